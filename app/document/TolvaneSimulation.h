@@ -63,6 +63,11 @@ public:
     // still run).
     bool SimulateAll(const mcToolpathManager& manager, bool inMM);
 
+    // Removes the waste around the parts cut free from the block (cut through to within a
+    // thousandth of the thickness of the bottom): the material joined to the block's edge and the
+    // border become undefined.  False, material unchanged, when fewer than 10 cells are cut free.
+    bool DeleteWaste(const mcMaterialBlock& block);
+
     // The surface's colour (0x00BBGGRR).
     void SetColour(uint32_t colour) { m_surface.SetColour(colour); }
     // The cells' colours from a borrowed image of one pixel a cell (the shading's); null: the colour.

@@ -44,8 +44,6 @@ bool gPreviewFormOpen = false;
 // The pickers' recent colours: dark red, dark green, dark blue.
 const std::vector<QColor> kRecentColours{QColor(0x96, 0, 0), QColor(0, 0x96, 0), QColor(0, 0, 0x96)};
 
-// The waste below this share of the thickness above the block's bottom is cut through.
-constexpr float kWasteThicknessShare = 0.999f;
 constexpr const char* kRotaryParameter = "IsRotaryToolpath";
 
 SimulationDisplaySettings& Shading() {
@@ -429,13 +427,7 @@ void CSimulationForm::OnDeleteWasteMaterial() {
     TolvaneCadDoc* document = GetAppTolvaneCadDoc();
     if (!document || !document->GetSimulation())
         return;
-    // Heights run from the block's bottom: the waste level is just above it for every Z origin.
-    const geBox3& box = GetAppMaterialBlock().GetBox();
-    const float thickness = float(box.max.z - box.min.z);
-    const float level = thickness - thickness * kWasteThicknessShare;
-    document->GetSimulation()->Material().RemoveWaste(level, utFloatGrid::kNoHeight);
-    document->GetSimulation()->Material().InvalidateHeightRange();
-    Redraw();
+    document->GetSimulation()->DeleteWaste(GetAppMaterialBlock());
 }
 
 void CSimulationForm::OnResetPreview() {

@@ -41,17 +41,12 @@ struct Move {
     double x, y, z;
 };
 
-// Two grooves 2 mm deep along y = 20 and y = 40 (each: rapid, plunge, feed, retract) over the
-// 100 x 60 mm block with Z zero on top.
-std::unique_ptr<mcToolpath> TwoGrooves(const char* name) {
+std::unique_ptr<mcToolpath> ToolpathOf(const char* name, const std::vector<Move>& moves) {
     mcToolpathPosData position{utJobContext::Millimetres()};
     position.InMM = true;
     position.HomeZ = 5.0f;
     auto toolpath = std::make_unique<mcToolpath>(QString::fromLatin1(name),
                                                  TestEndMill(6.0, "End Mill (6 mm)"), position, nullptr);
-    const Move moves[] = {{kMoveRapid, 10, 20, 5},   {kMovePlunge, 10, 20, -2}, {kMoveFeed, 90, 20, -2},
-                          {kMoveRetract, 90, 20, 5}, {kMoveRapid, 10, 40, 5},   {kMovePlunge, 10, 40, -2},
-                          {kMoveFeed, 90, 40, -2},   {kMoveRetract, 90, 40, 5}};
     mcMoveBlock block;
     QString error;
     EXPECT_TRUE(mcMoveWriter::Build(
@@ -69,6 +64,30 @@ std::unique_ptr<mcToolpath> TwoGrooves(const char* name) {
         << error.toStdString();
     EXPECT_TRUE(toolpath->SetMoveData(std::move(block)));
     return toolpath;
+}
+
+// Two grooves 2 mm deep along y = 20 and y = 40 (each: rapid, plunge, feed, retract) over the
+// 100 x 60 mm block with Z zero on top.
+std::unique_ptr<mcToolpath> TwoGrooves(const char* name) {
+    return ToolpathOf(name, {{kMoveRapid, 10, 20, 5},
+                             {kMovePlunge, 10, 20, -2},
+                             {kMoveFeed, 90, 20, -2},
+                             {kMoveRetract, 90, 20, 5},
+                             {kMoveRapid, 10, 40, 5},
+                             {kMovePlunge, 10, 40, -2},
+                             {kMoveFeed, 90, 40, -2},
+                             {kMoveRetract, 90, 40, 5}});
+}
+
+// A 30 x 20 mm part cut out through the whole thickness.
+std::unique_ptr<mcToolpath> CutOut() {
+    return ToolpathOf("Cut out", {{kMoveRapid, 30, 20, 5},
+                                  {kMovePlunge, 30, 20, -10.5},
+                                  {kMoveFeed, 60, 20, -10.5},
+                                  {kMoveFeed, 60, 40, -10.5},
+                                  {kMoveFeed, 30, 40, -10.5},
+                                  {kMoveFeed, 30, 20, -10.5},
+                                  {kMoveRetract, 30, 20, 5}});
 }
 
 class SimulationForm : public ::testing::Test {
@@ -268,6 +287,21 @@ TEST_F(SimulationForm, ATextureShowsOnTheUncutMaterialBesideTheToolpathColour) {
     QTest::keyClick(textures, Qt::Key_Up); // onto the heading "Woods"
     EXPECT_EQ(textures->currentIndex(), 2) << "the texture after the heading";
     EXPECT_EQ(GetAppShadingSettings().textureIndex, 2);
+}
+
+TEST_F(SimulationForm, DeleteWasteMaterialKeepsOnlyThePartsCutFree) {
+    ASSERT_TRUE(GetAppToolpathManager().AddToolpath(CutOut()));
+    Click(kIdSimulationPreviewAll);
+    Click(kIdSimulationDeleteWaste);
+    const cmMeshModel& model = Model();
+    const auto heightAt = [&](double x, double y) {
+        const int column = int((x - model.GetOriginX()) / model.GetCellX());
+        const int row = int((y - model.GetOriginY()) / model.GetCellY());
+        return model.Heights()[size_t(row) * size_t(model.GetNX()) + size_t(column)];
+    };
+    EXPECT_EQ(heightAt(45, 30), float(kThickness)) << "the part";
+    EXPECT_EQ(heightAt(10, 50), utFloatGrid::kNoHeight) << "the waste around it";
+    EXPECT_EQ(heightAt(80, 10), utFloatGrid::kNoHeight);
 }
 
 TEST_F(SimulationForm, RunPausesAndRunsOnWhileAnotherToolpathStartsAfresh) {
