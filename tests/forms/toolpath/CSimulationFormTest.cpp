@@ -79,15 +79,16 @@ std::unique_ptr<mcToolpath> TwoGrooves(const char* name) {
                              {kMoveRetract, 90, 40, 5}});
 }
 
-// A 30 x 20 mm part cut out through the whole thickness.
-std::unique_ptr<mcToolpath> CutOut() {
-    return ToolpathOf("Cut out", {{kMoveRapid, 30, 20, 5},
-                                  {kMovePlunge, 30, 20, -10.5},
-                                  {kMoveFeed, 60, 20, -10.5},
-                                  {kMoveFeed, 60, 40, -10.5},
-                                  {kMoveFeed, 30, 40, -10.5},
-                                  {kMoveFeed, 30, 20, -10.5},
-                                  {kMoveRetract, 30, 20, 5}});
+// A 30 x 20 mm part cut out through the whole thickness of the block whose top is at `top`.
+std::unique_ptr<mcToolpath> CutOut(double top) {
+    const double safe = top + 5, through = top - 10.5;
+    return ToolpathOf("Cut out", {{kMoveRapid, 30, 20, safe},
+                                  {kMovePlunge, 30, 20, through},
+                                  {kMoveFeed, 60, 20, through},
+                                  {kMoveFeed, 60, 40, through},
+                                  {kMoveFeed, 30, 40, through},
+                                  {kMoveFeed, 30, 20, through},
+                                  {kMoveRetract, 30, 20, safe}});
 }
 
 class SimulationForm : public ::testing::Test {
@@ -289,19 +290,26 @@ TEST_F(SimulationForm, ATextureShowsOnTheUncutMaterialBesideTheToolpathColour) {
     EXPECT_EQ(GetAppShadingSettings().textureIndex, 2);
 }
 
+// For every Z origin: the waste level lies just above the block's bottom.
 TEST_F(SimulationForm, DeleteWasteMaterialKeepsOnlyThePartsCutFree) {
-    ASSERT_TRUE(GetAppToolpathManager().AddToolpath(CutOut()));
-    Click(kIdSimulationPreviewAll);
-    Click(kIdSimulationDeleteWaste);
-    const cmMeshModel& model = Model();
-    const auto heightAt = [&](double x, double y) {
-        const int column = int((x - model.GetOriginX()) / model.GetCellX());
-        const int row = int((y - model.GetOriginY()) / model.GetCellY());
-        return model.Heights()[size_t(row) * size_t(model.GetNX()) + size_t(column)];
-    };
-    EXPECT_EQ(heightAt(45, 30), float(kThickness)) << "the part";
-    EXPECT_EQ(heightAt(10, 50), utFloatGrid::kNoHeight) << "the waste around it";
-    EXPECT_EQ(heightAt(80, 10), utFloatGrid::kNoHeight);
+    for (int origin : {Z_TOP, Z_CENTRE, Z_BOTTOM}) {
+        const double top = origin == Z_TOP ? 0.0 : origin == Z_CENTRE ? kThickness / 2 : kThickness;
+        ASSERT_TRUE(GetAppMaterialBlock().Setup(true, 100, 60, kThickness, BLC, gePoint2(0, 0), origin));
+        GetAppToolpathManager().DeleteAllToolpaths();
+        ASSERT_TRUE(GetAppToolpathManager().AddToolpath(CutOut(top)));
+        Click(kIdSimulationResetPreview);
+        Click(kIdSimulationPreviewAll);
+        Click(kIdSimulationDeleteWaste);
+        const cmMeshModel& model = Model();
+        const auto heightAt = [&](double x, double y) {
+            const int column = int((x - model.GetOriginX()) / model.GetCellX());
+            const int row = int((y - model.GetOriginY()) / model.GetCellY());
+            return model.Heights()[size_t(row) * size_t(model.GetNX()) + size_t(column)];
+        };
+        EXPECT_EQ(heightAt(45, 30), float(kThickness)) << "the part, origin " << origin;
+        EXPECT_EQ(heightAt(10, 50), utFloatGrid::kNoHeight) << "the waste around it, origin " << origin;
+        EXPECT_EQ(heightAt(80, 10), utFloatGrid::kNoHeight) << origin;
+    }
 }
 
 TEST_F(SimulationForm, RunPausesAndRunsOnWhileAnotherToolpathStartsAfresh) {
