@@ -57,6 +57,13 @@ void EnableMainWindow(bool enable) {
         app->GetMainFrame()->EnableWindows(enable);
 }
 
+// The selected texture and the name a project stores for it (empty for the solid colour).
+void SetTextureIndex(int index) {
+    const TolvaneTextureList& list = GetAppSimulationShading().Textures();
+    Shading().textureIndex = index;
+    Shading().textureName = index > 0 && index < list.Count() ? list.names[index] : QString();
+}
+
 // Every cell as the fill mode shows it.
 void PaintForFillMode(TolvaneSimulationShading& shading, const mcToolpathManager& toolpaths) {
     if (Shading().fillMode == 2)
@@ -95,7 +102,7 @@ CSimulationForm::CSimulationForm(mcToolpathManager& toolpaths, bool framed)
     : mcToolpathMonitor(&toolpaths), m_toolpaths(toolpaths), m_framed(framed) {
     Shading().Load();
     LoadTextureList();
-    Shading().textureIndex = GetAppSimulationShading().Textures().ValidIndex(Shading().textureIndex);
+    SetTextureIndex(GetAppSimulationShading().Textures().ValidIndex(Shading().textureIndex));
     m_runTimer.setInterval(0);
     connect(&m_runTimer, &QTimer::timeout, this, [this] { OnRunTick(); });
 }
@@ -247,7 +254,7 @@ void CSimulationForm::DoDataExchange(bool saveAndValidate) {
     const int modes[] = {kIdSimulationMaterialFill, kIdSimulationGlobalFill, kIdSimulationToolpathFill};
     if (saveAndValidate) {
         if (textures->currentIndex() >= 0)
-            s.textureIndex = textures->currentIndex();
+            SetTextureIndex(textures->currentIndex());
         for (int mode = 0; mode < 3; ++mode)
             if (Item<QRadioButton>(modes[mode])->isChecked())
                 s.fillMode = mode;
@@ -443,7 +450,7 @@ void CSimulationForm::OnTextureSelected() {
     int index = Shading().textureIndex;
     if (index > 0 && index < list.Count() && list.PathOf(index).isEmpty()) {
         index = index + 1 < list.Count() ? index + 1 : 0; // a heading: the texture after it
-        Shading().textureIndex = index;
+        SetTextureIndex(index);
         Item<QComboBox>(kIdSimulationTextures)->setCurrentIndex(index);
     }
     UpdateControls();

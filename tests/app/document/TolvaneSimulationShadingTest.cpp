@@ -106,6 +106,29 @@ TEST(TolvaneTextureList, AFolderWithoutPicturesSaysSoAndFails) {
     EXPECT_TRUE(sink.reports[0].text.contains(root.path()));
 }
 
+// A job's stored texture name picks the entry of this installation's list.
+TEST(TolvaneTextureList, AJobsTextureNameSelectsTheListEntry) {
+    TolvaneTextureList& list = GetAppSimulationShading().Textures();
+    const TolvaneTextureList saved = list;
+    list.names = QStringList{QStringLiteral("Use Solid Color"), QStringLiteral("Woods"),
+                             QStringLiteral("   ash"), QStringLiteral("   Oak")};
+    list.paths = QStringList{QString(), QString(), QStringLiteral("ash.bmp"), QStringLiteral("Oak.jpg")};
+    struct Case {
+        const char* stored;
+        int index;
+    };
+    const Case cases[] = {{"   Oak", 3}, {"oak", 3}, {"Teak", 2}, {"", 0}};
+    for (const Case& c : cases) {
+        SimulationDisplaySettings stored;
+        stored.textureIndex = 2;
+        stored.textureName = QString::fromLatin1(c.stored);
+        SimulationDisplaySettings current;
+        current.AdoptFromJob(stored);
+        EXPECT_EQ(current.textureIndex, c.index) << c.stored;
+    }
+    list = saved;
+}
+
 TEST(TolvaneSimulationShading, MarkCutCellsMarksRealChangesOnGridsOfOneSize) {
     TolvaneSimulationShading shading;
     mcToolpathManager toolpaths;
