@@ -377,6 +377,10 @@ public:
     bool GetSimulationGrid(geBox3& box, int& nx, int& ny, bool withBorder, int cellCount) const;
     // The simulation, or null.
     const TolvaneSimulation* GetSimulation() const { return m_simulation.get(); }
+    TolvaneSimulation* GetSimulation() { return m_simulation.get(); }
+    // The simulation afresh over the material block, nothing cut yet; false (with the message)
+    // when no material can be made.
+    bool MakeUncutSimulation();
     // Shows or hides the material block in the 3D view (with a redraw): the flat box, or the
     // cylinder while rotary wrapping is on.
     void ShowMaterialBlock(bool show);
@@ -692,9 +696,6 @@ public:
 private:
     // The selected objects the predicate picks replaced by their contour copies (undo "Convert to Curves").
     bool ConvertSelectedToCurves(const std::function<bool(const gxCadObject*)>& converts);
-    // The simulation afresh over the material block, nothing cut yet; false (with the message)
-    // when no material can be made.
-    bool MakeUncutSimulation();
     // Places read PostScript paths as ImportPostScript describes.
     bool PlacePostScript(TolvanePostScriptDrawing& drawing, const QString& label, geBox2* extents,
                          zeEntityGroup* objects);
