@@ -12,8 +12,8 @@ using namespace cmComponentFixtures;
 
 namespace {
 // Puts a distorted form of the instance into the tree (so that it can be rebuilt) and returns it.
-cmDistortedInstanceNode* Distort(cmModelTree& tree, const cmInstanceNode& instance) {
-    auto made = std::make_unique<cmDistortedInstanceNode>(instance, 0.1);
+cmDistortedInstanceNode* Distort(cmModelTree& tree, const cmInstanceNode& instance, double resolution = 0.1) {
+    auto made = std::make_unique<cmDistortedInstanceNode>(instance, resolution);
     auto* node = made.get();
     std::unique_ptr<cmObjectNode> owned = std::move(made);
     EXPECT_TRUE(tree.AddNode(owned, true, nullptr));
@@ -69,7 +69,7 @@ TEST(cmDistortedInstanceNode, ACellWithAnUndefinedCornerGivesAtMostTheTriangleWi
         const GUID model =
             AddModel(tree, std::make_unique<cmModelNode>(std::move(grid), kCmMerge, QStringLiteral("cell")));
         cmInstanceNode* instance = PlaceInstance(tree, model, IdentityMatrix2D());
-        const cmDistortedInstanceNode* node = Distort(tree, *instance);
+        const cmDistortedInstanceNode* node = Distort(tree, *instance, 0.5);
         ASSERT_NE(node->GetDistortedGrid(), nullptr);
         EXPECT_EQ(!IsUnsetHeight(HeightAt(*node, 4.0, 1.0)), c.below);
         EXPECT_EQ(!IsUnsetHeight(HeightAt(*node, 1.0, 4.0)), c.above);
