@@ -5,6 +5,7 @@
 #include "model/cmMeshModel.h"
 #include "model/cmModelNode.h"
 #include "model/cmModelTree.h"
+#include "model/cmParallelWork.h"
 #include "platform/Archive.h"
 
 #include <cmath>
@@ -142,7 +143,7 @@ bool cmDistortedInstanceNode::RasteriseModel(const cmModelTree* tree) {
     // keep-higher rasterisation then runs in one fixed order, so the result never depends on
     // the threads.
     std::vector<gePoint3> mapped(size_t(nx) * size_t(ny));
-#pragma omp parallel for schedule(static)
+#pragma omp parallel for schedule(static) if (cmWorthParallel(int64_t(nx) * ny))
     for (int j = 0; j < ny; ++j) {
         for (int i = 0; i < nx; ++i) {
             const float h = grid->At(i, j);

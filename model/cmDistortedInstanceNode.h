@@ -7,6 +7,9 @@
 // Archive (after the instance's record): int32 version 1, the envelope as an object reference
 // (zdEnvelopeDistorter or null), the resolution (double), the mapping (9 doubles), a has-grid
 // byte and, when it is 1, the grid record.
+//
+// It is the target of its component distorter's content: the 2D envelope edits reach it there.
+#include "cad/gxDistortableObject.h"
 #include "geometry/geMatrix3.h"
 #include "model/cmInstanceNode.h"
 
@@ -15,7 +18,7 @@
 class cmMeshModel;
 class zdEnvelopeDistorter;
 
-class cmDistortedInstanceNode : public cmInstanceNode {
+class cmDistortedInstanceNode : public cmInstanceNode, public gxComponentEnvelopeTarget {
     GX_DECLARE_SERIAL(cmDistortedInstanceNode)
 public:
     static constexpr int32_t kVersion = 1;
@@ -42,7 +45,7 @@ public:
     int64_t GetMemorySize() const override;
 
     // False for an invalid node; true, changing nothing, for an envelope equal to the node's.
-    bool SetEnvelope(const zdEnvelopeDistorter& envelope);
+    bool SetEnvelope(const zdEnvelopeDistorter& envelope) override;
     bool RebuildDistortedGrid();
 
     const zdEnvelopeDistorter* GetEnvelope() const { return m_distorter.get(); }

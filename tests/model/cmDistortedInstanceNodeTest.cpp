@@ -1,5 +1,8 @@
 #include "cmComponentFixtures.h"
 
+#include "cad/gxCadContour.h"
+#include "cad/gxEnvelopeDistorter.h"
+#include "geometry/zdContour.h"
 #include "geometry/zdEnvelopeDistorter.h"
 #include "model/cmDistortedInstanceNode.h"
 #include "platform/Archive.h"
@@ -109,6 +112,35 @@ TEST(cmDistortedInstanceNode, ACloneAndAStoredCopyKeepTheEnvelopeModeAndHeights)
     EXPECT_FALSE(read->GetEnvelope()->DiffersFrom(node->GetEnvelope()));
     EXPECT_NEAR(read->CombineHeightAt({5.0, 5.0}, kCmNoHeight, nullptr, false, false, nullptr), -2.0f, 1e-4)
         << "subtracted from nothing";
+}
+
+} // namespace cmDistortedInstanceNodeTest
+
+namespace cmDistortedInstanceNodeTest {
+
+TEST(cmDistortedInstanceNode, TheComponentDistortersEnvelopeEditsReachTheNode) {
+    cmModelTree tree;
+    const GUID model = AddModel(tree, FlatModel(10.0, 10.0, 2.0f));
+    cmDistortedInstanceNode* node = Distort(tree, *PlaceInstance(tree, model, IdentityMatrix2D()), 0.25);
+    const geBox2 start = node->GetEnvelope()->GetBoundaryBox();
+    auto outline = [](const geBox2& box) {
+        auto c = std::make_unique<zdContour>(-1, 0.001);
+        c->AppendPoint(box.min.x, box.min.y);
+        c->LineTo(box.max.x, box.min.y);
+        c->LineTo(box.max.x, box.max.y);
+        c->LineTo(box.min.x, box.max.y);
+        c->LineTo(box.min.x, box.min.y);
+        return c;
+    };
+    auto preview =
+        std::make_unique<gxDistortableComponentPreview>(std::make_unique<gxCadContour>(outline(start)));
+    gxDistortableComponentPreview* content = preview.get();
+    gxComponentEnvelopeDistorter distorter;
+    ASSERT_TRUE(distorter.SetDistortable(std::move(preview)));
+    content->SetTarget(node);
+    ASSERT_TRUE(distorter.SetEnvelope(*outline(Scaled(start, 2.0)), {0, 1, 2, 3}));
+    EXPECT_EQ(node->GetEnvelope()->GetBoundaryBox().XLength(), 2.0 * start.XLength());
+    EXPECT_NEAR(HeightAt(*node, start.min.x + 8.0, start.min.y + 8.0), 4.0f, 1e-3);
 }
 
 } // namespace cmDistortedInstanceNodeTest
