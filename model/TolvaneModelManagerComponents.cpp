@@ -252,6 +252,7 @@ cmInstanceNode* TolvaneModelManager::BakeComponents(const std::vector<GUID>& ids
     rlfDrawableRelief* working = GetWorkingModelDrawable();
     if (!working || bounds.IsInvalid())
         return nullptr;
+    cmModelUpdateLock lock(this, true, true);
     for (cmObjectNode* node : nodes)
         node->SetMarked(true);
     const geBox2 extent = working->GetExtentBox();

@@ -57,6 +57,22 @@ QString cmComponentText(int id) {
         return QStringLiteral(
             "<h2><font color='maroon'>WARNING</font></h2>\n\nThis Component must be baked before "
             "editing.\n\nOK to continue?");
+    case kCmBoundaryProgressId:
+        return QStringLiteral("Creating component boundaries");
+    case kCmCreateBoundaryId:
+        return QStringLiteral("Create boundary");
+    case kCmNoComponentsSelectedId:
+        return QStringLiteral(
+            "<h2><font color='maroon'>There are no selected components</font></h2>\n\nPlease select "
+            "the components that you wish to create boundaries from first.");
+    case kCmInvalidSplitSelectionId:
+        return QStringLiteral(
+            "<h2><font color='maroon'>Invalid selection for split component</font></h2><br><hr><br>\nTo "
+            "split a "
+            "component, select a single component and a single vector to split with.\n\nIf you want to split "
+            "multiple components, please Bake them into a single component first.");
+    case kCmToolpathPreviewNameId:
+        return QStringLiteral("Toolpath Preview");
     default:
         return {};
     }

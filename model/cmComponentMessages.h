@@ -19,8 +19,13 @@ enum cmComponentText : int {
     kCmGroupSuffixId = 786,
     kCmComponentsHiddenId = 793,
     kCmBakedSuffixId = 800,
+    kCmBoundaryProgressId = 803,
+    kCmCreateBoundaryId = 804,
+    kCmNoComponentsSelectedId = 805,
     kCmModelFromComponentFailedId = 837,
     kCmMustBakeId = 840,
+    kCmInvalidSplitSelectionId = 868,
+    kCmToolpathPreviewNameId = 709,
 };
 
 // The string-table entry, else the built-in text (empty for an unknown id).

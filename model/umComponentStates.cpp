@@ -6,6 +6,7 @@
 #include "model/cmGroupNode.h"
 #include "model/cmInstanceNode.h"
 #include "model/cmModelHost.h"
+#include "model/rlfDrawableRelief.h"
 #include "util/utUuid.h"
 
 #include <algorithm>
@@ -37,6 +38,12 @@ void ForgetReferences(cmObjectNode* node) {
         group->ClearReferences();
 }
 
+// The working model emptied without a rebuild of its own: the step rebuilds once at its end.
+void ClearWorkingHeights(TolvaneModelManager& manager) {
+    if (cmMeshModel* working = manager.GetWorkingModelDrawable())
+        working->FillHeights(kCmNoHeight);
+}
+
 GUID PreviousTopLevel(const TolvaneModelManager& manager, const GUID& id) {
     GUID previous{};
     if (!manager.GetPreviousNodeId(id, previous))
@@ -66,7 +73,7 @@ bool umComponentCreate::Undo(gxCadDocument*) {
     if (!node || node->GetParent() != &m_manager->Root())
         return false;
     if (m_renderOnUndo) {
-        m_manager->ClearWorkingModel();
+        ClearWorkingHeights(*m_manager);
         node->SetMarked(true);
         m_manager->RenderCompositeModel();
         node->SetMarked(false);
@@ -100,7 +107,7 @@ bool umComponentCreate::Redo(gxCadDocument*) {
         }
     }
     if (m_renderOnUndo)
-        m_manager->ClearWorkingModel();
+        ClearWorkingHeights(*m_manager);
     m_manager->UpdateRootBounds();
     m_manager->RedrawAndRebuild();
     return true;

@@ -58,8 +58,12 @@ TolvaneCadDocHost& SilentHost() {
 }
 
 struct DocCommands {
+    static constexpr CommandEntry<TolvaneCadDoc> IgnoredComponentCommand(size_t i) {
+        return {kDocIgnoredComponentCommands[i], kDocIgnoredComponentCommands[i],
+                &TolvaneCadDoc::OnIgnoredComponentCommand, &TolvaneCadDoc::OnUpdateIgnoredComponentCommand};
+    }
     static std::span<const CommandEntry<TolvaneCadDoc>> Map() {
-        static const std::array<CommandEntry<TolvaneCadDoc>, 9> kMap = {{
+        static const std::array<CommandEntry<TolvaneCadDoc>, 22> kMap = {{
             {kDocCmdFileClose, kDocCmdFileClose, &TolvaneCadDoc::OnFileClose, nullptr},
             {kDocCmdFileSave, kDocCmdFileSave, &TolvaneCadDoc::OnFileSave, &TolvaneCadDoc::OnUpdateFileSave},
             {kDocCmdFileSaveAs, kDocCmdFileSaveAs, &TolvaneCadDoc::OnFileSaveAs,
@@ -73,6 +77,21 @@ struct DocCommands {
             {kDocCmdGuidesVisible, kDocCmdGuidesVisible, &TolvaneCadDoc::OnGuidesVisible,
              &TolvaneCadDoc::OnUpdateGuidesVisible},
             {kDocCmdDeleteAllGuides, kDocCmdDeleteAllGuides, &TolvaneCadDoc::OnDeleteAllGuides, nullptr},
+            {kDocCmdBakeComponents, kDocCmdBakeComponents, &TolvaneCadDoc::OnBakeComponents, nullptr},
+            {kDocCmdSplitComponent, kDocCmdSplitComponent, &TolvaneCadDoc::OnSplitComponent, nullptr},
+            {kDocCmdComponentFromPreview, kDocCmdComponentFromPreview, &TolvaneCadDoc::OnComponentFromPreview,
+             &TolvaneCadDoc::OnUpdateComponentFromPreview},
+            {kDocCmdComponentBoundary, kDocCmdComponentBoundary, &TolvaneCadDoc::OnComponentBoundary,
+             nullptr},
+            {kDocCmdComponentVolume, kDocCmdComponentVolume, &TolvaneCadDoc::OnComponentVolume, nullptr},
+            IgnoredComponentCommand(0),
+            IgnoredComponentCommand(1),
+            IgnoredComponentCommand(2),
+            IgnoredComponentCommand(3),
+            IgnoredComponentCommand(4),
+            IgnoredComponentCommand(5),
+            IgnoredComponentCommand(6),
+            IgnoredComponentCommand(7),
         }};
         return kMap;
     }
