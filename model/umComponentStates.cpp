@@ -1,5 +1,10 @@
 #include "model/umComponentStates.h"
 
+#include "cad/gxCadDocument.h"
+#include "cad/gxCadLayerManager.h"
+#include "cad/gxEnvelopeDistorter.h"
+#include "geometry/zdContour.h"
+
 #include "model/TolvaneModelManager.h"
 #include "model/cmComponentMessages.h"
 #include "model/cmDistortedInstanceNode.h"
@@ -299,4 +304,32 @@ bool umEnvelopeDistortComponent::Redo(gxCadDocument*) {
     options.recordUndo = false;
     options.deleteSource = false;
     return m_manager->DistortComponent(m_wrappedId, options) != nullptr;
+}
+
+// ---- umModelEnvelopeEditState ----------------------------------------------------------------
+
+umModelEnvelopeEditState::umModelEnvelopeEditState(const gxComponentEnvelopeDistorter& distorter)
+    : umUndoRedoState(kCmEnvelopeDistortComponentId), m_distorterId(distorter.GetId()) {
+    if (const zdContour* boundary = distorter.GetEnvelope(m_corners))
+        m_boundary = boundary->Clone();
+}
+
+umModelEnvelopeEditState::~umModelEnvelopeEditState() = default;
+
+bool umModelEnvelopeEditState::Swap(gxCadDocument* document) {
+    gxCadLayerManager* layers = document ? document->GetLayerManager() : nullptr;
+    auto* distorter =
+        layers ? dynamic_cast<gxComponentEnvelopeDistorter*>(layers->FindObjectById(m_distorterId)) : nullptr;
+    if (!distorter || !m_boundary)
+        return false;
+    std::array<int, 4> corners{};
+    const zdContour* current = distorter->GetEnvelope(corners);
+    if (!current)
+        return false;
+    std::unique_ptr<zdContour> previous = current->Clone();
+    if (!previous || !distorter->SetEnvelope(*m_boundary, m_corners))
+        return false;
+    m_boundary = std::move(previous);
+    m_corners = corners;
+    return true;
 }

@@ -6,10 +6,13 @@
 #include "cad/umUndoRedoState.h"
 #include "platform/Guid.h"
 
+#include <array>
 #include <memory>
 #include <vector>
 
 class TolvaneModelManager;
+class gxComponentEnvelopeDistorter;
+class zdContour;
 class cmObjectNode;
 class cmGroupNode;
 
@@ -124,4 +127,24 @@ private:
     TolvaneModelManager* m_manager;
     GUID m_distortedId{};
     GUID m_wrappedId{};
+};
+
+// A node edit of a component distorter's envelope: undo and redo both swap the saved envelope
+// with the distorter's current one (which rebuilds the distorted node through its content).
+class umModelEnvelopeEditState : public umUndoRedoState {
+public:
+    // Made before the edit changes the envelope.
+    explicit umModelEnvelopeEditState(const gxComponentEnvelopeDistorter& distorter);
+    ~umModelEnvelopeEditState() override;
+
+    bool Undo(gxCadDocument* document) override { return Swap(document); }
+    bool Redo(gxCadDocument* document) override { return Swap(document); }
+    int GetSize() const override { return kBaseSize; }
+
+private:
+    bool Swap(gxCadDocument* document);
+
+    GUID m_distorterId{};
+    std::unique_ptr<zdContour> m_boundary;
+    std::array<int, 4> m_corners{};
 };

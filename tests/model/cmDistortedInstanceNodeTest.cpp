@@ -1,10 +1,12 @@
 #include "cmComponentFixtures.h"
 
+#include "cad/CadTestSupport.h"
 #include "cad/gxCadContour.h"
 #include "cad/gxEnvelopeDistorter.h"
 #include "geometry/zdContour.h"
 #include "geometry/zdEnvelopeDistorter.h"
 #include "model/cmDistortedInstanceNode.h"
+#include "model/umComponentStates.h"
 #include "platform/Archive.h"
 
 #include <gtest/gtest.h>
@@ -141,6 +143,39 @@ TEST(cmDistortedInstanceNode, TheComponentDistortersEnvelopeEditsReachTheNode) {
     ASSERT_TRUE(distorter.SetEnvelope(*outline(Scaled(start, 2.0)), {0, 1, 2, 3}));
     EXPECT_EQ(node->GetEnvelope()->GetBoundaryBox().XLength(), 2.0 * start.XLength());
     EXPECT_NEAR(HeightAt(*node, start.min.x + 8.0, start.min.y + 8.0), 4.0f, 1e-3);
+}
+
+} // namespace cmDistortedInstanceNodeTest
+
+namespace cmDistortedInstanceNodeTest {
+
+TEST(umModelEnvelopeEditState, UndoAndRedoSwapTheEnvelopeBackAndForth) {
+    auto square = [](double side) {
+        auto c = std::make_unique<zdContour>(-1, 0.001);
+        c->AppendPoint(0.0, 0.0);
+        c->LineTo(side, 0.0);
+        c->LineTo(side, side);
+        c->LineTo(0.0, side);
+        c->LineTo(0.0, 0.0);
+        return c;
+    };
+    cadtest::TestDocument document;
+    auto made = std::make_unique<gxComponentEnvelopeDistorter>();
+    ASSERT_TRUE(made->SetDistortable(
+        std::make_unique<gxDistortableComponentPreview>(std::make_unique<gxCadContour>(square(10.0)))));
+    gxComponentEnvelopeDistorter* distorter = made.get();
+    ASSERT_TRUE(document.manager.GetActiveLayer()->AddObject(made.release(), true));
+    umModelEnvelopeEditState state(*distorter);
+    ASSERT_TRUE(distorter->SetEnvelope(*square(20.0), {0, 1, 2, 3}));
+    auto width = [&] {
+        gxEnvelopeCorners corners{};
+        return distorter->GetEnvelope(corners)->BoundingBox2D().XLength();
+    };
+    for (const double expected : {10.0, 20.0, 10.0}) {
+        ASSERT_TRUE(expected == 20.0 ? state.Redo(&document) : state.Undo(&document));
+        EXPECT_NEAR(width(), expected, 1e-9);
+    }
+    EXPECT_FALSE(state.Undo(nullptr));
 }
 
 } // namespace cmDistortedInstanceNodeTest
