@@ -122,7 +122,7 @@ public:
 
     // ---- the active component ------------------------------------------------------------------
     // Puts an active node in the place of the top-level component with that id; false when there
-    // is none or one is active already.
+    // is none or another one is active (true, changing nothing, for the one being edited).
     bool ActivateComponent(const GUID& id);
     // Hands the taken component back when the working grid did not change; false (still active)
     // when it did, or when nothing is active.
