@@ -127,6 +127,10 @@ public:
     // Hands the taken component back when the working grid did not change; false (still active)
     // when it did, or when nothing is active.
     bool DeactivateComponent();
+    // Ends the editing of a changed component: the edited grid becomes a component with the
+    // original's id and properties in its place, the original is deleted; one undo step ("Edit
+    // Component") brings the original back.  False when nothing is active or nothing changed.
+    bool CommitActiveComponent();
     cmActiveComponentNode* GetActiveComponent() const;
     bool HasActiveComponent() const { return GetActiveComponent() != nullptr; }
 

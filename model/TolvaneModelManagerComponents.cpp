@@ -3,6 +3,7 @@
 #include "geometry/zdContour.h"
 #include "geometry/zdSampledPolygon.h"
 #include "model/TolvaneModelManager.h"
+#include "model/cmActiveComponentNode.h"
 #include "model/cmBitMask.h"
 #include "model/cmComponentMessages.h"
 #include "model/cmDistortedInstanceNode.h"
@@ -456,5 +457,45 @@ bool TolvaneModelManager::SplitComponent(const GUID& id, const std::vector<const
         return false;
     DeleteComponent(id, true);
     UpdateCompositeModel(true, true);
+    return true;
+}
+
+bool TolvaneModelManager::CommitActiveComponent() {
+    cmActiveComponentNode* active = GetActiveComponent();
+    if (!active || !active->HasChanged() || !m_editGrid || !active->GetOriginalNode())
+        return false;
+    cmModelUpdateLock lock(this, true, true);
+    umUndoRedoManager* undo = UndoManager();
+    std::optional<umUndoBatch> batch;
+    if (undo)
+        batch.emplace(*undo, kCmEditComponentId);
+    // The original goes back in front of the active node and is deleted from there: undo of the
+    // deletion brings it back.
+    std::unique_ptr<cmObjectNode> original = active->TakeOriginalNode();
+    const GUID originalId = original->GetId();
+    auto properties = std::make_unique<cmGroupNode>();
+    properties->CopyFrom(*original,
+                         kCmCopyName | kCmCopyAppearance | kCmCopyTilt | kCmCopyFade | kCmCopyAttributes);
+    const int mode = active->GetTakenCombineMode();
+    InsertNodeBefore(original, kActiveComponentId);
+    DeleteComponent(originalId, true);
+    cmCreateComponentOptions create;
+    create.combineMode = mode;
+    create.name = properties->GetName();
+    create.insertAfter = kActiveComponentId;
+    create.recordUndo = false;
+    cmInstanceNode* edited = CreateComponent(*m_editGrid, create);
+    m_editGrid->FillHeights(kCmNoHeight);
+    Root().RemoveNode(kActiveComponentId, false).reset();
+    if (!edited) {
+        UpdateRootBoundsAndRebuild();
+        return false;
+    }
+    edited->CopyFrom(*properties, kCmCopyAppearance | kCmCopyTilt | kCmCopyFade | kCmCopyAttributes);
+    edited->SetId(originalId);
+    NotifyMonitors(cmTreeNotice::ComponentDeactivated, edited);
+    if (undo)
+        undo->AddState(std::make_unique<umComponentCreate>(kCmEditComponentId, this, *edited, false));
+    UpdateRootBoundsAndRebuild();
     return true;
 }

@@ -308,4 +308,25 @@ TEST_F(Components, SplitsThatCannotBeMadeSayWhyAndChangeNothing) {
     EXPECT_NEAR(left.min.y, 26.0, 1e-4);
 }
 
+// ---- editing the active component ----------------------------------------------------------------
+
+TEST_F(Components, CommittingAnEditedComponentReplacesItInOneUndoStep) {
+    const GUID x = Box(0, 0, 40, 40, 1.0f, kCmMerge, QStringLiteral("x"))->GetId();
+    const GUID id = Box(10, 10, 20, 20, 3.0f, kCmSubtract, QStringLiteral("edited"))->GetId();
+    const GUID y = Box(5, 5, 30, 30, 2.0f, kCmMerge, QStringLiteral("y"))->GetId();
+    const QString before = Digest();
+    EXPECT_FALSE(manager.CommitActiveComponent()) << "nothing active";
+    ASSERT_TRUE(manager.ActivateComponent(id));
+    EXPECT_FALSE(manager.CommitActiveComponent()) << "nothing changed";
+    manager.GetEditGrid()->SetHeight(15, 15, 6.0f);
+    const int steps = host.undo.GetUndoCount();
+    ASSERT_TRUE(manager.CommitActiveComponent());
+    EXPECT_EQ(manager.GetActiveComponent(), nullptr);
+    EXPECT_EQ(Order(), (std::vector<GUID>{x, id, y}));
+    EXPECT_EQ(manager.FindNode(id)->GetCombineMode(), kCmSubtract);
+    EXPECT_EQ(host.undo.GetUndoCount(), steps + 1);
+    EXPECT_EQ(host.undo.GetUndoState(0)->GetDescriptionId(), kCmEditComponentId);
+    ExpectUndoRedoSwaps(before);
+}
+
 } // namespace TolvaneModelManagerComponentsTest
