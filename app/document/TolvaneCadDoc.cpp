@@ -741,10 +741,13 @@ void TolvaneCadDoc::RunUndoStep(bool undo) {
     ++m_drawingRevision;
     // The selection is cleared by the step; what survives of it is selected again afterwards.
     zeEntityGroup previous(this, false);
+    // The component states of one step rebuild the composite once, at its end.
+    cmModelUpdateLock rebuildOnce(m_models.get(), true, true);
     if (undo)
         m_undo.Undo(this);
     else
         m_undo.Redo(this);
+    rebuildOnce.Release();
     if (m_selection.IsEmpty() && previous.GetCount() > 0)
         previous.SetSelected(this, true);
     for (gxCadView* view : m_views)

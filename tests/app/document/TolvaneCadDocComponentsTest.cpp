@@ -56,6 +56,7 @@ TEST_F(ComponentCommands, VolumeOfABoxComponentIsItsSize) {
 }
 
 TEST_F(ComponentCommands, SplitNeedsOneComponentAndOneVector) {
+    cmModelUpdateLock once(&Models(), false, false);
     cmInstanceNode* a = Box(10.0, 10.0, 20, 20, 2.0f);
     cmInstanceNode* b = Box(60.0, 10.0, 20, 20, 2.0f);
     Select(PutContour(ActiveLayer(), Circle(20.0, 20.0, 5.0)));
@@ -68,8 +69,11 @@ TEST_F(ComponentCommands, SplitNeedsOneComponentAndOneVector) {
 }
 
 TEST_F(ComponentCommands, BoundaryOfTwoComponentsIsOneGroupUndoneInOneStep) {
-    Box(10.0, 10.0, 20, 20, 2.0f)->SetSelected(true);
-    Box(60.0, 10.0, 10, 30, 2.0f)->SetSelected(true);
+    {
+        cmModelUpdateLock once(&Models(), false, false);
+        Box(10.0, 10.0, 20, 20, 2.0f)->SetSelected(true);
+        Box(60.0, 10.0, 10, 30, 2.0f)->SetSelected(true);
+    }
     const int before = ActiveLayer().GetCount();
     ASSERT_TRUE(RunCommand(kDocCmdComponentBoundary));
     ASSERT_EQ(ActiveLayer().GetCount(), before + 1);
@@ -84,8 +88,11 @@ TEST_F(ComponentCommands, BoundaryOfTwoComponentsIsOneGroupUndoneInOneStep) {
 }
 
 TEST_F(ComponentCommands, BakeUndoRedoAndSplitUndoKeepTheComposite) {
-    Box(10.0, 10.0, 30, 30, 2.0f)->SetSelected(true);
-    Box(30.0, 30.0, 30, 30, 4.0f)->SetSelected(true);
+    {
+        cmModelUpdateLock once(&Models(), false, false);
+        Box(10.0, 10.0, 30, 30, 2.0f)->SetSelected(true);
+        Box(30.0, 30.0, 30, 30, 4.0f)->SetSelected(true);
+    }
     const QString twoComponents = Digest();
     ASSERT_TRUE(RunCommand(kDocCmdBakeComponents));
     ASSERT_EQ(Order().size(), 1u);
