@@ -115,9 +115,6 @@ private:
     std::vector<std::unique_ptr<gxDistortedContour>> m_contours;
 };
 
-// A 3D component's shaded preview as distortable content.  The preview and its distorted instance
-// node belong to the model library; until it has them the wrapper holds no preview, stays empty
-// and answers false to Distort.
 // What an envelope edit of a component reaches: the component's distorted node (in the model
 // library, above this one), which rebuilds its heights from the envelope.
 class zdEnvelopeDistorter;
@@ -128,6 +125,8 @@ public:
     virtual bool SetEnvelope(const zdEnvelopeDistorter& envelope) = 0;
 };
 
+// A 3D component's shaded preview (a bitmap object) as distortable content.  The preview is held
+// undistorted; Distort hands the envelope to the component's distorted node through the target.
 class gxDistortableComponentPreview : public gxDistortableObject {
     GX_DECLARE_SERIAL(gxDistortableComponentPreview)
 public:
@@ -148,6 +147,7 @@ public:
     bool AddContourCopy(zdContourGroup*, double, bool*) const override { return false; }
 
     const gxCadObject* ModelPreview() const { return m_modelPreview.get(); }
+    gxCadObject* ModelPreview() { return m_modelPreview.get(); }
     gxCadObject* GetOwner() const { return m_owner; }
     void SetOwner(gxCadObject* owner) { m_owner = owner; }
     // Not kept with the object: whoever places or reads the distorter attaches its node.
