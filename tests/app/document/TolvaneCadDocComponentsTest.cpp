@@ -52,7 +52,8 @@ TEST_F(ComponentCommands, VolumeOfABoxComponentIsItsSize) {
     const QString prefix = QStringLiteral("The approximate volume of the composite model is ");
     ASSERT_TRUE(text.startsWith(prefix)) << text.toStdString();
     ASSERT_TRUE(text.endsWith(QStringLiteral(" cubic mm")));
-    EXPECT_NEAR(text.mid(prefix.size()).section(' ', 0, 0).toDouble(), 500.0, 60.0);
+    // The composite's cells (about 0.35 mm) sample the box's edges: within 2 %.
+    EXPECT_NEAR(text.mid(prefix.size()).section(' ', 0, 0).toDouble(), 500.0, 10.0) << text.toStdString();
 }
 
 TEST_F(ComponentCommands, SplitNeedsOneComponentAndOneVector) {
