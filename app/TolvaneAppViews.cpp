@@ -210,6 +210,15 @@ bool TolvaneApp::SimulateDocument() {
     return document && document->SimulateToolpath();
 }
 
+void TolvaneApp::OpenSimulationForm() {
+    if (m_toolpathForms.count(kSimulateToolpathsCommand)) {
+        OnToolpathCommand(kSimulateToolpathsCommand);
+        return;
+    }
+    if (m_3dView && GetTolvaneCadDoc() && GetTolvaneCadDoc()->HasSimulation())
+        m_3dView->ShowPlayBar();
+}
+
 void TolvaneApp::OnSimulateToolpaths(int id) {
     if (IsAppWorking())
         return;
