@@ -54,6 +54,7 @@ struct TolvaneAppOptions {
 };
 
 struct PScriptConvertOptions;
+struct TolvaneWrapParameters;
 
 class TolvaneApp : public QObject, public CommandTarget {
     Q_OBJECT
@@ -228,6 +229,15 @@ public:
     bool HasClipboardScript() const;
     // Runs it; false when there is none or it failed (the failure has been shown).
     bool RunClipboardScript();
+
+    // ---- The open job's rotary wrapping ---------------------------------------------------------
+    // A document is open and its model is wrapped.
+    bool IsCadDocWrappedModel() const;
+    // The open document's wrap settings; false without a document or when it is not wrapped.
+    bool GetCadDocWrapParameters(TolvaneWrapParameters& parameters) const;
+    // The open document's material drawn flat or wrapped as the wrapping now is; the toolpath
+    // drawables follow.  Nothing without a document.
+    void UpdateCadDocWrappedDrawing();
 
     // The machine bed the 2D view draws; null before start-up made it.
     mcMachineProperties* GetMachineProperties() const { return m_machine.get(); }
