@@ -18,6 +18,7 @@ public:
     bool ClearClipboard() override { return false; }
     bool CreateDocumentFromTemplate() override { return false; }
     utParameterList* PostParameters() override { return nullptr; }
+    void ShowToolpathPreview() override {}
 
     mcMaterialBlock block;
 };
