@@ -1,0 +1,379 @@
+// Toolpath templates: which toolpaths a template file holds and how it finds their vectors,
+// reading back (groups, missing layers, damaged files), the select script and safe writing.
+#include "CalcJobSupport.h"
+#include "cad/CadTestSupport.h"
+#include "support/utWriteFailures.h"
+
+#include "cad/gxCadContour.h"
+#include "cad/gxCadLayer.h"
+#include "cad/gxCadLayerManager.h"
+#include "cad/gxGeometryFilter.h"
+#include "calc/mcToolpathTemplate.h"
+#include "machining/mcToolpathManager.h"
+#include "platform/Archive.h"
+#include "script/luaScriptSection.h"
+#include "util/utUuid.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <lua.hpp>
+
+namespace mcToolpathTemplateTest {
+
+using cadtest::ContourObject;
+using cadtest::Square;
+
+// Keeps the arguments of each report too (file name, reason).
+class ArgumentSink : public RecordingSink {
+public:
+    void Report(const utDiagnostic& d) override {
+        RecordingSink::Report(d);
+        arguments.push_back(d.arguments);
+    }
+    std::vector<QStringList> arguments;
+};
+
+class Templates : public ::testing::Test {
+protected:
+    // A layer named `name` with `squares` closed squares; answers its object ids.
+    std::vector<UUID> AddLayer(cadtest::TestDocument& doc, const QString& name, int squares) {
+        auto layer = std::make_unique<gxCadLayer>(name);
+        gxCadLayer* added = layer.get();
+        EXPECT_TRUE(doc.manager.AddLayer(std::move(layer), -1));
+        std::vector<UUID> ids;
+        for (int i = 0; i < squares; ++i) {
+            auto object = ContourObject(Square(10.0 * i, 0, 5));
+            ids.push_back(object->GetId());
+            EXPECT_TRUE(added->AddObject(object.release(), false));
+        }
+        return ids;
+    }
+    // A toolpath made from `ids`, in `group` when not nil.
+    mcToolpath* AddToolpath(const QString& name, const std::vector<UUID>& ids, const GUID& group = {}) {
+        auto toolpath = std::make_unique<mcToolpath>();
+        toolpath->SetName(name);
+        toolpath->SetGroupId(group);
+        toolpath->SetString(QStringLiteral("EditingDialog"), QStringLiteral("uiDrillForm"));
+        auto entities = std::make_unique<zeEntityGroup>();
+        for (const UUID& id : ids)
+            entities->AddUuid(id);
+        toolpath->SetEntityGroup(std::move(entities));
+        mcToolpath* raw = toolpath.get();
+        EXPECT_TRUE(manager.AddToolpath(std::move(toolpath)));
+        return raw;
+    }
+    bool Save(bool currentOnly = false) {
+        return SaveToolpathTemplate(manager, path, mcTemplateSaveOptions{currentOnly}, &document, &sink);
+    }
+    bool Load(mcToolpathManager& into, mcMissingLayersAnswer answer = mcMissingLayersAnswer::KeepAll) {
+        mcTemplateLoadOptions options;
+        options.askMissingLayers = [this, answer](const QStringList& missing) {
+            asked.append(missing);
+            return answer;
+        };
+        return LoadToolpathTemplate(into, path, &target, options, &sink);
+    }
+    QByteArray FileBytes() const {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.readAll();
+    }
+    // Version and count at the head of the file.
+    std::pair<int32_t, int32_t> Header() const {
+        const QByteArray bytes = FileBytes();
+        Archive ar(bytes, Archive::Mode::Load);
+        int32_t version = 0;
+        int32_t count = 0;
+        ar >> version >> count;
+        return {version, count};
+    }
+    void WriteFile(const QByteArray& bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    const mcToolpathTemplate* Loaded(const mcToolpathManager& from, int index) {
+        return dynamic_cast<const mcToolpathTemplate*>(from.GetToolpath(index));
+    }
+
+    CalcJob job;
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("doors.ToolpathTemplate"));
+    cadtest::TestDocument document; // saved from
+    cadtest::TestDocument target;   // loaded into
+    mcToolpathManager manager;
+    mcToolpathManager loaded;
+    ArgumentSink sink;
+    QStringList asked;
+};
+
+TEST_F(Templates, CurrentOnlyWritesTheWholeGroupOfTheCurrentToolpath) {
+    const auto ids = AddLayer(document, QStringLiteral("Doors"), 2);
+    GUID group{};
+    utUuidCreate(&group);
+    AddToolpath(QStringLiteral("Alone"), ids);
+    AddToolpath(QStringLiteral("Rough"), ids, group);
+    AddToolpath(QStringLiteral("Finish"), ids, group);
+    manager.SetCurrentToolpath(1);
+    ASSERT_TRUE(Save(true));
+    EXPECT_EQ(Header(), std::make_pair(1, 2));
+}
+
+struct ModeCase {
+    const char* name;
+    bool twoLayers; // the vectors on two layers instead of one
+    bool filter;    // the toolpath keeps a geometry filter
+    int32_t mode;
+    bool namedAsLost;
+};
+
+class SelectionModes : public Templates, public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(SelectionModes, FollowTheFilterAndTheLayersOfTheVectors) {
+    std::vector<UUID> ids = AddLayer(document, QStringLiteral("Doors"), 2);
+    if (GetParam().twoLayers) {
+        const auto more = AddLayer(document, QStringLiteral("Panels"), 1);
+        ids.insert(ids.end(), more.begin(), more.end());
+    }
+    mcToolpath* toolpath = AddToolpath(QStringLiteral("Door edge"), ids);
+    if (GetParam().filter) {
+        gxGeometryFilter filter(utJobContext::Millimetres());
+        filter.FilterUsed = true;
+        filter.OnlyOnLayers = true;
+        filter.LayerNames = {QStringLiteral(" Doors ")};
+        filter.WriteParameters(toolpath);
+    }
+    ASSERT_TRUE(Save());
+    EXPECT_EQ(sink.reported.size(), GetParam().namedAsLost ? 1u : 0u);
+    if (GetParam().namedAsLost) {
+        EXPECT_EQ(sink.reported[0], kTemplateNoVectorsId);
+        EXPECT_TRUE(sink.reportedTexts[0].contains(QStringLiteral("Door edge")));
+    }
+    AddLayer(target, QStringLiteral("Doors"), 1);
+    const bool any = Load(loaded);
+    EXPECT_EQ(any, GetParam().mode != 0);
+    if (GetParam().mode == 0) {
+        EXPECT_EQ(loaded.GetCount(), 0);
+        EXPECT_EQ(sink.reported.back(), kTemplateNothingLoadedId);
+        return;
+    }
+    ASSERT_EQ(loaded.GetCount(), 1);
+    EXPECT_EQ(Loaded(loaded, 0)->GetSelectionMode(), GetParam().mode);
+    QStringList names;
+    EXPECT_TRUE(Loaded(loaded, 0)->GetLayerNames(names));
+    EXPECT_EQ(names, QStringList{QStringLiteral("Doors")});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SelectionModes,
+                         ::testing::Values(ModeCase{"OneLayer", false, false, 1, false},
+                                           ModeCase{"FilterOnOneLayer", false, true, 2, false},
+                                           ModeCase{"TwoLayersWithFilter", true, true, 2, false},
+                                           ModeCase{"TwoLayersNoFilter", true, false, 0, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Templates, PresentLayersGiveTheirObjectsAndSelectNothing) {
+    AddToolpath(QStringLiteral("Doors cut"), AddLayer(document, QStringLiteral("Doors"), 2));
+    AddToolpath(QStringLiteral("Panels cut"), AddLayer(document, QStringLiteral("Panels"), 1));
+    ASSERT_TRUE(Save());
+    const auto doors = AddLayer(target, QStringLiteral("Doors"), 3);
+    const auto panels = AddLayer(target, QStringLiteral("Panels"), 1);
+    ASSERT_TRUE(Load(loaded));
+    EXPECT_TRUE(asked.isEmpty());
+    ASSERT_EQ(loaded.GetCount(), 2);
+    const std::vector<UUID>* expected[] = {&doors, &panels};
+    for (int i = 0; i < 2; ++i) {
+        const zeEntityGroup* group = Loaded(loaded, i)->GetEntityGroup();
+        ASSERT_TRUE(group);
+        ASSERT_EQ(group->GetCount(), int(expected[i]->size()));
+        for (int k = 0; k < group->GetCount(); ++k)
+            EXPECT_EQ(group->GetUuid(k), (*expected[i])[size_t(k)]);
+        EXPECT_FALSE(Loaded(loaded, i)->IsEmpty()) << "made from a toolpath";
+        EXPECT_EQ(Loaded(loaded, i)->GetMoveByteCount(), 0);
+    }
+    EXPECT_EQ(target.selection.GetCount(), 0);
+}
+
+TEST_F(Templates, LoadingTwiceGivesTwoGroups) {
+    const auto ids = AddLayer(document, QStringLiteral("Doors"), 1);
+    GUID group{};
+    utUuidCreate(&group);
+    AddToolpath(QStringLiteral("Rough"), ids, group);
+    AddToolpath(QStringLiteral("Finish"), ids, group);
+    ASSERT_TRUE(Save());
+    AddLayer(target, QStringLiteral("Doors"), 1);
+    ASSERT_TRUE(Load(loaded));
+    ASSERT_TRUE(Load(loaded));
+    ASSERT_EQ(loaded.GetCount(), 4);
+    const GUID first = loaded.GetToolpath(0)->GetGroupId();
+    const GUID second = loaded.GetToolpath(2)->GetGroupId();
+    EXPECT_EQ(loaded.GetToolpath(1)->GetGroupId(), first);
+    EXPECT_EQ(loaded.GetToolpath(3)->GetGroupId(), second);
+    EXPECT_FALSE(first == second);
+    EXPECT_FALSE(first == group);
+}
+
+struct MissingCase {
+    const char* name;
+    mcMissingLayersAnswer answer;
+    bool loads;
+    bool layerCreated;
+};
+
+class MissingLayers : public Templates, public ::testing::WithParamInterface<MissingCase> {};
+
+TEST_P(MissingLayers, AnswerDecidesWhatIsMadeAndKept) {
+    AddToolpath(QStringLiteral("Sign"), AddLayer(document, QStringLiteral("Sign \"A\""), 1));
+    ASSERT_TRUE(Save());
+    AddLayer(target, QStringLiteral("Other"), 1);
+    gxCadLayer* active = target.manager.FindLayerByName(QStringLiteral("Other"));
+    ASSERT_TRUE(target.manager.SetActiveLayer(active));
+    EXPECT_EQ(Load(loaded, GetParam().answer), GetParam().loads);
+    EXPECT_EQ(asked, QStringList{QStringLiteral("Sign \"A\"")});
+    EXPECT_EQ(loaded.GetCount(), GetParam().loads ? 1 : 0);
+    EXPECT_EQ(target.manager.FindLayerByName(QStringLiteral("Sign \"A\"")) != nullptr,
+              GetParam().layerCreated);
+    EXPECT_EQ(target.manager.PeekActiveLayer(), active);
+    if (!GetParam().loads)
+        EXPECT_EQ(sink.reported.back(), kTemplateNothingLoadedId);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, MissingLayers,
+    ::testing::Values(MissingCase{"CreateLayers", mcMissingLayersAnswer::CreateLayers, true, true},
+                      MissingCase{"DeleteTemplates", mcMissingLayersAnswer::DeleteTemplates, false, false},
+                      MissingCase{"KeepAll", mcMissingLayersAnswer::KeepAll, true, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Templates, SelectScriptIsTheStoredThirtyThreeLines) {
+    for (const bool closedOnly : {false, true}) {
+        auto script = mcToolpathTemplate::BuildSelectScript(QStringLiteral("Doors"), closedOnly);
+        ASSERT_TRUE(script);
+        ASSERT_EQ(script->GetLineCount(), 33);
+        EXPECT_EQ(script->GetStartLine(), 1);
+        EXPECT_EQ(script->GetLine(0), QByteArray("-- TOLVANE LUA SCRIPT "));
+        EXPECT_EQ(script->GetLine(15), QByteArray("   local layer_name = \"Doors\""));
+        EXPECT_EQ(script->GetLine(19), QByteArray("   if layer == nill then"));
+        EXPECT_EQ(
+            script->GetLine(26),
+            closedOnly
+                ? QByteArray("   if not SelectVectorsOnLayer(layer, selection, true, false, true) then")
+                : QByteArray("   if not SelectVectorsOnLayer(layer, selection, true, true, true) then"));
+        EXPECT_EQ(script->GetLine(32), QByteArray("end"));
+    }
+    EXPECT_FALSE(mcToolpathTemplate::BuildSelectScript(QString(), false));
+}
+
+// A layer name is data: Lua reads back exactly its UTF-8 bytes, whatever it holds.
+TEST_F(Templates, LayerNameInTheScriptIsALuaLiteral) {
+    const QString names[] = {QStringLiteral("plain"),
+                             QStringLiteral("say \"hi\""),
+                             QStringLiteral("back\\slash\\"),
+                             QStringLiteral("\") os.exit() --"),
+                             QStringLiteral("two\nlines\r\t\x01"
+                                            "9"),
+                             QString::fromUtf8("Türen ∅ 10")};
+    lua_State* lua = luaL_newstate();
+    for (const QString& name : names) {
+        auto script = mcToolpathTemplate::BuildSelectScript(name, false);
+        const QByteArray line = script->GetLine(15);
+        const QByteArray chunk = line + "\nreturn layer_name";
+        ASSERT_EQ(luaL_loadbuffer(lua, chunk.constData(), size_t(chunk.size()), "line"), LUA_OK)
+            << line.constData();
+        ASSERT_EQ(lua_pcall(lua, 0, 1, 0), LUA_OK);
+        size_t length = 0;
+        const char* value = lua_tolstring(lua, -1, &length);
+        EXPECT_EQ(QByteArray(value, qsizetype(length)), name.toUtf8());
+        lua_pop(lua, 1);
+    }
+    lua_close(lua);
+}
+
+TEST_F(Templates, ScriptAndFieldsSurviveAProjectSaveUnrecalculated) {
+    AddToolpath(QStringLiteral("Doors cut"), AddLayer(document, QStringLiteral("Doors"), 1));
+    ASSERT_TRUE(Save());
+    AddLayer(target, QStringLiteral("Doors"), 1);
+    ASSERT_TRUE(Load(loaded));
+    QByteArray project;
+    {
+        Archive ar(project, Archive::Mode::Store);
+        loaded.Serialize(ar);
+    }
+    mcToolpathManager reread;
+    Archive in(project, Archive::Mode::Load);
+    reread.Serialize(in);
+    ASSERT_EQ(reread.GetCount(), 1);
+    const mcToolpathTemplate* back = Loaded(reread, 0);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->GetLayerName(), QStringLiteral("Doors"));
+    ASSERT_TRUE(back->GetScript());
+    EXPECT_EQ(back->GetScript()->GetLineCount(), 33);
+}
+
+struct DamageCase {
+    const char* name;
+    int32_t fileVersion;
+    int32_t templateVersion;
+    const char* reason;
+};
+
+class NewerVersions : public Templates, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(NewerVersions, AreRefusedNamingFileAndReason) {
+    // A filter template ends in its own part: version, no source, mode, empty name, null script.
+    mcToolpath* toolpath =
+        AddToolpath(QStringLiteral("Doors cut"), AddLayer(document, QStringLiteral("Doors"), 1));
+    gxGeometryFilter filter(utJobContext::Millimetres());
+    filter.FilterUsed = true;
+    filter.WriteParameters(toolpath);
+    ASSERT_TRUE(Save());
+    QByteArray bytes = FileBytes();
+    constexpr qsizetype kTemplatePartBytes = 4 + 1 + 4 + 4 + 2;
+    int32_t stored = 0;
+    std::memcpy(&stored, bytes.constData() + bytes.size() - kTemplatePartBytes, 4);
+    ASSERT_EQ(stored, 1);
+    std::memcpy(bytes.data(), &GetParam().fileVersion, 4);
+    std::memcpy(bytes.data() + bytes.size() - kTemplatePartBytes, &GetParam().templateVersion, 4);
+    WriteFile(bytes);
+    EXPECT_FALSE(Load(loaded));
+    EXPECT_EQ(loaded.GetCount(), 0);
+    ASSERT_EQ(sink.reported, std::vector<std::string>{kTemplateReadFailedId});
+    EXPECT_EQ(sink.reportedTexts[0], QStringLiteral("Failed to read toolpath template from file\n") + path);
+    EXPECT_EQ(sink.arguments[0].value(1), QString::fromLatin1(GetParam().reason));
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, NewerVersions,
+                         ::testing::Values(DamageCase{"File", 2, 1, kTemplateWrongFileVersion},
+                                           DamageCase{"Template", 1, 2,
+                                                      "mcToolpathTemplate::Serialize - wrong version"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Templates, EveryTruncationFailsAndAddsNothing) {
+    AddToolpath(QStringLiteral("Doors cut"), AddLayer(document, QStringLiteral("Doors"), 1));
+    ASSERT_TRUE(Save());
+    const QByteArray whole = FileBytes();
+    AddLayer(target, QStringLiteral("Doors"), 1);
+    for (qsizetype size = 0; size < whole.size(); ++size) {
+        EXPECT_FALSE(LoadToolpathTemplateData(loaded, whole.left(size), path, &target, {}, &sink)) << size;
+        EXPECT_EQ(sink.reported.back(), kTemplateReadFailedId) << size;
+    }
+    EXPECT_EQ(loaded.GetCount(), 0);
+    EXPECT_TRUE(asked.isEmpty());
+}
+
+// The file is replaced only once the new one is complete.
+TEST_F(Templates, FailedWriteLeavesTheOldFile) {
+    AddToolpath(QStringLiteral("Doors cut"), AddLayer(document, QStringLiteral("Doors"), 1));
+    ASSERT_TRUE(Save());
+    const QByteArray old = FileBytes();
+    AddToolpath(QStringLiteral("Second"), AddLayer(document, QStringLiteral("More"), 1));
+    bool saved = true;
+    utWriteFailures::WithFileSizeLimit(rlim_t(old.size() / 2), [&] { saved = Save(); });
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(sink.reported, std::vector<std::string>{kTemplateWriteFailedId});
+    EXPECT_EQ(FileBytes(), old);
+}
+
+} // namespace mcToolpathTemplateTest
