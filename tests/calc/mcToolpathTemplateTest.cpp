@@ -1,6 +1,8 @@
 // Toolpath templates: which toolpaths a template file holds and how it finds their vectors,
 // reading back (groups, missing layers, damaged files), the select script and safe writing.
 #include "CalcJobSupport.h"
+#include "CalcMoveSupport.h"
+#include "RecalcTestSupport.h"
 #include "cad/CadTestSupport.h"
 #include "support/utWriteFailures.h"
 
@@ -8,8 +10,20 @@
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadLayerManager.h"
 #include "cad/gxGeometryFilter.h"
+#include "calc/calcCarvingDrivers.h"
+#include "calc/calcFluting.h"
+#include "calc/calcPocket.h"
+#include "calc/calcPrism.h"
+#include "calc/calcProfile.h"
+#include "calc/calcRecalculation.h"
 #include "calc/mcToolpathTemplate.h"
+#include "geometry/mcSequencingData.h"
+#include "machining/mcBevelCarveParameterData.h"
+#include "machining/mcFlutingParameterData.h"
+#include "machining/mcPocketParameterData.h"
+#include "machining/mcProfileParameterData.h"
 #include "machining/mcToolpathManager.h"
+#include "machining/mcVBitTool.h"
 #include "platform/Archive.h"
 #include "script/luaScriptSection.h"
 #include "util/utUuid.h"
@@ -375,5 +389,145 @@ TEST_F(Templates, FailedWriteLeavesTheOldFile) {
     EXPECT_EQ(sink.reported, std::vector<std::string>{kTemplateWriteFailedId});
     EXPECT_EQ(FileBytes(), old);
 }
+
+// ---- Round trip: template, another copy of the drawing, Recalculate All ----------------------
+
+using Maker = std::unique_ptr<mcToolpath> (*)(const zdContourGroup& vectors, utDiagnosticSink& sink);
+
+std::unique_ptr<mcToolpath> MakeProfile(const zdContourGroup& vectors, utDiagnosticSink& sink) {
+    auto mill = CalcEndMill(6.0, 3.0);
+    mcProfileParameterData record(utJobContext::Millimetres());
+    record.Name = QStringLiteral("Profile");
+    record.CutDepth = 6.0;
+    record.Tolerance = 0.01;
+    calcProfileRequest request;
+    request.block = &GetAppMaterialBlock();
+    request.posData = CalcJob::Position();
+    request.cutter = calcResolveCutter(mill.get(), request.job);
+    request.record = &record;
+    request.diagnostics = &sink;
+    return std::move(CalculateProfileToolpath(vectors, request).toolpath);
+}
+
+std::unique_ptr<mcToolpath> MakePocket(const zdContourGroup& vectors, utDiagnosticSink& sink) {
+    auto mill = CalcEndMill(3.0, 3.0);
+    mcPocketParameterData record(utJobContext::Millimetres());
+    record.Name = QStringLiteral("Pocket");
+    record.CutDepth = 3.0;
+    record.Tolerance = 0.01;
+    calcPocketRequest request;
+    request.block = &GetAppMaterialBlock();
+    request.posData = CalcJob::Position();
+    request.cutter = calcResolveCutter(mill.get(), request.job);
+    request.record = &record;
+    request.diagnostics = &sink;
+    return std::move(CalculatePocketToolpath(vectors, request).toolpath);
+}
+
+std::unique_ptr<mcToolpath> MakeDrilling(const zdContourGroup&, utDiagnosticSink&) {
+    return DrilledToolpath(QStringLiteral("Drilling"), 3.0, {{10, 10, 40, 40}});
+}
+
+std::unique_ptr<mcToolpath> MakeFluting(const zdContourGroup& vectors, utDiagnosticSink& sink) {
+    auto mill = CalcEndMill(6.0, 5.0);
+    mcFlutingParameterData record(utJobContext::Millimetres());
+    record.Name = QStringLiteral("Fluting");
+    record.CutDepth = 3.0;
+    calcFlutingRequest request;
+    request.block = &GetAppMaterialBlock();
+    request.posData = CalcJob::Position();
+    request.cutter = calcResolveCutter(mill.get(), request.job);
+    request.record = &record;
+    request.diagnostics = &sink;
+    return std::move(CalculateFlutingToolpath(vectors, request).toolpath);
+}
+
+std::unique_ptr<mcToolpath> MakePrism(const zdContourGroup& vectors, utDiagnosticSink& sink) {
+    mcToolData data;
+    data.InMM = true;
+    data.ToolDia = 30.0;
+    data.Stepdown = 2.0;
+    data.Stepover = 2.0;
+    auto bit = std::make_unique<mcVBitTool>(90.0, data);
+    mcBevelCarveParameterData record(utJobContext::Millimetres());
+    record.Name = QStringLiteral("Prism");
+    record.CutDepth = 4.0;
+    mcSequencingData sequencing;
+    calcPrismRequest request;
+    request.block = &GetAppMaterialBlock();
+    request.posData = CalcJob::Position();
+    request.cutter = calcResolveCutter(bit.get(), request.job);
+    request.record = &record;
+    request.sequencing = &sequencing;
+    request.diagnostics = &sink;
+    return std::move(CalculateBevelCarveToolpath(vectors, request).toolpath);
+}
+
+struct KindCase {
+    const char* name;
+    Maker make;
+};
+
+class RoundTrip : public Templates, public ::testing::WithParamInterface<KindCase> {
+protected:
+    void SetUp() override {
+        calcRegisterPocketDriver(drivers);
+        calcRegisterDrillingDriver(drivers);
+        calcRegisterProfileDriver(drivers);
+        calcRegisterGravixDriver(drivers);
+        calcRegisterFlutingDriver(drivers);
+        calcRegisterPrismDriver(drivers);
+    }
+    calcRecalcRequest Request(cadtest::TestDocument& doc) {
+        calcRecalcRequest request;
+        request.block = &GetAppMaterialBlock();
+        request.posData = CalcJob::Position();
+        request.layers = &doc.manager;
+        request.vectors = [&doc](const mcToolpath& toolpath) {
+            return calcRecalcSourceVectors(toolpath, doc.manager, 0.01);
+        };
+        request.diagnostics = &sink;
+        return request;
+    }
+    calcRecalcDriverRegistry drivers;
+};
+
+// The drawing's copy has the same shape on a layer of the same name, with new object ids.
+TEST_P(RoundTrip, GivesTheSameMovesInACopyOfTheDrawing) {
+    const auto ids = AddLayer(document, QStringLiteral("Parts"), 0);
+    gxCadLayer* parts = document.manager.FindLayerByName(QStringLiteral("Parts"));
+    gxCadLayer* copy = (AddLayer(target, QStringLiteral("Parts"), 0),
+                        target.manager.FindLayerByName(QStringLiteral("Parts")));
+    auto object = ContourObject(Square(10, 10, 30));
+    const UUID id = object->GetId();
+    ASSERT_TRUE(parts->AddObject(object.release(), false));
+    ASSERT_TRUE(copy->AddObject(ContourObject(Square(10, 10, 30)).release(), false));
+
+    std::unique_ptr<mcToolpath> made = GetParam().make(*Rectangles({{10, 10, 40, 40}}), sink);
+    ASSERT_TRUE(made);
+    auto entities = std::make_unique<zeEntityGroup>();
+    entities->AddUuid(id);
+    made->SetEntityGroup(std::move(entities));
+    ASSERT_TRUE(manager.AddToolpath(std::move(made)));
+    ASSERT_TRUE(RecalculateAllToolpaths(manager, drivers, Request(document)).allSucceeded);
+    const std::vector<gePoint3> before = CutPoints(*manager.GetToolpath(0));
+    ASSERT_FALSE(before.empty());
+
+    ASSERT_TRUE(Save());
+    ASSERT_TRUE(Load(loaded)) << ::testing::PrintToString(sink.reported);
+    ASSERT_EQ(loaded.GetCount(), manager.GetCount());
+    const calcRecalcAllResult all = RecalculateAllToolpaths(loaded, drivers, Request(target));
+    EXPECT_TRUE(all.allSucceeded) << all.failedNames.toStdString();
+    ASSERT_EQ(loaded.GetCount(), manager.GetCount());
+    EXPECT_FALSE(dynamic_cast<mcToolpathTemplate*>(loaded.GetToolpath(0))) << "replaced in place";
+    EXPECT_EQ(loaded.GetToolpath(0)->GetName(), manager.GetToolpath(0)->GetName());
+    EXPECT_EQ(CutPoints(*loaded.GetToolpath(0)), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, RoundTrip,
+                         ::testing::Values(KindCase{"Profile", MakeProfile}, KindCase{"Pocket", MakePocket},
+                                           KindCase{"Drilling", MakeDrilling},
+                                           KindCase{"Fluting", MakeFluting}, KindCase{"Prism", MakePrism}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace mcToolpathTemplateTest
