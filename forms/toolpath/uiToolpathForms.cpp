@@ -22,12 +22,14 @@
 #include "forms/toolpath/uiProfileMachineForm.h"
 #include "forms/toolpath/uiQuickEngraveDialog.h"
 #include "forms/toolpath/uiTabForm.h"
+#include "forms/toolpath/uiTemplateMissingLayersDialog.h"
 #include "forms/toolpath/uiTextureForm.h"
 #include "forms/toolpath/uiToolpathControlLayout.h"
 #include "forms/toolpath/uiToolpathDialogData.h"
 #include "machining/mcToolpathManager.h"
 
 void uiRegisterToolpathForms(TolvaneApp& app) {
+    uiRegisterToolpathTemplateCommands(app);
     app.AddWindowLayoutPart({[](zwmStateList& store) { uiSaveToolpathControlLayout(store); },
                              [](zwmStateList& store) { uiRestoreToolpathControlLayout(store); }});
     TolvaneApp::MaterialFormSpec material;

@@ -1,0 +1,183 @@
+// Toolpath templates through the program's commands: saving the visible toolpaths, loading them
+// into a new job with the missing-layers dialog worked by mouse and keys, Recalculate All.
+#include "forms/toolpath/uiTemplateMissingLayersDialog.h"
+#include "ToolpathFormTestSupport.h"
+#include "app/document/TolvaneCadDoc.h"
+
+#include <QRadioButton>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace uiTemplateMissingLayersDialogTest {
+
+using namespace toolpathformtest;
+
+namespace {
+constexpr int kFileNew = 57600;
+constexpr int kRecalculateAll = 33129;
+
+class TemplateCommands : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(harness.Start());
+        uiRegisterToolpathForms(harness.App());
+        NewJob();
+        path = folder.filePath(QStringLiteral("door.ToolpathTemplate"));
+    }
+    void TearDown() override {
+        GetAppToolpathManager().DeleteAllToolpaths();
+        calcAppMissingLayersPrompt() = nullptr;
+        harness.Hooks().onModal = nullptr;
+    }
+    void NewJob() {
+        harness.Hooks().answers.push_back(IDNO); // drop the last job unsaved
+        ASSERT_TRUE(harness.Run(kFileNew));
+        harness.ProcessEvents();
+        GetAppToolpathManager().DeleteAllToolpaths();
+        ASSERT_NE(Document(), nullptr);
+        ASSERT_TRUE(GetAppMaterialBlock().Setup(true, 200, 100, 18, BLC, gePoint2(0, 0), Z_TOP));
+    }
+    TolvaneCadDoc* Document() { return harness.App().GetTolvaneCadDoc(); }
+    // A 20 mm square at (x, y) on the named layer (made when missing); its object's id.
+    UUID AddSquare(const QString& layerName, double x, double y) {
+        gxCadLayer* layer = Document()->Layers().FindLayerByName(layerName);
+        if (!layer)
+            layer = Document()->CreateLayer(layerName, 0, true, true);
+        auto contour = std::make_unique<zdContour>(0.001);
+        contour->AppendPoint(x, y);
+        contour->LineTo(gePoint3(x + 20, y, 0));
+        contour->LineTo(gePoint3(x + 20, y + 20, 0));
+        contour->LineTo(gePoint3(x, y + 20, 0));
+        contour->LineTo(gePoint3(x, y, 0));
+        auto* object = new gxCadContour(std::move(contour));
+        layer->AddObject(object, true);
+        return object->GetId();
+    }
+    // A drilling toolpath at the square's centre, made from the square's object.
+    void AddDrilling(const QString& name, const QString& layerName, double x, double y) {
+        const UUID id = AddSquare(layerName, x, y);
+        mcToolpath* made = AddDrillToolpath(name, *TestDrill(), TestDrillPosition(), x, y);
+        ASSERT_NE(made, nullptr);
+        auto objects = std::make_unique<zeEntityGroup>();
+        objects->AddUuid(id);
+        made->SetEntityGroup(std::move(objects));
+    }
+    // Runs a command that opens the template file dialog, answered with `path`.
+    bool RunWithFile(int command) {
+        harness.Hooks().fileAnswers.push_back(path);
+        const bool ran = harness.Run(command);
+        harness.ProcessEvents();
+        return ran;
+    }
+    // Works the missing-layers dialog: `option` clicked with the mouse (or none), then "OK", or
+    // Escape when `escape`.  Records the names listed and the option checked on opening.
+    void AnswerDialog(int option, bool escape = false) {
+        harness.Hooks().onModal = [this, option, escape](QObject* object) {
+            auto* dialog = qobject_cast<uiTemplateMissingLayersDialog*>(object);
+            EXPECT_NE(dialog, nullptr);
+            if (!dialog)
+                return 0;
+            dialog->show();
+            auto* list = dialog->Item<QTreeWidget>(kIdMissingLayersList);
+            listed.clear();
+            for (int i = 0; i < list->topLevelItemCount(); ++i)
+                listed.append(list->topLevelItem(i)->text(0));
+            const int ids[] = {kIdMissingLayersCreate, kIdMissingLayersDelete, kIdMissingLayersKeep};
+            preselected = -1;
+            for (int i = 0; i < 3; ++i)
+                if (dialog->Item<QRadioButton>(ids[i])->isChecked())
+                    preselected = i;
+            if (option >= 0)
+                QTest::mouseClick(dialog->Item<QRadioButton>(ids[option]), Qt::LeftButton);
+            if (escape)
+                QTest::keyClick(dialog, Qt::Key_Escape);
+            else
+                QTest::mouseClick(dialog->Item<QPushButton>(kIdMissingLayersOk), Qt::LeftButton);
+            return dialog->result();
+        };
+    }
+    // The template of a door: holes on "Holes" and a second operation on "Frame".
+    void SaveDoorTemplate() {
+        AddDrilling(QStringLiteral("Holes"), QStringLiteral("Holes"), 10, 10);
+        AddDrilling(QStringLiteral("Frame"), QStringLiteral("Frame"), 60, 10);
+        ASSERT_TRUE(RunWithFile(kSaveVisibleTemplateCommand));
+        ASSERT_TRUE(QFile::exists(path));
+    }
+
+    AppTestHarness harness;
+    QTemporaryDir folder;
+    QString path;
+    QStringList listed;
+    int preselected = -1;
+};
+} // namespace
+
+// Save all visible, new job, load with one layer missing (its toolpaths dropped), Recalculate All.
+TEST_F(TemplateCommands, ATemplateAppliedToANewJobRecalculatesOnItsLayer) {
+    SaveDoorTemplate();
+    NewJob();
+    AddSquare(QStringLiteral("Holes"), 100, 50);
+    AnswerDialog(1);
+    ASSERT_TRUE(RunWithFile(kLoadTemplateCommand));
+    EXPECT_EQ(listed, QStringList{QStringLiteral("Frame")});
+    mcToolpathManager& toolpaths = GetAppToolpathManager();
+    ASSERT_EQ(toolpaths.GetCount(), 1);
+    EXPECT_NE(dynamic_cast<mcToolpathTemplate*>(toolpaths.GetToolpath(0)), nullptr);
+    EXPECT_EQ(toolpaths.GetToolpath(0)->GetName(), QStringLiteral("Holes"));
+    ASSERT_TRUE(harness.Run(kRecalculateAll));
+    ASSERT_EQ(toolpaths.GetCount(), 1);
+    const mcToolpath* drilled = toolpaths.GetToolpath(0);
+    EXPECT_EQ(dynamic_cast<const mcToolpathTemplate*>(drilled), nullptr) << "replaced by the real toolpath";
+    EXPECT_NEAR(drilled->GetXYBounds().min.x, 110.0, 1e-6) << "drilled at the new square's centre";
+    EXPECT_NEAR(drilled->GetXYBounds().min.y, 60.0, 1e-6);
+}
+
+struct AnswerCase {
+    const char* name;
+    int option;
+    int toolpaths;     // loaded
+    bool layerCreated; // "Frame"
+};
+
+class MissingLayerAnswers : public TemplateCommands, public ::testing::WithParamInterface<AnswerCase> {};
+
+TEST_P(MissingLayerAnswers, DecideWhatTheLoadMakes) {
+    SaveDoorTemplate();
+    NewJob();
+    AddSquare(QStringLiteral("Holes"), 100, 50);
+    const gxCadLayer* active = Document()->Layers().PeekActiveLayer();
+    AnswerDialog(GetParam().option);
+    harness.Hooks().boxes.clear();
+    ASSERT_TRUE(RunWithFile(kLoadTemplateCommand));
+    EXPECT_EQ(GetAppToolpathManager().GetCount(), GetParam().toolpaths);
+    EXPECT_EQ(Document()->Layers().FindLayerByName(QStringLiteral("Frame")) != nullptr,
+              GetParam().layerCreated);
+    EXPECT_EQ(Document()->Layers().PeekActiveLayer(), active) << "the active layer is kept";
+    EXPECT_TRUE(harness.Hooks().boxes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, MissingLayerAnswers,
+                         ::testing::Values(AnswerCase{"Create", 0, 2, true},
+                                           AnswerCase{"Delete", 1, 1, false},
+                                           AnswerCase{"Keep", 2, 2, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// "OK" remembers the option; Escape leaves it and loads everything without making layers, even
+// when the remembered option would delete.
+TEST_F(TemplateCommands, ConfirmedOptionIsPreselectedAndEscapeKeepsEverything) {
+    SaveDoorTemplate();
+    NewJob();
+    AnswerDialog(1);
+    harness.Hooks().boxes.clear();
+    EXPECT_FALSE(RunWithFile(kLoadTemplateCommand) && GetAppToolpathManager().GetCount() > 0);
+    EXPECT_EQ(harness.Hooks().boxes.size(), 1u) << "nothing remained";
+    AnswerDialog(-1, true);
+    ASSERT_TRUE(RunWithFile(kLoadTemplateCommand));
+    EXPECT_EQ(preselected, 1);
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("Holes"), QStringLiteral("Frame")}));
+    EXPECT_EQ(GetAppToolpathManager().GetCount(), 2);
+    EXPECT_EQ(Document()->Layers().FindLayerByName(QStringLiteral("Frame")), nullptr);
+    EXPECT_EQ(Document()->Layers().FindLayerByName(QStringLiteral("Holes")), nullptr);
+}
+
+} // namespace uiTemplateMissingLayersDialogTest
