@@ -8,6 +8,7 @@
 #include "cad/gxCadLayerManager.h"
 #include "cad/gxCadObject.h"
 #include "cad/gxCadObjectList.h"
+#include "cad/gxCadToolpathOutline.h"
 #include "cad/umLayerUndoRedoState.h"
 #include "cad/umUndoRedoManager.h"
 #include "cad/umUndoRedoState.h"
@@ -16,11 +17,16 @@
 #include "geometry/zdContourRejoiner.h"
 #include "import/OdGiConveyorGeometryDumper.h"
 #include "import/ioDrawingFiles.h"
+#include "import/ioSiblingFiles.h"
 #include "import/odaDwgImporter.h"
 #include "machining/mcMaterialBlock.h"
+#include "machining/mcToolpath.h"
+#include "machining/mcToolpathManager.h"
 #include "util/utBackgroundWork.h"
 #include "util/utDiagnostics.h"
 #include "util/utMessageBox.h"
+#include "util/utUiHooks.h"
+#include "util/utUuid.h"
 
 #include <QFileInfo>
 
@@ -277,5 +283,75 @@ bool TolvaneCadDoc::RecordImportForUndo(const ioMergeResult& merged) {
         RedrawDrawingView(true);
         return false;
     }
+    return true;
+}
+
+// ---- The sibling products' files ----------------------------------------------------------------
+
+bool TolvaneCadDoc::ReadSiblingFile() {
+    utFileDialogOptions options;
+    options.mode = utFileDialogOptions::Mode::Open;
+    options.filter = QStringLiteral("Lumenetcher and Dimex Files (*.lmx *.z3d *.z3m);;All Files (*)");
+    options.defaultSuffix = QStringLiteral("lmx");
+    const QString path = utGetUiHooks().ChooseFile(nullptr, options);
+    if (path.isEmpty())
+        return false;
+    if (ioSiblingKindOf(path) == ioSiblingKind::Z3m)
+        return ReadZ3mFile(path);
+    utMessageBox(QStringLiteral("This kind of file cannot be imported yet:\n%1").arg(utHtmlEscape(path)),
+                 MB_OK);
+    return false;
+}
+
+bool TolvaneCadDoc::ReadZ3mFile(const QString& path) {
+    const mcMaterialBlock& job = GetAppMaterialBlock();
+    ioZ3mContents read;
+    QString reason;
+    if (!ioReadZ3mFile(path, IsJobInMM(), read, &reason)) {
+        utMessageBox(
+            QString::fromLatin1(kSiblingReadFailedText).arg(utHtmlEscape(path), utHtmlEscape(reason)),
+            MB_OK | MB_USERICON);
+        return false;
+    }
+    const ioMaterialMismatch mismatch = ioCheckSiblingMaterial(read.block, job);
+    if (!mismatch.IsEmpty()) {
+        utMessageBox(mismatch.text, MB_USERICON);
+        return false;
+    }
+    gxCadToolpathOutline* outline = nullptr;
+    if (read.boundary && !read.boundary->IsEmpty()) {
+        TolvaneAddContourOptions add;
+        add.asGroup = true;
+        add.asToolpathOutline = true;
+        outline = dynamic_cast<gxCadToolpathOutline*>(AddContourGroup(std::move(read.boundary), add));
+    }
+    if (!read.hasToolpathData) {
+        utMessageBox(QString::fromLatin1(kSiblingNoToolpathsText), MB_USERICON);
+        return true;
+    }
+    mcToolpathManager& toolpaths = GetAppToolpathManager();
+    GUID group{};
+    utUuidCreate(&group);
+    for (auto& toolpath : read.toolpaths) {
+        GUID id{};
+        utUuidCreate(&id);
+        toolpath->SetId(id);
+        toolpath->SetGroupId(group);
+        toolpath->SetName(
+            ioMakeImportedToolpathName(path, toolpath->GetName(), [&toolpaths](const QString& name) {
+                return toolpaths.ToolpathNameExists(name);
+            }));
+        toolpath->SetString(QStringLiteral("EditingDialog"), QStringLiteral("uiImportedToolpathForm"));
+        toolpath->SetString(QString::fromLatin1(kImportedToolpathKey), QString::fromLatin1(kImportedZ3mMark));
+        toolpath->GetDouble(QStringLiteral("StartDepth"), 0.0, true); // added when missing
+        if (outline) {
+            auto objects = std::make_unique<zeEntityGroup>();
+            objects->AddUuid(outline->GetId());
+            toolpath->SetEntityGroup(std::move(objects));
+            outline->AddToolpathId(id);
+        }
+        toolpaths.AddToolpath(std::move(toolpath));
+    }
+    RedrawDrawingView(true);
     return true;
 }

@@ -3,6 +3,9 @@
 #include "forms/toolpath/uiTemplateMissingLayersDialog.h"
 #include "ToolpathFormTestSupport.h"
 #include "app/document/TolvaneCadDoc.h"
+#include "cad/gxCadToolpathOutline.h"
+#include "calc/calcRecalculation.h"
+#include "import/SiblingFileWriter.h"
 
 #include <QRadioButton>
 #include <QTest>
@@ -178,6 +181,59 @@ TEST_F(TemplateCommands, ConfirmedOptionIsPreselectedAndEscapeKeepsEverything) {
     EXPECT_EQ(GetAppToolpathManager().GetCount(), 2);
     EXPECT_EQ(Document()->Layers().FindLayerByName(QStringLiteral("Frame")), nullptr);
     EXPECT_EQ(Document()->Layers().FindLayerByName(QStringLiteral("Holes")), nullptr);
+}
+
+// The 3D sibling's toolpaths join the job as imported toolpaths over their outline; they are
+// named after the file and cannot be recalculated.
+TEST_F(TemplateCommands, ImportedSiblingToolpathsJoinTheJob) {
+    const QString eagle = folder.filePath(QStringLiteral("Eagle.z3m"));
+    siblingfiles::WriteZ3m(eagle, siblingfiles::Z3mFixture{});
+    harness.Hooks().fileAnswers.push_back(eagle);
+    ASSERT_TRUE(harness.Run(kDocCmdImportSiblingToolpaths));
+    mcToolpathManager& toolpaths = GetAppToolpathManager();
+    ASSERT_EQ(toolpaths.GetCount(), 2);
+    EXPECT_EQ(toolpaths.GetToolpath(0)->GetName(), QStringLiteral("Eagle - R"));
+    EXPECT_EQ(toolpaths.GetToolpath(1)->GetName(), QStringLiteral("Eagle - R - 0"));
+    EXPECT_EQ(toolpaths.GetToolpath(0)->GetGroupId(), toolpaths.GetToolpath(1)->GetGroupId());
+    EXPECT_EQ(toolpaths.GetToolpath(0)->GetString(QStringLiteral("ImportedToolpath"), QString(), false),
+              QStringLiteral("Z3M_Toolpath"));
+    const zeEntityGroup* objects = toolpaths.GetToolpath(0)->GetEntityGroup();
+    ASSERT_NE(objects, nullptr);
+    const gxCadObject* outline = Document()->Layers().FindObjectById(objects->GetUuid(0));
+    EXPECT_NE(dynamic_cast<const gxCadToolpathOutline*>(outline), nullptr);
+
+    harness.Hooks().boxes.clear();
+    ASSERT_TRUE(harness.Run(kRecalculateAll));
+    ASSERT_FALSE(harness.Hooks().boxes.empty());
+    bool reported = false;
+    for (const auto& box : harness.Hooks().boxes)
+        reported = reported || box.text.contains(QString::fromLatin1(kCalcImportedRecalcText));
+    EXPECT_TRUE(reported);
+    EXPECT_EQ(toolpaths.GetCount(), 2);
+}
+
+// A damaged file adds nothing and names itself; so does a job with another Z zero.
+TEST_F(TemplateCommands, ASiblingFileThatDoesNotFitAddsNothing) {
+    const QString broken = folder.filePath(QStringLiteral("Broken.z3m"));
+    const QString bed = folder.filePath(QStringLiteral("Bed.z3m"));
+    {
+        QFile file(broken);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a compound file");
+    }
+    siblingfiles::Z3mFixture onTheBed;
+    onTheBed.zOrigin = Z_BOTTOM;
+    siblingfiles::WriteZ3m(bed, onTheBed);
+    const int objectsBefore = Document()->Layers().PeekActiveLayer()->GetCount();
+    for (const QString& path : {broken, bed}) {
+        harness.Hooks().boxes.clear();
+        harness.Hooks().fileAnswers.push_back(path);
+        ASSERT_TRUE(harness.Run(kDocCmdImportSiblingToolpaths));
+        ASSERT_EQ(harness.Hooks().boxes.size(), 1u);
+        EXPECT_EQ(GetAppToolpathManager().GetCount(), 0);
+        EXPECT_EQ(Document()->Layers().PeekActiveLayer()->GetCount(), objectsBefore);
+    }
+    EXPECT_TRUE(harness.Hooks().boxes[0].text.contains(QStringLiteral("on the machine bed")));
 }
 
 } // namespace uiTemplateMissingLayersDialogTest
