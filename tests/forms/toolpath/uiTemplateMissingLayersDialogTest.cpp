@@ -81,6 +81,8 @@ protected:
             if (!dialog)
                 return 0;
             dialog->show();
+            if (picture)
+                EXPECT_GT(PictureColourCount(FormPicture(*dialog, picture, harness)), 2);
             auto* list = dialog->Item<QTreeWidget>(kIdMissingLayersList);
             listed.clear();
             for (int i = 0; i < list->topLevelItemCount(); ++i)
@@ -112,6 +114,7 @@ protected:
     QString path;
     QStringList listed;
     int preselected = -1;
+    const char* picture = nullptr; // the dialog's picture is taken under this name
 };
 } // namespace
 
@@ -120,6 +123,7 @@ TEST_F(TemplateCommands, ATemplateAppliedToANewJobRecalculatesOnItsLayer) {
     SaveDoorTemplate();
     NewJob();
     AddSquare(QStringLiteral("Holes"), 100, 50);
+    picture = "template-missing-layers.png";
     AnswerDialog(1);
     ASSERT_TRUE(RunWithFile(kLoadTemplateCommand));
     EXPECT_EQ(listed, QStringList{QStringLiteral("Frame")});
