@@ -12,20 +12,26 @@
 #include "cad/gxGeometryFilter.h"
 #include "calc/calcCarvingDrivers.h"
 #include "calc/calcFluting.h"
+#include "calc/calcGravix.h"
 #include "calc/calcPocket.h"
 #include "calc/calcPrism.h"
 #include "calc/calcProfile.h"
+#include "calc/calcQuickEngrave.h"
 #include "calc/calcRecalculation.h"
+#include "calc/calcTexture.h"
 #include "calc/mcToolpathTemplate.h"
 #include "geometry/mcSequencingData.h"
 #include "machining/mcBevelCarveParameterData.h"
 #include "machining/mcFlutingParameterData.h"
+#include "machining/mcGravixParameterData.h"
 #include "machining/mcPocketParameterData.h"
 #include "machining/mcProfileParameterData.h"
+#include "machining/mcTextureParameterData.h"
 #include "machining/mcToolpathManager.h"
 #include "machining/mcVBitTool.h"
 #include "platform/Archive.h"
 #include "script/luaScriptSection.h"
+#include "util/utRandom.h"
 #include "util/utUuid.h"
 
 #include <QDir>
@@ -463,6 +469,58 @@ std::unique_ptr<mcToolpath> MakePrism(const zdContourGroup& vectors, utDiagnosti
     return std::move(CalculateBevelCarveToolpath(vectors, request).toolpath);
 }
 
+std::unique_ptr<mcToolpath> MakeVCarve(const zdContourGroup& vectors, utDiagnosticSink& sink) {
+    mcToolData data;
+    data.InMM = true;
+    data.ToolDia = 20.0;
+    data.Stepdown = 50.0;
+    data.Stepover = 2.0;
+    const mcVBitTool vbit(90.0, data);
+    mcGravixParameterData record(utJobContext::Millimetres());
+    record.Name = QStringLiteral("V-Carve");
+    record.Tolerance = 0.01;
+    calcGravixRequest request;
+    request.block = &GetAppMaterialBlock();
+    request.posData = CalcJob::Position();
+    request.carveCutter = calcResolveCutter(&vbit, request.job);
+    request.record = &record;
+    request.diagnostics = &sink;
+    std::vector<std::unique_ptr<zdContourGroup>> regions;
+    regions.push_back(vectors.Clone());
+    return std::move(CalculateGravixToolpath(std::move(regions), request).carving);
+}
+
+std::unique_ptr<mcToolpath> MakeQuickEngrave(const zdContourGroup& vectors, utDiagnosticSink& sink) {
+    auto mill = CalcEndMill(3.0, 2.0);
+    mcPocketParameterData record(utJobContext::Millimetres());
+    record.Name = QStringLiteral("Quick Engrave");
+    record.CutDepth = 0.5;
+    record.DoEngraving = true;
+    record.EngravingStepover = 1.0;
+    calcQuickEngraveRequest request;
+    request.block = &GetAppMaterialBlock();
+    request.posData = CalcJob::Position();
+    request.cutter = calcResolveCutter(mill.get(), request.job);
+    request.record = &record;
+    request.doOutline = false;
+    request.diagnostics = &sink;
+    return std::move(CalculateQuickEngraveToolpath(vectors, request).toolpath);
+}
+
+std::unique_ptr<mcToolpath> MakeTexture(const zdContourGroup& vectors, utDiagnosticSink& sink) {
+    auto mill = CalcEndMill(6.0, 3.0);
+    mcTextureParameterData record(utJobContext::Millimetres());
+    record.Name = QStringLiteral("Texture");
+    calcTextureRequest request;
+    request.block = &GetAppMaterialBlock();
+    request.posData = CalcJob::Position();
+    request.cutter = calcResolveCutter(mill.get(), request.job);
+    request.record = &record;
+    request.selection = &vectors;
+    request.diagnostics = &sink;
+    return std::move(CalculateTextureToolpath(request).toolpath);
+}
+
 struct KindCase {
     const char* name;
     Maker make;
@@ -477,6 +535,8 @@ protected:
         calcRegisterGravixDriver(drivers);
         calcRegisterFlutingDriver(drivers);
         calcRegisterPrismDriver(drivers);
+        calcRegisterQuickEngraveDriver(drivers);
+        calcRegisterTextureDriver(drivers);
     }
     calcRecalcRequest Request(cadtest::TestDocument& doc) {
         calcRecalcRequest request;
@@ -509,6 +569,7 @@ TEST_P(RoundTrip, GivesTheSameMovesInACopyOfTheDrawing) {
     entities->AddUuid(id);
     made->SetEntityGroup(std::move(entities));
     ASSERT_TRUE(manager.AddToolpath(std::move(made)));
+    utSRand(7); // the texture's strokes
     ASSERT_TRUE(RecalculateAllToolpaths(manager, drivers, Request(document)).allSucceeded);
     const std::vector<gePoint3> before = CutPoints(*manager.GetToolpath(0));
     ASSERT_FALSE(before.empty());
@@ -516,6 +577,7 @@ TEST_P(RoundTrip, GivesTheSameMovesInACopyOfTheDrawing) {
     ASSERT_TRUE(Save());
     ASSERT_TRUE(Load(loaded)) << ::testing::PrintToString(sink.reported);
     ASSERT_EQ(loaded.GetCount(), manager.GetCount());
+    utSRand(7);
     const calcRecalcAllResult all = RecalculateAllToolpaths(loaded, drivers, Request(target));
     EXPECT_TRUE(all.allSucceeded) << all.failedNames.toStdString();
     ASSERT_EQ(loaded.GetCount(), manager.GetCount());
@@ -527,7 +589,10 @@ TEST_P(RoundTrip, GivesTheSameMovesInACopyOfTheDrawing) {
 INSTANTIATE_TEST_SUITE_P(Kinds, RoundTrip,
                          ::testing::Values(KindCase{"Profile", MakeProfile}, KindCase{"Pocket", MakePocket},
                                            KindCase{"Drilling", MakeDrilling},
-                                           KindCase{"Fluting", MakeFluting}, KindCase{"Prism", MakePrism}),
+                                           KindCase{"Fluting", MakeFluting}, KindCase{"Prism", MakePrism},
+                                           KindCase{"VCarve", MakeVCarve},
+                                           KindCase{"QuickEngrave", MakeQuickEngrave},
+                                           KindCase{"Texture", MakeTexture}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace mcToolpathTemplateTest
