@@ -1,7 +1,7 @@
 #pragma once
-// Our own writer of the 3D sibling's ".z3m" job files, for the readers' tests: a material block,
-// a 3 x 2 relief, a square boundary and line toolpaths, each part optional.
-#include "cad/CadTestSupport.h"
+// Our own writer of the 3D sibling's ".z3m" job files, for the readers' tests and fuzz seeds: a material
+// block, a 3 x 2 relief, a square boundary and line toolpaths, each part optional.
+#include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
 #include "import/ioSiblingFiles.h"
 #include "machining/mcMoveRecord.h"
@@ -9,8 +9,6 @@
 #include "model/cmMeshModel.h"
 #include "platform/Archive.h"
 #include "util/utSSFile.h"
-
-#include <gtest/gtest.h>
 
 #include <map>
 
@@ -83,7 +81,11 @@ inline std::map<QString, QByteArray> Streams(const Z3mFixture& f) {
         QByteArray& bytes = streams[QStringLiteral("Boundary")];
         Archive ar(bytes, Archive::Mode::Store);
         zdContourGroup group;
-        group.AddTail(cadtest::Square(5, 6, 30));
+        auto square = std::make_unique<zdContour>(-1, 0.001);
+        square->AppendPoint(5, 6);
+        for (const auto& [x, y] : {std::pair{35.0, 6.0}, {35.0, 36.0}, {5.0, 36.0}, {5.0, 6.0}})
+            square->LineTo(x, y);
+        group.AddTail(std::move(square));
         ar << int32_t(1);
         ar.WriteObject(&group);
     }
@@ -97,7 +99,7 @@ inline std::map<QString, QByteArray> Streams(const Z3mFixture& f) {
             auto toolpath = std::make_unique<mcToolpath>();
             toolpath->SetName(name);
             const QByteArray moves = LineMoves();
-            EXPECT_TRUE(toolpath->SetMoveData(std::vector<uint8_t>(moves.begin(), moves.end())));
+            toolpath->SetMoveData(std::vector<uint8_t>(moves.begin(), moves.end()));
             ar.WriteObject(toolpath.get());
             made.push_back(std::move(toolpath));
         }
@@ -105,8 +107,8 @@ inline std::map<QString, QByteArray> Streams(const Z3mFixture& f) {
     return streams;
 }
 
-// Writes the fixture as a compound file.
-inline void WriteZ3m(const QString& path, const Z3mFixture& f) {
+// Writes the fixture as a compound file; false when it could not.
+inline bool WriteZ3m(const QString& path, const Z3mFixture& f) {
     const auto streams = Streams(f);
     const std::pair<const char*, const char*> layout[] = {{"PositionData", "Position"},
                                                           {"VersionData", "Version"},
@@ -114,19 +116,21 @@ inline void WriteZ3m(const QString& path, const Z3mFixture& f) {
                                                           {"VectorData", "Boundary"},
                                                           {"ToolpathData", "Toolpath"}};
     utSSFile file;
-    ASSERT_TRUE(file.Create(path, STGM_WRITE | STGM_CREATE));
+    if (!file.Create(path, STGM_WRITE | STGM_CREATE))
+        return false;
     for (const auto& [storage, name] : layout) {
         const auto it = streams.find(QString::fromLatin1(name));
         if (it == streams.end())
             continue;
-        ASSERT_TRUE(file.CreateStorage(QString::fromLatin1(storage), true, STGM_WRITE));
         utSSStream stream;
-        ASSERT_TRUE(file.CreateStream(QString::fromLatin1(name), &stream, STGM_WRITE));
+        if (!file.CreateStorage(QString::fromLatin1(storage), true, STGM_WRITE) ||
+            !file.CreateStream(QString::fromLatin1(name), &stream, STGM_WRITE))
+            return false;
         stream.Write(it->second);
-        ASSERT_TRUE(stream.Close());
-        ASSERT_TRUE(file.CloseStorage());
+        if (!stream.Close() || !file.CloseStorage())
+            return false;
     }
-    ASSERT_TRUE(file.Close());
+    return file.Close();
 }
 
 } // namespace siblingfiles

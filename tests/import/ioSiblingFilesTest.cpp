@@ -29,7 +29,7 @@ ioZ3mStreams View(const std::map<QString, QByteArray>& s, bool jobInMM = true) {
 TEST(ioZ3mFile, ReadsTheWholeFileAndNamesItsToolpaths) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("Eagle.z3m"));
-    WriteZ3m(path, Z3mFixture{});
+    ASSERT_TRUE(WriteZ3m(path, Z3mFixture{}));
     ioZ3mContents read;
     QString reason;
     ASSERT_TRUE(ioReadZ3mFile(path, true, read, &reason)) << reason.toStdString();

@@ -191,7 +191,7 @@ TEST_F(TemplateCommands, ConfirmedOptionIsPreselectedAndEscapeKeepsEverything) {
 // named after the file and cannot be recalculated.
 TEST_F(TemplateCommands, ImportedSiblingToolpathsJoinTheJob) {
     const QString eagle = folder.filePath(QStringLiteral("Eagle.z3m"));
-    siblingfiles::WriteZ3m(eagle, siblingfiles::Z3mFixture{});
+    ASSERT_TRUE(siblingfiles::WriteZ3m(eagle, siblingfiles::Z3mFixture{}));
     harness.Hooks().fileAnswers.push_back(eagle);
     ASSERT_TRUE(harness.Run(kDocCmdImportSiblingToolpaths));
     mcToolpathManager& toolpaths = GetAppToolpathManager();
@@ -227,7 +227,7 @@ TEST_F(TemplateCommands, ASiblingFileThatDoesNotFitAddsNothing) {
     }
     siblingfiles::Z3mFixture onTheBed;
     onTheBed.zOrigin = Z_BOTTOM;
-    siblingfiles::WriteZ3m(bed, onTheBed);
+    ASSERT_TRUE(siblingfiles::WriteZ3m(bed, onTheBed));
     const int objectsBefore = Document()->Layers().PeekActiveLayer()->GetCount();
     for (const QString& path : {broken, bed}) {
         harness.Hooks().boxes.clear();
