@@ -81,12 +81,15 @@ option(GRAVIX_TEST_PCH "Share one precompiled header among the test programs" ON
 # as fast as -O0 and still runs the property loops quickly; a failing assertion names its file
 # and line without debug information. The sanitizer build keeps line tables for its reports,
 # a plain Debug build everything for the debugger.
+# Under the sanitizers the tests' own bodies keep AddressSanitizer's heap and stack checks but
+# leave out the undefined-behaviour and use-after-scope instrumentation, which nearly doubles
+# their compile time; the code under test keeps every check.
 set(GRAVIX_TEST_COMPILE_OPTIONS "" CACHE STRING
     "Compile options for the test programs' own sources (empty: chosen by the build type)")
 if(GRAVIX_TEST_COMPILE_OPTIONS)
   set(GRAVIX_TEST_OPTIONS ${GRAVIX_TEST_COMPILE_OPTIONS})
 elseif(GRAVIX_SANITIZE)
-  set(GRAVIX_TEST_OPTIONS -Og)
+  set(GRAVIX_TEST_OPTIONS -Og -fno-sanitize=undefined -fno-sanitize-address-use-after-scope)
 elseif(CMAKE_BUILD_TYPE STREQUAL "Debug")
   set(GRAVIX_TEST_OPTIONS "")
 else()

@@ -49,6 +49,51 @@ inline bool z3dClampSpan(const z3dImageBuffer& buffer, int& x0, int& y0, int& x1
     return x0 <= x1 && y0 <= y1;
 }
 
+// Faces in one colour with one normal each: triangles (three vertices a face) or quads (four).
+// Lit faces take two-sided lighting; an alpha below 255 blends them over what is drawn.
+struct z3dFaces {
+    enum class Kind { Triangles, Quads };
+    Kind kind = Kind::Triangles;
+    const gePoint3* vertices = nullptr;
+    const geVector3* normals = nullptr; // one per face
+    int faceCount = 0;
+    z3dColour colour = 0;
+    uint8_t alpha = 255;
+    bool lit = true;
+    bool wireframe = false;
+    bool depthTest = true;
+};
+
+// An opacity 0..1 as the faces' alpha byte, truncated.
+inline uint8_t z3dAlphaOf(float opacity) {
+    const double alpha = double(opacity) * 255.0;
+    return uint8_t(alpha <= 0.0 ? 0.0 : alpha >= 255.0 ? 255.0 : alpha);
+}
+
+// Window pixels (top-left origin) covered by a drawing, inclusive.
+struct z3dPixelRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+
+// The look of a flat arrow with its axis letter (DrawArrowX, DrawArrowY): the shaft width, head
+// width and head length as fractions of the arrow's length; the letter's gap, width and height
+// in model units, its stroke as a fraction of its width.
+struct z3dArrowStyle {
+    double length = 1.0;
+    double shaftWidth = 0.1;
+    double headWidth = 0.2;
+    double headLength = 0.1;
+    double letterGap = 0.1;
+    double letterWidth = 0.1;
+    double letterHeight = 0.1;
+    double letterStroke = 0.1;
+    z3dColour colour = 0;
+    bool filled = true;
+};
+
 // Modifier keys held, as the 3D cursor read-out asks for them.
 struct z3dModifierKeys {
     bool shift = false;
@@ -64,11 +109,31 @@ public:
     virtual void SetDrawColour(z3dColour colour) {}
     // One line strip through the first `count` points (all when count <= 0) at height z in the
     // current colour, fully opaque; nothing for fewer than 2 points.  Always true.
-    virtual bool DrawLineStrip(const std::vector<gePoint2>& points, double z, int count) { return true; }
+    virtual bool DrawPolyline2D(const std::vector<gePoint2>& points, double z, int count) { return true; }
     // One line strip through `count` points; nothing for fewer than 2.
     virtual void DrawPolyline(const gePoint3* points, int count) {}
-    // The twelve edges of the box.
-    virtual void DrawBoxOutline(const geBox3& box) {}
+    // The twelve edges of the box as one line strip of sixteen corners; nothing for an empty box.
+    virtual void DrawBox(const geBox3& box);
+    // Each of the first `count` points (all when count <= 0) as a plus sign of `halfSize` pixels
+    // on the screen in the current colour; nothing for fewer than 2 points.  Always true.
+    virtual bool DrawCrossMarkers(const std::vector<gePoint3>& points, int halfSize, int count) {
+        return true;
+    }
+    // The first `count` points (all when count <= 0) moved by `offset` as one grey line strip,
+    // shown at once when `toFront` (the fast tool updates of the simulation); `covered`, when not
+    // null, receives the window pixels the moved points project to.  Nothing for fewer than 2.
+    virtual bool DrawOffsetPolyline(const std::vector<gePoint3>& points, int count, const geVector3& offset,
+                                    z3dPixelRect* covered, bool toFront) {
+        return true;
+    }
+    virtual void DrawFaces(const z3dFaces& faces) {}
+    // A flat arrow from `tail` (the middle of the shaft's end) along +X or +Y with its letter.
+    void DrawArrowX(const gePoint3& tail, const z3dArrowStyle& style);
+    void DrawArrowY(const gePoint3& tail, const z3dArrowStyle& style);
+    // The origin axes: for each axis two half arrows towards the other two, X red, Y green, Z blue.
+    void DrawOriginAxes(double a, double b, double c, double d);
+    // A five-point strip from the origin along `axis`, its head towards `side`.
+    void DrawHalfArrow(const geVector3& axis, const geVector3& side, double a, double b, double c, double d);
     virtual void SetDepthTest(bool on) {}
     // Redraws the view soon.
     virtual void Invalidate() {}

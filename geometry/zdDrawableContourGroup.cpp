@@ -39,7 +39,7 @@ bool zdDrawableContourGroup::Draw(z3dGraphicsView* view, const utJobContext& job
         if (groupPoints > kZdContourGroupMaxWalkPoints)
             break; // more lines could not be seen, only waited for
         if (count > 0)
-            view->DrawLineStrip(m_points, m_height, count);
+            view->DrawPolyline2D(m_points, m_height, count);
     }
     return true;
 }

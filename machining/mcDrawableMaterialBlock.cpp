@@ -13,7 +13,7 @@ bool mcDrawableMaterialBlock::Draw(z3dGraphicsView* view) {
         return true;
     view->SetDrawColour(m_colour);
     view->SetDepthTest(true);
-    view->DrawBoxOutline(m_block->GetBox());
+    view->DrawBox(m_block->GetBox());
     view->SetDepthTest(false);
     return true;
 }

@@ -15,16 +15,10 @@
 #include "geometry/geMatrix4.h"
 #include "geometry/gePoint3.h"
 #include "geometry/geVector3.h"
+#include "geometry/z3dGraphicsView.h"
 #include "view3d/CBallController.h"
 
 enum class z3dStandardView { Plan, Iso, AlongX, AlongY };
-
-struct z3dPixelRect {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-};
 
 class z3dCamera {
 public:

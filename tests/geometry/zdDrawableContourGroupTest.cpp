@@ -23,7 +23,7 @@ public:
         m_colour = colour;
         ++colourCalls;
     }
-    bool DrawLineStrip(const std::vector<gePoint2>& points, double z, int count) override {
+    bool DrawPolyline2D(const std::vector<gePoint2>& points, double z, int count) override {
         const size_t n = count <= 0 ? points.size() : size_t(count);
         strips.push_back({std::vector<gePoint2>(points.begin(), points.begin() + long(n)), z, m_colour});
         return true;

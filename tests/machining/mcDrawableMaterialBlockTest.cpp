@@ -22,7 +22,7 @@ public:
         calls.push_back("polyline " + std::to_string(count));
         polylines.emplace_back(points, points + count);
     }
-    void DrawBoxOutline(const geBox3& box) override {
+    void DrawBox(const geBox3& box) override {
         calls.push_back("box");
         boxes.push_back(box);
     }

@@ -469,7 +469,7 @@ void z3dGraphicsViewWidget::Redraw(bool) {
 
 // ---- drawing services -----------------------------------------------------------------------------
 
-bool z3dGraphicsViewWidget::DrawLineStrip(const std::vector<gePoint2>& points, double z, int count) {
+bool z3dGraphicsViewWidget::DrawPolyline2D(const std::vector<gePoint2>& points, double z, int count) {
     const int n = count <= 0 ? int(points.size()) : std::min(count, int(points.size()));
     if (n < 2)
         return true;
@@ -491,19 +491,110 @@ void z3dGraphicsViewWidget::DrawPolyline(const gePoint3* points, int count) {
     glDisableClientState(GL_VERTEX_ARRAY);
 }
 
-void z3dGraphicsViewWidget::DrawBoxOutline(const geBox3& box) {
-    if (box.IsInvalid())
+bool z3dGraphicsViewWidget::DrawCrossMarkers(const std::vector<gePoint3>& points, int halfSize, int count) {
+    const int n = count <= 0 ? int(points.size()) : std::min(count, int(points.size()));
+    const int width = m_camera.GetWidth(), height = m_camera.GetHeight();
+    if (n < 2 || width <= 0 || height <= 0)
+        return true;
+    // Plus signs in window pixels: a screen projection for the strokes, then back.
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0.0, width, height, 0.0, -1.0, 1.0); // top-left pixels, y down
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    const GLboolean depth = glIsEnabled(GL_DEPTH_TEST);
+    glDisable(GL_DEPTH_TEST);
+    glColor4ub(GLubyte(Red(m_drawColour)), GLubyte(Green(m_drawColour)), GLubyte(Blue(m_drawColour)), 255);
+    glBegin(GL_LINES);
+    for (int i = 0; i < n; ++i) {
+        int x = 0, y = 0;
+        m_camera.ProjectToScreen(points[size_t(i)], x, y);
+        const double cx = x + 0.5, cy = y + 0.5;
+        glVertex2d(cx - halfSize, cy);
+        glVertex2d(cx + halfSize, cy);
+        glVertex2d(cx, cy - halfSize);
+        glVertex2d(cx, cy + halfSize);
+    }
+    glEnd();
+    if (depth)
+        glEnable(GL_DEPTH_TEST);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    return true;
+}
+
+bool z3dGraphicsViewWidget::DrawOffsetPolyline(const std::vector<gePoint3>& points, int count,
+                                               const geVector3& offset, z3dPixelRect* covered, bool toFront) {
+    const int n = count <= 0 ? int(points.size()) : std::min(count, int(points.size()));
+    if (n < 2)
+        return true;
+    m_offsetPoints.resize(size_t(n));
+    for (int i = 0; i < n; ++i)
+        m_offsetPoints[size_t(i)] = points[size_t(i)] + offset;
+    glColor4d(0.4, 0.4, 0.4, 1.0);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_DOUBLE, sizeof(gePoint3), &m_offsetPoints[0].x);
+    glDrawArrays(GL_LINE_STRIP, 0, n);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    if (covered) {
+        int x = 0, y = 0;
+        m_camera.ProjectToScreen(m_offsetPoints[0], x, y);
+        *covered = z3dPixelRect{x, y, x, y};
+        for (const gePoint3& p : m_offsetPoints) {
+            m_camera.ProjectToScreen(p, x, y);
+            covered->left = std::min(covered->left, x);
+            covered->right = std::max(covered->right, x);
+            covered->top = std::min(covered->top, y);
+            covered->bottom = std::max(covered->bottom, y);
+        }
+    }
+    if (toFront)
+        update();
+    return true;
+}
+
+void z3dGraphicsViewWidget::DrawFaces(const z3dFaces& faces) {
+    const int corners = faces.kind == z3dFaces::Kind::Quads ? 4 : 3;
+    if (!faces.vertices || !faces.normals || faces.faceCount <= 0)
         return;
-    const double n[3] = {box.min.x, box.min.y, box.min.z};
-    const double x[3] = {box.max.x, box.max.y, box.max.z};
-    // The twelve edges as one strip of sixteen corners.
-    const double* order[16][3] = {{n, n, n}, {x, n, n}, {x, x, n}, {n, x, n}, {n, n, n}, {n, n, x},
-                                  {x, n, x}, {x, n, n}, {x, n, x}, {x, x, x}, {x, x, n}, {x, x, x},
-                                  {n, x, x}, {n, x, n}, {n, x, x}, {n, n, x}};
-    gePoint3 corners[16];
-    for (int i = 0; i < 16; ++i)
-        corners[i] = gePoint3(order[i][0][0], order[i][1][1], order[i][2][2]);
-    DrawPolyline(corners, 16);
+    const GLboolean depthWas = glIsEnabled(GL_DEPTH_TEST);
+    faces.depthTest ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
+    if (faces.lit) {
+        glEnable(GL_LIGHTING);
+        glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
+        glEnable(GL_COLOR_MATERIAL);
+        glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+    }
+    if (faces.alpha < 255) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    }
+    glPolygonMode(GL_FRONT_AND_BACK, faces.wireframe ? GL_LINE : GL_FILL);
+    glColor4ub(GLubyte(Red(faces.colour)), GLubyte(Green(faces.colour)), GLubyte(Blue(faces.colour)),
+               faces.alpha);
+    glBegin(faces.kind == z3dFaces::Kind::Quads ? GL_QUADS : GL_TRIANGLES);
+    for (int f = 0; f < faces.faceCount; ++f) {
+        const geVector3& n = faces.normals[f];
+        glNormal3d(n.x, n.y, n.z);
+        for (int c = 0; c < corners; ++c) {
+            const gePoint3& p = faces.vertices[f * corners + c];
+            glVertex3d(p.x, p.y, p.z);
+        }
+    }
+    glEnd();
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glDisable(GL_BLEND);
+    if (faces.lit) {
+        glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_FALSE);
+        glDisable(GL_COLOR_MATERIAL);
+        glDisable(GL_LIGHTING);
+    }
+    depthWas ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
+    glColor4ub(255, 255, 255, 255);
 }
 
 void z3dGraphicsViewWidget::SetDepthTest(bool on) {
@@ -564,29 +655,6 @@ bool z3dGraphicsViewWidget::DrawSurfaceGrid(const z3dSurfaceGrid& grid) {
     glDisableClientState(GL_VERTEX_ARRAY);
     SetDepthTest(depthWas);
     return true;
-}
-
-void z3dGraphicsViewWidget::DrawHalfArrow(const geVector3& A, const geVector3& B, double a, double b,
-                                          double c, double d) {
-    const gePoint3 o(0.0, 0.0, 0.0);
-    const gePoint3 points[5] = {o, o + A * (a + b + d), o + A * (a + b) + B * (a + c),
-                                o + A * (a + b) + B * a, o + A * a + B * a};
-    DrawPolyline(points, 5);
-}
-
-void z3dGraphicsViewWidget::DrawOriginAxes(double a, double b, double c, double d) {
-    const geVector3 x(1, 0, 0), y(0, 1, 0), z(0, 0, 1);
-    struct Axis {
-        geVector3 axis;
-        z3dColour colour;
-        geVector3 first, second;
-    };
-    const Axis axes[3] = {{x, 200u, z, y}, {y, 200u << 8, x, z}, {z, 200u << 16, x, y}};
-    for (const Axis& axis : axes) {
-        SetDrawColour(axis.colour);
-        DrawHalfArrow(axis.axis, axis.first, a, b, c, d);
-        DrawHalfArrow(axis.axis, axis.second, a, b, c, d);
-    }
 }
 
 bool z3dGraphicsViewWidget::GetPixelRay(int x, int y, gePoint3& from, geVector3& direction) const {

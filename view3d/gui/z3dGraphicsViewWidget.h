@@ -71,9 +71,13 @@ public:
 
     // ---- z3dGraphicsView -----------------------------------------------------------------------
     void SetDrawColour(z3dColour colour) override { m_drawColour = colour; }
-    bool DrawLineStrip(const std::vector<gePoint2>& points, double z, int count) override;
+    bool DrawPolyline2D(const std::vector<gePoint2>& points, double z, int count) override;
     void DrawPolyline(const gePoint3* points, int count) override;
-    void DrawBoxOutline(const geBox3& box) override;
+    bool DrawCrossMarkers(const std::vector<gePoint3>& points, int halfSize, int count) override;
+    // The front buffer is the widget's frame here: `toFront` asks for the frame to be shown now.
+    bool DrawOffsetPolyline(const std::vector<gePoint3>& points, int count, const geVector3& offset,
+                            z3dPixelRect* covered, bool toFront) override;
+    void DrawFaces(const z3dFaces& faces) override;
     void SetDepthTest(bool on) override;
     // The scene changed: drop the navigation cache and repaint.
     void Invalidate() override;
@@ -106,8 +110,6 @@ public:
     void ViewAlongY() { ApplyStandardView(z3dStandardView::AlongY); }
     // Shaded on: the saved projection and the background colour; off: white and orthographic.
     void ToggleShaded(bool zoom);
-    // The origin axes: three half-arrow pairs in red, green and blue (lengths in model units).
-    void DrawOriginAxes(double a, double b, double c, double d);
     z3dColour GetDrawColour() const { return m_drawColour; }
     z3dColour GetClearColour() const;
 
@@ -189,7 +191,6 @@ private:
     void WriteShadedImage();
     void PostCommand(int id);
     void ApplyColour(z3dColour colour) const;
-    void DrawHalfArrow(const geVector3& axis, const geVector3& side, double a, double b, double c, double d);
     int PixelX(double logicalX) const;
     int PixelY(double logicalY) const;
     unsigned KeyStateFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) const;
@@ -224,6 +225,7 @@ private:
     std::vector<uint8_t> m_frameImage; // RGBA, bottom row first
     std::vector<float> m_stripVertices;
     std::vector<uint32_t> m_stripColours;
+    std::vector<gePoint3> m_offsetPoints; // reused by DrawOffsetPolyline
     // The frame in the framebuffer and what it was drawn for.
     uint64_t m_frameRequests = 0;
     uint64_t m_shownFrameKey = 0;

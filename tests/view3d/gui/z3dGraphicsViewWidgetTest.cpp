@@ -2,6 +2,7 @@
 #include "view3d/gui/z3dGraphicsViewWidget.h"
 
 #include "geometry/z3dDrawableList.h"
+#include "geometry/z3dPlane.h"
 #include "machining/mcBallNoseTool.h"
 #include "machining/mcEndMillTool.h"
 #include "machining/mcMaterialBlock.h"
@@ -71,7 +72,7 @@ public:
     explicit BlockOutline(const geBox3& box) : m_box(box) {}
     bool Draw(z3dGraphicsView* view) override {
         view->SetDrawColour(0x00000000);
-        view->DrawBoxOutline(m_box);
+        view->DrawBox(m_box);
         return true;
     }
     bool CalculateBounds() override {
@@ -225,6 +226,43 @@ TEST_F(GlViewTest, DrawOriginShowsTheAxesInTheirColours) {
     EXPECT_GT(redRight, 5);
     EXPECT_EQ(redLeft, 0);
     EXPECT_GT(greenUp, 5);
+}
+
+// Markers at chosen model points, drawn over whatever else the list holds.
+class MarkerDrawable : public z3dDrawable {
+public:
+    explicit MarkerDrawable(std::vector<gePoint3> points) : m_points(std::move(points)) {}
+    bool Draw(z3dGraphicsView* view) override {
+        view->SetDrawColour(0x000000FF); // red
+        view->DrawCrossMarkers(m_points, 4, 0);
+        return true;
+    }
+    bool CalculateBounds() override { return true; }
+
+private:
+    std::vector<gePoint3> m_points;
+};
+
+TEST_F(GlViewTest, ATranslucentPlaneBlendsOverTheBackgroundAndMarkersSitOnTheirPoints) {
+    z3dDrawableList list;
+    z3dPlane plane; // 100 x 100 from the origin, half opaque
+    plane.colour = 0x00000000;
+    list.Add(&plane, true, false);
+    MarkerDrawable markers({gePoint3(25, 25, 1), gePoint3(75, 75, 1)});
+    list.Add(&markers, true, false);
+    auto view = ShowView(list, true);
+    const QImage image = Grab(*view);
+    int x = 0, y = 0;
+    view->Camera().ProjectToScreen(gePoint3(50, 60, 0), x, y);
+    const QRgb blended = image.pixel(x, y);
+    // Black at alpha 127 over the background (180, 180, 255), lit from the front.
+    EXPECT_LT(qBlue(blended), 200);
+    EXPECT_GT(qBlue(blended), 60);
+    for (const gePoint3& p : {gePoint3(25, 25, 1), gePoint3(75, 75, 1)}) {
+        view->Camera().ProjectToScreen(p, x, y);
+        EXPECT_EQ(image.pixel(x + 3, y), qRgb(255, 0, 0)) << p.x;
+        EXPECT_EQ(image.pixel(x, y - 3), qRgb(255, 0, 0)) << p.x;
+    }
 }
 
 TEST_F(GlViewTest, ButtonBarShowsInTheCornerAndPostsItsCommands) {
