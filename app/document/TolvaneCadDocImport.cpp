@@ -3,6 +3,8 @@
 #include "app/document/TolvaneCadDocHost.h"
 #include "app/document/job/AppJob.h"
 
+#include "app/document/TolvaneModelImages.h"
+#include "cad/gxBitmapImage.h"
 #include "cad/gxCadContour.h"
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadLayerManager.h"
@@ -22,6 +24,8 @@
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcToolpath.h"
 #include "machining/mcToolpathManager.h"
+#include "model/cmMeshModel.h"
+#include "model/z3dTextureImage.h"
 #include "util/utBackgroundWork.h"
 #include "util/utDiagnostics.h"
 #include "util/utMessageBox.h"
@@ -303,6 +307,32 @@ bool TolvaneCadDoc::ReadSiblingFile() {
     return false;
 }
 
+namespace {
+// The relief's picture under an imported outline: its grey levels, undefined cells see-through.
+std::unique_ptr<gxBitmapImage> SiblingReliefPicture(cmMeshModel& relief) {
+    const std::unique_ptr<z3dTextureImage> grey = CreateReliefImage(relief);
+    std::unique_ptr<gxBitmapImage> picture =
+        grey ? gxBitmapImage::Create(grey->GetWidth(), grey->GetHeight()) : nullptr;
+    if (!picture)
+        return nullptr;
+    constexpr uint8_t kSeeThrough = 255; // above every grey level of the relief picture
+    gxPalette palette;
+    for (int i = 0; i < 256; ++i)
+        palette[size_t(i)] = gxRgbQuad{uint8_t(i), uint8_t(i), uint8_t(i)};
+    picture->SetPalette(palette);
+    picture->SetTransparentIndex(kSeeThrough);
+    const int rows = grey->GetHeight();
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < grey->GetWidth(); ++x) {
+            const uint32_t colour = grey->PixelColour(x, y);
+            // Relief rows run from the lowest Y, picture rows from the top.
+            picture->SetPixel(x, rows - 1 - y,
+                              colour == kReliefImageTransparent ? kSeeThrough : uint8_t(colour & 0xFF));
+        }
+    return picture;
+}
+} // namespace
+
 bool TolvaneCadDoc::ReadZ3mFile(const QString& path) {
     const mcMaterialBlock& job = GetAppMaterialBlock();
     ioZ3mContents read;
@@ -324,6 +354,11 @@ bool TolvaneCadDoc::ReadZ3mFile(const QString& path) {
         add.asGroup = true;
         add.asToolpathOutline = true;
         outline = dynamic_cast<gxCadToolpathOutline*>(AddContourGroup(std::move(read.boundary), add));
+        if (outline && read.relief)
+            outline->SetImage(SiblingReliefPicture(*read.relief),
+                              gePoint2(read.relief->GetOriginX(), read.relief->GetOriginY()),
+                              read.relief->GetWidth(), read.relief->GetHeight(), IsJobInMM() ? 0.01 : 0.001,
+                              true);
     }
     if (!read.hasToolpathData) {
         utMessageBox(QString::fromLatin1(kSiblingNoToolpathsText), MB_USERICON);

@@ -3,6 +3,7 @@
 #include "forms/toolpath/uiTemplateMissingLayersDialog.h"
 #include "ToolpathFormTestSupport.h"
 #include "app/document/TolvaneCadDoc.h"
+#include "cad/gxBitmapImage.h"
 #include "cad/gxCadToolpathOutline.h"
 #include "calc/calcRecalculation.h"
 #include "import/SiblingFileWriter.h"
@@ -204,7 +205,12 @@ TEST_F(TemplateCommands, ImportedSiblingToolpathsJoinTheJob) {
     const zeEntityGroup* objects = toolpaths.GetToolpath(0)->GetEntityGroup();
     ASSERT_NE(objects, nullptr);
     const gxCadObject* outline = Document()->Layers().FindObjectById(objects->GetUuid(0));
-    EXPECT_NE(dynamic_cast<const gxCadToolpathOutline*>(outline), nullptr);
+    const auto* toolpathOutline = dynamic_cast<const gxCadToolpathOutline*>(outline);
+    ASSERT_NE(toolpathOutline, nullptr);
+    ASSERT_NE(toolpathOutline->GetImage(), nullptr) << "the relief's picture under the outline";
+    EXPECT_EQ(toolpathOutline->GetImage()->GetWidth(), 3);
+    EXPECT_NE(toolpathOutline->GetImage()->GetPixel(0, 0), toolpathOutline->GetImage()->GetPixel(0, 1))
+        << "heights 4 (top row) and 1 give different greys";
 
     harness.Hooks().boxes.clear();
     ASSERT_TRUE(harness.Run(kRecalculateAll));
