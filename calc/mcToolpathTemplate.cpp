@@ -172,7 +172,9 @@ bool TemplateLayersMissing(const mcToolpathTemplate& toolpathTemplate, gxCadDocu
         return false;
     const gxCadLayerManager* layers = document->GetLayerManager();
     QStringList names;
-    toolpathTemplate.GetLayerNames(names);
+    // A filter that takes any layer misses none.
+    if (!toolpathTemplate.GetLayerNames(names) || names.isEmpty())
+        return false;
     for (const QString& name : names) {
         if (layers && layers->FindLayerByName(name))
             return false;

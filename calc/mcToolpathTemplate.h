@@ -128,8 +128,8 @@ bool LoadToolpathTemplateData(mcToolpathManager& manager, const QByteArray& data
                               gxCadDocument* document, const mcTemplateLoadOptions& options,
                               utDiagnosticSink* diagnostics);
 
-// True when the template selects by layer or filter, there is a document, and none of its layers
-// exists there (exact case).
+// True when the template selects by layer or filter, there is a document, and none of the layers
+// it names exists there (exact case); false for a filter that names no layers.
 bool TemplateLayersMissing(const mcToolpathTemplate& toolpathTemplate, gxCadDocument* document);
 
 // The application's missing-layers question; the form library registers its dialog here.

@@ -238,33 +238,37 @@ TEST_F(Templates, LoadingTwiceGivesTwoGroups) {
 struct MissingCase {
     const char* name;
     mcMissingLayersAnswer answer;
-    bool loads;
+    int loaded;
     bool layerCreated;
 };
 
 class MissingLayers : public Templates, public ::testing::WithParamInterface<MissingCase> {};
 
+// "Sign" lies on a layer the target lacks; "Anywhere" keeps a filter that takes every layer.
 TEST_P(MissingLayers, AnswerDecidesWhatIsMadeAndKept) {
-    AddToolpath(QStringLiteral("Sign"), AddLayer(document, QStringLiteral("Sign \"A\""), 1));
+    const auto ids = AddLayer(document, QStringLiteral("Sign \"A\""), 1);
+    AddToolpath(QStringLiteral("Sign"), ids);
+    gxGeometryFilter anyLayer(utJobContext::Millimetres());
+    anyLayer.FilterUsed = true;
+    anyLayer.WriteParameters(AddToolpath(QStringLiteral("Anywhere"), ids));
     ASSERT_TRUE(Save());
     AddLayer(target, QStringLiteral("Other"), 1);
     gxCadLayer* active = target.manager.FindLayerByName(QStringLiteral("Other"));
     ASSERT_TRUE(target.manager.SetActiveLayer(active));
-    EXPECT_EQ(Load(loaded, GetParam().answer), GetParam().loads);
+    EXPECT_TRUE(Load(loaded, GetParam().answer));
     EXPECT_EQ(asked, QStringList{QStringLiteral("Sign \"A\"")});
-    EXPECT_EQ(loaded.GetCount(), GetParam().loads ? 1 : 0);
+    ASSERT_EQ(loaded.GetCount(), GetParam().loaded);
+    EXPECT_EQ(loaded.GetToolpath(GetParam().loaded - 1)->GetName(), QStringLiteral("Anywhere"));
     EXPECT_EQ(target.manager.FindLayerByName(QStringLiteral("Sign \"A\"")) != nullptr,
               GetParam().layerCreated);
     EXPECT_EQ(target.manager.PeekActiveLayer(), active);
-    if (!GetParam().loads)
-        EXPECT_EQ(sink.reported.back(), kTemplateNothingLoadedId);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, MissingLayers,
-    ::testing::Values(MissingCase{"CreateLayers", mcMissingLayersAnswer::CreateLayers, true, true},
-                      MissingCase{"DeleteTemplates", mcMissingLayersAnswer::DeleteTemplates, false, false},
-                      MissingCase{"KeepAll", mcMissingLayersAnswer::KeepAll, true, false}),
+    ::testing::Values(MissingCase{"CreateLayers", mcMissingLayersAnswer::CreateLayers, 2, true},
+                      MissingCase{"DeleteTemplates", mcMissingLayersAnswer::DeleteTemplates, 1, false},
+                      MissingCase{"KeepAll", mcMissingLayersAnswer::KeepAll, 2, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Templates, SelectScriptIsTheStoredThirtyThreeLines) {
