@@ -691,8 +691,9 @@ public:
     // Takes over the toolpaths of a 3D sibling's ".z3m" file as imported toolpaths, with the
     // boundary as a toolpath outline on the active layer.  The whole file is read and checked
     // first: a damaged file or a material that does not suit the job adds nothing (the user is
-    // told the file and why).  A file without toolpaths says so and counts as read.
-    bool ReadZ3mFile(const QString& path);
+    // told the file and why).  A file without toolpaths says so and counts as read.  With a drop
+    // point (drawing units) the outline is moved to centre the relief on it.
+    bool ReadZ3mFile(const QString& path, const gePoint2* dropPoint = nullptr);
     // Imports a drawing into the open job: same-named layers take its objects, the others come
     // whole; one undo step.  The objects imported are selected.
     bool ImportVectorFile(const QString& path, bool recover,

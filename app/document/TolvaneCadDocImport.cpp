@@ -15,6 +15,7 @@
 #include "cad/umUndoRedoManager.h"
 #include "cad/umUndoRedoState.h"
 #include "cad/umVectorUndoRedoState.h"
+#include "geometry/geMatrix3.h"
 #include "geometry/zdContourGroup.h"
 #include "geometry/zdContourRejoiner.h"
 #include "import/OdGiConveyorGeometryDumper.h"
@@ -333,7 +334,7 @@ std::unique_ptr<gxBitmapImage> SiblingReliefPicture(cmMeshModel& relief) {
 }
 } // namespace
 
-bool TolvaneCadDoc::ReadZ3mFile(const QString& path) {
+bool TolvaneCadDoc::ReadZ3mFile(const QString& path, const gePoint2* dropPoint) {
     const mcMaterialBlock& job = GetAppMaterialBlock();
     ioZ3mContents read;
     QString reason;
@@ -359,6 +360,13 @@ bool TolvaneCadDoc::ReadZ3mFile(const QString& path) {
                               gePoint2(read.relief->GetOriginX(), read.relief->GetOriginY()),
                               read.relief->GetWidth(), read.relief->GetHeight(), IsJobInMM() ? 0.01 : 0.001,
                               true);
+        // Dropped on the drawing: the relief's middle goes where the file was let go.
+        if (outline && read.relief && dropPoint) {
+            const double centreX = read.relief->GetOriginX() + read.relief->GetWidth() / 2.0;
+            const double centreY = read.relief->GetOriginY() + read.relief->GetHeight() / 2.0;
+            outline->Transform(
+                TranslationMatrix2D(geVector2(dropPoint->x - centreX, dropPoint->y - centreY)));
+        }
     }
     if (!read.hasToolpathData) {
         utMessageBox(QString::fromLatin1(kSiblingNoToolpathsText), MB_USERICON);

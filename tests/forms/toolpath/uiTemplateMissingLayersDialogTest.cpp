@@ -3,11 +3,15 @@
 #include "forms/toolpath/uiTemplateMissingLayersDialog.h"
 #include "ToolpathFormTestSupport.h"
 #include "app/document/TolvaneCadDoc.h"
+#include "cad/gui/gxCadViewWidget.h"
 #include "cad/gxBitmapImage.h"
 #include "cad/gxCadToolpathOutline.h"
 #include "calc/calcRecalculation.h"
 #include "import/SiblingFileWriter.h"
 
+#include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QRadioButton>
 #include <QTest>
 #include <QTreeWidget>
@@ -220,6 +224,38 @@ TEST_F(TemplateCommands, ImportedSiblingToolpathsJoinTheJob) {
         reported = reported || box.text.contains(QString::fromLatin1(kCalcImportedRecalcText));
     EXPECT_TRUE(reported);
     EXPECT_EQ(toolpaths.GetCount(), 2);
+}
+
+// A ".z3m" let go over the drawing: its relief (30 x 20 at (5, 6)) is centred on that point and
+// the boundary (30 x 30 at (5, 6)) moves with it.
+TEST_F(TemplateCommands, ADroppedSiblingFileCentresItsReliefWhereItWasLetGo) {
+    const QString eagle = folder.filePath(QStringLiteral("Eagle.z3m"));
+    ASSERT_TRUE(siblingfiles::WriteZ3m(eagle, siblingfiles::Z3mFixture{}));
+    harness.Frame().resize(1280, 800);
+    harness.Frame().show();
+    harness.ProcessEvents();
+    gxCadViewWidget* view = harness.App().Get2dView();
+    ASSERT_NE(view, nullptr);
+    const QPoint client = view->viewport()->rect().center() + QPoint(40, -30);
+    const gePoint2 world = view->View().ScreenToWorld(QPointF(client));
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(eagle)});
+    const QPointF at = harness.Frame().mapFromGlobal(view->viewport()->mapToGlobal(client));
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&harness.Frame(), &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&harness.Frame(), &drop);
+    harness.ProcessEvents();
+    mcToolpathManager& toolpaths = GetAppToolpathManager();
+    ASSERT_EQ(toolpaths.GetCount(), 2) << "imported into the open job";
+    const zeEntityGroup* objects = toolpaths.GetToolpath(0)->GetEntityGroup();
+    ASSERT_NE(objects, nullptr);
+    const gxCadObject* outline = Document()->Layers().FindObjectById(objects->GetUuid(0));
+    ASSERT_NE(outline, nullptr);
+    const geBox2& box = outline->GetBoundingBox();
+    EXPECT_NEAR((box.min.x + box.max.x) / 2, world.x, 1e-6);
+    EXPECT_NEAR((box.min.y + box.max.y) / 2, world.y + 5.0, 1e-6);
 }
 
 // A damaged file adds nothing and names itself; so does a job with another Z zero.
