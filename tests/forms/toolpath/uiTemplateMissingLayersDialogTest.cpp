@@ -256,6 +256,15 @@ TEST_F(TemplateCommands, ADroppedSiblingFileCentresItsReliefWhereItWasLetGo) {
     const geBox2& box = outline->GetBoundingBox();
     EXPECT_NEAR((box.min.x + box.max.x) / 2, world.x, 1e-6);
     EXPECT_NEAR((box.min.y + box.max.y) / 2, world.y + 5.0, 1e-6);
+    view->viewport()->update();
+    harness.ProcessEvents();
+    const QImage drawn = view->viewport()->grab().toImage();
+    const QString shots = qEnvironmentVariable("GRAVIX_FORM_SCREENSHOTS");
+    if (!shots.isEmpty())
+        drawn.save(QDir(shots).filePath(QStringLiteral("imported-outline-over-relief.png")));
+    const QPoint middle = view->View().WorldToPixel(gePoint2(world.x - 10.0, world.y - 6.0));
+    EXPECT_NE(drawn.pixel(middle), drawn.pixel(QPoint(2, 2)))
+        << "the relief's picture is drawn at the drop point";
 }
 
 // A damaged file adds nothing and names itself; so does a job with another Z zero.
