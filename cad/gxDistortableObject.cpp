@@ -289,10 +289,8 @@ bool gxDistortableContours::BuildFromGroup(const zdContourGroup& group, const ge
 
 // ---- gxDistortableComponentPreview ----------------------------------------------------------------
 
-gxDistortableComponentPreview::gxDistortableComponentPreview(std::unique_ptr<gxCadObject> modelPreview) {
-    // No model preview knows a distorted instance node yet: the wrapper stays empty.
-    modelPreview.reset();
-}
+gxDistortableComponentPreview::gxDistortableComponentPreview(std::unique_ptr<gxCadObject> modelPreview)
+    : m_modelPreview(std::move(modelPreview)) {}
 
 gxDistortableComponentPreview::~gxDistortableComponentPreview() = default;
 

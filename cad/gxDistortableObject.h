@@ -115,16 +115,16 @@ private:
     std::vector<std::unique_ptr<gxDistortedContour>> m_contours;
 };
 
-// A 3D component's shaded preview as distortable content.  The preview and its distorted instance
-// node belong to the model library; until it has them the wrapper holds no preview, stays empty
-// and answers false to Distort.
+// A 3D component's shaded preview (a bitmap object) as distortable content.  The distorted instance
+// node belongs to the model library; until it has one the preview is held undistorted and Distort
+// answers false.
 class gxDistortableComponentPreview : public gxDistortableObject {
     GX_DECLARE_SERIAL(gxDistortableComponentPreview)
 public:
     static constexpr int32_t kVersion = 1;
 
     gxDistortableComponentPreview() = default;
-    // Takes the preview (null allowed); an empty wrapper for a preview without a distorted node.
+    // Takes the preview (null allowed: an empty wrapper).
     explicit gxDistortableComponentPreview(std::unique_ptr<gxCadObject> modelPreview);
     ~gxDistortableComponentPreview() override;
 
@@ -138,6 +138,7 @@ public:
     bool AddContourCopy(zdContourGroup*, double, bool*) const override { return false; }
 
     const gxCadObject* ModelPreview() const { return m_modelPreview.get(); }
+    gxCadObject* ModelPreview() { return m_modelPreview.get(); }
     gxCadObject* GetOwner() const { return m_owner; }
     void SetOwner(gxCadObject* owner) { m_owner = owner; }
 

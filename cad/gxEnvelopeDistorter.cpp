@@ -1,6 +1,7 @@
 #include "cad/gxEnvelopeDistorter.h"
 
 #include "cad/gxArchiveSupport.h"
+#include "cad/gxCadBitmap.h"
 #include "cad/gxCadView.h"
 #include "cad/gxContourHandleList.h"
 #include "cad/gxHitTestRequest.h"
@@ -403,6 +404,11 @@ std::unique_ptr<gxCadObject> gxContourEnvelopeDistorter::Clone() const {
 
 gxComponentEnvelopeDistorter::gxComponentEnvelopeDistorter() {
     SetShowGrid(true);
+}
+
+gxCadBitmap* gxComponentEnvelopeDistorter::GetPreviewBitmap() {
+    auto* content = dynamic_cast<gxDistortableComponentPreview*>(MutableDistortable());
+    return content ? dynamic_cast<gxCadBitmap*>(content->ModelPreview()) : nullptr;
 }
 
 void gxComponentEnvelopeDistorter::Serialize(Archive& ar) {

@@ -19,6 +19,7 @@
 #include <array>
 #include <memory>
 
+class gxCadBitmap;
 class gxSelectionList;
 class zdEnvelopeDistorter;
 
@@ -119,6 +120,10 @@ public:
 
     // Shows its grid; without a component node to wrap it stays empty.
     gxComponentEnvelopeDistorter();
+
+    // The component's preview picture when the content holds one (the tracing form traces it),
+    // else null.
+    gxCadBitmap* GetPreviewBitmap();
 
     void Serialize(Archive& ar) override;
     std::unique_ptr<gxCadObject> Clone() const override;

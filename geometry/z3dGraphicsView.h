@@ -148,6 +148,13 @@ public:
     // Unit vector from the eye into the scene, in model coordinates; invalid before the first
     // camera set-up.
     virtual geVector3 GetViewDirection() const { return geVector3(0.0, 0.0, -1.0); }
+    // True while the user turns, pans or zooms the camera with the mouse: software renderers then
+    // draw in coarse blocks.
+    virtual bool IsNavigating() const { return false; }
+    // The window pixels (top-left, inclusive) covered by the box's projected corners; with `clip`
+    // false when the box lies wholly outside the window, else clamped to it.  False without a
+    // camera.
+    virtual bool ProjectBoxToScreen(const geBox3& box, z3dPixelRect& rect, bool clip) const { return false; }
     // The line of sight through a top-left window pixel: a model point on it and the unit
     // direction into the scene; false when the view has no camera yet.
     virtual bool GetPixelRay(int x, int y, gePoint3& from, geVector3& direction) const { return false; }

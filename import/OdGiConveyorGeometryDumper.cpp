@@ -33,7 +33,8 @@ geVector3 odaArbitraryXAxis(const geVector3& normal) {
 OdGiConveyorGeometryDumper::OdGiConveyorGeometryDumper(gxCadLayerManager* target, bool jobInMM,
                                                        odaAuditInfo* audit)
     : m_target(target), m_audit(audit),
-      m_tolerance(jobInMM ? kOdContourToleranceMM : kOdContourToleranceInch) {
+      m_tolerance(jobInMM ? kOdContourToleranceMM : kOdContourToleranceInch),
+      m_heightName(QString::fromLatin1(kOdHeightAttribute)) {
     if (m_target && m_target->IsEmpty())
         m_target->AddLayer(std::make_unique<gxCadLayer>(QString::fromLatin1(kOdDefaultLayerName)), -1);
 }
@@ -99,7 +100,7 @@ void OdGiConveyorGeometryDumper::AddToActiveLayer(std::unique_ptr<zdContour> con
     if (!m_target || !contour)
         return;
     auto object = std::make_unique<gxCadContour>(std::move(contour));
-    object->SetDouble(QString::fromLatin1(kOdHeightAttribute), heightZ);
+    object->SetDouble(m_heightName, heightZ);
     gxCadLayer* layer = m_target->GetActiveLayer();
     if (layer && layer->AddObject(object.get(), true))
         object.release();

@@ -106,6 +106,9 @@ private:
     gxCadLayerManager* m_target;
     odaAuditInfo* m_audit;
     double m_tolerance;
+    // Every object's height attribute shares this name's characters (a big drawing makes
+    // hundreds of thousands of objects).
+    QString m_heightName;
     std::unique_ptr<zdContour> m_pending;
     int m_rejectedFaces = 0;
 };

@@ -162,11 +162,28 @@ bool ClipToBox(const gePoint3& a, const gePoint3& b, const geBox3& box, double& 
 bool rlfDrawableRelief::Draw(z3dGraphicsView* view) {
     if (!view || !view->IsShaded())
         return true;
-    z3dImageBuffer buffer;
-    if (!view->GetImageBuffer(buffer))
-        return true;
-    DrawRect(0, 0, buffer.width - 1, buffer.height - 1, *view, true);
+    DrawAll(*view);
     return true;
+}
+
+bool rlfDrawableRelief::DrawAll(z3dGraphicsView& view) {
+    z3dImageBuffer buffer;
+    if (!view.GetImageBuffer(buffer))
+        return false;
+    return DrawRect(0, 0, buffer.width - 1, buffer.height - 1, view, true);
+}
+
+bool rlfDrawableRelief::DrawBox(const geBox3& box, z3dGraphicsView& view, z3dPixelRect* drawn) {
+    z3dPixelRect rect;
+    if (box.IsInvalid() || !view.ProjectBoxToScreen(box, rect, false))
+        return false;
+    rect.left -= 1;
+    rect.top -= 1;
+    rect.right += 1;
+    rect.bottom += 1;
+    if (drawn)
+        *drawn = rect;
+    return DrawRect(rect.left, rect.top, rect.right, rect.bottom, view, false);
 }
 
 bool rlfDrawableRelief::DrawRect(int x0, int y0, int x1, int y1, z3dGraphicsView& view, bool parallel) {
@@ -211,29 +228,51 @@ bool rlfDrawableRelief::DrawRect(int x0, int y0, int x1, int y1, z3dGraphicsView
             return BlendColour(m_planeColour, BlendColour(cellColour(c, r), background, 0.5f),
                                float(m_planeAmount));
         }
-        const uint32_t colour = cellColour(hit.column, hit.row);
+        int c = hit.column, r = hit.row;
         if (!m_lighting)
-            return colour;
+            return cellColour(c, r);
         geVector3 n(0.0, 0.0, 1.0);
-        if (hit.kind == RayHit::Kind::Surface && !GetNormalAt(hit.column, hit.row, n, true))
-            n = geVector3(0.0, 0.0, 1.0);
-        return light.Shade(colour, n);
+        if (hit.kind == RayHit::Kind::Surface && !GetNormalAt(c, r, n, true)) {
+            // A border cell has no surface normal: it shows the side of the block it lies on.
+            if (c <= 0) {
+                n = geVector3(-1.0, 0.0, 0.0);
+                c = 0;
+            } else if (c >= GetNX() - 1) {
+                n = geVector3(1.0, 0.0, 0.0);
+                c = GetNX() - 1;
+            } else if (r > 0) {
+                n = geVector3(0.0, 1.0, 0.0);
+                r = GetNY() - 1;
+            } else {
+                n = geVector3(0.0, -1.0, 0.0);
+                r = 0;
+            }
+        }
+        return light.Shade(cellColour(c, r), n);
     };
 
     const int height = buffer.height;
-    const int rows = y1 - y0 + 1;
-    const int64_t pixels = int64_t(rows) * (x1 - x0 + 1);
+    // While the camera moves, one ray a 2 x 2 block keeps the view responsive.
+    const int block = view.IsNavigating() ? 2 : 1;
+    const int blockRows = (y1 - y0) / block + 1;
+    const int64_t pixels = int64_t(y1 - y0 + 1) * (x1 - x0 + 1);
 #pragma omp parallel for schedule(static) if (parallel && pixels >= 4096)
-    for (int y = y0; y <= y1; ++y) {
+    for (int blockRow = 0; blockRow < blockRows; ++blockRow) {
+        const int y = y0 + blockRow * block;
         const uint32_t background = BlendColour(bottom, top, float(y) / float(height));
-        uint8_t* row = buffer.rgba + size_t(height - 1 - y) * size_t(buffer.width) * 4;
-        for (int x = x0; x <= x1; ++x) {
+        const int yEnd = std::min(y + block - 1, y1);
+        for (int x = x0; x <= x1; x += block) {
             const uint32_t colour = renderPixel(x, y, background);
-            uint8_t* out = row + size_t(x) * 4;
-            out[0] = uint8_t(colour >> 16);
-            out[1] = uint8_t(colour >> 8);
-            out[2] = uint8_t(colour);
-            out[3] = 255;
+            const int xEnd = std::min(x + block - 1, x1);
+            for (int py = y; py <= yEnd; ++py) {
+                uint8_t* out = buffer.rgba + (size_t(height - 1 - py) * size_t(buffer.width) + size_t(x)) * 4;
+                for (int px = x; px <= xEnd; ++px, out += 4) {
+                    out[0] = uint8_t(colour >> 16);
+                    out[1] = uint8_t(colour >> 8);
+                    out[2] = uint8_t(colour);
+                    out[3] = 255;
+                }
+            }
         }
     }
     view.BlitImageBuffer(x0, y0, x1, y1);

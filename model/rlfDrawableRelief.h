@@ -15,6 +15,7 @@
 // amount (double), plane colour (int32).  Version 1 stops after the grid with lighting off and a
 // plane amount of 0.2; version 0 stops there too and keeps the constructed values.
 #include "geometry/z3dDrawable.h"
+#include "geometry/z3dGraphicsView.h"
 #include "model/cmMeshModel.h"
 
 #include <QString>
@@ -47,8 +48,15 @@ public:
                  bool* nearest) override;
 
     // Renders the window rectangle (top-left pixels, inclusive, clamped to the view) into the
-    // view's frame image and blits it; false when the view keeps no image.
+    // view's frame image and blits it, in 2 x 2 pixel blocks while the view navigates; false when
+    // the view keeps no image.
     bool DrawRect(int x0, int y0, int x1, int y1, z3dGraphicsView& view, bool parallel);
+    // The whole view, rows in parallel.
+    bool DrawAll(z3dGraphicsView& view);
+    // Only the window rectangle of a changed part (a simulation step): the box's projection grown
+    // by a pixel each way, on one thread.  False when the box lies off screen; `drawn`, when not
+    // null, receives the rectangle.
+    bool DrawBox(const geBox3& box, z3dGraphicsView& view, z3dPixelRect* drawn);
 
     // ---- the grid with a clip slab -------------------------------------------------------------
     // The grid's range; with a clip depth the maximum reaches the clip top level and the minimum

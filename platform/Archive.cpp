@@ -16,6 +16,8 @@ constexpr uint16_t kBigObjectTag = 0x7FFF;
 constexpr uint32_t kBigClassTag = 0x80000000u;
 constexpr uint32_t kMaxMapCount = 0x3FFFFFFEu;
 constexpr size_t kMaxClassNameLength = 64;
+// A storing archive's buffer starts with this much room (bytes) and then doubles.
+constexpr qsizetype kArchiveFirstCapacity = 4096;
 } // namespace
 
 size_t ArchiveStoreMap::SlotOf(const void* key) const {
@@ -102,9 +104,22 @@ void Archive::Write(const void* data, size_t size) {
     RequireMode(Mode::Store);
     if (size == 0)
         return;
-    const qsizetype at = m_out->size();
-    m_out->resize(at + qsizetype(size));
-    std::memcpy(m_out->data() + at, data, size);
+    QByteArray::DataPointer* d = &m_out->data_ptr();
+    if (d->needsDetach() || d->freeSpaceAtEnd() <= qsizetype(size)) {
+        // Room for what follows too (doubling), so that the scalars after this write go in place
+        // (WriteScalar); reserving also gives a shared buffer or one over raw data its own copy.
+        const qsizetype needed = m_out->size() + qsizetype(size) + 1;
+        m_out->reserve(std::max({needed, 2 * m_out->capacity(), kArchiveFirstCapacity}));
+        d = &m_out->data_ptr();
+        if (d->needsDetach() || d->freeSpaceAtEnd() <= qsizetype(size)) {
+            m_out->append(static_cast<const char*>(data), qsizetype(size));
+            return;
+        }
+    }
+    char* at = d->data() + d->size;
+    std::memcpy(at, data, size);
+    at[size] = '\0';
+    d->size += qsizetype(size);
 }
 
 void Archive::Read(void* data, size_t size) {
@@ -125,8 +140,11 @@ QByteArray Archive::ReadBytes(size_t size) {
 }
 
 Archive& Archive::operator<<(const GUID& v) {
-    *this << v.Data1 << v.Data2 << v.Data3;
-    Write(v.Data4, sizeof v.Data4);
+    // The eight bytes of Data4 in their own order, moved as one scalar.
+    uint64_t data4 = 0;
+    static_assert(sizeof data4 == sizeof v.Data4);
+    std::memcpy(&data4, v.Data4, sizeof data4);
+    *this << v.Data1 << v.Data2 << v.Data3 << data4;
     return *this;
 }
 

@@ -189,10 +189,18 @@ private:
     template <class T> Archive& WriteScalar(T v) {
         if (!m_out)
             RequireMode(Mode::Store);
-        // The buffer grows geometrically; a fixed-size copy into it is a few instructions.
-        const qsizetype at = m_out->size();
-        m_out->resize(at + qsizetype(sizeof v));
-        std::memcpy(m_out->data() + at, &v, sizeof v);
+        // A save writes millions of scalars: while the buffer is ours alone and has room (its
+        // terminating zero included), the bytes go in place and the size moves on, without a
+        // call into the buffer's resize.  The buffer's size is right after every write.
+        QByteArray::DataPointer& d = m_out->data_ptr();
+        if (d.needsDetach() || d.freeSpaceAtEnd() <= qsizetype(sizeof v)) [[unlikely]] {
+            Write(&v, sizeof v);
+            return *this;
+        }
+        char* at = d.data() + d.size;
+        std::memcpy(at, &v, sizeof v);
+        at[sizeof v] = '\0';
+        d.size += qsizetype(sizeof v);
         return *this;
     }
     template <class T> Archive& ReadScalar(T& v) {

@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -15,6 +18,8 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr double kFullTurnDegrees = 360.0;
 constexpr double kIdenticalPlacement = 1e-9;
 constexpr int kMessageWarning = 2;
+// Extra room around copies set in holes, job units: round offsets are drawn inside their arcs.
+constexpr double kHoleSpacingSlack = 0.002;
 
 struct Point {
     double x = 0.0;
@@ -26,7 +31,13 @@ struct PartInfo {
     std::string identifier;
     int copies = 1;
     double rotationStepDegrees = 360.0;
-    ClipperLib::Path hull; // library units, clockwise, not closed
+    bool allowMirroring = false;
+    // Library units, in the nesting frame.
+    ClipperLib::Path hull[2]; // clockwise, closed; [1] the mirror image
+    ClipperLib::Paths holes;  // the free regions inside the outermost profile, unmirrored
+    double area = 0.0;        // of the material, library units squared
+    bool HasHoles() const { return !holes.empty(); }
+    double Step() const { return rotationStepDegrees > 0.0 ? rotationStepDegrees : kFullTurnDegrees; }
 };
 
 struct SheetInfo {
@@ -39,13 +50,44 @@ struct SheetInfo {
     double borderGap = 0.0;
 };
 
+// A copy set inside a hole of its host, relative to the host's own frame.
+struct Member {
+    int part = 0;
+    bool mirrored = false;
+    double angleDegrees = 0.0;
+    ClipperLib::IntPoint offset;
+};
+
+// What libnest2d places: one copy of a part, with the copies set inside its holes.
+struct Copy {
+    int part = 0;
+    bool mirrored = false;
+    bool canMirror = false; // the part and every member may be mirrored
+    std::vector<Member> members;
+};
+
 struct Placement {
     int part = 0;
-    double x = 0.0;
+    double x = 0.0; // job units, the sheet's frame
     double y = 0.0;
     double angleDegrees = 0.0;
+    int mirrored = 0;
 };
 using Layout = std::vector<Placement>; // grouped by part, parts in list order
+
+struct Arrangement {
+    std::vector<Layout> layouts;
+    size_t unplaced = 0;
+    double lastPileArea = 0.0; // the last sheet's bounding box of placed parts
+    bool stopped = false;
+    bool Better(const Arrangement& other) const {
+        if (unplaced != other.unplaced)
+            return unplaced < other.unplaced;
+        if (layouts.size() != other.layouts.size())
+            return layouts.size() < other.layouts.size();
+        return lastPileArea < other.lastPileArea;
+    }
+};
 
 double SignedArea(const Profile& profile) {
     double area = 0.0;
@@ -57,16 +99,20 @@ double SignedArea(const Profile& profile) {
     return area * 0.5;
 }
 
-// Clockwise convex hull (monotone chain), in library units.
-ClipperLib::Path ConvexHull(const Profile& profile, bool swapAxes) {
-    std::vector<ClipperLib::IntPoint> points;
-    points.reserve(profile.size());
-    for (const Point& p : profile) {
-        const double x = swapAxes ? p.y : p.x;
-        const double y = swapAxes ? p.x : p.y;
-        points.push_back({ClipperLib::cInt(std::llround(x * kNestLibUnitsPerJobUnit)),
-                          ClipperLib::cInt(std::llround(y * kNestLibUnitsPerJobUnit))});
-    }
+ClipperLib::cInt ToUnits(double v) {
+    return ClipperLib::cInt(std::llround(v * kNestLibUnitsPerJobUnit));
+}
+
+ClipperLib::Path ToPath(const Profile& profile, bool swapAxes) {
+    ClipperLib::Path path;
+    path.reserve(profile.size());
+    for (const Point& p : profile)
+        path.push_back({ToUnits(swapAxes ? p.y : p.x), ToUnits(swapAxes ? p.x : p.y)});
+    return path;
+}
+
+// Clockwise convex hull (monotone chain), closed.
+ClipperLib::Path ConvexHull(ClipperLib::Path points) {
     std::sort(points.begin(), points.end(), [](const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b) {
         return a.X < b.X || (a.X == b.X && a.Y < b.Y);
     });
@@ -96,6 +142,124 @@ ClipperLib::Path ConvexHull(const Profile& profile, bool swapAxes) {
     return hull;
 }
 
+// The job's mirror (x -> -x) seen in the nesting frame, whose axes are swapped along Y.
+ClipperLib::IntPoint MirrorPoint(const ClipperLib::IntPoint& p, bool swapAxes) {
+    return swapAxes ? ClipperLib::IntPoint{p.X, -p.Y} : ClipperLib::IntPoint{-p.X, p.Y};
+}
+
+ClipperLib::Path Mirrored(const ClipperLib::Path& path, bool swapAxes) {
+    ClipperLib::Path out;
+    out.reserve(path.size());
+    for (auto it = path.rbegin(); it != path.rend(); ++it)
+        out.push_back(MirrorPoint(*it, swapAxes));
+    return out;
+}
+
+ClipperLib::IntPoint Turned(const ClipperLib::IntPoint& p, double degrees) {
+    const double a = degrees * kPi / 180.0;
+    const double c = std::cos(a), s = std::sin(a);
+    return {ClipperLib::cInt(std::llround(double(p.X) * c - double(p.Y) * s)),
+            ClipperLib::cInt(std::llround(double(p.X) * s + double(p.Y) * c))};
+}
+
+ClipperLib::Path Moved(const ClipperLib::Path& path, double degrees, const ClipperLib::IntPoint& by) {
+    ClipperLib::Path out;
+    out.reserve(path.size());
+    for (const auto& p : path) {
+        const ClipperLib::IntPoint q = Turned(p, degrees);
+        out.push_back({q.X + by.X, q.Y + by.Y});
+    }
+    return out;
+}
+
+double TotalArea(const ClipperLib::Paths& paths) {
+    double area = 0.0;
+    for (const auto& path : paths)
+        area += ClipperLib::Area(path);
+    return area;
+}
+
+ClipperLib::Paths Offset(const ClipperLib::Paths& paths, double delta) {
+    ClipperLib::ClipperOffset offset;
+    offset.AddPaths(paths, ClipperLib::jtRound, ClipperLib::etClosedPolygon);
+    ClipperLib::Paths out;
+    offset.Execute(out, delta);
+    return out;
+}
+
+ClipperLib::Paths Boolean(ClipperLib::ClipType kind, const ClipperLib::Paths& a, const ClipperLib::Paths& b) {
+    ClipperLib::Clipper clipper;
+    clipper.AddPaths(a, ClipperLib::ptSubject, true);
+    clipper.AddPaths(b, ClipperLib::ptClip, true);
+    ClipperLib::Paths out;
+    clipper.Execute(kind, out, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+    return out;
+}
+
+struct Bounds {
+    ClipperLib::cInt minX = 0, minY = 0, maxX = 0, maxY = 0;
+    explicit Bounds(const ClipperLib::Paths& paths) {
+        bool first = true;
+        for (const auto& path : paths) {
+            for (const auto& p : path) {
+                minX = first ? p.X : std::min(minX, p.X);
+                minY = first ? p.Y : std::min(minY, p.Y);
+                maxX = first ? p.X : std::max(maxX, p.X);
+                maxY = first ? p.Y : std::max(maxY, p.Y);
+                first = false;
+            }
+        }
+    }
+    ClipperLib::cInt Width() const { return maxX - minX; }
+    ClipperLib::cInt Height() const { return maxY - minY; }
+};
+
+ClipperLib::Path RectanglePath(ClipperLib::cInt left, ClipperLib::cInt bottom, ClipperLib::cInt right,
+                               ClipperLib::cInt top) {
+    return {{left, bottom}, {right, bottom}, {right, top}, {left, top}};
+}
+
+// Where `shape` may be moved to lie inside `free`: the lowest, then leftmost, translation; false when
+// there is none.  Translations that keep the shape off the free region's complement are those
+// outside the complement's Minkowski sum with the shape turned half round.
+bool FitInside(const ClipperLib::Path& shape, const ClipperLib::Paths& free, ClipperLib::IntPoint& at) {
+    const Bounds s({shape});
+    const Bounds f(free);
+    if (s.Width() > f.Width() || s.Height() > f.Height() ||
+        std::abs(ClipperLib::Area(shape)) > TotalArea(free))
+        return false;
+    const ClipperLib::cInt mx = s.Width() + 1, my = s.Height() + 1;
+    const ClipperLib::Paths outside = Boolean(
+        ClipperLib::ctDifference, {RectanglePath(f.minX - mx, f.minY - my, f.maxX + mx, f.maxY + my)}, free);
+    ClipperLib::Path reflected;
+    reflected.reserve(shape.size());
+    for (const auto& p : shape)
+        reflected.push_back({-p.X, -p.Y});
+    ClipperLib::Paths forbidden;
+    ClipperLib::MinkowskiSum(reflected, outside, forbidden, true);
+    // Translations keeping the shape's box within the free region's box.
+    const ClipperLib::Paths feasible = Boolean(
+        ClipperLib::ctDifference,
+        {RectanglePath(f.minX - s.minX, f.minY - s.minY, f.maxX - s.maxX, f.maxY - s.maxY)}, forbidden);
+    bool found = false;
+    for (const auto& path : feasible) {
+        if (ClipperLib::Area(path) <= 0.0)
+            continue;
+        for (const auto& p : path) {
+            if (!found || p.Y < at.Y || (p.Y == at.Y && p.X < at.X)) {
+                ClipperLib::Path placed = shape;
+                for (auto& q : placed)
+                    q = {q.X + p.X, q.Y + p.Y};
+                if (std::abs(TotalArea(Boolean(ClipperLib::ctDifference, {placed}, free))) > 1.0)
+                    continue;
+                at = p;
+                found = true;
+            }
+        }
+    }
+    return found;
+}
+
 ln::NfpPlacer::Config::Alignment CornerAlignment(int corner) {
     using A = ln::NfpPlacer::Config::Alignment;
     switch (corner) {
@@ -115,17 +279,24 @@ int SwappedCorner(int corner) {
     return corner == 2 ? 4 : (corner == 4 ? 2 : corner);
 }
 
+bool IsMultipleOf(double degrees, double step) {
+    const double turns = degrees / step;
+    return std::abs(turns - std::round(turns)) < 1e-6;
+}
+
 bool SameLayout(const Layout& a, const Layout& b) {
     if (a.size() != b.size())
         return false;
     for (size_t i = 0; i < a.size(); ++i) {
-        if (a[i].part != b[i].part || std::abs(a[i].x - b[i].x) > kIdenticalPlacement ||
+        if (a[i].part != b[i].part || a[i].mirrored != b[i].mirrored ||
+            std::abs(a[i].x - b[i].x) > kIdenticalPlacement ||
             std::abs(a[i].y - b[i].y) > kIdenticalPlacement ||
             std::abs(a[i].angleDegrees - b[i].angleDegrees) > kIdenticalPlacement)
             return false;
     }
     return true;
 }
+
 } // namespace
 
 struct nestLibNest2d::State {
@@ -136,6 +307,7 @@ struct nestLibNest2d::State {
     nestGeometryCallback sheetGeometry = nullptr;
     nestSheetResultCallback sheetResult = nullptr;
     bool open = false;
+    bool partInPart = false;
 
     std::vector<PartInfo> parts;
     std::vector<SheetInfo> sheets;
@@ -149,6 +321,12 @@ struct nestLibNest2d::State {
     const Layout* current = nullptr;
     std::vector<int> types;
 
+    // The sheet being nested.
+    bool swap = false;
+    ln::Box bin;
+    ClipperLib::Paths boundary;
+    double distance = 0.0; // between parts, job units
+
     void Message(int kind, const std::string& text) const {
         if (message)
             message(0, kind, 0, text.c_str());
@@ -157,12 +335,15 @@ struct nestLibNest2d::State {
         profiles.clear();
         return callback && callback(identifier.c_str(), 0) != 0;
     }
+    bool ReadParts();
+    bool ReadSheet(const SheetInfo& sheet);
+    std::vector<Copy> FillHoles(bool& stopped);
+    Arrangement Arrange(std::vector<Copy> waiting, const SheetInfo& sheet, bool reportProgress);
+    void AddPlacements(const Copy& copy, const ln::Item& item, Layout& layout) const;
     bool Nest(const SheetInfo& sheet);
 };
 
-bool nestLibNest2d::State::Nest(const SheetInfo& sheet) {
-    const bool swap = sheet.direction == 'Y';
-    // Each part's convex hull.
+bool nestLibNest2d::State::ReadParts() {
     for (PartInfo& part : parts) {
         if (!AskOutline(partGeometry, part.identifier))
             return false;
@@ -171,33 +352,46 @@ bool nestLibNest2d::State::Nest(const SheetInfo& sheet) {
             if (!outer || std::abs(SignedArea(profile)) > std::abs(SignedArea(*outer)))
                 outer = &profile;
         }
-        part.hull = outer ? ConvexHull(*outer, swap) : ClipperLib::Path();
-        if (part.hull.empty()) {
+        part.hull[0] = outer ? ConvexHull(ToPath(*outer, swap)) : ClipperLib::Path();
+        if (part.hull[0].empty()) {
             Message(kNestMessageFatal, "A part has no outline to nest: " + part.identifier);
             return false;
         }
+        part.hull[1] = Mirrored(part.hull[0], swap);
+        // The material is what the profiles enclose an odd number of times; the holes are the rest
+        // of the outermost profile.
+        ClipperLib::Paths all;
+        for (const Profile& profile : profiles)
+            all.push_back(ToPath(profile, swap));
+        ClipperLib::Paths material;
+        ClipperLib::SimplifyPolygons(all, material, ClipperLib::pftEvenOdd);
+        part.area = std::abs(TotalArea(material));
+        ClipperLib::Path outerPath = ToPath(*outer, swap);
+        if (!ClipperLib::Orientation(outerPath))
+            ClipperLib::ReversePath(outerPath);
+        part.holes = Boolean(ClipperLib::ctDifference, {outerPath}, material);
+        if (std::abs(TotalArea(part.holes)) < 1.0)
+            part.holes.clear();
     }
-    // The sheet's box, and its boundary when vectors bound it.
+    return true;
+}
+
+bool nestLibNest2d::State::ReadSheet(const SheetInfo& sheet) {
     double minX = 0.0, minY = 0.0, maxX = sheet.width, maxY = sheet.height;
-    ClipperLib::Paths boundary;
+    boundary.clear();
     if (!sheet.rectangular) {
         if (!AskOutline(sheetGeometry, sheet.identifier) || profiles.empty())
             return false;
         minX = minY = 1e300;
         maxX = maxY = -1e300;
         for (const Profile& profile : profiles) {
-            ClipperLib::Path path;
             for (const Point& p : profile) {
                 minX = std::min(minX, p.x);
                 minY = std::min(minY, p.y);
                 maxX = std::max(maxX, p.x);
                 maxY = std::max(maxY, p.y);
-                const double x = swap ? p.y : p.x;
-                const double y = swap ? p.x : p.y;
-                path.push_back({ClipperLib::cInt(std::llround(x * kNestLibUnitsPerJobUnit)),
-                                ClipperLib::cInt(std::llround(y * kNestLibUnitsPerJobUnit))});
             }
-            boundary.push_back(std::move(path));
+            boundary.push_back(ToPath(profile, swap));
         }
         // Inside the boundary by the border gap.
         if (sheet.borderGap > 0.0) {
@@ -212,33 +406,149 @@ bool nestLibNest2d::State::Nest(const SheetInfo& sheet) {
         std::swap(minX, minY);
         std::swap(maxX, maxY);
     }
-    const double distance = 2.0 * halfDiameter + clearance;
     // Items keep half the distance from the bin's edge already.
     const double inset = sheet.borderGap - 0.5 * distance;
-    const auto toUnits = [](double v) { return ClipperLib::cInt(std::llround(v * kNestLibUnitsPerJobUnit)); };
-    const ln::Box bin({toUnits(minX + inset), toUnits(minY + inset)},
-                      {toUnits(maxX - inset), toUnits(maxY - inset)});
+    bin = ln::Box({ToUnits(minX + inset), ToUnits(minY + inset)},
+                  {ToUnits(maxX - inset), ToUnits(maxY - inset)});
     if (bin.width() <= 0 || bin.height() <= 0) {
         Message(kNestMessageFatal, "The sheet is smaller than its border gap");
         return false;
     }
+    return true;
+}
 
-    struct Copy {
-        int part;
-    };
-    std::vector<Copy> waiting;
+// Sets copies of parts without holes inside the holes of copies of other parts, larger copies first,
+// each turned by its own step and, where allowed, mirrored.  Such copies then travel with their host.
+// The host turns by its own step later, so a copy goes into a host only when the host's step is a
+// multiple of its own.  The copies' convex hulls are fitted, which keeps concave copies apart safely.
+std::vector<Copy> nestLibNest2d::State::FillHoles(bool& stopped) {
+    std::vector<Copy> copies;
     for (size_t p = 0; p < parts.size(); ++p) {
         for (int c = 0; c < parts[p].copies; ++c)
-            waiting.push_back({int(p)});
+            copies.push_back({int(p), false, parts[p].allowMirroring, {}});
     }
-    std::vector<Layout> layouts;
-    bool stopped = false;
-    int reported = 0;
-    while (!waiting.empty() && !stopped) {
+    if (!partInPart)
+        return copies;
+    std::vector<size_t> guests;
+    for (size_t i = 0; i < copies.size(); ++i) {
+        if (!parts[size_t(copies[i].part)].HasHoles())
+            guests.push_back(i);
+    }
+    std::stable_sort(guests.begin(), guests.end(), [this, &copies](size_t a, size_t b) {
+        return parts[size_t(copies[a].part)].area > parts[size_t(copies[b].part)].area;
+    });
+    std::vector<bool> taken(copies.size(), false);
+    const double spacing = (distance + kHoleSpacingSlack) * kNestLibUnitsPerJobUnit;
+    for (Copy& host : copies) {
+        const PartInfo& hostPart = parts[size_t(host.part)];
+        if (!hostPart.HasHoles() || stopped)
+            continue;
+        ClipperLib::Paths free = Offset(hostPart.holes, -spacing);
+        std::vector<bool> failed(parts.size(), false);
+        for (size_t g : guests) {
+            if (free.empty())
+                break;
+            const PartInfo& guest = parts[size_t(copies[g].part)];
+            if (taken[g] || failed[size_t(copies[g].part)] || !IsMultipleOf(hostPart.Step(), guest.Step()))
+                continue;
+            bool fitted = false;
+            for (int image = 0; image < (guest.allowMirroring ? 2 : 1) && !fitted; ++image) {
+                for (double angle = 0.0; angle < kFullTurnDegrees - 1e-9 && !fitted; angle += guest.Step()) {
+                    ClipperLib::Path shape = Moved(guest.hull[image], angle, {0, 0});
+                    ClipperLib::IntPoint at;
+                    if (!FitInside(shape, free, at))
+                        continue;
+                    host.members.push_back({copies[g].part, image == 1, angle, at});
+                    host.canMirror = host.canMirror && guest.allowMirroring;
+                    for (auto& q : shape)
+                        q = {q.X + at.X, q.Y + at.Y};
+                    free = Boolean(ClipperLib::ctDifference, free, Offset({shape}, spacing));
+                    fitted = true;
+                }
+            }
+            if (!fitted) {
+                failed[size_t(copies[g].part)] = true;
+                continue;
+            }
+            taken[g] = true;
+            if (progress && !progress(kNestProgressCopyPlaced, ""))
+                stopped = true;
+        }
+    }
+    std::vector<Copy> remaining;
+    for (size_t i = 0; i < copies.size(); ++i) {
+        if (!taken[i])
+            remaining.push_back(std::move(copies[i]));
+    }
+    return remaining;
+}
+
+void nestLibNest2d::State::AddPlacements(const Copy& copy, const ln::Item& item, Layout& layout) const {
+    const ln::PointImpl t = item.translation();
+    const double angle = double(item.rotation()) * 180.0 / kPi;
+    const auto add = [this, &layout](int part, const ClipperLib::IntPoint& at, double degrees,
+                                     bool mirrored) {
+        Placement placement;
+        placement.part = part;
+        placement.x = double(swap ? at.Y : at.X) / kNestLibUnitsPerJobUnit;
+        placement.y = double(swap ? at.X : at.Y) / kNestLibUnitsPerJobUnit;
+        placement.angleDegrees = std::fmod(swap ? -degrees : degrees, kFullTurnDegrees);
+        if (placement.angleDegrees < 0.0)
+            placement.angleDegrees += kFullTurnDegrees;
+        placement.mirrored = mirrored ? 1 : 0;
+        layout.push_back(placement);
+    };
+    add(copy.part, t, angle, copy.mirrored);
+    // A member's frame follows its host's: mirrored with it (which reverses its turn), turned, moved.
+    for (const Member& member : copy.members) {
+        const ClipperLib::IntPoint offset = copy.mirrored ? MirrorPoint(member.offset, swap) : member.offset;
+        const ClipperLib::IntPoint turned = Turned(offset, angle);
+        add(member.part, {t.X + turned.X, t.Y + turned.Y},
+            angle + (copy.mirrored ? -member.angleDegrees : member.angleDegrees),
+            copy.mirrored != member.mirrored);
+    }
+}
+
+Arrangement nestLibNest2d::State::Arrange(std::vector<Copy> waiting, const SheetInfo& sheet,
+                                          bool reportProgress) {
+    Arrangement result;
+    // The placer takes one list of turns: every part's turns together.  When the parts' steps
+    // differ, the objective refuses the turns a part does not allow; it knows the part of the copy
+    // it rates by the copy's priority, one per part ranked by area as the selection sorts anyway.
+    std::vector<double> turns;
+    bool stepsDiffer = false;
+    for (const PartInfo& part : parts) {
+        stepsDiffer = stepsDiffer || std::abs(part.Step() - parts.front().Step()) > 1e-9;
+        for (double angle = 0.0; angle < kFullTurnDegrees - 1e-9; angle += part.Step()) {
+            if (std::none_of(turns.begin(), turns.end(),
+                             [angle](double t) { return std::abs(t - angle) < 1e-9; }))
+                turns.push_back(angle);
+        }
+    }
+    std::sort(turns.begin(), turns.end());
+    std::vector<int> priorities(parts.size(), 0);
+    std::vector<double> steps(parts.size(), kFullTurnDegrees);
+    if (stepsDiffer) {
+        std::vector<size_t> byArea(parts.size());
+        for (size_t p = 0; p < parts.size(); ++p)
+            byArea[p] = p;
+        std::stable_sort(byArea.begin(), byArea.end(), [this](size_t a, size_t b) {
+            return std::abs(ClipperLib::Area(parts[a].hull[0])) <
+                   std::abs(ClipperLib::Area(parts[b].hull[0]));
+        });
+        for (size_t rank = 0; rank < byArea.size(); ++rank) {
+            priorities[byArea[rank]] = int(rank);
+            steps[rank] = parts[byArea[rank]].Step();
+        }
+    }
+    ln::Box pile;
+    while (!waiting.empty() && !result.stopped) {
         std::vector<ln::Item> items;
         items.reserve(waiting.size());
-        for (const Copy& copy : waiting)
-            items.emplace_back(ln::Item(parts[size_t(copy.part)].hull));
+        for (const Copy& copy : waiting) {
+            items.emplace_back(ln::Item(parts[size_t(copy.part)].hull[copy.mirrored ? 1 : 0]));
+            items.back().priority(priorities[size_t(copy.part)]);
+        }
         ln::NestConfig<ln::NfpPlacer, ln::FirstFitSelection> config;
         auto& placer = config.placer_config;
         placer.accuracy = float(accuracy);
@@ -246,26 +556,38 @@ bool nestLibNest2d::State::Nest(const SheetInfo& sheet) {
         const int corner = swap ? SwappedCorner(sheet.startCorner) : sheet.startCorner;
         placer.starting_point = CornerAlignment(corner);
         placer.alignment = CornerAlignment(corner);
-        // Each part may turn by its own step: the placer takes one list, so the finest step of
-        // the parts is tried and the others' turns are rounded onto it.
-        double step = kFullTurnDegrees;
-        for (const PartInfo& part : parts)
-            step =
-                std::min(step, part.rotationStepDegrees > 0.0 ? part.rotationStepDegrees : kFullTurnDegrees);
         placer.rotations.clear();
-        for (double angle = 0.0; angle < kFullTurnDegrees - 1e-9; angle += step)
+        for (double angle : turns)
             placer.rotations.push_back(ln::Radians(angle * kPi / 180.0));
+        if (stepsDiffer) {
+            // libnest2d's own objective (near the bin's centre, inside the bin), for allowed turns.
+            placer.before_packing = [&pile](const ln::nfp::Shapes<ln::PolygonImpl>& merged, const auto&,
+                                            const auto&) { pile = ln::sl::boundingBox(merged); };
+            const ln::Box binBox = bin;
+            placer.object_function = [&pile, &steps, binBox](const ln::Item& item) {
+                const double degrees = double(item.rotation()) * 180.0 / kPi;
+                const size_t rank = size_t(item.priority());
+                if (rank < steps.size() && !IsMultipleOf(degrees, steps[rank]))
+                    return std::numeric_limits<double>::infinity();
+                const ln::Box box = item.boundingBox();
+                const ln::Box full = ln::sl::boundingBox(pile, box);
+                const double norm = std::sqrt(double(binBox.width()) * double(binBox.height()));
+                double miss = std::max(0.0, double(full.width()) - double(binBox.width())) +
+                              std::max(0.0, double(full.height()) - double(binBox.height()));
+                return ln::pl::distance(box.center(), binBox.center()) / norm + miss * miss;
+            };
+        }
         const size_t total = items.size();
         size_t placed = 0;
         ln::NestControl control;
         control.progressfn = [&](unsigned remaining) {
             const size_t now = total - std::min<size_t>(remaining, total);
-            for (; placed < now && !stopped; ++placed) {
-                if (progress && !progress(kNestProgressCopyPlaced, ""))
-                    stopped = true;
+            for (; placed < now && !result.stopped; ++placed) {
+                if (reportProgress && progress && !progress(kNestProgressCopyPlaced, ""))
+                    result.stopped = true;
             }
         };
-        control.stopcond = [&stopped] { return stopped; };
+        control.stopcond = [&result] { return result.stopped; };
         ln::nest(items, bin, ClipperLib::cInt(std::llround(distance * kNestLibUnitsPerJobUnit)), config,
                  control);
 
@@ -274,65 +596,87 @@ bool nestLibNest2d::State::Nest(const SheetInfo& sheet) {
         for (const ln::Item& item : items)
             binCount = std::max(binCount, item.binId() + 1);
         std::vector<Layout> roundLayouts(static_cast<size_t>(binCount));
+        std::vector<ClipperLib::Paths> piles(static_cast<size_t>(binCount));
         std::vector<Copy> next;
         for (size_t i = 0; i < items.size(); ++i) {
             const ln::Item& item = items[i];
-            const int part = waiting[i].part;
             if (item.binId() < 0) {
-                next.push_back(waiting[i]);
+                next.push_back(std::move(waiting[i]));
                 continue;
             }
-            if (!boundary.empty()) {
-                ClipperLib::Clipper clipper;
-                clipper.AddPath(item.transformedShape().Contour, ClipperLib::ptSubject, true);
-                clipper.AddPaths(boundary, ClipperLib::ptClip, true);
-                ClipperLib::Paths outside;
-                clipper.Execute(ClipperLib::ctDifference, outside, ClipperLib::pftEvenOdd,
-                                ClipperLib::pftEvenOdd);
-                if (!outside.empty()) {
-                    next.push_back(waiting[i]);
-                    continue;
-                }
+            if (!boundary.empty() &&
+                !Boolean(ClipperLib::ctDifference, {item.transformedShape().Contour}, boundary).empty()) {
+                next.push_back(std::move(waiting[i]));
+                continue;
             }
-            const ln::PointImpl t = item.translation();
-            const double angle = double(item.rotation()) * 180.0 / kPi;
-            Placement placement;
-            placement.part = part;
-            placement.x = double(swap ? t.Y : t.X) / kNestLibUnitsPerJobUnit;
-            placement.y = double(swap ? t.X : t.Y) / kNestLibUnitsPerJobUnit;
-            placement.angleDegrees = swap ? -angle : angle;
-            roundLayouts[size_t(item.binId())].push_back(placement);
+            Layout& layout = roundLayouts[size_t(item.binId())];
+            piles[size_t(item.binId())].push_back(item.transformedShape().Contour);
+            AddPlacements(waiting[i], item, layout);
         }
         bool any = false;
-        for (Layout& layout : roundLayouts) {
+        for (size_t b = 0; b < roundLayouts.size(); ++b) {
+            Layout& layout = roundLayouts[b];
             if (layout.empty())
                 continue;
             any = true;
             std::stable_sort(layout.begin(), layout.end(),
                              [](const Placement& a, const Placement& b) { return a.part < b.part; });
-            layouts.push_back(std::move(layout));
+            result.layouts.push_back(std::move(layout));
+            const Bounds box(piles[b]);
+            result.lastPileArea = double(box.Width()) * double(box.Height());
         }
-        reported += int(waiting.size() - next.size());
         if (!any)
             break;
         waiting = std::move(next);
     }
+    for (const Copy& copy : waiting)
+        result.unplaced += 1 + copy.members.size();
+    return result;
+}
+
+bool nestLibNest2d::State::Nest(const SheetInfo& sheet) {
+    swap = sheet.direction == 'Y';
+    distance = 2.0 * halfDiameter + clearance;
+    if (!ReadParts() || !ReadSheet(sheet))
+        return false;
+    bool stopped = false;
+    std::vector<Copy> copies = FillHoles(stopped);
     if (stopped)
         return false;
-    if (!waiting.empty())
-        Message(kMessageWarning, std::to_string(waiting.size()) + " part copies do not fit the sheet");
+    Arrangement best = Arrange(copies, sheet, true);
+    if (best.stopped)
+        return false;
+    // Mirrored images are tried as every second copy of each part that may be mirrored.
+    std::vector<int> seen(parts.size(), 0);
+    bool anyMirrored = false;
+    for (Copy& copy : copies) {
+        if (copy.canMirror && (seen[size_t(copy.part)]++ % 2) == 1)
+            copy.mirrored = anyMirrored = true;
+    }
+    if (anyMirrored) {
+        Arrangement mirrored = Arrange(std::move(copies), sheet, false);
+        if (mirrored.stopped)
+            return false;
+        if (mirrored.Better(best))
+            best = std::move(mirrored);
+    }
+    if (best.unplaced > 0)
+        Message(kMessageWarning, std::to_string(best.unplaced) + " part copies do not fit the sheet");
     // Identical consecutive sheets are reported once with their count.
+    const std::vector<Layout>& layouts = best.layouts;
     for (size_t i = 0; i < layouts.size();) {
         size_t j = i + 1;
         while (j < layouts.size() && SameLayout(layouts[i], layouts[j]))
             ++j;
         current = &layouts[i];
-        if (!sheetResult || !sheetResult(int(j - i)))
+        if (!sheetResult || !sheetResult(int(j - i))) {
+            current = nullptr;
             return false;
+        }
         i = j;
     }
     current = nullptr;
-    return reported > 0;
+    return !layouts.empty();
 }
 
 nestLibNest2d::nestLibNest2d(double accuracy) : m_state(std::make_unique<State>()) {
@@ -373,13 +717,14 @@ int nestLibNest2d::NStartNewPartList() {
 }
 
 int nestLibNest2d::NAddPartInfo(const char* identifier, int minimumCopies, int, int, double, double,
-                                double rotationStep, int, int, int, int, int) {
+                                double rotationStep, int, int, int, int, int allowMirroring) {
     if (!identifier || !*identifier || minimumCopies < 1)
         return 0;
     PartInfo part;
     part.identifier = identifier;
     part.copies = minimumCopies;
     part.rotationStepDegrees = rotationStep;
+    part.allowMirroring = allowMirroring != 0;
     m_state->parts.push_back(std::move(part));
     return 1;
 }
@@ -395,7 +740,8 @@ int nestLibNest2d::NSetClearance(double clearance) {
     m_state->clearance = std::max(0.0, clearance);
     return 1;
 }
-int nestLibNest2d::NSetFitPartInPart(int, int) {
+int nestLibNest2d::NSetFitPartInPart(int allow, int) {
+    m_state->partInPart = allow != 0;
     return 1;
 }
 
@@ -489,7 +835,7 @@ int nestLibNest2d::NInqNestedInstance(int partType, int instance, double*, doubl
         if (angle)
             *angle = p.angleDegrees;
         if (mirrored)
-            *mirrored = 0;
+            *mirrored = p.mirrored;
         return 1;
     }
     return 0;

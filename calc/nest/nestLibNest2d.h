@@ -8,7 +8,11 @@
 // What libnest2d lacks is done here: the start corner is the placer's starting point and alignment,
 // and the direction along Y swaps the axes; a sheet bounded by vectors is nested in its box and
 // every placement is checked with Clipper to lie inside the boundary (those that do not go to the
-// next sheet).  Parts in holes of other parts and mirrored images are not tried.
+// next sheet).  With parts in parts allowed, copies of parts without holes are first set into the
+// holes of other parts' copies (Clipper: Minkowski sums of their hulls with the hole's complement)
+// and travel with them.  Mirroring is tried as a second arrangement with every other copy of each
+// mirrorable part mirrored, kept when it needs fewer sheets or less of the last.  Each part turns by
+// its own step: the placer tries every part's turns, and its objective refuses those a part lacks.
 //
 // Compiled as C++17 in its own library: libnest2d's headers do not build as C++20.
 #include "calc/nestLibrary.h"

@@ -6,6 +6,7 @@
 #include "cad/gxBitmapSelectTool.h"
 #include "cad/gxCadBitmap.h"
 #include "cad/gxCadToolpathOutline.h"
+#include "cad/gxEnvelopeDistorter.h"
 #include "cad/gxSelectionList.h"
 #include "calc/calcTraceBitmap.h"
 #include "geometry/zdContourGroup.h"
@@ -331,7 +332,11 @@ gxCadBitmap* uiFitVectorsForm::GetCurrentBitmap() const {
     if (!m_document)
         return nullptr;
     gxSelectionList* selection = m_document->GetSelectionList();
-    return selection->GetCount() == 1 ? dynamic_cast<gxCadBitmap*>(selection->GetHead()) : nullptr;
+    if (selection->GetCount() != 1)
+        return nullptr;
+    if (auto* distorter = dynamic_cast<gxComponentEnvelopeDistorter*>(selection->GetHead()))
+        return distorter->GetPreviewBitmap();
+    return dynamic_cast<gxCadBitmap*>(selection->GetHead());
 }
 
 gxCadToolpathOutline* uiFitVectorsForm::GetSelectedOutline() const {

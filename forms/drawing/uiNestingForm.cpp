@@ -21,11 +21,16 @@
 #include <QFont>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
 #include <QRadioButton>
 #include <QScopedValueRollback>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 QString NestSection() {
@@ -42,7 +47,32 @@ QLabel* NestBoldLabel(int, const QString& text, QWidget* parent) {
 
 constexpr int kNestCornerIds[] = {kNestCornerBottomLeft, kNestCornerBottomRight, kNestCornerTopRight,
                                   kNestCornerTopLeft};
+constexpr int kNestCornerPictureSize = 28;
+constexpr QRgb kNestSheetColour = 0xFF505050;
+constexpr QRgb kNestPartColour = 0xFF2060C0;
 } // namespace
+
+QImage uiNestCornerPicture(int corner, int direction, int size) {
+    QImage image(size, size, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setPen(QColor::fromRgb(kNestSheetColour));
+    painter.drawRect(0, 0, size - 1, size - 1);
+    const int part = std::max(2, size / 5);
+    const int gap = std::max(1, size / 14);
+    const bool right = corner == 1 || corner == 2;
+    const bool top = corner == 2 || corner == 3;
+    for (int k = 0; k < 3; ++k) {
+        // From the lower left; the corner then mirrors it.
+        const int along = gap + 1 + k * (part + gap);
+        int x = direction == 1 ? gap + 1 : along;
+        int y = direction == 1 ? along : gap + 1;
+        x = right ? size - x - part : x;
+        y = top ? y : size - y - part;
+        painter.fillRect(x, y, part, part, QColor::fromRgb(kNestPartColour));
+    }
+    return image;
+}
 
 uiNestingForm::uiNestingForm(TolvaneCadDoc* document)
     : gxCadLayerMonitor(document ? document->GetLayerManager() : nullptr), m_document(document) {
@@ -97,6 +127,7 @@ void uiNestingForm::CreateControls() {
     const QPoint places[] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
     for (int i = 0; i < 4; ++i) {
         auto* radio = Add(kNestCornerIds[i], new QRadioButton(this));
+        radio->setIconSize(QSize(kNestCornerPictureSize, kNestCornerPictureSize));
         cornerGroup->addButton(radio, i);
         corners->addWidget(radio, places[i].y(), places[i].x());
     }
@@ -107,6 +138,7 @@ void uiNestingForm::CreateControls() {
     auto* alongY = Add(kNestAlongY, new QRadioButton(QStringLiteral("Along Y"), this));
     directionGroup->addButton(alongX, 0);
     directionGroup->addButton(alongY, 1);
+    connect(directionGroup, &QButtonGroup::idClicked, this, [this] { ShowCornerPictures(); });
     grid->addWidget(alongX, row, 0);
     grid->addWidget(alongY, row++, 1);
     auto* boundary =
@@ -155,10 +187,8 @@ bool uiNestingForm::OnInitDialog() {
         !m_document || m_document->IsJobInMM() ? QStringLiteral("mm") : QStringLiteral("inches");
     for (int id : {kNestToolUnits, kNestClearanceUnits, kNestBorderUnits})
         Item<QLabel>(id)->setText(units);
-    // The nesting library tries neither mirror images nor parts inside others' holes.
-    Item<QWidget>(kNestMirror)->setEnabled(false);
-    Item<QWidget>(kNestPartInPart)->setEnabled(false);
     UpdateData(false);
+    ShowCornerPictures();
     UpdateControls();
     ShowSelectionCopies();
     FillSheetList();
@@ -226,6 +256,14 @@ bool uiNestingForm::UpdateControls() {
         Item<QWidget>(id)->setEnabled(rotate);
     EnablePartControls();
     return true;
+}
+
+void uiNestingForm::ShowCornerPictures() {
+    const int direction = Item<QRadioButton>(kNestAlongY)->isChecked() ? 1 : 0;
+    for (int i = 0; i < 4; ++i) {
+        Item<QRadioButton>(kNestCornerIds[i])
+            ->setIcon(QPixmap::fromImage(uiNestCornerPicture(i, direction, kNestCornerPictureSize)));
+    }
 }
 
 void uiNestingForm::EnablePartControls() {

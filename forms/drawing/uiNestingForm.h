@@ -4,9 +4,8 @@
 // used, in one undo step (TolvaneNesting does the work).  The form also edits how many copies
 // each selected object asks for and switches the active sheet.  While it is open the nest tool
 // writes each selected object's copies on it.
-//
-// Mirroring and parts inside other parts' holes are not tried by the nesting library: their
-// check boxes are shown disabled.
+// The start-corner radios show a picture of the sheet with parts piled from their corner along the
+// nesting direction.
 #include "app/document/TolvaneNesting.h"
 #include "cad/gxCadLayerMonitor.h"
 #include "cad/gxSelectionMonitor.h"
@@ -16,7 +15,12 @@
 
 #include <memory>
 
+class QImage;
 class TolvaneCadDoc;
+
+// The start corner's picture: a size x size sheet outline with three parts piled from `corner`
+// (0 bottom left, 1 bottom right, 2 top right, 3 top left) along X (direction 0) or Y (1).
+QImage uiNestCornerPicture(int corner, int direction, int size);
 
 inline constexpr int kNestCommand = 33172;
 inline constexpr int kNestDialogId = 561;
@@ -74,6 +78,7 @@ public:
     void FillSheetList();
     void ShowSelectionCopies();
     void EnablePartControls();
+    void ShowCornerPictures();
 
     const TolvaneNestingOptions& Options() const { return m_options; }
     bool CopiesChanged() const { return m_copiesChanged; }

@@ -47,6 +47,9 @@ QString PlateSection() {
     return QString::fromLatin1(kPlateSection);
 }
 
+// The variable list's Type column, pixels.
+constexpr int kPlateTypeColumnWidth = 55;
+
 QString TypeText(const txtVariable& variable) {
     if (variable.assignedColumn < 0 && variable.type != kTxtVariableCounter)
         return QStringLiteral("----");
@@ -264,7 +267,11 @@ void uiPlateProductionDialog::CreateControls() {
     right->addWidget(new QLabel(QStringLiteral("<b>Variable Assignment</b>"), this));
     auto* list = Add(kPlateVariables, new QTreeWidget(this));
     list->setRootIsDecorated(false);
-    list->setHeaderLabels({QStringLiteral("Variable Name"), QStringLiteral("Type")});
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setAllColumnsShowFocus(true);
+    // Grid lines between the cells.
+    list->setStyleSheet(QStringLiteral("QTreeView::item { border-right: 1px solid palette(mid); "
+                                       "border-bottom: 1px solid palette(mid); }"));
     right->addWidget(list);
     auto* variableRow = new QGridLayout;
     variableRow->addWidget(new QLabel(QStringLiteral("Variable"), this), 0, 0);
@@ -287,7 +294,7 @@ void uiPlateProductionDialog::CreateControls() {
         variableRow->addWidget(new QLabel(QString::fromLatin1(numbers[i].text), this), 4 + i, 0);
         auto* edit = Add(numbers[i].id, new QLineEdit(this));
         variableRow->addWidget(edit, 4 + i, 1);
-        connect(edit, &QLineEdit::textEdited, this, [this] { ReadVariable(); });
+        connect(edit, &QLineEdit::textEdited, this, [this] { ReadVariable(false); });
     }
     right->addLayout(variableRow);
     auto* buttons = new QHBoxLayout;
@@ -313,11 +320,14 @@ void uiPlateProductionDialog::CreateControls() {
         FillAssignmentList();
     });
     connect(import, &QPushButton::clicked, this, [this] { OnImport(); });
-    connect(list, &QTreeWidget::currentItemChanged, this, [this] {
-        auto* tree = Item<QTreeWidget>(kPlateVariables);
-        m_selectedVariable = tree->indexOfTopLevelItem(tree->currentItem());
-        ShowVariable();
-    });
+    connect(list, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* current, QTreeWidgetItem* previous) {
+                // The row losing the selection keeps what its controls show.
+                if (previous)
+                    ReadVariable(false);
+                m_selectedVariable = current ? current->data(0, Qt::UserRole).toInt() : -1;
+                ShowVariable();
+            });
     connect(Item<QComboBox>(kPlateAssignedTo), qOverload<int>(&QComboBox::activated), this,
             [this] { ReadVariable(); });
     connect(type, qOverload<int>(&QComboBox::activated), this, [this] { ReadVariable(); });
@@ -431,9 +441,20 @@ void uiPlateProductionDialog::FillAssignmentList() {
 void uiPlateProductionDialog::FillVariableList() {
     auto* tree = Item<QTreeWidget>(kPlateVariables);
     tree->clear();
+    // Without variables the list has no columns.
+    tree->setHeaderHidden(m_variables.Count() == 0);
+    if (m_variables.Count() == 0)
+        return;
+    tree->setHeaderLabels({QStringLiteral("Variable Name"), QStringLiteral("Type")});
+    tree->header()->setStretchLastSection(false);
+    tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    tree->header()->setSectionResizeMode(1, QHeaderView::Fixed);
+    tree->setColumnWidth(1, kPlateTypeColumnWidth);
     for (int i = 0; i < m_variables.Count(); ++i) {
         const txtVariable& variable = *m_variables.At(i);
-        tree->addTopLevelItem(new QTreeWidgetItem({variable.name, TypeText(variable)}));
+        auto* row = new QTreeWidgetItem({variable.name, TypeText(variable)});
+        row->setData(0, Qt::UserRole, i);
+        tree->addTopLevelItem(row);
     }
 }
 
@@ -476,7 +497,7 @@ void uiPlateProductionDialog::ShowVariable() {
     UpdateControls();
 }
 
-void uiPlateProductionDialog::ReadVariable() {
+void uiPlateProductionDialog::ReadVariable(bool rewrite) {
     txtVariable* variable = SelectedVariable();
     if (m_showing || !variable)
         return;
@@ -501,7 +522,13 @@ void uiPlateProductionDialog::ReadVariable() {
     if (variable->type == kTxtVariableCounter)
         variable->SetCounter(Item<QLineEdit>(kPlateStartValue)->text().toDouble(),
                              Item<QLineEdit>(kPlateIncrement)->text().toDouble());
-    ShowVariable();
+    if (rewrite) {
+        ShowVariable();
+        return;
+    }
+    if (auto* row = Item<QTreeWidget>(kPlateVariables)->topLevelItem(m_selectedVariable))
+        row->setText(1, TypeText(*variable));
+    UpdateControls();
 }
 
 void uiPlateProductionDialog::OnImport() {

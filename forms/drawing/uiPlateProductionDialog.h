@@ -96,7 +96,9 @@ private:
     void FillAssignmentList();
     void FillVariableList();
     void ShowVariable();
-    void ReadVariable();
+    // Reads the controls into the selected variable; `rewrite` shows them again (off while an edit
+    // is being typed into, which must keep what was typed, as "0." on the way to "0.5").
+    void ReadVariable(bool rewrite = true);
     void UpdateControls();
     txtVariable* SelectedVariable() const;
 

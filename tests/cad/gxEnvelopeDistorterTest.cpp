@@ -3,6 +3,7 @@
 #include "CadTestSupport.h"
 
 #include "cad/gxArchiveSupport.h"
+#include "cad/gxCadBitmap.h"
 #include "cad/gxEnvelopeDistorter.h"
 #include "geometry/zdContourGroup.h"
 #include "geometry/zdEnvelopeDistorter.h"
@@ -206,6 +207,26 @@ TEST(gxEnvelopeDistorter, GuideCurvesAreNeitherContentNorEnvelopes) {
     gxComponentEnvelopeDistorter component;
     EXPECT_TRUE(IsComponentPreviewObject(&component));
     EXPECT_TRUE(component.ShowsGrid());
+}
+
+// A component distorter hands out the preview picture it bends (the tracing form traces it), also
+// from its stored copy; without one, none.
+TEST(gxEnvelopeDistorter, AComponentDistorterHandsOutItsPreviewPicture) {
+    gxRegisterCadClasses();
+    gxComponentEnvelopeDistorter component;
+    EXPECT_EQ(component.GetPreviewBitmap(), nullptr);
+    auto bitmap = std::make_unique<gxCadBitmap>(gxBitmapImage::Create(4, 2), gePoint2(10, 20), 40, 20, 0.001,
+                                                QString());
+    const gxCadBitmap* picture = bitmap.get();
+    ASSERT_TRUE(component.SetDistortable(std::make_unique<gxDistortableComponentPreview>(std::move(bitmap))));
+    EXPECT_EQ(component.GetPreviewBitmap(), picture);
+    const geBox2 envelope = component.GetBoundingBox();
+    EXPECT_NEAR(envelope.min.x, 10, 1e-9);
+    EXPECT_NEAR(envelope.max.y, 40, 1e-9);
+    gxComponentEnvelopeDistorter loaded;
+    Load(loaded, Store(component));
+    ASSERT_NE(loaded.GetPreviewBitmap(), nullptr);
+    EXPECT_EQ(loaded.GetPreviewBitmap()->GetImageWidth(), 4);
 }
 
 TEST(gxEnvelopeDistorterArchive, EveryClassReadsBackWhatItWrote) {

@@ -61,10 +61,20 @@ struct Sheet {
     double minX, minY, maxX, maxY;
 };
 
+// A copy's material: what its contours enclose an odd number of times (holes stay free).
+ClipperLib::Paths Material(const nestNestedPart& placed) {
+    ClipperLib::Paths paths;
+    for (const zdContour* contour : placed.part->Group()->Contours())
+        paths.push_back(ToPath(*contour, placed.transform));
+    ClipperLib::Paths material;
+    ClipperLib::SimplifyPolygons(paths, material, ClipperLib::pftEvenOdd);
+    return material;
+}
+
 // Every copy keeps the spacing from every other on its sheet and lies inside the sheet's inset.
 void ExpectPlacementsValid(const std::vector<std::unique_ptr<nestNestedPart>>& results, const Sheet& sheet,
                            double gap, double spacing) {
-    std::map<int, std::vector<ClipperLib::Path>> bySheet;
+    std::map<int, std::vector<ClipperLib::Paths>> bySheet;
     ClipperLib::Path inset = {{ClipperLib::cInt((sheet.minX + gap - kSlack) * kCheckScale),
                                ClipperLib::cInt((sheet.minY + gap - kSlack) * kCheckScale)},
                               {ClipperLib::cInt((sheet.maxX - gap + kSlack) * kCheckScale),
@@ -74,22 +84,20 @@ void ExpectPlacementsValid(const std::vector<std::unique_ptr<nestNestedPart>>& r
                               {ClipperLib::cInt((sheet.minX + gap - kSlack) * kCheckScale),
                                ClipperLib::cInt((sheet.maxY - gap + kSlack) * kCheckScale)}};
     for (const auto& placed : results) {
-        for (const zdContour* contour : placed->part->Group()->Contours()) {
-            ClipperLib::Path path = ToPath(*contour, placed->transform);
-            ClipperLib::Clipper outside;
-            outside.AddPath(path, ClipperLib::ptSubject, true);
-            outside.AddPath(inset, ClipperLib::ptClip, true);
-            ClipperLib::Paths out;
-            outside.Execute(ClipperLib::ctDifference, out, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
-            EXPECT_LT(Area(out), 1e-6) << "a part leaves the sheet " << placed->sheet;
-            bySheet[placed->sheet].push_back(path);
-        }
+        ClipperLib::Paths material = Material(*placed);
+        ClipperLib::Clipper outside;
+        outside.AddPaths(material, ClipperLib::ptSubject, true);
+        outside.AddPath(inset, ClipperLib::ptClip, true);
+        ClipperLib::Paths out;
+        outside.Execute(ClipperLib::ctDifference, out, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+        EXPECT_LT(Area(out), 1e-6) << "a part leaves the sheet " << placed->sheet;
+        bySheet[placed->sheet].push_back(std::move(material));
     }
-    for (auto& [number, paths] : bySheet) {
+    for (auto& [number, materials] : bySheet) {
         std::vector<ClipperLib::Paths> grown;
-        for (const auto& path : paths) {
+        for (const auto& material : materials) {
             ClipperLib::ClipperOffset offset;
-            offset.AddPath(path, ClipperLib::jtRound, ClipperLib::etClosedPolygon);
+            offset.AddPaths(material, ClipperLib::jtRound, ClipperLib::etClosedPolygon);
             ClipperLib::Paths out;
             offset.Execute(out, (spacing * 0.5 - kSlack) * kCheckScale);
             grown.push_back(out);
@@ -107,6 +115,27 @@ void ExpectPlacementsValid(const std::vector<std::unique_ptr<nestNestedPart>>& r
             }
         }
     }
+}
+
+std::unique_ptr<zdContour> Polygon(std::initializer_list<gePoint2> points) {
+    auto contour = std::make_unique<zdContour>(-1, 0.001);
+    contour->AppendPoint(points.begin()->x, points.begin()->y);
+    for (auto it = points.begin() + 1; it != points.end(); ++it)
+        contour->LineTo(it->x, it->y);
+    contour->LineTo(points.begin()->x, points.begin()->y);
+    return contour;
+}
+
+// A 100 x 100 frame around a hole.
+std::unique_ptr<nestPartData> Frame(std::unique_ptr<zdContour> hole, double rotationStep, bool mirror,
+                                    int copies = 1) {
+    auto group = std::make_unique<zdContourGroup>(true);
+    group->AddTail(Rectangle(0, 0, 100, 100));
+    group->AddTail(std::move(hole));
+    auto part = std::make_unique<nestPartData>(std::move(group), kNestPartEachObject, copies, copies);
+    part->SetRotationStep(rotationStep);
+    part->SetAllowMirroring(mirror);
+    return part;
 }
 
 class NestLibNest2d : public ::testing::Test {
@@ -130,6 +159,10 @@ TEST_F(NestLibNest2d, MixedPartsKeepTheirSpacingInsideTheBorder) {
     AddPart(Rectangle(0, 0, 80, 40), 3);
     AddPart(LShape(60), 2);
     AddPart(zdContour::CreateCircle(0, 0, 20, 0.01, 0), 2);
+    // Frames whose long holes take the bars only turned: the bars stay inside the holes wherever
+    // their frames go and turn.
+    parts.push_back(Frame(Rectangle(15, 15, 70, 30), 90, false, 3));
+    AddPart(Rectangle(0, 0, 10, 40), 3);
     parameters.toolDiameter = 6;
     parameters.clearance = 2;
     nestEngine engine(library, utJobContext::Millimetres(), "", nullptr, sink);
@@ -139,8 +172,7 @@ TEST_F(NestLibNest2d, MixedPartsKeepTheirSpacingInsideTheBorder) {
     ASSERT_TRUE(engine.AddSheet(std::move(sheet)));
     const auto* results = engine.Nest(&parameters);
     ASSERT_NE(results, nullptr) << sink.Texts().join("\n").toStdString();
-    EXPECT_EQ(results->size(), 7u);
-    EXPECT_EQ(engine.SheetCount(), 1);
+    EXPECT_EQ(results->size(), 13u);
     ExpectPlacementsValid(*results, {0, 0, 400, 300}, 5, 8);
 }
 
@@ -199,6 +231,85 @@ TEST_F(NestLibNest2d, TheStartCornerDecidesWhereThePileSits) {
     ASSERT_NE(results, nullptr);
     const gePoint2 far = (*results)[0]->transform * gePoint2(10, 10);
     EXPECT_NEAR(std::max(far.x, far.y), 100, 0.5);
+}
+
+} // namespace nestLibNest2dTest
+
+namespace nestLibNest2dTest {
+
+// The frame fills the 110 mm sheet: the small part shares it only inside the frame's hole, and
+// a triangle whose image only fits the triangular hole only when mirrored.
+TEST_F(NestLibNest2d, SmallPartsGoIntoHolesOfOthersWhenAllowed) {
+    struct Case {
+        const char* name;
+        bool square; // else the triangle
+        bool partInPart;
+        bool mirror;
+        int sheets;
+        int guestMirrored;
+    };
+    const Case cases[] = {
+        {"square, holes not allowed", true, false, false, 2, 0},
+        {"square into the hole", true, true, false, 1, 0},
+        {"triangle not mirrored", false, true, false, 2, 0},
+        {"triangle mirrored into the hole", false, true, true, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        nestPartData::ResetPartNumber();
+        nestPartList list;
+        if (c.square)
+            list.push_back(Frame(Rectangle(20, 20, 60, 60), 90, c.mirror));
+        else // right angle at the lower right
+            list.push_back(Frame(Polygon({{20, 20}, {80, 20}, {80, 80}}), 360, c.mirror));
+        auto guest = c.square ? std::make_unique<nestPartData>(Rectangle(0, 0, 40, 40), 1, 1)
+                              : std::make_unique<nestPartData>(Polygon({{0, 0}, {40, 0}, {0, 40}}), 1, 1);
+        guest->SetRotationStep(c.square ? 90 : 360);
+        guest->SetAllowMirroring(c.mirror);
+        const nestPartData* guestPart = guest.get();
+        list.push_back(std::move(guest));
+        nestParameters p = parameters;
+        p.toolDiameter = 2;
+        p.partInPart = c.partInPart;
+        nestEngine engine(library, utJobContext::Millimetres(), "", nullptr, sink);
+        ASSERT_TRUE(engine.SetParts(std::move(list)));
+        ASSERT_TRUE(engine.AddSheet(nestSheetData::Rectangle(110, 110)));
+        const auto* results = engine.Nest(&p);
+        ASSERT_NE(results, nullptr);
+        ASSERT_EQ(results->size(), 2u);
+        EXPECT_EQ(engine.SheetCount(), c.sheets);
+        for (const auto& placed : *results) {
+            if (placed->part == guestPart)
+                EXPECT_EQ(placed->mirrored, c.guestMirrored);
+        }
+        ExpectPlacementsValid(*results, {0, 0, 110, 110}, 0, 2);
+    }
+}
+
+// Parts turn by their own steps although the placer tries the finest step for all.
+TEST_F(NestLibNest2d, EachPartTurnsOnlyByItsOwnStep) {
+    // Ten in a row need 120 mm: on the 110 mm sheet some must stand up.
+    AddPart(Rectangle(0, 0, 100, 10), 4);
+    AddPart(Rectangle(0, 0, 100, 10), 6);
+    parts.back()->SetRotationStep(360);
+    const nestPartData* fixed = parts.back().get();
+    parameters.toolDiameter = 2;
+    nestEngine engine(library, utJobContext::Millimetres(), "", nullptr, sink);
+    ASSERT_TRUE(engine.SetParts(std::move(parts)));
+    ASSERT_TRUE(engine.AddSheet(nestSheetData::Rectangle(160, 110)));
+    const auto* results = engine.Nest(&parameters);
+    ASSERT_NE(results, nullptr);
+    ASSERT_EQ(results->size(), 10u);
+    int turned = 0;
+    for (const auto& placed : *results) {
+        const double turns = placed->angleDegrees / (placed->part == fixed ? 360.0 : 90.0);
+        EXPECT_NEAR(turns, std::round(turns), 1e-6) << placed->angleDegrees;
+        if (placed->part != fixed && std::abs(std::remainder(placed->angleDegrees, 180.0)) > 1)
+            ++turned;
+    }
+    EXPECT_GT(turned, 0) << "the turning part never used its quarter turns";
+    EXPECT_EQ(engine.SheetCount(), 1);
+    ExpectPlacementsValid(*results, {0, 0, 160, 110}, 0, 2);
 }
 
 } // namespace nestLibNest2dTest

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <memory>
 #include <vector>
 
@@ -44,8 +45,17 @@ public:
         return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
     }
 
+    bool IsNavigating() const override { return navigating; }
+    // The top-down projection of a box's corners: 1 pixel a millimetre.
+    bool ProjectBoxToScreen(const geBox3& box, z3dPixelRect& rect, bool clip) const override {
+        rect = {int(std::floor(box.min.x)), int(std::floor(kSize - box.max.y)), int(std::floor(box.max.x)),
+                int(std::floor(kSize - box.min.y))};
+        return rect.right >= 0 && rect.left < kSize && rect.bottom >= 0 && rect.top < kSize;
+    }
+
     std::vector<uint8_t> pixels;
     std::vector<std::array<int, 4>> blits;
+    bool navigating = false;
 };
 
 // A relief over (0, 0)-(10, 10) mm of 10 x 10 cells.
@@ -88,6 +98,45 @@ TEST(rlfDrawableRelief, ATopLitFromAboveShowsItsColourOverTheGridOnly) {
     relief.SetLighting(false);
     relief.DrawRect(0, 0, 19, 19, view, true);
     EXPECT_EQ(view.Pixel(4, 15), 0x00C00000u) << "unlit: the cell's own colour";
+}
+
+TEST(rlfDrawableRelief, BorderCellsShowTheSideOfTheBlockTheyLieOn) {
+    rlfDrawableRelief& relief = *HalfReliefKept(1.0f);
+    TopDownView view;
+    relief.DrawRect(0, 0, 19, 19, view, false);
+    const uint32_t top = view.Pixel(4, 15);
+    // Column 0 faces -X, column 9 +X, row 0 -Y and row 9 +Y: each lit otherwise than the top.
+    for (const auto& [x, y] : {std::pair{0, 15}, {9, 15}, {4, 19}, {4, 10}})
+        EXPECT_NE(view.Pixel(x, y), top) << x << ", " << y;
+    EXPECT_EQ(view.Pixel(0, 15), view.Pixel(0, 12)) << "one side shades alike";
+}
+
+TEST(rlfDrawableRelief, ANavigatingViewIsDrawnInTwoByTwoBlocks) {
+    rlfDrawableRelief& relief = *HalfReliefKept(1.0f);
+    relief.SetLighting(false);
+    TopDownView view;
+    // Pixel column 10 lies beyond the grid, but shares its block with column 9.
+    view.navigating = true;
+    relief.DrawRect(1, 10, 19, 19, view, true);
+    EXPECT_EQ(view.Pixel(10, 15), 0x00C00000u);
+    EXPECT_EQ(view.Pixel(10, 16), 0x00C00000u);
+    view.navigating = false;
+    relief.DrawRect(1, 10, 19, 19, view, true);
+    EXPECT_EQ(view.Pixel(10, 15), kBackgroundRGB);
+}
+
+TEST(rlfDrawableRelief, DrawBoxRendersOnlyTheBoxesWindowRectangleGrownByAPixel) {
+    rlfDrawableRelief& relief = *HalfReliefKept(1.0f);
+    TopDownView view;
+    z3dPixelRect drawn;
+    ASSERT_TRUE(relief.DrawBox(geBox3(gePoint3(2, 2, 0), gePoint3(4, 5, 1)), view, &drawn));
+    ASSERT_EQ(view.blits.size(), 1u);
+    EXPECT_EQ(view.blits[0], (std::array<int, 4>{1, 14, 5, 19}));
+    EXPECT_EQ(drawn.left, 1);
+    EXPECT_NE(view.Pixel(3, 16), kBackgroundRGB);
+    EXPECT_EQ(view.pixels[size_t(19 - 6) * TopDownView::kSize * 4 + 8 * 4 + 3], 0) << "outside it: untouched";
+    EXPECT_FALSE(relief.DrawBox(geBox3(gePoint3(50, 50, 0), gePoint3(60, 60, 1)), view, nullptr));
+    EXPECT_EQ(view.blits.size(), 1u);
 }
 
 TEST(rlfDrawableRelief, TheModelingPlaneTintsTheGridWhereNothingIsHit) {

@@ -62,6 +62,54 @@ TEST(Archive, ScalarsAreLittleEndian) {
                             0,    0,    0,    0,    0xF0, 0x3F, 0,    0,    0,    0x3F}));
 }
 
+// Storing appends to whatever buffer it is given: an empty one, one shared with a copy (which must
+// keep its bytes), one over raw data it does not own, one whose room is nearly used up.  Scalars,
+// blocks and strings run past several growths; after every write the buffer's size, bytes and
+// terminating zero are right.
+TEST(Archive, StoringAppendsInPlaceOnlyToABufferItOwnsAlone) {
+    const char raw[] = "raw";
+    QByteArray full(4096, 'f');
+    full.squeeze();
+    const QByteArray filled = Ascii("ab");
+    struct Case {
+        const char* name;
+        QByteArray start;
+    };
+    const Case cases[] = {{"empty", QByteArray()},
+                          {"shared with a copy", filled},
+                          {"over raw data", QByteArray::fromRawData(raw, 3)},
+                          {"room used up", full}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray copy = c.start;
+        const QByteArray before(c.start.constData(), c.start.size());
+        QByteArray buffer = c.start;
+        QByteArray expected = before;
+        Archive ar(buffer, Archive::Mode::Store);
+        auto check = [&] {
+            ASSERT_EQ(buffer.size(), expected.size());
+            ASSERT_EQ(buffer, expected);
+            ASSERT_EQ(buffer.constData()[buffer.size()], '\0');
+        };
+        for (int32_t i = 0; i < 3000; ++i) {
+            ar << i;
+            expected.append(reinterpret_cast<const char*>(&i), sizeof i);
+            check();
+            if (i % 500 == 0) {
+                const QByteArray block(700 + i, char('a' + i % 26));
+                ar.Write(block.constData(), size_t(block.size()));
+                expected.append(block);
+                check();
+                ar << QStringLiteral("x");
+                expected.append(Bytes({0xFF, 0xFE, 0xFF, 0x01, 'x', 0x00}));
+                check();
+            }
+        }
+        EXPECT_EQ(copy, before);
+        EXPECT_EQ(QByteArray(raw), Ascii("raw"));
+    }
+}
+
 TEST(Archive, NonZeroByteReadsAsTrue) {
     const QByteArray bytes = Bytes({0x02, 0x00});
     Archive ar(bytes, Archive::Mode::Load);

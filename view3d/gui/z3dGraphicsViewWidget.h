@@ -85,6 +85,9 @@ public:
     bool IsShaded() const override { return m_shaded; }
     geVector3 GetViewDirection() const override { return m_camera.GetViewDirection(); }
     bool GetPixelRay(int x, int y, gePoint3& from, geVector3& direction) const override;
+    bool ProjectBoxToScreen(const geBox3& box, z3dPixelRect& rect, bool clip) const override {
+        return m_camera.HasArea() && m_camera.ProjectBoxToScreen(box, rect, clip);
+    }
     // The frame image of the software-drawn surfaces (the window's size in device pixels),
     // copied into the frame with glDrawPixels.
     bool GetImageBuffer(z3dImageBuffer& buffer) override;
@@ -102,7 +105,7 @@ public:
     // drag: a million toolpath moves are then not decoded again each frame.  The list is dropped
     // when the drag ends and whenever the scene changes.
     void SetNavigating(bool on);
-    bool IsNavigating() const { return m_navigating; }
+    bool IsNavigating() const override { return m_navigating; }
     void ZoomToFit();
     void ViewPlan() { ApplyStandardView(z3dStandardView::Plan); }
     void ViewIso() { ApplyStandardView(z3dStandardView::Iso); }

@@ -13,6 +13,7 @@
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadLayerManager.h"
 #include "cad/gxCadToolpathOutline.h"
+#include "cad/gxEnvelopeDistorter.h"
 #include "cad/gxSelectionList.h"
 #include "forms/drawing/uiDrawingForms.h"
 #include "machining/mcMaterialBlock.h"
@@ -170,6 +171,45 @@ TEST_F(TraceRoad, ASelectedToolpathOutlineTracesItsOpaquePixelsWithinItsFrame) {
     EXPECT_TRUE(harness.Hooks().boxes.empty());
     const std::vector<const gxCadContour*> traced = Vectors();
     ASSERT_EQ(traced.size(), before + 1);
+    const geBox2 box = traced.back()->GetBoundingBox();
+    EXPECT_NEAR(box.min.x, 60.0, 0.05);
+    EXPECT_NEAR(box.max.x, 80.0, 0.05);
+    EXPECT_NEAR(box.min.y, 10.0, 0.05);
+    EXPECT_NEAR(box.max.y, 30.0, 0.05);
+}
+
+// A distorted component's preview picture is traced like a bitmap: two colours to choose, the
+// trace placed in the picture's frame.
+TEST_F(TraceRoad, ASelectedComponentDistorterTracesItsPreviewPicture) {
+    // A 20 x 10 picture, black on its left half, framed over (60, 10)-(100, 30).
+    std::unique_ptr<gxBitmapImage> picture = gxBitmapImage::Create(20, 10);
+    gxPalette palette{};
+    palette[1] = gxRgbQuad{255, 255, 255, 0};
+    picture->SetPalette(palette);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 10; x < 20; ++x)
+            picture->SetPixel(x, y, 1);
+    auto preview =
+        std::make_unique<gxCadBitmap>(std::move(picture), gePoint2(60, 10), 40, 20, 0.01, QString());
+    auto distorter = std::make_unique<gxComponentEnvelopeDistorter>();
+    ASSERT_TRUE(
+        distorter->SetDistortable(std::make_unique<gxDistortableComponentPreview>(std::move(preview))));
+    gxComponentEnvelopeDistorter* placed = distorter.get();
+    ASSERT_TRUE(document->GetLayerManager()->GetActiveLayer()->AddObject(distorter.release(), true));
+    const size_t before = Vectors().size();
+    document->ClearSelection();
+    ASSERT_TRUE(document->GetSelectionList()->Add(placed, true, false));
+    // The form refreshes a moment after the selection changed.
+    for (int waited = 0; waited < 3000 && form->SwatchCount() != 2; waited += 50)
+        QTest::qWait(50);
+    ASSERT_EQ(form->SwatchCount(), 2);
+    const int black = SwatchOf(Qt::black);
+    ASSERT_GE(black, 0);
+    Click(kFitVectorsFirstSwatch + black);
+    Click(kFitVectorsFit);
+    EXPECT_TRUE(harness.Hooks().boxes.empty());
+    const std::vector<const gxCadContour*> traced = Vectors();
+    ASSERT_GT(traced.size(), before);
     const geBox2 box = traced.back()->GetBoundingBox();
     EXPECT_NEAR(box.min.x, 60.0, 0.05);
     EXPECT_NEAR(box.max.x, 80.0, 0.05);

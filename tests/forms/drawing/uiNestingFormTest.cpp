@@ -21,6 +21,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
@@ -128,7 +129,6 @@ TEST_F(NestingForm, NestByCommandAndUndoInOneStep) {
     uiNestingForm* form = Open();
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(document->GetActiveTool()->GetName(), QString::fromLatin1(kGxNestToolName));
-    EXPECT_FALSE(harness.Control<QWidget>(kNestMirror)->isEnabled());
     TypeInto(kNestToolDiameter, "6");
     TypeInto(kNestClearance, "1");
     SaveScreenshot("nesting-form.png");
@@ -184,6 +184,83 @@ TEST_F(NestingForm, ASecondSheetShowsNoCopyNumbers) {
     ASSERT_TRUE(layers.SetActiveSheet(2));
     ASSERT_TRUE(document->GetSelectionList()->Add(square, true, false));
     EXPECT_EQ(CopyNumberPixels(square->GetBoundingBox()), 0);
+}
+
+// A frame (a 100 mm square round a 60 mm hole) and a 40 mm square: "Allow parts inside other
+// parts" (ticked by default) puts the square's copy into the hole; unticked by a click, beside it.
+TEST_F(NestingForm, TheSquareGoesIntoTheFramesHoleOnlyWithPartsInsideOthersTicked) {
+    std::vector<UUID> ids;
+    for (gxCadContour* object :
+         {AddSquare(-300, -300, 100), AddSquare(-280, -280, 60), AddSquare(200, 200, 40)})
+        ids.push_back(object->GetId());
+    uiNestingForm* form = nullptr;
+    for (const bool ticked : {true, false}) {
+        SCOPED_TRACE(ticked ? "ticked" : "unticked");
+        document->GetSelectionList()->Clear();
+        for (const UUID& id : ids)
+            Select(document->GetLayerManager()->FindObjectById(id));
+        if (!form) {
+            form = Open();
+            ASSERT_NE(form, nullptr);
+            Click(kNestMirror);
+            EXPECT_TRUE(form->Options().parameters.allowMirroring) << "the box is enabled";
+            Click(kNestMirror);
+            TypeInto(kNestToolDiameter, "3");
+        }
+        if (harness.Control<QCheckBox>(kNestPartInPart)->isChecked() != ticked)
+            Click(kNestPartInPart);
+        EXPECT_EQ(form->Options().parameters.partInPart, ticked);
+        Click(kNestRun);
+        ASSERT_EQ(Objects(), 3);
+        geBox2 hole, square;
+        for (const auto& layer : document->Layers().Layers()) {
+            for (const gxCadObject* object : layer->Objects()) {
+                const geBox2 box = object->GetBoundingBox();
+                const double side = box.max.x - box.min.x;
+                if (std::abs(side - 40) < 0.1)
+                    square = box;
+                else if (std::abs(side - 60) < 0.1)
+                    hole = box;
+            }
+        }
+        EXPECT_EQ(hole.IsInside(square), ticked);
+        if (ticked)
+            SaveScreenshot("nesting-part-in-part.png");
+        ASSERT_TRUE(harness.Run(kEditUndo));
+    }
+}
+
+// Each corner's picture piles three parts from its corner along the nesting direction, and the
+// radios show the pictures of the direction chosen.
+TEST_F(NestingForm, CornerPicturesPileFromTheirCornerAlongTheDirection) {
+    constexpr int kSize = 28;
+    const auto filled = [](const QImage& image, int corner, int along, int across, int direction) {
+        int x = direction == 1 ? across : along;
+        int y = direction == 1 ? along : across;
+        x = corner == 1 || corner == 2 ? kSize - 1 - x : x;
+        y = corner == 2 || corner == 3 ? y : kSize - 1 - y;
+        const QRgb p = image.pixel(x, y);
+        return qAlpha(p) == 255 && qBlue(p) > qRed(p) + 60;
+    };
+    for (int corner = 0; corner < 4; ++corner) {
+        for (int direction = 0; direction < 2; ++direction) {
+            SCOPED_TRACE(testing::Message() << "corner " << corner << ", direction " << direction);
+            const QImage image = uiNestCornerPicture(corner, direction, kSize);
+            EXPECT_TRUE(filled(image, corner, 5, 5, direction)) << "the first part in the corner";
+            EXPECT_TRUE(filled(image, corner, 19, 5, direction)) << "the third part along the direction";
+            EXPECT_FALSE(filled(image, corner, 5, 19, direction)) << "nothing across the direction";
+            EXPECT_FALSE(filled(image, corner, 22, 22, direction)) << "nothing at the far corner";
+        }
+    }
+    ASSERT_NE(Open(), nullptr);
+    auto* radio = harness.Control<QAbstractButton>(kNestCornerTopRight);
+    ASSERT_NE(radio, nullptr);
+    Click(kNestAlongX);
+    EXPECT_EQ(radio->icon().pixmap(kSize, kSize).toImage().convertToFormat(QImage::Format_ARGB32),
+              uiNestCornerPicture(2, 0, kSize));
+    Click(kNestAlongY);
+    EXPECT_EQ(radio->icon().pixmap(kSize, kSize).toImage().convertToFormat(QImage::Format_ARGB32),
+              uiNestCornerPicture(2, 1, kSize));
 }
 
 } // namespace uiNestingFormTest

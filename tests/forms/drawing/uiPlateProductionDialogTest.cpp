@@ -16,13 +16,18 @@
 #include "machining/mcToolpath.h"
 #include "machining/mcToolpathManager.h"
 #include "support/AppTestHarness.h"
+#include "text/txtAutoLayoutData.h"
+#include "text/txtBlock.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -51,6 +56,20 @@ protected:
         auto* object = new gxCadContour(std::move(contour));
         document->GetLayerManager()->GetActiveLayer()->AddObject(object, true);
         return object;
+    }
+    txtBlock* AddText(const char* text) {
+        txtAutoLayoutData record;
+        record.fontName = QStringLiteral("DejaVu Sans");
+        record.height = 10;
+        record.textAnchor = {0, 0};
+        txtCreateResult made = record.CreateTextBlock(QString::fromLatin1(text), utJobContext::Millimetres());
+        EXPECT_TRUE(made.block) << made.messageId;
+        if (!made.block)
+            return nullptr;
+        record.WriteToObject(*made.block, QString::fromLatin1(text), utJobContext::Millimetres());
+        txtBlock* block = made.block.release();
+        document->GetLayerManager()->GetActiveLayer()->AddObject(block, true);
+        return block;
     }
     int CountOn(int sheet) {
         gxCadLayer* layer =
@@ -171,6 +190,81 @@ TEST_F(PlateDialog, ATemplateToolpathIsCopiedForEachSheet) {
         names << manager.GetToolpath(i)->GetName();
     EXPECT_TRUE(names.contains(QStringLiteral("S1 - Profile 1"))) << names.join(", ").toStdString();
     manager.DeleteAllToolpaths();
+}
+
+// The variable list: a row per variable with its type ("----" while unassigned), chosen by mouse;
+// a counter's increment typed as "0.5" stays 0.5 (the edit is not rewritten while typed into), and
+// what a row's controls show stays with its variable when another row is clicked.
+TEST_F(PlateDialog, VariablesAreListedChosenAndKeepWhatWasTyped) {
+    for (const char* text : {"No. !!Num!!", "!!Name!!"}) {
+        txtBlock* block = AddText(text);
+        ASSERT_NE(block, nullptr);
+        ASSERT_TRUE(document->GetSelectionList()->Add(block, true, false));
+    }
+    QStringList rows;
+    int typeWidth = 0;
+    const txtVariable* num = nullptr;
+    double increment = 0;
+    int digits = 0;
+    QString shownAfter;
+    harness.Hooks().onModal = [&](QObject* object) {
+        auto* dialog = dynamic_cast<uiPlateProductionDialog*>(object);
+        if (!dialog)
+            return IDCANCEL;
+        dialog->show();
+        auto* list = dialog->Item<QTreeWidget>(kPlateVariables);
+        EXPECT_FALSE(list->isHeaderHidden());
+        typeWidth = list->columnWidth(1);
+        const auto clickRow = [list](int row) {
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              list->visualItemRect(list->topLevelItem(row)).center());
+        };
+        const auto rowText = [list](int row) {
+            return list->topLevelItem(row)->text(0) + QLatin1Char('/') + list->topLevelItem(row)->text(1);
+        };
+        rows << rowText(0) << rowText(1);
+        clickRow(0);
+        auto* assigned = dialog->Item<QComboBox>(kPlateAssignedTo);
+        assigned->setFocus();
+        QTest::keyClick(assigned, Qt::Key_Down); // "[Counter]"
+        rows << rowText(0);
+        for (const auto& [id, typed] : {std::pair{kPlateIncrement, "0.5"}, std::pair{kPlateDigits, "3"}}) {
+            auto* edit = dialog->Item<QLineEdit>(id);
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(edit, QString::fromLatin1(typed));
+        }
+        clickRow(1);
+        shownAfter = dialog->Item<QLabel>(kPlateVariableName)->text();
+        num = dialog->Variables().FindByName("Num");
+        if (num) {
+            increment = num->increment;
+            digits = num->minimumDigits;
+        }
+        return IDCANCEL;
+    };
+    ASSERT_TRUE(harness.Run(kPlateProductionCommand));
+    harness.Hooks().onModal = nullptr;
+    EXPECT_EQ(rows, QStringList({"Num/----", "Name/----", "Num/Counter"}));
+    EXPECT_EQ(typeWidth, 55);
+    ASSERT_NE(num, nullptr);
+    EXPECT_DOUBLE_EQ(increment, 0.5) << "typing \"0.\" was rewritten as \"0\"";
+    EXPECT_EQ(digits, 3);
+    EXPECT_EQ(shownAfter, "Name");
+}
+
+// A template without text has no variables: the list shows no columns.
+TEST_F(PlateDialog, ATemplateWithoutVariablesShowsAListWithoutColumns) {
+    ASSERT_TRUE(document->GetSelectionList()->Add(AddSquare(10), true, false));
+    bool hidden = false;
+    harness.Hooks().onModal = [&](QObject* object) {
+        if (auto* dialog = dynamic_cast<uiPlateProductionDialog*>(object))
+            hidden = dialog->Item<QTreeWidget>(kPlateVariables)->isHeaderHidden();
+        return IDCANCEL;
+    };
+    ASSERT_TRUE(harness.Run(kPlateProductionCommand));
+    harness.Hooks().onModal = nullptr;
+    EXPECT_TRUE(hidden);
 }
 
 } // namespace uiPlateProductionDialogTest
