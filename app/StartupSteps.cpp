@@ -1,5 +1,6 @@
 #include "app/StartupSteps.h"
 
+#include "calc/calc3dMachining.h"
 #include "calc/calcCarvingDrivers.h"
 #include "calc/calcFluting.h"
 #include "calc/calcPrism.h"
@@ -62,4 +63,5 @@ void RegisterToolpathDrivers(calcRecalcDriverRegistry& registry) {
     calcRegisterPrismDriver(registry);
     calcRegisterTextureDriver(registry);
     calcRegisterQuickEngraveDriver(registry);
+    calcRegister3dMachiningDrivers(registry);
 }

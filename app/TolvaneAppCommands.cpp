@@ -7,6 +7,7 @@
 #include "app/TolvaneAppToolbox.h"
 #include "app/document/SimulationDisplaySettings.h"
 #include "app/document/TolvaneCadDoc.h"
+#include "app/document/TolvaneProjectionModel.h"
 #include "app/document/job/AppJob.h"
 #include "cad/gxCadLayerManager.h"
 #include "cad/gxCadObject.h"
@@ -268,6 +269,7 @@ void TolvaneApp::OnRecalculateAllToolpaths(int id) {
         return calcRecalcSourceVectors(toolpath, layers, tolerance);
     };
     request.wrappedDrawing = IsWrappedDrawingOn();
+    request.model = TolvaneProjectionModel(document);
     calcRecalcAllResult all;
     {
         utWorkingFlag working(nullptr, nullptr);

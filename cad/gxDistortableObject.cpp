@@ -8,6 +8,7 @@
 #include "geometry/gePointFunctions.h"
 #include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
+#include "geometry/zdEnvelopeDistorter.h"
 #include "geometry/zdMapper.h"
 #include "platform/Archive.h"
 
@@ -329,6 +330,7 @@ void gxDistortableComponentPreview::Transform(const geMatrix3& m) {
         m_modelPreview->Transform(m);
 }
 
-bool gxDistortableComponentPreview::Distort(const zdMapper*) {
-    return false;
+bool gxDistortableComponentPreview::Distort(const zdMapper* mapper) {
+    const auto* envelope = dynamic_cast<const zdEnvelopeDistorter*>(mapper);
+    return m_target && envelope && m_target->SetEnvelope(*envelope);
 }

@@ -2,8 +2,8 @@
 // The content an envelope distorter bends.  gxDistortableContours keeps vectors as polylines whose
 // nodes remember their place in the unit square of the content's box, so every change of the
 // envelope re-maps them from there (only the latest mapping is stored).  A 3D component's content
-// (gxDistortableComponentPreview) hands the envelope to the component's distorted node, which the
-// model library does not have yet: its Distort answers false.
+// (gxDistortableComponentPreview) hands the envelope to the component's distorted node through
+// gxComponentEnvelopeTarget, which the model library's node implements.
 //
 // Archive forms:
 // - "gxDistortableObject" (schema 1): int32 version 1.
@@ -115,9 +115,18 @@ private:
     std::vector<std::unique_ptr<gxDistortedContour>> m_contours;
 };
 
-// A 3D component's shaded preview (a bitmap object) as distortable content.  The distorted instance
-// node belongs to the model library; until it has one the preview is held undistorted and Distort
-// answers false.
+// What an envelope edit of a component reaches: the component's distorted node (in the model
+// library, above this one), which rebuilds its heights from the envelope.
+class zdEnvelopeDistorter;
+
+class gxComponentEnvelopeTarget {
+public:
+    virtual ~gxComponentEnvelopeTarget() = default;
+    virtual bool SetEnvelope(const zdEnvelopeDistorter& envelope) = 0;
+};
+
+// A 3D component's shaded preview (a bitmap object) as distortable content.  The preview is held
+// undistorted; Distort hands the envelope to the component's distorted node through the target.
 class gxDistortableComponentPreview : public gxDistortableObject {
     GX_DECLARE_SERIAL(gxDistortableComponentPreview)
 public:
@@ -133,7 +142,7 @@ public:
     std::unique_ptr<gxDistortableObject> Clone() const override;
     bool GetBounds(geBox2& box) const override;
     void Transform(const geMatrix3& m) override;
-    // False: the component's distorted node does not exist yet.
+    // Hands an envelope to the target; false without a target or for another kind of mapper.
     bool Distort(const zdMapper* mapper) override;
     bool AddContourCopy(zdContourGroup*, double, bool*) const override { return false; }
 
@@ -141,8 +150,12 @@ public:
     gxCadObject* ModelPreview() { return m_modelPreview.get(); }
     gxCadObject* GetOwner() const { return m_owner; }
     void SetOwner(gxCadObject* owner) { m_owner = owner; }
+    // Not kept with the object: whoever places or reads the distorter attaches its node.
+    void SetTarget(gxComponentEnvelopeTarget* target) { m_target = target; }
+    gxComponentEnvelopeTarget* GetTarget() const { return m_target; }
 
 private:
     std::unique_ptr<gxCadObject> m_modelPreview;
-    gxCadObject* m_owner = nullptr; // the distorter holding this object
+    gxCadObject* m_owner = nullptr;                // the distorter holding this object
+    gxComponentEnvelopeTarget* m_target = nullptr; // not owned
 };

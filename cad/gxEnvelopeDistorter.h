@@ -5,8 +5,7 @@
 // and re-map the content; edits that would break the four edges are refused.
 //
 // gxContourEnvelopeDistorter bends vectors; gxComponentEnvelopeDistorter bends a 3D component
-// through the component's distorted node, which the model library does not have yet, so its
-// content stays empty and its mapping never reaches a relief.
+// through the component's distorted node, the target of its content.
 //
 // Archive forms (schema 1 each): "gxEnvelopeDistorter": the gxCadContour record, int32 version 1,
 // the show-grid byte, the content as an object reference (null allowed), four int32 corners and the

@@ -1,4 +1,5 @@
 #include "calc/calcGravix.h"
+#include "calc/calcProjectToolpath.h"
 
 #include "calc/calcContourOrder.h"
 #include "calc/calcCutThrough.h"
@@ -571,8 +572,13 @@ bool ConfirmDepth(const CarvingToolpaths& paths, const calcGravixRequest& reques
 void StoreToolpaths(CarvingToolpaths& paths, const calcGravixRequest& request,
                     const mcPocketParameterData& flatRecord, calcGravixResult& result) {
     const mcGravixParameterData& record = *request.record;
-    if (record.ProjectToolpath)
+    if (record.ProjectToolpath && request.model) {
+        if (std::unique_ptr<mcCompositeToolpath> projected = ProjectCompositeOntoModel(
+                *paths.carving, request.model, record.Tolerance, *request.block, request.progress))
+            paths.carving = std::move(projected);
+    } else if (record.ProjectToolpath) {
         Tell(request, kCalcNoModelToProjectId, QString::fromUtf8(kCalcNoModelToProjectText), &result);
+    }
     if (record.DoFlatBottom && calcFlatDepth(*request.carveCutter, record) < record.FlatDepth)
         Tell(request, kCalcFlatDepthPastEdgeId,
              QString::fromUtf8(kFlatDepthPastEdgeText)

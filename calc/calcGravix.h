@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+class mcHeightGrid;
 class mcGravixParameterData;
 class mcMaterialBlock;
 class mcPocketParameterData;
@@ -79,6 +80,8 @@ struct calcGravixRequest {
     // Threads for the regions; 0: one per hardware thread.  The result is the same for any count.
     int threads = 0;
     zdVoronoiDiagram::TimeLimit timeLimit{};
+    // The document's composite model, which "ProjectToolpath" drapes the toolpath over; null: none.
+    mcHeightGrid* model = nullptr;
     zdProgress* progress = nullptr;          // not owned
     utDiagnosticSink* diagnostics = nullptr; // null: only logged
 };

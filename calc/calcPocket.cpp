@@ -1,4 +1,5 @@
 #include "calc/calcPocket.h"
+#include "calc/calcProjectToolpath.h"
 
 #include "calc/calcCutThrough.h"
 #include "calc/calcCutter.h"
@@ -254,8 +255,12 @@ calcPocketResult CalculatePocketToolpath(const zdContourGroup& shape, const calc
         result.clearanceToolpath = std::move(clearance);
     }
     result.toolpath = std::move(composite);
-    // Draping onto a model needs a model: the pocket is cut flat, and the user is told.
-    if (record.ProjectToolpath) {
+    // Draped over the document's model; without one the pocket is cut flat, and the user is told.
+    if (record.ProjectToolpath && request.model) {
+        if (std::unique_ptr<mcCompositeToolpath> projected = ProjectCompositeOntoModel(
+                *result.toolpath, request.model, record.Tolerance, *request.block, request.progress))
+            result.toolpath = std::move(projected);
+    } else if (record.ProjectToolpath) {
         if (request.interactive) {
             utDiagnostic d;
             d.messageId = kCalcNoModelToProjectId;

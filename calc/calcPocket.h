@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+class mcHeightGrid;
 class mcMaterialBlock;
 class mcPocketParameterData;
 class mcSequencingData;
@@ -50,6 +51,8 @@ struct calcPocketRequest {
     zdVoronoiDiagram::TimeLimit timeLimit{};
     // Threads for the regions; 0 or less: every core when two or more regions are large, else one.
     int threads = 0;
+    // The document's composite model, which "ProjectToolpath" drapes the toolpath over; null: none.
+    mcHeightGrid* model = nullptr;
     zdProgress* progress = nullptr;          // not owned
     utDiagnosticSink* diagnostics = nullptr; // null: only logged
 };

@@ -63,6 +63,17 @@ double LargestInscribedRadius(zdContourGroup& contours, const utJobContext& job,
     return diagram.GetMaxRadius();
 }
 
+// Where the faces cross the level `height` above the prism's floor, out from the boundary.  Within
+// the V-bit's cone that is its radius there; beyond the cone the faces keep the flank's slope up
+// to where they meet, so the line is the flank's continued: each level clears out to it and the
+// flank forms the face between levels, which the narrower shank never reaches.
+double FaceRadiusAtHeight(const mcCutter& cutter, double height) {
+    const double coneHeight = cutter.HeightAtRadius(cutter.Radius());
+    if (cutter.Type() != VBIT || coneHeight <= 0.0 || height <= coneHeight)
+        return cutter.RadiusAtDepth(height, mcDepthWidth::KindRule);
+    return cutter.Radius() * height / coneHeight;
+}
+
 bool Report(utDiagnosticSink* sink, const char* id, const char* text) {
     utDiagnostic d;
     d.messageId = id;
@@ -232,8 +243,8 @@ calcPrismResult CalculateBevelCarveToolpath(const zdContourGroup& vectors, const
                 inputs.posData = request.posData;
                 inputs.job = job;
                 inputs.material = request.block;
-                mcPocketResult band = mcPocketGenerator(inputs).CreateBandPocket(
-                    cutter.RadiusAtDepth(depth - level, mcDepthWidth::KindRule));
+                mcPocketResult band =
+                    mcPocketGenerator(inputs).CreateBandPocket(FaceRadiusAtHeight(cutter, depth - level));
                 if (band.status == mcPocketStatus::Cancelled) {
                     slot.cancelled = true;
                     return;

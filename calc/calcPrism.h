@@ -6,7 +6,8 @@
 // between the boundary and the line where the faces cross that level.  When the prism depth
 // reaches the depth at which the bit is as wide as the largest circle the regions hold, the faces
 // meet in a ridge; with less the top stays flat (a truncated prism, which the user is asked to
-// confirm).  Lengths in the job's units.
+// confirm).  A prism deeper than the bit's cone keeps the flank's slope: the levels clear out to the
+// faces' line and the flank forms the faces between them.  Lengths in the job's units.
 #include "calc/calcCutter.h"
 #include "machining/mcCompositeToolpath.h"
 #include "machining/mcToolpathPosData.h"

@@ -1,4 +1,5 @@
 #include "calc/calcProfile.h"
+#include "calc/calcProjectToolpath.h"
 
 #include "calc/calcContourOrder.h"
 #include "calc/calcCutThrough.h"
@@ -685,7 +686,11 @@ calcProfileResult CalculateProfileToolpath(const zdContourGroup& contours,
         Tell(request, kCalcLeadsClippedId, QString::fromUtf8(kLeadsClippedText));
         result.notes.emplace_back(kCalcLeadsClippedId);
     }
-    if (record.ProjectToolpath) {
+    if (record.ProjectToolpath && request.model) {
+        if (std::unique_ptr<mcToolpath> projected = ProjectToolpathOntoModel(
+                *result.toolpath, request.model, record.Tolerance, *request.block, request.progress))
+            result.toolpath = std::move(projected);
+    } else if (record.ProjectToolpath) {
         Tell(request, kCalcNoModelToProjectId, QString::fromUtf8(kCalcNoModelToProjectText));
         result.notes.emplace_back(kCalcNoModelToProjectId);
     }

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+class mcHeightGrid;
 class mcLeadInOutData;
 class mcMaterialBlock;
 class mcProfileParameterData;
@@ -81,6 +82,8 @@ struct calcProfileRequest {
     bool wrappedDrawing = false;                  // rotary jobs skip the cut-through check
     bool createPreview = false;
     zdVoronoiDiagram::TimeLimit timeLimit{};
+    // The document's composite model, which "ProjectToolpath" drapes the toolpath over; null: none.
+    mcHeightGrid* model = nullptr;
     zdProgress* progress = nullptr;          // not owned
     utDiagnosticSink* diagnostics = nullptr; // null: only logged
 };

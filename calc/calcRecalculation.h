@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+class mcHeightGrid;
 class gxCadLayerManager;
 class mcMaterialBlock;
 class mcToolpath;
@@ -49,6 +50,8 @@ struct calcRecalcRequest {
     // null, or no source, when the drawing keeps none: a profile stored with tabs is then kept,
     // never rebuilt without them.
     std::function<const calcTabTransfer*(const mcToolpath& toolpath)> tabs;
+    // The document's composite model, which "ProjectToolpath" drapes the toolpath over; null: none.
+    mcHeightGrid* model = nullptr;
     bool wrappedDrawing = false;             // rotary jobs skip the cut-through check
     zdProgress* progress = nullptr;          // not owned; may be null
     utDiagnosticSink* diagnostics = nullptr; // null: only logged

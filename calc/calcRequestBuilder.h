@@ -21,6 +21,8 @@ template <class Request> Request calcRequestFromRecalc(const calcRecalcRequest& 
     // Calculations that report no progress have no field for it.
     if constexpr (requires { request.progress; })
         request.progress = recalc.progress;
+    if constexpr (requires { request.model; })
+        request.model = recalc.model;
     return request;
 }
 

@@ -10,7 +10,14 @@ constexpr double kCentimetresPerInch = 2.54;
 
 void InitialiseImageLibraryOnce() {
     static std::once_flag once;
-    std::call_once(once, [] { Magick::InitializeMagick(nullptr); });
+    // Without the library's signal handlers: they would take over the program's signals (a
+    // file-size limit, an interrupt) and quit with their own message.
+    std::call_once(once, [] {
+        MagickLib::ExceptionInfo exception;
+        MagickLib::GetExceptionInfo(&exception);
+        MagickLib::InitializeMagickEx(nullptr, MAGICK_OPT_NO_SIGNAL_HANDER, &exception);
+        MagickLib::DestroyExceptionInfo(&exception);
+    });
 }
 
 void ApplyLimits(const ioPictureLimits& limits) {

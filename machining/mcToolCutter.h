@@ -109,6 +109,11 @@ public:
     float GetStep() const { return m_step; }
     // The tool's radius in the grid's unit (0 before PrepareCutting).
     float GetToolRadius() const { return m_toolRadius; }
+    // How DropOntoMesh searches: ring samples, or the cells within this many cells and this
+    // squared radius (grid units) of the axis.
+    bool UsesRingSamples() const { return !m_ringSamples.empty(); }
+    int GetSearchCells() const { return m_searchCells; }
+    double GetSearchRadiusSquared() const { return m_searchRadiusSquared; }
 
 private:
     enum class ShapeKind { Flat, Ball, Cone, Sampled };

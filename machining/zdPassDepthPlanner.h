@@ -92,6 +92,11 @@ public:
     // Added to the shaping tool's radius in flat-area passes, job units.
     void SetShapingOffset(double offset) { m_shapingOffset = offset; }
     void SetCountRingsToMaxRadius(bool count) { m_countRingsToMaxRadius = count; }
+    bool HasShapingTool() const { return m_hasShapingTool; }
+    // Scales an end-mill shaping tool's radius in every later question; kEndMillShapingFactor
+    // until set.
+    void SetEndMillShapingFactor(double factor) { m_endMillShapingFactor = factor; }
+    double GetEndMillShapingFactor() const { return m_endMillShapingFactor; }
 
 private:
     double ClearingStep() const;

@@ -355,8 +355,11 @@ cmActiveComponentNode* TolvaneModelManager::GetActiveComponent() const {
 }
 
 bool TolvaneModelManager::ActivateComponent(const GUID& id) {
-    if (HasActiveComponent())
-        return false;
+    if (const cmActiveComponentNode* active = GetActiveComponent()) {
+        // Activating the component being edited changes nothing.
+        const cmObjectNode* held = active->GetOriginalNode();
+        return held && held->GetId() == id;
+    }
     cmObjectNode* node = FindNode(id);
     if (!node || node->GetParent() != &Root())
         return false;

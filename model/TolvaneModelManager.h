@@ -19,10 +19,43 @@
 #include <memory>
 
 class cmActiveComponentNode;
+class cmBitMask;
+class cmDistortedInstanceNode;
+class cmInstanceNode;
+class umUndoRedoManager;
 class cmModelHost;
+class utProgressBar;
+class zdContour;
 class rlfDrawableRelief;
 class z3dColourSetterMap;
 class z3dTextureImage;
+
+// How CreateComponent places and records a new component.
+struct cmCreateComponentOptions {
+    int combineMode = kCmMerge;
+    QString name;
+    // After this top-level component; nil: at the tail, or at the head when !atTail.
+    GUID insertAfter{};
+    bool atTail = true;
+    bool recordUndo = true;
+    // The undo of the creation first renders the component into the working model (a split's
+    // parts, which came from it).
+    bool renderOnUndo = false;
+    int descriptionId = 619; // "Create Component"
+};
+
+struct cmBakeOptions {
+    bool showMessages = true;
+    bool recordUndo = true;
+    bool deleteSources = true;
+};
+
+struct cmDistortOptions {
+    // The new node's id (nil: a new one); the redo of a distortion gives the recorded one.
+    GUID nodeId{};
+    bool recordUndo = true;
+    bool deleteSource = true;
+};
 
 inline constexpr const char* kCompositeModelErrorText = "TolvaneModelManager::Create composite model error";
 inline constexpr const char* kCompositeTextureErrorText =
@@ -89,13 +122,70 @@ public:
 
     // ---- the active component ------------------------------------------------------------------
     // Puts an active node in the place of the top-level component with that id; false when there
-    // is none or one is active already.
+    // is none or another one is active (true, changing nothing, for the one being edited).
     bool ActivateComponent(const GUID& id);
     // Hands the taken component back when the working grid did not change; false (still active)
     // when it did, or when nothing is active.
     bool DeactivateComponent();
+    // Ends the editing of a changed component: the edited grid becomes a component with the
+    // original's id and properties in its place, the original is deleted; one undo step ("Edit
+    // Component") brings the original back.  False when nothing is active or nothing changed.
+    bool CommitActiveComponent();
     cmActiveComponentNode* GetActiveComponent() const;
     bool HasActiveComponent() const { return GetActiveComponent() != nullptr; }
+
+    // ---- making, grouping, deleting and baking components -------------------------------------
+    // A component of the defined heights of the grid (at least two columns and rows of them):
+    // the grid is only read.  The new instance, or null.
+    cmInstanceNode* CreateComponent(const cmMeshModel& grid, const cmCreateComponentOptions& options);
+    // The top-level components of the ids, in tree order, moved into a new group named after the
+    // first (with the suffix string) that stands after `insertAfter` (nil: first), or with
+    // keepPosition where the first was, else at the tail.  A subtracting first member makes an
+    // adding group.  The group, or null.
+    cmGroupNode* GroupComponents(const std::vector<GUID>& ids, const GUID* insertAfter, bool keepPosition,
+                                 int suffixId);
+    // The group's children take its place in their order, each with the group's transform; the
+    // group is deleted.  False unless the id names a top-level group.
+    bool UngroupComponentById(const GUID& groupId);
+    // As above, recording the undo state.
+    bool UngroupComponent(const GUID& groupId);
+    // Groups with an undo state; the group or null.
+    cmGroupNode* GroupComponentsWithUndo(const std::vector<GUID>& ids, int suffixId);
+    // Keeps the top-level ids in child order; false when one was dropped.
+    bool SortIdsByTreeOrder(std::vector<GUID>& ids) const;
+    bool DeleteComponents(std::vector<GUID> ids, bool recordUndo);
+    bool DeleteComponent(const GUID& id, bool recordUndo) { return DeleteComponents({id}, recordUndo); }
+    // Every listed component rendered into one new component after the last of them.  Null (with
+    // message 793) when one is hidden.
+    cmInstanceNode* BakeComponents(const std::vector<GUID>& ids, const cmBakeOptions& options);
+    cmInstanceNode* BakeComponent(const GUID& id, const cmBakeOptions& options) {
+        return BakeComponents({id}, options);
+    }
+
+    // ---- editing -------------------------------------------------------------------------------
+    // The top-level plain instance of the id; a group, a distorted instance or (asked for) a
+    // tilted or faded component is baked first after message 840 is answered OK.  Else null.
+    cmInstanceNode* GetEditableInstance(const GUID& id, bool askForModifiers);
+    // Wraps the component (a group or distorted one baked first) in an envelope of its box,
+    // placed right after it.
+    cmDistortedInstanceNode* DistortComponent(const GUID& id, const cmDistortOptions& options);
+    // Splits the top-level component along the vectors (closed ones: inside against outside; or
+    // one open one: its left against its right) into " - A" and " - B"; the original is deleted.
+    // Messages 782 and 783 explain a refusal.  tolerance: the job's default tolerance (job units).
+    bool SplitComponent(const GUID& id, const std::vector<const zdContour*>& vectors, double tolerance,
+                        utProgressBar* progress);
+    // The source's defined heights on the wanted side of the mask (set bits: inside) written into
+    // the target, which has the source's cells; otherSide tells whether any lay on the other side.
+    // True when any height was written.
+    static bool ExtractMaskedHeights(cmMeshModel& target, const cmMeshModel& source, const cmBitMask& mask,
+                                     bool inside, bool& otherSide);
+    // The cells of the grid left of the open contour, polygonised at `tolerance` (job units).
+    static bool MaskLeftOfOpenContour(cmBitMask& mask, const cmMeshModel& grid, const zdContour& contour,
+                                      double tolerance, utProgressBar* progress);
+    int ShowMessage(int id, unsigned style);
+    // After an undo step: the drawing redrawn, the composite rebuilt.
+    void RedrawAndRebuild();
+    umUndoRedoManager* UndoManager() const;
 
 private:
     friend class cmModelUpdateLock;

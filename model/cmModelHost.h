@@ -6,6 +6,7 @@
 
 #include <QString>
 
+class umUndoRedoManager;
 class utDiagnosticSink;
 class z3dDrawableList;
 
@@ -28,4 +29,10 @@ public:
     virtual bool ShowTimingInfo() { return false; }
     // The file of a simulation texture of that name (empty: none).
     virtual QString FindSimulationTexturePath(const QString& /*name*/) { return {}; }
+    // Where the component operations record their undo states (null: they record none).
+    virtual umUndoRedoManager* UndoManager() { return nullptr; }
+    // Shows a component message (cmComponentMessages.h) in the program's message box; the answer.
+    virtual int ShowComponentMessage(int messageId, unsigned style);
+    // The job changed (a component was made, deleted or edited).
+    virtual void SetModified() {}
 };

@@ -1,5 +1,7 @@
 #include "view3d/z3dDrawableHeightGrid.h"
 
+#include "model/z3dTextureImage.h"
+
 #include "view3d/z3dGridShader.h"
 
 #include <algorithm>
@@ -17,6 +19,10 @@ constexpr double kSpecularIntensity = 140.0;
 // Steps per cell of the hit-test march along the line of sight.
 constexpr double kMarchStepsPerCell = 2.0;
 
+} // namespace
+
+namespace {
+constexpr z3dColour kLitTextureBase = 0x00FFFFFF;
 } // namespace
 
 z3dDrawableHeightGrid::z3dDrawableHeightGrid(const mcHeightGrid* grid, z3dColour colour)
@@ -38,7 +44,7 @@ z3dShadingModel z3dDrawableHeightGrid::MakeLight(const geVector3& viewDirection)
     light.specularIntensity = kSpecularIntensity;
     light.direction = towardsViewer;
     light.viewDirection = gePoint3(towardsViewer.x, towardsViewer.y, towardsViewer.z);
-    return z3dShadingModel(m_colour, light);
+    return z3dShadingModel(UsesTexture() ? kLitTextureBase : m_colour, light);
 }
 
 z3dDepthCue z3dDrawableHeightGrid::MakeDepthCue() const {
@@ -72,6 +78,8 @@ bool z3dDrawableHeightGrid::Draw(z3dGraphicsView* view) {
         return true;
     const mcHeightGridFrame frame = m_grid->GetFrame();
     z3dGridShader::ShadeGrid(heights, frame, MakeLight(view->GetViewDirection()), m_colours, MakeDepthCue());
+    if (UsesTexture())
+        ApplyTexture(heights.GetNX(), heights.GetNY());
     z3dSurfaceGrid grid;
     grid.nx = heights.GetNX();
     grid.ny = heights.GetNY();
@@ -84,6 +92,26 @@ bool z3dDrawableHeightGrid::Draw(z3dGraphicsView* view) {
     grid.colours = m_colours.data();
     grid.noHeight = utFloatGrid::kNoHeight;
     return view->DrawSurfaceGrid(grid);
+}
+
+bool z3dDrawableHeightGrid::UsesTexture() const {
+    if (!m_texture || !m_texture->HasImage() || !m_grid)
+        return false;
+    const utFloatGrid& heights = m_grid->GetHeightArray();
+    return m_texture->GetWidth() == heights.GetNX() && m_texture->GetHeight() == heights.GetNY();
+}
+
+void z3dDrawableHeightGrid::ApplyTexture(int nx, int ny) {
+    // The cells were lit in white: each channel scales the texel's.
+    const auto scale = [](uint32_t lit, uint32_t texel, int shift) {
+        return (((lit >> shift) & 0xFFu) * ((texel >> shift) & 0xFFu) / 255u) << shift;
+    };
+    for (int row = 0; row < ny; ++row)
+        for (int column = 0; column < nx; ++column) {
+            uint32_t& lit = m_colours[size_t(row) * size_t(nx) + size_t(column)];
+            const uint32_t texel = m_texture->PixelColour(column, row); // one texel a cell
+            lit = (lit & 0xFF000000u) | scale(lit, texel, 0) | scale(lit, texel, 8) | scale(lit, texel, 16);
+        }
 }
 
 bool z3dDrawableHeightGrid::CalculateBounds() {

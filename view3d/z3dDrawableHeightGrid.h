@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <vector>
 
+class z3dTextureImage;
+
 class z3dDrawableHeightGrid : public z3dDrawable {
 public:
     // Orange-yellow, the simulation's default material colour (0x00BBGGRR).
@@ -31,6 +33,11 @@ public:
     const mcHeightGrid* GetGrid() const { return m_grid; }
     void SetColour(z3dColour colour) { m_colour = colour; }
     z3dColour GetColour() const { return m_colour; }
+    // Colours each cell from its pixel of the image (one pixel a cell) instead of the one colour,
+    // lit the same way; the image is borrowed (null: the one colour again) and used only while
+    // its size is the grid's.
+    void SetTexture(const z3dTextureImage* texture) { m_texture = texture; }
+    const z3dTextureImage* GetTexture() const { return m_texture; }
     // The model light for a viewing direction (unit, into the scene): a headlight.
     z3dShadingModel MakeLight(const geVector3& viewDirection) const;
     // The darkening of cut surfaces for the grid as it is now (share 0 without a grid or depth).
@@ -46,7 +53,11 @@ public:
     bool CalculateBounds() override;
 
 private:
+    bool UsesTexture() const;
+    void ApplyTexture(int nx, int ny);
+
     const mcHeightGrid* m_grid;
     z3dColour m_colour;
+    const z3dTextureImage* m_texture = nullptr;
     std::vector<uint32_t> m_colours;
 };

@@ -1,5 +1,7 @@
 #include "app/document/SimulationDisplaySettings.h"
 
+#include "app/document/TolvaneSimulationShading.h"
+
 #include "platform/Archive.h"
 #include "util/utSettings.h"
 
@@ -97,6 +99,9 @@ void SimulationDisplaySettings::AdoptFromJob(const SimulationDisplaySettings& st
     const int keepQuality = quality;
     const bool keepTiming = showTimingInfo;
     *this = stored;
+    // The stored name picks the texture of this installation's list (2 when it has none such).
+    if (const TolvaneTextureList& textures = GetAppSimulationShading().Textures(); textures.Count() > 1)
+        textureIndex = textures.FindOrDefault(textureName);
     animate = keepAnimate;
     drawTool = keepDrawTool;
     quality = keepQuality;

@@ -58,8 +58,12 @@ TolvaneCadDocHost& SilentHost() {
 }
 
 struct DocCommands {
+    static constexpr CommandEntry<TolvaneCadDoc> IgnoredComponentCommand(size_t i) {
+        return {kDocIgnoredComponentCommands[i], kDocIgnoredComponentCommands[i],
+                &TolvaneCadDoc::OnIgnoredComponentCommand, &TolvaneCadDoc::OnUpdateIgnoredComponentCommand};
+    }
     static std::span<const CommandEntry<TolvaneCadDoc>> Map() {
-        static const std::array<CommandEntry<TolvaneCadDoc>, 9> kMap = {{
+        static const std::array<CommandEntry<TolvaneCadDoc>, 22> kMap = {{
             {kDocCmdFileClose, kDocCmdFileClose, &TolvaneCadDoc::OnFileClose, nullptr},
             {kDocCmdFileSave, kDocCmdFileSave, &TolvaneCadDoc::OnFileSave, &TolvaneCadDoc::OnUpdateFileSave},
             {kDocCmdFileSaveAs, kDocCmdFileSaveAs, &TolvaneCadDoc::OnFileSaveAs,
@@ -73,6 +77,21 @@ struct DocCommands {
             {kDocCmdGuidesVisible, kDocCmdGuidesVisible, &TolvaneCadDoc::OnGuidesVisible,
              &TolvaneCadDoc::OnUpdateGuidesVisible},
             {kDocCmdDeleteAllGuides, kDocCmdDeleteAllGuides, &TolvaneCadDoc::OnDeleteAllGuides, nullptr},
+            {kDocCmdBakeComponents, kDocCmdBakeComponents, &TolvaneCadDoc::OnBakeComponents, nullptr},
+            {kDocCmdSplitComponent, kDocCmdSplitComponent, &TolvaneCadDoc::OnSplitComponent, nullptr},
+            {kDocCmdComponentFromPreview, kDocCmdComponentFromPreview, &TolvaneCadDoc::OnComponentFromPreview,
+             &TolvaneCadDoc::OnUpdateComponentFromPreview},
+            {kDocCmdComponentBoundary, kDocCmdComponentBoundary, &TolvaneCadDoc::OnComponentBoundary,
+             nullptr},
+            {kDocCmdComponentVolume, kDocCmdComponentVolume, &TolvaneCadDoc::OnComponentVolume, nullptr},
+            IgnoredComponentCommand(0),
+            IgnoredComponentCommand(1),
+            IgnoredComponentCommand(2),
+            IgnoredComponentCommand(3),
+            IgnoredComponentCommand(4),
+            IgnoredComponentCommand(5),
+            IgnoredComponentCommand(6),
+            IgnoredComponentCommand(7),
         }};
         return kMap;
     }
@@ -722,10 +741,13 @@ void TolvaneCadDoc::RunUndoStep(bool undo) {
     ++m_drawingRevision;
     // The selection is cleared by the step; what survives of it is selected again afterwards.
     zeEntityGroup previous(this, false);
+    // The component states of one step rebuild the composite once, at its end.
+    cmModelUpdateLock rebuildOnce(m_models.get(), true, true);
     if (undo)
         m_undo.Undo(this);
     else
         m_undo.Redo(this);
+    rebuildOnce.Release();
     if (m_selection.IsEmpty() && previous.GetCount() > 0)
         previous.SetSelected(this, true);
     for (gxCadView* view : m_views)

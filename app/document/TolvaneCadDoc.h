@@ -27,6 +27,7 @@
 #include <QObject>
 #include <QRect>
 #include <QString>
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -159,6 +160,16 @@ inline constexpr int kDocCmdShow3dView = 32917;
 inline constexpr int kDocCmdToggleModelingPlane = 33188;
 // The grey-scale 2D picture of the working model, refreshed with every rebuild (off at start).
 inline constexpr int kDocCmdToggleWorkingModelPreview = 33219;
+// Component commands: bake the selected components into one, split one with a vector, make one
+// of the simulated cut, trace their outlines as vectors, tell the composite's volume.
+inline constexpr int kDocCmdBakeComponents = 33332;
+inline constexpr int kDocCmdSplitComponent = 33341;
+inline constexpr int kDocCmdComponentFromPreview = 33247;
+inline constexpr int kDocCmdComponentBoundary = 33355;
+inline constexpr int kDocCmdComponentVolume = 33385;
+// Component menu commands the document takes and does nothing with.
+inline constexpr std::array<int, 8> kDocIgnoredComponentCommands = {33196, 33197, 33211, 33218,
+                                                                    33227, 33228, 33229, 33237};
 inline constexpr int kDocCmdShow2dView = 32918;
 inline constexpr int kDocCmdSetDocumentName = 32922;
 inline constexpr int kDocCmdZoomToWorkpiece = 33047;
@@ -379,6 +390,10 @@ public:
     bool GetSimulationGrid(geBox3& box, int& nx, int& ny, bool withBorder, int cellCount) const;
     // The simulation, or null.
     const TolvaneSimulation* GetSimulation() const { return m_simulation.get(); }
+    TolvaneSimulation* GetSimulation() { return m_simulation.get(); }
+    // The simulation afresh over the material block, nothing cut yet; false (with the message)
+    // when no material can be made.
+    bool MakeUncutSimulation();
     // Shows or hides the material block in the 3D view (with a redraw): the flat box, or the
     // cylinder while rotary wrapping is on.
     void ShowMaterialBlock(bool show);
@@ -414,6 +429,15 @@ public:
     void OnToggleWorkingModelPreview(int id);
     void OnUpdateToggleWorkingModelPreview(CommandUpdate& update);
     bool IsWorkingModelPreviewShown() const { return m_workingModelPreviewShown; }
+    void OnBakeComponents(int id);
+    void OnSplitComponent(int id);
+    // Ctrl: the cut less the composite; Shift: the cut only where components are.
+    void OnComponentFromPreview(int id);
+    void OnUpdateComponentFromPreview(CommandUpdate& update);
+    void OnComponentBoundary(int id);
+    void OnComponentVolume(int id);
+    void OnIgnoredComponentCommand(int id);
+    void OnUpdateIgnoredComponentCommand(CommandUpdate& update);
     const TolvaneModelManager& GetModelManager() const { return *m_models; }
     // Empties the drawing toolbox and shows its commands again.
     void ResetDrawingToolbox();
@@ -702,9 +726,6 @@ public:
 private:
     // The selected objects the predicate picks replaced by their contour copies (undo "Convert to Curves").
     bool ConvertSelectedToCurves(const std::function<bool(const gxCadObject*)>& converts);
-    // The simulation afresh over the material block, nothing cut yet; false (with the message)
-    // when no material can be made.
-    bool MakeUncutSimulation();
     // Places read PostScript paths as ImportPostScript describes.
     bool PlacePostScript(TolvanePostScriptDrawing& drawing, const QString& label, geBox2* extents,
                          zeEntityGroup* objects);

@@ -34,3 +34,11 @@ void TolvaneDocModelHost::RedrawDrawingView(bool erase) {
 bool TolvaneDocModelHost::ShowTimingInfo() {
     return GetAppShadingSettings().showTimingInfo;
 }
+
+umUndoRedoManager* TolvaneDocModelHost::UndoManager() {
+    return &m_document.GetUndoManager();
+}
+
+void TolvaneDocModelHost::SetModified() {
+    m_document.SetModifiedFlag(true);
+}

@@ -15,6 +15,8 @@ public:
     void Redraw3dView() override;
     void RedrawDrawingView(bool erase) override;
     bool ShowTimingInfo() override;
+    umUndoRedoManager* UndoManager() override;
+    void SetModified() override;
 
 private:
     TolvaneCadDoc& m_document;

@@ -47,6 +47,8 @@ TolvaneSimulationGrid TolvaneSimulation::ComputeGrid(const mcMaterialBlock& bloc
 }
 
 TolvaneSimulation::TolvaneSimulation(z3dDrawableList& list) : m_list(list), m_surface(&m_model) {
+    static uint64_t made = 0;
+    m_serial = ++made;
     m_list.Add(&m_surface, false, true);
 }
 
@@ -87,6 +89,34 @@ bool TolvaneSimulation::SimulateToolpath(mcToolpath& toolpath, bool inMM) {
         return false;
     clamped->ClampMinZ(toolpath.GetDouble(QString::fromLatin1(kMinZParameter), 0.0, false));
     return clamped->Simulate(m_model, options);
+}
+
+bool TolvaneSimulation::DeleteWaste(const mcMaterialBlock& block) {
+    constexpr float kWasteThicknessShare = 0.999f;
+    const geBox3& box = block.GetBox();
+    const float thickness = float(box.max.z - box.min.z);
+    const int nx = m_model.GetNX(), ny = m_model.GetNY();
+    std::unique_ptr<cmMeshModel> trial = m_model.Clone(true);
+    if (!trial || nx < 1 || ny < 1 || !(thickness > 0.0f))
+        return false;
+    // The border at the block's bottom is no material: raised to the top, it joins the block's
+    // uncut edge to the grid's, so that the waste outside the parts reaches the grid's border.
+    const int borderX = int(std::lround((box.min.x - m_model.GetOriginX()) / m_model.GetCellX()));
+    const int borderY = int(std::lround((box.min.y - m_model.GetOriginY()) / m_model.GetCellY()));
+    float* heights = trial->Heights();
+    for (int row = 0; row < ny; ++row)
+        for (int column = 0; column < nx; ++column)
+            if (column < borderX || column >= nx - borderX || row < borderY || row >= ny - borderY)
+                heights[size_t(row) * size_t(nx) + size_t(column)] = thickness;
+    // Heights run from the block's bottom, so the level is the same for every Z origin.
+    const float level = thickness - thickness * kWasteThicknessShare;
+    if (!trial->RemoveWaste(level, utFloatGrid::kNoHeight))
+        return false;
+    std::copy(heights, heights + size_t(nx) * size_t(ny), m_model.Heights());
+    m_model.InvalidateHeightRange();
+    m_surface.InvalidateBounds();
+    Redraw();
+    return true;
 }
 
 void TolvaneSimulation::Redraw() {

@@ -63,8 +63,15 @@ public:
     // still run).
     bool SimulateAll(const mcToolpathManager& manager, bool inMM);
 
+    // Removes the waste around the parts cut free from the block (cut through to within a
+    // thousandth of the thickness of the bottom): the material joined to the block's edge and the
+    // border become undefined.  False, material unchanged, when fewer than 10 cells are cut free.
+    bool DeleteWaste(const mcMaterialBlock& block);
+
     // The surface's colour (0x00BBGGRR).
     void SetColour(uint32_t colour) { m_surface.SetColour(colour); }
+    // The cells' colours from a borrowed image of one pixel a cell (the shading's); null: the colour.
+    void SetTexture(const z3dTextureImage* texture) { m_surface.SetTexture(texture); }
     // Each toolpath cut reports the time it took through the default sink.
     void SetReportTiming(bool on) { m_reportTiming = on; }
     const cmMeshModel& Model() const { return m_model; }
@@ -72,10 +79,14 @@ public:
     cmMeshModel& Material() { return m_model; }
     void Redraw();
     const z3dDrawableHeightGrid& Surface() const { return m_surface; }
+    // Different for every simulation the program made: a run that cuts into one checks that it is
+    // still the document's before it goes on.
+    uint64_t Serial() const { return m_serial; }
 
 private:
     z3dDrawableList& m_list;
     cmMeshModel m_model;
     z3dDrawableHeightGrid m_surface;
     bool m_reportTiming = false;
+    uint64_t m_serial;
 };

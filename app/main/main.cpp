@@ -1,12 +1,17 @@
 // The program: a Qt application around the one TolvaneApp.
 #include "app/MainFrame.h"
 #include "app/TolvaneApp.h"
+#include "app/document/TolvaneCadDoc.h"
+#include "cad/gxGeometryFilter.h"
 #include "forms/drawing/uiDrawingForms.h"
+#include "forms/drawing/uiGeometrySelectorDialog.h"
+#include "forms/toolpath/uiMachiningTemplateDialog.h"
 #include "forms/toolpath/uiToolpathForms.h"
 #include "forms/tools/uiToolDatabaseCommands.h"
 #include "util/gui/utQtUiHooks.h"
 #include "util/utAppServices.h"
 #include "util/utCrashDumpHandler.h"
+#include "util/utUiHooks.h"
 
 #include <QApplication>
 #include <QSurfaceFormat>
@@ -71,6 +76,15 @@ int main(int argc, char* argv[]) {
         uiRegisterToolDatabaseCommands(app);
         uiRegisterToolpathForms(app);
         uiRegisterDrawingForms(app);
+        // The toolpath forms' "Selector ..." buttons: the vector selector with its association box.
+        uiSetVectorSelectorDialog([&app](gxGeometryFilter& filter) {
+            TolvaneCadDoc* document = app.GetTolvaneCadDoc();
+            if (!document)
+                return filter.FilterUsed;
+            uiGeometrySelectorDialog dialog(*document, filter, true, app.GetMainFrame());
+            utGetUiHooks().DoModal(&dialog);
+            return dialog.IsAssociated();
+        });
         QObject::connect(app.GetMainFrame(), &MainFrame::closed, &application, &QApplication::quit);
         crashHandler.OfferPendingReport();
         ScheduleScreenshot(app.GetMainWindow(), app.GetMainFrame());

@@ -23,7 +23,8 @@ const char kSelectionSummary[] = "Objects: %1\nClosed Vectors: %2\nOpen Vectors:
 
 uiGeometrySelectorDialog::uiGeometrySelectorDialog(TolvaneCadDoc& document, gxGeometryFilter& filter,
                                                    bool showAssociation, QWidget* parent)
-    : QDialog(parent), m_document(document), m_filter(filter), m_typing(new QTimer(this)) {
+    : QDialog(parent), m_document(document), m_filter(filter),
+      m_associate(showAssociation && filter.FilterUsed), m_typing(new QTimer(this)) {
     setWindowTitle(QStringLiteral("Vector Selector"));
     auto* grid = new QGridLayout(this);
     int row = 0;
@@ -225,6 +226,10 @@ void uiGeometrySelectorDialog::UpdateControls() {
                              .arg(result.openCount));
     }
     m_document.RedrawDrawingView(true);
+}
+
+bool uiGeometrySelectorDialog::IsAssociated() const {
+    return Item<QCheckBox>(kIdSelectorAssociate)->isChecked();
 }
 
 void uiGeometrySelectorDialog::accept() {

@@ -43,7 +43,9 @@ public:
 
     QWidget* GetDlgItem(int id) const;
     template <class T> T* Item(int id) const { return dynamic_cast<T*>(GetDlgItem(id)); }
-    bool IsAssociated() const { return m_associate; }
+    // "Associate with toolpath": preset from the filter's associate flag when the box is shown;
+    // its state as it is now, whichever button closed the dialog.
+    bool IsAssociated() const;
     // The timer that follows typing in the two numbers.
     QTimer* TypingTimer() const { return m_typing; }
 

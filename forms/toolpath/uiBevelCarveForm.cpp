@@ -35,7 +35,6 @@
 namespace {
 
 constexpr unsigned kPrismNameTemplateId = 702;
-constexpr unsigned kPrismNoToolId = 258;
 constexpr double kPrismDefaultDepth = 1.0; // job units, when the settings have none
 const char* const kPrismNameFallback = "Prism Carve %d";
 constexpr int kPrismMessageStyle = 128;
@@ -51,21 +50,10 @@ uiBevelCarveForm::uiBevelCarveForm(bool showGroupBoxes)
     m_sequencing.SetPreset(mcSequencingData::kPresetAll);
     ValidateDefaultToolpathPosData(GetAppMaterialBlock(), m_job, &utDefaultDiagnosticSink());
     m_posData = GetDefaultToolpathPosData(m_job);
-    QString nameTemplate = uiToolpathText(kPrismNameTemplateId);
-    if (nameTemplate.isEmpty())
-        nameTemplate = QString::fromLatin1(kPrismNameFallback);
-    m_record.Name = NameCounter().MakeName(nameTemplate, GetAppToolpathManager());
+    m_record.Name = uiProposeToolpathName(NameCounter(), kPrismNameTemplateId, kPrismNameFallback);
 }
 
 uiBevelCarveForm::~uiBevelCarveForm() = default;
-
-void uiBevelCarveForm::UseTool(std::unique_ptr<mcTool> tool) {
-    m_tool = std::move(tool);
-}
-
-void uiBevelCarveForm::SetSelectorTool(std::unique_ptr<mcTool> tool) {
-    UseTool(std::move(tool));
-}
 
 uiToolpathNameCounter& uiBevelCarveForm::NameCounter() {
     static uiToolpathNameCounter counter;
@@ -133,14 +121,14 @@ void uiBevelCarveForm::LoadSettings() {
             : CLIMB_DIRECTION;
     m_posData = GetDefaultToolpathPosData(m_job);
     m_posData.Validate(GetAppMaterialBlock());
-    m_tool = LoadDefaultTool(kBevelCarveDefaultToolFile);
+    UseTool(LoadDefaultTool(kBevelCarveDefaultToolFile));
 }
 
 void uiBevelCarveForm::SaveSettings() {
     const calcFormSettings s = PrismSettings(m_job);
     s.WriteLength(QStringLiteral("CutDepth"), m_record.CutDepth);
     s.WriteInt(QStringLiteral("CutDirection"), m_record.CutDirection);
-    SaveDefaultTool(kBevelCarveDefaultToolFile, m_tool.get());
+    SaveDefaultTool(kBevelCarveDefaultToolFile, CurrentTool());
 }
 
 bool uiBevelCarveForm::OnInitDialog() {
@@ -180,14 +168,8 @@ void uiBevelCarveForm::DoDataExchange(bool save) {
 
 bool uiBevelCarveForm::UpdateControls() {
     uiMachiningTemplateDialog::UpdateControls();
-    auto* toolName = Item<QLabel>(kIdPrismToolName);
-    toolName->setText(m_tool ? m_tool->GetName() : uiToolpathText(kPrismNoToolId));
-    toolName->setEnabled(m_tool != nullptr);
-    Item<QPushButton>(kIdPrismSelectTool)->setEnabled(true);
-    Item<QPushButton>(kIdPrismEditTool)->setEnabled(m_tool != nullptr);
-    if (auto* calculate = Item<QPushButton>(kIdCalculate))
-        calculate->setEnabled(m_tool != nullptr);
-    return m_tool != nullptr;
+    ShowToolControls();
+    return CurrentTool() != nullptr;
 }
 
 void uiBevelCarveForm::SetFullPrismDepth() {
@@ -198,7 +180,7 @@ void uiBevelCarveForm::SetFullPrismDepth() {
         utMessageBox(uiToolpathText(kTextNoVectorsSelected), kPrismMessageStyle);
         return;
     }
-    const std::optional<mcCutter> cutter = calcResolveCutter(m_tool.get(), m_job);
+    const std::optional<mcCutter> cutter = calcResolveCutter(CurrentTool(), m_job);
     const double depth = cutter ? CalculateFullPrismDepth(*contours, *cutter, m_job) : 0.0;
     if (depth > 0.0)
         utSetEditDouble(Item<QLineEdit>(kIdPrismDepth), depth, m_job.InMM(), -1);
@@ -207,11 +189,7 @@ void uiBevelCarveForm::SetFullPrismDepth() {
 mcTool* uiBevelCarveForm::GetSelectorTool(double* cutDepth) {
     if (cutDepth)
         *cutDepth = m_record.CutDepth;
-    return m_tool.get();
-}
-
-QString uiBevelCarveForm::GetToolTipText(int controlId) const {
-    return controlId == kIdPrismToolName && m_tool ? m_tool->GetData().GetNotes() : QString();
+    return CurrentTool();
 }
 
 mcToolpath* uiBevelCarveForm::CreateToolpathFromSelection(bool interactive, bool createPreview) {
@@ -231,7 +209,7 @@ mcToolpath* uiBevelCarveForm::CreateToolpathFromSelection(bool interactive, bool
                                           request.block = &GetAppMaterialBlock();
                                           request.diagnostics = &utDefaultDiagnosticSink();
                                           request.posData = m_posData;
-                                          request.cutter = calcResolveCutter(m_tool.get(), request.job);
+                                          request.cutter = calcResolveCutter(CurrentTool(), request.job);
                                           request.record = &m_record;
                                           request.sequencing = &m_sequencing;
                                           request.interactive = interactive;
@@ -251,17 +229,5 @@ mcToolpath* uiBevelCarveForm::CreateToolpathFromSelection(bool interactive, bool
 }
 
 bool uiBevelCarveForm::LoadFromToolpath(mcToolpath* toolpath) {
-    if (!toolpath || !toolpath->GetTool())
-        return false;
-    mcBevelCarveParameterData record(m_job);
-    record.ReadParameters(toolpath);
-    record.Name = toolpath->GetName().trimmed();
-    record.ToolpathId = toolpath->GetId();
-    m_record = record;
-    if (mcSequencingData::HasParameters(toolpath))
-        m_sequencing.ReadParameters(toolpath, m_job);
-    m_tool = toolpath->GetTool()->Clone(toolpath->GetTool()->InMM());
-    GetFilter().ReadParameters(toolpath);
-    SelectToolpathVectors(&GetFilter(), toolpath);
-    return true;
+    return LoadRecordFromToolpath(toolpath, m_record, &m_sequencing);
 }

@@ -46,7 +46,6 @@ public:
     bool UpdateControls() override;
     void DoDataExchange(bool saveAndValidate) override;
     mcTool* GetSelectorTool(double* cutDepth) override;
-    QString GetToolTipText(int controlId) const;
 
     // Editing a stored prism: its record, order settings, name and a copy of its tool; its
     // vectors are selected again.  False without a tool.
@@ -54,8 +53,6 @@ public:
 
     const mcBevelCarveParameterData& Record() const { return m_record; }
     const mcSequencingData& Sequencing() const { return m_sequencing; }
-    const mcTool* Tool() const { return m_tool.get(); }
-    void UseTool(std::unique_ptr<mcTool> tool);
     static uiToolpathNameCounter& NameCounter();
 
 protected:
@@ -63,7 +60,6 @@ protected:
     mcToolpath* CreateToolpathFromSelection(bool interactive, bool createPreview) override;
     void SaveSettings() override;
     GUID GetRecordToolpathId() const override { return m_record.ToolpathId; }
-    void SetSelectorTool(std::unique_ptr<mcTool> tool) override;
     void SetRecordToolpathId(const GUID& id) override { m_record.ToolpathId = id; }
 
 private:
@@ -74,5 +70,4 @@ private:
     mcBevelCarveParameterData m_record;
     mcSequencingData m_sequencing;
     mcToolpathPosData m_posData{utJobContext::FromApp()};
-    std::unique_ptr<mcTool> m_tool;
 };

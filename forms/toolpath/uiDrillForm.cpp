@@ -31,7 +31,6 @@
 namespace {
 
 constexpr unsigned kDrillNameTemplateId = 356;
-constexpr unsigned kDrillNoToolId = 258;
 constexpr double kDrillDefaultCutDepth = 1.0; // job units, when the settings have none
 const char* const kDrillNameFallback = "Drill %d";
 
@@ -51,10 +50,7 @@ uiDrillForm::uiDrillForm(bool showGroupBoxes)
     m_sequencing.SetPreset(mcSequencingData::kPresetAll);
     ValidateDefaultToolpathPosData(GetAppMaterialBlock(), m_job, &utDefaultDiagnosticSink());
     m_posData = GetDefaultToolpathPosData(m_job);
-    QString nameTemplate = uiToolpathText(kDrillNameTemplateId);
-    if (nameTemplate.isEmpty())
-        nameTemplate = QString::fromLatin1(kDrillNameFallback);
-    m_record.Name = NameCounter().MakeName(nameTemplate, GetAppToolpathManager());
+    m_record.Name = uiProposeToolpathName(NameCounter(), kDrillNameTemplateId, kDrillNameFallback);
 }
 
 uiDrillForm::~uiDrillForm() = default;
@@ -62,14 +58,6 @@ uiDrillForm::~uiDrillForm() = default;
 uiToolpathNameCounter& uiDrillForm::NameCounter() {
     static uiToolpathNameCounter counter;
     return counter;
-}
-
-void uiDrillForm::UseTool(std::unique_ptr<mcTool> tool) {
-    m_tool = std::move(tool);
-}
-
-void uiDrillForm::SetSelectorTool(std::unique_ptr<mcTool> tool) {
-    UseTool(std::move(tool));
 }
 
 void uiDrillForm::CreateStrategyControls(QVBoxLayout* upper) {
@@ -133,7 +121,7 @@ void uiDrillForm::LoadSettings() {
     m_record.PeckRetractGap = s.ReadLength(QStringLiteral("RetractGap"), m_record.PeckRetractGap);
     m_posData = GetDefaultToolpathPosData(m_job);
     m_posData.Validate(GetAppMaterialBlock());
-    m_tool = LoadDefaultTool(kCalcDrillingToolFile);
+    UseTool(LoadDefaultTool(kCalcDrillingToolFile));
 }
 
 void uiDrillForm::SaveSettings() {
@@ -141,7 +129,7 @@ void uiDrillForm::SaveSettings() {
     s.WriteLength(QStringLiteral("CutDepth"), m_record.CutDepth);
     s.WriteBool(QStringLiteral("PeckDrill"), m_record.DoPeckDrill);
     s.WriteLength(QStringLiteral("RetractGap"), m_record.PeckRetractGap);
-    SaveDefaultTool(kCalcDrillingToolFile, m_tool.get());
+    SaveDefaultTool(kCalcDrillingToolFile, CurrentTool());
 }
 
 bool uiDrillForm::OnInitDialog() {
@@ -157,12 +145,12 @@ bool uiDrillForm::OnInitDialog() {
 
 void uiDrillForm::ShowPeckDepth() {
     auto* text = Item<QLabel>(kIdDrillPeckDepthText);
-    if (!m_tool) {
+    if (!CurrentTool()) {
         text->setText(QStringLiteral(" "));
         return;
     }
     const bool inMM = m_job.InMM();
-    text->setText(LengthWithUnitsText(m_tool->GetStepdown(inMM), inMM));
+    text->setText(LengthWithUnitsText(CurrentTool()->GetStepdown(inMM), inMM));
 }
 
 void uiDrillForm::DoDataExchange(bool save) {
@@ -195,11 +183,7 @@ void uiDrillForm::DoDataExchange(bool save) {
 
 bool uiDrillForm::UpdateControls() {
     uiMachiningTemplateDialog::UpdateControls();
-    auto* toolName = Item<QLabel>(kIdDrillToolName);
-    toolName->setText(m_tool ? m_tool->GetName() : uiToolpathText(kDrillNoToolId));
-    toolName->setEnabled(m_tool != nullptr);
-    Item<QPushButton>(kIdDrillSelectTool)->setEnabled(true);
-    Item<QPushButton>(kIdDrillEditTool)->setEnabled(m_tool != nullptr);
+    ShowToolControls();
     const bool peck = Item<QCheckBox>(kIdDrillPeck)->isChecked();
     for (int id : {kIdDrillRetractLabel, kIdDrillRetractGap, kIdDrillPeckDepthLabel, kIdDrillRetractUnits,
                    kIdDrillPeckDepthText, kIdDrillPeckNote})
@@ -207,19 +191,13 @@ bool uiDrillForm::UpdateControls() {
     ShowPeckDepth();
     // Projection onto a model is not offered here; the box still carries the record's value.
     Item<QCheckBox>(kIdDrillProjectToolpath)->setVisible(false);
-    if (auto* calculate = Item<QPushButton>(kIdCalculate))
-        calculate->setEnabled(m_tool != nullptr);
-    return m_tool != nullptr;
+    return CurrentTool() != nullptr;
 }
 
 mcTool* uiDrillForm::GetSelectorTool(double* cutDepth) {
     if (cutDepth)
         *cutDepth = m_record.CutDepth;
-    return m_tool.get();
-}
-
-QString uiDrillForm::GetToolTipText(int controlId) const {
-    return controlId == kIdDrillToolName && m_tool ? m_tool->GetData().GetNotes() : QString();
+    return CurrentTool();
 }
 
 mcToolpath* uiDrillForm::CreateToolpathFromSelection(bool interactive, bool) {
@@ -233,7 +211,7 @@ mcToolpath* uiDrillForm::CreateToolpathFromSelection(bool interactive, bool) {
                                              request.block = &GetAppMaterialBlock();
                                              request.diagnostics = &utDefaultDiagnosticSink();
                                              request.posData = m_posData;
-                                             request.cutter = calcResolveCutter(m_tool.get(), request.job);
+                                             request.cutter = calcResolveCutter(CurrentTool(), request.job);
                                              request.record = &m_record;
                                              request.sequencing = &m_sequencing;
                                              std::vector<std::unique_ptr<mcToolpath>> made;
@@ -248,17 +226,5 @@ mcToolpath* uiDrillForm::CreateToolpathFromSelection(bool interactive, bool) {
 }
 
 bool uiDrillForm::LoadFromToolpath(mcToolpath* toolpath) {
-    if (!toolpath || !toolpath->GetTool())
-        return false;
-    mcDrillParameterData record(m_job);
-    record.ReadParameters(toolpath);
-    record.Name = toolpath->GetName().trimmed();
-    record.ToolpathId = toolpath->GetId();
-    m_record = record;
-    if (mcSequencingData::HasParameters(toolpath))
-        m_sequencing.ReadParameters(toolpath, m_job);
-    m_tool = toolpath->GetTool()->Clone(toolpath->GetTool()->InMM());
-    GetFilter().ReadParameters(toolpath);
-    SelectToolpathVectors(&GetFilter(), toolpath);
-    return true;
+    return LoadRecordFromToolpath(toolpath, m_record, &m_sequencing);
 }

@@ -51,8 +51,6 @@ public:
     bool UpdateControls() override;
     void DoDataExchange(bool saveAndValidate) override;
     mcTool* GetSelectorTool(double* cutDepth) override;
-    // The tool's tooltip text for its name label (1188); empty otherwise.
-    QString GetToolTipText(int controlId) const;
 
     // Editing a stored drilling toolpath: its record, order settings, name and a copy of its
     // tool; its vectors are selected again.  False without a tool.
@@ -60,8 +58,6 @@ public:
 
     const mcDrillParameterData& Record() const { return m_record; }
     const mcSequencingData& Sequencing() const { return m_sequencing; }
-    const mcTool* Tool() const { return m_tool.get(); }
-    void UseTool(std::unique_ptr<mcTool> tool);
     static uiToolpathNameCounter& NameCounter();
 
 protected:
@@ -69,7 +65,6 @@ protected:
     mcToolpath* CreateToolpathFromSelection(bool interactive, bool createPreview) override;
     void SaveSettings() override;
     GUID GetRecordToolpathId() const override { return m_record.ToolpathId; }
-    void SetSelectorTool(std::unique_ptr<mcTool> tool) override;
     void SetRecordToolpathId(const GUID& id) override { m_record.ToolpathId = id; }
 
 private:
@@ -80,5 +75,4 @@ private:
     mcDrillParameterData m_record;
     mcSequencingData m_sequencing;
     mcToolpathPosData m_posData{utJobContext::FromApp()}; // the form edits it in the open job
-    std::unique_ptr<mcTool> m_tool;
 };

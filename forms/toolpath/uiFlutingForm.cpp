@@ -38,7 +38,6 @@
 namespace {
 
 constexpr unsigned kFluteNameTemplateId = 705;
-constexpr unsigned kFluteNoToolId = 258;
 constexpr double kFluteDefaultDepth = 1.0; // job units, when the settings have none
 const char* const kFluteNameFallback = "Fluting %d";
 constexpr int kFluteMessageStyle = 128;
@@ -65,22 +64,11 @@ uiFlutingForm::uiFlutingForm(bool showGroupBoxes)
     m_sequencing.SetPreset(mcSequencingData::kPresetAll);
     ValidateDefaultToolpathPosData(GetAppMaterialBlock(), m_job, &utDefaultDiagnosticSink());
     m_posData = GetDefaultToolpathPosData(m_job);
-    QString nameTemplate = uiToolpathText(kFluteNameTemplateId);
-    if (nameTemplate.isEmpty())
-        nameTemplate = QString::fromLatin1(kFluteNameFallback);
-    m_record.Name = NameCounter().MakeName(nameTemplate, GetAppToolpathManager());
+    m_record.Name = uiProposeToolpathName(NameCounter(), kFluteNameTemplateId, kFluteNameFallback);
 }
 
 uiFlutingForm::~uiFlutingForm() {
     ShowStartPoints(false);
-}
-
-void uiFlutingForm::UseTool(std::unique_ptr<mcTool> tool) {
-    m_tool = std::move(tool);
-}
-
-void uiFlutingForm::SetSelectorTool(std::unique_ptr<mcTool> tool) {
-    UseTool(std::move(tool));
 }
 
 uiToolpathNameCounter& uiFlutingForm::NameCounter() {
@@ -183,7 +171,7 @@ void uiFlutingForm::LoadSettings() {
     m_record.RampLength = s.ReadLength(QStringLiteral("RampLength"), m_record.RampLength);
     m_posData = GetDefaultToolpathPosData(m_job);
     m_posData.Validate(GetAppMaterialBlock());
-    m_tool = LoadDefaultTool(kFlutingDefaultToolFile);
+    UseTool(LoadDefaultTool(kFlutingDefaultToolFile));
 }
 
 void uiFlutingForm::SaveSettings() {
@@ -194,7 +182,7 @@ void uiFlutingForm::SaveSettings() {
     s.WriteBool(QStringLiteral("UseRampRatio"), m_record.UseRampRatio);
     s.WriteDouble(QStringLiteral("RampRatio"), m_record.RampRatio);
     s.WriteLength(QStringLiteral("RampLength"), m_record.RampLength);
-    SaveDefaultTool(kFlutingDefaultToolFile, m_tool.get());
+    SaveDefaultTool(kFlutingDefaultToolFile, CurrentTool());
 }
 
 bool uiFlutingForm::OnInitDialog() {
@@ -252,11 +240,7 @@ void uiFlutingForm::DoDataExchange(bool save) {
 
 bool uiFlutingForm::UpdateControls() {
     uiMachiningTemplateDialog::UpdateControls();
-    auto* toolName = Item<QLabel>(kIdFluteToolName);
-    toolName->setText(m_tool ? m_tool->GetName() : uiToolpathText(kFluteNoToolId));
-    toolName->setEnabled(m_tool != nullptr);
-    Item<QPushButton>(kIdFluteSelectTool)->setEnabled(true);
-    Item<QPushButton>(kIdFluteEditTool)->setEnabled(m_tool != nullptr);
+    ShowToolControls();
     // The ramp's length only matters when the flute does not ramp over its whole length.
     const bool ramps = m_record.FluteType == 1 || m_record.FluteType == 2;
     for (int id : {kIdFluteByLength, kIdFluteByPercent})
@@ -267,9 +251,7 @@ bool uiFlutingForm::UpdateControls() {
         Item<QWidget>(id)->setEnabled(ramps && !m_record.UseRampRatio);
     // Projection onto a model is not offered here; the box still carries the record's value.
     Item<QCheckBox>(kIdFluteProjectToolpath)->setVisible(false);
-    if (auto* calculate = Item<QPushButton>(kIdCalculate))
-        calculate->setEnabled(m_tool != nullptr);
-    return m_tool != nullptr;
+    return CurrentTool() != nullptr;
 }
 
 bool uiFlutingForm::CheckCalculation() {
@@ -286,11 +268,7 @@ bool uiFlutingForm::CheckCalculation() {
 mcTool* uiFlutingForm::GetSelectorTool(double* cutDepth) {
     if (cutDepth)
         *cutDepth = m_record.CutDepth;
-    return m_tool.get();
-}
-
-QString uiFlutingForm::GetToolTipText(int controlId) const {
-    return controlId == kIdFluteToolName && m_tool ? m_tool->GetData().GetNotes() : QString();
+    return CurrentTool();
 }
 
 mcToolpath* uiFlutingForm::CreateToolpathFromSelection(bool interactive, bool createPreview) {
@@ -309,7 +287,7 @@ mcToolpath* uiFlutingForm::CreateToolpathFromSelection(bool interactive, bool cr
                                           request.block = &GetAppMaterialBlock();
                                           request.diagnostics = &utDefaultDiagnosticSink();
                                           request.posData = m_posData;
-                                          request.cutter = calcResolveCutter(m_tool.get(), request.job);
+                                          request.cutter = calcResolveCutter(CurrentTool(), request.job);
                                           request.record = &m_record;
                                           request.sequencing = &m_sequencing;
                                           request.previewGroup = createPreview ? preview.get() : nullptr;
@@ -332,17 +310,5 @@ mcToolpath* uiFlutingForm::CreateToolpathFromSelection(bool interactive, bool cr
 }
 
 bool uiFlutingForm::LoadFromToolpath(mcToolpath* toolpath) {
-    if (!toolpath || !toolpath->GetTool())
-        return false;
-    mcFlutingParameterData record(m_job);
-    record.ReadParameters(toolpath);
-    record.Name = toolpath->GetName().trimmed();
-    record.ToolpathId = toolpath->GetId();
-    m_record = record;
-    if (mcSequencingData::HasParameters(toolpath))
-        m_sequencing.ReadParameters(toolpath, m_job);
-    m_tool = toolpath->GetTool()->Clone(toolpath->GetTool()->InMM());
-    GetFilter().ReadParameters(toolpath);
-    SelectToolpathVectors(&GetFilter(), toolpath);
-    return true;
+    return LoadRecordFromToolpath(toolpath, m_record, &m_sequencing);
 }

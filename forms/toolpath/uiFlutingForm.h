@@ -59,15 +59,12 @@ public:
     bool UpdateControls() override;
     void DoDataExchange(bool saveAndValidate) override;
     mcTool* GetSelectorTool(double* cutDepth) override;
-    QString GetToolTipText(int controlId) const;
 
     // Editing a stored fluting toolpath: its record, order settings, name and a copy of its tool;
     // its vectors are selected again.  False without a tool.
     bool LoadFromToolpath(mcToolpath* toolpath);
 
     const mcFlutingParameterData& Record() const { return m_record; }
-    const mcTool* Tool() const { return m_tool.get(); }
-    void UseTool(std::unique_ptr<mcTool> tool);
     static uiToolpathNameCounter& NameCounter();
 
 protected:
@@ -76,7 +73,6 @@ protected:
     mcToolpath* CreateToolpathFromSelection(bool interactive, bool createPreview) override;
     void SaveSettings() override;
     GUID GetRecordToolpathId() const override { return m_record.ToolpathId; }
-    void SetSelectorTool(std::unique_ptr<mcTool> tool) override;
     void SetRecordToolpathId(const GUID& id) override { m_record.ToolpathId = id; }
 
 private:
@@ -87,5 +83,4 @@ private:
     mcFlutingParameterData m_record;
     mcSequencingData m_sequencing;
     mcToolpathPosData m_posData{utJobContext::FromApp()};
-    std::unique_ptr<mcTool> m_tool;
 };

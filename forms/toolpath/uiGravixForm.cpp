@@ -1,5 +1,6 @@
 #include "forms/toolpath/uiGravixForm.h"
 
+#include "app/document/TolvaneProjectionModel.h"
 #include "app/document/job/AppJob.h"
 #include "cad/gxCadDocument.h"
 #include "calc/calcDefaultPosData.h"
@@ -313,6 +314,7 @@ mcToolpath* uiGravixForm::CreateToolpathFromSelection(bool interactive, bool cre
             calcGravixRequest request;
             request.job = m_job;
             request.block = &GetAppMaterialBlock();
+            request.model = TolvaneProjectionModel(document);
             request.diagnostics = &utDefaultDiagnosticSink();
             request.posData = m_posData;
             request.carveCutter = calcResolveCutter(m_carveTool.get(), request.job);

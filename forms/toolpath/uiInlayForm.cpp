@@ -1,5 +1,7 @@
 #include "forms/toolpath/uiInlayForm.h"
 
+#include "forms/toolpath/uiStrategyPictures.h"
+
 #include "app/MainFrame.h"
 #include "app/TolvaneApp.h"
 #include "app/TolvaneAppToolbox.h"
@@ -47,15 +49,25 @@ void uiInlayForm::CreateControls() {
     };
     inner->addWidget(
         Add(kIdInlayMaleLabel, new CBoldCtrl<QLabel>(QStringLiteral("Male Inlay (Insert)"), m_box)));
+    const auto picture = [&](int id, uiInlayPart part) {
+        auto* label = Add(id, new QLabel(m_box));
+        label->setPixmap(uiInlayPartPicture(part));
+        inner->addWidget(label);
+        return label;
+    };
     auto* straight = button(kIdInlayStraight, QStringLiteral("Straight"));
+    picture(kIdInlayStraightPicture, uiInlayPart::StraightInsert);
     auto* stepped = button(kIdInlayStepped, QStringLiteral("Stepped"));
+    picture(kIdInlaySteppedPicture, uiInlayPart::SteppedInsert);
     inner->addWidget(Add(kIdInlayFemaleLabel,
                          new CBoldCtrl<QLabel>(QStringLiteral("Female Inlay (Pocket / Hole)"), m_box)));
     auto* pocket = button(kIdInlayPocket, QStringLiteral("Pocket"));
     auto* hole = button(kIdInlayHole, QStringLiteral("Hole"));
+    picture(kIdInlayPocketPicture, uiInlayPart::Pocket);
     // The stepped female parts are not offered.
     button(kIdInlaySteppedPocket, QStringLiteral("Stepped Pocket"))->hide();
     button(kIdInlaySteppedHole, QStringLiteral("Stepped Hole"))->hide();
+    picture(kIdInlaySteppedPocketPicture, uiInlayPart::SteppedPocket)->hide();
     layout->addWidget(m_box);
     auto* close = Add(kIdInlayClose, new utTaskPanelButton(QStringLiteral("Close"), this));
     layout->addWidget(close);

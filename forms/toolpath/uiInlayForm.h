@@ -19,6 +19,11 @@ enum uiInlayFormControl : int {
     kIdInlaySteppedHole = 1841,
     kIdInlayPrompt = 1842,
     kIdInlayGroupBox = 1986,
+    // The illustrations of the parts: straight and stepped insert, pocket, stepped pocket (hidden).
+    kIdInlayStraightPicture = 572,
+    kIdInlaySteppedPicture = 576,
+    kIdInlayPocketPicture = 575,
+    kIdInlaySteppedPocketPicture = 574,
 };
 
 // The pocket command the material setup goes on with when the pocket button found no thickness.

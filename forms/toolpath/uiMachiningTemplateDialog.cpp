@@ -9,6 +9,7 @@
 #include "cad/zeEntityGroup.h"
 #include "calc/calcDefaultToolFile.h"
 #include "forms/toolpath/uiToolDatabaseChoice.h"
+#include "forms/toolpath/uiToolpathNameCounter.h"
 #include "forms/toolpath/uiToolpathTexts.h"
 #include "forms/tools/mcToolDatabaseDialog.h"
 #include "geometry/mcSequencingData.h"
@@ -16,6 +17,7 @@
 #include "machining/mcMachineDataManager.h"
 #include "machining/mcTool.h"
 #include "machining/mcToolpath.h"
+#include "machining/mcToolpathManager.h"
 #include "machining/mcToolpathPosData.h"
 #include "util/AppDefaults.h"
 #include "util/gui/CCalcEdit.h"
@@ -33,6 +35,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -41,7 +44,25 @@ namespace {
 const QColor kFramedCaptionBand(0xF0, 0xF0, 0xF0);
 const QColor kFramedBody(0xFF, 0xFF, 0xFF);
 constexpr int kFramedStyle = 2;
+constexpr unsigned kTemplateNoToolId = 258;
 } // namespace
+
+void uiShowToolControls(utTaskPanelDlg& form, const mcTool* tool, int nameLabelId, int editButtonId,
+                        int calculateButtonId) {
+    if (auto* name = form.Item<QLabel>(nameLabelId)) {
+        name->setText(tool ? tool->GetName() : uiToolpathText(kTemplateNoToolId));
+        name->setEnabled(tool != nullptr);
+    }
+    if (auto* edit = form.Item<QPushButton>(editButtonId))
+        edit->setEnabled(tool != nullptr);
+    if (auto* calculate = form.Item<QPushButton>(calculateButtonId))
+        calculate->setEnabled(tool != nullptr);
+}
+
+std::unique_ptr<mcTool> uiCloneToolpathTool(const mcToolpath& toolpath) {
+    const mcTool* tool = toolpath.GetTool();
+    return tool ? tool->Clone(tool->InMM()) : nullptr;
+}
 
 void uiApplyFramedLook(utXPGroupBox* box) {
     if (!box)
@@ -68,6 +89,36 @@ bool SelectToolpathVectors(const gxGeometryFilter* filter, const mcToolpath* too
         document->SelectEntityGroup(toolpath->GetEntityGroup());
     }
     return true;
+}
+
+namespace {
+uiVectorSelectorDialogRunner& VectorSelectorDialog() {
+    static uiVectorSelectorDialogRunner runner;
+    return runner;
+}
+} // namespace
+
+void uiSetVectorSelectorDialog(uiVectorSelectorDialogRunner runner) {
+    VectorSelectorDialog() = std::move(runner);
+}
+
+void uiRunVectorSelector(gxCadDocument& document, gxGeometryFilter& filter) {
+    bool associate = filter.FilterUsed;
+    if (VectorSelectorDialog() && !utIsKeyDown(VK_CONTROL)) {
+        uiMachiningTemplateDialog::SetSelectorRunning(true);
+        associate = VectorSelectorDialog()(filter);
+        uiMachiningTemplateDialog::SetSelectorRunning(false);
+    }
+    const gxGeometryFilterResult result = filter.CreateEntityGroup(document.GetLayerManager());
+    if (result.group) {
+        uiMachiningTemplateDialog::SetSelectorRunning(true);
+        document.SelectEntityGroup(result.group.get());
+        uiMachiningTemplateDialog::SetSelectorRunning(false);
+        filter.FilterUsed = associate;
+    } else {
+        filter.FilterUsed = false;
+    }
+    gxGeometryFilter::ReportHiddenLayers(result, &utDefaultDiagnosticSink());
 }
 
 uiMachiningTemplateDialog::uiMachiningTemplateDialog(bool showGroupBoxes)
@@ -134,6 +185,50 @@ void uiMachiningTemplateDialog::SetFilterAssociated(bool associated) {
     UpdateControls();
 }
 
+void uiMachiningTemplateDialog::UseTool(std::unique_ptr<mcTool> tool) {
+    m_tool = std::move(tool);
+}
+
+void uiMachiningTemplateDialog::SetSelectorTool(std::unique_ptr<mcTool> tool) {
+    UseTool(std::move(tool));
+}
+
+QString uiMachiningTemplateDialog::GetToolTipText(int controlId) const {
+    return controlId == kIdToolName && m_tool ? m_tool->GetData().GetNotes() : QString();
+}
+
+bool uiMachiningTemplateDialog::ShowToolControls() {
+    uiShowToolControls(*this, m_tool.get(), kIdToolName, kIdEditTool, kIdCalculate);
+    if (auto* select = Item<QPushButton>(kIdSelectTool))
+        select->setEnabled(true);
+    return m_tool != nullptr;
+}
+
+QString uiProposeToolpathName(uiToolpathNameCounter& counter, unsigned templateId, const char* fallback) {
+    QString nameTemplate = uiToolpathText(templateId);
+    if (nameTemplate.isEmpty())
+        nameTemplate = QString::fromLatin1(fallback);
+    return counter.MakeName(nameTemplate, GetAppToolpathManager());
+}
+
+bool uiMachiningTemplateDialog::TakeToolpathTool(const mcToolpath& toolpath) {
+    std::unique_ptr<mcTool> tool = uiCloneToolpathTool(toolpath);
+    if (!tool)
+        return false;
+    m_tool = std::move(tool);
+    return true;
+}
+
+void uiMachiningTemplateDialog::TakeToolpathSelection(mcToolpath& toolpath, QString& name, GUID& id,
+                                                      mcSequencingData* sequencing) {
+    name = toolpath.GetName().trimmed();
+    id = toolpath.GetId();
+    if (sequencing && mcSequencingData::HasParameters(&toolpath))
+        sequencing->ReadParameters(&toolpath, m_filter.Job());
+    m_filter.ReadParameters(&toolpath);
+    SelectToolpathVectors(&m_filter, &toolpath);
+}
+
 void uiMachiningTemplateDialog::OnSelectionChanged() {
     if (s_selectorRunning || !m_filter.FilterUsed)
         return;
@@ -181,15 +276,7 @@ void uiMachiningTemplateDialog::OnSelectorButton() {
             2.0 * mcCutter::ForJob(*tool, m_filter.Job()).RadiusAtDepth(cutDepth, mcDepthWidth::Sampled);
     m_filter.SetToolDiameter(diameter);
     m_filter.AllowOpen = true;
-    const gxGeometryFilterResult result = m_filter.CreateEntityGroup(document->GetLayerManager());
-    if (result.group) {
-        s_selectorRunning = true;
-        document->SelectEntityGroup(result.group.get());
-        s_selectorRunning = false;
-    } else {
-        m_filter.FilterUsed = false;
-    }
-    gxGeometryFilter::ReportHiddenLayers(result, &utDefaultDiagnosticSink());
+    uiRunVectorSelector(*document, m_filter);
     UpdateControls();
 }
 

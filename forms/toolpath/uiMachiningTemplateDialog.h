@@ -18,6 +18,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <vector>
@@ -25,16 +26,22 @@
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
+class gxCadDocument;
 class mcSequencingData;
 class mcTool;
 class mcToolpath;
 class mcToolpathPosData;
+class uiToolpathNameCounter;
+class utTaskPanelDlg;
 class utXPGroupBox;
 
 // Control ids of the base.
 enum uiMachiningTemplateControl : int {
     kIdCalculate = 1,
     kIdClose = 2,
+    kIdSelectTool = 1177, // "Select ..." of a single-tool strategy's tool
+    kIdEditTool = 1178,   // "Edit ..."
+    kIdToolName = 1188,   // the tool's name, its notes as the tool tip
     kIdSelectorButton = 1959,
     kIdSelectionMode = 1960,
     kIdVectorSelectionLabel = 1964,
@@ -51,9 +58,31 @@ void uiApplyFramedLook(utXPGroupBox* box);
 // meanwhile.  False without a document.
 bool SelectToolpathVectors(const gxGeometryFilter* filter, const mcToolpath* toolpath);
 
+// The vector selector dialog of the "Selector ..." buttons, which the drawing forms provide (they
+// lie above these forms): runs modally on the filter with its "Associate with toolpath" box preset
+// from the filter's associate flag, and returns the box's final state, whichever button closed it.
+using uiVectorSelectorDialogRunner = std::function<bool(gxGeometryFilter& filter)>;
+void uiSetVectorSelectorDialog(uiVectorSelectorDialogRunner runner);
+
+// The "Selector ..." buttons' run, the filter's tool diameter set: unless Ctrl is held, the vector
+// selector dialog (the selector run flag set while it is open); then the document selects what the
+// filter passes, the associate flag taking the dialog's answer, or clears the flag when nothing
+// passes.  Hidden layers that held passing vectors are reported.
+void uiRunVectorSelector(gxCadDocument& document, gxGeometryFilter& filter);
+
 // The strategies' vector order: the selection order alone, or the optimiser's choice of the
 // usual orders after it.
 void uiApplySelectionOrder(mcSequencingData& sequencing, bool useSelectionOrder);
+
+// A tool's name on label `nameLabelId` ("no tool" without one, greyed), "Edit ..." and Calculate
+// enabled only with a tool.  The single-tool forms' common part of UpdateControls.
+void uiShowToolControls(utTaskPanelDlg& form, const mcTool* tool, int nameLabelId, int editButtonId,
+                        int calculateButtonId);
+// A new toolpath's proposed name: the text `templateId` ("Fluting %d"), `fallback` without it,
+// numbered by the form class's counter.
+QString uiProposeToolpathName(uiToolpathNameCounter& counter, unsigned templateId, const char* fallback);
+// A copy of a stored toolpath's tool in its own units; null without one.
+std::unique_ptr<mcTool> uiCloneToolpathTool(const mcToolpath& toolpath);
 
 class uiMachiningTemplateDialog : public utTaskPanelDlg, public gxSelectionMonitor {
     Q_OBJECT
@@ -77,15 +106,21 @@ public:
     // "Calculate" (1), "Close" (2) and "Selector ..." (1959).
     void OnCalculate();
     void OnClose();
-    // Selects what the form's filter accepts, measuring the form's tool at its cut depth.  The
-    // filter's dialog is not in the program yet: the filter applies as it stands, as it does
-    // when Ctrl is held.
+    // Selects what the form's filter accepts (uiRunVectorSelector), measuring the form's tool at
+    // its cut depth.
     void OnSelectorButton();
 
     // "Select ..." (1177) and "Edit ..." (1178) of the strategies' tool: the tool database
     // dialog, limited to the strategy's tool types, opens on the form's tool; after OK the chosen
     // tool replaces it.  Edit needs a tool.  True when the tool was replaced.
     bool ChooseTool(const std::vector<int>& allowedTypes, bool edit);
+
+    // The tool of a single-tool strategy (null when none).  The profile, pocket and V-carving
+    // forms keep their tools themselves and answer their own Tool().
+    const mcTool* Tool() const { return m_tool.get(); }
+    void UseTool(std::unique_ptr<mcTool> tool);
+    // The tool's notes for its name label (1188).
+    QString GetToolTipText(int controlId) const override;
 
     // The vector filter stored with each toolpath the form makes.
     gxGeometryFilter& GetFilter() { return m_filter; }
@@ -127,11 +162,20 @@ protected:
     virtual void SaveSettings() {}
     // The record's toolpath id: nil while the form makes a new toolpath.
     virtual GUID GetRecordToolpathId() const = 0;
-    // Replaces the form's tool (ChooseTool's OK).
-    virtual void SetSelectorTool(std::unique_ptr<mcTool> tool) = 0;
+    // Replaces the form's tool (ChooseTool's OK); by default the single tool.
+    virtual void SetSelectorTool(std::unique_ptr<mcTool> tool);
     virtual void SetRecordToolpathId(const GUID& id) = 0;
 
     utXPGroupBox* GetUpperGroupBox() const { return m_upper; }
+    mcTool* CurrentTool() const { return m_tool.get(); }
+
+    // The single tool on its controls (1188, 1177, 1178) and Calculate; true with a tool.
+    bool ShowToolControls();
+    // Editing a stored toolpath: `record` read afresh from it (its name and id too), its order
+    // settings when it stores them and `sequencing` is given, a copy of its tool and its vector
+    // filter; its vectors are selected again.  False, nothing changed, without a tool.
+    template <class Record>
+    bool LoadRecordFromToolpath(mcToolpath* toolpath, Record& record, mcSequencingData* sequencing);
 
     // The number in edit `id` (an expression is taken by its result), or the field refused with
     // its message.
@@ -145,6 +189,11 @@ protected:
     utXPGroupBox* GetLowerGroupBox() const { return m_lower; }
 
 private:
+    // LoadRecordFromToolpath's parts that do not depend on the record: the tool (false without
+    // one), then the name, id, order settings, filter and vectors.
+    bool TakeToolpathTool(const mcToolpath& toolpath);
+    void TakeToolpathSelection(mcToolpath& toolpath, QString& name, GUID& id, mcSequencingData* sequencing);
+
     static inline bool s_selectorRunning = false;
 
     bool m_showGroupBoxes;
@@ -152,4 +201,17 @@ private:
     utXPGroupBox* m_upper = nullptr;
     utXPGroupBox* m_lower = nullptr;
     QLabel* m_modeText = nullptr;
+    std::unique_ptr<mcTool> m_tool;
 };
+
+template <class Record>
+bool uiMachiningTemplateDialog::LoadRecordFromToolpath(mcToolpath* toolpath, Record& record,
+                                                       mcSequencingData* sequencing) {
+    if (!toolpath || !TakeToolpathTool(*toolpath))
+        return false;
+    Record read(m_filter.Job());
+    read.ReadParameters(toolpath);
+    TakeToolpathSelection(*toolpath, read.Name, read.ToolpathId, sequencing);
+    record = read;
+    return true;
+}

@@ -1,5 +1,6 @@
 #include "forms/toolpath/uiPocketMachineForm.h"
 
+#include "app/document/TolvaneProjectionModel.h"
 #include "app/document/job/AppJob.h"
 #include "cad/gxCadDocument.h"
 #include "calc/calcDefaultPosData.h"
@@ -425,6 +426,7 @@ mcToolpath* uiPocketMachineForm::CreateToolpathFromSelection(bool interactive, b
             calcPocketRequest request;
             request.job = m_job;
             request.block = &GetAppMaterialBlock();
+            request.model = TolvaneProjectionModel(document);
             request.diagnostics = &utDefaultDiagnosticSink();
             request.posData = m_posData;
             request.cutter = calcResolveCutter(m_tool.get(), request.job);

@@ -3,6 +3,7 @@
 #include "app/ResourceLibrary.h"
 #include "app/document/TolvaneCadDoc.h"
 #include "app/document/TolvaneCalcSelection.h"
+#include "app/document/TolvaneProjectionModel.h"
 #include "app/document/job/AppJob.h"
 #include "cad/gxCadDocument.h"
 #include "cad/gxCadView.h"
@@ -822,6 +823,7 @@ mcToolpath* uiProfileMachineForm::CreateToolpathFromSelection(bool interactive, 
                                           calcProfileRequest request;
                                           request.job = m_records.job;
                                           request.block = &GetAppMaterialBlock();
+                                          request.model = TolvaneProjectionModel(document);
                                           request.diagnostics = &utDefaultDiagnosticSink();
                                           request.posData = m_posData;
                                           request.cutter = calcResolveCutter(m_tool.get(), request.job);

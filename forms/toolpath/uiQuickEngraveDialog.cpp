@@ -11,6 +11,7 @@
 #include "calc/calcQuickEngrave.h"
 #include "forms/toolpath/ToolpathSaveForm.h"
 #include "forms/toolpath/uiMachiningTemplateDialog.h"
+#include "forms/toolpath/uiStrategyPictures.h"
 #include "forms/toolpath/uiToolDatabaseChoice.h"
 #include "forms/toolpath/uiToolpathFromSelection.h"
 #include "forms/toolpath/uiToolpathNameCounter.h"
@@ -50,8 +51,14 @@
 
 namespace {
 
+const std::pair<int, uiEngraveStyle> kQuickStylePictures[] = {
+    {kIdQuickOutlinePicture, uiEngraveStyle::Outline},
+    {kIdQuickOffsetPicture, uiEngraveStyle::Offset},
+    {kIdQuickHatchPicture, uiEngraveStyle::Hatch},
+    {kIdQuickCrossHatchPicture, uiEngraveStyle::CrossHatch},
+};
+
 constexpr unsigned kQuickNameTemplateId = 496;
-constexpr unsigned kQuickNoToolId = 258;
 const char* const kQuickNameFallback = "Quick Engrave %d";
 const char* const kQuickNotOursFallback = "ERROR: Selected toolpath is not Quick Engrave toolpath";
 constexpr int kQuickMessageStyle = 128;
@@ -85,10 +92,7 @@ uiQuickEngraveDialog::uiQuickEngraveDialog(bool showGroupBoxes)
     m_record.NumNoseConePasses = 1;
     ValidateDefaultToolpathPosData(GetAppMaterialBlock(), m_job, &utDefaultDiagnosticSink());
     m_posData = GetDefaultToolpathPosData(m_job);
-    QString nameTemplate = uiToolpathText(kQuickNameTemplateId);
-    if (nameTemplate.isEmpty())
-        nameTemplate = QString::fromLatin1(kQuickNameFallback);
-    m_record.Name = NameCounter().MakeName(nameTemplate, GetAppToolpathManager());
+    m_record.Name = uiProposeToolpathName(NameCounter(), kQuickNameTemplateId, kQuickNameFallback);
     // The engraving shows without the moves between cuts while the form is open.
     if (z3dGraphicsView* view = App3dView()) {
         m_savedRapids = view->ShowRapidMoves();
@@ -153,9 +157,11 @@ void uiQuickEngraveDialog::CreateControls() {
     style->addButton(fill, 1);
     grid->addWidget(outline, row, 0);
     grid->addWidget(fill, row++, 1);
-    for (int id :
-         {kIdQuickOutlinePicture, kIdQuickOffsetPicture, kIdQuickHatchPicture, kIdQuickCrossHatchPicture})
-        grid->addWidget(label(id, QString(), tools), row, 0, 1, 3);
+    for (const auto& [id, style] : kQuickStylePictures) {
+        QLabel* picture = label(id, QString(), tools);
+        picture->setPixmap(uiEngraveStylePicture(style));
+        grid->addWidget(picture, row, 0, 1, 3);
+    }
     ++row;
 
     // The fill and the nose cone.
@@ -344,10 +350,17 @@ bool uiQuickEngraveDialog::UpdateControls() {
     UpdateData(true);
     const bool fill = !m_doOutline;
     const bool hatch = fill && m_record.DoRasterClearance;
-    Item<QWidget>(kIdQuickOutlinePicture)->setVisible(m_doOutline);
-    Item<QWidget>(kIdQuickOffsetPicture)->setVisible(fill && !hatch);
-    Item<QWidget>(kIdQuickHatchPicture)->setVisible(hatch && !m_record.Do2ndRaster);
-    Item<QWidget>(kIdQuickCrossHatchPicture)->setVisible(hatch && m_record.Do2ndRaster);
+    const int shown = m_doOutline            ? kIdQuickOutlinePicture
+                      : !hatch               ? kIdQuickOffsetPicture
+                      : m_record.Do2ndRaster ? kIdQuickCrossHatchPicture
+                                             : kIdQuickHatchPicture;
+    for (const auto& picture : kQuickStylePictures) {
+        // The form draws the pictures once it has started; before, their labels stand for them.
+        if (FindImage(picture.first))
+            SetImageVisible(picture.first, picture.first == shown, true);
+        else
+            Item<QWidget>(picture.first)->setVisible(picture.first == shown);
+    }
     for (int id :
          {kIdQuickStepoverLabel, kIdQuickStepover, kIdQuickStepoverUnits, kIdQuickOffset, kIdQuickHatch})
         Item<QWidget>(id)->setEnabled(fill);
@@ -356,13 +369,9 @@ bool uiQuickEngraveDialog::UpdateControls() {
     for (int id : {kIdQuickNoseConeDepthLabel, kIdQuickNoseConeDepth, kIdQuickNoseConeUnits,
                    kIdQuickNoseConePassesLabel, kIdQuickNoseConePasses, kIdQuickNoseConeSpin})
         Item<QWidget>(id)->setEnabled(m_record.UseNoseCone);
-    auto* toolName = Item<QLabel>(kIdQuickToolName);
-    toolName->setText(m_tool ? m_tool->GetName() : uiToolpathText(kQuickNoToolId));
-    toolName->setEnabled(m_tool != nullptr);
-    Item<QPushButton>(kIdQuickEditTool)->setEnabled(m_tool != nullptr);
+    uiShowToolControls(*this, m_tool.get(), kIdQuickToolName, kIdQuickEditTool, kIdQuickCalculate);
     Item<QLabel>(kIdQuickSelectionMode)
         ->setText(uiToolpathText(m_filter.FilterUsed ? kTextSelectionAutomatic : kTextSelectionManual));
-    Item<QPushButton>(kIdQuickCalculate)->setEnabled(m_tool != nullptr);
     return m_tool != nullptr;
 }
 
@@ -390,10 +399,13 @@ void uiQuickEngraveDialog::ChooseTool(bool edit) {
 }
 
 void uiQuickEngraveDialog::OnSelectionChanged() {
-    if (m_selectorRunning || !m_filter.FilterUsed)
+    // The selector and a stored toolpath's filter select with the flag set, before the controls
+    // may exist.
+    if (uiMachiningTemplateDialog::IsSelectorRunning() || !m_filter.FilterUsed)
         return;
     m_filter.FilterUsed = false;
-    Item<QLabel>(kIdQuickSelectionMode)->setText(uiToolpathText(kTextSelectionManual));
+    if (auto* mode = Item<QLabel>(kIdQuickSelectionMode))
+        mode->setText(uiToolpathText(kTextSelectionManual));
 }
 
 void uiQuickEngraveDialog::OnSelectorButton() {
@@ -402,15 +414,7 @@ void uiQuickEngraveDialog::OnSelectorButton() {
         return;
     m_filter.SetToolDiameter(0.0);
     m_filter.AllowOpen = true;
-    const gxGeometryFilterResult result = m_filter.CreateEntityGroup(document->GetLayerManager());
-    if (result.group) {
-        m_selectorRunning = true;
-        document->SelectEntityGroup(result.group.get());
-        m_selectorRunning = false;
-    } else {
-        m_filter.FilterUsed = false;
-    }
-    gxGeometryFilter::ReportHiddenLayers(result, &utDefaultDiagnosticSink());
+    uiRunVectorSelector(*document, m_filter);
     UpdateControls();
 }
 
@@ -432,6 +436,11 @@ bool uiQuickEngraveDialog::OnCalculate() {
     options.interactive = true;
     options.toolpathId = m_record.ToolpathId;
     options.acceptsOpenVectors = m_doOutline;
+    if (!m_doOutline) { // a fill's pocket passes take a while
+        options.progressTitle = uiToolpathText(kTextCalculating);
+        if (options.progressTitle.isEmpty())
+            options.progressTitle = QStringLiteral("Calculating");
+    }
     std::unique_ptr<zdContourGroup> preview;
     double previewWidth = 0.0;
     mcToolpath* made = uiCreateToolpathFromSelection(
@@ -502,11 +511,12 @@ void uiQuickEngraveDialog::OnSaveToolpath() {
 }
 
 bool uiQuickEngraveDialog::LoadFromToolpath(mcToolpath* toolpath) {
-    if (!toolpath || !toolpath->GetTool())
+    std::unique_ptr<mcTool> tool = toolpath ? uiCloneToolpathTool(*toolpath) : nullptr;
+    if (!tool)
         return false;
     m_record.Name = toolpath->GetName().trimmed();
     m_record.ToolpathId = toolpath->GetId();
-    m_tool = toolpath->GetTool()->Clone(toolpath->GetTool()->InMM());
+    m_tool = std::move(tool);
     const QString name = m_record.Name;
     const GUID id = m_record.ToolpathId;
     LoadQuickEngraveParameters(*toolpath, m_doOutline, m_record, &m_filter);

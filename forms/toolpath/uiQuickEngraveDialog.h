@@ -100,6 +100,8 @@ public:
 
     const mcPocketParameterData& Record() const { return m_record; }
     bool DoesOutline() const { return m_doOutline; }
+    // The vector filter stored with the engraving.
+    gxGeometryFilter& Filter() { return m_filter; }
     const mcTool* Tool() const { return m_tool.get(); }
     void UseTool(std::unique_ptr<mcTool> tool);
     static uiToolpathNameCounter& NameCounter();
@@ -123,6 +125,5 @@ private:
     bool m_showGroupBoxes;
     // The 3D view's move display as it was when the form opened.
     bool m_savedRapids = true, m_savedPlunges = true, m_savedRetracts = true;
-    bool m_selectorRunning = false;
     utXPGroupBox* m_boxes[3] = {};
 };

@@ -36,7 +36,6 @@
 namespace {
 
 constexpr unsigned kTextureNameTemplateId = 332;
-constexpr unsigned kTextureNoToolId = 258;
 constexpr unsigned kTextureDefaultNameId = 334;
 constexpr unsigned kTextureInvalidParametersId = 338;
 const char* const kTextureNameFallback = "Texture %d";
@@ -82,21 +81,10 @@ uiTextureForm::uiTextureForm(bool showGroupBoxes)
     : uiMachiningTemplateDialog(showGroupBoxes), m_job(utJobContext::FromApp()), m_record(m_job) {
     ValidateDefaultToolpathPosData(GetAppMaterialBlock(), m_job, &utDefaultDiagnosticSink());
     m_posData = GetDefaultToolpathPosData(m_job);
-    QString nameTemplate = uiToolpathText(kTextureNameTemplateId);
-    if (nameTemplate.isEmpty())
-        nameTemplate = QString::fromLatin1(kTextureNameFallback);
-    m_record.Name = NameCounter().MakeName(nameTemplate, GetAppToolpathManager());
+    m_record.Name = uiProposeToolpathName(NameCounter(), kTextureNameTemplateId, kTextureNameFallback);
 }
 
 uiTextureForm::~uiTextureForm() = default;
-
-void uiTextureForm::UseTool(std::unique_ptr<mcTool> tool) {
-    m_tool = std::move(tool);
-}
-
-void uiTextureForm::SetSelectorTool(std::unique_ptr<mcTool> tool) {
-    UseTool(std::move(tool));
-}
 
 uiToolpathNameCounter& uiTextureForm::NameCounter() {
     static uiToolpathNameCounter counter;
@@ -206,7 +194,7 @@ void uiTextureForm::LoadSettings() {
         std::clamp(s.ReadInt(QStringLiteral("OverlapSliderVal"), m_record.OverlapSlider), 0, 100);
     m_posData = GetDefaultToolpathPosData(m_job);
     m_posData.Validate(GetAppMaterialBlock());
-    m_tool = LoadDefaultTool(kTextureDefaultToolFile);
+    UseTool(LoadDefaultTool(kTextureDefaultToolFile));
 }
 
 void uiTextureForm::SaveSettings() {
@@ -221,7 +209,7 @@ void uiTextureForm::SaveSettings() {
     s.WriteInt(QStringLiteral("DepthSliderVal"), m_record.DepthSlider);
     s.WriteInt(QStringLiteral("StepoverSliderVal"), m_record.StepoverSlider);
     s.WriteInt(QStringLiteral("OverlapSliderVal"), m_record.OverlapSlider);
-    SaveDefaultTool(kTextureDefaultToolFile, m_tool.get());
+    SaveDefaultTool(kTextureDefaultToolFile, CurrentTool());
 }
 
 bool uiTextureForm::OnInitDialog() {
@@ -311,16 +299,12 @@ void uiTextureForm::ShowReadouts() {
 
 bool uiTextureForm::UpdateControls() {
     uiMachiningTemplateDialog::UpdateControls();
-    auto* toolName = Item<QLabel>(kIdTextureToolName);
-    toolName->setText(m_tool ? m_tool->GetName() : uiToolpathText(kTextureNoToolId));
-    toolName->setEnabled(m_tool != nullptr);
-    Item<QPushButton>(kIdTextureSelectTool)->setEnabled(true);
-    Item<QPushButton>(kIdTextureEditTool)->setEnabled(m_tool != nullptr);
+    ShowToolControls();
     const bool valid = ValuesValid();
-    Item<QPushButton>(kIdTextureSave)->setEnabled(m_tool && valid);
-    Item<QPushButton>(kIdTextureLoad)->setEnabled(m_tool != nullptr);
+    Item<QPushButton>(kIdTextureSave)->setEnabled(CurrentTool() && valid);
+    Item<QPushButton>(kIdTextureLoad)->setEnabled(CurrentTool() != nullptr);
     if (auto* calculate = Item<QPushButton>(kIdCalculate))
-        calculate->setEnabled(m_tool && valid);
+        calculate->setEnabled(CurrentTool() && valid);
     ShowReadouts();
     // A pattern brings its own strokes: only their depth is the form's.
     const bool strokes = !Item<QCheckBox>(kIdTexturePattern)->isChecked();
@@ -329,7 +313,7 @@ bool uiTextureForm::UpdateControls() {
                    kIdTextureStepoverSlider, kIdTextureStepoverReadout, kIdTextureAngle})
         Item<QWidget>(id)->setEnabled(strokes);
     Item<QCheckBox>(kIdTextureProjectToolpath)->setVisible(false);
-    return m_tool && valid;
+    return CurrentTool() && valid;
 }
 
 bool uiTextureForm::CheckCalculation() {
@@ -347,7 +331,7 @@ void uiTextureForm::ApplySliders() {
 mcTool* uiTextureForm::GetSelectorTool(double* cutDepth) {
     if (cutDepth)
         *cutDepth = m_record.Depth.GetValue();
-    return m_tool.get();
+    return CurrentTool();
 }
 
 mcToolpath* uiTextureForm::CreateToolpathFromSelection(bool interactive, bool) {
@@ -364,7 +348,7 @@ mcToolpath* uiTextureForm::CreateToolpathFromSelection(bool interactive, bool) {
                                              request.block = &GetAppMaterialBlock();
                                              request.diagnostics = &utDefaultDiagnosticSink();
                                              request.posData = m_posData;
-                                             request.cutter = calcResolveCutter(m_tool.get(), request.job);
+                                             request.cutter = calcResolveCutter(CurrentTool(), request.job);
                                              request.record = &m_record;
                                              request.selection = &contours;
                                              std::vector<std::unique_ptr<mcToolpath>> toolpaths;
@@ -378,7 +362,7 @@ mcToolpath* uiTextureForm::CreateToolpathFromSelection(bool interactive, bool) {
 }
 
 void uiTextureForm::ChooseDefinition(bool save) {
-    if (!m_tool)
+    if (!CurrentTool())
         return;
     utFileDialogOptions dialog;
     dialog.mode = save ? utFileDialogOptions::Mode::Save : utFileDialogOptions::Mode::Open;
@@ -399,7 +383,7 @@ bool uiTextureForm::SaveTextureDefinition(const QString& path) {
         return false;
     }
     QString error;
-    const std::optional<mcCutter> cutter = calcResolveCutter(m_tool.get(), m_job);
+    const std::optional<mcCutter> cutter = calcResolveCutter(CurrentTool(), m_job);
     if (!calcSaveTextureDefinition(path, m_record, cutter->Radius(), m_job.InMM(), &error)) {
         utMessageBox(error, kTextureMessageStyle);
         return false;
@@ -408,9 +392,9 @@ bool uiTextureForm::SaveTextureDefinition(const QString& path) {
 }
 
 bool uiTextureForm::LoadTextureDefinition(const QString& path) {
-    if (!m_tool)
+    if (!CurrentTool())
         return false;
-    const std::optional<mcCutter> cutter = calcResolveCutter(m_tool.get(), m_job);
+    const std::optional<mcCutter> cutter = calcResolveCutter(CurrentTool(), m_job);
     mcTextureParameterData loaded = m_record;
     QString error;
     if (!calcLoadTextureDefinition(path, loaded, cutter->Radius(), &error)) {
@@ -424,15 +408,5 @@ bool uiTextureForm::LoadTextureDefinition(const QString& path) {
 }
 
 bool uiTextureForm::LoadFromToolpath(mcToolpath* toolpath) {
-    if (!toolpath || !toolpath->GetTool())
-        return false;
-    mcTextureParameterData record(m_job);
-    record.ReadParameters(toolpath);
-    record.Name = toolpath->GetName().trimmed();
-    record.ToolpathId = toolpath->GetId();
-    m_record = record;
-    m_tool = toolpath->GetTool()->Clone(toolpath->GetTool()->InMM());
-    GetFilter().ReadParameters(toolpath);
-    SelectToolpathVectors(&GetFilter(), toolpath);
-    return true;
+    return LoadRecordFromToolpath(toolpath, m_record, nullptr);
 }

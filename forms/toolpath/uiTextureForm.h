@@ -71,7 +71,6 @@ public:
     bool LoadTextureDefinition(const QString& path);
 
     const mcTextureParameterData& Record() const { return m_record; }
-    void UseTool(std::unique_ptr<mcTool> tool);
     static uiToolpathNameCounter& NameCounter();
 
 protected:
@@ -80,7 +79,6 @@ protected:
     mcToolpath* CreateToolpathFromSelection(bool interactive, bool createPreview) override;
     void SaveSettings() override;
     GUID GetRecordToolpathId() const override { return m_record.ToolpathId; }
-    void SetSelectorTool(std::unique_ptr<mcTool> tool) override;
     void SetRecordToolpathId(const GUID& id) override { m_record.ToolpathId = id; }
 
 private:
@@ -94,6 +92,5 @@ private:
     utJobContext m_job;
     mcTextureParameterData m_record;
     mcToolpathPosData m_posData{utJobContext::FromApp()};
-    std::unique_ptr<mcTool> m_tool;
     QString m_texturePath; // the last definition saved or loaded
 };

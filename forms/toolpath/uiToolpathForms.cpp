@@ -2,12 +2,14 @@
 
 #include "app/MainFrame.h"
 #include "app/TolvaneApp.h"
+#include "app/document/TolvaneCadDoc.h"
 #include "app/document/job/AppJob.h"
 #include "calc/calcEditingForms.h"
 #include "calc/calcFluting.h"
 #include "calc/calcPrism.h"
 #include "calc/calcQuickEngrave.h"
 #include "calc/calcTexture.h"
+#include "forms/toolpath/CSimulationForm.h"
 #include "forms/toolpath/CToolpathListDialog.h"
 #include "forms/toolpath/ToolpathPosForm.h"
 #include "forms/toolpath/ToolpathSaveForm.h"
@@ -26,10 +28,59 @@
 #include "forms/toolpath/uiTextureForm.h"
 #include "forms/toolpath/uiToolpathControlLayout.h"
 #include "forms/toolpath/uiToolpathDialogData.h"
+#include "forms/toolpath/uiToolpathDicerDialog.h"
+#include "machining/mcMaterialBlock.h"
 #include "machining/mcToolpathManager.h"
+#include "util/utAppServices.h"
+
+namespace {
+// "Toolpath Dicing" shows the one tiling window (made on first use, owned by the main frame).
+class ToolpathTilingCommand : public CommandTarget {
+public:
+    explicit ToolpathTilingCommand(TolvaneApp& app) : m_app(app) {}
+    bool UpdateCommand(int id, CommandUpdate& update) override {
+        if (id != kToolpathTilingCommand)
+            return false;
+        update.Enable(!IsAppWorking() && m_app.GetTolvaneCadDoc() != nullptr);
+        return true;
+    }
+    bool RunCommand(int id) override {
+        if (id != kToolpathTilingCommand)
+            return false;
+        TolvaneCadDoc* document = m_app.GetTolvaneCadDoc();
+        if (!document || IsAppWorking())
+            return true;
+        uiToolpathDicerDialog* tiling = uiToolpathDicerDialog::Instance();
+        if (!tiling) {
+            tiling = new uiToolpathDicerDialog(
+                GetAppToolpathManager(), GetAppMaterialBlock().IsInMM(),
+                [] {
+                    if (TolvaneCadDoc* open = GetAppTolvaneCadDoc())
+                        open->RedrawDrawingView(true);
+                    RedrawApp3dView();
+                },
+                m_app.GetMainFrame());
+            tiling->setWindowFlag(Qt::Tool);
+        }
+        tiling->ShowForm();
+        return true;
+    }
+
+private:
+    TolvaneApp& m_app;
+};
+} // namespace
 
 void uiRegisterToolpathForms(TolvaneApp& app) {
     uiRegisterToolpathTemplateCommands(app);
+    app.RegisterCommands(std::make_unique<ToolpathTilingCommand>(app));
+    TolvaneApp::FormSpec preview;
+    preview.make = [] { return new CSimulationForm(GetAppToolpathManager(), true); };
+    preview.dialogId = CSimulationForm::kDialogId;
+    preview.titleStringId = CSimulationForm::kTitleStringId;
+    preview.iconId = CSimulationForm::kDialogId;
+    app.RegisterToolpathForm(kSimulateToolpathsCommand, preview);
+
     app.AddWindowLayoutPart({[](zwmStateList& store) { uiSaveToolpathControlLayout(store); },
                              [](zwmStateList& store) { uiRestoreToolpathControlLayout(store); }});
     TolvaneApp::MaterialFormSpec material;

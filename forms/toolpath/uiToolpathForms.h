@@ -20,5 +20,9 @@ inline constexpr int kPrismToolpathCommand = 33241;
 inline constexpr int kTextureToolpathCommand = 33059;
 inline constexpr int kQuickEngraveCommand = 33137;
 inline constexpr int kInlayCommand = 33239;
+// "Simulate Toolpaths": the preview and simulation form.
+inline constexpr int kSimulateToolpathsCommand = 32913;
+// "Toolpath Dicing": the tiling window.
+inline constexpr int kToolpathTilingCommand = 33354;
 
 void uiRegisterToolpathForms(TolvaneApp& app);

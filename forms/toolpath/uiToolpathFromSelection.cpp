@@ -105,8 +105,8 @@ mcToolpath* uiCreateToolpathFromSelection(gxCadDocument* document, mcToolpathMan
     // The calculation runs off the GUI thread and only reads the job; its toolpaths join the
     // manager here, after it, unless it was cancelled (the job stays as it was).
     std::vector<std::unique_ptr<mcToolpath>> made;
-    const utBackgroundOutcome outcome = utBackgroundWork::Run(QStringLiteral("Calculating toolpath ..."),
-                                                              [&] { made = calculate(contours, vectors); });
+    const utBackgroundOutcome outcome =
+        utBackgroundWork::Run(options.progressTitle, [&] { made = calculate(contours, vectors); });
     if (outcome == utBackgroundOutcome::Cancelled)
         return nullptr;
     std::erase(made, nullptr);

@@ -10,6 +10,8 @@
 // toolpath they had, and only an interactive call says that nothing was made.
 #include "platform/Guid.h"
 
+#include <QString>
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -37,6 +39,8 @@ struct uiSelectionCalculationOptions {
     // The strategy works without a selection (a texture covers the whole job): nothing selected
     // calculates with no contours instead of saying so.
     bool selectionOptional = false;
+    // The caption of the progress window the calculation runs under.
+    QString progressTitle = QStringLiteral("Calculating toolpath ...");
 };
 
 // The strategy's own work: the selected contours (and the vectors they came from) in, its

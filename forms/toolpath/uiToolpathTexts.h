@@ -9,6 +9,7 @@
 
 enum uiToolpathTextId : unsigned {
     kTextNoVectorsSelected = 102,
+    kTextCalculating = 116,
     kTextMaterialSetupTitle = 123,
     kTextMillimetres = 125,
     kTextInches = 126,

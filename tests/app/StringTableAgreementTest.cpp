@@ -17,6 +17,7 @@
 #include "machining/mcToolGroupMarker.h"
 #include "machining/mcToolText.h"
 #include "machining/mcVBitTool.h"
+#include "model/cmComponentMessages.h"
 #include "support/utGuiTestApp.h"
 #include "util/gui/TolvaneOptions.h"
 #include "util/utAppServices.h"
@@ -154,6 +155,10 @@ TEST_F(StringTableAgreement, ToolValidationMessages) {
     });
     EXPECT_TRUE(clearFallback.contains(QStringLiteral("Clearance stepover")));
     EXPECT_EQ(clearLoaded, clearFallback);
+}
+
+TEST_F(StringTableAgreement, ComponentTexts) {
+    EXPECT_EQ(CheckIdKeyed("component", [](unsigned id) { return cmComponentText(int(id)); }), 22);
 }
 
 } // namespace StringTableAgreementTest

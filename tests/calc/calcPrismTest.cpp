@@ -4,6 +4,7 @@
 
 #include "CalcJobSupport.h"
 #include "CalcMoveSupport.h"
+#include "GougeChecker.h"
 #include "calc/calcRecalculation.h"
 #include "geometry/mcSequencingData.h"
 #include "machining/mcBevelCarveParameterData.h"
@@ -17,11 +18,12 @@ namespace calcPrismTest {
 
 namespace {
 
-// A 90 degree V-bit 30 mm across: its flank rises one unit for every unit out from the tip.
-std::unique_ptr<mcVBitTool> VBit(double stepdown) {
+// A 90 degree V-bit, by default 30 mm across: its flank rises one unit for every unit out from
+// the tip, its cone as tall as its radius.
+std::unique_ptr<mcVBitTool> VBit(double stepdown, double diameter = 30.0) {
     mcToolData data;
     data.InMM = true;
-    data.ToolDia = 30.0;
+    data.ToolDia = diameter;
     data.Stepdown = stepdown;
     data.Stepover = 2.0;
     return std::make_unique<mcVBitTool>(90.0, data);
@@ -42,8 +44,8 @@ std::unique_ptr<zdContourGroup> Rectangle(double x0, double y0, double x1, doubl
 
 class Prism : public ::testing::Test {
 protected:
-    calcPrismResult Carve(double depth, double stepdown, bool interactive = false) {
-        tool = VBit(stepdown);
+    calcPrismResult Carve(double depth, double stepdown, bool interactive = false, double diameter = 30.0) {
+        tool = VBit(stepdown, diameter);
         record.CutDepth = depth;
         record.Name = QStringLiteral("Prism Carve 1");
         calcPrismRequest request;
@@ -121,19 +123,44 @@ TEST_F(Prism, LevelsFollowThePassDepthWithAFivePercentAllowance) {
 }
 
 TEST_F(Prism, NoCutGoesBelowThePrismsFaces) {
-    calcPrismResult made = Carve(8.0, 1.5);
-    ASSERT_TRUE(made.toolpath) << made.messageId;
-    int inside = 0;
-    for (const gePoint3& p : CutPoints(*made.toolpath)) {
-        if (p.z >= 0.0)
-            continue;
-        // The faces rise one to one from 8 deep at the sides.
-        const double fromSide = std::min({p.x - 10.0, 30.0 - p.x, p.y - 10.0, 70.0 - p.y});
-        ASSERT_GE(fromSide, -0.02) << "the tip stays inside the shape at " << p.x << ", " << p.y;
-        EXPECT_LE(-p.z, 8.0 - fromSide + 0.02) << p.x << ", " << p.y << ", " << p.z;
-        ++inside;
+    struct Case {
+        double depth, stepdown, diameter;
+    };
+    // The 12 mm bit's cone is 6 deep: the full 10 mm prism's faces reach beyond it.
+    for (const Case& c : {Case{8.0, 1.5, 30.0}, Case{10.0, 2.0, 12.0}}) {
+        SCOPED_TRACE(c.diameter);
+        calcPrismResult made = Carve(c.depth, c.stepdown, false, c.diameter);
+        ASSERT_TRUE(made.toolpath) << made.messageId;
+        int inside = 0;
+        for (const gePoint3& p : CutPoints(*made.toolpath)) {
+            if (p.z >= 0.0)
+                continue;
+            // The faces rise one to one from the prism's depth at the sides.
+            const double fromSide = std::min({p.x - 10.0, 30.0 - p.x, p.y - 10.0, 70.0 - p.y});
+            ASSERT_GE(fromSide, -0.02) << "the tip stays inside the shape at " << p.x << ", " << p.y;
+            EXPECT_LE(-p.z, c.depth - fromSide + 0.02) << p.x << ", " << p.y << ", " << p.z;
+            ++inside;
+        }
+        EXPECT_GT(inside, 50);
     }
-    EXPECT_GT(inside, 50);
+}
+
+// Cut into an independent height grid, a full prism more than twice as deep as the 6 mm bit's 3 mm
+// cone comes out as its faces: nothing cut below them, nothing left above them.
+TEST_F(Prism, AFullPrismBeyondTheBitsConeIsCutToItsFacesAndNoDeeper) {
+    calcPrismResult made = Carve(10.0, 2.0, false, 6.0);
+    ASSERT_TRUE(made.toolpath) << made.messageId;
+    GougeGrid grid(0, 0, 40, 80, 0.4);
+    grid.Replay(ToolpathMotions(*made.toolpath), GougeTool::VBit(90.0, 6.0), 0, 0, 20);
+    const auto fromSide = [](double x, double y) {
+        return std::min({x - 10.0, 30.0 - x, y - 10.0, 70.0 - y});
+    };
+    const auto inside = [&](double x, double y) { return fromSide(x, y) > 0.5; };
+    const auto face = [&](double x, double y) { return -(10.0 - fromSide(x, y)); };
+    const GougeGrid::Worst below = grid.CutBelow(inside, face, 0.1);
+    EXPECT_EQ(below.cells, 0) << below.excess << " too deep at " << below.x << ", " << below.y;
+    const GougeGrid::Worst left = grid.LeftAbove(inside, face, 0.25);
+    EXPECT_EQ(left.cells, 0) << left.excess << " left at " << left.x << ", " << left.y;
 }
 
 TEST_F(Prism, ARecalculationRebuildsTheStoredPrismAndABitWithoutPassDepthMakesNone) {

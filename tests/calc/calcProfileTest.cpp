@@ -9,6 +9,7 @@
 #include "machining/mcFormTool.h"
 #include "machining/mcProfileParameterData.h"
 #include "machining/mcVBitTool.h"
+#include "model/cmMeshModel.h"
 
 #include <gtest/gtest.h>
 
@@ -502,6 +503,36 @@ TEST_F(ProfileCalc, ProjectionWithoutAModelKeepsTheFlatToolpathAndSaysSo) {
     ASSERT_TRUE(result.toolpath);
     EXPECT_EQ(result.notes, std::vector<std::string>{kCalcNoModelToProjectId});
     EXPECT_EQ(sink.reported, std::vector<std::string>{kCalcNoModelToProjectId});
+}
+
+// Over the document's model the profile follows its surface at the cut depth and says nothing.
+TEST_F(ProfileCalc, ProjectionOverAModelCutsAtTheDepthBelowItsSurface) {
+    // A dome of radius 20 about (70, 40) on 0.5 mm cells, its base 6 and its top 1 below the top.
+    cmMeshModel model(400, 200, 200.0, 100.0);
+    model.SetOrigin(0, 0, -10);
+    for (int j = 0; j < 200; ++j)
+        for (int i = 0; i < 400; ++i) {
+            const double d2 = std::pow(i * 0.5 - 70, 2) + std::pow(j * 0.5 - 40, 2);
+            model.SetHeight(i, j, float(4 + (d2 < 400 ? 0.25 * std::sqrt(400 - d2) : 0.0)));
+        }
+    auto mill = CalcEndMill(6.0, 6.0);
+    mcProfileParameterData record = Record(PROFILE_OUTSIDE, 2.0);
+    record.ProjectToolpath = true;
+    RecordingSink sink;
+    calcProfileRequest request = Request(record, *mill, sink, true);
+    request.model = &model;
+    calcProfileResult result = CalculateProfileToolpath(*Rectangles({{50, 30, 90, 50}}), request);
+    ASSERT_TRUE(result.toolpath);
+    EXPECT_TRUE(result.notes.empty());
+    EXPECT_TRUE(sink.reported.empty());
+    EXPECT_EQ(result.toolpath->GetName(), QStringLiteral("Profile 1"));
+    const std::vector<gePoint3> cuts = CutPoints(*result.toolpath);
+    ASSERT_GT(cuts.size(), 20u);
+    for (const gePoint3& p : cuts) {
+        const float surface =
+            model.GetOriginZ() + model.At(int(std::floor(p.x / 0.5)), int(std::floor(p.y / 0.5)));
+        EXPECT_NEAR(p.z, surface - 2.0, record.Tolerance) << p.x << ", " << p.y;
+    }
 }
 
 TEST(ProfileInlayRings, WidthSplitsIntoStepsNoWiderThanTheStepoverPlusTheRest) {

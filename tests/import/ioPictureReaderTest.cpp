@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <csignal>
+
 namespace ioPictureReaderTest {
 
 class PictureFiles : public ::testing::Test {
@@ -21,6 +23,16 @@ protected:
     QString Path(const char* name) const { return folder.filePath(QString::fromLatin1(name)); }
     QTemporaryDir folder;
 };
+
+// Reading leaves the program's signals alone: the library's own handlers would catch a file-size
+// limit or an interrupt and quit with their message instead.
+TEST_F(PictureFiles, TheProgramKeepsItsSignals) {
+    for (int signal : {SIGXFSZ, SIGINT, SIGTERM}) {
+        struct sigaction action {};
+        ASSERT_EQ(sigaction(signal, nullptr, &action), 0);
+        EXPECT_EQ(action.sa_handler, SIG_DFL) << signal;
+    }
+}
 
 TEST_F(PictureFiles, SixteenBitGreyBecomesEightBitGrey) {
     Magick::Image image(Magick::Geometry(4, 1), Magick::Color("black"));

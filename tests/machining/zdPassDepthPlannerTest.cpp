@@ -175,6 +175,29 @@ TEST(zdPassDepthPlanner, VBitShapedPocketPassesKeepOffTheWalls) {
     EXPECT_NEAR(last.firstOffset, 6.0 + 3.0, 1e-6);
 }
 
+// An end mill shaping the walls counts with its radius scaled by the settable factor.
+TEST(zdPassDepthPlanner, EndMillShapingScalesItsRadiusByTheFactor) {
+    mcEndMillTool mill(MillData(6.0, 3.0, 2.4));
+    mcEndMillTool shaper(MillData(4.0, 3.0, 1.0));
+    struct Case {
+        std::optional<double> factor;
+        double firstOffset; // the end mill's flat 3 plus the shaper's radius 2 scaled
+    };
+    for (const Case& c : {Case{std::nullopt, 3.2}, Case{0.5, 4.0}, Case{1.0, 5.0}}) {
+        MMPlan plan(8.0, 6.0, &shaper, &mill);
+        zdPassDepthPlanner& planner = plan.planner;
+        EXPECT_TRUE(planner.HasShapingTool());
+        if (c.factor)
+            planner.SetEndMillShapingFactor(*c.factor);
+        EXPECT_EQ(planner.GetEndMillShapingFactor(),
+                  c.factor.value_or(zdPassDepthPlanner::kEndMillShapingFactor));
+        zdPassDepthPlanner::PocketPass last;
+        ASSERT_TRUE(planner.GetPocketPass(planner.GetNumberOfPasses() - 1, last));
+        EXPECT_NEAR(last.firstOffset, c.firstOffset, 1e-9);
+    }
+    EXPECT_FALSE(MMPlan(8.0, 6.0, nullptr, &mill).planner.HasShapingTool());
+}
+
 TEST(zdPassDepthPlanner, RefusedPocketPassGivesTheFallbackStepover) {
     MMPlan plan(8.0, 6.0, nullptr, nullptr);
     zdPassDepthPlanner& planner = plan.planner;

@@ -265,6 +265,9 @@ TEST(TolvaneModelManager, ActivatingAndDeactivatingAnUnchangedComponentChangesNo
     cmActiveComponentNode* active = manager.GetActiveComponent();
     ASSERT_NE(active, nullptr);
     EXPECT_FALSE(active->HasChanged());
+    EXPECT_TRUE(manager.ActivateComponent(id)) << "the active one again";
+    EXPECT_EQ(manager.GetActiveComponent(), active);
+    EXPECT_EQ(QString::fromLatin1(utMD5().DigestMesh(*manager.GetCompositeModel())), before);
     ASSERT_TRUE(manager.DeactivateComponent());
     EXPECT_EQ(manager.GetActiveComponent(), nullptr);
     const cmObjectNode* back = manager.FindNode(id);

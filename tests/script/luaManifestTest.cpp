@@ -61,6 +61,7 @@ const ClassManifest kClasses[] = {
      "CreateNewDocument Point2D Point3D Vector2D Vector3D Box2D Box3D Matrix2D Span LineSpan ArcSpan "
      "BezierSpan "
      "TabLineSpan PathBuilder Contour ContourCarriage ContourGroup luaUUID ParameterList utParameterList "
+     "DirectoryReader DirectoryEntry FileEntry Registry "
      "CadDocument Object POSITION UUID CadObject CadObjectGroup CadContour CadPolyline CadLayer "
      "CadLayerManager "
      "CadObjectList SelectionList CastCadObjectToCadContour CastCadObjectToCadObjectGroup "
@@ -117,6 +118,19 @@ const ClassManifest kClasses[] = {
      "RemoveAt GetHead GetTail",
      "IsEmpty Count ClosedCount OpenCount OwnsContours BoundingBox2D"},
     {"luaUUID()", "IsEmpty MakeEmpty MakeNill CreateNew AsString Set IsEqual", "IsEmpty"},
+    {"DirectoryReader()",
+     "BuildDirectoryList GetFiles ClearDirs ClearFiles SortDirs SortFiles NumberOfDirs DirAtIndex "
+     "NumberOfFiles "
+     "FileAtIndex",
+     ""},
+    {"DirectoryReader", "SORT_NONE SORT_ALPHA SORT_WRITE_DATE SORT_SIZE", ""},
+    {"DirectoryEntry()", "Name", "Name"},
+    {"FileEntry()", "Name Size IsDirectory", "Name Size IsDirectory"},
+    {"Registry('Manifest')",
+     "SetInt SetBool SetString SetDouble GetInt GetBool GetString GetDouble IntExists BoolExists "
+     "StringExists "
+     "DoubleExists",
+     ""},
     {"ParameterList", "UTP_DOUBLE UTP_INT UTP_BOOL UTP_STRING UTP_UUID", ""},
     {"utParameterList", "UTP_DOUBLE UTP_INT UTP_BOOL UTP_STRING UTP_UUID", ""},
     {"CreateCadContour(CreateCircle(0, 0, 1, 0, 0))",

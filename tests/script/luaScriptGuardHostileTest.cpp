@@ -5,12 +5,15 @@
 
 #include "script/luaScriptGuard.h"
 
+#include <string_view>
+
 namespace luaScriptGuardHostileTest {
 
 namespace {
 // Short limits keep the suite fast, also under the sanitizers; the instruction limit stays the
 // default, so that the limits under test stop these scripts first.
 constexpr int64_t kTestTimeLimitMs = 300;
+constexpr int64_t kGenerousTimeLimitMs = 60000;
 constexpr int64_t kTestPatternStepLimit = 500'000;
 constexpr int kTestCallDepthLimit = 2'000;
 
@@ -90,7 +93,10 @@ protected:
     void SetUp() override {
         luaScriptTest::SetUp();
         luaScriptLimits limits;
-        limits.maxRunMilliseconds = kTestTimeLimitMs;
+        // Only the cases that test the clock get the short time limit: on a loaded machine
+        // (sanitizers, busy CI) the others would otherwise meet it before their own limit.
+        limits.maxRunMilliseconds =
+            std::string_view(GetParam().limit) == kTimeLimit ? kTestTimeLimitMs : kGenerousTimeLimitMs;
         limits.maxPatternSteps = kTestPatternStepLimit;
         limits.maxCallDepth = kTestCallDepthLimit;
         state.SetLimits(limits);

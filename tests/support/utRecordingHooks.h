@@ -54,6 +54,13 @@ public:
         menus.push_back(model ? model->Items() : std::vector<utMenuItem>{});
         return Next(menuAnswers, 0);
     }
+    bool ChooseColour(QObject*, int* colour) override {
+        const int answer = Next(colourAnswers, -1);
+        if (answer < 0)
+            return false;
+        *colour = answer;
+        return true;
+    }
     bool IsKeyDown(int virtualKey) override { return keysDown.count(virtualKey) != 0; }
     QPoint CursorPosition() override { return cursor; }
     bool OpenDocument(const QString& pathOrUrl) override {
@@ -80,6 +87,7 @@ public:
     std::deque<QString> fileAnswers;
     std::deque<QString> folderAnswers;
     std::deque<int> menuAnswers;
+    std::deque<int> colourAnswers; // colour dialogs: 0x00BBGGRR, or -1 for Cancel (also when empty)
     // The state the desktop reports.
     std::set<int> keysDown; // virtual-key codes held down
     QPoint cursor;

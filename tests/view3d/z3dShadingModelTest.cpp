@@ -1,5 +1,6 @@
 // The light model's terms, rounding and cap, and the grid shading built on it.
 #include "view3d/z3dShadingModel.h"
+#include "model/z3dTextureImage.h"
 #include "view3d/z3dDrawableHeightGrid.h"
 #include "view3d/z3dGridShader.h"
 
@@ -157,6 +158,35 @@ TEST(z3dDrawableHeightGrid, HitTestFindsTheSurfaceUnderThePixel) {
     EXPECT_EQ(column, 25);
     // Beside the grid: no hit.
     EXPECT_FALSE(drawable.HitTest(&view, 60, 89, point, column, row, nullptr));
+}
+
+// A texture of one pixel a cell colours each cell, lit as the one colour would be; a texture of
+// another size is left alone.
+TEST(z3dDrawableHeightGrid, ATextureOfTheGridsSizeColoursEachCell) {
+    cmMeshModel grid(4, 3, 4.0, 3.0);
+    grid.FillHeights(0.0f);
+    z3dTextureImage texture(4, 3);
+    texture.Fill(0x0000FF00); // green
+    texture.SetPixelColour(1, 1, 0x000000FF);
+    z3dDrawableHeightGrid drawable(&grid, 0x00FF0000);
+    drawable.SetTexture(&texture);
+    PlanRays view;
+    ASSERT_TRUE(drawable.Draw(&view));
+    const std::vector<uint32_t>& colours = drawable.GetColours();
+    ASSERT_EQ(colours.size(), 12u);
+    const uint32_t red = colours[1 * 4 + 1], green = colours[0];
+    EXPECT_GT(red & 0xFF, 100u);
+    EXPECT_EQ(red & 0x00FFFF00, 0u);
+    EXPECT_GT((green >> 8) & 0xFF, 100u);
+    EXPECT_EQ(green & 0x00FF00FF, 0u);
+    EXPECT_EQ(red & 0xFF, (green >> 8) & 0xFF) << "the same light on both";
+
+    z3dTextureImage other(5, 3);
+    drawable.SetTexture(&other);
+    ASSERT_TRUE(drawable.Draw(&view));
+    z3dDrawableHeightGrid plain(&grid, 0x00FF0000);
+    ASSERT_TRUE(plain.Draw(&view));
+    EXPECT_EQ(drawable.GetColours(), plain.GetColours()) << "the one colour";
 }
 
 } // namespace z3dDrawableHeightGridPickTest

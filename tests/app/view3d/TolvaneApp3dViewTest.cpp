@@ -6,6 +6,7 @@
 #include "app/TolvaneApp.h"
 #include "app/TolvaneAppToolbox.h"
 #include "app/document/NewDocumentRequest.h"
+#include "app/document/SimulationDisplaySettings.h"
 #include "app/document/TolvaneCadDoc.h"
 #include "app/document/TolvaneSimulation.h"
 #include "app/document/job/AppJob.h"
@@ -14,6 +15,7 @@
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadLayerManager.h"
 #include "cad/gxSelectionList.h"
+#include "forms/toolpath/CSimulationForm.h"
 #include "forms/toolpath/ToolpathPosForm.h"
 #include "forms/toolpath/uiMachiningTemplateDialog.h"
 #include "forms/toolpath/uiProfileMachineForm.h"
@@ -32,6 +34,7 @@
 #include "model/rlfDrawableRelief.h"
 #include "support/AppTestHarness.h"
 #include "util/AppDefaults.h"
+#include "util/utAppFolders.h"
 #include "util/utAppServices.h"
 #include "view3d/gui/z3dGraphicsViewWidget.h"
 
@@ -39,6 +42,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMdiArea>
@@ -50,6 +54,7 @@
 #include <QtTest/QTest>
 
 #include <numbers>
+#include <set>
 
 namespace TolvaneApp3dViewTest {
 
@@ -249,6 +254,65 @@ TEST_F(App3dViewTest, SimulatedProfileShowsItsGrooveDarkerThanTheUntouchedTop) {
         darker += Brightness(pixelAt(x, 25)) < Brightness(top) - 30;
     EXPECT_GE(darker, count * 8 / 10);
     EXPECT_EQ(AppWorkingCount(), 0);
+}
+
+// The preview form over the material: a texture on the uncut top and each toolpath's cells in its
+// own colour, lit, in the 3D view's pixels.  With GRAVIX_FORM_SCREENSHOTS set, the window is saved
+// there.
+TEST_F(App3dViewTest, ThePreviewShowsTheTextureAndEachToolpathsColour) {
+    NewJob();
+    uiRegisterToolpathForms(App());
+    QImage picture(64, 64, QImage::Format_RGB32);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; ++x)
+            picture.setPixel(x, y, (x / 8) % 2 ? qRgb(222, 184, 135) : qRgb(160, 110, 60));
+    const QString woods = utGetBitmapTexturesFolder() + QStringLiteral("/01_Woods");
+    ASSERT_TRUE(QDir().mkpath(woods));
+    ASSERT_TRUE(picture.save(woods + QStringLiteral("/Oak.bmp")));
+    SimulationDisplaySettings& shading = GetAppShadingSettings();
+    shading.textureIndex = 2; // "   Oak" under "Woods"
+    shading.fillMode = 2;
+    shading.Save();
+    mcToolpathManager& toolpaths = GetAppToolpathManager();
+    ASSERT_TRUE(toolpaths.AddToolpath(SquareProfile()));
+    ASSERT_TRUE(toolpaths.AddToolpath(SquareProfile(45)));
+    const uint32_t colours[] = {0x000000FF, 0x00FF0000}; // red, blue
+    for (int i = 0; i < 2; ++i) {
+        toolpaths.GetToolpath(i)->SetPreviewColour(colours[i]);
+        toolpaths.GetToolpath(i)->SetPreviewColourSet(true);
+    }
+    ASSERT_TRUE(m_harness->Run(kSimulateToolpathsCommand));
+    Settle();
+    auto* form = dynamic_cast<CSimulationForm*>(Frame().ToolpathToolbox()->GetActiveForm());
+    ASSERT_NE(form, nullptr);
+    auto* previewAll = form->Item<QPushButton>(kIdSimulationPreviewAll);
+    QTest::mouseClick(previewAll, Qt::LeftButton);
+    ASSERT_TRUE(m_harness->Run(kZoomWorkpiece));
+    Settle();
+    z3dGraphicsViewWidget* view = App().Get3dView(false);
+    ASSERT_TRUE(App().Is3dViewActive());
+    const cmMeshModel& grid = App().GetTolvaneCadDoc()->GetSimulation()->Model();
+    const QImage image = view->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+    const auto pixelAt = [&](double x, double y) {
+        int px = 0, py = 0;
+        view->Camera().ProjectToScreen(gePoint3(x, y, grid.GetHeightAt(x, y) + grid.GetOriginZ()), px, py);
+        return image.pixel(px, py);
+    };
+    const QRgb red = pixelAt(10, 25), blue = pixelAt(55, 25), wood = pixelAt(30, 25);
+    EXPECT_GT(qRed(red), qBlue(red) + 40) << std::hex << red;
+    EXPECT_GT(qBlue(blue), qRed(blue) + 40) << std::hex << blue;
+    EXPECT_GT(qRed(wood), qBlue(wood) + 20) << "wood on the uncut top " << std::hex << wood;
+    std::set<QRgb> woodColours;
+    for (double x = 20; x <= 40; x += 0.5)
+        woodColours.insert(pixelAt(x, 25));
+    EXPECT_GT(woodColours.size(), 2u) << "the texture's stripes";
+    const QString folder = qEnvironmentVariable("GRAVIX_FORM_SCREENSHOTS");
+    if (!folder.isEmpty()) {
+        QDir().mkpath(folder);
+        Frame().grab().save(QDir(folder).filePath(QStringLiteral("simulation_preview.png")));
+        image.save(QDir(folder).filePath(QStringLiteral("simulation_view.png")));
+    }
+    EXPECT_TRUE(m_harness->Hooks().boxes.empty());
 }
 
 TEST_F(App3dViewTest, ComponentsOfAnOpenedJobShowInThe3dViewWithTheirModelingPlane) {

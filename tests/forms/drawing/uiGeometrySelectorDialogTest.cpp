@@ -121,4 +121,17 @@ TEST_F(VectorSelector, TheCommandIsGreyedWithoutTheDialogAndAddsWhatPassesOnClos
     EXPECT_FALSE(static_cast<const gxCadContour*>(document->Selection().GetHead())->IsClosed());
 }
 
+TEST_F(VectorSelector, TheAssociationBoxStartsFromTheFiltersFlagAndAnswersWhateverCloses) {
+    gxGeometryFilter filter(utJobContext::Millimetres());
+    filter.FilterUsed = true;
+    filter.SelectClosed = true; // the box is for a filter that selects something
+    uiGeometrySelectorDialog hidden(*document, filter, false);
+    EXPECT_FALSE(hidden.IsAssociated()) << "the command's run has no box";
+    uiGeometrySelectorDialog dialog(*document, filter, true);
+    EXPECT_TRUE(dialog.IsAssociated());
+    dialog.Item<QCheckBox>(kIdSelectorAssociate)->click();
+    dialog.reject();
+    EXPECT_FALSE(dialog.IsAssociated()) << "the box as left, whichever button closed";
+}
+
 } // namespace uiGeometrySelectorDialogTest

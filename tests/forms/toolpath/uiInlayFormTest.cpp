@@ -42,6 +42,23 @@ TEST_F(InlayForm, ItsCommandOpensItWithoutTheSteppedFemaleParts) {
     EXPECT_EQ(ActiveForm(), nullptr);
 }
 
+// The form draws its illustrations of the parts; the stepped pocket's stays hidden with its button.
+TEST_F(InlayForm, ItDrawsAPictureOfEachPartItOffers) {
+    uiInlayForm* form = Open();
+    ASSERT_NE(form, nullptr);
+    std::vector<QImage> drawn;
+    for (int id : {kIdInlayStraightPicture, kIdInlaySteppedPicture, kIdInlayPocketPicture,
+                   kIdInlaySteppedPocketPicture}) {
+        const utTaskPanelDlgImage* image = form->FindImage(id);
+        ASSERT_NE(image, nullptr) << id;
+        EXPECT_EQ(image->visible, id != kIdInlaySteppedPocketPicture) << id;
+        drawn.push_back(image->pixmap.toImage());
+        EXPECT_GT(PictureColourCount(drawn.back()), 3) << id;
+        for (size_t i = 0; i + 1 < drawn.size(); ++i)
+            EXPECT_NE(drawn[i], drawn.back()) << id;
+    }
+}
+
 TEST_F(InlayForm, TheProfileButtonsOpenTheProfileFormInTheirModes) {
     struct Case {
         int button;

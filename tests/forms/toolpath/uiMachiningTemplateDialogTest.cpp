@@ -5,6 +5,7 @@
 #include "app/document/job/AppJob.h"
 
 #include "forms/toolpath/ToolpathPosForm.h"
+#include "forms/toolpath/uiQuickEngraveDialog.h"
 #include "forms/tools/mcToolDatabaseDialog.h"
 #include "machining/mcMachineDataManager.h"
 #include "machining/mcToolDatabaseFile.h"
@@ -247,6 +248,53 @@ TEST_F(StrategyLifeCycle, SelectorSelectsWhatTheFilterTakesAndKeepsTheLink) {
     EXPECT_DOUBLE_EQ(form->GetFilter().ToolDia, 6.0) << "the form's 6 mm tool at its cut depth";
     document.selection.Clear();
     EXPECT_EQ(harness.Control<QLabel>(kIdSelectionMode)->text(), QStringLiteral("Manual"));
+}
+
+// The selector dialog opens on the form's filter with the link as it stands, and its association
+// box decides the link; with Ctrl held the filter applies without it.  The quick engrave form's
+// button runs the same way.
+TEST_F(StrategyLifeCycle, TheSelectorDialogsBoxDecidesTheLinkUnlessCtrlSkipsIt) {
+    struct Case {
+        bool quickEngrave, ctrl, ticked;
+        int dialogs;
+        const char* mode;
+    };
+    const Case cases[] = {{false, false, true, 1, "Automatic"},
+                          {false, false, false, 1, "Manual"},
+                          {false, true, false, 0, "Automatic"},
+                          {true, false, true, 1, "Automatic"},
+                          {true, true, false, 0, "Automatic"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.quickEngrave << c.ctrl << c.ticked);
+        int dialogs = 0;
+        bool openedLinked = false;
+        uiSetVectorSelectorDialog([&](gxGeometryFilter& filter) {
+            ++dialogs;
+            openedLinked = filter.FilterUsed;
+            filter.SelectClosed = true;
+            return c.ticked;
+        });
+        if (c.quickEngrave) {
+            document.Select(document.AddRectangle(10, 10, 30, 30));
+            ASSERT_TRUE(harness.Run(kQuickEngraveCommand));
+        } else {
+            ASSERT_NE(OpenWithSelection(), nullptr);
+        }
+        auto* form = dynamic_cast<uiMachiningTemplateDialog*>(ActiveForm());
+        gxGeometryFilter& filter = form ? form->GetFilter() : Active<uiQuickEngraveDialog>()->Filter();
+        filter.SelectClosed = true;
+        filter.FilterUsed = true;
+        if (c.ctrl)
+            harness.Hooks().keysDown = {VK_CONTROL};
+        Click(kIdSelectorButton);
+        harness.Hooks().keysDown.clear();
+        uiSetVectorSelectorDialog(nullptr);
+        EXPECT_EQ(dialogs, c.dialogs);
+        EXPECT_EQ(openedLinked, c.dialogs > 0);
+        EXPECT_EQ(harness.Control<QLabel>(kIdSelectionMode)->text(), QString::fromLatin1(c.mode));
+        EXPECT_EQ(filter.FilterUsed, QString::fromLatin1(c.mode) == QStringLiteral("Automatic"));
+        CloseForms();
+    }
 }
 
 TEST_F(StrategyLifeCycle, SelectorFindingNothingBreaksTheLinkAndKeepsTheSelection) {

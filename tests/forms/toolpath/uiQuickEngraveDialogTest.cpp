@@ -7,7 +7,10 @@
 #include "calc/calcQuickEngrave.h"
 #include "forms/toolpath/uiQuickEngraveDialog.h"
 #include "machining/mcPostProcessorList.h"
+#include "util/CSkinProgress.h"
 #include "util/gui/utUpDownButtons.h"
+#include "util/utBackgroundWork.h"
+#include "util/zdProgress.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -83,12 +86,44 @@ TEST_F(QuickEngraveForm, ItsCommandOpensItAndTheControlsFollowTheStyle) {
     EXPECT_TRUE(Enabled(kIdQuickCrossHatch));
     auto* cross = harness.Control<QCheckBox>(kIdQuickCrossHatch);
     QTest::mouseClick(cross, Qt::LeftButton, {}, QPoint(6, cross->height() / 2));
-    EXPECT_TRUE(harness.Control<QWidget>(kIdQuickCrossHatchPicture)->isVisibleTo(ActiveForm()));
-    EXPECT_FALSE(harness.Control<QWidget>(kIdQuickHatchPicture)->isVisibleTo(ActiveForm()));
+    EXPECT_TRUE(ActiveForm()->FindImage(kIdQuickCrossHatchPicture)->visible);
+    EXPECT_FALSE(ActiveForm()->FindImage(kIdQuickHatchPicture)->visible);
     auto* noseCone = harness.Control<QCheckBox>(kIdQuickUseNoseCone);
     QTest::mouseClick(noseCone, Qt::LeftButton, {}, QPoint(6, noseCone->height() / 2));
     EXPECT_TRUE(Enabled(kIdQuickNoseConeDepth));
     EXPECT_TRUE(Enabled(kIdQuickNoseConeSpin));
+}
+
+// Each style shows its own drawn picture, and only that one.
+TEST_F(QuickEngraveForm, EachStyleShowsItsPicture) {
+    uiQuickEngraveDialog* form = OpenWithEndMill();
+    ASSERT_NE(form, nullptr);
+    const int pictures[] = {kIdQuickOutlinePicture, kIdQuickOffsetPicture, kIdQuickHatchPicture,
+                            kIdQuickCrossHatchPicture};
+    std::vector<QImage> drawn;
+    for (int id : pictures) {
+        const utTaskPanelDlgImage* image = form->FindImage(id);
+        ASSERT_NE(image, nullptr) << id;
+        drawn.push_back(image->pixmap.toImage());
+        EXPECT_GT(PictureColourCount(drawn.back()), 3) << id;
+        for (size_t i = 0; i + 1 < drawn.size(); ++i)
+            EXPECT_NE(drawn[i], drawn.back()) << "the pictures of " << pictures[i] << " and " << id;
+    }
+    struct Step {
+        int click;
+        int shown;
+    };
+    for (const Step& step :
+         {Step{kIdQuickFill, kIdQuickOffsetPicture}, Step{kIdQuickHatch, kIdQuickHatchPicture},
+          Step{kIdQuickCrossHatch, kIdQuickCrossHatchPicture},
+          Step{kIdQuickOutline, kIdQuickOutlinePicture}}) {
+        if (step.click == kIdQuickCrossHatch)
+            Click(step.click);
+        else
+            ClickRadio(step.click);
+        for (int id : pictures)
+            EXPECT_EQ(form->FindImage(id)->visible, id == step.shown) << step.click << " " << id;
+    }
 }
 
 TEST_F(QuickEngraveForm, NoseConePassesStayWithinOneToAHundred) {
@@ -195,6 +230,54 @@ TEST_F(QuickEngraveForm, SavingAnotherToolpathIsRefused) {
     ASSERT_EQ(harness_hooks().boxes.size(), 1u);
     EXPECT_EQ(harness_hooks().boxes[0].text,
               QStringLiteral("ERROR: Selected toolpath is not Quick Engrave toolpath"));
+}
+
+// The engraving is calculated under the progress window with its Cancel button; a fill, whose
+// pocket passes take longest, is captioned "Calculating".
+TEST_F(QuickEngraveForm, TheCalculationRunsUnderAProgressWindowCaptionedForItsStyle) {
+    document.Select(document.AddRectangle(20, 20, 60, 40));
+    ASSERT_NE(OpenWithEndMill(), nullptr);
+    QString caption;
+    utBackgroundWork::SetWorkerStartHook([&caption] {
+        utBackgroundWork::OnGuiThread([&caption] {
+            caption = zdProgress::GetControl() ? zdProgress::GetControl()->GetPaneText() : QString();
+        });
+    });
+    Click(kIdQuickCalculate);
+    EXPECT_TRUE(caption.startsWith(QStringLiteral("Calculating toolpath"))) << caption.toStdString();
+    ClickRadio(kIdQuickFill);
+    Type(kIdQuickStepover, QStringLiteral("1"));
+    caption.clear();
+    Click(kIdQuickCalculate);
+    utBackgroundWork::SetWorkerStartHook(nullptr);
+    EXPECT_TRUE(caption.startsWith(QStringLiteral("Calculating")) &&
+                !caption.contains(QStringLiteral("toolpath")))
+        << caption.toStdString();
+    EXPECT_EQ(Count(), 1) << Boxes();
+}
+
+// A toolpath whose vectors a selector filter chose keeps that link when it is edited: the form
+// selects them again through the filter without taking that for a selection made by hand.
+TEST_F(QuickEngraveForm, EditingKeepsTheSelectorsLinkToTheToolpath) {
+    document.Select(document.AddRectangle(20, 20, 60, 40));
+    ASSERT_NE(OpenWithEndMill(), nullptr);
+    Click(kIdQuickCalculate);
+    ASSERT_EQ(Count(), 1) << Boxes();
+    CloseForms();
+    mcToolpath* made = GetAppToolpathManager().GetToolpath(0);
+    gxGeometryFilter filter(utJobContext::Millimetres());
+    filter.ReadParameters(made);
+    filter.SelectClosed = true;
+    filter.FilterUsed = true;
+    filter.WriteParameters(made);
+
+    ASSERT_EQ(EditToolpath(GetAppToolpathManager(), 0, calcAppEditingForms(), calcEditOptions{}),
+              calcEditOutcome::FormOpened);
+    harness.ProcessEvents();
+    ASSERT_NE(Active<uiQuickEngraveDialog>(), nullptr);
+    EXPECT_EQ(harness.Control<QLabel>(kIdQuickSelectionMode)->text(),
+              uiToolpathText(kTextSelectionAutomatic));
+    EXPECT_EQ(document.selection.GetCount(), 1);
 }
 
 } // namespace uiQuickEngraveDialogTest

@@ -1,0 +1,159 @@
+// The document's component commands: bake, split, component from the simulated cut, boundary
+// vectors, the composite's volume, and the menu ids it takes without doing anything.
+#include "app/document/TolvaneCadDoc.h"
+#include "app/document/TolvaneSimulation.h"
+#include "cad/umUndoRedoManager.h"
+#include "geometry/zdContour.h"
+#include "geometry/zdContourGroup.h"
+#include "import/trace/ImgBoundaryTracer.h"
+#include "import/trace/imgFitCurve.h"
+#include "model/TolvaneModelManager.h"
+#include "model/cmComponentMessages.h"
+#include "model/cmInstanceNode.h"
+#include "model/rlfDrawableRelief.h"
+#include "util/utAppServices.h"
+#include "util/utMessageBox.h"
+#include "util/utUiHooks.h"
+
+namespace {
+// Virtual-key codes of the modifier keys the commands read.
+constexpr int kShiftKey = 0x10;
+constexpr int kControlKey = 0x11;
+// Traced outlines smaller than this (square cells) are dropped.
+constexpr double kBoundaryMinimumArea = 2.0;
+constexpr double kBoundaryCornerLimit = 1.0;
+
+std::vector<GUID> SelectedComponents(const TolvaneModelManager& models) {
+    std::vector<GUID> ids;
+    models.GetSelectedNodeIds(ids, false);
+    models.SortIdsByTreeOrder(ids);
+    return ids;
+}
+} // namespace
+
+void TolvaneCadDoc::OnBakeComponents(int) {
+    const std::vector<GUID> ids = SelectedComponents(*m_models);
+    if (ids.empty())
+        return;
+    const bool keepSources = utIsKeyDown(kControlKey);
+    cmInstanceNode* baked = m_models->BakeComponents(ids, cmBakeOptions{true, true, !keepSources});
+    if (!baked)
+        return;
+    if (keepSources)
+        ClearSelection();
+    m_models->SelectNode(baked->GetId(), true);
+}
+
+void TolvaneCadDoc::OnSplitComponent(int) {
+    // One component (chosen in the tree) and one vector (the drawing's selection).
+    const std::vector<GUID> ids = SelectedComponents(*m_models);
+    std::unique_ptr<zdContourGroup> contours =
+        ids.size() == 1 && m_selection.GetCount() == 1 ? GetSelectionContours(nullptr, false) : nullptr;
+    if (!contours || contours->IsEmpty()) {
+        utMessageBox(cmComponentText(kCmInvalidSplitSelectionId), MB_OK);
+        return;
+    }
+    std::vector<const zdContour*> vectors;
+    for (const zdContour* contour : contours->Contours())
+        vectors.push_back(contour);
+    if (m_models->SplitComponent(ids.front(), vectors, GetDefaultTolerance() * kDocGroupedOpenToleranceFactor,
+                                 nullptr))
+        ClearSelection();
+}
+
+void TolvaneCadDoc::OnComponentFromPreview(int) {
+    if (IsAppWorking() || !m_simulation)
+        return;
+    std::unique_ptr<cmMeshModel> grid = m_simulation->Model().Clone(true);
+    if (!grid)
+        return;
+    const bool difference = utIsKeyDown(kControlKey);
+    const bool onComponents = !difference && utIsKeyDown(kShiftKey);
+    const rlfDrawableRelief* composite = m_models->GetCompositeModel();
+    if (difference || onComponents) {
+        for (int r = 0; r < grid->GetNY(); ++r)
+            for (int c = 0; c < grid->GetNX(); ++c) {
+                const float h = grid->At(c, r);
+                const float under = composite
+                                        ? composite->GetHeightAt(grid->GetOriginX() + c * grid->GetCellX(),
+                                                                 grid->GetOriginY() + r * grid->GetCellY())
+                                        : kCmNoHeight;
+                if (IsUnsetHeight(under))
+                    grid->SetHeight(c, r, kCmNoHeight);
+                else if (difference && !IsUnsetHeight(h))
+                    grid->SetHeight(c, r, h - under);
+            }
+    }
+    const float base = float(m_models->GetModelingPlaneHeight());
+    for (int r = 0; r < grid->GetNY(); ++r)
+        for (int c = 0; c < grid->GetNX(); ++c)
+            if (!IsUnsetHeight(grid->At(c, r)))
+                grid->SetHeight(c, r, grid->At(c, r) - base);
+    cmCreateComponentOptions options;
+    options.name = cmComponentText(kCmToolpathPreviewNameId);
+    m_models->CreateComponent(*grid, options);
+}
+
+void TolvaneCadDoc::OnUpdateComponentFromPreview(CommandUpdate& update) {
+    update.Enable(!IsAppWorking() && m_simulation != nullptr);
+}
+
+void TolvaneCadDoc::OnComponentBoundary(int) {
+    std::vector<cmObjectNode*> nodes;
+    m_models->GetSelectedNodes(nodes, false);
+    if (nodes.empty()) {
+        utMessageBox(cmComponentText(kCmNoComponentsSelectedId), MB_OK);
+        return;
+    }
+    rlfDrawableRelief* working = m_models->GetWorkingModelDrawable();
+    if (!working)
+        return;
+    // The selected components alone, as a one-bit picture of the working model's cells.
+    for (cmObjectNode* node : nodes)
+        node->SetMarked(true);
+    working->FillHeights(kCmNoHeight);
+    m_models->RenderCompositeModel();
+    m_models->ClearMarks();
+    imgIndexedImage image(working->GetNX(), working->GetNY());
+    for (int r = 0; r < working->GetNY(); ++r)
+        for (int c = 0; c < working->GetNX(); ++c)
+            image.Set(c, r, IsUnsetHeight(working->At(c, r)) ? 0 : 1);
+    working->FillHeights(kCmNoHeight);
+    ImgBoundaryTracer tracer(image, false);
+    imgTraceSettings settings;
+    settings.SetCornerLimit(kBoundaryCornerLimit);
+    // Pixel corners to job coordinates: pixel c covers the cell whose point is origin + c cells.
+    const geMatrix3 place = TranslationMatrix2D({working->GetOriginX() - 0.5 * working->GetCellX(),
+                                                 working->GetOriginY() - 0.5 * working->GetCellY()}) *
+                            ScalingMatrix2D({double(working->GetCellX()), double(working->GetCellY())});
+    auto group = std::make_unique<zdContourGroup>();
+    for (const auto& boundary : tracer.TraceColour(1, kBoundaryMinimumArea, nullptr)) {
+        if (boundary->IsHole())
+            continue;
+        std::unique_ptr<zdContour> contour = ImgBoundaryToContour(*boundary, settings, IsJobInMM());
+        if (contour && contour->Transform(place))
+            group->AddTail(std::move(contour));
+    }
+    if (group->IsEmpty())
+        return;
+    TolvaneAddContourOptions options;
+    options.asGroup = group->Count() > 1;
+    options.undoDescriptionId = kCmCreateBoundaryId;
+    AddContourGroup(std::move(group), options);
+    RedrawDrawingView(true);
+}
+
+void TolvaneCadDoc::OnComponentVolume(int) {
+    const rlfDrawableRelief* composite = m_models->GetCompositeModel();
+    if (!composite)
+        return;
+    utMessageBox(QString::asprintf("The approximate volume of the composite model is %4.4f %s",
+                                   composite->ComputeVolume(), IsJobInMM() ? "cubic mm" : "cubic inches"),
+                 MB_OK);
+}
+
+void TolvaneCadDoc::OnIgnoredComponentCommand(int) {}
+
+void TolvaneCadDoc::OnUpdateIgnoredComponentCommand(CommandUpdate& update) {
+    update.Enable(!IsAppWorking());
+}

@@ -1,0 +1,292 @@
+#include "app/document/TolvaneSimulationShading.h"
+
+#include "import/ioPictureReader.h"
+#include "machining/mcToolpath.h"
+#include "machining/mcToolpathManager.h"
+#include "model/cmMeshModel.h"
+#include "model/z3dTextureImage.h"
+#include "util/utDiagnostics.h"
+#include "util/utFloodFillGrid.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace {
+constexpr const char* kSolidColourEntry = "Use Solid Color";
+constexpr const char* kNoTexturesText = "<h2><font color='maroon'>ERROR</font></h2>\n\nNo shading textures "
+                                        "were loaded from path ...\n\n<b>%1</b>\n\n"
+                                        "Reinstalling the application should resolve this problem";
+constexpr int kFirstTextureIndex = 2;
+constexpr uint32_t kColourBits = 0x00FFFFFF;
+
+bool ByNameIgnoringCase(const QString& a, const QString& b) {
+    return a.compare(b, Qt::CaseInsensitive) < 0;
+}
+
+// A folder's name as a heading: leading digits and underscores dropped ("01_Woods" is "Woods").
+QString HeadingOf(const QString& folder) {
+    QString name = QFileInfo(folder).fileName();
+    qsizetype skip = 0;
+    while (skip < name.size() && (name[skip] == QLatin1Char('_') || name[skip].isDigit()))
+        ++skip;
+    return name.mid(skip);
+}
+
+// The picture with one pixel per cell of an nx x ny grid, sampled as the surface lays it on.
+std::unique_ptr<z3dTextureImage> ReadTexture(const QString& path, int nx, int ny) {
+    std::optional<gxPicture> picture = ioReadPicture(path);
+    if (!picture || picture->width < 1 || picture->height < 1)
+        return nullptr;
+    z3dTextureImage file(picture->width, picture->height);
+    if (!file.HasImage())
+        return nullptr;
+    const int samples = picture->grey ? 1 : 3;
+    for (int y = 0; y < picture->height; ++y)
+        for (int x = 0; x < picture->width; ++x) {
+            const uint8_t* p =
+                picture->pixels.data() + (size_t(y) * size_t(picture->width) + size_t(x)) * samples;
+            const uint32_t colour = samples == 1
+                                        ? (uint32_t(p[0]) * 0x010101u)
+                                        : (uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16);
+            file.SetPixelColour(x, picture->height - 1 - y, colour); // the image is bottom-up
+        }
+    file.SetGridSize(nx, ny);
+    auto grid = std::make_unique<z3dTextureImage>(nx, ny);
+    if (!grid->HasImage() || !file.ResampleInto(grid.get()))
+        return nullptr;
+    return grid;
+}
+} // namespace
+
+bool TolvaneTextureList::Load(const QString& rootFolder, utDiagnosticSink& sink) {
+    if (!names.isEmpty())
+        return true;
+    names << QString::fromLatin1(kSolidColourEntry);
+    paths << QString();
+    const QString rootName = QFileInfo(rootFolder).fileName();
+    QStringList folders{rootFolder};
+    QDirIterator below(rootFolder, QDir::Dirs | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (below.hasNext())
+        folders << below.next();
+    std::stable_sort(folders.begin() + 1, folders.end(), ByNameIgnoringCase);
+    const QStringList patterns{QStringLiteral("*.jpg"), QStringLiteral("*.bmp"), QStringLiteral("*.tif"),
+                               QStringLiteral("*.tiff")};
+    for (const QString& folder : folders) {
+        QDir dir(folder);
+        dir.setNameFilters(patterns);
+        dir.setFilter(QDir::Files);
+        QStringList files = dir.entryList();
+        if (files.isEmpty())
+            continue;
+        std::stable_sort(files.begin(), files.end(), ByNameIgnoringCase);
+        QString indent;
+        const QString heading = HeadingOf(folder);
+        if (folder != rootFolder && heading.compare(rootName, Qt::CaseInsensitive) != 0) {
+            names << heading;
+            paths << QString();
+            indent = QString::fromLatin1(kIndent);
+        }
+        for (const QString& file : files) {
+            names << indent + QFileInfo(file).completeBaseName();
+            paths << dir.filePath(file);
+        }
+    }
+    if (names.size() >= 2)
+        return true;
+    const QString text = QString::fromLatin1(kNoTexturesText).arg(rootFolder.toHtmlEscaped());
+    sink.Report({"NoShadingTextures", {rootFolder}, text, MB_OK});
+    return false;
+}
+
+QString TolvaneTextureList::PathOf(int index) const {
+    return index > 0 && index < paths.size() ? paths[index] : QString();
+}
+
+int TolvaneTextureList::Find(const QString& name) const {
+    const QString wanted = name.trimmed();
+    if (wanted.isEmpty())
+        return -1;
+    for (int i = 0; i < names.size(); ++i)
+        if (names[i].trimmed().compare(wanted, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+int TolvaneTextureList::FindOrDefault(const QString& name) const {
+    if (name.trimmed().isEmpty())
+        return 0;
+    const int found = Find(name);
+    return found < 0 ? kFirstTextureIndex : found;
+}
+
+int TolvaneTextureList::ValidIndex(int index) const {
+    if (index >= 0 && index < Count())
+        return index;
+    return kFirstTextureIndex < Count() ? kFirstTextureIndex : 0;
+}
+
+TolvaneSimulationShading::TolvaneSimulationShading() = default;
+TolvaneSimulationShading::~TolvaneSimulationShading() = default;
+
+bool TolvaneSimulationShading::Create(int nx, int ny, const SimulationDisplaySettings& settings,
+                                      const mcToolpathManager& toolpaths) {
+    Release();
+    auto image = std::make_unique<z3dTextureImage>(nx, ny);
+    if (!image->HasImage())
+        return false;
+    auto cuts = std::make_unique<utFloodFillGrid>(nx, ny);
+    if (!cuts->IsAllocated())
+        return false;
+    m_image = std::move(image);
+    m_cuts = std::move(cuts);
+    return PaintMaterialColours(settings, toolpaths, false);
+}
+
+void TolvaneSimulationShading::Release() {
+    m_image.reset();
+    m_cuts.reset();
+}
+
+void TolvaneSimulationShading::ClearCuts() {
+    if (m_cuts)
+        m_cuts->Clear();
+}
+
+bool TolvaneSimulationShading::MarkCutCells(const cmMeshModel* before, const cmMeshModel* after, int slot) {
+    if (!before || !after || !m_cuts || !before->IsSameGrid(*after) || after->GetNX() != m_cuts->GetWidth() ||
+        after->GetNY() != m_cuts->GetHeight() || !before->Heights() || !after->Heights())
+        return false;
+    const size_t count = size_t(after->GetNX()) * size_t(after->GetNY());
+    const float* was = before->Heights();
+    const float* now = after->Heights();
+    uint8_t* cells = m_cuts->Cells();
+    for (size_t i = 0; i < count; ++i)
+        if (std::fabs(was[i] - now[i]) > kCutHeightChange)
+            cells[i] = uint8_t(slot);
+    return true;
+}
+
+const z3dTextureImage* TolvaneSimulationShading::MaterialTexture(const SimulationDisplaySettings& settings,
+                                                                 bool& failed) {
+    failed = false;
+    const QString path = m_textures.PathOf(settings.textureIndex);
+    if (settings.textureIndex == 0 || path.isEmpty())
+        return nullptr; // the solid colour (also while no texture list is loaded)
+    const QDateTime time = QFileInfo(path).lastModified();
+    if (m_material && m_materialPath == path && m_materialTime == time &&
+        m_material->GetWidth() == m_image->GetWidth() && m_material->GetHeight() == m_image->GetHeight())
+        return m_material.get();
+    m_material = ReadTexture(path, m_image->GetWidth(), m_image->GetHeight());
+    m_materialPath = path;
+    m_materialTime = time;
+    failed = !m_material;
+    return m_material.get();
+}
+
+uint32_t TolvaneSimulationShading::MaterialAt(const z3dTextureImage* texture, uint32_t solid, int x,
+                                              int y) const {
+    return texture ? texture->PixelColour(x, y) : solid;
+}
+
+bool TolvaneSimulationShading::PaintMaterialColours(const SimulationDisplaySettings& settings,
+                                                    const mcToolpathManager& toolpaths,
+                                                    bool onlyMaterialCells) {
+    if (!m_image || !m_cuts)
+        return false;
+    bool failed = false;
+    const z3dTextureImage* texture = MaterialTexture(settings, failed);
+    if (failed)
+        return false;
+    const uint32_t solid = settings.materialColour & kColourBits;
+    if (!onlyMaterialCells && !texture) {
+        m_image->Fill(solid);
+        return true;
+    }
+    // With a texture the cells of toolpaths without their own colour show the material too.
+    std::array<bool, mcToolpathManager::kSlotCount> material{};
+    material[0] = true;
+    if (texture)
+        for (int i = 0; i < toolpaths.GetCount(); ++i)
+            if (const mcToolpath* t = toolpaths.GetToolpath(i); t && !t->IsPreviewColourSet())
+                material[size_t(t->GetPreviewSlot() & 0xFF)] = true;
+    const int nx = m_cuts->GetWidth();
+    for (int y = 0; y < m_cuts->GetHeight(); ++y)
+        for (int x = 0; x < nx; ++x)
+            if (!onlyMaterialCells || material[m_cuts->At(x, y)])
+                m_image->SetPixelColour(x, y, MaterialAt(texture, solid, x, y));
+    return true;
+}
+
+bool TolvaneSimulationShading::PaintSlot(int slot, uint32_t colour, bool hasOwnColour,
+                                         const SimulationDisplaySettings& settings) {
+    if (!m_image || !m_cuts || slot <= 0 || slot >= mcToolpathManager::kSlotCount)
+        return false;
+    if (!hasOwnColour)
+        return PaintSlotWithMaterial(slot, settings);
+    const size_t count = size_t(m_cuts->GetWidth()) * size_t(m_cuts->GetHeight());
+    const uint8_t* cells = m_cuts->Cells();
+    const int nx = m_cuts->GetWidth();
+    for (size_t i = 0; i < count; ++i)
+        if (cells[i] == slot)
+            m_image->SetPixelColour(int(i % size_t(nx)), int(i / size_t(nx)), colour & kColourBits);
+    return true;
+}
+
+bool TolvaneSimulationShading::PaintSlotWithMaterial(int slot, const SimulationDisplaySettings& settings) {
+    if (!m_image || !m_cuts || slot <= 0 || slot >= mcToolpathManager::kSlotCount)
+        return false;
+    bool failed = false;
+    const z3dTextureImage* texture = MaterialTexture(settings, failed);
+    if (failed)
+        return false;
+    const uint32_t solid = settings.materialColour & kColourBits;
+    for (int y = 0; y < m_cuts->GetHeight(); ++y)
+        for (int x = 0; x < m_cuts->GetWidth(); ++x)
+            if (m_cuts->At(x, y) == slot)
+                m_image->SetPixelColour(x, y, MaterialAt(texture, solid, x, y));
+    return true;
+}
+
+bool TolvaneSimulationShading::PaintByToolpathColours(const SimulationDisplaySettings& settings,
+                                                      const mcToolpathManager& toolpaths) {
+    if (!m_image || !m_cuts)
+        return false;
+    bool failed = false;
+    const z3dTextureImage* texture = MaterialTexture(settings, failed);
+    if (failed)
+        return false;
+    struct SlotShade {
+        bool used = false;
+        bool noOwnColour = false;
+        uint32_t colour = 0;
+    };
+    std::array<SlotShade, mcToolpathManager::kSlotCount> shades{};
+    for (int i = 0; i < toolpaths.GetCount(); ++i)
+        if (const mcToolpath* t = toolpaths.GetToolpath(i)) {
+            SlotShade& shade = shades[size_t(t->GetPreviewSlot() & 0xFF)];
+            shade = {true, !t->IsPreviewColourSet(), t->GetPreviewColour()};
+        }
+    const uint32_t solid = settings.materialColour & kColourBits;
+    for (int y = 0; y < m_cuts->GetHeight(); ++y)
+        for (int x = 0; x < m_cuts->GetWidth(); ++x) {
+            uint8_t& slot = m_cuts->At(x, y);
+            const SlotShade& shade = shades[slot];
+            if (slot == 0 || shade.noOwnColour)
+                m_image->SetPixelColour(x, y, MaterialAt(texture, solid, x, y));
+            else if (shade.used)
+                m_image->SetPixelColour(x, y, shade.colour & kColourBits);
+            else
+                slot = 0; // its toolpath is gone: uncut, shown as material from the next paint on
+        }
+    return true;
+}
+
+TolvaneSimulationShading& GetAppSimulationShading() {
+    static TolvaneSimulationShading shading;
+    return shading;
+}

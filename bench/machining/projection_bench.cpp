@@ -1,0 +1,125 @@
+// Draping raster lines over a relief with a 6 mm ball nose: the projector (the prepared cutter's
+// drop onto the grid, then thinning) against a plain drop-cutter of our own that lowers the ball
+// onto every grid cell under it at every sample, with no acceleration.  Both read the same
+// surface at the same sample points (one per cell along every line) in one run; the counter
+// points_per_second compares them.  Goal: the projector at least 20x the plain drop-cutter.
+#include "geometry/zdContour.h"
+#include "machining/mcBallNoseTool.h"
+#include "machining/mcHeightGrid.h"
+#include "machining/mcToolpathProjector.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+constexpr int kCells = 1000;     // a side
+constexpr float kCell = 0.1f;    // mm: a 100 x 100 mm relief
+constexpr double kLineGap = 2.0; // mm between raster lines
+constexpr double kRadius = 3.0;  // mm
+
+// A relief 30 mm deep of crossing waves, on a plain array.
+class ReliefGrid : public mcHeightGrid {
+public:
+    ReliefGrid() {
+        m_heights.Allocate(kCells, kCells);
+        for (int j = 0; j < kCells; ++j)
+            for (int i = 0; i < kCells; ++i)
+                m_heights.At(i, j) = float(15.0 + 7.5 * std::sin(i * 0.013) + 7.5 * std::cos(j * 0.021));
+    }
+    utFloatGrid& GetHeightArray() override { return m_heights; }
+    const utFloatGrid& GetHeightArray() const override { return m_heights; }
+    mcHeightGridFrame GetFrame() const override { return {0.0f, 0.0f, -30.0f, kCell, kCell}; }
+    bool GetHeightRange(float& low, float& high) override { return ComputeHeightRange(low, high); }
+    bool ComputeHeightRange(float& low, float& high) const override {
+        low = 0.0f;
+        high = 30.0f;
+        return true;
+    }
+    float GetHeightAt(double x, double y) const override {
+        const int i = int(std::floor(x / kCell)), j = int(std::floor(y / kCell));
+        return i < 0 || j < 0 || i >= kCells || j >= kCells ? utFloatGrid::kNoHeight : m_heights.At(i, j);
+    }
+    void InvalidateHeightRange() override {}
+
+private:
+    utFloatGrid m_heights;
+};
+
+ReliefGrid& Relief() {
+    static ReliefGrid grid;
+    return grid;
+}
+
+std::vector<std::vector<gePoint2>> Lines() {
+    std::vector<std::vector<gePoint2>> lines;
+    for (double y = kLineGap / 2; y < kCells * kCell; y += kLineGap)
+        lines.push_back({gePoint2(0.05, y), gePoint2(kCells * kCell - 0.05, y)});
+    return lines;
+}
+
+mcToolData BallData() {
+    mcToolData data;
+    data.InMM = true;
+    data.ToolDia = 2 * kRadius;
+    data.Stepdown = 2;
+    data.Stepover = 1;
+    return data;
+}
+
+void BM_ProjectorDrapesLines(benchmark::State& state) {
+    ReliefGrid& grid = Relief();
+    const mcBallNoseTool ball(BallData());
+    const auto lines = Lines();
+    long long samples = 0;
+    for (auto _ : state) {
+        mcToolpathProjector projector;
+        mcProjectorSetup setup;
+        setup.everywhere = true;
+        projector.Initialise(&ball, &grid, setup);
+        for (const auto& line : lines)
+            benchmark::DoNotOptimize(projector.ProjectPoints2D(line.data(), 2, {true, 0.01, 40.0}));
+        samples += projector.GetSampleCount();
+    }
+    state.counters["points_per_second"] = benchmark::Counter(double(samples), benchmark::Counter::kIsRate);
+}
+
+// The yardstick: the ball lowered onto every cell within its radius of each sample.
+void BM_PlainDropCutter(benchmark::State& state) {
+    const ReliefGrid& grid = Relief();
+    const utFloatGrid& h = grid.GetHeightArray();
+    const auto lines = Lines();
+    const int reach = int(std::ceil(kRadius / kCell));
+    long long samples = 0;
+    for (auto _ : state) {
+        double sum = 0.0;
+        for (const auto& line : lines) {
+            const double length = line[1].x - line[0].x;
+            const int n = int(std::lround(length / kCell));
+            for (int s = 0; s <= n; ++s) {
+                const double x = line[0].x + length * s / n, y = line[0].y;
+                const int ci = int(std::floor(x / kCell)), cj = int(std::floor(y / kCell));
+                float tip = -1e30f;
+                for (int j = std::max(0, cj - reach); j <= std::min(kCells - 1, cj + reach); ++j)
+                    for (int i = std::max(0, ci - reach); i <= std::min(kCells - 1, ci + reach); ++i) {
+                        const double dx = i * kCell - x, dy = j * kCell - y, d2 = dx * dx + dy * dy;
+                        if (d2 > kRadius * kRadius)
+                            continue;
+                        tip =
+                            std::max(tip, float(h.At(i, j) - (kRadius - std::sqrt(kRadius * kRadius - d2))));
+                    }
+                sum += tip;
+                ++samples;
+            }
+        }
+        benchmark::DoNotOptimize(sum);
+    }
+    state.counters["points_per_second"] = benchmark::Counter(double(samples), benchmark::Counter::kIsRate);
+}
+
+} // namespace
+
+BENCHMARK(BM_ProjectorDrapesLines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainDropCutter)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,337 @@
+#include "machining/mcToolpathProjector.h"
+
+#include "geometry/zdContour.h"
+#include "geometry/zdContourGroup.h"
+#include "machining/mcContourGroupToolpath.h"
+#include "machining/mcHeightGrid.h"
+#include "machining/mcMaterialBlock.h"
+#include "machining/mcPocketGenerator.h"
+#include "machining/mcTool.h"
+#include "machining/mcToolCutter.h"
+#include "machining/mcToolpath.h"
+#include "machining/mcToolpathProjectorPostProcessor.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// A turn sharper than about 42.3 degrees ends a run: |u + v|^2 of the two unit directions.
+constexpr double kStraightEnoughSquared = 3.48;
+
+double DistanceSquaredToSegment(const gePoint3& p, const gePoint3& a, const gePoint3& b) {
+    const double dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
+    const double length2 = dx * dx + dy * dy + dz * dz;
+    double t = 0.0;
+    if (length2 > 0.0)
+        t = std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy + (p.z - a.z) * dz) / length2, 0.0, 1.0);
+    const double ex = a.x + t * dx - p.x, ey = a.y + t * dy - p.y, ez = a.z + t * dz - p.z;
+    return ex * ex + ey * ey + ez * ez;
+}
+
+double DistanceSquared(const gePoint3& a, const gePoint3& b) {
+    return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z);
+}
+
+bool PointRunFits(const std::vector<gePoint3>& p, size_t a, size_t b, double tolerance2) {
+    if (b - a + 1 <= 2)
+        return true;
+    const gePoint3& A = p[a];
+    const gePoint3& B = p[b];
+    const gePoint3& C = p[b - 1];
+    if (DistanceSquared(C, A) > 1e-10 && DistanceSquared(C, B) > 1e-10) {
+        const double lu = std::sqrt(DistanceSquared(C, A)), lv = std::sqrt(DistanceSquared(B, C));
+        const double sx = (C.x - A.x) / lu + (B.x - C.x) / lv;
+        const double sy = (C.y - A.y) / lu + (B.y - C.y) / lv;
+        const double sz = (C.z - A.z) / lu + (B.z - C.z) / lv;
+        if (sx * sx + sy * sy + sz * sz < kStraightEnoughSquared)
+            return false;
+    }
+    for (size_t k = a + 1; k < b; ++k)
+        if (DistanceSquaredToSegment(p[k], A, B) > tolerance2)
+            return false;
+    return true;
+}
+
+} // namespace
+
+std::vector<gePoint3> SimplifyPointChain(const std::vector<gePoint3>& points, double tolerance) {
+    std::vector<gePoint3> out;
+    if (points.empty())
+        return out;
+    out.push_back(points.front());
+    const double tolerance2 = tolerance * tolerance;
+    size_t anchor = 0;
+    for (size_t j = 1; j < points.size(); ++j) {
+        if (!PointRunFits(points, anchor, j, tolerance2)) {
+            out.push_back(points[j - 1]);
+            anchor = j - 1;
+        }
+    }
+    if (points.size() > 1)
+        out.push_back(points.back());
+    return out;
+}
+
+mcToolpathProjector::mcToolpathProjector() = default;
+
+mcToolpathProjector::~mcToolpathProjector() {
+    Clear();
+}
+
+bool mcToolpathProjector::Initialise(const mcTool* tool, mcHeightGrid* grid, const mcProjectorSetup& setup) {
+    Clear();
+    m_setup = setup;
+    if (!tool || !grid || !grid->GetHeightArray().IsAllocated())
+        return false;
+    m_grid = grid;
+    const mcHeightGridFrame f = grid->GetFrame();
+    const utFloatGrid& heights = grid->GetHeightArray();
+    m_box = geBox2(gePoint2(f.originX, f.originY), gePoint2(f.originX + heights.GetNX() * double(f.cellX),
+                                                            f.originY + heights.GetNY() * double(f.cellY)));
+    m_originZ = f.originZ;
+    m_tool = tool->Clone(setup.inMM);
+    if (m_tool) {
+        m_cutter = std::make_unique<mcToolCutter>(*m_tool);
+        if (!m_cutter->PrepareCutting(*grid, nullptr, setup.inMM, setup.outsideHeight))
+            m_cutter.reset();
+        else
+            m_drop.Prepare(*m_cutter, *grid, *m_tool);
+    }
+    SetProgressTotal(0.0);
+    return true;
+}
+
+void mcToolpathProjector::Clear() {
+    if (m_cutter)
+        m_cutter->ReleaseSimulationData();
+    m_drop = mcDropAccelerator();
+    m_cutter.reset();
+    m_tool.reset();
+    m_grid = nullptr;
+    m_box = geBox2();
+    m_cancelled = false;
+    m_samples = 0;
+}
+
+float mcToolpathProjector::MeshHeightAt(const gePoint2& q) const {
+    const mcHeightGridFrame f = m_grid->GetFrame();
+    const utFloatGrid& heights = m_grid->GetHeightArray();
+    const double column = std::floor((q.x - f.originX) / f.cellX);
+    const double row = std::floor((q.y - f.originY) / f.cellY);
+    if (column < 0.0 || row < 0.0 || column >= heights.GetNX() || row >= heights.GetNY())
+        return m_setup.liftOutside ? kNoSurface : -m_originZ;
+    const float h = heights.At(int(column), int(row));
+    if (h == utFloatGrid::kNoHeight)
+        return m_setup.liftOutside ? kNoSurface : 0.0f;
+    return h;
+}
+
+float mcToolpathProjector::HeightAt(const gePoint2& q, bool useToolShape) const {
+    if (!m_grid)
+        return kNoSurface;
+    ++m_samples;
+    if (!useToolShape)
+        return MeshHeightAt(q);
+    if (!m_cutter)
+        return kNoSurface;
+    const float tip = m_drop.Drop({float(q.x), float(q.y), 0.0f}, !m_setup.liftOutside);
+    return tip == utFloatGrid::kNoHeight ? kNoSurface : tip - m_originZ;
+}
+
+void mcToolpathProjector::SetProgressTotal(double length) {
+    m_progressDone = 0.0;
+    m_progressTotal = length > 0.0 && m_setup.progress ? length : 0.0;
+    m_threshold = m_progressTotal / 100.0;
+}
+
+bool mcToolpathProjector::AddProgress(const gePoint2& from, const gePoint2& to) {
+    if (!m_setup.progress || m_progressTotal <= 0.0)
+        return true;
+    m_progressDone += std::hypot(to.x - from.x, to.y - from.y);
+    if (m_progressDone < m_threshold)
+        return true;
+    const int percent = int(m_progressDone / m_progressTotal * 100.0);
+    m_threshold = m_progressTotal * (percent + 1) / 100.0;
+    if (!m_setup.progress(percent))
+        m_cancelled = true;
+    return !m_cancelled;
+}
+
+std::unique_ptr<zdContour> mcToolpathProjector::Drape(const gePoint3* points, int count,
+                                                      const mcDrapeOptions& options) {
+    if (!m_grid || count < 1 || !points || options.tolerance <= 0.0)
+        return nullptr;
+    if (options.useToolShape && !m_cutter)
+        return nullptr;
+    const mcHeightGridFrame f = m_grid->GetFrame();
+    const double step = f.AverageCellSize();
+    std::vector<gePoint3> out;
+    out.reserve(size_t(count) * 2);
+    bool lastOn = false;
+    gePoint2 lastOnXY;
+    // The draped Z of a sample, or false when it is off the model.
+    auto sample = [&](const gePoint2& q, double depth, double& z) {
+        if (!m_setup.everywhere && !m_box.IsInsideOrOn(q, 0.0))
+            return false;
+        const float h = HeightAt(q, options.useToolShape);
+        if (h == kNoSurface)
+            return false;
+        z = h + double(m_originZ) + options.offset + depth;
+        if (z < options.floorZ)
+            z = options.floorZ;
+        return z != kNoSurface;
+    };
+    auto visit = [&](const gePoint2& q, double depth) {
+        double z = 0.0;
+        if (sample(q, depth, z)) {
+            if (!lastOn && !out.empty())
+                out.emplace_back(q.x, q.y, options.liftZ);
+            out.emplace_back(q.x, q.y, z);
+            lastOn = true;
+            lastOnXY = q;
+        } else if (lastOn) {
+            out.emplace_back(lastOnXY.x, lastOnXY.y, options.liftZ);
+            lastOn = false;
+        }
+    };
+
+    {
+        const gePoint2 q(points[0].x, points[0].y);
+        double z = 0.0;
+        if (sample(q, points[0].z, z)) {
+            out.emplace_back(q.x, q.y, z);
+            lastOn = true;
+            lastOnXY = q;
+        } else {
+            out.emplace_back(q.x, q.y, options.liftZ);
+        }
+    }
+    for (int k = 1; k < count; ++k) {
+        const gePoint3& a = points[k - 1];
+        const gePoint3& b = points[k];
+        const double length = std::hypot(b.x - a.x, b.y - a.y);
+        int n = 1;
+        if (length > 1e-8) {
+            n = int(length / step);
+            if (length - n * step > step / 2.0)
+                ++n;
+            n = std::max(n, 1);
+        }
+        for (int j = 1; j < n; ++j) {
+            const double t = double(j) / n;
+            visit(gePoint2(a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)), a.z + t * (b.z - a.z));
+        }
+        visit(gePoint2(b.x, b.y), b.z);
+        if (!AddProgress(gePoint2(a.x, a.y), gePoint2(b.x, b.y)))
+            return nullptr;
+    }
+    if (count == 1 && out.size() == 1)
+        out.push_back(out.front()); // a single point stays a (zero-length) contour of it
+    if (out.size() < 2)
+        return nullptr;
+    std::vector<gePoint3> kept = SimplifyPointChain(out, options.tolerance);
+    // A level first span at the lift height only climbs back down: drop it.
+    if (kept.size() >= 2 && std::fabs(kept[0].z - kept[1].z) < 1e-4 &&
+        std::fabs(kept[0].z - options.liftZ) < 1e-4)
+        kept.erase(kept.begin());
+    if (kept.size() < 2 && count > 1)
+        return nullptr;
+    auto contour = std::make_unique<zdContour>(m_setup.inMM ? 0.001 : 0.00004);
+    if (!contour->StartAt(kept.front()))
+        return nullptr;
+    for (size_t i = 1; i < kept.size(); ++i) {
+        if (DistanceSquared(kept[i], kept[i - 1]) <= 0.0)
+            continue;
+        if (!contour->LineTo(kept[i]))
+            return nullptr;
+    }
+    if (contour->IsEmpty() && count > 1)
+        return nullptr;
+    return contour;
+}
+
+std::unique_ptr<zdContour> mcToolpathProjector::ProjectPoints(const gePoint3* points, int count,
+                                                              const mcDrapeOptions& options) {
+    return Drape(points, count, options);
+}
+
+std::unique_ptr<zdContour> mcToolpathProjector::ProjectPoints2D(const gePoint2* points, int count,
+                                                                const mcDrapeOptions& options) {
+    if (count < 2 || !points)
+        return nullptr;
+    std::vector<gePoint3> flat;
+    flat.reserve(size_t(count));
+    for (int i = 0; i < count; ++i)
+        flat.emplace_back(points[i].x, points[i].y, 0.0);
+    return Drape(flat.data(), count, options);
+}
+
+std::unique_ptr<zdContourGroup> mcToolpathProjector::ProjectContourGroup(const zdContourGroup& group,
+                                                                         const mcDrapeOptions& options) {
+    if (!m_grid || group.IsEmpty() || options.tolerance <= 0.0)
+        return nullptr;
+    std::vector<std::vector<gePoint2>> polygons;
+    double length = 0.0;
+    for (const zdContour* contour : group.Contours()) {
+        std::vector<gePoint2> polygon;
+        const int n = contour->GetPolygon(polygon, options.tolerance);
+        if (n > 1) {
+            polygon.resize(size_t(n));
+            for (size_t i = 1; i < polygon.size(); ++i)
+                length += std::hypot(polygon[i].x - polygon[i - 1].x, polygon[i].y - polygon[i - 1].y);
+            polygons.push_back(std::move(polygon));
+        }
+    }
+    SetProgressTotal(length);
+    auto out = std::make_unique<zdContourGroup>(true);
+    for (const std::vector<gePoint2>& polygon : polygons) {
+        std::unique_ptr<zdContour> draped = ProjectPoints2D(polygon.data(), int(polygon.size()), options);
+        if (!draped && WasCancelled())
+            return nullptr;
+        if (draped)
+            out->AddTail(std::move(draped));
+    }
+    if (out->IsEmpty())
+        return nullptr;
+    return out;
+}
+
+std::unique_ptr<mcContourGroupToolpath> mcToolpathProjector::Rebuild(std::unique_ptr<zdContourGroup> group,
+                                                                     mcToolpath& source, double tolerance,
+                                                                     const mcMaterialBlock& material) {
+    if (!group || group->IsEmpty() || !source.GetTool())
+        return nullptr;
+    // The contours hold absolute Z: start the single depth at the material surface.
+    std::unique_ptr<mcContourGroupToolpath> result =
+        CreateSingleDepthToolpath(*group, source.GetName(), *source.GetTool(), material.GetMaterialSurfaceZ(),
+                                  nullptr, source.GetPosData(), false, material);
+    if (result)
+        result->SetDouble("_3dToolpathTolerance", tolerance);
+    return result;
+}
+
+std::unique_ptr<mcContourGroupToolpath>
+mcToolpathProjector::ProjectToolpath(mcToolpath& toolpath, double tolerance, bool useToolShape,
+                                     const mcMaterialBlock& material) {
+    if (!m_grid || tolerance <= 0.0)
+        return nullptr;
+    mcToolpathProjectorPostProcessor post(toolpath, this, {useToolShape, false, tolerance}, material);
+    if (!post.BeginOutput(nullptr, &toolpath, nullptr) || !toolpath.OutputMoves(&post, material) ||
+        !post.EndOutput())
+        return nullptr;
+    return Rebuild(post.TakeContours(), toolpath, tolerance, material);
+}
+
+std::unique_ptr<mcContourGroupToolpath>
+mcToolpathProjector::ProjectToolpath2D(mcToolpath& toolpath, double tolerance, bool useToolShape,
+                                       const mcMaterialBlock& material) {
+    if (!m_grid || tolerance <= 0.0)
+        return nullptr;
+    SetProgressTotal(toolpath.GetStatistics().feedLength);
+    mcToolpathProjectorPostProcessor post(toolpath, this, {useToolShape, true, tolerance}, material);
+    if (!post.BeginOutput(nullptr, &toolpath, nullptr) || !toolpath.OutputMoves(&post, material) ||
+        !post.EndOutput())
+        return nullptr;
+    return Rebuild(post.TakeContours(), toolpath, tolerance, material);
+}

@@ -1,0 +1,69 @@
+#pragma once
+// The two 3D roughing strategies over one machined side's grid (triReliefMachiningData): raster
+// passes draped over the model with the tool grown by the allowance and cut in layers, or Z-level
+// slices from the material top down, each level's area (the boundary less the cells standing
+// above it) cleared by raster or offset passes.  Lengths in job units, angles in degrees.
+#include "geometry/geBox2.h"
+#include "geometry/geBox3.h"
+#include "geometry/gePoint3.h"
+
+#include <QString>
+#include <memory>
+
+class cmMeshModel;
+class mcCompositeToolpath;
+class mcContourGroupToolpath;
+class mcMaterialBlock;
+class mcTool;
+class mcToolpathPosData;
+class utDiagnosticSink;
+class utProgressBar;
+class zdContourGroup;
+struct triReliefMachiningData;
+
+// What both strategies are given by the side calculation.
+struct triStrategyInputs {
+    const mcTool* tool = nullptr;
+    double allowance = 0.0;                    // material left on the model
+    double topZ = 0.0;                         // absolute safe height above the material
+    const mcMaterialBlock* material = nullptr; // the side's block
+    double tolerance = 0.01;
+    const zdContourGroup* boundary = nullptr; // where the tool works; null: the whole grid (raster)
+    QString name;
+    gePoint3 homePoint; // unset: home at (0, 0, safe Z)
+    utProgressBar* progress = nullptr;
+    utDiagnosticSink* diagnostics = nullptr; // null: only logged
+};
+
+// Z-level clearing of each level.
+enum class triZLevelStrategy : int { RasterX = 0, RasterY = 1, Offset = 2 };
+// Where the profile round each level's area goes among its raster lines.
+enum class triZLevelProfile : int { First = 0, Last = 1, None = 2 };
+
+// ---- raster -------------------------------------------------------------------------------------
+// Parallel lines covering a box at `angle`, `spacing` apart, every second one reversed with
+// `alternate`; null for an empty box, a longer side below the spacing or a negative spacing.
+std::unique_ptr<zdContourGroup> CreateRasterLinesOverBox(const geBox2& box, double spacing,
+                                                         double angleDegrees, bool alternate, bool inMM);
+// Copies of the passes with every point below box top - depth raised to it.
+std::unique_ptr<zdContourGroup> ClampPassesToLevel(const zdContourGroup& passes, double depth,
+                                                   double tolerance, const geBox3& box);
+// Layers every `step` below the box top while above `depth`, then the passes themselves.
+std::unique_ptr<zdContourGroup> CreateLayeredPasses(std::unique_ptr<zdContourGroup> passes, double step,
+                                                    double depth, double tolerance, const geBox3& box);
+// The draped and layered passes of the raster strategy; null when none lies on the model.
+std::unique_ptr<zdContourGroup> CreateRasterRoughingPasses(triReliefMachiningData& record,
+                                                           const triStrategyInputs& in, double rasterAngle);
+std::unique_ptr<mcContourGroupToolpath>
+CalculateRasterRoughing(triReliefMachiningData& record, const triStrategyInputs& in, double rasterAngle);
+
+// ---- Z level ------------------------------------------------------------------------------------
+// The outlines of the cells whose surface stands above `levelZ` (absolute); null for fewer than
+// five such cells.
+std::unique_ptr<zdContourGroup> SliceHeightGridAtLevel(const cmMeshModel& grid, float levelZ);
+// The levels from top - stepdown down while not below bottom + 0.001.
+std::vector<double> ZLevelHeights(double top, double bottom, double stepdown);
+std::unique_ptr<mcCompositeToolpath> CalculateZLevelRoughing(triReliefMachiningData& record,
+                                                             const triStrategyInputs& in,
+                                                             triZLevelStrategy strategy,
+                                                             triZLevelProfile profile);

@@ -1,0 +1,264 @@
+#include "geometry/gpcHeap.h"
+#include "geometry/mcSequencingData.h"
+#include "geometry/zdContour.h"
+#include "geometry/zdContourBoolean.h"
+#include "geometry/zdContourGroup.h"
+#include "geometry/zrGpcRegion.h"
+#include "geometry/zrRasterFill.h"
+#include "import/trace/ImgBoundaryTracer.h"
+#include "machining/mcCompositeToolpath.h"
+#include "machining/mcContourGroupToolpath.h"
+#include "machining/mcCutter.h"
+#include "machining/mcMaterialBlock.h"
+#include "machining/mcPocketGenerator.h"
+#include "machining/mcPocketParameterData.h"
+#include "machining/mcRampingData.h"
+#include "machining/mcTPO_ToolpathOrderer.h"
+#include "machining/mcTool.h"
+#include "model/cmMeshModel.h"
+#include "model/roughing/triReliefMachiningManager.h"
+#include "model/roughing/triRoughingStrategies.h"
+#include "model/roughing/triRoughingToolpaths.h"
+#include "offset/ops/zdContourGroupOffsetting.h"
+#include "offset/zdVoronoiDiagram.h"
+#include "util/utDiagnostics.h"
+#include "util/utProgressBar.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr const char* kRasterPathsInternalErrorText = "Internal Error occured while creating raster paths";
+
+// Cell corners (pixel units) as model XY, dropping the corners where a traced run goes on
+// straight (the tracer walks cell edge by cell edge).
+std::unique_ptr<zdContour> CellOutline(const imgBoundary& boundary, const cmMeshModel& grid, bool inMM) {
+    const std::vector<imgBoundaryPoint>& pts = boundary.Points();
+    const size_t n = pts.size();
+    if (n < 3)
+        return nullptr;
+    std::vector<gePoint3> corners;
+    for (size_t i = 0; i < n; ++i) {
+        const imgBoundaryPoint& a = pts[(i + n - 1) % n];
+        const imgBoundaryPoint& b = pts[i];
+        const imgBoundaryPoint& c = pts[(i + 1) % n];
+        if ((b.x - a.x) * (c.y - b.y) - (b.y - a.y) * (c.x - b.x) == 0)
+            continue;
+        corners.emplace_back(grid.GetOriginX() + b.x * double(grid.GetCellX()),
+                             grid.GetOriginY() + b.y * double(grid.GetCellY()), 0.0);
+    }
+    if (corners.size() < 3)
+        return nullptr;
+    auto contour = std::make_unique<zdContour>(-1, inMM ? 0.001 : 0.00004);
+    contour->StartAt(corners.front());
+    for (size_t i = 1; i < corners.size(); ++i)
+        contour->LineTo(corners[i]);
+    contour->LineTo(corners.front());
+    return contour;
+}
+
+bool AnythingBelow(const cmMeshModel& grid, double levelZ) {
+    const float origin = grid.GetOriginZ();
+    for (int j = 0; j < grid.GetNY(); ++j)
+        for (int i = 0; i < grid.GetNX(); ++i) {
+            const float h = grid.At(i, j);
+            if (h == utFloatGrid::kNoHeight || origin + h < levelZ)
+                return true;
+        }
+    return false;
+}
+
+std::unique_ptr<mcContourGroupToolpath> CreateZLevelRasterPass(const zdContourGroup& area,
+                                                               const triStrategyInputs& in, double levelZ,
+                                                               double angle, triZLevelProfile profile,
+                                                               const mcToolpathPosData& position) {
+    const bool inMM = in.material->IsInMM();
+    zdContourGroup inner(false);
+    for (const zdContour* c : area.Contours())
+        inner.AddTail(const_cast<zdContour*>(c));
+    zdGroupOffsetOptions options;
+    options.distance = -in.tool->GetRadius(inMM);
+    options.inMM = inMM;
+    options.tolerance = inMM ? kZdGroupOffsetToleranceMM : kZdGroupOffsetToleranceInch;
+    std::unique_ptr<zdContourGroup> profileGroup =
+        zdContourGroupOffsetting(inner).OffsetWithOptions(options).contours;
+    if (!profileGroup || profileGroup->IsEmpty())
+        return nullptr;
+    std::unique_ptr<zdContourGroup> lines = zrRasterFill(profileGroup.get(), in.tolerance * 10.0)
+                                                .CreateRasterContours(in.tool->GetStepover(inMM), angle);
+    if (!lines || lines->IsEmpty())
+        return nullptr;
+    mcSequencingData sequencing;
+    sequencing.SetPreset(mcSequencingData::kPresetAll);
+    const gePoint3 start(position.HomeX, position.HomeY, position.HomeZ);
+    lines->OrderForMachining(&sequencing, start);
+    profileGroup->OrderForMachining(&sequencing, start);
+    std::unique_ptr<zdContourGroup> contours;
+    if (profile == triZLevelProfile::First) {
+        contours = std::move(profileGroup);
+        contours->AppendGroup(std::move(lines));
+    } else {
+        contours = std::move(lines);
+        if (profile == triZLevelProfile::Last)
+            contours->AppendGroup(std::move(profileGroup));
+    }
+    contours->OffsetInZ(levelZ);
+    return CreateSingleDepthToolpath(*contours, in.name, *in.tool, in.material->GetMaterialSurfaceZ(),
+                                     nullptr, position, true, *in.material);
+}
+
+std::unique_ptr<mcContourGroupToolpath> CreateZLevelOffsetPass(const zdContourGroup& area,
+                                                               const triStrategyInputs& in, double levelZ,
+                                                               double stepdown,
+                                                               const mcToolpathPosData& position) {
+    const bool inMM = in.material->IsInMM();
+    const utJobContext job = utJobContext::InUnits(inMM);
+    std::unique_ptr<zdContourGroup> copy = area.Clone();
+    if (!copy)
+        return nullptr;
+    zdVoronoiDiagram diagram(copy.get(), {.job = job, .orient = true, .keepArcs = false});
+    if (diagram.IsFailed())
+        return nullptr;
+    mcPocketParameterData record(job);
+    record.Name = in.name;
+    // Depths below the material top, whatever the Z origin: the pocket's floor lies at the level.
+    record.StartDepth = (in.material->GetBox().max.z - levelZ) - stepdown / 2.0;
+    record.CutDepth = stepdown / 2.0;
+    record.CutDirection = mcCutDirection(0);
+    record.Tolerance = in.tolerance;
+    const mcCutter cutter = mcCutter::ForJob(*in.tool, job);
+    const mcRampingData ramping(job);
+    mcSequencingData sequencing;
+    sequencing.SetPreset(mcSequencingData::kPresetAll);
+    mcPocketInputs inputs;
+    inputs.diagram = &diagram;
+    inputs.tool = &cutter;
+    inputs.record = &record;
+    inputs.ramping = &ramping;
+    inputs.sequencing = &sequencing;
+    inputs.posData = position;
+    inputs.job = job;
+    inputs.material = in.material;
+    return mcPocketGenerator(inputs).CreatePocketToolpath().toolpath;
+}
+
+} // namespace
+
+std::unique_ptr<zdContourGroup> SliceHeightGridAtLevel(const cmMeshModel& grid, float levelZ) {
+    const int nx = grid.GetNX(), ny = grid.GetNY();
+    if (nx <= 0 || ny <= 0)
+        return nullptr;
+    imgIndexedImage image(nx, ny);
+    if (!image.HasPixels())
+        return nullptr;
+    image.Fill(0);
+    int set = 0;
+    const float origin = grid.GetOriginZ();
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i) {
+            const float h = grid.At(i, j);
+            if (h == utFloatGrid::kNoHeight || levelZ < origin + h) {
+                image.Set(i, j, 1);
+                ++set;
+            }
+        }
+    if (set <= 4)
+        return nullptr;
+    ImgBoundaryTracer tracer(image, false);
+    const ImageBoundaryList boundaries = tracer.TraceColour(1, 1.5, nullptr);
+    auto group = std::make_unique<zdContourGroup>(true);
+    const bool inMM = true; // the tolerance of a cell outline is far below any cell
+    for (const auto& boundary : boundaries)
+        if (std::unique_ptr<zdContour> c = CellOutline(*boundary, grid, inMM))
+            group->AddTail(std::move(c));
+    if (group->IsEmpty())
+        return nullptr;
+    return group;
+}
+
+std::vector<double> ZLevelHeights(double top, double bottom, double stepdown) {
+    std::vector<double> levels;
+    if (!(stepdown > 0.0))
+        return levels;
+    for (double z = top - stepdown; z >= bottom + 0.001; z -= stepdown)
+        levels.push_back(z);
+    return levels;
+}
+
+std::unique_ptr<mcCompositeToolpath> CalculateZLevelRoughing(triReliefMachiningData& record,
+                                                             const triStrategyInputs& in,
+                                                             triZLevelStrategy strategy,
+                                                             triZLevelProfile profile) {
+    if (!in.boundary || in.boundary->IsEmpty() || !record.grid || !in.tool || !in.material)
+        return nullptr;
+    const bool inMM = in.material->IsInMM();
+    std::unique_ptr<cmMeshModel> offsetGrid;
+    const cmMeshModel* grid = record.grid.get();
+    if (in.allowance > 0.0) {
+        offsetGrid = grid->CreateOffsetModel(in.allowance, in.progress);
+        if (!offsetGrid)
+            return nullptr;
+        grid = offsetGrid.get();
+    }
+    const double stepdown = in.tool->GetStepdown(inMM);
+    const std::vector<double> levels =
+        ZLevelHeights(record.machiningBox.max.z, record.machiningBox.min.z, stepdown);
+    const mcToolpathPosData position = triRoughingPosition(in, record.sideData.homeA, false);
+    auto result =
+        std::make_unique<mcCompositeToolpath>(in.name, in.tool->Clone(in.tool->InMM()), position, nullptr);
+    const double clipTolerance = 10.0 * (inMM ? 0.001 : 0.00004);
+    for (size_t k = 0; k < levels.size(); ++k) {
+        const double levelZ = levels[k];
+        if (in.progress && levels.size() > 1) {
+            in.progress->SetPercent(int(double(k + 1) / levels.size() * 50.0) + 50);
+            if (in.progress->IsCancelled())
+                return nullptr;
+        }
+        if (!AnythingBelow(*grid, levelZ))
+            break;
+        std::unique_ptr<zdContourGroup> area;
+        if (std::unique_ptr<zdContourGroup> section = SliceHeightGridAtLevel(*grid, float(levelZ))) {
+            try {
+                gpcHeap arena(1000000, 0, 40, 1000);
+                area = zrGpcRegion(section.get(), clipTolerance).Apply(in.boundary, kZdBooleanDifference);
+            } catch (const gpcError&) {
+                utSinkOrLog(in.diagnostics)
+                    .Report({"RasterPathsInternalError",
+                             {},
+                             QString::fromUtf8(kRasterPathsInternalErrorText),
+                             128});
+                return nullptr;
+            }
+        } else {
+            area = in.boundary->Clone();
+        }
+        if (!area || area->IsEmpty())
+            break;
+        std::unique_ptr<mcContourGroupToolpath> level;
+        switch (strategy) {
+        case triZLevelStrategy::RasterX:
+        case triZLevelStrategy::RasterY:
+            level = CreateZLevelRasterPass(
+                *area, in, levelZ, strategy == triZLevelStrategy::RasterY ? 90.0 : 0.0, profile, position);
+            break;
+        case triZLevelStrategy::Offset:
+            level = CreateZLevelOffsetPass(*area, in, levelZ, stepdown, position);
+            break;
+        }
+        if (!level) {
+            if (in.progress && in.progress->IsCancelled())
+                return nullptr;
+            break;
+        }
+        if (strategy == triZLevelStrategy::Offset || profile == triZLevelProfile::None) {
+            mcSequencingData sequencing;
+            sequencing.SetPreset(mcSequencingData::kPresetAll);
+            mcTPO_ToolpathOrderer orderer(level.get(), sequencing);
+            orderer.ApplyToToolpath(level.get());
+        }
+        result->AddToolpath(std::move(level));
+    }
+    if (result->HasNoMembers())
+        return nullptr;
+    return result;
+}

@@ -1,0 +1,150 @@
+#pragma once
+// Undo states of the component operations.  They reach the component tree through the model
+// manager they were made with (as the toolpath states reach theirs) and keep what they take out
+// of the tree themselves (nodes and models move, never copied or written), so an undo can always
+// be redone.  Every successful step rebuilds the composite and redraws the drawing.
+#include "cad/umUndoRedoState.h"
+#include "platform/Guid.h"
+
+#include <array>
+#include <memory>
+#include <vector>
+
+class TolvaneModelManager;
+class gxComponentEnvelopeDistorter;
+class zdContour;
+class cmObjectNode;
+class cmGroupNode;
+
+// A component made (created, baked, split off or edited).  Undo takes it out with its model when
+// no other component uses that model; redo puts both back after the component that preceded it.
+class umComponentCreate : public umUndoRedoState {
+public:
+    // Made after the instance was placed.  renderOnUndo: the undo first renders the component
+    // alone into the working model.
+    umComponentCreate(int32_t descriptionId, TolvaneModelManager* manager, const cmObjectNode& instance,
+                      bool renderOnUndo);
+    ~umComponentCreate() override;
+
+    bool Undo(gxCadDocument* document) override;
+    bool Redo(gxCadDocument* document) override;
+    int GetSize() const override;
+
+private:
+    TolvaneModelManager* m_manager;
+    GUID m_instanceId{};
+    GUID m_modelId{};
+    GUID m_predecessor{}; // nil: it was first
+    bool m_renderOnUndo;
+    std::unique_ptr<cmObjectNode> m_instance; // held while undone
+    std::unique_ptr<cmObjectNode> m_model;    // held while undone, when nothing else used it
+};
+
+// Top-level components leaving the tree and coming back to their places.
+class umComponentMover {
+public:
+    explicit umComponentMover(std::vector<GUID> nodeIds) : m_nodeIds(std::move(nodeIds)) {}
+    ~umComponentMover();
+    umComponentMover(const umComponentMover&) = delete;
+    umComponentMover& operator=(const umComponentMover&) = delete;
+
+    // Takes the recorded nodes out (each noting the node before it) and the models left unused.
+    bool TakeOut(TolvaneModelManager& manager);
+    // Puts the models back, then the nodes, last first, each after its noted predecessor.
+    bool PutBack(TolvaneModelManager& manager);
+    int GetSize() const;
+
+private:
+    std::vector<GUID> m_nodeIds;
+    std::vector<GUID> m_predecessors;
+    std::vector<std::unique_ptr<cmObjectNode>> m_nodes;
+    std::vector<std::unique_ptr<cmObjectNode>> m_models;
+};
+
+// Deleting components: the constructor takes them out.
+class umComponentDelete : public umUndoRedoState {
+public:
+    umComponentDelete(TolvaneModelManager* manager, std::vector<GUID> nodeIds);
+
+    bool Undo(gxCadDocument* document) override;
+    bool Redo(gxCadDocument* document) override;
+    int GetSize() const override;
+    bool HasTakenOut() const { return m_takenOut; }
+
+private:
+    TolvaneModelManager* m_manager;
+    umComponentMover m_mover;
+    bool m_takenOut = false;
+};
+
+// Grouping components: undo ungroups and restores the former top-level order.
+class umComponentGroupState : public umUndoRedoState {
+public:
+    umComponentGroupState(TolvaneModelManager* manager, const GUID& groupId, std::vector<GUID> nodeIds,
+                          std::vector<GUID> formerOrder);
+
+    bool Undo(gxCadDocument* document) override;
+    bool Redo(gxCadDocument* document) override;
+    int GetSize() const override;
+
+private:
+    TolvaneModelManager* m_manager;
+    GUID m_groupId{};
+    std::vector<GUID> m_nodeIds;
+    std::vector<GUID> m_formerOrder;
+};
+
+// Ungrouping a group: undo makes it again, with its properties, after the same predecessor.
+class umComponentUnGroupState : public umUndoRedoState {
+public:
+    // Made before the tree changes.
+    umComponentUnGroupState(TolvaneModelManager* manager, const cmGroupNode& group, const GUID& predecessor);
+    ~umComponentUnGroupState() override;
+
+    bool Undo(gxCadDocument* document) override;
+    bool Redo(gxCadDocument* document) override;
+    int GetSize() const override;
+
+private:
+    TolvaneModelManager* m_manager;
+    GUID m_groupId{};
+    GUID m_predecessor{};
+    std::vector<GUID> m_childIds;
+    std::unique_ptr<cmGroupNode> m_saved; // the group's properties, transform reset
+};
+
+// A component wrapped in an envelope: undo removes the distorted node, redo wraps again with the
+// recorded id.
+class umEnvelopeDistortComponent : public umUndoRedoState {
+public:
+    umEnvelopeDistortComponent(TolvaneModelManager* manager, const GUID& distortedId, const GUID& wrappedId);
+
+    bool Undo(gxCadDocument* document) override;
+    bool Redo(gxCadDocument* document) override;
+    int GetSize() const override { return 96; }
+
+private:
+    TolvaneModelManager* m_manager;
+    GUID m_distortedId{};
+    GUID m_wrappedId{};
+};
+
+// A node edit of a component distorter's envelope: undo and redo both swap the saved envelope
+// with the distorter's current one (which rebuilds the distorted node through its content).
+class umModelEnvelopeEditState : public umUndoRedoState {
+public:
+    // Made before the edit changes the envelope.
+    explicit umModelEnvelopeEditState(const gxComponentEnvelopeDistorter& distorter);
+    ~umModelEnvelopeEditState() override;
+
+    bool Undo(gxCadDocument* document) override { return Swap(document); }
+    bool Redo(gxCadDocument* document) override { return Swap(document); }
+    int GetSize() const override { return kBaseSize; }
+
+private:
+    bool Swap(gxCadDocument* document);
+
+    GUID m_distorterId{};
+    std::unique_ptr<zdContour> m_boundary;
+    std::array<int, 4> m_corners{};
+};

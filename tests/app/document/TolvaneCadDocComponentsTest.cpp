@@ -1,0 +1,151 @@
+#include "DocumentTestSupport.h"
+
+#include "app/document/TolvaneSimulation.h"
+#include "geometry/zdContour.h"
+#include "model/TolvaneModelManager.h"
+#include "model/cmComponentMessages.h"
+#include "model/cmInstanceNode.h"
+#include "model/cmModelNode.h"
+#include "model/rlfDrawableRelief.h"
+#include "util/utMD5.h"
+
+namespace TolvaneCadDocComponentsTest {
+
+using namespace doctest;
+
+namespace {
+constexpr int kControlKey = 0x11, kShiftKey = 0x10;
+
+class ComponentCommands : public DocumentTest {
+protected:
+    TolvaneModelManager& Models() { return document->GetModelManager(); }
+    // A w x h mm box `height` high at (x, y), 1 mm cells, made a component.
+    cmInstanceNode* Box(double x, double y, int w, int h, float height) {
+        cmMeshModel grid(w, h, double(w), double(h));
+        grid.SetOrigin(float(x), float(y), 0.0f);
+        grid.FillHeights(height);
+        return Models().CreateComponent(grid, cmCreateComponentOptions{});
+    }
+    // Every step rebuilds the composite.
+    QString Digest() { return QString::fromLatin1(utMD5().DigestMesh(*Models().GetCompositeModel())); }
+    std::vector<GUID> Order() const {
+        std::vector<GUID> ids;
+        document->GetModelManager().GetChildIds(ids, GUID{});
+        return ids;
+    }
+};
+
+std::unique_ptr<zdContour> Circle(double cx, double cy, double r) {
+    auto c = std::make_unique<zdContour>(-1, 0.001);
+    c->AppendPoint(cx + r, cy);
+    c->ArcTo(gePoint2(cx - r, cy), gePoint2(cx, cy), true);
+    c->ArcTo(gePoint2(cx + r, cy), gePoint2(cx, cy), true);
+    return c;
+}
+} // namespace
+
+TEST_F(ComponentCommands, VolumeOfABoxComponentIsItsSize) {
+    Box(50.0, 50.0, 10, 10, 5.0f);
+    ASSERT_TRUE(RunCommand(kDocCmdComponentVolume));
+    ASSERT_EQ(hooks.boxes.size(), 1u);
+    const QString text = hooks.boxes.front().text;
+    const QString prefix = QStringLiteral("The approximate volume of the composite model is ");
+    ASSERT_TRUE(text.startsWith(prefix)) << text.toStdString();
+    ASSERT_TRUE(text.endsWith(QStringLiteral(" cubic mm")));
+    // The composite's cells (about 0.35 mm) sample the box's edges: within 2 %.
+    EXPECT_NEAR(text.mid(prefix.size()).section(' ', 0, 0).toDouble(), 500.0, 10.0) << text.toStdString();
+}
+
+TEST_F(ComponentCommands, SplitNeedsOneComponentAndOneVector) {
+    cmModelUpdateLock once(&Models(), false, false);
+    cmInstanceNode* a = Box(10.0, 10.0, 20, 20, 2.0f);
+    cmInstanceNode* b = Box(60.0, 10.0, 20, 20, 2.0f);
+    Select(PutContour(ActiveLayer(), Circle(20.0, 20.0, 5.0)));
+    a->SetSelected(true);
+    b->SetSelected(true);
+    ASSERT_TRUE(RunCommand(kDocCmdSplitComponent));
+    ASSERT_EQ(hooks.boxes.size(), 1u);
+    EXPECT_EQ(hooks.boxes.front().text, cmComponentText(kCmInvalidSplitSelectionId));
+    EXPECT_EQ(Order().size(), 2u);
+}
+
+TEST_F(ComponentCommands, BoundaryOfTwoComponentsIsOneGroupUndoneInOneStep) {
+    {
+        cmModelUpdateLock once(&Models(), false, false);
+        Box(10.0, 10.0, 20, 20, 2.0f)->SetSelected(true);
+        Box(60.0, 10.0, 10, 30, 2.0f)->SetSelected(true);
+    }
+    const int before = ActiveLayer().GetCount();
+    ASSERT_TRUE(RunCommand(kDocCmdComponentBoundary));
+    ASSERT_EQ(ActiveLayer().GetCount(), before + 1);
+    auto group = std::make_unique<zdContourGroup>();
+    bool complete = true;
+    const_cast<gxCadObject*>(std::as_const(ActiveLayer()).Objects().GetTail())
+        ->AddContourCopy(*group, 0.01, &complete);
+    EXPECT_EQ(group->Count(), 2);
+    EXPECT_EQ(document->GetUndoManager().GetUndoState(0)->GetDescriptionId(), kCmCreateBoundaryId);
+    ASSERT_TRUE(RunCommand(kDocCmdEditUndo));
+    EXPECT_EQ(ActiveLayer().GetCount(), before);
+}
+
+TEST_F(ComponentCommands, BakeUndoRedoAndSplitUndoKeepTheComposite) {
+    {
+        cmModelUpdateLock once(&Models(), false, false);
+        Box(10.0, 10.0, 30, 30, 2.0f)->SetSelected(true);
+        Box(30.0, 30.0, 30, 30, 4.0f)->SetSelected(true);
+    }
+    const QString twoComponents = Digest();
+    ASSERT_TRUE(RunCommand(kDocCmdBakeComponents));
+    ASSERT_EQ(Order().size(), 1u);
+    const QString baked = Digest();
+    ASSERT_TRUE(RunCommand(kDocCmdEditUndo));
+    EXPECT_EQ(Order().size(), 2u);
+    EXPECT_EQ(Digest(), twoComponents);
+    ASSERT_TRUE(RunCommand(kDocCmdEditRedo));
+    EXPECT_EQ(Digest(), baked);
+
+    Models().FindNode(Order().front())->SetSelected(true);
+    Select(PutContour(ActiveLayer(), Circle(25.0, 25.0, 8.0)));
+    ASSERT_TRUE(RunCommand(kDocCmdSplitComponent));
+    ASSERT_EQ(Order().size(), 2u) << "inside and outside the circle";
+    ASSERT_TRUE(RunCommand(kDocCmdEditUndo));
+    EXPECT_EQ(Order().size(), 1u);
+    EXPECT_EQ(Digest(), baked);
+}
+
+TEST_F(ComponentCommands, ComponentFromPreviewTakesTheCutPlainOrAgainstTheComposite) {
+    ASSERT_TRUE(document->SimulateToolpath());
+    const geBox2 material = document->GetSimulation()->Model().GetExtentBox();
+    Box(100.0, 100.0, 40, 40, 3.0f);
+    struct Case {
+        int key; // 0: none
+        bool whole;
+    };
+    for (const Case& c : {Case{0, true}, Case{kShiftKey, false}, Case{kControlKey, false}}) {
+        SCOPED_TRACE(c.key);
+        hooks.keysDown.clear();
+        if (c.key)
+            hooks.keysDown.insert(c.key);
+        const size_t count = Order().size();
+        ASSERT_TRUE(RunCommand(kDocCmdComponentFromPreview));
+        ASSERT_EQ(Order().size(), count + 1);
+        cmObjectNode* made = Models().FindNode(Order().back());
+        EXPECT_EQ(made->GetName(), QStringLiteral("Toolpath Preview"));
+        geBox2 box;
+        made->ComputeBounds(box);
+        EXPECT_EQ(box.XLength() > 0.9 * material.XLength(), c.whole) << box.XLength();
+        ASSERT_TRUE(RunCommand(kDocCmdEditUndo));
+    }
+}
+
+TEST_F(ComponentCommands, TheIgnoredComponentIdsAreTakenAndChangeNothing) {
+    Box(10.0, 10.0, 20, 20, 2.0f);
+    const QString before = Digest();
+    for (const int id : kDocIgnoredComponentCommands) {
+        EXPECT_TRUE(RunCommand(id)) << id;
+    }
+    EXPECT_EQ(Digest(), before);
+    EXPECT_TRUE(hooks.boxes.empty());
+}
+
+} // namespace TolvaneCadDocComponentsTest

@@ -1,0 +1,446 @@
+// The preview form through "Simulate Toolpaths" and clicks on its buttons: previews cut in the
+// toolpath colours, Run, Pause and Run again, Single Step to the end, Run To Retract, Close while
+// paused, a deleted toolpath under a paused cursor, Reset for every Z origin, and "Toolpath Dicing".
+#include "ToolpathFormTestSupport.h"
+
+#include "app/document/NewDocumentRequest.h"
+#include "app/document/SimulationDisplaySettings.h"
+#include "app/document/TolvaneCadDoc.h"
+#include "app/document/TolvaneSimulation.h"
+#include "app/document/TolvaneSimulationShading.h"
+#include "forms/toolpath/CSimulationForm.h"
+#include "forms/toolpath/uiToolpathDicerDialog.h"
+#include "machining/mcMoveRecord.h"
+#include "machining/mcMoveWriter.h"
+#include "model/z3dTextureImage.h"
+#include "util/utAppFolders.h"
+#include "util/utFloodFillGrid.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QImage>
+
+#include <QTest>
+
+#include <algorithm>
+#include <set>
+#include <vector>
+
+namespace CSimulationFormTest {
+
+using namespace toolpathformtest;
+
+namespace {
+constexpr int kFileNew = 57600;
+constexpr uint32_t kBlue = 0x00FF0000;
+constexpr uint32_t kMaterial = 0x00336699;
+constexpr double kThickness = 10.0; // mm
+
+struct Move {
+    int32_t kind;
+    double x, y, z;
+};
+
+std::unique_ptr<mcToolpath> ToolpathOf(const char* name, const std::vector<Move>& moves) {
+    mcToolpathPosData position{utJobContext::Millimetres()};
+    position.InMM = true;
+    position.HomeZ = 5.0f;
+    auto toolpath = std::make_unique<mcToolpath>(QString::fromLatin1(name),
+                                                 TestEndMill(6.0, "End Mill (6 mm)"), position, nullptr);
+    mcMoveBlock block;
+    QString error;
+    EXPECT_TRUE(mcMoveWriter::Build(
+        [&](mcMoveWriter& w) {
+            gePoint3 at(0, 0, 5);
+            w.WritePoint(kMoveStart, at);
+            for (const Move& m : moves) {
+                const gePoint3 to(m.x, m.y, m.z);
+                w.WriteLine(m.kind, at, to);
+                at = to;
+            }
+            w.WritePoint(kMoveEnd, at);
+        },
+        block, &error))
+        << error.toStdString();
+    EXPECT_TRUE(toolpath->SetMoveData(std::move(block)));
+    return toolpath;
+}
+
+// Two grooves 2 mm deep along y = 20 and y = 40 (each: rapid, plunge, feed, retract) over the
+// 100 x 60 mm block with Z zero on top.
+std::unique_ptr<mcToolpath> TwoGrooves(const char* name) {
+    return ToolpathOf(name, {{kMoveRapid, 10, 20, 5},
+                             {kMovePlunge, 10, 20, -2},
+                             {kMoveFeed, 90, 20, -2},
+                             {kMoveRetract, 90, 20, 5},
+                             {kMoveRapid, 10, 40, 5},
+                             {kMovePlunge, 10, 40, -2},
+                             {kMoveFeed, 90, 40, -2},
+                             {kMoveRetract, 90, 40, 5}});
+}
+
+// A 30 x 20 mm part cut out through the whole thickness of the block whose top is at `top`.
+std::unique_ptr<mcToolpath> CutOut(double top) {
+    const double safe = top + 5, through = top - 10.5;
+    return ToolpathOf("Cut out", {{kMoveRapid, 30, 20, safe},
+                                  {kMovePlunge, 30, 20, through},
+                                  {kMoveFeed, 60, 20, through},
+                                  {kMoveFeed, 60, 40, through},
+                                  {kMoveFeed, 30, 40, through},
+                                  {kMoveFeed, 30, 20, through},
+                                  {kMoveRetract, 30, 20, safe}});
+}
+
+class SimulationForm : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(harness.Start());
+        uiRegisterToolpathForms(harness.App());
+        AppDefaults::SetSwapTo3dWhenCalcToolpath(false);
+        harness.Frame().resize(1280, 800);
+        harness.Frame().show();
+        mcMaterialBlock block;
+        block.Setup(true, 100, 60, kThickness, BLC, gePoint2(0, 0), Z_TOP);
+        NewDocumentRequest pending(QString(), block);
+        ASSERT_TRUE(harness.Run(kFileNew));
+        harness.ProcessEvents();
+        document = harness.App().GetTolvaneCadDoc();
+        ASSERT_NE(document, nullptr);
+        SimulationDisplaySettings& shading = GetAppShadingSettings();
+        shading.textureIndex = 0;
+        shading.materialColour = kMaterial;
+        shading.fillMode = 0;
+        shading.Save();
+        mcToolpathManager& toolpaths = GetAppToolpathManager();
+        ASSERT_TRUE(toolpaths.AddToolpath(TwoGrooves("Blue")));
+        ASSERT_TRUE(toolpaths.AddToolpath(TwoGrooves("Plain")));
+        toolpaths.GetToolpath(0)->SetPreviewColour(kBlue);
+        toolpaths.GetToolpath(0)->SetPreviewColourSet(true);
+        toolpaths.GetToolpath(1)->SetPreviewColour(mcToolpath::kNoPreviewColour);
+        toolpaths.GetToolpath(1)->SetPreviewColourSet(false);
+        toolpaths.SetCurrentToolpath(0);
+        ASSERT_TRUE(harness.Run(kSimulateToolpathsCommand));
+        harness.ProcessEvents();
+        form = dynamic_cast<CSimulationForm*>(harness.Frame().ToolpathToolbox()->GetActiveForm());
+        ASSERT_NE(form, nullptr);
+    }
+    void TearDown() override {
+        if (harness.Frame().ToolpathToolbox())
+            harness.Frame().ToolpathToolbox()->RemoveActiveForm();
+        harness.ProcessEvents();
+        GetAppToolpathManager().DeleteAllToolpaths();
+    }
+    // A left click on the form's control, as the user gives it.
+    void Click(int id) {
+        auto* button = form->Item<QAbstractButton>(id);
+        ASSERT_NE(button, nullptr) << id;
+        ASSERT_TRUE(button->isVisible() && button->isEnabled()) << id;
+        // Near the left edge: a radio button takes clicks on its circle and text only.
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
+        harness.ProcessEvents();
+    }
+    bool Enabled(int id) { return form->Item<QWidget>(id)->isEnabled(); }
+    // Lets a Run cut until it ends or pauses.
+    void LetRunEnd() {
+        for (int tick = 0; tick < 200 && form->IsRunning(); ++tick)
+            QCoreApplication::processEvents();
+    }
+    const cmMeshModel& Model() { return document->GetSimulation()->Model(); }
+    // Cells of the simulation cut below the top.
+    int CutCells() {
+        const cmMeshModel& model = Model();
+        int cut = 0;
+        for (int i = 0; i < model.GetNX() * model.GetNY(); ++i)
+            cut += model.Heights()[i] < float(kThickness) - 0.01f && model.Heights()[i] > 0.0f;
+        return cut;
+    }
+
+    AppTestHarness harness;
+    TolvaneCadDoc* document = nullptr;
+    CSimulationForm* form = nullptr;
+};
+} // namespace
+
+TEST_F(SimulationForm, PreviewAllCutsEveryToolpathInItsColour) {
+    ASSERT_TRUE(document->HasSimulation());
+    Click(kIdSimulationToolpathFill);
+    EXPECT_EQ(GetAppShadingSettings().fillMode, 2);
+    Click(kIdSimulationPreviewAll);
+    EXPECT_GT(CutCells(), 0);
+    const TolvaneSimulationShading& shading = GetAppSimulationShading();
+    ASSERT_TRUE(shading.Exists());
+    EXPECT_EQ(document->GetSimulation()->Surface().GetTexture(), shading.Image());
+    const int blue = GetAppToolpathManager().GetToolpath(0)->GetPreviewSlot();
+    const int plain = GetAppToolpathManager().GetToolpath(1)->GetPreviewSlot();
+    int blueCells = 0, plainCells = 0, uncut = 0;
+    const utFloodFillGrid& cuts = *shading.CutGrid();
+    for (int y = 0; y < cuts.GetHeight(); ++y)
+        for (int x = 0; x < cuts.GetWidth(); ++x) {
+            const uint32_t colour = shading.Image()->PixelColour(x, y);
+            if (cuts.At(x, y) == 0)
+                uncut += colour == kMaterial;
+            // Both grooves run twice: the second toolpath cuts nothing new.
+            blueCells += cuts.At(x, y) == blue && colour == kBlue;
+            plainCells += cuts.At(x, y) == plain;
+        }
+    EXPECT_GT(blueCells, 0);
+    EXPECT_EQ(plainCells, 0);
+    EXPECT_GT(uncut, blueCells);
+
+    // The grooves cut nothing free: "Delete Waste Material" leaves the material as it is.
+    const std::vector<float> heights(Model().Heights(),
+                                     Model().Heights() + Model().GetNX() * Model().GetNY());
+    Click(kIdSimulationDeleteWaste);
+    EXPECT_TRUE(std::equal(heights.begin(), heights.end(), Model().Heights()));
+
+    Click(kIdSimulationSetAll);
+    const mcToolpath& plainToolpath = *GetAppToolpathManager().GetToolpath(1);
+    EXPECT_TRUE(plainToolpath.IsPreviewColourSet());
+    EXPECT_EQ(plainToolpath.GetPreviewColour(), kBlue);
+}
+
+// The pickers go through the colour dialog; the toolpath picker's "No Color" takes the current
+// toolpath's own colour away, so its cells show the material.
+TEST_F(SimulationForm, ThePickersColourTheMaterialAndTheCurrentToolpath) {
+    Click(kIdSimulationToolpathFill);
+    Click(kIdSimulationPreviewToolpath);
+    const TolvaneSimulationShading& shading = GetAppSimulationShading();
+    mcToolpath& current = *GetAppToolpathManager().GetToolpath(0);
+    const auto cellColours = [&](int slot) {
+        std::set<uint32_t> colours;
+        for (int y = 0; y < shading.CutGrid()->GetHeight(); ++y)
+            for (int x = 0; x < shading.CutGrid()->GetWidth(); ++x)
+                if (shading.CutGrid()->At(x, y) == slot)
+                    colours.insert(shading.Image()->PixelColour(x, y));
+        return colours;
+    };
+    ASSERT_EQ(cellColours(current.GetPreviewSlot()), std::set<uint32_t>{kBlue});
+
+    constexpr uint32_t kGreen = 0x0000FF00;
+    harness.Hooks().menuAnswers = {CSimulationForm::kMoreColoursItem};
+    harness.Hooks().colourAnswers = {int(kGreen)};
+    Click(kIdSimulationToolpathColour);
+    EXPECT_EQ(current.GetPreviewColour(), kGreen);
+    EXPECT_TRUE(current.IsPreviewColourSet());
+    EXPECT_EQ(cellColours(current.GetPreviewSlot()), std::set<uint32_t>{kGreen});
+
+    harness.Hooks().menuAnswers = {CSimulationForm::kNoColourItem};
+    Click(kIdSimulationToolpathColour);
+    EXPECT_FALSE(current.IsPreviewColourSet());
+    EXPECT_EQ(cellColours(current.GetPreviewSlot()), std::set<uint32_t>{kMaterial});
+
+    constexpr uint32_t kDarkGrey = 0x00333333;
+    harness.Hooks().colourAnswers = {int(kDarkGrey)};
+    Click(kIdSimulationMaterialColour);
+    EXPECT_EQ(GetAppShadingSettings().materialColour, kDarkGrey);
+    EXPECT_EQ(cellColours(0), std::set<uint32_t>{kDarkGrey}) << "the uncut cells";
+}
+
+// A texture of the user's texture folder shows on the uncut material beside the toolpath colour;
+// stepping onto the folder's heading in the list selects the texture after it.
+TEST_F(SimulationForm, ATextureShowsOnTheUncutMaterialBesideTheToolpathColour) {
+    harness.Frame().ToolpathToolbox()->RemoveActiveForm();
+    harness.ProcessEvents();
+    constexpr QRgb kRed = qRgb(255, 0, 0), kGreen = qRgb(0, 255, 0);
+    QImage picture(64, 64, QImage::Format_RGB32);
+    picture.fill(kRed);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 32; x < 64; ++x)
+            picture.setPixel(x, y, kGreen);
+    const QString woods = utGetBitmapTexturesFolder() + QStringLiteral("/01_Woods");
+    ASSERT_TRUE(QDir().mkpath(woods));
+    ASSERT_TRUE(picture.save(woods + QStringLiteral("/Oak.bmp")));
+    ASSERT_TRUE(picture.save(woods + QStringLiteral("/ash.bmp")));
+    SimulationDisplaySettings& settings = GetAppShadingSettings();
+    settings.textureIndex = 3; // "   Oak"
+    settings.fillMode = 2;
+    settings.Save();
+    ASSERT_TRUE(harness.Run(kSimulateToolpathsCommand));
+    harness.ProcessEvents();
+    form = dynamic_cast<CSimulationForm*>(harness.Frame().ToolpathToolbox()->GetActiveForm());
+    ASSERT_NE(form, nullptr);
+    auto* textures = form->Item<QComboBox>(kIdSimulationTextures);
+    ASSERT_EQ(textures->count(), 4) << "Use Solid Color, Woods, ash, Oak";
+    EXPECT_EQ(textures->itemText(3), QStringLiteral("   Oak"));
+    EXPECT_EQ(textures->currentIndex(), 3);
+
+    Click(kIdSimulationPreviewAll);
+    const TolvaneSimulationShading& shading = GetAppSimulationShading();
+    const z3dTextureImage& image = *shading.Image();
+    const int nx = image.GetWidth(), ny = image.GetHeight();
+    EXPECT_EQ(image.PixelColour(nx / 4, ny / 2), 0x000000FFu) << "red on the left";
+    EXPECT_EQ(image.PixelColour(3 * nx / 4, ny / 2), 0x0000FF00u) << "green on the right";
+    const int blue = GetAppToolpathManager().GetToolpath(0)->GetPreviewSlot();
+    int blueCells = 0, cutCells = 0;
+    for (int y = 0; y < ny; ++y)
+        for (int x = 0; x < nx; ++x)
+            if (shading.CutGrid()->At(x, y) == blue) {
+                ++cutCells;
+                blueCells += image.PixelColour(x, y) == kBlue;
+            }
+    EXPECT_GT(cutCells, 0);
+    EXPECT_EQ(blueCells, cutCells);
+    FormPicture(*form, "simulation_form.png", harness);
+
+    textures->setFocus();
+    QTest::keyClick(textures, Qt::Key_Up); // onto "   ash"
+    EXPECT_EQ(GetAppShadingSettings().textureIndex, 2);
+    QTest::keyClick(textures, Qt::Key_Up); // onto the heading "Woods"
+    EXPECT_EQ(textures->currentIndex(), 2) << "the texture after the heading";
+    EXPECT_EQ(GetAppShadingSettings().textureIndex, 2);
+}
+
+// For every Z origin: the waste level lies just above the block's bottom.
+TEST_F(SimulationForm, DeleteWasteMaterialKeepsOnlyThePartsCutFree) {
+    for (int origin : {Z_TOP, Z_CENTRE, Z_BOTTOM}) {
+        const double top = origin == Z_TOP ? 0.0 : origin == Z_CENTRE ? kThickness / 2 : kThickness;
+        ASSERT_TRUE(GetAppMaterialBlock().Setup(true, 100, 60, kThickness, BLC, gePoint2(0, 0), origin));
+        GetAppToolpathManager().DeleteAllToolpaths();
+        ASSERT_TRUE(GetAppToolpathManager().AddToolpath(CutOut(top)));
+        Click(kIdSimulationResetPreview);
+        Click(kIdSimulationPreviewAll);
+        Click(kIdSimulationDeleteWaste);
+        const cmMeshModel& model = Model();
+        const auto heightAt = [&](double x, double y) {
+            const int column = int((x - model.GetOriginX()) / model.GetCellX());
+            const int row = int((y - model.GetOriginY()) / model.GetCellY());
+            return model.Heights()[size_t(row) * size_t(model.GetNX()) + size_t(column)];
+        };
+        EXPECT_EQ(heightAt(45, 30), float(kThickness)) << "the part, origin " << origin;
+        EXPECT_EQ(heightAt(10, 50), utFloatGrid::kNoHeight) << "the waste around it, origin " << origin;
+        EXPECT_EQ(heightAt(80, 10), utFloatGrid::kNoHeight) << origin;
+    }
+}
+
+TEST_F(SimulationForm, RunPausesAndRunsOnWhileAnotherToolpathStartsAfresh) {
+    Click(kIdSimulationSingleStep);
+    const int first = form->MovesStepped();
+    Click(kIdSimulationSingleStep);
+    Click(kIdSimulationSingleStep);
+    ASSERT_TRUE(form->HasStepCursor());
+    const int stepped = form->MovesStepped();
+    EXPECT_GT(stepped, first);
+    EXPECT_TRUE(Enabled(kIdSimulationStop));
+    EXPECT_FALSE(Enabled(kIdSimulationPreviewAll));
+
+    Click(kIdSimulationRun);
+    EXPECT_TRUE(Enabled(kIdSimulationPause));
+    Click(kIdSimulationPause);
+    LetRunEnd();
+    ASSERT_TRUE(form->HasStepCursor()) << "paused, the cursor stays";
+    EXPECT_FALSE(form->IsRunning());
+    const int paused = form->MovesStepped();
+    EXPECT_GE(paused, stepped);
+
+    Click(kIdSimulationRun);
+    Click(kIdSimulationPause);
+    LetRunEnd();
+    EXPECT_GE(form->MovesStepped(), paused) << "run on from the paused move";
+
+    GetAppToolpathManager().SetCurrentToolpath(1);
+    Click(kIdSimulationSingleStep);
+    EXPECT_EQ(form->MovesStepped(), first) << "another current toolpath starts at its first move";
+
+    Click(kIdSimulationRun);
+    LetRunEnd();
+    EXPECT_FALSE(form->HasStepCursor()) << "a run to the end releases its cursor";
+    EXPECT_FALSE(CSimulationForm::IsFinished());
+    EXPECT_GT(CutCells(), 0);
+}
+
+TEST_F(SimulationForm, SingleStepToTheEndIsFinishedUntilReset) {
+    for (int step = 0; step < 40 && !CSimulationForm::IsFinished(); ++step)
+        Click(kIdSimulationSingleStep);
+    ASSERT_TRUE(CSimulationForm::IsFinished());
+    EXPECT_FALSE(form->HasStepCursor());
+    EXPECT_FALSE(Enabled(kIdSimulationSingleStep));
+    EXPECT_FALSE(Enabled(kIdSimulationRunToRetract));
+    EXPECT_TRUE(Enabled(kIdSimulationRun));
+    EXPECT_GT(CutCells(), 0);
+    Click(kIdSimulationResetPreview);
+    EXPECT_FALSE(CSimulationForm::IsFinished());
+    EXPECT_TRUE(Enabled(kIdSimulationSingleStep));
+    EXPECT_EQ(CutCells(), 0);
+}
+
+TEST_F(SimulationForm, RunToRetractCutsOneGrooveAtATime) {
+    Click(kIdSimulationRunToRetract);
+    ASSERT_TRUE(form->HasStepCursor());
+    const int firstGroove = CutCells();
+    EXPECT_GT(firstGroove, 0);
+    EXPECT_FALSE(CSimulationForm::IsFinished());
+    Click(kIdSimulationRunToRetract);
+    EXPECT_GT(CutCells(), firstGroove);
+}
+
+TEST_F(SimulationForm, CloseWhilePausedOnlyStops) {
+    Click(kIdSimulationSingleStep);
+    ASSERT_TRUE(form->HasStepCursor());
+    Click(kIdSimulationClose);
+    ASSERT_EQ(harness.Frame().ToolpathToolbox()->GetActiveForm(), form);
+    EXPECT_FALSE(form->HasStepCursor());
+    Click(kIdSimulationClose);
+    EXPECT_EQ(harness.Frame().ToolpathToolbox()->GetActiveForm(), nullptr);
+    EXPECT_FALSE(CSimulationForm::IsPreviewFormOpen());
+}
+
+// The paused cursor walks the deleted toolpath's freed moves unless it goes with the toolpath.
+TEST_F(SimulationForm, ADeletedToolpathTakesThePausedCursorWithIt) {
+    Click(kIdSimulationSingleStep);
+    ASSERT_TRUE(form->HasStepCursor());
+    ASSERT_TRUE(GetAppToolpathManager().DeleteToolpath(GetAppToolpathManager().GetToolpath(0)->GetId()));
+    EXPECT_FALSE(form->HasStepCursor());
+    GetAppToolpathManager().SetCurrentToolpath(0);
+    Click(kIdSimulationRun);
+    LetRunEnd();
+    EXPECT_FALSE(form->HasStepCursor());
+    EXPECT_GT(CutCells(), 0);
+}
+
+TEST_F(SimulationForm, PreviewVisibleWithoutVisibleToolpathsSaysSo) {
+    GetAppToolpathManager().HideAllToolpaths();
+    const size_t before = harness.Hooks().boxes.size();
+    Click(kIdSimulationPreviewVisible);
+    ASSERT_EQ(harness.Hooks().boxes.size(), before + 1);
+    EXPECT_EQ(harness.Hooks().boxes.back().text, QStringLiteral("There are no visible toolpaths to preview"));
+    EXPECT_EQ(CutCells(), 0);
+}
+
+TEST_F(SimulationForm, ARotaryToolpathOffersNoStepping) {
+    GetAppToolpathManager().GetToolpath(1)->SetBool(QStringLiteral("IsRotaryToolpath"), true);
+    GetAppToolpathManager().SetCurrentToolpath(1);
+    harness.ProcessEvents();
+    for (int id : {kIdSimulationRun, kIdSimulationSingleStep, kIdSimulationRunToRetract})
+        EXPECT_FALSE(Enabled(id)) << id;
+    GetAppToolpathManager().SetCurrentToolpath(0);
+    EXPECT_TRUE(Enabled(kIdSimulationRun));
+}
+
+// After Reset the uncut top stands at the block's surface whatever the Z origin.
+TEST_F(SimulationForm, ResetLeavesUncutMaterialForEveryZOrigin) {
+    for (int origin : {Z_TOP, Z_CENTRE, Z_BOTTOM}) {
+        ASSERT_TRUE(GetAppMaterialBlock().Setup(true, 100, 60, kThickness, BLC, gePoint2(0, 0), origin));
+        Click(kIdSimulationPreviewAll);
+        EXPECT_GT(CutCells(), 0) << origin;
+        Click(kIdSimulationResetPreview);
+        EXPECT_EQ(CutCells(), 0) << origin;
+        float low = 0, high = 0;
+        ASSERT_TRUE(Model().ComputeHeightRange(low, high));
+        EXPECT_FLOAT_EQ(high, float(kThickness)) << origin;
+        EXPECT_FLOAT_EQ(Model().GetMaterialTop(), float(GetAppMaterialBlock().GetBox().max.z)) << origin;
+    }
+}
+
+TEST_F(SimulationForm, ToolpathDicingShowsTheTilingWindow) {
+    ASSERT_TRUE(harness.IsEnabled(kToolpathTilingCommand));
+    ASSERT_TRUE(harness.Run(kToolpathTilingCommand));
+    uiToolpathDicerDialog* tiling = uiToolpathDicerDialog::Instance();
+    ASSERT_NE(tiling, nullptr);
+    EXPECT_TRUE(tiling->isVisible());
+    EXPECT_TRUE(tiling->windowFlags().testFlag(Qt::Tool));
+    ASSERT_TRUE(harness.Run(kToolpathTilingCommand));
+    EXPECT_EQ(uiToolpathDicerDialog::Instance(), tiling) << "one window";
+    tiling->HideForm();
+}
+
+} // namespace CSimulationFormTest

@@ -1,0 +1,180 @@
+// The strategy entries of the Toolpaths menu on a text job, one after the other as a user takes
+// them: fluting, prism carving, texture, quick engrave and an inlay, each form opened by its
+// command, Calculate, its toolpath in the toolpath list, and a double click on that row reopening
+// the form on the values it calculated with.
+#include "ToolpathFormTestSupport.h"
+
+#include "calc/calcText.h"
+#include "forms/toolpath/uiBevelCarveForm.h"
+#include "forms/toolpath/uiFlutingForm.h"
+#include "forms/toolpath/uiInlayForm.h"
+#include "forms/toolpath/uiProfileMachineForm.h"
+#include "forms/toolpath/uiQuickEngraveDialog.h"
+#include "forms/toolpath/uiTextureForm.h"
+#include "machining/mcVBitTool.h"
+#include "text/txtAutoLayoutData.h"
+#include "util/gui/CListCtrlEx.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QTest>
+
+#include <functional>
+
+namespace StrategyRoadTest {
+
+using namespace toolpathformtest;
+
+std::unique_ptr<mcTool> VBit90() {
+    return std::make_unique<mcVBitTool>(90.0, TestCutterData(20.0, "90 deg V-Bit", 10.0));
+}
+
+// One menu entry: the form it opens (the inlay launcher hands over to the profile form), what the
+// user sets in it, and the value the reopened form must show.
+struct Entry {
+    const char* name; // the toolpath's name
+    int command;
+    std::function<bool(utTaskPanelDlg*)> isForm; // the strategy's form, once open
+    std::function<void(utTaskPanelDlg*)> useTool;
+    std::vector<std::pair<int, const char*>> typed; // edit id and text
+    int calculate;
+    int shownId; // an edit the reopened form fills from the toolpath
+};
+
+template <class F> std::function<bool(utTaskPanelDlg*)> Is() {
+    return [](utTaskPanelDlg* form) { return dynamic_cast<F*>(form) != nullptr; };
+}
+template <class F> std::function<void(utTaskPanelDlg*)> Tool(std::function<std::unique_ptr<mcTool>()> make) {
+    return [make](utTaskPanelDlg* form) {
+        auto* strategy = dynamic_cast<F*>(form);
+        ASSERT_NE(strategy, nullptr);
+        strategy->UseTool(make());
+        strategy->UpdateControls();
+    };
+}
+
+class TextJobRoad : public ToolpathFormTest {
+protected:
+    void SetUp() override {
+        ToolpathFormTest::SetUp();
+        uiFlutingForm::NameCounter().SetValue(1);
+        uiBevelCarveForm::NameCounter().SetValue(1);
+        uiTextureForm::NameCounter().SetValue(1);
+        uiQuickEngraveDialog::NameCounter().SetValue(1);
+        uiProfileMachineForm::NameCounter().SetValue(1);
+        harness.Frame().resize(1280, 1000);
+        harness.Frame().show();
+        txtAutoLayoutData record;
+        record.fontName = QStringLiteral("Liberation Sans");
+        record.height = 30.0;
+        record.textAnchor = gePoint2(20.0, 30.0);
+        record.justification = 2;
+        calcTextRequest request;
+        request.record = &record;
+        request.text = QStringLiteral("OAK");
+        const calcTextResult placed = calcPlaceText(request, {&document, nullptr});
+        ASSERT_EQ(placed.outcome, calcTextOutcome::Created) << placed.messageId;
+        document.Select(placed.block);
+    }
+    void DoubleClickRow(int row) {
+        CListCtrlEx* list = harness.Frame().ToolpathList();
+        QWidget* viewport = list->viewport();
+        const QPoint at = list->visualItemRect(list->topLevelItem(row)).center();
+        const QPoint global = viewport->mapToGlobal(at);
+        QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+        QMouseEvent twice(QEvent::MouseButtonDblClick, at, global, Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(viewport, &twice);
+        QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(viewport, &release);
+        harness.ProcessEvents();
+    }
+    QString Text(int id) { return harness.Control<QLineEdit>(id)->text(); }
+};
+
+TEST_F(TextJobRoad, EachStrategyCalculatesListsAndReopensOnItsValues) {
+    const auto endMill = [] { return TestEndMill(3.0, "3 mm End Mill"); };
+    const Entry entries[] = {
+        {"Fluting 1",
+         kFlutingToolpathCommand,
+         Is<uiFlutingForm>(),
+         Tool<uiFlutingForm>(endMill),
+         {{kIdFluteDepth, "1.5"}},
+         kIdCalculate,
+         kIdFluteDepth},
+        {"Prism Carve 1",
+         kPrismToolpathCommand,
+         Is<uiBevelCarveForm>(),
+         Tool<uiBevelCarveForm>(VBit90),
+         {},
+         kIdCalculate,
+         kIdPrismDepth},
+        {"Texture 1",
+         kTextureToolpathCommand,
+         Is<uiTextureForm>(),
+         Tool<uiTextureForm>(endMill),
+         {{kIdTextureLength, "6"}, {kIdTextureDepth, "0.8"}, {kIdTextureStepover, "2"}},
+         kIdCalculate,
+         kIdTextureDepth},
+        {"Quick Engrave 1",
+         kQuickEngraveCommand,
+         Is<uiQuickEngraveDialog>(),
+         nullptr,
+         {{kIdQuickDepth, "0.4"}},
+         kIdQuickCalculate,
+         kIdQuickDepth},
+        {"Male Inlay 1",
+         kInlayCommand,
+         Is<uiProfileMachineForm>(),
+         Tool<uiProfileMachineForm>(endMill),
+         {{kIdProfileCutDepth, "2.5"}},
+         kIdCalculate,
+         kIdProfileCutDepth},
+    };
+    std::vector<QString> shown;
+    for (const Entry& entry : entries) {
+        SCOPED_TRACE(entry.name);
+        ASSERT_TRUE(harness.Run(entry.command));
+        harness.ProcessEvents();
+        if (entry.command == kInlayCommand) {
+            ASSERT_NE(Active<uiInlayForm>(), nullptr);
+            QTest::mouseClick(harness.Control<QAbstractButton>(kIdInlayStraight), Qt::LeftButton);
+            harness.ProcessEvents();
+        }
+        utTaskPanelDlg* form = ActiveForm();
+        ASSERT_TRUE(entry.isForm(form));
+        if (entry.useTool) {
+            entry.useTool(form);
+        } else if (auto* engrave = dynamic_cast<uiQuickEngraveDialog*>(form)) {
+            engrave->UseTool(endMill());
+            engrave->UpdateControls();
+        }
+        if (entry.command == kPrismToolpathCommand)
+            Click(kIdPrismFullDepth); // the letters' strokes decide the depth
+        for (const auto& [id, text] : entry.typed)
+            Type(id, QString::fromLatin1(text));
+        shown.push_back(Text(entry.shownId));
+        ASSERT_GT(shown.back().toDouble(), 0.0);
+        const int before = GetAppToolpathManager().GetCount();
+        Click(entry.calculate);
+        ASSERT_EQ(GetAppToolpathManager().GetCount(), before + 1) << Boxes();
+        EXPECT_EQ(GetAppToolpathManager().GetToolpath(before)->GetName(), QString::fromLatin1(entry.name));
+        CloseForms();
+    }
+    CListCtrlEx* list = harness.Frame().ToolpathList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetItemCount(), int(std::size(entries)));
+    for (int row = 0; row < int(std::size(entries)); ++row) {
+        const Entry& entry = entries[row];
+        SCOPED_TRACE(entry.name);
+        EXPECT_EQ(list->GetItemText(row, 0), QString::fromLatin1(entry.name));
+        DoubleClickRow(row);
+        ASSERT_TRUE(entry.isForm(ActiveForm())) << Boxes();
+        EXPECT_EQ(Text(entry.shownId).toDouble(), shown[size_t(row)].toDouble());
+        CloseForms();
+    }
+    EXPECT_EQ(GetAppToolpathManager().GetCount(), int(std::size(entries))) << "reopening adds nothing";
+}
+
+} // namespace StrategyRoadTest

@@ -1,0 +1,332 @@
+#include "cmComponentFixtures.h"
+
+#include "cad/umUndoRedoManager.h"
+#include "geometry/zdContour.h"
+#include "model/cmBitMask.h"
+#include "model/cmComponentMessages.h"
+#include "model/cmDistortedInstanceNode.h"
+#include "model/cmGroupNode.h"
+#include "model/rlfDrawableRelief.h"
+#include "util/utMD5.h"
+#include "util/utUiHooks.h"
+
+#include <gtest/gtest.h>
+
+namespace TolvaneModelManagerComponentsTest {
+
+using namespace cmComponentFixtures;
+
+namespace {
+// A job host with an undo list that records the messages and answers them with `answer`.
+class UndoHost : public FixedGridHost {
+public:
+    umUndoRedoManager* UndoManager() override { return &undo; }
+    int ShowComponentMessage(int id, unsigned) override {
+        messages.push_back(id);
+        return answer;
+    }
+    umUndoRedoManager undo;
+    std::vector<int> messages;
+    int answer = IDOK;
+};
+
+class Components : public ::testing::Test {
+protected:
+    Components() : manager(&host) {}
+
+    // A box of `height` over cells [x0, x1] x [y0, y1] of the job's 1 mm grid, made a component.
+    cmInstanceNode* Box(int x0, int y0, int x1, int y1, float height, int mode = kCmMerge,
+                        const QString& name = QStringLiteral("box"), bool atTail = true) {
+        cmMeshModel grid(100, 50, 100.0, 50.0);
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x)
+                grid.SetHeight(x, y, height);
+        cmCreateComponentOptions options;
+        options.combineMode = mode;
+        options.name = name;
+        options.atTail = atTail;
+        return manager.CreateComponent(grid, options);
+    }
+    QString Digest() {
+        manager.UpdateCompositeModel(false, false);
+        return QString::fromLatin1(utMD5().DigestMesh(*manager.GetCompositeModel()));
+    }
+    std::vector<GUID> Order() const {
+        std::vector<GUID> ids;
+        manager.GetChildIds(ids, GUID{});
+        return ids;
+    }
+    float CompositeAt(int x, int y) {
+        manager.UpdateCompositeModel(false, false);
+        return manager.GetCompositeModel()->At(x, y);
+    }
+    // Undo then redo of the newest step: the composite after the undo is `beforeStep`, after
+    // the redo what it was.
+    void ExpectUndoRedoSwaps(const QString& beforeStep) {
+        const QString after = Digest();
+        ASSERT_TRUE(host.undo.Undo(nullptr));
+        EXPECT_EQ(Digest(), beforeStep);
+        ASSERT_TRUE(host.undo.Redo(nullptr));
+        EXPECT_EQ(Digest(), after);
+        EXPECT_GT(host.undo.GetUndoCount(), 0) << "a failed step would have wiped the lists";
+    }
+
+    UndoHost host;
+    TolvaneModelManager manager;
+};
+
+std::unique_ptr<zdContour> Rectangle(double x0, double y0, double x1, double y1) {
+    auto c = std::make_unique<zdContour>(-1, 0.001);
+    c->AppendPoint(x0, y0);
+    c->LineTo(x1, y0);
+    c->LineTo(x1, y1);
+    c->LineTo(x0, y1);
+    c->LineTo(x0, y0);
+    return c;
+}
+
+std::unique_ptr<zdContour> Line(double x0, double y0, double x1, double y1) {
+    auto c = std::make_unique<zdContour>(-1, 0.001);
+    c->AppendPoint(x0, y0);
+    c->LineTo(x1, y1);
+    return c;
+}
+} // namespace
+
+// ---- creating ----------------------------------------------------------------------------------
+
+TEST_F(Components, HeightsInASingleRowOrColumnGiveNoComponent) {
+    EXPECT_EQ(Box(10, 10, 20, 10, 1.0f), nullptr);
+    EXPECT_EQ(Box(10, 10, 10, 20, 1.0f), nullptr);
+    cmInstanceNode* made = Box(10, 10, 11, 11, 1.0f);
+    ASSERT_NE(made, nullptr);
+    EXPECT_TRUE(manager.FindModelEntry(made->GetModelId()));
+    EXPECT_EQ(host.undo.GetUndoCount(), 1);
+}
+
+TEST_F(Components, UndoOfACreationTakesItsPlaceAndModelAndRedoPutsThemBack) {
+    // Combining is order-dependent: a subtracting component, then one made at the head.
+    Box(0, 0, 40, 40, 2.0f, kCmSubtract);
+    const QString before = Digest();
+    cmInstanceNode* head = Box(5, 5, 30, 30, 5.0f, kCmMerge, QStringLiteral("head"), false);
+    ASSERT_NE(head, nullptr);
+    const GUID id = head->GetId(), model = head->GetModelId();
+    ASSERT_EQ(Order().front(), id);
+    const QString after = Digest();
+    ASSERT_TRUE(host.undo.Undo(nullptr));
+    EXPECT_EQ(manager.FindNode(id), nullptr);
+    EXPECT_EQ(manager.FindModelEntry(model), nullptr);
+    EXPECT_EQ(Digest(), before);
+    ASSERT_TRUE(host.undo.Redo(nullptr));
+    ASSERT_NE(manager.FindNode(id), nullptr);
+    EXPECT_EQ(Order().front(), id);
+    EXPECT_EQ(manager.FindModelEntry(model)->GetCount(), 1);
+    EXPECT_EQ(Digest(), after);
+}
+
+TEST_F(Components, UndoOfACreationLeavesAModelAnotherComponentUses) {
+    cmInstanceNode* made = Box(10, 10, 20, 20, 3.0f);
+    const GUID model = made->GetModelId();
+    std::unique_ptr<cmObjectNode> copy = made->Clone(); // shares the model
+    copy->SetTransform(TranslationMatrix2D({40.0, 0.0}), false);
+    manager.AddNode(copy, true, nullptr);
+    manager.UpdateRootBounds();
+    ASSERT_TRUE(host.undo.Undo(nullptr));
+    ASSERT_NE(manager.FindModelEntry(model), nullptr);
+    EXPECT_EQ(manager.FindModelEntry(model)->GetCount(), 1);
+    EXPECT_NEAR(CompositeAt(55, 15), 3.0f, 1e-4);
+    EXPECT_TRUE(IsUnsetHeight(CompositeAt(15, 15)) || CompositeAt(15, 15) == 0.0f);
+    ASSERT_TRUE(host.undo.Redo(nullptr));
+    EXPECT_EQ(manager.FindModelEntry(model)->GetCount(), 2);
+}
+
+// ---- deleting ----------------------------------------------------------------------------------
+
+TEST_F(Components, DeletingTwoOfThreeAndUndoingRestoresTheirPlaces) {
+    cmInstanceNode* a = Box(0, 0, 30, 30, 4.0f, kCmMerge, QStringLiteral("a"));
+    cmInstanceNode* b = Box(10, 10, 20, 20, 1.0f, kCmSubtract, QStringLiteral("b"));
+    std::unique_ptr<cmObjectNode> shared = a->Clone(); // c shares a's model
+    shared->SetTransform(TranslationMatrix2D({50.0, 0.0}), false);
+    manager.AddNode(shared, true, nullptr);
+    manager.UpdateRootBounds();
+    const std::vector<GUID> order = Order();
+    const GUID model = a->GetModelId();
+    const QString before = Digest();
+    ASSERT_TRUE(manager.DeleteComponents({order[1], order[0]}, true));
+    EXPECT_EQ(Order(), std::vector<GUID>{order[2]});
+    EXPECT_NE(manager.FindModelEntry(model), nullptr) << "c still uses it";
+    EXPECT_EQ(manager.FindModelEntry(b->GetModelId()), nullptr);
+    ExpectUndoRedoSwaps(before);
+    ASSERT_TRUE(host.undo.Undo(nullptr));
+    EXPECT_EQ(Order(), order);
+}
+
+TEST_F(Components, DeletingWithoutUndoRemovesTheNodesAndTheirModels) {
+    cmInstanceNode* a = Box(0, 0, 30, 30, 4.0f);
+    const GUID id = a->GetId(), model = a->GetModelId();
+    ASSERT_TRUE(manager.DeleteComponents({id}, false));
+    EXPECT_EQ(manager.FindNode(id), nullptr);
+    EXPECT_EQ(manager.FindModelEntry(model), nullptr);
+}
+
+// ---- grouping ----------------------------------------------------------------------------------
+
+TEST_F(Components, GroupingASubtractingFirstMemberMakesAnAddingGroupWhereItWas) {
+    const GUID x = Box(0, 0, 40, 40, 2.0f, kCmMerge, QStringLiteral("x"))->GetId();
+    const GUID a = Box(5, 5, 20, 20, 1.0f, kCmSubtract, QStringLiteral("a"))->GetId();
+    const GUID y = Box(30, 5, 45, 20, 3.0f, kCmMerge, QStringLiteral("y"))->GetId();
+    const GUID b = Box(10, 25, 25, 40, 1.5f, kCmLow, QStringLiteral("b"))->GetId();
+    const QString before = Digest();
+    cmGroupNode* group = manager.GroupComponentsWithUndo({b, a}, kCmGroupSuffixId);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->GetCombineMode(), kCmAdd);
+    EXPECT_EQ(group->GetName(), QStringLiteral("a - Group"));
+    EXPECT_EQ(Order(), (std::vector<GUID>{x, group->GetId(), y}));
+    ASSERT_TRUE(host.undo.Undo(nullptr));
+    EXPECT_EQ(Order(), (std::vector<GUID>{x, a, y, b}));
+    EXPECT_EQ(Digest(), before);
+    ASSERT_TRUE(host.undo.Redo(nullptr));
+    EXPECT_EQ(Order().size(), 3u);
+}
+
+TEST_F(Components, UngroupingKeepsTheChildrenInOrderWhereTheGroupWas) {
+    const GUID x = Box(0, 0, 40, 40, 2.0f, kCmMerge, QStringLiteral("x"))->GetId();
+    const GUID a = Box(5, 5, 20, 20, 1.0f, kCmSubtract)->GetId();
+    const GUID b = Box(10, 10, 30, 30, 3.0f, kCmMerge)->GetId();
+    const GUID c = Box(0, 0, 35, 35, 0.5f, kCmMultiply)->GetId();
+    cmGroupNode* group = manager.GroupComponents({a, b, c}, nullptr, true, kCmGroupSuffixId);
+    ASSERT_NE(group, nullptr);
+    const GUID groupId = group->GetId();
+    const QString grouped = Digest();
+    ASSERT_TRUE(manager.UngroupComponent(groupId));
+    EXPECT_EQ(Order(), (std::vector<GUID>{x, a, b, c}));
+    const QString ungrouped = Digest();
+    ASSERT_TRUE(host.undo.Undo(nullptr));
+    EXPECT_EQ(Order(), (std::vector<GUID>{x, groupId}));
+    EXPECT_EQ(Digest(), grouped);
+    ASSERT_TRUE(host.undo.Redo(nullptr));
+    EXPECT_EQ(Order(), (std::vector<GUID>{x, a, b, c}));
+    EXPECT_EQ(Digest(), ungrouped);
+}
+
+// ---- baking ------------------------------------------------------------------------------------
+
+TEST_F(Components, BakingRendersTheComponentsIntoOneAfterTheLastAndUndoes) {
+    const GUID a = Box(0, 0, 30, 30, 2.0f, kCmMerge, QStringLiteral("a"))->GetId();
+    const GUID b = Box(20, 20, 45, 45, 3.0f, kCmMerge, QStringLiteral("b"))->GetId();
+    const QString before = Digest();
+    cmInstanceNode* baked = manager.BakeComponents({a, b}, cmBakeOptions{});
+    ASSERT_NE(baked, nullptr);
+    EXPECT_EQ(baked->GetName(), QStringLiteral("a- Baked"));
+    EXPECT_EQ(Order(), std::vector<GUID>{baked->GetId()});
+    EXPECT_NEAR(CompositeAt(25, 25), 3.0f, 1e-4);
+    EXPECT_NEAR(CompositeAt(5, 5), 2.0f, 1e-4);
+    EXPECT_EQ(host.undo.GetUndoState(0)->GetDescriptionId(), kCmBakeComponentId);
+    ExpectUndoRedoSwaps(before);
+    ASSERT_TRUE(host.undo.Undo(nullptr));
+    EXPECT_EQ(Order(), (std::vector<GUID>{a, b}));
+}
+
+TEST_F(Components, AHiddenComponentStopsTheBakeAndOneBeyondTheJobUsesItsOwnGrid) {
+    cmInstanceNode* a = Box(0, 0, 30, 30, 2.0f);
+    a->SetVisible(false);
+    EXPECT_EQ(manager.BakeComponent(a->GetId(), cmBakeOptions{}), nullptr);
+    EXPECT_EQ(host.messages, std::vector<int>{kCmComponentsHiddenId});
+    a->SetVisible(true);
+    a->SetTransform(TranslationMatrix2D({85.0, 0.0}), false); // reaches x = 115
+    manager.UpdateRootBounds();
+    cmInstanceNode* baked = manager.BakeComponent(a->GetId(), cmBakeOptions{});
+    ASSERT_NE(baked, nullptr);
+    geBox2 box;
+    baked->ComputeBounds(box);
+    EXPECT_GT(box.max.x, 110.0);
+}
+
+// ---- distorting and editing --------------------------------------------------------------------
+
+TEST_F(Components, EnvelopeDistortionUndoesAndRedoesWithTheSameNode) {
+    const GUID a = Box(10, 10, 30, 30, 2.0f)->GetId();
+    const QString before = Digest();
+    cmDistortedInstanceNode* distorted = manager.DistortComponent(a, cmDistortOptions{});
+    ASSERT_NE(distorted, nullptr);
+    const GUID id = distorted->GetId();
+    EXPECT_EQ(manager.FindNode(a), nullptr) << "the source is deleted";
+    EXPECT_EQ(Order(), std::vector<GUID>{id});
+    ExpectUndoRedoSwaps(before);
+    EXPECT_NE(dynamic_cast<cmDistortedInstanceNode*>(manager.FindNode(id)), nullptr);
+    // A distorted instance is baked before editing, after the question.
+    host.answer = IDCANCEL;
+    EXPECT_EQ(manager.GetEditableInstance(id, true), nullptr);
+    EXPECT_EQ(host.messages, std::vector<int>{kCmMustBakeId});
+    host.answer = IDOK;
+    cmInstanceNode* editable = manager.GetEditableInstance(id, true);
+    ASSERT_NE(editable, nullptr);
+    EXPECT_EQ(dynamic_cast<cmDistortedInstanceNode*>(editable), nullptr);
+}
+
+// ---- splitting ---------------------------------------------------------------------------------
+
+TEST_F(Components, AClosedVectorSplitsAComponentIntoInsideAndOutside) {
+    const GUID id = Box(10, 10, 40, 40, 2.0f, kCmMerge, QStringLiteral("c"))->GetId();
+    const QString before = Digest();
+    const auto inner = Rectangle(20.5, 20.5, 30.5, 30.5);
+    ASSERT_TRUE(manager.SplitComponent(id, {inner.get()}, 0.01, nullptr));
+    const std::vector<GUID> order = Order();
+    ASSERT_EQ(order.size(), 2u);
+    EXPECT_EQ(manager.FindNode(order[0])->GetName(), QStringLiteral("c - A"));
+    EXPECT_EQ(manager.FindNode(order[1])->GetName(), QStringLiteral("c - B"));
+    geBox2 inside;
+    manager.FindNode(order[0])->ComputeBounds(inside);
+    EXPECT_NEAR(inside.min.x, 21.0, 1e-4);
+    EXPECT_NEAR(CompositeAt(25, 25), 2.0f, 1e-4);
+    EXPECT_NEAR(CompositeAt(12, 12), 2.0f, 1e-4);
+    EXPECT_EQ(host.undo.GetUndoState(0)->GetDescriptionId(), kCmSplitComponentId);
+    ASSERT_TRUE(host.undo.Undo(nullptr));
+    EXPECT_EQ(Order(), std::vector<GUID>{id});
+    EXPECT_EQ(Digest(), before);
+}
+
+TEST_F(Components, SplitsThatCannotBeMadeSayWhyAndChangeNothing) {
+    const GUID id = Box(10, 10, 40, 40, 2.0f)->GetId();
+    const auto missing = Rectangle(60.0, 5.0, 70.0, 15.0);
+    const auto open1 = Line(0.0, 25.0, 50.0, 25.0), open2 = Line(25.0, 0.0, 25.0, 45.0);
+    struct Case {
+        std::vector<const zdContour*> vectors;
+        int message;
+    };
+    for (const Case& c : {Case{{missing.get()}, kCmNotTwoComponentsId}, Case{{}, kCmNoVectorsSelectedId},
+                          Case{{open1.get(), open2.get()}, kCmNoVectorsSelectedId}}) {
+        host.messages.clear();
+        EXPECT_FALSE(manager.SplitComponent(id, c.vectors, 0.01, nullptr));
+        EXPECT_EQ(host.messages, std::vector<int>{c.message});
+        EXPECT_EQ(Order(), std::vector<GUID>{id});
+    }
+    // One open vector across: its left (above) against its right.
+    ASSERT_TRUE(manager.SplitComponent(id, {open1.get()}, 0.01, nullptr));
+    geBox2 left;
+    manager.FindNode(Order()[0])->ComputeBounds(left);
+    EXPECT_NEAR(left.min.y, 26.0, 1e-4);
+}
+
+// ---- editing the active component ----------------------------------------------------------------
+
+TEST_F(Components, CommittingAnEditedComponentReplacesItInOneUndoStep) {
+    const GUID x = Box(0, 0, 40, 40, 1.0f, kCmMerge, QStringLiteral("x"))->GetId();
+    const GUID id = Box(10, 10, 20, 20, 3.0f, kCmSubtract, QStringLiteral("edited"))->GetId();
+    const GUID y = Box(5, 5, 30, 30, 2.0f, kCmMerge, QStringLiteral("y"))->GetId();
+    const QString before = Digest();
+    EXPECT_FALSE(manager.CommitActiveComponent()) << "nothing active";
+    ASSERT_TRUE(manager.ActivateComponent(id));
+    EXPECT_FALSE(manager.CommitActiveComponent()) << "nothing changed";
+    manager.GetEditGrid()->SetHeight(15, 15, 6.0f);
+    const int steps = host.undo.GetUndoCount();
+    ASSERT_TRUE(manager.CommitActiveComponent());
+    EXPECT_EQ(manager.GetActiveComponent(), nullptr);
+    EXPECT_EQ(Order(), (std::vector<GUID>{x, id, y}));
+    EXPECT_EQ(manager.FindNode(id)->GetCombineMode(), kCmSubtract);
+    EXPECT_EQ(host.undo.GetUndoCount(), steps + 1);
+    EXPECT_EQ(host.undo.GetUndoState(0)->GetDescriptionId(), kCmEditComponentId);
+    ExpectUndoRedoSwaps(before);
+}
+
+} // namespace TolvaneModelManagerComponentsTest

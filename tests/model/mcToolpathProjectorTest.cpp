@@ -1,0 +1,200 @@
+// Draping toolpaths and point chains over a height grid, and the outputs that gather moves.
+#include "machining/mcToolpathProjector.h"
+#include "CutterTestTools.h"
+#include "geometry/zdContour.h"
+#include "geometry/zdContourGroup.h"
+#include "machining/mcDropAccelerator.h"
+#include "machining/mcGravixToContours.h"
+#include "machining/mcMaterialBlock.h"
+#include "machining/mcToolpathProjectorPostProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+namespace mcToolpathProjectorTest {
+
+using namespace CutterTestTools;
+
+std::vector<gePoint3> Points(const zdContour& c) {
+    std::vector<gePoint3> out;
+    zdSpanPosition pos = c.GetHeadPosition();
+    while (const zdSpan* span = c.GetNext(pos)) {
+        if (out.empty())
+            out.push_back(span->StartPoint3D());
+        out.push_back(span->EndPoint3D());
+    }
+    return out;
+}
+
+struct Projection {
+    cmMeshModel grid;
+    mcBallNoseTool tool{MMData(6)};
+    mcToolpathProjector projector;
+    explicit Projection(cmMeshModel g, mcProjectorSetup setup = {}) : grid(std::move(g)) {
+        EXPECT_TRUE(projector.Initialise(&tool, &grid, setup));
+    }
+};
+
+TEST(mcToolpathProjector, MovesAreSampledAboutOneCellApart) {
+    struct Case {
+        const char* name;
+        gePoint3 to;
+        long long samples; // after the first point's
+    };
+    for (const Case& c : {Case{"2.6 long: three samples", {4.6, 5, 0}, 3},
+                          Case{"2.4 long: two", {4.4, 5, 0}, 2}, Case{"a plunge: one", {2, 5, -1}, 1}}) {
+        SCOPED_TRACE(c.name);
+        Projection p(FlatGrid(10, 10, 1.0f, 0.0f));
+        const gePoint3 chain[2] = {{2, 5, 0}, c.to};
+        ASSERT_TRUE(p.projector.ProjectPoints(chain, 2, {false, 0.01, 20.0}));
+        EXPECT_EQ(p.projector.GetSampleCount(), 1 + c.samples);
+    }
+}
+
+TEST(mcToolpathProjector, DrapedZIsSurfacePlusDepthOffsetRaisedToTheFloor) {
+    struct Case {
+        const char* name;
+        double depth, offset, floorZ, z;
+    };
+    for (const Case& c : {Case{"at the surface", 0, 0, -100, 3}, Case{"one below", -1, 0, -100, 2},
+                          Case{"offset", -1, 0.5, -100, 2.5}, Case{"floor", -2, 0, 1.5, 1.5}}) {
+        SCOPED_TRACE(c.name);
+        Projection p(FlatGrid(10, 10, 1.0f, 3.0f));
+        const gePoint3 chain[2] = {{2, 5, c.depth}, {7, 5, c.depth}};
+        const auto draped = p.projector.ProjectPoints(chain, 2, {false, 0.01, 20.0, c.offset, c.floorZ});
+        ASSERT_TRUE(draped);
+        const std::vector<gePoint3> pts = Points(*draped);
+        ASSERT_EQ(pts.size(), 2u) << "a level run thins to its ends";
+        for (const gePoint3& q : pts)
+            EXPECT_NEAR(q.z, c.z, 1e-6);
+    }
+}
+
+TEST(mcToolpathProjector, LeavingTheModelLiftsAndComesBackDown) {
+    Projection p(FlatGrid(10, 10, 1.0f, 0.0f));
+    const gePoint3 chain[4] = {{2, 3, 0}, {15, 3, 0}, {15, 7, 0}, {2, 7, 0}};
+    const auto draped = p.projector.ProjectPoints(chain, 4, {false, 0.01, 20.0});
+    ASSERT_TRUE(draped);
+    const std::vector<gePoint3> pts = Points(*draped);
+    // Out along y 3 at the surface, up over the last cell (x 9: the grid's columns end at 10), down
+    // again where the path comes back over it.
+    ASSERT_EQ(pts.size(), 6u);
+    EXPECT_EQ(pts[0], gePoint3(2, 3, 0));
+    EXPECT_EQ(pts[1], gePoint3(9, 3, 0));
+    EXPECT_EQ(pts[2], gePoint3(9, 3, 20));
+    EXPECT_EQ(pts[3], gePoint3(9, 7, 20));
+    EXPECT_EQ(pts[4], gePoint3(9, 7, 0));
+    EXPECT_EQ(pts[5], gePoint3(2, 7, 0));
+}
+
+TEST(mcToolpathProjector, ThinningDropsStraightRunsAndKeepsCorners) {
+    struct Case {
+        const char* name;
+        std::vector<gePoint3> in;
+        size_t kept;
+    };
+    for (const Case& c : {Case{"three in line", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, 2},
+                          Case{"within the tolerance", {{0, 0, 0}, {1, 0.005, 0}, {2, 0, 0}}, 2},
+                          Case{"beyond it", {{0, 0, 0}, {1, 0.05, 0}, {2, 0, 0}}, 3},
+                          Case{"a 90 degree corner", {{0, 0, 0}, {0.001, 0, 0}, {0.001, 0.001, 0}}, 3}}) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SimplifyPointChain(c.in, 0.01).size(), c.kept);
+    }
+}
+
+TEST(mcToolpathProjector, TheToolShapeNeverDipsIntoAHemisphere) {
+    // A hemisphere of radius 20 on a 0.25 mm grid; a 6 mm ball nose draped across its top.
+    cmMeshModel grid = FlatGrid(200, 200, 0.25f, 0.0f);
+    for (int j = 0; j < 200; ++j)
+        for (int i = 0; i < 200; ++i) {
+            const double d2 = std::pow(i * 0.25 - 25, 2) + std::pow(j * 0.25 - 25, 2);
+            grid.SetHeight(i, j, float(d2 < 400 ? std::sqrt(400 - d2) : 0.0));
+        }
+    Projection p(std::move(grid));
+    const gePoint2 chain[2] = {{2, 23}, {48, 23}};
+    const auto draped = p.projector.ProjectPoints2D(chain, 2, {true, 0.01, 30.0});
+    ASSERT_TRUE(draped);
+    int checked = 0;
+    for (const gePoint3& q : Points(*draped)) {
+        // The ball's centre, 3 above the tip, rests 23 from the sphere's centre.
+        if (std::hypot(q.x - 25, q.y - 25) < 18) {
+            EXPECT_GT(std::hypot(std::hypot(q.x - 25, q.y - 25), q.z + 3), 23 - 0.05) << q.x;
+            EXPECT_LT(std::hypot(std::hypot(q.x - 25, q.y - 25), q.z + 3), 23 + 0.2) << q.x;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 5);
+}
+
+// The tiled drop answers exactly what the cutter's full search answers, for every tool kind, on
+// a rough surface with holes, on and off the grid.
+TEST(mcDropAccelerator, DropsWhereTheCuttersOwnSearchDrops) {
+    cmMeshModel grid = FlatGrid(90, 70, 0.2f, 0.0f);
+    grid.SetOrigin(1.0f, -2.0f, -5.0f);
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> height(0.0f, 4.0f);
+    for (int j = 0; j < 70; ++j)
+        for (int i = 0; i < 90; ++i)
+            grid.SetHeight(i, j, (i * 7 + j * 3) % 41 == 0 ? utFloatGrid::kNoHeight : height(random));
+    std::uniform_real_distribution<float> x(-1.0f, 20.0f), y(-4.0f, 13.0f);
+    for (const ToolKind& kind : EveryToolKind()) {
+        SCOPED_TRACE(kind.name);
+        const std::unique_ptr<mcTool> tool = kind.make();
+        mcToolCutter cutter(*tool);
+        ASSERT_TRUE(cutter.PrepareCutting(grid, nullptr, true, -5.0f));
+        mcDropAccelerator drop;
+        drop.Prepare(cutter, grid, *tool);
+        for (int k = 0; k < 300; ++k) {
+            const mcCutPoint p{x(random), y(random), 0.0f};
+            for (bool outside : {false, true})
+                ASSERT_EQ(drop.Drop(p, outside), cutter.DropOntoMesh(p, outside)) << p.x << ", " << p.y;
+        }
+    }
+}
+
+TEST(mcToolpathProjector, WithoutGridOrToolNothingIsProjected) {
+    mcToolpathProjector projector;
+    mcBallNoseTool tool(MMData(6));
+    cmMeshModel empty;
+    EXPECT_FALSE(projector.Initialise(&tool, &empty, {}));
+    const gePoint3 chain[2] = {{0, 0, 0}, {1, 0, 0}};
+    EXPECT_FALSE(projector.ProjectPoints(chain, 2, {}));
+}
+
+mcToolpathMove Move(mcMoveKind kind, double x, double y, double z) {
+    mcToolpathMove m;
+    m.kind = kind;
+    m.x = x;
+    m.y = y;
+    m.z = z;
+    return m;
+}
+
+TEST(mcContourOutputs, RapidsOnlyGiveNothing) {
+    mcGravixToContours outline(0.01);
+    ASSERT_TRUE(outline.BeginOutput(nullptr, nullptr, nullptr));
+    const mcToolpathMove rapid = Move(mcMoveKind::rapid, 10, 10, 5);
+    EXPECT_TRUE(outline.OutputMove(&rapid, false));
+    EXPECT_TRUE(outline.EndOutput());
+    EXPECT_TRUE(outline.TakeContours()->IsEmpty());
+}
+
+TEST(mcContourOutputs, CuttingMovesGiveTheirBoundingRectangle) {
+    mcGravixToContours outline(0.01);
+    ASSERT_TRUE(outline.BeginOutput(nullptr, nullptr, nullptr));
+    for (const mcToolpathMove& m : {Move(mcMoveKind::rapid, -50, -50, 5), Move(mcMoveKind::plunge, 10, 5, -1),
+                                    Move(mcMoveKind::feed, 60, 12, -1), Move(mcMoveKind::feed, 30, 25, -1),
+                                    Move(mcMoveKind::retract, 30, 25, 5), Move(mcMoveKind::rapid, 99, 99, 5)})
+        ASSERT_TRUE(outline.OutputMove(&m, false));
+    const mcToolpathMove arc = Move(mcMoveKind::cwArc, 0, 0, 0);
+    EXPECT_FALSE(outline.OutputMove(&arc, false));
+    ASSERT_TRUE(outline.EndOutput());
+    const auto group = outline.TakeContours();
+    ASSERT_EQ(group->Count(), 1);
+    EXPECT_EQ(Points(*group->GetHead()),
+              (std::vector<gePoint3>{{10, 5, 0}, {60, 5, 0}, {60, 25, 0}, {10, 25, 0}, {10, 5, 0}}));
+}
+
+} // namespace mcToolpathProjectorTest

@@ -1,0 +1,258 @@
+// 3D roughing over height grids: raster lines and layers, the manager's checks, Z levels.
+#include "CutterTestTools.h"
+#include "geometry/zdContour.h"
+#include "geometry/zdContourGroup.h"
+#include "machining/mcCompositeToolpath.h"
+#include "machining/mcContourGroupToolpath.h"
+#include "machining/mcMaterialBlock.h"
+#include "machining/mcToolpathOutput.h"
+#include "model/roughing/triReliefMachiningManager.h"
+#include "model/roughing/triRoughingStrategies.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+namespace triRoughingTest {
+
+using namespace CutterTestTools;
+
+std::vector<gePoint3> Points(const zdContour& c) {
+    std::vector<gePoint3> out;
+    zdSpanPosition pos = c.GetHeadPosition();
+    while (const zdSpan* span = c.GetNext(pos)) {
+        if (out.empty())
+            out.push_back(span->StartPoint3D());
+        out.push_back(span->EndPoint3D());
+    }
+    return out;
+}
+
+class MoveRecorder : public mcToolpathOutput {
+public:
+    bool BeginOutput(mcToolpathOutputInfo*, mcToolpathMoveSource*, utParameterList*) override { return true; }
+    bool BeginToolpath(mcToolpathOutputInfo*) override { return true; }
+    bool OutputMove(const mcToolpathMove* move, bool) override {
+        moves.push_back(*move);
+        return true;
+    }
+    bool EndOutput() override { return true; }
+    std::vector<mcToolpathMove> moves;
+};
+
+std::vector<mcToolpathMove> Replay(mcToolpath& toolpath, const mcMaterialBlock& block) {
+    MoveRecorder recorder;
+    recorder.BeginOutput(nullptr, &toolpath, nullptr);
+    EXPECT_TRUE(toolpath.OutputMoves(&recorder, block));
+    return recorder.moves;
+}
+
+double LowestCut(const std::vector<mcToolpathMove>& moves) {
+    double z = 1e300;
+    for (const mcToolpathMove& m : moves)
+        if (m.kind == mcMoveKind::feed || m.kind == mcMoveKind::plunge)
+            z = std::min(z, m.z);
+    return z;
+}
+
+// A 60 x 40 mm job 20 thick whose model is flat `depth` below the top, on 1 mm cells.
+struct Job {
+    mcMaterialBlock block;
+    cmMeshModel grid;
+    std::unique_ptr<zdContourGroup> boundary = std::make_unique<zdContourGroup>(true);
+    explicit Job(double depth, int zOrigin = Z_TOP) : grid(FlatGrid(60, 40, 1.0f, 0.0f)) {
+        block.Setup(true, 60, 40, 20, BLC, gePoint2(0, 0), zOrigin);
+        grid.SetOrigin(0, 0, float(block.GetBox().min.z));
+        grid.FillHeights(float(20 - depth));
+        auto rect = std::make_unique<zdContour>(0.001);
+        rect->StartAt(gePoint3(5, 5, 0));
+        for (const gePoint3& p :
+             {gePoint3(55, 5, 0), gePoint3(55, 35, 0), gePoint3(5, 35, 0), gePoint3(5, 5, 0)})
+            rect->LineTo(p);
+        boundary->AddTail(std::move(rect));
+    }
+    triReliefMachiningSetup Setup(bool withBoundary) const {
+        triReliefMachiningSetup s;
+        s.model = &grid;
+        s.box = block.GetBox();
+        s.boundary = withBoundary ? boundary.get() : nullptr;
+        s.baseZ = float(block.GetBox().min.z);
+        return s;
+    }
+    triStrategyInputs Inputs(const mcTool& tool, const zdContourGroup* bound) const {
+        triStrategyInputs in;
+        in.tool = &tool;
+        in.topZ = block.GetBox().max.z + 5;
+        in.material = &block;
+        in.boundary = bound;
+        in.name = "Roughing";
+        return in;
+    }
+};
+
+mcToolData Data(double diameter, double stepdown) {
+    mcToolData data = MMData(diameter);
+    data.Stepdown = stepdown;
+    return data;
+}
+
+TEST(triRasterRoughing, LinesCoverTheBoxAlternately) {
+    const geBox2 box(gePoint2(0, 0), gePoint2(100, 50));
+    const auto lines = CreateRasterLinesOverBox(box, 10, 0, true, true);
+    ASSERT_TRUE(lines);
+    ASSERT_EQ(lines->Count(), 12);
+    const double m = 1.01 * std::hypot(50.0, 25.0);
+    EXPECT_NEAR(m, 56.4607, 1e-4);
+    int i = 0;
+    for (const zdContour* line : lines->Contours()) {
+        const std::vector<gePoint3> p = Points(*line);
+        ASSERT_EQ(p.size(), 2u);
+        EXPECT_NEAR(std::hypot(p[1].x - p[0].x, p[1].y - p[0].y), 112.9214, 1e-4);
+        const double y = 25 - m + 10 * i;
+        const gePoint3 left(50 - m, y, 0), right(50 - m + 2 * m, y, 0);
+        const gePoint3& start = i % 2 ? right : left;
+        EXPECT_NEAR(p[0].x, start.x, 1e-9) << i;
+        EXPECT_NEAR(p[0].y, start.y, 1e-9) << i;
+        ++i;
+    }
+    EXPECT_FALSE(CreateRasterLinesOverBox(box, 101, 0, true, true)) << "spacing beyond the longer side";
+}
+
+TEST(triRasterRoughing, DeepModelsAreCutInLayersOfTheStepdown) {
+    struct Case {
+        double depth;
+        std::vector<double> levels; // below the top, in cutting order
+    };
+    for (const Case& c : {Case{12, {5, 10, 12}}, Case{5.2, {5.2}}}) {
+        SCOPED_TRACE(c.depth);
+        Job job(c.depth);
+        triReliefMachiningData record(job.Setup(false));
+        mcEndMillTool tool(Data(6, 5));
+        const auto passes = CreateRasterRoughingPasses(record, job.Inputs(tool, nullptr), 0);
+        ASSERT_TRUE(passes);
+        std::vector<double> levels;
+        for (const zdContour* pass : passes->Contours()) {
+            double lowest = 1e300;
+            for (const gePoint3& p : Points(*pass))
+                lowest = std::min(lowest, p.z);
+            if (levels.empty() || std::fabs(levels.back() - -lowest) > 1e-6)
+                levels.push_back(-lowest);
+        }
+        ASSERT_EQ(levels.size(), c.levels.size());
+        for (size_t k = 0; k < levels.size(); ++k)
+            EXPECT_NEAR(levels[k], c.levels[k], 1e-4);
+    }
+}
+
+TEST(triRasterRoughing, AVBitMakesNoRasterToolpath) {
+    Job job(12);
+    triReliefMachiningData record(job.Setup(false));
+    mcVBitTool vbit(90.0, Data(12, 5));
+    EXPECT_FALSE(CalculateRasterRoughing(record, job.Inputs(vbit, nullptr), 0));
+    mcEndMillTool mill(Data(6, 5));
+    EXPECT_TRUE(CalculateRasterRoughing(record, job.Inputs(mill, nullptr), 0));
+}
+
+TEST(triReliefMachiningManager, RefusesBadSettingsAndKeepsTheJobBlock) {
+    Job job(12);
+    triReliefMachiningManager manager(job.Setup(true));
+    ASSERT_EQ(manager.RecordCount(), 1);
+    mcEndMillTool tool(Data(6, 5));
+    const geBox3 before = job.block.GetBox();
+    triRoughingSettings settings;
+    settings.zLevel = false;
+    ASSERT_TRUE(manager.Calculate(&tool, settings, job.block, nullptr));
+    const mcToolpath* made = manager.GetToolpath(kSideTop);
+    ASSERT_TRUE(made);
+    for (const auto& [allowance, gap] : {std::pair{-0.001, 5.0}, std::pair{0.0, 0.0}}) {
+        settings.allowance = allowance;
+        settings.safeGap = gap;
+        EXPECT_FALSE(manager.Calculate(&tool, settings, job.block, nullptr));
+        EXPECT_EQ(manager.GetToolpath(kSideTop), made) << "records untouched";
+    }
+    EXPECT_EQ(job.block.GetBox().min, before.min);
+    EXPECT_EQ(job.block.GetBox().max, before.max);
+}
+
+TEST(triReliefMachiningManager, TheTopClearsTheAllowanceWhenTheGapDoesNot) {
+    const geBox3 box(gePoint3(0, 0, -20), gePoint3(10, 10, 0));
+    EXPECT_EQ(triRoughingTopZ(box, 5, 5), 10);
+    EXPECT_EQ(triRoughingTopZ(box, 5, 4), 5);
+}
+
+TEST(triZLevelRoughing, LevelsStepDownFromTheTop) {
+    EXPECT_EQ(ZLevelHeights(20, 0, 6), (std::vector<double>{14, 8, 2}));
+    EXPECT_TRUE(ZLevelHeights(20, 0, 0).empty());
+}
+
+// The offset strategy's pockets put their floor at the level whatever the Z origin.
+TEST(triZLevelRoughing, OffsetLevelsCutAtTheLevelForEveryZOrigin) {
+    for (int zOrigin : {Z_TOP, Z_BOTTOM}) {
+        SCOPED_TRACE(zOrigin);
+        Job job(13, zOrigin);
+        triReliefMachiningManager manager(job.Setup(true));
+        mcEndMillTool tool(Data(6, 6));
+        triRoughingSettings settings;
+        settings.zLevelStrategy = 2;
+        ASSERT_TRUE(manager.Calculate(&tool, settings, job.block, nullptr));
+        auto* composite = dynamic_cast<mcCompositeToolpath*>(manager.TakeToolpath(kSideTop).release());
+        ASSERT_TRUE(composite);
+        std::unique_ptr<mcCompositeToolpath> owner(composite);
+        ASSERT_EQ(composite->GetMemberCount(), 2)
+            << "levels top - 6 and top - 12 above the floor at top - 13";
+        const double top = job.block.GetBox().max.z;
+        EXPECT_NEAR(LowestCut(Replay(*composite->GetMember(0), job.block)), top - 6, 1e-6);
+    }
+}
+
+TEST(triZLevelRoughing, RasterLevelsRunAtTheirAngle) {
+    Job job(13);
+    triReliefMachiningManager manager(job.Setup(true));
+    mcEndMillTool tool(Data(6, 6));
+    triRoughingSettings settings;
+    settings.zLevelStrategy = 1;
+    settings.zLevelProfile = 2;
+    ASSERT_TRUE(manager.Calculate(&tool, settings, job.block, nullptr));
+    std::unique_ptr<mcToolpath> result = manager.TakeToolpath(kSideTop);
+    ASSERT_TRUE(result);
+    const std::vector<mcToolpathMove> moves = Replay(*result, job.block);
+    int long_ = 0;
+    for (size_t i = 1; i < moves.size(); ++i) {
+        const double dx = moves[i].x - moves[i - 1].x, dy = moves[i].y - moves[i - 1].y;
+        if (moves[i].kind == mcMoveKind::feed && std::hypot(dx, dy) > 10) {
+            EXPECT_NEAR(dx, 0.0, 1e-6);
+            ++long_;
+        }
+    }
+    EXPECT_GT(long_, 4);
+    EXPECT_NEAR(LowestCut(moves), -12, 1e-6);
+}
+
+TEST(triZLevelRoughing, AModelAboveTheFirstLevelEverywhereGivesNothing) {
+    Job job(5); // the surface at top - 5, above the first level at top - 6
+    triReliefMachiningData record(job.Setup(true));
+    mcEndMillTool tool(Data(6, 6));
+    EXPECT_FALSE(CalculateZLevelRoughing(record, job.Inputs(tool, job.boundary.get()),
+                                         triZLevelStrategy::RasterX, triZLevelProfile::Last));
+}
+
+TEST(triZLevelRoughing, SlicesOutlineTheCellsAboveTheLevel) {
+    cmMeshModel grid = FlatGrid(20, 20, 0.5f, 0.0f);
+    for (int j = 4; j < 8; ++j)
+        for (int i = 2; i < 10; ++i)
+            grid.SetHeight(i, j, 3.0f);
+    const auto slice = SliceHeightGridAtLevel(grid, 1.0f);
+    ASSERT_TRUE(slice);
+    ASSERT_EQ(slice->Count(), 1);
+    const std::vector<gePoint3> p = Points(*slice->GetHead());
+    EXPECT_EQ(p.size(), 5u) << "collinear cell edges merged";
+    geBox2 box;
+    for (const gePoint3& q : p)
+        box.Merge(q.x, q.y);
+    EXPECT_EQ(box.min, gePoint2(1, 2));
+    EXPECT_EQ(box.max, gePoint2(5, 4));
+    EXPECT_FALSE(SliceHeightGridAtLevel(grid, 3.0f)) << "cells at the level stay out";
+}
+
+} // namespace triRoughingTest
