@@ -1,7 +1,7 @@
 #pragma once
 // The system clipboard as the document's clipboard: blocks under MIME types through QClipboard,
 // so that copies reach other running copies of the program and other programs' text is seen
-// (never pasted or run: the document pastes only its own format).
+// (never pasted: the document pastes only its own format, and runs only a marked script).
 #include "app/document/TolvaneDocClipboard.h"
 
 class AppSystemClipboard : public TolvaneDocClipboard {

@@ -198,6 +198,14 @@ bool AppDocumentFrame::PostToolCommand(const gxToolCommand& command) {
     return false;
 }
 
+bool AppDocumentFrame::HasClipboardScript() const {
+    return m_app.HasClipboardScript();
+}
+
+bool AppDocumentFrame::RunClipboardScript() {
+    return m_app.RunClipboardScript();
+}
+
 TolvaneDocClipboard* AppDocumentFrame::Clipboard() {
     if (!m_clipboard)
         m_clipboard = std::make_unique<AppSystemClipboard>();

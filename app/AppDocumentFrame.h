@@ -69,6 +69,8 @@ public:
     // menu and its mirror keys mirror the selection.
     bool PostToolCommand(const gxToolCommand& command) override;
     TolvaneDocClipboard* Clipboard() override;
+    bool HasClipboardScript() const override;
+    bool RunClipboardScript() override;
 
 private:
     // The document and, with a frame, its view in a new child window (not yet shown).

@@ -54,6 +54,7 @@ struct TolvaneAppOptions {
 };
 
 struct PScriptConvertOptions;
+struct TolvaneWrapParameters;
 
 class TolvaneApp : public QObject, public CommandTarget {
     Q_OBJECT
@@ -221,6 +222,23 @@ public:
     // File > Open does); null when the user kept the open job or the file could not be read.
     TolvaneCadDoc* OpenDocumentFile(const QString& path);
 
+    // ---- Scripts run on the open job (the gadget command and the clipboard's script) ----------
+    // The script file and its `main` in a fresh script state; the run's status text.
+    QString RunScriptFile(const QString& path);
+    // The clipboard holds a script (text beginning "-- TOLVANE LUA SCRIPT").
+    bool HasClipboardScript() const;
+    // Runs it; false when there is none or it failed (the failure has been shown).
+    bool RunClipboardScript();
+
+    // ---- The open job's rotary wrapping ---------------------------------------------------------
+    // A document is open and its model is wrapped.
+    bool IsCadDocWrappedModel() const;
+    // The open document's wrap settings; false without a document or when it is not wrapped.
+    bool GetCadDocWrapParameters(TolvaneWrapParameters& parameters) const;
+    // The open document's material drawn flat or wrapped as the wrapping now is; the toolpath
+    // drawables follow.  Nothing without a document.
+    void UpdateCadDocWrappedDrawing();
+
     // The machine bed the 2D view draws; null before start-up made it.
     mcMachineProperties* GetMachineProperties() const { return m_machine.get(); }
     // The printer settings and dialogs of the print commands.
@@ -257,6 +275,9 @@ public:
     CommandTarget* DocumentViewTarget() const;
     // Builds the open document's material simulation; false without a document or on failure.
     bool SimulateDocument();
+    // The preview form when one is registered for "Simulate Toolpaths"; else the 3D view's play
+    // controls over the job's simulation.
+    void OpenSimulationForm();
     // Rotary wrapping mode 0 (off), 1 (X around Y) or 2 (Y around X) for the job's block, the
     // document's block display to match, and the 3D view fitted.  Documents hold no wrap
     // parameters of their own yet, so the block's thickness is the radius.
@@ -464,6 +485,7 @@ inline constexpr int kDeleteToolpathCommand = 32898;
 inline constexpr int kRecalculateAllCommand = 33129;
 inline constexpr int kNotesCommand = 33255;
 inline constexpr int kRestoreWindowLayoutCommand = 33250;
+inline constexpr int kSimulateToolpathsCommand = 32913;
 inline constexpr const char* kOpenFailedText = "Failed to open\n\n%1";
 inline constexpr const char* kTimingOnText = "Displaying timing info";
 inline constexpr const char* kTimingOffText = "Not displaying timing info";

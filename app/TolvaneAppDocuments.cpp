@@ -2,6 +2,7 @@
 // recent-file list and printing.
 #include "app/AppDocumentFrame.h"
 #include "app/AppPrinting.h"
+#include "app/AppScriptRunner.h"
 #include "app/MainFrame.h"
 #include "app/StartupSteps.h"
 #include "app/TolvaneApp.h"
@@ -166,6 +167,18 @@ bool TolvaneApp::CreateNewDocument() {
     m_documentFrame = std::move(frame);
     SetCadDoc(m_documentFrame->Document());
     return true;
+}
+
+QString TolvaneApp::RunScriptFile(const QString& path) {
+    return AppScriptRunner(*this).RunScriptFile(path);
+}
+
+bool TolvaneApp::HasClipboardScript() const {
+    return GetMainWindow() && AppScriptRunner::HasClipboardScript();
+}
+
+bool TolvaneApp::RunClipboardScript() {
+    return HasClipboardScript() && AppScriptRunner(*this).RunClipboardScript();
 }
 
 void TolvaneApp::CollectDocuments(std::vector<QObject*>& documents) const {

@@ -210,6 +210,15 @@ bool TolvaneApp::SimulateDocument() {
     return document && document->SimulateToolpath();
 }
 
+void TolvaneApp::OpenSimulationForm() {
+    if (m_toolpathForms.count(kSimulateToolpathsCommand)) {
+        OnToolpathCommand(kSimulateToolpathsCommand);
+        return;
+    }
+    if (m_3dView && GetTolvaneCadDoc() && GetTolvaneCadDoc()->HasSimulation())
+        m_3dView->ShowPlayBar();
+}
+
 void TolvaneApp::OnSimulateToolpaths(int id) {
     if (IsAppWorking())
         return;
@@ -270,16 +279,27 @@ void TolvaneApp::MaterialDisplay::Restore() {
     RedrawApp3dView();
 }
 
+bool TolvaneApp::IsCadDocWrappedModel() const {
+    TolvaneCadDoc* document = GetTolvaneCadDoc();
+    return document && document->IsWrappedModel();
+}
+
+bool TolvaneApp::GetCadDocWrapParameters(TolvaneWrapParameters& parameters) const {
+    return IsCadDocWrappedModel() && GetTolvaneCadDoc()->GetWrapParameters(parameters);
+}
+
+void TolvaneApp::UpdateCadDocWrappedDrawing() {
+    if (TolvaneCadDoc* document = GetTolvaneCadDoc())
+        document->UpdateWrappedDisplay();
+}
+
 void TolvaneApp::SetWrapping(int mode) {
     // A job with its own wrap settings gives the diameter; else the thickness is the radius.
-    double diameter = 0.0;
-    TolvaneCadDoc* document = GetTolvaneCadDoc();
     TolvaneWrapParameters parameters;
-    if (document && document->IsWrappedModel() && document->GetWrapParameters(parameters))
-        diameter = parameters.diameter;
+    const double diameter = GetCadDocWrapParameters(parameters) ? parameters.diameter : 0.0;
     SetRotaryWrapping(mode, GetAppMaterialBlock(), diameter);
-    if (document)
-        document->UpdateWrappedDisplay();
+    if (GetTolvaneCadDoc())
+        UpdateCadDocWrappedDrawing();
     else
         GetAppToolpathManager().InvalidateAllBounds();
     if (z3dGraphicsViewWidget* view = Get3dView(false)) {

@@ -25,6 +25,7 @@
 #include "geometry/gePoint3.h"
 #include "geometry/zdSnapPointCache.h"
 #include "geometry/zdSpan.h"
+#include "geometry/zdStampedList.h"
 #include "geometry/zdVoronoiPathBuilder.h"
 #include "platform/Guid.h"
 #include "platform/SerialObject.h"
@@ -41,7 +42,7 @@ class zdBezierSpan;
 class zdToolProfile;
 class utDiagnosticSink;
 
-using zdSpanList = std::list<std::unique_ptr<zdSpan>>;
+using zdSpanList = zdStampedList<std::unique_ptr<zdSpan>>;
 
 // A position in a contour's span list, or null.  Stays valid until its own span is removed.  A
 // position only reads: the span it names is reached through its contour, const or not.
@@ -177,6 +178,9 @@ public:
     zdSpanPosition PrevPosition(zdSpanPosition pos) const;
     // Null when the span is not in this contour.
     zdSpanPosition Find(const zdSpan* span) const;
+    // Changes whenever a span may have left the list: a position kept with it stays valid while
+    // the stamp is unchanged (zdStampedList.h).
+    uint64_t GetListStamp() const { return m_spans.Stamp(); }
     // Null outside 0..Count()-1.
     const zdSpan* GetSpanByIndex(int index) const;
     zdSpan* GetSpanByIndex(int index);

@@ -25,6 +25,7 @@
 #include "geometry/geBox3.h"
 #include "geometry/geMatrix3.h"
 #include "geometry/zdConstPointerRange.h"
+#include "geometry/zdStampedList.h"
 #include "platform/Guid.h"
 #include "platform/SerialObject.h"
 
@@ -35,7 +36,7 @@ class mcSequencingData;
 class zdContour;
 class QString;
 
-using zdContourList = std::list<zdContour*>;
+using zdContourList = zdStampedList<zdContour*>;
 
 // A position in a group's contour list, or null.  Stays valid until its own contour is unlinked.
 class zdContourPosition {
@@ -100,6 +101,9 @@ public:
     zdContour* GetHead();
     zdContour* GetTail();
 
+    // Changes whenever a contour may have left the list: a position kept with it stays valid
+    // while the stamp is unchanged (zdStampedList.h).
+    uint64_t GetListStamp() const { return m_contours.Stamp(); }
     zdContourPosition GetHeadPosition() const;
     zdContourPosition GetTailPosition() const;
     // The contour at pos; pos moves to the next (previous) position, null past the end.

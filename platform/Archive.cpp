@@ -100,11 +100,22 @@ void Archive::RequireMode(Mode mode) const {
         throw std::logic_error(mode == Mode::Store ? "archive is not storing" : "archive is not loading");
 }
 
+void Archive::SpillEvery(size_t bytes, std::function<bool()> spill) {
+    RequireMode(Mode::Store);
+    m_spillBytes = bytes;
+    m_spill = std::move(spill);
+}
+
 void Archive::Write(const void* data, size_t size) {
     RequireMode(Mode::Store);
     if (size == 0)
         return;
     QByteArray::DataPointer* d = &m_out->data_ptr();
+    if (m_spill && d->freeSpaceAtEnd() <= qsizetype(size) && size_t(m_out->size()) >= m_spillBytes) {
+        if (!m_spill())
+            throw ArchiveError("The archive's data could not be written");
+        d = &m_out->data_ptr();
+    }
     if (d->needsDetach() || d->freeSpaceAtEnd() <= qsizetype(size)) {
         // Room for what follows too (doubling), so that the scalars after this write go in place
         // (WriteScalar); reserving also gives a shared buffer or one over raw data its own copy.

@@ -15,6 +15,7 @@
 #include <QString>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <unordered_map>
@@ -80,6 +81,12 @@ public:
     // tolerance, so that loading never asks the process for its units.
     void SetJobInMM(bool inMM) { m_jobInMM = inMM; }
     bool JobInMM() const { return m_jobInMM; }
+
+    // Storing: whenever the buffer holds at least `bytes` and a write needs more room, `spill` hands
+    // the buffer's bytes on and empties it (its memory stays), so that a large form is written in
+    // pieces as it is made instead of growing one buffer to its whole size.  A spill that answers
+    // false makes the write throw ArchiveError.
+    void SpillEvery(size_t bytes, std::function<bool()> spill);
 
     void Write(const void* data, size_t size);
     void Read(void* data, size_t size);
@@ -221,7 +228,9 @@ private:
     };
 
     QByteArray* m_out = nullptr; // the buffer written to when storing
-    QByteArray m_in;             // the data read when loading
+    size_t m_spillBytes = 0;
+    std::function<bool()> m_spill;
+    QByteArray m_in; // the data read when loading
     Mode m_mode;
     size_t m_readPos = 0;
     uint32_t m_mapCount = 1; // index 0 is the null reference

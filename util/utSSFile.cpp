@@ -64,6 +64,15 @@ utSSStream::~utSSStream() {
     Close();
 }
 
+bool utSSStream::Flush() {
+    if (!m_output || m_data.isEmpty() || !m_file || m_file->m_pendingStreams.size() != 1)
+        return true;
+    const bool ok = gsf_output_write(m_output, size_t(m_data.size()),
+                                     reinterpret_cast<const guint8*>(m_data.constData()));
+    m_data.resize(0);
+    return ok;
+}
+
 bool utSSStream::Close() {
     if (!m_open)
         return true;

@@ -7,7 +7,8 @@
 //
 // Built on libgsf, which reads or writes a compound file but never both: Open gives a
 // read-only file, Create a write-only one.  A stream being written keeps its bytes until it is
-// closed and then writes them in one piece, so several streams may be open at once.  Element
+// closed and then writes them in one piece, so several streams may be open at once; a stream
+// written alone may hand its bytes on in pieces (Flush).  Element
 // names are checked here, since the library would cut or accept what the format forbids: at
 // most 31 UTF-16 units, none of '/', '\', ':' and '!', not empty, and unique in their storage
 // without regard to case.  Failures answer false; nothing is shown.
@@ -40,12 +41,20 @@ public:
     bool IsWriting() const { return m_output != nullptr; }
     const QString& GetName() const { return m_name; }
 
-    // The stream's bytes: those read when it was opened, or those written so far.
+    // The stream's bytes: those read when it was opened, or those written and not yet handed on.
     const QByteArray& GetData() const { return m_data; }
     // The buffer a writing stream collects its bytes in; an Archive may append to it.
     QByteArray& Buffer() { return m_data; }
     void Write(const QByteArray& bytes) { m_data.append(bytes); }
     qint64 GetLength() const { return m_data.size(); }
+
+    // A writing stream hands the bytes collected so far to the file and empties its buffer
+    // (keeping the memory), so that a large stream is written in pieces as it is made; false when
+    // they cannot be written.  The file's bytes are the same as from one piece at Close.  The
+    // format's writer fills one big stream at a time: while another stream of the file is open
+    // for writing, the bytes stay here until Close, and no other stream may be created or closed
+    // between a stream's first piece and its Close.
+    bool Flush();
 
     // A writing stream hands its bytes to the file; false when they cannot be written.  A
     // closed stream answers true.

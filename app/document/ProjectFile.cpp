@@ -67,6 +67,9 @@ const std::map<unsigned, const char*>& OwnTexts() {
 
 // ---- Writing -----------------------------------------------------------------------------------
 
+// A stream being saved goes to the file whenever this much of it (bytes) has been made.
+constexpr size_t kSpillBytes = size_t(256) << 10;
+
 class ProjectWriter {
 public:
     ProjectWriter(utSSFile& file, const QString& path, ProjectFileOutcome& outcome)
@@ -86,6 +89,8 @@ public:
             return Fail(createCode, name);
         try {
             Archive ar(stream.Buffer(), Archive::Mode::Store);
+            // Large streams go to the file in pieces: no buffer of a stream's size per save.
+            ar.SpillEvery(kSpillBytes, [&stream] { return stream.Flush(); });
             body(ar);
         } catch (const std::exception&) {
             return Fail(writeCode, name);

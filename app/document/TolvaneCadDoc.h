@@ -564,7 +564,10 @@ public:
     // (or their own, when asked and it exists) and selected.  Only the program's own format is
     // pasted; anything else is left alone.
     bool DoEditPaste(bool toRecordedLayers, bool showActiveLayer);
+    // The program's objects, or a script on the clipboard, which then runs on this job instead.
     bool CanPaste();
+    // Edit > Paste: the clipboard's script run when there is one, else DoEditPaste.
+    bool PasteOrRunClipboardScript(bool toRecordedLayers);
 
     // ---- Vector editing -------------------------------------------------------------------------
     // Two open vectors joined at their nearest ends, or one open vector closed (gxJoinKind).

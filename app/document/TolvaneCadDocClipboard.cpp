@@ -83,7 +83,13 @@ bool TolvaneCadDoc::CopyContourToClipboard(const gxCadContour* contour) {
 }
 
 bool TolvaneCadDoc::CanPaste() {
-    return Clipboard().HasData(ClipboardMimeType());
+    return Clipboard().HasData(ClipboardMimeType()) || m_host->HasClipboardScript();
+}
+
+bool TolvaneCadDoc::PasteOrRunClipboardScript(bool toRecordedLayers) {
+    if (m_host->HasClipboardScript())
+        return m_host->RunClipboardScript();
+    return DoEditPaste(toRecordedLayers, true);
 }
 
 bool TolvaneCadDoc::DoEditPaste(bool toRecordedLayers, bool showActiveLayer) {

@@ -132,7 +132,7 @@ struct TolvaneDocFamilyCommands {
     static void Cut(TolvaneCadDoc& doc, int) { doc.DoEditCut(); }
     static void Paste(TolvaneCadDoc& doc, int) {
         if (!IsAppWorking())
-            doc.DoEditPaste(ShiftHeld(), true);
+            doc.PasteOrRunClipboardScript(ShiftHeld());
     }
     static void Join(TolvaneCadDoc& doc, int id) {
         if (doc.IsSelectToolActive())

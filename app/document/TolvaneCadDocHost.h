@@ -58,6 +58,10 @@ public:
 
     // The clipboard shared with other programs; null: the document keeps one in memory.
     virtual TolvaneDocClipboard* Clipboard() { return nullptr; }
+    // A script on the clipboard (text beginning with the script marker line), which Paste runs on
+    // the job instead of pasting; false where scripts cannot run.
+    virtual bool HasClipboardScript() const { return false; }
+    virtual bool RunClipboardScript() { return false; }
 
     // The application's machine bed, in the machine's own units; null when there is none.
     virtual const mcMachineProperties* GetMachineProperties() const { return nullptr; }

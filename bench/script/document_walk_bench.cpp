@@ -55,6 +55,7 @@ public:
     bool ClearClipboard() override { return false; }
     bool CreateDocumentFromTemplate() override { return false; }
     utParameterList* PostParameters() override { return nullptr; }
+    void ShowToolpathPreview() override {}
 
     TolvaneCadDocHost host;
     std::unique_ptr<TolvaneCadDoc> document;

@@ -4,7 +4,7 @@
 // (32896, also the form a stored profile is edited in), V-carving (32894, also for stored
 // carvings) and "Toolpath Timing" (32957), and the toolpath list panel into the toolpath pane.
 // Called once at start-up, after the application has started.
-class TolvaneApp;
+#include "app/TolvaneApp.h" // kSimulateToolpathsCommand: the preview and simulation form
 
 inline constexpr int kToolpathSummaryCommand = 32957; // "Toolpath Timing"
 inline constexpr int kSetupMaterialCommand = 32904;
@@ -20,8 +20,6 @@ inline constexpr int kPrismToolpathCommand = 33241;
 inline constexpr int kTextureToolpathCommand = 33059;
 inline constexpr int kQuickEngraveCommand = 33137;
 inline constexpr int kInlayCommand = 33239;
-// "Simulate Toolpaths": the preview and simulation form.
-inline constexpr int kSimulateToolpathsCommand = 32913;
 // "Toolpath Dicing": the tiling window.
 inline constexpr int kToolpathTilingCommand = 33354;
 

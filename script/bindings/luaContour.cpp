@@ -156,16 +156,24 @@ luaPosition* ContourTailPositionOf(const zdContour& contour) {
 }
 // The span at the position and the position moved on; nil and nil for a position that is not
 // one of this contour's (stale, foreign or nil).
+// Scripts run on the GUI thread; the memo only saves a search, never decides an answer.
+thread_local luaWalkMemo<zdContour, zdSpan, zdSpanPosition> tSpanWalk;
+zdSpanPosition FindSpan(const zdContour& contour, const luaPosition* position) {
+    return tSpanWalk.Find(contour, luaElementOf<zdSpan>(position),
+                          [](const zdContour& list, const zdSpan* span) { return list.Find(span); });
+}
 template <bool forward>
 luaResults<zdSpan*, luaPosition*> ContourStep(zdContour& contour, const luaPosition* position) {
-    zdSpanPosition at = contour.Find(luaElementOf<zdSpan>(position));
+    zdSpanPosition at = FindSpan(contour, position);
     if (!at)
         return luaMakeResults<zdSpan*, luaPosition*>(nullptr, nullptr);
     zdSpan* span = forward ? contour.GetNext(at) : contour.GetPrev(at);
+    if (at)
+        tSpanWalk.Remember(contour, at);
     return luaMakeResults<zdSpan*, luaPosition*>(span, at ? luaPositionOf(contour.GetAt(at)) : nullptr);
 }
 zdSpan* SpanAt(zdContour& contour, const luaPosition* position) {
-    const zdSpanPosition at = contour.Find(luaElementOf<zdSpan>(position));
+    const zdSpanPosition at = FindSpan(contour, position);
     return at ? contour.GetAt(at) : nullptr;
 }
 

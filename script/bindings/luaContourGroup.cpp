@@ -93,8 +93,7 @@ zdContour* GroupRemoveTailOf(zdContourGroup& group) {
     return group.TakeTail().release();
 }
 
-zdContourPosition GroupFind(const zdContourGroup& group, const luaPosition* position) {
-    const zdContour* wanted = luaElementOf<zdContour>(position);
+zdContourPosition SearchGroup(const zdContourGroup& group, const zdContour* wanted) {
     if (!wanted)
         return {};
     for (zdContourPosition pos = group.GetHeadPosition(); pos;) {
@@ -103,6 +102,11 @@ zdContourPosition GroupFind(const zdContourGroup& group, const luaPosition* posi
             return at;
     }
     return {};
+}
+// Scripts run on the GUI thread; the memo only saves a search, never decides an answer.
+thread_local luaWalkMemo<zdContourGroup, zdContour, zdContourPosition> tGroupWalk;
+zdContourPosition GroupFind(const zdContourGroup& group, const luaPosition* position) {
+    return tGroupWalk.Find(group, luaElementOf<zdContour>(position), &SearchGroup);
 }
 luaPosition* GroupHeadPositionOf(const zdContourGroup& group) {
     return luaPositionOf(group.GetHead());
@@ -116,6 +120,8 @@ luaResults<zdContour*, luaPosition*> GroupStep(zdContourGroup& group, const luaP
     if (!at)
         return luaMakeResults<zdContour*, luaPosition*>(nullptr, nullptr);
     zdContour* contour = forward ? group.GetNext(at) : group.GetPrev(at);
+    if (at)
+        tGroupWalk.Remember(group, at);
     return luaMakeResults<zdContour*, luaPosition*>(contour, at ? luaPositionOf(group.GetAt(at)) : nullptr);
 }
 zdContour* GroupContourAt(zdContourGroup& group, const luaPosition* position) {

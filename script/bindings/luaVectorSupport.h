@@ -42,3 +42,30 @@ template <class T> luaPosition* luaPositionOf(const T* element) {
 template <class T> const T* luaElementOf(const luaPosition* position) {
     return reinterpret_cast<const T*>(position);
 }
+
+// Where the last step of a walk over a contour or a group ended, so that the next step resumes
+// there instead of searching the list from its head: a walk is linear.  The remembered position
+// is trusted only while its list has the same address and stamp (no element has left it since)
+// and the position still holds the element asked for; anything else is searched as before.
+template <class List, class Element, class Position> class luaWalkMemo {
+public:
+    // `search` (list, element) finds the element's position from the head.
+    template <class Search> Position Find(const List& list, const Element* element, Search search) {
+        if (element && m_list == &list && m_stamp == list.GetListStamp() && m_element == element &&
+            list.GetAt(m_position) == element)
+            return m_position;
+        return search(list, element);
+    }
+    void Remember(const List& list, Position position) {
+        m_list = &list;
+        m_stamp = list.GetListStamp();
+        m_position = position;
+        m_element = position ? list.GetAt(position) : nullptr;
+    }
+
+private:
+    const List* m_list = nullptr;
+    uint64_t m_stamp = 0; // stamps are never 0
+    const Element* m_element = nullptr;
+    Position m_position;
+};

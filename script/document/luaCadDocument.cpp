@@ -6,6 +6,7 @@
 #include "app/document/TolvaneCadDoc.h"
 #include "cad/gxCadLayerManager.h"
 #include "cad/gxGuideLine.h"
+#include "cad/gxGuideLineManager.h"
 #include "cad/gxSelectionList.h"
 #include "geometry/geBox2.h"
 #include "machining/mcMaterialBlock.h"
@@ -88,6 +89,12 @@ bool ImportDxfDwg(const luaTolvaneCadDoc&, lua_State* L, const std::string& path
     TolvaneCadDoc* document = OpenDocument(L);
     return document && !path.empty() && document->ImportVectorFile(utChar_LPCTSTR(path.c_str()), false);
 }
+// A picture onto the bitmap layer (one undo step); false without a document or a path, or when
+// the picture could not be read (the document says why).
+bool ImportBitmap(const luaTolvaneCadDoc&, lua_State* L, const std::string& path) {
+    TolvaneCadDoc* document = OpenDocument(L);
+    return document && !path.empty() && document->ImportBitmap(utChar_LPCTSTR(path.c_str()), false);
+}
 bool ExportSelectionToEps(const luaTolvaneCadDoc&, lua_State* L, const std::string& path) {
     TolvaneCadDoc* document = OpenDocument(L);
     return document && !path.empty() && document->ExportSelectionToEps(utChar_LPCTSTR(path.c_str()));
@@ -114,6 +121,27 @@ void CreateVerticalGuide(const luaTolvaneCadDoc&, lua_State* L, double x, bool l
 }
 void CreateHorizontalGuide(const luaTolvaneCadDoc&, lua_State* L, double y, bool locked) {
     CreateGuide(L, false, y, locked);
+}
+// The guides' visible switch; nothing is redrawn.
+void SetGuidesVisible(const luaTolvaneCadDoc&, lua_State* L, bool visible) {
+    TolvaneCadDoc* document = OpenDocument(L);
+    if (gxGuideLineManager* guides = document ? document->GetGuideLineManager() : nullptr)
+        guides->SetGuidesOn(visible);
+}
+bool GuidesVisible(const luaTolvaneCadDoc&, lua_State* L) {
+    TolvaneCadDoc* document = OpenDocument(L);
+    const gxGuideLineManager* guides = document ? document->GetGuideLineManager() : nullptr;
+    return guides && guides->AreGuidesOn();
+}
+// The job cut in the simulation (built when it has none yet), then the preview form in front;
+// the form comes forward without a document too.
+void DisplayToolpathPreviewForm(const luaTolvaneCadDoc&, lua_State* L) {
+    luaDocumentSeam* seam = luaDocumentSeam::Of(L);
+    if (!seam)
+        return;
+    if (TolvaneCadDoc* document = seam->OpenDocument(); document && !document->HasSimulation())
+        document->SimulateToolpath();
+    seam->ShowToolpathPreview();
 }
 // The open job's rotary wrap settings; without a document a job is not wrapped.
 bool IsWrappedModel(const luaTolvaneCadDoc&, lua_State* L) {
@@ -274,10 +302,14 @@ bool RegisterDocument(lua_State* L) {
                             .def("ClearClipboard", &ClearClipboard)
                             .def("CopyToClipboard", &CopyToClipboard)
                             .def("ImportDxfDwg", &ImportDxfDwg)
+                            .def("ImportBitmap", &ImportBitmap)
                             .def("ExportSelectionToEps", &ExportSelectionToEps)
                             .def("ExportSelectionToDxf", &ExportSelectionToDxf)
                             .def("CreateVerticalGuide", &CreateVerticalGuide)
                             .def("CreateHorizontalGuide", &CreateHorizontalGuide)
+                            .def("SetGuidesVisible", &SetGuidesVisible)
+                            .def("GuidesVisible", &GuidesVisible)
+                            .def("DisplayToolpathPreviewForm", &DisplayToolpathPreviewForm)
                             .def("IsWrappedModel", &IsWrappedModel)
                             .def("GetWrapDiameter", &WrapDiameter)
                             .def("WrappingXValues", &WrapsXValues)

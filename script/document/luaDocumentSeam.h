@@ -27,6 +27,9 @@ public:
     // The values the toolpath saver hands to post-processor scripts ("FileName", "FilePath",
     // "pp..."), which the application holds; there with or without a document.
     virtual utParameterList* PostParameters() = 0;
+    // Brings the toolpath preview forward: the 3D view active, the toolpath tab shown and the
+    // preview form open (the caller has built the simulation when the job had none).
+    virtual void ShowToolpathPreview() = 0;
 
     // The seam scripts of `L` reach (not owned; it must outlive the state or be detached with
     // null).

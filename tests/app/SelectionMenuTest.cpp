@@ -298,7 +298,8 @@ TEST_F(SelectionMenu, CopyAndPasteFromTheKeyboardGoThroughTheSystemClipboard) {
     EXPECT_EQ(Objects(), 2);
     EXPECT_EQ(document->Selection().GetCount(), 1);
 
-    QGuiApplication::clipboard()->setText(QStringLiteral("-- TOLVANE LUA SCRIPT\nprint('x')\n"));
+    // Unmarked text; a script marked as one runs instead (DocumentScriptRoadTest).
+    QGuiApplication::clipboard()->setText(QStringLiteral("print('x')\n"));
     harness.App().ProcessIdle();
     EXPECT_FALSE(harness.IsEnabled(kDocCmdEditPaste)) << "another program's text is not ours";
     Type(Qt::Key_V, Qt::ControlModifier);

@@ -438,6 +438,27 @@ TEST_F(AppCommands, DocumentServicesAnswerForTheOpenJobAndNothingWithoutOne) {
     app.ResetSelectTool();
 }
 
+TEST_F(AppCommands, WrapQueriesFollowTheOpenJobsOwnSettings) {
+    TolvaneApp& app = harness.App();
+    TolvaneWrapParameters parameters;
+    EXPECT_FALSE(app.IsCadDocWrappedModel());
+    EXPECT_FALSE(app.GetCadDocWrapParameters(parameters)) << "a flat job";
+    document->SetWrappedModel(TolvaneWrapParameters{50.0, false, true, false});
+    EXPECT_TRUE(app.IsCadDocWrappedModel());
+    ASSERT_TRUE(app.GetCadDocWrapParameters(parameters));
+    EXPECT_DOUBLE_EQ(parameters.diameter, 50.0);
+    EXPECT_FALSE(parameters.zOnSurface);
+    EXPECT_TRUE(parameters.axisIsX);
+    app.UpdateCadDocWrappedDrawing();
+
+    document->SetModifiedFlag(false);
+    ASSERT_TRUE(harness.Run(kFileClose));
+    harness.ProcessEvents();
+    EXPECT_FALSE(app.IsCadDocWrappedModel());
+    EXPECT_FALSE(app.GetCadDocWrapParameters(parameters)) << "no job";
+    app.UpdateCadDocWrappedDrawing(); // nothing to update
+}
+
 TEST_F(AppCommands, ResetSelectToolLeavesTheSelectToolWithoutTransformMode) {
     ASSERT_TRUE(document->ActivateHandleEditTool());
     harness.App().ResetSelectTool();

@@ -110,6 +110,44 @@ TEST(Archive, StoringAppendsInPlaceOnlyToABufferItOwnsAlone) {
     }
 }
 
+// A storing archive that spills hands its bytes on in pieces of at least the spill size, and the
+// pieces with what is left make exactly the bytes of an archive that never spills; its buffer
+// stays small however much is written.  A spill that fails is an ArchiveError.
+TEST(Archive, SpilledPiecesMakeTheSameBytesAndTheBufferStaysSmall) {
+    const auto writeAll = [](Archive& ar) {
+        for (int32_t i = 0; i < 20000; ++i) {
+            ar << i << double(i) * 0.5;
+            if (i % 2000 == 0) {
+                const QByteArray block(9000 + i, char('a' + i % 26));
+                ar.Write(block.constData(), size_t(block.size()));
+                ar << QStringLiteral("piece");
+            }
+        }
+    };
+    const QByteArray whole = Store(writeAll);
+    for (const size_t spillBytes : {size_t(1), size_t(100), size_t(65536)}) {
+        SCOPED_TRACE(spillBytes);
+        QByteArray buffer, spilled;
+        int pieces = 0;
+        Archive ar(buffer, Archive::Mode::Store);
+        ar.SpillEvery(spillBytes, [&] {
+            EXPECT_GE(size_t(buffer.size()), spillBytes);
+            spilled += buffer;
+            buffer.resize(0);
+            ++pieces;
+            return true;
+        });
+        writeAll(ar);
+        EXPECT_GT(pieces, 1);
+        EXPECT_EQ(spilled + buffer, whole);
+        EXPECT_LE(buffer.capacity(), 2 * qsizetype(spillBytes) + 4 * 47000);
+    }
+    QByteArray buffer;
+    Archive failing(buffer, Archive::Mode::Store);
+    failing.SpillEvery(16, [] { return false; });
+    EXPECT_THROW(writeAll(failing), ArchiveError);
+}
+
 TEST(Archive, NonZeroByteReadsAsTrue) {
     const QByteArray bytes = Bytes({0x02, 0x00});
     Archive ar(bytes, Archive::Mode::Load);

@@ -11,6 +11,9 @@
 #include "cad/gxSelectionMonitor.h"
 #include "script/document/luaDocumentSeam.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 namespace luaDocumentTest {
 
 class HarnessSeam : public luaDocumentSeam {
@@ -32,11 +35,13 @@ public:
         return document->OnNewDocument();
     }
     utParameterList* PostParameters() override { return &GetAppPostParameters(); }
+    void ShowToolpathPreview() override { ++previewsShown; }
 
     doctest::RecordingHost host;
     std::unique_ptr<TolvaneCadDoc> document;
     QString clipboard;
     int clearings = 0;
+    int previewsShown = 0;
 };
 
 class DocumentScript : public luaEvalTest {
@@ -377,6 +382,39 @@ TEST_F(DocumentScript, GuidesWrappingAndExportsWithWhatIsBuilt) {
     EXPECT_EQ(seam.document->GetGuideLineManager()->GetCount(), 2);
     EXPECT_TRUE(seam.document->GetGuideLineManager()->GetGuide(0)->IsLocked());
     EXPECT_TRUE(seam.document->IsModified());
+}
+
+TEST_F(DocumentScript, GuidesSwitchAndPicturesLandOnTheBitmapLayer) {
+    EXPECT_EQ(Eval("local d = CadDocument(); d:SetGuidesVisible(true)",
+                   "tostring(d:GuidesVisible()) .. ',' .. tostring(d:ImportBitmap('x.png'))"),
+              QStringLiteral("false,false"));
+    OpenJob();
+    QTemporaryDir folder;
+    const QString picture = folder.filePath(QStringLiteral("grey.pgm"));
+    {
+        QFile file(picture);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("P5\n8 4\n255\n") + QByteArray(32, char(200)));
+    }
+    const std::string script =
+        "local d = CadDocument(); d:SetGuidesVisible(false); local off = d:GuidesVisible(); "
+        "local ok = d:ImportBitmap('" +
+        picture.toStdString() + "'); d:SetGuidesVisible(true)";
+    EXPECT_EQ(Eval(script.c_str(), "tostring(off) .. ',' .. tostring(d:GuidesVisible()) .. ',' .. "
+                                   "tostring(ok) .. ',' .. tostring(d:ImportBitmap(''))"),
+              QStringLiteral("false,true,true,false"));
+    EXPECT_EQ(seam.document->GetLayerManager()->GetBitmapLayer()->GetCount(), 1);
+}
+
+TEST_F(DocumentScript, ThePreviewFormComesForwardWithTheJobSimulated) {
+    Eval("CadDocument():DisplayToolpathPreviewForm()", "''");
+    EXPECT_EQ(seam.previewsShown, 1) << "the form opens without a document too";
+    OpenJob();
+    seam.document->ResetSimulation();
+    ASSERT_FALSE(seam.document->HasSimulation());
+    Eval("CadDocument():DisplayToolpathPreviewForm()", "''");
+    EXPECT_EQ(seam.previewsShown, 2);
+    EXPECT_TRUE(seam.document->HasSimulation());
 }
 
 TEST_F(DocumentScript, ParameterListsOfTheDocumentAndThePostProcessor) {

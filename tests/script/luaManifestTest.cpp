@@ -150,7 +150,8 @@ const ClassManifest kClasses[] = {
      "Exists InMM InInches Width XLength Height YLength MinX MinY IsBetaBuild IsZenkor Refresh2DView "
      "GetBounds SetXY_Origin ClearClipboard CopyToClipboard GetAppVersion GetBuildVersion ImportDxfDwg "
      "ExportSelectionToEps ExportSelectionToDxf CreateVerticalGuide CreateHorizontalGuide IsWrappedModel "
-     "GetWrapDiameter WrappingXValues WrapZOnSurface SetWrappedModel ClearWrappedModel",
+     "GetWrapDiameter WrappingXValues WrapZOnSurface SetWrappedModel ClearWrappedModel ImportBitmap "
+     "SetGuidesVisible GuidesVisible DisplayToolpathPreviewForm",
      "Exists InMM InInches Width XLength Height YLength MinX MinY IsBetaBuild IsZenkor"},
 };
 TEST_F(Manifest, EveryMemberOfEveryClassResolves) {

@@ -148,6 +148,23 @@ const luaEvalCase kOwnership[] = {
     {"local g = ContourGroup(true); g:AddTail(CreateCircle(0, 0, 5, 0, 0)); local pos = g:GetHeadPosition(); "
      "local c = g:RemoveAt(pos); local again = g:RemoveAt(pos)",
      "c.Count .. ',' .. tostring(again) .. ',' .. g.Count", "4,nil,0"},
+    // A walk resumes where its last step ended, but never at an element that has left the list
+    // since, nor misses one added meanwhile.
+    {SQUARE
+     "local s, pos = c:GetNext(c:GetHeadPosition()); c:RemoveHead(); c:RemoveHead(); collectgarbage(); "
+     "local t, nxt = c:GetNext(pos)",
+     "tostring(t) .. ',' .. tostring(nxt) .. ',' .. tostring(c:GetAt(pos)) .. ',' .. c.Count",
+     "nil,nil,nil,2"},
+    {"local g = ContourGroup(true); for i = 1, 3 do g:AddTail(CreateCircle(i * 20, 0, 5, 0, 0)) end; "
+     "local first, pos = g:GetNext(g:GetHeadPosition()); local taken = g:RemoveAt(pos); collectgarbage(); "
+     "local c, nxt = g:GetNext(pos)",
+     "tostring(taken ~= nil) .. ',' .. tostring(c) .. ',' .. tostring(nxt) .. ',' .. g.Count",
+     "true,nil,nil,2"},
+    {"local g = ContourGroup(true); for i = 1, 3 do g:AddTail(CreateCircle(i * 20, 0, 5, 0, 0)) end; "
+     "local n, pos = 0, g:GetHeadPosition(); "
+     "while pos do local c; c, pos = g:GetNext(pos); n = n + 1; "
+     "if n == 1 then g:AddTail(CreateCircle(0, 0, 1, 0, 0)) end end",
+     "n", "4"},
     // A zero tolerance written by the script is floored where it is used: the walks finish (a
     // contour of zero tolerance joins no span to its end, so the lines after the first point
     // are refused).

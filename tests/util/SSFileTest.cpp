@@ -37,33 +37,41 @@ const std::map<QString, QByteArray>& ExpectedStreams() {
     return streams;
 }
 
-bool WriteStream(utSSFile& file, const QString& name, const QByteArray& data) {
+// Written in one piece, or handed to the file in pieces of `pieceBytes` (0: one piece).
+bool WriteStream(utSSFile& file, const QString& name, const QByteArray& data, int pieceBytes = 0) {
     utSSStream stream;
     if (!file.CreateStream(name, &stream, kChildMode))
         return false;
-    stream.Write(data);
+    const qsizetype piece = pieceBytes > 0 ? pieceBytes : qMax<qsizetype>(data.size(), 1);
+    for (qsizetype at = 0; at < data.size(); at += piece) {
+        stream.Write(data.mid(at, piece));
+        if (pieceBytes > 0 && !stream.Flush())
+            return false;
+    }
     return stream.Close();
 }
 
-bool WriteProject(const QString& path) {
+bool WriteProject(const QString& path, int pieceBytes = 0) {
     const auto& s = ExpectedStreams();
     utSSFile file;
     bool ok = file.Create(path, kCreateMode);
     ok = ok && file.CreateStorage(QStringLiteral("VersionData"), true, kChildMode);
-    ok = ok && WriteStream(file, QStringLiteral("Version"), s.at(QStringLiteral("VersionData/Version")));
+    ok = ok && WriteStream(file, QStringLiteral("Version"), s.at(QStringLiteral("VersionData/Version")),
+                           pieceBytes);
     ok = ok && file.CloseStorage();
     ok = ok && file.CreateStorage(QStringLiteral("VectorData"), true, kChildMode);
     for (const char* name : {"MaterialSize", "DocumentData", "2dDataV2"})
         ok = ok && WriteStream(file, QString::fromUtf8(name),
-                               s.at(QStringLiteral("VectorData/") + QString::fromUtf8(name)));
+                               s.at(QStringLiteral("VectorData/") + QString::fromUtf8(name)), pieceBytes);
     ok = ok && file.CreateStorage(QStringLiteral("Nested"), true, kChildMode);
-    ok = ok && WriteStream(file, QStringLiteral("Inner"), s.at(QStringLiteral("VectorData/Nested/Inner")));
+    ok = ok && WriteStream(file, QStringLiteral("Inner"), s.at(QStringLiteral("VectorData/Nested/Inner")),
+                           pieceBytes);
     ok = ok && file.CloseStorage() && file.CloseStorage();
     ok = ok && file.CreateStorage(QStringLiteral("ModelObjects"), false, kChildMode);
     ok = ok && file.GetDepth() == 1;
     ok = ok && file.CreateStorage(QStringLiteral("Toolpaths"), true, kChildMode);
-    ok = ok &&
-         WriteStream(file, QStringLiteral("ToolpathData"), s.at(QStringLiteral("Toolpaths/ToolpathData")));
+    ok = ok && WriteStream(file, QStringLiteral("ToolpathData"),
+                           s.at(QStringLiteral("Toolpaths/ToolpathData")), pieceBytes);
     return file.Close() && ok;
 }
 
@@ -121,6 +129,21 @@ TEST_F(utSSFileTest, NestedStoragesAndStreamsWrittenReopenedAndReadBack) {
     EXPECT_FALSE(file.OpenStorage(QStringLiteral("2dDataV2"), kReadMode)) << "a stream is no storage";
     EXPECT_FALSE(file.OpenStorage(QStringLiteral("Missing"), kReadMode));
     EXPECT_EQ(file.GetDepth(), 2);
+}
+
+// Streams handed to the file in pieces (smaller and larger than the format's small-block limit)
+// give the same file, byte for byte, as streams written in one piece.
+TEST_F(utSSFileTest, StreamsWrittenInPiecesGiveTheSameFile) {
+    const QString whole = Path("whole.gvx");
+    ASSERT_TRUE(WriteProject(whole));
+    for (const int pieceBytes : {1000, 4096, 65536}) {
+        SCOPED_TRACE(pieceBytes);
+        const QString pieces = Path("pieces.gvx");
+        ASSERT_TRUE(WriteProject(pieces, pieceBytes));
+        QFile a(whole), b(pieces);
+        ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+        EXPECT_EQ(a.readAll(), b.readAll());
+    }
 }
 
 TEST_F(utSSFileTest, OtherReadersSeeACompoundFile) {
@@ -254,6 +277,8 @@ TEST_F(utSSFileTest, StreamsStillOpenAreWrittenWhenTheirStorageOrFileCloses) {
         ASSERT_TRUE(file.CreateStream(QStringLiteral("Another"), &another, kChildMode));
         inner.Buffer().append(Pattern(9000, 9)); // two big streams open at once
         another.Write(Pattern(7000, 8));
+        EXPECT_TRUE(inner.Flush()) << "with another stream open, the bytes wait for Close";
+        EXPECT_EQ(inner.GetLength(), 9000);
         ASSERT_TRUE(file.CloseStorage());
         EXPECT_FALSE(inner.IsOpen());
         EXPECT_TRUE(top.IsOpen());

@@ -17,6 +17,7 @@
 #include "platform/Archive.h"
 #include "support/RecordingSink.h"
 #include "support/utRecordingHooks.h"
+#include "support/utWriteFailures.h"
 #include "util/CSkinProgress.h"
 #include "util/uiFileLoadSaveProgress.h"
 #include "util/utAppServices.h"
@@ -429,6 +430,20 @@ TEST_F(ProjectFileFixture, AFailedSaveLeavesTheOldFileByteForByte) {
     EXPECT_TRUE(hooks.boxes[0].text.startsWith(QStringLiteral("Failed to create file\r\n") + path +
                                                QStringLiteral("\r\nCode 9")))
         << qPrintable(hooks.boxes[0].text);
+    EXPECT_EQ(FileBytes(path), before);
+    EXPECT_TRUE(Others({QStringLiteral("job.gvx")}).isEmpty());
+
+    // The disk refuses the drawing's stream part way, while it goes to the file in pieces (the
+    // library reports it when the file is closed).
+    hooks.boxes.clear();
+    ProjectFileOutcome refused;
+    utWriteFailures::WithFileSizeLimit(64 * 1024, [&] {
+        ProjectJob whole = job.View();
+        refused = ProjectFile::Write(path, whole);
+    });
+    EXPECT_FALSE(refused.ok);
+    EXPECT_EQ(refused.code, ProjectFileCode::kCompoundFile);
+    EXPECT_EQ(hooks.boxes.size(), 1u);
     EXPECT_EQ(FileBytes(path), before);
     EXPECT_TRUE(Others({QStringLiteral("job.gvx")}).isEmpty());
 }

@@ -1,0 +1,45 @@
+#pragma once
+// Scripts run on the open job: the document seam the application fills, and one fresh script
+// state per run (a gadget's file, or the script a program left on the clipboard).
+#include "script/document/luaDocumentSeam.h"
+
+#include <QString>
+
+class TolvaneApp;
+
+// The first line of a script another program leaves on the clipboard for us to run.
+inline constexpr const char* kClipboardScriptMarker = "-- TOLVANE LUA SCRIPT";
+
+class AppDocumentSeam final : public luaDocumentSeam {
+public:
+    explicit AppDocumentSeam(TolvaneApp& app) : m_app(app) {}
+
+    TolvaneCadDoc* OpenDocument() override;
+    mcMaterialBlock* MaterialBlock() override;
+    bool IsInMM() const override;
+    bool SetClipboardText(const QString& text) override;
+    bool ClearClipboard() override;
+    bool CreateDocumentFromTemplate() override;
+    utParameterList* PostParameters() override;
+    void ShowToolpathPreview() override;
+
+private:
+    TolvaneApp& m_app;
+};
+
+class AppScriptRunner {
+public:
+    explicit AppScriptRunner(TolvaneApp& app) : m_seam(app) {}
+
+    // Runs the file and its `main` with the file's folder; the run's status text (failures have
+    // been shown by the state).
+    QString RunScriptFile(const QString& path);
+    // The clipboard holds text beginning with the marker line.
+    static bool HasClipboardScript();
+    // Runs the clipboard's script with `main` given "CLIPBOARD_DATA"; false when there is none
+    // or it failed.
+    bool RunClipboardScript();
+
+private:
+    AppDocumentSeam m_seam;
+};

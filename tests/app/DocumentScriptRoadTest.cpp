@@ -1,0 +1,110 @@
+// Scripts reaching the open job from the application: a script another program left on the
+// clipboard runs on Ctrl+V in the drawing view, and a gadget's script file opens a job of its
+// own.  Both go through the application's document seam.
+#include "app/TolvaneApp.h"
+#include "app/document/TolvaneCadDoc.h"
+#include "cad/gui/gxCadViewWidget.h"
+#include "cad/gxCadLayer.h"
+#include "cad/gxCadLayerManager.h"
+#include "cad/gxGuideLineManager.h"
+#include "support/AppTestHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace DocumentScriptRoadTest {
+
+namespace {
+constexpr int kFileNew = 57600;
+constexpr int kEditPaste = 57637;
+
+// A square on layer "Script", and the argument `main` was given in the document's parameters.
+const char* const kSquareScript =
+    "-- TOLVANE LUA SCRIPT\n"
+    "function main(argument)\n"
+    "  local d = CadDocument()\n"
+    "  local c = Contour(0); c:AppendPoint(0, 0); c:LineTo(10, 0)\n"
+    "  c:LineTo(10, 10); c:LineTo(0, 10); c:LineTo(0, 0)\n"
+    "  d.LayerManager:GetLayerWithName('Script'):AddObject(CreateCadContour(c), true)\n"
+    "  d.DocumentParameters:SetString('RunWith', argument)\n"
+    "  return true\n"
+    "end\n";
+
+class DocumentScriptRoad : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(harness.Start());
+        harness.Frame().resize(1280, 800);
+        harness.Frame().show();
+        harness.Frame().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&harness.Frame()));
+    }
+    TolvaneCadDoc* NewJob() {
+        EXPECT_TRUE(harness.Run(kFileNew));
+        harness.ProcessEvents();
+        return harness.App().GetTolvaneCadDoc();
+    }
+    static int ObjectsOn(TolvaneCadDoc& document, const char* layerName) {
+        gxCadLayer* layer = document.GetLayerManager()->FindLayerWithName(layerName);
+        return layer ? layer->GetCount() : -1;
+    }
+
+    AppTestHarness harness;
+};
+} // namespace
+
+TEST_F(DocumentScriptRoad, CtrlVRunsAClipboardScriptOnTheJobAndPastesNothing) {
+    TolvaneCadDoc* document = NewJob();
+    ASSERT_NE(document, nullptr);
+    document->SetModifiedFlag(false);
+    QGuiApplication::clipboard()->setText(QStringLiteral("function main() return true end"));
+    harness.App().ProcessIdle();
+    EXPECT_FALSE(harness.IsEnabled(kEditPaste)) << "plain text is neither pasted nor run";
+
+    QGuiApplication::clipboard()->setText(QString::fromLatin1(kSquareScript));
+    harness.App().ProcessIdle();
+    EXPECT_TRUE(harness.IsEnabled(kEditPaste));
+    gxCadViewWidget* view = harness.App().Get2dView();
+    ASSERT_NE(view, nullptr);
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier);
+    harness.ProcessEvents();
+
+    EXPECT_EQ(ObjectsOn(*document, "Script"), 1);
+    EXPECT_EQ(document->GetString(QStringLiteral("RunWith"), QString(), false),
+              QStringLiteral("CLIPBOARD_DATA"));
+    EXPECT_TRUE(document->IsModified()) << "closing asks before a script's work is lost";
+    EXPECT_TRUE(harness.Hooks().boxes.empty());
+}
+
+TEST_F(DocumentScriptRoad, AScriptFileOpensItsOwnJobAndSwitchesTheGuides) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("panel.lua"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(
+            "function main(folder)\n"
+            "  if not CreateNewDocument('Panel', Box2D(Point2D(0, 0), Point2D(300, 200)), 18, true, true)\n"
+            "  then return false end\n"
+            "  local d = CadDocument(); d:SetGuidesVisible(false)\n"
+            "  d.DocumentParameters:SetString('Folder', folder)\n"
+            "  return d.Exists and d.Width == 300 and not d:GuidesVisible()\n"
+            "end\n");
+    }
+    EXPECT_EQ(harness.App().RunScriptFile(path), QStringLiteral("Script Call Suceeded"));
+    TolvaneCadDoc* document = harness.App().GetTolvaneCadDoc();
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(document->GetTitle(), QStringLiteral("Panel"));
+    EXPECT_FALSE(document->GetGuideLineManager()->AreGuidesOn());
+    EXPECT_EQ(document->GetString(QStringLiteral("Folder"), QString(), false), folder.path());
+    EXPECT_EQ(harness.App().RunScriptFile(path), QStringLiteral("Script Call Failed!"))
+        << "a second job is refused while one is open";
+}
+
+} // namespace DocumentScriptRoadTest
