@@ -8,9 +8,11 @@
 #include "app/document/CommandTarget.h"
 
 #include <QMainWindow>
+#include <QPoint>
 #include <QPointer>
 #include <functional>
 #include <map>
+#include <optional>
 
 class uiLayerSelection;
 class QAction;
@@ -97,8 +99,9 @@ public:
     // to fit; otherwise every child keeps its place in proportion to the client area and zooms.
     void OnSize(int type, const QSize& oldClient, const QSize& newClient);
     // Files dropped on the window, in the order given: a ".Z3M" file first while a job is open
-    // is for the job's component reader; otherwise each file is opened as File > Open would.
-    void OnDropFiles(const QStringList& paths);
+    // has its toolpaths imported into the job; otherwise each file is opened as File > Open would.
+    // `globalDrop`: where the files were let go (screen pixels), for a 3D sibling's job file.
+    void OnDropFiles(const QStringList& paths, const std::optional<QPoint>& globalDrop = {});
     // The docking layout under "DockingPaneLayouts"/"AppPaneLayout", only while the option
     // WindowPreserveTabLayout is on.
     void SavePaneLayout();

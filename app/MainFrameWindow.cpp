@@ -4,6 +4,7 @@
 
 #include "app/MainFrameTables.h"
 #include "app/TolvaneApp.h"
+#include "app/document/TolvaneCadDoc.h"
 #include "cad/gui/gxCadViewWidget.h"
 #include "util/AppDefaults.h"
 #include "util/utSettings.h"
@@ -114,18 +115,26 @@ void MainFrame::dropEvent(QDropEvent* event) {
         return;
     event->acceptProposedAction();
     // Opening may ask to save the current job: the drag's source is released first.
+    const QPoint globalDrop = mapToGlobal(event->position().toPoint());
     QMetaObject::invokeMethod(
-        this, [this, paths] { OnDropFiles(paths); }, Qt::QueuedConnection);
+        this, [this, paths, globalDrop] { OnDropFiles(paths, globalDrop); }, Qt::QueuedConnection);
 }
 
-void MainFrame::OnDropFiles(const QStringList& paths) {
+void MainFrame::OnDropFiles(const QStringList& paths, const std::optional<QPoint>& globalDrop) {
     if (paths.isEmpty())
         return;
     const QString first = paths.front();
     const bool model = first.endsWith(QString::fromLatin1(kMainFrameWindowModelSuffix), Qt::CaseInsensitive);
     if (model && m_app.HasCadDoc()) {
-        // Read into the open job by the sibling products' reader, which this build lacks:
-        // the job stays as it is rather than being closed for a file it cannot show.
+        // Read into the open job, its relief centred where it was let go over the drawing.
+        std::optional<gePoint2> at;
+        gxCadViewWidget* view = m_app.Get2dView();
+        if (globalDrop && view) {
+            const QPoint client = view->viewport()->mapFromGlobal(*globalDrop);
+            if (view->viewport()->rect().contains(client))
+                at = view->View().ScreenToWorld(QPointF(client));
+        }
+        m_app.GetTolvaneCadDoc()->ReadZ3mFile(first, at ? &*at : nullptr);
         return;
     }
     for (const QString& path : paths)

@@ -243,6 +243,14 @@ bool RecalculateToolpath(mcToolpathManager& manager, mcToolpath* toolpath,
     calcRecalcResult result = (*driver)(*toolpath, request);
     if (result.toolpaths.empty() || !result.toolpaths.front())
         return false;
+    // The rebuilt toolpaths are made from the same drawing objects: the next recalculation, an
+    // edit or a template must find them again.
+    if (const zeEntityGroup* source = toolpath->GetEntityGroup()) {
+        for (const auto& made : result.toolpaths) {
+            if (made && !made->GetEntityGroup())
+                made->SetEntityGroup(source->Clone());
+        }
+    }
     return PutInPlace(manager, *toolpath, std::move(result.toolpaths));
 }
 

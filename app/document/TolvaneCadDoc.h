@@ -65,6 +65,8 @@ class zeEntityGroup;
 
 // Commands that choose, place and delete the selection.
 inline constexpr int kDocCmdSelectAllVectors = 32981;
+// "Import Lumenetcher or Dimex Toolpaths ...": the sibling products' job files.
+inline constexpr int kDocCmdImportSiblingToolpaths = 33374;
 inline constexpr int kDocCmdUnselectAll = 33082;
 inline constexpr int kDocCmdSelectOpenVectors = 32995;
 inline constexpr int kDocCmdSelectDuplicateVectors = 33002;
@@ -711,6 +713,14 @@ public:
     // Reads a whole project file without changing any job: false (the reason shown) when opening
     // it would fail.
     static bool CheckProjectFile(const QString& path);
+    // The sibling-file import command: a file dialog, then the reader the file's suffix names.
+    bool ReadSiblingFile();
+    // Takes over the toolpaths of a 3D sibling's ".z3m" file as imported toolpaths, with the
+    // boundary as a toolpath outline on the active layer.  The whole file is read and checked
+    // first: a damaged file or a material that does not suit the job adds nothing (the user is
+    // told the file and why).  A file without toolpaths says so and counts as read.  With a drop
+    // point (drawing units) the outline is moved to centre the relief on it.
+    bool ReadZ3mFile(const QString& path, const gePoint2* dropPoint = nullptr);
     // Imports a drawing into the open job: same-named layers take its objects, the others come
     // whole; one undo step.  The objects imported are selected.
     bool ImportVectorFile(const QString& path, bool recover,

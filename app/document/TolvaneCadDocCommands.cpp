@@ -201,10 +201,15 @@ struct TolvaneDocFamilyCommands {
             doc.ActivateTool(QStringLiteral("gxDrawSmoothPolylineTool"));
     }
     static bool HasVectorSelector(TolvaneCadDoc&) { return TolvaneCadDoc::HasGeometrySelector(); }
+    static void ImportSibling(TolvaneCadDoc& doc, int) {
+        if (!IsAppWorking())
+            doc.ReadSiblingFile();
+    }
 
     static std::span<const Entry> Map() {
         static const Entry kMap[] = {
             {kDocCmdSelectAllVectors, kDocCmdSelectAllVectors, &SelectAll, &NotWorking},
+            {kDocCmdImportSiblingToolpaths, kDocCmdImportSiblingToolpaths, &ImportSibling, &NotWorking},
             {kDocCmdEditSelectAll, kDocCmdEditSelectAll, &SelectAll, &NotWorking},
             {kDocCmdUnselectAll, kDocCmdUnselectAll, &UnselectAll, &NotWorking},
             {kDocCmdSelectOpenVectors, kDocCmdSelectOpenVectors, &SelectOpen, &NotWorking},

@@ -3,24 +3,35 @@
 #include "app/document/TolvaneCadDocHost.h"
 #include "app/document/job/AppJob.h"
 
+#include "app/document/TolvaneModelImages.h"
+#include "cad/gxBitmapImage.h"
 #include "cad/gxCadContour.h"
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadLayerManager.h"
 #include "cad/gxCadObject.h"
 #include "cad/gxCadObjectList.h"
+#include "cad/gxCadToolpathOutline.h"
 #include "cad/umLayerUndoRedoState.h"
 #include "cad/umUndoRedoManager.h"
 #include "cad/umUndoRedoState.h"
 #include "cad/umVectorUndoRedoState.h"
+#include "geometry/geMatrix3.h"
 #include "geometry/zdContourGroup.h"
 #include "geometry/zdContourRejoiner.h"
 #include "import/OdGiConveyorGeometryDumper.h"
 #include "import/ioDrawingFiles.h"
+#include "import/ioSiblingFiles.h"
 #include "import/odaDwgImporter.h"
 #include "machining/mcMaterialBlock.h"
+#include "machining/mcToolpath.h"
+#include "machining/mcToolpathManager.h"
+#include "model/cmMeshModel.h"
+#include "model/z3dTextureImage.h"
 #include "util/utBackgroundWork.h"
 #include "util/utDiagnostics.h"
 #include "util/utMessageBox.h"
+#include "util/utUiHooks.h"
+#include "util/utUuid.h"
 
 #include <QFileInfo>
 
@@ -277,5 +288,113 @@ bool TolvaneCadDoc::RecordImportForUndo(const ioMergeResult& merged) {
         RedrawDrawingView(true);
         return false;
     }
+    return true;
+}
+
+// ---- The sibling products' files ----------------------------------------------------------------
+
+bool TolvaneCadDoc::ReadSiblingFile() {
+    utFileDialogOptions options;
+    options.mode = utFileDialogOptions::Mode::Open;
+    options.filter = QStringLiteral("Lumenetcher and Dimex Files (*.lmx *.z3d *.z3m);;All Files (*)");
+    options.defaultSuffix = QStringLiteral("lmx");
+    const QString path = utGetUiHooks().ChooseFile(nullptr, options);
+    if (path.isEmpty())
+        return false;
+    if (ioSiblingKindOf(path) == ioSiblingKind::Z3m)
+        return ReadZ3mFile(path);
+    utMessageBox(QStringLiteral("This kind of file cannot be imported yet:\n%1").arg(utHtmlEscape(path)),
+                 MB_OK);
+    return false;
+}
+
+namespace {
+// The relief's picture under an imported outline: its grey levels, undefined cells see-through.
+std::unique_ptr<gxBitmapImage> SiblingReliefPicture(cmMeshModel& relief) {
+    const std::unique_ptr<z3dTextureImage> grey = CreateReliefImage(relief);
+    std::unique_ptr<gxBitmapImage> picture =
+        grey ? gxBitmapImage::Create(grey->GetWidth(), grey->GetHeight()) : nullptr;
+    if (!picture)
+        return nullptr;
+    constexpr uint8_t kSeeThrough = 255; // above every grey level of the relief picture
+    gxPalette palette;
+    for (int i = 0; i < 256; ++i)
+        palette[size_t(i)] = gxRgbQuad{uint8_t(i), uint8_t(i), uint8_t(i)};
+    picture->SetPalette(palette);
+    picture->SetTransparentIndex(kSeeThrough);
+    const int rows = grey->GetHeight();
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < grey->GetWidth(); ++x) {
+            const uint32_t colour = grey->PixelColour(x, y);
+            // Relief rows run from the lowest Y, picture rows from the top.
+            picture->SetPixel(x, rows - 1 - y,
+                              colour == kReliefImageTransparent ? kSeeThrough : uint8_t(colour & 0xFF));
+        }
+    return picture;
+}
+} // namespace
+
+bool TolvaneCadDoc::ReadZ3mFile(const QString& path, const gePoint2* dropPoint) {
+    const mcMaterialBlock& job = GetAppMaterialBlock();
+    ioZ3mContents read;
+    QString reason;
+    if (!ioReadZ3mFile(path, IsJobInMM(), read, &reason)) {
+        utMessageBox(
+            QString::fromLatin1(kSiblingReadFailedText).arg(utHtmlEscape(path), utHtmlEscape(reason)),
+            MB_OK | MB_USERICON);
+        return false;
+    }
+    const ioMaterialMismatch mismatch = ioCheckSiblingMaterial(read.block, job);
+    if (!mismatch.IsEmpty()) {
+        utMessageBox(mismatch.text, MB_USERICON);
+        return false;
+    }
+    gxCadToolpathOutline* outline = nullptr;
+    if (read.boundary && !read.boundary->IsEmpty()) {
+        TolvaneAddContourOptions add;
+        add.asGroup = true;
+        add.asToolpathOutline = true;
+        outline = dynamic_cast<gxCadToolpathOutline*>(AddContourGroup(std::move(read.boundary), add));
+        if (outline && read.relief)
+            outline->SetImage(SiblingReliefPicture(*read.relief),
+                              gePoint2(read.relief->GetOriginX(), read.relief->GetOriginY()),
+                              read.relief->GetWidth(), read.relief->GetHeight(), IsJobInMM() ? 0.01 : 0.001,
+                              true);
+        // Dropped on the drawing: the relief's middle goes where the file was let go.
+        if (outline && read.relief && dropPoint) {
+            const double centreX = read.relief->GetOriginX() + read.relief->GetWidth() / 2.0;
+            const double centreY = read.relief->GetOriginY() + read.relief->GetHeight() / 2.0;
+            outline->Transform(
+                TranslationMatrix2D(geVector2(dropPoint->x - centreX, dropPoint->y - centreY)));
+        }
+    }
+    if (!read.hasToolpathData) {
+        utMessageBox(QString::fromLatin1(kSiblingNoToolpathsText), MB_USERICON);
+        return true;
+    }
+    mcToolpathManager& toolpaths = GetAppToolpathManager();
+    GUID group{};
+    utUuidCreate(&group);
+    for (auto& toolpath : read.toolpaths) {
+        GUID id{};
+        utUuidCreate(&id);
+        toolpath->SetId(id);
+        toolpath->SetGroupId(group);
+        toolpath->SetName(
+            ioMakeImportedToolpathName(path, toolpath->GetName(), [&toolpaths](const QString& name) {
+                return toolpaths.ToolpathNameExists(name);
+            }));
+        toolpath->SetString(QStringLiteral("EditingDialog"), QStringLiteral("uiImportedToolpathForm"));
+        toolpath->SetString(QString::fromLatin1(kImportedToolpathKey), QString::fromLatin1(kImportedZ3mMark));
+        toolpath->GetDouble(QStringLiteral("StartDepth"), 0.0, true); // added when missing
+        if (outline) {
+            auto objects = std::make_unique<zeEntityGroup>();
+            objects->AddUuid(outline->GetId());
+            toolpath->SetEntityGroup(std::move(objects));
+            outline->AddToolpathId(id);
+        }
+        toolpaths.AddToolpath(std::move(toolpath));
+    }
+    RedrawDrawingView(true);
     return true;
 }

@@ -24,6 +24,7 @@
 #include "forms/toolpath/uiProfileMachineForm.h"
 #include "forms/toolpath/uiQuickEngraveDialog.h"
 #include "forms/toolpath/uiTabForm.h"
+#include "forms/toolpath/uiTemplateMissingLayersDialog.h"
 #include "forms/toolpath/uiTextureForm.h"
 #include "forms/toolpath/uiToolpathControlLayout.h"
 #include "forms/toolpath/uiToolpathDialogData.h"
@@ -71,6 +72,7 @@ private:
 } // namespace
 
 void uiRegisterToolpathForms(TolvaneApp& app) {
+    uiRegisterToolpathTemplateCommands(app);
     app.RegisterCommands(std::make_unique<ToolpathTilingCommand>(app));
     TolvaneApp::FormSpec preview;
     preview.make = [] { return new CSimulationForm(GetAppToolpathManager(), true); };

@@ -146,7 +146,9 @@ TEST_F(Frame, AModelFileDroppedOnAnOpenJobLeavesTheJobAlone) {
     const QString model = WriteDrawing("relief.z3m");
     frame().OnDropFiles({model, WriteDrawing("other.dxf")});
     EXPECT_EQ(harness.App().GetTolvaneCadDoc(), job);
-    EXPECT_TRUE(harness.Hooks().boxes.empty()) << "no save question: the job is not closed";
+    // No save question (the job is not closed): the sibling reader's refusal of this drawing.
+    ASSERT_EQ(harness.Hooks().boxes.size(), 1u);
+    EXPECT_TRUE(harness.Hooks().boxes[0].text.startsWith(QStringLiteral("The file could not be read")));
 }
 
 TEST_F(Frame, DropsAreIgnoredWhileWorking) {

@@ -5,6 +5,7 @@
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadLayerManager.h"
 #include "cad/gxGeometryFilter.h"
+#include "cad/zeEntityGroup.h"
 #include "calc/calcDefaultPosData.h"
 #include "calc/calcEditingForms.h"
 #include "calc/calcPocket.h"
@@ -79,6 +80,22 @@ TEST_F(Recalculation, DrillingDriverRebuildsInPlaceForTheVectorsNow) {
     EXPECT_EQ(rebuilt->GetId(), id);
     EXPECT_EQ(rebuilt->GetName(), QStringLiteral("Holes"));
     EXPECT_FLOAT_EQ(float(rebuilt->GetXYBounds().min.x), 35.0f) << "the hole moved to the new centre";
+}
+
+// A second recalculation, an edit or a template looks for the same drawing objects.
+TEST_F(Recalculation, RebuiltToolpathKeepsTheObjectsItWasMadeFrom) {
+    manager.AddToolpath(DrilledToolpath(QStringLiteral("Holes"), 3.0, {{10, 10, 20, 20}}));
+    auto objects = std::make_unique<zeEntityGroup>();
+    GUID object{};
+    utUuidCreate(&object);
+    objects->AddUuid(object);
+    manager.GetToolpath(0)->SetEntityGroup(std::move(objects));
+    boxes = {{30, 10, 40, 20}};
+    ASSERT_TRUE(RecalculateToolpath(manager, manager.GetToolpath(0), drivers, Request()));
+    const zeEntityGroup* kept = manager.GetToolpath(0)->GetEntityGroup();
+    ASSERT_TRUE(kept);
+    ASSERT_EQ(kept->GetCount(), 1);
+    EXPECT_EQ(kept->GetUuid(0), object);
 }
 
 // The stored toolpath stays when its vectors are gone (or the driver fails otherwise).
