@@ -4,6 +4,9 @@
 // the form on the values it calculated with.
 #include "ToolpathFormTestSupport.h"
 
+#include "GougeChecker.h"
+#include "calc/CalcMoveSupport.h"
+
 #include "calc/calcText.h"
 #include "forms/toolpath/uiBevelCarveForm.h"
 #include "forms/toolpath/uiFlutingForm.h"
@@ -11,6 +14,9 @@
 #include "forms/toolpath/uiProfileMachineForm.h"
 #include "forms/toolpath/uiQuickEngraveDialog.h"
 #include "forms/toolpath/uiTextureForm.h"
+#include "forms/toolpath/uiToolpathFromSelection.h"
+#include "geometry/zdContour.h"
+#include "geometry/zdContourGroup.h"
 #include "machining/mcVBitTool.h"
 #include "text/txtAutoLayoutData.h"
 #include "util/gui/CListCtrlEx.h"
@@ -19,6 +25,7 @@
 #include <QMouseEvent>
 #include <QTest>
 
+#include <cmath>
 #include <functional>
 
 namespace StrategyRoadTest {
@@ -51,6 +58,37 @@ template <class F> std::function<void(utTaskPanelDlg*)> Tool(std::function<std::
         strategy->UseTool(make());
         strategy->UpdateControls();
     };
+}
+
+// Distance (mm) from p to the nearest letter outline.
+double DistanceToLetters(const zdContourGroup& letters, const gePoint2& p) {
+    double distance = 1e300;
+    for (const zdContour* outline : letters.Contours()) {
+        gePoint2 nearest;
+        outline->FindClosestPoint(nearest, p, nullptr, nullptr, 0.001);
+        distance = std::min(distance, std::hypot(nearest.x - p.x, nearest.y - p.y));
+    }
+    return distance;
+}
+
+// Replays the toolpath into an independent height grid (Z zero on the surface) and counts the
+// cells cut deeper than `deepestAllowed` (mm below the surface, by the cell's distance from the
+// letters' outlines) and 0.15 mm of cell and chord slack.
+int CellsCutTooDeep(const mcToolpath& toolpath, const GougeTool& tool, const zdContourGroup& letters,
+                    const std::function<double(double)>& deepestAllowed) {
+    const geBox2 box = letters.BoundingBox2D();
+    const double margin = tool.radius + 2.0;
+    GougeGrid grid(box.min.x - margin, box.min.y - margin, box.max.x + margin, box.max.y + margin, 0.5);
+    grid.Replay(ToolpathMotions(toolpath, true), tool, 0.0, 0.0, 20.0);
+    int wrong = 0;
+    for (int j = 0; j < grid.CellsY(); ++j)
+        for (int i = 0; i < grid.CellsX(); ++i) {
+            const double x = grid.CellX(i), y = grid.CellY(j);
+            const double depth = -grid.HeightAt(x, y);
+            if (depth > 0.15 && depth > deepestAllowed(DistanceToLetters(letters, gePoint2(x, y))) + 0.15)
+                ++wrong;
+        }
+    return wrong;
 }
 
 class TextJobRoad : public ToolpathFormTest {
@@ -132,6 +170,8 @@ TEST_F(TextJobRoad, EachStrategyCalculatesListsAndReopensOnItsValues) {
          kIdCalculate,
          kIdProfileCutDepth},
     };
+    const std::unique_ptr<zdContourGroup> letters = uiSelectedContours(&document, 0.01);
+    ASSERT_TRUE(letters && letters->Count() > 0);
     std::vector<QString> shown;
     for (const Entry& entry : entries) {
         SCOPED_TRACE(entry.name);
@@ -159,7 +199,22 @@ TEST_F(TextJobRoad, EachStrategyCalculatesListsAndReopensOnItsValues) {
         const int before = GetAppToolpathManager().GetCount();
         Click(entry.calculate);
         ASSERT_EQ(GetAppToolpathManager().GetCount(), before + 1) << Boxes();
-        EXPECT_EQ(GetAppToolpathManager().GetToolpath(before)->GetName(), QString::fromLatin1(entry.name));
+        const mcToolpath* made = GetAppToolpathManager().GetToolpath(before);
+        EXPECT_EQ(made->GetName(), QString::fromLatin1(entry.name));
+        // Nothing is cut where the part keeps its surface: the prism's V-bit runs along the
+        // outlines at the prism depth, so its faces (inside) and its outer flank (outside) fall one
+        // to one from there; the flutes stay within the end mill's radius of the outlines.
+        if (entry.command == kPrismToolpathCommand) {
+            const double prismDepth = shown.back().toDouble();
+            EXPECT_EQ(CellsCutTooDeep(
+                          *made, GougeTool::VBit(90.0, 20.0), *letters,
+                          [prismDepth](double distance) { return std::max(0.0, prismDepth - distance); }),
+                      0);
+        }
+        if (entry.command == kFlutingToolpathCommand)
+            EXPECT_EQ(CellsCutTooDeep(*made, GougeTool::EndMill(3.0), *letters,
+                                      [](double distance) { return distance < 1.5 + 0.5 ? 1e9 : 0.0; }),
+                      0);
         CloseForms();
     }
     CListCtrlEx* list = harness.Frame().ToolpathList();
