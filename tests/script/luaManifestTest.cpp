@@ -61,7 +61,9 @@ const ClassManifest kClasses[] = {
      "CreateNewDocument Point2D Point3D Vector2D Vector3D Box2D Box3D Matrix2D Span LineSpan ArcSpan "
      "BezierSpan "
      "TabLineSpan PathBuilder Contour ContourCarriage ContourGroup luaUUID ParameterList utParameterList "
-     "DirectoryReader DirectoryEntry FileEntry Registry "
+     "DirectoryReader DirectoryEntry FileEntry Registry MaterialBlock ToolpathPosData Tool "
+     "PrismCarveParameterData DrillParameterData PocketParameterData ProfileParameterData "
+     "GravixParameterData RampingData LeadInOutData TabFormData "
      "CadDocument Object POSITION UUID CadObject CadObjectGroup CadContour CadPolyline CadLayer "
      "CadLayerManager "
      "CadObjectList SelectionList CastCadObjectToCadContour CastCadObjectToCadObjectGroup "
@@ -146,6 +148,21 @@ const ClassManifest kClasses[] = {
      "GetTailPosition "
      "GetNext GetPrev GetAt",
      "IsEmpty Count"},
+    {"MaterialBlock()",
+     "InMM MaterialBox ZOrigin XYOrigin Thickness Width Height MaterialSurfaceZ CalcAbsoluteZ "
+     "CalcAbsoluteZFromDepth CalcDepthFromAbsoluteZ",
+     ""},
+    {"ToolpathPosData()", "HomeX HomeY HomeZ SafeZGap StartZGap SetHomePosition EnsureHomeZIsSafe", ""},
+    {"Tool('Cutter', 0)",
+     "CreateTool ToolType InMM ToolDia Stepdown Stepover FeedRate PlungeRate SpindleSpeed ToolNumber "
+     "VBit_Angle SetDouble GetDouble ParameterExists ConvertValueToUnits",
+     ""},
+    {"ProfileParameterData()",
+     "Name StartDepth CutDepth CutDirection ProfileSide Allowance ProfileMode UseTabs TabLength TabThickness "
+     "ProjectToolpath",
+     ""},
+    {"PocketParameterData()",
+     "Name StartDepth CutDepth PocketMode RasterAngle ProfilePassType UseAreaClearTool", ""},
     {"CadDocument()",
      "Exists InMM InInches Width XLength Height YLength MinX MinY IsBetaBuild IsZenkor Refresh2DView "
      "GetBounds SetXY_Origin ClearClipboard CopyToClipboard GetAppVersion GetBuildVersion ImportDxfDwg "
