@@ -3,6 +3,7 @@
 #include "cad/gxCadBitmap.h"
 #include "cad/gxCadContour.h"
 #include "cad/gxCadLayer.h"
+#include "cad/gxCadMarker.h"
 #include "cad/gxCadObject.h"
 #include "cad/gxCadObjectGroup.h"
 #include "cad/gxCadPolyline.h"
@@ -17,6 +18,7 @@
 #include "text/txtBlock.h"
 #include "util/utUuid.h"
 
+#include <algorithm>
 #include <cstring>
 #include <luabind/dependency_policy.hpp>
 #include <luabind/luabind.hpp>
@@ -60,6 +62,22 @@ bool AddContourCopyOf(gxCadObject& object, zdContourGroup& group, double toleran
 
 int BrightnessOf(const gxCadBitmap& bitmap) {
     return bitmap.GetBrightness();
+}
+
+std::string MarkerTextOf(const gxCadMarker& marker) {
+    return marker.GetText().toStdString();
+}
+// Nil or an empty text clears the label.
+void SetMarkerText(gxCadMarker& marker, const char* text) {
+    marker.SetText(text ? QString::fromUtf8(text) : QString());
+}
+gePoint2 MarkerPositionOf(const gxCadMarker& marker) {
+    return marker.GetPosition();
+}
+// Red, green and blue from 0 to 1, each clamped.
+void SetMarkerColour(gxCadMarker& marker, double red, double green, double blue) {
+    const auto byte = [](double v) { return COLORREF(std::clamp(v, 0.0, 1.0) * 255.0); };
+    marker.SetMarkerColour(byte(red) | byte(green) << 8 | byte(blue) << 16);
 }
 
 template <class T> T* CastObject(gxCadObject* object) {
@@ -109,6 +127,12 @@ bool RegisterCadObjects(lua_State* L) {
                             .def("Modified", &gxCadObject::Modified),
                         class_<gxCadObjectGroup, gxCadObject>("CadObjectGroup"),
                         class_<gxCadContour, gxCadObject>("CadContour"),
+                        class_<gxCadMarker, gxCadObject>("CadMarker")
+                            .def(luabind::constructor<const char*, const gePoint2&, int>())
+                            .property("Text", &MarkerTextOf, &SetMarkerText)
+                            .property("Position", &MarkerPositionOf, &gxCadMarker::SetPosition)
+                            .def("SetColour", &SetMarkerColour)
+                            .def("SetColor", &SetMarkerColour),
                         class_<gxCadPolyline, gxCadContour>("CadPolyline"),
                         class_<gxCadBitmap, gxCadObject>("CadBitmap")
                             .property("Brightness", &BrightnessOf, &gxCadBitmap::SetBrightness),

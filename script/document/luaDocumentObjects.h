@@ -4,6 +4,7 @@
 // state, so closing must still ask before losing them).
 #include "cad/gxCadContour.h"
 #include "cad/gxCadLayer.h"
+#include "cad/gxCadMarker.h"
 #include "cad/gxCadObject.h"
 #include "cad/gxCadObjectGroup.h"
 #include "cad/gxCadPolyline.h"
@@ -12,10 +13,11 @@
 class gxCadLayerManager;
 
 inline bool luaScriptOwnsCadObject(lua_State* L, const gxCadObject* object) {
-    return luaScriptOwns<gxCadObject, gxCadContour, gxCadPolyline, gxCadObjectGroup>(L, object);
+    return luaScriptOwns<gxCadObject, gxCadContour, gxCadPolyline, gxCadObjectGroup, gxCadMarker>(L, object);
 }
 inline bool luaTakeCadObject(lua_State* L, const gxCadObject* object) {
-    return luaTakeFromScript<gxCadObject, gxCadContour, gxCadPolyline, gxCadObjectGroup>(L, object);
+    return luaTakeFromScript<gxCadObject, gxCadContour, gxCadPolyline, gxCadObjectGroup, gxCadMarker>(L,
+                                                                                                      object);
 }
 inline bool luaTakeLayer(lua_State* L, const gxCadLayer* layer) {
     return luaTakeFromScript<gxCadLayer>(L, layer);

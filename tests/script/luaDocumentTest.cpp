@@ -4,7 +4,9 @@
 
 #include "app/document/DocumentTestSupport.h"
 #include "cad/gxCadContour.h"
+#include "cad/gxCadLayer.h"
 #include "cad/gxCadLayerManager.h"
+#include "cad/gxCadMarker.h"
 #include "cad/gxGuideLine.h"
 #include "cad/gxGuideLineManager.h"
 #include "cad/gxSelectionList.h"
@@ -172,6 +174,23 @@ TEST_F(DocumentScript, LayersTakeColoursAndScriptObjects) {
                    ".. ',' .. o.LayerId:len() .. ',' .. " NAMES),
               QStringLiteral("8323327,true,1,36,Layer 1 A B C"));
     EXPECT_TRUE(seam.document->IsModified());
+}
+
+TEST_F(DocumentScript, MarkersTakeTheirLabelPlaceAndColourOntoALayer) {
+    OpenJob();
+    EXPECT_EQ(Eval("local m = CadDocument().LayerManager; local l = m:GetLayerWithName('Marks'); "
+                   "local k = CadMarker('Hole', Point2D(10, 20), 7); k:SetColour(1, 0.5, 2); "
+                   "k.Position = Point2D(12, 20); local added = l:AddObject(k, true); collectgarbage()",
+                   "tostring(added) .. ',' .. k.Text .. ',' .. k.Position.X .. ',' .. l.Count"),
+              QStringLiteral("true,Hole,12,1"));
+    const gxCadLayer* marks = seam.document->GetLayerManager()->FindLayerWithName("Marks");
+    ASSERT_NE(marks, nullptr);
+    const auto* marker = dynamic_cast<const gxCadMarker*>(marks->GetAt(marks->GetHeadPosition()));
+    ASSERT_NE(marker, nullptr);
+    EXPECT_EQ(marker->GetSize(), 7);
+    EXPECT_EQ(marker->GetMarkerColour(), COLORREF(0xFF7FFF)) << "red 1, green 0.5 truncated, blue clamped";
+    EXPECT_EQ(Eval("local k = CadMarker('A', Point2D(0, 0), 5); k.Text = ''", "'[' .. k.Text .. ']'"),
+              QStringLiteral("[]"));
 }
 
 TEST_F(DocumentScript, AddLayerPlacesByPosition) {

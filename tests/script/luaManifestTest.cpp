@@ -63,7 +63,7 @@ const ClassManifest kClasses[] = {
      "TabLineSpan PathBuilder Contour ContourCarriage ContourGroup luaUUID ParameterList utParameterList "
      "DirectoryReader DirectoryEntry FileEntry Registry MaterialBlock ToolpathPosData Tool "
      "PrismCarveParameterData DrillParameterData PocketParameterData ProfileParameterData "
-     "GravixParameterData RampingData LeadInOutData TabFormData "
+     "GravixParameterData RampingData LeadInOutData TabFormData CadMarker "
      "CadDocument Object POSITION UUID CadObject CadObjectGroup CadContour CadPolyline CadLayer "
      "CadLayerManager "
      "CadObjectList SelectionList CastCadObjectToCadContour CastCadObjectToCadObjectGroup "
@@ -148,6 +148,7 @@ const ClassManifest kClasses[] = {
      "GetTailPosition "
      "GetNext GetPrev GetAt",
      "IsEmpty Count"},
+    {"CadMarker('A', Point2D(0, 0), 5)", "Text Position SetColour SetColor Id LayerId Transform", ""},
     {"MaterialBlock()",
      "InMM MaterialBox ZOrigin XYOrigin Thickness Width Height MaterialSurfaceZ CalcAbsoluteZ "
      "CalcAbsoluteZFromDepth CalcDepthFromAbsoluteZ",
