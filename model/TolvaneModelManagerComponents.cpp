@@ -43,8 +43,11 @@ bool FindDefinedExtent(const cmMeshModel& grid, int& c0, int& r0, int& c1, int& 
 }
 } // namespace
 
+// Asked through the job's sink: the application shows the text, a test or a batch run answers.
 int TolvaneModelManager::ShowMessage(int id, unsigned style) {
-    return m_host ? m_host->ShowComponentMessage(id, style) : IDCANCEL;
+    if (!m_host)
+        return IDCANCEL;
+    return m_host->Diagnostics().Ask({"ComponentMessage", {QString::number(id)}, cmComponentText(id), style});
 }
 
 umUndoRedoManager* TolvaneModelManager::UndoManager() const {

@@ -1,8 +1,6 @@
 #include "model/cmComponentMessages.h"
 
-#include "model/cmModelHost.h"
 #include "util/utAppServices.h"
-#include "util/utMessageBox.h"
 
 QString cmComponentText(int id) {
     const QString loaded = LoadAppString(unsigned(id));
@@ -76,8 +74,4 @@ QString cmComponentText(int id) {
     default:
         return {};
     }
-}
-
-int cmModelHost::ShowComponentMessage(int messageId, unsigned style) {
-    return utMessageBox(cmComponentText(messageId), style);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // What the model manager needs of the job it belongs to, without knowing the document: the
-// job's model grid, where to draw, how to show a message and the job's display switches.  The
+// job's model grid, where to draw, where messages and questions go and the job's display switches.  The
 // document implements it; tests implement it with a fixed grid.
 #include "geometry/geBox3.h"
 
@@ -17,7 +17,8 @@ public:
     // The job material's box and a grid of about square cells over it (no margin, the default
     // cell count); false (nx = ny = 0) without a material block.
     virtual bool GetJobModelGrid(geBox3& box, int& nx, int& ny) = 0;
-    // Where messages go (allocation failures of the models).
+    // Where messages go (allocation failures of the models) and where the component operations
+    // ask their questions.
     virtual utDiagnosticSink& Diagnostics() = 0;
     // The list the composite model draws in (null: not drawn).
     virtual z3dDrawableList* DrawableList() { return nullptr; }
@@ -31,8 +32,6 @@ public:
     virtual QString FindSimulationTexturePath(const QString& /*name*/) { return {}; }
     // Where the component operations record their undo states (null: they record none).
     virtual umUndoRedoManager* UndoManager() { return nullptr; }
-    // Shows a component message (cmComponentMessages.h) in the program's message box; the answer.
-    virtual int ShowComponentMessage(int messageId, unsigned style);
     // The job changed (a component was made, deleted or edited).
     virtual void SetModified() {}
 };

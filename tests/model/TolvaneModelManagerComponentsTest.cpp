@@ -17,15 +17,28 @@ namespace TolvaneModelManagerComponentsTest {
 using namespace cmComponentFixtures;
 
 namespace {
-// A job host with an undo list that records the messages and answers them with `answer`.
+// A job host with an undo list whose sink records the component messages asked and answers them
+// with `answer`.
 class UndoHost : public FixedGridHost {
 public:
     umUndoRedoManager* UndoManager() override { return &undo; }
-    int ShowComponentMessage(int id, unsigned) override {
-        messages.push_back(id);
-        return answer;
-    }
+    utDiagnosticSink& Diagnostics() override { return questions; }
+
+    class AnsweringSink : public RecordingSink {
+    public:
+        explicit AnsweringSink(UndoHost& host) : m_host(host) {}
+        int Ask(const utDiagnostic& diagnostic) override {
+            Report(diagnostic);
+            if (QString::fromLatin1(diagnostic.messageId) == QStringLiteral("ComponentMessage"))
+                m_host.messages.push_back(diagnostic.arguments.value(0).toInt());
+            return m_host.answer;
+        }
+
+    private:
+        UndoHost& m_host;
+    };
     umUndoRedoManager undo;
+    AnsweringSink questions{*this};
     std::vector<int> messages;
     int answer = IDOK;
 };
