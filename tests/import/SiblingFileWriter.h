@@ -61,6 +61,23 @@ inline QByteArray CutMoves() {
     return bytes;
 }
 
+// A toolpath as the siblings store it: a name, a 6 mm end mill (tool 1) and its moves.
+inline std::unique_ptr<mcToolpath> MakeSiblingToolpath(const QString& name, const QByteArray& moves) {
+    mcToolData tool;
+    tool.InMM = true;
+    tool.ToolDia = 6.0;
+    tool.Stepdown = 2.0;
+    tool.Stepover = 2.4;
+    tool.FeedRate = 20.0;
+    tool.PlungeRate = 10.0;
+    tool.SpindleSpeed = 16000;
+    tool.ToolNumber = 1;
+    auto toolpath = std::make_unique<mcToolpath>(name, std::make_unique<mcEndMillTool>(tool),
+                                                 mcToolpathPosData(utJobContext::Millimetres()), nullptr);
+    toolpath->SetMoveData(std::vector<uint8_t>(moves.begin(), moves.end()));
+    return toolpath;
+}
+
 // The relief: 3 x 2 cells over 30 x 20, heights 1 to 6; the stream's bytes, scrambled for flag 0.
 inline QByteArray ReliefStream(int32_t layoutFlag) {
     cmMeshModel model(3, 2, 30.0, 20.0);
@@ -118,10 +135,7 @@ inline std::map<QString, QByteArray> Streams(const Z3mFixture& f) {
         ar.WriteObject(nullptr); // skipped
         std::vector<std::unique_ptr<mcToolpath>> made;
         for (const QString& name : f.toolpathNames) {
-            auto toolpath = std::make_unique<mcToolpath>();
-            toolpath->SetName(name);
-            const QByteArray moves = LineMoves();
-            toolpath->SetMoveData(std::vector<uint8_t>(moves.begin(), moves.end()));
+            auto toolpath = MakeSiblingToolpath(name, LineMoves());
             ar.WriteObject(toolpath.get());
             made.push_back(std::move(toolpath));
         }
@@ -231,12 +245,9 @@ inline std::map<QString, QByteArray> LmxStreams(const LmxFixture& f) {
     });
     if (f.toolpath)
         write("Toolpath", [](Archive& ar) {
-            mcToolpath toolpath(QStringLiteral("Photo"), std::make_unique<mcEndMillTool>(),
-                                mcToolpathPosData(utJobContext::Millimetres()), nullptr);
-            const QByteArray moves = CutMoves();
-            toolpath.SetMoveData(std::vector<uint8_t>(moves.begin(), moves.end()));
+            const auto toolpath = MakeSiblingToolpath(QStringLiteral("Photo"), CutMoves());
             ar << int32_t(1);
-            ar.WriteObject(&toolpath);
+            ar.WriteObject(toolpath.get());
         });
     return streams;
 }
@@ -321,12 +332,9 @@ inline bool WriteZ3d(const QString& path, const Z3dFixture& f) {
     if (f.toolpaths)
         for (const char* name : {"Roughing_0", "Finishing_0"})
             put(name, [name](Archive& ar) {
-                mcToolpath toolpath;
-                toolpath.SetName(QString::fromLatin1(name));
-                const QByteArray moves = LineMoves();
-                toolpath.SetMoveData(std::vector<uint8_t>(moves.begin(), moves.end()));
+                const auto toolpath = MakeSiblingToolpath(QString::fromLatin1(name), CutMoves());
                 ar << int32_t(1);
-                ar.WriteObject(&toolpath);
+                ar.WriteObject(toolpath.get());
             });
     put("MachiningSideInfo", [](Archive& ar) {
         ar << int32_t(1) << QStringLiteral("Top") << int32_t(0) << int32_t(3) << int32_t(0);
