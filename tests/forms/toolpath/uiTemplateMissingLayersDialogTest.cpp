@@ -4,6 +4,7 @@
 #include "Rs274Runner.h"
 #include "ToolpathFormTestSupport.h"
 #include "app/document/TolvaneCadDoc.h"
+#include "app/document/TolvaneModelImages.h"
 #include "cad/gui/gxCadViewWidget.h"
 #include "cad/gxBitmapImage.h"
 #include "cad/gxCadToolpathOutline.h"
@@ -385,6 +386,30 @@ TEST_F(TemplateCommands, DamagedSiblingFilesAddNothingAndNameThemselves) {
     EXPECT_TRUE(harness.Run(kDocCmdImportSiblingToolpaths));
     ASSERT_EQ(harness.Hooks().boxes.size(), 1u);
     EXPECT_EQ(harness.Hooks().boxes[0].text, QString::fromLatin1(kSiblingNoToolpathsText));
+}
+
+// A mask relief of another size than the photo says so; the photo is laid under the outline in
+// its own colours (by their brightness) and the toolpath joins the job.
+TEST_F(TemplateCommands, APhotoWhoseMaskDoesNotFitKeepsItsColours) {
+    siblingfiles::LmxFixture odd;
+    odd.maskSizeOfPhoto = false;
+    const QString file = folder.filePath(QStringLiteral("Odd.lmx"));
+    ASSERT_TRUE(siblingfiles::WriteLmx(file, odd));
+    harness.Hooks().boxes.clear();
+    harness.Hooks().fileAnswers.push_back(file);
+    ASSERT_TRUE(harness.Run(kDocCmdImportSiblingToolpaths));
+    ASSERT_EQ(harness.Hooks().boxes.size(), 1u);
+    EXPECT_TRUE(harness.Hooks().boxes[0].text.contains(QString::fromLatin1(kMaskSizeMismatchText)));
+    ASSERT_EQ(GetAppToolpathManager().GetCount(), 1);
+    const zeEntityGroup* objects = GetAppToolpathManager().GetToolpath(0)->GetEntityGroup();
+    ASSERT_NE(objects, nullptr);
+    const auto* outline =
+        dynamic_cast<const gxCadToolpathOutline*>(Document()->Layers().FindObjectById(objects->GetUuid(0)));
+    ASSERT_NE(outline, nullptr);
+    const gxBitmapImage* picture = outline->GetImage();
+    ASSERT_NE(picture, nullptr);
+    EXPECT_NE(picture->GetPixel(3, 0), picture->GetTransparentIndex()) << "nothing masked";
+    EXPECT_NE(picture->GetPixel(0, 0), picture->GetPixel(0, 1)) << "the red top row and the blue below";
 }
 
 // Imported toolpaths open in the imported form and post through the LinuxCNC definition into a
