@@ -1,6 +1,7 @@
 // The preview form through "Simulate Toolpaths" and clicks on its buttons: previews cut in the
 // toolpath colours, Run, Pause and Run again, Single Step to the end, Run To Retract, Close while
-// paused, a deleted toolpath under a paused cursor, Reset for every Z origin, and "Toolpath Dicing".
+// paused, a deleted toolpath under a paused cursor, Reset for every Z origin, and "Toolpath Dicing";
+// and the road from a pocket's Calculate, after which the form opens by itself.
 #include "ToolpathFormTestSupport.h"
 
 #include "app/document/NewDocumentRequest.h"
@@ -9,16 +10,19 @@
 #include "app/document/TolvaneSimulation.h"
 #include "app/document/TolvaneSimulationShading.h"
 #include "forms/toolpath/CSimulationForm.h"
+#include "forms/toolpath/uiPocketMachineForm.h"
 #include "forms/toolpath/uiToolpathDicerDialog.h"
 #include "machining/mcMoveRecord.h"
 #include "machining/mcMoveWriter.h"
 #include "model/z3dTextureImage.h"
+#include "util/gui/CListCtrlEx.h"
 #include "util/utAppFolders.h"
 #include "util/utFloodFillGrid.h"
 
 #include <QComboBox>
 #include <QDir>
 #include <QImage>
+#include <QPointer>
 
 #include <QTest>
 
@@ -429,6 +433,64 @@ TEST_F(SimulationForm, ResetLeavesUncutMaterialForEveryZOrigin) {
         EXPECT_FLOAT_EQ(high, float(kThickness)) << origin;
         EXPECT_FLOAT_EQ(Model().GetMaterialTop(), float(GetAppMaterialBlock().GetBox().max.z)) << origin;
     }
+}
+
+// Calculate in the pocket form: the preview form takes its place, Preview All cuts the pocket in
+// its colour with the toolpath hidden (its list box cleared, so its lines do not cover the cut),
+// and Single Step and Run To Retract cut from a fresh block.
+TEST_F(SimulationForm, CalculateAPocketAndThePreviewFormOpensOnIt) {
+    Click(kIdSimulationClose);
+    ASSERT_EQ(harness.Frame().ToolpathToolbox()->GetActiveForm(), nullptr);
+    GetAppToolpathManager().DeleteAllToolpaths();
+    auto contour = std::make_unique<zdContour>(0.001);
+    contour->AppendPoint(20, 15);
+    for (const gePoint3& to :
+         {gePoint3(80, 15, 0), gePoint3(80, 45, 0), gePoint3(20, 45, 0), gePoint3(20, 15, 0)})
+        contour->LineTo(to);
+    auto* rectangle = new gxCadContour(std::move(contour));
+    document->GetLayerManager()->GetActiveLayer()->AddObject(rectangle, true);
+    document->GetSelectionList()->Add(rectangle, true, false);
+    AppDefaults::SetSwapTo3dWhenCalcToolpath(true);
+    ASSERT_TRUE(harness.Run(kPocketToolpathCommand));
+    harness.ProcessEvents();
+    QPointer<uiPocketMachineForm> pocket =
+        dynamic_cast<uiPocketMachineForm*>(harness.Frame().ToolpathToolbox()->GetActiveForm());
+    ASSERT_NE(pocket, nullptr);
+    pocket->UseTool(TestEndMill(6.0, "End Mill 6"));
+    pocket->UpdateControls();
+    harness.Control<QLineEdit>(kIdPocketCutDepth)->setText(QStringLiteral("2"));
+    auto* calculate = harness.Control<QAbstractButton>(kIdCalculate);
+    QTest::mouseClick(calculate, Qt::LeftButton, {}, calculate->rect().center());
+    harness.ProcessEvents();
+    AppDefaults::SetSwapTo3dWhenCalcToolpath(false);
+
+    ASSERT_EQ(GetAppToolpathManager().GetCount(), 1);
+    mcToolpath* made = GetAppToolpathManager().GetToolpath(0);
+    form = dynamic_cast<CSimulationForm*>(harness.Frame().ToolpathToolbox()->GetActiveForm());
+    ASSERT_NE(form, nullptr) << "the preview form takes the pocket form's place";
+    EXPECT_TRUE(pocket.isNull()) << "the pocket form is gone";
+    EXPECT_FALSE(IsAppWorking());
+
+    Click(kIdSimulationResetPreview);
+    Click(kIdSimulationToolpathFill);
+    made->SetPreviewColour(kBlue);
+    made->SetPreviewColourSet(true);
+    Click(kIdSimulationPreviewAll);
+    const int pocketCells = CutCells();
+    EXPECT_GT(pocketCells, 0);
+    const TolvaneSimulationShading& shading = GetAppSimulationShading();
+    EXPECT_EQ(shading.Image()->PixelColour(Model().GetNX() / 2, Model().GetNY() / 2), kBlue);
+    CListCtrlEx* list = harness.Frame().ToolpathList();
+    EXPECT_FALSE(made->IsVisible());
+    EXPECT_FALSE(list->GetCheck(0)) << "the list shows the toolpath hidden, as it is";
+
+    Click(kIdSimulationResetPreview);
+    Click(kIdSimulationSingleStep);
+    EXPECT_TRUE(form->HasStepCursor());
+    const int afterStep = CutCells();
+    Click(kIdSimulationRunToRetract);
+    EXPECT_GT(CutCells(), afterStep);
+    EXPECT_LE(CutCells(), pocketCells);
 }
 
 TEST_F(SimulationForm, ToolpathDicingShowsTheTilingWindow) {
