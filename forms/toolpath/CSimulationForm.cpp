@@ -243,6 +243,8 @@ void CSimulationForm::OnDestroy() {
     Shading().Save();
     gPreviewFormOpen = false;
     ReleaseStepCursor();
+    if (TolvaneCadDoc* document = GetAppTolvaneCadDoc(); document && document->GetSimulation())
+        document->GetSimulation()->ShowTool({});
     Detach();
 }
 
@@ -380,6 +382,7 @@ bool CSimulationForm::PreviewToolpath(int index) {
     if (!toolpath || !simulation)
         return false;
     std::unique_ptr<cmMeshModel> before = simulation->Model().Clone(true);
+    simulation->ShowTool({});
     EnableStepButtons(true);
     const bool cut = simulation->SimulateToolpath(*toolpath, GetAppMaterialBlock().IsInMM());
     EnableStepButtons(false);
@@ -605,6 +608,8 @@ bool CSimulationForm::StepCursor(int runMode) {
     const int slot = toolpath->GetPreviewSlot();
     if (before && shading.MarkCutCells(before.get(), &simulation->Model(), slot) && Shading().fillMode == 2)
         shading.PaintSlot(slot, toolpath->GetPreviewColour(), toolpath->IsPreviewColourSet(), Shading());
+    // The cutter stands where the step stopped until the next preview or reset.
+    simulation->ShowTool(Shading().drawTool ? m_output->ToolOutlineAtLastPoint() : std::vector<gePoint3>{});
     simulation->Redraw();
     return true;
 }

@@ -19,6 +19,7 @@
 #include "util/utAppFolders.h"
 #include "util/utFloodFillGrid.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QImage>
@@ -432,6 +433,35 @@ TEST_F(SimulationForm, ResetLeavesUncutMaterialForEveryZOrigin) {
         ASSERT_TRUE(Model().ComputeHeightRange(low, high));
         EXPECT_FLOAT_EQ(high, float(kThickness)) << origin;
         EXPECT_FLOAT_EQ(Model().GetMaterialTop(), float(GetAppMaterialBlock().GetBox().max.z)) << origin;
+    }
+}
+
+// With "Draw tool" the cutter stands where Run To Retract stopped: the first groove's retract, at
+// (90, 20) with its tip 5 mm up; a preview takes it away.  Without it no cutter shows.
+TEST_F(SimulationForm, DrawToolShowsTheCutterWhereTheStepStopped) {
+    if (!form->Item<QCheckBox>(kIdSimulationAnimate)->isChecked())
+        Click(kIdSimulationAnimate);
+    for (bool draw : {true, false}) {
+        SCOPED_TRACE(draw ? "draw tool" : "no tool");
+        if (form->Item<QCheckBox>(kIdSimulationDrawTool)->isChecked() != draw)
+            Click(kIdSimulationDrawTool);
+        Click(kIdSimulationResetPreview);
+        Click(kIdSimulationRunToRetract);
+        const TolvaneSimulationTool& tool = document->GetSimulation()->Tool();
+        EXPECT_EQ(tool.IsVisible(), draw);
+        EXPECT_EQ(tool.Outline().empty(), !draw);
+        if (!draw)
+            continue;
+        geBox3 box;
+        for (const gePoint3& p : tool.Outline())
+            box.Merge(p.x, p.y, p.z);
+        EXPECT_NEAR((box.min.x + box.max.x) / 2, 90.0, 1e-4);
+        EXPECT_NEAR((box.min.y + box.max.y) / 2, 20.0, 1e-4);
+        EXPECT_NEAR(box.max.x - box.min.x, 6.0, 1e-4) << "the 6 mm cutter";
+        EXPECT_NEAR(box.min.z, 5.0, 1e-4);
+        Click(kIdSimulationStop);
+        Click(kIdSimulationPreviewAll);
+        EXPECT_FALSE(document->GetSimulation()->Tool().IsVisible());
     }
 }
 
