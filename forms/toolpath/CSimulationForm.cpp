@@ -8,6 +8,7 @@
 #include "app/document/TolvaneSimulationShading.h"
 #include "app/document/job/AppJob.h"
 #include "forms/toolpath/uiMachiningTemplateDialog.h"
+#include "machining/mcDicedPanelManager.h"
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcSimulationPostProcessor.h"
 #include "machining/mcToolpath.h"
@@ -369,6 +370,9 @@ void CSimulationForm::ResetSimulationDisplay() {
     // block's bottom).
     if (!document->MakeUncutSimulation())
         return;
+    // A tiled job previews the active tile alone.
+    if (const mcDicedPanelManager* tiling = GetAppToolpathManager().GetDicedPanelManager(false))
+        tiling->MaskOutsideActivePanel(document->GetSimulation()->Material());
     TolvaneSimulationShading& shading = GetAppSimulationShading();
     shading.ClearCuts();
     AttachShading(*document->GetSimulation(), GetAppToolpathManager());

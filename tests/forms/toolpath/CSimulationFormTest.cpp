@@ -12,6 +12,7 @@
 #include "forms/toolpath/CSimulationForm.h"
 #include "forms/toolpath/uiPocketMachineForm.h"
 #include "forms/toolpath/uiToolpathDicerDialog.h"
+#include "machining/mcDicedPanelManager.h"
 #include "machining/mcMoveRecord.h"
 #include "machining/mcMoveWriter.h"
 #include "model/z3dTextureImage.h"
@@ -23,6 +24,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QImage>
+#include <QLineEdit>
 #include <QPointer>
 
 #include <QTest>
@@ -133,6 +135,7 @@ protected:
         if (harness.Frame().ToolpathToolbox())
             harness.Frame().ToolpathToolbox()->RemoveActiveForm();
         harness.ProcessEvents();
+        GetAppToolpathManager().DeleteDicedPanelManager();
         GetAppToolpathManager().DeleteAllToolpaths();
     }
     // A left click on the form's control, as the user gives it.
@@ -521,6 +524,71 @@ TEST_F(SimulationForm, CalculateAPocketAndThePreviewFormOpensOnIt) {
     Click(kIdSimulationRunToRetract);
     EXPECT_GT(CutCells(), afterStep);
     EXPECT_LE(CutCells(), pocketCells);
+}
+
+// The tiling window with the preview open: "Update Tiles" starts the preview afresh on the active
+// tile alone (every cell outside it undefined), a previewed groove cuts only there, another tile
+// chosen shows after Reset Preview, and hiding the window switches tiling off.
+TEST_F(SimulationForm, TilingPreviewsTheActiveTileAlone) {
+    Click(kIdSimulationPreviewAll);
+    ASSERT_GT(CutCells(), 0);
+    ASSERT_TRUE(harness.Run(kToolpathTilingCommand));
+    uiToolpathDicerDialog* tiling = uiToolpathDicerDialog::Instance();
+    ASSERT_NE(tiling, nullptr);
+    const auto click = [&](int id) {
+        QWidget* control = tiling->GetDlgItem(id);
+        QTest::mouseClick(control, Qt::LeftButton, {}, QPoint(6, control->height() / 2));
+        harness.ProcessEvents();
+    };
+    click(kIdDicerTileToolpaths);
+    click(kIdDicerFeedX);
+    auto* width = tiling->Item<QLineEdit>(kIdDicerWidth);
+    width->clear();
+    QTest::keyClicks(width, QStringLiteral("40"));
+    click(kIdDicerUpdateTiles);
+    mcDicedPanelManager* tiles = GetAppToolpathManager().GetDicedPanelManager(false);
+    ASSERT_NE(tiles, nullptr);
+    ASSERT_EQ(tiles->GetPanelCount(), 3);
+    // The X range (mm) of the cells that keep a height, and how many lost theirs.
+    const auto kept = [&](double& low, double& high) {
+        const cmMeshModel& model = Model();
+        int masked = 0;
+        low = 1e9, high = -1e9;
+        for (int j = 0; j < model.GetNY(); ++j)
+            for (int i = 0; i < model.GetNX(); ++i) {
+                if (model.Heights()[j * model.GetNX() + i] == utFloatGrid::kNoHeight) {
+                    ++masked;
+                    continue;
+                }
+                const double x = model.GetOriginX() + i * model.GetCellX();
+                low = std::min(low, x), high = std::max(high, x);
+            }
+        return masked;
+    };
+    struct Step {
+        int tile;
+        double from, to; // mm
+    };
+    for (const Step& step : {Step{0, 0, 40}, Step{1, 40, 80}}) {
+        SCOPED_TRACE(step.tile);
+        if (step.tile > 0) {
+            QTest::keyClick(tiling->Item<QComboBox>(kIdDicerTileList), Qt::Key_Down);
+            ASSERT_EQ(tiles->GetActivePanelIndex(), step.tile);
+            Click(kIdSimulationResetPreview);
+        }
+        EXPECT_EQ(CutCells(), 0) << "afresh";
+        double low = 0, high = 0;
+        EXPECT_GT(kept(low, high), 0);
+        EXPECT_NEAR(low, step.from, Model().GetCellX());
+        EXPECT_NEAR(high, step.to, Model().GetCellX());
+        Click(kIdSimulationPreviewToolpath);
+        EXPECT_GT(CutCells(), 0) << "the groove within the tile";
+    }
+    click(kIdDicerHide);
+    EXPECT_FALSE(tiles->IsTileToolpaths());
+    Click(kIdSimulationResetPreview);
+    double low = 0, high = 0;
+    EXPECT_EQ(kept(low, high), 0) << "tiling off: the whole block";
 }
 
 TEST_F(SimulationForm, ToolpathDicingShowsTheTilingWindow) {
