@@ -25,16 +25,19 @@
 #include "util/utMenuModel.h"
 #include "util/utMessageBox.h"
 #include "util/utUiHooks.h"
+#include "view3d/gui/z3dGraphicsViewWidget.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -56,6 +59,43 @@ SimulationDisplaySettings& Shading() {
 void EnableMainWindow(bool enable) {
     if (TolvaneApp* app = TolvaneApp::Instance(); app && app->GetMainFrame())
         app->GetMainFrame()->EnableWindows(enable);
+}
+
+// The form's state pictures (our own drawings): a block of material seen from the side, grooved,
+// its grooves in a toolpath colour, grained like wood, or with a cutter going over it.
+QPixmap SimulationStatePicture(int id) {
+    constexpr int kSize = 32;
+    QPixmap pixmap(kSize, kSize);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor material(0xD2, 0xA0, 0x64), groove(0x30, 0x60, 0xC0);
+    const QRectF block(2, 14, 28, 14);
+    painter.setPen(QPen(Qt::black, 1));
+    painter.setBrush(id == kIdSimulationSolidPicture ? QColor(0xB0, 0xB0, 0xB0) : material);
+    painter.drawRect(block);
+    if (id == kIdSimulationTexturePicture) {
+        painter.setPen(QPen(material.darker(140), 1));
+        for (int y = 17; y < 28; y += 3)
+            painter.drawLine(QPointF(3, y), QPointF(29, y + (y % 2 ? 1 : -1)));
+    }
+    if (id == kIdSimulationMaterialFillPicture || id == kIdSimulationColourFillPicture) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(id == kIdSimulationColourFillPicture ? groove : material.darker(115));
+        painter.drawRect(QRectF(11, 14, 10, 6));
+    }
+    if (id == kIdSimulationAnimatePicture || id == kIdSimulationStillPicture) {
+        const double x = id == kIdSimulationAnimatePicture ? 20 : 12;
+        painter.setPen(QPen(Qt::black, 1));
+        painter.setBrush(QColor(0xC0, 0xC0, 0xC8));
+        painter.drawRect(QRectF(x - 3, 2, 6, 14));
+        if (id == kIdSimulationAnimatePicture) { // going right
+            const QPointF head[] = {{10, 5}, {13, 8}, {10, 11}};
+            painter.drawLine(QPointF(4, 8), QPointF(13, 8));
+            painter.drawPolyline(head, 3);
+        }
+    }
+    return pixmap;
 }
 
 // The selected texture and the name a project stores for it (empty for the solid colour).
@@ -131,6 +171,15 @@ void CSimulationForm::CreateControls() {
     auto* box = new utXPGroupBox(QString(), this);
     auto* grid = new QGridLayout(box);
     int row = 0;
+    // Two pictures share one place beside a control: the state shows one of them.
+    const auto pictures = [this, box, grid](int row, int first, int second) {
+        for (int id : {first, second}) {
+            auto* label = Add(id, new QLabel(box));
+            label->setPixmap(SimulationStatePicture(id));
+            grid->addWidget(label, row, 3);
+        }
+    };
+    pictures(row, kIdSimulationTexturePicture, kIdSimulationSolidPicture);
     grid->addWidget(Add(kIdSimulationTextures, new QComboBox(box)), row++, 0, 1, 3);
     const auto picker = [this, box](int id) {
         auto* button = Add(id, new utColourButton(box));
@@ -140,6 +189,7 @@ void CSimulationForm::CreateControls() {
     grid->addWidget(Add(kIdSimulationSolidLabel, new QLabel(QStringLiteral("Solid Material Color"), box)),
                     row, 0, 1, 2);
     grid->addWidget(picker(kIdSimulationMaterialColour), row++, 2);
+    pictures(row, kIdSimulationMaterialFillPicture, kIdSimulationColourFillPicture);
     grid->addWidget(Add(kIdSimulationMaterialFill, new QRadioButton(QStringLiteral("Material Color"), box)),
                     row++, 0, 1, 3);
     grid->addWidget(Add(kIdSimulationGlobalFill, new QRadioButton(QStringLiteral("Global Fill Color"), box)),
@@ -149,6 +199,7 @@ void CSimulationForm::CreateControls() {
                     row, 0);
     grid->addWidget(picker(kIdSimulationToolpathColour), row, 1);
     grid->addWidget(Add(kIdSimulationSetAll, new QPushButton(QStringLiteral("Set All"), box)), row++, 2);
+    pictures(row, kIdSimulationAnimatePicture, kIdSimulationStillPicture);
     grid->addWidget(Add(kIdSimulationAnimate, new QCheckBox(QStringLiteral("Animate preview"), box)), row++,
                     0, 1, 3);
     grid->addWidget(Add(kIdSimulationDrawTool, new QCheckBox(QStringLiteral("Draw tool"), box)), row++, 0, 1,
@@ -173,7 +224,8 @@ void CSimulationForm::CreateControls() {
                                                    {kIdSimulationPreviewAll, "Preview All Toolpaths"},
                                                    {kIdSimulationPreviewVisible, "Preview Visible Toolpaths"},
                                                    {kIdSimulationResetPreview, "Reset Preview"},
-                                                   {kIdSimulationDeleteWaste, "Delete Waste Material"}};
+                                                   {kIdSimulationDeleteWaste, "Delete Waste Material"},
+                                                   {kIdSimulationSaveImage, "Save Preview Image"}};
     for (const auto& [id, text] : actions)
         grid->addWidget(Add(id, new QPushButton(QString::fromLatin1(text), box)), row++, 0, 1, 3);
     if (m_framed)
@@ -207,6 +259,7 @@ void CSimulationForm::CreateControls() {
         {kIdSimulationPreviewVisible, &CSimulationForm::OnPreviewVisibleToolpaths},
         {kIdSimulationResetPreview, &CSimulationForm::OnResetPreview},
         {kIdSimulationDeleteWaste, &CSimulationForm::OnDeleteWasteMaterial},
+        {kIdSimulationSaveImage, &CSimulationForm::OnSavePreviewImage},
         {kIdSimulationClose, &CSimulationForm::OnClose},
         {kIdSimulationRun, &CSimulationForm::OnRun},
         {kIdSimulationPause, &CSimulationForm::OnPause},
@@ -282,6 +335,14 @@ bool CSimulationForm::UpdateControls() {
     Item<QWidget>(kIdSimulationSolidLabel)->setEnabled(s.textureIndex == 0);
     Item<QWidget>(kIdSimulationMaterialColour)->setEnabled(s.textureIndex == 0);
     Item<QCheckBox>(kIdSimulationDrawTool)->setEnabled(s.animate);
+    const std::tuple<int, int, bool> shown[] = {
+        {kIdSimulationMaterialFillPicture, kIdSimulationColourFillPicture, s.fillMode == 0},
+        {kIdSimulationAnimatePicture, kIdSimulationStillPicture, s.animate},
+        {kIdSimulationTexturePicture, kIdSimulationSolidPicture, s.textureIndex != 0}};
+    for (const auto& [first, second, firstShown] : shown) {
+        SetImageVisible(first, firstShown, true);
+        SetImageVisible(second, !firstShown, true);
+    }
     return true;
 }
 
@@ -325,7 +386,7 @@ void CSimulationForm::EnableStepButtons(bool busy) {
     }
     const bool idle = !m_state;
     for (int id : {kIdSimulationPreviewToolpath, kIdSimulationPreviewAll, kIdSimulationPreviewVisible,
-                   kIdSimulationResetPreview, kIdSimulationDeleteWaste})
+                   kIdSimulationResetPreview, kIdSimulationDeleteWaste, kIdSimulationSaveImage})
         enable(id, idle);
     // A rotary toolpath never gets a cursor: nothing to step.
     const bool steppable =
@@ -442,6 +503,13 @@ void CSimulationForm::OnDeleteWasteMaterial() {
     if (!document || !document->GetSimulation())
         return;
     document->GetSimulation()->DeleteWaste(GetAppMaterialBlock());
+}
+
+void CSimulationForm::OnSavePreviewImage() {
+    // The 3D view's own "Save Shaded Image": it asks for the file and writes the next frame.
+    if (TolvaneApp* app = TolvaneApp::Instance())
+        if (z3dGraphicsViewWidget* view = app->Get3dView(false))
+            view->OnSaveShadedImage();
 }
 
 void CSimulationForm::OnResetPreview() {

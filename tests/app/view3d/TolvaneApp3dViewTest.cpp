@@ -312,6 +312,18 @@ TEST_F(App3dViewTest, ThePreviewShowsTheTextureAndEachToolpathsColour) {
         Frame().grab().save(QDir(folder).filePath(QStringLiteral("simulation_preview.png")));
         image.save(QDir(folder).filePath(QStringLiteral("simulation_view.png")));
     }
+    // "Save Preview Image" writes the view's next frame to the file chosen: the same picture.
+    QTemporaryDir saved;
+    const QString file = saved.filePath(QStringLiteral("preview.bmp"));
+    m_harness->Hooks().fileAnswers.push_back(file);
+    QTest::mouseClick(form->Item<QPushButton>(kIdSimulationSaveImage), Qt::LeftButton);
+    Settle();
+    const QImage written = QImage(file).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(written.isNull()) << "no file written";
+    ASSERT_EQ(written.size(), image.size());
+    int px = 0, py = 0;
+    view->Camera().ProjectToScreen(gePoint3(10, 25, grid.GetHeightAt(10, 25) + grid.GetOriginZ()), px, py);
+    EXPECT_EQ(written.pixel(px, py), red);
     EXPECT_TRUE(m_harness->Hooks().boxes.empty());
 }
 

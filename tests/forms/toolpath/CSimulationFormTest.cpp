@@ -271,6 +271,8 @@ TEST_F(SimulationForm, ATextureShowsOnTheUncutMaterialBesideTheToolpathColour) {
     ASSERT_EQ(textures->count(), 4) << "Use Solid Color, Woods, ash, Oak";
     EXPECT_EQ(textures->itemText(3), QStringLiteral("   Oak"));
     EXPECT_EQ(textures->currentIndex(), 3);
+    EXPECT_TRUE(form->FindImage(kIdSimulationTexturePicture)->visible);
+    EXPECT_FALSE(form->FindImage(kIdSimulationSolidPicture)->visible);
 
     Click(kIdSimulationPreviewAll);
     const TolvaneSimulationShading& shading = GetAppSimulationShading();
@@ -436,6 +438,36 @@ TEST_F(SimulationForm, ResetLeavesUncutMaterialForEveryZOrigin) {
         ASSERT_TRUE(Model().ComputeHeightRange(low, high));
         EXPECT_FLOAT_EQ(high, float(kThickness)) << origin;
         EXPECT_FLOAT_EQ(Model().GetMaterialTop(), float(GetAppMaterialBlock().GetBox().max.z)) << origin;
+    }
+}
+
+// The state pictures beside the controls follow the clicks: one of each pair shows (the texture's
+// pair is checked with a texture chosen, above).
+TEST_F(SimulationForm, TheStatePicturesFollowTheFillModeAnimationAndTexture) {
+    const auto shown = [&](int id) {
+        const utTaskPanelDlgImage* image = form->FindImage(id);
+        return image && image->visible;
+    };
+    EXPECT_TRUE(shown(kIdSimulationSolidPicture)) << "no texture chosen";
+    EXPECT_FALSE(shown(kIdSimulationTexturePicture));
+    const bool animate = form->Item<QCheckBox>(kIdSimulationAnimate)->isChecked();
+    struct Case {
+        int click;
+        int shownPicture, hiddenPicture;
+    };
+    const Case cases[] = {
+        {kIdSimulationMaterialFill, kIdSimulationMaterialFillPicture, kIdSimulationColourFillPicture},
+        {kIdSimulationToolpathFill, kIdSimulationColourFillPicture, kIdSimulationMaterialFillPicture},
+        {kIdSimulationGlobalFill, kIdSimulationColourFillPicture, kIdSimulationMaterialFillPicture},
+        {kIdSimulationAnimate, animate ? kIdSimulationStillPicture : kIdSimulationAnimatePicture,
+         animate ? kIdSimulationAnimatePicture : kIdSimulationStillPicture},
+        {kIdSimulationAnimate, animate ? kIdSimulationAnimatePicture : kIdSimulationStillPicture,
+         animate ? kIdSimulationStillPicture : kIdSimulationAnimatePicture}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.click);
+        Click(c.click);
+        EXPECT_TRUE(shown(c.shownPicture));
+        EXPECT_FALSE(shown(c.hiddenPicture));
     }
 }
 
