@@ -320,6 +320,7 @@ private:
     bool CreateMainFrame();
     void NameWindowAndUnits();
     bool LoadPostProcessors();
+    bool LoadSimulationTextures();
     void LoadNewJobMaterial();
     void ShowMainWindow();
     void CloseSplashAfterAMoment();

@@ -259,6 +259,7 @@ TEST_F(SimulationForm, ATextureShowsOnTheUncutMaterialBesideTheToolpathColour) {
     ASSERT_TRUE(QDir().mkpath(woods));
     ASSERT_TRUE(picture.save(woods + QStringLiteral("/Oak.bmp")));
     ASSERT_TRUE(picture.save(woods + QStringLiteral("/ash.bmp")));
+    GetAppSimulationShading().Textures() = {}; // read at start-up: the form reads it again
     SimulationDisplaySettings& settings = GetAppShadingSettings();
     settings.textureIndex = 3; // "   Oak"
     settings.fillMode = 2;
@@ -268,7 +269,7 @@ TEST_F(SimulationForm, ATextureShowsOnTheUncutMaterialBesideTheToolpathColour) {
     form = dynamic_cast<CSimulationForm*>(harness.Frame().ToolpathToolbox()->GetActiveForm());
     ASSERT_NE(form, nullptr);
     auto* textures = form->Item<QComboBox>(kIdSimulationTextures);
-    ASSERT_EQ(textures->count(), 4) << "Use Solid Color, Woods, ash, Oak";
+    ASSERT_EQ(textures->count(), 6) << "Use Solid Color, Woods, ash, Oak, Pine, Walnut";
     EXPECT_EQ(textures->itemText(3), QStringLiteral("   Oak"));
     EXPECT_EQ(textures->currentIndex(), 3);
     EXPECT_TRUE(form->FindImage(kIdSimulationTexturePicture)->visible);
