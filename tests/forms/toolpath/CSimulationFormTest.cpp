@@ -9,6 +9,7 @@
 #include "app/document/TolvaneCadDoc.h"
 #include "app/document/TolvaneSimulation.h"
 #include "app/document/TolvaneSimulationShading.h"
+#include "cad/gui/gxCadViewWidget.h"
 #include "forms/toolpath/CSimulationForm.h"
 #include "forms/toolpath/uiPocketMachineForm.h"
 #include "forms/toolpath/uiToolpathDicerDialog.h"
@@ -561,7 +562,8 @@ TEST_F(SimulationForm, CalculateAPocketAndThePreviewFormOpensOnIt) {
 
 // The tiling window with the preview open: "Update Tiles" starts the preview afresh on the active
 // tile alone (every cell outside it undefined), a previewed groove cuts only there, another tile
-// chosen shows after Reset Preview, and hiding the window switches tiling off.
+// picked by a double click in the drawing shows after Reset Preview, and hiding the window
+// switches tiling off.
 TEST_F(SimulationForm, TilingPreviewsTheActiveTileAlone) {
     Click(kIdSimulationPreviewAll);
     ASSERT_GT(CutCells(), 0);
@@ -604,9 +606,19 @@ TEST_F(SimulationForm, TilingPreviewsTheActiveTileAlone) {
     };
     for (const Step& step : {Step{0, 0, 40}, Step{1, 40, 80}}) {
         SCOPED_TRACE(step.tile);
-        if (step.tile > 0) {
-            QTest::keyClick(tiling->Item<QComboBox>(kIdDicerTileList), Qt::Key_Down);
+        if (step.tile > 0) { // picked by a double click on it in the drawing
+            gxCadViewWidget* drawing = harness.App().Get2dView();
+            ASSERT_NE(drawing, nullptr);
+            const QPoint at = drawing->View().WorldToPixel(gePoint2((step.from + step.to) / 2, 30));
+            QTest::mouseDClick(drawing->viewport(), Qt::LeftButton, {}, at);
+            harness.ProcessEvents();
             ASSERT_EQ(tiles->GetActivePanelIndex(), step.tile);
+            EXPECT_EQ(tiling->Item<QComboBox>(kIdDicerTileList)->currentIndex(), step.tile);
+            if (const QString folder = qEnvironmentVariable("GRAVIX_FORM_SCREENSHOTS"); !folder.isEmpty()) {
+                harness.Run(kGxCmdZoomWorkpiece);
+                harness.ProcessEvents();
+                harness.Frame().grab().save(QDir(folder).filePath(QStringLiteral("tiles_2d.png")));
+            }
             Click(kIdSimulationResetPreview);
         }
         EXPECT_EQ(CutCells(), 0) << "afresh";
