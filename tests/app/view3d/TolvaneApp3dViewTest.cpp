@@ -41,6 +41,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -324,6 +325,28 @@ TEST_F(App3dViewTest, ThePreviewShowsTheTextureAndEachToolpathsColour) {
     int px = 0, py = 0;
     view->Camera().ProjectToScreen(gePoint3(10, 25, grid.GetHeightAt(10, 25) + grid.GetOriginZ()), px, py);
     EXPECT_EQ(written.pixel(px, py), red);
+
+    // "Draw tool": Run To Retract leaves the cutter's dark outline standing over the material.
+    const auto darkPixels = [&] {
+        Settle();
+        const QImage frame = view->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+        int dark = 0;
+        for (int y = 0; y < frame.height(); ++y)
+            for (int x = 0; x < frame.width(); ++x)
+                if (const QRgb c = frame.pixel(x, y);
+                    qRed(c) < 0x40 && std::abs(qRed(c) - qGreen(c)) < 8 && std::abs(qGreen(c) - qBlue(c)) < 8)
+                    ++dark; // the outline's near-black grey, unlike any cut colour
+        return dark;
+    };
+    auto* drawTool = form->Item<QCheckBox>(kIdSimulationDrawTool);
+    if (!form->Item<QCheckBox>(kIdSimulationAnimate)->isChecked())
+        QTest::mouseClick(form->Item<QCheckBox>(kIdSimulationAnimate), Qt::LeftButton, {}, QPoint(6, 6));
+    if (!drawTool->isChecked())
+        QTest::mouseClick(drawTool, Qt::LeftButton, {}, QPoint(6, 6));
+    QTest::mouseClick(form->Item<QPushButton>(kIdSimulationResetPreview), Qt::LeftButton);
+    const int before = darkPixels();
+    QTest::mouseClick(form->Item<QPushButton>(kIdSimulationRunToRetract), Qt::LeftButton);
+    EXPECT_GT(darkPixels(), before + 20);
     EXPECT_TRUE(m_harness->Hooks().boxes.empty());
 }
 
