@@ -18,6 +18,7 @@
 #include "machining/mcMoveWriter.h"
 #include "model/z3dTextureImage.h"
 #include "util/gui/CListCtrlEx.h"
+#include "util/gui/utVirtualKey.h"
 #include "util/utAppFolders.h"
 #include "util/utFloodFillGrid.h"
 
@@ -502,7 +503,8 @@ TEST_F(SimulationForm, DrawToolShowsTheCutterWhereTheStepStopped) {
     }
 }
 
-// Calculate in the pocket form: the preview form takes its place, Preview All cuts the pocket in
+// Calculate in the pocket form (after one with Ctrl held, which keeps the form): the preview form
+// takes its place, Preview All cuts the pocket in
 // its colour with the toolpath hidden (its list box cleared, so its lines do not cover the cut),
 // and Single Step and Run To Retract cut from a fresh block.
 TEST_F(SimulationForm, CalculateAPocketAndThePreviewFormOpensOnIt) {
@@ -526,12 +528,22 @@ TEST_F(SimulationForm, CalculateAPocketAndThePreviewFormOpensOnIt) {
     pocket->UseTool(TestEndMill(6.0, "End Mill 6"));
     pocket->UpdateControls();
     harness.Control<QLineEdit>(kIdPocketCutDepth)->setText(QStringLiteral("2"));
-    auto* calculate = harness.Control<QAbstractButton>(kIdCalculate);
-    QTest::mouseClick(calculate, Qt::LeftButton, {}, calculate->rect().center());
-    harness.ProcessEvents();
+    const auto calculate = [&] {
+        auto* button = harness.Control<QAbstractButton>(kIdCalculate);
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        harness.ProcessEvents();
+    };
+    // With Ctrl held the pocket form stays, keeping the toolpath it made for the next Calculate.
+    harness.Hooks().keysDown.insert(VK_CONTROL);
+    calculate();
+    harness.Hooks().keysDown.clear();
+    ASSERT_EQ(harness.Frame().ToolpathToolbox()->GetActiveForm(), pocket.data());
+    ASSERT_EQ(GetAppToolpathManager().GetCount(), 1);
+    calculate();
     AppDefaults::SetSwapTo3dWhenCalcToolpath(false);
 
-    ASSERT_EQ(GetAppToolpathManager().GetCount(), 1);
+    ASSERT_EQ(GetAppToolpathManager().GetCount(), 1) << "replaced, not added";
     mcToolpath* made = GetAppToolpathManager().GetToolpath(0);
     form = dynamic_cast<CSimulationForm*>(harness.Frame().ToolpathToolbox()->GetActiveForm());
     ASSERT_NE(form, nullptr) << "the preview form takes the pocket form's place";
