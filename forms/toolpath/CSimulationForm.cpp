@@ -31,6 +31,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -96,6 +97,42 @@ QPixmap SimulationStatePicture(int id) {
         }
     }
     return pixmap;
+}
+
+// The step buttons' glyphs (our own drawings): play, pause, one step, up to the retract, stop.
+QIcon SimulationStepIcon(int id) {
+    constexpr int kSize = 16;
+    QPixmap pixmap(kSize, kSize);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0x20, 0x20, 0x20));
+    const QPointF play[] = {{4, 2}, {13, 8}, {4, 14}};
+    const QPointF step[] = {{3, 2}, {10, 8}, {3, 14}};
+    switch (id) {
+    case kIdSimulationRun:
+        painter.drawPolygon(play, 3);
+        break;
+    case kIdSimulationPause:
+        painter.drawRect(QRectF(3, 2, 4, 12));
+        painter.drawRect(QRectF(9, 2, 4, 12));
+        break;
+    case kIdSimulationSingleStep:
+        painter.drawPolygon(step, 3);
+        painter.drawRect(QRectF(11, 2, 2.5, 12));
+        break;
+    case kIdSimulationRunToRetract: { // along, then up
+        painter.drawRect(QRectF(1, 11, 9, 3));
+        const QPointF up[] = {{7, 6}, {12, 0.5}, {15, 6}};
+        painter.drawRect(QRectF(10, 5, 3, 9));
+        painter.drawPolygon(up, 3);
+        break;
+    }
+    default:
+        painter.drawRect(QRectF(3, 3, 10, 10));
+    }
+    return QIcon(pixmap);
 }
 
 // The selected texture and the name a project stores for it (empty for the solid colour).
@@ -215,8 +252,10 @@ void CSimulationForm::CreateControls() {
                           {kIdSimulationStop, "Stop"}};
     auto* stepRow = new QHBoxLayout;
     for (const Step& step : steps) {
-        auto* button = Add(step.id, new QPushButton(QString::fromLatin1(step.tip), box));
+        auto* button = Add(step.id, new QPushButton(box));
+        button->setIcon(SimulationStepIcon(step.id));
         button->setToolTip(QString::fromLatin1(step.tip));
+        button->setAccessibleName(QString::fromLatin1(step.tip));
         stepRow->addWidget(button);
     }
     grid->addLayout(stepRow, row++, 0, 1, 3);

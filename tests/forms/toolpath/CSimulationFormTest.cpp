@@ -28,6 +28,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPushButton>
 
 #include <QTest>
 
@@ -445,8 +446,24 @@ TEST_F(SimulationForm, ResetLeavesUncutMaterialForEveryZOrigin) {
 }
 
 // The state pictures beside the controls follow the clicks: one of each pair shows (the texture's
-// pair is checked with a texture chosen, above).
-TEST_F(SimulationForm, TheStatePicturesFollowTheFillModeAnimationAndTexture) {
+// pair is checked with a texture chosen, above); the step buttons show glyphs.
+TEST_F(SimulationForm, StatePicturesFollowTheSettingsAndStepButtonsShowGlyphs) {
+    // Each step button shows its own glyph and says what it does in its tool tip.
+    std::vector<QImage> glyphs;
+    for (const auto& [id, tip] :
+         {std::pair{kIdSimulationRun, "Run"}, std::pair{kIdSimulationPause, "Pause"},
+          std::pair{kIdSimulationSingleStep, "Single Step"},
+          std::pair{kIdSimulationRunToRetract, "Run To Retract"}, std::pair{kIdSimulationStop, "Stop"}}) {
+        auto* button = form->Item<QPushButton>(id);
+        EXPECT_EQ(button->toolTip(), QString::fromLatin1(tip));
+        EXPECT_TRUE(button->text().isEmpty());
+        glyphs.push_back(button->icon().pixmap(16, 16).toImage());
+        EXPECT_FALSE(glyphs.back().isNull()) << tip;
+    }
+    for (size_t i = 0; i < glyphs.size(); ++i)
+        for (size_t j = i + 1; j < glyphs.size(); ++j)
+            EXPECT_NE(glyphs[i], glyphs[j]) << i << " " << j;
+
     const auto shown = [&](int id) {
         const utTaskPanelDlgImage* image = form->FindImage(id);
         return image && image->visible;
