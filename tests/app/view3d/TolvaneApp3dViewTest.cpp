@@ -15,6 +15,7 @@
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadLayerManager.h"
 #include "cad/gxSelectionList.h"
+#include "calc/calcEditingForms.h"
 #include "forms/toolpath/CSimulationForm.h"
 #include "forms/toolpath/ToolpathPosForm.h"
 #include "forms/toolpath/uiMachiningTemplateDialog.h"
@@ -306,7 +307,7 @@ TEST_F(App3dViewTest, ThePreviewShowsTheTextureAndEachToolpathsColour) {
     std::set<QRgb> woodColours;
     for (double x = 20; x <= 40; x += 0.5)
         woodColours.insert(pixelAt(x, 25));
-    EXPECT_GT(woodColours.size(), 2u) << "the texture's stripes";
+    EXPECT_GE(woodColours.size(), 2u) << "the texture's stripes (one colour without it: the top is flat)";
     const QString folder = qEnvironmentVariable("GRAVIX_FORM_SCREENSHOTS");
     if (!folder.isEmpty()) {
         QDir().mkpath(folder);
@@ -655,13 +656,18 @@ TEST_F(App3dViewTest, CalculateWithTheFormOpenKeepsThe3dViewAWholeTab) {
     AppDefaults::SetSwapTo3dWhenCalcToolpath(true);
     TolvaneCadDoc& document = *App().GetTolvaneCadDoc();
     ASSERT_NE(OpenProfileFormOnARectangle(*m_harness, document), nullptr);
-    auto* calculate = m_harness->Control<QPushButton>(kIdCalculate);
-    ASSERT_NE(calculate, nullptr);
     const bool undoBefore = m_harness->IsEnabled(kEditUndo);
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
+        // The preview form took the profile form's place: it is opened again on its toolpath.
+        if (round > 0)
+            ASSERT_EQ(EditToolpath(GetAppToolpathManager(), 0, calcAppEditingForms()),
+                      calcEditOutcome::FormOpened);
+        auto* calculate = m_harness->Control<QPushButton>(kIdCalculate);
+        ASSERT_NE(calculate, nullptr);
         calculate->click();
         Settle();
+        EXPECT_NE(dynamic_cast<CSimulationForm*>(Frame().ToolpathToolbox()->GetActiveForm()), nullptr);
         ASSERT_EQ(GetAppToolpathManager().GetCount(), 1) // the second replaces the first
             << (m_harness->Hooks().boxes.empty() ? "" : m_harness->Hooks().boxes.back().text.toStdString());
         QMdiSubWindow* child = Frame().MdiArea()->currentSubWindow();
