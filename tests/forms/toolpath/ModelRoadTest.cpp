@@ -195,3 +195,58 @@ TEST_F(ModelRoad, RoughAndFinishCalculateListAndReopenOnTheirValues) {
 }
 
 } // namespace ModelRoadTest
+
+namespace ModelRoadTest {
+
+// Editing a stored roughing changes nothing the user does not touch: a raster angle keeps its
+// value while its direction stays, and a list value the form cannot show is kept; a choice made
+// in a list, and a negative allowance, do change the record.
+class RoughingEdit : public ToolpathFormTest {};
+
+TEST_F(RoughingEdit, UntouchedValuesSurviveTheFormsDataExchange) {
+    struct Case {
+        double angle;
+        int strategy, profile;
+        int keyDownsOnAngle; // the user's choice in the angle list
+        double angleAfter;
+        int strategyAfter, profileAfter;
+    };
+    const Case cases[] = {
+        {30.0, 1, 0, 0, 30.0, 1, 0},
+        {60.0, 2, 2, 0, 60.0, 2, 2},
+        {30.0, 7, 1, 1, 90.0, 7, 1}, // an unknown strategy; "Along Y" chosen
+    };
+    const std::unique_ptr<mcTool> mill = TestEndMill(6.0, "6 mm End Mill");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.angle);
+        mcToolpath* stored = AddDrillToolpath(QStringLiteral("3D Roughing 1"), *mill, TestDrillPosition());
+        ASSERT_NE(stored, nullptr);
+        mcRoughMachineData record(utJobContext::Millimetres());
+        record.DoZLevelRoughing = c.keyDownsOnAngle == 0;
+        record.RoughingRasterAngle = c.angle;
+        record.ZLevelStrategy = c.strategy;
+        record.ZLevelProfile = c.profile;
+        StoreRoughingParameters(QStringLiteral("RoughMachine"), *stored, record);
+        calcEditOptions edit;
+        edit.document = &document;
+        ASSERT_EQ(EditToolpath(GetAppToolpathManager(), 0, calcAppEditingForms(), edit),
+                  calcEditOutcome::FormOpened);
+        harness.ProcessEvents();
+        auto* form = Active<uiRoughMachineForm>();
+        ASSERT_NE(form, nullptr) << Boxes();
+        auto* angle = form->Item<QComboBox>(kIdRoughRasterAngle);
+        for (int k = 0; k < c.keyDownsOnAngle; ++k)
+            QTest::keyClick(angle, Qt::Key_Down);
+        form->Item<QLineEdit>(kIdRoughAllowance)->setText(QStringLiteral("-1"));
+        ASSERT_TRUE(form->UpdateData(true));
+        EXPECT_DOUBLE_EQ(form->Record().RoughingRasterAngle, c.angleAfter);
+        EXPECT_EQ(form->Record().ZLevelStrategy, c.strategyAfter);
+        EXPECT_EQ(form->Record().ZLevelProfile, c.profileAfter);
+        EXPECT_EQ(form->Record().RoughingAllowance, 0.0);
+        EXPECT_EQ(form->Item<QLineEdit>(kIdRoughAllowance)->text().toDouble(), 0.0);
+        CloseForms();
+        GetAppToolpathManager().DeleteAllToolpaths();
+    }
+}
+
+} // namespace ModelRoadTest

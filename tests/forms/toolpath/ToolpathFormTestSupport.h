@@ -90,6 +90,7 @@ public:
 // A double click on row `row` of the toolpath list, as the window system gives it.
 inline void DoubleClickToolpathRow(AppTestHarness& harness, int row) {
     CListCtrlEx* list = harness.Frame().ToolpathList();
+    ASSERT_NE(list, nullptr) << "the toolpath list shows in the shown frame";
     QWidget* viewport = list->viewport();
     const QPoint at = list->visualItemRect(list->topLevelItem(row)).center();
     const QPoint global = viewport->mapToGlobal(at);
