@@ -1,7 +1,8 @@
 // The 3D road through the program's commands: a job whose composite model is a dome, the Rough
 // Machine and Finish Machine commands' forms set by clicks and keys, Calculate, each toolpath in
 // the toolpath list, and a double click (or Edit Toolpath) reopening its form on the values it
-// calculated with.  GRAVIX_FORM_SCREENSHOTS set: the main window after each step is saved there.
+// calculated with.  GRAVIX_FORM_SCREENSHOTS set: the main window after each step, and the job, are
+// saved there.
 #include "ToolpathFormTestSupport.h"
 
 #include "app/document/NewDocumentRequest.h"
@@ -191,6 +192,9 @@ TEST_F(ModelRoad, RoughAndFinishCalculateListAndReopenOnTheirValues) {
     EXPECT_EQ(list->GetItemText(0, 0), QStringLiteral("3D Roughing 1"));
     EXPECT_DOUBLE_EQ(toolpaths.GetToolpath(0)->GetTool()->GetData().Stepdown, 4.0);
     Picture("model-road-after-calculate.png");
+    // The job itself, for pictures of its 3D view taken from outside the program.
+    if (const QString folder = qEnvironmentVariable("GRAVIX_FORM_SCREENSHOTS"); !folder.isEmpty())
+        EXPECT_TRUE(document->WriteNativeFile(QDir(folder).filePath(QStringLiteral("model-road.gvx"))));
     EXPECT_TRUE(harness.Hooks().boxes.empty()) << Boxes();
 }
 
