@@ -196,6 +196,17 @@ TEST_F(ModelRoad, RoughAndFinishCalculateListAndReopenOnTheirValues) {
     if (const QString folder = qEnvironmentVariable("GRAVIX_FORM_SCREENSHOTS"); !folder.isEmpty())
         EXPECT_TRUE(document->WriteNativeFile(QDir(folder).filePath(QStringLiteral("model-road.gvx"))));
     EXPECT_TRUE(harness.Hooks().boxes.empty()) << Boxes();
+
+    // A tool whose stepdown passes the whole block cuts nothing: the user is told why, and the
+    // stored roughing stays as it was.
+    rough->UseTool(std::make_unique<mcEndMillTool>(TestCutterData(6.0, "6 mm End Mill", 40.0)));
+    rough->UpdateControls();
+    Click(kIdCalculate);
+    ASSERT_EQ(harness.Hooks().boxes.size(), 1u) << Boxes();
+    EXPECT_EQ(harness.Hooks().boxes.front().text, QString::fromUtf8(kCalcNoZLevelRoughingText));
+    ASSERT_EQ(toolpaths.GetCount(), 2);
+    EXPECT_EQ(list->GetItemText(0, 0), QStringLiteral("3D Roughing 1"));
+    EXPECT_DOUBLE_EQ(toolpaths.GetToolpath(0)->GetTool()->GetData().Stepdown, 4.0);
 }
 
 } // namespace ModelRoadTest
