@@ -1,8 +1,12 @@
 #pragma once
-// The settings records of a 3D roughing: keyed hints of a machined side, margins around a model
-// and the side's own data.  Plain values; the roughing manager reads them.
+// The settings records of a 3D roughing: keyed hints of a machined side, margins around a model,
+// the side's own data and a block of machining depths.  Plain values; the roughing manager reads
+// them.  Each stored record writes its version first; reading a newer version throws
+// WrongVersionError ("<class>::Serialize - wrong version"), short data ArchiveError.
 #include <utility>
 #include <vector>
+
+class Archive;
 
 // Keys 0..4 are valid; key 4 asks that undefined cells become the base level.
 class triMC_HintList {
@@ -34,6 +38,10 @@ public:
     void RemoveAll() { m_pairs.clear(); }
     int Count() const { return int(m_pairs.size()); }
 
+    // Version 1: the pair count, then each key (int) and value (double).  Read pairs are appended;
+    // those of a key outside 0..4 are dropped.
+    void Serialize(Archive& ar);
+
 private:
     std::vector<std::pair<int, double>> m_pairs;
 };
@@ -41,11 +49,25 @@ private:
 // Margins grown around a model's grid (job units).
 struct triModelMargins {
     double xMin = 0.0, xMax = 0.0, yMin = 0.0, yMax = 0.0;
+    double storedMargins[2] = {0.0, 0.0}; // kept with the record; nothing reads them
     bool uniform = true;
     double uniformMargin = 0.0;
+    bool storedFlags[2] = {false, false}; // the same
     bool HasMargins() const {
         return uniform ? uniformMargin != 0.0 : (xMin != 0.0 || xMax != 0.0 || yMin != 0.0 || yMax != 0.0);
     }
+    // Version 2: the six margins, uniform, the uniform margin, the two flags.  Version 1 has no
+    // second flag and reads it as true.
+    void Serialize(Archive& ar);
+};
+
+// A stored block of machining depth settings; no calculation reads it.
+struct triMachiningDepths {
+    int mode = 0;
+    double depths[6] = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+    bool flag = true;
+    // Version 2: the int, the six depths, the flag; version 1 has no flag and keeps the default.
+    void Serialize(Archive& ar);
 };
 
 // Side codes of a machined side.

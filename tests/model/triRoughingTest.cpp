@@ -7,11 +7,14 @@
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcToolpathOutput.h"
 #include "model/roughing/triReliefMachiningManager.h"
+#include "model/roughing/triRoughingRecords.h"
 #include "model/roughing/triRoughingStrategies.h"
+#include "platform/Archive.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <set>
 
 namespace triRoughingTest {
@@ -253,6 +256,95 @@ TEST(triZLevelRoughing, SlicesOutlineTheCellsAboveTheLevel) {
     EXPECT_EQ(box.min, gePoint2(1, 2));
     EXPECT_EQ(box.max, gePoint2(5, 4));
     EXPECT_FALSE(SliceHeightGridAtLevel(grid, 3.0f)) << "cells at the level stay out";
+}
+
+// The records' stored forms: what older versions lack gets its documented value, keys outside
+// 0..4 are dropped, and newer versions or damaged counts are refused.
+template <class Record> Record ReadRecord(const std::function<void(Archive&)>& write) {
+    QByteArray bytes;
+    Archive out(bytes, Archive::Mode::Store);
+    write(out);
+    Archive in(bytes, Archive::Mode::Load);
+    Record record;
+    record.Serialize(in);
+    EXPECT_EQ(in.BytesLeft(), 0u);
+    return record;
+}
+
+template <class Record> Record RoundTrip(Record record) {
+    return ReadRecord<Record>([&record](Archive& ar) { record.Serialize(ar); });
+}
+
+TEST(triRoughingRecords, StoredFormsReadBackWithTheirVersionsDefaults) {
+    const triMC_HintList hints = ReadRecord<triMC_HintList>([](Archive& ar) {
+        ar << int32_t(1) << int32_t(3) << int32_t(2) << 1.5 << int32_t(7) << 2.5 << int32_t(-1) << 3.5;
+    });
+    double value = 0.0;
+    EXPECT_EQ(hints.Count(), 1);
+    EXPECT_TRUE(hints.GetHint(2, &value));
+    EXPECT_EQ(value, 1.5);
+    triMC_HintList fill;
+    fill.SetHint(triMC_HintList::kFillUndefinedKey, 3.5);
+    EXPECT_TRUE(RoundTrip(fill).GetHint(triMC_HintList::kFillUndefinedKey, &value));
+    EXPECT_EQ(value, 3.5);
+
+    const triModelMargins old = ReadRecord<triModelMargins>([](Archive& ar) {
+        ar << int32_t(1) << 1.0 << 2.0 << 3.0 << 4.0 << 5.0 << 6.0 << false << 0.5 << false;
+    });
+    EXPECT_EQ(old.yMax, 4.0);
+    EXPECT_FALSE(old.uniform);
+    EXPECT_TRUE(old.HasMargins());
+    EXPECT_TRUE(old.storedFlags[1]) << "version 1 has no second flag";
+    triModelMargins margins;
+    margins.uniformMargin = 2.0;
+    const triModelMargins kept = RoundTrip(margins);
+    EXPECT_EQ(kept.uniformMargin, 2.0);
+    EXPECT_FALSE(kept.storedFlags[1]);
+
+    const triMachiningDepths depths = ReadRecord<triMachiningDepths>([](Archive& ar) {
+        ar << int32_t(1) << int32_t(3);
+        for (int i = 0; i < 6; ++i)
+            ar << double(i);
+    });
+    EXPECT_EQ(depths.mode, 3);
+    EXPECT_EQ(depths.depths[5], 5.0);
+    EXPECT_TRUE(depths.flag) << "version 1 keeps the default";
+    triMachiningDepths off;
+    off.flag = false;
+    EXPECT_FALSE(RoundTrip(off).flag);
+}
+
+TEST(triRoughingRecords, NewerVersionsAndDamagedCountsAreRefused) {
+    struct Case {
+        const char* name;
+        std::function<void()> read;
+        const char* message; // null: any ArchiveError
+    };
+    const auto versionOnly = [](int32_t version) {
+        return [version](Archive& ar) { ar << version << int32_t(0); };
+    };
+    const Case cases[] = {
+        {"hints", [&] { ReadRecord<triMC_HintList>(versionOnly(2)); },
+         "triMC_HintList::Serialize - wrong version"},
+        {"margins", [&] { ReadRecord<triModelMargins>(versionOnly(3)); },
+         "triModelMargins::Serialize - wrong version"},
+        {"depths", [&] { ReadRecord<triMachiningDepths>(versionOnly(3)); },
+         "triMachiningDepths::Serialize - wrong version"},
+        {"count",
+         [] { ReadRecord<triMC_HintList>([](Archive& ar) { ar << int32_t(1) << int32_t(1000000); }); },
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.read();
+            ADD_FAILURE() << "read";
+        } catch (const WrongVersionError& e) {
+            EXPECT_STREQ(e.what(), c.message ? c.message : "");
+        } catch (const ArchiveError&) {
+            EXPECT_EQ(c.message, nullptr);
+        }
+    }
 }
 
 } // namespace triRoughingTest
