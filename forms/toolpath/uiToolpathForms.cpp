@@ -39,13 +39,13 @@
 namespace {
 // A 3D form behind its command, and a stored toolpath of its kind opened again on its own values.
 template <class Form> void RegisterModelForm(TolvaneApp& app, int commandId, const char* editingName) {
-    TolvaneApp::FormSpec spec;
-    spec.make = [] { return new Form(true); };
-    spec.dialogId = Form::kDialogId;
-    spec.titleStringId = Form::kTitleStringId;
-    spec.iconId = Form::kDialogId;
-    spec.needsMaterialThickness = true;
-    app.RegisterToolpathForm(commandId, spec);
+    TolvaneApp::FormSpec entry;
+    entry.make = [] { return new Form(true); };
+    entry.dialogId = Form::kDialogId;
+    entry.titleStringId = Form::kTitleStringId;
+    entry.iconId = Form::kDialogId;
+    entry.needsMaterialThickness = true;
+    app.RegisterToolpathForm(commandId, entry);
     calcAppEditingForms().Register(QString::fromLatin1(editingName), [](mcToolpath& toolpath) {
         auto* form = new Form(true);
         if (!form->LoadFromToolpath(&toolpath)) {
