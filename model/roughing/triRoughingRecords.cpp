@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+GX_IMPLEMENT_SERIAL(triMC_SideData, SerialObject, 2)
+GX_IMPLEMENT_SERIAL(triMC_SideDataArray, SerialObject, 1)
+
 void triMC_HintList::Serialize(Archive& ar) {
     constexpr int32_t kVersion = 1;
     if (ar.IsStoring()) {
@@ -64,4 +67,41 @@ void triMachiningDepths::Serialize(Archive& ar) {
         ar >> depth;
     if (version >= 2)
         ar >> flag;
+}
+
+void triMC_SideData::Serialize(Archive& ar) {
+    constexpr int32_t kVersion = 2;
+    hints.Serialize(ar);
+    ParametersSerialize(ar);
+    if (ar.IsStoring()) {
+        ar << kVersion << int32_t(side) << firstValue << homeA;
+        return;
+    }
+    const int32_t version = ar.ReadVersion(kVersion, "triMC_SideData::Serialize");
+    int32_t stored = 0;
+    ar >> stored >> firstValue;
+    side = stored;
+    if (version >= 2)
+        ar >> homeA;
+    else
+        homeA = firstValue;
+}
+
+void triMC_SideDataArray::Serialize(Archive& ar) {
+    constexpr int32_t kVersion = 1;
+    if (ar.IsStoring()) {
+        ar << kVersion << int32_t(sides.size());
+        for (const auto& element : sides)
+            ar.WriteObject(element.get());
+        return;
+    }
+    sides.clear();
+    ar.ReadVersion(kVersion, "triMC_SideDataArray::Serialize");
+    int32_t count = 0;
+    ar >> count;
+    if (count < 0 || size_t(count) > ar.BytesLeft())
+        throw ArchiveError("triMC_SideDataArray::Serialize - bad count");
+    for (int32_t i = 0; i < count; ++i)
+        if (std::unique_ptr<triMC_SideData> element(ar.ReadObject<triMC_SideData>()); element)
+            sides.push_back(std::move(element));
 }

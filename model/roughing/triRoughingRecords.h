@@ -3,6 +3,10 @@
 // the side's own data and a block of machining depths.  Plain values; the roughing manager reads
 // them.  Each stored record writes its version first; reading a newer version throws
 // WrongVersionError ("<class>::Serialize - wrong version"), short data ArchiveError.
+#include "platform/SerialObject.h"
+#include "util/utParameterObject.h"
+
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -80,9 +84,25 @@ enum triSide : int {
     kSideRotary = 4
 };
 
-struct triMC_SideData {
+// The settings of one machined side: its hints, a parameter list, the side code and two values.
+class triMC_SideData : public SerialObject, public utParameterObject {
+    GX_DECLARE_SERIAL(triMC_SideData)
+public:
     triMC_HintList hints;
     int side = kSideTop;
     double firstValue = 0.0;
     double homeA = 0.0; // degrees: the A-axis home of the side's toolpath
+
+    // The hint list's form, the parameter list's form, then version 2: the side and the two
+    // values.  Version 1 has no second value and takes the first for it.
+    void Serialize(Archive& ar) override;
+};
+
+// Side data of several sides.  Version 1: the count, then the elements (objects); reading empties
+// the array first and skips null elements.
+class triMC_SideDataArray : public SerialObject {
+    GX_DECLARE_SERIAL(triMC_SideDataArray)
+public:
+    std::vector<std::unique_ptr<triMC_SideData>> sides;
+    void Serialize(Archive& ar) override;
 };

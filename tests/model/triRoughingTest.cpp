@@ -316,6 +316,39 @@ TEST(triRoughingRecords, StoredFormsReadBackWithTheirVersionsDefaults) {
     EXPECT_FALSE(RoundTrip(off)->flag);
 }
 
+// A side's hints and parameters travel with it; a version 1 side takes its first value for the A
+// home; an array skips null elements and holds only what it read.
+TEST(triRoughingRecords, SideDataKeepsItsHintsParametersAndValues) {
+    triMC_SideDataArray array;
+    array.sides.push_back(std::make_unique<triMC_SideData>());
+    array.sides[0]->side = kSideBack;
+    array.sides[0]->homeA = 180.0;
+    array.sides[0]->hints.SetHint(triMC_HintList::kFillUndefinedKey, 0.0);
+    array.sides[0]->SetDouble(QStringLiteral("Depth"), 2.5);
+    const std::unique_ptr<triMC_SideData> second = std::make_unique<triMC_SideData>();
+    const auto read = ReadRecord<triMC_SideDataArray>([&](Archive& ar) {
+        ar << int32_t(1) << int32_t(3);
+        ar.WriteObject(array.sides[0].get());
+        ar.WriteObject(nullptr);
+        ar.WriteObject(second.get());
+    });
+    ASSERT_EQ(read->sides.size(), 2u);
+    triMC_SideData& back = *read->sides[0];
+    EXPECT_EQ(back.side, kSideBack);
+    EXPECT_EQ(back.homeA, 180.0);
+    EXPECT_TRUE(back.hints.GetHint(triMC_HintList::kFillUndefinedKey, nullptr));
+    EXPECT_EQ(back.GetDouble(QStringLiteral("Depth"), 0.0, false), 2.5);
+
+    triMC_SideData empty;
+    const auto old = ReadRecord<triMC_SideData>([&](Archive& ar) {
+        empty.hints.Serialize(ar);
+        empty.ParametersSerialize(ar);
+        ar << int32_t(1) << int32_t(kSideFront) << 90.0;
+    });
+    EXPECT_EQ(old->side, kSideFront);
+    EXPECT_EQ(old->homeA, 90.0) << "version 1 takes the first value";
+}
+
 TEST(triRoughingRecords, NewerVersionsAndDamagedCountsAreRefused) {
     struct Case {
         const char* name;
