@@ -348,53 +348,6 @@ void TolvaneModelManager::SetModelingPlaneVisible(bool visible) {
     }
 }
 
-// ---- the active component ----------------------------------------------------------------------
-
-cmActiveComponentNode* TolvaneModelManager::GetActiveComponent() const {
-    return dynamic_cast<cmActiveComponentNode*>(FindNode(kActiveComponentId));
-}
-
-bool TolvaneModelManager::ActivateComponent(const GUID& id) {
-    if (const cmActiveComponentNode* active = GetActiveComponent()) {
-        // Activating the component being edited changes nothing.
-        const cmObjectNode* held = active->GetOriginalNode();
-        return held && held->GetId() == id;
-    }
-    cmObjectNode* node = FindNode(id);
-    if (!node || node->GetParent() != &Root())
-        return false;
-    GUID previous;
-    GetPreviousNodeId(id, previous);
-    auto made = std::make_unique<cmActiveComponentNode>(node, this);
-    std::unique_ptr<cmObjectNode> taken = Root().RemoveNode(id, false);
-    if (!taken)
-        return false;
-    made->HoldOriginalNode(std::move(taken));
-    std::unique_ptr<cmObjectNode> active = std::move(made);
-    cmObjectNode* placed = active.get();
-    InsertNodeAfter(active, previous);
-    NotifyMonitors(cmTreeNotice::ComponentActivated, placed);
-    UpdateRootBoundsAndRebuild();
-    return true;
-}
-
-bool TolvaneModelManager::DeactivateComponent() {
-    cmActiveComponentNode* active = GetActiveComponent();
-    if (!active || active->HasChanged())
-        return false;
-    std::unique_ptr<cmObjectNode> original = active->TakeOriginalNode();
-    if (!original)
-        return false;
-    GUID previous;
-    GetPreviousNodeId(kActiveComponentId, previous);
-    Root().RemoveNode(kActiveComponentId, false).reset();
-    cmObjectNode* restored = original.get();
-    InsertNodeAfter(original, previous);
-    NotifyMonitors(cmTreeNotice::ComponentDeactivated, restored);
-    UpdateRootBoundsAndRebuild();
-    return true;
-}
-
 // ---- archive -----------------------------------------------------------------------------------
 
 void TolvaneModelManager::Serialize(Archive& ar) {

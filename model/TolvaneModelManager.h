@@ -24,6 +24,8 @@ class cmDistortedInstanceNode;
 class cmInstanceNode;
 class umUndoRedoManager;
 class cmModelHost;
+class gxCadLayer;
+class gxCadObject;
 class utProgressBar;
 class zdContour;
 class rlfDrawableRelief;
@@ -121,18 +123,23 @@ public:
     void SetModelColour(uint32_t colour) { m_modelColour = colour; }
 
     // ---- the active component ------------------------------------------------------------------
-    // Puts an active node in the place of the top-level component with that id; false when there
-    // is none or another one is active (true, changing nothing, for the one being edited).
-    bool ActivateComponent(const GUID& id);
-    // Hands the taken component back when the working grid did not change; false (still active)
-    // when it did, or when nothing is active.
-    bool DeactivateComponent();
-    // Ends the editing of a changed component: the edited grid becomes a component with the
-    // original's id and properties in its place, the original is deleted; one undo step ("Edit
-    // Component") brings the original back.  False when nothing is active or nothing changed.
-    bool CommitActiveComponent();
-    cmActiveComponentNode* GetActiveComponent() const;
-    bool HasActiveComponent() const { return GetActiveComponent() != nullptr; }
+    // Puts an active node in the place of the top-level component (a group, a distorted one and,
+    // asked for, a tilted or faded one are baked first after message 840) and its drawing object
+    // where the component's preview was.  Another active component is ended first (committed).
+    // True, changing nothing, for the component being edited.  A nil id is reported; a component
+    // that leaves the edit grid empty shows 837 and stays as it is.
+    bool ActivateComponent(const GUID& id, bool askForModifiers);
+    // Ends the editing.  Unchanged or not committed: the taken component goes back with a preview
+    // in the active object's place (false with onlyWhenModified, changing nothing).  A changed
+    // one committed: the edit grid becomes a component with the original's id and properties in
+    // its place and the original is deleted, one "Edit Component" undo step; with
+    // onlyWhenModified the new component is made active again and the answer is false.
+    bool DeactivateComponent(bool onlyWhenModified, bool commit);
+    // Ends the editing of whatever is active (true when nothing is), with the tree told.
+    bool DeactivateActiveComponent(bool commit);
+    bool GetActiveComponentId(GUID& id) const;
+    cmActiveComponentNode* GetActiveComponentNode() const;
+    bool HasActiveComponent() const { return GetActiveComponentNode() != nullptr; }
 
     // ---- making, grouping, deleting and baking components -------------------------------------
     // A component of the defined heights of the grid (at least two columns and rows of them):
@@ -171,9 +178,14 @@ public:
     cmDistortedInstanceNode* DistortComponent(const GUID& id, const cmDistortOptions& options);
     // Splits the top-level component along the vectors (closed ones: inside against outside; or
     // one open one: its left against its right) into " - A" and " - B"; the original is deleted.
-    // Messages 782 and 783 explain a refusal.  tolerance: the job's default tolerance (job units).
+    // It is made active for the split and put back when the split fails.  tolerance: the job's
+    // default tolerance (job units).
     bool SplitComponent(const GUID& id, const std::vector<const zdContour*>& vectors, double tolerance,
                         utProgressBar* progress);
+    // The split of the active component's edit grid; messages 782 and 783 explain a refusal,
+    // after which the component is still active and unchanged.
+    bool SplitActiveComponent(const std::vector<const zdContour*>& vectors, double tolerance,
+                              utProgressBar* progress);
     // The source's defined heights on the wanted side of the mask (set bits: inside) written into
     // the target, which has the source's cells; otherSide tells whether any lay on the other side.
     // True when any height was written.
@@ -189,6 +201,13 @@ public:
 
 private:
     friend class cmModelUpdateLock;
+    // The drawing objects of components on the host's layers.
+    gxCadLayer* ComponentLayer(const GUID& recorded);
+    void TakeOutDrawingObject(gxCadLayer& layer, gxCadObject* object);
+    void PlaceActiveComponentObject(cmActiveComponentNode& active, const cmObjectNode& instance);
+    void RemoveActiveComponentObject(cmActiveComponentNode& active);
+    void PlacePreviewAtActiveObject(cmObjectNode& node, cmActiveComponentNode& active);
+    void DeleteComponentPreview(const cmObjectNode& node);
     void Report(const char* id, const char* text);
     void UpdateRootBoundsAndRebuild();
 

@@ -5,7 +5,12 @@
 #include "geometry/geBox3.h"
 
 #include <QString>
+#include <memory>
 
+class cmActiveComponentNode;
+class cmObjectNode;
+class gxCadLayerManager;
+class gxCadObject;
 class umUndoRedoManager;
 class utDiagnosticSink;
 class z3dDrawableList;
@@ -34,4 +39,17 @@ public:
     virtual umUndoRedoManager* UndoManager() { return nullptr; }
     // The job changed (a component was made, deleted or edited).
     virtual void SetModified() {}
+
+    // ---- the components' drawing objects ------------------------------------------------------
+    // The drawing's layers, which hold them (null: the job draws none).
+    virtual gxCadLayerManager* Layers() { return nullptr; }
+    // The 2D preview of a top-level component, and the object that stands for the component being
+    // edited; null when the job makes none.
+    virtual std::unique_ptr<gxCadObject> MakeComponentPreview(cmObjectNode& /*node*/) { return nullptr; }
+    virtual std::unique_ptr<gxCadObject> MakeActiveComponentObject(cmActiveComponentNode& /*node*/) {
+        return nullptr;
+    }
+    virtual bool IsActiveComponentObject(const gxCadObject& /*object*/) { return false; }
+    // The object is about to leave its layer for good: forget it (the selection holds it).
+    virtual void ForgetDrawingObject(gxCadObject& /*object*/) {}
 };

@@ -1,7 +1,11 @@
 #include "cmComponentFixtures.h"
 
+#include "cad/gxCadLayer.h"
+#include "cad/gxCadLayerManager.h"
+#include "cad/gxCadMarker.h"
 #include "cad/umUndoRedoManager.h"
 #include "geometry/zdContour.h"
+#include "model/cmActiveComponentNode.h"
 #include "model/cmBitMask.h"
 #include "model/cmComponentMessages.h"
 #include "model/cmDistortedInstanceNode.h"
@@ -37,7 +41,21 @@ public:
     private:
         UndoHost& m_host;
     };
+    // Previews and active objects are markers on the drawing's layers; an active one reads "active".
+    gxCadLayerManager* Layers() override { return &layers; }
+    std::unique_ptr<gxCadObject> MakeComponentPreview(cmObjectNode&) override {
+        return std::make_unique<gxCadMarker>(QStringLiteral("preview"), gePoint2(0, 0), 8);
+    }
+    std::unique_ptr<gxCadObject> MakeActiveComponentObject(cmActiveComponentNode&) override {
+        return std::make_unique<gxCadMarker>(QStringLiteral("active"), gePoint2(0, 0), 8);
+    }
+    bool IsActiveComponentObject(const gxCadObject& object) override {
+        const auto* marker = dynamic_cast<const gxCadMarker*>(&object);
+        return marker && marker->GetText() == QStringLiteral("active");
+    }
+
     umUndoRedoManager undo;
+    gxCadLayerManager layers;
     AnsweringSink questions{*this};
     std::vector<int> messages;
     int answer = IDOK;
@@ -299,7 +317,7 @@ TEST_F(Components, AClosedVectorSplitsAComponentIntoInsideAndOutside) {
     EXPECT_EQ(Digest(), before);
 }
 
-TEST_F(Components, SplitsThatCannotBeMadeSayWhyAndChangeNothing) {
+TEST_F(Components, SplitsThatCannotBeMadeSayWhyAndLeaveTheComponentActiveAndUnchanged) {
     const GUID id = Box(10, 10, 40, 40, 2.0f)->GetId();
     const auto missing = Rectangle(60.0, 5.0, 70.0, 15.0);
     const auto open1 = Line(0.0, 25.0, 50.0, 25.0), open2 = Line(25.0, 0.0, 25.0, 45.0);
@@ -307,13 +325,25 @@ TEST_F(Components, SplitsThatCannotBeMadeSayWhyAndChangeNothing) {
         std::vector<const zdContour*> vectors;
         int message;
     };
+    const QString before = Digest();
+    const int steps = host.undo.GetUndoCount();
+    ASSERT_TRUE(manager.ActivateComponent(id, true));
     for (const Case& c : {Case{{missing.get()}, kCmNotTwoComponentsId}, Case{{}, kCmNoVectorsSelectedId},
                           Case{{open1.get(), open2.get()}, kCmNoVectorsSelectedId}}) {
         host.messages.clear();
-        EXPECT_FALSE(manager.SplitComponent(id, c.vectors, 0.01, nullptr));
+        EXPECT_FALSE(manager.SplitActiveComponent(c.vectors, 0.01, nullptr));
         EXPECT_EQ(host.messages, std::vector<int>{c.message});
-        EXPECT_EQ(Order(), std::vector<GUID>{id});
+        GUID active{};
+        EXPECT_TRUE(manager.GetActiveComponentId(active) && active == id) << "still the one edited";
+        EXPECT_EQ(Digest(), before);
+        EXPECT_EQ(host.undo.GetUndoCount(), steps);
     }
+    // The split of a component chosen in the tree puts it back when it fails.
+    ASSERT_TRUE(manager.DeactivateActiveComponent(false));
+    EXPECT_FALSE(manager.SplitComponent(id, {missing.get()}, 0.01, nullptr));
+    EXPECT_FALSE(manager.HasActiveComponent());
+    EXPECT_EQ(Order(), std::vector<GUID>{id});
+    EXPECT_EQ(Digest(), before);
     // One open vector across: its left (above) against its right.
     ASSERT_TRUE(manager.SplitComponent(id, {open1.get()}, 0.01, nullptr));
     geBox2 left;
@@ -328,18 +358,100 @@ TEST_F(Components, CommittingAnEditedComponentReplacesItInOneUndoStep) {
     const GUID id = Box(10, 10, 20, 20, 3.0f, kCmSubtract, QStringLiteral("edited"))->GetId();
     const GUID y = Box(5, 5, 30, 30, 2.0f, kCmMerge, QStringLiteral("y"))->GetId();
     const QString before = Digest();
-    EXPECT_FALSE(manager.CommitActiveComponent()) << "nothing active";
-    ASSERT_TRUE(manager.ActivateComponent(id));
-    EXPECT_FALSE(manager.CommitActiveComponent()) << "nothing changed";
+    EXPECT_FALSE(manager.DeactivateComponent(false, true)) << "nothing active";
+    ASSERT_TRUE(manager.ActivateComponent(id, true));
     manager.GetEditGrid()->SetHeight(15, 15, 6.0f);
     const int steps = host.undo.GetUndoCount();
-    ASSERT_TRUE(manager.CommitActiveComponent());
-    EXPECT_EQ(manager.GetActiveComponent(), nullptr);
+    ASSERT_TRUE(manager.DeactivateComponent(false, true));
+    EXPECT_EQ(manager.GetActiveComponentNode(), nullptr);
     EXPECT_EQ(Order(), (std::vector<GUID>{x, id, y}));
     EXPECT_EQ(manager.FindNode(id)->GetCombineMode(), kCmSubtract);
     EXPECT_EQ(host.undo.GetUndoCount(), steps + 1);
     EXPECT_EQ(host.undo.GetUndoState(0)->GetDescriptionId(), kCmEditComponentId);
     ExpectUndoRedoSwaps(before);
+}
+
+TEST_F(Components, DeactivationKeepsOrDropsTheEditsByItsTwoSwitches) {
+    struct Case {
+        bool edited, onlyWhenModified, commit;
+        bool result, stillActive;
+        int undoSteps;
+        float height; // of the edited cell afterwards
+    };
+    for (const Case& c :
+         {Case{false, false, false, true, false, 0, 3.0f}, Case{false, true, true, false, true, 0, 3.0f},
+          Case{true, false, false, true, false, 0, 3.0f}, Case{true, true, false, false, true, 0, 6.0f},
+          Case{true, false, true, true, false, 1, 6.0f}, Case{true, true, true, false, true, 1, 6.0f}}) {
+        SCOPED_TRACE(testing::Message() << c.edited << c.onlyWhenModified << c.commit);
+        const GUID id = Box(10, 10, 20, 20, 3.0f)->GetId();
+        ASSERT_TRUE(manager.ActivateComponent(id, true));
+        if (c.edited)
+            manager.GetEditGrid()->SetHeight(15, 15, 6.0f);
+        const int steps = host.undo.GetUndoCount();
+        EXPECT_EQ(manager.DeactivateComponent(c.onlyWhenModified, c.commit), c.result);
+        EXPECT_EQ(manager.HasActiveComponent(), c.stillActive);
+        GUID active{};
+        EXPECT_EQ(manager.GetActiveComponentId(active) && active == id, c.stillActive)
+            << "the same id edited";
+        EXPECT_EQ(host.undo.GetUndoCount(), steps + c.undoSteps);
+        EXPECT_NEAR(CompositeAt(15, 15), c.height, 1e-4);
+        ASSERT_TRUE(manager.DeactivateActiveComponent(false));
+        ASSERT_TRUE(manager.DeleteComponent(id, false));
+    }
+}
+
+TEST_F(Components, ActivationRefusesWhatItCannotEditAndSaysWhy) {
+    const GUID model = AddModel(manager, FlatModel(10.0, 10.0, 2.0f));
+    const GUID outside = PlaceInstance(manager, model, TranslationMatrix2D({200.0, 200.0}))->GetId();
+    const GUID a = Box(10, 10, 20, 20, 3.0f)->GetId(), b = Box(30, 10, 40, 20, 3.0f)->GetId();
+    const GUID group = manager.GroupComponents({a, b}, nullptr, true, kCmGroupSuffixId)->GetId();
+    const QString before = Digest();
+    host.answer = IDCANCEL;
+    struct Case {
+        GUID id;
+        std::vector<int> messages;
+    };
+    for (const Case& c : {Case{GUID{}, {}}, Case{kActiveComponentId, {}}, Case{group, {kCmMustBakeId}},
+                          Case{outside, {kCmModelFromComponentFailedId}}}) {
+        host.messages.clear();
+        EXPECT_FALSE(manager.ActivateComponent(c.id, true));
+        EXPECT_EQ(host.messages, c.messages);
+        EXPECT_FALSE(manager.HasActiveComponent());
+        EXPECT_EQ(Order(), (std::vector<GUID>{outside, group}));
+        EXPECT_EQ(Digest(), before);
+    }
+    EXPECT_TRUE(host.questions.Texts().contains(QStringLiteral("Attempt to activate NULL component")));
+}
+
+TEST_F(Components, TheActiveObjectTakesThePreviewsPlaceAndAPreviewComesBackThere) {
+    gxCadLayer* layer = host.layers.GetActiveLayer();
+    ASSERT_NE(layer, nullptr);
+    cmInstanceNode* first = Box(10, 10, 20, 20, 3.0f);
+    const GUID id = first->GetId(), other = Box(30, 10, 40, 20, 3.0f)->GetId();
+    auto* preview = new gxCadMarker(QStringLiteral("preview"), gePoint2(0, 0), 8);
+    first->SetPreviewId(preview->GetId());
+    layer->AddObject(new gxCadMarker(QStringLiteral("m1"), gePoint2(0, 0), 8), false);
+    layer->AddObject(preview, false);
+    layer->AddObject(new gxCadMarker(QStringLiteral("m2"), gePoint2(0, 0), 8), false);
+    const auto texts = [layer] {
+        QStringList out;
+        for (gxCadObjectPosition pos = layer->GetHeadPosition(); pos;)
+            out << static_cast<const gxCadMarker*>(std::as_const(*layer).GetNext(pos))->GetText();
+        return out.join(',');
+    };
+
+    ASSERT_TRUE(manager.ActivateComponent(id, true));
+    EXPECT_EQ(texts(), QStringLiteral("m1,active,m2"));
+    const cmActiveComponentNode* active = manager.GetActiveComponentNode();
+    EXPECT_EQ(active->GetLayerId(), layer->GetId());
+    EXPECT_TRUE(layer->Find(active->GetPreviewObjectId()));
+
+    // Editing another ends this one: its preview comes back where the active object was.
+    ASSERT_TRUE(manager.ActivateComponent(other, true));
+    EXPECT_EQ(texts(), QStringLiteral("m1,preview,m2,active"));
+    EXPECT_TRUE(layer->Find(manager.FindNode(id)->GetPreviewId()));
+    ASSERT_TRUE(manager.DeactivateActiveComponent(true));
+    EXPECT_EQ(texts(), QStringLiteral("m1,preview,m2,preview"));
 }
 
 } // namespace TolvaneModelManagerComponentsTest

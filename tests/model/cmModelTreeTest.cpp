@@ -261,15 +261,15 @@ TEST(TolvaneModelManager, ActivatingAndDeactivatingAnUnchangedComponentChangesNo
     ASSERT_TRUE(manager.UpdateCompositeModel(false, false));
     const QString before = QString::fromLatin1(utMD5().DigestMesh(*manager.GetCompositeModel()));
 
-    ASSERT_TRUE(manager.ActivateComponent(id));
-    cmActiveComponentNode* active = manager.GetActiveComponent();
+    ASSERT_TRUE(manager.ActivateComponent(id, true));
+    cmActiveComponentNode* active = manager.GetActiveComponentNode();
     ASSERT_NE(active, nullptr);
     EXPECT_FALSE(active->HasChanged());
-    EXPECT_TRUE(manager.ActivateComponent(id)) << "the active one again";
-    EXPECT_EQ(manager.GetActiveComponent(), active);
+    EXPECT_TRUE(manager.ActivateComponent(id, true)) << "the active one again";
+    EXPECT_EQ(manager.GetActiveComponentNode(), active);
     EXPECT_EQ(QString::fromLatin1(utMD5().DigestMesh(*manager.GetCompositeModel())), before);
-    ASSERT_TRUE(manager.DeactivateComponent());
-    EXPECT_EQ(manager.GetActiveComponent(), nullptr);
+    ASSERT_TRUE(manager.DeactivateComponent(false, true));
+    EXPECT_EQ(manager.GetActiveComponentNode(), nullptr);
     const cmObjectNode* back = manager.FindNode(id);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->GetStoredBaseHeight(), storedBase);
@@ -282,13 +282,13 @@ TEST(TolvaneModelManager, AnActiveComponentHasChangedOnceItsGridDoes) {
     TolvaneModelManager manager(&host);
     const GUID model = AddModel(manager, FlatModel(10.0, 10.0, 2.0f));
     const GUID id = PlaceInstance(manager, model, IdentityMatrix2D())->GetId();
-    ASSERT_TRUE(manager.ActivateComponent(id));
-    cmActiveComponentNode* active = manager.GetActiveComponent();
+    ASSERT_TRUE(manager.ActivateComponent(id, true));
+    cmActiveComponentNode* active = manager.GetActiveComponentNode();
     EXPECT_FALSE(active->HasChanged());
     EXPECT_NEAR(manager.GetEditGrid()->At(5, 5), 2.0f, 1e-4) << "the bake";
     manager.GetEditGrid()->SetHeight(5, 5, 3.0f);
     EXPECT_TRUE(active->HasChanged());
-    EXPECT_FALSE(manager.DeactivateComponent());
+    EXPECT_FALSE(manager.DeactivateComponent(true, false));
     QByteArray bytes;
     Archive ar(bytes, Archive::Mode::Store);
     EXPECT_THROW(ar.WriteObject(active), ArchiveError);

@@ -72,7 +72,7 @@ TEST_F(DocumentFile, ComponentsOpenInTheCompositeAndAreNotSavedWhileOneIsEdited)
     const QString path = folder.filePath(QStringLiteral("relief.gvx"));
     ASSERT_TRUE(document->WriteNativeFile(path));
 
-    ASSERT_TRUE(models.ActivateComponent(id));
+    ASSERT_TRUE(models.ActivateComponent(id, true));
     hooks.boxes.clear();
     const QString edited = folder.filePath(QStringLiteral("edited.gvx"));
     EXPECT_FALSE(document->WriteNativeFile(edited));
