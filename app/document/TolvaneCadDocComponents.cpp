@@ -56,9 +56,14 @@ void TolvaneCadDoc::OnSplitComponent(int) {
     std::vector<const zdContour*> vectors;
     for (const zdContour* contour : contours->Contours())
         vectors.push_back(contour);
+    // The component is made active for the split; a failed split puts it back, and Undo takes
+    // back a bake that made it editable.
+    const int steps = m_undo.GetUndoCount();
     if (m_models->SplitComponent(ids.front(), vectors, GetDefaultTolerance() * kDocGroupedOpenToleranceFactor,
                                  nullptr))
         ClearSelection();
+    else if (m_undo.GetUndoCount() > steps)
+        OnEditUndo(kDocCmdEditUndo);
 }
 
 void TolvaneCadDoc::OnComponentFromPreview(int) {

@@ -4,6 +4,7 @@
 #include "app/document/TolvaneCadDoc.h"
 #include "app/document/TolvaneJobModelGrid.h"
 #include "app/document/job/AppJob.h"
+#include "cad/gxSelectionList.h"
 #include "geometry/z3dDrawableList.h"
 #include "util/utDiagnostics.h"
 
@@ -41,4 +42,12 @@ umUndoRedoManager* TolvaneDocModelHost::UndoManager() {
 
 void TolvaneDocModelHost::SetModified() {
     m_document.SetModifiedFlag(true);
+}
+
+gxCadLayerManager* TolvaneDocModelHost::Layers() {
+    return m_document.GetLayerManager();
+}
+
+void TolvaneDocModelHost::ForgetDrawingObject(gxCadObject& object) {
+    m_document.GetSelectionList()->Remove(&object, false);
 }

@@ -17,6 +17,8 @@ public:
     bool ShowTimingInfo() override;
     umUndoRedoManager* UndoManager() override;
     void SetModified() override;
+    gxCadLayerManager* Layers() override;
+    void ForgetDrawingObject(gxCadObject& object) override;
 
 private:
     TolvaneCadDoc& m_document;

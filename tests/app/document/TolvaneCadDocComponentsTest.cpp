@@ -4,6 +4,7 @@
 #include "geometry/zdContour.h"
 #include "model/TolvaneModelManager.h"
 #include "model/cmComponentMessages.h"
+#include "model/cmGroupNode.h"
 #include "model/cmInstanceNode.h"
 #include "model/cmModelNode.h"
 #include "model/rlfDrawableRelief.h"
@@ -111,6 +112,29 @@ TEST_F(ComponentCommands, BakeUndoRedoAndSplitUndoKeepTheComposite) {
     ASSERT_TRUE(RunCommand(kDocCmdEditUndo));
     EXPECT_EQ(Order().size(), 1u);
     EXPECT_EQ(Digest(), baked);
+}
+
+TEST_F(ComponentCommands, AFailedSplitPutsTheComponentBackAndUndoesTheBakeThatMadeItEditable) {
+    GUID group{};
+    {
+        cmModelUpdateLock once(&Models(), false, false);
+        const GUID a = Box(10.0, 10.0, 20, 20, 2.0f)->GetId(), b = Box(40.0, 10.0, 20, 20, 3.0f)->GetId();
+        group = Models().GroupComponents({a, b}, nullptr, true, kCmGroupSuffixId)->GetId();
+    }
+    Models().FindNode(group)->SetSelected(true);
+    const QString before = Digest();
+    const int steps = document->GetUndoManager().GetUndoCount();
+    Select(PutContour(ActiveLayer(), Circle(150.0, 150.0, 5.0)));
+    hooks.answers = {IDOK}; // bake the group before editing
+    ASSERT_TRUE(RunCommand(kDocCmdSplitComponent));
+    QStringList texts;
+    for (const auto& box : hooks.boxes)
+        texts << box.text;
+    EXPECT_EQ(texts, (QStringList{cmComponentText(kCmMustBakeId), cmComponentText(kCmNotTwoComponentsId)}));
+    EXPECT_FALSE(Models().HasActiveComponent());
+    EXPECT_EQ(Order(), std::vector<GUID>{group}) << "the bake taken back";
+    EXPECT_EQ(document->GetUndoManager().GetUndoCount(), steps);
+    EXPECT_EQ(Digest(), before);
 }
 
 TEST_F(ComponentCommands, ComponentFromPreviewTakesTheCutPlainOrAgainstTheComposite) {
