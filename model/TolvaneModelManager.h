@@ -11,8 +11,8 @@
 //
 // Stored form (after the tree's, version 5): the composite model and the working model as
 // objects (rlfDrawableRelief or null), the modeling plane height (double), the texture name, the
-// model colour (0x00BBGGRR).  Textures, colour map and simulation are made again by the next
-// rebuild.
+// model colour (0x00BBGGRR).  Textures, colour map, simulation and the working model's preview
+// picture are made again when next needed.
 #include "model/cmModelTree.h"
 
 #include <QString>
@@ -22,6 +22,7 @@ class cmActiveComponentNode;
 class cmBitMask;
 class cmDistortedInstanceNode;
 class cmInstanceNode;
+class gxCadBitmap;
 class umUndoRedoManager;
 class cmModelHost;
 class gxCadLayer;
@@ -113,6 +114,10 @@ public:
     // The working model when it exists (never made here).
     rlfDrawableRelief* GetWorkingModelDrawableIfAny() const { return m_working.get(); }
     rlfDrawableRelief* GetEditGrid() const { return m_editGrid.get(); }
+    // The picture of the edit grid that the drawing shows while a component is edited ("Working
+    // Model Preview", lower left at the grid origin), made when missing; null without an edit grid.
+    gxCadBitmap* GetWorkingModelPreview();
+    gxCadBitmap* GetWorkingModelPreviewIfAny() const { return m_workingPreview.get(); }
     z3dColourSetterMap* GetColourMap() const { return m_colourMap.get(); }
     z3dTextureImage* GetDisplayTexture() const { return m_displayTexture.get(); }
     double GetModelingPlaneHeight() const { return m_modelingPlaneHeight; }
@@ -210,11 +215,15 @@ private:
     void DeleteComponentPreview(const cmObjectNode& node);
     void Report(const char* id, const char* text);
     void UpdateRootBoundsAndRebuild();
+    bool CreateWorkingModelPreview();
+    // Redraws the edit grid into the preview picture when their sizes agree; the brightness stays.
+    bool RefreshWorkingModelPreview();
 
     cmModelHost* m_host = nullptr; // not owned
     std::unique_ptr<rlfDrawableRelief> m_composite;
     std::unique_ptr<rlfDrawableRelief> m_working;
     std::unique_ptr<rlfDrawableRelief> m_editGrid;
+    std::unique_ptr<gxCadBitmap> m_workingPreview;
     bool m_modelingPlaneShown = true;
     std::unique_ptr<z3dTextureImage> m_materialTexture;
     std::unique_ptr<z3dTextureImage> m_displayTexture;

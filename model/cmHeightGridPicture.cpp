@@ -7,14 +7,14 @@
 
 #include <memory>
 
-bool RenderHeightGrid(gxCadBitmap& bitmap, cmMeshModel& grid, const cmHeightGridPicture& picture) {
+bool RenderModel(gxCadBitmap& bitmap, cmMeshModel& grid, const cmHeightGridPicture& picture) {
     const int width = bitmap.GetImageWidth();
     const int height = bitmap.GetImageHeight();
     if (width <= 0 || height <= 0)
         return false;
     cmIndexedImage rendered(width, height);
     if (!grid.RenderToImage(&rendered, picture.firstIndex, picture.lastIndex, picture.rampColour,
-                            picture.undefinedColour))
+                            kCmUndefinedPictureColour))
         return false;
     std::unique_ptr<gxBitmapImage> image = gxBitmapImage::Create(width, height);
     if (!image)

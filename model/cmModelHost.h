@@ -39,6 +39,11 @@ public:
     virtual umUndoRedoManager* UndoManager() { return nullptr; }
     // The job changed (a component was made, deleted or edited).
     virtual void SetModified() {}
+    // The switch of the working model's 2D preview: while it is on, every rebuild redraws the
+    // edit grid into the preview picture.
+    virtual bool IsWorkingModelPreviewShown() { return false; }
+    // The job's default tolerance (job units): pictures placed on the drawing frame with it.
+    virtual double DefaultTolerance() { return 0.001; }
 
     // ---- the components' drawing objects ------------------------------------------------------
     // The drawing's layers, which hold them (null: the job draws none).

@@ -1,5 +1,7 @@
 #include "cmComponentFixtures.h"
 
+#include "cad/gxCadBitmap.h"
+#include "cad/gxCadContour.h"
 #include "model/cmActiveComponentNode.h"
 #include "model/cmGroupNode.h"
 #include "model/rlfDrawableRelief.h"
@@ -247,6 +249,43 @@ TEST(TolvaneModelManager, SelectionHighlightsOnlyTheSelectedComponentsCells) {
     EXPECT_EQ(plain, TolvaneModelManager::kDefaultModelColour);
     // (200, 200, 20) half with red 200: (200, 100, 10).
     EXPECT_EQ(manager.GetDisplayTexture()->GetTexelColour(5, 5), 0x000A64C8u);
+}
+
+// The working model's 2D preview follows the edit grid at each rebuild only while its switch is on.
+class PreviewSwitchHost : public FixedGridHost {
+public:
+    bool IsWorkingModelPreviewShown() override { return shown; }
+    bool shown = false;
+};
+
+TEST(TolvaneModelManager, TheWorkingModelPreviewShowsTheEditGridWhileItsSwitchIsOn) {
+    PreviewSwitchHost host;
+    TolvaneModelManager manager(&host);
+    ASSERT_TRUE(manager.CreateWorkingModel(false, false));
+    gxCadBitmap* preview = manager.GetWorkingModelPreview();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->GetSourceFile(), QStringLiteral("Working Model Preview"));
+    EXPECT_EQ(preview->GetBrightness(), gxCadBitmap::kDefaultBrightness);
+    EXPECT_EQ(preview->GetImageWidth(), 100);
+    EXPECT_EQ(preview->GetImageHeight(), 50);
+    // The frame: lower left at the grid origin, the grid's extent less one average cell.
+    const geBox2 frame = preview->GetBoundingBox();
+    EXPECT_NEAR(frame.min.x, 0.0, 1e-9);
+    EXPECT_NEAR(frame.max.x, manager.GetEditGrid()->GetWidth() - manager.GetEditGrid()->GetAverageCellSize(),
+                1e-4);
+    const gxRgbQuad undefined = preview->GetSavedPalette()[0];
+    EXPECT_EQ(undefined.green, 255);
+    EXPECT_EQ(undefined.red + undefined.blue, 0) << "undefined cells show pure green";
+
+    // Picture rows run top first: cell (3, 2) is pixel (3, 47).
+    manager.GetEditGrid()->SetHeight(3, 2, 4.0f);
+    for (bool shown : {false, true}) {
+        host.shown = shown;
+        ASSERT_TRUE(manager.UpdateCompositeModel(false, false));
+        EXPECT_EQ(preview->GetImage()->GetPixel(3, 47) != 0, shown) << "switch " << shown;
+        EXPECT_EQ(preview->GetImage()->GetPixel(4, 47), 0);
+    }
+    EXPECT_EQ(manager.GetWorkingModelPreview(), preview) << "kept while the grid is";
 }
 
 TEST(TolvaneModelManager, ActivatingAndDeactivatingAnUnchangedComponentChangesNothing) {
