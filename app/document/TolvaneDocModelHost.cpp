@@ -4,8 +4,10 @@
 #include "app/document/TolvaneCadDoc.h"
 #include "app/document/TolvaneJobModelGrid.h"
 #include "app/document/job/AppJob.h"
+#include "cad/gxCadModelPreview.h"
 #include "cad/gxSelectionList.h"
 #include "geometry/z3dDrawableList.h"
+#include "model/cmObjectNode.h"
 #include "util/utDiagnostics.h"
 
 bool TolvaneDocModelHost::GetJobModelGrid(geBox3& box, int& nx, int& ny) {
@@ -50,4 +52,19 @@ gxCadLayerManager* TolvaneDocModelHost::Layers() {
 
 void TolvaneDocModelHost::ForgetDrawingObject(gxCadObject& object) {
     m_document.GetSelectionList()->Remove(&object, false);
+}
+
+std::unique_ptr<gxCadObject> TolvaneDocModelHost::MakeComponentPreview(cmObjectNode& node) {
+    gxComponentHost* components = gxComponentHost::Current();
+    if (!components)
+        return nullptr;
+    return std::make_unique<gxCadModelPreview>(*components, node.GetId());
+}
+
+std::unique_ptr<gxCadObject> TolvaneDocModelHost::MakeActiveComponentObject(cmActiveComponentNode&) {
+    return std::make_unique<gxActiveComponentPreview>();
+}
+
+bool TolvaneDocModelHost::IsActiveComponentObject(const gxCadObject& object) {
+    return dynamic_cast<const gxActiveComponentPreview*>(&object) != nullptr;
 }

@@ -19,6 +19,9 @@ public:
     void SetModified() override;
     gxCadLayerManager* Layers() override;
     void ForgetDrawingObject(gxCadObject& object) override;
+    std::unique_ptr<gxCadObject> MakeComponentPreview(cmObjectNode& node) override;
+    std::unique_ptr<gxCadObject> MakeActiveComponentObject(cmActiveComponentNode& node) override;
+    bool IsActiveComponentObject(const gxCadObject& object) override;
 
 private:
     TolvaneCadDoc& m_document;

@@ -1,8 +1,10 @@
 #include "DocumentTestSupport.h"
 
 #include "app/document/TolvaneSimulation.h"
+#include "cad/gxCadModelPreview.h"
 #include "geometry/zdContour.h"
 #include "model/TolvaneModelManager.h"
+#include "model/cmActiveComponentNode.h"
 #include "model/cmComponentMessages.h"
 #include "model/cmGroupNode.h"
 #include "model/cmInstanceNode.h"
@@ -135,6 +137,18 @@ TEST_F(ComponentCommands, AFailedSplitPutsTheComponentBackAndUndoesTheBakeThatMa
     EXPECT_EQ(Order(), std::vector<GUID>{group}) << "the bake taken back";
     EXPECT_EQ(document->GetUndoManager().GetUndoCount(), steps);
     EXPECT_EQ(Digest(), before);
+}
+
+TEST_F(ComponentCommands, TheEditedComponentStandsOnTheActiveLayerUntilItsEditingEnds) {
+    const GUID id = Box(10.0, 10.0, 20, 20, 2.0f)->GetId();
+    const int objects = ActiveLayer().GetCount();
+    ASSERT_TRUE(Models().ActivateComponent(id, true));
+    EXPECT_EQ(gxActiveComponentPreview::LiveCount(), 1);
+    EXPECT_EQ(ActiveLayer().GetCount(), objects + 1);
+    EXPECT_TRUE(ActiveLayer().Find(Models().GetActiveComponentNode()->GetPreviewObjectId()));
+    ASSERT_TRUE(Models().DeactivateActiveComponent(true));
+    EXPECT_EQ(gxActiveComponentPreview::LiveCount(), 0);
+    EXPECT_EQ(ActiveLayer().GetCount(), objects);
 }
 
 TEST_F(ComponentCommands, ComponentFromPreviewTakesTheCutPlainOrAgainstTheComposite) {
