@@ -14,6 +14,7 @@
 #include "cad/gxCadContour.h"
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadLayerManager.h"
+#include "cad/gxCadModelPreview.h"
 #include "cad/gxSelectionList.h"
 #include "forms/toolpath/CSimulationForm.h"
 #include "forms/toolpath/ToolpathPosForm.h"
@@ -30,12 +31,14 @@
 #include "machining/mcToolpath.h"
 #include "machining/mcToolpathManager.h"
 #include "model/TolvaneModelManager.h"
+#include "model/cmActiveComponentNode.h"
 #include "model/cmComponentFixtures.h"
 #include "model/rlfDrawableRelief.h"
 #include "support/AppTestHarness.h"
 #include "util/AppDefaults.h"
 #include "util/utAppFolders.h"
 #include "util/utAppServices.h"
+#include "util/utMD5.h"
 #include "view3d/gui/z3dGraphicsViewWidget.h"
 
 #include <gtest/gtest.h>
@@ -760,6 +763,78 @@ TEST_F(App3dViewTest, SimulateToolpathsShowsTheCutMaterialInThe3dView) {
     EXPECT_NEAR(SimulatedZ(document, 60, 25), -3.0, 1e-3);
     EXPECT_TRUE(m_harness->Hooks().boxes.empty());
     EXPECT_EQ(AppWorkingCount(), 0);
+}
+
+TEST_F(App3dViewTest, AComponentDoubleClickedIn3dSplitsAlongAVectorClickedIn2dAndUndoes) {
+    using namespace cmComponentFixtures;
+    NewJob();
+    TolvaneCadDoc* document = App().GetTolvaneCadDoc();
+    TolvaneModelManager& models = document->GetModelManager();
+    const GUID cut = PlaceInstance(models, AddModel(models, FlatModel(30.0, 30.0, 4.0f)),
+                                   TranslationMatrix2D({10.0, 10.0}))
+                         ->GetId();
+    PlaceInstance(models, AddModel(models, FlatModel(30.0, 30.0, 2.0f)), TranslationMatrix2D({60.0, 10.0}));
+    ASSERT_TRUE(models.UpdateCompositeModel(false, false));
+    const auto digest = [&models] {
+        return QString::fromLatin1(utMD5().DigestMesh(*models.GetCompositeModel()));
+    };
+    const QString before = digest();
+
+    App().Activate3dView();
+    ASSERT_TRUE(m_harness->Run(kZoomWorkpiece));
+    Settle();
+    z3dGraphicsViewWidget* view = App().Get3dView(false);
+    ASSERT_NE(view, nullptr);
+    int px = 0, py = 0;
+    view->Camera().ProjectToScreen(gePoint3(25.0, 25.0, 4.0), px, py);
+    QTest::mouseDClick(view, Qt::LeftButton, Qt::NoModifier, QPoint(px, py));
+    Settle();
+    ASSERT_TRUE(models.FindNode(cut)->IsSelected());
+
+    // The cutting circle, picked on its edge in the drawing.
+    auto circle = std::make_unique<zdContour>(0.001);
+    circle->AppendPoint(33.0, 25.0);
+    circle->ArcTo(gePoint2(17.0, 25.0), gePoint2(25.0, 25.0), true);
+    circle->ArcTo(gePoint2(33.0, 25.0), gePoint2(25.0, 25.0), true);
+    auto* vector = new gxCadContour(std::move(circle));
+    document->GetLayerManager()->GetActiveLayer()->AddObject(vector, true);
+    ASSERT_TRUE(m_harness->Run(kDisplay2dView));
+    Settle();
+    gxCadViewWidget* drawing = App().Get2dView();
+    ASSERT_NE(drawing, nullptr);
+    drawing->View().ZoomToFit(false, 0.1);
+    Settle();
+    QTest::mouseClick(drawing->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      drawing->View().WorldToPixel(gePoint2(33.0, 25.0)));
+    Settle();
+    ASSERT_TRUE(vector->IsSelected());
+    ASSERT_TRUE(models.FindNode(cut)->IsSelected());
+
+    ASSERT_TRUE(m_harness->Run(kDocCmdSplitComponent));
+    Settle();
+    std::vector<GUID> order;
+    models.GetChildIds(order, GUID{});
+    ASSERT_EQ(order.size(), 3u) << "inside and outside the circle, and the other component";
+    EXPECT_EQ(models.FindNode(order[0])->GetName() + models.FindNode(order[1])->GetName(),
+              QStringLiteral("model - Amodel - B"));
+    EXPECT_FALSE(models.HasActiveComponent());
+    EXPECT_EQ(gxActiveComponentPreview::LiveCount(), 0);
+    EXPECT_TRUE(m_harness->Hooks().boxes.empty());
+    const QString folder = qEnvironmentVariable("GRAVIX_FORM_SCREENSHOTS");
+    if (!folder.isEmpty()) {
+        QDir().mkpath(folder);
+        Frame().grab().save(QDir(folder).filePath(QStringLiteral("component_split_2d.png")));
+        App().Activate3dView();
+        Settle();
+        Frame().grab().save(QDir(folder).filePath(QStringLiteral("component_split_3d.png")));
+    }
+
+    ASSERT_TRUE(m_harness->Run(kDocCmdEditUndo));
+    Settle();
+    models.GetChildIds(order, GUID{});
+    EXPECT_EQ(order.size(), 2u);
+    EXPECT_TRUE(models.FindNode(cut));
+    EXPECT_EQ(digest(), before);
 }
 
 } // namespace TolvaneApp3dViewTest
