@@ -41,6 +41,8 @@ struct cmCreateComponentOptions {
     GUID insertAfter{};
     bool atTail = true;
     bool recordUndo = true;
+    // A preview of it on the active layer.
+    bool makePreview = true;
     // The undo of the creation first renders the component into the working model (a split's
     // parts, which came from it).
     bool renderOnUndo = false;
@@ -58,6 +60,18 @@ struct cmDistortOptions {
     GUID nodeId{};
     bool recordUndo = true;
     bool deleteSource = true;
+};
+
+// A drawing object out of the drawing, with where it stood.
+struct cmHeldDrawingObject {
+    cmHeldDrawingObject();
+    ~cmHeldDrawingObject();
+    cmHeldDrawingObject(cmHeldDrawingObject&&) noexcept;
+    cmHeldDrawingObject& operator=(cmHeldDrawingObject&&) noexcept;
+
+    std::unique_ptr<gxCadObject> object;
+    GUID layerId{};
+    GUID afterId{}; // nil: first on its layer
 };
 
 inline constexpr const char* kCompositeModelErrorText = "TolvaneModelManager::Create composite model error";
@@ -200,6 +214,15 @@ public:
     static bool MaskLeftOfOpenContour(cmBitMask& mask, const cmMeshModel& grid, const zdContour& contour,
                                       double tolerance, utProgressBar* progress);
     int ShowMessage(int id, unsigned style);
+
+    // ---- the components' drawing objects -------------------------------------------------------
+    // A new preview of the component on the active layer, its id kept in the node; false when the
+    // job makes none.
+    bool MakeComponentPreview(cmObjectNode& node);
+    // The component's preview taken off its layer (and out of the selection); empty without one.
+    cmHeldDrawingObject TakeComponentPreview(const cmObjectNode& node);
+    // Back where it stood (on the active layer when its own is gone), its picture made again.
+    void PutBackDrawingObject(cmHeldDrawingObject& held);
     // After an undo step: the drawing redrawn, the composite rebuilt.
     void RedrawAndRebuild();
     umUndoRedoManager* UndoManager() const;
@@ -212,7 +235,6 @@ private:
     void PlaceActiveComponentObject(cmActiveComponentNode& active, const cmObjectNode& instance);
     void RemoveActiveComponentObject(cmActiveComponentNode& active);
     void PlacePreviewAtActiveObject(cmObjectNode& node, cmActiveComponentNode& active);
-    void DeleteComponentPreview(const cmObjectNode& node);
     void Report(const char* id, const char* text);
     void UpdateRootBoundsAndRebuild();
     bool CreateWorkingModelPreview();

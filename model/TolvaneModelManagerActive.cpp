@@ -2,6 +2,7 @@
 // splitting it, and keeping the drawing objects that stand for it on the drawing's layers.
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadLayerManager.h"
+#include "cad/gxCadModelPreview.h"
 #include "cad/gxCadObject.h"
 #include "cad/umUndoRedoManager.h"
 #include "geometry/zdContour.h"
@@ -72,37 +73,93 @@ void TolvaneModelManager::TakeOutDrawingObject(gxCadLayer& layer, gxCadObject* o
     delete layer.RemoveObject(object);
 }
 
+namespace {
+bool IsActiveComponentObject(const gxCadObject* object) {
+    return dynamic_cast<const gxActiveComponentPreview*>(object) != nullptr;
+}
+} // namespace
+
+cmHeldDrawingObject::cmHeldDrawingObject() = default;
+cmHeldDrawingObject::~cmHeldDrawingObject() = default;
+cmHeldDrawingObject::cmHeldDrawingObject(cmHeldDrawingObject&&) noexcept = default;
+cmHeldDrawingObject& cmHeldDrawingObject::operator=(cmHeldDrawingObject&&) noexcept = default;
+
+bool TolvaneModelManager::MakeComponentPreview(cmObjectNode& node) {
+    std::unique_ptr<gxCadObject> preview = m_host ? m_host->MakeComponentPreview(node) : nullptr;
+    gxCadLayer* layer = preview ? ComponentLayer(GUID{}) : nullptr;
+    if (!layer)
+        return false;
+    node.SetPreviewId(preview->GetId());
+    layer->AddObject(preview.release(), false);
+    layer->NotifyChanged();
+    return true;
+}
+
+cmHeldDrawingObject TolvaneModelManager::TakeComponentPreview(const cmObjectNode& node) {
+    cmHeldDrawingObject held;
+    gxCadLayerManager* layers = m_host ? m_host->Layers() : nullptr;
+    if (!layers || !node.HasPreviewId())
+        return held;
+    for (const auto& layer : layers->Layers()) {
+        const gxCadObjectPosition at = layer->Find(node.GetPreviewId());
+        if (!at)
+            continue;
+        gxCadObjectPosition before = at;
+        layer->GetPrev(before);
+        held.layerId = layer->GetId();
+        held.afterId = before ? layer->GetAt(before)->GetId() : GUID{};
+        gxCadObject* object = layer->GetAt(at);
+        m_host->ForgetDrawingObject(*object);
+        held.object.reset(layer->RemoveObject(object));
+        if (gxComponentPreview* preview = GetComponentPreview(held.object.get()))
+            preview->ReleaseImage();
+        break;
+    }
+    return held;
+}
+
+void TolvaneModelManager::PutBackDrawingObject(cmHeldDrawingObject& held) {
+    gxCadLayer* layer = held.object ? ComponentLayer(held.layerId) : nullptr;
+    if (!layer)
+        return;
+    gxCadObject* object = held.object.release();
+    if (utUuidIsNil(&held.afterId))
+        layer->InsertObjectBefore(layer->GetHeadPosition(), object);
+    else
+        layer->AddObjectAfter(object, held.afterId, false);
+    if (gxComponentPreview* preview = GetComponentPreview(object)) {
+        // A component made again (a group) has its old id but knows no preview yet.
+        if (cmObjectNode* node = FindNode(preview->GetComponentId()))
+            node->SetPreviewId(object->GetId());
+        preview->RefreshPreview();
+    }
+    layer->NotifyChanged();
+}
+
 void TolvaneModelManager::PlaceActiveComponentObject(cmActiveComponentNode& active,
                                                      const cmObjectNode& instance) {
     gxCadLayerManager* layers = m_host ? m_host->Layers() : nullptr;
     if (!layers)
         return;
     // The component's preview gives way to the active object, which takes its place.
-    for (const auto& layer : layers->Layers()) {
-        const gxCadObjectPosition at =
-            instance.HasPreviewId() ? layer->Find(instance.GetPreviewId()) : gxCadObjectPosition{};
-        if (!at)
-            continue;
-        gxCadObjectPosition before = at;
-        layer->GetPrev(before);
-        active.SetLayerId(layer->GetId());
-        active.SetInsertAfterId(before ? layer->GetAt(before)->GetId() : GUID{});
-        TakeOutDrawingObject(*layer, layer->GetAt(at));
-        break;
+    cmHeldDrawingObject preview = TakeComponentPreview(instance);
+    if (preview.object) {
+        active.SetLayerId(preview.layerId);
+        active.SetInsertAfterId(preview.afterId);
     }
     for (const auto& layer : layers->Layers())
         for (gxCadObjectPosition pos = layer->GetHeadPosition(); pos;) {
             gxCadObject* object = layer->GetNext(pos);
-            if (m_host->IsActiveComponentObject(*object))
+            if (IsActiveComponentObject(object))
                 TakeOutDrawingObject(*layer, object);
         }
-    std::unique_ptr<gxCadObject> object = m_host->MakeActiveComponentObject(active);
-    gxCadLayer* layer = object ? ComponentLayer(active.GetLayerId()) : nullptr;
+    auto object = std::make_unique<gxActiveComponentPreview>();
+    gxCadLayer* layer = ComponentLayer(active.GetLayerId());
     if (!layer)
         return;
     active.SetPreviewObjectId(object->GetId());
     if (utUuidIsNil(&active.GetInsertAfterId()))
-        layer->AddObject(object.release(), false);
+        layer->InsertObjectBefore(layer->GetHeadPosition(), object.release());
     else
         layer->AddObjectAfter(object.release(), active.GetInsertAfterId(), false);
     active.SetLayerId(layer->GetId());
@@ -111,7 +168,7 @@ void TolvaneModelManager::PlaceActiveComponentObject(cmActiveComponentNode& acti
 
 void TolvaneModelManager::RemoveActiveComponentObject(cmActiveComponentNode& active) {
     gxCadLayerManager* layers = m_host ? m_host->Layers() : nullptr;
-    if (!layers)
+    if (!layers || gxActiveComponentPreview::LiveCount() == 0)
         return;
     gxCadLayer* recorded = layers->GetLayerWithId(active.GetLayerId());
     const gxCadObjectPosition at =
@@ -122,7 +179,7 @@ void TolvaneModelManager::RemoveActiveComponentObject(cmActiveComponentNode& act
         for (const auto& layer : layers->Layers())
             for (gxCadObjectPosition pos = layer->GetHeadPosition(); pos;) {
                 gxCadObject* object = layer->GetNext(pos);
-                if (m_host->IsActiveComponentObject(*object))
+                if (IsActiveComponentObject(object))
                     TakeOutDrawingObject(*layer, object);
             }
     }
@@ -143,17 +200,6 @@ void TolvaneModelManager::PlacePreviewAtActiveObject(cmObjectNode& node, cmActiv
         }
     }
     RemoveActiveComponentObject(active);
-}
-
-void TolvaneModelManager::DeleteComponentPreview(const cmObjectNode& node) {
-    gxCadLayerManager* layers = m_host ? m_host->Layers() : nullptr;
-    if (!layers || !node.HasPreviewId())
-        return;
-    for (const auto& layer : layers->Layers())
-        if (const gxCadObjectPosition at = layer->Find(node.GetPreviewId())) {
-            TakeOutDrawingObject(*layer, layer->GetAt(at));
-            return;
-        }
 }
 
 // ---- activation --------------------------------------------------------------------------------
@@ -269,6 +315,7 @@ bool TolvaneModelManager::DeactivateComponent(bool onlyWhenModified, bool commit
     create.name = properties->GetName();
     create.insertAfter = kActiveComponentId;
     create.recordUndo = false;
+    create.makePreview = false;
     cmInstanceNode* edited = CreateComponent(*m_editGrid, create);
     m_editGrid->FillHeights(kCmNoHeight);
     if (edited) {

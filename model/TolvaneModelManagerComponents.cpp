@@ -97,6 +97,8 @@ cmInstanceNode* TolvaneModelManager::CreateComponent(const cmMeshModel& grid,
     UpdateRootBounds();
     instance->UpdateHeightRange();
     UpdateCompositeModel(false, true);
+    if (options.makePreview && MakeComponentPreview(*instance))
+        m_host->RedrawDrawingView(true);
     if (umUndoRedoManager* undo = options.recordUndo ? UndoManager() : nullptr)
         undo->AddState(std::make_unique<umComponentCreate>(options.descriptionId, this, *instance,
                                                            options.renderOnUndo));
@@ -146,10 +148,14 @@ cmGroupNode* TolvaneModelManager::GroupComponentsWithUndo(const std::vector<GUID
     std::vector<GUID> members;
     for (const cmObjectNode* child : group->GetChildren())
         members.push_back(child->GetId());
+    auto state =
+        std::make_unique<umComponentGroupState>(this, group->GetId(), members, std::move(formerOrder));
+    MakeComponentPreview(*group);
     if (umUndoRedoManager* undo = UndoManager())
-        undo->AddState(std::make_unique<umComponentGroupState>(this, group->GetId(), std::move(members),
-                                                               std::move(formerOrder)));
+        undo->AddState(std::move(state));
     UpdateCompositeModel(true, true);
+    if (m_host)
+        m_host->RedrawDrawingView(true);
     return group;
 }
 
@@ -188,11 +194,18 @@ bool TolvaneModelManager::UngroupComponent(const GUID& groupId) {
     GUID previous{};
     if (!GetPreviousNodeId(groupId, previous))
         utUuidCreateNil(&previous);
+    std::vector<GUID> children;
+    for (const cmObjectNode* child : group->GetChildren())
+        children.push_back(child->GetId());
     auto state = std::make_unique<umComponentUnGroupState>(this, *group, previous);
     if (!UngroupComponentById(groupId))
         return false;
+    for (const GUID& id : children)
+        MakeComponentPreview(*FindNode(id));
     if (umUndoRedoManager* undo = UndoManager())
         undo->AddState(std::move(state));
+    if (m_host)
+        m_host->RedrawDrawingView(true);
     UpdateCompositeModel(true, true);
     return true;
 }
@@ -219,7 +232,7 @@ bool TolvaneModelManager::DeleteComponents(std::vector<GUID> ids, bool recordUnd
         for (const GUID& id : ids) {
             std::unique_ptr<cmObjectNode> node = RemoveNode(id);
             if (node)
-                DeleteComponentPreview(*node);
+                TakeComponentPreview(*node); // and deleted
             if (auto* instance = dynamic_cast<cmInstanceNode*>(node.get()))
                 instance->ReleaseReference(*this);
             else if (auto* group = dynamic_cast<cmGroupNode*>(node.get()))

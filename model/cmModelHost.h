@@ -7,7 +7,6 @@
 #include <QString>
 #include <memory>
 
-class cmActiveComponentNode;
 class cmObjectNode;
 class gxCadLayerManager;
 class gxCadObject;
@@ -48,13 +47,8 @@ public:
     // ---- the components' drawing objects ------------------------------------------------------
     // The drawing's layers, which hold them (null: the job draws none).
     virtual gxCadLayerManager* Layers() { return nullptr; }
-    // The 2D preview of a top-level component, and the object that stands for the component being
-    // edited; null when the job makes none.
+    // The 2D preview of a top-level component (null when the job makes none).
     virtual std::unique_ptr<gxCadObject> MakeComponentPreview(cmObjectNode& /*node*/) { return nullptr; }
-    virtual std::unique_ptr<gxCadObject> MakeActiveComponentObject(cmActiveComponentNode& /*node*/) {
-        return nullptr;
-    }
-    virtual bool IsActiveComponentObject(const gxCadObject& /*object*/) { return false; }
     // The object is about to leave its layer for good: forget it (the selection holds it).
     virtual void ForgetDrawingObject(gxCadObject& /*object*/) {}
 };

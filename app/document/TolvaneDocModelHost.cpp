@@ -60,11 +60,3 @@ std::unique_ptr<gxCadObject> TolvaneDocModelHost::MakeComponentPreview(cmObjectN
         return nullptr;
     return std::make_unique<gxCadModelPreview>(*components, node.GetId());
 }
-
-std::unique_ptr<gxCadObject> TolvaneDocModelHost::MakeActiveComponentObject(cmActiveComponentNode&) {
-    return std::make_unique<gxActiveComponentPreview>();
-}
-
-bool TolvaneDocModelHost::IsActiveComponentObject(const gxCadObject& object) {
-    return dynamic_cast<const gxActiveComponentPreview*>(&object) != nullptr;
-}

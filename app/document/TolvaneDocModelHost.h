@@ -20,8 +20,6 @@ public:
     gxCadLayerManager* Layers() override;
     void ForgetDrawingObject(gxCadObject& object) override;
     std::unique_ptr<gxCadObject> MakeComponentPreview(cmObjectNode& node) override;
-    std::unique_ptr<gxCadObject> MakeActiveComponentObject(cmActiveComponentNode& node) override;
-    bool IsActiveComponentObject(const gxCadObject& object) override;
 
 private:
     TolvaneCadDoc& m_document;

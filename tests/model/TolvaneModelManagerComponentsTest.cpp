@@ -3,6 +3,7 @@
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadLayerManager.h"
 #include "cad/gxCadMarker.h"
+#include "cad/gxCadModelPreview.h"
 #include "cad/umUndoRedoManager.h"
 #include "geometry/zdContour.h"
 #include "model/cmActiveComponentNode.h"
@@ -15,6 +16,8 @@
 #include "util/utUiHooks.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace TolvaneModelManagerComponentsTest {
 
@@ -41,17 +44,12 @@ public:
     private:
         UndoHost& m_host;
     };
-    // Previews and active objects are markers on the drawing's layers; an active one reads "active".
+    // Previews without pictures, on the drawing's layers.
     gxCadLayerManager* Layers() override { return &layers; }
-    std::unique_ptr<gxCadObject> MakeComponentPreview(cmObjectNode&) override {
-        return std::make_unique<gxCadMarker>(QStringLiteral("preview"), gePoint2(0, 0), 8);
-    }
-    std::unique_ptr<gxCadObject> MakeActiveComponentObject(cmActiveComponentNode&) override {
-        return std::make_unique<gxCadMarker>(QStringLiteral("active"), gePoint2(0, 0), 8);
-    }
-    bool IsActiveComponentObject(const gxCadObject& object) override {
-        const auto* marker = dynamic_cast<const gxCadMarker*>(&object);
-        return marker && marker->GetText() == QStringLiteral("active");
+    std::unique_ptr<gxCadObject> MakeComponentPreview(cmObjectNode& node) override {
+        auto preview = std::make_unique<gxCadModelPreview>();
+        preview->SetComponentId(node.GetId());
+        return preview;
     }
 
     umUndoRedoManager undo;
@@ -105,6 +103,24 @@ protected:
     UndoHost host;
     TolvaneModelManager manager;
 };
+
+// The layer's objects in order: a marker by its text, a preview by its component's name, the
+// edited component's stand-in as "active".
+QString Describe(const gxCadLayer& layer, const TolvaneModelManager& manager) {
+    QStringList out;
+    for (gxCadObjectPosition pos = layer.GetHeadPosition(); pos;) {
+        const gxCadObject* object = layer.GetNext(pos);
+        if (const auto* marker = dynamic_cast<const gxCadMarker*>(object))
+            out << marker->GetText();
+        else if (dynamic_cast<const gxActiveComponentPreview*>(object))
+            out << QStringLiteral("active");
+        else if (const auto* preview = dynamic_cast<const gxCadModelPreview*>(object)) {
+            const cmObjectNode* node = manager.FindNode(preview->GetComponentId());
+            out << (node && node->GetPreviewId() == preview->GetId() ? node->GetName() : QStringLiteral("?"));
+        }
+    }
+    return out.join(',');
+}
 
 std::unique_ptr<zdContour> Rectangle(double x0, double y0, double x1, double y1) {
     auto c = std::make_unique<zdContour>(-1, 0.001);
@@ -424,34 +440,62 @@ TEST_F(Components, ActivationRefusesWhatItCannotEditAndSaysWhy) {
 }
 
 TEST_F(Components, TheActiveObjectTakesThePreviewsPlaceAndAPreviewComesBackThere) {
-    gxCadLayer* layer = host.layers.GetActiveLayer();
-    ASSERT_NE(layer, nullptr);
-    cmInstanceNode* first = Box(10, 10, 20, 20, 3.0f);
-    const GUID id = first->GetId(), other = Box(30, 10, 40, 20, 3.0f)->GetId();
-    auto* preview = new gxCadMarker(QStringLiteral("preview"), gePoint2(0, 0), 8);
-    first->SetPreviewId(preview->GetId());
-    layer->AddObject(new gxCadMarker(QStringLiteral("m1"), gePoint2(0, 0), 8), false);
-    layer->AddObject(preview, false);
-    layer->AddObject(new gxCadMarker(QStringLiteral("m2"), gePoint2(0, 0), 8), false);
-    const auto texts = [layer] {
-        QStringList out;
-        for (gxCadObjectPosition pos = layer->GetHeadPosition(); pos;)
-            out << static_cast<const gxCadMarker*>(std::as_const(*layer).GetNext(pos))->GetText();
-        return out.join(',');
-    };
+    gxCadLayer& layer = *host.layers.GetActiveLayer();
+    layer.AddObject(new gxCadMarker(QStringLiteral("m"), gePoint2(0, 0), 8), false);
+    Box(10, 10, 20, 20, 3.0f, kCmMerge, QStringLiteral("a"));
+    const GUID b = Box(30, 10, 40, 20, 3.0f, kCmMerge, QStringLiteral("b"))->GetId();
+    const GUID c = Box(50, 10, 60, 20, 3.0f, kCmMerge, QStringLiteral("c"))->GetId();
+    ASSERT_EQ(Describe(layer, manager), QStringLiteral("a,b,c,m")) << "previews lie under the vectors";
 
-    ASSERT_TRUE(manager.ActivateComponent(id, true));
-    EXPECT_EQ(texts(), QStringLiteral("m1,active,m2"));
+    ASSERT_TRUE(manager.ActivateComponent(b, true));
+    EXPECT_EQ(Describe(layer, manager), QStringLiteral("a,active,c,m"));
     const cmActiveComponentNode* active = manager.GetActiveComponentNode();
-    EXPECT_EQ(active->GetLayerId(), layer->GetId());
-    EXPECT_TRUE(layer->Find(active->GetPreviewObjectId()));
+    EXPECT_EQ(active->GetLayerId(), layer.GetId());
+    EXPECT_TRUE(layer.Find(active->GetPreviewObjectId()));
 
     // Editing another ends this one: its preview comes back where the active object was.
-    ASSERT_TRUE(manager.ActivateComponent(other, true));
-    EXPECT_EQ(texts(), QStringLiteral("m1,preview,m2,active"));
-    EXPECT_TRUE(layer->Find(manager.FindNode(id)->GetPreviewId()));
+    ASSERT_TRUE(manager.ActivateComponent(c, true));
+    EXPECT_EQ(Describe(layer, manager), QStringLiteral("a,b,active,m"));
+    EXPECT_EQ(gxActiveComponentPreview::LiveCount(), 1);
     ASSERT_TRUE(manager.DeactivateActiveComponent(true));
-    EXPECT_EQ(texts(), QStringLiteral("m1,preview,m2,preview"));
+    EXPECT_EQ(Describe(layer, manager), QStringLiteral("a,b,c,m"));
+    EXPECT_EQ(gxActiveComponentPreview::LiveCount(), 0);
+}
+
+TEST_F(Components, PreviewsLeaveAndComeBackWithTheirComponentsThroughUndo) {
+    gxCadLayer& layer = *host.layers.GetActiveLayer();
+    const GUID a = Box(10, 10, 20, 20, 3.0f, kCmMerge, QStringLiteral("a"))->GetId();
+    const GUID b = Box(30, 10, 40, 20, 3.0f, kCmMerge, QStringLiteral("b"))->GetId();
+    const GUID c = Box(50, 10, 60, 20, 3.0f, kCmMerge, QStringLiteral("c"))->GetId();
+    const GUID previewOfB = manager.FindNode(b)->GetPreviewId();
+    ASSERT_EQ(Describe(layer, manager), QStringLiteral("a,b,c"));
+    const std::vector<GUID> previewsOf3 = {manager.FindNode(a)->GetPreviewId(), previewOfB,
+                                           manager.FindNode(c)->GetPreviewId()};
+    struct Step {
+        std::function<bool()> action;
+        QString after;
+    };
+    const auto group = [&] { return manager.GroupComponentsWithUndo({a, b}, kCmGroupSuffixId) != nullptr; };
+    const auto ungroup = [&] { return manager.UngroupComponent(Order().front()); };
+    for (const Step& step :
+         {Step{[&] { return manager.DeleteComponent(c, true); }, QStringLiteral("a,b")},
+          Step{group, QStringLiteral("a - Group")}, Step{ungroup, QStringLiteral("a,b")}}) {
+        SCOPED_TRACE(step.after.toStdString());
+        const QString before = Describe(layer, manager);
+        ASSERT_TRUE(step.action());
+        EXPECT_EQ(Describe(layer, manager), step.after);
+        ASSERT_TRUE(host.undo.Undo(nullptr));
+        EXPECT_EQ(Describe(layer, manager), before);
+        ASSERT_TRUE(host.undo.Redo(nullptr));
+        EXPECT_EQ(Describe(layer, manager), step.after);
+    }
+    ASSERT_TRUE(host.undo.Undo(nullptr)); // the ungrouping
+    ASSERT_TRUE(host.undo.Undo(nullptr)); // the grouping
+    ASSERT_TRUE(host.undo.Undo(nullptr)); // the deletion: the very same previews are back
+    std::vector<GUID> previews;
+    for (gxCadObjectPosition pos = layer.GetHeadPosition(); pos;)
+        previews.push_back(std::as_const(layer).GetNext(pos)->GetId());
+    EXPECT_EQ(previews, previewsOf3);
 }
 
 } // namespace TolvaneModelManagerComponentsTest
