@@ -177,6 +177,15 @@ public:
     bool UngroupComponent(const GUID& groupId);
     // Groups with an undo state; the group or null.
     cmGroupNode* GroupComponentsWithUndo(const std::vector<GUID>& ids, int suffixId);
+    // The components of the selected previews (other objects ignored) grouped with an undo state;
+    // the group's preview is selected.  Null unless two objects are selected and every selected
+    // preview shows a component.
+    cmGroupNode* GroupSelectedComponents(int suffixId);
+    // Every selected object must be the preview of a group: each is ungrouped with an undo state.
+    bool UngroupSelectedComponents();
+    // The components shown by the selected drawing objects, in selection order; false when a
+    // selected preview shows none.  Other objects are counted in `others`.
+    bool GetSelectedPreviewComponents(std::vector<GUID>& ids, int* others) const;
     // Keeps the top-level ids in child order; false when one was dropped.
     bool SortIdsByTreeOrder(std::vector<GUID>& ids) const;
     bool DeleteComponents(std::vector<GUID> ids, bool recordUndo);

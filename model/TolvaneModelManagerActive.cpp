@@ -4,6 +4,8 @@
 #include "cad/gxCadLayerManager.h"
 #include "cad/gxCadModelPreview.h"
 #include "cad/gxCadObject.h"
+#include "cad/gxEnvelopeDistorter.h"
+#include "cad/gxSelectionList.h"
 #include "cad/umUndoRedoManager.h"
 #include "geometry/zdContour.h"
 #include "geometry/zdSampledPolygon.h"
@@ -200,6 +202,63 @@ void TolvaneModelManager::PlacePreviewAtActiveObject(cmObjectNode& node, cmActiv
         }
     }
     RemoveActiveComponentObject(active);
+}
+
+// ---- selected previews -------------------------------------------------------------------------
+
+bool TolvaneModelManager::GetSelectedPreviewComponents(std::vector<GUID>& ids, int* others) const {
+    ids.clear();
+    if (others)
+        *others = 0;
+    gxSelectionList* selection = m_host ? m_host->Selection() : nullptr;
+    if (!selection)
+        return false;
+    for (gxCadObject* object : selection->Objects()) {
+        if (!object)
+            return false;
+        if (!IsComponentPreviewObject(object) || IsActiveComponentObject(object)) {
+            if (others)
+                ++*others;
+            continue;
+        }
+        const gxComponentPreview* preview = GetComponentPreview(object);
+        if (!preview || !FindNode(preview->GetComponentId()))
+            return false;
+        ids.push_back(preview->GetComponentId());
+    }
+    return true;
+}
+
+cmGroupNode* TolvaneModelManager::GroupSelectedComponents(int suffixId) {
+    gxSelectionList* selection = m_host ? m_host->Selection() : nullptr;
+    std::vector<GUID> ids;
+    if (!selection || selection->GetCount() < 2 || !GetSelectedPreviewComponents(ids, nullptr) || ids.empty())
+        return nullptr;
+    selection->Clear();
+    cmGroupNode* group = GroupComponentsWithUndo(ids, suffixId);
+    gxCadLayerManager* layers = m_host->Layers();
+    if (gxCadObject* preview = group && layers ? layers->FindObjectById(group->GetPreviewId()) : nullptr)
+        selection->Add(preview, true, false);
+    return group;
+}
+
+bool TolvaneModelManager::UngroupSelectedComponents() {
+    gxSelectionList* selection = m_host ? m_host->Selection() : nullptr;
+    std::vector<GUID> ids;
+    int others = 0;
+    if (!selection || selection->GetCount() == 0 || !GetSelectedPreviewComponents(ids, &others) || others > 0)
+        return false;
+    for (const GUID& id : ids)
+        if (!dynamic_cast<cmGroupNode*>(FindNode(id)))
+            return false;
+    selection->Clear();
+    cmModelUpdateLock lock(this, true, true);
+    for (const GUID& id : ids)
+        if (!UngroupComponent(id))
+            return false;
+    UpdateRootBounds();
+    UpdateCompositeModel(true, true);
+    return true;
 }
 
 // ---- activation --------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 class cmObjectNode;
 class gxCadLayerManager;
 class gxCadObject;
+class gxSelectionList;
 class umUndoRedoManager;
 class utDiagnosticSink;
 class z3dDrawableList;
@@ -49,6 +50,8 @@ public:
     virtual gxCadLayerManager* Layers() { return nullptr; }
     // The 2D preview of a top-level component (null when the job makes none).
     virtual std::unique_ptr<gxCadObject> MakeComponentPreview(cmObjectNode& /*node*/) { return nullptr; }
+    // The drawing's selection, which holds previews (null: none).
+    virtual gxSelectionList* Selection() { return nullptr; }
     // The object is about to leave its layer for good: forget it (the selection holds it).
     virtual void ForgetDrawingObject(gxCadObject& /*object*/) {}
 };

@@ -50,13 +50,19 @@ gxCadLayerManager* TolvaneDocModelHost::Layers() {
     return m_document.GetLayerManager();
 }
 
+gxSelectionList* TolvaneDocModelHost::Selection() {
+    return m_document.GetSelectionList();
+}
+
 void TolvaneDocModelHost::ForgetDrawingObject(gxCadObject& object) {
     m_document.GetSelectionList()->Remove(&object, false);
 }
 
 std::unique_ptr<gxCadObject> TolvaneDocModelHost::MakeComponentPreview(cmObjectNode& node) {
+    // Without the job's component host (pictures) the preview still stands for its component.
     gxComponentHost* components = gxComponentHost::Current();
-    if (!components)
-        return nullptr;
-    return std::make_unique<gxCadModelPreview>(*components, node.GetId());
+    auto preview = components ? std::make_unique<gxCadModelPreview>(*components, node.GetId())
+                              : std::make_unique<gxCadModelPreview>();
+    preview->SetComponentId(node.GetId());
+    return preview;
 }

@@ -18,6 +18,7 @@ public:
     umUndoRedoManager* UndoManager() override;
     void SetModified() override;
     gxCadLayerManager* Layers() override;
+    gxSelectionList* Selection() override;
     void ForgetDrawingObject(gxCadObject& object) override;
     std::unique_ptr<gxCadObject> MakeComponentPreview(cmObjectNode& node) override;
 

@@ -4,6 +4,7 @@
 #include "cad/gxCadLayerManager.h"
 #include "cad/gxCadMarker.h"
 #include "cad/gxCadModelPreview.h"
+#include "cad/gxSelectionList.h"
 #include "cad/umUndoRedoManager.h"
 #include "geometry/zdContour.h"
 #include "model/cmActiveComponentNode.h"
@@ -46,6 +47,7 @@ public:
     };
     // Previews without pictures, on the drawing's layers.
     gxCadLayerManager* Layers() override { return &layers; }
+    gxSelectionList* Selection() override { return &selection; }
     std::unique_ptr<gxCadObject> MakeComponentPreview(cmObjectNode& node) override {
         auto preview = std::make_unique<gxCadModelPreview>();
         preview->SetComponentId(node.GetId());
@@ -54,6 +56,7 @@ public:
 
     umUndoRedoManager undo;
     gxCadLayerManager layers;
+    gxSelectionList selection;
     AnsweringSink questions{*this};
     std::vector<int> messages;
     int answer = IDOK;
@@ -496,6 +499,38 @@ TEST_F(Components, PreviewsLeaveAndComeBackWithTheirComponentsThroughUndo) {
     for (gxCadObjectPosition pos = layer.GetHeadPosition(); pos;)
         previews.push_back(std::as_const(layer).GetNext(pos)->GetId());
     EXPECT_EQ(previews, previewsOf3);
+}
+
+TEST_F(Components, SelectedPreviewsGroupAndUngroupTheirComponents) {
+    gxCadLayer& layer = *host.layers.GetActiveLayer();
+    auto* marker = new gxCadMarker(QStringLiteral("m"), gePoint2(0, 0), 8);
+    layer.AddObject(marker, false);
+    const GUID a = Box(10, 10, 20, 20, 3.0f, kCmMerge, QStringLiteral("a"))->GetId();
+    const GUID b = Box(30, 10, 40, 20, 3.0f, kCmMerge, QStringLiteral("b"))->GetId();
+    const auto select = [&](std::vector<gxCadObject*> objects) {
+        host.selection.Clear();
+        for (gxCadObject* object : objects)
+            host.selection.Add(object, true, false);
+    };
+    const auto previewOf = [&](const GUID& id) {
+        return host.layers.FindObjectById(manager.FindNode(id)->GetPreviewId());
+    };
+    select({previewOf(a)});
+    EXPECT_EQ(manager.GroupSelectedComponents(kCmGroupSuffixId), nullptr) << "one object";
+    select({previewOf(a), marker});
+    EXPECT_FALSE(manager.UngroupSelectedComponents()) << "not a group";
+
+    select({previewOf(a), marker, previewOf(b)});
+    cmGroupNode* group = manager.GroupSelectedComponents(kCmGroupSuffixId);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(Describe(layer, manager), QStringLiteral("a - Group,m"));
+    ASSERT_EQ(host.selection.GetCount(), 1);
+    EXPECT_EQ(host.selection.GetHead()->GetId(), group->GetPreviewId());
+
+    ASSERT_TRUE(manager.UngroupSelectedComponents());
+    EXPECT_EQ(Describe(layer, manager), QStringLiteral("a,b,m"));
+    EXPECT_EQ(Order(), (std::vector<GUID>{a, b}));
+    EXPECT_EQ(host.selection.GetCount(), 0);
 }
 
 } // namespace TolvaneModelManagerComponentsTest

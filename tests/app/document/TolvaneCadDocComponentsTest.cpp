@@ -1,5 +1,6 @@
 #include "DocumentTestSupport.h"
 
+#include "app/document/TolvaneDocStrings.h"
 #include "app/document/TolvaneSimulation.h"
 #include "cad/gxCadModelPreview.h"
 #include "geometry/zdContour.h"
@@ -139,16 +140,70 @@ TEST_F(ComponentCommands, AFailedSplitPutsTheComponentBackAndUndoesTheBakeThatMa
     EXPECT_EQ(Digest(), before);
 }
 
-TEST_F(ComponentCommands, TheEditedComponentStandsOnTheActiveLayerUntilItsEditingEnds) {
+TEST_F(ComponentCommands, TheEditedComponentStandsOnTheActiveLayerInItsPreviewsPlace) {
     const GUID id = Box(10.0, 10.0, 20, 20, 2.0f)->GetId();
     const int objects = ActiveLayer().GetCount();
     ASSERT_TRUE(Models().ActivateComponent(id, true));
     EXPECT_EQ(gxActiveComponentPreview::LiveCount(), 1);
-    EXPECT_EQ(ActiveLayer().GetCount(), objects + 1);
+    EXPECT_EQ(ActiveLayer().GetCount(), objects) << "in the preview's place";
     EXPECT_TRUE(ActiveLayer().Find(Models().GetActiveComponentNode()->GetPreviewObjectId()));
     ASSERT_TRUE(Models().DeactivateActiveComponent(true));
     EXPECT_EQ(gxActiveComponentPreview::LiveCount(), 0);
     EXPECT_EQ(ActiveLayer().GetCount(), objects);
+    EXPECT_TRUE(ActiveLayer().Find(Models().FindNode(id)->GetPreviewId()));
+}
+
+TEST_F(ComponentCommands, SelectedPreviewsGroupUngroupAndSplitTheirComponents) {
+    const auto previewOf = [this](const GUID& id) {
+        return document->GetLayerManager()->FindObjectById(Models().FindNode(id)->GetPreviewId());
+    };
+    GUID a{}, b{};
+    {
+        cmModelUpdateLock once(&Models(), false, false);
+        a = Box(10.0, 10.0, 20, 20, 2.0f)->GetId();
+        b = Box(40.0, 10.0, 20, 20, 3.0f)->GetId();
+    }
+    ASSERT_NE(previewOf(a), nullptr) << "a component comes with its preview";
+    const QString before = Digest();
+
+    // Two previews are no component and a vector.
+    Select(previewOf(a));
+    Select(previewOf(b));
+    ASSERT_TRUE(RunCommand(kDocCmdSplitComponent));
+    ASSERT_EQ(hooks.boxes.size(), 1u);
+    EXPECT_EQ(hooks.boxes[0].text, cmComponentText(kCmInvalidSplitSelectionId));
+
+    // The previews and a vector: the components are grouped, the vector ignored with a message.
+    gxCadContour* vector = PutContour(ActiveLayer(), Circle(20.0, 20.0, 5.0));
+    Select(vector);
+    ASSERT_TRUE(RunCommand(kDocCmdGroup));
+    ASSERT_EQ(Order().size(), 1u);
+    const GUID group = Order().front();
+    ASSERT_NE(previewOf(group), nullptr);
+    EXPECT_EQ(previewOf(a), nullptr) << "the members' previews left the drawing";
+    EXPECT_TRUE(previewOf(group)->IsSelected());
+    EXPECT_EQ(hooks.boxes.back().text, TolvaneDocString(kDocNonComponentsNotGroupedId));
+    EXPECT_EQ(Digest(), before);
+
+    ASSERT_TRUE(RunCommand(kDocCmdUngroup));
+    EXPECT_EQ(Order(), (std::vector<GUID>{a, b}));
+    ASSERT_TRUE(RunCommand(kDocCmdEditUndo));
+    EXPECT_EQ(Order(), std::vector<GUID>{group});
+    ASSERT_TRUE(RunCommand(kDocCmdEditUndo));
+    EXPECT_EQ(Order(), (std::vector<GUID>{a, b}));
+    ASSERT_NE(previewOf(a), nullptr) << "the same preview came back";
+
+    // A preview and a vector split that component.
+    document->ClearSelection();
+    Select(previewOf(a));
+    Select(vector);
+    hooks.boxes.clear();
+    ASSERT_TRUE(RunCommand(kDocCmdSplitComponent));
+    EXPECT_TRUE(hooks.boxes.empty());
+    ASSERT_EQ(Order().size(), 3u) << "inside and outside the circle, and b";
+    EXPECT_EQ(Order()[2], b);
+    EXPECT_NE(previewOf(Order()[0]), nullptr);
+    EXPECT_NE(previewOf(Order()[1]), nullptr);
 }
 
 TEST_F(ComponentCommands, ComponentFromPreviewTakesTheCutPlainOrAgainstTheComposite) {
