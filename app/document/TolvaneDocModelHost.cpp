@@ -42,3 +42,11 @@ umUndoRedoManager* TolvaneDocModelHost::UndoManager() {
 void TolvaneDocModelHost::SetModified() {
     m_document.SetModifiedFlag(true);
 }
+
+bool TolvaneDocModelHost::IsWorkingModelPreviewShown() {
+    return m_document.IsWorkingModelPreviewShown();
+}
+
+double TolvaneDocModelHost::DefaultTolerance() {
+    return m_document.GetDefaultTolerance();
+}

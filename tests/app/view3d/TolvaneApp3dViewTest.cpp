@@ -429,24 +429,24 @@ TEST_F(App3dViewTest, MaterialSetupCutsTheSimulationAgainOnTheChangedMaterial) {
 TEST_F(App3dViewTest, MaterialDisplayShowsTheBlockAndOriginAndPutsThemBack) {
     NewJob();
     TolvaneCadDoc& document = *App().GetTolvaneCadDoc();
-    ASSERT_FALSE(document.IsMaterialBlockShown());
+    ASSERT_FALSE(document.IsMaterialBlockVisible());
     AppDefaults::Set3dViewDrawOrigin(false);
     {
         TolvaneApp::MaterialDisplay display;
-        EXPECT_TRUE(document.IsMaterialBlockShown());
+        EXPECT_TRUE(document.IsMaterialBlockVisible());
         EXPECT_TRUE(AppDefaults::Get3dViewDrawOrigin());
     }
-    EXPECT_FALSE(document.IsMaterialBlockShown());
+    EXPECT_FALSE(document.IsMaterialBlockVisible());
     EXPECT_FALSE(AppDefaults::Get3dViewDrawOrigin());
 
     // What was shown already stays shown.
-    document.ShowMaterialBlock(true);
+    document.ShowMaterialBlock(true, true);
     AppDefaults::Set3dViewDrawOrigin(true);
     {
         TolvaneApp::MaterialDisplay display;
         display.Restore();
     }
-    EXPECT_TRUE(document.IsMaterialBlockShown());
+    EXPECT_TRUE(document.IsMaterialBlockVisible());
     EXPECT_TRUE(AppDefaults::Get3dViewDrawOrigin());
 }
 
@@ -454,7 +454,7 @@ TEST_F(App3dViewTest, WrappingCommandsSwitchTheWrappingAndTheBlockShape) {
     constexpr int kWrappingOff = 33256, kWrapX = 33258, kWrapY = 33257;
     NewJob();
     TolvaneCadDoc& document = *App().GetTolvaneCadDoc();
-    document.ShowMaterialBlock(true);
+    document.ShowMaterialBlock(true, true);
     ASSERT_TRUE(m_harness->Run(kDisplay3dView));
     Settle();
     EXPECT_TRUE(m_harness->IsChecked(kWrappingOff));
@@ -473,7 +473,7 @@ TEST_F(App3dViewTest, WrappingCommandsSwitchTheWrappingAndTheBlockShape) {
     const geBox3 shown = z3dDrawableList::GetGlobal().GetBounds(false);
     EXPECT_NEAR(shown.min.x, -10.0, 1e-6);
     EXPECT_NEAR(shown.max.z, 10.0, 1e-6);
-    EXPECT_TRUE(document.IsMaterialBlockShown());
+    EXPECT_TRUE(document.IsMaterialBlockVisible());
 
     ASSERT_TRUE(m_harness->Run(kWrapY));
     EXPECT_EQ(GetRotaryWrapping().mode, kRotaryWrapY);
@@ -520,17 +520,17 @@ TEST_F(App3dViewTest, DrawMaterialBlockTogglesTheFittingBlockOnly) {
     NewJob();
     TolvaneCadDoc& document = *App().GetTolvaneCadDoc();
     ASSERT_NE(App().Get3dView(false), nullptr);
-    ASSERT_FALSE(document.IsMaterialBlockShown());
+    ASSERT_FALSE(document.IsMaterialBlockVisible());
     EXPECT_TRUE(m_harness->IsEnabled(kDrawMaterialBlock));
     EXPECT_FALSE(m_harness->IsChecked(kDrawMaterialBlock));
 
     ASSERT_TRUE(m_harness->Run(kDrawMaterialBlock));
-    EXPECT_TRUE(document.IsMaterialBlockShown());
+    EXPECT_TRUE(document.IsMaterialBlockVisible());
     EXPECT_TRUE(m_harness->IsChecked(kDrawMaterialBlock));
     const geBox3 flat = z3dDrawableList::GetGlobal().GetBounds(false);
     EXPECT_NEAR(flat.max.x, 100.0, 1e-6) << "the flat box shows";
     ASSERT_TRUE(m_harness->Run(kDrawMaterialBlock));
-    EXPECT_FALSE(document.IsMaterialBlockShown());
+    EXPECT_FALSE(document.IsMaterialBlockVisible());
     EXPECT_FALSE(m_harness->IsChecked(kDrawMaterialBlock));
 
     // Wrapped: the cylinder (radius 10 about an axis along Y) comes and goes, the box stays hidden.
@@ -543,7 +543,7 @@ TEST_F(App3dViewTest, DrawMaterialBlockTogglesTheFittingBlockOnly) {
     EXPECT_NEAR(cylinder.min.x, -10.0, 1e-6);
     EXPECT_NEAR(cylinder.max.z, 10.0, 1e-6);
     ASSERT_TRUE(m_harness->Run(kDrawMaterialBlock));
-    EXPECT_FALSE(document.IsMaterialBlockShown()) << "neither block shows";
+    EXPECT_FALSE(document.IsMaterialBlockVisible()) << "neither block shows";
 }
 
 TEST_F(App3dViewTest, ProjectFileOnTheCommandLineOpensWithItsSimulationIn3d) {
