@@ -14,6 +14,7 @@
 #include "cad/gxCadContour.h"
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadLayerManager.h"
+#include "cad/gxCadModelPreview.h"
 #include "cad/gxSelectionList.h"
 #include "forms/toolpath/CSimulationForm.h"
 #include "forms/toolpath/ToolpathPosForm.h"
@@ -36,6 +37,7 @@
 #include "util/AppDefaults.h"
 #include "util/utAppFolders.h"
 #include "util/utAppServices.h"
+#include "util/utMD5.h"
 #include "view3d/gui/z3dGraphicsViewWidget.h"
 
 #include <gtest/gtest.h>
@@ -363,6 +365,85 @@ TEST_F(App3dViewTest, ComponentsOfAnOpenedJobShowInThe3dViewWithTheirModelingPla
     EXPECT_EQ(composite->GetPlaneAmount(), 0.0);
     ASSERT_TRUE(m_harness->Run(kDocCmdToggleWorkingModelPreview));
     EXPECT_TRUE(document->IsWorkingModelPreviewShown());
+}
+
+// The road of a component: made, shown in 2D, picked there with the mouse, red in 3D, kept by the
+// project file.  With GRAVIX_ROAD_PROJECT set, the job is also written there (the screenshots
+// open it in the program).
+TEST_F(App3dViewTest, AComponentPickedIn2dShowsRedIn3dAndComesBackWithItsFile) {
+    NewJob();
+    TolvaneCadDoc* document = App().GetTolvaneCadDoc();
+    cmMeshModel grid(60, 40, 30.0, 20.0);
+    grid.SetOrigin(20.0f, 15.0f, 0.0f);
+    for (int r = 0; r < 40; ++r)
+        for (int c = 0; c < 60; ++c) // a dome-ish bump, 2 to 6 mm
+            grid.SetHeight(c, r, float(6.0 - 4.0 * (std::hypot(c - 29.5, r - 19.5) / 36.0)));
+    cmInstanceNode* component = document->GetModelManager().CreateComponent(grid, {});
+    ASSERT_NE(component, nullptr);
+    const GUID id = component->GetId();
+    auto* preview = dynamic_cast<gxCadModelPreview*>(document->FindComponentDrawingObject(*component));
+    ASSERT_NE(preview, nullptr) << "the new component shows on the drawing";
+
+    // The picture on the 2D view, faded grey over the white sheet.
+    ASSERT_TRUE(m_harness->Run(kDisplay2dView));
+    Settle();
+    gxCadViewWidget* view2d = App().Get2dView();
+    ASSERT_NE(view2d, nullptr);
+    const QPoint centre = view2d->View().WorldToPixel(gePoint2(35.0, 25.0));
+    view2d->viewport()->repaint();
+    const QRgb shown = view2d->Image().pixel(centre);
+    EXPECT_EQ(qRed(shown), qGreen(shown)) << "grey";
+    EXPECT_LT(qRed(shown), 255) << "drawn over the sheet";
+
+    // A click on it selects it and its component.
+    QWidget* target = view2d->viewport();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, QPointF(centre), QPointF(target->mapToGlobal(centre)), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+        Settle();
+    }
+    ASSERT_TRUE(document->GetSelectionList()->Find(preview)) << "the click selects the picture";
+    EXPECT_TRUE(component->IsSelected());
+
+    // Red in 3D: the model colour (200, 200, 20) half mixed with red 200.
+    ASSERT_TRUE(m_harness->Run(kDisplay3dView));
+    ASSERT_TRUE(m_harness->Run(kZoomWorkpiece));
+    Settle();
+    z3dGraphicsViewWidget* view3d = App().Get3dView(false);
+    ASSERT_NE(view3d, nullptr);
+    int px = 0, py = 0;
+    view3d->Camera().ProjectToScreen(gePoint3(35.0, 25.0, 6.0), px, py);
+    const QRgb picked = view3d->grabFramebuffer().convertToFormat(QImage::Format_RGB32).pixel(px, py);
+    EXPECT_GT(qRed(picked), qGreen(picked) + 40) << "selected: red";
+    document->ClearSelection();
+    Settle();
+    EXPECT_FALSE(component->IsSelected());
+    view3d->update();
+    Settle();
+    const QRgb plain = view3d->grabFramebuffer().convertToFormat(QImage::Format_RGB32).pixel(px, py);
+    EXPECT_LT(std::abs(qRed(plain) - qGreen(plain)), 30) << "unselected: the model colour again";
+
+    // The view switches, then the file.
+    const bool plane = document->GetModelManager().IsModelingPlaneVisible();
+    ASSERT_TRUE(m_harness->Run(kDocCmdToggleModelingPlane));
+    EXPECT_EQ(m_harness->IsChecked(kDocCmdToggleModelingPlane), !plane);
+    ASSERT_TRUE(m_harness->Run(kDocCmdToggleWorkingModelPreview));
+    EXPECT_TRUE(m_harness->IsChecked(kDocCmdToggleWorkingModelPreview));
+    const auto digest = [&] {
+        return QString::fromLatin1(utMD5().DigestMesh(*document->GetModelManager().GetCompositeModel()));
+    };
+    const QString before = digest();
+    QTemporaryDir folder;
+    const QString kept = qEnvironmentVariable("GRAVIX_ROAD_PROJECT");
+    const QString path = kept.isEmpty() ? folder.filePath(QStringLiteral("component.gvx")) : kept;
+    ASSERT_TRUE(document->WriteNativeFile(path));
+    ASSERT_TRUE(document->ReadNativeFile(path));
+    Settle();
+    EXPECT_EQ(digest(), before);
+    const cmObjectNode* reopened = document->GetModelManager().FindNode(id);
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_NE(dynamic_cast<gxCadModelPreview*>(document->FindComponentDrawingObject(*reopened)), nullptr);
 }
 
 namespace {
