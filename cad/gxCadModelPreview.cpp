@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <atomic>
+#include <cmath>
 #include <utility>
 
 GX_IMPLEMENT_SERIAL(gxCadModelPreview, gxCadBitmap, 1)
@@ -125,6 +126,27 @@ void gxCadModelPreview::CreateNewId() {
     gxCadBitmap::CreateNewId();
     if (HasComponent())
         gxComponentHost::Current()->LinkPreview(m_componentId, GetId());
+}
+
+void gxCadModelPreview::OnRestored() {
+    gxCadBitmap::OnRestored();
+    if (!HasComponent() || !GetFrame())
+        return;
+    gxComponentHost& host = *gxComponentHost::Current();
+    geBox2 now;
+    if (!host.RenderComponent(m_componentId, kPicturePixels, kPictureBorder, now) || now.IsInvalid())
+        return;
+    InvalidateBounds();
+    const geBox2 frame = GetBoundingBox();
+    const double scale = now.XLength() > 0.0 ? frame.XLength() / now.XLength() : 1.0;
+    constexpr double kSamePlace = 1e-9;
+    if (std::fabs(frame.min.x - now.min.x) + std::fabs(frame.min.y - now.min.y) + std::fabs(scale - 1.0) <
+        kSamePlace)
+        return;
+    const geMatrix3 back = TranslationMatrix2D({frame.min.x, frame.min.y}) * ScalingMatrix2D({scale, scale}) *
+                           TranslationMatrix2D({-now.min.x, -now.min.y});
+    if (host.TransformComponent(m_componentId, back))
+        RefreshPreview();
 }
 
 bool gxCadModelPreview::RefreshPreview() {

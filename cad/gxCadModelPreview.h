@@ -34,6 +34,9 @@ public:
     void SetSelected(bool selected) override;
     bool IsInBox(const geBox2& box, bool crossing, gxCadView* view) const override;
     void CreateNewId() override;
+    // Undo and redo put back a stored copy of the picture: the component follows it back to
+    // the picture's place and size (moves and scales; a mirror is not seen).
+    void OnRestored() override;
 
     gxCadObject* GetCadObject() override { return this; }
     bool RefreshPreview() override;

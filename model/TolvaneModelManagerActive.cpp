@@ -87,6 +87,9 @@ cmHeldDrawingObject::cmHeldDrawingObject(cmHeldDrawingObject&&) noexcept = defau
 cmHeldDrawingObject& cmHeldDrawingObject::operator=(cmHeldDrawingObject&&) noexcept = default;
 
 bool TolvaneModelManager::MakeComponentPreview(cmObjectNode& node) {
+    gxCadLayerManager* layers = m_host ? m_host->Layers() : nullptr;
+    if (layers && node.HasPreviewId() && layers->FindObjectById(node.GetPreviewId()))
+        return true; // the job gave it one already
     std::unique_ptr<gxCadObject> preview = m_host ? m_host->MakeComponentPreview(node) : nullptr;
     gxCadLayer* layer = preview ? ComponentLayer(GUID{}) : nullptr;
     if (!layer)

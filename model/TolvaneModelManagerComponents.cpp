@@ -142,14 +142,21 @@ cmGroupNode* TolvaneModelManager::GroupComponents(const std::vector<GUID>& ids, 
 cmGroupNode* TolvaneModelManager::GroupComponentsWithUndo(const std::vector<GUID>& ids, int suffixId) {
     std::vector<GUID> formerOrder;
     GetChildIds(formerOrder, GUID{});
-    cmGroupNode* group = GroupComponents(ids, nullptr, true, suffixId);
-    if (!group)
+    std::vector<GUID> ordered = ids;
+    SortIdsByTreeOrder(ordered);
+    // The members' previews leave before their components do.
+    umHeldPreviews previews;
+    previews.Take(*this, ordered);
+    cmGroupNode* group = GroupComponents(ordered, nullptr, true, suffixId);
+    if (!group) {
+        previews.PutBack(*this);
         return nullptr;
+    }
     std::vector<GUID> members;
     for (const cmObjectNode* child : group->GetChildren())
         members.push_back(child->GetId());
-    auto state =
-        std::make_unique<umComponentGroupState>(this, group->GetId(), members, std::move(formerOrder));
+    auto state = std::make_unique<umComponentGroupState>(this, group->GetId(), members,
+                                                         std::move(formerOrder), std::move(previews));
     MakeComponentPreview(*group);
     if (umUndoRedoManager* undo = UndoManager())
         undo->AddState(std::move(state));

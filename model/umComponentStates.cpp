@@ -61,6 +61,8 @@ GUID PreviousTopLevel(const TolvaneModelManager& manager, const GUID& id) {
 
 umHeldPreviews::umHeldPreviews() = default;
 umHeldPreviews::~umHeldPreviews() = default;
+umHeldPreviews::umHeldPreviews(umHeldPreviews&&) noexcept = default;
+umHeldPreviews& umHeldPreviews::operator=(umHeldPreviews&&) noexcept = default;
 
 void umHeldPreviews::Take(TolvaneModelManager& manager, const std::vector<GUID>& nodeIds) {
     for (const GUID& id : nodeIds)
@@ -235,12 +237,11 @@ int umComponentDelete::GetSize() const {
 // ---- umComponentGroupState -------------------------------------------------------------------
 
 umComponentGroupState::umComponentGroupState(TolvaneModelManager* manager, const GUID& groupId,
-                                             std::vector<GUID> nodeIds, std::vector<GUID> formerOrder)
+                                             std::vector<GUID> nodeIds, std::vector<GUID> formerOrder,
+                                             umHeldPreviews memberPreviews)
     : umUndoRedoState(kCmGroupComponentsId), m_manager(manager), m_groupId(groupId),
-      m_nodeIds(std::move(nodeIds)), m_formerOrder(std::move(formerOrder)) {
-    if (m_manager)
-        m_memberPreviews.Take(*m_manager, m_nodeIds);
-}
+      m_nodeIds(std::move(nodeIds)), m_formerOrder(std::move(formerOrder)),
+      m_memberPreviews(std::move(memberPreviews)) {}
 
 bool umComponentGroupState::Undo(gxCadDocument*) {
     if (!m_manager || !m_manager->FindNode(m_groupId))

@@ -23,8 +23,8 @@ class umHeldPreviews {
 public:
     umHeldPreviews();
     ~umHeldPreviews();
-    umHeldPreviews(const umHeldPreviews&) = delete;
-    umHeldPreviews& operator=(const umHeldPreviews&) = delete;
+    umHeldPreviews(umHeldPreviews&&) noexcept;
+    umHeldPreviews& operator=(umHeldPreviews&&) noexcept;
 
     void Take(TolvaneModelManager& manager, const std::vector<GUID>& nodeIds);
     void PutBack(TolvaneModelManager& manager);
@@ -101,9 +101,9 @@ private:
 // previews.
 class umComponentGroupState : public umUndoRedoState {
 public:
-    // Made once the group stands, before it has a preview: takes the members' previews.
+    // Made once the group stands, before it has a preview, with the previews the members had.
     umComponentGroupState(TolvaneModelManager* manager, const GUID& groupId, std::vector<GUID> nodeIds,
-                          std::vector<GUID> formerOrder);
+                          std::vector<GUID> formerOrder, umHeldPreviews memberPreviews);
 
     bool Undo(gxCadDocument* document) override;
     bool Redo(gxCadDocument* document) override;

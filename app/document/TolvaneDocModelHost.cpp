@@ -46,6 +46,14 @@ void TolvaneDocModelHost::SetModified() {
     m_document.SetModifiedFlag(true);
 }
 
+bool TolvaneDocModelHost::IsWorkingModelPreviewShown() {
+    return m_document.IsWorkingModelPreviewShown();
+}
+
+double TolvaneDocModelHost::DefaultTolerance() {
+    return m_document.GetDefaultTolerance();
+}
+
 gxCadLayerManager* TolvaneDocModelHost::Layers() {
     return m_document.GetLayerManager();
 }

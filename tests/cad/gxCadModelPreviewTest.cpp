@@ -118,6 +118,20 @@ TEST_F(ModelPreview, MovesAndSelectionReachTheComponent) {
     EXPECT_FALSE(preview.IsInBox(window, false, nullptr));
 }
 
+TEST_F(ModelPreview, APictureRestoredByUndoTakesItsComponentBack) {
+    gxCadModelPreview preview(host, kComponent);
+    const QByteArray before = Store(preview);
+    preview.Transform(TranslationMatrix2D({5.0, -10.0}));
+    gxCadModelPreview restored;
+    Load(restored, before);
+    restored.OnRestored();
+    EXPECT_EQ(host.boxes[BoxHost::Key(kComponent)], geBox2(gePoint2(10, 20), gePoint2(50, 40)));
+    EXPECT_EQ(restored.GetBoundingBox(), geBox2(gePoint2(10, 20), gePoint2(50, 40)));
+    EXPECT_EQ(host.rebuilds, 2);
+    restored.OnRestored();
+    EXPECT_EQ(host.rebuilds, 2) << "a component in its place is left alone";
+}
+
 TEST_F(ModelPreview, WithoutItsComponentItKeepsItsPictureAndPlace) {
     gxCadModelPreview preview(host, kComponent);
     host.boxes.clear();

@@ -4,6 +4,7 @@
 #include "cad/gxCadContour.h"
 #include "model/cmActiveComponentNode.h"
 #include "model/cmGroupNode.h"
+#include "model/cmIndexedImage.h"
 #include "model/rlfDrawableRelief.h"
 #include "model/z3dColourSetterMap.h"
 #include "model/z3dTextureImage.h"
@@ -249,6 +250,39 @@ TEST(TolvaneModelManager, SelectionHighlightsOnlyTheSelectedComponentsCells) {
     EXPECT_EQ(plain, TolvaneModelManager::kDefaultModelColour);
     // (200, 200, 20) half with red 200: (200, 100, 10).
     EXPECT_EQ(manager.GetDisplayTexture()->GetTexelColour(5, 5), 0x000A64C8u);
+}
+
+TEST(cmObjectNode, ThePreviewPictureCoversWhereTheComponentShowsWithABorder) {
+    FixedGridHost host;
+    TolvaneModelManager manager(&host);
+    const GUID model = AddModel(manager, FlatModel(10.0, 10.0, 2.0f));
+    cmInstanceNode* flat = PlaceInstance(manager, model, TranslationMatrix2D({20.0, 30.0}));
+    geBox2 box;
+    std::unique_ptr<cmIndexedImage> picture = flat->RenderPreview(10000, 3, box);
+    ASSERT_NE(picture, nullptr);
+    // About 10,000 pixels inside, three more on every side.
+    EXPECT_NEAR(picture->width, 106, 1);
+    EXPECT_NEAR(picture->height, 106, 1);
+    const double cell = box.XLength() / picture->width;
+    EXPECT_NEAR(box.min.x, 20.0 - 3 * cell, 1e-6);
+    EXPECT_NEAR(box.min.y, 30.0 - 3 * cell, 1e-6);
+    EXPECT_EQ(picture->At(0, 0), 0) << "the border is transparent";
+    EXPECT_EQ(picture->At(50, 50), 100) << "a flat component takes index 100";
+    EXPECT_EQ(picture->transparentIndex, 0);
+    EXPECT_EQ(picture->palette[0].green, 255);
+    EXPECT_EQ(picture->palette[0].red + picture->palette[0].blue, 0);
+    EXPECT_EQ(picture->palette[200].red, 200) << "grey";
+
+    // A tilt spreads the heights over indices 5 to 250; row 0 is the lowest Y.
+    ASSERT_TRUE(flat->SetTilt({20.0, 30.0}, {20.0, 40.0}, 30.0));
+    flat->SetTiltEnabled(true);
+    picture = flat->RenderPreview(10000, 3, box);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_LT(picture->At(50, 4), 15);
+    EXPECT_GT(picture->At(50, picture->height - 5), 240);
+
+    flat->SetVisible(false);
+    EXPECT_EQ(flat->RenderPreview(10000, 3, box), nullptr) << "a hidden component shows nothing";
 }
 
 // The working model's 2D preview follows the edit grid at each rebuild only while its switch is on.

@@ -11,6 +11,8 @@
 #include "model/cmInstanceNode.h"
 #include "model/cmModelNode.h"
 #include "model/rlfDrawableRelief.h"
+#include "model/z3dColourSetterMap.h"
+#include "model/z3dTextureImage.h"
 #include "util/utMD5.h"
 
 namespace TolvaneCadDocComponentsTest {
@@ -229,6 +231,69 @@ TEST_F(ComponentCommands, ComponentFromPreviewTakesTheCutPlainOrAgainstTheCompos
         EXPECT_EQ(box.XLength() > 0.9 * material.XLength(), c.whole) << box.XLength();
         ASSERT_TRUE(RunCommand(kDocCmdEditUndo));
     }
+}
+
+TEST_F(ComponentCommands, EachComponentShowsAPreviewThatSelectsAndMovesIt) {
+    cmInstanceNode* box = Box(50.0, 50.0, 10, 10, 5.0f);
+    const GUID id = box->GetId();
+    auto previewsOnLayer = [&] {
+        int count = 0;
+        const gxCadObjectList& objects = std::as_const(ActiveLayer()).Objects();
+        for (gxCadObjectPosition pos = objects.GetHeadPosition(); pos;)
+            count += dynamic_cast<const gxCadModelPreview*>(objects.GetNext(pos)) != nullptr;
+        return count;
+    };
+    gxCadObject* object = document->FindComponentDrawingObject(*box);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(previewsOnLayer(), 1);
+    EXPECT_EQ(box->GetPreviewId(), object->GetId());
+    const geBox2 frame = object->GetBoundingBox();
+    EXPECT_TRUE(frame.IsInside(geBox2(gePoint2(50.0, 50.0), gePoint2(59.0, 59.0))));
+    EXPECT_TRUE(geBox2(gePoint2(49.0, 49.0), gePoint2(61.0, 61.0)).IsInside(frame));
+
+    // Selecting the picture selects the component, whose cells turn red in the composite.
+    Select(object);
+    EXPECT_TRUE(box->IsSelected());
+    const rlfDrawableRelief& composite = *Models().GetCompositeModel();
+    const auto cellAt = [&](double x, double y) {
+        return std::pair<int, int>{int((x - composite.GetOriginX()) / composite.GetCellX()),
+                                   int((y - composite.GetOriginY()) / composite.GetCellY())};
+    };
+    const auto [i, j] = cellAt(55.0, 55.0);
+    EXPECT_EQ(Models().GetDisplayTexture()->GetTexelColour(i, j), 0x000A64C8u) << "(200, 200, 20) half red";
+    document->ClearSelection();
+    EXPECT_FALSE(box->IsSelected());
+
+    // Moving the picture moves the component.
+    object->Transform(TranslationMatrix2D({100.0, 0.0}));
+    EXPECT_TRUE(IsUnsetHeight(composite.GetHeightAt(55.0, 55.0)));
+    EXPECT_NEAR(composite.GetHeightAt(155.0, 55.0), 5.0f, 1e-4);
+    EXPECT_NEAR(object->GetBoundingBox().min.x, frame.min.x + 100.0, 0.01);
+
+    // The component's deletion takes the picture; its undo brings one back.
+    ASSERT_TRUE(Models().DeleteComponent(id, true));
+    EXPECT_EQ(previewsOnLayer(), 0);
+    ASSERT_TRUE(RunCommand(kDocCmdEditUndo));
+    ASSERT_NE(Models().FindNode(id), nullptr);
+    EXPECT_EQ(previewsOnLayer(), 1);
+    EXPECT_NE(document->FindComponentDrawingObject(*Models().FindNode(id)), nullptr);
+}
+
+TEST_F(ComponentCommands, TheWorkingModelPreviewFollowsRebuildsWhileToggledOn) {
+    ASSERT_TRUE(Models().CreateWorkingModel(false, false));
+    Models().GetEditGrid()->FillHeights(1.0f);
+    const gxCadBitmap* preview = Models().GetWorkingModelPreview();
+    ASSERT_NE(preview, nullptr);
+    const auto shown = [&] { return preview->GetImage()->GetPixel(0, 0) != 0; };
+    Box(10.0, 10.0, 20, 20, 2.0f);
+    EXPECT_FALSE(shown()) << "off at start";
+    ASSERT_TRUE(RunCommand(kDocCmdToggleWorkingModelPreview));
+    CommandUpdate update;
+    update.id = kDocCmdToggleWorkingModelPreview;
+    ASSERT_TRUE(document->UpdateCommand(update.id, update));
+    EXPECT_TRUE(update.checked);
+    ASSERT_TRUE(Models().UpdateCompositeModel(false, false));
+    EXPECT_TRUE(shown());
 }
 
 TEST_F(ComponentCommands, TheIgnoredComponentIdsAreTakenAndChangeNothing) {
