@@ -201,6 +201,10 @@ public:
     // The top-level plain instance of the id; a group, a distorted instance or (asked for) a
     // tilted or faded component is baked first after message 840 is answered OK.  Else null.
     cmInstanceNode* GetEditableInstance(const GUID& id, bool askForModifiers);
+    // The one component to edit for the listed ones: one of them made editable, or several
+    // grouped and baked (after message 840) as one "Bake Component" step.  Nil when one is missing
+    // or hidden (793 with showMessages), has no preview, or the bake was refused.
+    GUID GetSingleComponentForEditing(const std::vector<GUID>& ids, bool showMessages);
     // Wraps the component (a group or distorted one baked first) in an envelope of its box,
     // placed right after it.
     cmDistortedInstanceNode* DistortComponent(const GUID& id, const cmDistortOptions& options);

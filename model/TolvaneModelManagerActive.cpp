@@ -264,6 +264,43 @@ bool TolvaneModelManager::UngroupSelectedComponents() {
     return true;
 }
 
+// ---- editing several components as one ---------------------------------------------------------
+
+GUID TolvaneModelManager::GetSingleComponentForEditing(const std::vector<GUID>& ids, bool showMessages) {
+    if (ids.empty())
+        return {};
+    for (const GUID& id : ids) {
+        const cmObjectNode* node = FindNode(id);
+        if (!node)
+            return {};
+        if (!node->IsVisible()) {
+            if (showMessages)
+                ShowMessage(kCmComponentsHiddenId, MB_USERICON);
+            return {};
+        }
+    }
+    if (ids.size() == 1) {
+        const cmInstanceNode* instance = GetEditableInstance(ids.front(), true);
+        return instance ? instance->GetId() : GUID{};
+    }
+    umUndoRedoManager* undo = UndoManager();
+    std::optional<umUndoBatch> batch;
+    if (undo)
+        batch.emplace(*undo, kCmBakeComponentId);
+    gxCadLayerManager* layers = m_host ? m_host->Layers() : nullptr;
+    for (const GUID& id : ids) {
+        cmObjectNode* node = FindNode(id);
+        if (node->IsSelected())
+            SelectNode(id, false);
+        const gxCadObject* preview = layers ? layers->FindObjectById(node->GetPreviewId()) : nullptr;
+        if (!IsComponentPreviewObject(preview))
+            return {};
+    }
+    cmGroupNode* group = GroupComponentsWithUndo(ids, kCmBakedSuffixId);
+    const cmInstanceNode* instance = group ? GetEditableInstance(group->GetId(), true) : nullptr;
+    return instance ? instance->GetId() : GUID{};
+}
+
 // ---- activation --------------------------------------------------------------------------------
 
 cmActiveComponentNode* TolvaneModelManager::GetActiveComponentNode() const {

@@ -15,6 +15,7 @@
 #include "model/rlfDrawableRelief.h"
 #include "util/utMD5.h"
 #include "util/utUiHooks.h"
+#include "util/utUuid.h"
 
 #include <gtest/gtest.h>
 
@@ -531,6 +532,40 @@ TEST_F(Components, SelectedPreviewsGroupAndUngroupTheirComponents) {
     EXPECT_EQ(Describe(layer, manager), QStringLiteral("a,b,m"));
     EXPECT_EQ(Order(), (std::vector<GUID>{a, b}));
     EXPECT_EQ(host.selection.GetCount(), 0);
+}
+
+TEST_F(Components, SeveralComponentsForEditingBecomeOneBakedInOneStep) {
+    const GUID a = Box(10, 10, 20, 20, 3.0f, kCmMerge, QStringLiteral("a"))->GetId();
+    const GUID b = Box(15, 15, 30, 30, 2.0f, kCmMerge, QStringLiteral("b"))->GetId();
+    cmInstanceNode* hidden = Box(50, 10, 60, 20, 3.0f);
+    hidden->SetVisible(false);
+    const QString before = Digest();
+    const int steps = host.undo.GetUndoCount();
+    struct Case {
+        std::vector<GUID> ids;
+        int answer;
+        std::vector<int> messages;
+        bool found;
+    };
+    for (const Case& c :
+         {Case{{}, IDOK, {}, false}, Case{{a, hidden->GetId()}, IDOK, {kCmComponentsHiddenId}, false},
+          Case{{a}, IDOK, {}, true}}) {
+        host.messages.clear();
+        const GUID id = manager.GetSingleComponentForEditing(c.ids, true);
+        EXPECT_EQ(!utUuidIsNil(&id), c.found);
+        EXPECT_EQ(host.messages, c.messages);
+    }
+    EXPECT_EQ(manager.GetSingleComponentForEditing({a}, true), a) << "a plain component is edited as it is";
+    EXPECT_EQ(host.undo.GetUndoCount(), steps);
+
+    host.messages.clear();
+    const GUID baked = manager.GetSingleComponentForEditing({b, a}, true);
+    ASSERT_FALSE(utUuidIsNil(&baked));
+    EXPECT_EQ(host.messages, std::vector<int>{kCmMustBakeId});
+    EXPECT_EQ(Order(), (std::vector<GUID>{baked, hidden->GetId()}));
+    EXPECT_EQ(host.undo.GetUndoCount(), steps + 1);
+    EXPECT_EQ(host.undo.GetUndoState(0)->GetDescriptionId(), kCmBakeComponentId);
+    ExpectUndoRedoSwaps(before);
 }
 
 } // namespace TolvaneModelManagerComponentsTest
