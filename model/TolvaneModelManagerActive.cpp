@@ -173,7 +173,7 @@ void TolvaneModelManager::PlaceActiveComponentObject(cmActiveComponentNode& acti
 
 void TolvaneModelManager::RemoveActiveComponentObject(cmActiveComponentNode& active) {
     gxCadLayerManager* layers = m_host ? m_host->Layers() : nullptr;
-    if (!layers || gxActiveComponentPreview::LiveCount() == 0)
+    if (!layers)
         return;
     gxCadLayer* recorded = layers->GetLayerWithId(active.GetLayerId());
     const gxCadObjectPosition at =
