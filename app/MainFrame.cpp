@@ -551,7 +551,7 @@ void MainFrame::ShowCursorPosition(bool show, double x, double y, double z, bool
                                 : QString::asprintf("X:%8.4f Y:%8.4f ", x, y));
 }
 
-void MainFrame::Show3dCursorPosition(bool show, double x, double y, double z, bool omitZ) {
+void MainFrame::SetStatusCoordinates(bool show, double x, double y, double z, bool omitZ) {
     if (!show) {
         m_selectionPane->setText(QStringLiteral(" "));
         return;
@@ -623,7 +623,7 @@ void MainFrame::OnWindowArrange(int id) {
         if (modifier && m_app.Get3dView(false))
             m_app.Activate3dView();
         else
-            m_app.Activate2dView();
+            m_app.ShowDrawingView();
     }
     switch (id) {
     case 57650:

@@ -81,7 +81,9 @@ public:
 
     // Status read-outs.
     void ShowCursorPosition(bool show, double x, double y, double z, bool withZ);
-    void Show3dCursorPosition(bool show, double x, double y, double z, bool omitZ);
+    // The 3D view's read-out: "X:%8.4f Y:%8.4f Z:%8.4f" (or X and Y alone with omitZ) in the
+    // coordinate pane and a blank in the pane before it; without show the coordinate pane blank.
+    void SetStatusCoordinates(bool show, double x, double y, double z, bool omitZ);
     // The selection's size in pane 2; without a document both read-outs are emptied.
     void UpdateSelectionStatus();
     QString StatusPaneText(int pane) const;

@@ -268,7 +268,7 @@ public:
     // The open document's 2D view, or null.
     gxCadViewWidget* Get2dView() const;
     // Restores the document's 2D view, makes it the active view and brings it to the top.
-    void Activate2dView();
+    void ShowDrawingView();
     // The 2D view's command targets: the application's part and the view's own map (null
     // without a view).
     CommandTarget* DrawingViewTarget() const;

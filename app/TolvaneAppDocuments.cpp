@@ -9,6 +9,7 @@
 #include "app/TolvaneAppToolbox.h"
 #include "app/document/TolvaneCadDoc.h"
 #include "app/document/job/AppJob.h"
+#include "cad/gxAppMonitor.h"
 #include "cad/gxCadLayerMonitor.h"
 #include "cad/gxCadTool.h"
 #include "cad/zeEntityGroup.h"
@@ -166,6 +167,7 @@ bool TolvaneApp::CreateNewDocument() {
         return false;
     m_documentFrame = std::move(frame);
     SetCadDoc(m_documentFrame->Document());
+    gxAppMonitor::NotifyAll(gxAppMonitor::kDocumentCreated, m_documentFrame->Document());
     return true;
 }
 
@@ -327,6 +329,7 @@ bool TolvaneApp::OpenProjectFile(const QString& path) {
         return false;
     m_documentFrame = std::move(frame);
     SetCadDoc(m_documentFrame->Document());
+    gxAppMonitor::NotifyAll(gxAppMonitor::kDocumentOpened, m_documentFrame->Document(), path);
     AddToRecentFiles(m_documentFrame->Document()->GetPathName());
     // The layout saved with the last job comes back once the job shows.
     if (kind == ioDrawingFileKind::Project && m_mainFrame)

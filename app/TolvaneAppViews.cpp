@@ -89,7 +89,7 @@ bool TolvaneApp::Create3dView() {
     if (z3dGraphicsViewWidget* view = m_3dView->View())
         QObject::connect(view, &z3dGraphicsViewWidget::cursorPositionChanged, frame,
                          [frame](bool show, double x, double y, double z, bool omitZ) {
-                             frame->Show3dCursorPosition(show, x, y, z, omitZ);
+                             frame->SetStatusCoordinates(show, x, y, z, omitZ);
                          });
     return true;
 }
@@ -117,7 +117,7 @@ gxCadViewWidget* TolvaneApp::Get2dView() const {
     return m_documentFrame ? m_documentFrame->ViewWidget() : nullptr;
 }
 
-void TolvaneApp::Activate2dView() {
+void TolvaneApp::ShowDrawingView() {
     if (!m_documentFrame)
         return;
     m_documentFrame->ShowAndActivateView();
@@ -184,7 +184,7 @@ void TolvaneApp::OnDisplay3dView(int) {
 }
 
 void TolvaneApp::OnDisplay2dView(int) {
-    Activate2dView();
+    ShowDrawingView();
 }
 
 void TolvaneApp::OnUpdateNeedsDocument(CommandUpdate& update) {
@@ -195,14 +195,14 @@ void TolvaneApp::OnUpdateDrawMaterialBlock(CommandUpdate& update) {
     const TolvaneCadDoc* document = GetTolvaneCadDoc();
     const bool offered = document && document->HasMaterialBlockDrawables() && Get3dView(false);
     update.Enable(offered);
-    update.SetCheck(offered && document->IsMaterialBlockShown());
+    update.SetCheck(offered && document->IsMaterialBlockVisible());
 }
 
 void TolvaneApp::OnDrawMaterialBlock(int) {
     TolvaneCadDoc* document = GetTolvaneCadDoc();
     if (!document || !document->HasMaterialBlockDrawables() || !Get3dView(false))
         return;
-    document->ShowMaterialBlock(!document->IsMaterialBlockShown());
+    document->ShowMaterialBlock(!document->IsMaterialBlockVisible(), true);
 }
 
 bool TolvaneApp::SimulateDocument() {
@@ -258,10 +258,10 @@ bool TolvaneApp::ShowCalculatedToolpath(bool ctrlHeld) {
 
 TolvaneApp::MaterialDisplay::MaterialDisplay() {
     TolvaneCadDoc* document = GetAppTolvaneCadDoc();
-    m_blockWasHidden = document && !document->IsMaterialBlockShown();
+    m_blockWasHidden = document && !document->IsMaterialBlockVisible();
     m_originWasHidden = !AppDefaults::Get3dViewDrawOrigin();
     if (m_blockWasHidden)
-        document->ShowMaterialBlock(true);
+        document->ShowMaterialBlock(true, true);
     if (m_originWasHidden)
         AppDefaults::Set3dViewDrawOrigin(true);
     if (m_blockWasHidden || m_originWasHidden)
@@ -274,7 +274,7 @@ void TolvaneApp::MaterialDisplay::Restore() {
     m_restored = true;
     TolvaneCadDoc* document = GetAppTolvaneCadDoc();
     if (m_blockWasHidden && document)
-        document->ShowMaterialBlock(false);
+        document->ShowMaterialBlock(false, true);
     if (m_originWasHidden)
         AppDefaults::Set3dViewDrawOrigin(false);
     RedrawApp3dView();

@@ -7,6 +7,7 @@
 #include "cad/gxCadContour.h"
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadLayerManager.h"
+#include "cad/gxCadModelPreview.h"
 #include "cad/gxCadObject.h"
 #include "cad/gxCadObjectGroup.h"
 #include "cad/gxCadObjectList.h"
@@ -38,6 +39,8 @@ void gxRegisterCadClasses() {
                                        &utParameterList::classInfo,
                                        &utParameter::classInfo,
                                        &gxCadBitmap::classInfo,
+                                       &gxCadModelPreview::classInfo,
+                                       &gxActiveComponentPreview::classInfo,
                                        &gxCadToolpathPreview::classInfo,
                                        &gxCadToolpathOutline::classInfo,
                                        &gxEnvelopeDistorter::classInfo,

@@ -100,6 +100,10 @@ public:
     // Turns closer than this to none (degrees, either way) draw the picture unturned.
     static constexpr double kMinCachedTurnDegrees = 1.0;
 
+protected:
+    gxBitmapImage* MutableImage() { return m_image.get(); }
+    void SetImported(bool imported) { m_imported = imported; }
+
 private:
     // The true palette while selected, the faded one otherwise: the image's palette is what is
     // shown, so drawing may switch it.

@@ -1,7 +1,10 @@
 #include "model/TolvaneModelManager.h"
 
+#include "cad/gxCadBitmap.h"
 #include "geometry/z3dDrawableList.h"
 #include "model/cmActiveComponentNode.h"
+#include "model/cmHeightGridPicture.h"
+#include "model/cmIndexedImage.h"
 #include "model/cmModelHost.h"
 #include "model/cmParallelWork.h"
 #include "model/rlfDrawableRelief.h"
@@ -155,6 +158,7 @@ bool TolvaneModelManager::CreateWorkingModel(bool rebuildComposite, bool showVie
         return false;
     if (m_working && m_host->DrawableList())
         m_host->DrawableList()->Remove(m_working.get());
+    m_workingPreview.reset();
     m_working.reset();
     m_editGrid.reset();
     geBox3 box;
@@ -178,7 +182,40 @@ bool TolvaneModelManager::CreateWorkingModel(bool rebuildComposite, bool showVie
     m_editGrid = MakeRelief(nx, ny, width, height);
     if (m_editGrid)
         m_editGrid->SetOrigin(m_working->GetOriginX(), m_working->GetOriginY(), m_working->GetOriginZ());
+    CreateWorkingModelPreview();
     return true;
+}
+
+gxCadBitmap* TolvaneModelManager::GetWorkingModelPreview() {
+    if (!m_workingPreview)
+        CreateWorkingModelPreview();
+    return m_workingPreview.get();
+}
+
+bool TolvaneModelManager::CreateWorkingModelPreview() {
+    m_workingPreview.reset();
+    if (!m_editGrid || !m_host)
+        return false;
+    const int nx = m_editGrid->GetNX(), ny = m_editGrid->GetNY();
+    const double inset = m_editGrid->GetAverageCellSize();
+    const double width = m_editGrid->GetWidth() - inset, height = m_editGrid->GetHeight() - inset;
+    auto preview = std::make_unique<gxCadBitmap>(
+        gxBitmapImage::Create(nx, ny), gePoint2(m_editGrid->GetOriginX(), m_editGrid->GetOriginY()), width,
+        height, m_host->DefaultTolerance(), QStringLiteral("Working Model Preview"));
+    if (!preview->GetImage() || !RenderModel(*preview, *m_editGrid))
+        return false;
+    preview->SetBrightness(gxCadBitmap::kDefaultBrightness);
+    m_workingPreview = std::move(preview);
+    return true;
+}
+
+bool TolvaneModelManager::RefreshWorkingModelPreview() {
+    if (!m_workingPreview || !m_editGrid)
+        return false;
+    const int brightness = m_workingPreview->GetBrightness();
+    const bool rendered = RenderModel(*m_workingPreview, *m_editGrid);
+    m_workingPreview->SetBrightness(brightness);
+    return rendered;
 }
 
 bool TolvaneModelManager::UpdateCompositeModel(bool showView, bool showProgress) {
@@ -204,6 +241,8 @@ bool TolvaneModelManager::UpdateCompositeModel(bool showView, bool showProgress)
     Render(m_composite.get(), m_baseTexture.get(), m_colourMap.get(), false, nullptr);
     m_composite->CheckValid();
     UpdateSelectionHighlight(false);
+    if (m_host->IsWorkingModelPreviewShown() && (m_workingPreview || CreateWorkingModelPreview()))
+        RefreshWorkingModelPreview();
     if (z3dDrawableList* list = m_host->DrawableList()) {
         if (!list->Contains(m_composite.get()))
             list->Add(m_composite.get(), true, false);
@@ -346,53 +385,6 @@ void TolvaneModelManager::SetModelingPlaneVisible(bool visible) {
         if (m_host)
             m_host->Redraw3dView();
     }
-}
-
-// ---- the active component ----------------------------------------------------------------------
-
-cmActiveComponentNode* TolvaneModelManager::GetActiveComponent() const {
-    return dynamic_cast<cmActiveComponentNode*>(FindNode(kActiveComponentId));
-}
-
-bool TolvaneModelManager::ActivateComponent(const GUID& id) {
-    if (const cmActiveComponentNode* active = GetActiveComponent()) {
-        // Activating the component being edited changes nothing.
-        const cmObjectNode* held = active->GetOriginalNode();
-        return held && held->GetId() == id;
-    }
-    cmObjectNode* node = FindNode(id);
-    if (!node || node->GetParent() != &Root())
-        return false;
-    GUID previous;
-    GetPreviousNodeId(id, previous);
-    auto made = std::make_unique<cmActiveComponentNode>(node, this);
-    std::unique_ptr<cmObjectNode> taken = Root().RemoveNode(id, false);
-    if (!taken)
-        return false;
-    made->HoldOriginalNode(std::move(taken));
-    std::unique_ptr<cmObjectNode> active = std::move(made);
-    cmObjectNode* placed = active.get();
-    InsertNodeAfter(active, previous);
-    NotifyMonitors(cmTreeNotice::ComponentActivated, placed);
-    UpdateRootBoundsAndRebuild();
-    return true;
-}
-
-bool TolvaneModelManager::DeactivateComponent() {
-    cmActiveComponentNode* active = GetActiveComponent();
-    if (!active || active->HasChanged())
-        return false;
-    std::unique_ptr<cmObjectNode> original = active->TakeOriginalNode();
-    if (!original)
-        return false;
-    GUID previous;
-    GetPreviousNodeId(kActiveComponentId, previous);
-    Root().RemoveNode(kActiveComponentId, false).reset();
-    cmObjectNode* restored = original.get();
-    InsertNodeAfter(original, previous);
-    NotifyMonitors(cmTreeNotice::ComponentDeactivated, restored);
-    UpdateRootBoundsAndRebuild();
-    return true;
 }
 
 // ---- archive -----------------------------------------------------------------------------------

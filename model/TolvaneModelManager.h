@@ -11,8 +11,8 @@
 //
 // Stored form (after the tree's, version 5): the composite model and the working model as
 // objects (rlfDrawableRelief or null), the modeling plane height (double), the texture name, the
-// model colour (0x00BBGGRR).  Textures, colour map and simulation are made again by the next
-// rebuild.
+// model colour (0x00BBGGRR).  Textures, colour map, simulation and the working model's preview
+// picture are made again when next needed.
 #include "model/cmModelTree.h"
 
 #include <QString>
@@ -22,8 +22,11 @@ class cmActiveComponentNode;
 class cmBitMask;
 class cmDistortedInstanceNode;
 class cmInstanceNode;
+class gxCadBitmap;
 class umUndoRedoManager;
 class cmModelHost;
+class gxCadLayer;
+class gxCadObject;
 class utProgressBar;
 class zdContour;
 class rlfDrawableRelief;
@@ -38,6 +41,8 @@ struct cmCreateComponentOptions {
     GUID insertAfter{};
     bool atTail = true;
     bool recordUndo = true;
+    // A preview of it on the active layer.
+    bool makePreview = true;
     // The undo of the creation first renders the component into the working model (a split's
     // parts, which came from it).
     bool renderOnUndo = false;
@@ -55,6 +60,18 @@ struct cmDistortOptions {
     GUID nodeId{};
     bool recordUndo = true;
     bool deleteSource = true;
+};
+
+// A drawing object out of the drawing, with where it stood.
+struct cmHeldDrawingObject {
+    cmHeldDrawingObject();
+    ~cmHeldDrawingObject();
+    cmHeldDrawingObject(cmHeldDrawingObject&&) noexcept;
+    cmHeldDrawingObject& operator=(cmHeldDrawingObject&&) noexcept;
+
+    std::unique_ptr<gxCadObject> object;
+    GUID layerId{};
+    GUID afterId{}; // nil: first on its layer
 };
 
 inline constexpr const char* kCompositeModelErrorText = "TolvaneModelManager::Create composite model error";
@@ -111,6 +128,10 @@ public:
     // The working model when it exists (never made here).
     rlfDrawableRelief* GetWorkingModelDrawableIfAny() const { return m_working.get(); }
     rlfDrawableRelief* GetEditGrid() const { return m_editGrid.get(); }
+    // The picture of the edit grid that the drawing shows while a component is edited ("Working
+    // Model Preview", lower left at the grid origin), made when missing; null without an edit grid.
+    gxCadBitmap* GetWorkingModelPreview();
+    gxCadBitmap* GetWorkingModelPreviewIfAny() const { return m_workingPreview.get(); }
     z3dColourSetterMap* GetColourMap() const { return m_colourMap.get(); }
     z3dTextureImage* GetDisplayTexture() const { return m_displayTexture.get(); }
     double GetModelingPlaneHeight() const { return m_modelingPlaneHeight; }
@@ -121,18 +142,23 @@ public:
     void SetModelColour(uint32_t colour) { m_modelColour = colour; }
 
     // ---- the active component ------------------------------------------------------------------
-    // Puts an active node in the place of the top-level component with that id; false when there
-    // is none or another one is active (true, changing nothing, for the one being edited).
-    bool ActivateComponent(const GUID& id);
-    // Hands the taken component back when the working grid did not change; false (still active)
-    // when it did, or when nothing is active.
-    bool DeactivateComponent();
-    // Ends the editing of a changed component: the edited grid becomes a component with the
-    // original's id and properties in its place, the original is deleted; one undo step ("Edit
-    // Component") brings the original back.  False when nothing is active or nothing changed.
-    bool CommitActiveComponent();
-    cmActiveComponentNode* GetActiveComponent() const;
-    bool HasActiveComponent() const { return GetActiveComponent() != nullptr; }
+    // Puts an active node in the place of the top-level component (a group, a distorted one and,
+    // asked for, a tilted or faded one are baked first after message 840) and its drawing object
+    // where the component's preview was.  Another active component is ended first (committed).
+    // True, changing nothing, for the component being edited.  A nil id is reported; a component
+    // that leaves the edit grid empty shows 837 and stays as it is.
+    bool ActivateComponent(const GUID& id, bool askForModifiers);
+    // Ends the editing.  Unchanged or not committed: the taken component goes back with a preview
+    // in the active object's place (false with onlyWhenModified, changing nothing).  A changed
+    // one committed: the edit grid becomes a component with the original's id and properties in
+    // its place and the original is deleted, one "Edit Component" undo step; with
+    // onlyWhenModified the new component is made active again and the answer is false.
+    bool DeactivateComponent(bool onlyWhenModified, bool commit);
+    // Ends the editing of whatever is active (true when nothing is), with the tree told.
+    bool DeactivateActiveComponent(bool commit);
+    bool GetActiveComponentId(GUID& id) const;
+    cmActiveComponentNode* GetActiveComponentNode() const;
+    bool HasActiveComponent() const { return GetActiveComponentNode() != nullptr; }
 
     // ---- making, grouping, deleting and baking components -------------------------------------
     // A component of the defined heights of the grid (at least two columns and rows of them):
@@ -151,6 +177,15 @@ public:
     bool UngroupComponent(const GUID& groupId);
     // Groups with an undo state; the group or null.
     cmGroupNode* GroupComponentsWithUndo(const std::vector<GUID>& ids, int suffixId);
+    // The components of the selected previews (other objects ignored) grouped with an undo state;
+    // the group's preview is selected.  Null unless two objects are selected and every selected
+    // preview shows a component.
+    cmGroupNode* GroupSelectedComponents(int suffixId);
+    // Every selected object must be the preview of a group: each is ungrouped with an undo state.
+    bool UngroupSelectedComponents();
+    // The components shown by the selected drawing objects, in selection order; false when a
+    // selected preview shows none.  Other objects are counted in `others`.
+    bool GetSelectedPreviewComponents(std::vector<GUID>& ids, int* others) const;
     // Keeps the top-level ids in child order; false when one was dropped.
     bool SortIdsByTreeOrder(std::vector<GUID>& ids) const;
     bool DeleteComponents(std::vector<GUID> ids, bool recordUndo);
@@ -166,14 +201,23 @@ public:
     // The top-level plain instance of the id; a group, a distorted instance or (asked for) a
     // tilted or faded component is baked first after message 840 is answered OK.  Else null.
     cmInstanceNode* GetEditableInstance(const GUID& id, bool askForModifiers);
+    // The one component to edit for the listed ones: one of them made editable, or several
+    // grouped and baked (after message 840) as one "Bake Component" step.  Nil when one is missing
+    // or hidden (793 with showMessages), has no preview, or the bake was refused.
+    GUID GetSingleComponentForEditing(const std::vector<GUID>& ids, bool showMessages);
     // Wraps the component (a group or distorted one baked first) in an envelope of its box,
     // placed right after it.
     cmDistortedInstanceNode* DistortComponent(const GUID& id, const cmDistortOptions& options);
     // Splits the top-level component along the vectors (closed ones: inside against outside; or
     // one open one: its left against its right) into " - A" and " - B"; the original is deleted.
-    // Messages 782 and 783 explain a refusal.  tolerance: the job's default tolerance (job units).
+    // It is made active for the split and put back when the split fails.  tolerance: the job's
+    // default tolerance (job units).
     bool SplitComponent(const GUID& id, const std::vector<const zdContour*>& vectors, double tolerance,
                         utProgressBar* progress);
+    // The split of the active component's edit grid; messages 782 and 783 explain a refusal,
+    // after which the component is still active and unchanged.
+    bool SplitActiveComponent(const std::vector<const zdContour*>& vectors, double tolerance,
+                              utProgressBar* progress);
     // The source's defined heights on the wanted side of the mask (set bits: inside) written into
     // the target, which has the source's cells; otherSide tells whether any lay on the other side.
     // True when any height was written.
@@ -183,19 +227,38 @@ public:
     static bool MaskLeftOfOpenContour(cmBitMask& mask, const cmMeshModel& grid, const zdContour& contour,
                                       double tolerance, utProgressBar* progress);
     int ShowMessage(int id, unsigned style);
+
+    // ---- the components' drawing objects -------------------------------------------------------
+    // A new preview of the component on the active layer, its id kept in the node; false when the
+    // job makes none.
+    bool MakeComponentPreview(cmObjectNode& node);
+    // The component's preview taken off its layer (and out of the selection); empty without one.
+    cmHeldDrawingObject TakeComponentPreview(const cmObjectNode& node);
+    // Back where it stood (on the active layer when its own is gone), its picture made again.
+    void PutBackDrawingObject(cmHeldDrawingObject& held);
     // After an undo step: the drawing redrawn, the composite rebuilt.
     void RedrawAndRebuild();
     umUndoRedoManager* UndoManager() const;
 
 private:
     friend class cmModelUpdateLock;
+    // The drawing objects of components on the host's layers.
+    gxCadLayer* ComponentLayer(const GUID& recorded);
+    void TakeOutDrawingObject(gxCadLayer& layer, gxCadObject* object);
+    void PlaceActiveComponentObject(cmActiveComponentNode& active, const cmObjectNode& instance);
+    void RemoveActiveComponentObject(cmActiveComponentNode& active);
+    void PlacePreviewAtActiveObject(cmObjectNode& node, cmActiveComponentNode& active);
     void Report(const char* id, const char* text);
     void UpdateRootBoundsAndRebuild();
+    bool CreateWorkingModelPreview();
+    // Redraws the edit grid into the preview picture when their sizes agree; the brightness stays.
+    bool RefreshWorkingModelPreview();
 
     cmModelHost* m_host = nullptr; // not owned
     std::unique_ptr<rlfDrawableRelief> m_composite;
     std::unique_ptr<rlfDrawableRelief> m_working;
     std::unique_ptr<rlfDrawableRelief> m_editGrid;
+    std::unique_ptr<gxCadBitmap> m_workingPreview;
     bool m_modelingPlaneShown = true;
     std::unique_ptr<z3dTextureImage> m_materialTexture;
     std::unique_ptr<z3dTextureImage> m_displayTexture;

@@ -97,6 +97,8 @@ cmInstanceNode* TolvaneModelManager::CreateComponent(const cmMeshModel& grid,
     UpdateRootBounds();
     instance->UpdateHeightRange();
     UpdateCompositeModel(false, true);
+    if (options.makePreview && MakeComponentPreview(*instance))
+        m_host->RedrawDrawingView(true);
     if (umUndoRedoManager* undo = options.recordUndo ? UndoManager() : nullptr)
         undo->AddState(std::make_unique<umComponentCreate>(options.descriptionId, this, *instance,
                                                            options.renderOnUndo));
@@ -140,16 +142,27 @@ cmGroupNode* TolvaneModelManager::GroupComponents(const std::vector<GUID>& ids, 
 cmGroupNode* TolvaneModelManager::GroupComponentsWithUndo(const std::vector<GUID>& ids, int suffixId) {
     std::vector<GUID> formerOrder;
     GetChildIds(formerOrder, GUID{});
-    cmGroupNode* group = GroupComponents(ids, nullptr, true, suffixId);
-    if (!group)
+    std::vector<GUID> ordered = ids;
+    SortIdsByTreeOrder(ordered);
+    // The members' previews leave before their components do.
+    umHeldPreviews previews;
+    previews.Take(*this, ordered);
+    cmGroupNode* group = GroupComponents(ordered, nullptr, true, suffixId);
+    if (!group) {
+        previews.PutBack(*this);
         return nullptr;
+    }
     std::vector<GUID> members;
     for (const cmObjectNode* child : group->GetChildren())
         members.push_back(child->GetId());
+    auto state = std::make_unique<umComponentGroupState>(this, group->GetId(), members,
+                                                         std::move(formerOrder), std::move(previews));
+    MakeComponentPreview(*group);
     if (umUndoRedoManager* undo = UndoManager())
-        undo->AddState(std::make_unique<umComponentGroupState>(this, group->GetId(), std::move(members),
-                                                               std::move(formerOrder)));
+        undo->AddState(std::move(state));
     UpdateCompositeModel(true, true);
+    if (m_host)
+        m_host->RedrawDrawingView(true);
     return group;
 }
 
@@ -188,11 +201,18 @@ bool TolvaneModelManager::UngroupComponent(const GUID& groupId) {
     GUID previous{};
     if (!GetPreviousNodeId(groupId, previous))
         utUuidCreateNil(&previous);
+    std::vector<GUID> children;
+    for (const cmObjectNode* child : group->GetChildren())
+        children.push_back(child->GetId());
     auto state = std::make_unique<umComponentUnGroupState>(this, *group, previous);
     if (!UngroupComponentById(groupId))
         return false;
+    for (const GUID& id : children)
+        MakeComponentPreview(*FindNode(id));
     if (umUndoRedoManager* undo = UndoManager())
         undo->AddState(std::move(state));
+    if (m_host)
+        m_host->RedrawDrawingView(true);
     UpdateCompositeModel(true, true);
     return true;
 }
@@ -218,6 +238,8 @@ bool TolvaneModelManager::DeleteComponents(std::vector<GUID> ids, bool recordUnd
     } else {
         for (const GUID& id : ids) {
             std::unique_ptr<cmObjectNode> node = RemoveNode(id);
+            if (node)
+                TakeComponentPreview(*node); // and deleted
             if (auto* instance = dynamic_cast<cmInstanceNode*>(node.get()))
                 instance->ReleaseReference(*this);
             else if (auto* group = dynamic_cast<cmGroupNode*>(node.get()))
@@ -389,116 +411,4 @@ bool TolvaneModelManager::MaskLeftOfOpenContour(cmBitMask& mask, const cmMeshMod
         return false;
     const cmSegmentIndex index(points);
     return cmMaskLeftOfPolyline(mask, grid, index, progress);
-}
-
-bool TolvaneModelManager::SplitComponent(const GUID& id, const std::vector<const zdContour*>& vectors,
-                                         double tolerance, utProgressBar* progress) {
-    cmObjectNode* node = FindNode(id);
-    rlfDrawableRelief* working = GetWorkingModelDrawable();
-    if (!IsTopLevel(*this, node) || !working)
-        return false;
-    const bool anyOpen =
-        std::any_of(vectors.begin(), vectors.end(), [](const zdContour* c) { return !c->IsClosed(); });
-    if (vectors.empty() || (anyOpen && vectors.size() > 1)) {
-        ShowMessage(kCmNoVectorsSelectedId, kComponentMessageStyle);
-        return false;
-    }
-    cmModelUpdateLock lock(this, true, true);
-    std::unique_ptr<cmMeshModel> source = working->Clone(false);
-    std::unique_ptr<cmMeshModel> part = working->Clone(false);
-    if (!source || !part)
-        return false;
-    source->FillHeights(kCmNoHeight);
-    node->SetMarked(true);
-    Render(source.get(), nullptr, nullptr, true, nullptr);
-    ClearMarks();
-    cmBitMask mask(source->GetNX(), source->GetNY());
-    if (anyOpen) {
-        if (!MaskLeftOfOpenContour(mask, *source, *vectors.front(), tolerance, progress))
-            return false;
-    } else {
-        std::vector<zdSampledPolygon> outlines(vectors.size());
-        for (size_t i = 0; i < vectors.size(); ++i)
-            outlines[i].Build(vectors[i], tolerance, 0.0);
-        for (int r = 0; r < source->GetNY(); ++r)
-            for (int c = 0; c < source->GetNX(); ++c) {
-                const gePoint2 p(source->GetOriginX() + c * source->GetCellX(),
-                                 source->GetOriginY() + r * source->GetCellY());
-                const auto inside =
-                    std::count_if(outlines.begin(), outlines.end(),
-                                  [&p](const zdSampledPolygon& o) { return o.IsPointInside(p); });
-                if (inside % 2 == 1)
-                    mask.Set(c, r);
-            }
-    }
-    // Both sides must hold heights before anything changes.
-    std::unique_ptr<cmMeshModel> other = part->Clone(false);
-    part->FillHeights(kCmNoHeight);
-    other->FillHeights(kCmNoHeight);
-    bool outside = false, insideToo = false;
-    if (!ExtractMaskedHeights(*part, *source, mask, true, outside) || !outside ||
-        !ExtractMaskedHeights(*other, *source, mask, false, insideToo) || !insideToo) {
-        ShowMessage(kCmNotTwoComponentsId, kComponentMessageStyle);
-        return false;
-    }
-    umUndoRedoManager* undo = UndoManager();
-    std::optional<umUndoBatch> batch;
-    if (undo)
-        batch.emplace(*undo, kCmSplitComponentId);
-    cmCreateComponentOptions create;
-    create.combineMode = node->GetCombineMode();
-    create.name = node->GetName() + QStringLiteral(" - A");
-    create.insertAfter = id;
-    create.renderOnUndo = true;
-    const QString name = node->GetName();
-    cmInstanceNode* a = CreateComponent(*part, create);
-    if (!a)
-        return false;
-    create.name = name + QStringLiteral(" - B");
-    create.insertAfter = a->GetId();
-    if (!CreateComponent(*other, create))
-        return false;
-    DeleteComponent(id, true);
-    UpdateCompositeModel(true, true);
-    return true;
-}
-
-bool TolvaneModelManager::CommitActiveComponent() {
-    cmActiveComponentNode* active = GetActiveComponent();
-    if (!active || !active->HasChanged() || !m_editGrid || !active->GetOriginalNode())
-        return false;
-    cmModelUpdateLock lock(this, true, true);
-    umUndoRedoManager* undo = UndoManager();
-    std::optional<umUndoBatch> batch;
-    if (undo)
-        batch.emplace(*undo, kCmEditComponentId);
-    // The original goes back in front of the active node and is deleted from there: undo of the
-    // deletion brings it back.
-    std::unique_ptr<cmObjectNode> original = active->TakeOriginalNode();
-    const GUID originalId = original->GetId();
-    auto properties = std::make_unique<cmGroupNode>();
-    properties->CopyFrom(*original,
-                         kCmCopyName | kCmCopyAppearance | kCmCopyTilt | kCmCopyFade | kCmCopyAttributes);
-    const int mode = active->GetTakenCombineMode();
-    InsertNodeBefore(original, kActiveComponentId);
-    DeleteComponent(originalId, true);
-    cmCreateComponentOptions create;
-    create.combineMode = mode;
-    create.name = properties->GetName();
-    create.insertAfter = kActiveComponentId;
-    create.recordUndo = false;
-    cmInstanceNode* edited = CreateComponent(*m_editGrid, create);
-    m_editGrid->FillHeights(kCmNoHeight);
-    Root().RemoveNode(kActiveComponentId, false).reset();
-    if (!edited) {
-        UpdateRootBoundsAndRebuild();
-        return false;
-    }
-    edited->CopyFrom(*properties, kCmCopyAppearance | kCmCopyTilt | kCmCopyFade | kCmCopyAttributes);
-    edited->SetId(originalId);
-    NotifyMonitors(cmTreeNotice::ComponentDeactivated, edited);
-    if (undo)
-        undo->AddState(std::make_unique<umComponentCreate>(kCmEditComponentId, this, *edited, false));
-    UpdateRootBoundsAndRebuild();
-    return true;
 }

@@ -7,18 +7,28 @@
 
 #include <memory>
 
-bool RenderHeightGrid(gxCadBitmap& bitmap, cmMeshModel& grid, const cmHeightGridPicture& picture) {
+bool RenderModel(gxCadBitmap& bitmap, cmMeshModel& grid, const cmHeightGridPicture& picture) {
     const int width = bitmap.GetImageWidth();
     const int height = bitmap.GetImageHeight();
     if (width <= 0 || height <= 0)
         return false;
     cmIndexedImage rendered(width, height);
     if (!grid.RenderToImage(&rendered, picture.firstIndex, picture.lastIndex, picture.rampColour,
-                            picture.undefinedColour))
+                            kCmUndefinedPictureColour))
         return false;
-    std::unique_ptr<gxBitmapImage> image = gxBitmapImage::Create(width, height);
+    std::unique_ptr<gxBitmapImage> image = ToDrawingPicture(rendered);
     if (!image)
         return false;
+    return bitmap.ReplaceImage(std::move(image));
+}
+
+std::unique_ptr<gxBitmapImage> ToDrawingPicture(const cmIndexedImage& rendered) {
+    if (!rendered.HasPixels())
+        return nullptr;
+    const int width = rendered.width, height = rendered.height;
+    std::unique_ptr<gxBitmapImage> image = gxBitmapImage::Create(width, height);
+    if (!image)
+        return nullptr;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
             image->SetPixel(x, height - 1 - y, rendered.At(x, y));
@@ -29,5 +39,5 @@ bool RenderHeightGrid(gxCadBitmap& bitmap, cmMeshModel& grid, const cmHeightGrid
     }
     image->SetPalette(palette);
     image->SetTransparentIndex(rendered.transparentIndex);
-    return bitmap.ReplaceImage(std::move(image));
+    return image;
 }

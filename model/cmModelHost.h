@@ -5,7 +5,12 @@
 #include "geometry/geBox3.h"
 
 #include <QString>
+#include <memory>
 
+class cmObjectNode;
+class gxCadLayerManager;
+class gxCadObject;
+class gxSelectionList;
 class umUndoRedoManager;
 class utDiagnosticSink;
 class z3dDrawableList;
@@ -34,4 +39,19 @@ public:
     virtual umUndoRedoManager* UndoManager() { return nullptr; }
     // The job changed (a component was made, deleted or edited).
     virtual void SetModified() {}
+    // The switch of the working model's 2D preview: while it is on, every rebuild redraws the
+    // edit grid into the preview picture.
+    virtual bool IsWorkingModelPreviewShown() { return false; }
+    // The job's default tolerance (job units): pictures placed on the drawing frame with it.
+    virtual double DefaultTolerance() { return 0.001; }
+
+    // ---- the components' drawing objects ------------------------------------------------------
+    // The drawing's layers, which hold them (null: the job draws none).
+    virtual gxCadLayerManager* Layers() { return nullptr; }
+    // The 2D preview of a top-level component (null when the job makes none).
+    virtual std::unique_ptr<gxCadObject> MakeComponentPreview(cmObjectNode& /*node*/) { return nullptr; }
+    // The drawing's selection, which holds previews (null: none).
+    virtual gxSelectionList* Selection() { return nullptr; }
+    // The object is about to leave its layer for good: forget it (the selection holds it).
+    virtual void ForgetDrawingObject(gxCadObject& /*object*/) {}
 };

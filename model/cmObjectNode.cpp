@@ -2,6 +2,7 @@
 
 #include "geometry/utSerializeGeometry.h"
 #include "model/cmGroupNode.h"
+#include "model/cmIndexedImage.h"
 #include "model/cmModelTree.h"
 #include "model/cmParallelWork.h"
 #include "platform/Archive.h"
@@ -564,6 +565,105 @@ void cmObjectNode::UpdateHeightRange() {
         m_lowestHeight = lowest;
         m_highestHeight = highest;
     }
+}
+
+std::unique_ptr<cmIndexedImage> cmObjectNode::RenderPreview(int pixels, int border, geBox2& box) {
+    geBox2 bounds;
+    geMatrix3 ancestors;
+    if (pixels <= 0 || border < 0 || !GetRealWorldBounds(bounds, ancestors))
+        return nullptr;
+    // Picture columns and rows of about `pixels` cells over a box of that shape.
+    const auto fit = [pixels](double w, double h, int& columns, int& rows) {
+        if (!std::isfinite(w) || !std::isfinite(h) || w < kThinnestSampledBox || h < kThinnestSampledBox)
+            return false;
+        const double f = std::sqrt(pixels / (h / w));
+        columns = int(w / (w / f) + 0.5);
+        rows = int(h / (w / f) + 0.5);
+        return columns > 0 && rows > 0;
+    };
+    int columns = 0, rows = 0;
+    if (!fit(bounds.XLength(), bounds.YLength(), columns, rows))
+        return nullptr;
+    geMatrix3 toParent = IdentityMatrix2D();
+    if (!ancestors.Inverse(toParent))
+        return nullptr;
+    const double cell = bounds.XLength() / columns;
+    MultiplyAsAdd asAdd(*this);
+    BeginEvaluation();
+    m_lowestHeight = m_highestHeight = kCmNoHeight;
+    // First pass: where the visible component gives heights, and their range.
+    float lowest = kCmNoHeight, highest = kCmNoHeight;
+    geBox2 shown;
+#pragma omp parallel for schedule(dynamic) if (cmWorthParallel(int64_t(rows) * columns))
+    for (int j = 0; j < rows; ++j) {
+        float rowLow = kCmNoHeight, rowHigh = kCmNoHeight;
+        geBox2 rowBox;
+        for (int i = 0; i < columns; ++i) {
+            const gePoint2 at(bounds.min.x + i * cell, bounds.min.y + j * cell);
+            const int index[2] = {i, j};
+            const float v = CombineHeightAt(toParent * at, kCmNoHeight, nullptr, false, false, index);
+            if (IsUnsetHeight(v) || std::isnan(v))
+                continue;
+            rowBox.Merge(at);
+            rowLow = IsUnsetHeight(rowLow) ? v : std::min(rowLow, v);
+            rowHigh = IsUnsetHeight(rowHigh) ? v : std::max(rowHigh, v);
+        }
+        if (IsUnsetHeight(rowLow))
+            continue;
+#pragma omp critical(cmObjectNodePreview)
+        {
+            shown.Merge(rowBox);
+            lowest = IsUnsetHeight(lowest) ? rowLow : std::min(lowest, rowLow);
+            highest = IsUnsetHeight(highest) ? rowHigh : std::max(highest, rowHigh);
+        }
+    }
+    int innerColumns = 0, innerRows = 0;
+    if (IsUnsetHeight(lowest) || shown.IsInvalid()) {
+        EndEvaluation();
+        return nullptr;
+    }
+    m_lowestHeight = lowest;
+    m_highestHeight = highest;
+    shown.max = gePoint2(shown.max.x + cell, shown.max.y + cell);
+    if (!fit(shown.XLength(), shown.YLength(), innerColumns, innerRows)) {
+        EndEvaluation();
+        return nullptr;
+    }
+    const double cellX = shown.XLength() / innerColumns, cellY = shown.YLength() / innerRows;
+    box = geBox2(gePoint2(shown.min.x - border * cellX, shown.min.y - border * cellY),
+                 gePoint2(shown.max.x + border * cellX, shown.max.y + border * cellY));
+    auto image = std::make_unique<cmIndexedImage>(innerColumns + 2 * border, innerRows + 2 * border);
+    int firstIndex = 5;
+    float step = (highest - lowest) / 245.0f;
+    if (!(step > 0.0f)) {
+        firstIndex = 100;
+        step = 1.0f;
+    }
+    image->palette[0] = {0, 255, 0, 0};
+    for (int i = 1; i < 256; ++i)
+        image->palette[size_t(i)] = {uint8_t(i), uint8_t(i), uint8_t(i), 255};
+    const int width = image->width, height = image->height;
+    uint8_t* out = image->pixels.data();
+    // Second pass: every pixel's centre.
+#pragma omp parallel for schedule(dynamic) if (cmWorthParallel(int64_t(width) * height))
+    for (int j = 0; j < height; ++j)
+        for (int i = 0; i < width; ++i) {
+            const gePoint2 at(box.min.x + (i + 0.5) * cellX, box.min.y + (j + 0.5) * cellY);
+            const int index[2] = {i, j};
+            const float v = CombineHeightAt(toParent * at, kCmNoHeight, nullptr, true, false, index);
+            uint8_t& pixel = out[size_t(j) * size_t(width) + size_t(i)];
+            if (IsUnsetHeight(v) || std::isnan(v))
+                pixel = 0;
+            else {
+                const float steps = (v - lowest) / step;
+                pixel =
+                    uint8_t(std::min(255, firstIndex + (steps > 0.0f ? int(std::min(steps, 256.0f)) : 0)));
+            }
+        }
+    EndEvaluation();
+    image->transparentIndex = 0;
+    image->transparentColour = kCmUndefinedPictureGreen;
+    return image;
 }
 
 // ---- archive -----------------------------------------------------------------------------------

@@ -33,6 +33,7 @@
 
 class Archive;
 class cmGroupNode;
+struct cmIndexedImage;
 class cmModelTree;
 class utParameterList;
 
@@ -40,6 +41,8 @@ inline constexpr float kCmNoHeight = utFloatGrid::kNoHeight;
 // A colour word (0x00BBGGRR) that means "no colour": the colour below stays.
 inline constexpr uint32_t kCmNoColour = 0xFEFFFFFF;
 inline constexpr uint32_t kCmDefaultNodeColour = 0x007F7F7F;
+// The colour (0x00BBGGRR) of the transparent index 0 in the pictures of components and grids.
+inline constexpr uint32_t kCmUndefinedPictureGreen = 0x0000FF00;
 // Points this close (job units) count as one, for tilt and fade.
 inline constexpr double kCmCoincidentPoints = 1e-5;
 inline constexpr double kCmMaxTiltDegrees = 80.0;
@@ -257,6 +260,12 @@ public:
     }
     // Samples about 100,000 points of the node's box (multiply counted as add).
     void UpdateHeightRange();
+    // The component's grey picture for the drawing: about `pixels` pixels over the part of its
+    // box where it gives heights (hidden parts skipped when finding it), grown by `border` pixels
+    // on every side; `box` (job units) takes the picture's extent.  Row 0 is the lowest Y; index 0
+    // (pure green) is transparent, heights climb from 5 to 250.  Null when it shows nothing.
+    // Refreshes the cached height range.
+    std::unique_ptr<cmIndexedImage> RenderPreview(int pixels, int border, geBox2& box);
 
     // For the tree's reading: the parent named by the record, set only once the tree is whole.
     void AdoptParentAfterLoad(cmGroupNode* parent) { SetParent(parent); }

@@ -57,6 +57,30 @@ GUID PreviousTopLevel(const TolvaneModelManager& manager, const GUID& id) {
 }
 } // namespace
 
+// ---- umHeldPreviews ----------------------------------------------------------------------------
+
+umHeldPreviews::umHeldPreviews() = default;
+umHeldPreviews::~umHeldPreviews() = default;
+umHeldPreviews::umHeldPreviews(umHeldPreviews&&) noexcept = default;
+umHeldPreviews& umHeldPreviews::operator=(umHeldPreviews&&) noexcept = default;
+
+void umHeldPreviews::Take(TolvaneModelManager& manager, const std::vector<GUID>& nodeIds) {
+    for (const GUID& id : nodeIds)
+        if (const cmObjectNode* node = manager.FindNode(id))
+            if (cmHeldDrawingObject held = manager.TakeComponentPreview(*node); held.object)
+                m_held.push_back(std::move(held));
+}
+
+void umHeldPreviews::PutBack(TolvaneModelManager& manager) {
+    for (auto it = m_held.rbegin(); it != m_held.rend(); ++it)
+        manager.PutBackDrawingObject(*it);
+    m_held.clear();
+}
+
+int umHeldPreviews::GetSize() const {
+    return kIdBytes * int(2 * m_held.size());
+}
+
 // ---- umComponentCreate -----------------------------------------------------------------------
 
 umComponentCreate::umComponentCreate(int32_t descriptionId, TolvaneModelManager* manager,
@@ -84,6 +108,7 @@ bool umComponentCreate::Undo(gxCadDocument*) {
         node->SetMarked(false);
     }
     m_predecessor = PreviousTopLevel(*m_manager, m_instanceId);
+    m_preview.Take(*m_manager, {m_instanceId});
     std::unique_ptr<cmObjectNode> taken = m_manager->RemoveNode(m_instanceId);
     if (!taken)
         return false;
@@ -111,6 +136,7 @@ bool umComponentCreate::Redo(gxCadDocument*) {
             return false;
         }
     }
+    m_preview.PutBack(*m_manager);
     if (m_renderOnUndo)
         ClearWorkingHeights(*m_manager);
     m_manager->UpdateRootBounds();
@@ -133,6 +159,7 @@ umComponentMover::~umComponentMover() {
 bool umComponentMover::TakeOut(TolvaneModelManager& manager) {
     if (m_nodeIds.empty() || !m_nodes.empty())
         return false;
+    m_previews.Take(manager, m_nodeIds);
     for (const GUID& id : m_nodeIds) {
         cmObjectNode* node = manager.FindNode(id);
         if (!node || node->GetParent() != &manager.Root())
@@ -165,6 +192,7 @@ bool umComponentMover::PutBack(TolvaneModelManager& manager) {
     }
     m_nodes.clear();
     m_predecessors.clear();
+    m_previews.PutBack(manager);
     manager.UpdateRootBounds();
     manager.NotifyMonitors(cmTreeNotice::TreeChanged, nullptr);
     return true;
@@ -209,15 +237,21 @@ int umComponentDelete::GetSize() const {
 // ---- umComponentGroupState -------------------------------------------------------------------
 
 umComponentGroupState::umComponentGroupState(TolvaneModelManager* manager, const GUID& groupId,
-                                             std::vector<GUID> nodeIds, std::vector<GUID> formerOrder)
+                                             std::vector<GUID> nodeIds, std::vector<GUID> formerOrder,
+                                             umHeldPreviews memberPreviews)
     : umUndoRedoState(kCmGroupComponentsId), m_manager(manager), m_groupId(groupId),
-      m_nodeIds(std::move(nodeIds)), m_formerOrder(std::move(formerOrder)) {}
+      m_nodeIds(std::move(nodeIds)), m_formerOrder(std::move(formerOrder)),
+      m_memberPreviews(std::move(memberPreviews)) {}
 
 bool umComponentGroupState::Undo(gxCadDocument*) {
-    if (!m_manager || !m_manager->UngroupComponentById(m_groupId))
+    if (!m_manager || !m_manager->FindNode(m_groupId))
+        return false;
+    m_groupPreview.Take(*m_manager, {m_groupId});
+    if (!m_manager->UngroupComponentById(m_groupId))
         return false;
     if (!m_formerOrder.empty())
         m_manager->ReorderNodes(m_formerOrder, GUID{});
+    m_memberPreviews.PutBack(*m_manager);
     m_manager->RedrawAndRebuild();
     return true;
 }
@@ -225,16 +259,19 @@ bool umComponentGroupState::Undo(gxCadDocument*) {
 bool umComponentGroupState::Redo(gxCadDocument*) {
     if (!m_manager)
         return false;
+    m_memberPreviews.Take(*m_manager, m_nodeIds);
     cmGroupNode* group = m_manager->GroupComponents(m_nodeIds, nullptr, true, kCmGroupSuffixId);
     if (!group)
         return false;
     group->SetId(m_groupId);
+    m_groupPreview.PutBack(*m_manager);
     m_manager->RedrawAndRebuild();
     return true;
 }
 
 int umComponentGroupState::GetSize() const {
-    return kBaseSize + kIdBytes * int(1 + m_nodeIds.size() + m_formerOrder.size());
+    return kBaseSize + kIdBytes * int(1 + m_nodeIds.size() + m_formerOrder.size()) +
+           m_memberPreviews.GetSize() + m_groupPreview.GetSize();
 }
 
 // ---- umComponentUnGroupState -----------------------------------------------------------------
@@ -248,6 +285,8 @@ umComponentUnGroupState::umComponentUnGroupState(TolvaneModelManager* manager, c
     m_saved->ResetTransform();
     for (const cmObjectNode* child : group.GetChildren())
         m_childIds.push_back(child->GetId());
+    if (m_manager)
+        m_groupPreview.Take(*m_manager, {m_groupId});
 }
 
 umComponentUnGroupState::~umComponentUnGroupState() = default;
@@ -255,25 +294,32 @@ umComponentUnGroupState::~umComponentUnGroupState() = default;
 bool umComponentUnGroupState::Undo(gxCadDocument*) {
     if (!m_manager || m_childIds.size() < 2)
         return false;
+    m_childPreviews.Take(*m_manager, m_childIds);
     cmGroupNode* group = m_manager->GroupComponents(m_childIds, &m_predecessor, false, kCmGroupSuffixId);
     if (!group)
         return false;
     group->SetId(m_groupId);
     group->CopyFrom(*m_saved, 0x1FF & ~unsigned(kCmCopyId));
+    m_groupPreview.PutBack(*m_manager);
     m_manager->UpdateRootBounds();
     m_manager->RedrawAndRebuild();
     return true;
 }
 
 bool umComponentUnGroupState::Redo(gxCadDocument*) {
-    if (!m_manager || !m_manager->UngroupComponentById(m_groupId))
+    if (!m_manager || !m_manager->FindNode(m_groupId))
         return false;
+    m_groupPreview.Take(*m_manager, {m_groupId});
+    if (!m_manager->UngroupComponentById(m_groupId))
+        return false;
+    m_childPreviews.PutBack(*m_manager);
     m_manager->RedrawAndRebuild();
     return true;
 }
 
 int umComponentUnGroupState::GetSize() const {
-    return kBaseSize + kIdBytes * int(2 + m_childIds.size()) + int(m_saved->GetMemorySize());
+    return kBaseSize + kIdBytes * int(2 + m_childIds.size()) + int(m_saved->GetMemorySize()) +
+           m_groupPreview.GetSize() + m_childPreviews.GetSize();
 }
 
 // ---- umEnvelopeDistortComponent --------------------------------------------------------------

@@ -11,10 +11,28 @@
 #include <vector>
 
 class TolvaneModelManager;
+struct cmHeldDrawingObject;
 class gxComponentEnvelopeDistorter;
 class zdContour;
 class cmObjectNode;
 class cmGroupNode;
+
+// The previews of components while their components are out of the tree (or stand for others):
+// the objects themselves with their places, put back last first so each finds its neighbour.
+class umHeldPreviews {
+public:
+    umHeldPreviews();
+    ~umHeldPreviews();
+    umHeldPreviews(umHeldPreviews&&) noexcept;
+    umHeldPreviews& operator=(umHeldPreviews&&) noexcept;
+
+    void Take(TolvaneModelManager& manager, const std::vector<GUID>& nodeIds);
+    void PutBack(TolvaneModelManager& manager);
+    int GetSize() const;
+
+private:
+    std::vector<cmHeldDrawingObject> m_held;
+};
 
 // A component made (created, baked, split off or edited).  Undo takes it out with its model when
 // no other component uses that model; redo puts both back after the component that preceded it.
@@ -38,6 +56,7 @@ private:
     bool m_renderOnUndo;
     std::unique_ptr<cmObjectNode> m_instance; // held while undone
     std::unique_ptr<cmObjectNode> m_model;    // held while undone, when nothing else used it
+    umHeldPreviews m_preview;
 };
 
 // Top-level components leaving the tree and coming back to their places.
@@ -59,6 +78,7 @@ private:
     std::vector<GUID> m_predecessors;
     std::vector<std::unique_ptr<cmObjectNode>> m_nodes;
     std::vector<std::unique_ptr<cmObjectNode>> m_models;
+    umHeldPreviews m_previews;
 };
 
 // Deleting components: the constructor takes them out.
@@ -77,11 +97,13 @@ private:
     bool m_takenOut = false;
 };
 
-// Grouping components: undo ungroups and restores the former top-level order.
+// Grouping components: undo ungroups and restores the former top-level order and the members'
+// previews.
 class umComponentGroupState : public umUndoRedoState {
 public:
+    // Made once the group stands, before it has a preview, with the previews the members had.
     umComponentGroupState(TolvaneModelManager* manager, const GUID& groupId, std::vector<GUID> nodeIds,
-                          std::vector<GUID> formerOrder);
+                          std::vector<GUID> formerOrder, umHeldPreviews memberPreviews);
 
     bool Undo(gxCadDocument* document) override;
     bool Redo(gxCadDocument* document) override;
@@ -92,12 +114,14 @@ private:
     GUID m_groupId{};
     std::vector<GUID> m_nodeIds;
     std::vector<GUID> m_formerOrder;
+    umHeldPreviews m_memberPreviews; // while grouped
+    umHeldPreviews m_groupPreview;   // while ungrouped
 };
 
 // Ungrouping a group: undo makes it again, with its properties, after the same predecessor.
 class umComponentUnGroupState : public umUndoRedoState {
 public:
-    // Made before the tree changes.
+    // Made before the tree changes: takes the group's preview.
     umComponentUnGroupState(TolvaneModelManager* manager, const cmGroupNode& group, const GUID& predecessor);
     ~umComponentUnGroupState() override;
 
@@ -111,6 +135,8 @@ private:
     GUID m_predecessor{};
     std::vector<GUID> m_childIds;
     std::unique_ptr<cmGroupNode> m_saved; // the group's properties, transform reset
+    umHeldPreviews m_groupPreview;        // while ungrouped
+    umHeldPreviews m_childPreviews;       // while grouped
 };
 
 // A component wrapped in an envelope: undo removes the distorted node, redo wraps again with the

@@ -5,11 +5,13 @@
 #include "app/document/NewDocumentRequest.h"
 #include "app/document/SimulationDisplaySettings.h"
 #include "app/document/TolvaneCadDocHost.h"
+#include "app/document/TolvaneComponentPreviews.h"
 #include "app/document/TolvaneDocModelHost.h"
 #include "app/document/TolvaneDocStrings.h"
 #include "app/document/TolvaneSimulation.h"
 #include "app/document/TolvaneSimulationPlayer.h"
 #include "app/document/gxdDrawDocEventCB.h"
+#include "cad/gxAppMonitor.h"
 #include "cad/gxBitmapSelectTool.h"
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadObject.h"
@@ -116,6 +118,8 @@ TolvaneCadDoc::TolvaneCadDoc(TolvaneCadDocHost* host)
     z3dDrawableList::GetGlobal().Add(m_wrappedBlockDrawable.get(), false, false);
     m_modelHost = std::make_unique<TolvaneDocModelHost>(*this);
     m_models = std::make_unique<TolvaneModelManager>(m_modelHost.get());
+    m_componentPreviews = std::make_unique<TolvaneComponentPreviews>(*this);
+    m_componentPreviews->Follow(*m_models);
     m_host->UpdateSelectionStatus();
     // The job's toolpath changes redraw this document's views.
     GetAppToolpathManager().SetRedrawHooks({[this] { Redraw3dView(); }, [this] { RedrawDrawingView(true); }});
@@ -166,6 +170,7 @@ void TolvaneCadDoc::RegisterTools() {
 }
 
 TolvaneCadDoc::~TolvaneCadDoc() {
+    gxAppMonitor::NotifyAll(gxAppMonitor::kDocumentClosing, this);
     m_destroying = true;
     GetAppToolpathManager().SetRedrawHooks({});
     GetAppToolpathManager().SetModifiedHandler({});
@@ -179,12 +184,14 @@ TolvaneCadDoc::~TolvaneCadDoc() {
     m_guides.reset();
     m_snapGrid.reset();
     ResetSimulation();
+    m_componentPreviews.reset();
     m_models.reset();
     m_blockDrawable.reset();
     m_wrappedBlockDrawable.reset();
     if (GetAppCadDocument() == this)
         SetAppCadDocument(nullptr);
     m_host->OnDocumentDestroyed();
+    gxAppMonitor::NotifyAll(gxAppMonitor::kDocumentClosed, nullptr);
 }
 
 // ---- Lifecycle ----------------------------------------------------------------------------------
@@ -520,15 +527,15 @@ TolvaneSimulationPlayer* TolvaneCadDoc::PlaySimulation() {
     return m_simulationPlayer.get();
 }
 
-void TolvaneCadDoc::ShowMaterialBlock(bool show) {
+void TolvaneCadDoc::ShowMaterialBlock(bool show, bool redraw) {
     if (!m_blockDrawable || !m_wrappedBlockDrawable)
         return;
     const bool wrapped = GetRotaryWrapping().IsOn();
-    m_blockDrawable->SetVisible(show && !wrapped, true);
-    m_wrappedBlockDrawable->SetVisible(show && wrapped, true);
+    m_blockDrawable->SetVisible(show && !wrapped, redraw);
+    m_wrappedBlockDrawable->SetVisible(show && wrapped, redraw);
 }
 
-bool TolvaneCadDoc::IsMaterialBlockShown() const {
+bool TolvaneCadDoc::IsMaterialBlockVisible() const {
     return (m_blockDrawable && m_blockDrawable->IsVisibleFlagSet()) ||
            (m_wrappedBlockDrawable && m_wrappedBlockDrawable->IsVisibleFlagSet());
 }
@@ -542,7 +549,7 @@ void TolvaneCadDoc::UpdateWrappedDisplay() {
         if (wrapping.IsOn() && GetWrapParameters(parameters))
             SetRotaryWrapping(wrapping.mode, GetAppMaterialBlock(), parameters.diameter);
         m_wrappedBlockDrawable->InvalidateBounds();
-        ShowMaterialBlock(IsMaterialBlockShown());
+        ShowMaterialBlock(IsMaterialBlockVisible(), true);
     }
     GetAppToolpathManager().InvalidateAllBounds();
 }
@@ -622,11 +629,11 @@ bool TolvaneCadDoc::GetWrapParameters(TolvaneWrapParameters& parameters) {
     return true;
 }
 
-bool TolvaneCadDoc::IsOriginDrawnIn3dView() const {
+bool TolvaneCadDoc::Is3dViewOriginShown() const {
     return AppDefaults::Get3dViewDrawOrigin();
 }
 
-void TolvaneCadDoc::SetOriginDrawnIn3dView(bool on, bool redraw) {
+void TolvaneCadDoc::Show3dViewOrigin(bool on, bool redraw) {
     if (on == AppDefaults::Get3dViewDrawOrigin())
         return;
     AppDefaults::Set3dViewDrawOrigin(on);
@@ -676,6 +683,10 @@ void TolvaneCadDoc::OnToggleModelingPlane(int) {
 
 void TolvaneCadDoc::OnUpdateToggleModelingPlane(CommandUpdate& update) {
     update.SetCheck(m_models->IsModelingPlaneVisible());
+}
+
+gxCadObject* TolvaneCadDoc::FindComponentDrawingObject(const cmObjectNode& node) const {
+    return m_componentPreviews->FindDrawingObject(node);
 }
 
 void TolvaneCadDoc::OnToggleWorkingModelPreview(int) {

@@ -36,6 +36,8 @@
 class Archive;
 class TolvaneCadDocHost;
 class TolvaneDocModelHost;
+class TolvaneComponentPreviews;
+class cmObjectNode;
 class TolvaneModelManager;
 class TolvaneSimulation;
 class TolvaneSimulationPlayer;
@@ -394,10 +396,10 @@ public:
     // The simulation afresh over the material block, nothing cut yet; false (with the message)
     // when no material can be made.
     bool MakeUncutSimulation();
-    // Shows or hides the material block in the 3D view (with a redraw): the flat box, or the
-    // cylinder while rotary wrapping is on.
-    void ShowMaterialBlock(bool show);
-    bool IsMaterialBlockShown() const;
+    // Shows or hides the material block in the 3D view: the flat box, or the cylinder while
+    // rotary wrapping is on.
+    void ShowMaterialBlock(bool show, bool redraw);
+    bool IsMaterialBlockVisible() const;
     // Whether both the flat and the wrapped material-block drawables exist.
     bool HasMaterialBlockDrawables() const { return m_blockDrawable && m_wrappedBlockDrawable; }
     // After the rotary wrapping changed: the flat box and the cylinder swap places, the wrapping
@@ -414,8 +416,8 @@ public:
     // width when not given); false when the job is not wrapped.
     bool GetWrapParameters(TolvaneWrapParameters& parameters);
     // The 3D view's origin axes ("3dViewDrawOrigin"); setting lets the 3D view redraw when asked.
-    bool IsOriginDrawnIn3dView() const;
-    void SetOriginDrawnIn3dView(bool on, bool redraw);
+    bool Is3dViewOriginShown() const;
+    void Show3dViewOrigin(bool on, bool redraw);
     // Asks the 3D view to redraw, when there is one.
     void Redraw3dView();
     // ---- 3D components ----
@@ -429,6 +431,8 @@ public:
     void OnToggleWorkingModelPreview(int id);
     void OnUpdateToggleWorkingModelPreview(CommandUpdate& update);
     bool IsWorkingModelPreviewShown() const { return m_workingModelPreviewShown; }
+    // The drawing object that shows the component (its preview), or null.
+    gxCadObject* FindComponentDrawingObject(const cmObjectNode& node) const;
     void OnBakeComponents(int id);
     void OnSplitComponent(int id);
     // Ctrl: the cut less the composite; Shift: the cut only where components are.
@@ -789,6 +793,8 @@ private:
     // The components: the manager reaches the document through its host.
     std::unique_ptr<TolvaneDocModelHost> m_modelHost;
     std::unique_ptr<TolvaneModelManager> m_models;
+    // Keeps the drawing's component previews in step with m_models.
+    std::unique_ptr<TolvaneComponentPreviews> m_componentPreviews;
     bool m_workingModelPreviewShown = false;
     // Takes a manager read from a file (null: an empty one) and checks its references.
     void AdoptModelManager(std::unique_ptr<TolvaneModelManager> models);

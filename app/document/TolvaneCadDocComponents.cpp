@@ -2,6 +2,7 @@
 // vectors, the composite's volume, and the menu ids it takes without doing anything.
 #include "app/document/TolvaneCadDoc.h"
 #include "app/document/TolvaneSimulation.h"
+#include "cad/gxCadObject.h"
 #include "cad/umUndoRedoManager.h"
 #include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
@@ -45,10 +46,25 @@ void TolvaneCadDoc::OnBakeComponents(int) {
 }
 
 void TolvaneCadDoc::OnSplitComponent(int) {
-    // One component (chosen in the tree) and one vector (the drawing's selection).
-    const std::vector<GUID> ids = SelectedComponents(*m_models);
-    std::unique_ptr<zdContourGroup> contours =
-        ids.size() == 1 && m_selection.GetCount() == 1 ? GetSelectionContours(nullptr, false) : nullptr;
+    // A component's preview and one vector selected; or one component chosen in the tree and one
+    // vector.
+    std::vector<GUID> ids;
+    int others = 0;
+    std::unique_ptr<zdContourGroup> contours;
+    if (m_selection.GetCount() == 2 && m_models->GetSelectedPreviewComponents(ids, &others) &&
+        ids.size() == 1 && others == 1) {
+        for (gxCadObject* object : m_selection.Objects())
+            if (!object->IsComponentPreview()) {
+                contours = std::make_unique<zdContourGroup>();
+                bool complete = true;
+                object->AddContourCopy(*contours, GetDefaultTolerance() * kDocGroupedOpenToleranceFactor,
+                                       &complete);
+            }
+    } else {
+        ids = SelectedComponents(*m_models);
+        if (ids.size() == 1 && m_selection.GetCount() == 1)
+            contours = GetSelectionContours(nullptr, false);
+    }
     if (!contours || contours->IsEmpty()) {
         utMessageBox(cmComponentText(kCmInvalidSplitSelectionId), MB_OK);
         return;
@@ -56,9 +72,14 @@ void TolvaneCadDoc::OnSplitComponent(int) {
     std::vector<const zdContour*> vectors;
     for (const zdContour* contour : contours->Contours())
         vectors.push_back(contour);
+    // The component is made active for the split; a failed split puts it back, and Undo takes
+    // back a bake that made it editable.
+    const int steps = m_undo.GetUndoCount();
     if (m_models->SplitComponent(ids.front(), vectors, GetDefaultTolerance() * kDocGroupedOpenToleranceFactor,
                                  nullptr))
         ClearSelection();
+    else if (m_undo.GetUndoCount() > steps)
+        OnEditUndo(kDocCmdEditUndo);
 }
 
 void TolvaneCadDoc::OnComponentFromPreview(int) {

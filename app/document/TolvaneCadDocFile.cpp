@@ -3,9 +3,11 @@
 #include "app/document/ProjectFile.h"
 #include "app/document/TolvaneCadDoc.h"
 #include "app/document/TolvaneCadDocHost.h"
+#include "app/document/TolvaneComponentPreviews.h"
 #include "app/document/TolvaneDocModelHost.h"
 #include "app/document/TolvaneDocStrings.h"
 #include "app/document/job/AppJob.h"
+#include "cad/gxAppMonitor.h"
 
 #include "cad/gxGuideLineManager.h"
 #include "cad/gxSnapGrid.h"
@@ -56,8 +58,11 @@ ProjectJob TolvaneCadDoc::ProjectJobView() {
 }
 
 void TolvaneCadDoc::AdoptModelManager(std::unique_ptr<TolvaneModelManager> models) {
+    // The read drawing brings its own previews: the old tree's end must not touch them.
+    m_componentPreviews->Detach();
     m_models = models ? std::move(models) : std::make_unique<TolvaneModelManager>();
     m_models->SetHost(m_modelHost.get());
+    m_componentPreviews->Follow(*m_models);
     // A file may name wrong parents or counts; the tree mends what it can.
     m_models->VerifyReferenceCounts();
     m_models->UpdateRootBounds();
@@ -76,10 +81,12 @@ bool TolvaneCadDoc::WriteNativeFile(const QString& path) {
     ProjectWriteOptions options;
     options.cancelRequested = [] { return utBackgroundWork::CancelRequested(); };
     ProjectFileOutcome outcome;
+    gxAppMonitor::NotifyAll(gxAppMonitor::kDocumentSaving, this, path);
     utBackgroundWork::Run(QString::fromLatin1(uiFileLoadSaveProgress::kTitle),
                           [&] { outcome = ProjectFile::Write(path, job, options); });
     if (!outcome.ok)
         return false;
+    gxAppMonitor::NotifyAll(gxAppMonitor::kDocumentSaved, this, path);
     SetPathName(QFileInfo(path).absoluteFilePath());
     SetDocumentName();
     SetModifiedFlag(false);

@@ -23,6 +23,8 @@
 #include "geometry/zdContourGroupUnioner.h"
 #include "geometry/zdSpan.h"
 #include "geometry/zdSpanEndIndex.h"
+#include "model/TolvaneModelManager.h"
+#include "model/cmComponentMessages.h"
 #include "text/txtBlock.h"
 #include "util/utAppServices.h"
 #include "util/utMessageBox.h"
@@ -157,6 +159,18 @@ bool TolvaneCadDoc::CloseSelectedVector(int how) {
 }
 
 bool TolvaneCadDoc::GroupSelection() {
+    // Mostly component previews: the components are grouped, the other objects ignored.
+    std::vector<GUID> components;
+    int others = 0;
+    const bool bound = m_models->GetSelectedPreviewComponents(components, &others);
+    const int n = int(components.size());
+    if (bound && n >= 2 && n >= others) {
+        if (others > 0 && others < n)
+            utMessageBox(TolvaneDocString(kDocNonComponentsNotGroupedId), MB_OK);
+        return m_models->GroupSelectedComponents(kCmGroupSuffixId) != nullptr;
+    }
+    if (n == 1 && others == 0)
+        return false;
     const auto dropKind = [&](auto isKind, unsigned messageId) {
         std::vector<gxCadObject*> dropped;
         for (gxCadObject* object : m_selection.Objects())
@@ -224,6 +238,10 @@ bool TolvaneCadDoc::UngroupSelection(bool all, bool toOriginalLayers) {
     gxCadLayer* active = m_layers.GetActiveLayer();
     if (!active || m_selection.IsEmpty())
         return false;
+    std::vector<GUID> components;
+    int others = 0;
+    if (m_models->GetSelectedPreviewComponents(components, &others) && !components.empty() && others == 0)
+        return m_models->UngroupSelectedComponents();
     std::vector<gxCadObjectGroup*> groups;
     for (gxCadObject* object : m_selection.Objects())
         if (auto* group = dynamic_cast<gxCadObjectGroup*>(object))

@@ -4,7 +4,10 @@
 #include "app/document/TolvaneCadDoc.h"
 #include "app/document/TolvaneJobModelGrid.h"
 #include "app/document/job/AppJob.h"
+#include "cad/gxCadModelPreview.h"
+#include "cad/gxSelectionList.h"
 #include "geometry/z3dDrawableList.h"
+#include "model/cmObjectNode.h"
 #include "util/utDiagnostics.h"
 
 bool TolvaneDocModelHost::GetJobModelGrid(geBox3& box, int& nx, int& ny) {
@@ -41,4 +44,33 @@ umUndoRedoManager* TolvaneDocModelHost::UndoManager() {
 
 void TolvaneDocModelHost::SetModified() {
     m_document.SetModifiedFlag(true);
+}
+
+bool TolvaneDocModelHost::IsWorkingModelPreviewShown() {
+    return m_document.IsWorkingModelPreviewShown();
+}
+
+double TolvaneDocModelHost::DefaultTolerance() {
+    return m_document.GetDefaultTolerance();
+}
+
+gxCadLayerManager* TolvaneDocModelHost::Layers() {
+    return m_document.GetLayerManager();
+}
+
+gxSelectionList* TolvaneDocModelHost::Selection() {
+    return m_document.GetSelectionList();
+}
+
+void TolvaneDocModelHost::ForgetDrawingObject(gxCadObject& object) {
+    m_document.GetSelectionList()->Remove(&object, false);
+}
+
+std::unique_ptr<gxCadObject> TolvaneDocModelHost::MakeComponentPreview(cmObjectNode& node) {
+    // Without the job's component host (pictures) the preview still stands for its component.
+    gxComponentHost* components = gxComponentHost::Current();
+    auto preview = components ? std::make_unique<gxCadModelPreview>(*components, node.GetId())
+                              : std::make_unique<gxCadModelPreview>();
+    preview->SetComponentId(node.GetId());
+    return preview;
 }

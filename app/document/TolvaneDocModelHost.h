@@ -17,6 +17,12 @@ public:
     bool ShowTimingInfo() override;
     umUndoRedoManager* UndoManager() override;
     void SetModified() override;
+    bool IsWorkingModelPreviewShown() override;
+    double DefaultTolerance() override;
+    gxCadLayerManager* Layers() override;
+    gxSelectionList* Selection() override;
+    void ForgetDrawingObject(gxCadObject& object) override;
+    std::unique_ptr<gxCadObject> MakeComponentPreview(cmObjectNode& node) override;
 
 private:
     TolvaneCadDoc& m_document;

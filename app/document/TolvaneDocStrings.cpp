@@ -105,6 +105,9 @@ QString BuiltInText(unsigned id) {
     case kDocComponentPreviewsNotGroupedId:
         return Heading("Only objects of the same type can be grouped...") +
                QStringLiteral("Ignoring component previews in selection");
+    case kDocNonComponentsNotGroupedId:
+        return Heading("Only objects of the same type can be grouped...") +
+               QStringLiteral("Ignoring non-components in selection");
     case kDocToolpathPreviewsNotGroupedId:
         return Heading("Toolpath previews cannot be grouped...") +
                QStringLiteral("Removed them from selection");

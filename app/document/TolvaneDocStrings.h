@@ -33,6 +33,7 @@ inline constexpr unsigned kDocEmptyResultId = 110;             // "Result of ope
 inline constexpr unsigned kDocConvertTextFirstId = 383;        // Yes, No
 inline constexpr unsigned kDocBitmapsNotGroupedId = 426;
 inline constexpr unsigned kDocComponentPreviewsNotGroupedId = 540;
+inline constexpr unsigned kDocNonComponentsNotGroupedId = 859;
 inline constexpr unsigned kDocToolpathPreviewsNotGroupedId = 568;
 inline constexpr unsigned kDocModellingActiveId = 857; // no save while a component is edited
 // Undo descriptions of the editing commands.

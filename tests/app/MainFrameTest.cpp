@@ -96,15 +96,15 @@ TEST(MainFrameStatus, CursorReadOutsUseTheirFormats) {
         {"2D with Z", [&] { frame.ShowCursorPosition(true, 1.0, 2.0, -0.5, true); },
          "X:  1.0000 Y:  2.0000 Z: -0.5000 ", " "},
         {"2D off", [&] { frame.ShowCursorPosition(false, 1.0, 2.0, 3.0, true); }, " ", " "},
-        {"3D", [&] { frame.Show3dCursorPosition(true, 100.0, 20.0, 5.0, false); }, " ",
+        {"3D", [&] { frame.SetStatusCoordinates(true, 100.0, 20.0, 5.0, false); }, " ",
          "X:100.0000 Y: 20.0000 Z:  5.0000"},
-        {"3D without Z", [&] { frame.Show3dCursorPosition(true, 1.0, 2.0, 5.0, true); }, " ",
+        {"3D without Z", [&] { frame.SetStatusCoordinates(true, 1.0, 2.0, 5.0, true); }, " ",
          "X:  1.0000 Y:  2.0000 "},
         {"no document", [&] { frame.UpdateSelectionStatus(); }, "", ""},
     };
     for (const Case& c : cases) {
         frame.ShowCursorPosition(false, 0, 0, 0, false);
-        frame.Show3dCursorPosition(false, 0, 0, 0, false);
+        frame.SetStatusCoordinates(false, 0, 0, 0, false);
         c.show();
         EXPECT_EQ(frame.StatusPaneText(1), QString::fromLatin1(c.pane1)) << c.name;
         EXPECT_EQ(frame.StatusPaneText(2), QString::fromLatin1(c.pane2)) << c.name;

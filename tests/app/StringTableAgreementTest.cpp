@@ -88,7 +88,7 @@ TEST_F(StringTableAgreement, LayerAndSheetNames) {
 }
 
 TEST_F(StringTableAgreement, DocumentMessages) {
-    EXPECT_EQ(CheckIdKeyed("document", [](unsigned id) { return TolvaneDocString(id); }), 30);
+    EXPECT_EQ(CheckIdKeyed("document", [](unsigned id) { return TolvaneDocString(id); }), 31);
 }
 
 TEST_F(StringTableAgreement, OptionsDialogTexts) {

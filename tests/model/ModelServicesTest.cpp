@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -45,12 +46,12 @@ void PrintTo(const Row& row, std::ostream* os) {
 
 const std::vector<Row>& Rows() {
     static const std::vector<Row> rows = {
-        {"RenderHeightGridDrawsTheGridTopRowFirstAndKeepsTheFrame",
+        {"RenderModelDrawsTheGridTopRowFirstAndKeepsTheFrame",
          [] {
              std::unique_ptr<gxCadBitmap> bitmap = Bitmap(3, 2);
              const geBox2 before = bitmap->GetBoundingBox();
              cmMeshModel grid = Grid({"012", "4.0"});
-             ASSERT_TRUE(RenderHeightGrid(*bitmap, grid, {.firstIndex = 5, .lastIndex = 9}));
+             ASSERT_TRUE(RenderModel(*bitmap, grid, {.firstIndex = 5, .lastIndex = 9}));
              const gxBitmapImage& image = *bitmap->GetImage();
              // The grid's upper row is the picture's top row.
              EXPECT_EQ(image.GetPixel(0, 0), 9);
@@ -63,13 +64,17 @@ const std::vector<Row>& Rows() {
              EXPECT_EQ(bitmap->GetSavedPalette()[255].red, 255) << "the ramp to yellow";
              EXPECT_EQ(bitmap->GetSavedPalette()[255].green, 255);
              EXPECT_EQ(bitmap->GetSavedPalette()[255].blue, 0);
+             const gxRgbQuad undefined = bitmap->GetSavedPalette()[0];
+             EXPECT_EQ((std::array<int, 3>{undefined.red, undefined.green, undefined.blue}),
+                       (std::array<int, 3>{0, 255, 0}))
+                 << "undefined cells are pure green";
              EXPECT_EQ(bitmap->GetBoundingBox(), before) << "the frame stays";
          }},
-        {"RenderHeightGridRefusesAnotherSize",
+        {"RenderModelRefusesAnotherSize",
          [] {
              std::unique_ptr<gxCadBitmap> bitmap = Bitmap(4, 2);
              cmMeshModel grid = Grid({"012", "401"});
-             EXPECT_FALSE(RenderHeightGrid(*bitmap, grid));
+             EXPECT_FALSE(RenderModel(*bitmap, grid));
              EXPECT_EQ(bitmap->GetImage()->GetPixel(0, 0), 0) << "the picture unchanged";
              EXPECT_EQ(bitmap->GetImageWidth(), 4);
          }},

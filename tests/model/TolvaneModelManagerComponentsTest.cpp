@@ -1,7 +1,13 @@
 #include "cmComponentFixtures.h"
 
+#include "cad/gxCadLayer.h"
+#include "cad/gxCadLayerManager.h"
+#include "cad/gxCadMarker.h"
+#include "cad/gxCadModelPreview.h"
+#include "cad/gxSelectionList.h"
 #include "cad/umUndoRedoManager.h"
 #include "geometry/zdContour.h"
+#include "model/cmActiveComponentNode.h"
 #include "model/cmBitMask.h"
 #include "model/cmComponentMessages.h"
 #include "model/cmDistortedInstanceNode.h"
@@ -9,8 +15,11 @@
 #include "model/rlfDrawableRelief.h"
 #include "util/utMD5.h"
 #include "util/utUiHooks.h"
+#include "util/utUuid.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace TolvaneModelManagerComponentsTest {
 
@@ -37,7 +46,18 @@ public:
     private:
         UndoHost& m_host;
     };
+    // Previews without pictures, on the drawing's layers.
+    gxCadLayerManager* Layers() override { return &layers; }
+    gxSelectionList* Selection() override { return &selection; }
+    std::unique_ptr<gxCadObject> MakeComponentPreview(cmObjectNode& node) override {
+        auto preview = std::make_unique<gxCadModelPreview>();
+        preview->SetComponentId(node.GetId());
+        return preview;
+    }
+
     umUndoRedoManager undo;
+    gxCadLayerManager layers;
+    gxSelectionList selection;
     AnsweringSink questions{*this};
     std::vector<int> messages;
     int answer = IDOK;
@@ -87,6 +107,24 @@ protected:
     UndoHost host;
     TolvaneModelManager manager;
 };
+
+// The layer's objects in order: a marker by its text, a preview by its component's name, the
+// edited component's stand-in as "active".
+QString Describe(const gxCadLayer& layer, const TolvaneModelManager& manager) {
+    QStringList out;
+    for (gxCadObjectPosition pos = layer.GetHeadPosition(); pos;) {
+        const gxCadObject* object = layer.GetNext(pos);
+        if (const auto* marker = dynamic_cast<const gxCadMarker*>(object))
+            out << marker->GetText();
+        else if (dynamic_cast<const gxActiveComponentPreview*>(object))
+            out << QStringLiteral("active");
+        else if (const auto* preview = dynamic_cast<const gxCadModelPreview*>(object)) {
+            const cmObjectNode* node = manager.FindNode(preview->GetComponentId());
+            out << (node && node->GetPreviewId() == preview->GetId() ? node->GetName() : QStringLiteral("?"));
+        }
+    }
+    return out.join(',');
+}
 
 std::unique_ptr<zdContour> Rectangle(double x0, double y0, double x1, double y1) {
     auto c = std::make_unique<zdContour>(-1, 0.001);
@@ -299,7 +337,7 @@ TEST_F(Components, AClosedVectorSplitsAComponentIntoInsideAndOutside) {
     EXPECT_EQ(Digest(), before);
 }
 
-TEST_F(Components, SplitsThatCannotBeMadeSayWhyAndChangeNothing) {
+TEST_F(Components, SplitsThatCannotBeMadeSayWhyAndLeaveTheComponentActiveAndUnchanged) {
     const GUID id = Box(10, 10, 40, 40, 2.0f)->GetId();
     const auto missing = Rectangle(60.0, 5.0, 70.0, 15.0);
     const auto open1 = Line(0.0, 25.0, 50.0, 25.0), open2 = Line(25.0, 0.0, 25.0, 45.0);
@@ -307,13 +345,25 @@ TEST_F(Components, SplitsThatCannotBeMadeSayWhyAndChangeNothing) {
         std::vector<const zdContour*> vectors;
         int message;
     };
+    const QString before = Digest();
+    const int steps = host.undo.GetUndoCount();
+    ASSERT_TRUE(manager.ActivateComponent(id, true));
     for (const Case& c : {Case{{missing.get()}, kCmNotTwoComponentsId}, Case{{}, kCmNoVectorsSelectedId},
                           Case{{open1.get(), open2.get()}, kCmNoVectorsSelectedId}}) {
         host.messages.clear();
-        EXPECT_FALSE(manager.SplitComponent(id, c.vectors, 0.01, nullptr));
+        EXPECT_FALSE(manager.SplitActiveComponent(c.vectors, 0.01, nullptr));
         EXPECT_EQ(host.messages, std::vector<int>{c.message});
-        EXPECT_EQ(Order(), std::vector<GUID>{id});
+        GUID active{};
+        EXPECT_TRUE(manager.GetActiveComponentId(active) && active == id) << "still the one edited";
+        EXPECT_EQ(Digest(), before);
+        EXPECT_EQ(host.undo.GetUndoCount(), steps);
     }
+    // The split of a component chosen in the tree puts it back when it fails.
+    ASSERT_TRUE(manager.DeactivateActiveComponent(false));
+    EXPECT_FALSE(manager.SplitComponent(id, {missing.get()}, 0.01, nullptr));
+    EXPECT_FALSE(manager.HasActiveComponent());
+    EXPECT_EQ(Order(), std::vector<GUID>{id});
+    EXPECT_EQ(Digest(), before);
     // One open vector across: its left (above) against its right.
     ASSERT_TRUE(manager.SplitComponent(id, {open1.get()}, 0.01, nullptr));
     geBox2 left;
@@ -328,17 +378,193 @@ TEST_F(Components, CommittingAnEditedComponentReplacesItInOneUndoStep) {
     const GUID id = Box(10, 10, 20, 20, 3.0f, kCmSubtract, QStringLiteral("edited"))->GetId();
     const GUID y = Box(5, 5, 30, 30, 2.0f, kCmMerge, QStringLiteral("y"))->GetId();
     const QString before = Digest();
-    EXPECT_FALSE(manager.CommitActiveComponent()) << "nothing active";
-    ASSERT_TRUE(manager.ActivateComponent(id));
-    EXPECT_FALSE(manager.CommitActiveComponent()) << "nothing changed";
+    EXPECT_FALSE(manager.DeactivateComponent(false, true)) << "nothing active";
+    ASSERT_TRUE(manager.ActivateComponent(id, true));
     manager.GetEditGrid()->SetHeight(15, 15, 6.0f);
     const int steps = host.undo.GetUndoCount();
-    ASSERT_TRUE(manager.CommitActiveComponent());
-    EXPECT_EQ(manager.GetActiveComponent(), nullptr);
+    ASSERT_TRUE(manager.DeactivateComponent(false, true));
+    EXPECT_EQ(manager.GetActiveComponentNode(), nullptr);
     EXPECT_EQ(Order(), (std::vector<GUID>{x, id, y}));
     EXPECT_EQ(manager.FindNode(id)->GetCombineMode(), kCmSubtract);
     EXPECT_EQ(host.undo.GetUndoCount(), steps + 1);
     EXPECT_EQ(host.undo.GetUndoState(0)->GetDescriptionId(), kCmEditComponentId);
+    ExpectUndoRedoSwaps(before);
+}
+
+TEST_F(Components, DeactivationKeepsOrDropsTheEditsByItsTwoSwitches) {
+    struct Case {
+        bool edited, onlyWhenModified, commit;
+        bool result, stillActive;
+        int undoSteps;
+        float height; // of the edited cell afterwards
+    };
+    for (const Case& c :
+         {Case{false, false, false, true, false, 0, 3.0f}, Case{false, true, true, false, true, 0, 3.0f},
+          Case{true, false, false, true, false, 0, 3.0f}, Case{true, true, false, false, true, 0, 6.0f},
+          Case{true, false, true, true, false, 1, 6.0f}, Case{true, true, true, false, true, 1, 6.0f}}) {
+        SCOPED_TRACE(testing::Message() << c.edited << c.onlyWhenModified << c.commit);
+        const GUID id = Box(10, 10, 20, 20, 3.0f)->GetId();
+        ASSERT_TRUE(manager.ActivateComponent(id, true));
+        if (c.edited)
+            manager.GetEditGrid()->SetHeight(15, 15, 6.0f);
+        const int steps = host.undo.GetUndoCount();
+        EXPECT_EQ(manager.DeactivateComponent(c.onlyWhenModified, c.commit), c.result);
+        EXPECT_EQ(manager.HasActiveComponent(), c.stillActive);
+        GUID active{};
+        EXPECT_EQ(manager.GetActiveComponentId(active) && active == id, c.stillActive)
+            << "the same id edited";
+        EXPECT_EQ(host.undo.GetUndoCount(), steps + c.undoSteps);
+        EXPECT_NEAR(CompositeAt(15, 15), c.height, 1e-4);
+        ASSERT_TRUE(manager.DeactivateActiveComponent(false));
+        ASSERT_TRUE(manager.DeleteComponent(id, false));
+    }
+}
+
+TEST_F(Components, ActivationRefusesWhatItCannotEditAndSaysWhy) {
+    const GUID model = AddModel(manager, FlatModel(10.0, 10.0, 2.0f));
+    const GUID outside = PlaceInstance(manager, model, TranslationMatrix2D({200.0, 200.0}))->GetId();
+    const GUID a = Box(10, 10, 20, 20, 3.0f)->GetId(), b = Box(30, 10, 40, 20, 3.0f)->GetId();
+    const GUID group = manager.GroupComponents({a, b}, nullptr, true, kCmGroupSuffixId)->GetId();
+    const QString before = Digest();
+    host.answer = IDCANCEL;
+    struct Case {
+        GUID id;
+        std::vector<int> messages;
+    };
+    for (const Case& c : {Case{GUID{}, {}}, Case{kActiveComponentId, {}}, Case{group, {kCmMustBakeId}},
+                          Case{outside, {kCmModelFromComponentFailedId}}}) {
+        host.messages.clear();
+        EXPECT_FALSE(manager.ActivateComponent(c.id, true));
+        EXPECT_EQ(host.messages, c.messages);
+        EXPECT_FALSE(manager.HasActiveComponent());
+        EXPECT_EQ(Order(), (std::vector<GUID>{outside, group}));
+        EXPECT_EQ(Digest(), before);
+    }
+    EXPECT_TRUE(host.questions.Texts().contains(QStringLiteral("Attempt to activate NULL component")));
+}
+
+TEST_F(Components, TheActiveObjectTakesThePreviewsPlaceAndAPreviewComesBackThere) {
+    gxCadLayer& layer = *host.layers.GetActiveLayer();
+    layer.AddObject(new gxCadMarker(QStringLiteral("m"), gePoint2(0, 0), 8), false);
+    Box(10, 10, 20, 20, 3.0f, kCmMerge, QStringLiteral("a"));
+    const GUID b = Box(30, 10, 40, 20, 3.0f, kCmMerge, QStringLiteral("b"))->GetId();
+    const GUID c = Box(50, 10, 60, 20, 3.0f, kCmMerge, QStringLiteral("c"))->GetId();
+    ASSERT_EQ(Describe(layer, manager), QStringLiteral("a,b,c,m")) << "previews lie under the vectors";
+
+    ASSERT_TRUE(manager.ActivateComponent(b, true));
+    EXPECT_EQ(Describe(layer, manager), QStringLiteral("a,active,c,m"));
+    const cmActiveComponentNode* active = manager.GetActiveComponentNode();
+    EXPECT_EQ(active->GetLayerId(), layer.GetId());
+    EXPECT_TRUE(layer.Find(active->GetPreviewObjectId()));
+
+    // Editing another ends this one: its preview comes back where the active object was.
+    ASSERT_TRUE(manager.ActivateComponent(c, true));
+    EXPECT_EQ(Describe(layer, manager), QStringLiteral("a,b,active,m"));
+    EXPECT_EQ(gxActiveComponentPreview::LiveCount(), 1);
+    ASSERT_TRUE(manager.DeactivateActiveComponent(true));
+    EXPECT_EQ(Describe(layer, manager), QStringLiteral("a,b,c,m"));
+    EXPECT_EQ(gxActiveComponentPreview::LiveCount(), 0);
+}
+
+TEST_F(Components, PreviewsLeaveAndComeBackWithTheirComponentsThroughUndo) {
+    gxCadLayer& layer = *host.layers.GetActiveLayer();
+    const GUID a = Box(10, 10, 20, 20, 3.0f, kCmMerge, QStringLiteral("a"))->GetId();
+    const GUID b = Box(30, 10, 40, 20, 3.0f, kCmMerge, QStringLiteral("b"))->GetId();
+    const GUID c = Box(50, 10, 60, 20, 3.0f, kCmMerge, QStringLiteral("c"))->GetId();
+    const GUID previewOfB = manager.FindNode(b)->GetPreviewId();
+    ASSERT_EQ(Describe(layer, manager), QStringLiteral("a,b,c"));
+    const std::vector<GUID> previewsOf3 = {manager.FindNode(a)->GetPreviewId(), previewOfB,
+                                           manager.FindNode(c)->GetPreviewId()};
+    struct Step {
+        std::function<bool()> action;
+        QString after;
+    };
+    const auto group = [&] { return manager.GroupComponentsWithUndo({a, b}, kCmGroupSuffixId) != nullptr; };
+    const auto ungroup = [&] { return manager.UngroupComponent(Order().front()); };
+    for (const Step& step :
+         {Step{[&] { return manager.DeleteComponent(c, true); }, QStringLiteral("a,b")},
+          Step{group, QStringLiteral("a - Group")}, Step{ungroup, QStringLiteral("a,b")}}) {
+        SCOPED_TRACE(step.after.toStdString());
+        const QString before = Describe(layer, manager);
+        ASSERT_TRUE(step.action());
+        EXPECT_EQ(Describe(layer, manager), step.after);
+        ASSERT_TRUE(host.undo.Undo(nullptr));
+        EXPECT_EQ(Describe(layer, manager), before);
+        ASSERT_TRUE(host.undo.Redo(nullptr));
+        EXPECT_EQ(Describe(layer, manager), step.after);
+    }
+    ASSERT_TRUE(host.undo.Undo(nullptr)); // the ungrouping
+    ASSERT_TRUE(host.undo.Undo(nullptr)); // the grouping
+    ASSERT_TRUE(host.undo.Undo(nullptr)); // the deletion: the very same previews are back
+    std::vector<GUID> previews;
+    for (gxCadObjectPosition pos = layer.GetHeadPosition(); pos;)
+        previews.push_back(std::as_const(layer).GetNext(pos)->GetId());
+    EXPECT_EQ(previews, previewsOf3);
+}
+
+TEST_F(Components, SelectedPreviewsGroupAndUngroupTheirComponents) {
+    gxCadLayer& layer = *host.layers.GetActiveLayer();
+    auto* marker = new gxCadMarker(QStringLiteral("m"), gePoint2(0, 0), 8);
+    layer.AddObject(marker, false);
+    const GUID a = Box(10, 10, 20, 20, 3.0f, kCmMerge, QStringLiteral("a"))->GetId();
+    const GUID b = Box(30, 10, 40, 20, 3.0f, kCmMerge, QStringLiteral("b"))->GetId();
+    const auto select = [&](std::vector<gxCadObject*> objects) {
+        host.selection.Clear();
+        for (gxCadObject* object : objects)
+            host.selection.Add(object, true, false);
+    };
+    const auto previewOf = [&](const GUID& id) {
+        return host.layers.FindObjectById(manager.FindNode(id)->GetPreviewId());
+    };
+    select({previewOf(a)});
+    EXPECT_EQ(manager.GroupSelectedComponents(kCmGroupSuffixId), nullptr) << "one object";
+    select({previewOf(a), marker});
+    EXPECT_FALSE(manager.UngroupSelectedComponents()) << "not a group";
+
+    select({previewOf(a), marker, previewOf(b)});
+    cmGroupNode* group = manager.GroupSelectedComponents(kCmGroupSuffixId);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(Describe(layer, manager), QStringLiteral("a - Group,m"));
+    ASSERT_EQ(host.selection.GetCount(), 1);
+    EXPECT_EQ(host.selection.GetHead()->GetId(), group->GetPreviewId());
+
+    ASSERT_TRUE(manager.UngroupSelectedComponents());
+    EXPECT_EQ(Describe(layer, manager), QStringLiteral("a,b,m"));
+    EXPECT_EQ(Order(), (std::vector<GUID>{a, b}));
+    EXPECT_EQ(host.selection.GetCount(), 0);
+}
+
+TEST_F(Components, SeveralComponentsForEditingBecomeOneBakedInOneStep) {
+    const GUID a = Box(10, 10, 20, 20, 3.0f, kCmMerge, QStringLiteral("a"))->GetId();
+    const GUID b = Box(15, 15, 30, 30, 2.0f, kCmMerge, QStringLiteral("b"))->GetId();
+    cmInstanceNode* hidden = Box(50, 10, 60, 20, 3.0f);
+    hidden->SetVisible(false);
+    const QString before = Digest();
+    const int steps = host.undo.GetUndoCount();
+    struct Case {
+        std::vector<GUID> ids;
+        int answer;
+        std::vector<int> messages;
+        bool found;
+    };
+    for (const Case& c :
+         {Case{{}, IDOK, {}, false}, Case{{a, hidden->GetId()}, IDOK, {kCmComponentsHiddenId}, false},
+          Case{{a}, IDOK, {}, true}}) {
+        host.messages.clear();
+        const GUID id = manager.GetSingleComponentForEditing(c.ids, true);
+        EXPECT_EQ(!utUuidIsNil(&id), c.found);
+        EXPECT_EQ(host.messages, c.messages);
+    }
+    EXPECT_EQ(manager.GetSingleComponentForEditing({a}, true), a) << "a plain component is edited as it is";
+    EXPECT_EQ(host.undo.GetUndoCount(), steps);
+
+    host.messages.clear();
+    const GUID baked = manager.GetSingleComponentForEditing({b, a}, true);
+    ASSERT_FALSE(utUuidIsNil(&baked));
+    EXPECT_EQ(host.messages, std::vector<int>{kCmMustBakeId});
+    EXPECT_EQ(Order(), (std::vector<GUID>{baked, hidden->GetId()}));
+    EXPECT_EQ(host.undo.GetUndoCount(), steps + 1);
+    EXPECT_EQ(host.undo.GetUndoState(0)->GetDescriptionId(), kCmBakeComponentId);
     ExpectUndoRedoSwaps(before);
 }
 

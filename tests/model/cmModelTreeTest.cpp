@@ -1,7 +1,10 @@
 #include "cmComponentFixtures.h"
 
+#include "cad/gxCadBitmap.h"
+#include "cad/gxCadContour.h"
 #include "model/cmActiveComponentNode.h"
 #include "model/cmGroupNode.h"
+#include "model/cmIndexedImage.h"
 #include "model/rlfDrawableRelief.h"
 #include "model/z3dColourSetterMap.h"
 #include "model/z3dTextureImage.h"
@@ -249,6 +252,76 @@ TEST(TolvaneModelManager, SelectionHighlightsOnlyTheSelectedComponentsCells) {
     EXPECT_EQ(manager.GetDisplayTexture()->GetTexelColour(5, 5), 0x000A64C8u);
 }
 
+TEST(cmObjectNode, ThePreviewPictureCoversWhereTheComponentShowsWithABorder) {
+    FixedGridHost host;
+    TolvaneModelManager manager(&host);
+    const GUID model = AddModel(manager, FlatModel(10.0, 10.0, 2.0f));
+    cmInstanceNode* flat = PlaceInstance(manager, model, TranslationMatrix2D({20.0, 30.0}));
+    geBox2 box;
+    std::unique_ptr<cmIndexedImage> picture = flat->RenderPreview(10000, 3, box);
+    ASSERT_NE(picture, nullptr);
+    // About 10,000 pixels inside, three more on every side.
+    EXPECT_NEAR(picture->width, 106, 1);
+    EXPECT_NEAR(picture->height, 106, 1);
+    const double cell = box.XLength() / picture->width;
+    EXPECT_NEAR(box.min.x, 20.0 - 3 * cell, 1e-6);
+    EXPECT_NEAR(box.min.y, 30.0 - 3 * cell, 1e-6);
+    EXPECT_EQ(picture->At(0, 0), 0) << "the border is transparent";
+    EXPECT_EQ(picture->At(50, 50), 100) << "a flat component takes index 100";
+    EXPECT_EQ(picture->transparentIndex, 0);
+    EXPECT_EQ(picture->palette[0].green, 255);
+    EXPECT_EQ(picture->palette[0].red + picture->palette[0].blue, 0);
+    EXPECT_EQ(picture->palette[200].red, 200) << "grey";
+
+    // A tilt spreads the heights over indices 5 to 250; row 0 is the lowest Y.
+    ASSERT_TRUE(flat->SetTilt({20.0, 30.0}, {20.0, 40.0}, 30.0));
+    flat->SetTiltEnabled(true);
+    picture = flat->RenderPreview(10000, 3, box);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_LT(picture->At(50, 4), 15);
+    EXPECT_GT(picture->At(50, picture->height - 5), 240);
+
+    flat->SetVisible(false);
+    EXPECT_EQ(flat->RenderPreview(10000, 3, box), nullptr) << "a hidden component shows nothing";
+}
+
+// The working model's 2D preview follows the edit grid at each rebuild only while its switch is on.
+class PreviewSwitchHost : public FixedGridHost {
+public:
+    bool IsWorkingModelPreviewShown() override { return shown; }
+    bool shown = false;
+};
+
+TEST(TolvaneModelManager, TheWorkingModelPreviewShowsTheEditGridWhileItsSwitchIsOn) {
+    PreviewSwitchHost host;
+    TolvaneModelManager manager(&host);
+    ASSERT_TRUE(manager.CreateWorkingModel(false, false));
+    gxCadBitmap* preview = manager.GetWorkingModelPreview();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->GetSourceFile(), QStringLiteral("Working Model Preview"));
+    EXPECT_EQ(preview->GetBrightness(), gxCadBitmap::kDefaultBrightness);
+    EXPECT_EQ(preview->GetImageWidth(), 100);
+    EXPECT_EQ(preview->GetImageHeight(), 50);
+    // The frame: lower left at the grid origin, the grid's extent less one average cell.
+    const geBox2 frame = preview->GetBoundingBox();
+    EXPECT_NEAR(frame.min.x, 0.0, 1e-9);
+    EXPECT_NEAR(frame.max.x, manager.GetEditGrid()->GetWidth() - manager.GetEditGrid()->GetAverageCellSize(),
+                1e-4);
+    const gxRgbQuad undefined = preview->GetSavedPalette()[0];
+    EXPECT_EQ(undefined.green, 255);
+    EXPECT_EQ(undefined.red + undefined.blue, 0) << "undefined cells show pure green";
+
+    // Picture rows run top first: cell (3, 2) is pixel (3, 47).
+    manager.GetEditGrid()->SetHeight(3, 2, 4.0f);
+    for (bool shown : {false, true}) {
+        host.shown = shown;
+        ASSERT_TRUE(manager.UpdateCompositeModel(false, false));
+        EXPECT_EQ(preview->GetImage()->GetPixel(3, 47) != 0, shown) << "switch " << shown;
+        EXPECT_EQ(preview->GetImage()->GetPixel(4, 47), 0);
+    }
+    EXPECT_EQ(manager.GetWorkingModelPreview(), preview) << "kept while the grid is";
+}
+
 TEST(TolvaneModelManager, ActivatingAndDeactivatingAnUnchangedComponentChangesNothing) {
     FixedGridHost host;
     TolvaneModelManager manager(&host);
@@ -261,15 +334,15 @@ TEST(TolvaneModelManager, ActivatingAndDeactivatingAnUnchangedComponentChangesNo
     ASSERT_TRUE(manager.UpdateCompositeModel(false, false));
     const QString before = QString::fromLatin1(utMD5().DigestMesh(*manager.GetCompositeModel()));
 
-    ASSERT_TRUE(manager.ActivateComponent(id));
-    cmActiveComponentNode* active = manager.GetActiveComponent();
+    ASSERT_TRUE(manager.ActivateComponent(id, true));
+    cmActiveComponentNode* active = manager.GetActiveComponentNode();
     ASSERT_NE(active, nullptr);
     EXPECT_FALSE(active->HasChanged());
-    EXPECT_TRUE(manager.ActivateComponent(id)) << "the active one again";
-    EXPECT_EQ(manager.GetActiveComponent(), active);
+    EXPECT_TRUE(manager.ActivateComponent(id, true)) << "the active one again";
+    EXPECT_EQ(manager.GetActiveComponentNode(), active);
     EXPECT_EQ(QString::fromLatin1(utMD5().DigestMesh(*manager.GetCompositeModel())), before);
-    ASSERT_TRUE(manager.DeactivateComponent());
-    EXPECT_EQ(manager.GetActiveComponent(), nullptr);
+    ASSERT_TRUE(manager.DeactivateComponent(false, true));
+    EXPECT_EQ(manager.GetActiveComponentNode(), nullptr);
     const cmObjectNode* back = manager.FindNode(id);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->GetStoredBaseHeight(), storedBase);
@@ -282,13 +355,13 @@ TEST(TolvaneModelManager, AnActiveComponentHasChangedOnceItsGridDoes) {
     TolvaneModelManager manager(&host);
     const GUID model = AddModel(manager, FlatModel(10.0, 10.0, 2.0f));
     const GUID id = PlaceInstance(manager, model, IdentityMatrix2D())->GetId();
-    ASSERT_TRUE(manager.ActivateComponent(id));
-    cmActiveComponentNode* active = manager.GetActiveComponent();
+    ASSERT_TRUE(manager.ActivateComponent(id, true));
+    cmActiveComponentNode* active = manager.GetActiveComponentNode();
     EXPECT_FALSE(active->HasChanged());
     EXPECT_NEAR(manager.GetEditGrid()->At(5, 5), 2.0f, 1e-4) << "the bake";
     manager.GetEditGrid()->SetHeight(5, 5, 3.0f);
     EXPECT_TRUE(active->HasChanged());
-    EXPECT_FALSE(manager.DeactivateComponent());
+    EXPECT_FALSE(manager.DeactivateComponent(true, false));
     QByteArray bytes;
     Archive ar(bytes, Archive::Mode::Store);
     EXPECT_THROW(ar.WriteObject(active), ArchiveError);

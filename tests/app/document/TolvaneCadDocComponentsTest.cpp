@@ -1,12 +1,18 @@
 #include "DocumentTestSupport.h"
 
+#include "app/document/TolvaneDocStrings.h"
 #include "app/document/TolvaneSimulation.h"
+#include "cad/gxCadModelPreview.h"
 #include "geometry/zdContour.h"
 #include "model/TolvaneModelManager.h"
+#include "model/cmActiveComponentNode.h"
 #include "model/cmComponentMessages.h"
+#include "model/cmGroupNode.h"
 #include "model/cmInstanceNode.h"
 #include "model/cmModelNode.h"
 #include "model/rlfDrawableRelief.h"
+#include "model/z3dColourSetterMap.h"
+#include "model/z3dTextureImage.h"
 #include "util/utMD5.h"
 
 namespace TolvaneCadDocComponentsTest {
@@ -113,6 +119,95 @@ TEST_F(ComponentCommands, BakeUndoRedoAndSplitUndoKeepTheComposite) {
     EXPECT_EQ(Digest(), baked);
 }
 
+TEST_F(ComponentCommands, AFailedSplitPutsTheComponentBackAndUndoesTheBakeThatMadeItEditable) {
+    GUID group{};
+    {
+        cmModelUpdateLock once(&Models(), false, false);
+        const GUID a = Box(10.0, 10.0, 20, 20, 2.0f)->GetId(), b = Box(40.0, 10.0, 20, 20, 3.0f)->GetId();
+        group = Models().GroupComponents({a, b}, nullptr, true, kCmGroupSuffixId)->GetId();
+    }
+    Models().FindNode(group)->SetSelected(true);
+    const QString before = Digest();
+    const int steps = document->GetUndoManager().GetUndoCount();
+    Select(PutContour(ActiveLayer(), Circle(150.0, 150.0, 5.0)));
+    hooks.answers = {IDOK}; // bake the group before editing
+    ASSERT_TRUE(RunCommand(kDocCmdSplitComponent));
+    QStringList texts;
+    for (const auto& box : hooks.boxes)
+        texts << box.text;
+    EXPECT_EQ(texts, (QStringList{cmComponentText(kCmMustBakeId), cmComponentText(kCmNotTwoComponentsId)}));
+    EXPECT_FALSE(Models().HasActiveComponent());
+    EXPECT_EQ(Order(), std::vector<GUID>{group}) << "the bake taken back";
+    EXPECT_EQ(document->GetUndoManager().GetUndoCount(), steps);
+    EXPECT_EQ(Digest(), before);
+}
+
+TEST_F(ComponentCommands, TheEditedComponentStandsOnTheActiveLayerInItsPreviewsPlace) {
+    const GUID id = Box(10.0, 10.0, 20, 20, 2.0f)->GetId();
+    const int objects = ActiveLayer().GetCount();
+    ASSERT_TRUE(Models().ActivateComponent(id, true));
+    EXPECT_EQ(gxActiveComponentPreview::LiveCount(), 1);
+    EXPECT_EQ(ActiveLayer().GetCount(), objects) << "in the preview's place";
+    EXPECT_TRUE(ActiveLayer().Find(Models().GetActiveComponentNode()->GetPreviewObjectId()));
+    ASSERT_TRUE(Models().DeactivateActiveComponent(true));
+    EXPECT_EQ(gxActiveComponentPreview::LiveCount(), 0);
+    EXPECT_EQ(ActiveLayer().GetCount(), objects);
+    EXPECT_TRUE(ActiveLayer().Find(Models().FindNode(id)->GetPreviewId()));
+}
+
+TEST_F(ComponentCommands, SelectedPreviewsGroupUngroupAndSplitTheirComponents) {
+    const auto previewOf = [this](const GUID& id) {
+        return document->GetLayerManager()->FindObjectById(Models().FindNode(id)->GetPreviewId());
+    };
+    GUID a{}, b{};
+    {
+        cmModelUpdateLock once(&Models(), false, false);
+        a = Box(10.0, 10.0, 20, 20, 2.0f)->GetId();
+        b = Box(40.0, 10.0, 20, 20, 3.0f)->GetId();
+    }
+    ASSERT_NE(previewOf(a), nullptr) << "a component comes with its preview";
+    const QString before = Digest();
+
+    // Two previews are no component and a vector.
+    Select(previewOf(a));
+    Select(previewOf(b));
+    ASSERT_TRUE(RunCommand(kDocCmdSplitComponent));
+    ASSERT_EQ(hooks.boxes.size(), 1u);
+    EXPECT_EQ(hooks.boxes[0].text, cmComponentText(kCmInvalidSplitSelectionId));
+
+    // The previews and a vector: the components are grouped, the vector ignored with a message.
+    gxCadContour* vector = PutContour(ActiveLayer(), Circle(20.0, 20.0, 5.0));
+    Select(vector);
+    ASSERT_TRUE(RunCommand(kDocCmdGroup));
+    ASSERT_EQ(Order().size(), 1u);
+    const GUID group = Order().front();
+    ASSERT_NE(previewOf(group), nullptr);
+    EXPECT_EQ(previewOf(a), nullptr) << "the members' previews left the drawing";
+    EXPECT_TRUE(previewOf(group)->IsSelected());
+    EXPECT_EQ(hooks.boxes.back().text, TolvaneDocString(kDocNonComponentsNotGroupedId));
+    EXPECT_EQ(Digest(), before);
+
+    ASSERT_TRUE(RunCommand(kDocCmdUngroup));
+    EXPECT_EQ(Order(), (std::vector<GUID>{a, b}));
+    ASSERT_TRUE(RunCommand(kDocCmdEditUndo));
+    EXPECT_EQ(Order(), std::vector<GUID>{group});
+    ASSERT_TRUE(RunCommand(kDocCmdEditUndo));
+    EXPECT_EQ(Order(), (std::vector<GUID>{a, b}));
+    ASSERT_NE(previewOf(a), nullptr) << "the same preview came back";
+
+    // A preview and a vector split that component.
+    document->ClearSelection();
+    Select(previewOf(a));
+    Select(vector);
+    hooks.boxes.clear();
+    ASSERT_TRUE(RunCommand(kDocCmdSplitComponent));
+    EXPECT_TRUE(hooks.boxes.empty());
+    ASSERT_EQ(Order().size(), 3u) << "inside and outside the circle, and b";
+    EXPECT_EQ(Order()[2], b);
+    EXPECT_NE(previewOf(Order()[0]), nullptr);
+    EXPECT_NE(previewOf(Order()[1]), nullptr);
+}
+
 TEST_F(ComponentCommands, ComponentFromPreviewTakesTheCutPlainOrAgainstTheComposite) {
     ASSERT_TRUE(document->SimulateToolpath());
     const geBox2 material = document->GetSimulation()->Model().GetExtentBox();
@@ -136,6 +231,69 @@ TEST_F(ComponentCommands, ComponentFromPreviewTakesTheCutPlainOrAgainstTheCompos
         EXPECT_EQ(box.XLength() > 0.9 * material.XLength(), c.whole) << box.XLength();
         ASSERT_TRUE(RunCommand(kDocCmdEditUndo));
     }
+}
+
+TEST_F(ComponentCommands, EachComponentShowsAPreviewThatSelectsAndMovesIt) {
+    cmInstanceNode* box = Box(50.0, 50.0, 10, 10, 5.0f);
+    const GUID id = box->GetId();
+    auto previewsOnLayer = [&] {
+        int count = 0;
+        const gxCadObjectList& objects = std::as_const(ActiveLayer()).Objects();
+        for (gxCadObjectPosition pos = objects.GetHeadPosition(); pos;)
+            count += dynamic_cast<const gxCadModelPreview*>(objects.GetNext(pos)) != nullptr;
+        return count;
+    };
+    gxCadObject* object = document->FindComponentDrawingObject(*box);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(previewsOnLayer(), 1);
+    EXPECT_EQ(box->GetPreviewId(), object->GetId());
+    const geBox2 frame = object->GetBoundingBox();
+    EXPECT_TRUE(frame.IsInside(geBox2(gePoint2(50.0, 50.0), gePoint2(59.0, 59.0))));
+    EXPECT_TRUE(geBox2(gePoint2(49.0, 49.0), gePoint2(61.0, 61.0)).IsInside(frame));
+
+    // Selecting the picture selects the component, whose cells turn red in the composite.
+    Select(object);
+    EXPECT_TRUE(box->IsSelected());
+    const rlfDrawableRelief& composite = *Models().GetCompositeModel();
+    const auto cellAt = [&](double x, double y) {
+        return std::pair<int, int>{int((x - composite.GetOriginX()) / composite.GetCellX()),
+                                   int((y - composite.GetOriginY()) / composite.GetCellY())};
+    };
+    const auto [i, j] = cellAt(55.0, 55.0);
+    EXPECT_EQ(Models().GetDisplayTexture()->GetTexelColour(i, j), 0x000A64C8u) << "(200, 200, 20) half red";
+    document->ClearSelection();
+    EXPECT_FALSE(box->IsSelected());
+
+    // Moving the picture moves the component.
+    object->Transform(TranslationMatrix2D({100.0, 0.0}));
+    EXPECT_TRUE(IsUnsetHeight(composite.GetHeightAt(55.0, 55.0)));
+    EXPECT_NEAR(composite.GetHeightAt(155.0, 55.0), 5.0f, 1e-4);
+    EXPECT_NEAR(object->GetBoundingBox().min.x, frame.min.x + 100.0, 0.01);
+
+    // The component's deletion takes the picture; its undo brings one back.
+    ASSERT_TRUE(Models().DeleteComponent(id, true));
+    EXPECT_EQ(previewsOnLayer(), 0);
+    ASSERT_TRUE(RunCommand(kDocCmdEditUndo));
+    ASSERT_NE(Models().FindNode(id), nullptr);
+    EXPECT_EQ(previewsOnLayer(), 1);
+    EXPECT_NE(document->FindComponentDrawingObject(*Models().FindNode(id)), nullptr);
+}
+
+TEST_F(ComponentCommands, TheWorkingModelPreviewFollowsRebuildsWhileToggledOn) {
+    ASSERT_TRUE(Models().CreateWorkingModel(false, false));
+    Models().GetEditGrid()->FillHeights(1.0f);
+    const gxCadBitmap* preview = Models().GetWorkingModelPreview();
+    ASSERT_NE(preview, nullptr);
+    const auto shown = [&] { return preview->GetImage()->GetPixel(0, 0) != 0; };
+    Box(10.0, 10.0, 20, 20, 2.0f);
+    EXPECT_FALSE(shown()) << "off at start";
+    ASSERT_TRUE(RunCommand(kDocCmdToggleWorkingModelPreview));
+    CommandUpdate update;
+    update.id = kDocCmdToggleWorkingModelPreview;
+    ASSERT_TRUE(document->UpdateCommand(update.id, update));
+    EXPECT_TRUE(update.checked);
+    ASSERT_TRUE(Models().UpdateCompositeModel(false, false));
+    EXPECT_TRUE(shown());
 }
 
 TEST_F(ComponentCommands, TheIgnoredComponentIdsAreTakenAndChangeNothing) {

@@ -2,8 +2,10 @@
 #include "DocumentTestSupport.h"
 
 #include "app/document/ProjectFile.h"
+#include "cad/gxAppMonitor.h"
 #include "cad/gxCadContour.h"
 #include "cad/gxCadLayerManager.h"
+#include "cad/gxCadModelPreview.h"
 #include "cad/gxGuideLine.h"
 #include "cad/gxGuideLineManager.h"
 #include "cad/umVectorUndoRedoState.h"
@@ -12,6 +14,7 @@
 #include "model/cmActiveComponentNode.h"
 #include "model/cmComponentFixtures.h"
 #include "model/rlfDrawableRelief.h"
+#include "util/utMD5.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -72,7 +75,7 @@ TEST_F(DocumentFile, ComponentsOpenInTheCompositeAndAreNotSavedWhileOneIsEdited)
     const QString path = folder.filePath(QStringLiteral("relief.gvx"));
     ASSERT_TRUE(document->WriteNativeFile(path));
 
-    ASSERT_TRUE(models.ActivateComponent(id));
+    ASSERT_TRUE(models.ActivateComponent(id, true));
     hooks.boxes.clear();
     const QString edited = folder.filePath(QStringLiteral("edited.gvx"));
     EXPECT_FALSE(document->WriteNativeFile(edited));
@@ -91,6 +94,52 @@ TEST_F(DocumentFile, ComponentsOpenInTheCompositeAndAreNotSavedWhileOneIsEdited)
     EXPECT_EQ(composite.GetNX(), 1414);
     EXPECT_NEAR(composite.GetHeightAt(5.0, 5.0), 2.0f, 1e-3);
     EXPECT_TRUE(IsUnsetHeight(composite.GetHeightAt(50.0, 25.0)));
+}
+
+namespace {
+struct EventLog : gxAppMonitor {
+    void OnDocumentSaving(gxCadDocument*, const QString& path) override {
+        events.push_back("saving " + QFileInfo(path).fileName());
+    }
+    void OnDocumentSaved(gxCadDocument*, const QString&) override { events.push_back("saved"); }
+    void OnDocumentClosing(gxCadDocument*) override { events.push_back("closing"); }
+    void OnDocumentClosed() override { events.push_back("closed"); }
+    std::vector<QString> events;
+};
+} // namespace
+
+TEST_F(DocumentFile, AppMonitorsHearOfTheSaveAndOfTheDocumentsEnd) {
+    EventLog log;
+    ASSERT_TRUE(document->WriteNativeFile(folder.filePath(QStringLiteral("sign.gvx"))));
+    document.reset();
+    EXPECT_EQ(log.events, (std::vector<QString>{"saving sign.gvx", "saved", "closing", "closed"}));
+}
+
+TEST_F(DocumentFile, ComponentPreviewsComeBackWithTheirComponents) {
+    ASSERT_TRUE(GetAppMaterialBlock().Setup(true, 100, 50, 10, BLC, gePoint2(0, 0), Z_TOP));
+    cmMeshModel grid(10, 10, 10.0, 10.0);
+    grid.SetOrigin(20.0f, 20.0f, 0.0f);
+    grid.FillHeights(3.0f);
+    const GUID id = document->GetModelManager().CreateComponent(grid, {})->GetId();
+    const auto digest = [&] {
+        return QString::fromLatin1(utMD5().DigestMesh(*document->GetModelManager().GetCompositeModel()));
+    };
+    const QString before = digest();
+    const QString path = folder.filePath(QStringLiteral("relief.gvx"));
+    ASSERT_TRUE(document->WriteNativeFile(path));
+
+    document.reset();
+    document = std::make_unique<TolvaneCadDoc>(&host);
+    ASSERT_TRUE(document->ReadNativeFile(path));
+    EXPECT_EQ(digest(), before);
+    cmObjectNode* node = document->GetModelManager().FindNode(id);
+    ASSERT_NE(node, nullptr);
+    auto* preview = dynamic_cast<gxCadModelPreview*>(document->FindComponentDrawingObject(*node));
+    ASSERT_NE(preview, nullptr);
+    EXPECT_EQ(preview->GetComponentId(), id);
+    preview->Transform(TranslationMatrix2D({50.0, 0.0}));
+    EXPECT_NEAR(document->GetModelManager().GetCompositeModel()->GetHeightAt(75.0, 25.0), 3.0f, 1e-4)
+        << "the read picture still moves its component";
 }
 
 TEST_F(DocumentFile, OpeningReplacesTheDrawingAndLetsGoOfTheSelection) {

@@ -371,11 +371,11 @@ TEST_F(WrapSettings, WrappingTakesTheJobsDiameterNotTheThickness) {
 
 TEST_F(NewDocument, OriginIn3dViewFollowsTheSetting) {
     const bool saved = AppDefaults::Get3dViewDrawOrigin();
-    document->SetOriginDrawnIn3dView(true, false);
-    EXPECT_TRUE(document->IsOriginDrawnIn3dView());
+    document->Show3dViewOrigin(true, false);
+    EXPECT_TRUE(document->Is3dViewOriginShown());
     EXPECT_TRUE(AppDefaults::Get3dViewDrawOrigin());
-    document->SetOriginDrawnIn3dView(false, true);
-    EXPECT_FALSE(document->IsOriginDrawnIn3dView());
+    document->Show3dViewOrigin(false, true);
+    EXPECT_FALSE(document->Is3dViewOriginShown());
     AppDefaults::Set3dViewDrawOrigin(saved);
 }
 

@@ -187,11 +187,11 @@ TEST_F(SimulationTest, MaterialBlockIsInTheViewListHiddenUntilShown) {
     document->ResetSimulation();
     const auto& drawables = z3dDrawableList::GetGlobal().GetDrawables();
     ASSERT_EQ(drawables.size(), 2u) << "the flat box and the cylinder of rotary jobs";
-    EXPECT_FALSE(document->IsMaterialBlockShown());
+    EXPECT_FALSE(document->IsMaterialBlockVisible());
     EXPECT_FALSE(drawables[0]->IsVisible());
     EXPECT_FALSE(drawables[1]->IsVisible());
-    document->ShowMaterialBlock(true);
-    EXPECT_TRUE(document->IsMaterialBlockShown());
+    document->ShowMaterialBlock(true, true);
+    EXPECT_TRUE(document->IsMaterialBlockVisible());
     EXPECT_TRUE(drawables[0]->IsVisible()) << "flat without wrapping";
     EXPECT_FALSE(drawables[1]->IsVisible());
     EXPECT_NEAR(drawables[0]->GetBounds().max.x, 400.0, 1e-9);

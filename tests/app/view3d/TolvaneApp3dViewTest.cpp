@@ -14,6 +14,7 @@
 #include "cad/gxCadContour.h"
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadLayerManager.h"
+#include "cad/gxCadModelPreview.h"
 #include "cad/gxSelectionList.h"
 #include "calc/calcEditingForms.h"
 #include "forms/toolpath/CSimulationForm.h"
@@ -31,12 +32,14 @@
 #include "machining/mcToolpath.h"
 #include "machining/mcToolpathManager.h"
 #include "model/TolvaneModelManager.h"
+#include "model/cmActiveComponentNode.h"
 #include "model/cmComponentFixtures.h"
 #include "model/rlfDrawableRelief.h"
 #include "support/AppTestHarness.h"
 #include "util/AppDefaults.h"
 #include "util/utAppFolders.h"
 #include "util/utAppServices.h"
+#include "util/utMD5.h"
 #include "view3d/gui/z3dGraphicsViewWidget.h"
 
 #include <gtest/gtest.h>
@@ -401,6 +404,85 @@ TEST_F(App3dViewTest, ComponentsOfAnOpenedJobShowInThe3dViewWithTheirModelingPla
     EXPECT_TRUE(document->IsWorkingModelPreviewShown());
 }
 
+// The road of a component: made, shown in 2D, picked there with the mouse, red in 3D, kept by the
+// project file.  With GRAVIX_ROAD_PROJECT set, the job is also written there (the screenshots
+// open it in the program).
+TEST_F(App3dViewTest, AComponentPickedIn2dShowsRedIn3dAndComesBackWithItsFile) {
+    NewJob();
+    TolvaneCadDoc* document = App().GetTolvaneCadDoc();
+    cmMeshModel grid(60, 40, 30.0, 20.0);
+    grid.SetOrigin(20.0f, 15.0f, 0.0f);
+    for (int r = 0; r < 40; ++r)
+        for (int c = 0; c < 60; ++c) // a dome-ish bump, 2 to 6 mm
+            grid.SetHeight(c, r, float(6.0 - 4.0 * (std::hypot(c - 29.5, r - 19.5) / 36.0)));
+    cmInstanceNode* component = document->GetModelManager().CreateComponent(grid, {});
+    ASSERT_NE(component, nullptr);
+    const GUID id = component->GetId();
+    auto* preview = dynamic_cast<gxCadModelPreview*>(document->FindComponentDrawingObject(*component));
+    ASSERT_NE(preview, nullptr) << "the new component shows on the drawing";
+
+    // The picture on the 2D view, faded grey over the white sheet.
+    ASSERT_TRUE(m_harness->Run(kDisplay2dView));
+    Settle();
+    gxCadViewWidget* view2d = App().Get2dView();
+    ASSERT_NE(view2d, nullptr);
+    const QPoint centre = view2d->View().WorldToPixel(gePoint2(35.0, 25.0));
+    view2d->viewport()->repaint();
+    const QRgb shown = view2d->Image().pixel(centre);
+    EXPECT_EQ(qRed(shown), qGreen(shown)) << "grey";
+    EXPECT_LT(qRed(shown), 255) << "drawn over the sheet";
+
+    // A click on it selects it and its component.
+    QWidget* target = view2d->viewport();
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        QMouseEvent event(type, QPointF(centre), QPointF(target->mapToGlobal(centre)), Qt::LeftButton,
+                          type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &event);
+        Settle();
+    }
+    ASSERT_TRUE(document->GetSelectionList()->Find(preview)) << "the click selects the picture";
+    EXPECT_TRUE(component->IsSelected());
+
+    // Red in 3D: the model colour (200, 200, 20) half mixed with red 200.
+    ASSERT_TRUE(m_harness->Run(kDisplay3dView));
+    ASSERT_TRUE(m_harness->Run(kZoomWorkpiece));
+    Settle();
+    z3dGraphicsViewWidget* view3d = App().Get3dView(false);
+    ASSERT_NE(view3d, nullptr);
+    int px = 0, py = 0;
+    view3d->Camera().ProjectToScreen(gePoint3(35.0, 25.0, 6.0), px, py);
+    const QRgb picked = view3d->grabFramebuffer().convertToFormat(QImage::Format_RGB32).pixel(px, py);
+    EXPECT_GT(qRed(picked), qGreen(picked) + 40) << "selected: red";
+    document->ClearSelection();
+    Settle();
+    EXPECT_FALSE(component->IsSelected());
+    view3d->update();
+    Settle();
+    const QRgb plain = view3d->grabFramebuffer().convertToFormat(QImage::Format_RGB32).pixel(px, py);
+    EXPECT_LT(std::abs(qRed(plain) - qGreen(plain)), 30) << "unselected: the model colour again";
+
+    // The view switches, then the file.
+    const bool plane = document->GetModelManager().IsModelingPlaneVisible();
+    ASSERT_TRUE(m_harness->Run(kDocCmdToggleModelingPlane));
+    EXPECT_EQ(m_harness->IsChecked(kDocCmdToggleModelingPlane), !plane);
+    ASSERT_TRUE(m_harness->Run(kDocCmdToggleWorkingModelPreview));
+    EXPECT_TRUE(m_harness->IsChecked(kDocCmdToggleWorkingModelPreview));
+    const auto digest = [&] {
+        return QString::fromLatin1(utMD5().DigestMesh(*document->GetModelManager().GetCompositeModel()));
+    };
+    const QString before = digest();
+    QTemporaryDir folder;
+    const QString kept = qEnvironmentVariable("GRAVIX_ROAD_PROJECT");
+    const QString path = kept.isEmpty() ? folder.filePath(QStringLiteral("component.gvx")) : kept;
+    ASSERT_TRUE(document->WriteNativeFile(path));
+    ASSERT_TRUE(document->ReadNativeFile(path));
+    Settle();
+    EXPECT_EQ(digest(), before);
+    const cmObjectNode* reopened = document->GetModelManager().FindNode(id);
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_NE(dynamic_cast<gxCadModelPreview*>(document->FindComponentDrawingObject(*reopened)), nullptr);
+}
+
 namespace {
 
 // The height the simulation left at (x, y), absolute.
@@ -465,24 +547,24 @@ TEST_F(App3dViewTest, MaterialSetupCutsTheSimulationAgainOnTheChangedMaterial) {
 TEST_F(App3dViewTest, MaterialDisplayShowsTheBlockAndOriginAndPutsThemBack) {
     NewJob();
     TolvaneCadDoc& document = *App().GetTolvaneCadDoc();
-    ASSERT_FALSE(document.IsMaterialBlockShown());
+    ASSERT_FALSE(document.IsMaterialBlockVisible());
     AppDefaults::Set3dViewDrawOrigin(false);
     {
         TolvaneApp::MaterialDisplay display;
-        EXPECT_TRUE(document.IsMaterialBlockShown());
+        EXPECT_TRUE(document.IsMaterialBlockVisible());
         EXPECT_TRUE(AppDefaults::Get3dViewDrawOrigin());
     }
-    EXPECT_FALSE(document.IsMaterialBlockShown());
+    EXPECT_FALSE(document.IsMaterialBlockVisible());
     EXPECT_FALSE(AppDefaults::Get3dViewDrawOrigin());
 
     // What was shown already stays shown.
-    document.ShowMaterialBlock(true);
+    document.ShowMaterialBlock(true, true);
     AppDefaults::Set3dViewDrawOrigin(true);
     {
         TolvaneApp::MaterialDisplay display;
         display.Restore();
     }
-    EXPECT_TRUE(document.IsMaterialBlockShown());
+    EXPECT_TRUE(document.IsMaterialBlockVisible());
     EXPECT_TRUE(AppDefaults::Get3dViewDrawOrigin());
 }
 
@@ -490,7 +572,7 @@ TEST_F(App3dViewTest, WrappingCommandsSwitchTheWrappingAndTheBlockShape) {
     constexpr int kWrappingOff = 33256, kWrapX = 33258, kWrapY = 33257;
     NewJob();
     TolvaneCadDoc& document = *App().GetTolvaneCadDoc();
-    document.ShowMaterialBlock(true);
+    document.ShowMaterialBlock(true, true);
     ASSERT_TRUE(m_harness->Run(kDisplay3dView));
     Settle();
     EXPECT_TRUE(m_harness->IsChecked(kWrappingOff));
@@ -509,7 +591,7 @@ TEST_F(App3dViewTest, WrappingCommandsSwitchTheWrappingAndTheBlockShape) {
     const geBox3 shown = z3dDrawableList::GetGlobal().GetBounds(false);
     EXPECT_NEAR(shown.min.x, -10.0, 1e-6);
     EXPECT_NEAR(shown.max.z, 10.0, 1e-6);
-    EXPECT_TRUE(document.IsMaterialBlockShown());
+    EXPECT_TRUE(document.IsMaterialBlockVisible());
 
     ASSERT_TRUE(m_harness->Run(kWrapY));
     EXPECT_EQ(GetRotaryWrapping().mode, kRotaryWrapY);
@@ -556,17 +638,17 @@ TEST_F(App3dViewTest, DrawMaterialBlockTogglesTheFittingBlockOnly) {
     NewJob();
     TolvaneCadDoc& document = *App().GetTolvaneCadDoc();
     ASSERT_NE(App().Get3dView(false), nullptr);
-    ASSERT_FALSE(document.IsMaterialBlockShown());
+    ASSERT_FALSE(document.IsMaterialBlockVisible());
     EXPECT_TRUE(m_harness->IsEnabled(kDrawMaterialBlock));
     EXPECT_FALSE(m_harness->IsChecked(kDrawMaterialBlock));
 
     ASSERT_TRUE(m_harness->Run(kDrawMaterialBlock));
-    EXPECT_TRUE(document.IsMaterialBlockShown());
+    EXPECT_TRUE(document.IsMaterialBlockVisible());
     EXPECT_TRUE(m_harness->IsChecked(kDrawMaterialBlock));
     const geBox3 flat = z3dDrawableList::GetGlobal().GetBounds(false);
     EXPECT_NEAR(flat.max.x, 100.0, 1e-6) << "the flat box shows";
     ASSERT_TRUE(m_harness->Run(kDrawMaterialBlock));
-    EXPECT_FALSE(document.IsMaterialBlockShown());
+    EXPECT_FALSE(document.IsMaterialBlockVisible());
     EXPECT_FALSE(m_harness->IsChecked(kDrawMaterialBlock));
 
     // Wrapped: the cylinder (radius 10 about an axis along Y) comes and goes, the box stays hidden.
@@ -579,7 +661,7 @@ TEST_F(App3dViewTest, DrawMaterialBlockTogglesTheFittingBlockOnly) {
     EXPECT_NEAR(cylinder.min.x, -10.0, 1e-6);
     EXPECT_NEAR(cylinder.max.z, 10.0, 1e-6);
     ASSERT_TRUE(m_harness->Run(kDrawMaterialBlock));
-    EXPECT_FALSE(document.IsMaterialBlockShown()) << "neither block shows";
+    EXPECT_FALSE(document.IsMaterialBlockVisible()) << "neither block shows";
 }
 
 TEST_F(App3dViewTest, ProjectFileOnTheCommandLineOpensWithItsSimulationIn3d) {
@@ -801,6 +883,83 @@ TEST_F(App3dViewTest, SimulateToolpathsShowsTheCutMaterialInThe3dView) {
     EXPECT_NEAR(SimulatedZ(document, 60, 25), -3.0, 1e-3);
     EXPECT_TRUE(m_harness->Hooks().boxes.empty());
     EXPECT_EQ(AppWorkingCount(), 0);
+}
+
+TEST_F(App3dViewTest, AComponentPickedIn3dAnd2dSplitsAlongAVectorClickedIn2dAndUndoes) {
+    using namespace cmComponentFixtures;
+    NewJob();
+    TolvaneCadDoc* document = App().GetTolvaneCadDoc();
+    TolvaneModelManager& models = document->GetModelManager();
+    const GUID cut = PlaceInstance(models, AddModel(models, FlatModel(30.0, 30.0, 4.0f)),
+                                   TranslationMatrix2D({10.0, 10.0}))
+                         ->GetId();
+    PlaceInstance(models, AddModel(models, FlatModel(30.0, 30.0, 2.0f)), TranslationMatrix2D({60.0, 10.0}));
+    ASSERT_TRUE(models.UpdateCompositeModel(false, false));
+    const auto digest = [&models] {
+        return QString::fromLatin1(utMD5().DigestMesh(*models.GetCompositeModel()));
+    };
+    const QString before = digest();
+
+    App().Activate3dView();
+    ASSERT_TRUE(m_harness->Run(kZoomWorkpiece));
+    Settle();
+    z3dGraphicsViewWidget* view = App().Get3dView(false);
+    ASSERT_NE(view, nullptr);
+    int px = 0, py = 0;
+    view->Camera().ProjectToScreen(gePoint3(25.0, 25.0, 4.0), px, py);
+    QTest::mouseDClick(view, Qt::LeftButton, Qt::NoModifier, QPoint(px, py));
+    Settle();
+    ASSERT_TRUE(models.FindNode(cut)->IsSelected());
+
+    // The cutting circle over the component's edge, picked on its edge off the picture.
+    auto circle = std::make_unique<zdContour>(0.001);
+    circle->AppendPoint(48.0, 25.0);
+    circle->ArcTo(gePoint2(32.0, 25.0), gePoint2(40.0, 25.0), true);
+    circle->ArcTo(gePoint2(48.0, 25.0), gePoint2(40.0, 25.0), true);
+    auto* vector = new gxCadContour(std::move(circle));
+    document->GetLayerManager()->GetActiveLayer()->AddObject(vector, true);
+    ASSERT_TRUE(m_harness->Run(kDisplay2dView));
+    Settle();
+    gxCadViewWidget* drawing = App().Get2dView();
+    ASSERT_NE(drawing, nullptr);
+    drawing->View().ZoomToFit(false, 0.1);
+    Settle();
+    // The component's picture, then (with Shift) the circle's edge.
+    QTest::mouseClick(drawing->viewport(), Qt::LeftButton, Qt::NoModifier,
+                      drawing->View().WorldToPixel(gePoint2(13.0, 13.0)));
+    Settle();
+    ASSERT_TRUE(models.FindNode(cut)->IsSelected());
+    QTest::mouseClick(drawing->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                      drawing->View().WorldToPixel(gePoint2(48.0, 25.0)));
+    Settle();
+    ASSERT_TRUE(vector->IsSelected());
+    ASSERT_EQ(document->GetSelectionList()->GetCount(), 2);
+
+    ASSERT_TRUE(m_harness->Run(kDocCmdSplitComponent));
+    Settle();
+    std::vector<GUID> order;
+    models.GetChildIds(order, GUID{});
+    ASSERT_EQ(order.size(), 3u) << "inside and outside the circle, and the other component";
+    EXPECT_EQ(models.FindNode(order[0])->GetName() + models.FindNode(order[1])->GetName(),
+              QStringLiteral("model - Amodel - B"));
+    EXPECT_FALSE(models.HasActiveComponent());
+    EXPECT_EQ(gxActiveComponentPreview::LiveCount(), 0);
+    EXPECT_TRUE(m_harness->Hooks().boxes.empty());
+    const QString folder = qEnvironmentVariable("GRAVIX_FORM_SCREENSHOTS");
+    if (!folder.isEmpty()) {
+        QDir().mkpath(folder);
+        Frame().grab().save(QDir(folder).filePath(QStringLiteral("component_split_2d.png")));
+        App().Activate3dView();
+        Settle();
+        Frame().grab().save(QDir(folder).filePath(QStringLiteral("component_split_3d.png")));
+    }
+
+    ASSERT_TRUE(m_harness->Run(kDocCmdEditUndo));
+    Settle();
+    models.GetChildIds(order, GUID{});
+    EXPECT_EQ(order.size(), 2u);
+    EXPECT_TRUE(models.FindNode(cut));
+    EXPECT_EQ(digest(), before);
 }
 
 } // namespace TolvaneApp3dViewTest

@@ -1,0 +1,186 @@
+#include "app/document/TolvaneComponentPreviews.h"
+
+#include "app/document/TolvaneCadDoc.h"
+#include "cad/gxBitmapImage.h"
+#include "cad/gxCadLayer.h"
+#include "cad/gxCadModelPreview.h"
+#include "model/TolvaneModelManager.h"
+#include "model/cmActiveComponentNode.h"
+#include "model/cmGroupNode.h"
+#include "model/cmHeightGridPicture.h"
+#include "model/cmIndexedImage.h"
+#include "util/utUuid.h"
+
+#include <utility>
+
+namespace {
+// Sets the flag for the scope, as it was again afterwards.
+class FlagScope {
+public:
+    explicit FlagScope(bool& flag) : m_flag(flag), m_was(flag) { flag = true; }
+    ~FlagScope() { m_flag = m_was; }
+
+private:
+    bool& m_flag;
+    bool m_was;
+};
+} // namespace
+
+TolvaneComponentPreviews::TolvaneComponentPreviews(TolvaneCadDoc& document) : m_document(document) {
+    gxComponentHost::SetCurrent(this);
+}
+
+TolvaneComponentPreviews::~TolvaneComponentPreviews() {
+    Detach();
+    if (gxComponentHost::Current() == this)
+        gxComponentHost::SetCurrent(nullptr);
+}
+
+void TolvaneComponentPreviews::Follow(TolvaneModelManager& models) {
+    Detach();
+    m_models = &models;
+    Attach(&models);
+}
+
+bool TolvaneComponentPreviews::IsTopLevel(const cmObjectNode& node) const {
+    return m_models && node.GetParent() == &m_models->Root();
+}
+
+gxCadObject* TolvaneComponentPreviews::FindDrawingObject(const cmObjectNode& node) const {
+    const gxCadLayerManager& layers = m_document.Layers();
+    if (node.HasPreviewId())
+        if (gxCadObject* object = layers.FindObjectById(node.GetPreviewId()))
+            return object;
+    for (const auto& layer : layers.Layers()) {
+        const gxCadObjectList& objects = std::as_const(*layer).Objects();
+        for (gxCadObjectPosition pos = objects.GetHeadPosition(); pos;) {
+            // The document owns its objects; the layers hand them out read-only.
+            auto* object = const_cast<gxCadObject*>(objects.GetNext(pos));
+            if (const gxComponentPreview* preview = GetComponentPreview(object))
+                if (preview->GetComponentId() == node.GetId())
+                    return object;
+        }
+    }
+    return nullptr;
+}
+
+gxCadObject* TolvaneComponentPreviews::MakePreview(cmObjectNode& node) {
+    if (gxCadObject* existing = FindDrawingObject(node))
+        return existing;
+    auto preview = std::make_unique<gxCadModelPreview>(*this, node.GetId());
+    gxCadLayer* layer = m_document.GetLayerManager()->GetActiveLayer();
+    if (!preview->GetImage() || !layer)
+        return nullptr;
+    node.SetPreviewId(preview->GetId());
+    if (!layer->IsVisible()) {
+        layer->SetVisible(true);
+        layer->NotifyChanged();
+    }
+    gxCadObject* placed = preview.get();
+    layer->AddObject(preview.release(), true);
+    m_document.RedrawDrawingView(true);
+    return placed;
+}
+
+// ---- gxComponentHost ---------------------------------------------------------------------------
+
+bool TolvaneComponentPreviews::HasComponent(const UUID& id) {
+    return m_models && m_models->FindNode(id);
+}
+
+std::unique_ptr<gxBitmapImage> TolvaneComponentPreviews::RenderComponent(const UUID& id, int pixels,
+                                                                         int border, geBox2& box) {
+    cmObjectNode* node = m_models ? m_models->FindNode(id) : nullptr;
+    std::unique_ptr<cmIndexedImage> picture = node ? node->RenderPreview(pixels, border, box) : nullptr;
+    return picture ? ToDrawingPicture(*picture) : nullptr;
+}
+
+bool TolvaneComponentPreviews::TransformComponent(const UUID& id, const geMatrix3& m) {
+    cmObjectNode* node = m_models ? m_models->FindNode(id) : nullptr;
+    if (!node)
+        return false;
+    {
+        FlagScope quiet(m_changingTree);
+        node->ApplyTransform(m, true);
+    }
+    m_models->UpdateRootBounds();
+    m_models->UpdateCompositeModel(true, true);
+    m_document.SetModifiedFlag(true);
+    return true;
+}
+
+void TolvaneComponentPreviews::SelectComponent(const UUID& id, bool selected) {
+    // The node tells its tree, whose manager highlights it.
+    if (cmObjectNode* node = m_models ? m_models->FindNode(id) : nullptr)
+        node->SetSelected(selected);
+}
+
+void TolvaneComponentPreviews::LinkPreview(const UUID& componentId, const UUID& previewId) {
+    if (cmObjectNode* node = m_models ? m_models->FindNode(componentId) : nullptr)
+        node->SetPreviewId(previewId);
+}
+
+UUID TolvaneComponentPreviews::DuplicateComponent(const UUID& id, const UUID& previewId) {
+    cmObjectNode* node = m_models ? m_models->FindNode(id) : nullptr;
+    std::unique_ptr<cmObjectNode> copy = node ? node->Clone() : nullptr;
+    if (!copy)
+        return UUID{};
+    copy->SetPreviewId(previewId);
+    const UUID copyId = copy->GetId();
+    const GUID parentId = node->GetParent() ? node->GetParent()->GetId() : m_models->Root().GetId();
+    {
+        FlagScope quiet(m_changingTree);
+        if (!m_models->AddNode(copy, true, &parentId))
+            return UUID{};
+    }
+    m_models->UpdateRootBounds();
+    m_models->UpdateCompositeModel(true, true);
+    return copyId;
+}
+
+const gxCadBitmap* TolvaneComponentPreviews::GetActiveComponentPicture() {
+    return m_models && m_models->HasActiveComponent() ? m_models->GetWorkingModelPreview() : nullptr;
+}
+
+double TolvaneComponentPreviews::DefaultTolerance() {
+    return m_document.GetDefaultTolerance();
+}
+
+// ---- cmModelTreeMonitor ------------------------------------------------------------------------
+
+void TolvaneComponentPreviews::OnNodeAdded(cmObjectNode* node) {
+    if (!m_changingTree && node && !dynamic_cast<cmActiveComponentNode*>(node))
+        m_added.push_back(node->GetId());
+}
+
+void TolvaneComponentPreviews::OnCompositeModelUpdated() {
+    if (m_changingTree || m_added.empty())
+        return;
+    FlagScope quiet(m_changingTree);
+    const std::vector<UUID> added = std::move(m_added);
+    m_added.clear();
+    for (const UUID& id : added)
+        if (cmObjectNode* node = m_models->FindNode(id); node && IsTopLevel(*node))
+            MakePreview(*node);
+}
+
+void TolvaneComponentPreviews::OnNodeRemoved(cmObjectNode* node) {
+    if (m_changingTree || !node)
+        return;
+    gxCadObject* object = FindDrawingObject(*node);
+    if (!object)
+        return;
+    m_document.GetSelectionList()->Remove(object, false);
+    m_document.GetLayerManager()->DetachObjectById(object->GetId()).reset();
+    m_document.RedrawDrawingView(true);
+}
+
+void TolvaneComponentPreviews::OnNodeChanged(cmObjectNode* node) {
+    if (m_changingTree || !node || !IsTopLevel(*node))
+        return;
+    if (gxComponentPreview* preview = GetComponentPreview(FindDrawingObject(*node))) {
+        FlagScope quiet(m_changingTree);
+        preview->RefreshPreview();
+        m_document.RedrawDrawingView(true);
+    }
+}

@@ -1,0 +1,55 @@
+#pragma once
+// The document's side of the component previews: it answers the previews' questions about their
+// components (gxComponentHost, registered while the document lives) and keeps the drawing in
+// step with the component tree: a top-level component that joins the tree gets a preview on the
+// active layer at the next rebuild of the composite (when its bounds are known), one that leaves
+// the tree takes its preview with it.
+#include "cad/gxComponentPreview.h"
+#include "model/cmModelTree.h"
+
+#include <vector>
+
+class TolvaneCadDoc;
+class TolvaneModelManager;
+class gxCadObject;
+
+class TolvaneComponentPreviews : public gxComponentHost, public cmModelTreeMonitor {
+public:
+    explicit TolvaneComponentPreviews(TolvaneCadDoc& document);
+    ~TolvaneComponentPreviews() override;
+
+    // Follows the document's manager (again after a file brought another one).
+    void Follow(TolvaneModelManager& models);
+    // The drawing object showing the node: the one its preview id names, else any preview of it.
+    gxCadObject* FindDrawingObject(const cmObjectNode& node) const;
+    // Gives the top-level component a preview on the active layer unless it has one; the
+    // preview, or null when the component shows nothing.
+    gxCadObject* MakePreview(cmObjectNode& node);
+
+    // ---- gxComponentHost -----------------------------------------------------------------------
+    bool HasComponent(const UUID& id) override;
+    std::unique_ptr<gxBitmapImage> RenderComponent(const UUID& id, int pixels, int border,
+                                                   geBox2& box) override;
+    bool TransformComponent(const UUID& id, const geMatrix3& m) override;
+    void SelectComponent(const UUID& id, bool selected) override;
+    void LinkPreview(const UUID& componentId, const UUID& previewId) override;
+    UUID DuplicateComponent(const UUID& id, const UUID& previewId) override;
+    const gxCadBitmap* GetActiveComponentPicture() override;
+    double DefaultTolerance() override;
+
+    // ---- cmModelTreeMonitor --------------------------------------------------------------------
+    void OnNodeAdded(cmObjectNode* node) override;
+    void OnNodeRemoved(cmObjectNode* node) override;
+    void OnNodeChanged(cmObjectNode* node) override;
+    void OnCompositeModelUpdated() override;
+
+private:
+    bool IsTopLevel(const cmObjectNode& node) const;
+
+    TolvaneCadDoc& m_document;
+    TolvaneModelManager* m_models = nullptr;
+    // Set while this class changes the tree itself: the notices it causes are not followed.
+    bool m_changingTree = false;
+    // Components added since the last rebuild.
+    std::vector<UUID> m_added;
+};
