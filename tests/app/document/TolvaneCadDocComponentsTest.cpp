@@ -187,6 +187,22 @@ TEST_F(ComponentCommands, EachComponentShowsAPreviewThatSelectsAndMovesIt) {
     EXPECT_NE(document->FindComponentDrawingObject(*Models().FindNode(id)), nullptr);
 }
 
+TEST_F(ComponentCommands, APastedPictureShowsACopyOfItsComponent) {
+    cmInstanceNode* box = Box(50.0, 50.0, 10, 10, 5.0f);
+    gxCadObject* original = document->FindComponentDrawingObject(*box);
+    ASSERT_NE(original, nullptr);
+    Select(original);
+    ASSERT_TRUE(RunCommand(kDocCmdEditCopy));
+    ASSERT_TRUE(RunCommand(kDocCmdEditPaste));
+    ASSERT_EQ(Order().size(), 2u) << "the paste made a component";
+    EXPECT_EQ(document->FindComponentDrawingObject(*box), original) << "the original keeps its picture";
+    cmObjectNode* copy = Models().FindNode(Order().back());
+    gxCadObject* pasted = document->FindComponentDrawingObject(*copy);
+    ASSERT_NE(pasted, nullptr);
+    EXPECT_NE(pasted, original);
+    EXPECT_EQ(GetComponentPreview(pasted)->GetComponentId(), copy->GetId());
+}
+
 TEST_F(ComponentCommands, TheWorkingModelPreviewFollowsRebuildsWhileToggledOn) {
     ASSERT_TRUE(Models().CreateWorkingModel(false, false));
     Models().GetEditGrid()->FillHeights(1.0f);
