@@ -12,6 +12,7 @@ constexpr MenuEntry kFileMenu[] = {
     {0, nullptr},
     {32849, "&Import Vectors ..."},
     {33125, "Import Bitmap ..."},
+    {33374, "Import Lumenetcher or Dimex Toolpaths ..."},
     {33088, "Selected Vectors to &EPS"},
     {33106, "Selected Vectors to &AI"},
     {33089, "Selected Vectors to &DXF"},

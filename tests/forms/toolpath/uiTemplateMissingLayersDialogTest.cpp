@@ -17,6 +17,8 @@
 
 #include <QApplication>
 #include <QDropEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QRadioButton>
 #include <QTest>
@@ -204,7 +206,20 @@ TEST_F(TemplateCommands, ImportedSiblingToolpathsJoinTheJob) {
     const QString eagle = folder.filePath(QStringLiteral("Eagle.z3m"));
     ASSERT_TRUE(siblingfiles::WriteZ3m(eagle, siblingfiles::Z3mFixture{}));
     harness.Hooks().fileAnswers.push_back(eagle);
-    ASSERT_TRUE(harness.Run(kDocCmdImportSiblingToolpaths));
+    // Chosen from the File menu by the keyboard, as a user reaches it.
+    QMenu* file = harness.Frame().menuBar()->actions().value(0)->menu();
+    ASSERT_NE(file, nullptr);
+    file->popup(harness.Frame().mapToGlobal(QPoint(10, 10)));
+    harness.ProcessEvents();
+    QAction* import = nullptr;
+    for (QAction* action : file->actions())
+        if (action->text() == QStringLiteral("Import Lumenetcher or Dimex Toolpaths ..."))
+            import = action;
+    ASSERT_NE(import, nullptr);
+    ASSERT_TRUE(import->isEnabled());
+    file->setActiveAction(import);
+    QTest::keyClick(file, Qt::Key_Return);
+    harness.ProcessEvents();
     mcToolpathManager& toolpaths = GetAppToolpathManager();
     ASSERT_EQ(toolpaths.GetCount(), 2);
     EXPECT_EQ(toolpaths.GetToolpath(0)->GetName(), QStringLiteral("Eagle - R"));
