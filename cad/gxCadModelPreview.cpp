@@ -96,7 +96,8 @@ std::unique_ptr<gxCadObject> gxCadModelPreview::Clone() const {
     } catch (const std::exception&) {
         return nullptr;
     }
-    copy->CreateNewId();
+    // A new id of its own; the component still names this preview until the copy gets its own.
+    copy->gxCadBitmap::CreateNewId();
     copy->CopyAttributes(this);
     return copy;
 }

@@ -59,6 +59,3 @@ public:
     bool HitTest(gxHitTestRequest&) const override { return false; }
     void Draw(gxCadView& view, const gxCadLayer* layer, const gxCadObject* parent) const override;
 };
-
-// The component-preview side of a drawing object, or null.
-gxComponentPreview* GetComponentPreview(gxCadObject* object);

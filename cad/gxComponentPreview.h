@@ -59,3 +59,6 @@ public:
 protected:
     UUID m_componentId{};
 };
+
+// The component-preview side of a drawing object, or null.
+gxComponentPreview* GetComponentPreview(gxCadObject* object);

@@ -4,6 +4,7 @@
 #include "cad/gxCadLayerManager.h"
 #include "cad/gxCadObject.h"
 #include "cad/gxCadObjectList.h"
+#include "cad/gxComponentPreview.h"
 
 #include <memory>
 
@@ -18,6 +19,9 @@ bool gxDuplicateObjects(gxCadLayerManager& layers, const gxCadObjectList& source
             if (!copy || !target)
                 return false;
             copy->SetSheetIndex(source->GetSheetIndex());
+            // A copied component picture shows a copy of the component, which it then moves.
+            if (gxComponentPreview* preview = GetComponentPreview(copy.get()))
+                preview->DuplicateComponent();
             copy->Transform(placement);
             copies.push_back(std::move(copy));
             targets.push_back(target);

@@ -256,7 +256,7 @@ bool rlfDrawableRelief::DrawRect(int x0, int y0, int x1, int y1, z3dGraphicsView
     const int block = view.IsNavigating() ? 2 : 1;
     const int blockRows = (y1 - y0) / block + 1;
     const int64_t pixels = int64_t(y1 - y0 + 1) * (x1 - x0 + 1);
-#pragma omp parallel for schedule(static) if (parallel && pixels >= 4096)
+#pragma omp parallel for schedule(dynamic, 2) if (parallel && pixels >= 4096)
     for (int blockRow = 0; blockRow < blockRows; ++blockRow) {
         const int y = y0 + blockRow * block;
         const uint32_t background = BlendColour(bottom, top, float(y) / float(height));

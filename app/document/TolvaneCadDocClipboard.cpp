@@ -10,6 +10,7 @@
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadObjectList.h"
 #include "cad/gxCadToolpathOutline.h"
+#include "cad/gxComponentPreview.h"
 #include "cad/gxObjectUuidIndex.h"
 #include "cad/umVectorUndoRedoState.h"
 #include "platform/Archive.h"
@@ -123,6 +124,10 @@ bool TolvaneCadDoc::DoEditPaste(bool toRecordedLayers, bool showActiveLayer) {
         }
     }
     m_selection.Clear();
+    // Pasted component pictures show copies of their components (linked before the new ids).
+    for (gxCadObject* object : *list)
+        if (gxComponentPreview* preview = GetComponentPreview(object))
+            preview->DuplicateComponent();
     list->CreateNewIds();
     if (blockInMM != IsJobInMM()) {
         const double factor = blockInMM ? 1.0 / kMillimetresPerInch : kMillimetresPerInch;

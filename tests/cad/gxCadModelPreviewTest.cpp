@@ -4,8 +4,12 @@
 #include "CadTestSupport.h"
 
 #include "cad/gxAppMonitor.h"
+#include "cad/gxCadLayer.h"
+#include "cad/gxCadLayerManager.h"
 #include "cad/gxCadModelPreview.h"
+#include "cad/gxCadObjectList.h"
 #include "cad/gxCadView.h"
+#include "cad/gxDuplicateObjects.h"
 #include "cad/gxHitTestRequest.h"
 
 #include <map>
@@ -160,6 +164,27 @@ TEST_F(ModelPreview, ACopyGetsAComponentOfItsOwn) {
     copy->CreateNewId();
     EXPECT_EQ(host.links[BoxHost::Key(copied->GetComponentId())], copy->GetId())
         << "the link follows new ids";
+}
+
+TEST_F(ModelPreview, DuplicatedPicturesMoveComponentsOfTheirOwn) {
+    gxCadLayerManager layers;
+    auto* layer = new gxCadLayer(QStringLiteral("Components"));
+    layers.AddLayer(std::unique_ptr<gxCadLayer>(layer), -1);
+    auto* preview = new gxCadModelPreview(host, kComponent);
+    host.LinkPreview(kComponent, preview->GetId());
+    ASSERT_TRUE(layer->AddObject(preview, false));
+    gxCadObjectList sources(false), added(false);
+    sources.AddTail(preview);
+    ASSERT_TRUE(gxDuplicateObjects(layers, sources, {TranslationMatrix2D({100.0, 0.0})}, nullptr, added));
+    ASSERT_EQ(added.GetCount(), 1);
+    gxComponentPreview* copy = GetComponentPreview(added.GetHead());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_NE(copy->GetComponentId(), kComponent);
+    EXPECT_EQ(host.boxes[BoxHost::Key(copy->GetComponentId())], geBox2(gePoint2(110, 20), gePoint2(150, 40)));
+    EXPECT_EQ(host.boxes[BoxHost::Key(kComponent)], geBox2(gePoint2(10, 20), gePoint2(50, 40)))
+        << "the original stays";
+    EXPECT_EQ(host.links[BoxHost::Key(kComponent)], preview->GetId()) << "and keeps its picture";
+    EXPECT_EQ(host.links[BoxHost::Key(copy->GetComponentId())], added.GetHead()->GetId());
 }
 
 TEST_F(ModelPreview, TheStoredFormKeepsTheComponentAndRefusesNewerVersions) {

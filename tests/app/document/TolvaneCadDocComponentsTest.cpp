@@ -279,6 +279,39 @@ TEST_F(ComponentCommands, EachComponentShowsAPreviewThatSelectsAndMovesIt) {
     EXPECT_NE(document->FindComponentDrawingObject(*Models().FindNode(id)), nullptr);
 }
 
+TEST_F(ComponentCommands, AnEditedComponentShowsOnePictureOfTheEdit) {
+    const GUID id = Box(50.0, 50.0, 10, 10, 5.0f)->GetId();
+    ASSERT_TRUE(Models().ActivateComponent(id));
+    rlfDrawableRelief& edit = *Models().GetEditGrid();
+    edit.SetHeight(int((70.0 - edit.GetOriginX()) / edit.GetCellX()),
+                   int((70.0 - edit.GetOriginY()) / edit.GetCellY()), 5.0f);
+    ASSERT_TRUE(Models().CommitActiveComponent());
+    int pictures = 0;
+    const gxCadObjectList& objects = std::as_const(ActiveLayer()).Objects();
+    for (gxCadObjectPosition pos = objects.GetHeadPosition(); pos;)
+        pictures += dynamic_cast<const gxCadModelPreview*>(objects.GetNext(pos)) != nullptr;
+    EXPECT_EQ(pictures, 1);
+    const gxCadObject* picture = document->FindComponentDrawingObject(*Models().FindNode(id));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_GT(picture->GetBoundingBox().max.x, 69.0) << "it shows the edit";
+}
+
+TEST_F(ComponentCommands, APastedPictureShowsACopyOfItsComponent) {
+    cmInstanceNode* box = Box(50.0, 50.0, 10, 10, 5.0f);
+    gxCadObject* original = document->FindComponentDrawingObject(*box);
+    ASSERT_NE(original, nullptr);
+    Select(original);
+    ASSERT_TRUE(RunCommand(kDocCmdEditCopy));
+    ASSERT_TRUE(RunCommand(kDocCmdEditPaste));
+    ASSERT_EQ(Order().size(), 2u) << "the paste made a component";
+    EXPECT_EQ(document->FindComponentDrawingObject(*box), original) << "the original keeps its picture";
+    cmObjectNode* copy = Models().FindNode(Order().back());
+    gxCadObject* pasted = document->FindComponentDrawingObject(*copy);
+    ASSERT_NE(pasted, nullptr);
+    EXPECT_NE(pasted, original);
+    EXPECT_EQ(GetComponentPreview(pasted)->GetComponentId(), copy->GetId());
+}
+
 TEST_F(ComponentCommands, TheWorkingModelPreviewFollowsRebuildsWhileToggledOn) {
     ASSERT_TRUE(Models().CreateWorkingModel(false, false));
     Models().GetEditGrid()->FillHeights(1.0f);
