@@ -281,11 +281,11 @@ TEST_F(ComponentCommands, EachComponentShowsAPreviewThatSelectsAndMovesIt) {
 
 TEST_F(ComponentCommands, AnEditedComponentShowsOnePictureOfTheEdit) {
     const GUID id = Box(50.0, 50.0, 10, 10, 5.0f)->GetId();
-    ASSERT_TRUE(Models().ActivateComponent(id));
+    ASSERT_TRUE(Models().ActivateComponent(id, false));
     rlfDrawableRelief& edit = *Models().GetEditGrid();
     edit.SetHeight(int((70.0 - edit.GetOriginX()) / edit.GetCellX()),
                    int((70.0 - edit.GetOriginY()) / edit.GetCellY()), 5.0f);
-    ASSERT_TRUE(Models().CommitActiveComponent());
+    ASSERT_TRUE(Models().DeactivateActiveComponent(true));
     int pictures = 0;
     const gxCadObjectList& objects = std::as_const(ActiveLayer()).Objects();
     for (gxCadObjectPosition pos = objects.GetHeadPosition(); pos;)
