@@ -17,7 +17,10 @@ class mcToolCutter;
 
 class mcDropAccelerator {
 public:
-    static constexpr int kTileShift = 3; // 8 x 8 cells
+    static constexpr int kTileShift = 3;  // 8 x 8 cells
+    static constexpr int kStripShift = 2; // rows of a tile in strips of 4 cells
+    // Buckets of squared distance in the table of the tool's surface below each bucket.
+    static constexpr int kBuckets = 4096;
 
     // Keeps the cutter (prepared for `grid`) and the tiles' heights.  False (every drop then
     // goes to the cutter) for tools it cannot bound.
@@ -28,15 +31,29 @@ public:
 private:
     struct Candidate {
         float bound;
+        double dx2; // squared distance across to the tile's nearest column
         int tx, ty;
     };
+    // The tool's surface height at the start of d2's bucket: never above SurfaceHeight(d2).
+    float SurfaceBelow(float d2) const {
+        const float k = d2 * m_bucketsPerArea;
+        return m_surfaceBelow[k < float(kBuckets + 1) ? size_t(k) : size_t(kBuckets + 1)];
+    }
+
     const mcToolCutter* m_cutter = nullptr;
     const mcHeightGrid* m_grid = nullptr;
     bool m_bounded = false;
     int m_tilesX = 0;
     int m_tilesY = 0;
     std::vector<float> m_tileMax; // lowest float where a tile has no height
+    // The same per strip of 1 << kStripShift cells of a row: strips across, grid rows down.
+    std::vector<float> m_stripMax;
+    int m_stripsX = 0;
+    std::vector<float> m_surfaceBelow;
+    float m_bucketsPerArea = 0.0f;
     mutable std::vector<Candidate> m_candidates;
+    mutable std::vector<float> m_across;
+    mutable std::vector<float> m_stripAcross;
     // The last contact's cell relative to the axis's cell.
     mutable int m_contactI = 0;
     mutable int m_contactJ = 0;
