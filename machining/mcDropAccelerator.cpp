@@ -43,17 +43,21 @@ bool mcDropAccelerator::Prepare(const mcToolCutter& cutter, const mcHeightGrid& 
     m_tileMax.assign(size_t(m_tilesX) * size_t(m_tilesY), kNoTile);
     m_stripsX = (nx + (1 << kStripShift) - 1) >> kStripShift;
     m_stripMax.assign(size_t(m_stripsX) * size_t(ny), kNoTile);
+    m_blockMax.assign(size_t(m_stripsX) * size_t((ny + (1 << kStripShift) - 1) >> kStripShift), kNoTile);
     for (int j = 0; j < ny; ++j) {
         float* strips = m_stripMax.data() + size_t(j) * size_t(m_stripsX);
+        float* blocks = m_blockMax.data() + size_t(j >> kStripShift) * size_t(m_stripsX);
         float* tiles = m_tileMax.data() + size_t(j >> kTileShift) * size_t(m_tilesX);
         for (int i = 0; i < nx; ++i) {
             const float h = heights.At(i, j);
             if (h != utFloatGrid::kNoHeight && h > strips[i >> kStripShift])
                 strips[i >> kStripShift] = h;
         }
-        for (int k = 0; k < m_stripsX; ++k)
+        for (int k = 0; k < m_stripsX; ++k) {
+            blocks[k] = std::max(blocks[k], strips[k]);
             tiles[k >> (kTileShift - kStripShift)] =
                 std::max(tiles[k >> (kTileShift - kStripShift)], strips[k]);
+        }
     }
     return true;
 }
@@ -132,21 +136,28 @@ float mcDropAccelerator::Drop(const mcCutPoint& p, bool outsideCounts) const {
               [](const Candidate& a, const Candidate& b) { return a.bound > b.bound; });
     if (m_candidates.empty())
         return best;
-    // Squared distances across, per column as the cells' own test forms them, and the least of
-    // each strip's columns: a strip's bound then rounds no nearer than its cells.
-    const int s0 = i0 >> kStripShift;
-    m_across.resize(size_t(i1 - i0 + 1));
-    m_stripAcross.assign(size_t((i1 >> kStripShift) - s0 + 1), std::numeric_limits<float>::max());
-    for (int i = i0; i <= i1; ++i) {
-        const float dx = float((f.originX + double(i) * f.cellX) - x);
-        m_across[size_t(i - i0)] = dx * dx;
-        float& least = m_stripAcross[size_t((i >> kStripShift) - s0)];
-        least = std::min(least, dx * dx);
-    }
+    // Squared distances across per column and down per row, as the cells' own test forms them,
+    // and the least of each strip's columns and each block's rows: a strip's or a block's bound
+    // then rounds no nearer than its cells.
+    const int s0 = i0 >> kStripShift, b0 = j0 >> kStripShift;
+    const auto distances = [&](int lo, int hi, double origin, double cell, double at,
+                               std::vector<float>& each, std::vector<float>& least) {
+        each.resize(size_t(hi - lo + 1));
+        least.assign(size_t((hi >> kStripShift) - (lo >> kStripShift) + 1),
+                     std::numeric_limits<float>::max());
+        for (int i = lo; i <= hi; ++i) {
+            const float d = float((origin + double(i) * cell) - at);
+            each[size_t(i - lo)] = d * d;
+            float& l = least[size_t((i >> kStripShift) - (lo >> kStripShift))];
+            l = std::min(l, d * d);
+        }
+    };
+    distances(i0, i1, f.originX, f.cellX, x, m_across, m_stripAcross);
+    distances(j0, j1, f.originY, f.cellY, y, m_down, m_blockDown);
 
-    // Within a tile each strip of a row is bounded the same way by its own highest height; each
-    // cell by the table first, so that only a cell that could still lift the tool pays for the
-    // tool's exact surface.
+    // Within a tile each block of 4 x 4 cells is bounded the same way by its own highest height,
+    // then each row's strip of it, then each cell by the table first, so that only a cell that
+    // could still lift the tool pays for the tool's exact surface.
     for (const Candidate& c : m_candidates) {
         if (c.bound <= best)
             break;
@@ -154,30 +165,39 @@ float mcDropAccelerator::Drop(const mcCutPoint& p, bool outsideCounts) const {
                   colHi = std::min(i1, ((c.tx + 1) << kTileShift) - 1);
         const int rowLo = std::max(j0, c.ty << kTileShift),
                   rowHi = std::min(j1, ((c.ty + 1) << kTileShift) - 1);
-        for (int j = rowLo; j <= rowHi; ++j) {
-            const float dy = float((f.originY + double(j) * f.cellY) - y);
-            const float dy2 = dy * dy;
-            const float* strips = m_stripMax.data() + size_t(j) * size_t(m_stripsX);
-            const float* row = cells + size_t(j) * size_t(nx);
+        for (int b = rowLo >> kStripShift; b <= rowHi >> kStripShift; ++b) {
+            const float* blocks = m_blockMax.data() + size_t(b) * size_t(m_stripsX);
+            const int top0 = std::max(rowLo, b << kStripShift),
+                      top1 = std::min(rowHi, ((b + 1) << kStripShift) - 1);
             for (int k = colLo >> kStripShift; k <= colHi >> kStripShift; ++k) {
-                const float top = strips[k] + f.originZ;
-                if (!(top > best))
+                const float blockTop = blocks[k] + f.originZ;
+                if (!(blockTop > best))
                     continue;
-                const float near2 = m_stripAcross[size_t(k - s0)] + dy2;
-                if (near2 > r2 || !(top - SurfaceBelow(near2) > best))
+                const float across = m_stripAcross[size_t(k - s0)];
+                const float blockNear2 = across + m_blockDown[size_t(b - b0)];
+                if (blockNear2 > r2 || !(blockTop - SurfaceBelow(blockNear2) > best))
                     continue;
                 const int first = std::max(colLo, k << kStripShift),
                           last = std::min(colHi, ((k + 1) << kStripShift) - 1);
-                for (int i = first; i <= last; ++i) {
-                    const float d2 = m_across[size_t(i - i0)] + dy2;
-                    const float h = row[i];
-                    if (d2 > r2 || !(h + f.originZ - SurfaceBelow(d2) > best) || h == utFloatGrid::kNoHeight)
+                for (int j = top0; j <= top1; ++j) {
+                    const float top = m_stripMax[size_t(j) * size_t(m_stripsX) + size_t(k)] + f.originZ;
+                    const float dy2 = m_down[size_t(j - j0)];
+                    const float near2 = across + dy2;
+                    if (!(top > best) || near2 > r2 || !(top - SurfaceBelow(near2) > best))
                         continue;
-                    const float lift = h + f.originZ - m_cutter->SurfaceHeight(d2);
-                    if (lift > best) {
-                        best = lift;
-                        m_contactI = i - int(ci);
-                        m_contactJ = j - int(cj);
+                    const float* row = cells + size_t(j) * size_t(nx);
+                    for (int i = first; i <= last; ++i) {
+                        const float d2 = m_across[size_t(i - i0)] + dy2;
+                        const float h = row[i];
+                        if (d2 > r2 || !(h + f.originZ - SurfaceBelow(d2) > best) ||
+                            h == utFloatGrid::kNoHeight)
+                            continue;
+                        const float lift = h + f.originZ - m_cutter->SurfaceHeight(d2);
+                        if (lift > best) {
+                            best = lift;
+                            m_contactI = i - int(ci);
+                            m_contactJ = j - int(cj);
+                        }
                     }
                 }
             }

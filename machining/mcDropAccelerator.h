@@ -17,8 +17,8 @@ class mcToolCutter;
 
 class mcDropAccelerator {
 public:
-    static constexpr int kTileShift = 3;  // 8 x 8 cells
-    static constexpr int kStripShift = 2; // rows of a tile in strips of 4 cells
+    static constexpr int kTileShift = 4;  // 8 x 8 cells
+    static constexpr int kStripShift = 2; // rows of a tile in strips of 4 cells, in blocks of 4 x 4
     // Buckets of squared distance in the table of the tool's surface below each bucket.
     static constexpr int kBuckets = 4096;
 
@@ -48,12 +48,16 @@ private:
     std::vector<float> m_tileMax; // lowest float where a tile has no height
     // The same per strip of 1 << kStripShift cells of a row: strips across, grid rows down.
     std::vector<float> m_stripMax;
+    // The same per block of as many rows of a strip as it is long: strips across, blocks down.
+    std::vector<float> m_blockMax;
     int m_stripsX = 0;
     std::vector<float> m_surfaceBelow;
     float m_bucketsPerArea = 0.0f;
     mutable std::vector<Candidate> m_candidates;
     mutable std::vector<float> m_across;
     mutable std::vector<float> m_stripAcross;
+    mutable std::vector<float> m_down;
+    mutable std::vector<float> m_blockDown;
     // The last contact's cell relative to the axis's cell.
     mutable int m_contactI = 0;
     mutable int m_contactJ = 0;

@@ -146,8 +146,11 @@ TEST(mcDropAccelerator, DropsWhereTheCuttersOwnSearchDrops) {
         ASSERT_TRUE(cutter.PrepareCutting(grid, nullptr, true, -5.0f));
         mcDropAccelerator drop;
         drop.Prepare(cutter, grid, *tool);
-        for (int k = 0; k < 300; ++k) {
-            const mcCutPoint p{x(random), y(random), 0.0f};
+        // Scattered points, then a walk a quarter cell a step, where each drop starts from the
+        // last one's contact.
+        for (int k = 0; k < 400; ++k) {
+            const mcCutPoint p = k < 300 ? mcCutPoint{x(random), y(random), 0.0f}
+                                         : mcCutPoint{-1.0f + 0.05f * (k - 300), 0.03f * (k - 300), 0.0f};
             for (bool outside : {false, true})
                 ASSERT_EQ(drop.Drop(p, outside), cutter.DropOntoMesh(p, outside)) << p.x << ", " << p.y;
         }
