@@ -6,6 +6,8 @@
 // The yardstick searches the same cells (every grid point within the radius of the sample, the
 // window the cutter's own search covers) exactly, as the projector's drop does: before timing,
 // both answer every sample of a line to within float rounding, or the run stops with an error.
+// Both count the path's samples alone; the projector's extra drops where the tool bulges over an
+// edge (about 1% here) are its own extra work.
 #include "geometry/zdContour.h"
 #include "machining/mcBallNoseTool.h"
 #include "machining/mcHeightGrid.h"
@@ -73,6 +75,13 @@ mcToolData BallData() {
     return data;
 }
 
+long long PathSamples(const std::vector<std::vector<gePoint2>>& lines) {
+    long long count = 0;
+    for (const auto& line : lines)
+        count += std::lround((line[1].x - line[0].x) / kCell) + 1;
+    return count;
+}
+
 // The plain drop-cutter: the tip height at which the ball over (x, y) rests on the grid.
 float PlainDrop(const utFloatGrid& h, double x, double y) {
     const int reach = int(std::ceil(kRadius / kCell));
@@ -122,7 +131,9 @@ void BM_ProjectorDrapesLines(benchmark::State& state) {
         projector.Initialise(&ball, &grid, setup);
         for (const auto& line : lines)
             benchmark::DoNotOptimize(projector.ProjectPoints2D(line.data(), 2, {true, 0.01, 40.0}));
-        samples += projector.GetSampleCount();
+        // The path's samples only: drops the projector adds where the tool bulges over an edge
+        // are its own extra work.
+        samples += PathSamples(lines);
     }
     state.counters["points_per_second"] = benchmark::Counter(double(samples), benchmark::Counter::kIsRate);
 }
