@@ -1,12 +1,15 @@
 #pragma once
 // The prepared cutter's drop onto a height grid (mcToolCutter::DropOntoMesh), answered alike but
-// without visiting every cell under the tool: the grid's cells are grouped in square tiles whose
-// highest height is kept, and a tile is read only while the height it could lift the tool to
-// (its highest cell at the tile's nearest point to the axis) beats the best touch found so far.
-// Tiles are visited from the most promising, so over a smooth surface a few tiles near the
-// contact decide.  Exact for tools whose surface rises away from the axis (ball nose, end mill,
-// V-bit); other tools, small tools touching by ring samples and points off the grid go to the
-// cutter itself.  The grid must not change between Prepare and the last Drop.
+// without visiting every cell under the tool.  The highest height is kept per square tile, per
+// block of 4 x 4 cells and per strip of 4 cells of a row; each is read only while the height it
+// could lift the tool to (its highest cell at its nearest point to the axis, the tool's surface
+// taken from a table that never lies above it) beats the best touch found so far, and only a
+// cell that passes the same test pays for the tool's exact surface.  The search starts from the
+// cells around the last drop's contact and visits tiles from the most promising, so along a path
+// the first guess mostly stands and few cells are read.  Exact for tools whose surface rises away
+// from the axis (ball nose, end mill, V-bit); other tools, small tools touching by ring samples
+// and points off the grid go to the cutter itself.  The grid must not change between Prepare and
+// the last Drop.
 #include "machining/mcCutListener.h"
 
 #include <vector>
@@ -17,7 +20,7 @@ class mcToolCutter;
 
 class mcDropAccelerator {
 public:
-    static constexpr int kTileShift = 4;  // 8 x 8 cells
+    static constexpr int kTileShift = 4;  // 16 x 16 cells
     static constexpr int kStripShift = 2; // rows of a tile in strips of 4 cells, in blocks of 4 x 4
     // Buckets of squared distance in the table of the tool's surface below each bucket.
     static constexpr int kBuckets = 4096;
