@@ -10,7 +10,13 @@
 
 namespace {
 constexpr float kNoTile = -std::numeric_limits<float>::max();
+
+// A squared distance (double) taken a hair nearer, so that float rounding of a cell's own squared
+// distance never lets a bound fall below that cell's lift.
+float Nearer(double d2) {
+    return float(d2 * (1.0 - 1e-6));
 }
+} // namespace
 
 bool mcDropAccelerator::Prepare(const mcToolCutter& cutter, const mcHeightGrid& grid, const mcTool& tool) {
     m_cutter = &cutter;
@@ -25,13 +31,32 @@ bool mcDropAccelerator::Prepare(const mcToolCutter& cutter, const mcHeightGrid& 
     const int tile = 1 << kTileShift;
     m_tilesX = (nx + tile - 1) >> kTileShift;
     m_tilesY = (ny + tile - 1) >> kTileShift;
+    const float r2 = float(cutter.GetSearchRadiusSquared());
+    m_bucketsPerArea = r2 > 0.0f ? float(kBuckets) / r2 : 0.0f;
+    m_surfaceBelow.resize(kBuckets + 2);
+    for (int k = 0; k <= kBuckets + 1; ++k) {
+        // The bucket's start, a hair nearer than any squared distance that falls in it, and the
+        // height a hair lower, so that no rounding of the tool's own surface falls below it.
+        const float s = cutter.SurfaceHeight(float(double(k) * r2 / kBuckets * (1.0 - 1e-5)));
+        m_surfaceBelow[size_t(k)] = std::max(0.0f, s - 1e-6f * (1.0f + s));
+    }
     m_tileMax.assign(size_t(m_tilesX) * size_t(m_tilesY), kNoTile);
+    m_stripsX = (nx + (1 << kStripShift) - 1) >> kStripShift;
+    m_stripMax.assign(size_t(m_stripsX) * size_t(ny), kNoTile);
+    m_blockMax.assign(size_t(m_stripsX) * size_t((ny + (1 << kStripShift) - 1) >> kStripShift), kNoTile);
     for (int j = 0; j < ny; ++j) {
+        float* strips = m_stripMax.data() + size_t(j) * size_t(m_stripsX);
+        float* blocks = m_blockMax.data() + size_t(j >> kStripShift) * size_t(m_stripsX);
         float* tiles = m_tileMax.data() + size_t(j >> kTileShift) * size_t(m_tilesX);
         for (int i = 0; i < nx; ++i) {
             const float h = heights.At(i, j);
-            if (h != utFloatGrid::kNoHeight && h > tiles[i >> kTileShift])
-                tiles[i >> kTileShift] = h;
+            if (h != utFloatGrid::kNoHeight && h > strips[i >> kStripShift])
+                strips[i >> kStripShift] = h;
+        }
+        for (int k = 0; k < m_stripsX; ++k) {
+            blocks[k] = std::max(blocks[k], strips[k]);
+            tiles[k >> (kTileShift - kStripShift)] =
+                std::max(tiles[k >> (kTileShift - kStripShift)], strips[k]);
         }
     }
     return true;
@@ -57,32 +82,6 @@ float mcDropAccelerator::Drop(const mcCutPoint& p, bool outsideCounts) const {
     const float r2 = float(m_cutter->GetSearchRadiusSquared());
     const double x = p.x, y = p.y;
 
-    // The tiles under the tool with the most each could lift it to, best first.
-    m_candidates.clear();
-    for (int ty = j0 >> kTileShift; ty <= j1 >> kTileShift; ++ty) {
-        const int rowLo = std::max(j0, ty << kTileShift), rowHi = std::min(j1, ((ty + 1) << kTileShift) - 1);
-        const double yLo = f.originY + double(rowLo) * f.cellY, yHi = f.originY + double(rowHi) * f.cellY;
-        const double dy = y < yLo ? yLo - y : (y > yHi ? y - yHi : 0.0);
-        for (int tx = i0 >> kTileShift; tx <= i1 >> kTileShift; ++tx) {
-            const float top = m_tileMax[size_t(ty) * size_t(m_tilesX) + size_t(tx)];
-            if (top == kNoTile)
-                continue;
-            const int colLo = std::max(i0, tx << kTileShift),
-                      colHi = std::min(i1, ((tx + 1) << kTileShift) - 1);
-            const double xLo = f.originX + double(colLo) * f.cellX, xHi = f.originX + double(colHi) * f.cellX;
-            const double dx = x < xLo ? xLo - x : (x > xHi ? x - xHi : 0.0);
-            // A hair nearer than the nearest cell, so that rounding never bounds a cell too low.
-            const float near2 = float((dx * dx + dy * dy) * (1.0 - 1e-6));
-            if (near2 > r2)
-                continue;
-            m_candidates.push_back({top + f.originZ - m_cutter->SurfaceHeight(near2), tx, ty});
-        }
-    }
-    std::sort(m_candidates.begin(), m_candidates.end(),
-              [](const Candidate& a, const Candidate& b) { return a.bound > b.bound; });
-
-    // The cell that carried the last drop, taken along: along a path the contact moves little, so
-    // it starts the search near the answer and most tiles fall away at once.
     float best = centre;
     const float* cells = heights.Heights();
     const auto touch = [&](int i, int j) {
@@ -99,9 +98,66 @@ float mcDropAccelerator::Drop(const mcCutPoint& p, bool outsideCounts) const {
             m_contactJ = j - int(cj);
         }
     };
-    if (const int si = int(ci) + m_contactI, sj = int(cj) + m_contactJ;
-        si >= i0 && si <= i1 && sj >= j0 && sj <= j1)
-        touch(si, sj);
+    // The cells around the last drop's contact, taken along: along a path the contact moves
+    // about a cell per sample, so the search starts at or next to the answer and most tiles fall
+    // away on their highest height alone.
+    {
+        const int si = int(ci) + m_contactI, sj = int(cj) + m_contactJ;
+        for (int j = std::max(j0, sj - 1); j <= std::min(j1, sj + 1); ++j)
+            for (int i = std::max(i0, si - 1); i <= std::min(i1, si + 1); ++i)
+                touch(i, j);
+    }
+
+    // The tiles that could still lift the tool, best first.  The tool's surface never dips below
+    // its tip, so a tile no higher than the best so far needs no distance at all.
+    m_candidates.clear();
+    for (int ty = j0 >> kTileShift; ty <= j1 >> kTileShift; ++ty) {
+        const int rowLo = std::max(j0, ty << kTileShift), rowHi = std::min(j1, ((ty + 1) << kTileShift) - 1);
+        const double yLo = f.originY + double(rowLo) * f.cellY, yHi = f.originY + double(rowHi) * f.cellY;
+        const double dy = y < yLo ? yLo - y : (y > yHi ? y - yHi : 0.0);
+        const float* tiles = m_tileMax.data() + size_t(ty) * size_t(m_tilesX);
+        for (int tx = i0 >> kTileShift; tx <= i1 >> kTileShift; ++tx) {
+            const float top = tiles[tx];
+            if (!(top + f.originZ > best))
+                continue;
+            const int colLo = std::max(i0, tx << kTileShift),
+                      colHi = std::min(i1, ((tx + 1) << kTileShift) - 1);
+            const double xLo = f.originX + double(colLo) * f.cellX, xHi = f.originX + double(colHi) * f.cellX;
+            const double dx = x < xLo ? xLo - x : (x > xHi ? x - xHi : 0.0);
+            const float near2 = Nearer(dx * dx + dy * dy);
+            if (near2 > r2)
+                continue;
+            const float bound = top + f.originZ - SurfaceBelow(near2);
+            if (bound > best)
+                m_candidates.push_back({bound, dx * dx, tx, ty});
+        }
+    }
+    std::sort(m_candidates.begin(), m_candidates.end(),
+              [](const Candidate& a, const Candidate& b) { return a.bound > b.bound; });
+    if (m_candidates.empty())
+        return best;
+    // Squared distances across per column and down per row, as the cells' own test forms them,
+    // and the least of each strip's columns and each block's rows: a strip's or a block's bound
+    // then rounds no nearer than its cells.
+    const int s0 = i0 >> kStripShift, b0 = j0 >> kStripShift;
+    const auto distances = [&](int lo, int hi, double origin, double cell, double at,
+                               std::vector<float>& each, std::vector<float>& least) {
+        each.resize(size_t(hi - lo + 1));
+        least.assign(size_t((hi >> kStripShift) - (lo >> kStripShift) + 1),
+                     std::numeric_limits<float>::max());
+        for (int i = lo; i <= hi; ++i) {
+            const float d = float((origin + double(i) * cell) - at);
+            each[size_t(i - lo)] = d * d;
+            float& l = least[size_t((i >> kStripShift) - (lo >> kStripShift))];
+            l = std::min(l, d * d);
+        }
+    };
+    distances(i0, i1, f.originX, f.cellX, x, m_across, m_stripAcross);
+    distances(j0, j1, f.originY, f.cellY, y, m_down, m_blockDown);
+
+    // Within a tile each block of 4 x 4 cells is bounded the same way by its own highest height,
+    // then each row's strip of it, then each cell by the table first, so that only a cell that
+    // could still lift the tool pays for the tool's exact surface.
     for (const Candidate& c : m_candidates) {
         if (c.bound <= best)
             break;
@@ -109,9 +165,43 @@ float mcDropAccelerator::Drop(const mcCutPoint& p, bool outsideCounts) const {
                   colHi = std::min(i1, ((c.tx + 1) << kTileShift) - 1);
         const int rowLo = std::max(j0, c.ty << kTileShift),
                   rowHi = std::min(j1, ((c.ty + 1) << kTileShift) - 1);
-        for (int j = rowLo; j <= rowHi; ++j)
-            for (int i = colLo; i <= colHi; ++i)
-                touch(i, j);
+        for (int b = rowLo >> kStripShift; b <= rowHi >> kStripShift; ++b) {
+            const float* blocks = m_blockMax.data() + size_t(b) * size_t(m_stripsX);
+            const int top0 = std::max(rowLo, b << kStripShift),
+                      top1 = std::min(rowHi, ((b + 1) << kStripShift) - 1);
+            for (int k = colLo >> kStripShift; k <= colHi >> kStripShift; ++k) {
+                const float blockTop = blocks[k] + f.originZ;
+                if (!(blockTop > best))
+                    continue;
+                const float across = m_stripAcross[size_t(k - s0)];
+                const float blockNear2 = across + m_blockDown[size_t(b - b0)];
+                if (blockNear2 > r2 || !(blockTop - SurfaceBelow(blockNear2) > best))
+                    continue;
+                const int first = std::max(colLo, k << kStripShift),
+                          last = std::min(colHi, ((k + 1) << kStripShift) - 1);
+                for (int j = top0; j <= top1; ++j) {
+                    const float top = m_stripMax[size_t(j) * size_t(m_stripsX) + size_t(k)] + f.originZ;
+                    const float dy2 = m_down[size_t(j - j0)];
+                    const float near2 = across + dy2;
+                    if (!(top > best) || near2 > r2 || !(top - SurfaceBelow(near2) > best))
+                        continue;
+                    const float* row = cells + size_t(j) * size_t(nx);
+                    for (int i = first; i <= last; ++i) {
+                        const float d2 = m_across[size_t(i - i0)] + dy2;
+                        const float h = row[i];
+                        if (d2 > r2 || !(h + f.originZ - SurfaceBelow(d2) > best) ||
+                            h == utFloatGrid::kNoHeight)
+                            continue;
+                        const float lift = h + f.originZ - m_cutter->SurfaceHeight(d2);
+                        if (lift > best) {
+                            best = lift;
+                            m_contactI = i - int(ci);
+                            m_contactJ = j - int(cj);
+                        }
+                    }
+                }
+            }
+        }
     }
     return best;
 }

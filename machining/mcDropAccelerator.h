@@ -1,12 +1,15 @@
 #pragma once
 // The prepared cutter's drop onto a height grid (mcToolCutter::DropOntoMesh), answered alike but
-// without visiting every cell under the tool: the grid's cells are grouped in square tiles whose
-// highest height is kept, and a tile is read only while the height it could lift the tool to
-// (its highest cell at the tile's nearest point to the axis) beats the best touch found so far.
-// Tiles are visited from the most promising, so over a smooth surface a few tiles near the
-// contact decide.  Exact for tools whose surface rises away from the axis (ball nose, end mill,
-// V-bit); other tools, small tools touching by ring samples and points off the grid go to the
-// cutter itself.  The grid must not change between Prepare and the last Drop.
+// without visiting every cell under the tool.  The highest height is kept per square tile, per
+// block of 4 x 4 cells and per strip of 4 cells of a row; each is read only while the height it
+// could lift the tool to (its highest cell at its nearest point to the axis, the tool's surface
+// taken from a table that never lies above it) beats the best touch found so far, and only a
+// cell that passes the same test pays for the tool's exact surface.  The search starts from the
+// cells around the last drop's contact and visits tiles from the most promising, so along a path
+// the first guess mostly stands and few cells are read.  Exact for tools whose surface rises away
+// from the axis (ball nose, end mill, V-bit); other tools, small tools touching by ring samples
+// and points off the grid go to the cutter itself.  The grid must not change between Prepare and
+// the last Drop.
 #include "machining/mcCutListener.h"
 
 #include <vector>
@@ -17,7 +20,10 @@ class mcToolCutter;
 
 class mcDropAccelerator {
 public:
-    static constexpr int kTileShift = 3; // 8 x 8 cells
+    static constexpr int kTileShift = 4;  // 16 x 16 cells
+    static constexpr int kStripShift = 2; // rows of a tile in strips of 4 cells, in blocks of 4 x 4
+    // Buckets of squared distance in the table of the tool's surface below each bucket.
+    static constexpr int kBuckets = 4096;
 
     // Keeps the cutter (prepared for `grid`) and the tiles' heights.  False (every drop then
     // goes to the cutter) for tools it cannot bound.
@@ -28,15 +34,33 @@ public:
 private:
     struct Candidate {
         float bound;
+        double dx2; // squared distance across to the tile's nearest column
         int tx, ty;
     };
+    // The tool's surface height at the start of d2's bucket: never above SurfaceHeight(d2).
+    float SurfaceBelow(float d2) const {
+        const float k = d2 * m_bucketsPerArea;
+        return m_surfaceBelow[k < float(kBuckets + 1) ? size_t(k) : size_t(kBuckets + 1)];
+    }
+
     const mcToolCutter* m_cutter = nullptr;
     const mcHeightGrid* m_grid = nullptr;
     bool m_bounded = false;
     int m_tilesX = 0;
     int m_tilesY = 0;
     std::vector<float> m_tileMax; // lowest float where a tile has no height
+    // The same per strip of 1 << kStripShift cells of a row: strips across, grid rows down.
+    std::vector<float> m_stripMax;
+    // The same per block of as many rows of a strip as it is long: strips across, blocks down.
+    std::vector<float> m_blockMax;
+    int m_stripsX = 0;
+    std::vector<float> m_surfaceBelow;
+    float m_bucketsPerArea = 0.0f;
     mutable std::vector<Candidate> m_candidates;
+    mutable std::vector<float> m_across;
+    mutable std::vector<float> m_stripAcross;
+    mutable std::vector<float> m_down;
+    mutable std::vector<float> m_blockDown;
     // The last contact's cell relative to the axis's cell.
     mutable int m_contactI = 0;
     mutable int m_contactJ = 0;

@@ -13,11 +13,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <limits>
 
 namespace {
 
 // A turn sharper than about 42.3 degrees ends a run: |u + v|^2 of the two unit directions.
 constexpr double kStraightEnoughSquared = 3.48;
+// A span between samples is halved at most this many times where the tool bulges above it.
+constexpr int kMostHalvings = 6;
 
 double DistanceSquaredToSegment(const gePoint3& p, const gePoint3& a, const gePoint3& b) {
     const double dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
@@ -51,6 +55,56 @@ bool PointRunFits(const std::vector<gePoint3>& p, size_t a, size_t b, double tol
         if (DistanceSquaredToSegment(p[k], A, B) > tolerance2)
             return false;
     return true;
+}
+
+// The tool moves straight between draped samples, while the height at which it rests can bulge
+// above that chord: a ball rolling over an edge rises along its own arc.  Such a bulge bends the
+// chain: a sample stands off the chord of its two neighbours.  The spans on either side of a bend
+// are halved while a middle stands off the chord by more than the tolerance, and the middles
+// kept.  Where the chain runs straight or bends gently nothing is sampled again.  `depths` is NaN
+// at lifts.
+template <typename Sample>
+void RefineBulges(std::vector<gePoint3>& points, const std::vector<double>& depths, double tolerance,
+                  const Sample& sample) {
+    const size_t n = points.size();
+    const auto draped = [&](size_t k) { return k < n && !std::isnan(depths[k]); };
+    const auto bends = [&](size_t k) {
+        if (k == 0 || !draped(k - 1) || !draped(k) || !draped(k + 1))
+            return false;
+        const gePoint3 &a = points[k - 1], &b = points[k], &c = points[k + 1];
+        const double before = std::hypot(b.x - a.x, b.y - a.y), after = std::hypot(c.x - b.x, c.y - b.y);
+        const double t = before + after > 0.0 ? before / (before + after) : 0.5;
+        return std::fabs(b.z - (a.z + t * (c.z - a.z))) > tolerance / 4;
+    };
+    std::vector<gePoint3> refined;
+    const std::function<void(const gePoint3&, double, const gePoint3&, double, int)> split =
+        [&](const gePoint3& a, double depthA, const gePoint3& b, double depthB, int halvings) {
+            const gePoint2 m((a.x + b.x) / 2, (a.y + b.y) / 2);
+            const double depth = (depthA + depthB) / 2;
+            double z = 0.0;
+            if (!sample(m, depth, z) || std::fabs(z - (a.z + b.z) / 2) <= tolerance)
+                return;
+            const gePoint3 middle(m.x, m.y, z);
+            if (halvings > 1)
+                split(a, depthA, middle, depth, halvings - 1);
+            refined.push_back(middle);
+            if (halvings > 1)
+                split(middle, depth, b, depthB, halvings - 1);
+        };
+    bool any = false;
+    for (size_t k = 0; k < n; ++k) {
+        if (any)
+            refined.push_back(points[k]);
+        if (!draped(k) || !draped(k + 1) || !(bends(k) || bends(k + 1)))
+            continue;
+        if (!any) {
+            refined.assign(points.begin(), points.begin() + std::ptrdiff_t(k + 1));
+            any = true;
+        }
+        split(points[k], depths[k], points[k + 1], depths[k + 1], kMostHalvings);
+    }
+    if (any)
+        points.swap(refined);
 }
 
 } // namespace
@@ -168,6 +222,9 @@ std::unique_ptr<zdContour> mcToolpathProjector::Drape(const gePoint3* points, in
     const double step = f.AverageCellSize();
     std::vector<gePoint3> out;
     out.reserve(size_t(count) * 2);
+    std::vector<double> depths; // per point of out; NaN for a lift
+    depths.reserve(size_t(count) * 2);
+    constexpr double kLift = std::numeric_limits<double>::quiet_NaN();
     bool lastOn = false;
     gePoint2 lastOnXY;
     // The draped Z of a sample, or false when it is off the model.
@@ -185,13 +242,17 @@ std::unique_ptr<zdContour> mcToolpathProjector::Drape(const gePoint3* points, in
     auto visit = [&](const gePoint2& q, double depth) {
         double z = 0.0;
         if (sample(q, depth, z)) {
-            if (!lastOn && !out.empty())
+            if (!lastOn && !out.empty()) {
                 out.emplace_back(q.x, q.y, options.liftZ);
+                depths.push_back(kLift);
+            }
             out.emplace_back(q.x, q.y, z);
+            depths.push_back(depth);
             lastOn = true;
             lastOnXY = q;
         } else if (lastOn) {
             out.emplace_back(lastOnXY.x, lastOnXY.y, options.liftZ);
+            depths.push_back(kLift);
             lastOn = false;
         }
     };
@@ -201,10 +262,12 @@ std::unique_ptr<zdContour> mcToolpathProjector::Drape(const gePoint3* points, in
         double z = 0.0;
         if (sample(q, points[0].z, z)) {
             out.emplace_back(q.x, q.y, z);
+            depths.push_back(points[0].z);
             lastOn = true;
             lastOnXY = q;
         } else {
             out.emplace_back(q.x, q.y, options.liftZ);
+            depths.push_back(kLift);
         }
     }
     for (int k = 1; k < count; ++k) {
@@ -230,6 +293,9 @@ std::unique_ptr<zdContour> mcToolpathProjector::Drape(const gePoint3* points, in
         out.push_back(out.front()); // a single point stays a (zero-length) contour of it
     if (out.size() < 2)
         return nullptr;
+    if (options.useToolShape)
+        RefineBulges(out, depths, options.tolerance,
+                     [&](const gePoint2& q, double depth, double& z) { return sample(q, depth, z); });
     std::vector<gePoint3> kept = SimplifyPointChain(out, options.tolerance);
     // A level first span at the lift height only climbs back down: drop it.
     if (kept.size() >= 2 && std::fabs(kept[0].z - kept[1].z) < 1e-4 &&

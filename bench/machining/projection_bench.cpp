@@ -3,6 +3,11 @@
 // onto every grid cell under it at every sample, with no acceleration.  Both read the same
 // surface at the same sample points (one per cell along every line) in one run; the counter
 // points_per_second compares them.  Goal: the projector at least 20x the plain drop-cutter.
+// The yardstick searches the same cells (every grid point within the radius of the sample, the
+// window the cutter's own search covers) exactly, as the projector's drop does: before timing,
+// both answer every sample of a line to within float rounding, or the run stops with an error.
+// Both count the path's samples alone; the projector's extra drops where the tool bulges over an
+// edge (about 1% here) are its own extra work.
 #include "geometry/zdContour.h"
 #include "machining/mcBallNoseTool.h"
 #include "machining/mcHeightGrid.h"
@@ -10,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -69,10 +75,54 @@ mcToolData BallData() {
     return data;
 }
 
+long long PathSamples(const std::vector<std::vector<gePoint2>>& lines) {
+    long long count = 0;
+    for (const auto& line : lines)
+        count += std::lround((line[1].x - line[0].x) / kCell) + 1;
+    return count;
+}
+
+// The plain drop-cutter: the tip height at which the ball over (x, y) rests on the grid.
+float PlainDrop(const utFloatGrid& h, double x, double y) {
+    const int reach = int(std::ceil(kRadius / kCell));
+    const int ci = int(std::floor(x / kCell)), cj = int(std::floor(y / kCell));
+    float tip = -1e30f;
+    for (int j = std::max(0, cj - reach); j <= std::min(kCells - 1, cj + reach); ++j)
+        for (int i = std::max(0, ci - reach); i <= std::min(kCells - 1, ci + reach); ++i) {
+            const double dx = i * kCell - x, dy = j * kCell - y, d2 = dx * dx + dy * dy;
+            if (d2 > kRadius * kRadius)
+                continue;
+            tip = std::max(tip, float(h.At(i, j) - (kRadius - std::sqrt(kRadius * kRadius - d2))));
+        }
+    return tip;
+}
+
+// False unless the projector's drop and the plain one agree at every sample of the middle line.
+bool DropsAgree(ReliefGrid& grid, const mcBallNoseTool& ball) {
+    mcToolpathProjector projector;
+    mcProjectorSetup setup;
+    setup.everywhere = true;
+    projector.Initialise(&ball, &grid, setup);
+    const auto line = Lines()[Lines().size() / 2];
+    const double length = line[1].x - line[0].x;
+    const int n = int(std::lround(length / kCell));
+    for (int s = 0; s <= n; ++s) {
+        const gePoint2 q(line[0].x + length * s / n, line[0].y);
+        // Both heights relative to the grid's Z origin.
+        if (std::fabs(projector.HeightAt(q, true) - PlainDrop(grid.GetHeightArray(), q.x, q.y)) > 1e-4)
+            return false;
+    }
+    return true;
+}
+
 void BM_ProjectorDrapesLines(benchmark::State& state) {
     ReliefGrid& grid = Relief();
     const mcBallNoseTool ball(BallData());
     const auto lines = Lines();
+    if (!DropsAgree(grid, ball)) {
+        state.SkipWithError("the projector's drop and the plain drop-cutter disagree");
+        return;
+    }
     long long samples = 0;
     for (auto _ : state) {
         mcToolpathProjector projector;
@@ -81,7 +131,9 @@ void BM_ProjectorDrapesLines(benchmark::State& state) {
         projector.Initialise(&ball, &grid, setup);
         for (const auto& line : lines)
             benchmark::DoNotOptimize(projector.ProjectPoints2D(line.data(), 2, {true, 0.01, 40.0}));
-        samples += projector.GetSampleCount();
+        // The path's samples only: drops the projector adds where the tool bulges over an edge
+        // are its own extra work.
+        samples += PathSamples(lines);
     }
     state.counters["points_per_second"] = benchmark::Counter(double(samples), benchmark::Counter::kIsRate);
 }
@@ -91,7 +143,6 @@ void BM_PlainDropCutter(benchmark::State& state) {
     const ReliefGrid& grid = Relief();
     const utFloatGrid& h = grid.GetHeightArray();
     const auto lines = Lines();
-    const int reach = int(std::ceil(kRadius / kCell));
     long long samples = 0;
     for (auto _ : state) {
         double sum = 0.0;
@@ -99,18 +150,7 @@ void BM_PlainDropCutter(benchmark::State& state) {
             const double length = line[1].x - line[0].x;
             const int n = int(std::lround(length / kCell));
             for (int s = 0; s <= n; ++s) {
-                const double x = line[0].x + length * s / n, y = line[0].y;
-                const int ci = int(std::floor(x / kCell)), cj = int(std::floor(y / kCell));
-                float tip = -1e30f;
-                for (int j = std::max(0, cj - reach); j <= std::min(kCells - 1, cj + reach); ++j)
-                    for (int i = std::max(0, ci - reach); i <= std::min(kCells - 1, ci + reach); ++i) {
-                        const double dx = i * kCell - x, dy = j * kCell - y, d2 = dx * dx + dy * dy;
-                        if (d2 > kRadius * kRadius)
-                            continue;
-                        tip =
-                            std::max(tip, float(h.At(i, j) - (kRadius - std::sqrt(kRadius * kRadius - d2))));
-                    }
-                sum += tip;
+                sum += PlainDrop(h, line[0].x + length * s / n, line[0].y);
                 ++samples;
             }
         }

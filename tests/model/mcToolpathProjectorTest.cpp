@@ -104,15 +104,20 @@ TEST(mcToolpathProjector, ThinningDropsStraightRunsAndKeepsCorners) {
     }
 }
 
-TEST(mcToolpathProjector, TheToolShapeNeverDipsIntoAHemisphere) {
-    // A hemisphere of radius 20 on a 0.25 mm grid; a 6 mm ball nose draped across its top.
+// A hemisphere of radius 20 about (25, 25) on a 0.25 mm grid.
+cmMeshModel Dome() {
     cmMeshModel grid = FlatGrid(200, 200, 0.25f, 0.0f);
     for (int j = 0; j < 200; ++j)
         for (int i = 0; i < 200; ++i) {
             const double d2 = std::pow(i * 0.25 - 25, 2) + std::pow(j * 0.25 - 25, 2);
             grid.SetHeight(i, j, float(d2 < 400 ? std::sqrt(400 - d2) : 0.0));
         }
-    Projection p(std::move(grid));
+    return grid;
+}
+
+TEST(mcToolpathProjector, TheToolShapeNeverDipsIntoAHemisphere) {
+    // A 6 mm ball nose draped across the dome's top.
+    Projection p(Dome());
     const gePoint2 chain[2] = {{2, 23}, {48, 23}};
     const auto draped = p.projector.ProjectPoints2D(chain, 2, {true, 0.01, 30.0});
     ASSERT_TRUE(draped);
@@ -126,6 +131,35 @@ TEST(mcToolpathProjector, TheToolShapeNeverDipsIntoAHemisphere) {
         }
     }
     EXPECT_GT(checked, 5);
+}
+
+// Between its draped points the tool moves straight; rolling over the hemisphere's rim the height
+// at which it rests bulges above such a chord.  Across each move (the dip times the cosine of the
+// move's slope) nothing may lie below the resting height by much more than the tolerance.
+TEST(mcToolpathProjector, MovesOverAnEdgeStayOnTheToolsRestingHeight) {
+    Projection p(Dome());
+    mcToolCutter cutter(p.tool);
+    ASSERT_TRUE(cutter.PrepareCutting(p.grid, nullptr, true, 0.0f));
+    double worst = 0.0;
+    for (double y = 0.6; y < 49.0; y += 4.1) {
+        const gePoint2 chain[2] = {{0.3, y}, {49.6, y + 0.4}};
+        const auto draped = p.projector.ProjectPoints2D(chain, 2, {true, 0.01, 30.0});
+        ASSERT_TRUE(draped);
+        const std::vector<gePoint3> points = Points(*draped);
+        for (size_t k = 1; k < points.size(); ++k) {
+            const gePoint3 &a = points[k - 1], &b = points[k];
+            const double run = std::hypot(b.x - a.x, b.y - a.y);
+            if (a.z > 29.0 || b.z > 29.0 || run <= 0.0)
+                continue; // lifts
+            const double cosine = run / std::hypot(run, b.z - a.z);
+            for (int s = 1; s < 20; ++s) {
+                const double t = s / 20.0, z = a.z + t * (b.z - a.z);
+                const mcCutPoint q{float(a.x + t * (b.x - a.x)), float(a.y + t * (b.y - a.y)), 0.0f};
+                worst = std::max(worst, (cutter.DropOntoMesh(q, false) - z) * cosine);
+            }
+        }
+    }
+    EXPECT_LT(worst, 0.025);
 }
 
 // The tiled drop answers exactly what the cutter's full search answers, for every tool kind, on
@@ -146,8 +180,11 @@ TEST(mcDropAccelerator, DropsWhereTheCuttersOwnSearchDrops) {
         ASSERT_TRUE(cutter.PrepareCutting(grid, nullptr, true, -5.0f));
         mcDropAccelerator drop;
         drop.Prepare(cutter, grid, *tool);
-        for (int k = 0; k < 300; ++k) {
-            const mcCutPoint p{x(random), y(random), 0.0f};
+        // Scattered points, then a walk a quarter cell a step, where each drop starts from the
+        // last one's contact.
+        for (int k = 0; k < 400; ++k) {
+            const mcCutPoint p = k < 300 ? mcCutPoint{x(random), y(random), 0.0f}
+                                         : mcCutPoint{-1.0f + 0.05f * (k - 300), 0.03f * (k - 300), 0.0f};
             for (bool outside : {false, true})
                 ASSERT_EQ(drop.Drop(p, outside), cutter.DropOntoMesh(p, outside)) << p.x << ", " << p.y;
         }
