@@ -1,0 +1,154 @@
+// The Gadgets menu as a user meets it: scripts and programs dropped into the gadget folder
+// appear in the menu, a click runs one on the open job as one undo step, a waited program's
+// script runs once the program ended, and a script's os.exit leaves the program and the job.
+#include "app/AppGadgetCommands.h"
+#include "app/MainFrame.h"
+#include "app/TolvaneApp.h"
+#include "app/document/TolvaneCadDoc.h"
+#include "cad/gxCadLayer.h"
+#include "cad/gxCadLayerManager.h"
+#include "support/AppTestHarness.h"
+#include "util/utAppServices.h"
+
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+
+namespace GadgetRoadTest {
+
+namespace {
+constexpr int kFileNew = 57600;
+constexpr int kEditUndo = 57643;
+
+// A circle of radius 5 on the layer named by `layer`.
+QByteArray CircleScript(const char* layer, const char* tail = "return true") {
+    return QByteArray("-- TOLVANE LUA SCRIPT\n"
+                      "function main(argument)\n"
+                      "  local d = CadDocument()\n"
+                      "  local c = CreateCircle(50, 50, 5, 0, 0)\n"
+                      "  d.LayerManager:GetLayerWithName('") +
+           layer + "'):AddObject(CreateCadContour(c), true)\n  " + tail + "\nend\n";
+}
+
+class GadgetRoad : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gadgets = QDir(harness.DataFolder()).filePath(QStringLiteral("Gadgets"));
+        Write(QStringLiteral("A.lua"), CircleScript("Gadget"));
+        // The program writes a circle script into its private file, slowly enough to be waited for.
+        Write(QStringLiteral("B_c-wait.sh"),
+              "sleep 0.2\ncat > \"$GRAVIX_GADGET_SCRIPT\" <<'END'\n" + CircleScript("Program") + "END\n");
+        Write(QStringLiteral("02_Tools/T.lua"), CircleScript("Gadget", "os.exit(3)"));
+        Write(QStringLiteral("_Gadgets/Z.lua"), "function main() return true end\n");
+        ASSERT_TRUE(QDir().mkpath(gadgets + QStringLiteral("/Empty")));
+        ASSERT_TRUE(harness.Start());
+        harness.Frame().resize(1280, 800);
+        harness.Frame().show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&harness.Frame()));
+    }
+    void Write(const QString& relativePath, const QByteArray& text) {
+        const QString path = gadgets + u'/' + relativePath;
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+    TolvaneCadDoc* NewJob() {
+        EXPECT_TRUE(harness.Run(kFileNew));
+        harness.ProcessEvents();
+        return harness.App().GetTolvaneCadDoc();
+    }
+    static int ObjectsOn(TolvaneCadDoc& document, const char* layerName) {
+        gxCadLayer* layer = document.GetLayerManager()->FindLayerWithName(layerName);
+        return layer ? layer->GetCount() : 0;
+    }
+    QMenu* GadgetsMenu() {
+        return harness.Frame().menuBar()->findChild<QMenu*>(QStringLiteral("GadgetsMenu"));
+    }
+    QString BoxTexts() {
+        QStringList texts;
+        for (const utRecordingHooks::Box& box : harness.Hooks().boxes)
+            texts << box.text;
+        return texts.join(u'|');
+    }
+
+    AppTestHarness harness;
+    QString gadgets;
+};
+} // namespace
+
+TEST_F(GadgetRoad, TheFolderTreeBecomesTheMenuBeforeHelp) {
+    QMenu* menu = GadgetsMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->title(), QStringLiteral("Gadgets"));
+    const QList<QAction*> bar = harness.Frame().menuBar()->actions();
+    ASSERT_GE(bar.size(), 2);
+    EXPECT_EQ(bar[bar.size() - 2]->menu(), menu) << "inserted before the last menu";
+    QStringList texts;
+    for (QAction* action : menu->actions())
+        texts << (action->menu() ? u'[' + action->text() + u']' : action->text());
+    EXPECT_EQ(texts, QStringList({"A", "B c", "[Tools]"}));
+    QStringList tools;
+    for (QAction* action : menu->actions().back()->menu()->actions())
+        tools << action->text();
+    EXPECT_EQ(tools, QStringList({"T", "Z"}));
+    EXPECT_EQ(harness.App().Registry().FindAction(32003), menu->actions().back()->menu()->actions().back());
+
+    // Five records route 32000..32004; the folder's id has no gadget.
+    EXPECT_TRUE(harness.IsEnabled(32004));
+    EXPECT_TRUE(harness.Run(32004));
+    EXPECT_EQ(BoxTexts(), QString::fromLatin1(kGadgetNotFoundText));
+    EXPECT_FALSE(harness.IsEnabled(32005)) << "beyond the list nothing is routed";
+}
+
+TEST_F(GadgetRoad, ClickingAGadgetDrawsOnTheJobAsOneUndoStep) {
+    TolvaneCadDoc* document = NewJob();
+    ASSERT_NE(document, nullptr);
+    QMenuBar* bar = harness.Frame().menuBar();
+    QMenu* menu = GadgetsMenu();
+    ASSERT_NE(menu, nullptr);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    QAction* first = menu->actions().front();
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(first).center());
+    harness.ProcessEvents();
+
+    EXPECT_EQ(ObjectsOn(*document, "Gadget"), 1);
+    EXPECT_TRUE(harness.Hooks().boxes.empty()) << BoxTexts().toStdString();
+    ASSERT_TRUE(harness.Run(kEditUndo));
+    EXPECT_EQ(ObjectsOn(*document, "Gadget"), 0);
+    EXPECT_EQ(document->GetLayerManager()->FindLayerWithName("Gadget"), nullptr)
+        << "the layer the gadget made goes in the same step";
+}
+
+TEST_F(GadgetRoad, OsExitEndsTheScriptAndLeavesTheProgramAndTheJob) {
+    TolvaneCadDoc* document = NewJob();
+    ASSERT_NE(document, nullptr);
+    EXPECT_TRUE(harness.Run(32002));
+    EXPECT_EQ(harness.App().GetTolvaneCadDoc(), document);
+    EXPECT_EQ(ObjectsOn(*document, "Gadget"), 1) << "the work before os.exit stays";
+    EXPECT_TRUE(harness.Hooks().boxes.empty()) << BoxTexts().toStdString();
+}
+
+TEST_F(GadgetRoad, AWaitedProgramsScriptRunsAfterItEndedAndTheClipboardNever) {
+    TolvaneCadDoc* document = NewJob();
+    ASSERT_NE(document, nullptr);
+    QGuiApplication::clipboard()->setText(QString::fromLatin1(CircleScript("Clipboard")));
+    ASSERT_TRUE(harness.Run(32001));
+    EXPECT_TRUE(IsAppWorking()) << "the window stays live while the program runs";
+    EXPECT_EQ(ObjectsOn(*document, "Program"), 0) << "nothing runs before the program ended";
+    EXPECT_FALSE(harness.IsEnabled(32000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !IsAppWorking(); }, 20'000));
+    harness.ProcessEvents();
+    EXPECT_EQ(ObjectsOn(*document, "Program"), 1);
+    EXPECT_EQ(ObjectsOn(*document, "Clipboard"), 0);
+    EXPECT_TRUE(harness.Hooks().boxes.empty()) << BoxTexts().toStdString();
+}
+
+} // namespace GadgetRoadTest
