@@ -19,6 +19,8 @@
 
 class App3dViewFrame;
 class AppDocumentFrame;
+class AppGadgetCommands;
+class AppMachineCommands;
 class AppDrawingViewTarget;
 class AppPrinting;
 class gxCadViewWidget;
@@ -230,6 +232,9 @@ public:
     // Runs it; false when there is none or it failed (the failure has been shown).
     bool RunClipboardScript();
 
+    // The gadgets of the user's gadget folder and their commands; null before start-up loaded them.
+    AppGadgetCommands* Gadgets() const { return m_gadgets; }
+
     // ---- The open job's rotary wrapping ---------------------------------------------------------
     // A document is open and its model is wrapped.
     bool IsCadDocWrappedModel() const;
@@ -311,6 +316,9 @@ private:
     void OpenSettingsProfile();
     bool FindUserDataFolder();
     void StartMachineManager();
+    // The gadget list and its commands (TolvaneAppGadgets.cpp); the menus once the frame exists.
+    void LoadGadgetAndMachineCommands();
+    void AddGadgetAndMachineMenus();
     void CheckPostScriptFonts();
     PScriptConvertOptions PostScriptOptions() const;
     bool PostScriptFontsMissing() const;
@@ -434,6 +442,8 @@ private:
     JobSetupFactory m_jobSetupFactory;
     std::map<int, DrawingFormFactory> m_drawingForms;
     std::vector<std::unique_ptr<CommandTarget>> m_registeredCommands;
+    AppGadgetCommands* m_gadgets = nullptr;          // owned among m_registeredCommands
+    AppMachineCommands* m_machineCommands = nullptr; // likewise
     void OnDrawingFormCommand(int id);
     void OnUpdateDrawingFormCommand(CommandUpdate& update);
     bool m_startupPanelShowsTasks = true;
