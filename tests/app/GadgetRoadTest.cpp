@@ -50,7 +50,14 @@ protected:
         Write(QStringLiteral("02_Tools/T.lua"), CircleScript("Gadget", "os.exit(3)"));
         Write(QStringLiteral("_Gadgets/Z.lua"), "function main() return true end\n");
         ASSERT_TRUE(QDir().mkpath(gadgets + QStringLiteral("/Empty")));
+        // Programs removed after start-up: they can no longer be started.
+        for (const char* name : {"z_Gone/Gone", "z_Gone/Gone_Too-wait"}) {
+            Write(QString::fromLatin1(name), "#!/bin/sh\n");
+            QFile(gadgets + u'/' + QString::fromLatin1(name))
+                .setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+        }
         ASSERT_TRUE(harness.Start());
+        ASSERT_TRUE(QDir(gadgets + QStringLiteral("/z_Gone")).removeRecursively());
         harness.Frame().resize(1280, 800);
         harness.Frame().show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&harness.Frame()));
@@ -96,18 +103,36 @@ TEST_F(GadgetRoad, TheFolderTreeBecomesTheMenuBeforeHelp) {
     QStringList texts;
     for (QAction* action : menu->actions())
         texts << (action->menu() ? u'[' + action->text() + u']' : action->text());
-    EXPECT_EQ(texts, QStringList({"A", "B c", "[Tools]"}));
-    QStringList tools;
-    for (QAction* action : menu->actions().back()->menu()->actions())
-        tools << action->text();
-    EXPECT_EQ(tools, QStringList({"T", "Z"}));
-    EXPECT_EQ(harness.App().Registry().FindAction(32003), menu->actions().back()->menu()->actions().back());
+    EXPECT_EQ(texts, QStringList({"A", "B c", "[Tools]", "[z Gone]"}));
+    ASSERT_NE(menu->actions()[2]->menu(), nullptr);
+    const QList<QAction*> tools = menu->actions()[2]->menu()->actions();
+    ASSERT_EQ(tools.size(), 2);
+    EXPECT_EQ(tools[0]->text(), QStringLiteral("T"));
+    EXPECT_EQ(tools[1]->text(), QStringLiteral("Z"))
+        << "\"_Gadgets\" is the root word: no submenu of its own";
+    EXPECT_EQ(harness.App().Registry().FindAction(32003), tools[1]);
 
-    // Five records route 32000..32004; the folder's id has no gadget.
-    EXPECT_TRUE(harness.IsEnabled(32004));
-    EXPECT_TRUE(harness.Run(32004));
+    // Eight records route 32000..32007; the folders' ids have no gadget.
+    EXPECT_TRUE(harness.IsEnabled(32007));
+    EXPECT_TRUE(harness.Run(32007));
     EXPECT_EQ(BoxTexts(), QString::fromLatin1(kGadgetNotFoundText));
-    EXPECT_FALSE(harness.IsEnabled(32005)) << "beyond the list nothing is routed";
+    EXPECT_FALSE(harness.IsEnabled(32008)) << "beyond the list nothing is routed";
+}
+
+TEST_F(GadgetRoad, AProgramThatCannotStartIsNamedWaitedOrNot) {
+    const struct {
+        int id;
+        const char* file;
+    } cases[] = {{32004, "Gone"}, {32005, "Gone_Too-wait"}};
+    for (const auto& c : cases) {
+        harness.Hooks().boxes.clear();
+        EXPECT_TRUE(harness.Run(c.id));
+        const QString path = gadgets + QStringLiteral("/z_Gone/") + QString::fromLatin1(c.file);
+        EXPECT_EQ(BoxTexts().toStdString(),
+                  QStringLiteral("Failed to execute program\n\n%1\n").arg(path).toStdString())
+            << c.file;
+        EXPECT_FALSE(IsAppWorking());
+    }
 }
 
 TEST_F(GadgetRoad, ClickingAGadgetDrawsOnTheJobAsOneUndoStep) {
