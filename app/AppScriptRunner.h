@@ -9,6 +9,8 @@ class TolvaneApp;
 
 // The first line of a script another program leaves on the clipboard for us to run.
 inline constexpr const char* kClipboardScriptMarker = "-- TOLVANE LUA SCRIPT";
+// The user's scripts run without an instruction or time limit; Cancel shows after this long.
+inline constexpr int kScriptCancelAfterMs = 30'000;
 
 class AppDocumentSeam final : public luaDocumentSeam {
 public:
@@ -16,6 +18,7 @@ public:
 
     TolvaneCadDoc* OpenDocument() override;
     mcMaterialBlock* MaterialBlock() override;
+    mcToolpathManager* ToolpathManager() override;
     bool IsInMM() const override;
     bool SetClipboardText(const QString& text) override;
     bool ClearClipboard() override;
@@ -34,6 +37,8 @@ public:
     // Runs the file and its `main` with the file's folder; the run's status text (failures have
     // been shown by the state).
     QString RunScriptFile(const QString& path);
+    // Runs a script text (a program's script) with `main` given "CLIPBOARD_DATA"; the status text.
+    QString RunScriptText(const QByteArray& script);
     // The clipboard holds text beginning with the marker line.
     static bool HasClipboardScript();
     // Runs the clipboard's script with `main` given "CLIPBOARD_DATA"; false when there is none

@@ -6,6 +6,7 @@
 
 class TolvaneCadDoc;
 class mcMaterialBlock;
+class mcToolpathManager;
 class utParameterList;
 struct lua_State;
 
@@ -16,6 +17,8 @@ public:
     // The open document and its job's material block; null when no document is open.
     virtual TolvaneCadDoc* OpenDocument() = 0;
     virtual mcMaterialBlock* MaterialBlock() = 0;
+    // The open job's toolpaths; null without a document.
+    virtual mcToolpathManager* ToolpathManager() { return nullptr; }
     // The job's units, answered without a document too.
     virtual bool IsInMM() const = 0;
     // Plain text on the system clipboard; false when the clipboard cannot be had.

@@ -9,7 +9,7 @@
 #include "machining/mcProfileParameterData.h"
 #include "machining/mcRampingData.h"
 #include "machining/mcTabFormData.h"
-#include "script/document/luaScriptJob.h"
+#include "script/document/luaToolpathInputs.h"
 #include "script/luaBindingRegistry.h"
 #include "util/utTextConvert.h"
 
@@ -19,11 +19,6 @@
 #include <utility>
 
 namespace {
-// The script class of a program record: the record made in the calling script's job units.
-template <class Record> class luaRecord : public Record {
-public:
-    explicit luaRecord(lua_State* L) : Record(luaScriptJob(L)) {}
-};
 using luaBevelCarveParameterData = luaRecord<mcBevelCarveParameterData>;
 using luaDrillParameterData = luaRecord<mcDrillParameterData>;
 using luaPocketParameterData = luaRecord<mcPocketParameterData>;

@@ -11,6 +11,8 @@
 #include "cad/gxGuideLineManager.h"
 #include "cad/gxSelectionList.h"
 #include "cad/gxSelectionMonitor.h"
+#include "machining/mcToolpath.h"
+#include "machining/mcToolpathManager.h"
 #include "script/document/luaDocumentSeam.h"
 
 #include <QFile>
@@ -38,8 +40,10 @@ public:
     }
     utParameterList* PostParameters() override { return &GetAppPostParameters(); }
     void ShowToolpathPreview() override { ++previewsShown; }
+    mcToolpathManager* ToolpathManager() override { return document ? &toolpaths : nullptr; }
 
     doctest::RecordingHost host;
+    mcToolpathManager toolpaths;
     std::unique_ptr<TolvaneCadDoc> document;
     QString clipboard;
     int clearings = 0;
@@ -470,4 +474,75 @@ TEST_F(DocumentScript, CastsFindTheObjectsClass) {
 
 #undef THREE_LAYERS
 #undef NAMES
+// A 6 mm end mill, a profile record 3 mm deep, and (when the condition between the two holds)
+// a 100 mm square selected.
+const char* const kCreatorInputs =
+    "local d = CadDocument(); local m = ToolpathManager(); local t = Tool('Six', Tool.END_MILL);"
+    "t.ToolDia = 6; t.Stepdown = 2; local p = ProfileParameterData(); p.CutDepth = 3;"
+    "local r, l, pos = RampingData(), LeadInOutData(), ToolpathPosData(); if ";
+const char* const kSelectedSquare =
+    " then local c = Contour(0); c:AppendPoint(0, 0); c:LineTo(100, 0); c:LineTo(100, 100);"
+    "c:LineTo(0, 100); c:LineTo(0, 0); local o = CreateCadContour(c);"
+    "d.LayerManager:GetLayerWithName('Parts'):AddObject(o, true); d.Selection:AddTail(o) end";
+
+TEST_F(DocumentScript, ProfileCreatorMakesTheToolpathOfTheSelectionOrNilAndSaysWhyOnlyWhenAsked) {
+    OpenJob();
+    const struct {
+        const char* name;
+        const char* select;
+        const char* call;
+        const char* expected;
+        int toolpaths;
+        bool toldNothingSelected;
+    } cases[] = {
+        // The squares stay selected from one case to the next.
+        {"NothingSelectedQuietly", "false", "m:CreateProfilingToolpath('P', t, p, r, l, pos, false, false)",
+         "nil", 0, false},
+        {"NothingSelectedInteractive", "false",
+         "m:CreateProfilingToolpath('P', t, p, r, l, pos, false, true)", "nil", 0, true},
+        {"EmptyName", "true", "m:CreateProfilingToolpath('', t, p, r, l, pos, false, true)", "nil", 0, false},
+        {"NilRecord", "true", "m:CreateProfilingToolpath('P', t, nil, r, l, pos, false, true)", "nil", 0,
+         false},
+        {"Square", "true", "m:CreateProfilingToolpath('Profile 1', t, p, r, l, pos, true, true) ~= nil",
+         "true", 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        seam.toolpaths.DeleteAllToolpaths();
+        hooks.boxes.clear();
+        EXPECT_EQ(Eval((std::string(kCreatorInputs) + c.select + kSelectedSquare).c_str(), c.call),
+                  QString::fromLatin1(c.expected));
+        EXPECT_EQ(seam.toolpaths.GetCount(), c.toolpaths);
+        // The last box shows the result.
+        EXPECT_EQ(hooks.boxes.size(), c.toldNothingSelected ? 2u : 1u)
+            << hooks.Texts().join('|').toStdString();
+        if (c.toldNothingSelected && !hooks.boxes.empty())
+            EXPECT_TRUE(hooks.boxes[0].text.contains(QStringLiteral("No vectors selected")));
+    }
+    ASSERT_EQ(seam.toolpaths.GetCount(), 1);
+    EXPECT_EQ(seam.toolpaths.GetToolpath(0)->GetName(), QStringLiteral("Profile 1"));
+}
+
+TEST_F(DocumentScript, AnExternalToolpathIsHandedOverOnceAndAnEmptyGroupMakesNone) {
+    OpenJob();
+    EXPECT_EQ(
+        Eval("local m = ToolpathManager(); local t = Tool('Six', Tool.END_MILL); t.ToolDia = 6;"
+             "local o = ExternalToolpathOptions(); o.StartDepth = 2; local pos = ToolpathPosData();"
+             "local g = ContourGroup(true); g:AddTail(CreateCircle(50, 50, 20, 0, 0));"
+             "local e = ExternalToolpath('Engrave', t, pos, o, g);"
+             "local empty = ExternalToolpath('None', t, pos, o, ContourGroup(true))",
+             "tostring(e:Error()) .. ',' .. tostring(m:AddExternalToolpath(e)) .. ',' .. tostring(e:Error())"
+             " .. ',' .. tostring(m:AddExternalToolpath(e)) .. ',' .. tostring(empty:Error()) .. ',' .."
+             " tostring(m:AddExternalToolpath(empty)) .. ',' .. tostring(ExternalToolpath('', t, pos, o, "
+             "g):Error())"),
+        QStringLiteral("false,true,true,false,true,false,true"));
+    ASSERT_EQ(seam.toolpaths.GetCount(), 1);
+    mcToolpath* made = seam.toolpaths.GetToolpath(0);
+    EXPECT_EQ(made->GetName(), QStringLiteral("Engrave"));
+    EXPECT_EQ(made->GetString(QStringLiteral("EditingDialog"), QString(), false),
+              QStringLiteral("uiImportedToolpathForm"));
+    EXPECT_DOUBLE_EQ(made->GetDouble(QStringLiteral("StartDepth"), 0.0, false), 2.0);
+    EXPECT_EQ(hooks.boxes.size(), 1u) << "only the result's";
+}
+
 } // namespace luaDocumentTest

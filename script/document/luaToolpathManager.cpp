@@ -1,0 +1,187 @@
+// The "luaToolpathManager" and "luaExternalToolpath" binding modules: ToolpathManager creates a
+// toolpath from the document's selection as the toolpath forms do (through the same calculation
+// drivers) or adds one the script built; ExternalToolpath follows a script's contour group at one
+// depth.  Creators answer the new toolpath's UUID or nil and show nothing unless interactive.
+#include "app/document/TolvaneCadDoc.h"
+#include "app/document/TolvaneCalcSelection.h"
+#include "app/document/TolvaneProjectionModel.h"
+#include "calc/calcCutter.h"
+#include "calc/calcFromSelection.h"
+#include "calc/calcProfile.h"
+#include "geometry/mcSequencingData.h"
+#include "geometry/zdContourGroup.h"
+#include "machining/mcContourGroupToolpath.h"
+#include "machining/mcLeadInOutData.h"
+#include "machining/mcMaterialBlock.h"
+#include "machining/mcProfileParameterData.h"
+#include "machining/mcRampingData.h"
+#include "machining/mcTabFormData.h"
+#include "machining/mcToolpathManager.h"
+#include "script/bindings/luaUUID.h"
+#include "script/document/luaDocumentSeam.h"
+#include "script/document/luaToolpathInputs.h"
+#include "script/luaBindingRegistry.h"
+#include "script/luaScriptState.h"
+#include "util/utTextConvert.h"
+
+#include <algorithm>
+#include <cmath>
+#include <luabind/luabind.hpp>
+#include <memory>
+
+namespace {
+// A script text that is no empty name; empty otherwise.
+QString NameOf(const luabind::object& name) {
+    if (luabind::type(name) != LUA_TSTRING)
+        return QString();
+    return utChar_LPCTSTR(luabind::object_cast<std::string>(name).c_str());
+}
+
+luabind::object UuidOrNil(lua_State* L, const mcToolpath* toolpath) {
+    return toolpath ? luabind::object(L, luaUUID(toolpath->GetId())) : luabind::object();
+}
+
+class luaExternalToolpathOptions {
+public:
+    double StartDepth = 0.0; // job units, below the surface
+    bool CreatePreview = false;
+};
+
+class luaExternalToolpath {
+public:
+    luaExternalToolpath(lua_State* L, const luabind::object& name, luaTool* tool,
+                        const luaToolpathPosData* posData, const luaExternalToolpathOptions* options,
+                        const zdContourGroup* group) {
+        const QString text = NameOf(name);
+        if (text.isEmpty() || !group || group->IsEmpty() || !tool || !posData || !options ||
+            !tool->EnsureCutter())
+            return;
+        luaDocumentSeam* seam = luaDocumentSeam::Of(L);
+        const utJobContext job = luaScriptJob(L);
+        const mcMaterialBlock* jobBlock = seam ? seam->MaterialBlock() : nullptr;
+        const mcMaterialBlock fallbackBlock;
+        mcToolpathDepths depths;
+        const double depth = std::abs(options->StartDepth);
+        if (depth > 0.0)
+            depths.AddDepth(depth);
+        const mcRampingData ramping(job);
+        auto toolpath = std::make_unique<mcContourGroupToolpath>(
+            text, tool->Cutter()->Clone(job.InMM()), depths, false, false, *posData, ramping, group, nullptr,
+            jobBlock ? *jobBlock : fallbackBlock);
+        if (toolpath->IsEmpty())
+            return;
+        toolpath->SetString(QStringLiteral("EditingDialog"), QStringLiteral("uiImportedToolpathForm"));
+        toolpath->SetString(QStringLiteral("ToolpathType"), QStringLiteral("luaExternalToolpath"));
+        toolpath->SetDouble(QStringLiteral("StartDepth"), options->StartDepth);
+        toolpath->SetBool(QStringLiteral("InMM"), job.InMM());
+        TolvaneCadDoc* document = seam ? seam->OpenDocument() : nullptr;
+        if (options->CreatePreview && document) {
+            const mcTool& cutter = *tool->Cutter();
+            const double radius = cutter.GetRadius(job.InMM());
+            const double height = cutter.GetProfileHeight(float(options->StartDepth), job.InMM());
+            TolvanePreviewParameters preview;
+            preview.toolWidth = 2.0 * std::min(radius, height);
+            preview.inMM = job.InMM();
+            document->CreateToolpathPreview(group->Clone(), toolpath->GetId(), preview);
+        }
+        m_toolpath = std::move(toolpath);
+    }
+
+    bool Error() const { return !m_toolpath; }
+    std::unique_ptr<mcToolpath> Take() { return std::move(m_toolpath); }
+
+private:
+    std::unique_ptr<mcToolpath> m_toolpath;
+};
+
+// Holds nothing: every creator works on the open job.
+class luaToolpathManager {};
+
+// The document, its toolpaths and the block a creator needs; false when there is no job.
+struct CreatorJob {
+    TolvaneCadDoc* document = nullptr;
+    mcToolpathManager* toolpaths = nullptr;
+    const mcMaterialBlock* block = nullptr;
+
+    explicit CreatorJob(lua_State* L) {
+        if (luaDocumentSeam* seam = luaDocumentSeam::Of(L)) {
+            document = seam->OpenDocument();
+            toolpaths = seam->ToolpathManager();
+            block = seam->MaterialBlock();
+        }
+    }
+    bool Ready() const { return document && toolpaths && block; }
+};
+
+luabind::object CreateProfilingToolpath(luaToolpathManager&, lua_State* L, const luabind::object& name,
+                                        luaTool* tool, luaRecord<mcProfileParameterData>* record,
+                                        const luaRecord<mcRampingData>* ramping,
+                                        const luaRecord<mcLeadInOutData>* leads,
+                                        const luaToolpathPosData* posData, bool createPreview,
+                                        bool interactive) {
+    const QString text = NameOf(name);
+    CreatorJob job(L);
+    if (text.isEmpty() || !tool || !record || !ramping || !leads || !posData || !job.Ready() ||
+        !tool->EnsureCutter())
+        return luabind::object();
+    record->Name = text;
+    mcSequencingData sequencing;
+    sequencing.SetPreset(mcSequencingData::kPresetAll);
+    const mcTabFormData tabs(luaScriptJob(L));
+    TolvaneCalcSelection selection(*job.document);
+    calcProfileRequest request;
+    request.job = luaScriptJob(L);
+    request.block = job.block;
+    request.posData = *posData;
+    request.cutter = calcResolveCutter(tool->Cutter(), request.job);
+    request.record = record;
+    request.tabs = &tabs;
+    request.ramping = ramping;
+    request.leads = leads;
+    request.sequencing = &sequencing;
+    request.interactive = interactive;
+    request.createPreview = createPreview;
+    request.model = TolvaneProjectionModel(job.document);
+    request.diagnostics = &luaScriptState::DiagnosticsOf(L);
+    return UuidOrNil(L, CreateProfileToolpathFromSelection(selection, *job.toolpaths, request));
+}
+
+// Hands the script's toolpath to the job; false for nil, one that holds none (made badly or
+// handed over already) or without a job.
+bool AddExternalToolpath(luaToolpathManager&, lua_State* L, luaExternalToolpath* toolpath) {
+    luaDocumentSeam* seam = luaDocumentSeam::Of(L);
+    mcToolpathManager* toolpaths = seam ? seam->ToolpathManager() : nullptr;
+    if (!toolpath || toolpath->Error() || !toolpaths)
+        return false;
+    return toolpaths->AddToolpath(toolpath->Take());
+}
+
+bool RegisterToolpathManager(lua_State* L) {
+    if (!L)
+        return false;
+    luabind::module(L)[(luabind::class_<luaToolpathManager>("ToolpathManager")
+                            .def(luabind::constructor<>())
+                            .def("CreateProfilingToolpath", &CreateProfilingToolpath)
+                            .def("AddExternalToolpath", &AddExternalToolpath))];
+    return true;
+}
+
+bool RegisterExternalToolpath(lua_State* L) {
+    if (!L)
+        return false;
+    luabind::module(
+        L)[(luabind::class_<luaExternalToolpathOptions>("ExternalToolpathOptions")
+                .def(luabind::constructor<>())
+                .def_readwrite("StartDepth", &luaExternalToolpathOptions::StartDepth)
+                .def_readwrite("CreatePreview", &luaExternalToolpathOptions::CreatePreview)),
+           (luabind::class_<luaExternalToolpath>("ExternalToolpath")
+                .def(luabind::constructor<lua_State*, const luabind::object&, luaTool*,
+                                          const luaToolpathPosData*, const luaExternalToolpathOptions*,
+                                          const zdContourGroup*>())
+                .def("Error", &luaExternalToolpath::Error))];
+    return true;
+}
+
+const luaBindingModule kToolpathManagerModule("luaToolpathManager", &RegisterToolpathManager);
+const luaBindingModule kExternalToolpathModule("luaExternalToolpath", &RegisterExternalToolpath);
+} // namespace
