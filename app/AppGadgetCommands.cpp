@@ -14,6 +14,8 @@
 #include "util/utAppServices.h"
 #include "util/utMessageBox.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
@@ -185,6 +187,23 @@ private:
     std::unique_ptr<CSkinProgress> m_progress;
     bool m_waiting = false;
 };
+
+int SeedGadgetFolder(const QString& shippedFolder, const QString& userFolder) {
+    if (QFileInfo::exists(userFolder) || !QFileInfo(shippedFolder).isDir())
+        return 0;
+    if (!QDir().mkpath(userFolder))
+        return -1;
+    const QDir shipped(shippedFolder);
+    int copied = 0;
+    QDirIterator files(shippedFolder, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString from = files.next();
+        const QString to = QDir(userFolder).filePath(shipped.relativeFilePath(from));
+        if (QDir().mkpath(QFileInfo(to).path()) && QFile::copy(from, to))
+            ++copied;
+    }
+    return copied;
+}
 
 AppGadgetCommands::AppGadgetCommands(TolvaneApp& app) : m_app(app) {}
 

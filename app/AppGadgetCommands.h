@@ -27,6 +27,13 @@ inline constexpr int kGadgetProgramWaitMs = 600'000;
 // The caption of the menu, string 520 ("Gadgets").
 inline constexpr unsigned kGadgetMenuStringId = 520;
 
+// Our own gadgets, shipped in the program folder.
+inline constexpr const char* kShippedGadgetFolder = "data/Gadgets";
+// A first start's copy of the shipped gadget tree into the user's gadget folder; a folder that
+// exists already is left as the user keeps it (gadgets the user deleted stay deleted).  The
+// number of files copied; -1 when the folder cannot be made.
+int SeedGadgetFolder(const QString& shippedFolder, const QString& userFolder);
+
 class AppGadgetProgramRun;
 
 class AppGadgetCommands final : public CommandTarget {

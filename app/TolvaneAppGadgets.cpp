@@ -10,6 +10,7 @@
 #include <QMenuBar>
 
 void TolvaneApp::LoadGadgetAndMachineCommands() {
+    SeedGadgetFolder(m_programFolder + QString::fromLatin1(kShippedGadgetFolder), utGetGadgetsFolder());
     auto gadgets = std::make_unique<AppGadgetCommands>(*this);
     gadgets->Load(utGetGadgetsFolder(), &utDefaultDiagnosticSink());
     m_gadgets = gadgets.get();

@@ -6,16 +6,25 @@
 #include "app/MainFrame.h"
 #include "app/TolvaneApp.h"
 #include "app/document/TolvaneCadDoc.h"
+#include "app/document/job/AppJob.h"
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadLayerManager.h"
 #include "machining/mcMachineDataManager.h"
+#include "machining/mcPostPInfo.h"
+#include "machining/mcToolpath.h"
+#include "machining/mcToolpathManager.h"
+#include "machining/mcToolpathOutputInfo.h"
+#include "machining/mcToolpathWriter.h"
 #include "support/AppTestHarness.h"
+#include "support/Rs274Runner.h"
 #include "util/utAppServices.h"
+#include "util/utParameterList.h"
 
 #include <gtest/gtest.h>
 
 #include <QClipboard>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMenu>
@@ -247,6 +256,99 @@ TEST(MachineCommandsRoad, LeavingRotaryUnwrapsAWrappedJobAndOneMachineGivesNoMen
     EXPECT_EQ(AppMachineCommands(harness.App(), one)
                   .AddToMenuBar(bar, harness.App().Registry(), QStringLiteral("M")),
               nullptr);
+}
+
+namespace {
+// Opens `path` in the menu bar one menu after the other with the mouse and clicks the last.
+bool ClickMenuPath(QMenuBar& bar, const QStringList& path) {
+    QMenu* menu = nullptr;
+    for (const QString& text : path) {
+        const QList<QAction*> actions = menu ? menu->actions() : bar.actions();
+        auto found = std::find_if(actions.begin(), actions.end(),
+                                  [&](QAction* action) { return action->text() == text; });
+        if (found == actions.end()) {
+            ADD_FAILURE() << "no menu entry " << text.toStdString();
+            return false;
+        }
+        if (menu && (*found)->menu()) {
+            // A submenu opens from its entry with the arrow key, as a user keeps it open.
+            QTest::mouseMove(menu, menu->actionGeometry(*found).center());
+            menu->setActiveAction(*found);
+            QTest::keyClick(menu, Qt::Key_Right);
+        } else if (menu)
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(*found).center());
+        else
+            QTest::mouseClick(&bar, Qt::LeftButton, {}, bar.actionGeometry(*found).center());
+        menu = (*found)->menu();
+        if (menu && !QTest::qWaitForWindowExposed(menu)) {
+            ADD_FAILURE() << "menu " << text.toStdString() << " did not open";
+            return false;
+        }
+    }
+    AppTestHarness::ProcessEvents();
+    return menu == nullptr;
+}
+} // namespace
+
+// Our own gadgets, seeded into the user's empty gadget folder at the first start.
+TEST(ShippedGadgetRoad, BoltCircleThenProfileSelectionGiveAProgramLinuxCncAccepts) {
+    AppTestHarness harness;
+    const QString shipped = QStringLiteral(GRAVIX_SHIPPED_DATA_DIR "/Gadgets");
+    const QString copy = harness.ProgramFolder() + QStringLiteral("/data/Gadgets");
+    QDirIterator files(shipped, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString from = files.next();
+        const QString to = copy + u'/' + QDir(shipped).relativeFilePath(from);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(to).path()));
+        ASSERT_TRUE(QFile::copy(from, to));
+    }
+    ASSERT_TRUE(harness.Start());
+    harness.Frame().resize(1280, 800);
+    harness.Frame().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&harness.Frame()));
+    ASSERT_TRUE(harness.Run(57600));
+    harness.ProcessEvents();
+    TolvaneCadDoc* document = harness.App().GetTolvaneCadDoc();
+    ASSERT_NE(document, nullptr);
+
+    QMenuBar& bar = *harness.Frame().menuBar();
+    ASSERT_TRUE(ClickMenuPath(bar, {"Gadgets", "Drawing", "Bolt Circle"}));
+    gxCadLayer* holes = document->GetLayerManager()->FindLayerWithName("Bolt Circle");
+    ASSERT_NE(holes, nullptr);
+    EXPECT_EQ(holes->GetCount(), 8);
+
+    document->SelectAllVectors(true, true, true);
+    mcToolpathManager& toolpaths = GetAppToolpathManager();
+    const int before = toolpaths.GetCount();
+    ASSERT_TRUE(ClickMenuPath(bar, {"Gadgets", "Toolpaths", "Profile Selection"}));
+    ASSERT_EQ(toolpaths.GetCount(), before + 1);
+    mcToolpath* profile = toolpaths.GetToolpath(toolpaths.GetCount() - 1);
+    EXPECT_EQ(profile->GetName(), QStringLiteral("Profile 1"));
+    ASSERT_TRUE(ClickMenuPath(bar, {"Gadgets", "Toolpaths", "Engrave At Depth"}));
+    EXPECT_EQ(toolpaths.GetCount(), before + 2);
+    EXPECT_TRUE(harness.Hooks().boxes.empty()) << harness.Hooks().boxes.front().text.toStdString();
+
+    QTemporaryDir output;
+    mcPostPInfo post;
+    post.name = QStringLiteral("LinuxCNC_mm.pp");
+    post.definitionPath = QStringLiteral(GRAVIX_SHIPPED_DATA_DIR "/PostP/") + post.name;
+    const QString program = output.filePath(QStringLiteral("bolt-circle.ngc"));
+    mcToolpathOutputInfo record;
+    utParameterList postParameters;
+    ASSERT_TRUE(
+        mcToolpathWriter({{profile}, 0}, postParameters, nullptr, nullptr, QString(), GetAppMaterialBlock())
+            .RunPostProcessor(program, post, true, record));
+    QFile table(output.filePath(QStringLiteral("tools.tbl")));
+    ASSERT_TRUE(table.open(QIODevice::WriteOnly));
+    table.write("T0 P0 Z0 D6\nT1 P1 Z0 D6\n");
+    table.close();
+    const Rs274Runner runner(output.path(), table.fileName());
+    ASSERT_TRUE(runner.Available()) << "rs274 (linuxcnc-uspace) is needed";
+    const Rs274Runner::Result result = runner.Run(program);
+    EXPECT_TRUE(result.accepted) << result.messages.toStdString();
+    EXPECT_GT(Rs274Runner::ParseCanonical(result.canonical).size(), 8u);
+
+    toolpaths.DeleteAllToolpaths();
 }
 
 } // namespace GadgetRoadTest
