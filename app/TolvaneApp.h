@@ -20,7 +20,6 @@
 class App3dViewFrame;
 class AppDocumentFrame;
 class AppGadgetCommands;
-class AppMachineCommands;
 class AppDrawingViewTarget;
 class AppPrinting;
 class gxCadViewWidget;
@@ -316,9 +315,9 @@ private:
     void OpenSettingsProfile();
     bool FindUserDataFolder();
     void StartMachineManager();
-    // The gadget list and its commands (TolvaneAppGadgets.cpp); the menus once the frame exists.
-    void LoadGadgetAndMachineCommands();
-    void AddGadgetAndMachineMenus();
+    // The gadget list and its commands (TolvaneAppGadgets.cpp); the menu once the frame exists.
+    void LoadGadgets();
+    void AddGadgetMenu();
     void CheckPostScriptFonts();
     PScriptConvertOptions PostScriptOptions() const;
     bool PostScriptFontsMissing() const;
@@ -442,8 +441,7 @@ private:
     JobSetupFactory m_jobSetupFactory;
     std::map<int, DrawingFormFactory> m_drawingForms;
     std::vector<std::unique_ptr<CommandTarget>> m_registeredCommands;
-    AppGadgetCommands* m_gadgets = nullptr;          // owned among m_registeredCommands
-    AppMachineCommands* m_machineCommands = nullptr; // likewise
+    AppGadgetCommands* m_gadgets = nullptr; // owned among m_registeredCommands
     void OnDrawingFormCommand(int id);
     void OnUpdateDrawingFormCommand(CommandUpdate& update);
     bool m_startupPanelShowsTasks = true;

@@ -2,14 +2,12 @@
 // appear in the menu, a click runs one on the open job as one undo step, a waited program's
 // script runs once the program ended, and a script's os.exit leaves the program and the job.
 #include "app/AppGadgetCommands.h"
-#include "app/AppMachineCommands.h"
 #include "app/MainFrame.h"
 #include "app/TolvaneApp.h"
 #include "app/document/TolvaneCadDoc.h"
 #include "app/document/job/AppJob.h"
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadLayerManager.h"
-#include "machining/mcMachineDataManager.h"
 #include "machining/mcPostPInfo.h"
 #include "machining/mcToolpath.h"
 #include "machining/mcToolpathManager.h"
@@ -186,76 +184,6 @@ TEST_F(GadgetRoad, AWaitedProgramsScriptRunsAfterItEndedAndTheClipboardNever) {
     EXPECT_EQ(ObjectsOn(*document, "Program"), 1);
     EXPECT_EQ(ObjectsOn(*document, "Clipboard"), 0);
     EXPECT_TRUE(harness.Hooks().boxes.empty()) << BoxTexts().toStdString();
-}
-
-namespace {
-// Machines of a data folder, one a line: "name" or "name rotary".
-void AddMachines(const QString& dataFolder, const QStringList& machines) {
-    for (const QString& line : machines) {
-        const QString name = line.section(u' ', 0, 0);
-        const QString folder = dataFolder + QStringLiteral("/Machines/") + name;
-        ASSERT_TRUE(QDir().mkpath(folder));
-        QFile database(folder + u'/' + name + QStringLiteral(".tool_db"));
-        ASSERT_TRUE(database.open(QIODevice::WriteOnly));
-        QFile definition(folder + u'/' + name + QStringLiteral(".cfg"));
-        ASSERT_TRUE(definition.open(QIODevice::WriteOnly));
-        definition.write(line.endsWith(QLatin1String("rotary")) ? "B|SupportsRotary=1\n"
-                                                                : "B|SupportsRotary=0\n");
-    }
-}
-
-mcMachineInitOptions MachineOptions(const QString& dataFolder, const char* selected) {
-    mcMachineInitOptions options;
-    options.mode = MACHINE_PER_MACHINE;
-    options.dataFolder = dataFolder;
-    options.machineName = QString::fromLatin1(selected);
-    return options;
-}
-} // namespace
-
-TEST(MachineCommandsRoad, LeavingRotaryUnwrapsAWrappedJobAndOneMachineGivesNoMenu) {
-    AppTestHarness harness;
-    ASSERT_TRUE(harness.Start());
-    QTemporaryDir data;
-    AddMachines(data.path(),
-                {QStringLiteral("Flat"), QStringLiteral("Lathe rotary"), QStringLiteral("Plain")});
-    mcMachineDataManager machines;
-    ASSERT_TRUE(machines.Initialise(MachineOptions(data.path(), "Lathe")));
-    auto commands = std::make_unique<AppMachineCommands>(harness.App(), machines);
-    QMenuBar bar;
-    bar.addMenu(QStringLiteral("Help"));
-    QMenu* menu = commands->AddToMenuBar(bar, harness.App().Registry(), QStringLiteral("&Machines"));
-    ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(bar.actions().front()->menu(), menu);
-    QStringList names;
-    for (QAction* action : menu->actions())
-        names << action->text();
-    EXPECT_EQ(names, QStringList({"Flat", "Lathe", "Plain"}));
-    harness.App().RegisterCommands(std::move(commands));
-    EXPECT_TRUE(harness.IsChecked(32101));
-    EXPECT_FALSE(harness.IsEnabled(32103)) << "only the machines' ids are routed";
-
-    ASSERT_TRUE(harness.Run(57600));
-    harness.ProcessEvents();
-    TolvaneCadDoc* document = harness.App().GetTolvaneCadDoc();
-    ASSERT_NE(document, nullptr);
-    document->SetWrappedModel(TolvaneWrapParameters{.diameter = 50.0});
-    ASSERT_TRUE(document->IsWrappedModel());
-    ASSERT_TRUE(harness.Run(32100));
-    EXPECT_TRUE(harness.IsChecked(32100));
-    EXPECT_FALSE(document->IsWrappedModel());
-    ASSERT_EQ(harness.Hooks().boxes.size(), 1u);
-    EXPECT_EQ(harness.Hooks().boxes[0].text, harness.App().Strings().Text(kMachineUnwrappedStringId));
-    EXPECT_TRUE(harness.Run(32102)) << "between two machines without rotary work nothing is said";
-    EXPECT_EQ(harness.Hooks().boxes.size(), 1u);
-
-    QTemporaryDir single;
-    AddMachines(single.path(), {QStringLiteral("Only")});
-    mcMachineDataManager one;
-    ASSERT_TRUE(one.Initialise(MachineOptions(single.path(), "Only")));
-    EXPECT_EQ(AppMachineCommands(harness.App(), one)
-                  .AddToMenuBar(bar, harness.App().Registry(), QStringLiteral("M")),
-              nullptr);
 }
 
 namespace {

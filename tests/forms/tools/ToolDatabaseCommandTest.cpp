@@ -114,6 +114,46 @@ TEST(ToolDatabaseCommand, OpensTheDialogOnTheSelectedMachinesDatabase) {
     EXPECT_EQ(QFileInfo(spy.paths[1]).canonicalFilePath(), QFileInfo(routerB).canonicalFilePath());
 }
 
+TEST(ToolDatabaseCommand, LeavingRotaryWorkUnwrapsAWrappedJobAndSaysSo) {
+    AppTestHarness harness;
+    ASSERT_TRUE(harness.Start());
+    uiRegisterToolDatabaseCommands(harness.App());
+    // Flat, Lathe (rotary) and Plain, in that order.
+    const QDir data(harness.DataFolder());
+    for (const char* name : {"Flat", "Lathe", "Plain"}) {
+        const QString folder = data.filePath(QStringLiteral("Machines/%1/").arg(QLatin1String(name)));
+        ASSERT_TRUE(PutDatabase(folder + QLatin1String(name) + QStringLiteral(".tool_db")));
+        QFile definition(folder + QLatin1String(name) + QStringLiteral(".cfg"));
+        ASSERT_TRUE(definition.open(QIODevice::WriteOnly));
+        definition.write(QByteArray(name) == "Lathe" ? "B|SupportsRotary=1\n" : "B|SupportsRotary=0\n");
+    }
+    mcMachineInitOptions options;
+    options.mode = MACHINE_PER_MACHINE;
+    options.dataFolder = harness.DataFolder();
+    options.machineName = QStringLiteral("Lathe");
+    ASSERT_TRUE(GetAppMachineDataManager().Initialise(options));
+    ASSERT_TRUE(harness.IsChecked(kFirstMachineCommandId + 1));
+
+    ASSERT_TRUE(harness.Run(kFileNewCommand));
+    AppTestHarness::ProcessEvents();
+    TolvaneCadDoc* document = harness.App().GetTolvaneCadDoc();
+    ASSERT_NE(document, nullptr);
+    harness.Frame().StartupToolbox()->RemoveActiveForm();
+    document->SetWrappedModel(TolvaneWrapParameters{.diameter = 50.0});
+    ASSERT_TRUE(document->IsWrappedModel());
+    harness.Hooks().boxes.clear();
+
+    ASSERT_TRUE(harness.Run(kFirstMachineCommandId));
+    EXPECT_TRUE(harness.IsChecked(kFirstMachineCommandId));
+    EXPECT_FALSE(document->IsWrappedModel());
+    ASSERT_EQ(harness.Hooks().boxes.size(), 1u);
+    EXPECT_EQ(harness.Hooks().boxes[0].text, harness.App().Strings().Text(kMachineUnwrappedStringId));
+    document->SetWrappedModel(TolvaneWrapParameters{.diameter = 50.0});
+    ASSERT_TRUE(harness.Run(kFirstMachineCommandId + 2));
+    EXPECT_TRUE(document->IsWrappedModel()) << "between two machines without rotary work nothing changes";
+    EXPECT_EQ(harness.Hooks().boxes.size(), 1u);
+}
+
 // Starts a new form tool in each tool database dialog and keeps the diameter it shows.
 class FormToolSpy : public utRecordingHooks {
 public:
