@@ -545,4 +545,41 @@ TEST_F(DocumentScript, AnExternalToolpathIsHandedOverOnceAndAnEmptyGroupMakesNon
     EXPECT_EQ(hooks.boxes.size(), 1u) << "only the result's";
 }
 
+TEST_F(DocumentScript, MinimumBevelDepthIsWhereTheVBitSpansTheWidestCircleOfTheSelection) {
+    OpenJob();
+    const char* const vbit =
+        "local p = PrismCarveParameterData(); local v = Tool('V', Tool.VBIT); v.ToolDia = 80;";
+    const struct {
+        const char* name;
+        const char* statements;
+        const char* expression;
+        const char* expected;
+        const char* told; // null: nothing but the result
+    } cases[] = {
+        {"NoToolQuietly", "local p = PrismCarveParameterData()", "p:CalculateMinimumBevelDepth(nil, false)",
+         "0", nullptr},
+        {"NoToolAsked", "local p = PrismCarveParameterData()", "p:CalculateMinimumBevelDepth(nil, true)", "0",
+         "Invalid Tool"},
+        {"NothingSelectedIsAlwaysTold", vbit, "p:CalculateMinimumBevelDepth(v, false)", "0",
+         "No vectors selected"},
+        {"Rectangle100By60", "", "string.format('%.3f', p:CalculateMinimumBevelDepth(v, false))", "30.000",
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string statements = c.statements;
+        if (std::string(c.name) == "Rectangle100By60")
+            statements =
+                std::string(vbit) +
+                "local d = CadDocument(); local r = Contour(0); r:AppendPoint(0, 0); r:LineTo(100, 0);"
+                "r:LineTo(100, 60); r:LineTo(0, 60); r:LineTo(0, 0); local o = CreateCadContour(r);"
+                "d.LayerManager:GetLayerWithName('Prism'):AddObject(o, true); d.Selection:AddTail(o)";
+        EXPECT_EQ(Eval(statements.c_str(), c.expression), QString::fromLatin1(c.expected));
+        ASSERT_EQ(hooks.boxes.size(), c.told ? 2u : 1u) << hooks.Texts().join('|').toStdString();
+        if (c.told)
+            EXPECT_TRUE(hooks.boxes[0].text.contains(QString::fromLatin1(c.told)))
+                << hooks.boxes[0].text.toStdString();
+    }
+}
+
 } // namespace luaDocumentTest

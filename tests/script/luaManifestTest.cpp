@@ -159,6 +159,7 @@ const ClassManifest kClasses[] = {
      "CreateTool ToolType InMM ToolDia Stepdown Stepover FeedRate PlungeRate SpindleSpeed ToolNumber "
      "VBit_Angle SetDouble GetDouble ParameterExists ConvertValueToUnits",
      ""},
+    {"PrismCarveParameterData()", "StartDepth CutDepth CutDirection CalculateMinimumBevelDepth", ""},
     {"ToolpathManager()", "CreateProfilingToolpath AddExternalToolpath", ""},
     {"ExternalToolpathOptions()", "StartDepth CreatePreview", ""},
     {"ProfileParameterData()",
