@@ -7,12 +7,14 @@
 #include "app/document/TolvaneProjectionModel.h"
 #include "calc/calcCutter.h"
 #include "calc/calcFromSelection.h"
+#include "calc/calcPocket.h"
 #include "calc/calcProfile.h"
 #include "geometry/mcSequencingData.h"
 #include "geometry/zdContourGroup.h"
 #include "machining/mcContourGroupToolpath.h"
 #include "machining/mcLeadInOutData.h"
 #include "machining/mcMaterialBlock.h"
+#include "machining/mcPocketParameterData.h"
 #include "machining/mcProfileParameterData.h"
 #include "machining/mcRampingData.h"
 #include "machining/mcTabFormData.h"
@@ -22,7 +24,9 @@
 #include "script/document/luaToolpathInputs.h"
 #include "script/luaBindingRegistry.h"
 #include "script/luaScriptState.h"
+#include "util/utDiagnostics.h"
 #include "util/utTextConvert.h"
+#include "util/utUiHooks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -146,6 +150,68 @@ luabind::object CreateProfilingToolpath(luaToolpathManager&, lua_State* L, const
     return UuidOrNil(L, CreateProfileToolpathFromSelection(selection, *job.toolpaths, request));
 }
 
+// The pocket of the selection, with the area-clearance tool's toolpath in its group when a second
+// tool is given.  The record's UseAreaClearTool follows the second tool, whatever the script set.
+luabind::object CreatePocketingToolpath(luaToolpathManager&, lua_State* L, const luabind::object& name,
+                                        luaTool* tool, luaTool* areaClearTool,
+                                        luaRecord<mcPocketParameterData>* record,
+                                        const luaToolpathPosData* posData,
+                                        bool /*createPreview: a pocket's cuts are its preview*/,
+                                        bool interactive) {
+    const QString text = NameOf(name);
+    CreatorJob job(L);
+    if (text.isEmpty() || !tool || !record || !posData || !job.Ready() || !tool->EnsureCutter() ||
+        (areaClearTool && !areaClearTool->EnsureCutter()))
+        return luabind::object();
+    record->Name = text;
+    record->UseAreaClearTool = areaClearTool != nullptr;
+    if (areaClearTool)
+        utUuidCreate(&record->GroupId);
+    utDiagnosticSink& sink = luaScriptState::DiagnosticsOf(L);
+    TolvaneCalcSelection selection(*job.document);
+    const std::unique_ptr<zdContourGroup> contours = selection.SelectedContours();
+    if (!contours || contours->IsEmpty()) {
+        if (interactive)
+            sink.Report(
+                {kCalcNoVectorsSelectedId, {}, QString::fromUtf8(kCalcNoVectorsSelectedText), MB_USERICON});
+        return luabind::object();
+    }
+    mcSequencingData sequencing;
+    sequencing.SetPreset(mcSequencingData::kPresetAll);
+    calcPocketRequest request;
+    request.job = luaScriptJob(L);
+    request.block = job.block;
+    request.posData = *posData;
+    request.cutter = calcResolveCutter(tool->Cutter(), request.job);
+    request.clearanceCutter =
+        calcResolveCutter(areaClearTool ? areaClearTool->Cutter() : nullptr, request.job);
+    request.record = record;
+    request.sequencing = &sequencing;
+    request.interactive = interactive;
+    request.model = TolvaneProjectionModel(job.document);
+    request.diagnostics = &sink;
+    calcPocketResult made = CalculatePocketToolpath(*contours, request);
+    if (!made.toolpath)
+        return luabind::object();
+    GUID groupId{};
+    utUuidCreate(&groupId);
+    made.toolpath->SetGroupId(groupId);
+    mcToolpath* pocket = made.toolpath.get();
+    if (!job.toolpaths->AddToolpath(std::move(made.toolpath)))
+        return luabind::object();
+    if (made.clearanceToolpath) {
+        made.clearanceToolpath->SetGroupId(groupId);
+        if (job.toolpaths->FindToolpath(made.clearanceToolpath->GetId())) {
+            GUID fresh{};
+            utUuidCreate(&fresh);
+            made.clearanceToolpath->SetId(fresh);
+        }
+        std::unique_ptr<mcToolpath> clearance = std::move(made.clearanceToolpath);
+        job.toolpaths->InsertToolpath(clearance, job.toolpaths->GetToolpathIndex(pocket));
+    }
+    return UuidOrNil(L, pocket);
+}
+
 // Hands the script's toolpath to the job; false for nil, one that holds none (made badly or
 // handed over already) or without a job.
 bool AddExternalToolpath(luaToolpathManager&, lua_State* L, luaExternalToolpath* toolpath) {
@@ -162,6 +228,7 @@ bool RegisterToolpathManager(lua_State* L) {
     luabind::module(L)[(luabind::class_<luaToolpathManager>("ToolpathManager")
                             .def(luabind::constructor<>())
                             .def("CreateProfilingToolpath", &CreateProfilingToolpath)
+                            .def("CreatePocketingToolpath", &CreatePocketingToolpath)
                             .def("AddExternalToolpath", &AddExternalToolpath))];
     return true;
 }

@@ -582,4 +582,32 @@ TEST_F(DocumentScript, MinimumBevelDepthIsWhereTheVBitSpansTheWidestCircleOfTheS
     }
 }
 
+TEST_F(DocumentScript, PocketCreatorFollowsTheSecondToolNotTheRecordsClearanceFlag) {
+    OpenJob();
+    const std::string inputs = std::string(kCreatorInputs) + "true" + kSelectedSquare +
+                               "; local k = PocketParameterData(); k.CutDepth = 3; k.UseAreaClearTool = true;"
+                               "t.Stepover = 2; local big = Tool('Twenty', Tool.END_MILL); big.ToolDia = 20;"
+                               "big.Stepdown = 3; big.Stepover = 8";
+    const struct {
+        const char* name;
+        const char* call;
+        int toolpaths;
+        const char* useAreaClearTool;
+    } cases[] = {
+        {"WithoutASecondTool", "m:CreatePocketingToolpath('Pocket', t, nil, k, pos, false, false) ~= nil", 1,
+         "false"},
+        {"WithTheClearanceTool", "m:CreatePocketingToolpath('Pocket', t, big, k, pos, false, false) ~= nil",
+         2, "true"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        seam.toolpaths.DeleteAllToolpaths();
+        EXPECT_EQ(
+            Eval(inputs.c_str(),
+                 (std::string("tostring(") + c.call + ") .. ',' .. tostring(k.UseAreaClearTool)").c_str()),
+            QStringLiteral("true,") + QString::fromLatin1(c.useAreaClearTool));
+        EXPECT_EQ(seam.toolpaths.GetCount(), c.toolpaths);
+    }
+}
+
 } // namespace luaDocumentTest

@@ -160,7 +160,7 @@ const ClassManifest kClasses[] = {
      "VBit_Angle SetDouble GetDouble ParameterExists ConvertValueToUnits",
      ""},
     {"PrismCarveParameterData()", "StartDepth CutDepth CutDirection CalculateMinimumBevelDepth", ""},
-    {"ToolpathManager()", "CreateProfilingToolpath AddExternalToolpath", ""},
+    {"ToolpathManager()", "CreateProfilingToolpath CreatePocketingToolpath AddExternalToolpath", ""},
     {"ExternalToolpathOptions()", "StartDepth CreatePreview", ""},
     {"ProfileParameterData()",
      "Name StartDepth CutDepth CutDirection ProfileSide Allowance ProfileMode UseTabs TabLength TabThickness "
