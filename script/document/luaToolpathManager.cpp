@@ -7,11 +7,13 @@
 #include "app/document/TolvaneProjectionModel.h"
 #include "calc/calcCutter.h"
 #include "calc/calcFromSelection.h"
+#include "calc/calcGravix.h"
 #include "calc/calcPocket.h"
 #include "calc/calcProfile.h"
 #include "geometry/mcSequencingData.h"
 #include "geometry/zdContourGroup.h"
 #include "machining/mcContourGroupToolpath.h"
+#include "machining/mcGravixParameterData.h"
 #include "machining/mcLeadInOutData.h"
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcPocketParameterData.h"
@@ -212,6 +214,46 @@ luabind::object CreatePocketingToolpath(luaToolpathManager&, lua_State* L, const
     return UuidOrNil(L, pocket);
 }
 
+// The V-carving of the selection, and with a flat tool its flat-area toolpath linked to it: the
+// carving record's group id is new on every call, and the pocket record takes it as its link.
+luabind::object CreateGravixingToolpath(luaToolpathManager&, lua_State* L, const luabind::object& name,
+                                        luaTool* carveTool, luaTool* flatTool,
+                                        luaRecord<mcGravixParameterData>* record,
+                                        luaRecord<mcPocketParameterData>* flatArea,
+                                        const luaToolpathPosData* posData, bool createPreview,
+                                        bool interactive) {
+    const QString text = NameOf(name);
+    CreatorJob job(L);
+    if (text.isEmpty() || !carveTool || !record || !flatArea || !posData || !job.Ready())
+        return luabind::object();
+    utUuidCreate(&record->GroupId);
+    if (!carveTool->EnsureCutter() || (flatTool && !flatTool->EnsureCutter()))
+        return luabind::object();
+    record->Name = text;
+    flatArea->Name = text;
+    record->UseAreaClearTool = flatTool != nullptr;
+    flatArea->UseAreaClearTool = flatTool != nullptr;
+    if (flatTool)
+        flatArea->GroupId = record->GroupId;
+    mcSequencingData sequencing;
+    sequencing.SetPreset(mcSequencingData::kPresetAll);
+    TolvaneCalcSelection selection(*job.document);
+    calcGravixRequest request;
+    request.job = luaScriptJob(L);
+    request.block = job.block;
+    request.posData = *posData;
+    request.carveCutter = calcResolveCutter(carveTool->Cutter(), request.job);
+    request.flatCutter = calcResolveCutter(flatTool ? flatTool->Cutter() : nullptr, request.job);
+    request.record = record;
+    request.flatArea = flatArea;
+    request.sequencing = &sequencing;
+    request.interactive = interactive;
+    request.makePreview = createPreview;
+    request.model = TolvaneProjectionModel(job.document);
+    request.diagnostics = &luaScriptState::DiagnosticsOf(L);
+    return UuidOrNil(L, CreateGravixToolpathFromSelection(selection, *job.toolpaths, request));
+}
+
 // Hands the script's toolpath to the job; false for nil, one that holds none (made badly or
 // handed over already) or without a job.
 bool AddExternalToolpath(luaToolpathManager&, lua_State* L, luaExternalToolpath* toolpath) {
@@ -229,6 +271,7 @@ bool RegisterToolpathManager(lua_State* L) {
                             .def(luabind::constructor<>())
                             .def("CreateProfilingToolpath", &CreateProfilingToolpath)
                             .def("CreatePocketingToolpath", &CreatePocketingToolpath)
+                            .def("CreateGravixingToolpath", &CreateGravixingToolpath)
                             .def("AddExternalToolpath", &AddExternalToolpath))];
     return true;
 }

@@ -610,4 +610,32 @@ TEST_F(DocumentScript, PocketCreatorFollowsTheSecondToolNotTheRecordsClearanceFl
     }
 }
 
+TEST_F(DocumentScript, EachVCarvingGetsANewGroupAndItsFlatAreaFollowsIt) {
+    OpenJob();
+    EXPECT_EQ(Eval((std::string(kCreatorInputs) + "true" + kSelectedSquare +
+                    "; local v = Tool('V', Tool.VBIT); v.ToolDia = 20; v.Stepdown = 3;"
+                    "local g, k = GravixParameterData(), PocketParameterData(); g.UseAreaClearTool = true;"
+                    "local a = m:CreateGravixingToolpath('Carve', v, nil, g, k, pos, false, false)")
+                       .c_str(),
+                   "tostring(a ~= nil) .. ',' .. tostring(g.UseAreaClearTool)"),
+              QStringLiteral("true,false"));
+    ASSERT_EQ(seam.toolpaths.GetCount(), 1);
+    const GUID firstGroup = seam.toolpaths.GetToolpath(0)->GetGroupId();
+    EXPECT_EQ(
+        Eval("local m = ToolpathManager(); local v = Tool('V', Tool.VBIT); v.ToolDia = 20; v.Stepdown = 3;"
+             "local e = Tool('E', Tool.END_MILL); e.ToolDia = 6; e.Stepdown = 3; e.Stepover = 2;"
+             "local g, k = GravixParameterData(), PocketParameterData(); g.DoFlatBottom = true;"
+             "g.FlatDepth = 2; local a = m:CreateGravixingToolpath('Flat', v, e, g, k, ToolpathPosData(),"
+             "false, false)",
+             "tostring(a ~= nil) .. ',' .. tostring(g.UseAreaClearTool) .. ',' .. "
+             "tostring(k.UseAreaClearTool)"),
+        QStringLiteral("true,true,true"));
+    ASSERT_EQ(seam.toolpaths.GetCount(), 3) << "the second carving and its flat area join the first";
+    for (int i = 0; i < 3; ++i) {
+        const mcToolpath* toolpath = seam.toolpaths.GetToolpath(i);
+        if (toolpath->GetName() != QStringLiteral("Carve"))
+            EXPECT_NE(toolpath->GetGroupId(), firstGroup) << toolpath->GetName().toStdString();
+    }
+}
+
 } // namespace luaDocumentTest

@@ -160,7 +160,8 @@ const ClassManifest kClasses[] = {
      "VBit_Angle SetDouble GetDouble ParameterExists ConvertValueToUnits",
      ""},
     {"PrismCarveParameterData()", "StartDepth CutDepth CutDirection CalculateMinimumBevelDepth", ""},
-    {"ToolpathManager()", "CreateProfilingToolpath CreatePocketingToolpath AddExternalToolpath", ""},
+    {"ToolpathManager()",
+     "CreateProfilingToolpath CreatePocketingToolpath CreateGravixingToolpath AddExternalToolpath", ""},
     {"ExternalToolpathOptions()", "StartDepth CreatePreview", ""},
     {"ProfileParameterData()",
      "Name StartDepth CutDepth CutDirection ProfileSide Allowance ProfileMode UseTabs TabLength TabThickness "
