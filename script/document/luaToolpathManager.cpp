@@ -6,13 +6,19 @@
 #include "app/document/TolvaneCalcSelection.h"
 #include "app/document/TolvaneProjectionModel.h"
 #include "calc/calcCutter.h"
+#include "calc/calcDrilling.h"
 #include "calc/calcFromSelection.h"
 #include "calc/calcGravix.h"
 #include "calc/calcPocket.h"
+#include "calc/calcPrism.h"
 #include "calc/calcProfile.h"
 #include "geometry/mcSequencingData.h"
 #include "geometry/zdContourGroup.h"
+#include "machining/mcBevelCarveParameterData.h"
+#include "machining/mcCompositeToolpath.h"
 #include "machining/mcContourGroupToolpath.h"
+#include "machining/mcDrillParameterData.h"
+#include "machining/mcDrillingToolpath.h"
 #include "machining/mcGravixParameterData.h"
 #include "machining/mcLeadInOutData.h"
 #include "machining/mcMaterialBlock.h"
@@ -152,6 +158,85 @@ luabind::object CreateProfilingToolpath(luaToolpathManager&, lua_State* L, const
     return UuidOrNil(L, CreateProfileToolpathFromSelection(selection, *job.toolpaths, request));
 }
 
+// The selected vectors as contours; null (said only when interactive) when nothing is selected.
+std::unique_ptr<zdContourGroup> SelectedContoursOrTell(lua_State* L, TolvaneCadDoc& document,
+                                                       bool interactive) {
+    std::unique_ptr<zdContourGroup> contours = TolvaneCalcSelection(document).SelectedContours();
+    if (contours && !contours->IsEmpty())
+        return contours;
+    if (interactive)
+        luaScriptState::DiagnosticsOf(L).Report(
+            {kCalcNoVectorsSelectedId, {}, QString::fromUtf8(kCalcNoVectorsSelectedText), MB_USERICON});
+    return nullptr;
+}
+
+// A new toolpath of a group of its own joins the job; its UUID, or nil.
+luabind::object Register(lua_State* L, mcToolpathManager& toolpaths, std::unique_ptr<mcToolpath> toolpath,
+                         bool interactive) {
+    if (!toolpath) {
+        if (interactive)
+            luaScriptState::DiagnosticsOf(L).Report(
+                {kCalcNoCarvingToolpathId, {}, QStringLiteral("No toolpath generated"), MB_USERICON});
+        return luabind::object();
+    }
+    GUID groupId{};
+    utUuidCreate(&groupId);
+    toolpath->SetGroupId(groupId);
+    const mcToolpath* made = toolpath.get();
+    return toolpaths.AddToolpath(std::move(toolpath)) ? UuidOrNil(L, made) : luabind::object();
+}
+
+luabind::object CreateDrillingToolpath(luaToolpathManager&, lua_State* L, const luabind::object& name,
+                                       luaTool* tool, luaRecord<mcDrillParameterData>* record,
+                                       const luaToolpathPosData* posData,
+                                       bool /*createPreview: holes have none*/, bool interactive) {
+    const QString text = NameOf(name);
+    CreatorJob job(L);
+    if (text.isEmpty() || !tool || !record || !posData || !job.Ready() || !tool->EnsureCutter())
+        return luabind::object();
+    record->Name = text;
+    const std::unique_ptr<zdContourGroup> contours = SelectedContoursOrTell(L, *job.document, interactive);
+    if (!contours)
+        return luabind::object();
+    mcSequencingData sequencing;
+    sequencing.SetPreset(mcSequencingData::kPresetAll);
+    calcDrillingRequest request;
+    request.job = luaScriptJob(L);
+    request.block = job.block;
+    request.posData = *posData;
+    request.cutter = calcResolveCutter(tool->Cutter(), request.job);
+    request.record = record;
+    request.sequencing = &sequencing;
+    request.diagnostics = &luaScriptState::DiagnosticsOf(L);
+    return Register(L, *job.toolpaths, CalculateDrillingToolpath(*contours, request).toolpath, interactive);
+}
+
+// Carves a truncated prism as set, without asking.
+luabind::object CreatePrismCarvingToolpath(luaToolpathManager&, lua_State* L, const luabind::object& name,
+                                           luaTool* tool, luaRecord<mcBevelCarveParameterData>* record,
+                                           const luaToolpathPosData* posData, bool /*createPreview*/,
+                                           bool interactive) {
+    const QString text = NameOf(name);
+    CreatorJob job(L);
+    if (text.isEmpty() || !tool || !record || !posData || !job.Ready() || !tool->EnsureCutter())
+        return luabind::object();
+    record->Name = text;
+    const std::unique_ptr<zdContourGroup> contours = SelectedContoursOrTell(L, *job.document, interactive);
+    if (!contours)
+        return luabind::object();
+    mcSequencingData sequencing;
+    sequencing.SetPreset(mcSequencingData::kPresetAll);
+    calcPrismRequest request;
+    request.job = luaScriptJob(L);
+    request.block = job.block;
+    request.posData = *posData;
+    request.cutter = calcResolveCutter(tool->Cutter(), request.job);
+    request.record = record;
+    request.sequencing = &sequencing;
+    request.diagnostics = &luaScriptState::DiagnosticsOf(L);
+    return Register(L, *job.toolpaths, CalculateBevelCarveToolpath(*contours, request).toolpath, interactive);
+}
+
 // The pocket of the selection, with the area-clearance tool's toolpath in its group when a second
 // tool is given.  The record's UseAreaClearTool follows the second tool, whatever the script set.
 luabind::object CreatePocketingToolpath(luaToolpathManager&, lua_State* L, const luabind::object& name,
@@ -272,6 +357,8 @@ bool RegisterToolpathManager(lua_State* L) {
                             .def("CreateProfilingToolpath", &CreateProfilingToolpath)
                             .def("CreatePocketingToolpath", &CreatePocketingToolpath)
                             .def("CreateGravixingToolpath", &CreateGravixingToolpath)
+                            .def("CreateDrillingToolpath", &CreateDrillingToolpath)
+                            .def("CreatePrismCarvingToolpath", &CreatePrismCarvingToolpath)
                             .def("AddExternalToolpath", &AddExternalToolpath))];
     return true;
 }

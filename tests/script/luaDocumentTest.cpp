@@ -638,4 +638,41 @@ TEST_F(DocumentScript, EachVCarvingGetsANewGroupAndItsFlatAreaFollowsIt) {
     }
 }
 
+TEST_F(DocumentScript, DrillingAndPrismCreatorsMakeTheirToolpathOrNil) {
+    OpenJob();
+    const char* const tools = "; local drill = Tool('Drill', Tool.THROUGH_DRILL); drill.ToolDia = 6;"
+                              "drill.Stepdown = 3; drill.VBit_Angle = 118; local v = Tool('V', Tool.VBIT);"
+                              "v.ToolDia = 200; v.Stepdown = 3; local dr, pr = DrillParameterData(), "
+                              "PrismCarveParameterData(); dr.CutDepth = 5; pr.CutDepth = 10";
+    const struct {
+        const char* name;
+        const char* select;
+        const char* call;
+        const char* type; // the toolpath made, null: none
+        bool toldNothingSelected;
+    } cases[] = {
+        {"DrillNothingSelected", "false", "m:CreateDrillingToolpath('D', drill, dr, pos, false, true)",
+         nullptr, true},
+        {"PrismEmptyName", "true", "m:CreatePrismCarvingToolpath('', v, pr, pos, false, true)", nullptr,
+         false},
+        {"Drill", "true", "m:CreateDrillingToolpath('Holes', drill, dr, pos, false, false)", "Drill", false},
+        {"Prism", "true", "m:CreatePrismCarvingToolpath('Prism', v, pr, pos, false, false)", "BevelCarving",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        seam.toolpaths.DeleteAllToolpaths();
+        EXPECT_EQ(Eval((std::string(kCreatorInputs) + c.select + kSelectedSquare + tools).c_str(),
+                       (std::string("tostring(") + c.call + " ~= nil)").c_str()),
+                  c.type ? QStringLiteral("true") : QStringLiteral("false"));
+        ASSERT_EQ(seam.toolpaths.GetCount(), c.type ? 1 : 0);
+        if (c.type)
+            EXPECT_EQ(
+                seam.toolpaths.GetToolpath(0)->GetString(QStringLiteral("ToolpathType"), QString(), false),
+                QString::fromLatin1(c.type));
+        EXPECT_EQ(hooks.boxes.size(), c.toldNothingSelected ? 2u : 1u)
+            << hooks.Texts().join('|').toStdString();
+    }
+}
+
 } // namespace luaDocumentTest

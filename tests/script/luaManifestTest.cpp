@@ -161,7 +161,9 @@ const ClassManifest kClasses[] = {
      ""},
     {"PrismCarveParameterData()", "StartDepth CutDepth CutDirection CalculateMinimumBevelDepth", ""},
     {"ToolpathManager()",
-     "CreateProfilingToolpath CreatePocketingToolpath CreateGravixingToolpath AddExternalToolpath", ""},
+     "CreateProfilingToolpath CreatePocketingToolpath CreateGravixingToolpath CreateDrillingToolpath "
+     "CreatePrismCarvingToolpath AddExternalToolpath",
+     ""},
     {"ExternalToolpathOptions()", "StartDepth CreatePreview", ""},
     {"ProfileParameterData()",
      "Name StartDepth CutDepth CutDirection ProfileSide Allowance ProfileMode UseTabs TabLength TabThickness "
