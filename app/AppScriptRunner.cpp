@@ -3,6 +3,7 @@
 #include "app/TolvaneApp.h"
 #include "app/document/TolvaneCadDoc.h"
 #include "app/document/job/AppJob.h"
+#include "machining/mcTool.h"
 #include "script/TolvaneScriptInterface.h"
 #include "script/luaGadgetList.h"
 #include "script/luaScriptState.h"
@@ -65,6 +66,21 @@ TolvaneCadDoc* AppDocumentSeam::OpenDocument() {
 
 mcMaterialBlock* AppDocumentSeam::MaterialBlock() {
     return m_app.GetTolvaneCadDoc() ? &GetAppMaterialBlock() : nullptr;
+}
+
+namespace {
+AppToolPicker& ToolPicker() {
+    static AppToolPicker picker;
+    return picker;
+}
+} // namespace
+
+void SetAppToolPicker(AppToolPicker picker) {
+    ToolPicker() = std::move(picker);
+}
+
+std::unique_ptr<mcTool> AppDocumentSeam::SelectTool(const std::vector<int>& allowedTypes) {
+    return ToolPicker() ? ToolPicker()(allowedTypes) : nullptr;
 }
 
 mcToolpathManager* AppDocumentSeam::ToolpathManager() {

@@ -4,8 +4,17 @@
 #include "script/document/luaDocumentSeam.h"
 
 #include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
 
 class TolvaneApp;
+class mcTool;
+
+// Opens the tool database for a script to pick a tool of one of `allowedTypes`; registered by the
+// tool database's library, which owns the dialog.  Empty: scripts get no tool.
+using AppToolPicker = std::function<std::unique_ptr<mcTool>(const std::vector<int>& allowedTypes)>;
+void SetAppToolPicker(AppToolPicker picker);
 
 // The first line of a script another program leaves on the clipboard for us to run.
 inline constexpr const char* kClipboardScriptMarker = "-- TOLVANE LUA SCRIPT";
@@ -19,6 +28,7 @@ public:
     TolvaneCadDoc* OpenDocument() override;
     mcMaterialBlock* MaterialBlock() override;
     mcToolpathManager* ToolpathManager() override;
+    std::unique_ptr<mcTool> SelectTool(const std::vector<int>& allowedTypes) override;
     bool IsInMM() const override;
     bool SetClipboardText(const QString& text) override;
     bool ClearClipboard() override;

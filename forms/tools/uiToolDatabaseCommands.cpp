@@ -1,5 +1,6 @@
 #include "forms/tools/uiToolDatabaseCommands.h"
 
+#include "app/AppScriptRunner.h"
 #include "app/MainFrame.h"
 #include "app/TolvaneApp.h"
 #include "app/TolvaneAppToolbox.h"
@@ -123,6 +124,19 @@ private:
 
 void uiRegisterToolDatabaseCommands(TolvaneApp& app) {
     app.RegisterCommands(std::make_unique<ToolDatabaseCommands>(app));
+    // Scripts pick their tools in the same dialog, on the same database.
+    SetAppToolPicker([&app](const std::vector<int>& allowedTypes) -> std::unique_ptr<mcTool> {
+        const mcMachineDataManager& machines = GetAppMachineDataManager();
+        mcToolDatabaseDialogOptions options;
+        options.path = machines.GetToolDatabasePath();
+        options.allowedTypes = allowedTypes;
+        options.readOnly = !machines.CanEditToolDatabase();
+        options.jobInMM = utJobContext::FromApp().InMM();
+        mcToolDatabaseDialog dialog(options, app.GetMainFrame());
+        if (utGetUiHooks().DoModal(&dialog) != IDOK)
+            return nullptr;
+        return dialog.GetSelectedToolCopy();
+    });
     uiAddMachineMenu(app);
 }
 

@@ -2,6 +2,7 @@
 // CreateTool builds the program's cutter for the toolpath creators.  A new tool is in the job's
 // units, so that a diameter written in a millimetre job means millimetres.
 #include "machining/mcTool.h"
+#include "script/document/luaDocumentSeam.h"
 #include "script/document/luaToolpathInputs.h"
 #include "script/luaBindingRegistry.h"
 #include "util/utJobContext.h"
@@ -12,6 +13,7 @@
 #include <luabind/luabind.hpp>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 luabind::object CutterNameOf(const luaTool& tool, lua_State* L) {
@@ -104,4 +106,29 @@ bool RegisterTool(lua_State* L) {
 }
 
 const luaBindingModule kToolModule("luaTool", &RegisterTool);
+
+// Holds nothing: SelectTool asks the application.
+class luaToolDatabase {};
+
+// The types a script may be given, in the order the dialog offers them.
+const std::vector<int> kSelectableToolTypes = {END_MILL,  RADIUSED_END_MILL,  VBIT,     BALL_NOSE,
+                                               ENGRAVING, RADIUSED_ENGRAVING, FORM_TOOL};
+
+// The tool the user picked, owned by the script; nil when cancelled.
+luaTool* SelectTool(luaToolDatabase&, lua_State* L) {
+    luaDocumentSeam* seam = luaDocumentSeam::Of(L);
+    std::unique_ptr<mcTool> picked = seam ? seam->SelectTool(kSelectableToolTypes) : nullptr;
+    return picked ? new luaTool(std::move(picked)) : nullptr;
+}
+
+bool RegisterToolDatabase(lua_State* L) {
+    if (!L)
+        return false;
+    luabind::module(L)[(luabind::class_<luaToolDatabase>("ToolDatabase")
+                            .def(luabind::constructor<>())
+                            .def("SelectTool", &SelectTool, luabind::adopt(luabind::result)))];
+    return true;
+}
+
+const luaBindingModule kToolDatabaseModule("luaToolDatabase", &RegisterToolDatabase);
 } // namespace

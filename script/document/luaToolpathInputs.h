@@ -69,6 +69,13 @@ public:
         return true;
     }
 
+    // A tool the user picked: its data, id and type as the cutter has them, the cutter kept.
+    explicit luaTool(std::unique_ptr<mcTool> cutter)
+        : mcToolData(cutter->GetData()), m_id(cutter->GetId()), m_type(cutter->GetType()),
+          m_vbitAngleDeg(cutter->GetType() == VBIT ? cutter->GetAngle() : kLuaToolDefaultVBitAngleDeg) {
+        m_cutter = std::move(cutter);
+    }
+
     // The cutter, built first when there is none yet; false when it cannot be built.
     bool EnsureCutter() { return m_cutter || CreateTool(); }
 

@@ -63,7 +63,7 @@ const ClassManifest kClasses[] = {
      "TabLineSpan PathBuilder Contour ContourCarriage ContourGroup luaUUID ParameterList utParameterList "
      "DirectoryReader DirectoryEntry FileEntry Registry MaterialBlock ToolpathPosData Tool "
      "PrismCarveParameterData DrillParameterData PocketParameterData ProfileParameterData "
-     "GravixParameterData RampingData LeadInOutData TabFormData CadMarker ToolpathManager "
+     "GravixParameterData RampingData LeadInOutData TabFormData CadMarker ToolpathManager ToolDatabase "
      "ExternalToolpathOptions ExternalToolpath "
      "CadDocument Object POSITION UUID CadObject CadObjectGroup CadContour CadPolyline CadLayer "
      "CadLayerManager "

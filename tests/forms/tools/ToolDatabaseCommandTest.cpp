@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTemporaryDir>
 
 namespace ToolDatabaseCommandTest {
 
@@ -152,6 +153,43 @@ TEST(ToolDatabaseCommand, LeavingRotaryWorkUnwrapsAWrappedJobAndSaysSo) {
     ASSERT_TRUE(harness.Run(kFirstMachineCommandId + 2));
     EXPECT_TRUE(document->IsWrappedModel()) << "between two machines without rotary work nothing changes";
     EXPECT_EQ(harness.Hooks().boxes.size(), 1u);
+}
+
+TEST(ToolDatabaseCommand, AScriptPicksItsToolInTheToolDatabaseDialog) {
+    AppTestHarness harness;
+    ASSERT_TRUE(harness.Start());
+    uiRegisterToolDatabaseCommands(harness.App());
+    ASSERT_TRUE(PutDatabase(GetAppMachineDataManager().GetToolDatabasePath()));
+    QTemporaryDir folder;
+    const QString script = folder.filePath(QStringLiteral("pick.lua"));
+    QFile file(script);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("function main()\n"
+               "  local t = ToolDatabase():SelectTool()\n"
+               "  MessageBox(t == nil and 'nil' or (t.ToolType .. ',' .. t.ToolDia .. ',' .. tostring(t.Name "
+               "~= nil)))\n"
+               "  return true\n"
+               "end\n");
+    file.close();
+    const struct {
+        const char* name;
+        int answer;
+        const char* shown;
+    } cases[] = {{"Cancelled", IDCANCEL, "nil"}, {"FirstToolPicked", IDOK, "1,6,true"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        harness.Hooks().boxes.clear();
+        harness.Hooks().onModal = [&c](QObject* dialog) {
+            auto* tools = qobject_cast<mcToolDatabaseDialog*>(dialog);
+            EXPECT_NE(tools, nullptr);
+            if (tools)
+                EXPECT_TRUE(tools->SelectEntry(0));
+            return c.answer;
+        };
+        EXPECT_EQ(harness.App().RunScriptFile(script), QStringLiteral("Script Call Suceeded"));
+        ASSERT_EQ(harness.Hooks().boxes.size(), 1u);
+        EXPECT_EQ(harness.Hooks().boxes[0].text, QString::fromLatin1(c.shown));
+    }
 }
 
 // Starts a new form tool in each tool database dialog and keeps the diameter it shows.
