@@ -102,7 +102,8 @@ double CalculateMinimumBevelDepth(const luaBevelCarveParameterData&, lua_State* 
     }
     const utJobContext job = luaScriptJob(L);
     const std::optional<mcCutter> cutter = calcResolveCutter(tool->Cutter(), job);
-    return cutter ? CalculateFullPrismDepth(*vectors, *cutter, job) : 0.0;
+    // No deeper than the bit's cone, as the prism form sets it.
+    return cutter ? CalculateFullPrismDepth(*vectors, *cutter, job).depth : 0.0;
 }
 
 bool RegisterBevelCarve(lua_State* L) {
