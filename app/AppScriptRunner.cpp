@@ -3,23 +3,53 @@
 #include "app/TolvaneApp.h"
 #include "app/document/TolvaneCadDoc.h"
 #include "app/document/job/AppJob.h"
+#include "machining/mcTool.h"
 #include "script/TolvaneScriptInterface.h"
+#include "script/luaGadgetList.h"
 #include "script/luaScriptState.h"
+#include "util/CSkinProgress.h"
 #include "util/utAppServices.h"
 
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <functional>
+#include <memory>
 
 namespace {
 QClipboard* ScriptClipboard() {
     return QGuiApplication::instance() ? QGuiApplication::clipboard() : nullptr;
 }
 
+// A user's script may run as long as it likes; once it has run kScriptCancelAfterMs a bar with
+// Cancel shows in the status bar, and Cancel stops it.
+class LateScriptCancel final : public utProgressBar {
+public:
+    LateScriptCancel() { m_clock.start(); }
+    bool SetPercent(int) override { return !IsCancelled(); }
+    bool Step() override { return !IsCancelled(); }
+    bool SetText(const QString&, bool) override { return true; }
+    bool IsCancelled() override {
+        if (m_clock.elapsed() < kScriptCancelAfterMs)
+            return false;
+        if (!m_bar)
+            m_bar = std::make_unique<CSkinProgress>(QStringLiteral("Script running"), true, true,
+                                                    kBouncePeriodMs);
+        m_bar->StepIt(true);
+        return m_bar->IsCancelled();
+    }
+
+private:
+    static constexpr int kBouncePeriodMs = 2000;
+    QElapsedTimer m_clock;
+    std::unique_ptr<CSkinProgress> m_bar;
+};
+
 // A fresh state with the program's interface and the job's seam; the run's status text.
 QString RunInFreshState(luaDocumentSeam& seam, const std::function<QString(luaScriptState&)>& run) {
     TolvaneScriptInterface applicationInterface;
-    luaScriptState state;
+    LateScriptCancel cancel;
+    luaScriptState state(luaGadgetScriptLimits(&cancel));
     if (!state.Open())
         return QString::fromLatin1(kScriptEngineNotInitialised);
     luaDocumentSeam::Attach(state.GetLuaState(), &seam);
@@ -36,6 +66,25 @@ TolvaneCadDoc* AppDocumentSeam::OpenDocument() {
 
 mcMaterialBlock* AppDocumentSeam::MaterialBlock() {
     return m_app.GetTolvaneCadDoc() ? &GetAppMaterialBlock() : nullptr;
+}
+
+namespace {
+AppToolPicker& ToolPicker() {
+    static AppToolPicker picker;
+    return picker;
+}
+} // namespace
+
+void SetAppToolPicker(AppToolPicker picker) {
+    ToolPicker() = std::move(picker);
+}
+
+std::unique_ptr<mcTool> AppDocumentSeam::SelectTool(const std::vector<int>& allowedTypes) {
+    return ToolPicker() ? ToolPicker()(allowedTypes) : nullptr;
+}
+
+mcToolpathManager* AppDocumentSeam::ToolpathManager() {
+    return m_app.GetTolvaneCadDoc() ? &GetAppToolpathManager() : nullptr;
 }
 
 bool AppDocumentSeam::IsInMM() const {
@@ -84,11 +133,14 @@ bool AppScriptRunner::HasClipboardScript() {
     return clipboard && clipboard->text().startsWith(QLatin1String(kClipboardScriptMarker));
 }
 
+QString AppScriptRunner::RunScriptText(const QByteArray& script) {
+    return RunInFreshState(
+        m_seam, [&script](luaScriptState& state) { return state.RunCommand(script.constData(), true); });
+}
+
 bool AppScriptRunner::RunClipboardScript() {
     if (!HasClipboardScript())
         return false;
     const QByteArray script = ScriptClipboard()->text().toUtf8();
-    const QString status = RunInFreshState(
-        m_seam, [&script](luaScriptState& state) { return state.RunCommand(script.constData(), true); });
-    return status == QLatin1String(kScriptCallSucceeded);
+    return RunScriptText(script) == QLatin1String(kScriptCallSucceeded);
 }

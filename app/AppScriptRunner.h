@@ -4,11 +4,22 @@
 #include "script/document/luaDocumentSeam.h"
 
 #include <QString>
+#include <functional>
+#include <memory>
+#include <vector>
 
 class TolvaneApp;
+class mcTool;
+
+// Opens the tool database for a script to pick a tool of one of `allowedTypes`; registered by the
+// tool database's library, which owns the dialog.  Empty: scripts get no tool.
+using AppToolPicker = std::function<std::unique_ptr<mcTool>(const std::vector<int>& allowedTypes)>;
+void SetAppToolPicker(AppToolPicker picker);
 
 // The first line of a script another program leaves on the clipboard for us to run.
 inline constexpr const char* kClipboardScriptMarker = "-- TOLVANE LUA SCRIPT";
+// The user's scripts run without an instruction or time limit; Cancel shows after this long.
+inline constexpr int kScriptCancelAfterMs = 30'000;
 
 class AppDocumentSeam final : public luaDocumentSeam {
 public:
@@ -16,6 +27,8 @@ public:
 
     TolvaneCadDoc* OpenDocument() override;
     mcMaterialBlock* MaterialBlock() override;
+    mcToolpathManager* ToolpathManager() override;
+    std::unique_ptr<mcTool> SelectTool(const std::vector<int>& allowedTypes) override;
     bool IsInMM() const override;
     bool SetClipboardText(const QString& text) override;
     bool ClearClipboard() override;
@@ -34,6 +47,8 @@ public:
     // Runs the file and its `main` with the file's folder; the run's status text (failures have
     // been shown by the state).
     QString RunScriptFile(const QString& path);
+    // Runs a script text (a program's script) with `main` given "CLIPBOARD_DATA"; the status text.
+    QString RunScriptText(const QByteArray& script);
     // The clipboard holds text beginning with the marker line.
     static bool HasClipboardScript();
     // Runs the clipboard's script with `main` given "CLIPBOARD_DATA"; false when there is none

@@ -19,6 +19,7 @@
 
 class App3dViewFrame;
 class AppDocumentFrame;
+class AppGadgetCommands;
 class AppDrawingViewTarget;
 class AppPrinting;
 class gxCadViewWidget;
@@ -230,6 +231,9 @@ public:
     // Runs it; false when there is none or it failed (the failure has been shown).
     bool RunClipboardScript();
 
+    // The gadgets of the user's gadget folder and their commands; null before start-up loaded them.
+    AppGadgetCommands* Gadgets() const { return m_gadgets; }
+
     // ---- The open job's rotary wrapping ---------------------------------------------------------
     // A document is open and its model is wrapped.
     bool IsCadDocWrappedModel() const;
@@ -312,6 +316,9 @@ private:
     void OpenSettingsProfile();
     bool FindUserDataFolder();
     void StartMachineManager();
+    // The gadget list and its commands (TolvaneAppGadgets.cpp); the menu once the frame exists.
+    void LoadGadgets();
+    void AddGadgetMenu();
     void CheckPostScriptFonts();
     PScriptConvertOptions PostScriptOptions() const;
     bool PostScriptFontsMissing() const;
@@ -436,6 +443,7 @@ private:
     JobSetupFactory m_jobSetupFactory;
     std::map<int, DrawingFormFactory> m_drawingForms;
     std::vector<std::unique_ptr<CommandTarget>> m_registeredCommands;
+    AppGadgetCommands* m_gadgets = nullptr; // owned among m_registeredCommands
     void OnDrawingFormCommand(int id);
     void OnUpdateDrawingFormCommand(CommandUpdate& update);
     bool m_startupPanelShowsTasks = true;

@@ -119,7 +119,8 @@ bool TolvaneApp::InitInstance() {
     // 13. The 3D view's start state: brought with the 3D view.
     // 14. The machine manager, and the recalculation drivers before any job can be opened.
     StartMachineManager();
-    // 15. The gadget list: brought with gadgets.
+    // 15. The gadget list.
+    LoadGadgets();
     // 16. The standard PostScript fonts the converter needs, unless "SkipFontInit" is set.
     CheckPostScriptFonts();
     // 17, 18. The splash decision, and the splash itself on the GUI thread.
@@ -134,6 +135,7 @@ bool TolvaneApp::InitInstance() {
     // 23. The main frame, with the view services and the printer list.
     if (!CreateMainFrame())
         return false;
+    AddGadgetMenu();
     // 24. The caption; 25. the unit names.
     NameWindowAndUnits();
     // 26. The post-processors and their script engine, then the simulation textures.

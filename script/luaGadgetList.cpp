@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 #include <algorithm>
+#include <limits>
 
 namespace {
 const char* const kGadgetLuaPatterns[] = {"*.lua", "*.TolvaneGadget"};
@@ -171,4 +172,13 @@ void luaGadgetList::DropGadgetsBeyondLimit(utDiagnosticSink* sink) {
     diagnostic.arguments = {QString::number(kMaxGadgets), QString::number(found - kMaxGadgets)};
     diagnostic.text = kTooManyGadgets.arg(kMaxGadgets).arg(found - kMaxGadgets);
     utSinkOrLog(sink).Report(diagnostic);
+}
+
+luaScriptLimits luaGadgetScriptLimits(utProgressBar* cancel) {
+    luaScriptLimits limits;
+    limits.maxInstructions = std::numeric_limits<int64_t>::max();
+    limits.maxRunMilliseconds = 0;
+    limits.maxInterpreterMilliseconds = 0;
+    limits.progress = cancel;
+    return limits;
 }

@@ -6,10 +6,17 @@
 // A folder below the gadget folder becomes a folder record (a submenu) named after its display
 // word, unless it holds no gadget or its word equals the gadget folder's own.  Submenus are one
 // level deep whatever the folder depth.
+#include "script/luaScriptLimits.h"
+
 #include <QString>
 #include <vector>
 
 class utDiagnosticSink;
+class utProgressBar;
+
+// Gadgets are the user's own programs and may honestly run long: no instruction or time limit,
+// only the memory cap and `cancel` (which the application offers after a while).
+luaScriptLimits luaGadgetScriptLimits(utProgressBar* cancel);
 
 struct luaScriptInfo {
     QString path; // the file's full path; for a folder record its display word

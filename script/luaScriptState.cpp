@@ -49,8 +49,10 @@ luaScriptState::luaScriptState() = default;
 luaScriptState::luaScriptState(const luaScriptLimits& limits) : m_guard(limits) {}
 
 luaScriptState::RunScope::RunScope(luaScriptState& state) : m_state(state) {
-    if (m_state.m_runDepth++ == 0)
+    if (m_state.m_runDepth++ == 0) {
         m_state.m_guard.BeginRun(m_state.m_state.get());
+        m_state.m_exit = ScriptExit::None;
+    }
 }
 
 luaScriptState::RunScope::~RunScope() {
@@ -85,6 +87,39 @@ utDiagnosticSink& luaScriptState::DiagnosticsOf(lua_State* L) {
     return utSinkOrDefault(owner ? owner->m_diagnostics : nullptr);
 }
 
+namespace {
+luaScriptState* OwnerOf(lua_State* L) {
+    lua_pushlightuserdata(L, const_cast<char*>(&kOwnerKey));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    auto* owner = static_cast<luaScriptState*>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    return owner;
+}
+} // namespace
+
+// os.exit would end the program and lose the user's unsaved job: it ends the script's run
+// instead, as an error that no message reports.  true, nothing or 0 count as success.
+int luaScriptState::ExitScript(lua_State* L) {
+    luaScriptState* owner = OwnerOf(L);
+    const bool success = lua_isnoneornil(L, 1) || (lua_isboolean(L, 1) && lua_toboolean(L, 1)) ||
+                         (lua_type(L, 1) == LUA_TNUMBER && lua_tonumber(L, 1) == 0);
+    if (owner)
+        owner->m_exit = success ? ScriptExit::Succeeded : ScriptExit::Failed;
+    lua_pushliteral(L, "os.exit");
+    return lua_error(L);
+}
+
+bool luaScriptState::ReplaceExit(lua_State* L) {
+    lua_getglobal(L, "os");
+    const bool hasOs = lua_istable(L, -1);
+    if (hasOs) {
+        lua_pushcfunction(L, &luaScriptState::ExitScript);
+        lua_setfield(L, -2, "exit");
+    }
+    lua_pop(L, 1);
+    return hasOs;
+}
+
 bool luaScriptState::Open() {
     Close();
     m_interfaceRegistered = false;
@@ -101,7 +136,7 @@ bool luaScriptState::Open() {
     lua_pushcfunction(L, &StoreOwner);
     lua_pushlightuserdata(L, this);
     const bool owned = lua_pcall(L, 1, 0, 0) == LUA_OK;
-    if (!opened || !owned || !luaOpenCompat51(L) || !m_guard.GuardMessageHandlers(L)) {
+    if (!opened || !owned || !luaOpenCompat51(L) || !m_guard.GuardMessageHandlers(L) || !ReplaceExit(L)) {
         Close();
         return false;
     }
@@ -148,7 +183,7 @@ QString luaScriptState::RunScriptFile(const QString& path) {
     luabind::set_pcall_callback(&luaScriptState::OnError);
     const RunScope run(*this);
     bool succeeded = RunFileChunk(utChar_LPCSTR(path)) && CallMain(utChar_LPCSTR(ScriptFolder(path)));
-    succeeded = RunQueuedFinalizers(succeeded);
+    succeeded = RunQueuedFinalizers(succeeded || m_exit == ScriptExit::Succeeded);
     return QString::fromLatin1(succeeded ? kScriptCallSucceeded : kScriptCallFailed);
 }
 
@@ -163,7 +198,7 @@ QString luaScriptState::RunCommand(const char* script, bool callMain) {
     bool succeeded = RunChunk(text, text);
     if (succeeded && callMain)
         succeeded = CallMain(kClipboardMainArgument);
-    succeeded = RunQueuedFinalizers(succeeded);
+    succeeded = RunQueuedFinalizers(succeeded || m_exit == ScriptExit::Succeeded);
     return QString::fromLatin1(succeeded ? kScriptCallSucceeded : kScriptCallFailed);
 }
 
@@ -176,7 +211,7 @@ QString luaScriptState::RunScriptText(const QByteArray& source, const QByteArray
     luabind::set_pcall_callback(&luaScriptState::OnError);
     const RunScope run(*this);
     bool succeeded = RunChunk(source, chunkName) && CallMain(utChar_LPCSTR(mainArgument));
-    succeeded = RunQueuedFinalizers(succeeded);
+    succeeded = RunQueuedFinalizers(succeeded || m_exit == ScriptExit::Succeeded);
     return QString::fromLatin1(succeeded ? kScriptCallSucceeded : kScriptCallFailed);
 }
 
@@ -291,6 +326,8 @@ void luaScriptState::ShowError(const QByteArray& luaText) const {
 }
 
 void luaScriptState::ShowRunError(const QByteArray& luaText) const {
+    if (m_exit != ScriptExit::None && m_guard.GetStop() == luaScriptStop::None)
+        return; // os.exit ended the script on purpose
     if (m_guard.GetStop() == luaScriptStop::None)
         ShowError(luaText);
     else

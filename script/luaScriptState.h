@@ -65,6 +65,8 @@ public:
     const luaScriptLimits& GetLimits() const { return m_guard.GetLimits(); }
     // True when the last run was stopped by a limit or by Cancel (its message has been shown).
     bool WasStopped() const { return m_guard.GetStop() != luaScriptStop::None; }
+    // True when the last run ended itself through os.exit (which never ends the program here).
+    bool ScriptExited() const { return m_exit != ScriptExit::None; }
 
     // Loads a script file without running it, as RunScriptFile would load it; shows why it
     // cannot be loaded.  A status text: "Script Call Suceeded" when it loads.
@@ -113,6 +115,10 @@ private:
         luaScriptState& m_state;
     };
 
+    enum class ScriptExit { None, Succeeded, Failed };
+    static int ExitScript(lua_State* L);
+    static bool ReplaceExit(lua_State* L);
+
     bool IsReady() const { return m_state && m_interfaceRegistered; }
     int LoadFile(const QByteArray& path);
     // Loads source text and runs it without arguments; shows the error and gives false on failure.
@@ -136,5 +142,6 @@ private:
     int m_runDepth = 0;
     bool m_interfaceRegistered = false;
     bool m_restricted = false;
+    ScriptExit m_exit = ScriptExit::None;
     utDiagnosticSink* m_diagnostics = nullptr;
 };

@@ -28,3 +28,5 @@ inline constexpr int kMachineCommandCount = 100;
 inline constexpr unsigned kMachinesMenuTitleId = 527;
 inline constexpr const char* kMachinesMenuTitleText = "&Machines";
 inline constexpr const char* kMachineNotFoundText = "Machine not found!";
+// Said when a machine without rotary work unwraps the job.
+inline constexpr unsigned kMachineUnwrappedStringId = 529;

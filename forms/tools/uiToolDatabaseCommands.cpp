@@ -1,7 +1,9 @@
 #include "forms/tools/uiToolDatabaseCommands.h"
 
+#include "app/AppScriptRunner.h"
 #include "app/MainFrame.h"
 #include "app/TolvaneApp.h"
+#include "app/TolvaneAppToolbox.h"
 #include "app/document/TolvaneCadDoc.h"
 #include "cad/gxCadObject.h"
 #include "cad/gxSelectionList.h"
@@ -9,6 +11,7 @@
 #include "forms/tools/mcToolDatabaseDialog.h"
 #include "geometry/zdContour.h"
 #include "machining/mcMachineDataManager.h"
+#include "util/gui/utTaskPanelDlg.h"
 #include "util/utAppServices.h"
 #include "util/utJobContext.h"
 #include "util/utMessageBox.h"
@@ -71,7 +74,9 @@ private:
         utGetUiHooks().DoModal(&dialog);
     }
 
-    // Selects the machine of a machine menu item (its tool database then opens).
+    // Selects the machine of a machine menu item (its tool database then opens).  Moving to or
+    // from rotary work refreshes the job-setup form, or unwraps a wrapped job the new machine
+    // cannot cut (and says so); the toolpath form open on the job goes.
     void OnMachineCommand(int id) {
         mcMachineDataManager& machines = GetAppMachineDataManager();
         const mcMachineData* machine = machines.GetMachineByCommand(kFirstMachineCommandId, id);
@@ -79,7 +84,31 @@ private:
             utMessageBox(QString::fromLatin1(kMachineNotFoundText), MB_OK);
             return;
         }
+        const mcMachineData* previous = machines.GetSelectedMachine();
         machines.SelectMachine(machine);
+        if (!previous || SupportsRotary(*previous) == SupportsRotary(*machine))
+            return;
+        MainFrame* frame = m_app.GetMainFrame();
+        TolvaneCadDoc* document = m_app.GetTolvaneCadDoc();
+        if (m_app.IsJobSetupOpen() && frame) {
+            for (TolvaneAppToolbox* toolbox : {frame->DrawingToolbox(), frame->StartupToolbox()})
+                if (toolbox && toolbox->GetActiveDialogId() == kJobSetupDialogId) {
+                    toolbox->GetActiveForm()->UpdateControls();
+                    break;
+                }
+        } else if (document && !SupportsRotary(*machine) && document->IsWrappedModel()) {
+            utMessageBox(m_app.Strings().Text(kMachineUnwrappedStringId), MB_OK);
+            document->ClearWrappedModel();
+            m_app.UpdateCadDocWrappedDrawing();
+        }
+        if (document)
+            m_app.CloseToolpathForm();
+    }
+
+    static bool SupportsRotary(const mcMachineData& machine) {
+        const utParameter* setting =
+            machine.m_parameters.FindParameter(QStringLiteral("SupportsRotary"), UTP_BOOL);
+        return setting && setting->GetBool();
     }
 
     void OnUpdateMachineCommand(CommandUpdate& update) {
@@ -95,6 +124,19 @@ private:
 
 void uiRegisterToolDatabaseCommands(TolvaneApp& app) {
     app.RegisterCommands(std::make_unique<ToolDatabaseCommands>(app));
+    // Scripts pick their tools in the same dialog, on the same database.
+    SetAppToolPicker([&app](const std::vector<int>& allowedTypes) -> std::unique_ptr<mcTool> {
+        const mcMachineDataManager& machines = GetAppMachineDataManager();
+        mcToolDatabaseDialogOptions options;
+        options.path = machines.GetToolDatabasePath();
+        options.allowedTypes = allowedTypes;
+        options.readOnly = !machines.CanEditToolDatabase();
+        options.jobInMM = utJobContext::FromApp().InMM();
+        mcToolDatabaseDialog dialog(options, app.GetMainFrame());
+        if (utGetUiHooks().DoModal(&dialog) != IDOK)
+            return nullptr;
+        return dialog.GetSelectedToolCopy();
+    });
     uiAddMachineMenu(app);
 }
 

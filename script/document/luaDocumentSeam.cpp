@@ -1,5 +1,7 @@
 #include "script/document/luaDocumentSeam.h"
 
+#include "machining/mcTool.h"
+
 #include <luabind/lua_include.hpp>
 
 namespace {
@@ -21,4 +23,8 @@ luaDocumentSeam* luaDocumentSeam::Of(lua_State* L) {
     auto* seam = static_cast<luaDocumentSeam*>(lua_touserdata(L, -1));
     lua_pop(L, 1);
     return seam;
+}
+
+std::unique_ptr<mcTool> luaDocumentSeam::SelectTool(const std::vector<int>& /*allowedTypes*/) {
+    return nullptr;
 }

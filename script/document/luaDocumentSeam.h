@@ -3,9 +3,13 @@
 // application fills (and a test harness with its own document).  Without a seam attached a
 // state sees no document, millimetre units and no clipboard.
 #include <QString>
+#include <memory>
+#include <vector>
 
 class TolvaneCadDoc;
 class mcMaterialBlock;
+class mcTool;
+class mcToolpathManager;
 class utParameterList;
 struct lua_State;
 
@@ -16,6 +20,11 @@ public:
     // The open document and its job's material block; null when no document is open.
     virtual TolvaneCadDoc* OpenDocument() = 0;
     virtual mcMaterialBlock* MaterialBlock() = 0;
+    // The open job's toolpaths; null without a document.
+    virtual mcToolpathManager* ToolpathManager() { return nullptr; }
+    // A copy of the tool the user picks in the tool database among `allowedTypes`; null when
+    // cancelled or nothing can be shown.
+    virtual std::unique_ptr<mcTool> SelectTool(const std::vector<int>& allowedTypes);
     // The job's units, answered without a document too.
     virtual bool IsInMM() const = 0;
     // Plain text on the system clipboard; false when the clipboard cannot be had.

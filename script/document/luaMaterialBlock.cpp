@@ -9,6 +9,7 @@
 #include "machining/mcToolpathPosData.h"
 #include "script/document/luaDocumentSeam.h"
 #include "script/document/luaScriptJob.h"
+#include "script/document/luaToolpathInputs.h"
 #include "script/luaBindingRegistry.h"
 
 #include <algorithm>
@@ -94,13 +95,6 @@ bool RegisterMaterialBlock(lua_State* L) {
                             .def("CalcDepthFromAbsoluteZ", &DepthFromAbsoluteZ))];
     return true;
 }
-
-// The program's default position data in the job's units when made.
-class luaToolpathPosData : public mcToolpathPosData {
-public:
-    explicit luaToolpathPosData(lua_State* L)
-        : mcToolpathPosData(GetDefaultToolpathPosData(luaScriptJob(L))) {}
-};
 
 double HomeXOf(const luaToolpathPosData& data) {
     return data.HomeX;

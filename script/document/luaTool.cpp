@@ -1,13 +1,9 @@
 // The "luaTool" binding module: Tool, a cutter description a script fills in, from which
 // CreateTool builds the program's cutter for the toolpath creators.  A new tool is in the job's
 // units, so that a diameter written in a millimetre job means millimetres.
-#include "machining/mcBallNoseTool.h"
-#include "machining/mcDrillTool.h"
-#include "machining/mcEndMillTool.h"
 #include "machining/mcTool.h"
-#include "machining/mcToolData.h"
-#include "machining/mcVBitTool.h"
-#include "script/document/luaScriptJob.h"
+#include "script/document/luaDocumentSeam.h"
+#include "script/document/luaToolpathInputs.h"
 #include "script/luaBindingRegistry.h"
 #include "util/utJobContext.h"
 #include "util/utTextConvert.h"
@@ -17,72 +13,9 @@
 #include <luabind/luabind.hpp>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
-constexpr double kDefaultVBitAngleDeg = 90.0;
-// A V-bit's included angle must lie strictly between these, degrees.
-constexpr double kLeastVBitAngleDeg = 0.0;
-constexpr double kLargestVBitAngleDeg = 179.0;
-// Types a named tool may take; anything else is an end mill.
-constexpr int kLastToolType = 12;
-
-class luaTool : public mcToolData {
-public:
-    luaTool(lua_State* L, const std::string& name, int type) {
-        InMM = luaScriptJob(L).InMM();
-        utUuidCreate(&m_id);
-        if (name.empty())
-            return;
-        m_type = (type < 0 || type > kLastToolType) ? END_MILL : type;
-        SetName(name.c_str());
-        m_vbitAngleDeg = kDefaultVBitAngleDeg;
-    }
-
-    bool CreateTool() {
-        if (m_cutter) {
-            m_cutter.reset();
-            utUuidCreate(&m_id);
-        }
-        if (!(ToolDia > 0.0))
-            return false;
-        std::unique_ptr<mcTool> cutter;
-        switch (m_type) {
-        case BALL_NOSE:
-            cutter = std::make_unique<mcBallNoseTool>(*this);
-            break;
-        case END_MILL:
-            cutter = std::make_unique<mcEndMillTool>(*this);
-            break;
-        case VBIT:
-            if (!(m_vbitAngleDeg > kLeastVBitAngleDeg && m_vbitAngleDeg < kLargestVBitAngleDeg))
-                return false;
-            cutter = std::make_unique<mcVBitTool>(m_vbitAngleDeg, *this);
-            break;
-        case THROUGH_DRILL:
-            cutter = std::make_unique<mcDrillTool>(*this, m_vbitAngleDeg);
-            break;
-        default:
-            return false;
-        }
-        if (!cutter->HasProfile())
-            return false;
-        cutter->SetId(m_id);
-        m_cutter = std::move(cutter);
-        return true;
-    }
-
-    int Type() const { return m_type; }
-    const mcTool* Cutter() const { return m_cutter.get(); }
-    double VBitAngleDeg() const { return m_vbitAngleDeg; }
-    void SetVBitAngleDeg(double angleDeg) { m_vbitAngleDeg = angleDeg; }
-
-private:
-    GUID m_id;
-    int m_type = BALL_NOSE;
-    std::unique_ptr<mcTool> m_cutter;
-    double m_vbitAngleDeg = 0.0;
-};
-
 luabind::object CutterNameOf(const luaTool& tool, lua_State* L) {
     if (!tool.Cutter())
         return luabind::object();
@@ -173,4 +106,29 @@ bool RegisterTool(lua_State* L) {
 }
 
 const luaBindingModule kToolModule("luaTool", &RegisterTool);
+
+// Holds nothing: SelectTool asks the application.
+class luaToolDatabase {};
+
+// The types a script may be given, in the order the dialog offers them.
+const std::vector<int> kSelectableToolTypes = {END_MILL,  RADIUSED_END_MILL,  VBIT,     BALL_NOSE,
+                                               ENGRAVING, RADIUSED_ENGRAVING, FORM_TOOL};
+
+// The tool the user picked, owned by the script; nil when cancelled.
+luaTool* SelectTool(luaToolDatabase&, lua_State* L) {
+    luaDocumentSeam* seam = luaDocumentSeam::Of(L);
+    std::unique_ptr<mcTool> picked = seam ? seam->SelectTool(kSelectableToolTypes) : nullptr;
+    return picked ? new luaTool(std::move(picked)) : nullptr;
+}
+
+bool RegisterToolDatabase(lua_State* L) {
+    if (!L)
+        return false;
+    luabind::module(L)[(luabind::class_<luaToolDatabase>("ToolDatabase")
+                            .def(luabind::constructor<>())
+                            .def("SelectTool", &SelectTool, luabind::adopt(luabind::result)))];
+    return true;
+}
+
+const luaBindingModule kToolDatabaseModule("luaToolDatabase", &RegisterToolDatabase);
 } // namespace

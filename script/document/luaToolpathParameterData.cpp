@@ -1,6 +1,11 @@
 // The toolpath parameter record modules: thin script classes over the program's own records,
 // made in the job's units, whose fields a script fills before it creates a toolpath.  The
 // calculations read the script's values straight from the program's record.
+#include "app/document/TolvaneCalcSelection.h"
+#include "calc/calcCutter.h"
+#include "calc/calcFromSelection.h"
+#include "calc/calcPrism.h"
+#include "geometry/zdContourGroup.h"
 #include "machining/mcBevelCarveParameterData.h"
 #include "machining/mcDrillParameterData.h"
 #include "machining/mcGravixParameterData.h"
@@ -9,9 +14,13 @@
 #include "machining/mcProfileParameterData.h"
 #include "machining/mcRampingData.h"
 #include "machining/mcTabFormData.h"
-#include "script/document/luaScriptJob.h"
+#include "script/document/luaDocumentSeam.h"
+#include "script/document/luaToolpathInputs.h"
 #include "script/luaBindingRegistry.h"
+#include "script/luaScriptState.h"
+#include "util/utDiagnostics.h"
 #include "util/utTextConvert.h"
+#include "util/utUiHooks.h"
 
 #include <luabind/luabind.hpp>
 #include <string>
@@ -19,11 +28,6 @@
 #include <utility>
 
 namespace {
-// The script class of a program record: the record made in the calling script's job units.
-template <class Record> class luaRecord : public Record {
-public:
-    explicit luaRecord(lua_State* L) : Record(luaScriptJob(L)) {}
-};
 using luaBevelCarveParameterData = luaRecord<mcBevelCarveParameterData>;
 using luaDrillParameterData = luaRecord<mcDrillParameterData>;
 using luaPocketParameterData = luaRecord<mcPocketParameterData>;
@@ -74,6 +78,34 @@ template <class Record> luabind::class_<Record> RecordClass(const char* name) {
 
 using luabind::value;
 
+// The depth (job units) at which the tool is as wide as the largest circle inside the selected
+// vectors: a fully formed prism.  0 without a usable tool ("Invalid Tool" when asked to show
+// errors), a job or a selection ("No vectors selected ..." whatever the flag).  The record is
+// neither read nor changed.
+double CalculateMinimumBevelDepth(const luaBevelCarveParameterData&, lua_State* L, luaTool* tool,
+                                  bool showErrors) {
+    utDiagnosticSink& sink = luaScriptState::DiagnosticsOf(L);
+    if (!tool || !tool->EnsureCutter()) {
+        if (showErrors)
+            sink.Report({"InvalidTool", {}, QStringLiteral("Invalid Tool"), MB_OK});
+        return 0.0;
+    }
+    luaDocumentSeam* seam = luaDocumentSeam::Of(L);
+    TolvaneCadDoc* document = seam ? seam->OpenDocument() : nullptr;
+    if (!document)
+        return 0.0;
+    const std::unique_ptr<zdContourGroup> vectors = TolvaneCalcSelection(*document).SelectedContours();
+    if (!vectors || vectors->IsEmpty()) {
+        sink.Report(
+            {kCalcNoVectorsSelectedId, {}, QString::fromUtf8(kCalcNoVectorsSelectedText), MB_USERICON});
+        return 0.0;
+    }
+    const utJobContext job = luaScriptJob(L);
+    const std::optional<mcCutter> cutter = calcResolveCutter(tool->Cutter(), job);
+    // No deeper than the bit's cone, as the prism form sets it.
+    return cutter ? CalculateFullPrismDepth(*vectors, *cutter, job).depth : 0.0;
+}
+
 bool RegisterBevelCarve(lua_State* L) {
     if (!L)
         return false;
@@ -81,6 +113,7 @@ bool RegisterBevelCarve(lua_State* L) {
     auto scriptClass = RecordClass<R>("PrismCarveParameterData");
     AddFields<R, &R::StartDepth, &R::CutDepth, &R::CutDirection>(scriptClass,
                                                                  {"StartDepth", "CutDepth", "CutDirection"});
+    scriptClass.def("CalculateMinimumBevelDepth", &CalculateMinimumBevelDepth);
     luabind::module(L)[scriptClass];
     return true;
 }

@@ -11,6 +11,8 @@
 #include "cad/gxGuideLineManager.h"
 #include "cad/gxSelectionList.h"
 #include "cad/gxSelectionMonitor.h"
+#include "machining/mcToolpath.h"
+#include "machining/mcToolpathManager.h"
 #include "script/document/luaDocumentSeam.h"
 
 #include <QFile>
@@ -38,8 +40,10 @@ public:
     }
     utParameterList* PostParameters() override { return &GetAppPostParameters(); }
     void ShowToolpathPreview() override { ++previewsShown; }
+    mcToolpathManager* ToolpathManager() override { return document ? &toolpaths : nullptr; }
 
     doctest::RecordingHost host;
+    mcToolpathManager toolpaths;
     std::unique_ptr<TolvaneCadDoc> document;
     QString clipboard;
     int clearings = 0;
@@ -470,4 +474,205 @@ TEST_F(DocumentScript, CastsFindTheObjectsClass) {
 
 #undef THREE_LAYERS
 #undef NAMES
+// A 6 mm end mill, a profile record 3 mm deep, and (when the condition between the two holds)
+// a 100 mm square selected.
+const char* const kCreatorInputs =
+    "local d = CadDocument(); local m = ToolpathManager(); local t = Tool('Six', Tool.END_MILL);"
+    "t.ToolDia = 6; t.Stepdown = 2; local p = ProfileParameterData(); p.CutDepth = 3;"
+    "local r, l, pos = RampingData(), LeadInOutData(), ToolpathPosData(); if ";
+const char* const kSelectedSquare =
+    " then local c = Contour(0); c:AppendPoint(0, 0); c:LineTo(100, 0); c:LineTo(100, 100);"
+    "c:LineTo(0, 100); c:LineTo(0, 0); local o = CreateCadContour(c);"
+    "d.LayerManager:GetLayerWithName('Parts'):AddObject(o, true); d.Selection:AddTail(o) end";
+
+TEST_F(DocumentScript, ProfileCreatorMakesTheToolpathOfTheSelectionOrNilAndSaysWhyOnlyWhenAsked) {
+    OpenJob();
+    const struct {
+        const char* name;
+        const char* select;
+        const char* call;
+        const char* expected;
+        int toolpaths;
+        bool toldNothingSelected;
+    } cases[] = {
+        // The squares stay selected from one case to the next.
+        {"NothingSelectedQuietly", "false", "m:CreateProfilingToolpath('P', t, p, r, l, pos, false, false)",
+         "nil", 0, false},
+        {"NothingSelectedInteractive", "false",
+         "m:CreateProfilingToolpath('P', t, p, r, l, pos, false, true)", "nil", 0, true},
+        {"EmptyName", "true", "m:CreateProfilingToolpath('', t, p, r, l, pos, false, true)", "nil", 0, false},
+        {"NilRecord", "true", "m:CreateProfilingToolpath('P', t, nil, r, l, pos, false, true)", "nil", 0,
+         false},
+        {"Square", "true", "m:CreateProfilingToolpath('Profile 1', t, p, r, l, pos, true, true) ~= nil",
+         "true", 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        seam.toolpaths.DeleteAllToolpaths();
+        hooks.boxes.clear();
+        EXPECT_EQ(Eval((std::string(kCreatorInputs) + c.select + kSelectedSquare).c_str(), c.call),
+                  QString::fromLatin1(c.expected));
+        EXPECT_EQ(seam.toolpaths.GetCount(), c.toolpaths);
+        // The last box shows the result.
+        EXPECT_EQ(hooks.boxes.size(), c.toldNothingSelected ? 2u : 1u)
+            << hooks.Texts().join('|').toStdString();
+        if (c.toldNothingSelected && !hooks.boxes.empty())
+            EXPECT_TRUE(hooks.boxes[0].text.contains(QStringLiteral("No vectors selected")));
+    }
+    ASSERT_EQ(seam.toolpaths.GetCount(), 1);
+    EXPECT_EQ(seam.toolpaths.GetToolpath(0)->GetName(), QStringLiteral("Profile 1"));
+}
+
+TEST_F(DocumentScript, AnExternalToolpathIsHandedOverOnceAndAnEmptyGroupMakesNone) {
+    OpenJob();
+    EXPECT_EQ(
+        Eval("local m = ToolpathManager(); local t = Tool('Six', Tool.END_MILL); t.ToolDia = 6;"
+             "local o = ExternalToolpathOptions(); o.StartDepth = 2; local pos = ToolpathPosData();"
+             "local g = ContourGroup(true); g:AddTail(CreateCircle(50, 50, 20, 0, 0));"
+             "local e = ExternalToolpath('Engrave', t, pos, o, g);"
+             "local empty = ExternalToolpath('None', t, pos, o, ContourGroup(true))",
+             "tostring(e:Error()) .. ',' .. tostring(m:AddExternalToolpath(e)) .. ',' .. tostring(e:Error())"
+             " .. ',' .. tostring(m:AddExternalToolpath(e)) .. ',' .. tostring(empty:Error()) .. ',' .."
+             " tostring(m:AddExternalToolpath(empty)) .. ',' .. tostring(ExternalToolpath('', t, pos, o, "
+             "g):Error())"),
+        QStringLiteral("false,true,true,false,true,false,true"));
+    ASSERT_EQ(seam.toolpaths.GetCount(), 1);
+    mcToolpath* made = seam.toolpaths.GetToolpath(0);
+    EXPECT_EQ(made->GetName(), QStringLiteral("Engrave"));
+    EXPECT_EQ(made->GetString(QStringLiteral("EditingDialog"), QString(), false),
+              QStringLiteral("uiImportedToolpathForm"));
+    EXPECT_DOUBLE_EQ(made->GetDouble(QStringLiteral("StartDepth"), 0.0, false), 2.0);
+    EXPECT_EQ(hooks.boxes.size(), 1u) << "only the result's";
+}
+
+TEST_F(DocumentScript, MinimumBevelDepthIsWhereTheVBitSpansTheWidestCircleOfTheSelection) {
+    OpenJob();
+    const char* const vbit =
+        "local p = PrismCarveParameterData(); local v = Tool('V', Tool.VBIT); v.ToolDia = 80;";
+    const struct {
+        const char* name;
+        const char* statements;
+        const char* expression;
+        const char* expected;
+        const char* told; // null: nothing but the result
+    } cases[] = {
+        {"NoToolQuietly", "local p = PrismCarveParameterData()", "p:CalculateMinimumBevelDepth(nil, false)",
+         "0", nullptr},
+        {"NoToolAsked", "local p = PrismCarveParameterData()", "p:CalculateMinimumBevelDepth(nil, true)", "0",
+         "Invalid Tool"},
+        {"NothingSelectedIsAlwaysTold", vbit, "p:CalculateMinimumBevelDepth(v, false)", "0",
+         "No vectors selected"},
+        {"Rectangle100By60", "", "string.format('%.3f', p:CalculateMinimumBevelDepth(v, false))", "30.000",
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string statements = c.statements;
+        if (std::string(c.name) == "Rectangle100By60")
+            statements =
+                std::string(vbit) +
+                "local d = CadDocument(); local r = Contour(0); r:AppendPoint(0, 0); r:LineTo(100, 0);"
+                "r:LineTo(100, 60); r:LineTo(0, 60); r:LineTo(0, 0); local o = CreateCadContour(r);"
+                "d.LayerManager:GetLayerWithName('Prism'):AddObject(o, true); d.Selection:AddTail(o)";
+        EXPECT_EQ(Eval(statements.c_str(), c.expression), QString::fromLatin1(c.expected));
+        ASSERT_EQ(hooks.boxes.size(), c.told ? 2u : 1u) << hooks.Texts().join('|').toStdString();
+        if (c.told)
+            EXPECT_TRUE(hooks.boxes[0].text.contains(QString::fromLatin1(c.told)))
+                << hooks.boxes[0].text.toStdString();
+    }
+}
+
+TEST_F(DocumentScript, PocketCreatorFollowsTheSecondToolNotTheRecordsClearanceFlag) {
+    OpenJob();
+    const std::string inputs = std::string(kCreatorInputs) + "true" + kSelectedSquare +
+                               "; local k = PocketParameterData(); k.CutDepth = 3; k.UseAreaClearTool = true;"
+                               "t.Stepover = 2; local big = Tool('Twenty', Tool.END_MILL); big.ToolDia = 20;"
+                               "big.Stepdown = 3; big.Stepover = 8";
+    const struct {
+        const char* name;
+        const char* call;
+        int toolpaths;
+        const char* useAreaClearTool;
+    } cases[] = {
+        {"WithoutASecondTool", "m:CreatePocketingToolpath('Pocket', t, nil, k, pos, false, false) ~= nil", 1,
+         "false"},
+        {"WithTheClearanceTool", "m:CreatePocketingToolpath('Pocket', t, big, k, pos, false, false) ~= nil",
+         2, "true"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        seam.toolpaths.DeleteAllToolpaths();
+        EXPECT_EQ(
+            Eval(inputs.c_str(),
+                 (std::string("tostring(") + c.call + ") .. ',' .. tostring(k.UseAreaClearTool)").c_str()),
+            QStringLiteral("true,") + QString::fromLatin1(c.useAreaClearTool));
+        EXPECT_EQ(seam.toolpaths.GetCount(), c.toolpaths);
+    }
+}
+
+TEST_F(DocumentScript, EachVCarvingGetsANewGroupAndItsFlatAreaFollowsIt) {
+    OpenJob();
+    EXPECT_EQ(Eval((std::string(kCreatorInputs) + "true" + kSelectedSquare +
+                    "; local v = Tool('V', Tool.VBIT); v.ToolDia = 20; v.Stepdown = 3;"
+                    "local g, k = GravixParameterData(), PocketParameterData(); g.UseAreaClearTool = true;"
+                    "local a = m:CreateGravixingToolpath('Carve', v, nil, g, k, pos, false, false)")
+                       .c_str(),
+                   "tostring(a ~= nil) .. ',' .. tostring(g.UseAreaClearTool)"),
+              QStringLiteral("true,false"));
+    ASSERT_EQ(seam.toolpaths.GetCount(), 1);
+    const GUID firstGroup = seam.toolpaths.GetToolpath(0)->GetGroupId();
+    EXPECT_EQ(
+        Eval("local m = ToolpathManager(); local v = Tool('V', Tool.VBIT); v.ToolDia = 20; v.Stepdown = 3;"
+             "local e = Tool('E', Tool.END_MILL); e.ToolDia = 6; e.Stepdown = 3; e.Stepover = 2;"
+             "local g, k = GravixParameterData(), PocketParameterData(); g.DoFlatBottom = true;"
+             "g.FlatDepth = 2; local a = m:CreateGravixingToolpath('Flat', v, e, g, k, ToolpathPosData(),"
+             "false, false)",
+             "tostring(a ~= nil) .. ',' .. tostring(g.UseAreaClearTool) .. ',' .. "
+             "tostring(k.UseAreaClearTool)"),
+        QStringLiteral("true,true,true"));
+    ASSERT_EQ(seam.toolpaths.GetCount(), 3) << "the second carving and its flat area join the first";
+    for (int i = 0; i < 3; ++i) {
+        const mcToolpath* toolpath = seam.toolpaths.GetToolpath(i);
+        if (toolpath->GetName() != QStringLiteral("Carve"))
+            EXPECT_NE(toolpath->GetGroupId(), firstGroup) << toolpath->GetName().toStdString();
+    }
+}
+
+TEST_F(DocumentScript, DrillingAndPrismCreatorsMakeTheirToolpathOrNil) {
+    OpenJob();
+    const char* const tools = "; local drill = Tool('Drill', Tool.THROUGH_DRILL); drill.ToolDia = 6;"
+                              "drill.Stepdown = 3; drill.VBit_Angle = 118; local v = Tool('V', Tool.VBIT);"
+                              "v.ToolDia = 200; v.Stepdown = 3; local dr, pr = DrillParameterData(), "
+                              "PrismCarveParameterData(); dr.CutDepth = 5; pr.CutDepth = 10";
+    const struct {
+        const char* name;
+        const char* select;
+        const char* call;
+        const char* type; // the toolpath made, null: none
+        bool toldNothingSelected;
+    } cases[] = {
+        {"DrillNothingSelected", "false", "m:CreateDrillingToolpath('D', drill, dr, pos, false, true)",
+         nullptr, true},
+        {"PrismEmptyName", "true", "m:CreatePrismCarvingToolpath('', v, pr, pos, false, true)", nullptr,
+         false},
+        {"Drill", "true", "m:CreateDrillingToolpath('Holes', drill, dr, pos, false, false)", "Drill", false},
+        {"Prism", "true", "m:CreatePrismCarvingToolpath('Prism', v, pr, pos, false, false)", "BevelCarving",
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        seam.toolpaths.DeleteAllToolpaths();
+        EXPECT_EQ(Eval((std::string(kCreatorInputs) + c.select + kSelectedSquare + tools).c_str(),
+                       (std::string("tostring(") + c.call + " ~= nil)").c_str()),
+                  c.type ? QStringLiteral("true") : QStringLiteral("false"));
+        ASSERT_EQ(seam.toolpaths.GetCount(), c.type ? 1 : 0);
+        if (c.type)
+            EXPECT_EQ(
+                seam.toolpaths.GetToolpath(0)->GetString(QStringLiteral("ToolpathType"), QString(), false),
+                QString::fromLatin1(c.type));
+        EXPECT_EQ(hooks.boxes.size(), c.toldNothingSelected ? 2u : 1u)
+            << hooks.Texts().join('|').toStdString();
+    }
+}
+
 } // namespace luaDocumentTest

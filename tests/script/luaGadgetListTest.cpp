@@ -1,10 +1,14 @@
 #include "script/luaGadgetList.h"
+#include "script/luaScriptState.h"
 #include "support/RecordingSink.h"
+#include "util/utProgressBar.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <limits>
+#include <lua.hpp>
 
 namespace luaGadgetListTest {
 
@@ -125,6 +129,39 @@ TEST_F(GadgetList, OnlyTheFirstHundredGadgetsAreListed) {
     EXPECT_EQ(list.FindByCommandId(32000, 32100), nullptr);
     ASSERT_EQ(sink.Ids(), QStringList({"TooManyGadgets"}));
     EXPECT_EQ(sink.reports[0].arguments, QStringList({"100", "1"}));
+}
+
+namespace {
+// Cancel pressed from the start.
+class PressedCancel : public utProgressBar {
+public:
+    bool SetPercent(int) override { return false; }
+    bool Step() override { return false; }
+    bool IsCancelled() override { return true; }
+    bool SetText(const QString&, bool) override { return true; }
+};
+} // namespace
+
+TEST(GadgetLimits, NoInstructionOrTimeLimitButTheMemoryCapAndCancel) {
+    PressedCancel cancel;
+    const luaScriptLimits limits = luaGadgetScriptLimits(&cancel);
+    EXPECT_EQ(limits.maxInstructions, std::numeric_limits<int64_t>::max());
+    EXPECT_EQ(limits.maxRunMilliseconds, 0);
+    EXPECT_EQ(limits.maxInterpreterMilliseconds, 0);
+    EXPECT_EQ(limits.maxMemoryBytes, kDefaultScriptMemoryLimitBytes);
+
+    RecordingSink sink;
+    luaScriptState state(limits);
+    state.SetDiagnostics(&sink);
+    ASSERT_TRUE(state.Open());
+    lua_State* L = state.GetLuaState();
+    ASSERT_EQ(luaL_loadstring(L, "while true do end"), LUA_OK);
+    luaScriptGuard* guard = luaScriptGuard::Of(L);
+    ASSERT_NE(guard, nullptr);
+    guard->BeginRun(L);
+    EXPECT_NE(lua_pcall(L, 0, 0, 0), LUA_OK);
+    guard->EndRun();
+    EXPECT_EQ(guard->GetStop(), luaScriptStop::Cancelled) << "an endless gadget stops on Cancel";
 }
 
 } // namespace luaGadgetListTest

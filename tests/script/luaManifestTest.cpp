@@ -63,7 +63,8 @@ const ClassManifest kClasses[] = {
      "TabLineSpan PathBuilder Contour ContourCarriage ContourGroup luaUUID ParameterList utParameterList "
      "DirectoryReader DirectoryEntry FileEntry Registry MaterialBlock ToolpathPosData Tool "
      "PrismCarveParameterData DrillParameterData PocketParameterData ProfileParameterData "
-     "GravixParameterData RampingData LeadInOutData TabFormData CadMarker "
+     "GravixParameterData RampingData LeadInOutData TabFormData CadMarker ToolpathManager ToolDatabase "
+     "ExternalToolpathOptions ExternalToolpath "
      "CadDocument Object POSITION UUID CadObject CadObjectGroup CadContour CadPolyline CadLayer "
      "CadLayerManager "
      "CadObjectList SelectionList CastCadObjectToCadContour CastCadObjectToCadObjectGroup "
@@ -158,6 +159,12 @@ const ClassManifest kClasses[] = {
      "CreateTool ToolType InMM ToolDia Stepdown Stepover FeedRate PlungeRate SpindleSpeed ToolNumber "
      "VBit_Angle SetDouble GetDouble ParameterExists ConvertValueToUnits",
      ""},
+    {"PrismCarveParameterData()", "StartDepth CutDepth CutDirection CalculateMinimumBevelDepth", ""},
+    {"ToolpathManager()",
+     "CreateProfilingToolpath CreatePocketingToolpath CreateGravixingToolpath CreateDrillingToolpath "
+     "CreatePrismCarvingToolpath AddExternalToolpath",
+     ""},
+    {"ExternalToolpathOptions()", "StartDepth CreatePreview", ""},
     {"ProfileParameterData()",
      "Name StartDepth CutDepth CutDirection ProfileSide Allowance ProfileMode UseTabs TabLength TabThickness "
      "ProjectToolpath",

@@ -47,6 +47,12 @@ const FileCase kFileCases[] = {
      "Script: Compiled Script\nLine: Unknown\n(global error)\n (error object is a table value)"},
     {"MarkupInTheErrorIsShownLiterally", "function main()\n  error('<b>&', 0)\nend", kScriptCallFailed,
      "Script: Compiled Script\nLine: Unknown\n(global error)\n &lt;b&gt;&amp;"},
+    // os.exit ends the script, never the program, and says nothing.
+    {"ExitInMainEndsOnlyTheScript", "function main()\n  os.exit(0)\n  return false\nend",
+     kScriptCallSucceeded, nullptr},
+    {"ExitWithAStatusIsAFailure", "function main()\n  os.exit(3)\nend", kScriptCallFailed, nullptr},
+    {"ExitWhileRunningTheChunkSkipsMain", "os.exit(true)\nfunction main() return false end",
+     kScriptCallSucceeded, nullptr},
 };
 
 class RunScriptFileCases : public luaScriptTest, public ::testing::WithParamInterface<FileCase> {};
@@ -132,6 +138,16 @@ TEST_F(luaScriptTest, GlobalsSurviveAcrossCommandsAndFailures) {
     EXPECT_EQ(state.RunCommand("count = count + 1", false), QString::fromLatin1(kScriptCallSucceeded));
     EXPECT_EQ(Run("function main() return count == 4 end"), QString::fromLatin1(kScriptCallSucceeded));
     EXPECT_EQ(hooks.boxes.size(), 3u);
+}
+
+TEST_F(luaScriptTest, AfterAnExitTheStateRunsAndReportsAsBefore) {
+    EXPECT_EQ(state.RunCommand("kept = 5\nos.exit(false)", false), QString::fromLatin1(kScriptCallFailed));
+    EXPECT_TRUE(state.ScriptExited());
+    EXPECT_EQ(Run("function main() return kept == 5 end"), QString::fromLatin1(kScriptCallSucceeded));
+    EXPECT_FALSE(state.ScriptExited());
+    EXPECT_TRUE(hooks.boxes.empty());
+    EXPECT_EQ(state.RunCommand("error('after')", false), QString::fromLatin1(kScriptCallFailed));
+    EXPECT_EQ(hooks.boxes.size(), 1u) << "errors after an exit are reported again";
 }
 
 TEST_F(luaScriptTest, FailingGlobalLookupOfMainIsReportedNotRaised) {

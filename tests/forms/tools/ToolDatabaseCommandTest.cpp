@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTemporaryDir>
 
 namespace ToolDatabaseCommandTest {
 
@@ -112,6 +113,83 @@ TEST(ToolDatabaseCommand, OpensTheDialogOnTheSelectedMachinesDatabase) {
     ASSERT_TRUE(harness.Run(kToolDatabaseCommandId));
     ASSERT_EQ(spy.paths.size(), 2u);
     EXPECT_EQ(QFileInfo(spy.paths[1]).canonicalFilePath(), QFileInfo(routerB).canonicalFilePath());
+}
+
+TEST(ToolDatabaseCommand, LeavingRotaryWorkUnwrapsAWrappedJobAndSaysSo) {
+    AppTestHarness harness;
+    ASSERT_TRUE(harness.Start());
+    uiRegisterToolDatabaseCommands(harness.App());
+    // Flat, Lathe (rotary) and Plain, in that order.
+    const QDir data(harness.DataFolder());
+    for (const char* name : {"Flat", "Lathe", "Plain"}) {
+        const QString folder = data.filePath(QStringLiteral("Machines/%1/").arg(QLatin1String(name)));
+        ASSERT_TRUE(PutDatabase(folder + QLatin1String(name) + QStringLiteral(".tool_db")));
+        QFile definition(folder + QLatin1String(name) + QStringLiteral(".cfg"));
+        ASSERT_TRUE(definition.open(QIODevice::WriteOnly));
+        definition.write(QByteArray(name) == "Lathe" ? "B|SupportsRotary=1\n" : "B|SupportsRotary=0\n");
+    }
+    mcMachineInitOptions options;
+    options.mode = MACHINE_PER_MACHINE;
+    options.dataFolder = harness.DataFolder();
+    options.machineName = QStringLiteral("Lathe");
+    ASSERT_TRUE(GetAppMachineDataManager().Initialise(options));
+    ASSERT_TRUE(harness.IsChecked(kFirstMachineCommandId + 1));
+
+    ASSERT_TRUE(harness.Run(kFileNewCommand));
+    AppTestHarness::ProcessEvents();
+    TolvaneCadDoc* document = harness.App().GetTolvaneCadDoc();
+    ASSERT_NE(document, nullptr);
+    harness.Frame().StartupToolbox()->RemoveActiveForm();
+    document->SetWrappedModel(TolvaneWrapParameters{.diameter = 50.0});
+    ASSERT_TRUE(document->IsWrappedModel());
+    harness.Hooks().boxes.clear();
+
+    ASSERT_TRUE(harness.Run(kFirstMachineCommandId));
+    EXPECT_TRUE(harness.IsChecked(kFirstMachineCommandId));
+    EXPECT_FALSE(document->IsWrappedModel());
+    ASSERT_EQ(harness.Hooks().boxes.size(), 1u);
+    EXPECT_EQ(harness.Hooks().boxes[0].text, harness.App().Strings().Text(kMachineUnwrappedStringId));
+    document->SetWrappedModel(TolvaneWrapParameters{.diameter = 50.0});
+    ASSERT_TRUE(harness.Run(kFirstMachineCommandId + 2));
+    EXPECT_TRUE(document->IsWrappedModel()) << "between two machines without rotary work nothing changes";
+    EXPECT_EQ(harness.Hooks().boxes.size(), 1u);
+}
+
+TEST(ToolDatabaseCommand, AScriptPicksItsToolInTheToolDatabaseDialog) {
+    AppTestHarness harness;
+    ASSERT_TRUE(harness.Start());
+    uiRegisterToolDatabaseCommands(harness.App());
+    ASSERT_TRUE(PutDatabase(GetAppMachineDataManager().GetToolDatabasePath()));
+    QTemporaryDir folder;
+    const QString script = folder.filePath(QStringLiteral("pick.lua"));
+    QFile file(script);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("function main()\n"
+               "  local t = ToolDatabase():SelectTool()\n"
+               "  MessageBox(t == nil and 'nil' or (t.ToolType .. ',' .. t.ToolDia .. ',' .. tostring(t.Name "
+               "~= nil)))\n"
+               "  return true\n"
+               "end\n");
+    file.close();
+    const struct {
+        const char* name;
+        int answer;
+        const char* shown;
+    } cases[] = {{"Cancelled", IDCANCEL, "nil"}, {"FirstToolPicked", IDOK, "1,6,true"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        harness.Hooks().boxes.clear();
+        harness.Hooks().onModal = [&c](QObject* dialog) {
+            auto* tools = qobject_cast<mcToolDatabaseDialog*>(dialog);
+            EXPECT_NE(tools, nullptr);
+            if (tools)
+                EXPECT_TRUE(tools->SelectEntry(0));
+            return c.answer;
+        };
+        EXPECT_EQ(harness.App().RunScriptFile(script), QStringLiteral("Script Call Suceeded"));
+        ASSERT_EQ(harness.Hooks().boxes.size(), 1u);
+        EXPECT_EQ(harness.Hooks().boxes[0].text, QString::fromLatin1(c.shown));
+    }
 }
 
 // Starts a new form tool in each tool database dialog and keeps the diameter it shows.

@@ -1,0 +1,282 @@
+// The Gadgets menu as a user meets it: scripts and programs dropped into the gadget folder
+// appear in the menu, a click runs one on the open job as one undo step, a waited program's
+// script runs once the program ended, and a script's os.exit leaves the program and the job.
+#include "app/AppGadgetCommands.h"
+#include "app/MainFrame.h"
+#include "app/TolvaneApp.h"
+#include "app/document/TolvaneCadDoc.h"
+#include "app/document/job/AppJob.h"
+#include "cad/gxCadLayer.h"
+#include "cad/gxCadLayerManager.h"
+#include "machining/mcPostPInfo.h"
+#include "machining/mcToolpath.h"
+#include "machining/mcToolpathManager.h"
+#include "machining/mcToolpathOutputInfo.h"
+#include "machining/mcToolpathWriter.h"
+#include "support/AppTestHarness.h"
+#include "support/Rs274Runner.h"
+#include "util/utAppServices.h"
+#include "util/utParameterList.h"
+
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace GadgetRoadTest {
+
+namespace {
+constexpr int kFileNew = 57600;
+constexpr int kEditUndo = 57643;
+
+// A circle of radius 5 on the layer named by `layer`.
+QByteArray CircleScript(const char* layer, const char* tail = "return true") {
+    return QByteArray("-- TOLVANE LUA SCRIPT\n"
+                      "function main(argument)\n"
+                      "  local d = CadDocument()\n"
+                      "  local c = CreateCircle(50, 50, 5, 0, 0)\n"
+                      "  d.LayerManager:GetLayerWithName('") +
+           layer + "'):AddObject(CreateCadContour(c), true)\n  " + tail + "\nend\n";
+}
+
+class GadgetRoad : public ::testing::Test {
+protected:
+    void SetUp() override {
+        gadgets = QDir(harness.DataFolder()).filePath(QStringLiteral("Gadgets"));
+        Write(QStringLiteral("A.lua"), CircleScript("Gadget"));
+        // The program writes a circle script into its private file, slowly enough to be waited for.
+        Write(QStringLiteral("B_c-wait.sh"),
+              "sleep 0.2\ncat > \"$GRAVIX_GADGET_SCRIPT\" <<'END'\n" + CircleScript("Program") + "END\n");
+        Write(QStringLiteral("02_Tools/T.lua"), CircleScript("Gadget", "os.exit(3)"));
+        Write(QStringLiteral("_Gadgets/Z.lua"), "function main() return true end\n");
+        ASSERT_TRUE(QDir().mkpath(gadgets + QStringLiteral("/Empty")));
+        // Programs removed after start-up: they can no longer be started.
+        for (const char* name : {"z_Gone/Gone", "z_Gone/Gone_Too-wait"}) {
+            Write(QString::fromLatin1(name), "#!/bin/sh\n");
+            QFile(gadgets + u'/' + QString::fromLatin1(name))
+                .setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+        }
+        ASSERT_TRUE(harness.Start());
+        ASSERT_TRUE(QDir(gadgets + QStringLiteral("/z_Gone")).removeRecursively());
+        harness.Frame().resize(1280, 800);
+        harness.Frame().show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&harness.Frame()));
+    }
+    void Write(const QString& relativePath, const QByteArray& text) {
+        const QString path = gadgets + u'/' + relativePath;
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+    TolvaneCadDoc* NewJob() {
+        EXPECT_TRUE(harness.Run(kFileNew));
+        harness.ProcessEvents();
+        return harness.App().GetTolvaneCadDoc();
+    }
+    static int ObjectsOn(TolvaneCadDoc& document, const char* layerName) {
+        gxCadLayer* layer = document.GetLayerManager()->FindLayerWithName(layerName);
+        return layer ? layer->GetCount() : 0;
+    }
+    QMenu* GadgetsMenu() {
+        return harness.Frame().menuBar()->findChild<QMenu*>(QStringLiteral("GadgetsMenu"));
+    }
+    QString BoxTexts() {
+        QStringList texts;
+        for (const utRecordingHooks::Box& box : harness.Hooks().boxes)
+            texts << box.text;
+        return texts.join(u'|');
+    }
+
+    AppTestHarness harness;
+    QString gadgets;
+};
+} // namespace
+
+TEST_F(GadgetRoad, TheFolderTreeBecomesTheMenuBeforeHelp) {
+    QMenu* menu = GadgetsMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->title(), QStringLiteral("Gadgets"));
+    const QList<QAction*> bar = harness.Frame().menuBar()->actions();
+    ASSERT_GE(bar.size(), 2);
+    EXPECT_EQ(bar[bar.size() - 2]->menu(), menu) << "inserted before the last menu";
+    QStringList texts;
+    for (QAction* action : menu->actions())
+        texts << (action->menu() ? u'[' + action->text() + u']' : action->text());
+    EXPECT_EQ(texts, QStringList({"A", "B c", "[Tools]", "[z Gone]"}));
+    ASSERT_NE(menu->actions()[2]->menu(), nullptr);
+    const QList<QAction*> tools = menu->actions()[2]->menu()->actions();
+    ASSERT_EQ(tools.size(), 2);
+    EXPECT_EQ(tools[0]->text(), QStringLiteral("T"));
+    EXPECT_EQ(tools[1]->text(), QStringLiteral("Z"))
+        << "\"_Gadgets\" is the root word: no submenu of its own";
+    EXPECT_EQ(harness.App().Registry().FindAction(32003), tools[1]);
+
+    // Eight records route 32000..32007; the folders' ids have no gadget.
+    EXPECT_TRUE(harness.IsEnabled(32007));
+    EXPECT_TRUE(harness.Run(32007));
+    EXPECT_EQ(BoxTexts(), QString::fromLatin1(kGadgetNotFoundText));
+    EXPECT_FALSE(harness.IsEnabled(32008)) << "beyond the list nothing is routed";
+}
+
+TEST_F(GadgetRoad, AProgramThatCannotStartIsNamedWaitedOrNot) {
+    const struct {
+        int id;
+        const char* file;
+    } cases[] = {{32004, "Gone"}, {32005, "Gone_Too-wait"}};
+    for (const auto& c : cases) {
+        harness.Hooks().boxes.clear();
+        EXPECT_TRUE(harness.Run(c.id));
+        const QString path = gadgets + QStringLiteral("/z_Gone/") + QString::fromLatin1(c.file);
+        EXPECT_EQ(BoxTexts().toStdString(),
+                  QStringLiteral("Failed to execute program\n\n%1\n").arg(path).toStdString())
+            << c.file;
+        EXPECT_FALSE(IsAppWorking());
+    }
+}
+
+TEST_F(GadgetRoad, ClickingAGadgetDrawsOnTheJobAsOneUndoStep) {
+    TolvaneCadDoc* document = NewJob();
+    ASSERT_NE(document, nullptr);
+    QMenuBar* bar = harness.Frame().menuBar();
+    QMenu* menu = GadgetsMenu();
+    ASSERT_NE(menu, nullptr);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menu->menuAction()).center());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    QAction* first = menu->actions().front();
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(first).center());
+    harness.ProcessEvents();
+
+    EXPECT_EQ(ObjectsOn(*document, "Gadget"), 1);
+    EXPECT_TRUE(harness.Hooks().boxes.empty()) << BoxTexts().toStdString();
+    ASSERT_TRUE(harness.Run(kEditUndo));
+    EXPECT_EQ(ObjectsOn(*document, "Gadget"), 0);
+    EXPECT_EQ(document->GetLayerManager()->FindLayerWithName("Gadget"), nullptr)
+        << "the layer the gadget made goes in the same step";
+}
+
+TEST_F(GadgetRoad, OsExitEndsTheScriptAndLeavesTheProgramAndTheJob) {
+    TolvaneCadDoc* document = NewJob();
+    ASSERT_NE(document, nullptr);
+    EXPECT_TRUE(harness.Run(32002));
+    EXPECT_EQ(harness.App().GetTolvaneCadDoc(), document);
+    EXPECT_EQ(ObjectsOn(*document, "Gadget"), 1) << "the work before os.exit stays";
+    EXPECT_TRUE(harness.Hooks().boxes.empty()) << BoxTexts().toStdString();
+}
+
+TEST_F(GadgetRoad, AWaitedProgramsScriptRunsAfterItEndedAndTheClipboardNever) {
+    TolvaneCadDoc* document = NewJob();
+    ASSERT_NE(document, nullptr);
+    QGuiApplication::clipboard()->setText(QString::fromLatin1(CircleScript("Clipboard")));
+    ASSERT_TRUE(harness.Run(32001));
+    EXPECT_TRUE(IsAppWorking()) << "the window stays live while the program runs";
+    EXPECT_EQ(ObjectsOn(*document, "Program"), 0) << "nothing runs before the program ended";
+    EXPECT_FALSE(harness.IsEnabled(32000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return !IsAppWorking(); }, 20'000));
+    harness.ProcessEvents();
+    EXPECT_EQ(ObjectsOn(*document, "Program"), 1);
+    EXPECT_EQ(ObjectsOn(*document, "Clipboard"), 0);
+    EXPECT_TRUE(harness.Hooks().boxes.empty()) << BoxTexts().toStdString();
+}
+
+namespace {
+// Opens `path` in the menu bar one menu after the other with the mouse and clicks the last.
+bool ClickMenuPath(QMenuBar& bar, const QStringList& path) {
+    QMenu* menu = nullptr;
+    for (const QString& text : path) {
+        const QList<QAction*> actions = menu ? menu->actions() : bar.actions();
+        auto found = std::find_if(actions.begin(), actions.end(),
+                                  [&](QAction* action) { return action->text() == text; });
+        if (found == actions.end()) {
+            ADD_FAILURE() << "no menu entry " << text.toStdString();
+            return false;
+        }
+        if (menu && (*found)->menu()) {
+            // A submenu opens from its entry with the arrow key, as a user keeps it open.
+            QTest::mouseMove(menu, menu->actionGeometry(*found).center());
+            menu->setActiveAction(*found);
+            QTest::keyClick(menu, Qt::Key_Right);
+        } else if (menu)
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(*found).center());
+        else
+            QTest::mouseClick(&bar, Qt::LeftButton, {}, bar.actionGeometry(*found).center());
+        menu = (*found)->menu();
+        if (menu && !QTest::qWaitForWindowExposed(menu)) {
+            ADD_FAILURE() << "menu " << text.toStdString() << " did not open";
+            return false;
+        }
+    }
+    AppTestHarness::ProcessEvents();
+    return menu == nullptr;
+}
+} // namespace
+
+// Our own gadgets, seeded into the user's empty gadget folder at the first start.
+TEST(ShippedGadgetRoad, BoltCircleThenProfileSelectionGiveAProgramLinuxCncAccepts) {
+    AppTestHarness harness;
+    const QString shipped = QStringLiteral(GRAVIX_SHIPPED_DATA_DIR "/Gadgets");
+    const QString copy = harness.ProgramFolder() + QStringLiteral("/data/Gadgets");
+    QDirIterator files(shipped, QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString from = files.next();
+        const QString to = copy + u'/' + QDir(shipped).relativeFilePath(from);
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(to).path()));
+        ASSERT_TRUE(QFile::copy(from, to));
+    }
+    ASSERT_TRUE(harness.Start());
+    harness.Frame().resize(1280, 800);
+    harness.Frame().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&harness.Frame()));
+    ASSERT_TRUE(harness.Run(57600));
+    harness.ProcessEvents();
+    TolvaneCadDoc* document = harness.App().GetTolvaneCadDoc();
+    ASSERT_NE(document, nullptr);
+
+    QMenuBar& bar = *harness.Frame().menuBar();
+    ASSERT_TRUE(ClickMenuPath(bar, {"Gadgets", "Drawing", "Bolt Circle"}));
+    gxCadLayer* holes = document->GetLayerManager()->FindLayerWithName("Bolt Circle");
+    ASSERT_NE(holes, nullptr);
+    EXPECT_EQ(holes->GetCount(), 8);
+
+    document->SelectAllVectors(true, true, true);
+    mcToolpathManager& toolpaths = GetAppToolpathManager();
+    const int before = toolpaths.GetCount();
+    ASSERT_TRUE(ClickMenuPath(bar, {"Gadgets", "Toolpaths", "Profile Selection"}));
+    ASSERT_EQ(toolpaths.GetCount(), before + 1);
+    mcToolpath* profile = toolpaths.GetToolpath(toolpaths.GetCount() - 1);
+    EXPECT_EQ(profile->GetName(), QStringLiteral("Profile 1"));
+    ASSERT_TRUE(ClickMenuPath(bar, {"Gadgets", "Toolpaths", "Engrave At Depth"}));
+    EXPECT_EQ(toolpaths.GetCount(), before + 2);
+    EXPECT_TRUE(harness.Hooks().boxes.empty()) << harness.Hooks().boxes.front().text.toStdString();
+
+    QTemporaryDir output;
+    mcPostPInfo post;
+    post.name = QStringLiteral("LinuxCNC_mm.pp");
+    post.definitionPath = QStringLiteral(GRAVIX_SHIPPED_DATA_DIR "/PostP/") + post.name;
+    const QString program = output.filePath(QStringLiteral("bolt-circle.ngc"));
+    mcToolpathOutputInfo record;
+    utParameterList postParameters;
+    ASSERT_TRUE(
+        mcToolpathWriter({{profile}, 0}, postParameters, nullptr, nullptr, QString(), GetAppMaterialBlock())
+            .RunPostProcessor(program, post, true, record));
+    QFile table(output.filePath(QStringLiteral("tools.tbl")));
+    ASSERT_TRUE(table.open(QIODevice::WriteOnly));
+    table.write("T0 P0 Z0 D6\nT1 P1 Z0 D6\n");
+    table.close();
+    const Rs274Runner runner(output.path(), table.fileName());
+    ASSERT_TRUE(runner.Available()) << "rs274 (linuxcnc-uspace) is needed";
+    const Rs274Runner::Result result = runner.Run(program);
+    EXPECT_TRUE(result.accepted) << result.messages.toStdString();
+    EXPECT_GT(Rs274Runner::ParseCanonical(result.canonical).size(), 8u);
+
+    toolpaths.DeleteAllToolpaths();
+}
+
+} // namespace GadgetRoadTest
