@@ -56,6 +56,8 @@ ProjectJob TolvaneCadDoc::ProjectJobView() {
 }
 
 void TolvaneCadDoc::AdoptModelManager(std::unique_ptr<TolvaneModelManager> models) {
+    // The simulation grid belongs to the manager that goes.
+    ResetSimulation();
     m_models = models ? std::move(models) : std::make_unique<TolvaneModelManager>();
     m_models->SetHost(m_modelHost.get());
     // A file may name wrong parents or counts; the tree mends what it can.
