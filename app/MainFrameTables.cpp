@@ -65,6 +65,8 @@ constexpr MenuEntry kToolpathMenu[] = {
     {33059, "Texture Toolpath"},
     {33241, "Bevel Carve"},
     {33239, "Inlays"},
+    {33213, "Rough Machine"},
+    {33203, "Finish Machine"},
     {0, nullptr},
     {32900, "Edit Toolpath"},
     {33064, "Copy Toolpath"},
