@@ -6,6 +6,7 @@
 #include "app/ResourceLibrary.h"
 #include "app/StartupSteps.h"
 #include "app/TolvaneApp.h"
+#include "app/document/SimulationDisplaySettings.h"
 #include "app/document/TolvaneSimulationShading.h"
 #include "app/document/job/AppJob.h"
 #include "calc/calcRecalculation.h"
@@ -298,8 +299,10 @@ bool TolvaneApp::LoadSimulationTextures() {
                    utGetBitmapTexturesFolder());
     TolvaneTextureList& list = GetAppSimulationShading().Textures();
     list = {};
-    if (list.Load(utGetBitmapTexturesFolder(), utDefaultDiagnosticSink()))
+    if (list.Load(utGetBitmapTexturesFolder(), utDefaultDiagnosticSink())) {
+        GetAppShadingSettings().LoadStartupChoices(list.Count());
         return true;
+    }
     CloseSplash(nullptr);
     return false;
 }

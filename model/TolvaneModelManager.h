@@ -78,6 +78,7 @@ inline constexpr const char* kCompositeModelErrorText = "TolvaneModelManager::Cr
 inline constexpr const char* kCompositeTextureErrorText =
     "TolvaneModelManager::Create composite model texture error";
 inline constexpr const char* kWorkingModelErrorText = "TolvaneModelManager::Create working model error";
+inline constexpr const char* kSimulationModelErrorText = "TolvaneModelManager::CreateSimulation error";
 inline constexpr const char* kRenderTimeText = "Render Composite Model Time taken = %4.2f seconds\n";
 
 class TolvaneModelManager : public cmModelTree {
@@ -240,6 +241,19 @@ public:
     void RedrawAndRebuild();
     umUndoRedoManager* UndoManager() const;
 
+    // ---- the material simulation -----------------------------------------------------------------
+    // The grid the toolpath simulation cuts: nx x ny cells over width x height (job units) from
+    // (x, y, z), every height 0.  Drops the old grid and its copy first; false (with a message, no
+    // grid left) when it cannot be allocated.  Whoever draws or cuts the grid lets go of it before
+    // the next CreateSimulation or DeleteSimulation.
+    bool CreateSimulation(int nx, int ny, double width, double height, double x, double y, double z);
+    void DeleteSimulation();
+    // Keeps a copy of the simulation's heights (a copy of the same cells is refilled); false
+    // without a simulation.
+    bool SaveSimulationCopy();
+    cmMeshModel* GetSimulationModel() const { return m_simulation.get(); }
+    const cmMeshModel* GetSimulationCopy() const { return m_simulationCopy.get(); }
+
 private:
     friend class cmModelUpdateLock;
     // The drawing objects of components on the host's layers.
@@ -270,6 +284,8 @@ private:
     char m_rebuilding = 0;
     QString m_textureName;
     uint32_t m_modelColour = kDefaultModelColour;
+    std::unique_ptr<cmMeshModel> m_simulation;
+    std::unique_ptr<cmMeshModel> m_simulationCopy;
 };
 
 // Batches rebuild requests: the outermost lock rebuilds once, when it is released, when any

@@ -5,6 +5,8 @@
 #include "platform/Archive.h"
 #include "util/utSettings.h"
 
+#include <algorithm>
+
 namespace {
 const QString kSectionName = QString::fromLatin1(SimulationDisplaySettings::kSection);
 
@@ -41,6 +43,13 @@ void SimulationDisplaySettings::Load() {
     toolpathColour = ReadColour("ToolpathColour", toolpathColour);
     animate = ReadInt("AnimateSimulation", Flag(animate)) != 0;
     drawTool = ReadInt("DrawTool", Flag(drawTool)) != 0;
+}
+
+void SimulationDisplaySettings::LoadStartupChoices(int textureCount) {
+    textureIndex = ReadInt("DefaultMaterialIndex", textureIndex);
+    if (textureIndex < 0 || textureIndex >= textureCount)
+        textureIndex = kDefaultTextureIndex;
+    quality = std::clamp(ReadInt("SimulationQuality", quality), 0, 2);
 }
 
 void SimulationDisplaySettings::SetQuality(int q) {

@@ -37,6 +37,10 @@ struct SimulationDisplaySettings {
     // Reads every value "Shading" holds, each with its current value as default.
     void Load();
     void Save() const;
+    // What the start-up reads once the texture list is known: "DefaultMaterialIndex" (an index
+    // outside the list's `textureCount` entries becomes kDefaultTextureIndex) and
+    // "SimulationQuality" (clamped to 0..2), each with its current value as default.
+    void LoadStartupChoices(int textureCount);
     // Stores the quality (0..2, others count as 0) and writes "SimulationQuality" at once.
     void SetQuality(int q);
 

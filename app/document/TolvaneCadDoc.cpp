@@ -10,6 +10,7 @@
 #include "app/document/TolvaneDocStrings.h"
 #include "app/document/TolvaneSimulation.h"
 #include "app/document/TolvaneSimulationPlayer.h"
+#include "app/document/TolvaneSimulationShading.h"
 #include "app/document/gxdDrawDocEventCB.h"
 #include "cad/gxAppMonitor.h"
 #include "cad/gxBitmapSelectTool.h"
@@ -478,6 +479,8 @@ bool TolvaneCadDoc::HasMaterialBlock() const {
 void TolvaneCadDoc::ResetSimulation() {
     m_simulationPlayer.reset();
     m_simulation.reset();
+    if (m_models)
+        m_models->DeleteSimulation();
 }
 
 bool TolvaneCadDoc::GetSimulationGrid(geBox3& box, int& nx, int& ny, bool withBorder, int cellCount) const {
@@ -491,24 +494,40 @@ bool TolvaneCadDoc::GetSimulationGrid(geBox3& box, int& nx, int& ny, bool withBo
 
 bool TolvaneCadDoc::MakeUncutSimulation() {
     constexpr int kQualityCellCount = 0;
+    // The grid is remade below: nothing may still cut or draw the old one.
     m_simulationPlayer.reset();
+    m_simulation.reset();
     const mcMaterialBlock& block = GetAppMaterialBlock();
     const SimulationDisplaySettings& shading = GetAppShadingSettings();
     const TolvaneSimulationGrid grid =
         TolvaneSimulation::ComputeGrid(block, true, kQualityCellCount, shading.quality);
-    auto simulation = std::make_unique<TolvaneSimulation>(z3dDrawableList::GetGlobal());
-    simulation->SetReportTiming(shading.showTimingInfo);
-    if (!simulation->CreateMaterial(grid, block)) {
-        m_simulation.reset(); // no material left over from before
+    const bool made =
+        grid.nx > 0 && grid.ny > 0 &&
+        m_models->CreateSimulation(grid.nx, grid.ny, grid.nx * grid.cellSize, grid.ny * grid.cellSize,
+                                   grid.box.min.x, grid.box.min.y, block.GetBox().min.z);
+    auto simulation = made ? std::make_unique<TolvaneSimulation>(z3dDrawableList::GetGlobal(),
+                                                                 *m_models->GetSimulationModel())
+                           : nullptr;
+    if (!simulation || !simulation->CreateMaterial(grid, block)) {
+        simulation.reset();
+        m_models->DeleteSimulation(); // no material left over from before
         utMessageBox(QString::fromLatin1(kDocSimulateErrorText), MB_OK);
         return false;
     }
+    simulation->SetReportTiming(shading.showTimingInfo);
     // One colour for the whole surface: the global fill colour in that fill mode, else the
     // material's (per-toolpath colours need the preview form's simulation).
     constexpr int kGlobalFillMode = 1;
     simulation->SetColour(shading.fillMode == kGlobalFillMode ? shading.globalFillColour
                                                               : shading.materialColour);
     m_simulation = std::move(simulation);
+    // While the preview form shows the shading, the new grid takes it at once, painted afresh.
+    TolvaneSimulationShading& shown = GetAppSimulationShading();
+    if (shown.IsShown()) {
+        const cmMeshModel& model = m_simulation->Model();
+        shown.Create(model.GetNX(), model.GetNY(), shading, GetAppToolpathManager());
+        m_simulation->SetTexture(shown.Image());
+    }
     return true;
 }
 

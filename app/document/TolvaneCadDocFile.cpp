@@ -60,6 +60,8 @@ ProjectJob TolvaneCadDoc::ProjectJobView() {
 void TolvaneCadDoc::AdoptModelManager(std::unique_ptr<TolvaneModelManager> models) {
     // The read drawing brings its own previews: the old tree's end must not touch them.
     m_componentPreviews->Detach();
+    // The simulation grid belongs to the manager that goes.
+    ResetSimulation();
     m_models = models ? std::move(models) : std::make_unique<TolvaneModelManager>();
     m_models->SetHost(m_modelHost.get());
     m_componentPreviews->Follow(*m_models);

@@ -46,7 +46,8 @@ TolvaneSimulationGrid TolvaneSimulation::ComputeGrid(const mcMaterialBlock& bloc
     return grid;
 }
 
-TolvaneSimulation::TolvaneSimulation(z3dDrawableList& list) : m_list(list), m_surface(&m_model) {
+TolvaneSimulation::TolvaneSimulation(z3dDrawableList& list, cmMeshModel& material)
+    : m_list(list), m_model(material), m_surface(&m_model) {
     static uint64_t made = 0;
     m_serial = ++made;
     m_list.Add(&m_surface, false, true);

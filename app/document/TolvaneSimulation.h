@@ -1,9 +1,9 @@
 #pragma once
-// The job's material simulation: a height grid over the material block (grown by a border so
-// that a cutter's flank past the block edge still shows), every visible toolpath cut into it,
-// and its lit surface in the 3D drawable list.  The grid's heights are relative to the block's
-// bottom, so the untouched top stands at the block's top for every Z origin; the border lies at
-// the bottom, so the block shows its sides.
+// The job's material simulation: the model manager's simulation grid over the material block
+// (grown by a border so that a cutter's flank past the block edge still shows), every visible
+// toolpath cut into it, and its lit surface in the 3D drawable list.  The grid's heights are relative to the
+// block's bottom, so the untouched top stands at the block's top for every Z origin; the border lies at the
+// bottom, so the block shows its sides.
 //
 // Grid size: about `cellCount` square cells over the block's X and Y (2 to 4 million for the
 // higher simulation qualities); the border is the flank of a 2 degree taper over the thickness
@@ -61,8 +61,9 @@ public:
     static TolvaneSimulationGrid ComputeGrid(const mcMaterialBlock& block, bool withBorder, int cellCount,
                                              int quality);
 
-    // The surface is added to `list` (not owned; must outlive this), hidden until built.
-    explicit TolvaneSimulation(z3dDrawableList& list);
+    // The surface of `material` (the model manager's simulation grid; must outlive this) is added
+    // to `list` (not owned; must outlive this), hidden until built.
+    TolvaneSimulation(z3dDrawableList& list, cmMeshModel& material);
     // Takes the surface out of the list (with a redraw).
     ~TolvaneSimulation();
     TolvaneSimulation(const TolvaneSimulation&) = delete;
@@ -103,7 +104,7 @@ public:
 
 private:
     z3dDrawableList& m_list;
-    cmMeshModel m_model;
+    cmMeshModel& m_model;
     z3dDrawableHeightGrid m_surface;
     TolvaneSimulationTool m_tool;
     bool m_reportTiming = false;

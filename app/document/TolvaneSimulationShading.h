@@ -63,6 +63,9 @@ public:
                 const mcToolpathManager& toolpaths);
     void Release();
     bool Exists() const { return m_image != nullptr; }
+    // Set while the preview form shows the shading: a simulation made meanwhile takes it at once.
+    void SetShown(bool shown) { m_shown = shown; }
+    bool IsShown() const { return m_shown; }
     z3dTextureImage* Image() const { return m_image.get(); }
     utFloodFillGrid* CutGrid() const { return m_cuts.get(); }
     // Every cell uncut (the colours stay until the next paint).
@@ -94,6 +97,7 @@ private:
     TolvaneTextureList m_textures;
     std::unique_ptr<z3dTextureImage> m_image;
     std::unique_ptr<utFloodFillGrid> m_cuts;
+    bool m_shown = false;
     // The last resampled texture and what it was made from.
     std::unique_ptr<z3dTextureImage> m_material;
     QString m_materialPath;

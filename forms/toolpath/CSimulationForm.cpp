@@ -14,6 +14,7 @@
 #include "machining/mcToolpath.h"
 #include "machining/mcToolpathManager.h"
 #include "machining/mcToolpathOutputState.h"
+#include "model/TolvaneModelManager.h"
 #include "model/z3dTextureImage.h"
 #include "util/gui/utColorRef.h"
 #include "util/gui/utColourButton.h"
@@ -327,6 +328,7 @@ bool CSimulationForm::OnInitDialog() {
     if (TolvaneApp* app = TolvaneApp::Instance(); app && !app->Is3dViewActive())
         app->Activate3dView();
     gPreviewFormOpen = true;
+    GetAppSimulationShading().SetShown(true);
     return true;
 }
 
@@ -335,6 +337,7 @@ void CSimulationForm::OnDestroy() {
     m_running = false;
     Shading().Save();
     gPreviewFormOpen = false;
+    GetAppSimulationShading().SetShown(false);
     ReleaseStepCursor();
     if (TolvaneCadDoc* document = GetAppTolvaneCadDoc(); document && document->GetSimulation())
         document->GetSimulation()->ShowTool({});
@@ -485,14 +488,18 @@ bool CSimulationForm::PreviewToolpath(int index) {
     TolvaneSimulation* simulation = EnsureSimulation();
     if (!toolpath || !simulation)
         return false;
-    std::unique_ptr<cmMeshModel> before = simulation->Model().Clone(true);
+    // The model manager keeps the heights before the cut (its copy is refilled, not remade).
+    TolvaneModelManager& models = GetAppTolvaneCadDoc()->GetModelManager();
+    if (!models.SaveSimulationCopy())
+        return false;
     simulation->ShowTool({});
     EnableStepButtons(true);
     const bool cut = simulation->SimulateToolpath(*toolpath, GetAppMaterialBlock().IsInMM());
     EnableStepButtons(false);
     TolvaneSimulationShading& shading = GetAppSimulationShading();
     const int slot = toolpath->GetPreviewSlot();
-    if (shading.MarkCutCells(before.get(), &simulation->Model(), slot) && Shading().fillMode == 2)
+    if (shading.MarkCutCells(models.GetSimulationCopy(), &simulation->Model(), slot) &&
+        Shading().fillMode == 2)
         shading.PaintSlot(slot, toolpath->GetPreviewColour(), toolpath->IsPreviewColourSet(), Shading());
     simulation->Redraw();
     return cut;

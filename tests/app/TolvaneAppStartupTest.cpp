@@ -2,6 +2,7 @@
 #include "app/MainFrameTables.h"
 #include "app/TolvaneApp.h"
 #include "app/TolvaneAppToolbox.h"
+#include "app/document/SimulationDisplaySettings.h"
 #include "app/document/TolvaneSimulationShading.h"
 #include "app/document/job/AppJob.h"
 #include "calc/calcRecalculation.h"
@@ -16,6 +17,7 @@
 #include "util/gui/utVirtualKey.h"
 #include "util/utAppServices.h"
 #include "util/utProfile.h"
+#include "util/utSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -209,7 +211,8 @@ TEST(TolvaneAppStartup, NoDefinitionAnywhereEndsTheStart) {
 }
 
 // The shipped textures are copied into the user's folder (a user's own file kept) and listed;
-// with no texture anywhere the start ends with the message naming the user's folder.
+// with no texture anywhere the start ends with the message naming the user's folder.  The stored
+// texture index and quality are taken once the list is known.
 TEST(TolvaneAppStartup, FirstStartSeedsAndListsTheTexturesAndEndsWithoutAny) {
     for (bool shipped : {true, false}) {
         SCOPED_TRACE(shipped ? "shipped" : "none");
@@ -223,7 +226,14 @@ TEST(TolvaneAppStartup, FirstStartSeedsAndListsTheTexturesAndEndsWithoutAny) {
             ASSERT_TRUE(own.open(QIODevice::WriteOnly));
             own.write("the user's own");
         }
+        SimulationDisplaySettings& settings = GetAppShadingSettings();
+        const SimulationDisplaySettings before = settings;
+        const QString section = QString::fromLatin1(SimulationDisplaySettings::kSection);
+        utSettings::SetValue(section, QStringLiteral("DefaultMaterialIndex"), 4);
+        utSettings::SetValue(section, QStringLiteral("SimulationQuality"), 2);
         EXPECT_EQ(harness.Start(), shipped);
+        const SimulationDisplaySettings started = settings;
+        settings = before;
         const TolvaneTextureList& list = GetAppSimulationShading().Textures();
         if (!shipped) {
             ASSERT_EQ(harness.Hooks().boxes.size(), 1u);
@@ -234,6 +244,8 @@ TEST(TolvaneAppStartup, FirstStartSeedsAndListsTheTexturesAndEndsWithoutAny) {
             continue;
         }
         EXPECT_TRUE(harness.Hooks().boxes.empty());
+        EXPECT_EQ(started.textureIndex, 4) << "   Walnut";
+        EXPECT_EQ(started.quality, 2);
         EXPECT_EQ(list.names, (QStringList{QStringLiteral("Use Solid Color"), QStringLiteral("Woods"),
                                            QStringLiteral("   Oak"), QStringLiteral("   Pine"),
                                            QStringLiteral("   Walnut")}));

@@ -1,5 +1,6 @@
 #include "model/rlfDrawableRelief.h"
 #include "geometry/z3dGraphicsView.h"
+#include "model/cmObjectNode.h"
 #include "model/z3dTextureImage.h"
 
 #include <gtest/gtest.h>

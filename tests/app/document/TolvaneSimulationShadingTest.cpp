@@ -1,12 +1,14 @@
 // The simulation's colours: the texture list read from a folder, cells marked with the slot of
 // the toolpath that cut them, and each paint's colours per fill mode.
 #include "app/document/TolvaneSimulationShading.h"
+#include "app/document/SimulationDisplaySettings.h"
 #include "machining/mcEndMillTool.h"
 #include "machining/mcToolpath.h"
 #include "machining/mcToolpathManager.h"
 #include "model/cmMeshModel.h"
 #include "model/z3dTextureImage.h"
 #include "support/RecordingSink.h"
+#include "support/utTestFolders.h"
 #include "util/utFloodFillGrid.h"
 
 #include <gtest/gtest.h>
@@ -226,6 +228,31 @@ TEST(TolvaneSimulationShading, OnlyMaterialCellsKeepsTheCutColoursAndAnUnreadabl
     settings.textureIndex = 2; // "   Broken"
     EXPECT_FALSE(shading.PaintMaterialColours(settings, toolpaths, false));
     EXPECT_EQ(shading.Image()->PixelColour(0, 0), 0x00010203u) << "the colours stay";
+}
+
+// The start-up reads the stored texture and quality once the list is known: an index outside the
+// list becomes the first texture, the quality is clamped; nothing stored keeps the current values.
+TEST(SimulationDisplaySettings, StartupTakesTheStoredTextureAndQualityWithinTheirRanges) {
+    utClearSettings();
+    const QString section = QString::fromLatin1(SimulationDisplaySettings::kSection);
+    struct Case {
+        int storedIndex, storedQuality, count, index, quality;
+    };
+    for (const Case& c : {Case{3, 1, 5, 3, 1}, {5, 2, 5, 2, 2}, {-1, 7, 5, 2, 2}, {1, -3, 5, 1, 0}}) {
+        utSettings::SetValue(section, QStringLiteral("DefaultMaterialIndex"), c.storedIndex);
+        utSettings::SetValue(section, QStringLiteral("SimulationQuality"), c.storedQuality);
+        SimulationDisplaySettings settings;
+        settings.LoadStartupChoices(c.count);
+        EXPECT_EQ(settings.textureIndex, c.index) << c.storedIndex;
+        EXPECT_EQ(settings.quality, c.quality) << c.storedQuality;
+    }
+    utClearSettings();
+    SimulationDisplaySettings settings;
+    settings.textureIndex = 4;
+    settings.quality = 1;
+    settings.LoadStartupChoices(5);
+    EXPECT_EQ(settings.textureIndex, 4);
+    EXPECT_EQ(settings.quality, 1);
 }
 
 } // namespace TolvaneSimulationShadingTest

@@ -13,6 +13,7 @@
 #include "machining/mcMoveWriter.h"
 #include "machining/mcToolpath.h"
 #include "machining/mcToolpathManager.h"
+#include "model/TolvaneModelManager.h"
 
 #include <algorithm>
 
@@ -160,6 +161,26 @@ TEST_F(SimulationTest, SurfaceIsShownWhileTheSimulationExists) {
     const auto& drawables = z3dDrawableList::GetGlobal().GetDrawables();
     EXPECT_EQ(
         std::count_if(drawables.begin(), drawables.end(), [](z3dDrawable* d) { return d->IsSurface(); }), 0);
+}
+
+// The grid the simulation cuts is the model manager's: remade with each simulation, dropped with
+// it, never left to a simulation that is gone.
+TEST_F(SimulationTest, TheGridIsTheModelManagersAndGoesWithTheSimulation) {
+    TolvaneModelManager& models = document->GetModelManager();
+    ASSERT_TRUE(GetAppToolpathManager().AddToolpath(GrooveToolpath(GetAppMaterialBlock())));
+    ASSERT_TRUE(document->SimulateToolpath());
+    ASSERT_NE(models.GetSimulationModel(), nullptr);
+    EXPECT_EQ(models.GetSimulationModel(), &document->GetSimulation()->Model());
+    EXPECT_EQ(models.GetSimulationModel(), document->GetSimulation()->Surface().GetGrid());
+    EXPECT_LT(models.GetSimulationModel()->GetHeightAt(200, 150), 18.0f - 2.0f)
+        << "cut in the manager's grid";
+    ASSERT_TRUE(models.SaveSimulationCopy());
+    ASSERT_TRUE(document->MakeUncutSimulation());
+    EXPECT_EQ(models.GetSimulationModel(), &document->GetSimulation()->Model());
+    EXPECT_EQ(models.GetSimulationCopy(), nullptr) << "a new grid, no copy of the old one";
+    EXPECT_NEAR(models.GetSimulationModel()->GetHeightAt(200, 150), 18.0, 1e-4);
+    document->ResetSimulation();
+    EXPECT_EQ(models.GetSimulationModel(), nullptr);
 }
 
 TEST_F(SimulationTest, SurfaceTakesTheShadingColourOfItsFillMode) {

@@ -445,6 +445,26 @@ TEST_F(SimulationForm, ResetLeavesUncutMaterialForEveryZOrigin) {
     }
 }
 
+// "High Quality" with the form open rebuilds the simulation finer and shows it in the shading at
+// once, not in one flat colour until the next preview.
+TEST_F(SimulationForm, AQualityChangeShowsTheRebuiltSimulationShadedAtOnce) {
+    constexpr int kHighQualityCommand = 33000;
+    struct StandardAfterwards {
+        ~StandardAfterwards() { GetAppShadingSettings().SetQuality(0); }
+    } restore;
+    Click(kIdSimulationPreviewAll);
+    const int cellsBefore = Model().GetNX() * Model().GetNY();
+    ASSERT_TRUE(harness.Run(kHighQualityCommand));
+    harness.ProcessEvents();
+    EXPECT_GT(Model().GetNX() * Model().GetNY(), cellsBefore * 3 / 2);
+    const z3dTextureImage* image = GetAppSimulationShading().Image();
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(document->GetSimulation()->Surface().GetTexture(), image);
+    EXPECT_EQ(image->GetWidth(), Model().GetNX());
+    EXPECT_EQ(image->GetHeight(), Model().GetNY());
+    EXPECT_EQ(image->PixelColour(image->GetWidth() / 2, image->GetHeight() / 2), kMaterial);
+}
+
 // The state pictures beside the controls follow the clicks: one of each pair shows (the texture's
 // pair is checked with a texture chosen, above); the step buttons show glyphs.
 TEST_F(SimulationForm, StatePicturesFollowTheSettingsAndStepButtonsShowGlyphs) {
