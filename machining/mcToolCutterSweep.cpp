@@ -27,6 +27,9 @@ struct mcToolCutter::SweepPlan {
     // Rows bounded by the capsule round the stamps' line instead of the union of their windows.
     bool spansByCapsule = false;
     bool flat = false;
+    // A flat bottom whose stamps never rise along the line (+1) or never fall (-1): the reaching
+    // stamp farthest that way leaves the lowest value of all that reach; 0: no such order.
+    int flatLowerTowards = 0;
     // Stamps either side of a cell's projection that can lie over it.
     double reach = 0.0;
     // The farthest a reached cell lies from the stamps' line, and its square.
@@ -114,6 +117,14 @@ void mcToolCutter::PlanSweepReach(const Frame& f, SweepPlan& plan) const {
             ? (plan.maxCells + 1.0) * std::max(f.frame.cellX, f.frame.cellY) / std::sqrt(plan.along2) + 1.0
             : double(plan.count);
     plan.flat = m_shapeKind == ShapeKind::Flat;
+    if (plan.flat && !plan.nearestOnly) {
+        bool falls = true, rises = true;
+        for (int k = 1; k < plan.count; ++k) {
+            falls = falls && plan.stamps[k].z <= plan.stamps[k - 1].z;
+            rises = rises && plan.stamps[k].z >= plan.stamps[k - 1].z;
+        }
+        plan.flatLowerTowards = falls ? 1 : rises ? -1 : 0;
+    }
     float maxRadius = 0.0f;
     for (const Stamp& s : m_stamps)
         maxRadius = std::max(maxRadius, s.radius);
@@ -281,6 +292,29 @@ float mcToolCutter::ReachedStampsValue(const SweepPlan& plan, int i, int j, floa
                                        float best) const {
     const int k0 = int(std::clamp(std::floor(t - plan.reach), 0.0, double(plan.count - 1)));
     const int k1 = int(std::clamp(std::ceil(t + plan.reach), 0.0, double(plan.count - 1)));
+    if (plan.flatLowerTowards != 0) {
+        // Only stamps within the reach of the line's distance from the cell can lie over it (one
+        // stamp of slack each side)...
+        int lo = k0, hi = k1;
+        if (plan.along2 > 0.0) {
+            const double cross = (double(gx) - plan.x0) * plan.alongY - (double(gy) - plan.y0) * plan.alongX;
+            const double room = plan.lineReach2 * plan.along2 - cross * cross;
+            if (room < 0.0)
+                return best;
+            const double half = std::sqrt(room) / plan.along2 + 1.0;
+            lo = std::max(lo, int(std::floor(t - half)));
+            hi = std::min(hi, int(std::ceil(t + half)));
+        }
+        // ...and each leaves its own Z: the first one met from the low end is the least.
+        const int step = -plan.flatLowerTowards;
+        for (int k = step < 0 ? hi : lo; k >= lo && k <= hi; k += step) {
+            bool far = false;
+            const float v = StampValue(plan.stamps[k], i, j, gx, gy, far);
+            if (v != kCutterNoHeight)
+                return std::min(best, v);
+        }
+        return best;
+    }
     for (int k = k0; k <= k1; ++k) {
         bool far = false;
         const float v = StampValue(plan.stamps[k], i, j, gx, gy, far);

@@ -103,6 +103,18 @@ rlfDrawableRelief* TolvaneModelManager::GetWorkingModelDrawable() {
 
 // ---- models ------------------------------------------------------------------------------------
 
+void TolvaneModelManager::SetModelingPlaneHeight(double height) {
+    if (height == m_modelingPlaneHeight)
+        return;
+    m_modelingPlaneHeight = height;
+    if (!m_composite)
+        return;
+    m_composite->SetOrigin(m_composite->GetOriginX(), m_composite->GetOriginY(), float(height));
+    m_composite->HeightsChanged(false);
+    if (m_host)
+        m_host->Redraw3dView();
+}
+
 bool TolvaneModelManager::Create(bool showView) {
     if (m_composite && m_host && m_host->DrawableList())
         m_host->DrawableList()->Remove(m_composite.get());

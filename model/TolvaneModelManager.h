@@ -136,7 +136,8 @@ public:
     z3dColourSetterMap* GetColourMap() const { return m_colourMap.get(); }
     z3dTextureImage* GetDisplayTexture() const { return m_displayTexture.get(); }
     double GetModelingPlaneHeight() const { return m_modelingPlaneHeight; }
-    void SetModelingPlaneHeight(double height) { m_modelingPlaneHeight = height; }
+    // The composite model, when made, moves with its plane (job units).
+    void SetModelingPlaneHeight(double height);
     const QString& GetTextureName() const { return m_textureName; }
     void SetTextureName(const QString& name) { m_textureName = name; }
     uint32_t GetModelColour() const { return m_modelColour; }

@@ -208,6 +208,7 @@ bool TolvaneCadDoc::OnNewDocument() {
         GetAppMaterialBlock().LoadFromRegistry(QString::fromLatin1(kDocNewFileMaterialSection));
         m_host->ShowJobSetup(*this);
     }
+    PlaceModelOnMaterial();
     m_layers.AddLayer(std::make_unique<gxCadLayer>(gxCadString(kGxDefaultLayerNameId)), -1);
     m_layers.GetToolpathPreviewLayer(true);
     // The 3D view opens on the uncut material.
@@ -472,6 +473,11 @@ double TolvaneCadDoc::GetDuplicateTolerance() const {
 
 bool TolvaneCadDoc::HasMaterialBlock() const {
     return !GetAppMaterialBlock().IsEmpty();
+}
+
+void TolvaneCadDoc::PlaceModelOnMaterial() {
+    if (HasMaterialBlock())
+        m_models->SetModelingPlaneHeight(GetAppMaterialBlock().GetBox().min.z);
 }
 
 // ---- Material simulation and the block in the 3D view --------------------------------------------

@@ -372,6 +372,9 @@ public:
     double GetDuplicateTolerance() const;
     // True when the job's material block has extents.
     bool HasMaterialBlock() const;
+    // Components stand on the material's bottom: after a new or changed job setup the modelling
+    // plane goes to the block's lowest Z (whichever face holds Z zero).  Nothing without a block.
+    void PlaceModelOnMaterial();
     // ---- Material simulation and the block in the 3D view ----
     bool HasSimulation() const { return m_simulation != nullptr; }
     // Deletes the simulation and takes its surface out of the 3D view.

@@ -638,6 +638,8 @@ void SheetForm::OnOK() {
             (m_initial.zOrigin != Z_TOP && Differs(m_initial.thickness, current.thickness, tolerance));
         *m_target = m_working;
         if (m_document) {
+            if (m_target == &GetAppMaterialBlock())
+                m_document->PlaceModelOnMaterial();
             if (!m_options.leaveDocumentClean)
                 m_document->SetModifiedFlag(true);
             // The material changed under the simulation: cut it again on the new block.

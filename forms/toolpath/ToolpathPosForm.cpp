@@ -261,6 +261,8 @@ void ToolpathPosForm::OnOK() {
     m_lastChanges = changes;
     // A simulation cut into the old material is stale: drop it now and cut it again below.
     TolvaneCadDoc* document = GetAppTolvaneCadDoc();
+    if (document)
+        document->PlaceModelOnMaterial();
     const bool simulationReset = changes.materialChanged && document && document->HasSimulation();
     if (simulationReset)
         document->ResetSimulation();

@@ -5,6 +5,7 @@
 #include "calc/calcDefaultToolFile.h"
 #include "calc/calcFormSettings.h"
 #include "forms/toolpath/uiRoughMachineForm.h"
+#include "forms/toolpath/uiStrategyPictures.h"
 #include "forms/toolpath/uiToolpathFromSelection.h"
 #include "forms/toolpath/uiToolpathNameCounter.h"
 #include "geometry/zdContourGroup.h"
@@ -29,6 +30,17 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// {raster, profile, climb, leave allowance} of each picture.
+const std::pair<int, uiFinishingStyle> kFinishPictures[] = {
+    {kIdFinishOffsetConventionalPicture, {false, true, false, false}},
+    {kIdFinishOffsetClimbPicture, {false, true, true, false}},
+    {kIdFinishRasterPicture, {true, false, true, false}},
+    {kIdFinishProfileConventionalPicture, {true, true, false, false}},
+    {kIdFinishProfileClimbPicture, {true, true, true, false}},
+    {kIdFinishProfileAllowanceConventionalPicture, {true, true, false, true}},
+    {kIdFinishProfileAllowanceClimbPicture, {true, true, true, true}},
+};
 
 constexpr unsigned kFinishNameTemplateId = 573;
 const char* const kFinishNameFallback = "3D Finish %d "; // the trailing blank is the name's
@@ -97,6 +109,12 @@ void uiFinishMachineForm::CreateStrategyControls(QVBoxLayout* upper) {
     grid->addWidget(label(kIdFinishRasterAngleLabel, QStringLiteral("Raster Angle")), row, 0);
     grid->addWidget(Add(kIdFinishRasterAngle, new CCalcEdit(box)), row, 1);
     grid->addWidget(label(kIdFinishDegrees, QStringLiteral("degrees")), row++, 2);
+    for (const auto& [id, style] : kFinishPictures) {
+        QLabel* picture = label(id, QString());
+        picture->setPixmap(uiFinishingStylePicture(style));
+        grid->addWidget(picture, row, 0, 1, 3);
+    }
+    ++row;
 
     grid->addWidget(bold(kIdFinishBoundaryLabel, QStringLiteral("Boundary Vector Offset  ")), row++, 0, 1, 3);
     grid->addWidget(Add(kIdFinishBoundaryOffset, new CCalcEdit(box)), row, 1);
@@ -218,6 +236,18 @@ bool uiFinishMachineForm::UpdateControls() {
         Item<QWidget>(id)->setEnabled(raster);
     for (int id : {kIdFinishRampLabel, kIdFinishRampDistance, kIdFinishRampUnits})
         Item<QWidget>(id)->setEnabled(m_record.DoRamping);
+    const uiFinishingStyle now{raster, directed, m_record.CutDirection != CONVENTIONAL_DIRECTION,
+                               m_record.RasterAllowance != 0.0};
+    for (const auto& [id, style] : kFinishPictures) {
+        const bool shown = style.raster == now.raster && (!now.raster || style.profile == now.profile) &&
+                           (!style.profile || style.climb == now.climb) &&
+                           style.leaveAllowance == (now.raster && now.profile && now.leaveAllowance);
+        // The form draws the pictures once it has started; before, their labels stand for them.
+        if (FindImage(id))
+            SetImageVisible(id, shown, true);
+        else
+            Item<QWidget>(id)->setVisible(shown);
+    }
     return CurrentTool() != nullptr;
 }
 

@@ -10,6 +10,13 @@
 class uiToolpathNameCounter;
 
 enum uiFinishMachineFormControl : int {
+    kIdFinishOffsetConventionalPicture = 291,
+    kIdFinishOffsetClimbPicture = 292,
+    kIdFinishRasterPicture = 439,
+    kIdFinishProfileConventionalPicture = 440,
+    kIdFinishProfileClimbPicture = 441,
+    kIdFinishProfileAllowanceConventionalPicture = 442,
+    kIdFinishProfileAllowanceClimbPicture = 443,
     kIdFinishRampDistance = 1005,
     kIdFinishName = 1047,
     kIdFinishHomeText = 1054,

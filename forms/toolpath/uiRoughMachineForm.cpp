@@ -6,6 +6,7 @@
 #include "calc/calcDefaultPosData.h"
 #include "calc/calcDefaultToolFile.h"
 #include "calc/calcFormSettings.h"
+#include "forms/toolpath/uiStrategyPictures.h"
 #include "forms/toolpath/uiToolpathFromSelection.h"
 #include "forms/toolpath/uiToolpathNameCounter.h"
 #include "geometry/zdContourGroup.h"
@@ -33,6 +34,14 @@
 #include <cstring>
 
 namespace {
+
+const std::pair<int, uiRoughingStyle> kRoughPictures[] = {
+    {kIdRoughRasterXPicture, uiRoughingStyle::RasterAlongX},
+    {kIdRoughRasterYPicture, uiRoughingStyle::RasterAlongY},
+    {kIdRoughLevelsXPicture, uiRoughingStyle::LevelsAlongX},
+    {kIdRoughLevelsYPicture, uiRoughingStyle::LevelsAlongY},
+    {kIdRoughLevelsOffsetPicture, uiRoughingStyle::LevelsOffset},
+};
 
 constexpr unsigned kRoughNameTemplateId = 574;
 const char* const kRoughNameFallback = "3D Roughing %d";
@@ -142,6 +151,12 @@ void uiRoughMachineForm::CreateStrategyControls(QVBoxLayout* upper) {
     grid->addWidget(raster, row, 0);
     grid->addWidget(combo(kIdRoughRasterAngle, {QStringLiteral("Along X"), QStringLiteral("Along Y")}), row++,
                     1, 1, 2);
+    for (const auto& [id, style] : kRoughPictures) {
+        QLabel* picture = label(id, QString());
+        picture->setPixmap(uiRoughingStylePicture(style));
+        grid->addWidget(picture, row, 0, 1, 3);
+    }
+    ++row;
 
     grid->addWidget(bold(kIdRoughBoundaryLabel, QStringLiteral("Boundary Vector Offset  ")), row++, 0, 1, 3);
     grid->addWidget(Add(kIdRoughBoundaryOffset, new CCalcEdit(box)), row, 1);
@@ -255,6 +270,23 @@ void uiRoughMachineForm::UpdateStrategyControls() {
     for (int id : {kIdRoughZLevelStrategy, kIdRoughProfileLabel, kIdRoughZLevelProfile})
         Item<QWidget>(id)->setEnabled(zLevel);
     Item<QWidget>(kIdRoughRasterAngle)->setEnabled(!zLevel);
+    const int levels[] = {kIdRoughLevelsXPicture, kIdRoughLevelsYPicture, kIdRoughLevelsOffsetPicture};
+    const int strategy = m_record.ZLevelStrategy;
+    const bool known = strategy >= 0 && strategy <= 2;
+    const int shown =
+        !zLevel ? (m_record.RoughingRasterAngle <= 45.0 ? kIdRoughRasterXPicture : kIdRoughRasterYPicture)
+        : known ? levels[strategy]
+                : 0;
+    for (const auto& [id, style] : kRoughPictures) {
+        const bool level = id != kIdRoughRasterXPicture && id != kIdRoughRasterYPicture;
+        if (zLevel && !known && level)
+            continue; // a strategy no picture shows leaves the level pictures as they are
+        // The form draws the pictures once it has started; before, their labels stand for them.
+        if (FindImage(id))
+            SetImageVisible(id, id == shown, true);
+        else
+            Item<QWidget>(id)->setVisible(id == shown);
+    }
 }
 
 bool uiRoughMachineForm::UpdateControls() {

@@ -12,6 +12,11 @@
 class uiToolpathNameCounter;
 
 enum uiRoughMachineFormControl : int {
+    kIdRoughRasterXPicture = 531,
+    kIdRoughRasterYPicture = 532,
+    kIdRoughLevelsXPicture = 534,
+    kIdRoughLevelsOffsetPicture = 535,
+    kIdRoughLevelsYPicture = 536,
     kIdRoughAllowance = 1042,
     kIdRoughName = 1047,
     kIdRoughHomeText = 1054,

@@ -143,3 +143,133 @@ QPixmap uiInlayPartPicture(uiInlayPart part) {
                      QPointF(centreX, kEngraveStylePictureHeight - 4.0));
     return picture;
 }
+
+namespace {
+
+const QColor kModelLight(0xF4, 0xE6, 0xC8); // the dome's lit top
+constexpr double kDomeRadius = 18.0;        // pixels
+constexpr double kPassSpacing = 5.0;        // pixels
+
+QRectF ModelPlate() {
+    return QRectF(kStyleInset, kStyleInset, kEngraveStylePictureWidth - 2.0 * kStyleInset,
+                  kEngraveStylePictureHeight - 2.0 * kStyleInset);
+}
+
+QPainterPath ModelDome(double grow) {
+    QPainterPath dome;
+    dome.addEllipse(ModelPlate().center(), kDomeRadius + grow, kDomeRadius + grow);
+    return dome;
+}
+
+// The plate with the dome shaded as lit from the upper left.
+void DrawModel(QPainter& painter) {
+    painter.setPen(QPen(kStyleEdge, 1.0));
+    painter.setBrush(kStyleMaterial);
+    painter.drawRect(ModelPlate());
+    const QPointF centre = ModelPlate().center();
+    QRadialGradient shade(centre - QPointF(6.0, 6.0), 2.0 * kDomeRadius);
+    shade.setColorAt(0.0, kModelLight);
+    shade.setColorAt(1.0, kStyleEdge);
+    painter.setBrush(shade);
+    painter.drawPath(ModelDome(0.0));
+    painter.setBrush(Qt::NoBrush);
+}
+
+// Straight passes every kPassSpacing pixels at `angleDegrees`, inside `area`.
+void DrawRaster(QPainter& painter, const QPainterPath& area, double angleDegrees) {
+    painter.save();
+    painter.setClipPath(area);
+    painter.translate(ModelPlate().center());
+    painter.rotate(angleDegrees);
+    const double reach = kEngraveStylePictureWidth;
+    for (double y = -reach; y <= reach; y += kPassSpacing)
+        painter.drawLine(QPointF(-reach, y), QPointF(reach, y));
+    painter.restore();
+}
+
+// Rings round the dome every kPassSpacing pixels, and the plate's edge passes, inside `area`.
+void DrawOffsets(QPainter& painter, const QPainterPath& area, bool aroundDome) {
+    painter.save();
+    painter.setClipPath(area);
+    const QRectF plate = ModelPlate();
+    for (double inset = kPassSpacing / 2.0; inset < plate.height() / 2.0; inset += kPassSpacing)
+        painter.drawRect(plate.adjusted(inset, inset, -inset, -inset));
+    if (aroundDome)
+        for (double grow = kPassSpacing / 2.0; grow < plate.width() / 2.0; grow += kPassSpacing)
+            painter.drawPath(ModelDome(grow));
+    painter.restore();
+}
+
+// An arrow head on the top edge of `rect` pointing the way the pass runs there.
+void DrawDirection(QPainter& painter, const QRectF& rect, bool leftwards) {
+    const double x = rect.center().x(), y = rect.top(), s = leftwards ? -1.0 : 1.0;
+    QPolygonF head;
+    head << QPointF(x + 5.0 * s, y) << QPointF(x - 3.0 * s, y - 4.0) << QPointF(x - 3.0 * s, y + 4.0);
+    painter.setBrush(painter.pen().color());
+    painter.drawPolygon(head);
+    painter.setBrush(Qt::NoBrush);
+}
+
+QPixmap BlankPicture() {
+    QPixmap picture(kEngraveStylePictureWidth, kEngraveStylePictureHeight);
+    picture.fill(Qt::transparent);
+    return picture;
+}
+
+} // namespace
+
+QPixmap uiRoughingStylePicture(uiRoughingStyle style) {
+    QPixmap picture = BlankPicture();
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    DrawModel(painter);
+    painter.setPen(QPen(kStyleCut, 1.2));
+    QPainterPath plate;
+    plate.addRect(ModelPlate());
+    const QPainterPath around = plate.subtracted(ModelDome(1.0));
+    switch (style) {
+    case uiRoughingStyle::RasterAlongX:
+        DrawRaster(painter, plate, 0.0);
+        break;
+    case uiRoughingStyle::RasterAlongY:
+        DrawRaster(painter, plate, 90.0);
+        break;
+    case uiRoughingStyle::LevelsAlongX:
+        DrawRaster(painter, around, 0.0);
+        break;
+    case uiRoughingStyle::LevelsAlongY:
+        DrawRaster(painter, around, 90.0);
+        break;
+    case uiRoughingStyle::LevelsOffset:
+        DrawOffsets(painter, around, true);
+        break;
+    }
+    return picture;
+}
+
+QPixmap uiFinishingStylePicture(const uiFinishingStyle& style) {
+    QPixmap picture = BlankPicture();
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    DrawModel(painter);
+    painter.setPen(QPen(kStyleCut, 1.2));
+    QPainterPath plate;
+    plate.addRect(ModelPlate());
+    const QRectF edge = ModelPlate().adjusted(2.0, 2.0, -2.0, -2.0); // the profile pass
+    if (!style.raster) {
+        DrawOffsets(painter, plate, false);
+        DrawDirection(painter, ModelPlate().adjusted(kPassSpacing / 2.0, kPassSpacing / 2.0, 0, 0),
+                      style.climb);
+        return picture;
+    }
+    const double gap = style.profile ? (style.leaveAllowance ? 6.0 : 3.0) : 0.0; // pixels
+    QPainterPath inside;
+    inside.addRect(ModelPlate().adjusted(gap, gap, -gap, -gap));
+    DrawRaster(painter, inside, 0.0);
+    if (style.profile) {
+        painter.setPen(QPen(kStyleCut, 2.0));
+        painter.drawRect(edge);
+        DrawDirection(painter, edge, style.climb);
+    }
+    return picture;
+}

@@ -13,6 +13,8 @@
 #include "cad/CadTestSupport.h"
 #include "cad/gxCadLayer.h"
 #include "forms/drawing/uiDrawingForms.h"
+#include "model/TolvaneModelManager.h"
+#include "model/rlfDrawableRelief.h"
 #include "support/AppTestHarness.h"
 #include "util/gui/utEditNumber.h"
 #include "util/utAppServices.h"
@@ -200,6 +202,32 @@ TEST_F(SheetFormFixture, CentreZZeroOpensAsCentreAndAChangeCounts) {
     EXPECT_EQ(GetAppMaterialBlock().GetZOrigin(), Z_BOTTOM);
     EXPECT_TRUE(form->GetOkReport().zChanged);
     EXPECT_TRUE(form->GetOkReport().surfaceMoved);
+}
+
+// Components stand on the material's bottom whichever face holds Z zero: OK moves the modelling
+// plane and the composite model with it.
+TEST_F(SheetFormFixture, OkStandsTheModelOnTheMaterialsBottom) {
+    cmMeshModel grid(4, 4, 40.0, 40.0);
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i)
+            grid.SetHeight(i, j, 2.0f);
+    ASSERT_NE(document->GetModelManager().CreateComponent(grid, cmCreateComponentOptions{}), nullptr);
+    const struct {
+        int from, click;
+        double plane; // mm
+    } cases[] = {
+        {Z_BOTTOM, kSheetZSurface, -18.0}, {Z_TOP, kSheetZTable, 0.0}, {Z_TOP, kSheetZSurface, -18.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.click);
+        document->GetModelManager().SetModelingPlaneHeight(99.0);
+        ASSERT_NE(OpenFromCommand(Block(true, 100, 50, 18, BLC, {0, 0}, c.from)), nullptr);
+        Click(c.click);
+        Click(kSheetOk);
+        EXPECT_EQ(document->GetModelManager().GetModelingPlaneHeight(), c.plane);
+        ASSERT_NE(document->GetModelManager().GetCompositeModel(), nullptr);
+        EXPECT_EQ(document->GetModelManager().GetCompositeModel()->GetOriginZ(), float(c.plane));
+        AppTestHarness::ProcessEvents();
+    }
 }
 
 TEST_F(SheetFormFixture, CentreChoiceIsOfferedOnlyToAJobThatHasIt) {

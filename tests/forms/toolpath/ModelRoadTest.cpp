@@ -14,6 +14,7 @@
 #include "machining/mcRoughMachineData.h"
 #include "model/TolvaneModelManager.h"
 #include "model/cmMeshModel.h"
+#include "support/FormPaneFit.h"
 
 #include <QComboBox>
 
@@ -35,7 +36,7 @@ protected:
         AppDefaults::SetSwapTo3dWhenCalcToolpath(false);
         uiRoughMachineForm::NameCounter().SetValue(1);
         uiFinishMachineForm::NameCounter().SetValue(1);
-        harness.Frame().resize(1280, 900);
+        harness.Frame().resize(1280, 800);
         harness.Frame().show();
         mcMaterialBlock block;
         block.Setup(true, 60, 60, kThickness, BLC, gePoint2(0, 0), Z_TOP);
@@ -44,8 +45,8 @@ protected:
         harness.ProcessEvents();
         document = harness.App().GetTolvaneCadDoc();
         ASSERT_NE(document, nullptr);
-        // The dome stands on the material's bottom.
-        document->GetModelManager().SetModelingPlaneHeight(GetAppMaterialBlock().GetBox().min.z);
+        // The new job stands its components on the material's bottom.
+        EXPECT_EQ(document->GetModelManager().GetModelingPlaneHeight(), -kThickness);
         cmMeshModel dome(120, 120, 60.0, 60.0);
         dome.SetOrigin(0.0f, 0.0f, 0.0f);
         for (int j = 0; j < 120; ++j)
@@ -207,6 +208,82 @@ TEST_F(ModelRoad, RoughAndFinishCalculateListAndReopenOnTheirValues) {
     ASSERT_EQ(toolpaths.GetCount(), 2);
     EXPECT_EQ(list->GetItemText(0, 0), QStringLiteral("3D Roughing 1"));
     EXPECT_DOUBLE_EQ(toolpaths.GetToolpath(0)->GetTool()->GetData().Stepdown, 4.0);
+}
+
+// In a 1280 x 800 window both 3D forms fit their pane, and each shows the drawn picture of the
+// strategy chosen by clicks and keys, and only that one.
+TEST_F(ModelRoad, FormsFitTheirPaneAndPictureTheChosenStrategy) {
+    const auto settle = [&] {
+        for (int i = 0; i < 10; ++i)
+            harness.ProcessEvents(); // layout requests travel up one level a round
+    };
+    const auto expectDrawn = [&](const std::vector<int>& ids) {
+        std::vector<QImage> drawn;
+        for (int id : ids) {
+            const utTaskPanelDlgImage* image = ActiveForm()->FindImage(id);
+            ASSERT_NE(image, nullptr) << id;
+            drawn.push_back(image->pixmap.toImage());
+            EXPECT_GT(PictureColourCount(drawn.back()), 3) << id;
+            for (size_t i = 0; i + 1 < drawn.size(); ++i)
+                EXPECT_NE(drawn[i], drawn.back()) << ids[i] << " and " << id;
+        }
+    };
+    const auto expectShown = [&](const std::vector<int>& ids, int shown, const char* step) {
+        for (int id : ids)
+            EXPECT_EQ(ActiveForm()->FindImage(id)->visible, id == shown) << step << ": " << id;
+    };
+    const auto key = [&](int list, Qt::Key k) {
+        QTest::keyClick(Control<QComboBox>(list), k);
+        harness.ProcessEvents();
+    };
+
+    ASSERT_TRUE(Run(kRoughMachineCommand));
+    settle();
+    ASSERT_NE(dynamic_cast<uiRoughMachineForm*>(ActiveForm()), nullptr);
+    formpanefit::ExpectFitsItsPane(*ActiveForm(), "roughing");
+    EXPECT_LE(ActiveForm()->sizeHint().width(), formpanefit::ScrollerOf(ActiveForm())->viewport()->width());
+    const std::vector<int> rough = {kIdRoughRasterXPicture, kIdRoughRasterYPicture, kIdRoughLevelsXPicture,
+                                    kIdRoughLevelsYPicture, kIdRoughLevelsOffsetPicture};
+    expectDrawn(rough);
+    Click(kIdRoughZLevel);
+    key(kIdRoughZLevelStrategy, Qt::Key_Home);
+    expectShown(rough, kIdRoughLevelsXPicture, "levels along X");
+    key(kIdRoughZLevelStrategy, Qt::Key_Down);
+    expectShown(rough, kIdRoughLevelsYPicture, "levels along Y");
+    key(kIdRoughZLevelStrategy, Qt::Key_Down);
+    expectShown(rough, kIdRoughLevelsOffsetPicture, "offset levels");
+    Click(kIdRoughRaster);
+    key(kIdRoughRasterAngle, Qt::Key_Home);
+    expectShown(rough, kIdRoughRasterXPicture, "raster along X");
+    key(kIdRoughRasterAngle, Qt::Key_Down);
+    expectShown(rough, kIdRoughRasterYPicture, "raster along Y");
+    CloseForm();
+
+    ASSERT_TRUE(Run(kFinishMachineCommand));
+    settle();
+    ASSERT_NE(dynamic_cast<uiFinishMachineForm*>(ActiveForm()), nullptr);
+    formpanefit::ExpectFitsItsPane(*ActiveForm(), "finishing");
+    const std::vector<int> finish = {kIdFinishOffsetConventionalPicture,
+                                     kIdFinishOffsetClimbPicture,
+                                     kIdFinishRasterPicture,
+                                     kIdFinishProfileConventionalPicture,
+                                     kIdFinishProfileClimbPicture,
+                                     kIdFinishProfileAllowanceConventionalPicture,
+                                     kIdFinishProfileAllowanceClimbPicture};
+    expectDrawn(finish);
+    const struct {
+        int click, shown;
+    } steps[] = {{kIdFinishOffset, -1},
+                 {kIdFinishClimb, kIdFinishOffsetClimbPicture},
+                 {kIdFinishConventional, kIdFinishOffsetConventionalPicture},
+                 {kIdFinishRaster, kIdFinishRasterPicture}}; // no profile pass: no direction
+    for (const auto& step : steps) {
+        Click(step.click);
+        if (step.shown > 0)
+            expectShown(finish, step.shown, "finishing");
+    }
+    EXPECT_FALSE(Control<QWidget>(kIdFinishClimb)->isEnabled());
+    CloseForm();
 }
 
 } // namespace ModelRoadTest
