@@ -11,6 +11,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -52,6 +53,13 @@ bool TolvaneTaskPanel::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_content && event->type() == QEvent::LayoutRequest) {
         updateGeometry();
         m_toolbox->CentreFormGroup();
+    }
+    // The paint manager's background goes under the groups, which have no face of their own.
+    if (watched == m_content && event->type() == QEvent::Paint) {
+        if (const uiTolvaneInfoTaskPanelPaintManager* manager = m_toolbox->GetPaintManager()) {
+            QPainter painter(m_content);
+            manager->FillPanel(painter, m_content->rect());
+        }
     }
     return QScrollArea::eventFilter(watched, event);
 }
@@ -99,6 +107,11 @@ TolvaneAppToolbox::~TolvaneAppToolbox() {
 void TolvaneAppToolbox::SetFooter(QWidget* footer) {
     footer->setParent(this);
     static_cast<QVBoxLayout*>(layout())->addWidget(footer);
+}
+
+void TolvaneAppToolbox::SetPaintManager(std::unique_ptr<uiTolvaneInfoTaskPanelPaintManager> manager) {
+    m_paintManager = std::move(manager);
+    m_panel->Content()->update();
 }
 
 QColor TolvaneAppToolbox::GetBackgroundColour() const {

@@ -24,6 +24,7 @@ class QLabel;
 class QVBoxLayout;
 class TolvaneAppToolbox;
 class utTaskPanelDlg;
+class uiTolvaneInfoTaskPanelPaintManager;
 
 class TolvaneTaskPanel : public QScrollArea {
     Q_OBJECT
@@ -93,6 +94,10 @@ public:
     TolvaneTaskPanel* GetTaskPanel() const { return m_panel; }
     // A widget kept at the foot of the toolbox, under the scrolling panel (the toolbox owns it).
     void SetFooter(QWidget* footer);
+    // The panel's background is painted by `manager` (owned); without one it is the flat
+    // background colour.
+    void SetPaintManager(std::unique_ptr<uiTolvaneInfoTaskPanelPaintManager> manager);
+    uiTolvaneInfoTaskPanelPaintManager* GetPaintManager() const { return m_paintManager.get(); }
     // Icons only, in rows (the drawing and toolpath toolboxes), or captions beside icons.
     void SetIconLayout(bool iconsOnly) { m_iconLayout = iconsOnly; }
     bool GetIconLayout() const { return m_iconLayout; }
@@ -168,6 +173,7 @@ private:
     bool m_iconLayout = false;
     QColor m_background{0xD6, 0xE4, 0xF5};
     std::function<void(bool)> m_fullPanelHandler;
+    std::unique_ptr<uiTolvaneInfoTaskPanelPaintManager> m_paintManager;
 };
 
 inline constexpr const char* kRemoveWhileWorkingText = "Error: Removing dialog box while app is working !";
