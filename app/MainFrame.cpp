@@ -68,6 +68,8 @@ constexpr int kZoomToDrawingCommandId = 32800;
 constexpr int kZoomWorkpieceCommandId = 33047;
 constexpr const char* kWorkingPaneProperty = "disabledWhileWorking";
 constexpr int kMdiBackgroundBitmapId = 224;
+constexpr int kStartupBottomBitmapId = 259;
+constexpr int kStartupBottomPictureOffset = 351; // pixels from the panel's foot to the picture's top
 } // namespace
 
 struct MainFrameCommands {
@@ -448,6 +450,8 @@ void MainFrame::PrepareStartupToolbox(bool startupLook, int topMargin) {
     picture->move(10, 20);
     picture->adjustSize();
     picture->setVisible(startupLook && m_app.StartupPanelShowsTasks());
+    toolbox->SetBottomPicture(startupLook ? LoadResourceDllBitmap(kStartupBottomBitmapId) : QPixmap(),
+                              kStartupBottomPictureOffset);
 }
 
 bool MainFrame::FillRecentFilesGroup() {

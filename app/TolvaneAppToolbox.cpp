@@ -59,6 +59,8 @@ bool TolvaneTaskPanel::eventFilter(QObject* watched, QEvent* event) {
         if (const uiTolvaneInfoTaskPanelPaintManager* manager = m_toolbox->GetPaintManager()) {
             QPainter painter(m_content);
             manager->FillPanel(painter, m_content->rect());
+            if (const QRect picture = m_toolbox->BottomPictureRect(); !picture.isEmpty())
+                painter.drawPixmap(picture, m_toolbox->BottomPicture());
         }
     }
     return QScrollArea::eventFilter(watched, event);
@@ -112,6 +114,21 @@ void TolvaneAppToolbox::SetFooter(QWidget* footer) {
 void TolvaneAppToolbox::SetPaintManager(std::unique_ptr<uiTolvaneInfoTaskPanelPaintManager> manager) {
     m_paintManager = std::move(manager);
     m_panel->Content()->update();
+}
+
+void TolvaneAppToolbox::SetBottomPicture(const QPixmap& picture, int offsetFromBottom) {
+    m_bottomPicture = picture;
+    m_bottomPictureOffset = offsetFromBottom;
+    m_panel->Content()->update();
+}
+
+QRect TolvaneAppToolbox::BottomPictureRect() const {
+    if (m_bottomPicture.isNull())
+        return QRect();
+    const QSize size = m_bottomPicture.deviceIndependentSize().toSize();
+    const QWidget* content = m_panel->Content();
+    return QRect(QPoint((content->width() - size.width()) / 2, content->height() - m_bottomPictureOffset),
+                 size);
 }
 
 QColor TolvaneAppToolbox::GetBackgroundColour() const {

@@ -8,6 +8,7 @@
 #include "util/gui/utTaskPanelItem.h"
 
 #include <QColor>
+#include <QPixmap>
 #include <QPointer>
 #include <QScrollArea>
 #include <QSize>
@@ -98,6 +99,11 @@ public:
     // background colour.
     void SetPaintManager(std::unique_ptr<uiTolvaneInfoTaskPanelPaintManager> manager);
     uiTolvaneInfoTaskPanelPaintManager* GetPaintManager() const { return m_paintManager.get(); }
+    // A picture on the panel's background, centred, its top `offsetFromBottom` pixels above the
+    // panel's foot (the start-up panel's); a null picture: none.
+    void SetBottomPicture(const QPixmap& picture, int offsetFromBottom);
+    QRect BottomPictureRect() const;
+    const QPixmap& BottomPicture() const { return m_bottomPicture; }
     // Icons only, in rows (the drawing and toolpath toolboxes), or captions beside icons.
     void SetIconLayout(bool iconsOnly) { m_iconLayout = iconsOnly; }
     bool GetIconLayout() const { return m_iconLayout; }
@@ -174,6 +180,8 @@ private:
     QColor m_background{0xD6, 0xE4, 0xF5};
     std::function<void(bool)> m_fullPanelHandler;
     std::unique_ptr<uiTolvaneInfoTaskPanelPaintManager> m_paintManager;
+    QPixmap m_bottomPicture;
+    int m_bottomPictureOffset = 0;
 };
 
 inline constexpr const char* kRemoveWhileWorkingText = "Error: Removing dialog box while app is working !";
