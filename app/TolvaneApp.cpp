@@ -11,6 +11,7 @@
 #include "util/gui/utCSplashWnd.h"
 #include "util/utAppFolders.h"
 #include "util/utAppServices.h"
+#include "util/utFFL_FileList.h"
 #include "util/utJobContext.h"
 #include "util/utMessageBox.h"
 #include "util/utUiHooks.h"
@@ -88,6 +89,7 @@ struct TolvaneAppCommands {
             {kRestoreWindowLayoutCommand, kRestoreWindowLayoutCommand, &TolvaneApp::OnRestoreWindowLayout,
              nullptr},
             {33600, 33600, &TolvaneApp::OnOpenDataFolder, nullptr},
+            {kFirstSampleFileCommand, kLastSampleFileCommand, &TolvaneApp::OnSampleFile, nullptr},
             {57670, 57670, &TolvaneApp::OnHelpContents, nullptr},
             {57665, 57665, &TolvaneApp::OnAppExit, nullptr},
             {57664, 57664, &TolvaneApp::OnAppAbout, nullptr},

@@ -16,6 +16,7 @@
 #include "util/gui/utProgressWidget.h"
 #include "util/utAppServices.h"
 #include "util/utBackgroundWork.h"
+#include "util/utFFL_FileList.h"
 
 #include <gtest/gtest.h>
 
@@ -392,6 +393,32 @@ TEST_F(JobFiles, AnImportedPictureFitsTheMaterialAsOneUndoStep) {
     ASSERT_EQ(harness.Hooks().boxes.size(), 1u);
     EXPECT_TRUE(harness.Hooks().boxes[0].text.startsWith(QStringLiteral("Failed to load image")));
     EXPECT_EQ(Document()->GetLayerManager()->GetBitmapLayer()->GetCount(), 0);
+}
+
+// The program folder's sample jobs, one command each in name order; only "*.gvx" files count.
+TEST_F(JobFiles, ASampleJobOpensByItsCommand) {
+    const QDir samples(QDir(harness.ProgramFolder()).filePath(QStringLiteral("Sample Files/Trial Files")));
+    ASSERT_TRUE(samples.mkpath(QStringLiteral(".")));
+    const QString sample = samples.filePath(QStringLiteral("Sign.gvx"));
+    for (const QString& path : {sample, folder.filePath(QStringLiteral("job.gvx"))}) {
+        harness.Hooks().fileAnswers.push_back(path);
+        ASSERT_TRUE(harness.Run(kFileSaveAs));
+    }
+    ASSERT_TRUE(QFile::copy(sample, samples.filePath(QStringLiteral("Badge.gvx"))));
+    QFile notes(samples.filePath(QStringLiteral("About.txt")));
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.close();
+    harness.App().BuildSampleFileList();
+    ASSERT_EQ(harness.App().SampleFiles()->GetCount(), 2);
+    EXPECT_EQ(harness.App().SampleFiles()->GetEntry(0)->id, 33400);
+    EXPECT_EQ(harness.App().SampleFiles()->GetEntry(0)->fileName, QStringLiteral("Badge.gvx"));
+
+    ASSERT_TRUE(harness.Run(33401));
+    AppTestHarness::ProcessEvents();
+    ASSERT_NE(Document(), nullptr);
+    EXPECT_EQ(QFileInfo(Document()->GetPathName()), QFileInfo(sample));
+    EXPECT_TRUE(harness.Run(33402)) << "an id without a sample does nothing";
+    EXPECT_EQ(QFileInfo(Document()->GetPathName()), QFileInfo(sample));
 }
 
 } // namespace TolvaneAppJobFilesTest
