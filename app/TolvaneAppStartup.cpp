@@ -35,6 +35,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QLocale>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPrinterInfo>
 #include <QTimer>
@@ -315,6 +316,8 @@ void TolvaneApp::CloseSplashAfterAMoment() {
     wait.exec();
     CloseSplash(m_mainFrame.get());
     m_splashRunning = false;
+    // The MDI area left its picture out while the splash was up.
+    m_mainFrame->MdiArea()->viewport()->update();
 }
 
 bool TolvaneApp::StartSplashIfWanted() {

@@ -23,6 +23,7 @@ constexpr int kIconMargin = 4;     // panel margins left and right in the icon l
 constexpr int kDefaultMargin = 10; // panel margins otherwise
 constexpr int kEmptyCellId = 0;    // ids 0 and -1 give an empty, disabled cell
 constexpr int kAlsoEmptyCellId = -1;
+constexpr int kCaptionDarker = 115; // percent: group captions against the form colour
 } // namespace
 
 TolvaneTaskPanel::TolvaneTaskPanel(TolvaneAppToolbox* toolbox)
@@ -131,6 +132,19 @@ QRect TolvaneAppToolbox::BottomPictureRect() const {
                  size);
 }
 
+void TolvaneAppToolbox::SetBackgroundColour(const QColor& colour) {
+    m_background = colour;
+    for (const auto& group : m_groups)
+        if (group->caption)
+            ShadeCaption(group->caption);
+}
+
+void TolvaneAppToolbox::ShadeCaption(QLabel* caption) const {
+    QPalette palette = caption->palette();
+    palette.setColor(QPalette::Window, m_background.darker(kCaptionDarker));
+    caption->setPalette(palette);
+}
+
 QColor TolvaneAppToolbox::GetBackgroundColour() const {
     return m_background;
 }
@@ -149,9 +163,7 @@ QFrame* TolvaneAppToolbox::MakeGroupFrame(int groupId, const QString& caption) {
     title->setFont(bold);
     title->setContentsMargins(6, 4, 6, 4);
     title->setAutoFillBackground(true);
-    QPalette palette = title->palette();
-    palette.setColor(QPalette::Window, m_background.darker(115));
-    title->setPalette(palette);
+    ShadeCaption(title);
     layout->addWidget(title);
     const int margin = m_iconLayout ? kIconMargin : kDefaultMargin;
     frame->setContentsMargins(margin, 0, margin, 0);

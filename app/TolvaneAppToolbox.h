@@ -154,7 +154,8 @@ public:
 
     // The item's colour behind a hosted form.
     QColor GetBackgroundColour() const override;
-    void SetBackgroundColour(const QColor& colour) { m_background = colour; }
+    // Also the shade of the group captions, which follow it.
+    void SetBackgroundColour(const QColor& colour);
 
     // Called when a full-panel form arrives (hide = true) or leaves: the toolpath pane hides
     // its toolpath list meanwhile.
@@ -168,6 +169,7 @@ private:
     QFrame* MakeGroupFrame(int groupId, const QString& caption);
     void AddButton(TolvaneAppToolboxGroup& group, int id, QSize iconSize);
     void PlaceItem(TolvaneAppToolboxGroup& group, QWidget* item);
+    void ShadeCaption(QLabel* caption) const;
 
     Services m_services;
     TolvaneTaskPanel* m_panel;

@@ -29,6 +29,8 @@
 namespace MainFrameAppearanceTest {
 
 namespace {
+constexpr int kCreateVectorsGroup = 132;
+
 bool Near(QColor a, QColor b) {
     return std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3 &&
            std::abs(a.blue() - b.blue()) <= 3;
@@ -111,6 +113,10 @@ TEST_F(AppearanceFixture, TheLookChosenInTheMenuColoursTheWholeWindowAndIsKept) 
     EXPECT_TRUE(Near(PixelOf(panel, QPoint(2, 2)), flat));
     EXPECT_TRUE(Near(PixelOf(panel, QPoint(2, panel->height() - 3)), flat));
     EXPECT_EQ(drawing->GetBackgroundColour(), flat) << "behind the hosted forms";
+    ASSERT_NE(drawing->FindGroup(kCreateVectorsGroup), nullptr);
+    EXPECT_EQ(drawing->FindGroup(kCreateVectorsGroup)->caption->palette().color(QPalette::Window),
+              flat.darker(115))
+        << "the captions made before the change follow it";
     // The pane caption starts in the look's light caption colour.
     QDockWidget* pane = frame().Pane(kDrawingPaneId);
     ASSERT_EQ(pane->style(), frame().DockingTheme());
