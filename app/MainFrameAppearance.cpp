@@ -13,6 +13,7 @@
 #include "machining/mcMaterialBlock.h"
 #include "util/gui/uiTolvaneInfoTaskPanelPaintManager.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QDockWidget>
 #include <QMenu>
@@ -47,9 +48,14 @@ void MainFrame::AddAppearanceMenu() {
     QMenu* looks = view->addMenu(QStringLiteral("&Appearance"));
     looks->setObjectName(QStringLiteral("appearanceMenu"));
     m_app.Registry().WatchMenu(looks);
-    for (int id = kFirstAppearanceCommandId; id <= kLastAppearanceCommandId; ++id)
-        looks->addAction(
-            m_app.Registry().Action(id, QString::fromLatin1(AppearanceMenuText(AppearanceOfCommand(id)))));
+    // One look at a time: the menu shows them as a choice.
+    auto* choice = new QActionGroup(looks);
+    for (int id = kFirstAppearanceCommandId; id <= kLastAppearanceCommandId; ++id) {
+        QAction* action =
+            m_app.Registry().Action(id, QString::fromLatin1(AppearanceMenuText(AppearanceOfCommand(id))));
+        action->setActionGroup(choice);
+        looks->addAction(action);
+    }
 }
 
 void MainFrame::OnAppearance(int id) {
