@@ -1,7 +1,7 @@
 #include "app/AppAppearance.h"
 
+#include "util/AppDefaults.h"
 #include "util/gui/uiTolvaneInfoTaskPanelPaintManager.h"
-#include "util/utSettings.h"
 
 namespace {
 const QColor kBlueFormColour(0xD6, 0xE4, 0xF5);
@@ -12,22 +12,14 @@ const QColor kDarkPanel(0x2C, 0x2E, 0x32);
 const QColor kDarkText(0xE6, 0xE6, 0xE6);
 const QColor kDarkHighlight(0x3D, 0x7E, 0xC6);
 
-QString Section() {
-    return QString::fromLatin1(kAppearanceSection);
-}
-QString Key() {
-    return QString::fromLatin1(kAppearanceKey);
-}
 } // namespace
 
 AppAppearance LoadAppearance() {
-    bool ok = false;
-    const int value = utSettings::Value(Section(), Key()).toInt(&ok);
-    return ok && value >= 0 && value < kAppearanceCount ? AppAppearance(value) : AppAppearance::Blue;
+    return AppAppearance(AppDefaults::GetAppearance());
 }
 
 void SaveAppearance(AppAppearance appearance) {
-    utSettings::SetValue(Section(), Key(), int(appearance));
+    AppDefaults::SetAppearance(int(appearance));
 }
 
 AppAppearance AppearanceOfCommand(int commandId) {

@@ -1,16 +1,16 @@
 #pragma once
 // The program's look: the blue task panels of old, or a light or dark look for the whole main
-// window.  The choice is kept in "Settings"/"Appearance" and applied by MainFrame's
-// RefreshAppearance.  Each look gives the window palette, the task panels' background (the blue
+// window.  The choice is kept with the program options (AppDefaults::GetAppearance) and applied by
+// MainFrame's RefreshAppearance.  Each look gives the window palette, the task panels' background (the blue
 // gradient, or one flat colour of the look) and the colours of the pane captions.
+#include "util/AppDefaults.h"
+
 #include <QColor>
 #include <QPalette>
 
 enum class AppAppearance : int { Blue = 0, Light = 1, Dark = 2 };
 
-inline constexpr int kAppearanceCount = 3;
-inline constexpr const char* kAppearanceSection = "Settings";
-inline constexpr const char* kAppearanceKey = "Appearance";
+inline constexpr int kAppearanceCount = AppDefaults::kAppearanceCount;
 // View > Appearance: one command a look, in the order of AppAppearance.
 inline constexpr int kFirstAppearanceCommandId = 33720;
 inline constexpr int kLastAppearanceCommandId = kFirstAppearanceCommandId + kAppearanceCount - 1;

@@ -266,6 +266,9 @@ void TolvaneApp::OnUpdateNotWorking(CommandUpdate& update) {
 
 void TolvaneApp::OnOptions(int) {
     TolvaneOptions::ShowProgramOptions(m_mainFrame.get());
+    // The look may have been chosen (or restored) in the dialog.
+    if (m_mainFrame && m_mainFrame->GetAppearance() != LoadAppearance())
+        m_mainFrame->SetAppearance(LoadAppearance());
 }
 
 void TolvaneApp::OnOpenDataFolder(int) {

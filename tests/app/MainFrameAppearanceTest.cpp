@@ -13,7 +13,9 @@
 #include "machining/mcToolpath.h"
 #include "machining/mcToolpathManager.h"
 #include "support/AppTestHarness.h"
+#include "util/gui/TolvaneOptions.h"
 #include "util/gui/uiTolvaneInfoTaskPanelPaintManager.h"
+#include "util/gui/utPropertyGrid.h"
 #include "util/gui/utTaskPanelDlg.h"
 #include "util/utJobContext.h"
 #include "util/utSettings.h"
@@ -30,6 +32,7 @@ namespace MainFrameAppearanceTest {
 
 namespace {
 constexpr int kCreateVectorsGroup = 132;
+constexpr int kOptionsCommand = 33251;
 
 bool Near(QColor a, QColor b) {
     return std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3 &&
@@ -129,6 +132,24 @@ TEST_F(AppearanceFixture, TheLookChosenInTheMenuColoursTheWholeWindowAndIsKept) 
     EXPECT_TRUE(Near(PixelOf(pane, QPoint(1, 3)), QColor(215, 223, 249)));
 }
 
+// Edit > Options: the look chosen in the dialog's grid is applied when it closes with OK.
+TEST_F(AppearanceFixture, TheLookChosenInTheOptionsIsAppliedOnOk) {
+    harness.Hooks().onModal = [](QObject* object) {
+        auto* dialog = qobject_cast<TolvaneOptions*>(object);
+        if (!dialog)
+            return 0;
+        utPropertyGrid* grid = dialog->Grid();
+        EXPECT_TRUE(grid->Edit(grid->FindItem(QStringLiteral("Appearance")), QStringLiteral("Light")));
+        QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+        return dialog->result();
+    };
+    ASSERT_TRUE(harness.Run(kOptionsCommand));
+    EXPECT_EQ(frame().GetAppearance(), AppAppearance::Light);
+    EXPECT_TRUE(harness.IsChecked(kFirstAppearanceCommandId + 1));
+    EXPECT_TRUE(Near(PixelOf(frame().DrawingToolbox()->GetTaskPanel()->Content(), QPoint(2, 2)),
+                     AppearancePanelColour(AppAppearance::Light)));
+}
+
 TEST(AppAppearanceSetting, AnUnknownStoredLookIsTheBlueOne) {
     AppTestHarness harness; // the settings of a temporary home
     ASSERT_TRUE(harness.Start());
@@ -140,8 +161,7 @@ TEST(AppAppearanceSetting, AnUnknownStoredLookIsTheBlueOne) {
                  {-1, AppAppearance::Blue},        {QStringLiteral("dark"), AppAppearance::Blue},
                  {QVariant(), AppAppearance::Blue}};
     for (const auto& c : cases) {
-        utSettings::SetValue(QString::fromLatin1(kAppearanceSection), QString::fromLatin1(kAppearanceKey),
-                             c.stored);
+        utSettings::SetValue(QStringLiteral("Settings"), QStringLiteral("Appearance"), c.stored);
         EXPECT_EQ(LoadAppearance(), c.look) << c.stored.toString().toStdString();
     }
 }
