@@ -431,7 +431,7 @@ bool MainFrame::ShowStartupCommands() {
     const std::vector<int> none;
     if (!toolbox->AddCommandGroup(kStartupToolbarId, kRecentFilesGroupId, &none))
         return false;
-    return FillRecentFilesGroup();
+    return FillRecentFilesGroup() && FillSampleFilesGroup();
 }
 
 void MainFrame::PrepareStartupToolbox(bool startupLook, int topMargin) {

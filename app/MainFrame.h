@@ -72,6 +72,9 @@ public:
     bool ShowStartupCommands();
     void PrepareStartupToolbox(bool startupLook, int topMargin);
     bool FillRecentFilesGroup();
+    // Group "Sample Files" of the start-up tasks: a link a sample job, no group without any
+    // (TolvaneAppSampleFiles.cpp).
+    bool FillSampleFilesGroup();
     bool ShowDrawingCommands();
     // The layer panel in the drawing toolbox's "Layer Control" group; null before the drawing
     // commands are built.

@@ -1,5 +1,8 @@
 // The sample jobs shipped in the program folder, opened by the commands 33400 on.
+#include "app/MainFrame.h"
+#include "app/MainFrameTables.h"
 #include "app/TolvaneApp.h"
+#include "app/TolvaneAppToolbox.h"
 #include "util/utAppServices.h"
 #include "util/utFFL_FileList.h"
 
@@ -7,6 +10,7 @@
 
 namespace {
 constexpr int kMostSampleFiles = 30;
+constexpr int kSampleGroupToolbarId = 128;
 } // namespace
 
 void TolvaneApp::BuildSampleFileList() {
@@ -22,4 +26,20 @@ void TolvaneApp::OnSampleFile(int id) {
     const QString path = m_sampleFiles->FindPathById(id);
     if (!path.isEmpty())
         OpenDocumentFile(path);
+}
+
+bool MainFrame::FillSampleFilesGroup() {
+    const utFFL_FileList* samples = m_app.SampleFiles();
+    if (!samples || samples->GetCount() == 0)
+        return true;
+    TolvaneAppToolbox* toolbox = StartupToolbox();
+    const std::vector<int> none;
+    if (!toolbox->AddCommandGroup(kSampleGroupToolbarId, kSampleFilesGroupId, &none))
+        return false;
+    toolbox->RemoveGroupItems(kSampleFilesGroupId);
+    for (int i = 0; i < samples->GetCount(); ++i) {
+        const utFFL_FileData* sample = samples->GetEntry(i);
+        toolbox->AddLinkItem(kSampleFilesGroupId, sample->id, sample->name, sample->path);
+    }
+    return true;
 }

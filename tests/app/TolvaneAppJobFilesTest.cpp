@@ -1,7 +1,10 @@
 // Files into and out of the open job by the File commands, as a user runs them: an imported
 // drawing comes in at its true size in the job's units, a file that cannot be opened leaves the
 // open job as it was, and every way of closing a changed job asks first.
+#include "app/MainFrame.h"
+#include "app/MainFrameTables.h"
 #include "app/TolvaneApp.h"
+#include "app/TolvaneAppToolbox.h"
 #include "app/document/TolvaneCadDoc.h"
 #include "app/document/job/AppJob.h"
 #include "cad/gxCadBitmap.h"
@@ -28,6 +31,7 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 
 namespace TolvaneAppJobFilesTest {
@@ -413,7 +417,17 @@ TEST_F(JobFiles, ASampleJobOpensByItsCommand) {
     EXPECT_EQ(harness.App().SampleFiles()->GetEntry(0)->id, 33400);
     EXPECT_EQ(harness.App().SampleFiles()->GetEntry(0)->fileName, QStringLiteral("Badge.gvx"));
 
-    ASSERT_TRUE(harness.Run(33401));
+    // The start-up tasks offer them as links; a click opens one.
+    MainFrame& frame = harness.Frame();
+    ASSERT_TRUE(frame.ShowStartupCommands());
+    TolvaneAppToolboxGroup* group = frame.StartupToolbox()->FindGroup(kSampleFilesGroupId);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->caption->text(), QStringLiteral("Sample Files"));
+    EXPECT_EQ(group->commandIds, (std::vector<int>{33400, 33401}));
+    auto* link = frame.StartupToolbox()->findChild<QToolButton*>(QStringLiteral("item33401"));
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->text(), QStringLiteral("Sign"));
+    QTest::mouseClick(link, Qt::LeftButton);
     AppTestHarness::ProcessEvents();
     ASSERT_NE(Document(), nullptr);
     EXPECT_EQ(QFileInfo(Document()->GetPathName()), QFileInfo(sample));
