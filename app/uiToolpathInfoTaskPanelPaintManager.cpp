@@ -15,6 +15,7 @@ constexpr int kInfoUnit = 10;       // pixels at 96 dots per inch
 constexpr int kInfoBlockUnits = 21; // the block's height in units
 constexpr int kSummaryLines = 3;    // title, name and tool come before the summary lines
 constexpr double kInfoTextShade = 0.6;
+const QColor kInfoDepthColour(150, 50, 50);
 } // namespace
 
 uiToolpathInfoTaskPanelPaintManager::uiToolpathInfoTaskPanelPaintManager(TolvaneAppToolbox* toolbox,
@@ -66,6 +67,10 @@ void uiToolpathInfoTaskPanelPaintManager::paintEvent(QPaintEvent*) {
     painter.drawText(u, 2 * u, lines[0]);
     painter.setFont(font());
     const int lineHeight = std::max(u + u / 2, fontMetrics().height());
-    for (int i = 1; i < lines.size(); ++i)
+    for (int i = 1; i < lines.size(); ++i) {
+        // The depth below the material's top stands out: it is what breaks a cutter or a table.
+        if (lines[i].startsWith(QStringLiteral("Max. Depth:")))
+            painter.setPen(kInfoDepthColour);
         painter.drawText(2 * u, 2 * u + i * lineHeight + (i >= kSummaryLines ? u / 3 : 0), lines[i]);
+    }
 }

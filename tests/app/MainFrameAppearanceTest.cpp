@@ -195,6 +195,15 @@ TEST_F(AppearanceFixture, TheToolpathSummaryShowsTheCurrentToolpathUnderTheComma
     EXPECT_TRUE(lines[2].startsWith(QStringLiteral("Tool: ")));
     EXPECT_EQ(lines[3], QStringLiteral("Tool No.: 4"));
     EXPECT_TRUE(lines.contains(QStringLiteral("Feed: 1000.000 mm/sec"))) << lines.join(u'|').toStdString();
+    // The depth line is drawn in red.
+    const QImage drawn = block->grab().toImage();
+    int red = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QColor c = drawn.pixelColor(x, y);
+            red += c.red() > c.green() + 50 && c.red() > c.blue() + 50 ? 1 : 0;
+        }
+    EXPECT_GT(red, 10);
 
     toolbox->resize(280, 150);
     EXPECT_TRUE(block->Lines().isEmpty()) << "too short a toolbox";
