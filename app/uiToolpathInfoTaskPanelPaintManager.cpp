@@ -6,6 +6,7 @@
 #include "machining/mcToolpath.h"
 #include "machining/mcToolpathManager.h"
 
+#include <QEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -25,6 +26,24 @@ uiToolpathInfoTaskPanelPaintManager::uiToolpathInfoTaskPanelPaintManager(Tolvane
       m_minimumPanelHeight(minimumPanelHeight) {
     setObjectName(QStringLiteral("toolpathSummary"));
     setFixedHeight(kInfoBlockUnits * Unit());
+    // A form arriving or leaving lays the panel's content out again.
+    toolbox->installEventFilter(this);
+    toolbox->GetTaskPanel()->Content()->installEventFilter(this);
+    Refresh();
+}
+
+void uiToolpathInfoTaskPanelPaintManager::Refresh() {
+    const bool show = !Lines().isEmpty();
+    if (show == isHidden())
+        setVisible(show);
+    update();
+}
+
+bool uiToolpathInfoTaskPanelPaintManager::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == m_toolbox && event->type() == QEvent::Resize) ||
+        (watched != m_toolbox && event->type() == QEvent::LayoutRequest))
+        Refresh();
+    return QWidget::eventFilter(watched, event);
 }
 
 int uiToolpathInfoTaskPanelPaintManager::Unit() const {

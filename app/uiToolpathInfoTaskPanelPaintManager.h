@@ -29,12 +29,16 @@ public:
     // line as "<label> <value>"; empty when the block is not drawn.
     QStringList Lines() const;
 
-    void OnToolpathChanged(mcToolpath*) override { update(); }
-    void OnCurrentToolpathChanged(mcToolpath*) override { update(); }
-    void OnToolpathListChanged() override { update(); }
+    // Shown when there are lines to draw, hidden otherwise; repainted.
+    void Refresh();
+
+    void OnToolpathChanged(mcToolpath*) override { Refresh(); }
+    void OnCurrentToolpathChanged(mcToolpath*) override { Refresh(); }
+    void OnToolpathListChanged() override { Refresh(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     int Unit() const;

@@ -176,6 +176,7 @@ TEST_F(AppearanceFixture, TheToolpathSummaryShowsTheCurrentToolpathUnderTheComma
     ASSERT_NE(block, nullptr);
     toolbox->resize(280, 700);
     EXPECT_TRUE(block->Lines().isEmpty()) << "no toolpath";
+    EXPECT_TRUE(block->isHidden()) << "it takes no room";
 
     mcToolData data;
     data.InMM = true;
@@ -189,6 +190,7 @@ TEST_F(AppearanceFixture, TheToolpathSummaryShowsTheCurrentToolpathUnderTheComma
         QStringLiteral("Pocket 1"), std::make_unique<mcEndMillTool>(data), position, nullptr)));
     toolpaths.SetCurrentToolpath(0);
     QStringList lines = block->Lines();
+    EXPECT_FALSE(block->isHidden());
     ASSERT_GE(lines.size(), 5);
     EXPECT_EQ(lines[0], QStringLiteral("Toolpath Summary"));
     EXPECT_EQ(lines[1], QStringLiteral("Pocket 1"));
@@ -210,11 +212,16 @@ TEST_F(AppearanceFixture, TheToolpathSummaryShowsTheCurrentToolpathUnderTheComma
     toolbox->resize(280, 700);
     auto* form = new utTaskPanelDlg;
     ASSERT_NE(toolbox->ShowForm(form, 1, 0, 0), nullptr);
+    AppTestHarness::ProcessEvents();
     EXPECT_TRUE(block->Lines().isEmpty()) << "a hosted form has the panel";
+    EXPECT_TRUE(block->isHidden());
     ASSERT_TRUE(toolbox->RemoveActiveForm());
+    AppTestHarness::ProcessEvents();
     EXPECT_EQ(block->Lines().size(), lines.size());
+    EXPECT_FALSE(block->isHidden());
     toolpaths.DeleteAllToolpaths();
     EXPECT_TRUE(block->Lines().isEmpty());
+    EXPECT_TRUE(block->isHidden());
     GetAppMaterialBlock() = saved;
 }
 
