@@ -12,6 +12,7 @@
 #include "app/uiToolpathInfoTaskPanelPaintManager.h"
 #include "machining/mcMaterialBlock.h"
 #include "util/gui/uiTolvaneInfoTaskPanelPaintManager.h"
+#include "util/gui/utTaskPanelDlg.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -94,7 +95,7 @@ void MainFrame::ApplyAppearance(TolvaneAppToolbox* toolbox) {
     toolbox->SetBackgroundColour(AppearanceFormColour(m_appearance));
     toolbox->GetTaskPanel()->Content()->update();
     if (utTaskPanelDlg* form = toolbox->GetActiveForm())
-        form->update();
+        form->RefreshColours();
 }
 
 void MainFrame::RestoreStandardPalette() {
@@ -114,11 +115,18 @@ void MainFrame::RefreshAppearance() {
     if (!m_standardPalette)
         m_standardPalette = QGuiApplication::palette();
     QApplication::setPalette(AppearancePalette(m_appearance, *m_standardPalette));
+    // A window not yet on screen hears of it only when it shows: the forms below must see the
+    // new palette now, to keep only their own colours.
+    QEvent changed(QEvent::ApplicationPaletteChange);
+    QCoreApplication::sendEvent(this, &changed);
     for (TolvaneAppToolbox* toolbox : {m_drawingToolbox, m_toolpathToolbox, m_startupToolbox})
         if (toolbox)
             ApplyAppearance(toolbox);
     if (m_layerSelection && m_drawingToolbox)
         m_layerSelection->SetBackgroundColourOverride(m_drawingToolbox->GetBackgroundColour());
+    // The toolpath list panel stands on the window's own colour.
+    if (auto* listPanel = qobject_cast<utTaskPanelDlg*>(m_toolpathListPanel))
+        listPanel->SetBackgroundColourOverride(QApplication::palette().window().color());
     if (m_dockingTheme)
         m_dockingTheme->RefreshMetrics(AppearanceCaption(m_appearance));
     for (const auto& [id, pane] : m_panes)
