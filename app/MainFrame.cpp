@@ -7,10 +7,12 @@
 #include "app/StartupSteps.h"
 #include "app/TolvaneApp.h"
 #include "app/TolvaneAppToolbox.h"
+#include "app/TolvaneMdiClient.h"
 #include "app/document/TolvaneCadDoc.h"
 #include "app/document/job/AppJob.h"
 #include "app/uiLayerSelection.h"
 #include "app/uiModelSizeTaskPanelPaintManager.h"
+#include "app/uiTolvaneDockingPaneTheme.h"
 #include "cad/gui/gxCadViewWidget.h"
 #include "machining/mcMaterialBlock.h"
 #include "util/gui/CListCtrlEx.h"
@@ -65,6 +67,9 @@ constexpr int kComponentManagerCommandId = 33189;
 constexpr int kZoomToDrawingCommandId = 32800;
 constexpr int kZoomWorkpieceCommandId = 33047;
 constexpr const char* kWorkingPaneProperty = "disabledWhileWorking";
+constexpr int kMdiBackgroundBitmapId = 224;
+constexpr int kStartupBottomBitmapId = 259;
+constexpr int kStartupBottomPictureOffset = 351; // pixels from the panel's foot to the picture's top
 } // namespace
 
 struct MainFrameCommands {
@@ -74,6 +79,8 @@ struct MainFrameCommands {
             {32974, 32974, &MainFrame::OnShowDrawingTab, nullptr},
             {32915, 32915, &MainFrame::OnShowToolpathsTab, nullptr},
             {35001, 35001, &MainFrame::OnCustomize, nullptr},
+            {kFirstAppearanceCommandId, kLastAppearanceCommandId, &MainFrame::OnAppearance,
+             &MainFrame::OnUpdateAppearance},
         };
         return map;
     }
@@ -84,6 +91,7 @@ MainFrame::MainFrame(TolvaneApp& app) : m_app(app), m_toolboxWidth(kDefaultToolb
 }
 
 MainFrame::~MainFrame() {
+    RestoreStandardPalette();
     utSetMainWindowCommandPoster(nullptr);
     if (utProgressWidget::FindStatusBar() == statusBar())
         utProgressWidget::SetStatusBar(nullptr);
@@ -96,11 +104,11 @@ int MainFrame::ScaleForScreenDpi(int pixels) {
 }
 
 bool MainFrame::Create() {
-    m_mdiArea = new QMdiArea(this);
+    m_mdiArea = new TolvaneMdiClient(this);
+    m_mdiArea->SetBackgroundPicture(kMdiBackgroundBitmapId);
     m_mdiArea->setViewMode(QMdiArea::TabbedView);
     m_mdiArea->setTabsClosable(false);
     m_mdiArea->setDocumentMode(true);
-    m_mdiArea->setBackground(QColor(0x80, 0x80, 0x80));
     setCentralWidget(m_mdiArea);
     m_mdiArea->viewport()->installEventFilter(this); // its old size, for OnSize
     BuildStatusBar();
@@ -117,6 +125,8 @@ bool MainFrame::Create() {
     }
     if (!CreateDockingPanes())
         return false;
+    m_appearance = LoadAppearance();
+    SetupInfoPaintManagers();
     setAcceptDrops(true);
     utSetMainWindowCommandPoster([this](int id) { PostCommand(id); });
     // Long operations show their progress in this status bar.
@@ -150,6 +160,7 @@ void MainFrame::BuildMenus() {
         else
             m_mainToolbar->addAction(registry.Action(id));
     }
+    AddAppearanceMenu();
 }
 
 void MainFrame::BuildStatusBar() {
@@ -219,7 +230,15 @@ bool MainFrame::CreateDockingPanes() {
         edge->hide();
         m_edgeBars[spec.id] = edge;
     }
+    // Made after the panes: children go in the order they came, so the panes never outlive it.
+    m_dockingTheme = new uiTolvaneDockingPaneTheme(this);
+    for (const auto& [id, pane] : m_panes)
+        pane->setStyle(m_dockingTheme);
     return true;
+}
+
+QMdiArea* MainFrame::MdiArea() const {
+    return m_mdiArea;
 }
 
 QDockWidget* MainFrame::Pane(int paneId) const {
@@ -259,6 +278,7 @@ TolvaneAppToolbox* MainFrame::StartupToolbox() {
     if (!m_startupToolbox) {
         m_startupToolbox = MakeToolbox(false);
         m_startupToolbox->setObjectName(QStringLiteral("startupToolbox"));
+        InstallPaintManager(m_startupToolbox);
         Pane(kStartupPaneId)->setWidget(m_startupToolbox);
     }
     return m_startupToolbox;
@@ -276,6 +296,7 @@ TolvaneAppToolbox* MainFrame::DrawingToolbox() {
         job.inMM = [] { return GetAppMaterialBlock().IsInMM(); };
         m_drawingToolbox->SetFooter(new uiModelSizeTaskPanelPaintManager(m_drawingToolbox, std::move(job),
                                                                          kJobDimensionsMinimumHeight));
+        InstallPaintManager(m_drawingToolbox);
         if (!m_formToolbox)
             m_formToolbox = m_drawingToolbox;
     }
@@ -302,6 +323,7 @@ TolvaneAppToolbox* MainFrame::ToolpathToolbox() {
             SetToolpathListPanel(m_makeToolpathListPanel);
         Pane(kToolpathPaneId)->setWidget(m_toolpathSplitter);
         m_toolpathSplitter->setProperty(kWorkingPaneProperty, true);
+        InstallPaintManager(m_toolpathToolbox);
     }
     return m_toolpathToolbox;
 }
@@ -409,7 +431,7 @@ bool MainFrame::ShowStartupCommands() {
     const std::vector<int> none;
     if (!toolbox->AddCommandGroup(kStartupToolbarId, kRecentFilesGroupId, &none))
         return false;
-    return FillRecentFilesGroup();
+    return FillRecentFilesGroup() && FillSampleFilesGroup();
 }
 
 void MainFrame::PrepareStartupToolbox(bool startupLook, int topMargin) {
@@ -428,6 +450,8 @@ void MainFrame::PrepareStartupToolbox(bool startupLook, int topMargin) {
     picture->move(10, 20);
     picture->adjustSize();
     picture->setVisible(startupLook && m_app.StartupPanelShowsTasks());
+    toolbox->SetBottomPicture(startupLook ? LoadResourceDllBitmap(kStartupBottomBitmapId) : QPixmap(),
+                              kStartupBottomPictureOffset);
 }
 
 bool MainFrame::FillRecentFilesGroup() {

@@ -5,6 +5,7 @@
 // the toolpath list above its toolbox).  Without a document only the start-up pane shows.  A
 // collapsed pane is hidden behind a tab on a bar at the window's edge.  While the program
 // works the frame's panes, toolboxes and views are disabled and the close box is refused.
+#include "app/AppAppearance.h"
 #include "app/document/CommandTarget.h"
 
 #include <QMainWindow>
@@ -20,6 +21,8 @@ class QDockWidget;
 class QLabel;
 class CListCtrlEx;
 class QMdiArea;
+class TolvaneMdiClient;
+class uiTolvaneDockingPaneTheme;
 class QMdiSubWindow;
 class uiTolvaneSplitterWnd;
 class QToolBar;
@@ -69,6 +72,9 @@ public:
     bool ShowStartupCommands();
     void PrepareStartupToolbox(bool startupLook, int topMargin);
     bool FillRecentFilesGroup();
+    // Group "Sample Files" of the start-up tasks: a link a sample job, no group without any
+    // (TolvaneAppSampleFiles.cpp).
+    bool FillSampleFilesGroup();
     bool ShowDrawingCommands();
     // The layer panel in the drawing toolbox's "Layer Control" group; null before the drawing
     // commands are built.
@@ -88,7 +94,22 @@ public:
     void UpdateSelectionStatus();
     QString StatusPaneText(int pane) const;
 
-    QMdiArea* MdiArea() const { return m_mdiArea; }
+    QMdiArea* MdiArea() const;
+    TolvaneMdiClient* MdiClient() const { return m_mdiArea; }
+
+    // ---- The program's look (MainFrameAppearance.cpp) ---------------------------------------------
+    // The panels' paint managers: the drawing and toolpath toolboxes take the information
+    // panels' look, the start-up toolbox the start-up one; then RefreshAppearance.
+    void SetupInfoPaintManagers();
+    // Applies the chosen look to the whole window: the application's palette (menus and
+    // dialogs too), the task panels, the hosted forms' background, the pane captions and the MDI area.
+    void RefreshAppearance();
+    AppAppearance GetAppearance() const { return m_appearance; }
+    // Chooses a look, keeps it in the settings and applies it.
+    void SetAppearance(AppAppearance appearance);
+    // The application's palette as it was before the first look (when the frame goes).
+    void RestoreStandardPalette();
+    uiTolvaneDockingPaneTheme* DockingTheme() const { return m_dockingTheme; }
     int ToolboxWidth() const { return m_toolboxWidth; }
     static int ScaleForScreenDpi(int pixels);
 
@@ -148,10 +169,20 @@ private:
     void OnShowDrawingTab(int id);
     void OnShowToolpathsTab(int id);
     void OnCustomize(int id) {}
+    void AddAppearanceMenu();
+    // Gives a toolbox just made its paint manager (and the toolpath toolbox its summary block)
+    // in the current look.
+    void InstallPaintManager(TolvaneAppToolbox* toolbox);
+    void ApplyAppearance(TolvaneAppToolbox* toolbox);
+    void OnAppearance(int id);
+    void OnUpdateAppearance(CommandUpdate& update);
     void OnUpdateNeedsChild(CommandUpdate& update);
 
     TolvaneApp& m_app;
-    QMdiArea* m_mdiArea = nullptr;
+    TolvaneMdiClient* m_mdiArea = nullptr;
+    uiTolvaneDockingPaneTheme* m_dockingTheme = nullptr; // made after the panes, so it outlives them
+    AppAppearance m_appearance = AppAppearance::Blue;
+    std::optional<QPalette> m_standardPalette; // the application's before any look was applied
     std::map<int, QDockWidget*> m_panes;
     std::map<int, QToolBar*> m_edgeBars; // the tab of a collapsed pane
     QToolBar* m_mainToolbar = nullptr;

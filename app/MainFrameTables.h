@@ -41,6 +41,7 @@ inline constexpr int kDrawingPaneId = 4000;
 inline constexpr int kToolpathPaneId = 4003;
 inline constexpr int kStartupTasksGroupId = 153;
 inline constexpr int kRecentFilesGroupId = 155;
+inline constexpr int kSampleFilesGroupId = 157;
 inline constexpr int kNoRecentFilesStringId = 156;
 inline constexpr int kFirstRecentFileCommandId = 57616;
 inline constexpr int kCursorPaneSizeStringId = 104;

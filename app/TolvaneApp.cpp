@@ -11,6 +11,7 @@
 #include "util/gui/utCSplashWnd.h"
 #include "util/utAppFolders.h"
 #include "util/utAppServices.h"
+#include "util/utFFL_FileList.h"
 #include "util/utJobContext.h"
 #include "util/utMessageBox.h"
 #include "util/utUiHooks.h"
@@ -90,6 +91,7 @@ struct TolvaneAppCommands {
             {kRestoreWindowLayoutCommand, kRestoreWindowLayoutCommand, &TolvaneApp::OnRestoreWindowLayout,
              nullptr},
             {33600, 33600, &TolvaneApp::OnOpenDataFolder, nullptr},
+            {kFirstSampleFileCommand, kLastSampleFileCommand, &TolvaneApp::OnSampleFile, nullptr},
             {57670, 57670, &TolvaneApp::OnHelpContents, nullptr},
             {57665, 57665, &TolvaneApp::OnAppExit, nullptr},
             {57664, 57664, &TolvaneApp::OnAppAbout, nullptr},
@@ -264,6 +266,9 @@ void TolvaneApp::OnUpdateNotWorking(CommandUpdate& update) {
 
 void TolvaneApp::OnOptions(int) {
     TolvaneOptions::ShowProgramOptions(m_mainFrame.get());
+    // The look may have been chosen (or restored) in the dialog.
+    if (m_mainFrame && m_mainFrame->GetAppearance() != LoadAppearance())
+        m_mainFrame->SetAppearance(LoadAppearance());
 }
 
 void TolvaneApp::OnOpenDataFolder(int) {

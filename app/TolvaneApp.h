@@ -28,6 +28,7 @@ class MainFrame;
 class TolvaneCadDoc;
 class QWidget;
 class mcMachineProperties;
+class utFFL_FileList;
 class utTaskPanelDlg;
 
 // Where the job-setup form is opened from; each way gives the form other options.
@@ -222,6 +223,10 @@ public:
     // Opens a project file, or a DXF or DWG drawing as a new job, in place of the open job (as
     // File > Open does); null when the user kept the open job or the file could not be read.
     TolvaneCadDoc* OpenDocumentFile(const QString& path);
+    // The sample jobs ("*.gvx" of the program folder's "Sample Files/Trial Files", at most 30),
+    // one command each from 33400; start-up builds the list.
+    void BuildSampleFileList();
+    const utFFL_FileList* SampleFiles() const { return m_sampleFiles.get(); }
 
     // ---- Scripts run on the open job (the gadget command and the clipboard's script) ----------
     // The script file and its `main` in a fresh script state; the run's status text.
@@ -380,6 +385,7 @@ private:
     void OnRefresh2dView(int id);
     void OnOptions(int id);
     void OnOpenDataFolder(int id);
+    void OnSampleFile(int id);
     void OnHelpContents(int id);
     void OnAppExit(int id);
     void OnAppAbout(int id);
@@ -453,6 +459,7 @@ private:
     double m_missingPostScriptFontPercent = 0.0;
     std::unique_ptr<mcMachineProperties> m_machine;
     std::unique_ptr<AppDrawingViewTarget> m_drawingViewTarget;
+    std::unique_ptr<utFFL_FileList> m_sampleFiles;
     std::unique_ptr<AppPrinting> m_printing;
     std::optional<bool> m_undeclaredDrawingUnitsInMM;
     void OnFilePrintSetup(int id);
@@ -494,6 +501,8 @@ inline constexpr int kCopyToolpathCommand = 33064;
 inline constexpr int kDeleteToolpathCommand = 32898;
 inline constexpr int kRecalculateAllCommand = 33129;
 inline constexpr int kNotesCommand = 33255;
+inline constexpr int kFirstSampleFileCommand = 33400;
+inline constexpr int kLastSampleFileCommand = 33430;
 inline constexpr int kRestoreWindowLayoutCommand = 33250;
 inline constexpr int kSimulateToolpathsCommand = 32913;
 inline constexpr const char* kOpenFailedText = "Failed to open\n\n%1";

@@ -37,6 +37,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QLocale>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPrinterInfo>
 #include <QTimer>
@@ -114,7 +115,8 @@ bool TolvaneApp::InitInstance() {
     //    signal end the process; nothing here catches them again.
     // 9. The application defaults.
     AppDefaults::LoadAll();
-    // 10. The sample-file list: the gadget and sample-file commands bring it.
+    // 10. The sample-file list.
+    BuildSampleFileList();
     // 11. The window-layout store: brought with window layouts.
     // 12. The image library: initialised by the bitmap import that uses it.
     // 13. The 3D view's start state: brought with the 3D view.
@@ -332,6 +334,8 @@ void TolvaneApp::CloseSplashAfterAMoment() {
     wait.exec();
     CloseSplash(m_mainFrame.get());
     m_splashRunning = false;
+    // The MDI area left its picture out while the splash was up.
+    m_mainFrame->MdiArea()->viewport()->update();
 }
 
 bool TolvaneApp::StartSplashIfWanted() {

@@ -11,6 +11,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -22,6 +23,7 @@ constexpr int kIconMargin = 4;     // panel margins left and right in the icon l
 constexpr int kDefaultMargin = 10; // panel margins otherwise
 constexpr int kEmptyCellId = 0;    // ids 0 and -1 give an empty, disabled cell
 constexpr int kAlsoEmptyCellId = -1;
+constexpr int kCaptionDarker = 115; // percent: group captions against the form colour
 } // namespace
 
 TolvaneTaskPanel::TolvaneTaskPanel(TolvaneAppToolbox* toolbox)
@@ -52,6 +54,15 @@ bool TolvaneTaskPanel::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_content && event->type() == QEvent::LayoutRequest) {
         updateGeometry();
         m_toolbox->CentreFormGroup();
+    }
+    // The paint manager's background goes under the groups, which have no face of their own.
+    if (watched == m_content && event->type() == QEvent::Paint) {
+        if (const uiTolvaneInfoTaskPanelPaintManager* manager = m_toolbox->GetPaintManager()) {
+            QPainter painter(m_content);
+            manager->FillPanel(painter, m_content->rect());
+            if (const QRect picture = m_toolbox->BottomPictureRect(); !picture.isEmpty())
+                painter.drawPixmap(picture, m_toolbox->BottomPicture());
+        }
     }
     return QScrollArea::eventFilter(watched, event);
 }
@@ -101,6 +112,39 @@ void TolvaneAppToolbox::SetFooter(QWidget* footer) {
     static_cast<QVBoxLayout*>(layout())->addWidget(footer);
 }
 
+void TolvaneAppToolbox::SetPaintManager(std::unique_ptr<uiTolvaneInfoTaskPanelPaintManager> manager) {
+    m_paintManager = std::move(manager);
+    m_panel->Content()->update();
+}
+
+void TolvaneAppToolbox::SetBottomPicture(const QPixmap& picture, int offsetFromBottom) {
+    m_bottomPicture = picture;
+    m_bottomPictureOffset = offsetFromBottom;
+    m_panel->Content()->update();
+}
+
+QRect TolvaneAppToolbox::BottomPictureRect() const {
+    if (m_bottomPicture.isNull())
+        return QRect();
+    const QSize size = m_bottomPicture.deviceIndependentSize().toSize();
+    const QWidget* content = m_panel->Content();
+    return QRect(QPoint((content->width() - size.width()) / 2, content->height() - m_bottomPictureOffset),
+                 size);
+}
+
+void TolvaneAppToolbox::SetBackgroundColour(const QColor& colour) {
+    m_background = colour;
+    for (const auto& group : m_groups)
+        if (group->caption)
+            ShadeCaption(group->caption);
+}
+
+void TolvaneAppToolbox::ShadeCaption(QLabel* caption) const {
+    QPalette palette = caption->palette();
+    palette.setColor(QPalette::Window, m_background.darker(kCaptionDarker));
+    caption->setPalette(palette);
+}
+
 QColor TolvaneAppToolbox::GetBackgroundColour() const {
     return m_background;
 }
@@ -119,9 +163,7 @@ QFrame* TolvaneAppToolbox::MakeGroupFrame(int groupId, const QString& caption) {
     title->setFont(bold);
     title->setContentsMargins(6, 4, 6, 4);
     title->setAutoFillBackground(true);
-    QPalette palette = title->palette();
-    palette.setColor(QPalette::Window, m_background.darker(115));
-    title->setPalette(palette);
+    ShadeCaption(title);
     layout->addWidget(title);
     const int margin = m_iconLayout ? kIconMargin : kDefaultMargin;
     frame->setContentsMargins(margin, 0, margin, 0);

@@ -8,6 +8,7 @@
 #include "util/gui/utTaskPanelItem.h"
 
 #include <QColor>
+#include <QPixmap>
 #include <QPointer>
 #include <QScrollArea>
 #include <QSize>
@@ -24,6 +25,7 @@ class QLabel;
 class QVBoxLayout;
 class TolvaneAppToolbox;
 class utTaskPanelDlg;
+class uiTolvaneInfoTaskPanelPaintManager;
 
 class TolvaneTaskPanel : public QScrollArea {
     Q_OBJECT
@@ -93,6 +95,15 @@ public:
     TolvaneTaskPanel* GetTaskPanel() const { return m_panel; }
     // A widget kept at the foot of the toolbox, under the scrolling panel (the toolbox owns it).
     void SetFooter(QWidget* footer);
+    // The panel's background is painted by `manager` (owned); without one it is the flat
+    // background colour.
+    void SetPaintManager(std::unique_ptr<uiTolvaneInfoTaskPanelPaintManager> manager);
+    uiTolvaneInfoTaskPanelPaintManager* GetPaintManager() const { return m_paintManager.get(); }
+    // A picture on the panel's background, centred, its top `offsetFromBottom` pixels above the
+    // panel's foot (the start-up panel's); a null picture: none.
+    void SetBottomPicture(const QPixmap& picture, int offsetFromBottom);
+    QRect BottomPictureRect() const;
+    const QPixmap& BottomPicture() const { return m_bottomPicture; }
     // Icons only, in rows (the drawing and toolpath toolboxes), or captions beside icons.
     void SetIconLayout(bool iconsOnly) { m_iconLayout = iconsOnly; }
     bool GetIconLayout() const { return m_iconLayout; }
@@ -143,7 +154,8 @@ public:
 
     // The item's colour behind a hosted form.
     QColor GetBackgroundColour() const override;
-    void SetBackgroundColour(const QColor& colour) { m_background = colour; }
+    // Also the shade of the group captions, which follow it.
+    void SetBackgroundColour(const QColor& colour);
 
     // Called when a full-panel form arrives (hide = true) or leaves: the toolpath pane hides
     // its toolpath list meanwhile.
@@ -157,6 +169,7 @@ private:
     QFrame* MakeGroupFrame(int groupId, const QString& caption);
     void AddButton(TolvaneAppToolboxGroup& group, int id, QSize iconSize);
     void PlaceItem(TolvaneAppToolboxGroup& group, QWidget* item);
+    void ShadeCaption(QLabel* caption) const;
 
     Services m_services;
     TolvaneTaskPanel* m_panel;
@@ -168,6 +181,9 @@ private:
     bool m_iconLayout = false;
     QColor m_background{0xD6, 0xE4, 0xF5};
     std::function<void(bool)> m_fullPanelHandler;
+    std::unique_ptr<uiTolvaneInfoTaskPanelPaintManager> m_paintManager;
+    QPixmap m_bottomPicture;
+    int m_bottomPictureOffset = 0;
 };
 
 inline constexpr const char* kRemoveWhileWorkingText = "Error: Removing dialog box while app is working !";

@@ -2,6 +2,7 @@
 
 #include "util/utAppServices.h"
 #include "util/utProfile.h"
+#include "util/utSettings.h"
 #include "util/utToolpathTolerances.h"
 
 namespace {
@@ -87,6 +88,7 @@ void AppDefaults::RestoreDefaults() {
     Set3dViewTopShadedBackgroundColour(kDefault3dTopColour);
     Set3dViewBottomShadedBackgroundColour(kDefault3dBottomColour);
     Set3dViewDrawOrigin(false);
+    SetAppearance(0);
 }
 
 void AppDefaults::ResetHeldValues() {
@@ -183,6 +185,15 @@ bool AppDefaults::Get3dViewDrawOrigin() {
 }
 void AppDefaults::Set3dViewDrawOrigin(bool value) {
     SetBool(Held().drawOrigin, "3dViewDrawOrigin", value);
+}
+
+int AppDefaults::GetAppearance() {
+    bool ok = false;
+    const int look = utSettings::Value(QStringLiteral("Settings"), QStringLiteral("Appearance")).toInt(&ok);
+    return ok && look >= 0 && look < kAppearanceCount ? look : 0;
+}
+void AppDefaults::SetAppearance(int look) {
+    utSettings::SetValue(QStringLiteral("Settings"), QStringLiteral("Appearance"), look);
 }
 
 int AppDefaults::Get3dViewDrawTopColour() {

@@ -48,6 +48,12 @@ public:
     static bool Get3dViewDrawOrigin();
     static void Set3dViewDrawOrigin(bool value);
 
+    // The look of the main window ("Settings"/"Appearance"): 0 blue, 1 light, 2 dark; 0 for
+    // anything else.  Read and written at every call.
+    static int GetAppearance();
+    static void SetAppearance(int look);
+    static constexpr int kAppearanceCount = 3;
+
     // The copies of the background colours that the 3D view draws with.
     static int Get3dViewDrawTopColour();
     static int Get3dViewDrawBottomColour();

@@ -2,7 +2,9 @@
 #include "app/MainFrameTables.h"
 #include "app/TolvaneApp.h"
 #include "app/TolvaneAppToolbox.h"
+#include "app/TolvaneMdiClient.h"
 #include "support/AppTestHarness.h"
+#include "util/utAppServices.h"
 
 #include <gtest/gtest.h>
 
@@ -73,7 +75,53 @@ TEST(MainFrameRender, FrameMenusAndStartupPaneAreDrawn) {
     EXPECT_GT(DistinctColours(image, InFrame(tasks->caption, &frame)), 3) << "the group caption is written";
     const QRect mdi = InFrame(frame.MdiArea(), &frame);
     EXPECT_GE(mdi.left(), pane.right());
-    EXPECT_EQ(DistinctColours(image, mdi.adjusted(20, 20, -20, -20)), 1) << "an empty MDI area";
+    // The MDI area: its picture centred, plain around it.
+    TolvaneMdiClient* client = frame.MdiClient();
+    ASSERT_EQ(client->PictureId(), 224);
+    const QRect mdiPicture = client->PictureRect(client->viewport()->size())
+                                 .translated(client->viewport()->mapTo(&frame, QPoint()));
+    EXPECT_EQ(mdiPicture.center().x() - InFrame(client->viewport(), &frame).center().x(), 0);
+    EXPECT_GT(DistinctColours(image, mdiPicture), 3);
+    EXPECT_EQ(DistinctColours(image, QRect(mdi.left() + 4, mdi.top() + 4, mdiPicture.left() - mdi.left() - 8,
+                                           mdi.height() - 8)),
+              1)
+        << "plain beside the picture";
+    // The start-up panel's picture near its foot.
+    const QRect bottom = frame.StartupToolbox()->BottomPictureRect();
+    ASSERT_FALSE(bottom.isEmpty());
+    EXPECT_EQ(bottom.top(), frame.StartupToolbox()->GetTaskPanel()->Content()->height() - 351);
+}
+
+TEST(MainFrameRender, TheMdiPictureIsCentredAndWaitsForTheSplashScreen) {
+    AppTestHarness harness;
+    ASSERT_TRUE(harness.Start());
+    TolvaneMdiClient* client = harness.Frame().MdiClient();
+    ASSERT_EQ(client->PictureSize(), QSize(320, 200));
+    const struct {
+        QSize client;
+        QRect picture;
+    } cases[] = {
+        {{1000, 600}, {340, 200, 320, 200}},
+        {{200, 100}, {-60, -50, 320, 200}}, // narrower than the picture: its middle shows
+        {{321, 201}, {0, 0, 320, 200}},
+        {{0, 600}, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(client->PictureRect(c.client), c.picture) << c.client.width() << "x" << c.client.height();
+    EXPECT_FALSE(client->SetBackgroundPicture(99999));
+    EXPECT_EQ(client->PictureId(), 224) << "a missing bitmap changes nothing";
+
+    client->resize(600, 400);
+    client->show();
+    harness.ProcessEvents();
+    const auto middle = [client] {
+        const QImage image = client->viewport()->grab().toImage();
+        return DistinctColours(image, QRect(QPoint(), image.size()).adjusted(150, 120, -150, -120));
+    };
+    SetSplashScreenHider([] {});
+    EXPECT_EQ(middle(), 1) << "no picture while the splash screen is up";
+    SetSplashScreenHider({});
+    EXPECT_GT(middle(), 3);
 }
 
 } // namespace MainFrameTest

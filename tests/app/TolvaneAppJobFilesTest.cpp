@@ -1,7 +1,10 @@
 // Files into and out of the open job by the File commands, as a user runs them: an imported
 // drawing comes in at its true size in the job's units, a file that cannot be opened leaves the
 // open job as it was, and every way of closing a changed job asks first.
+#include "app/MainFrame.h"
+#include "app/MainFrameTables.h"
 #include "app/TolvaneApp.h"
+#include "app/TolvaneAppToolbox.h"
 #include "app/document/TolvaneCadDoc.h"
 #include "app/document/job/AppJob.h"
 #include "cad/gxCadBitmap.h"
@@ -16,6 +19,7 @@
 #include "util/gui/utProgressWidget.h"
 #include "util/utAppServices.h"
 #include "util/utBackgroundWork.h"
+#include "util/utFFL_FileList.h"
 
 #include <gtest/gtest.h>
 
@@ -27,6 +31,7 @@
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 
 namespace TolvaneAppJobFilesTest {
@@ -392,6 +397,42 @@ TEST_F(JobFiles, AnImportedPictureFitsTheMaterialAsOneUndoStep) {
     ASSERT_EQ(harness.Hooks().boxes.size(), 1u);
     EXPECT_TRUE(harness.Hooks().boxes[0].text.startsWith(QStringLiteral("Failed to load image")));
     EXPECT_EQ(Document()->GetLayerManager()->GetBitmapLayer()->GetCount(), 0);
+}
+
+// The program folder's sample jobs, one command each in name order; only "*.gvx" files count.
+TEST_F(JobFiles, ASampleJobOpensByItsCommand) {
+    const QDir samples(QDir(harness.ProgramFolder()).filePath(QStringLiteral("Sample Files/Trial Files")));
+    ASSERT_TRUE(samples.mkpath(QStringLiteral(".")));
+    const QString sample = samples.filePath(QStringLiteral("Sign.gvx"));
+    for (const QString& path : {sample, folder.filePath(QStringLiteral("job.gvx"))}) {
+        harness.Hooks().fileAnswers.push_back(path);
+        ASSERT_TRUE(harness.Run(kFileSaveAs));
+    }
+    ASSERT_TRUE(QFile::copy(sample, samples.filePath(QStringLiteral("Badge.gvx"))));
+    QFile notes(samples.filePath(QStringLiteral("About.txt")));
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.close();
+    harness.App().BuildSampleFileList();
+    ASSERT_EQ(harness.App().SampleFiles()->GetCount(), 2);
+    EXPECT_EQ(harness.App().SampleFiles()->GetEntry(0)->id, 33400);
+    EXPECT_EQ(harness.App().SampleFiles()->GetEntry(0)->fileName, QStringLiteral("Badge.gvx"));
+
+    // The start-up tasks offer them as links; a click opens one.
+    MainFrame& frame = harness.Frame();
+    ASSERT_TRUE(frame.ShowStartupCommands());
+    TolvaneAppToolboxGroup* group = frame.StartupToolbox()->FindGroup(kSampleFilesGroupId);
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->caption->text(), QStringLiteral("Sample Files"));
+    EXPECT_EQ(group->commandIds, (std::vector<int>{33400, 33401}));
+    auto* link = frame.StartupToolbox()->findChild<QToolButton*>(QStringLiteral("item33401"));
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(link->text(), QStringLiteral("Sign"));
+    QTest::mouseClick(link, Qt::LeftButton);
+    AppTestHarness::ProcessEvents();
+    ASSERT_NE(Document(), nullptr);
+    EXPECT_EQ(QFileInfo(Document()->GetPathName()), QFileInfo(sample));
+    EXPECT_TRUE(harness.Run(33402)) << "an id without a sample does nothing";
+    EXPECT_EQ(QFileInfo(Document()->GetPathName()), QFileInfo(sample));
 }
 
 } // namespace TolvaneAppJobFilesTest

@@ -57,6 +57,10 @@ const DialogString kStrings[] = {
     {762, "Gravix Toolpath Tolerance\nTolerance to apply to Gravix toolpaths after calculating to reduce "
           "file size. "
           "This should only be changed if your machine supplier has recommended a value"},
+    {765, "Appearance\nThe look of the program's window: blue, light or dark"},
+    {766, "Blue"},
+    {767, "Light"},
+    {768, "Dark"},
 };
 
 // A "label\ndescription" string split in two.
@@ -113,6 +117,7 @@ void TolvaneOptions::LoadValues() {
     v.tolerance2d = AppDefaults::GetDefault2dTolerance();
     v.tolerance3d = AppDefaults::GetDefault3dTolerance();
     v.toleranceGravix = AppDefaults::GetDefaultGravixTolerance();
+    v.appearance = AppDefaults::GetAppearance();
 }
 
 void TolvaneOptions::SaveValues() {
@@ -133,6 +138,7 @@ void TolvaneOptions::SaveValues() {
     AppDefaults::SetDefault2dTolerance(v.tolerance2d);
     AppDefaults::SetDefault3dTolerance(v.tolerance3d);
     AppDefaults::SetDefaultGravixTolerance(v.toleranceGravix);
+    AppDefaults::SetAppearance(v.appearance);
     RedrawApp3dView();
     UpdateAppDocumentViews();
 }
@@ -169,7 +175,9 @@ void TolvaneOptions::FillGrid(utPropertyGrid* grid) {
     grid->AddDouble(toolpaths, labelGravix, descriptionGravix, &v.toleranceGravix,
                     QString::fromLatin1(kDoubleFormat));
 
-    grid->AddCategory(Text(739));
+    QTreeWidgetItem* general = grid->AddCategory(Text(739));
+    const auto [labelLook, descriptionLook] = LabelAndDescription(765);
+    grid->AddChoice(general, labelLook, descriptionLook, &v.appearance, {Text(766), Text(767), Text(768)});
 }
 
 int TolvaneOptions::ShowProgramOptions(QWidget* parent) {

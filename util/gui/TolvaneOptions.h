@@ -30,6 +30,7 @@ public:
         double tolerance2d = 0; // in the job's units
         double tolerance3d = 0;
         double toleranceGravix = 0;
+        int appearance = 0; // AppDefaults::GetAppearance
     };
 
     explicit TolvaneOptions(QWidget* parent = nullptr);

@@ -16,11 +16,12 @@ constexpr int kTabCaptionExtra = 2;
 } // namespace
 
 uiTaskPanelColours uiTolvaneInfoTaskPanelPaintManager::Background() const {
+    const QColor light = m_themeColour.isValid() ? m_themeColour : kTaskPanelLight;
+    const QColor dark = m_themeColour.isValid() ? m_themeColour : kTaskPanelDark;
     if (!m_options.averagedColours)
-        return {kTaskPanelLight, kTaskPanelDark};
-    const QColor average((kTaskPanelLight.red() + kTaskPanelDark.red()) / 2,
-                         (kTaskPanelLight.green() + kTaskPanelDark.green()) / 2,
-                         (kTaskPanelLight.blue() + kTaskPanelDark.blue()) / 2);
+        return {light, dark};
+    const QColor average((light.red() + dark.red()) / 2, (light.green() + dark.green()) / 2,
+                         (light.blue() + dark.blue()) / 2);
     return {average, average};
 }
 

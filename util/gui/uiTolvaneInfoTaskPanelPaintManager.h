@@ -27,6 +27,9 @@ public:
     };
     explicit uiTolvaneInfoTaskPanelPaintManager(const Options& options) : m_options(options) {}
 
+    // The colours again for the program's look: an invalid colour gives the blue pair, a valid
+    // one (a themed look) that colour at both ends.
+    void RefreshMetrics(const QColor& themeColour) { m_themeColour = themeColour; }
     uiTaskPanelColours Background() const;
     // Fills `rect` with the background gradient, top to bottom.
     void FillPanel(QPainter& painter, const QRect& rect) const;
@@ -42,6 +45,7 @@ public:
 
 private:
     Options m_options;
+    QColor m_themeColour;
 };
 
 class StartupTaskPanelPaintManager {

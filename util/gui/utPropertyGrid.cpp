@@ -54,6 +54,11 @@ public:
             combo->addItems({utPropertyItem::YesText(), utPropertyItem::NoText()});
             return combo;
         }
+        case utPropertyItem::Kind::Choice: {
+            auto* combo = new QComboBox(parent);
+            combo->addItems(item->GetChoices());
+            return combo;
+        }
         case utPropertyItem::Kind::Number: {
             auto* spin = new QSpinBox(parent);
             spin->setRange(INT_MIN, INT_MAX);
@@ -75,7 +80,9 @@ public:
     void setEditorData(QWidget* editor, const QModelIndex& index) const override {
         const utPropertyItem* item = ItemAt(index);
         if (auto* combo = qobject_cast<QComboBox*>(editor))
-            combo->setCurrentIndex(*item->BoolValue() ? 0 : 1);
+            combo->setCurrentIndex(item->GetKind() == utPropertyItem::Kind::Choice ? *item->IntValue()
+                                   : *item->BoolValue()                            ? 0
+                                                                                   : 1);
         else if (auto* spin = qobject_cast<QSpinBox*>(editor))
             spin->setValue(*item->IntValue());
         else if (auto* edit = qobject_cast<QLineEdit*>(editor))
@@ -104,6 +111,11 @@ utPropertyItem::utPropertyItem(Kind kind, const QString& label, const QString& d
                                QString format)
     : m_kind(kind), m_label(label), m_description(description), m_format(std::move(format)), m_value(value) {}
 
+utPropertyItem::utPropertyItem(const QString& label, const QString& description, int* value,
+                               QStringList choices)
+    : m_kind(Kind::Choice), m_label(label), m_description(description), m_choices(std::move(choices)),
+      m_value(value) {}
+
 QString utPropertyItem::YesText() {
     return StringOr(kYesStringId, "Yes");
 }
@@ -123,6 +135,8 @@ QString utPropertyItem::ValueText() const {
         return QString::number(*IntValue());
     case Kind::Double:
         return QString::asprintf(m_format.toLatin1().constData(), *DoubleValue());
+    case Kind::Choice:
+        return m_choices.value(*IntValue());
     }
     return QString();
 }
@@ -161,6 +175,13 @@ bool utPropertyItem::SetValueText(const QString& text) {
         if (!utParseLeadingDouble(t, &value) || !std::isfinite(value))
             return false;
         *DoubleValue() = value;
+        return true;
+    }
+    case Kind::Choice: {
+        const qsizetype index = m_choices.indexOf(t);
+        if (index < 0)
+            return false;
+        *IntValue() = int(index);
         return true;
     }
     }
@@ -242,6 +263,12 @@ utPropertyItem* utPropertyGrid::AddDouble(QTreeWidgetItem* category, const QStri
                                           const QString& description, double* value, const QString& format) {
     return Add(category, std::make_unique<utPropertyItem>(utPropertyItem::Kind::Double, label, description,
                                                           value, format));
+}
+
+utPropertyItem* utPropertyGrid::AddChoice(QTreeWidgetItem* category, const QString& label,
+                                          const QString& description, int* value,
+                                          const QStringList& choices) {
+    return Add(category, std::make_unique<utPropertyItem>(label, description, value, choices));
 }
 
 void utPropertyGrid::ShowValue(QTreeWidgetItem* row, const utPropertyItem& item) {

@@ -1,7 +1,9 @@
 #pragma once
 // A property grid: categories of labelled values with a description pane below.  Each item
-// edits a value it is bound to (yes/no, colour, whole number, number with a format); the
+// edits a value it is bound to (yes/no, colour, whole number, number with a format, one of a
+// list of choices); the
 // grid writes the bound value as soon as an edit is committed.
+#include <QStringList>
 #include <QWidget>
 #include <memory>
 #include <vector>
@@ -12,16 +14,20 @@ class QTreeWidgetItem;
 
 class utPropertyItem {
 public:
-    enum class Kind { Bool, Colour, Number, Double };
+    enum class Kind { Bool, Colour, Number, Double, Choice };
 
     utPropertyItem(Kind kind, const QString& label, const QString& description, void* value,
                    QString format = {});
+    // A choice: the bound int is the index of the chosen text.
+    utPropertyItem(const QString& label, const QString& description, int* value, QStringList choices);
+    const QStringList& GetChoices() const { return m_choices; }
 
     Kind GetKind() const { return m_kind; }
     const QString& GetLabel() const { return m_label; }
     const QString& GetDescription() const { return m_description; }
 
-    // The value as the grid shows it: "Yes"/"No", "RGB(r, g, b)", "60", "0.0100".
+    // The value as the grid shows it: "Yes"/"No", "RGB(r, g, b)", "60", "0.0100", the chosen
+    // text (empty for an index outside the choices).
     QString ValueText() const;
     // Sets the bound value from text as the user would type or pick it; false when the text
     // does not fit the kind (the value is then unchanged).
@@ -37,6 +43,7 @@ public:
 private:
     Kind m_kind;
     QString m_label, m_description, m_format;
+    QStringList m_choices;
     void* m_value; // bound, not owned
 };
 
@@ -57,6 +64,8 @@ public:
                               int* value);
     utPropertyItem* AddDouble(QTreeWidgetItem* category, const QString& label, const QString& description,
                               double* value, const QString& format);
+    utPropertyItem* AddChoice(QTreeWidgetItem* category, const QString& label, const QString& description,
+                              int* value, const QStringList& choices);
 
     // Shows the bound values again (after they changed behind the grid's back).
     void Refresh();

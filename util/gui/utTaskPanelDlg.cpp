@@ -96,6 +96,21 @@ bool IsStatic(const QWidget* control) {
     return qobject_cast<const QLabel*>(control) != nullptr;
 }
 
+// The roles of `palette` that differ from the application's: a control keeps those (a link's
+// colour) and inherits the rest, so that it follows a later change of the application's palette.
+QPalette OwnRoles(const QPalette& palette) {
+    const QPalette application = QApplication::palette();
+    QPalette own;
+    own.setResolveMask(0);
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        for (int role = 0; role < QPalette::NColorRoles; ++role)
+            if (palette.brush(group, QPalette::ColorRole(role)) !=
+                application.brush(group, QPalette::ColorRole(role)))
+                own.setBrush(group, QPalette::ColorRole(role),
+                             palette.brush(group, QPalette::ColorRole(role)));
+    return own;
+}
+
 // Labels and buttons that are parts of another control (the clear button of an edit, the arrows
 // of a spin box) keep that control's look.
 bool IsPartOfAControl(const QWidget* child, const QWidget* form) {
@@ -266,6 +281,11 @@ void utTaskPanelDlg::SetBackgroundColourOverride(const QColor& colour) {
     update();
 }
 
+void utTaskPanelDlg::RefreshColours() {
+    ApplyControlColours();
+    update();
+}
+
 void utTaskPanelDlg::SetHostPaints(bool hostPaints) {
     m_hostPaints = hostPaints;
     ApplyControlColours();
@@ -334,7 +354,7 @@ void utTaskPanelDlg::ApplyControlColours() {
             continue;
         if (child->autoFillBackground() && child->palette().color(QPalette::Window) == colour)
             continue;
-        QPalette palette = child->palette();
+        QPalette palette = OwnRoles(child->palette());
         palette.setColor(QPalette::Window, colour);
         palette.setColor(QPalette::Button, colour);
         child->setPalette(palette);

@@ -97,6 +97,8 @@ public:
     virtual void OnAttachedToPanel() {}
     virtual void OnToolpathsChanged() {}
     virtual void SetBackgroundColourOverride(const QColor& colour);
+    // The controls take the background colour again (the panel's colour changed).
+    void RefreshColours();
     // Enables, disables and refreshes the form's controls after any change.
     virtual bool UpdateControls() { return true; }
     // The tool-tip text of a label, null for none.

@@ -2,6 +2,7 @@
 // box reaching the toolpath (and so its 2D preview), the move buttons and the order they leave
 // for the save form.
 #include "ToolpathFormTestSupport.h"
+#include "app/AppAppearance.h"
 #include "app/document/job/AppJob.h"
 
 #include "cad/gxCadToolpathPreview.h"
@@ -13,6 +14,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -164,6 +166,23 @@ TEST_F(ToolpathList, TheToolpathPaneShowsThePanel) {
     ASSERT_NE(harness.Frame().ToolpathList(), nullptr);
     EXPECT_EQ(harness.Frame().ToolpathList()->GetItemCount(), 1);
     EXPECT_EQ(harness.Frame().ToolpathList()->GetItemText(0, 0), QStringLiteral("Drill 1"));
+}
+
+// The panel and its texts take the window's colours when the look changes (View > Appearance).
+TEST_F(ToolpathList, ThePanelFollowsTheLook) {
+    ASSERT_NE(harness.Frame().ToolpathToolbox(), nullptr);
+    auto* shown = dynamic_cast<CToolpathListDialog*>(harness.Frame().ToolpathListPanel());
+    ASSERT_NE(shown, nullptr);
+    auto* title = shown->Item<QLabel>(kIdListTitle);
+    ASSERT_NE(title, nullptr);
+    for (const int command : {kLastAppearanceCommandId, kFirstAppearanceCommandId}) {
+        ASSERT_TRUE(harness.Run(command));
+        const QPalette window = QApplication::palette();
+        EXPECT_EQ(shown->GetBackgroundColour(), window.color(QPalette::Window)) << command;
+        EXPECT_EQ(title->palette().color(QPalette::Window), window.color(QPalette::Window)) << command;
+        EXPECT_EQ(title->palette().color(QPalette::WindowText), window.color(QPalette::WindowText))
+            << command;
+    }
 }
 
 // A right click on an item offers the "Toolpath" menu at the cursor; each command leaves the

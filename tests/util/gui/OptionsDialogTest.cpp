@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemDelegate>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QSpinBox>
@@ -84,7 +85,7 @@ TEST_F(OptionsDialog, GridHoldsTheCategoriesAndItemsInOrder) {
                      QStringLiteral("Auto Open 3D view"), QStringLiteral("2D Solid Preview Color"),
                      QStringLiteral("Create 2D Previews"), QStringLiteral("Toolpath Geometry Fixing Timeout"),
                      QStringLiteral("2D Toolpath Tolerance"), QStringLiteral("Gravix Toolpath Tolerance")}));
-    EXPECT_EQ(tree->topLevelItem(3)->childCount(), 0);
+    EXPECT_EQ(Children(tree->topLevelItem(3)), QStringList{QStringLiteral("Appearance")});
 
     utPropertyGrid* grid = dialog.Grid();
     EXPECT_EQ(grid->FindItem(QStringLiteral("Show Toolpath Operations With Preview"))->GetDescription(),
@@ -200,6 +201,22 @@ TEST_F(OptionsDialog, EditorsCommitThroughTheGrid) {
     EXPECT_EQ(dialog.GetValues().geometryFixingTimeout, 120);
     EXPECT_EQ(row->text(1), QStringLiteral("120"));
     EXPECT_TRUE(grid->DescriptionText().contains(QStringLiteral("Maximum time in seconds")));
+
+    // A choice: its combo box shows the chosen look and takes another.
+    QTreeWidgetItem* lookRow = grid->RowOf(grid->FindItem(QStringLiteral("Appearance")));
+    EXPECT_EQ(lookRow->text(1), QStringLiteral("Blue"));
+    tree->setCurrentItem(lookRow, 1);
+    tree->editItem(lookRow, 1);
+    auto* combo = tree->findChild<QComboBox*>();
+    ASSERT_NE(combo, nullptr);
+    EXPECT_EQ(combo->count(), 3);
+    EXPECT_EQ(combo->currentIndex(), 0);
+    combo->setCurrentIndex(2);
+    Q_EMIT tree->itemDelegateForColumn(1)->commitData(combo);
+    EXPECT_EQ(dialog.GetValues().appearance, 2);
+    EXPECT_EQ(lookRow->text(1), QStringLiteral("Dark"));
+    EXPECT_FALSE(grid->Edit(grid->FindItem(QStringLiteral("Appearance")), QStringLiteral("Purple")));
+    EXPECT_EQ(dialog.GetValues().appearance, 2);
 
     // Colours are picked in the colour dialog.
     ScriptedModal modal([](TolvaneOptions*) { return 0; });

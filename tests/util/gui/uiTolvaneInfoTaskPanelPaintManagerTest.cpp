@@ -33,13 +33,20 @@ TEST(TaskPanelPaintManagers, ATabCaptionIsTwoPixelsHigher) {
     EXPECT_EQ(uiTolvaneInfoTaskPanelPaintManager::FormCaptionHeight(false, true, 220), 0);
 }
 
-TEST(TaskPanelPaintManagers, TheBackgroundIsTheBluePairOrItsAverage) {
+TEST(TaskPanelPaintManagers, TheBackgroundIsTheBluePairItsAverageOrTheLooksColour) {
     const uiTolvaneInfoTaskPanelPaintManager gradient({true, false, 560, true});
     EXPECT_EQ(gradient.Background().light, QColor(215, 223, 249));
     EXPECT_EQ(gradient.Background().dark, QColor(83, 111, 211));
     const uiTolvaneInfoTaskPanelPaintManager flat({true, true, 200, true});
     EXPECT_EQ(flat.Background().light, QColor(149, 167, 230));
     EXPECT_EQ(flat.Background().dark, QColor(149, 167, 230));
+    // A themed look gives one colour at both ends; an invalid one the blue pair again.
+    uiTolvaneInfoTaskPanelPaintManager themed({true, false, 560, true});
+    themed.RefreshMetrics(QColor(44, 46, 50));
+    EXPECT_EQ(themed.Background().light, QColor(44, 46, 50));
+    EXPECT_EQ(themed.Background().dark, QColor(44, 46, 50));
+    themed.RefreshMetrics(QColor());
+    EXPECT_EQ(themed.Background().dark, QColor(83, 111, 211));
 
     QImage image(10, 100, QImage::Format_RGB32);
     QPainter painter(&image);

@@ -1,0 +1,27 @@
+#pragma once
+// The main frame's tabbed MDI area.  Behind the document windows it paints a picture of the
+// resource bundle centred in the client area (a larger picture shows its middle), never while
+// the splash screen is up.
+#include <QMdiArea>
+#include <QPixmap>
+
+class TolvaneMdiClient : public QMdiArea {
+    Q_OBJECT
+public:
+    explicit TolvaneMdiClient(QWidget* parent = nullptr);
+
+    // The bundle's bitmap `bitmapId` as the background picture; false (and no picture) when the
+    // bundle has none of that id.
+    bool SetBackgroundPicture(int bitmapId);
+    int PictureId() const { return m_pictureId; }
+    QSize PictureSize() const { return m_picture.size(); }
+    // Where the picture goes in a client area of `client` pixels; empty without a picture.
+    QRect PictureRect(const QSize& client) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QPixmap m_picture;
+    int m_pictureId = -1;
+};

@@ -1,0 +1,49 @@
+#pragma once
+// The "Toolpath Summary" block at the foot of the toolpath toolbox: the current toolpath's name,
+// tool, feeds, speed, home position, safe and lowest Z, estimated time and depth below the top of
+// the material.  It is drawn only when the toolbox is tall enough for it, shows no form and the
+// job has a current toolpath; it follows the toolpaths through the manager's notices.
+#include "machining/mcToolpathMonitor.h"
+
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+class TolvaneAppToolbox;
+class mcMaterialBlock;
+
+class uiToolpathInfoTaskPanelPaintManager : public QWidget, public mcToolpathMonitor {
+    Q_OBJECT
+public:
+    // The job's material block and whether the job is in millimetres.
+    struct Job {
+        std::function<const mcMaterialBlock*()> block;
+        std::function<bool()> inMM;
+    };
+    // `minimumPanelHeight`: pixels at 96 dots per inch below which the block is not drawn.
+    uiToolpathInfoTaskPanelPaintManager(TolvaneAppToolbox* toolbox, mcToolpathManager& toolpaths, Job job,
+                                        int minimumPanelHeight);
+
+    // The lines drawn now: the title, the toolpath's name, "Tool: <name>", then each summary
+    // line as "<label> <value>"; empty when the block is not drawn.
+    QStringList Lines() const;
+
+    // Shown when there are lines to draw, hidden otherwise; repainted.
+    void Refresh();
+
+    void OnToolpathChanged(mcToolpath*) override { Refresh(); }
+    void OnCurrentToolpathChanged(mcToolpath*) override { Refresh(); }
+    void OnToolpathListChanged() override { Refresh(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    int Unit() const;
+
+    TolvaneAppToolbox* m_toolbox;
+    Job m_job;
+    int m_minimumPanelHeight;
+};

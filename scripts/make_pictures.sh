@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Draws the program's own pictures of the resource bundle with ImageMagick:
+#   224.png  the picture behind the document windows (a V-bit over the groove it carved);
+#   259.png  the picture near the foot of the start-up panel (a pocket's offset passes).
+# They are the project's own work, under the project's licence.
+# Run from the repository root: bash scripts/make_pictures.sh
+set -euo pipefail
+out=app/resources/bundle/bitmaps
+font=/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf
+# Drawn opaque, then made see-through as a whole, so that overlapping strokes do not add up.
+ink='rgb(255,255,255)'
+faint='rgb(190,196,204)'
+
+# The groove: two cubic curves sampled into short round-capped lines (ImageMagick closes a
+# stroked polyline).
+groove=$(awk 'BEGIN {
+    split("30 120 80 60 120 170 160 112 200 54 250 70 290 118", p, " ");
+    for (s = 0; s < 2; s++) for (i = (s ? 1 : 0); i <= 24; i++) {
+        t = i / 24; u = 1 - t; b = 6 * s;
+        x = u*u*u*p[b+1] + 3*u*u*t*p[b+3] + 3*u*t*t*p[b+5] + t*t*t*p[b+7];
+        y = u*u*u*p[b+2] + 3*u*u*t*p[b+4] + 3*u*t*t*p[b+6] + t*t*t*p[b+8];
+        if (i || s) printf "line %.1f,%.1f %.1f,%.1f ", px, py, x, y; px = x; py = y } }')
+
+# A groove winding under a V-bit, the product name below.
+convert -size 320x200 xc:none \
+    -fill none -stroke "$faint" -strokewidth 14 -draw "stroke-linecap round $groove" \
+    -stroke "$ink" -strokewidth 3 -draw "stroke-linecap round $groove" \
+    -stroke none -fill "$ink" -draw "rectangle 150,10 170,62" \
+    -draw "polygon 146,62 174,62 160,104" \
+    -fill "$faint" -draw "rectangle 144,8 176,16" \
+    -fill "$ink" -font "$font" -pointsize 26 -gravity south -annotate +0+12 'Gravix Pro' \
+    -channel A -evaluate multiply 0.45 +channel -depth 8 "PNG32:$out/224.png"
+
+# Three offset passes of a rounded pocket, fading outwards.
+convert -size 240x60 xc:none -fill none \
+    -stroke 'rgba(255,255,255,0.55)' -strokewidth 2 -draw "roundrectangle 84,22 156,38 8,8" \
+    -stroke 'rgba(255,255,255,0.40)' -draw "roundrectangle 60,14 180,46 16,16" \
+    -stroke 'rgba(255,255,255,0.25)' -draw "roundrectangle 36,6 204,54 24,24" \
+    -depth 8 "PNG32:$out/259.png"

@@ -1,0 +1,228 @@
+// The program's look chosen under View > Appearance, the task panels' paint managers and the
+// toolpath summary at the foot of the toolpath toolbox.
+#include "app/AppAppearance.h"
+#include "app/MainFrame.h"
+#include "app/MainFrameTables.h"
+#include "app/TolvaneApp.h"
+#include "app/TolvaneAppToolbox.h"
+#include "app/document/job/AppJob.h"
+#include "app/uiTolvaneDockingPaneTheme.h"
+#include "app/uiToolpathInfoTaskPanelPaintManager.h"
+#include "machining/mcEndMillTool.h"
+#include "machining/mcMaterialBlock.h"
+#include "machining/mcToolpath.h"
+#include "machining/mcToolpathManager.h"
+#include "support/AppTestHarness.h"
+#include "util/gui/TolvaneOptions.h"
+#include "util/gui/uiTolvaneInfoTaskPanelPaintManager.h"
+#include "util/gui/utPropertyGrid.h"
+#include "util/gui/utTaskPanelDlg.h"
+#include "util/utJobContext.h"
+#include "util/utSettings.h"
+
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QDockWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+
+namespace MainFrameAppearanceTest {
+
+namespace {
+constexpr int kCreateVectorsGroup = 132;
+constexpr int kOptionsCommand = 33251;
+
+bool Near(QColor a, QColor b) {
+    return std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3 &&
+           std::abs(a.blue() - b.blue()) <= 3;
+}
+
+QAction* FindAction(const QWidget* menu, const QString& text) {
+    for (QAction* action : menu->actions())
+        if (action->text() == text)
+            return action;
+    return nullptr;
+}
+
+// View > Appearance > `look` by mouse and keys, as a user picks it.
+void ChooseLook(MainFrame& frame, const QString& look) {
+    QMenuBar* bar = frame.menuBar();
+    QAction* view = FindAction(bar, QStringLiteral("&View"));
+    ASSERT_NE(view, nullptr);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(view).center());
+    QMenu* viewMenu = view->menu();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(viewMenu));
+    QAction* appearance = FindAction(viewMenu, QStringLiteral("&Appearance"));
+    ASSERT_NE(appearance, nullptr);
+    QTest::keyClick(viewMenu, Qt::Key_A); // its mnemonic opens the submenu at once
+    QMenu* looks = appearance->menu();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(looks));
+    QAction* choice = FindAction(looks, look);
+    ASSERT_NE(choice, nullptr);
+    QTest::mouseClick(looks, Qt::LeftButton, {}, looks->actionGeometry(choice).center());
+    AppTestHarness::ProcessEvents();
+    EXPECT_FALSE(viewMenu->isVisible()) << "the menus close after the choice";
+}
+
+QColor PixelOf(QWidget* widget, QPoint at) {
+    return widget->grab().toImage().pixelColor(at * widget->devicePixelRatio());
+}
+
+class AppearanceFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(harness.Start());
+        frame().resize(1024, 700);
+        frame().show();
+        frame().ShowStartupLayout(false);
+        AppTestHarness::ProcessEvents();
+    }
+    MainFrame& frame() { return harness.Frame(); }
+    AppTestHarness harness;
+};
+} // namespace
+
+TEST_F(AppearanceFixture, TheLookChosenInTheMenuColoursTheWholeWindowAndIsKept) {
+    EXPECT_EQ(frame().GetAppearance(), AppAppearance::Blue);
+    EXPECT_TRUE(harness.IsChecked(kFirstAppearanceCommandId));
+    TolvaneAppToolbox* drawing = frame().DrawingToolbox();
+    ASSERT_NE(drawing->GetPaintManager(), nullptr);
+    QWidget* panel = drawing->GetTaskPanel()->Content();
+    // The drawing panel takes the average of the blue pair; the start-up panel its gradient.
+    EXPECT_TRUE(Near(PixelOf(panel, QPoint(2, panel->height() - 3)), QColor(149, 167, 230)));
+    QWidget* startup = frame().StartupToolbox()->GetTaskPanel()->Content();
+    ASSERT_GT(startup->height(), 100);
+    EXPECT_TRUE(Near(PixelOf(startup, QPoint(2, 0)), QColor(215, 223, 249)));
+    EXPECT_TRUE(Near(PixelOf(startup, QPoint(2, startup->height() - 1)), QColor(83, 111, 211)));
+
+    ChooseLook(frame(), QStringLiteral("&Dark"));
+    EXPECT_EQ(frame().GetAppearance(), AppAppearance::Dark);
+    EXPECT_TRUE(harness.IsChecked(kLastAppearanceCommandId));
+    EXPECT_FALSE(harness.IsChecked(kFirstAppearanceCommandId));
+    EXPECT_EQ(LoadAppearance(), AppAppearance::Dark) << "kept in the settings";
+    const QPalette dark = AppearancePalette(AppAppearance::Dark, QGuiApplication::palette());
+    EXPECT_EQ(frame().palette().color(QPalette::Window), dark.color(QPalette::Window));
+    EXPECT_EQ(frame().Pane(kToolpathPaneId)->palette().color(QPalette::Base), dark.color(QPalette::Base));
+    QDialog dialog(&frame());
+    EXPECT_EQ(dialog.palette().color(QPalette::WindowText), dark.color(QPalette::WindowText))
+        << "a dialog opened on the window looks the same";
+    EXPECT_EQ(
+        FindAction(frame().menuBar(), QStringLiteral("&View"))->menu()->palette().color(QPalette::Window),
+        dark.color(QPalette::Window))
+        << "and the menus";
+    const QColor flat = AppearancePanelColour(AppAppearance::Dark);
+    EXPECT_TRUE(Near(PixelOf(panel, QPoint(2, 2)), flat));
+    EXPECT_TRUE(Near(PixelOf(panel, QPoint(2, panel->height() - 3)), flat));
+    EXPECT_EQ(drawing->GetBackgroundColour(), flat) << "behind the hosted forms";
+    ASSERT_NE(drawing->FindGroup(kCreateVectorsGroup), nullptr);
+    EXPECT_EQ(drawing->FindGroup(kCreateVectorsGroup)->caption->palette().color(QPalette::Window),
+              flat.darker(115))
+        << "the captions made before the change follow it";
+    // The pane caption starts in the look's light caption colour.
+    QDockWidget* pane = frame().Pane(kDrawingPaneId);
+    ASSERT_EQ(pane->style(), frame().DockingTheme());
+    EXPECT_TRUE(Near(PixelOf(pane, QPoint(1, 3)), AppearanceCaption(AppAppearance::Dark).light));
+
+    ChooseLook(frame(), QStringLiteral("&Blue"));
+    EXPECT_EQ(LoadAppearance(), AppAppearance::Blue);
+    EXPECT_TRUE(Near(PixelOf(panel, QPoint(2, 2)), QColor(149, 167, 230)));
+    EXPECT_EQ(frame().palette().color(QPalette::Window), QGuiApplication::palette().color(QPalette::Window));
+    EXPECT_TRUE(Near(PixelOf(pane, QPoint(1, 3)), QColor(215, 223, 249)));
+}
+
+// Edit > Options: the look chosen in the dialog's grid is applied when it closes with OK.
+TEST_F(AppearanceFixture, TheLookChosenInTheOptionsIsAppliedOnOk) {
+    harness.Hooks().onModal = [](QObject* object) {
+        auto* dialog = qobject_cast<TolvaneOptions*>(object);
+        if (!dialog)
+            return 0;
+        utPropertyGrid* grid = dialog->Grid();
+        EXPECT_TRUE(grid->Edit(grid->FindItem(QStringLiteral("Appearance")), QStringLiteral("Light")));
+        QTest::mouseClick(dialog->OkButton(), Qt::LeftButton);
+        return dialog->result();
+    };
+    ASSERT_TRUE(harness.Run(kOptionsCommand));
+    EXPECT_EQ(frame().GetAppearance(), AppAppearance::Light);
+    EXPECT_TRUE(harness.IsChecked(kFirstAppearanceCommandId + 1));
+    EXPECT_TRUE(Near(PixelOf(frame().DrawingToolbox()->GetTaskPanel()->Content(), QPoint(2, 2)),
+                     AppearancePanelColour(AppAppearance::Light)));
+}
+
+TEST(AppAppearanceSetting, AnUnknownStoredLookIsTheBlueOne) {
+    AppTestHarness harness; // the settings of a temporary home
+    ASSERT_TRUE(harness.Start());
+    const struct {
+        QVariant stored;
+        AppAppearance look;
+    } cases[] = {{0, AppAppearance::Blue},         {1, AppAppearance::Light},
+                 {2, AppAppearance::Dark},         {3, AppAppearance::Blue},
+                 {-1, AppAppearance::Blue},        {QStringLiteral("dark"), AppAppearance::Blue},
+                 {QVariant(), AppAppearance::Blue}};
+    for (const auto& c : cases) {
+        utSettings::SetValue(QStringLiteral("Settings"), QStringLiteral("Appearance"), c.stored);
+        EXPECT_EQ(LoadAppearance(), c.look) << c.stored.toString().toStdString();
+    }
+}
+
+TEST_F(AppearanceFixture, TheToolpathSummaryShowsTheCurrentToolpathUnderTheCommands) {
+    mcToolpathManager& toolpaths = GetAppToolpathManager();
+    const mcMaterialBlock saved = GetAppMaterialBlock();
+    GetAppMaterialBlock().Setup(true, 300, 200, 18, BLC, gePoint2(0, 0), Z_TOP);
+    frame().ShowToolpathsPane(false);
+    TolvaneAppToolbox* toolbox = frame().ToolpathToolbox();
+    auto* block = toolbox->findChild<uiToolpathInfoTaskPanelPaintManager*>(QStringLiteral("toolpathSummary"));
+    ASSERT_NE(block, nullptr);
+    toolbox->resize(280, 700);
+    EXPECT_TRUE(block->Lines().isEmpty()) << "no toolpath";
+    EXPECT_TRUE(block->isHidden()) << "it takes no room";
+
+    mcToolData data;
+    data.InMM = true;
+    data.ToolDia = 6;
+    data.FeedRate = 1000;
+    data.PlungeRate = 300;
+    data.ToolNumber = 4;
+    mcToolpathPosData position{utJobContext::FromApp()};
+    position.InMM = true;
+    ASSERT_TRUE(toolpaths.AddToolpath(std::make_unique<mcToolpath>(
+        QStringLiteral("Pocket 1"), std::make_unique<mcEndMillTool>(data), position, nullptr)));
+    toolpaths.SetCurrentToolpath(0);
+    QStringList lines = block->Lines();
+    EXPECT_FALSE(block->isHidden());
+    ASSERT_GE(lines.size(), 5);
+    EXPECT_EQ(lines[0], QStringLiteral("Toolpath Summary"));
+    EXPECT_EQ(lines[1], QStringLiteral("Pocket 1"));
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("Tool: ")));
+    EXPECT_EQ(lines[3], QStringLiteral("Tool No.: 4"));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Feed: 1000.000 mm/sec"))) << lines.join(u'|').toStdString();
+    // The depth line is drawn in red.
+    const QImage drawn = block->grab().toImage();
+    int red = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QColor c = drawn.pixelColor(x, y);
+            red += c.red() > c.green() + 50 && c.red() > c.blue() + 50 ? 1 : 0;
+        }
+    EXPECT_GT(red, 10);
+
+    toolbox->resize(280, 150);
+    EXPECT_TRUE(block->Lines().isEmpty()) << "too short a toolbox";
+    toolbox->resize(280, 700);
+    auto* form = new utTaskPanelDlg;
+    ASSERT_NE(toolbox->ShowForm(form, 1, 0, 0), nullptr);
+    AppTestHarness::ProcessEvents();
+    EXPECT_TRUE(block->Lines().isEmpty()) << "a hosted form has the panel";
+    EXPECT_TRUE(block->isHidden());
+    ASSERT_TRUE(toolbox->RemoveActiveForm());
+    AppTestHarness::ProcessEvents();
+    EXPECT_EQ(block->Lines().size(), lines.size());
+    EXPECT_FALSE(block->isHidden());
+    toolpaths.DeleteAllToolpaths();
+    EXPECT_TRUE(block->Lines().isEmpty());
+    EXPECT_TRUE(block->isHidden());
+    GetAppMaterialBlock() = saved;
+}
+
+} // namespace MainFrameAppearanceTest
