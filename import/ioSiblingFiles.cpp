@@ -218,7 +218,7 @@ bool ioTrimSiblingRelief(cmMeshModel& relief) {
 bool ioReadZ3dFile(const QString& path, bool jobInMM, ioZ3mContents& contents, utDiagnosticSink& sink) {
     contents = ioZ3mContents();
     ioZ3mContents read;
-    ioZ3dDataReader reader(path, &read.block, sink);
+    ioZ3dDataReader reader(path, &read.block, jobInMM, sink);
     if (reader.Failed())
         return false;
     if (reader.Toolpaths().empty()) {

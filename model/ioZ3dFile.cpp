@@ -201,8 +201,9 @@ bool ioZ3dFile::ReadSections(utSSFile& file, mcMaterialBlock* block) {
 
 // ---- ioZ3dDataReader ---------------------------------------------------------------------------
 
-ioZ3dDataReader::ioZ3dDataReader(const QString& path, mcMaterialBlock* block, utDiagnosticSink& sink)
-    : ioZ3dFile(path, sink) {
+ioZ3dDataReader::ioZ3dDataReader(const QString& path, mcMaterialBlock* block, bool jobInMM,
+                                 utDiagnosticSink& sink)
+    : ioZ3dFile(path, sink), m_jobInMM(jobInMM) {
     m_failed = !Read(block);
 }
 
@@ -238,6 +239,7 @@ bool ioZ3dDataReader::ReadVersionedStream(utSSFile& file, const char* name, bool
     if (!present)
         return true;
     Archive ar(bytes, Archive::Mode::Load);
+    ar.SetJobInMM(m_jobInMM);
     if (ar.Read<int32_t>() != kZ3dStreamVersion) {
         m_sink.Report({"Z3dLaterVersion", {}, QString::fromLatin1(kZ3dLaterVersionText), kZ3dMessageStyle});
         return false;

@@ -91,8 +91,9 @@ private:
 // The machining part: the first machining set's relief, boundary and toolpaths.
 class ioZ3dDataReader : public ioZ3dFile {
 public:
-    // Reads the whole file at once; Failed() tells how it went.
-    ioZ3dDataReader(const QString& path, mcMaterialBlock* block, utDiagnosticSink& sink);
+    // Reads the whole file at once; Failed() tells how it went.  The toolpaths' position data come
+    // in the job's units (`jobInMM`), as a project's do; their moves stay in the file's.
+    ioZ3dDataReader(const QString& path, mcMaterialBlock* block, bool jobInMM, utDiagnosticSink& sink);
     ~ioZ3dDataReader() override;
 
     bool Failed() const { return m_failed; }
@@ -118,5 +119,6 @@ private:
     std::vector<std::unique_ptr<mcToolpath>> m_toolpaths;
     std::unique_ptr<rlfDrawableRelief> m_relief;
     std::unique_ptr<zdContourGroup> m_boundary;
+    bool m_jobInMM = true;
     int m_side = 0;
 };

@@ -155,7 +155,7 @@ GRAVIX_FUZZ_TARGET(Z3dFile)(const uint8_t* data, size_t size) {
         return 0;
     Z3dFileFuzz::CountingSink sink;
     mcMaterialBlock block;
-    ioZ3dDataReader reader(path, &block, sink);
+    ioZ3dDataReader reader(path, &block, true, sink);
     if (reader.Failed() && sink.reports == 0)
         GravixFuzzFail(); // a refused file must say why
     QFile::remove(path);

@@ -62,7 +62,9 @@ inline QByteArray CutMoves() {
 }
 
 // A toolpath as the siblings store it: a name, a 6 mm end mill (tool 1) and its moves.
-inline std::unique_ptr<mcToolpath> MakeSiblingToolpath(const QString& name, const QByteArray& moves) {
+// Its position data are in the file's units.
+inline std::unique_ptr<mcToolpath> MakeSiblingToolpath(const QString& name, const QByteArray& moves,
+                                                       bool inMM = true) {
     mcToolData tool;
     tool.InMM = true;
     tool.ToolDia = 6.0;
@@ -73,7 +75,7 @@ inline std::unique_ptr<mcToolpath> MakeSiblingToolpath(const QString& name, cons
     tool.SpindleSpeed = 16000;
     tool.ToolNumber = 1;
     auto toolpath = std::make_unique<mcToolpath>(name, std::make_unique<mcEndMillTool>(tool),
-                                                 mcToolpathPosData(utJobContext::Millimetres()), nullptr);
+                                                 mcToolpathPosData(utJobContext::InUnits(inMM)), nullptr);
     toolpath->SetMoveData(std::vector<uint8_t>(moves.begin(), moves.end()));
     return toolpath;
 }
@@ -331,8 +333,8 @@ inline bool WriteZ3d(const QString& path, const Z3dFixture& f) {
     });
     if (f.toolpaths)
         for (const char* name : {"Roughing_0", "Finishing_0"})
-            put(name, [name](Archive& ar) {
-                const auto toolpath = MakeSiblingToolpath(QString::fromLatin1(name), CutMoves());
+            put(name, [name, &f](Archive& ar) {
+                const auto toolpath = MakeSiblingToolpath(QString::fromLatin1(name), CutMoves(), f.inMM);
                 ar << int32_t(1);
                 ar.WriteObject(toolpath.get());
             });

@@ -224,7 +224,8 @@ TEST_F(SiblingFiles, AZ3dFileGivesItsToolpathsInTheJobsUnits) {
         bool fileInMM, jobInMM;
         double factor;
     };
-    for (const Case& c : {Case{true, true, 1.0}, Case{false, true, 25.4}, Case{true, false, 1 / 25.4}}) {
+    for (const Case& c : {Case{true, true, 1.0}, Case{false, true, 25.4}, Case{true, false, 1 / 25.4},
+                          Case{false, false, 1.0}}) {
         SCOPED_TRACE(c.factor);
         siblingfiles::Z3dFixture fixture;
         fixture.inMM = c.fileInMM;
@@ -240,6 +241,13 @@ TEST_F(SiblingFiles, AZ3dFileGivesItsToolpathsInTheJobsUnits) {
         EXPECT_NEAR(read.relief->GetWidth(), 30.0 * c.factor, 1e-4);
         EXPECT_NEAR(read.boundary->BoundingBox2D().max.x, 35.0 * c.factor, 1e-9);
         EXPECT_NEAR(read.toolpaths[0]->GetXYBounds().max.x, 30.0 * c.factor, 1e-3);
+        // Safe Z and home are read against the job's block: in the job's units too.
+        mcToolpathPosData made(utJobContext::InUnits(c.fileInMM));
+        made.SetInMM(c.jobInMM);
+        const mcToolpathPosData& posData = read.toolpaths[0]->GetPosData();
+        EXPECT_EQ(posData.InMM, c.jobInMM);
+        EXPECT_NEAR(posData.SafeZGap, made.SafeZGap, 1e-4);
+        EXPECT_NEAR(posData.HomeZ, made.HomeZ, 1e-4);
     }
     EXPECT_TRUE(sink.reports.empty());
 }

@@ -132,7 +132,7 @@ protected:
 TEST_F(Z3dReading, AFileWithoutApplicationDataFailsWithCode1800) {
     Layout layout;
     layout.applicationData = false;
-    ioZ3dDataReader reader(Fixture(layout), nullptr, sink);
+    ioZ3dDataReader reader(Fixture(layout), nullptr, true, sink);
     EXPECT_TRUE(reader.Failed());
     EXPECT_EQ(sink.Texts(), QStringList{Message(ioZ3dCode::kApplicationData)});
     EXPECT_TRUE(sink.Texts().front().startsWith(
@@ -144,7 +144,7 @@ TEST_F(Z3dReading, NoMachiningSetsReadsNothingAndFiveAreRefused) {
     Layout none;
     none.machiningCount = 0;
     mcMaterialBlock block;
-    ioZ3dDataReader empty(Fixture(none), &block, sink);
+    ioZ3dDataReader empty(Fixture(none), &block, true, sink);
     EXPECT_FALSE(empty.Failed());
     EXPECT_TRUE(sink.reports.empty());
     EXPECT_TRUE(empty.Toolpaths().empty());
@@ -152,7 +152,7 @@ TEST_F(Z3dReading, NoMachiningSetsReadsNothingAndFiveAreRefused) {
 
     Layout five;
     five.machiningCount = 5;
-    ioZ3dDataReader refused(Fixture(five), nullptr, sink);
+    ioZ3dDataReader refused(Fixture(five), nullptr, true, sink);
     EXPECT_TRUE(refused.Failed());
     EXPECT_EQ(sink.Texts(), QStringList{Message(ioZ3dCode::kMachining)});
 }
@@ -160,7 +160,7 @@ TEST_F(Z3dReading, NoMachiningSetsReadsNothingAndFiveAreRefused) {
 TEST_F(Z3dReading, ASetWithoutSideInformationFailsWithoutTheLaterVersionMessage) {
     Layout layout;
     layout.sideInfo = false;
-    ioZ3dDataReader reader(Fixture(layout), nullptr, sink);
+    ioZ3dDataReader reader(Fixture(layout), nullptr, true, sink);
     EXPECT_TRUE(reader.Failed());
     EXPECT_EQ(sink.Texts(), QStringList{Message(ioZ3dCode::kMachining)});
 }
@@ -168,7 +168,7 @@ TEST_F(Z3dReading, ASetWithoutSideInformationFailsWithoutTheLaterVersionMessage)
 TEST_F(Z3dReading, ASetWithOnlyAFinishingToolpathYieldsItAndNoRelief) {
     Layout layout;
     layout.finishing = true;
-    ioZ3dDataReader reader(Fixture(layout), nullptr, sink);
+    ioZ3dDataReader reader(Fixture(layout), nullptr, true, sink);
     EXPECT_FALSE(reader.Failed());
     EXPECT_TRUE(sink.reports.empty());
     EXPECT_EQ(reader.Toolpaths().size(), 1u);
@@ -179,7 +179,7 @@ TEST_F(Z3dReading, ASetWithOnlyAFinishingToolpathYieldsItAndNoRelief) {
 TEST_F(Z3dReading, AReliefOfALaterVersionSaysSoAndThenFailsTheSet) {
     Layout layout;
     layout.reliefVersion = 2;
-    ioZ3dDataReader reader(Fixture(layout), nullptr, sink);
+    ioZ3dDataReader reader(Fixture(layout), nullptr, true, sink);
     EXPECT_TRUE(reader.Failed());
     EXPECT_EQ(sink.Texts(),
               (QStringList{QString::fromLatin1(kZ3dLaterVersionText), Message(ioZ3dCode::kMachining)}));
@@ -189,7 +189,7 @@ TEST_F(Z3dReading, AReliefOfALaterVersionSaysSoAndThenFailsTheSet) {
 TEST_F(Z3dReading, AReliefOfVersionOneIsKept) {
     Layout layout;
     layout.reliefVersion = 1;
-    ioZ3dDataReader reader(Fixture(layout), nullptr, sink);
+    ioZ3dDataReader reader(Fixture(layout), nullptr, true, sink);
     ASSERT_FALSE(reader.Failed());
     ASSERT_NE(reader.Relief(), nullptr);
     EXPECT_EQ(reader.Relief()->GetNX(), 4);
@@ -225,14 +225,14 @@ TEST_F(Z3dReading, HostileReliefRecordsGiveTheSetsMessageNeverACrash) {
         Layout layout;
         layout.reliefVersion = 1;
         layout.spoilRelief = spoil;
-        ioZ3dDataReader reader(Fixture(layout), nullptr, sink);
+        ioZ3dDataReader reader(Fixture(layout), nullptr, true, sink);
         EXPECT_TRUE(reader.Failed());
         EXPECT_EQ(sink.Texts(), QStringList{Message(ioZ3dCode::kMachining)});
     }
 }
 
 TEST_F(Z3dReading, AMissingFileOrOneThatIsNotACompoundFileFailsToOpen) {
-    ioZ3dDataReader missing(folder.filePath(QStringLiteral("none.z3d")), nullptr, sink);
+    ioZ3dDataReader missing(folder.filePath(QStringLiteral("none.z3d")), nullptr, true, sink);
     EXPECT_TRUE(missing.Failed());
     ASSERT_EQ(sink.reports.size(), 1u);
     EXPECT_TRUE(sink.Texts().front().startsWith(QStringLiteral("Failed to open file for reading")));
