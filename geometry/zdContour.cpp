@@ -606,7 +606,7 @@ void zdContour::Serialize(Archive& ar) {
         ar << kContourVersion << m_tag << m_tolerance << m_areaCached << m_signedArea << m_forcedOpen;
         ar << int32_t(m_spans.size());
         for (const auto& span : m_spans)
-            ar.WriteObject(span.get());
+            ar.WriteOwnedObject(span.get());
         ar << m_uuid << m_orderIndex;
         return;
     }
