@@ -9,7 +9,6 @@
 #include "script/document/luaDocumentObjects.h"
 #include "script/document/luaDocumentSeam.h"
 #include "script/luaBindingRegistry.h"
-#include "script/luaFastMethod.h"
 #include "script/luaPosition.h"
 #include "util/utTextConvert.h"
 
@@ -260,9 +259,7 @@ bool RegisterLayers(lua_State* L) {
                             .def("GetNext", &ManagerStep<true>)
                             .def("GetPrev", &ManagerStep<false>)
                             .def("GetAt", &ManagerAt))];
-    // A walk over a layer steps once per object.
-    return luaPutInFront(L, typeid(gxCadLayer), "GetNext", &luaFastStep<gxCadLayer, &LayerStep<true>>) &&
-           luaPutInFront(L, typeid(gxCadLayer), "GetPrev", &luaFastStep<gxCadLayer, &LayerStep<false>>);
+    return true;
 }
 
 const luaBindingModule kLayerModule("luaCadLayer", &RegisterLayers, {"luaCadObject"});

@@ -11,7 +11,6 @@
 #include "script/document/luaDocumentObjects.h"
 #include "script/document/luaDocumentSeam.h"
 #include "script/luaBindingRegistry.h"
-#include "script/luaFastMethod.h"
 #include "script/luaPosition.h"
 
 #include <luabind/luabind.hpp>
@@ -136,11 +135,6 @@ bool RegisterSelection(lua_State* L) {
                             .def("RemoveOnLayer", &SelectionRemoveOnLayer),
                         luabind::def("CreateCopyOfSelectedContours", &CopyOfSelectedContours,
                                      luabind::adopt(luabind::result)))];
-    // A walk over a list steps once per object; the selection has the list's methods as its own.
-    for (const std::type_info* cls : {&typeid(gxCadObjectList), &typeid(gxSelectionList)})
-        if (!luaPutInFront(L, *cls, "GetNext", &luaFastStep<gxCadObjectList, &ListStep<true>>) ||
-            !luaPutInFront(L, *cls, "GetPrev", &luaFastStep<gxCadObjectList, &ListStep<false>>))
-            return false;
     return true;
 }
 
