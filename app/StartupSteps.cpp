@@ -36,11 +36,16 @@ int ToolboxWidthFromString(const QString& text, int current, bool* found) {
     return width > current && width < kToolboxWidthLimit ? width : current;
 }
 
-int SeedPostProcessorFolder(const QString& shippedFolder, const QString& userFolder) {
+int SeedUserFolder(const QString& shippedFolder, const QString& userFolder) {
     if (!QDir().mkpath(userFolder))
         return -1;
     const QDir shipped(shippedFolder);
     int copied = 0;
+    for (const QFileInfo& folder : shipped.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const int below =
+            SeedUserFolder(folder.absoluteFilePath(), QDir(userFolder).filePath(folder.fileName()));
+        copied += below > 0 ? below : 0;
+    }
     for (const QFileInfo& file : shipped.entryInfoList(QDir::Files)) {
         const QString target = QDir(userFolder).filePath(file.fileName());
         if (QFileInfo::exists(target))

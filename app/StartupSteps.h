@@ -1,7 +1,7 @@
 #pragma once
 // The decisions and file work of start-up that need no window, so that tests can run them
 // one by one: the splash decision, the toolbox width from its string, the resource bundle and
-// the first start's copy of the shipped post-processors.
+// the first start's copy of the shipped post-processors and textures.
 #include <QString>
 
 // What decides whether the splash shows.
@@ -33,10 +33,12 @@ inline constexpr const char* kShippedPostPFolder = "data/PostP";
 inline constexpr const char* kShippedPSIncludeFolder = "data/PSInclude";
 // The shipped single-line fonts, in the program folder.
 inline constexpr const char* kShippedFontFolder = "data/Fonts";
-// Copies every file of `shippedFolder` missing from `userFolder` (made when missing); a user's
-// file of the same name is never overwritten.  The number of files copied, -1 when the user's
-// folder cannot be made.
-int SeedPostProcessorFolder(const QString& shippedFolder, const QString& userFolder);
+// The program folder's simulation textures (in sub-folders), copied into the user's.
+inline constexpr const char* kShippedTexturesFolder = "data/BitmapTextures";
+// Copies every file of `shippedFolder` and its sub-folders missing from `userFolder` (folders
+// made when missing); a user's file of the same name is never overwritten.  The number of files
+// copied, -1 when the user's folder cannot be made.
+int SeedUserFolder(const QString& shippedFolder, const QString& userFolder);
 
 // The program folder's default tool database, made by the build from our own table.
 inline constexpr const char* kShippedToolDatabase = "data/ToolDatabase/tools.tool_db";

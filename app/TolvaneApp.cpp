@@ -67,6 +67,8 @@ struct TolvaneAppCommands {
             {33239, 33239, &TolvaneApp::OnToolpathCommand, &TolvaneApp::OnUpdateToolpathFormCommand},
             {33241, 33241, &TolvaneApp::OnToolpathCommand, &TolvaneApp::OnUpdateToolpathFormCommand},
             {33243, 33243, &TolvaneApp::OnToolpathCommand, &TolvaneApp::OnUpdateToolpathFormCommand},
+            {33203, 33203, &TolvaneApp::OnToolpathCommand, &TolvaneApp::OnUpdateToolpathFormCommand},
+            {33213, 33213, &TolvaneApp::OnToolpathCommand, &TolvaneApp::OnUpdateToolpathFormCommand},
             {32904, 32904, &TolvaneApp::OnToolpathCommand, &TolvaneApp::OnUpdateToolpathFormCommand},
             {32900, 32900, &TolvaneApp::OnCurrentToolpathCommand,
              &TolvaneApp::OnUpdateCurrentToolpathCommand},
@@ -157,8 +159,6 @@ struct TolvaneAppCommands {
             {33166, 33166, &TolvaneApp::OnIgnored, nullptr},
             {33168, 33168, &TolvaneApp::OnIgnored, nullptr},
             {33171, 33171, &TolvaneApp::OnIgnored, nullptr},
-            {33203, 33203, &TolvaneApp::OnIgnored, nullptr},
-            {33213, 33213, &TolvaneApp::OnIgnored, nullptr},
             {33037, 33037, &TolvaneApp::OnIgnored, nullptr},
             {33500, 33530, &TolvaneApp::OnIgnored, nullptr},
         };

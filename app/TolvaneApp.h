@@ -284,9 +284,10 @@ public:
     void SetWrapping(int mode);
     // After a strategy form calculated a toolpath.  Unless Ctrl was held or the
     // "SwapTo3dWhenCalcToolpath" default is off, the simulation is built afresh (so the new
-    // toolpath shows cut) and the 3D view comes forward; otherwise the simulation is only built
-    // when the document has none yet.
-    void ShowCalculatedToolpath(bool ctrlHeld);
+    // toolpath shows cut) and the 3D view comes forward, and the answer is true: the preview form
+    // is to take the strategy form's place (OpenSimulationForm, once the form's working flag is
+    // dropped).  Otherwise the simulation is only built when the document has none yet.
+    bool ShowCalculatedToolpath(bool ctrlHeld);
     // While a form edits the material: the block's box and the origin shown in the 3D view;
     // Restore (or the destructor) hides again what was hidden before.
     class MaterialDisplay {
@@ -319,6 +320,7 @@ private:
     bool CreateMainFrame();
     void NameWindowAndUnits();
     bool LoadPostProcessors();
+    bool LoadSimulationTextures();
     void LoadNewJobMaterial();
     void ShowMainWindow();
     void CloseSplashAfterAMoment();

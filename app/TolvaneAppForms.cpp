@@ -19,8 +19,8 @@ namespace {
 constexpr int kWrappedDrawingQuestionId = 863;
 
 // The toolpath commands that open a form in the toolpath toolbox (and beep without a document).
-constexpr int kToolpathFormCommands[] = {32894, 32896, 33029, 33067, 33059, 33137, 33239,
-                                         33241, 33243, 32904, 32902, 32957, 32913, 33063};
+constexpr int kToolpathFormCommands[] = {32894, 32896, 33029, 33067, 33059, 33137, 33239, 33241,
+                                         33243, 33213, 33203, 32904, 32902, 32957, 32913, 33063};
 
 bool IsToolpathFormCommand(int id) {
     return std::find(std::begin(kToolpathFormCommands), std::end(kToolpathFormCommands), id) !=

@@ -6,6 +6,7 @@
 #include "app/ResourceLibrary.h"
 #include "app/StartupSteps.h"
 #include "app/TolvaneApp.h"
+#include "app/document/TolvaneSimulationShading.h"
 #include "app/document/job/AppJob.h"
 #include "calc/calcRecalculation.h"
 #include "import/PScriptFonts.h"
@@ -135,8 +136,8 @@ bool TolvaneApp::InitInstance() {
         return false;
     // 24. The caption; 25. the unit names.
     NameWindowAndUnits();
-    // 26. The post-processors and their script engine.
-    if (!LoadPostProcessors())
+    // 26. The post-processors and their script engine, then the simulation textures.
+    if (!LoadPostProcessors() || !LoadSimulationTextures())
         return false;
     // 27. The snap settings: brought with snapping.
     // 28. The job's material block from "NewFileMaterialBlock".
@@ -276,17 +277,29 @@ void TolvaneApp::NameWindowAndUnits() {
 }
 
 // The script engine first, or every definition with script parts is refused; a first start
-// copies the shipped definitions into the user's folder.  The simulation textures are brought
-// with the simulation.
+// copies the shipped definitions into the user's folder.
 bool TolvaneApp::LoadPostProcessors() {
     mcRegisterLuaPostScriptEngine();
-    SeedPostProcessorFolder(m_programFolder + QString::fromLatin1(kShippedPostPFolder), utGetPostPFolder());
+    SeedUserFolder(m_programFolder + QString::fromLatin1(kShippedPostPFolder), utGetPostPFolder());
     if (!mcPostProcessorList::Instance().LoadPostProcessorList(
             [](const mcConfigPostProcessor&) { return true; }, QString(), &utDefaultDiagnosticSink())) {
         CloseSplash(nullptr);
         return false;
     }
     return true;
+}
+
+// A first start copies the shipped textures into the user's folder; without a texture there the
+// start ends (the list has said so).
+bool TolvaneApp::LoadSimulationTextures() {
+    SeedUserFolder(m_programFolder + QString::fromLatin1(kShippedTexturesFolder),
+                   utGetBitmapTexturesFolder());
+    TolvaneTextureList& list = GetAppSimulationShading().Textures();
+    list = {};
+    if (list.Load(utGetBitmapTexturesFolder(), utDefaultDiagnosticSink()))
+        return true;
+    CloseSplash(nullptr);
+    return false;
 }
 
 void TolvaneApp::LoadNewJobMaterial() {
@@ -339,6 +352,8 @@ int TolvaneApp::ExitInstance() {
     m_documentFrame.reset();
     SetCadDoc(nullptr);
     m_mainFrame.reset();
+    GetAppSimulationShading().Release();
+    GetAppSimulationShading().Textures() = {};
     return 0;
 }
 

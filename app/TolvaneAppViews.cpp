@@ -244,15 +244,16 @@ void TolvaneApp::OnUpdateSimulateToolpaths(CommandUpdate& update) {
                   (m_toolpathForms.count(update.id) != 0 || GetAppToolpathManager().GetCount() > 0));
 }
 
-void TolvaneApp::ShowCalculatedToolpath(bool ctrlHeld) {
+bool TolvaneApp::ShowCalculatedToolpath(bool ctrlHeld) {
     TolvaneCadDoc* document = GetTolvaneCadDoc();
     if (!document)
-        return;
+        return false;
     const bool swapTo3d = !ctrlHeld && AppDefaults::GetSwapTo3dWhenCalcToolpath();
     if (swapTo3d || !document->HasSimulation())
         document->SimulateToolpath();
     if (swapTo3d)
         Activate3dView();
+    return swapTo3d;
 }
 
 TolvaneApp::MaterialDisplay::MaterialDisplay() {

@@ -1,11 +1,13 @@
 #include "calc/calcDrilling.h"
 
 #include "calc/calcCutThrough.h"
+#include "calc/calcGravix.h"
 #include "geometry/mcSequencingData.h"
 #include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
 #include "machining/mcCutter.h"
 #include "machining/mcDrillParameterData.h"
+#include "machining/mcHeightGrid.h"
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcTPO_ToolpathOrderer.h"
 #include "machining/mcTool.h"
@@ -13,6 +15,32 @@
 #include "util/utUiHooks.h"
 
 #include <cmath>
+
+namespace {
+
+// The holes moved by the model's surface under each centre (the cell it falls in) less the
+// material top; those off the model are left out.  Unchanged, and false, when none lies on it.
+bool DrapeHoles(std::vector<gePoint3>& holes, const mcHeightGrid& model, const mcMaterialBlock& block) {
+    const mcHeightGridFrame frame = model.GetFrame();
+    const utFloatGrid& heights = model.GetHeightArray();
+    const double top = block.CalcAbsoluteZ(0.0);
+    std::vector<gePoint3> draped;
+    for (const gePoint3& hole : holes) {
+        const double column = std::floor((hole.x - frame.originX) / frame.cellX);
+        const double row = std::floor((hole.y - frame.originY) / frame.cellY);
+        if (column < 0.0 || row < 0.0 || column >= heights.GetNX() || row >= heights.GetNY())
+            continue;
+        const float h = heights.At(int(column), int(row));
+        if (h != utFloatGrid::kNoHeight)
+            draped.push_back(gePoint3(hole.x, hole.y, hole.z + (double(frame.originZ) + h - top)));
+    }
+    if (draped.empty())
+        return false;
+    holes = std::move(draped);
+    return true;
+}
+
+} // namespace
 
 mcDrillingHeights calcDrillingHeights(const mcDrillParameterData& record, const mcCutter& tool,
                                       const mcToolpathPosData& posData, const mcMaterialBlock& block) {
@@ -70,6 +98,15 @@ calcDrillingResult CalculateDrillingToolpath(const zdContourGroup& contours,
         utSinkOrLog(request.diagnostics).Report(d);
         result.messageId = kCalcNoDrillPointsId;
         return result;
+    }
+    if (record.ProjectToolpath && request.model) {
+        DrapeHoles(holes, *request.model, block);
+    } else if (record.ProjectToolpath) {
+        if (request.interactive)
+            utSinkOrLog(request.diagnostics)
+                .Report(
+                    {kCalcNoModelToProjectId, {}, QString::fromUtf8(kCalcNoModelToProjectText), MB_USERICON});
+        result.notes.emplace_back(kCalcNoModelToProjectId);
     }
     auto toolpath = std::make_unique<mcDrillingToolpath>(record.Name, calcToolCopy(*request.cutter), holes,
                                                          request.posData, heights, nullptr, *request.block);

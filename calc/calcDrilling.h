@@ -4,6 +4,11 @@
 // against the material's thickness.  Headless: heights come from the material block given, units
 // from the job context, messages go to the diagnostics sink.
 //
+// With "ProjectToolpath" and the document's model the holes go their depths below the model's
+// surface under their centres instead of below the material top; holes off the model are left
+// out, and with none on it the flat holes stay.  Without a model the holes stay flat and an
+// interactive call is told.
+//
 // With order settings the holes are then reordered by them (selection order alone keeps the
 // contours' order); without, they stay in the contours' order.
 #include "calc/calcCutter.h"
@@ -12,8 +17,11 @@
 #include "util/utJobContext.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 class mcDrillParameterData;
+class mcHeightGrid;
 class mcMaterialBlock;
 class mcSequencingData;
 class mcCutter;
@@ -35,13 +43,19 @@ struct calcDrillingRequest {
     const mcDrillParameterData* record = nullptr;
     const mcSequencingData* sequencing = nullptr; // orders the holes, stored with the toolpath; may be null
     bool wrappedDrawing = false;                  // rotary jobs skip the cut-through check
-    utDiagnosticSink* diagnostics = nullptr;      // null: only logged
+    // The document's composite model, which "ProjectToolpath" drapes the holes over (not owned);
+    // null: none.
+    mcHeightGrid* model = nullptr;
+    bool interactive = false;                // the missing model is said only then
+    utDiagnosticSink* diagnostics = nullptr; // null: only logged
 };
 
 struct calcDrillingResult {
     std::unique_ptr<mcDrillingToolpath> toolpath;
     // Why there is none ("" with a toolpath).
     const char* messageId = "";
+    // What the user was told about a toolpath made all the same (the missing model).
+    std::vector<std::string> notes;
 };
 
 // The heights the toolpath is built with, absolute Z.

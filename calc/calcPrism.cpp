@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string_view>
 #include <vector>
 
@@ -63,17 +64,6 @@ double LargestInscribedRadius(zdContourGroup& contours, const utJobContext& job,
     return diagram.GetMaxRadius();
 }
 
-// Where the faces cross the level `height` above the prism's floor, out from the boundary.  Within
-// the V-bit's cone that is its radius there; beyond the cone the faces keep the flank's slope up
-// to where they meet, so the line is the flank's continued: each level clears out to it and the
-// flank forms the face between levels, which the narrower shank never reaches.
-double FaceRadiusAtHeight(const mcCutter& cutter, double height) {
-    const double coneHeight = cutter.HeightAtRadius(cutter.Radius());
-    if (cutter.Type() != VBIT || coneHeight <= 0.0 || height <= coneHeight)
-        return cutter.RadiusAtDepth(height, mcDepthWidth::KindRule);
-    return cutter.Radius() * height / coneHeight;
-}
-
 bool Report(utDiagnosticSink* sink, const char* id, const char* text) {
     utDiagnostic d;
     d.messageId = id;
@@ -85,13 +75,22 @@ bool Report(utDiagnosticSink* sink, const char* id, const char* text) {
 
 } // namespace
 
-double CalculateFullPrismDepth(const zdContourGroup& closedVectors, const mcCutter& cutter,
-                               const utJobContext& job) {
+double calcPrismDepthLimit(const mcCutter& cutter) {
+    if (cutter.Type() != VBIT)
+        return std::numeric_limits<double>::infinity();
+    return cutter.HeightAtRadius(cutter.Radius());
+}
+
+calcFullPrismDepth CalculateFullPrismDepth(const zdContourGroup& closedVectors, const mcCutter& cutter,
+                                           const utJobContext& job) {
     std::unique_ptr<zdContourGroup> closed = ClosedContours(closedVectors);
     if (closed->IsEmpty())
-        return 0.0;
+        return {};
     const double radius = LargestInscribedRadius(*closed, job, nullptr, nullptr);
-    return radius > 0.0 ? cutter.HeightAtRadius(radius) : 0.0;
+    if (radius <= 0.0)
+        return {};
+    const double needed = cutter.HeightAtRadius(radius);
+    return {.needed = needed, .depth = std::min(needed, calcPrismDepthLimit(cutter))};
 }
 
 void StoreBevelCarveParameters(const QString& typeText, mcToolpath& toolpath,
@@ -123,6 +122,19 @@ calcPrismResult CalculateBevelCarveToolpath(const zdContourGroup& vectors, const
         // Forms check the pass depth; recalculation and scripts reach here without.
         Report(request.diagnostics, kCalcNoPrismStepdownId, kCalcNoPrismStepdownText);
         result.messageId = kCalcNoPrismStepdownId;
+        return result;
+    }
+
+    const double coneDepth = calcPrismDepthLimit(cutter);
+    if (depth - coneDepth > TruncationAllowance(job)) {
+        utDiagnostic refusal;
+        refusal.messageId = kCalcPrismBeyondConeId;
+        refusal.text = QString::fromUtf8(kCalcPrismBeyondConeText)
+                           .arg(QString::number(depth, 'f', 3), QString::number(coneDepth, 'f', 3),
+                                job.InMM() ? QStringLiteral("mm") : QStringLiteral("inches"));
+        refusal.style = MB_ICONEXCLAMATION;
+        utSinkOrLog(request.diagnostics).Report(refusal);
+        result.messageId = kCalcPrismBeyondConeId;
         return result;
     }
 
@@ -243,8 +255,8 @@ calcPrismResult CalculateBevelCarveToolpath(const zdContourGroup& vectors, const
                 inputs.posData = request.posData;
                 inputs.job = job;
                 inputs.material = request.block;
-                mcPocketResult band =
-                    mcPocketGenerator(inputs).CreateBandPocket(FaceRadiusAtHeight(cutter, depth - level));
+                mcPocketResult band = mcPocketGenerator(inputs).CreateBandPocket(
+                    cutter.RadiusAtDepth(depth - level, mcDepthWidth::KindRule));
                 if (band.status == mcPocketStatus::Cancelled) {
                     slot.cancelled = true;
                     return;

@@ -6,8 +6,8 @@
 // between the boundary and the line where the faces cross that level.  When the prism depth
 // reaches the depth at which the bit is as wide as the largest circle the regions hold, the faces
 // meet in a ridge; with less the top stays flat (a truncated prism, which the user is asked to
-// confirm).  A prism deeper than the bit's cone keeps the flank's slope: the levels clear out to the
-// faces' line and the flank forms the faces between them.  Lengths in the job's units.
+// confirm).  A V-bit cuts only with its cone: a prism deeper than the cone is refused, since the
+// final pass would bury the shank and rub it along the faces.  Lengths in the job's units.
 #include "calc/calcCutter.h"
 #include "machining/mcCompositeToolpath.h"
 #include "machining/mcToolpathPosData.h"
@@ -31,6 +31,20 @@ inline constexpr const char* kCalcPrismTruncatedText =
     "With the current tool you will need a minimum Prism Depth of %1 %2\n"
     "if you want to create a fully formed prism across all the vectors.\n\n"
     "Do you want to continue with the current settings?";
+inline constexpr const char* kCalcPrismBeyondConeId = "PrismDeeperThanCone";
+// %1: the prism depth asked, %2 the depth of the V-bit's cone, %3 the unit text.
+inline constexpr const char* kCalcPrismBeyondConeText =
+    "<h2><font color='maroon'>The Prism Depth is deeper than the V-bit can cut</font></h2>\n\n"
+    "The Prism Depth of %1 %3 goes below the cone of the current V-bit, which cuts only %2 %3 deep.\n"
+    "Below its cone the bit's shank would rub along the faces of the prism.\n\n"
+    "Set a Prism Depth of at most %2 %3, or choose a V-bit with a deeper cone.";
+inline constexpr const char* kCalcPrismConeLimitsFullDepthId = "FullPrismDeeperThanCone";
+// %1: the depth a fully formed prism needs, %2 the depth of the V-bit's cone, %3 the unit text.
+inline constexpr const char* kCalcPrismConeLimitsFullDepthText =
+    "<h2><font color='maroon'>The prism will be truncated with the current tool</font></h2>\n\n"
+    "A fully formed prism across all the vectors needs a Prism Depth of %1 %3,\n"
+    "but the current V-bit's cone cuts only %2 %3 deep.\n\n"
+    "The Prism Depth is set to %2 %3. Choose a wider V-bit for a fully formed prism.";
 inline constexpr const char* kCalcNoPrismStepdownId = "PrismToolHasNoPassDepth";
 inline constexpr const char* kCalcNoPrismStepdownText =
     "The tool's pass depth must be greater than 0 to carve a prism in levels.";
@@ -56,10 +70,19 @@ struct calcPrismResult {
     bool userCancelled = false; // the user declined the truncated prism
 };
 
-// The depth at which the V-bit is as wide as the largest circle inside the closed vectors: the
-// depth of a fully formed prism.  0 when the diagram cannot be built or there is nothing.
-double CalculateFullPrismDepth(const zdContourGroup& closedVectors, const mcCutter& cutter,
-                               const utJobContext& job);
+// The deepest prism the bit can cut: a V-bit's cone height, unlimited for other cutters.
+double calcPrismDepthLimit(const mcCutter& cutter);
+
+struct calcFullPrismDepth {
+    double needed = 0.0; // where the bit is as wide as the largest circle inside the vectors
+    double depth = 0.0;  // the prism depth to use: `needed`, at most the bit's cone
+    bool LimitedByCone() const { return needed > depth; }
+};
+
+// The depth of a fully formed prism across the closed vectors.  Both 0 when the diagram cannot be
+// built or there is nothing closed.
+calcFullPrismDepth CalculateFullPrismDepth(const zdContourGroup& closedVectors, const mcCutter& cutter,
+                                           const utJobContext& job);
 
 // The vectors' closed contours (numbered in selection order) carved as prisms.
 calcPrismResult CalculateBevelCarveToolpath(const zdContourGroup& vectors, const calcPrismRequest& request);

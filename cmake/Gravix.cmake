@@ -1,17 +1,51 @@
-# Shared helpers for the subsystem libraries, their tests and benchmarks.
-
 set(GRAVIX_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 
-# Headers most translation units include; precompiled once per target.
+# Headers most translation units include; precompiled once per target when unity builds are off.
 set(GRAVIX_PCH_HEADERS <algorithm> <cmath> <cstdint> <cstring> <memory> <string> <vector>
     <QByteArray> <QString>)
 
 # Unity builds compile each library and test program in a few large translation units: the
 # Qt, standard and project headers are parsed once per batch instead of once per file, which
-# is most of what a fresh CI build pays. A precompiled header per target then costs more than
-# it saves; the test programs share one instead (see gravix_use_test_pch).
+# is most of what a fresh CI build pays. A precompiled header per target would cost more than
+# it saves; the libraries share one per kind (headless, widgets), as the test programs do.
 option(GRAVIX_UNITY_BUILD "Compile in batches of source files (faster clean builds)" ON)
 set(GRAVIX_UNITY_BATCH 12 CACHE STRING "Source files per unity batch")
+
+# The standard and Qt headers still make a third of each library batch's parsing; one shared
+# precompiled header takes 1.2-1.7 s off every batch for about 9 s built once per kind.
+# GCC only: clang refuses a header built with other sanitizer or coverage flags instead of
+# falling back to parsing.
+set(GRAVIX_LIB_PCH_HEADERS <algorithm> <array> <atomic> <cmath> <cstddef> <cstdint> <cstring>
+    <functional> <limits> <list> <map> <memory> <numbers> <optional> <set> <string> <string_view>
+    <unordered_map> <utility> <vector>
+    <QByteArray> <QDir> <QFile> <QFileInfo> <QString> <QStringList>)
+set(GRAVIX_LIB_GUI_PCH_HEADERS ${GRAVIX_LIB_PCH_HEADERS}
+    <QCheckBox> <QDialog> <QGridLayout> <QLabel> <QLineEdit> <QPushButton> <QRadioButton>
+    <QVBoxLayout> <QWidget>)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND NOT GRAVIX_FUZZ)
+  set(gravix_lib_pch_default ON)
+else()
+  set(gravix_lib_pch_default OFF)
+endif()
+option(GRAVIX_LIB_PCH "Share one precompiled header among the libraries of a kind" ${gravix_lib_pch_default})
+
+# gravix_reuse_pch(<target> <donor> <options> <qt targets> <headers>...)
+# A donor object library compiles the header once with the flags and definitions of the
+# targets that reuse it; with other flags GCC ignores the header (-Winvalid-pch warns) and
+# parses the sources as before.
+function(gravix_reuse_pch target donor options qt)
+  if(NOT TARGET ${donor})
+    set(stub ${CMAKE_BINARY_DIR}/${donor}.cpp)
+    file(CONFIGURE OUTPUT ${stub} CONTENT "// Compiles a shared precompiled header.\n")
+    add_library(${donor} OBJECT ${stub})
+    target_compile_options(${donor} PRIVATE ${GRAVIX_WARNINGS} ${options})
+    target_compile_definitions(${donor} PUBLIC QT_NO_KEYWORDS QT_NO_CAST_FROM_BYTEARRAY)
+    target_link_libraries(${donor} PUBLIC ${qt})
+    set_target_properties(${donor} PROPERTIES AUTOMOC OFF)
+    target_precompile_headers(${donor} PRIVATE ${ARGN})
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${donor})
+endfunction()
 
 function(gravix_compile_fast target)
   if(GRAVIX_UNITY_BUILD)
@@ -54,6 +88,13 @@ function(gravix_add_library target)
     target_link_libraries(${target} PUBLIC Qt6::Widgets)
   endif()
   gravix_compile_fast(${target} ${GRAVIX_PCH_HEADERS})
+  if(GRAVIX_UNITY_BUILD AND GRAVIX_LIB_PCH)
+    if(ARG_GUI)
+      gravix_reuse_pch(${target} gravix_lib_gui_pch "" "Qt6::Core;Qt6::Widgets" ${GRAVIX_LIB_GUI_PCH_HEADERS})
+    else()
+      gravix_reuse_pch(${target} gravix_lib_pch "" Qt6::Core ${GRAVIX_LIB_PCH_HEADERS})
+    endif()
+  endif()
 endfunction()
 
 # How CTest runs the GoogleTest programs. One CTest test per case gives the clearest report,
@@ -98,28 +139,13 @@ endif()
 
 function(gravix_use_test_pch target gui)
   if(gui)
-    set(donor gravix_test_gui_pch)
-    set(headers ${GRAVIX_TEST_GUI_PCH_HEADERS})
-    set(qt Qt6::Core Qt6::Widgets)
-  else()
-    set(donor gravix_test_pch)
-    set(headers ${GRAVIX_TEST_PCH_HEADERS})
-    set(qt Qt6::Core)
-  endif()
-  if(NOT TARGET ${donor})
-    set(stub ${CMAKE_BINARY_DIR}/${donor}.cpp)
-    file(CONFIGURE OUTPUT ${stub} CONTENT "// Compiles the shared precompiled header of the test programs.\n")
-    add_library(${donor} OBJECT ${stub})
-    target_compile_options(${donor} PRIVATE ${GRAVIX_WARNINGS} ${GRAVIX_TEST_OPTIONS})
-    target_compile_definitions(${donor} PUBLIC QT_NO_KEYWORDS QT_NO_CAST_FROM_BYTEARRAY)
-    target_link_libraries(${donor} PUBLIC ${qt} GTest::gtest GTest::gmock)
-    set_target_properties(${donor} PROPERTIES AUTOMOC OFF)
-    target_precompile_headers(${donor} PRIVATE ${headers})
-  endif()
-  if(gui)
     target_link_libraries(${target} PRIVATE Qt6::Widgets)
+    gravix_reuse_pch(${target} gravix_test_gui_pch "${GRAVIX_TEST_OPTIONS}"
+        "Qt6::Core;Qt6::Widgets;GTest::gtest;GTest::gmock" ${GRAVIX_TEST_GUI_PCH_HEADERS})
+  else()
+    gravix_reuse_pch(${target} gravix_test_pch "${GRAVIX_TEST_OPTIONS}"
+        "Qt6::Core;GTest::gtest;GTest::gmock" ${GRAVIX_TEST_PCH_HEADERS})
   endif()
-  target_precompile_headers(${target} REUSE_FROM ${donor})
 endfunction()
 
 # gravix_add_test(<target> [GUI] [XVFB] DEPENDS <libs>... [TIMEOUT <s>])

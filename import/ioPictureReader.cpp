@@ -2,6 +2,7 @@
 
 #include <Magick++.h>
 
+#include <functional>
 #include <mutex>
 
 namespace {
@@ -47,14 +48,16 @@ bool IsGrey(const Magick::Image& image) {
 
 } // namespace
 
-std::optional<gxPicture> ioReadPicture(const QString& path, const ioPictureLimits& limits, QString* error) {
+namespace {
+std::optional<gxPicture> ReadPicture(const std::function<void(Magick::Image&)>& read,
+                                     const ioPictureLimits& limits, QString* error) {
     InitialiseImageLibraryOnce();
     ApplyLimits(limits);
     try {
         Magick::Image image;
         // Warnings (an unknown chunk, a missing profile) still give a picture.
         image.quiet(true);
-        image.read(path.toStdString());
+        read(image);
         gxPicture picture;
         picture.width = int(image.columns());
         picture.height = int(image.rows());
@@ -82,4 +85,21 @@ std::optional<gxPicture> ioReadPicture(const QString& path, const ioPictureLimit
             *error = QString::fromLocal8Bit(failure.what());
         return std::nullopt;
     }
+}
+} // namespace
+
+std::optional<gxPicture> ioReadPicture(const QString& path, const ioPictureLimits& limits, QString* error) {
+    return ReadPicture([&path](Magick::Image& image) { image.read(path.toStdString()); }, limits, error);
+}
+
+std::optional<gxPicture> ioDecodePicture(const QByteArray& bytes, const ioPictureLimits& limits,
+                                         QString* error) {
+    if (bytes.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("The picture holds no bytes");
+        return std::nullopt;
+    }
+    return ReadPicture(
+        [&bytes](Magick::Image& image) { image.read(Magick::Blob(bytes.constData(), size_t(bytes.size()))); },
+        limits, error);
 }

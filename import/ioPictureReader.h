@@ -4,6 +4,7 @@
 // height and memory, so a huge or hostile file fails with a reason instead of exhausting memory.
 #include "cad/gxPicture.h"
 
+#include <QByteArray>
 #include <QString>
 #include <optional>
 
@@ -18,3 +19,6 @@ struct ioPictureLimits {
 // (pixels per centimetre converted), 0 when the file gives none.
 std::optional<gxPicture> ioReadPicture(const QString& path, const ioPictureLimits& limits = {},
                                        QString* error = nullptr);
+// The same from a file's bytes held in memory, the format told by the bytes themselves.
+std::optional<gxPicture> ioDecodePicture(const QByteArray& bytes, const ioPictureLimits& limits = {},
+                                         QString* error = nullptr);

@@ -2,19 +2,31 @@
 
 #include "geometry/geMatrix3.h"
 #include "geometry/zdContourGroup.h"
+#include "import/ioPictureReader.h"
+#include "machining/mcGravixToContours.h"
 #include "machining/mcToolpath.h"
 #include "model/cmMeshModel.h"
+#include "model/ioZ3dFile.h"
+#include "model/rlfDrawableRelief.h"
 #include "platform/Archive.h"
+#include "util/utDiagnostics.h"
+#include "util/utMessageBox.h"
 #include "util/utSSFile.h"
 
 #include <QFileInfo>
 
 #include <cmath>
+#include <iterator>
+#include <optional>
 
 ioZ3mContents::ioZ3mContents() = default;
 ioZ3mContents::~ioZ3mContents() = default;
 ioZ3mContents::ioZ3mContents(ioZ3mContents&&) noexcept = default;
 ioZ3mContents& ioZ3mContents::operator=(ioZ3mContents&&) noexcept = default;
+ioLmxContents::ioLmxContents() = default;
+ioLmxContents::~ioLmxContents() = default;
+ioLmxContents::ioLmxContents(ioLmxContents&&) noexcept = default;
+ioLmxContents& ioLmxContents::operator=(ioLmxContents&&) noexcept = default;
 
 namespace {
 
@@ -73,6 +85,19 @@ std::unique_ptr<cmMeshModel> ReadRelief(const QByteArray& bytes, const ReliefHea
     return model;
 }
 
+// Relief, boundary and moves alike.
+void ConvertIntoJobUnits(ioZ3mContents& out, bool fileInMM, bool jobInMM) {
+    const double factor = ioSiblingUnitFactor(fileInMM, jobInMM);
+    if (factor == 1.0)
+        return;
+    if (out.relief)
+        out.relief->ConvertUnits(jobInMM);
+    if (out.boundary)
+        out.boundary->Transform(ScalingMatrix2D(geVector2(factor, factor)));
+    for (const auto& toolpath : out.toolpaths)
+        toolpath->Scale(factor);
+}
+
 void ReadContents(const ioZ3mStreams& streams, ioZ3mContents& out) {
     if (!streams.position)
         throw ArchiveError("no position data");
@@ -115,16 +140,10 @@ void ReadContents(const ioZ3mStreams& streams, ioZ3mContents& out) {
                 out.toolpaths.push_back(std::move(toolpath));
         }
     }
-    // Into the job's units: relief, boundary and moves alike.
-    const double factor = ioSiblingUnitFactor(out.hasUnits ? out.fileInMM : streams.jobInMM, streams.jobInMM);
-    if (factor != 1.0) {
-        if (out.relief)
-            out.relief->ConvertUnits(streams.jobInMM);
-        if (out.boundary)
-            out.boundary->Transform(ScalingMatrix2D(geVector2(factor, factor)));
-        for (const auto& toolpath : out.toolpaths)
-            toolpath->Scale(factor);
-    }
+    ConvertIntoJobUnits(out, out.hasUnits ? out.fileInMM : streams.jobInMM, streams.jobInMM);
+    // Under a boundary only the relief's data is shown.
+    if (out.relief && out.boundary)
+        ioTrimSiblingRelief(*out.relief);
 }
 
 } // namespace
@@ -180,6 +199,167 @@ bool ioReadZ3mFile(const QString& path, bool jobInMM, ioZ3mContents& contents, Q
     streams.toolpaths = present[4] ? &data[4] : nullptr;
     streams.jobInMM = jobInMM;
     return ioReadZ3mStreams(streams, contents, reason);
+}
+
+bool ioTrimSiblingRelief(cmMeshModel& relief) {
+    constexpr float kBackgroundLevel = 0.0f;
+    constexpr float kBackgroundTolerance = 0.0001f;
+    constexpr int kMarginCells = 2;
+    if (!relief.ReplaceBorderLevel(kBackgroundLevel, cmMeshModel::kNoHeight, kBackgroundTolerance))
+        return false;
+    int left = 0, bottom = 0, right = 0, top = 0, columns = 0, rows = 0;
+    if (!relief.FindDataExtent(cmMeshModel::kNoHeight, left, bottom, right, top, columns, rows,
+                               kMarginCells) ||
+        !relief.Crop(left, bottom, right, top))
+        return false;
+    return relief.ReplaceBorderLevel(kBackgroundLevel, cmMeshModel::kNoHeight, kBackgroundTolerance);
+}
+
+bool ioReadZ3dFile(const QString& path, bool jobInMM, ioZ3mContents& contents, utDiagnosticSink& sink) {
+    contents = ioZ3mContents();
+    ioZ3mContents read;
+    ioZ3dDataReader reader(path, &read.block, sink);
+    if (reader.Failed())
+        return false;
+    if (reader.Toolpaths().empty()) {
+        sink.Report(
+            {kSiblingNoToolpathsId, {path}, QString::fromLatin1(kSiblingNoToolpathsText), MB_USERICON});
+        return false;
+    }
+    read.hasUnits = true;
+    read.fileInMM = read.block.IsInMM();
+    read.hasToolpathData = true;
+    read.relief = std::move(reader.Relief());
+    read.boundary = std::move(reader.Boundary());
+    read.toolpaths = std::move(reader.Toolpaths());
+    if (read.relief) {
+        // The background is the relief's lowest level, wherever it touches the border.
+        constexpr float kBackgroundTolerance = 0.00005f;
+        float low = 0.0f, high = 0.0f;
+        if (read.relief->ComputeHeightRange(low, high))
+            read.relief->ReplaceBorderLevel(low, cmMeshModel::kNoHeight, kBackgroundTolerance);
+    }
+    ConvertIntoJobUnits(read, read.fileInMM, jobInMM);
+    contents = std::move(read);
+    return true;
+}
+
+namespace {
+
+// The rectangle the toolpath's cutting moves cover; null when it has none or holds arcs.
+std::unique_ptr<zdContourGroup> CutOutline(mcToolpath& toolpath, const mcMaterialBlock& block, bool jobInMM) {
+    mcGravixToContours output(jobInMM ? 0.01 : 0.001);
+    if (!output.BeginOutput(nullptr, &toolpath, nullptr) || !toolpath.OutputMoves(&output, block) ||
+        !output.EndOutput())
+        return nullptr;
+    std::unique_ptr<zdContourGroup> outline = output.TakeContours();
+    return outline && !outline->IsEmpty() ? std::move(outline) : nullptr;
+}
+
+void ReadLmxContents(const ioLmxStreams& streams, ioLmxContents& out) {
+    const std::pair<const QByteArray*, const char*> required[] = {
+        {streams.data, "no photo-carving data"},
+        {streams.materialSize, "no material size"},
+        {streams.simulation, "no simulation"},
+        {streams.toolpathParameters, "no toolpath parameters"},
+        {streams.tools, "no tools"},
+        {streams.imageRelief, "no mask relief"},
+        {streams.image, "no photo"}};
+    for (const auto& [stream, missing] : required)
+        if (!stream)
+            throw ArchiveError(missing);
+    {
+        Archive ar(*streams.materialSize, Archive::Mode::Load);
+        ar.SetJobInMM(streams.jobInMM);
+        out.block.Serialize(ar);
+    }
+    {
+        Archive ar(*streams.imageRelief, Archive::Mode::Load);
+        std::unique_ptr<SerialObject> object(ar.ReadObject(&rlfDrawableRelief::classInfo));
+        out.mask.reset(static_cast<rlfDrawableRelief*>(static_cast<z3dDrawable*>(object.release())));
+    }
+    {
+        Archive ar(*streams.image, Archive::Mode::Load);
+        int32_t count = 0;
+        ar >> out.photoType >> count;
+        if (count < 0)
+            throw ArchiveError("photo: negative byte count");
+        const QByteArray encoded = ar.ReadBytes(size_t(count));
+        QString why;
+        std::optional<gxPicture> photo = ioDecodePicture(encoded, {}, &why);
+        if (!photo)
+            throw ArchiveError(("photo: " + why).toStdString());
+        out.photo = std::move(*photo);
+    }
+    if (streams.toolpath) {
+        out.hasToolpathData = true;
+        Archive ar(*streams.toolpath, Archive::Mode::Load);
+        ar.SetJobInMM(streams.jobInMM);
+        int32_t unused = 0;
+        ar >> unused >> out.toolpath;
+        if (out.toolpath)
+            out.toolpathOutline = CutOutline(*out.toolpath, out.block, streams.jobInMM);
+    }
+}
+
+} // namespace
+
+bool ioReadLmxStreams(const ioLmxStreams& streams, ioLmxContents& contents, QString* reason) {
+    ioLmxContents read;
+    try {
+        ReadLmxContents(streams, read);
+    } catch (const std::exception& error) {
+        if (reason)
+            *reason = QString::fromUtf8(error.what());
+        contents = ioLmxContents();
+        return false;
+    }
+    contents = std::move(read);
+    return true;
+}
+
+bool ioReadLmxFile(const QString& path, bool jobInMM, ioLmxContents& contents, QString* reason) {
+    contents = ioLmxContents();
+    utSSFile file;
+    if (!file.Open(path, STGM_READ | STGM_SHARE_EXCLUSIVE)) {
+        if (reason)
+            *reason = QStringLiteral("not a compound file, or it cannot be opened");
+        return false;
+    }
+    struct Part {
+        const char* storage;
+        const char* stream;
+    };
+    constexpr Part kParts[] = {{"LumenetcherData", "Data"},
+                               {"LumenetcherData", "MaterialSize"},
+                               {"LumenetcherData", "Simulation"},
+                               {"LumenetcherData", "ToolpathParameters"},
+                               {"LumenetcherData", "Tools"},
+                               {"ReliefData", "ImageRelief"},
+                               {"ImageData", "Image"},
+                               {"ToolpathData", "Toolpath"}};
+    constexpr int kPartCount = int(std::size(kParts));
+    QByteArray data[kPartCount];
+    bool present[kPartCount] = {};
+    for (int i = 0; i < kPartCount; ++i) {
+        if (!file.OpenStorage(QString::fromLatin1(kParts[i].storage), STGM_READ | STGM_SHARE_EXCLUSIVE))
+            continue; // a required part missing is named below
+        utSSStream stream;
+        if (file.OpenStream(QString::fromLatin1(kParts[i].stream), &stream,
+                            STGM_READ | STGM_SHARE_EXCLUSIVE)) {
+            data[i] = stream.GetData();
+            present[i] = true;
+        } else if (i == kPartCount - 1) {
+            file.CloseStorage();
+            if (reason)
+                *reason = QStringLiteral("a storage lacks its stream");
+            return false;
+        }
+        file.CloseStorage();
+    }
+    const auto at = [&](int i) { return present[i] ? &data[i] : nullptr; };
+    const ioLmxStreams streams{at(0), at(1), at(2), at(3), at(4), at(5), at(6), at(7), jobInMM};
+    return ioReadLmxStreams(streams, contents, reason);
 }
 
 ioSiblingKind ioSiblingKindOf(const QString& path) {

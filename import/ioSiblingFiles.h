@@ -1,5 +1,6 @@
 #pragma once
 // Reading the sibling products' job files for their toolpaths: the 3D machining sibling's ".z3m"
+// and ".z3d" and the photo-carving sibling's ".lmx".  The ".z3m"
 // (compound file: "PositionData"/"Position", optional "VersionData"/"Version",
 // "ReliefData"/"ViewData", "VectorData"/"Boundary", "ToolpathData"/"Toolpath").  Headless: the
 // whole file is read and checked before the caller adds anything to the job, so a damaged file
@@ -8,6 +9,7 @@
 //
 // The material check, the unit factor and the names the imported toolpaths take are here too,
 // so the document's import only adds what was read.
+#include "cad/gxPicture.h"
 #include "machining/mcMaterialBlock.h"
 
 #include <QString>
@@ -18,6 +20,7 @@
 
 class cmMeshModel;
 class mcToolpath;
+class utDiagnosticSink;
 class zdContourGroup;
 
 // The relief bytes of a ".z3m" written with layout flag 0 are XOR-ed with one byte of the
@@ -54,6 +57,51 @@ struct ioZ3mStreams {
 };
 bool ioReadZ3mStreams(const ioZ3mStreams& streams, ioZ3mContents& contents, QString* reason);
 
+// A relief under a ".z3m" boundary keeps only its data: the flat zero background touching the
+// border becomes undefined and the grid is cropped to the defined cells and two more around them.
+// False when the grid is left as it was (no work memory, or nothing to crop).
+bool ioTrimSiblingRelief(cmMeshModel& relief);
+
+// Reads a ".z3d" file whole through the 3D file reader, which reports its own failures (naming the
+// file) through `sink`; a file without toolpaths is reported as such.  The relief's background at
+// its lowest height becomes undefined; lengths come in the job's units.  False, `contents` empty,
+// on any failure.
+bool ioReadZ3dFile(const QString& path, bool jobInMM, ioZ3mContents& contents, utDiagnosticSink& sink);
+
+// What a ".lmx" photo-carving file gives: the writer's material, the photo with its mask relief,
+// and at most one toolpath with the rectangle its cutting moves cover.
+struct ioLmxContents {
+    ioLmxContents();
+    ~ioLmxContents();
+    ioLmxContents(ioLmxContents&&) noexcept;
+    ioLmxContents& operator=(ioLmxContents&&) noexcept;
+
+    mcMaterialBlock block;
+    std::unique_ptr<cmMeshModel> mask; // null when the file's mask object is null
+    gxPicture photo;                   // decoded; rows top first
+    int32_t photoType = 0;             // the writer's image type code (the bytes tell the format)
+    bool hasToolpathData = false;
+    std::unique_ptr<mcToolpath> toolpath;            // null without one
+    std::unique_ptr<zdContourGroup> toolpathOutline; // with a toolpath that cuts
+};
+// The streams of a ".lmx" by their names ("Data", "MaterialSize", "Simulation",
+// "ToolpathParameters", "Tools", "ImageRelief", "Image", "Toolpath"); a null one is missing.
+struct ioLmxStreams {
+    const QByteArray* data = nullptr;
+    const QByteArray* materialSize = nullptr;
+    const QByteArray* simulation = nullptr;
+    const QByteArray* toolpathParameters = nullptr;
+    const QByteArray* tools = nullptr;
+    const QByteArray* imageRelief = nullptr;
+    const QByteArray* image = nullptr;
+    const QByteArray* toolpath = nullptr;
+    bool jobInMM = true;
+};
+bool ioReadLmxStreams(const ioLmxStreams& streams, ioLmxContents& contents, QString* reason);
+// Reads a ".lmx" file whole; false with the reason, `contents` empty, on any missing part, read
+// error or photo that does not decode.
+bool ioReadLmxFile(const QString& path, bool jobInMM, ioLmxContents& contents, QString* reason);
+
 enum class ioSiblingKind { None, Z3m, Z3d, Lmx };
 // By the file's suffix (case-insensitive), never by text elsewhere in the path.
 ioSiblingKind ioSiblingKindOf(const QString& path);
@@ -84,3 +132,5 @@ inline constexpr const char* kSiblingReadFailedText = "The file could not be rea
 // Toolpath parameters of an imported toolpath.
 inline constexpr const char* kImportedToolpathKey = "ImportedToolpath";
 inline constexpr const char* kImportedZ3mMark = "Z3M_Toolpath";
+inline constexpr const char* kImportedZ3dMark = "Z3?_Toolpath";
+inline constexpr const char* kImportedLmxMark = "LMX_Toolpath";

@@ -1,5 +1,6 @@
 #include "machining/mcDicedPanelManager.h"
 
+#include "machining/mcHeightGrid.h"
 #include "platform/Archive.h"
 
 #include <cmath>
@@ -170,6 +171,26 @@ mcDicedBorders mcDicedPanelManager::ComputePanelBorders(int column, int row, boo
 
 mcDicedPanel* mcDicedPanelManager::GetPanel(int index) const {
     return index >= 0 && index < GetPanelCount() ? m_panels[size_t(index)].get() : nullptr;
+}
+
+bool mcDicedPanelManager::MaskOutsideActivePanel(mcHeightGrid& grid) const {
+    const mcDicedPanel* tile = m_active >= 0 ? GetActivePanel() : GetPanel(0);
+    if (!m_tileToolpaths || GetPanelCount() < 2 || !tile)
+        return false;
+    const geBox2& box = tile->GetTileBox();
+    const mcHeightGridFrame frame = grid.GetFrame();
+    utFloatGrid& heights = grid.GetHeightArray();
+    grid.InvalidateHeightRange();
+    for (int row = 0; row < heights.GetNY(); ++row) {
+        const double y = double(frame.originY) + row * double(frame.cellY);
+        float* cells = heights.Heights() + size_t(row) * size_t(heights.GetNX());
+        for (int column = 0; column < heights.GetNX(); ++column) {
+            const double x = double(frame.originX) + column * double(frame.cellX);
+            if (x < box.min.x || x > box.max.x || y < box.min.y || y > box.max.y)
+                cells[column] = utFloatGrid::kNoHeight;
+        }
+    }
+    return true;
 }
 
 mcOutputTile* mcDicedPanelManager::GetActiveTile() const {

@@ -25,6 +25,7 @@
 #include <vector>
 
 class mcDicedPanelManager;
+class mcHeightGrid;
 
 // Observers of tiling changes: every instance links itself into one process-wide list (newest
 // first) while it exists.  GUI thread only.
@@ -101,6 +102,10 @@ public:
     bool IsTileToolpaths() const override { return m_tileToolpaths; }
     void SetDrawInOriginalPosition(bool inPlace);
     bool IsDrawInOriginalPosition() const override { return m_drawInPlace; }
+    // With "Tile Toolpaths" on and two or more tiles, every point of `grid` outside the active
+    // tile's box (the first tile's when none is active) loses its height; false when nothing was
+    // masked.  The grid is in the job's units.
+    bool MaskOutsideActivePanel(mcHeightGrid& grid) const;
     // The first panel whose tile box holds the point strictly inside; -1 when none.
     int FindPanelAt(const gePoint2& point) const;
     // The i-th inner edge; past the inner edges the material's far side.

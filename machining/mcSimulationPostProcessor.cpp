@@ -178,6 +178,17 @@ void mcSimulationPostProcessor::Refresh() {
         m_monitor->Refresh();
 }
 
+std::vector<gePoint3> mcSimulationPostProcessor::ToolOutlineAtLastPoint() {
+    std::vector<gePoint3> placed;
+    if (!m_cutter)
+        return placed;
+    const std::vector<gePoint3>& outline = m_cutter->GetOutline(m_options.job.InMM(), false);
+    placed.reserve(outline.size());
+    for (const gePoint3& p : outline)
+        placed.emplace_back(p.x + m_previous.x, p.y + m_previous.y, p.z + m_previous.z);
+    return placed;
+}
+
 void mcSimulationPostProcessor::ShowToolAt(const mcCutPoint& position) {
     if (m_monitor)
         m_monitor->DrawTool(gePoint3(position.x, position.y, position.z));

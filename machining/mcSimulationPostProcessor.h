@@ -11,6 +11,7 @@
 // The material top comes from the job's material block in the record BeginOutput receives (its
 // surface Z for the block's Z origin: top, centre or bottom); without a block, from the grid's
 // highest point.  Lengths are in the job's units (the utJobContext given).
+#include "geometry/gePoint3.h"
 #include "machining/mcBandedToolCutter.h"
 #include "machining/mcCutListener.h"
 #include "machining/mcToolpathOutput.h"
@@ -79,6 +80,9 @@ public:
 
     void Refresh();
     void ShowToolAt(const mcCutPoint& position);
+    // The tool's wire outline standing at the last point the moves reached (job units): where a
+    // stepped preview stopped.  Empty without a cutter.
+    std::vector<gePoint3> ToolOutlineAtLastPoint();
     // Cuts from -> to and adds its 3D length to the distance.
     void CutMove(bool stampStart, const mcCutPoint& from, const mcCutPoint& to);
     // Cuts the gathered moves.

@@ -722,12 +722,24 @@ public:
     // told the file and why).  A file without toolpaths says so and counts as read.  With a drop
     // point (drawing units) the outline is moved to centre the relief on it.
     bool ReadZ3mFile(const QString& path, const gePoint2* dropPoint = nullptr);
+    // Takes over the toolpaths of a 3D sibling's ".z3d" file the same way; the reader's failures
+    // name the file, and a file without toolpaths adds nothing.
+    bool ImportZ3dToolpaths(const QString& path);
+    // Takes over the toolpath of a photo-carving sibling's ".lmx" file, outlined by what it cuts with
+    // the photo (grey inside its mask) under the outline; a file without a toolpath says so and
+    // counts as read.
+    bool ReadLmxFile(const QString& path);
     // Imports a drawing into the open job: same-named layers take its objects, the others come
     // whole; one undo step.  The objects imported are selected.
     bool ImportVectorFile(const QString& path, bool recover,
                           const std::function<void(const odaAuditReportList&)>& showAudit = {});
 
 private:
+    // What a sibling file hands to the job (defined with the imports).
+    struct SiblingImport;
+    // The common end of the sibling imports: the outline with its picture, the toolpaths named,
+    // marked and linked to it, the simulation built when there is none, and the views.
+    void AddSiblingImport(const QString& path, SiblingImport& import, const gePoint2* dropPoint);
     // The selected objects the predicate picks replaced by their contour copies (undo "Convert to Curves").
     bool ConvertSelectedToCurves(const std::function<bool(const gxCadObject*)>& converts);
     // Places read PostScript paths as ImportPostScript describes.

@@ -301,19 +301,34 @@ bool TolvaneCadDoc::ReadSiblingFile() {
     const QString path = utGetUiHooks().ChooseFile(nullptr, options);
     if (path.isEmpty())
         return false;
-    if (ioSiblingKindOf(path) == ioSiblingKind::Z3m)
+    switch (ioSiblingKindOf(path)) {
+    case ioSiblingKind::Z3m:
         return ReadZ3mFile(path);
-    utMessageBox(QStringLiteral("This kind of file cannot be imported yet:\n%1").arg(utHtmlEscape(path)),
-                 MB_OK);
+    case ioSiblingKind::Z3d:
+        return ImportZ3dToolpaths(path);
+    case ioSiblingKind::Lmx:
+        return ReadLmxFile(path);
+    case ioSiblingKind::None:
+        break;
+    }
+    utMessageBox(QStringLiteral("This kind of file cannot be imported:\n%1").arg(utHtmlEscape(path)), MB_OK);
     return false;
 }
 
+struct TolvaneCadDoc::SiblingImport {
+    std::unique_ptr<zdContourGroup> boundary;
+    std::unique_ptr<gxBitmapImage> picture; // laid under the outline over `pictureBox`
+    geBox2 pictureBox;
+    std::optional<geBox2> reliefBox; // its middle goes to a drop point
+    std::vector<std::unique_ptr<mcToolpath>> toolpaths;
+    const char* mark = kImportedZ3mMark;
+};
+
 namespace {
-// The relief's picture under an imported outline: its grey levels, undefined cells see-through.
-std::unique_ptr<gxBitmapImage> SiblingReliefPicture(cmMeshModel& relief) {
-    const std::unique_ptr<z3dTextureImage> grey = CreateReliefImage(relief);
-    std::unique_ptr<gxBitmapImage> picture =
-        grey ? gxBitmapImage::Create(grey->GetWidth(), grey->GetHeight()) : nullptr;
+// A picture of the sibling's (a relief's grey levels, or a photo grey inside its mask) for under an
+// imported outline: grey levels, pure green see-through.  Rows of the image run from the lowest Y.
+std::unique_ptr<gxBitmapImage> SiblingPicture(const z3dTextureImage& image) {
+    std::unique_ptr<gxBitmapImage> picture = gxBitmapImage::Create(image.GetWidth(), image.GetHeight());
     if (!picture)
         return nullptr;
     constexpr uint8_t kSeeThrough = 255; // above every grey level of the relief picture
@@ -322,60 +337,153 @@ std::unique_ptr<gxBitmapImage> SiblingReliefPicture(cmMeshModel& relief) {
         palette[size_t(i)] = gxRgbQuad{uint8_t(i), uint8_t(i), uint8_t(i)};
     picture->SetPalette(palette);
     picture->SetTransparentIndex(kSeeThrough);
-    const int rows = grey->GetHeight();
+    const int rows = image.GetHeight();
     for (int y = 0; y < rows; ++y)
-        for (int x = 0; x < grey->GetWidth(); ++x) {
-            const uint32_t colour = grey->PixelColour(x, y);
-            // Relief rows run from the lowest Y, picture rows from the top.
+        for (int x = 0; x < image.GetWidth(); ++x) {
+            const uint32_t colour = image.PixelColour(x, y);
+            // A photo left in colour (its mask did not fit) is shown by its luminance.
+            const int grey = (299 * int(colour & 0xFF) + 587 * int((colour >> 8) & 0xFF) +
+                              114 * int((colour >> 16) & 0xFF)) /
+                             1000;
             picture->SetPixel(x, rows - 1 - y,
-                              colour == kReliefImageTransparent ? kSeeThrough : uint8_t(colour & 0xFF));
+                              colour == kReliefImageTransparent ? kSeeThrough : uint8_t(std::min(grey, 254)));
         }
     return picture;
+}
+
+std::unique_ptr<gxBitmapImage> SiblingReliefPicture(cmMeshModel& relief) {
+    const std::unique_ptr<z3dTextureImage> grey = CreateReliefImage(relief);
+    return grey ? SiblingPicture(*grey) : nullptr;
+}
+
+// The photo of a ".lmx" as a texture (rows from the lowest Y), grey inside its mask relief.
+std::unique_ptr<z3dTextureImage> MaskedPhoto(const gxPicture& photo, const cmMeshModel* mask,
+                                             utDiagnosticSink& sink) {
+    if (photo.width <= 0 || photo.height <= 0 || photo.width > z3dTextureImage::kMaxSide ||
+        photo.height > z3dTextureImage::kMaxSide)
+        return nullptr;
+    auto image = std::make_unique<z3dTextureImage>(photo.width, photo.height);
+    const int samples = photo.grey ? 1 : 3;
+    for (int y = 0; y < photo.height; ++y)
+        for (int x = 0; x < photo.width; ++x) {
+            const uint8_t* p =
+                &photo.pixels[(size_t(photo.height - 1 - y) * size_t(photo.width) + size_t(x)) *
+                              size_t(samples)];
+            const uint32_t r = p[0], g = p[samples > 1 ? 1 : 0], b = p[samples > 1 ? 2 : 0];
+            image->SetPixelColour(x, y, r | (g << 8) | (b << 16));
+        }
+    if (mask)
+        ApplyReliefMask(*image, *mask, sink); // a mask of another size says so; the photo stays
+    return image;
+}
+
+void ShowReadFailure(const QString& path, const QString& reason) {
+    utMessageBox(QString::fromLatin1(kSiblingReadFailedText).arg(utHtmlEscape(path), utHtmlEscape(reason)),
+                 MB_OK | MB_USERICON);
+}
+
+// The material check of every sibling import: false, the user told, when the file does not suit.
+bool SiblingMaterialFits(const mcMaterialBlock& file, const mcMaterialBlock& job) {
+    const ioMaterialMismatch mismatch = ioCheckSiblingMaterial(file, job);
+    if (mismatch.IsEmpty())
+        return true;
+    utMessageBox(mismatch.text, MB_USERICON);
+    return false;
 }
 } // namespace
 
 bool TolvaneCadDoc::ReadZ3mFile(const QString& path, const gePoint2* dropPoint) {
-    const mcMaterialBlock& job = GetAppMaterialBlock();
     ioZ3mContents read;
     QString reason;
     if (!ioReadZ3mFile(path, IsJobInMM(), read, &reason)) {
-        utMessageBox(
-            QString::fromLatin1(kSiblingReadFailedText).arg(utHtmlEscape(path), utHtmlEscape(reason)),
-            MB_OK | MB_USERICON);
+        ShowReadFailure(path, reason);
         return false;
     }
-    const ioMaterialMismatch mismatch = ioCheckSiblingMaterial(read.block, job);
-    if (!mismatch.IsEmpty()) {
-        utMessageBox(mismatch.text, MB_USERICON);
+    if (!SiblingMaterialFits(read.block, GetAppMaterialBlock()))
+        return false;
+    SiblingImport import;
+    if (read.relief) {
+        import.picture = SiblingReliefPicture(*read.relief);
+        import.pictureBox = read.relief->GetExtentBox();
+        import.reliefBox = import.pictureBox;
+    }
+    import.boundary = std::move(read.boundary);
+    import.toolpaths = std::move(read.toolpaths);
+    AddSiblingImport(path, import, dropPoint);
+    if (!read.hasToolpathData)
+        utMessageBox(QString::fromLatin1(kSiblingNoToolpathsText), MB_USERICON);
+    return true;
+}
+
+bool TolvaneCadDoc::ImportZ3dToolpaths(const QString& path) {
+    ioZ3mContents read;
+    if (!ioReadZ3dFile(path, IsJobInMM(), read, utDefaultDiagnosticSink()))
+        return false;
+    if (!SiblingMaterialFits(read.block, GetAppMaterialBlock()))
+        return false;
+    SiblingImport import;
+    if (read.relief) {
+        import.picture = SiblingReliefPicture(*read.relief);
+        import.pictureBox = read.relief->GetExtentBox();
+    }
+    import.boundary = std::move(read.boundary);
+    import.toolpaths = std::move(read.toolpaths);
+    import.mark = kImportedZ3dMark;
+    AddSiblingImport(path, import, nullptr);
+    return true;
+}
+
+bool TolvaneCadDoc::ReadLmxFile(const QString& path) {
+    ioLmxContents read;
+    QString reason;
+    if (!ioReadLmxFile(path, IsJobInMM(), read, &reason)) {
+        ShowReadFailure(path, reason);
         return false;
     }
+    if (!SiblingMaterialFits(read.block, GetAppMaterialBlock()))
+        return false;
+    SiblingImport import;
+    import.mark = kImportedLmxMark;
+    if (read.toolpath) {
+        // The photo covers the file's material, under the outline of what the toolpath cuts.
+        if (const auto photo = MaskedPhoto(read.photo, read.mask.get(), utDefaultDiagnosticSink())) {
+            import.picture = SiblingPicture(*photo);
+            const geBox3& material = read.block.GetBox();
+            import.pictureBox = geBox2(
+                gePoint2(material.min.x, material.min.y),
+                gePoint2(material.min.x + read.block.GetWidth(), material.min.y + read.block.GetHeight()));
+        }
+        import.boundary = std::move(read.toolpathOutline);
+        import.toolpaths.push_back(std::move(read.toolpath));
+    }
+    AddSiblingImport(path, import, nullptr);
+    if (!read.hasToolpathData)
+        utMessageBox(QString::fromLatin1(kSiblingNoToolpathsText), MB_USERICON);
+    return true;
+}
+
+void TolvaneCadDoc::AddSiblingImport(const QString& path, SiblingImport& import, const gePoint2* dropPoint) {
     gxCadToolpathOutline* outline = nullptr;
-    if (read.boundary && !read.boundary->IsEmpty()) {
+    if (import.boundary && !import.boundary->IsEmpty()) {
         TolvaneAddContourOptions add;
         add.asGroup = true;
         add.asToolpathOutline = true;
-        outline = dynamic_cast<gxCadToolpathOutline*>(AddContourGroup(std::move(read.boundary), add));
-        if (outline && read.relief)
-            outline->SetImage(SiblingReliefPicture(*read.relief),
-                              gePoint2(read.relief->GetOriginX(), read.relief->GetOriginY()),
-                              read.relief->GetWidth(), read.relief->GetHeight(), IsJobInMM() ? 0.01 : 0.001,
-                              true);
+        outline = dynamic_cast<gxCadToolpathOutline*>(AddContourGroup(std::move(import.boundary), add));
+        if (outline && import.picture)
+            outline->SetImage(std::move(import.picture), import.pictureBox.min, import.pictureBox.XLength(),
+                              import.pictureBox.YLength(), IsJobInMM() ? 0.01 : 0.001, true);
         // Dropped on the drawing: the relief's middle goes where the file was let go.
-        if (outline && read.relief && dropPoint) {
-            const double centreX = read.relief->GetOriginX() + read.relief->GetWidth() / 2.0;
-            const double centreY = read.relief->GetOriginY() + read.relief->GetHeight() / 2.0;
+        if (outline && import.reliefBox && dropPoint) {
+            const gePoint2 centre = import.reliefBox->Centre();
             outline->Transform(
-                TranslationMatrix2D(geVector2(dropPoint->x - centreX, dropPoint->y - centreY)));
+                TranslationMatrix2D(geVector2(dropPoint->x - centre.x, dropPoint->y - centre.y)));
         }
-    }
-    if (!read.hasToolpathData) {
-        utMessageBox(QString::fromLatin1(kSiblingNoToolpathsText), MB_USERICON);
-        return true;
     }
     mcToolpathManager& toolpaths = GetAppToolpathManager();
     GUID group{};
     utUuidCreate(&group);
-    for (auto& toolpath : read.toolpaths) {
+    const bool added = !import.toolpaths.empty();
+    for (auto& toolpath : import.toolpaths) {
         GUID id{};
         utUuidCreate(&id);
         toolpath->SetId(id);
@@ -385,7 +493,7 @@ bool TolvaneCadDoc::ReadZ3mFile(const QString& path, const gePoint2* dropPoint) 
                 return toolpaths.ToolpathNameExists(name);
             }));
         toolpath->SetString(QStringLiteral("EditingDialog"), QStringLiteral("uiImportedToolpathForm"));
-        toolpath->SetString(QString::fromLatin1(kImportedToolpathKey), QString::fromLatin1(kImportedZ3mMark));
+        toolpath->SetString(QString::fromLatin1(kImportedToolpathKey), QString::fromLatin1(import.mark));
         toolpath->GetDouble(QStringLiteral("StartDepth"), 0.0, true); // added when missing
         if (outline) {
             auto objects = std::make_unique<zeEntityGroup>();
@@ -395,6 +503,14 @@ bool TolvaneCadDoc::ReadZ3mFile(const QString& path, const gePoint2* dropPoint) 
         }
         toolpaths.AddToolpath(std::move(toolpath));
     }
+    import.toolpaths.clear();
+    // The new toolpaths are cut into the material shown in 3D; the drawing is shown whole.
+    if (added) {
+        if (!HasSimulation())
+            SimulateToolpath();
+        m_host->PostCommand(kDocCmdShow3dView);
+    }
+    m_host->PostCommand(kDocCmdShow2dView);
+    m_host->PostCommand(kDocCmdZoomToWorkpiece);
     RedrawDrawingView(true);
-    return true;
 }

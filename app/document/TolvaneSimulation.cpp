@@ -50,10 +50,38 @@ TolvaneSimulation::TolvaneSimulation(z3dDrawableList& list) : m_list(list), m_su
     static uint64_t made = 0;
     m_serial = ++made;
     m_list.Add(&m_surface, false, true);
+    m_list.Add(&m_tool, false, true);
 }
 
 TolvaneSimulation::~TolvaneSimulation() {
+    m_list.Remove(&m_tool, false);
     m_list.Remove(&m_surface, true);
+}
+
+void TolvaneSimulation::ShowTool(std::vector<gePoint3> outline) {
+    const bool shown = !outline.empty();
+    m_tool.SetOutline(std::move(outline));
+    m_tool.SetVisible(shown, true);
+}
+
+bool TolvaneSimulationTool::Draw(z3dGraphicsView* view) {
+    if (!view)
+        return false;
+    view->SetDrawColour(kColour);
+    view->DrawPolyline(m_outline.data(), int(m_outline.size()));
+    return true;
+}
+
+bool TolvaneSimulationTool::CalculateBounds() {
+    m_bounds.SetInvalid();
+    for (const gePoint3& p : m_outline)
+        m_bounds.Merge(p.x, p.y, p.z);
+    return !m_bounds.IsInvalid();
+}
+
+void TolvaneSimulationTool::SetOutline(std::vector<gePoint3> outline) {
+    m_outline = std::move(outline);
+    InvalidateBounds();
 }
 
 bool TolvaneSimulation::CreateMaterial(const TolvaneSimulationGrid& grid, const mcMaterialBlock& block) {

@@ -14,6 +14,7 @@
 #include "view3d/z3dDrawableHeightGrid.h"
 
 #include <memory>
+#include <vector>
 
 class mcMaterialBlock;
 class mcToolpath;
@@ -27,6 +28,20 @@ struct TolvaneSimulationGrid {
     int ny = 0;
     double cellSize = 0.0; // job units, square cells
     int border = 0;        // cells of the border on each side, outside the block
+};
+
+// The cutter's wire outline where a stepped preview stopped, in one colour over the material.
+class TolvaneSimulationTool : public z3dDrawable {
+public:
+    static constexpr z3dColour kColour = 0x00202020;
+
+    bool Draw(z3dGraphicsView* view) override;
+    bool CalculateBounds() override;
+    const std::vector<gePoint3>& Outline() const { return m_outline; }
+    void SetOutline(std::vector<gePoint3> outline);
+
+private:
+    std::vector<gePoint3> m_outline;
 };
 
 class TolvaneSimulation {
@@ -79,6 +94,9 @@ public:
     cmMeshModel& Material() { return m_model; }
     void Redraw();
     const z3dDrawableHeightGrid& Surface() const { return m_surface; }
+    // The cutter's outline (model coordinates) shown over the material; empty hides it.
+    void ShowTool(std::vector<gePoint3> outline);
+    const TolvaneSimulationTool& Tool() const { return m_tool; }
     // Different for every simulation the program made: a run that cuts into one checks that it is
     // still the document's before it goes on.
     uint64_t Serial() const { return m_serial; }
@@ -87,6 +105,7 @@ private:
     z3dDrawableList& m_list;
     cmMeshModel m_model;
     z3dDrawableHeightGrid m_surface;
+    TolvaneSimulationTool m_tool;
     bool m_reportTiming = false;
     uint64_t m_serial;
 };

@@ -8,6 +8,7 @@
 #include "app/document/TolvaneSimulationShading.h"
 #include "app/document/job/AppJob.h"
 #include "forms/toolpath/uiMachiningTemplateDialog.h"
+#include "machining/mcDicedPanelManager.h"
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcSimulationPostProcessor.h"
 #include "machining/mcToolpath.h"
@@ -24,16 +25,20 @@
 #include "util/utMenuModel.h"
 #include "util/utMessageBox.h"
 #include "util/utUiHooks.h"
+#include "view3d/gui/z3dGraphicsViewWidget.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QIcon>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -55,6 +60,79 @@ SimulationDisplaySettings& Shading() {
 void EnableMainWindow(bool enable) {
     if (TolvaneApp* app = TolvaneApp::Instance(); app && app->GetMainFrame())
         app->GetMainFrame()->EnableWindows(enable);
+}
+
+// The form's state pictures (our own drawings): a block of material seen from the side, grooved,
+// its grooves in a toolpath colour, grained like wood, or with a cutter going over it.
+QPixmap SimulationStatePicture(int id) {
+    constexpr int kSize = 32;
+    QPixmap pixmap(kSize, kSize);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor material(0xD2, 0xA0, 0x64), groove(0x30, 0x60, 0xC0);
+    const QRectF block(2, 14, 28, 14);
+    painter.setPen(QPen(Qt::black, 1));
+    painter.setBrush(id == kIdSimulationSolidPicture ? QColor(0xB0, 0xB0, 0xB0) : material);
+    painter.drawRect(block);
+    if (id == kIdSimulationTexturePicture) {
+        painter.setPen(QPen(material.darker(140), 1));
+        for (int y = 17; y < 28; y += 3)
+            painter.drawLine(QPointF(3, y), QPointF(29, y + (y % 2 ? 1 : -1)));
+    }
+    if (id == kIdSimulationMaterialFillPicture || id == kIdSimulationColourFillPicture) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(id == kIdSimulationColourFillPicture ? groove : material.darker(115));
+        painter.drawRect(QRectF(11, 14, 10, 6));
+    }
+    if (id == kIdSimulationAnimatePicture || id == kIdSimulationStillPicture) {
+        const double x = id == kIdSimulationAnimatePicture ? 20 : 12;
+        painter.setPen(QPen(Qt::black, 1));
+        painter.setBrush(QColor(0xC0, 0xC0, 0xC8));
+        painter.drawRect(QRectF(x - 3, 2, 6, 14));
+        if (id == kIdSimulationAnimatePicture) { // going right
+            const QPointF head[] = {{10, 5}, {13, 8}, {10, 11}};
+            painter.drawLine(QPointF(4, 8), QPointF(13, 8));
+            painter.drawPolyline(head, 3);
+        }
+    }
+    return pixmap;
+}
+
+// The step buttons' glyphs (our own drawings): play, pause, one step, up to the retract, stop.
+QIcon SimulationStepIcon(int id) {
+    constexpr int kSize = 16;
+    QPixmap pixmap(kSize, kSize);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0x20, 0x20, 0x20));
+    const QPointF play[] = {{4, 2}, {13, 8}, {4, 14}};
+    const QPointF step[] = {{3, 2}, {10, 8}, {3, 14}};
+    switch (id) {
+    case kIdSimulationRun:
+        painter.drawPolygon(play, 3);
+        break;
+    case kIdSimulationPause:
+        painter.drawRect(QRectF(3, 2, 4, 12));
+        painter.drawRect(QRectF(9, 2, 4, 12));
+        break;
+    case kIdSimulationSingleStep:
+        painter.drawPolygon(step, 3);
+        painter.drawRect(QRectF(11, 2, 2.5, 12));
+        break;
+    case kIdSimulationRunToRetract: { // along, then up
+        painter.drawRect(QRectF(1, 11, 9, 3));
+        const QPointF up[] = {{7, 6}, {12, 0.5}, {15, 6}};
+        painter.drawRect(QRectF(10, 5, 3, 9));
+        painter.drawPolygon(up, 3);
+        break;
+    }
+    default:
+        painter.drawRect(QRectF(3, 3, 10, 10));
+    }
+    return QIcon(pixmap);
 }
 
 // The selected texture and the name a project stores for it (empty for the solid colour).
@@ -130,6 +208,15 @@ void CSimulationForm::CreateControls() {
     auto* box = new utXPGroupBox(QString(), this);
     auto* grid = new QGridLayout(box);
     int row = 0;
+    // Two pictures share one place beside a control: the state shows one of them.
+    const auto pictures = [this, box, grid](int row, int first, int second) {
+        for (int id : {first, second}) {
+            auto* label = Add(id, new QLabel(box));
+            label->setPixmap(SimulationStatePicture(id));
+            grid->addWidget(label, row, 3);
+        }
+    };
+    pictures(row, kIdSimulationTexturePicture, kIdSimulationSolidPicture);
     grid->addWidget(Add(kIdSimulationTextures, new QComboBox(box)), row++, 0, 1, 3);
     const auto picker = [this, box](int id) {
         auto* button = Add(id, new utColourButton(box));
@@ -139,6 +226,7 @@ void CSimulationForm::CreateControls() {
     grid->addWidget(Add(kIdSimulationSolidLabel, new QLabel(QStringLiteral("Solid Material Color"), box)),
                     row, 0, 1, 2);
     grid->addWidget(picker(kIdSimulationMaterialColour), row++, 2);
+    pictures(row, kIdSimulationMaterialFillPicture, kIdSimulationColourFillPicture);
     grid->addWidget(Add(kIdSimulationMaterialFill, new QRadioButton(QStringLiteral("Material Color"), box)),
                     row++, 0, 1, 3);
     grid->addWidget(Add(kIdSimulationGlobalFill, new QRadioButton(QStringLiteral("Global Fill Color"), box)),
@@ -148,6 +236,7 @@ void CSimulationForm::CreateControls() {
                     row, 0);
     grid->addWidget(picker(kIdSimulationToolpathColour), row, 1);
     grid->addWidget(Add(kIdSimulationSetAll, new QPushButton(QStringLiteral("Set All"), box)), row++, 2);
+    pictures(row, kIdSimulationAnimatePicture, kIdSimulationStillPicture);
     grid->addWidget(Add(kIdSimulationAnimate, new QCheckBox(QStringLiteral("Animate preview"), box)), row++,
                     0, 1, 3);
     grid->addWidget(Add(kIdSimulationDrawTool, new QCheckBox(QStringLiteral("Draw tool"), box)), row++, 0, 1,
@@ -163,8 +252,10 @@ void CSimulationForm::CreateControls() {
                           {kIdSimulationStop, "Stop"}};
     auto* stepRow = new QHBoxLayout;
     for (const Step& step : steps) {
-        auto* button = Add(step.id, new QPushButton(QString::fromLatin1(step.tip), box));
+        auto* button = Add(step.id, new QPushButton(box));
+        button->setIcon(SimulationStepIcon(step.id));
         button->setToolTip(QString::fromLatin1(step.tip));
+        button->setAccessibleName(QString::fromLatin1(step.tip));
         stepRow->addWidget(button);
     }
     grid->addLayout(stepRow, row++, 0, 1, 3);
@@ -172,7 +263,8 @@ void CSimulationForm::CreateControls() {
                                                    {kIdSimulationPreviewAll, "Preview All Toolpaths"},
                                                    {kIdSimulationPreviewVisible, "Preview Visible Toolpaths"},
                                                    {kIdSimulationResetPreview, "Reset Preview"},
-                                                   {kIdSimulationDeleteWaste, "Delete Waste Material"}};
+                                                   {kIdSimulationDeleteWaste, "Delete Waste Material"},
+                                                   {kIdSimulationSaveImage, "Save Preview Image"}};
     for (const auto& [id, text] : actions)
         grid->addWidget(Add(id, new QPushButton(QString::fromLatin1(text), box)), row++, 0, 1, 3);
     if (m_framed)
@@ -206,6 +298,7 @@ void CSimulationForm::CreateControls() {
         {kIdSimulationPreviewVisible, &CSimulationForm::OnPreviewVisibleToolpaths},
         {kIdSimulationResetPreview, &CSimulationForm::OnResetPreview},
         {kIdSimulationDeleteWaste, &CSimulationForm::OnDeleteWasteMaterial},
+        {kIdSimulationSaveImage, &CSimulationForm::OnSavePreviewImage},
         {kIdSimulationClose, &CSimulationForm::OnClose},
         {kIdSimulationRun, &CSimulationForm::OnRun},
         {kIdSimulationPause, &CSimulationForm::OnPause},
@@ -243,6 +336,8 @@ void CSimulationForm::OnDestroy() {
     Shading().Save();
     gPreviewFormOpen = false;
     ReleaseStepCursor();
+    if (TolvaneCadDoc* document = GetAppTolvaneCadDoc(); document && document->GetSimulation())
+        document->GetSimulation()->ShowTool({});
     Detach();
 }
 
@@ -279,6 +374,14 @@ bool CSimulationForm::UpdateControls() {
     Item<QWidget>(kIdSimulationSolidLabel)->setEnabled(s.textureIndex == 0);
     Item<QWidget>(kIdSimulationMaterialColour)->setEnabled(s.textureIndex == 0);
     Item<QCheckBox>(kIdSimulationDrawTool)->setEnabled(s.animate);
+    const std::tuple<int, int, bool> shown[] = {
+        {kIdSimulationMaterialFillPicture, kIdSimulationColourFillPicture, s.fillMode == 0},
+        {kIdSimulationAnimatePicture, kIdSimulationStillPicture, s.animate},
+        {kIdSimulationTexturePicture, kIdSimulationSolidPicture, s.textureIndex != 0}};
+    for (const auto& [first, second, firstShown] : shown) {
+        SetImageVisible(first, firstShown, true);
+        SetImageVisible(second, !firstShown, true);
+    }
     return true;
 }
 
@@ -322,7 +425,7 @@ void CSimulationForm::EnableStepButtons(bool busy) {
     }
     const bool idle = !m_state;
     for (int id : {kIdSimulationPreviewToolpath, kIdSimulationPreviewAll, kIdSimulationPreviewVisible,
-                   kIdSimulationResetPreview, kIdSimulationDeleteWaste})
+                   kIdSimulationResetPreview, kIdSimulationDeleteWaste, kIdSimulationSaveImage})
         enable(id, idle);
     // A rotary toolpath never gets a cursor: nothing to step.
     const bool steppable =
@@ -367,6 +470,9 @@ void CSimulationForm::ResetSimulationDisplay() {
     // block's bottom).
     if (!document->MakeUncutSimulation())
         return;
+    // A tiled job previews the active tile alone.
+    if (const mcDicedPanelManager* tiling = GetAppToolpathManager().GetDicedPanelManager(false))
+        tiling->MaskOutsideActivePanel(document->GetSimulation()->Material());
     TolvaneSimulationShading& shading = GetAppSimulationShading();
     shading.ClearCuts();
     AttachShading(*document->GetSimulation(), GetAppToolpathManager());
@@ -380,6 +486,7 @@ bool CSimulationForm::PreviewToolpath(int index) {
     if (!toolpath || !simulation)
         return false;
     std::unique_ptr<cmMeshModel> before = simulation->Model().Clone(true);
+    simulation->ShowTool({});
     EnableStepButtons(true);
     const bool cut = simulation->SimulateToolpath(*toolpath, GetAppMaterialBlock().IsInMM());
     EnableStepButtons(false);
@@ -435,6 +542,13 @@ void CSimulationForm::OnDeleteWasteMaterial() {
     if (!document || !document->GetSimulation())
         return;
     document->GetSimulation()->DeleteWaste(GetAppMaterialBlock());
+}
+
+void CSimulationForm::OnSavePreviewImage() {
+    // The 3D view's own "Save Shaded Image": it asks for the file and writes the next frame.
+    if (TolvaneApp* app = TolvaneApp::Instance())
+        if (z3dGraphicsViewWidget* view = app->Get3dView(false))
+            view->OnSaveShadedImage();
 }
 
 void CSimulationForm::OnResetPreview() {
@@ -605,6 +719,8 @@ bool CSimulationForm::StepCursor(int runMode) {
     const int slot = toolpath->GetPreviewSlot();
     if (before && shading.MarkCutCells(before.get(), &simulation->Model(), slot) && Shading().fillMode == 2)
         shading.PaintSlot(slot, toolpath->GetPreviewColour(), toolpath->IsPreviewColourSet(), Shading());
+    // The cutter stands where the step stopped until the next preview or reset.
+    simulation->ShowTool(Shading().drawTool ? m_output->ToolOutlineAtLastPoint() : std::vector<gePoint3>{});
     simulation->Redraw();
     return true;
 }

@@ -46,6 +46,13 @@ enum CSimulationControl : int {
     kIdSimulationSingleStep = 1977,
     kIdSimulationRunToRetract = 1978,
     kIdSimulationStop = 1979,
+    // State pictures: fill mode 0 / the others, animation on / off, a texture / the solid colour.
+    kIdSimulationMaterialFillPicture = 188,
+    kIdSimulationColourFillPicture = 189,
+    kIdSimulationAnimatePicture = 190,
+    kIdSimulationTexturePicture = 191,
+    kIdSimulationStillPicture = 194,
+    kIdSimulationSolidPicture = 195,
 };
 
 class CSimulationForm : public utTaskPanelDlg, public mcToolpathMonitor {
@@ -107,6 +114,7 @@ private:
     void OnPreviewAllToolpaths();
     void OnPreviewVisibleToolpaths();
     void OnDeleteWasteMaterial();
+    void OnSavePreviewImage();
     void OnResetPreview();
     void OnClose();
     void OnRun();

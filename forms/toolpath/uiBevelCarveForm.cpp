@@ -31,6 +31,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <string_view>
 
 namespace {
 
@@ -181,9 +182,17 @@ void uiBevelCarveForm::SetFullPrismDepth() {
         return;
     }
     const std::optional<mcCutter> cutter = calcResolveCutter(CurrentTool(), m_job);
-    const double depth = cutter ? CalculateFullPrismDepth(*contours, *cutter, m_job) : 0.0;
-    if (depth > 0.0)
-        utSetEditDouble(Item<QLineEdit>(kIdPrismDepth), depth, m_job.InMM(), -1);
+    if (!cutter)
+        return;
+    const calcFullPrismDepth full = CalculateFullPrismDepth(*contours, *cutter, m_job);
+    if (full.depth <= 0.0)
+        return;
+    utSetEditDouble(Item<QLineEdit>(kIdPrismDepth), full.depth, m_job.InMM(), -1);
+    if (full.LimitedByCone())
+        utMessageBox(QString::fromUtf8(kCalcPrismConeLimitsFullDepthText)
+                         .arg(QString::number(full.needed, 'f', 3), QString::number(full.depth, 'f', 3),
+                              m_job.InMM() ? QStringLiteral("mm") : QStringLiteral("inches")),
+                     MB_ICONEXCLAMATION);
 }
 
 mcTool* uiBevelCarveForm::GetSelectorTool(double* cutDepth) {
@@ -199,30 +208,30 @@ mcToolpath* uiBevelCarveForm::CreateToolpathFromSelection(bool interactive, bool
     options.toolpathId = m_record.ToolpathId;
     options.userDeclined = &declined;
     gxCadDocument* document = GetAppCadDocument();
-    mcToolpath* made =
-        uiCreateToolpathFromSelection(document, GetAppToolpathManager(), options,
-                                      [&](const zdContourGroup& contours, const zeEntityGroup&) {
-                                          std::unique_ptr<zdContourGroup> numbered = contours.Clone();
-                                          numbered->NumberContours();
-                                          calcPrismRequest request;
-                                          request.job = m_job;
-                                          request.block = &GetAppMaterialBlock();
-                                          request.diagnostics = &utDefaultDiagnosticSink();
-                                          request.posData = m_posData;
-                                          request.cutter = calcResolveCutter(CurrentTool(), request.job);
-                                          request.record = &m_record;
-                                          request.sequencing = &m_sequencing;
-                                          request.interactive = interactive;
-                                          std::vector<std::unique_ptr<mcToolpath>> toolpaths;
-                                          calcPrismResult result =
-                                              CalculateBevelCarveToolpath(*numbered, request);
-                                          declined = result.userCancelled;
-                                          if (result.toolpath) {
-                                              result.toolpath->SetName(m_record.Name);
-                                              toolpaths.push_back(std::move(result.toolpath));
-                                          }
-                                          return toolpaths;
-                                      });
+    mcToolpath* made = uiCreateToolpathFromSelection(
+        document, GetAppToolpathManager(), options,
+        [&](const zdContourGroup& contours, const zeEntityGroup&) {
+            std::unique_ptr<zdContourGroup> numbered = contours.Clone();
+            numbered->NumberContours();
+            calcPrismRequest request;
+            request.job = m_job;
+            request.block = &GetAppMaterialBlock();
+            request.diagnostics = &utDefaultDiagnosticSink();
+            request.posData = m_posData;
+            request.cutter = calcResolveCutter(CurrentTool(), request.job);
+            request.record = &m_record;
+            request.sequencing = &m_sequencing;
+            request.interactive = interactive;
+            std::vector<std::unique_ptr<mcToolpath>> toolpaths;
+            calcPrismResult result = CalculateBevelCarveToolpath(*numbered, request);
+            // A refused depth has said why; "no toolpath" would repeat it.
+            declined = result.userCancelled || std::string_view(result.messageId) == kCalcPrismBeyondConeId;
+            if (result.toolpath) {
+                result.toolpath->SetName(m_record.Name);
+                toolpaths.push_back(std::move(result.toolpath));
+            }
+            return toolpaths;
+        });
     if (made && createPreview)
         uiShowToolpathPreview(document, *made, uiToolpathCutOutline(*made, GetAppMaterialBlock()), 0.0);
     return made;

@@ -1,5 +1,6 @@
 #include "forms/toolpath/uiDrillForm.h"
 
+#include "app/document/TolvaneProjectionModel.h"
 #include "app/document/job/AppJob.h"
 #include "cad/gxCadDocument.h"
 #include "calc/calcDefaultPosData.h"
@@ -189,8 +190,9 @@ bool uiDrillForm::UpdateControls() {
                    kIdDrillPeckDepthText, kIdDrillPeckNote})
         Item<QWidget>(id)->setEnabled(peck);
     ShowPeckDepth();
-    // Projection onto a model is not offered here; the box still carries the record's value.
-    Item<QCheckBox>(kIdDrillProjectToolpath)->setVisible(false);
+    // Projection is offered on a job with a 3D model; the box always carries the record's value.
+    Item<QCheckBox>(kIdDrillProjectToolpath)
+        ->setVisible(TolvaneProjectionModel(GetAppCadDocument()) != nullptr);
     return CurrentTool() != nullptr;
 }
 
@@ -204,9 +206,12 @@ mcToolpath* uiDrillForm::CreateToolpathFromSelection(bool interactive, bool) {
     uiSelectionCalculationOptions options;
     options.interactive = interactive;
     options.toolpathId = m_record.ToolpathId;
-    return uiCreateToolpathFromSelection(GetAppCadDocument(), GetAppToolpathManager(), options,
+    gxCadDocument* document = GetAppCadDocument();
+    return uiCreateToolpathFromSelection(document, GetAppToolpathManager(), options,
                                          [&](const zdContourGroup& contours, const zeEntityGroup&) {
                                              calcDrillingRequest request;
+                                             request.model = TolvaneProjectionModel(document);
+                                             request.interactive = interactive;
                                              request.job = m_job;
                                              request.block = &GetAppMaterialBlock();
                                              request.diagnostics = &utDefaultDiagnosticSink();

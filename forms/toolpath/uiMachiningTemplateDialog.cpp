@@ -249,20 +249,25 @@ void uiMachiningTemplateDialog::OnCalculate() {
         return;
     if (!CheckCalculation())
         return;
-    utWorkingFlag working(nullptr, this);
-    const bool ctrlHeld = utIsKeyDown(VK_CONTROL);
-    // Until the program has its preview form the strategy form stays open after a calculation,
-    // as it does when Ctrl is held.
-    const bool createPreview = AppDefaults::GetCreate2dToolpathPreviews();
-    mcToolpath* toolpath = GetAppCadDocument() ? CreateToolpathFromSelection(true, createPreview) : nullptr;
-    if (!toolpath)
-        return;
-    SaveSettings();
-    if (TolvaneApp* app = TolvaneApp::Instance())
-        app->ShowCalculatedToolpath(ctrlHeld);
-    const GUID recordId = GetRecordToolpathId();
-    if (utUuidIsNil(&recordId))
-        SetRecordToolpathId(toolpath->GetId());
+    TolvaneApp* app = TolvaneApp::Instance();
+    bool openPreview = false;
+    {
+        utWorkingFlag working(nullptr, this);
+        const bool ctrlHeld = utIsKeyDown(VK_CONTROL);
+        const bool createPreview = AppDefaults::GetCreate2dToolpathPreviews();
+        mcToolpath* toolpath =
+            GetAppCadDocument() ? CreateToolpathFromSelection(true, createPreview) : nullptr;
+        if (!toolpath)
+            return;
+        SaveSettings();
+        openPreview = app && app->ShowCalculatedToolpath(ctrlHeld);
+        const GUID recordId = GetRecordToolpathId();
+        if (utUuidIsNil(&recordId))
+            SetRecordToolpathId(toolpath->GetId());
+    }
+    // The preview form takes this form's place (this form goes at the next event loop turn).
+    if (openPreview)
+        app->OpenSimulationForm();
 }
 
 void uiMachiningTemplateDialog::OnSelectorButton() {

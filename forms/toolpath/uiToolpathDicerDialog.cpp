@@ -3,6 +3,7 @@
 #include "cad/gxCadView.h"
 #include "cad/gxCanvas.h"
 #include "cad/gxSelectTool.h"
+#include "forms/toolpath/CSimulationForm.h"
 #include "forms/toolpath/uiToolpathTexts.h"
 #include "machining/mcToolpathManager.h"
 #include "util/gui/CCalcEdit.h"
@@ -152,6 +153,12 @@ void uiToolpathDicerDialog::Redraw() {
         m_redraw();
 }
 
+void uiToolpathDicerDialog::ResetPreview() {
+    // The open preview starts afresh on the tiles as they are now.
+    if (CSimulationForm::IsPreviewFormOpen())
+        CSimulationForm::ResetSimulationDisplay();
+}
+
 void uiToolpathDicerDialog::LoadSettings() {
     m_tileWidth = utGetProfileDouble(kDicerSection, QStringLiteral("PanelWidth"), m_tileWidth);
     m_tileHeight = utGetProfileDouble(kDicerSection, QStringLiteral("PanelHeight"), m_tileHeight);
@@ -265,6 +272,7 @@ void uiToolpathDicerDialog::OnUpdateTiles() {
                          .arg(mcDicedPanelManager::kMaxTiles),
                      MB_OK | MB_ICONEXCLAMATION);
     FillTileList();
+    ResetPreview();
     Redraw();
 }
 
@@ -273,6 +281,7 @@ void uiToolpathDicerDialog::OnTileToolpaths() {
         tiling->SetTileToolpaths(!tiling->IsTileToolpaths());
         DoDataExchange(false);
         UpdateControls();
+        ResetPreview();
         Redraw();
         return;
     }
@@ -304,6 +313,8 @@ void uiToolpathDicerDialog::OnActiveTileChanged() {
     if (!tiling)
         return;
     tiling->SetActivePanel(Item<QComboBox>(kIdDicerTileList)->currentIndex());
+    if (!tiling->IsDrawInOriginalPosition())
+        ResetPreview();
     Redraw();
 }
 
@@ -314,6 +325,7 @@ void uiToolpathDicerDialog::OnDrawInOriginalPosition() {
     tiling->SetDrawInOriginalPosition(!tiling->IsDrawInOriginalPosition());
     DoDataExchange(false);
     UpdateControls();
+    ResetPreview();
     Redraw();
 }
 

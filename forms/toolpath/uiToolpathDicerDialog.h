@@ -103,6 +103,7 @@ private:
     void DrawTileNames(gxCadView& view, const mcDicedPanelManager& tiling) const;
     void DrawTileGrid(gxCadView& view, const mcDicedPanelManager& tiling) const;
     void Redraw();
+    void ResetPreview();
 
     mcToolpathManager& m_toolpaths;
     bool m_inMM;

@@ -4,6 +4,7 @@
 #include "app/TolvaneApp.h"
 #include "app/document/TolvaneCadDoc.h"
 #include "app/document/job/AppJob.h"
+#include "calc/calc3dMachining.h"
 #include "calc/calcEditingForms.h"
 #include "calc/calcFluting.h"
 #include "calc/calcPrism.h"
@@ -16,6 +17,7 @@
 #include "forms/toolpath/ToolpathSummaryForm.h"
 #include "forms/toolpath/uiBevelCarveForm.h"
 #include "forms/toolpath/uiDrillForm.h"
+#include "forms/toolpath/uiFinishMachineForm.h"
 #include "forms/toolpath/uiFlutingForm.h"
 #include "forms/toolpath/uiGravixForm.h"
 #include "forms/toolpath/uiImportedToolpathForm.h"
@@ -23,6 +25,7 @@
 #include "forms/toolpath/uiPocketMachineForm.h"
 #include "forms/toolpath/uiProfileMachineForm.h"
 #include "forms/toolpath/uiQuickEngraveDialog.h"
+#include "forms/toolpath/uiRoughMachineForm.h"
 #include "forms/toolpath/uiTabForm.h"
 #include "forms/toolpath/uiTemplateMissingLayersDialog.h"
 #include "forms/toolpath/uiTextureForm.h"
@@ -34,6 +37,26 @@
 #include "util/utAppServices.h"
 
 namespace {
+// A 3D form behind its command, and a stored toolpath of its kind opened again on its own values.
+template <class Form> void RegisterModelForm(TolvaneApp& app, int commandId, const char* editingName) {
+    TolvaneApp::FormSpec entry;
+    entry.make = [] { return new Form(true); };
+    entry.dialogId = Form::kDialogId;
+    entry.titleStringId = Form::kTitleStringId;
+    entry.iconId = Form::kDialogId;
+    entry.needsMaterialThickness = true;
+    app.RegisterToolpathForm(commandId, entry);
+    calcAppEditingForms().Register(QString::fromLatin1(editingName), [](mcToolpath& toolpath) {
+        auto* form = new Form(true);
+        if (!form->LoadFromToolpath(&toolpath)) {
+            delete form;
+            return false;
+        }
+        return uiMachiningTemplateDialog::ShowInToolpathToolbox(form, Form::kDialogId, Form::kTitleStringId,
+                                                                Form::kDialogId);
+    });
+}
+
 // "Toolpath Dicing" shows the one tiling window (made on first use, owned by the main frame).
 class ToolpathTilingCommand : public CommandTarget {
 public:
@@ -232,6 +255,9 @@ void uiRegisterToolpathForms(TolvaneApp& app) {
                                                                     uiQuickEngraveDialog::kTitleStringId,
                                                                     uiQuickEngraveDialog::kDialogId);
         });
+
+    RegisterModelForm<uiRoughMachineForm>(app, kRoughMachineCommand, kCalcRoughingEditingDialog);
+    RegisterModelForm<uiFinishMachineForm>(app, kFinishMachineCommand, kCalcFinishingEditingDialog);
 
     // Inlays: a launcher of the profile and pocket forms in their inlay modes.
     TolvaneApp::FormSpec inlay;

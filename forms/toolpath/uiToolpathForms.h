@@ -20,6 +20,9 @@ inline constexpr int kPrismToolpathCommand = 33241;
 inline constexpr int kTextureToolpathCommand = 33059;
 inline constexpr int kQuickEngraveCommand = 33137;
 inline constexpr int kInlayCommand = 33239;
+// 3D roughing and finishing over the job's composite model.
+inline constexpr int kRoughMachineCommand = 33213;
+inline constexpr int kFinishMachineCommand = 33203;
 // "Toolpath Dicing": the tiling window.
 inline constexpr int kToolpathTilingCommand = 33354;
 

@@ -77,7 +77,7 @@ TEST(ToolboxWidthString, WidensOnlyWithinItsLimits) {
     }
 }
 
-TEST(PostProcessorSeeding, CopiesMissingFilesAndNeverOverwrites) {
+TEST(UserFolderSeeding, CopiesMissingFilesAndNeverOverwrites) {
     QTemporaryDir shipped, user;
     WriteFile(QDir(shipped.path()).filePath(QStringLiteral("A.pp")), "shipped A");
     WriteFile(QDir(shipped.path()).filePath(QStringLiteral("B.pp")), "shipped B");
@@ -85,25 +85,39 @@ TEST(PostProcessorSeeding, CopiesMissingFilesAndNeverOverwrites) {
     QDir().mkpath(userPostP);
     WriteFile(QDir(userPostP).filePath(QStringLiteral("B.pp")), "the user's B");
 
-    EXPECT_EQ(SeedPostProcessorFolder(shipped.path(), userPostP), 1);
+    EXPECT_EQ(SeedUserFolder(shipped.path(), userPostP), 1);
     EXPECT_EQ(ReadFile(QDir(userPostP).filePath(QStringLiteral("A.pp"))), "shipped A");
     EXPECT_EQ(ReadFile(QDir(userPostP).filePath(QStringLiteral("B.pp"))), "the user's B");
-    EXPECT_EQ(SeedPostProcessorFolder(shipped.path(), userPostP), 0) << "a second start copies nothing";
+    EXPECT_EQ(SeedUserFolder(shipped.path(), userPostP), 0) << "a second start copies nothing";
 }
 
-TEST(PostProcessorSeeding, MakesTheUsersFolder) {
+TEST(UserFolderSeeding, SubFoldersAreCopiedToo) {
+    QTemporaryDir shipped, user;
+    QDir(shipped.path()).mkpath(QStringLiteral("01_Woods"));
+    WriteFile(QDir(shipped.path()).filePath(QStringLiteral("01_Woods/Oak.bmp")), "shipped oak");
+    WriteFile(QDir(shipped.path()).filePath(QStringLiteral("01_Woods/Pine.bmp")), "shipped pine");
+    const QString woods = QDir(user.path()).filePath(QStringLiteral("BitmapTextures/01_Woods"));
+    QDir().mkpath(woods);
+    WriteFile(QDir(woods).filePath(QStringLiteral("Oak.bmp")), "the user's oak");
+    EXPECT_EQ(SeedUserFolder(shipped.path(), QDir(user.path()).filePath(QStringLiteral("BitmapTextures"))),
+              1);
+    EXPECT_EQ(ReadFile(QDir(woods).filePath(QStringLiteral("Pine.bmp"))), "shipped pine");
+    EXPECT_EQ(ReadFile(QDir(woods).filePath(QStringLiteral("Oak.bmp"))), "the user's oak");
+}
+
+TEST(UserFolderSeeding, MakesTheUsersFolder) {
     QTemporaryDir shipped, user;
     WriteFile(QDir(shipped.path()).filePath(QStringLiteral("A.pp")), "A");
     const QString userPostP = QDir(user.path()).filePath(QStringLiteral("deeper/PostP"));
-    EXPECT_EQ(SeedPostProcessorFolder(shipped.path(), userPostP), 1);
+    EXPECT_EQ(SeedUserFolder(shipped.path(), userPostP), 1);
     EXPECT_TRUE(QFile::exists(QDir(userPostP).filePath(QStringLiteral("A.pp"))));
 }
 
-TEST(PostProcessorSeeding, UnmakeableFolderIsReported) {
+TEST(UserFolderSeeding, UnmakeableFolderIsReported) {
     QTemporaryDir shipped, user;
     const QString blocker = QDir(user.path()).filePath(QStringLiteral("file"));
     WriteFile(blocker, "not a folder");
-    EXPECT_EQ(SeedPostProcessorFolder(shipped.path(), blocker + QStringLiteral("/PostP")), -1);
+    EXPECT_EQ(SeedUserFolder(shipped.path(), blocker + QStringLiteral("/PostP")), -1);
 }
 
 } // namespace StartupStepsTest

@@ -2,6 +2,7 @@
 #include "app/MainFrameTables.h"
 #include "app/TolvaneApp.h"
 #include "app/TolvaneAppToolbox.h"
+#include "app/document/TolvaneSimulationShading.h"
 #include "app/document/job/AppJob.h"
 #include "calc/calcRecalculation.h"
 #include "machining/mcMaterialBlock.h"
@@ -205,6 +206,41 @@ TEST(TolvaneAppStartup, NoDefinitionAnywhereEndsTheStart) {
     EXPECT_FALSE(harness.Start());
     ASSERT_EQ(harness.Hooks().boxes.size(), 1u);
     EXPECT_TRUE(harness.Hooks().boxes[0].text.contains(QStringLiteral("No post processors were loaded")));
+}
+
+// The shipped textures are copied into the user's folder (a user's own file kept) and listed;
+// with no texture anywhere the start ends with the message naming the user's folder.
+TEST(TolvaneAppStartup, FirstStartSeedsAndListsTheTexturesAndEndsWithoutAny) {
+    for (bool shipped : {true, false}) {
+        SCOPED_TRACE(shipped ? "shipped" : "none");
+        AppHarnessOptions options;
+        options.shippedTextures = shipped;
+        AppTestHarness harness(options);
+        const QString woods = harness.DataFolder() + QStringLiteral("/BitmapTextures/01_Woods");
+        if (shipped) {
+            ASSERT_TRUE(QDir().mkpath(woods));
+            QFile own(woods + QStringLiteral("/Oak.bmp"));
+            ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+            own.write("the user's own");
+        }
+        EXPECT_EQ(harness.Start(), shipped);
+        const TolvaneTextureList& list = GetAppSimulationShading().Textures();
+        if (!shipped) {
+            ASSERT_EQ(harness.Hooks().boxes.size(), 1u);
+            EXPECT_TRUE(
+                harness.Hooks().boxes[0].text.contains(QStringLiteral("No shading textures were loaded")));
+            EXPECT_TRUE(harness.Hooks().boxes[0].text.contains(harness.DataFolder() +
+                                                               QStringLiteral("/BitmapTextures")));
+            continue;
+        }
+        EXPECT_TRUE(harness.Hooks().boxes.empty());
+        EXPECT_EQ(list.names, (QStringList{QStringLiteral("Use Solid Color"), QStringLiteral("Woods"),
+                                           QStringLiteral("   Oak"), QStringLiteral("   Pine"),
+                                           QStringLiteral("   Walnut")}));
+        QFile own(woods + QStringLiteral("/Oak.bmp"));
+        ASSERT_TRUE(own.open(QIODevice::ReadOnly));
+        EXPECT_EQ(own.readAll(), QByteArray("the user's own"));
+    }
 }
 
 TEST(TolvaneAppStartup, PlainStartShowsOnlyTheStartupPane) {

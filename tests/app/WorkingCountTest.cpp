@@ -160,12 +160,12 @@ TEST_F(WorkingCount, FocusReturnsAfterTheWork) {
 TEST(ToolpathCommands, WithoutDocumentBeepAndOpenNothing) {
     AppTestHarness harness;
     ASSERT_TRUE(harness.Start());
-    const int commands[] = {32894, 32896, 33029, 33067, 33059, 33137,
-                            33239, 33241, 33243, 33063, 32902, 32957};
+    const int commands[] = {32894, 32896, 33029, 33067, 33059, 33137, 33239,
+                            33241, 33243, 33213, 33203, 33063, 32902, 32957};
     for (int id : commands)
         EXPECT_FALSE(harness.IsEnabled(id)) << id << ": no form, greyed";
-    RegisterStandInForms(
-        harness.App(), {32894, 32896, 33029, 33067, 33059, 33137, 33239, 33241, 33243, 33063, 32902, 32957});
+    RegisterStandInForms(harness.App(), {32894, 32896, 33029, 33067, 33059, 33137, 33239, 33241, 33243, 33213,
+                                         33203, 33063, 32902, 32957});
     for (int id : commands) {
         harness.Hooks().beeps.clear();
         EXPECT_TRUE(harness.IsEnabled(id)) << id;

@@ -115,9 +115,10 @@ TEST_F(Hemisphere, RoughingLeavesTheAllowanceEverywhere) {
     RecordingSink sink;
     mcRoughMachineData record(utJobContext::Millimetres());
     record.RoughingAllowance = 1.0;
-    for (int strategy : {0, 2}) {
+    for (int strategy : {0, 2, -1}) { // -1: draped raster layers
         SCOPED_TRACE(strategy);
-        record.ZLevelStrategy = strategy;
+        record.DoZLevelRoughing = strategy >= 0;
+        record.ZLevelStrategy = std::max(strategy, 0);
         const calc3dResult result = CreateRoughingToolpath(record, Request(mill, sink));
         ASSERT_TRUE(result.toolpath) << result.messageId;
         const GougeGrid cut = Cut(*result.toolpath, GougeTool::EndMill(6));

@@ -6,6 +6,7 @@
 #include "machining/mcDrillParameterData.h"
 #include "machining/mcMoveRecord.h"
 #include "machining/mcMoveWalker.h"
+#include "model/cmMeshModel.h"
 
 #include <gtest/gtest.h>
 
@@ -171,6 +172,61 @@ TEST_F(DrillingCalc, OrderSettingsOrderTheHoles) {
     calcDrillingResult ordered = CalculateDrillingToolpath(*holes, request);
     ASSERT_TRUE(ordered.toolpath) << ordered.messageId;
     EXPECT_EQ(PlungeXs(*ordered.toolpath), (std::vector<double>{10, 20, 180, 190}));
+}
+
+// With "ProjectToolpath" each hole goes its depth below the model's surface under its centre;
+// holes off the model are left out, and with none on it (or no model at all) the holes stay flat.
+TEST_F(DrillingCalc, ProjectedHolesGoTheirDepthBelowTheModelsSurface) {
+    CalcJob job;
+    // 1 mm cells over x 0..100, y 0..50 on the block's bottom (Z -18): 14 high (surface at Z -4)
+    // left of x 50, no model right of it.
+    cmMeshModel model(100, 50, 100.0, 50.0);
+    model.SetOrigin(0.0f, 0.0f, -18.0f);
+    for (int j = 0; j < 50; ++j)
+        for (int i = 0; i < 100; ++i)
+            model.SetHeight(i, j, i < 50 ? 14.0f : utFloatGrid::kNoHeight);
+    struct Case {
+        const char* name;
+        std::vector<std::array<double, 4>> squares;
+        bool withModel;
+        std::vector<gePoint3> holes; // the plunges' ends
+        bool told;
+    };
+    const Case cases[] = {
+        {"on, void, beyond",
+         {{10, 10, 20, 20}, {60, 10, 70, 20}, {150, 10, 160, 20}},
+         true,
+         {{15, 15, -7}},
+         false},
+        {"none on the model", {{60, 10, 70, 20}}, true, {{65, 15, -3}}, false},
+        {"no model", {{10, 10, 20, 20}}, false, {{15, 15, -3}}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mcDrillParameterData record(utJobContext::Millimetres());
+        record.CutDepth = 3.0;
+        record.ProjectToolpath = true;
+        RecordingSink sink;
+        calcDrillingRequest request = Request(record, sink);
+        request.model = c.withModel ? &model : nullptr;
+        request.interactive = true;
+        const calcDrillingResult result = CalculateDrillingToolpath(*Rectangles(c.squares), request);
+        ASSERT_TRUE(result.toolpath) << result.messageId;
+        std::vector<gePoint3> plunges;
+        for (const DrillMove& m : MovesOf(*result.toolpath))
+            if (m.kind == kMovePlunge)
+                plunges.push_back(m.end);
+        ASSERT_EQ(plunges.size(), c.holes.size());
+        for (size_t i = 0; i < plunges.size(); ++i) {
+            EXPECT_NEAR(plunges[i].x, c.holes[i].x, 1e-9);
+            EXPECT_NEAR(plunges[i].y, c.holes[i].y, 1e-9);
+            EXPECT_NEAR(plunges[i].z, c.holes[i].z, 1e-5);
+        }
+        const std::vector<std::string> told =
+            c.told ? std::vector<std::string>{kCalcNoModelToProjectId} : std::vector<std::string>{};
+        EXPECT_EQ(result.notes, told);
+        EXPECT_EQ(sink.reported, told);
+    }
 }
 
 } // namespace calcDrillingTest

@@ -79,13 +79,21 @@ protected:
 TEST_F(Prism, AFullPrismIsAsDeepAsTheBitIsWideAcrossTheShape) {
     tool = VBit(2.0);
     const std::optional<mcCutter> cutter = calcResolveCutter(tool.get(), utJobContext::Millimetres());
-    EXPECT_NEAR(CalculateFullPrismDepth(*shape, *cutter, utJobContext::Millimetres()), 10.0, 1e-3);
+    calcFullPrismDepth full = CalculateFullPrismDepth(*shape, *cutter, utJobContext::Millimetres());
+    EXPECT_NEAR(full.depth, 10.0, 1e-3);
+    EXPECT_FALSE(full.LimitedByCone()) << "the 30 mm bit's cone is 15 deep";
+    tool = VBit(2.0, 12.0);
+    const std::optional<mcCutter> narrow = calcResolveCutter(tool.get(), utJobContext::Millimetres());
+    full = CalculateFullPrismDepth(*shape, *narrow, utJobContext::Millimetres());
+    EXPECT_NEAR(full.needed, 10.0, 1e-3);
+    EXPECT_NEAR(full.depth, 6.0, 1e-3) << "no deeper than the cone";
     zdContourGroup open;
     auto line = std::make_unique<zdContour>(0, 0.001);
     line->AppendPoint(0, 0);
     line->LineTo(10, 0);
     open.AddTail(std::move(line));
-    EXPECT_EQ(CalculateFullPrismDepth(open, *cutter, utJobContext::Millimetres()), 0.0) << "nothing closed";
+    EXPECT_EQ(CalculateFullPrismDepth(open, *cutter, utJobContext::Millimetres()).depth, 0.0)
+        << "nothing closed";
 }
 
 TEST_F(Prism, ATruncatedPrismIsCarvedOnlyWhenTheUserAgrees) {
@@ -126,8 +134,8 @@ TEST_F(Prism, NoCutGoesBelowThePrismsFaces) {
     struct Case {
         double depth, stepdown, diameter;
     };
-    // The 12 mm bit's cone is 6 deep: the full 10 mm prism's faces reach beyond it.
-    for (const Case& c : {Case{8.0, 1.5, 30.0}, Case{10.0, 2.0, 12.0}}) {
+    // The 12 mm bit's cone is 6 deep: a prism as deep as the cone, truncated.
+    for (const Case& c : {Case{8.0, 1.5, 30.0}, Case{6.0, 2.0, 12.0}}) {
         SCOPED_TRACE(c.diameter);
         calcPrismResult made = Carve(c.depth, c.stepdown, false, c.diameter);
         ASSERT_TRUE(made.toolpath) << made.messageId;
@@ -141,14 +149,24 @@ TEST_F(Prism, NoCutGoesBelowThePrismsFaces) {
             EXPECT_LE(-p.z, c.depth - fromSide + 0.02) << p.x << ", " << p.y << ", " << p.z;
             ++inside;
         }
-        EXPECT_GT(inside, 50);
+        EXPECT_GT(inside, 20);
     }
 }
 
-// Cut into an independent height grid, a full prism more than twice as deep as the 6 mm bit's 3 mm
-// cone comes out as its faces: nothing cut below them, nothing left above them.
-TEST_F(Prism, AFullPrismBeyondTheBitsConeIsCutToItsFacesAndNoDeeper) {
-    calcPrismResult made = Carve(10.0, 2.0, false, 6.0);
+// A V-bit cuts only with its cone (3 deep for the 6 mm bit): a deeper prism is refused, whether
+// asked for by the form or by a recalculation, and one as deep as the cone comes out as its faces,
+// cut into an independent height grid: nothing below them, nothing left above them.
+TEST_F(Prism, APrismNoDeeperThanTheBitsConeIsCutToItsFacesAndADeeperOneIsRefused) {
+    for (const bool interactive : {true, false}) {
+        calcPrismResult refused = Carve(10.0, 2.0, interactive, 6.0);
+        EXPECT_FALSE(refused.toolpath);
+        EXPECT_STREQ(refused.messageId, kCalcPrismBeyondConeId);
+    }
+    ASSERT_EQ(sink.reported.size(), 2u);
+    EXPECT_EQ(sink.reported[0], kCalcPrismBeyondConeId);
+    EXPECT_TRUE(sink.asked.empty()) << "refused before the truncation question";
+
+    calcPrismResult made = Carve(3.0, 1.0, false, 6.0);
     ASSERT_TRUE(made.toolpath) << made.messageId;
     GougeGrid grid(0, 0, 40, 80, 0.4);
     grid.Replay(ToolpathMotions(*made.toolpath), GougeTool::VBit(90.0, 6.0), 0, 0, 20);
@@ -156,7 +174,7 @@ TEST_F(Prism, AFullPrismBeyondTheBitsConeIsCutToItsFacesAndNoDeeper) {
         return std::min({x - 10.0, 30.0 - x, y - 10.0, 70.0 - y});
     };
     const auto inside = [&](double x, double y) { return fromSide(x, y) > 0.5; };
-    const auto face = [&](double x, double y) { return -(10.0 - fromSide(x, y)); };
+    const auto face = [&](double x, double y) { return -std::max(0.0, 3.0 - fromSide(x, y)); };
     const GougeGrid::Worst below = grid.CutBelow(inside, face, 0.1);
     EXPECT_EQ(below.cells, 0) << below.excess << " too deep at " << below.x << ", " << below.y;
     const GougeGrid::Worst left = grid.LeftAbove(inside, face, 0.25);

@@ -10,6 +10,7 @@
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadLayerManager.h"
 #include "cad/gxGeometryFilter.h"
+#include "calc/calc3dMachining.h"
 #include "calc/calcCarvingDrivers.h"
 #include "calc/calcFluting.h"
 #include "calc/calcGravix.h"
@@ -21,14 +22,17 @@
 #include "calc/calcTexture.h"
 #include "calc/mcToolpathTemplate.h"
 #include "geometry/mcSequencingData.h"
+#include "machining/mcBallNoseTool.h"
 #include "machining/mcBevelCarveParameterData.h"
 #include "machining/mcFlutingParameterData.h"
 #include "machining/mcGravixParameterData.h"
 #include "machining/mcPocketParameterData.h"
 #include "machining/mcProfileParameterData.h"
+#include "machining/mcRoughMachineData.h"
 #include "machining/mcTextureParameterData.h"
 #include "machining/mcToolpathManager.h"
 #include "machining/mcVBitTool.h"
+#include "model/cmMeshModel.h"
 #include "platform/Archive.h"
 #include "script/luaScriptSection.h"
 #include "util/utRandom.h"
@@ -439,7 +443,7 @@ std::unique_ptr<mcToolpath> MakeDrilling(const zdContourGroup&, utDiagnosticSink
 }
 
 std::unique_ptr<mcToolpath> MakeFluting(const zdContourGroup& vectors, utDiagnosticSink& sink) {
-    auto mill = CalcEndMill(6.0, 5.0);
+    auto mill = CalcEndMill(6.0, 3.0);
     mcFlutingParameterData record(utJobContext::Millimetres());
     record.Name = QStringLiteral("Fluting");
     record.CutDepth = 3.0;
@@ -525,6 +529,52 @@ std::unique_ptr<mcToolpath> MakeTexture(const zdContourGroup& vectors, utDiagnos
     return std::move(CalculateTextureToolpath(request).toolpath);
 }
 
+// The model the 3D kinds cut: the job's block (200 x 100, 10 thick, Z zero on top) with a plateau 3
+// high about (25, 25) on a floor 5 above the bottom, in 1 mm cells.
+cmMeshModel& PlateauModel() {
+    static cmMeshModel model = [] {
+        cmMeshModel made(200, 100, 200.0, 100.0);
+        made.SetOrigin(0, 0, -10);
+        for (int j = 0; j < 100; ++j)
+            for (int i = 0; i < 200; ++i)
+                made.SetHeight(i, j, std::hypot(i - 25.0, j - 25.0) < 8.0 ? 8.0f : 5.0f);
+        return made;
+    }();
+    return model;
+}
+
+calc3dRequest Request3d(const mcTool& tool, const zdContourGroup& vectors, utDiagnosticSink& sink) {
+    calc3dRequest request;
+    request.block = &GetAppMaterialBlock();
+    request.posData = CalcJob::Position();
+    request.tool = &tool;
+    request.boundary = &vectors;
+    request.model = &PlateauModel();
+    request.diagnostics = &sink;
+    return request;
+}
+
+std::unique_ptr<mcToolpath> MakeRoughing(const zdContourGroup& vectors, utDiagnosticSink& sink) {
+    auto mill = CalcEndMill(6.0, 3.0);
+    mcRoughMachineData record(utJobContext::Millimetres());
+    record.RoughingAllowance = 0.5;
+    return std::move(CreateRoughingToolpath(record, Request3d(*mill, vectors, sink)).toolpath);
+}
+
+std::unique_ptr<mcToolpath> MakeFinishing(const zdContourGroup& vectors, utDiagnosticSink& sink) {
+    mcToolData data;
+    data.InMM = true;
+    data.ToolDia = 6.0;
+    data.Stepdown = 3.0;
+    data.Stepover = 1.5;
+    const mcBallNoseTool ball(data);
+    mcPocketParameterData record(utJobContext::Millimetres());
+    record.Name = QStringLiteral("3D Finish");
+    record.Tolerance = 0.01;
+    record.DoRasterClearance = true;
+    return std::move(CreateFinishToolpath(record, Request3d(ball, vectors, sink)).toolpath);
+}
+
 struct KindCase {
     const char* name;
     Maker make;
@@ -541,12 +591,14 @@ protected:
         calcRegisterPrismDriver(drivers);
         calcRegisterQuickEngraveDriver(drivers);
         calcRegisterTextureDriver(drivers);
+        calcRegister3dMachiningDrivers(drivers);
     }
     calcRecalcRequest Request(cadtest::TestDocument& doc) {
         calcRecalcRequest request;
         request.block = &GetAppMaterialBlock();
         request.posData = CalcJob::Position();
         request.layers = &doc.manager;
+        request.model = &PlateauModel();
         request.vectors = [&doc](const mcToolpath& toolpath) {
             return calcRecalcSourceVectors(toolpath, doc.manager, 0.01);
         };
@@ -590,13 +642,13 @@ TEST_P(RoundTrip, GivesTheSameMovesInACopyOfTheDrawing) {
     EXPECT_EQ(CutPoints(*loaded.GetToolpath(0)), before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, RoundTrip,
-                         ::testing::Values(KindCase{"Profile", MakeProfile}, KindCase{"Pocket", MakePocket},
-                                           KindCase{"Drilling", MakeDrilling},
-                                           KindCase{"Fluting", MakeFluting}, KindCase{"Prism", MakePrism},
-                                           KindCase{"VCarve", MakeVCarve},
-                                           KindCase{"QuickEngrave", MakeQuickEngrave},
-                                           KindCase{"Texture", MakeTexture}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, RoundTrip,
+    ::testing::Values(KindCase{"Profile", MakeProfile}, KindCase{"Pocket", MakePocket},
+                      KindCase{"Drilling", MakeDrilling}, KindCase{"Fluting", MakeFluting},
+                      KindCase{"Prism", MakePrism}, KindCase{"VCarve", MakeVCarve},
+                      KindCase{"QuickEngrave", MakeQuickEngrave}, KindCase{"Texture", MakeTexture},
+                      KindCase{"Roughing", MakeRoughing}, KindCase{"Finishing", MakeFinishing}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace mcToolpathTemplateTest

@@ -7,7 +7,9 @@
 #include "machining/mcMoveRecord.h"
 #include "machining/mcToolpath.h"
 #include "model/cmMeshModel.h"
+#include "model/rlfDrawableRelief.h"
 #include "platform/Archive.h"
+#include "support/RecordingSink.h"
 #include "util/utSSFile.h"
 
 #include <QTemporaryDir>
@@ -171,5 +173,167 @@ INSTANTIATE_TEST_SUITE_P(
                       MaterialCase{"BedThicker", Z_BOTTOM, Z_BOTTOM, 12.0, kSiblingThicknessId, ""},
                       MaterialCase{"BedSame", Z_BOTTOM, Z_BOTTOM, 10.0005, "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Under a boundary the relief keeps its data and two cells around it; the zero background that
+// touches the border becomes undefined, a zero hole inside the data stays.
+TEST(ioZ3mFile, TheReliefUnderABoundaryIsCroppedToItsData) {
+    struct Case {
+        const char* name;
+        int dataLeft, dataBottom, dataRight, dataTop; // cells of height 2
+        int columns, rows;                            // after the crop
+        float originX, originY;
+    };
+    for (const Case& c :
+         {Case{"Middle", 8, 6, 10, 8, 7, 7, 6.0f, 4.0f}, Case{"Corner", 0, 0, 1, 1, 4, 4, 0.0f, 0.0f},
+          Case{"Whole", 0, 0, 19, 14, 20, 15, 0.0f, 0.0f}}) {
+        SCOPED_TRACE(c.name);
+        cmMeshModel relief(20, 15, 20.0, 15.0);
+        relief.FillHeights(0.0f);
+        for (int j = c.dataBottom; j <= c.dataTop; ++j)
+            for (int i = c.dataLeft; i <= c.dataRight; ++i)
+                relief.At(i, j) = 2.0f;
+        if (c.dataRight - c.dataLeft >= 2)
+            relief.At(c.dataLeft + 1, c.dataBottom + 1) = 0.0f; // a hole inside the data
+        ioTrimSiblingRelief(relief);
+        EXPECT_EQ(relief.GetNX(), c.columns);
+        EXPECT_EQ(relief.GetNY(), c.rows);
+        EXPECT_FLOAT_EQ(relief.GetOriginX(), c.originX);
+        EXPECT_FLOAT_EQ(relief.GetOriginY(), c.originY);
+        EXPECT_FLOAT_EQ(relief.GetWidth(), float(c.columns));
+        if (c.columns < 20) {
+            EXPECT_EQ(relief.At(c.columns - 1, c.rows - 1), cmMeshModel::kNoHeight) << "the background";
+            EXPECT_EQ(relief.At(c.dataLeft - int(c.originX), c.dataBottom - int(c.originY)), 2.0f);
+        }
+        if (c.dataRight - c.dataLeft >= 2) {
+            EXPECT_EQ(relief.At(c.dataLeft + 1 - int(c.originX), c.dataBottom + 1 - int(c.originY)), 0.0f);
+        }
+    }
+}
+
+class SiblingFiles : public ::testing::Test {
+protected:
+    QString Path(const char* name) const { return folder.filePath(QString::fromLatin1(name)); }
+    QTemporaryDir folder;
+    RecordingSink sink;
+};
+
+// The 3D sibling's ".z3d": its set's toolpaths, boundary and relief, the relief's lowest level
+// cleared where it touches the border, lengths in the job's units.
+TEST_F(SiblingFiles, AZ3dFileGivesItsToolpathsInTheJobsUnits) {
+    struct Case {
+        bool fileInMM, jobInMM;
+        double factor;
+    };
+    for (const Case& c : {Case{true, true, 1.0}, Case{false, true, 25.4}, Case{true, false, 1 / 25.4}}) {
+        SCOPED_TRACE(c.factor);
+        siblingfiles::Z3dFixture fixture;
+        fixture.inMM = c.fileInMM;
+        ASSERT_TRUE(siblingfiles::WriteZ3d(Path("Relief.z3d"), fixture));
+        ioZ3mContents read;
+        ASSERT_TRUE(ioReadZ3dFile(Path("Relief.z3d"), c.jobInMM, read, sink))
+            << sink.Texts().join(' ').toStdString();
+        ASSERT_EQ(read.toolpaths.size(), 2u);
+        EXPECT_EQ(read.toolpaths[1]->GetName(), QStringLiteral("Finishing_0"));
+        ASSERT_TRUE(read.relief && read.boundary);
+        EXPECT_EQ(read.relief->At(0, 0), cmMeshModel::kNoHeight) << "the background is cleared";
+        EXPECT_NEAR(read.relief->At(3, 2), 4.0 * c.factor, 1e-4);
+        EXPECT_NEAR(read.relief->GetWidth(), 30.0 * c.factor, 1e-4);
+        EXPECT_NEAR(read.boundary->BoundingBox2D().max.x, 35.0 * c.factor, 1e-9);
+        EXPECT_NEAR(read.toolpaths[0]->GetXYBounds().max.x, 30.0 * c.factor, 1e-3);
+    }
+    EXPECT_TRUE(sink.reports.empty());
+}
+
+// A failure is reported once, naming the file, and gives nothing.
+TEST_F(SiblingFiles, AZ3dFileThatFailsGivesNothingAndSaysWhy) {
+    siblingfiles::Z3dFixture bare;
+    bare.toolpaths = false;
+    ASSERT_TRUE(siblingfiles::WriteZ3d(Path("Bare.z3d"), bare));
+    QFile broken(Path("Broken.z3d"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("not a compound file");
+    broken.close();
+    const std::pair<const char*, const char*> cases[] = {{"Bare.z3d", kSiblingNoToolpathsText},
+                                                         {"Broken.z3d", "Broken.z3d"}};
+    for (const auto& [name, said] : cases) {
+        sink.reports.clear();
+        ioZ3mContents read;
+        EXPECT_FALSE(ioReadZ3dFile(Path(name), true, read, sink));
+        EXPECT_TRUE(!read.relief && !read.boundary && read.toolpaths.empty());
+        ASSERT_EQ(sink.reports.size(), 1u) << name;
+        EXPECT_TRUE(sink.reports[0].text.contains(QString::fromLatin1(said)))
+            << sink.reports[0].text.toStdString();
+    }
+}
+
+ioLmxStreams LmxView(const std::map<QString, QByteArray>& s) {
+    const auto at = [&s](const char* name) {
+        const auto it = s.find(QString::fromLatin1(name));
+        return it == s.end() ? nullptr : &it->second;
+    };
+    return {at("Data"),  at("MaterialSize"), at("Simulation"), at("ToolpathParameters"),
+            at("Tools"), at("ImageRelief"),  at("Image"),      at("Toolpath"),
+            true};
+}
+
+TEST_F(SiblingFiles, ALmxFileGivesItsPhotoMaskAndToolpathWithItsOutline) {
+    ASSERT_TRUE(siblingfiles::WriteLmx(Path("Portrait.lmx"), {}));
+    ioLmxContents read;
+    QString reason;
+    ASSERT_TRUE(ioReadLmxFile(Path("Portrait.lmx"), true, read, &reason)) << reason.toStdString();
+    EXPECT_DOUBLE_EQ(read.block.GetThickness(), 10.0);
+    EXPECT_EQ(read.photo.width, 4);
+    EXPECT_EQ(read.photo.height, 3);
+    ASSERT_EQ(read.photo.pixels.size(), 4u * 3u * (read.photo.grey ? 1u : 3u));
+    EXPECT_EQ(read.photo.pixels[0], 255) << "the top row is red";
+    ASSERT_TRUE(read.mask);
+    EXPECT_EQ(read.mask->GetNX(), 4);
+    ASSERT_TRUE(read.toolpath);
+    EXPECT_EQ(read.toolpath->GetName(), QStringLiteral("Photo"));
+    ASSERT_TRUE(read.toolpathOutline);
+    const geBox2 box = read.toolpathOutline->BoundingBox2D();
+    EXPECT_NEAR(box.min.x, 10.0, 1e-9);
+    EXPECT_NEAR(box.min.y, 20.0, 1e-9);
+    EXPECT_NEAR(box.max.x, 30.0, 1e-9);
+    EXPECT_NEAR(box.max.y, 40.0, 1e-9);
+
+    siblingfiles::LmxFixture without;
+    without.toolpath = false;
+    ASSERT_TRUE(siblingfiles::WriteLmx(Path("Plain.lmx"), without));
+    ASSERT_TRUE(ioReadLmxFile(Path("Plain.lmx"), true, read, &reason));
+    EXPECT_FALSE(read.hasToolpathData);
+    EXPECT_FALSE(read.toolpath);
+}
+
+// Every required stream missing, every cut of a stream read, and a photo that does not decode:
+// a reason and nothing.
+TEST_F(SiblingFiles, EveryDamagedLmxFailsAndGivesNothing) {
+    const auto whole = siblingfiles::LmxStreams({});
+    std::vector<std::map<QString, QByteArray>> damaged;
+    for (const char* name :
+         {"Data", "MaterialSize", "Simulation", "ToolpathParameters", "Tools", "ImageRelief", "Image"}) {
+        auto missing = whole;
+        missing.erase(QString::fromLatin1(name));
+        damaged.push_back(missing);
+    }
+    for (const char* name : {"MaterialSize", "ImageRelief", "Image", "Toolpath"}) {
+        const QByteArray& bytes = whole.at(QString::fromLatin1(name));
+        for (qsizetype size = 0; size < bytes.size(); ++size) {
+            auto cut = whole;
+            cut[QString::fromLatin1(name)] = bytes.left(size);
+            damaged.push_back(cut);
+        }
+    }
+    auto garbled = whole;
+    garbled[QStringLiteral("Image")].replace(8, 2, "Q9"); // no longer a picture the bytes name
+    damaged.push_back(garbled);
+    for (size_t i = 0; i < damaged.size(); ++i) {
+        ioLmxContents read;
+        QString reason;
+        ASSERT_FALSE(ioReadLmxStreams(LmxView(damaged[i]), read, &reason)) << i;
+        EXPECT_FALSE(reason.isEmpty());
+        EXPECT_TRUE(!read.mask && !read.toolpath && read.photo.pixels.empty());
+    }
+}
 
 } // namespace ioSiblingFilesTest

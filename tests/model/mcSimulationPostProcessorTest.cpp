@@ -164,6 +164,36 @@ TEST(mcSimulationPostProcessor, TiledJobSimulatesTheActiveTileOnly) {
     EXPECT_FALSE(tiles.GetPanel(1)->BeginOutput(nullptr, nullptr, nullptr));
 }
 
+// Masking the preview to a tile: with tiling on and two tiles only the active tile's points keep
+// their heights (the first tile's when none is active); off, or one tile, nothing is masked.
+TEST(mcSimulationPostProcessor, MaskOutsideActivePanelKeepsTheActiveTileOnly) {
+    const JobMaterial job(100, 80, 10, Z_TOP);
+    struct Case {
+        const char* name;
+        double tileWidth; // mm
+        bool tileToolpaths;
+        int active;
+        bool masked;
+        float at25, at75; // the heights left at x = 25 and x = 75
+    };
+    constexpr float kNo = utFloatGrid::kNoHeight;
+    const Case cases[] = {{"second active", 50, true, 1, true, kNo, 0.0f},
+                          {"none active: the first", 50, true, -1, true, 0.0f, kNo},
+                          {"tiling off", 50, false, 1, false, 0.0f, 0.0f},
+                          {"one tile", 100, true, 0, false, 0.0f, 0.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mcDicedPanelManager tiles(GetAppMaterialBlock(), c.tileWidth, 80, 0, mcDicedBorders(0, 0, 0, 0));
+        tiles.SetTileToolpaths(c.tileToolpaths);
+        ASSERT_TRUE(tiles.SetActivePanel(c.active));
+        cmMeshModel grid = FlatGrid(100, 80, 1.0f, 0.0f);
+        EXPECT_EQ(tiles.MaskOutsideActivePanel(grid), c.masked);
+        EXPECT_EQ(grid.At(25, 40), c.at25);
+        EXPECT_EQ(grid.At(75, 40), c.at75);
+        EXPECT_EQ(grid.At(50, 40), 0.0f) << "the tiles' shared edge belongs to both";
+    }
+}
+
 // Without animation the run is cut by bands of rows on several threads: the same heights as one.
 TEST(mcSimulationPostProcessor, RunOnSeveralThreadsEqualsOneThread) {
     const JobMaterial job(60, 50, 10, Z_TOP);

@@ -1,5 +1,6 @@
 // 3D roughing over height grids: raster lines and layers, the manager's checks, Z levels.
 #include "CutterTestTools.h"
+#include "geometry/z3dGraphicsView.h"
 #include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
 #include "machining/mcCompositeToolpath.h"
@@ -7,11 +8,15 @@
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcToolpathOutput.h"
 #include "model/roughing/triReliefMachiningManager.h"
+#include "model/roughing/triRoughingRecords.h"
 #include "model/roughing/triRoughingStrategies.h"
+#include "model/roughing/triTriangleModels.h"
+#include "platform/Archive.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <set>
 
 namespace triRoughingTest {
@@ -253,6 +258,227 @@ TEST(triZLevelRoughing, SlicesOutlineTheCellsAboveTheLevel) {
     EXPECT_EQ(box.min, gePoint2(1, 2));
     EXPECT_EQ(box.max, gePoint2(5, 4));
     EXPECT_FALSE(SliceHeightGridAtLevel(grid, 3.0f)) << "cells at the level stay out";
+}
+
+// The records' stored forms: what older versions lack gets its documented value, keys outside
+// 0..4 are dropped, and newer versions or damaged counts are refused.
+template <class Record> std::unique_ptr<Record> ReadRecord(const std::function<void(Archive&)>& write) {
+    QByteArray bytes;
+    Archive out(bytes, Archive::Mode::Store);
+    write(out);
+    Archive in(bytes, Archive::Mode::Load);
+    auto record = std::make_unique<Record>();
+    record->Serialize(in);
+    EXPECT_EQ(in.BytesLeft(), 0u);
+    return record;
+}
+
+template <class Record> std::unique_ptr<Record> RoundTrip(Record& record) {
+    return ReadRecord<Record>([&record](Archive& ar) { record.Serialize(ar); });
+}
+
+TEST(triRoughingRecords, StoredFormsReadBackWithTheirVersionsDefaults) {
+    const auto hints = ReadRecord<triMC_HintList>([](Archive& ar) {
+        ar << int32_t(1) << int32_t(3) << int32_t(2) << 1.5 << int32_t(7) << 2.5 << int32_t(-1) << 3.5;
+    });
+    double value = 0.0;
+    EXPECT_EQ(hints->Count(), 1);
+    EXPECT_TRUE(hints->GetHint(2, &value));
+    EXPECT_EQ(value, 1.5);
+    triMC_HintList fill;
+    fill.SetHint(triMC_HintList::kFillUndefinedKey, 3.5);
+    EXPECT_TRUE(RoundTrip(fill)->GetHint(triMC_HintList::kFillUndefinedKey, &value));
+    EXPECT_EQ(value, 3.5);
+
+    const auto old = ReadRecord<triModelMargins>([](Archive& ar) {
+        ar << int32_t(1) << 1.0 << 2.0 << 3.0 << 4.0 << 5.0 << 6.0 << false << 0.5 << false;
+    });
+    EXPECT_EQ(old->yMax, 4.0);
+    EXPECT_FALSE(old->uniform);
+    EXPECT_TRUE(old->HasMargins());
+    EXPECT_TRUE(old->storedFlags[1]) << "version 1 has no second flag";
+    triModelMargins margins;
+    margins.uniformMargin = 2.0;
+    const auto kept = RoundTrip(margins);
+    EXPECT_EQ(kept->uniformMargin, 2.0);
+    EXPECT_FALSE(kept->storedFlags[1]);
+
+    const auto depths = ReadRecord<triMachiningDepths>([](Archive& ar) {
+        ar << int32_t(1) << int32_t(3);
+        for (int i = 0; i < 6; ++i)
+            ar << double(i);
+    });
+    EXPECT_EQ(depths->mode, 3);
+    EXPECT_EQ(depths->depths[5], 5.0);
+    EXPECT_TRUE(depths->flag) << "version 1 keeps the default";
+    triMachiningDepths off;
+    off.flag = false;
+    EXPECT_FALSE(RoundTrip(off)->flag);
+}
+
+// A side's hints and parameters travel with it; a version 1 side takes its first value for the A
+// home; an array skips null elements and holds only what it read.
+TEST(triRoughingRecords, SideDataKeepsItsHintsParametersAndValues) {
+    triMC_SideDataArray array;
+    array.sides.push_back(std::make_unique<triMC_SideData>());
+    array.sides[0]->side = kSideBack;
+    array.sides[0]->homeA = 180.0;
+    array.sides[0]->hints.SetHint(triMC_HintList::kFillUndefinedKey, 0.0);
+    array.sides[0]->SetDouble(QStringLiteral("Depth"), 2.5);
+    const std::unique_ptr<triMC_SideData> second = std::make_unique<triMC_SideData>();
+    const auto read = ReadRecord<triMC_SideDataArray>([&](Archive& ar) {
+        ar << int32_t(1) << int32_t(3);
+        ar.WriteObject(array.sides[0].get());
+        ar.WriteObject(nullptr);
+        ar.WriteObject(second.get());
+    });
+    ASSERT_EQ(read->sides.size(), 2u);
+    triMC_SideData& back = *read->sides[0];
+    EXPECT_EQ(back.side, kSideBack);
+    EXPECT_EQ(back.homeA, 180.0);
+    EXPECT_TRUE(back.hints.GetHint(triMC_HintList::kFillUndefinedKey, nullptr));
+    EXPECT_EQ(back.GetDouble(QStringLiteral("Depth"), 0.0, false), 2.5);
+
+    triMC_SideData empty;
+    const auto old = ReadRecord<triMC_SideData>([&](Archive& ar) {
+        empty.hints.Serialize(ar);
+        empty.ParametersSerialize(ar);
+        ar << int32_t(1) << int32_t(kSideFront) << 90.0;
+    });
+    EXPECT_EQ(old->side, kSideFront);
+    EXPECT_EQ(old->homeA, 90.0) << "version 1 takes the first value";
+}
+
+TEST(triRoughingRecords, NewerVersionsAndDamagedCountsAreRefused) {
+    struct Case {
+        const char* name;
+        std::function<void()> read;
+        const char* message; // null: any ArchiveError
+    };
+    const auto versionOnly = [](int32_t version) {
+        return [version](Archive& ar) { ar << version << int32_t(0); };
+    };
+    const Case cases[] = {
+        {"hints", [&] { ReadRecord<triMC_HintList>(versionOnly(2)); },
+         "triMC_HintList::Serialize - wrong version"},
+        {"margins", [&] { ReadRecord<triModelMargins>(versionOnly(3)); },
+         "triModelMargins::Serialize - wrong version"},
+        {"depths", [&] { ReadRecord<triMachiningDepths>(versionOnly(3)); },
+         "triMachiningDepths::Serialize - wrong version"},
+        {"count",
+         [] { ReadRecord<triMC_HintList>([](Archive& ar) { ar << int32_t(1) << int32_t(1000000); }); },
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            c.read();
+            ADD_FAILURE() << "read";
+        } catch (const WrongVersionError& e) {
+            EXPECT_STREQ(e.what(), c.message ? c.message : "");
+        } catch (const ArchiveError&) {
+            EXPECT_EQ(c.message, nullptr);
+        }
+    }
+}
+
+// One triangle (0, 0, z), (10, 0, z), (0, 10, z); none when `empty`.
+std::unique_ptr<triIndexedTriMesh> Triangle(double z, bool empty = false) {
+    auto mesh = std::make_unique<triIndexedTriMesh>();
+    mesh->vertices = std::make_unique<triVertexArray>();
+    mesh->vertices->coordinates = {0, 0, float(z), 10, 0, float(z), 0, 10, float(z)};
+    if (!empty)
+        mesh->triangles.push_back({0, 1, 2, {0, 0, 1}});
+    return mesh;
+}
+
+class RecordingView : public z3dGraphicsView {
+public:
+    void DrawFaces(const z3dFaces& f) override { faces += f.faceCount; }
+    void DrawBox(const geBox3&) override { boxColours.push_back(colour); }
+    void SetDrawColour(z3dColour c) override { colour = c; }
+    int faces = 0;
+    z3dColour colour = 0;
+    std::vector<z3dColour> boxColours;
+};
+
+// A stored model drops a mesh without triangles (its bounds come from the rest), and a tab
+// without a model neither stops the list's triangle walk nor draws.
+TEST(triTriangleModels, StoredModelsAndTabsKeepWhatHasTriangles) {
+    // Both meshes live while stored: the archive knows objects by address.
+    const std::unique_ptr<triIndexedTriMesh> empty = Triangle(9.0, true), flat = Triangle(2.0);
+    const auto model = ReadRecord<triModel>([&](Archive& ar) {
+        ar << int32_t(2) << QStringLiteral("tab") << uint32_t(255);
+        for (int i = 0; i < 16; ++i)
+            ar << double(i % 5 == 0);
+        ar << false << int32_t(2);
+        ar.WriteObject(empty.get());
+        ar.WriteObject(flat.get());
+        ar << uint32_t(0) << true;
+    });
+    EXPECT_EQ(model->MeshCount(), 1);
+    EXPECT_TRUE(model->wireframe);
+    EXPECT_EQ(model->GetBounds().max.z, 2.0) << "the bounds of the mesh kept";
+    triModelTabList list;
+    for (int i = 0; i < 3; ++i) {
+        auto tab = std::make_unique<triModelTab>();
+        if (i != 1) {
+            tab->model = std::make_unique<triModel>();
+            tab->model->AddMesh(Triangle(2.0 * i));
+        }
+        tab->drawAsBox = i == 2;
+        list.tabs.push_back(std::move(tab));
+    }
+    const auto stored = RoundTrip(list);
+    const triModelTabList& read = *stored;
+    ASSERT_EQ(read.tabs.size(), 3u);
+    int walked = 0;
+    EXPECT_TRUE(read.ForEachTriangle([&](const gePoint3&, const gePoint3&, const gePoint3& c) {
+        ++walked;
+        return c.y == 10.0;
+    }));
+    EXPECT_EQ(walked, 2);
+    EXPECT_EQ(read.GetTriangleCount(), 2);
+    EXPECT_EQ(read.tabs[2]->GetBounds().max.z, 4.0);
+    RecordingView view;
+    read.tabs[0]->Draw(&view);
+    EXPECT_FALSE(read.tabs[1]->Draw(&view)) << "no model";
+    read.tabs[2]->Draw(&view);
+    EXPECT_EQ(view.faces, 1);
+    EXPECT_EQ(view.boxColours, std::vector<z3dColour>{triModelTab::kUnselectedColour});
+}
+
+TEST(triTriangleModels, UnknownVersionsAndDamagedCountsAreRefusedWithTheirMessages) {
+    struct Case {
+        const char* message;
+        std::function<void(Archive&)> write;
+        std::function<void(Archive&)> read;
+    };
+    const auto mesh = [](Archive& ar) { triIndexedTriMesh().Serialize(ar); };
+    const auto vertices = [](Archive& ar) { triVertexArray().Serialize(ar); };
+    const Case cases[] = {
+        {"triIndexedTriMesh::Serialize - unsupported version", [](Archive& ar) { ar << int32_t(2); }, mesh},
+        {"triVertexArray::Serialize - unsupported version", [](Archive& ar) { ar << int32_t(0); }, vertices},
+        {"triVertexArray::Serialize - out of memory",
+         [](Archive& ar) { ar << int32_t(1) << int32_t(1 << 30); }, vertices},
+        {"triModel::Serialize - wrong version", [](Archive& ar) { ar << int32_t(3); },
+         [](Archive& ar) { triModel().Serialize(ar); }},
+        {"triModelTabList::Serialize - wrong version", [](Archive& ar) { ar << int32_t(2); },
+         [](Archive& ar) { triModelTabList().Serialize(ar); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        QByteArray bytes;
+        Archive out(bytes, Archive::Mode::Store);
+        c.write(out);
+        Archive in(bytes, Archive::Mode::Load);
+        try {
+            c.read(in);
+            ADD_FAILURE() << "read";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
 }
 
 } // namespace triRoughingTest

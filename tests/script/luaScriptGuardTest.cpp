@@ -29,6 +29,10 @@ protected:
         luaScriptLimits limits;
         limits.maxInstructions = kTestInstructionLimit;
         limits.maxMemoryBytes = kTestMemoryLimitBytes;
+        // These cases must meet the limit they name; the clock would win on a loaded machine
+        // (recursion through pcall takes seconds to spend its instructions).
+        limits.maxRunMilliseconds = 120'000;
+        limits.maxInterpreterMilliseconds = 0;
         state.SetLimits(limits);
         ASSERT_TRUE(state.RestrictLibraries());
     }

@@ -23,6 +23,8 @@
 namespace {
 void CopyFolder(const QString& from, const QString& to) {
     QDir().mkpath(to);
+    for (const QFileInfo& folder : QDir(from).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
+        CopyFolder(folder.absoluteFilePath(), QDir(to).filePath(folder.fileName()));
     for (const QFileInfo& file : QDir(from).entryInfoList(QDir::Files))
         QFile::copy(file.absoluteFilePath(), QDir(to).filePath(file.fileName()));
 }
@@ -55,6 +57,9 @@ AppTestHarness::AppTestHarness(AppHarnessOptions options) : m_options(options) {
     if (m_options.shippedPostP)
         CopyFolder(QStringLiteral(GRAVIX_SHIPPED_DATA_DIR "/PostP"),
                    program.filePath(QStringLiteral("data/PostP")));
+    if (m_options.shippedTextures)
+        CopyFolder(QStringLiteral(GRAVIX_SHIPPED_DATA_DIR "/BitmapTextures"),
+                   program.filePath(QStringLiteral("data/BitmapTextures")));
 
     TolvaneAppOptions appOptions;
     appOptions.programFolder = m_programFolder.path();

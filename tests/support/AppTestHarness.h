@@ -1,6 +1,6 @@
 #pragma once
 // Starts the application headless for a test: a temporary program folder (the resource
-// bundle in Common/, the shipped post-processors in data/PostP, NoSplash.txt), the settings and
+// bundle in Common/, the shipped post-processors and textures in data/, NoSplash.txt), the settings and
 // the user's data folder in a temporary home, and recording hooks that answer every box and
 // dialog from scripts.  Tests run commands by id, ask their enabled and checked state, and
 // reach the frame, its toolboxes and form controls.  One harness at a time.
@@ -19,6 +19,7 @@ struct AppHarnessOptions {
     bool resourceBundle = true;     // Common/GravixProRes.rcc in the program folder
     bool noSplashFile = true;       // NoSplash.txt in the program folder
     bool shippedPostP = true;       // data/PostP in the program folder
+    bool shippedTextures = true;    // data/BitmapTextures in the program folder
     bool userDataFolder = true;     // the user's data folder exists (empty) before the start
     QStringList arguments;          // the command line after the program name
     int missingPostScriptFonts = 0; // of the 13 standard fonts, how many the system lacks

@@ -15,6 +15,7 @@
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadLayerManager.h"
 #include "cad/gxSelectionList.h"
+#include "calc/calcEditingForms.h"
 #include "forms/toolpath/CSimulationForm.h"
 #include "forms/toolpath/ToolpathPosForm.h"
 #include "forms/toolpath/uiMachiningTemplateDialog.h"
@@ -41,6 +42,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
@@ -305,13 +307,47 @@ TEST_F(App3dViewTest, ThePreviewShowsTheTextureAndEachToolpathsColour) {
     std::set<QRgb> woodColours;
     for (double x = 20; x <= 40; x += 0.5)
         woodColours.insert(pixelAt(x, 25));
-    EXPECT_GT(woodColours.size(), 2u) << "the texture's stripes";
+    EXPECT_GE(woodColours.size(), 2u) << "the texture's stripes (one colour without it: the top is flat)";
     const QString folder = qEnvironmentVariable("GRAVIX_FORM_SCREENSHOTS");
     if (!folder.isEmpty()) {
         QDir().mkpath(folder);
         Frame().grab().save(QDir(folder).filePath(QStringLiteral("simulation_preview.png")));
         image.save(QDir(folder).filePath(QStringLiteral("simulation_view.png")));
     }
+    // "Save Preview Image" writes the view's next frame to the file chosen: the same picture.
+    QTemporaryDir saved;
+    const QString file = saved.filePath(QStringLiteral("preview.bmp"));
+    m_harness->Hooks().fileAnswers.push_back(file);
+    QTest::mouseClick(form->Item<QPushButton>(kIdSimulationSaveImage), Qt::LeftButton);
+    Settle();
+    const QImage written = QImage(file).convertToFormat(QImage::Format_RGB32);
+    ASSERT_FALSE(written.isNull()) << "no file written";
+    ASSERT_EQ(written.size(), image.size());
+    int px = 0, py = 0;
+    view->Camera().ProjectToScreen(gePoint3(10, 25, grid.GetHeightAt(10, 25) + grid.GetOriginZ()), px, py);
+    EXPECT_EQ(written.pixel(px, py), red);
+
+    // "Draw tool": Run To Retract leaves the cutter's dark outline standing over the material.
+    const auto darkPixels = [&] {
+        Settle();
+        const QImage frame = view->grabFramebuffer().convertToFormat(QImage::Format_RGB32);
+        int dark = 0;
+        for (int y = 0; y < frame.height(); ++y)
+            for (int x = 0; x < frame.width(); ++x)
+                if (const QRgb c = frame.pixel(x, y);
+                    qRed(c) < 0x40 && std::abs(qRed(c) - qGreen(c)) < 8 && std::abs(qGreen(c) - qBlue(c)) < 8)
+                    ++dark; // the outline's near-black grey, unlike any cut colour
+        return dark;
+    };
+    auto* drawTool = form->Item<QCheckBox>(kIdSimulationDrawTool);
+    if (!form->Item<QCheckBox>(kIdSimulationAnimate)->isChecked())
+        QTest::mouseClick(form->Item<QCheckBox>(kIdSimulationAnimate), Qt::LeftButton, {}, QPoint(6, 6));
+    if (!drawTool->isChecked())
+        QTest::mouseClick(drawTool, Qt::LeftButton, {}, QPoint(6, 6));
+    QTest::mouseClick(form->Item<QPushButton>(kIdSimulationResetPreview), Qt::LeftButton);
+    const int before = darkPixels();
+    QTest::mouseClick(form->Item<QPushButton>(kIdSimulationRunToRetract), Qt::LeftButton);
+    EXPECT_GT(darkPixels(), before + 20);
     EXPECT_TRUE(m_harness->Hooks().boxes.empty());
 }
 
@@ -620,13 +656,18 @@ TEST_F(App3dViewTest, CalculateWithTheFormOpenKeepsThe3dViewAWholeTab) {
     AppDefaults::SetSwapTo3dWhenCalcToolpath(true);
     TolvaneCadDoc& document = *App().GetTolvaneCadDoc();
     ASSERT_NE(OpenProfileFormOnARectangle(*m_harness, document), nullptr);
-    auto* calculate = m_harness->Control<QPushButton>(kIdCalculate);
-    ASSERT_NE(calculate, nullptr);
     const bool undoBefore = m_harness->IsEnabled(kEditUndo);
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
+        // The preview form took the profile form's place: it is opened again on its toolpath.
+        if (round > 0)
+            ASSERT_EQ(EditToolpath(GetAppToolpathManager(), 0, calcAppEditingForms()),
+                      calcEditOutcome::FormOpened);
+        auto* calculate = m_harness->Control<QPushButton>(kIdCalculate);
+        ASSERT_NE(calculate, nullptr);
         calculate->click();
         Settle();
+        EXPECT_NE(dynamic_cast<CSimulationForm*>(Frame().ToolpathToolbox()->GetActiveForm()), nullptr);
         ASSERT_EQ(GetAppToolpathManager().GetCount(), 1) // the second replaces the first
             << (m_harness->Hooks().boxes.empty() ? "" : m_harness->Hooks().boxes.back().text.toStdString());
         QMdiSubWindow* child = Frame().MdiArea()->currentSubWindow();

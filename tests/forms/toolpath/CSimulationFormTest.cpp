@@ -1,6 +1,7 @@
 // The preview form through "Simulate Toolpaths" and clicks on its buttons: previews cut in the
 // toolpath colours, Run, Pause and Run again, Single Step to the end, Run To Retract, Close while
-// paused, a deleted toolpath under a paused cursor, Reset for every Z origin, and "Toolpath Dicing".
+// paused, a deleted toolpath under a paused cursor, Reset for every Z origin, and "Toolpath Dicing";
+// and the road from a pocket's Calculate, after which the form opens by itself.
 #include "ToolpathFormTestSupport.h"
 
 #include "app/document/NewDocumentRequest.h"
@@ -8,17 +9,26 @@
 #include "app/document/TolvaneCadDoc.h"
 #include "app/document/TolvaneSimulation.h"
 #include "app/document/TolvaneSimulationShading.h"
+#include "cad/gui/gxCadViewWidget.h"
 #include "forms/toolpath/CSimulationForm.h"
+#include "forms/toolpath/uiPocketMachineForm.h"
 #include "forms/toolpath/uiToolpathDicerDialog.h"
+#include "machining/mcDicedPanelManager.h"
 #include "machining/mcMoveRecord.h"
 #include "machining/mcMoveWriter.h"
 #include "model/z3dTextureImage.h"
+#include "util/gui/CListCtrlEx.h"
+#include "util/gui/utVirtualKey.h"
 #include "util/utAppFolders.h"
 #include "util/utFloodFillGrid.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QImage>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
 
 #include <QTest>
 
@@ -128,6 +138,7 @@ protected:
         if (harness.Frame().ToolpathToolbox())
             harness.Frame().ToolpathToolbox()->RemoveActiveForm();
         harness.ProcessEvents();
+        GetAppToolpathManager().DeleteDicedPanelManager();
         GetAppToolpathManager().DeleteAllToolpaths();
     }
     // A left click on the form's control, as the user gives it.
@@ -251,6 +262,7 @@ TEST_F(SimulationForm, ATextureShowsOnTheUncutMaterialBesideTheToolpathColour) {
     ASSERT_TRUE(QDir().mkpath(woods));
     ASSERT_TRUE(picture.save(woods + QStringLiteral("/Oak.bmp")));
     ASSERT_TRUE(picture.save(woods + QStringLiteral("/ash.bmp")));
+    GetAppSimulationShading().Textures() = {}; // read at start-up: the form reads it again
     SimulationDisplaySettings& settings = GetAppShadingSettings();
     settings.textureIndex = 3; // "   Oak"
     settings.fillMode = 2;
@@ -260,9 +272,11 @@ TEST_F(SimulationForm, ATextureShowsOnTheUncutMaterialBesideTheToolpathColour) {
     form = dynamic_cast<CSimulationForm*>(harness.Frame().ToolpathToolbox()->GetActiveForm());
     ASSERT_NE(form, nullptr);
     auto* textures = form->Item<QComboBox>(kIdSimulationTextures);
-    ASSERT_EQ(textures->count(), 4) << "Use Solid Color, Woods, ash, Oak";
+    ASSERT_EQ(textures->count(), 6) << "Use Solid Color, Woods, ash, Oak, Pine, Walnut";
     EXPECT_EQ(textures->itemText(3), QStringLiteral("   Oak"));
     EXPECT_EQ(textures->currentIndex(), 3);
+    EXPECT_TRUE(form->FindImage(kIdSimulationTexturePicture)->visible);
+    EXPECT_FALSE(form->FindImage(kIdSimulationSolidPicture)->visible);
 
     Click(kIdSimulationPreviewAll);
     const TolvaneSimulationShading& shading = GetAppSimulationShading();
@@ -429,6 +443,226 @@ TEST_F(SimulationForm, ResetLeavesUncutMaterialForEveryZOrigin) {
         EXPECT_FLOAT_EQ(high, float(kThickness)) << origin;
         EXPECT_FLOAT_EQ(Model().GetMaterialTop(), float(GetAppMaterialBlock().GetBox().max.z)) << origin;
     }
+}
+
+// The state pictures beside the controls follow the clicks: one of each pair shows (the texture's
+// pair is checked with a texture chosen, above); the step buttons show glyphs.
+TEST_F(SimulationForm, StatePicturesFollowTheSettingsAndStepButtonsShowGlyphs) {
+    // Each step button shows its own glyph and says what it does in its tool tip.
+    std::vector<QImage> glyphs;
+    for (const auto& [id, tip] :
+         {std::pair{kIdSimulationRun, "Run"}, std::pair{kIdSimulationPause, "Pause"},
+          std::pair{kIdSimulationSingleStep, "Single Step"},
+          std::pair{kIdSimulationRunToRetract, "Run To Retract"}, std::pair{kIdSimulationStop, "Stop"}}) {
+        auto* button = form->Item<QPushButton>(id);
+        EXPECT_EQ(button->toolTip(), QString::fromLatin1(tip));
+        EXPECT_TRUE(button->text().isEmpty());
+        glyphs.push_back(button->icon().pixmap(16, 16).toImage());
+        EXPECT_FALSE(glyphs.back().isNull()) << tip;
+    }
+    for (size_t i = 0; i < glyphs.size(); ++i)
+        for (size_t j = i + 1; j < glyphs.size(); ++j)
+            EXPECT_NE(glyphs[i], glyphs[j]) << i << " " << j;
+
+    const auto shown = [&](int id) {
+        const utTaskPanelDlgImage* image = form->FindImage(id);
+        return image && image->visible;
+    };
+    EXPECT_TRUE(shown(kIdSimulationSolidPicture)) << "no texture chosen";
+    EXPECT_FALSE(shown(kIdSimulationTexturePicture));
+    const bool animate = form->Item<QCheckBox>(kIdSimulationAnimate)->isChecked();
+    struct Case {
+        int click;
+        int shownPicture, hiddenPicture;
+    };
+    const Case cases[] = {
+        {kIdSimulationMaterialFill, kIdSimulationMaterialFillPicture, kIdSimulationColourFillPicture},
+        {kIdSimulationToolpathFill, kIdSimulationColourFillPicture, kIdSimulationMaterialFillPicture},
+        {kIdSimulationGlobalFill, kIdSimulationColourFillPicture, kIdSimulationMaterialFillPicture},
+        {kIdSimulationAnimate, animate ? kIdSimulationStillPicture : kIdSimulationAnimatePicture,
+         animate ? kIdSimulationAnimatePicture : kIdSimulationStillPicture},
+        {kIdSimulationAnimate, animate ? kIdSimulationAnimatePicture : kIdSimulationStillPicture,
+         animate ? kIdSimulationStillPicture : kIdSimulationAnimatePicture}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.click);
+        Click(c.click);
+        EXPECT_TRUE(shown(c.shownPicture));
+        EXPECT_FALSE(shown(c.hiddenPicture));
+    }
+}
+
+// With "Draw tool" the cutter stands where Run To Retract stopped: the first groove's retract, at
+// (90, 20) with its tip 5 mm up; a preview takes it away.  Without it no cutter shows.
+TEST_F(SimulationForm, DrawToolShowsTheCutterWhereTheStepStopped) {
+    if (!form->Item<QCheckBox>(kIdSimulationAnimate)->isChecked())
+        Click(kIdSimulationAnimate);
+    for (bool draw : {true, false}) {
+        SCOPED_TRACE(draw ? "draw tool" : "no tool");
+        if (form->Item<QCheckBox>(kIdSimulationDrawTool)->isChecked() != draw)
+            Click(kIdSimulationDrawTool);
+        Click(kIdSimulationResetPreview);
+        Click(kIdSimulationRunToRetract);
+        const TolvaneSimulationTool& tool = document->GetSimulation()->Tool();
+        EXPECT_EQ(tool.IsVisible(), draw);
+        EXPECT_EQ(tool.Outline().empty(), !draw);
+        if (!draw)
+            continue;
+        geBox3 box;
+        for (const gePoint3& p : tool.Outline())
+            box.Merge(p.x, p.y, p.z);
+        EXPECT_NEAR((box.min.x + box.max.x) / 2, 90.0, 1e-4);
+        EXPECT_NEAR((box.min.y + box.max.y) / 2, 20.0, 1e-4);
+        EXPECT_NEAR(box.max.x - box.min.x, 6.0, 1e-4) << "the 6 mm cutter";
+        EXPECT_NEAR(box.min.z, 5.0, 1e-4);
+        Click(kIdSimulationStop);
+        Click(kIdSimulationPreviewAll);
+        EXPECT_FALSE(document->GetSimulation()->Tool().IsVisible());
+    }
+}
+
+// Calculate in the pocket form (after one with Ctrl held, which keeps the form): the preview form
+// takes its place, Preview All cuts the pocket in
+// its colour with the toolpath hidden (its list box cleared, so its lines do not cover the cut),
+// and Single Step and Run To Retract cut from a fresh block.
+TEST_F(SimulationForm, CalculateAPocketAndThePreviewFormOpensOnIt) {
+    Click(kIdSimulationClose);
+    ASSERT_EQ(harness.Frame().ToolpathToolbox()->GetActiveForm(), nullptr);
+    GetAppToolpathManager().DeleteAllToolpaths();
+    auto contour = std::make_unique<zdContour>(0.001);
+    contour->AppendPoint(20, 15);
+    for (const gePoint3& to :
+         {gePoint3(80, 15, 0), gePoint3(80, 45, 0), gePoint3(20, 45, 0), gePoint3(20, 15, 0)})
+        contour->LineTo(to);
+    auto* rectangle = new gxCadContour(std::move(contour));
+    document->GetLayerManager()->GetActiveLayer()->AddObject(rectangle, true);
+    document->GetSelectionList()->Add(rectangle, true, false);
+    AppDefaults::SetSwapTo3dWhenCalcToolpath(true);
+    ASSERT_TRUE(harness.Run(kPocketToolpathCommand));
+    harness.ProcessEvents();
+    QPointer<uiPocketMachineForm> pocket =
+        dynamic_cast<uiPocketMachineForm*>(harness.Frame().ToolpathToolbox()->GetActiveForm());
+    ASSERT_NE(pocket, nullptr);
+    pocket->UseTool(TestEndMill(6.0, "End Mill 6"));
+    pocket->UpdateControls();
+    harness.Control<QLineEdit>(kIdPocketCutDepth)->setText(QStringLiteral("2"));
+    const auto calculate = [&] {
+        auto* button = harness.Control<QAbstractButton>(kIdCalculate);
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        harness.ProcessEvents();
+    };
+    // With Ctrl held the pocket form stays, keeping the toolpath it made for the next Calculate.
+    harness.Hooks().keysDown.insert(VK_CONTROL);
+    calculate();
+    harness.Hooks().keysDown.clear();
+    ASSERT_EQ(harness.Frame().ToolpathToolbox()->GetActiveForm(), pocket.data());
+    ASSERT_EQ(GetAppToolpathManager().GetCount(), 1);
+    calculate();
+    AppDefaults::SetSwapTo3dWhenCalcToolpath(false);
+
+    ASSERT_EQ(GetAppToolpathManager().GetCount(), 1) << "replaced, not added";
+    mcToolpath* made = GetAppToolpathManager().GetToolpath(0);
+    form = dynamic_cast<CSimulationForm*>(harness.Frame().ToolpathToolbox()->GetActiveForm());
+    ASSERT_NE(form, nullptr) << "the preview form takes the pocket form's place";
+    EXPECT_TRUE(pocket.isNull()) << "the pocket form is gone";
+    EXPECT_FALSE(IsAppWorking());
+
+    Click(kIdSimulationResetPreview);
+    Click(kIdSimulationToolpathFill);
+    made->SetPreviewColour(kBlue);
+    made->SetPreviewColourSet(true);
+    Click(kIdSimulationPreviewAll);
+    const int pocketCells = CutCells();
+    EXPECT_GT(pocketCells, 0);
+    const TolvaneSimulationShading& shading = GetAppSimulationShading();
+    EXPECT_EQ(shading.Image()->PixelColour(Model().GetNX() / 2, Model().GetNY() / 2), kBlue);
+    CListCtrlEx* list = harness.Frame().ToolpathList();
+    EXPECT_FALSE(made->IsVisible());
+    EXPECT_FALSE(list->GetCheck(0)) << "the list shows the toolpath hidden, as it is";
+
+    Click(kIdSimulationResetPreview);
+    Click(kIdSimulationSingleStep);
+    EXPECT_TRUE(form->HasStepCursor());
+    const int afterStep = CutCells();
+    Click(kIdSimulationRunToRetract);
+    EXPECT_GT(CutCells(), afterStep);
+    EXPECT_LE(CutCells(), pocketCells);
+}
+
+// The tiling window with the preview open: "Update Tiles" starts the preview afresh on the active
+// tile alone (every cell outside it undefined), a previewed groove cuts only there, another tile
+// picked by a double click in the drawing shows after Reset Preview, and hiding the window
+// switches tiling off.
+TEST_F(SimulationForm, TilingPreviewsTheActiveTileAlone) {
+    Click(kIdSimulationPreviewAll);
+    ASSERT_GT(CutCells(), 0);
+    ASSERT_TRUE(harness.Run(kToolpathTilingCommand));
+    uiToolpathDicerDialog* tiling = uiToolpathDicerDialog::Instance();
+    ASSERT_NE(tiling, nullptr);
+    const auto click = [&](int id) {
+        QWidget* control = tiling->GetDlgItem(id);
+        QTest::mouseClick(control, Qt::LeftButton, {}, QPoint(6, control->height() / 2));
+        harness.ProcessEvents();
+    };
+    click(kIdDicerTileToolpaths);
+    click(kIdDicerFeedX);
+    auto* width = tiling->Item<QLineEdit>(kIdDicerWidth);
+    width->clear();
+    QTest::keyClicks(width, QStringLiteral("40"));
+    click(kIdDicerUpdateTiles);
+    mcDicedPanelManager* tiles = GetAppToolpathManager().GetDicedPanelManager(false);
+    ASSERT_NE(tiles, nullptr);
+    ASSERT_EQ(tiles->GetPanelCount(), 3);
+    // The X range (mm) of the cells that keep a height, and how many lost theirs.
+    const auto kept = [&](double& low, double& high) {
+        const cmMeshModel& model = Model();
+        int masked = 0;
+        low = 1e9, high = -1e9;
+        for (int j = 0; j < model.GetNY(); ++j)
+            for (int i = 0; i < model.GetNX(); ++i) {
+                if (model.Heights()[j * model.GetNX() + i] == utFloatGrid::kNoHeight) {
+                    ++masked;
+                    continue;
+                }
+                const double x = model.GetOriginX() + i * model.GetCellX();
+                low = std::min(low, x), high = std::max(high, x);
+            }
+        return masked;
+    };
+    struct Step {
+        int tile;
+        double from, to; // mm
+    };
+    for (const Step& step : {Step{0, 0, 40}, Step{1, 40, 80}}) {
+        SCOPED_TRACE(step.tile);
+        if (step.tile > 0) { // picked by a double click on it in the drawing
+            gxCadViewWidget* drawing = harness.App().Get2dView();
+            ASSERT_NE(drawing, nullptr);
+            const QPoint at = drawing->View().WorldToPixel(gePoint2((step.from + step.to) / 2, 30));
+            QTest::mouseDClick(drawing->viewport(), Qt::LeftButton, {}, at);
+            harness.ProcessEvents();
+            ASSERT_EQ(tiles->GetActivePanelIndex(), step.tile);
+            EXPECT_EQ(tiling->Item<QComboBox>(kIdDicerTileList)->currentIndex(), step.tile);
+            if (const QString folder = qEnvironmentVariable("GRAVIX_FORM_SCREENSHOTS"); !folder.isEmpty()) {
+                harness.Run(kGxCmdZoomWorkpiece);
+                harness.ProcessEvents();
+                harness.Frame().grab().save(QDir(folder).filePath(QStringLiteral("tiles_2d.png")));
+            }
+            Click(kIdSimulationResetPreview);
+        }
+        EXPECT_EQ(CutCells(), 0) << "afresh";
+        double low = 0, high = 0;
+        EXPECT_GT(kept(low, high), 0);
+        EXPECT_NEAR(low, step.from, Model().GetCellX());
+        EXPECT_NEAR(high, step.to, Model().GetCellX());
+        Click(kIdSimulationPreviewToolpath);
+        EXPECT_GT(CutCells(), 0) << "the groove within the tile";
+    }
+    click(kIdDicerHide);
+    EXPECT_FALSE(tiles->IsTileToolpaths());
+    Click(kIdSimulationResetPreview);
+    double low = 0, high = 0;
+    EXPECT_EQ(kept(low, high), 0) << "tiling off: the whole block";
 }
 
 TEST_F(SimulationForm, ToolpathDicingShowsTheTilingWindow) {

@@ -114,20 +114,7 @@ protected:
         ASSERT_EQ(placed.outcome, calcTextOutcome::Created) << placed.messageId;
         document.Select(placed.block);
     }
-    void DoubleClickRow(int row) {
-        CListCtrlEx* list = harness.Frame().ToolpathList();
-        QWidget* viewport = list->viewport();
-        const QPoint at = list->visualItemRect(list->topLevelItem(row)).center();
-        const QPoint global = viewport->mapToGlobal(at);
-        QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
-        QMouseEvent twice(QEvent::MouseButtonDblClick, at, global, Qt::LeftButton, Qt::LeftButton,
-                          Qt::NoModifier);
-        QApplication::sendEvent(viewport, &twice);
-        QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton,
-                            Qt::NoModifier);
-        QApplication::sendEvent(viewport, &release);
-        harness.ProcessEvents();
-    }
+    void DoubleClickRow(int row) { DoubleClickToolpathRow(harness, row); }
     QString Text(int id) { return harness.Control<QLineEdit>(id)->text(); }
 };
 

@@ -33,6 +33,7 @@
 #include "support/AppTestHarness.h"
 #include "util/AppDefaults.h"
 #include "util/gui/CCalcEdit.h"
+#include "util/gui/CListCtrlEx.h"
 #include "util/gui/utEditNumber.h"
 #include "util/gui/utXPGroupBox.h"
 #include "util/utAppServices.h"
@@ -41,11 +42,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -82,6 +86,22 @@ public:
     gxCadView view; // headless: the forms switch what it shows
     int redraws = 0;
 };
+
+// A double click on row `row` of the toolpath list, as the window system gives it.
+inline void DoubleClickToolpathRow(AppTestHarness& harness, int row) {
+    CListCtrlEx* list = harness.Frame().ToolpathList();
+    ASSERT_NE(list, nullptr) << "the toolpath list shows in the shown frame";
+    QWidget* viewport = list->viewport();
+    const QPoint at = list->visualItemRect(list->topLevelItem(row)).center();
+    const QPoint global = viewport->mapToGlobal(at);
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, at);
+    QMouseEvent twice(QEvent::MouseButtonDblClick, at, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(viewport, &twice);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &release);
+    harness.ProcessEvents();
+}
 
 // Metric cutting data of a test cutter (tool number 1).
 inline mcToolData TestCutterData(double diameter, const char* name, double stepdown) {

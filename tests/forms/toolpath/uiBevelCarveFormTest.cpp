@@ -21,12 +21,12 @@ protected:
         QFile::remove(calcDefaultToolPath(kBevelCarveDefaultToolFile));
         document.Select(document.AddRectangle(10, 10, 30, 70)); // 20 wide: a full prism is 10 deep
     }
-    uiBevelCarveForm* OpenWithVBit() {
+    uiBevelCarveForm* OpenWithVBit(double diameter = 30.0) {
         if (!harness.Run(kPrismToolpathCommand))
             return nullptr;
         auto* form = Active<uiBevelCarveForm>();
         if (form) {
-            mcToolData data = TestCutterData(30.0, "90 deg V-Bit", 20.0);
+            mcToolData data = TestCutterData(diameter, "90 deg V-Bit", 20.0);
             form->UseTool(std::make_unique<mcVBitTool>(90.0, data));
             form->UpdateControls();
         }
@@ -76,6 +76,22 @@ TEST_F(BevelCarveForm, ATruncatedPrismIsAskedAboutAndEditingReplacesItInPlace) {
     mcToolpath* replaced = GetAppToolpathManager().GetToolpath(0);
     EXPECT_TRUE(utUuidEqual(&replaced->GetId(), &id));
     EXPECT_NEAR(replaced->GetStatistics().minZ, -10.0, 1e-3);
+}
+
+// A 12 mm bit's cone is 6 deep, short of the full prism's 10: the button stops at the cone and
+// says so, and a deeper prism is refused rather than cut with the shank.
+TEST_F(BevelCarveForm, ANarrowBitsConeLimitsThePrismDepth) {
+    ASSERT_NE(OpenWithVBit(12.0), nullptr);
+    Click(kIdPrismFullDepth);
+    EXPECT_NEAR(Text(kIdPrismDepth).toDouble(), 6.0, 1e-3);
+    ASSERT_EQ(harness_hooks().boxes.size(), 1u) << Boxes();
+    EXPECT_TRUE(harness_hooks().boxes[0].text.contains(QStringLiteral("needs a Prism Depth of 10.000 mm")));
+
+    Type(kIdPrismDepth, QStringLiteral("8"));
+    Click(kIdCalculate);
+    ASSERT_EQ(harness_hooks().boxes.size(), 2u) << Boxes();
+    EXPECT_TRUE(harness_hooks().boxes[1].text.contains(QStringLiteral("cuts only 6.000 mm deep")));
+    EXPECT_EQ(GetAppToolpathManager().GetCount(), 0);
 }
 
 } // namespace uiBevelCarveFormTest

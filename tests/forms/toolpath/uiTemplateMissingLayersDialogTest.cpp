@@ -1,16 +1,24 @@
 // Toolpath templates through the program's commands: saving the visible toolpaths, loading them
 // into a new job with the missing-layers dialog worked by mouse and keys, Recalculate All.
 #include "forms/toolpath/uiTemplateMissingLayersDialog.h"
+#include "Rs274Runner.h"
 #include "ToolpathFormTestSupport.h"
 #include "app/document/TolvaneCadDoc.h"
+#include "app/document/TolvaneModelImages.h"
 #include "cad/gui/gxCadViewWidget.h"
 #include "cad/gxBitmapImage.h"
 #include "cad/gxCadToolpathOutline.h"
 #include "calc/calcRecalculation.h"
+#include "forms/toolpath/uiImportedToolpathForm.h"
 #include "import/SiblingFileWriter.h"
+#include "machining/mcPostPInfo.h"
+#include "machining/mcToolpathOutputInfo.h"
+#include "machining/mcToolpathWriter.h"
 
 #include <QApplication>
 #include <QDropEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QRadioButton>
 #include <QTest>
@@ -198,7 +206,20 @@ TEST_F(TemplateCommands, ImportedSiblingToolpathsJoinTheJob) {
     const QString eagle = folder.filePath(QStringLiteral("Eagle.z3m"));
     ASSERT_TRUE(siblingfiles::WriteZ3m(eagle, siblingfiles::Z3mFixture{}));
     harness.Hooks().fileAnswers.push_back(eagle);
-    ASSERT_TRUE(harness.Run(kDocCmdImportSiblingToolpaths));
+    // Chosen from the File menu by the keyboard, as a user reaches it.
+    QMenu* file = harness.Frame().menuBar()->actions().value(0)->menu();
+    ASSERT_NE(file, nullptr);
+    file->popup(harness.Frame().mapToGlobal(QPoint(10, 10)));
+    harness.ProcessEvents();
+    QAction* import = nullptr;
+    for (QAction* action : file->actions())
+        if (action->text() == QStringLiteral("Import Lumenetcher or Dimex Toolpaths ..."))
+            import = action;
+    ASSERT_NE(import, nullptr);
+    ASSERT_TRUE(import->isEnabled());
+    file->setActiveAction(import);
+    QTest::keyClick(file, Qt::Key_Return);
+    harness.ProcessEvents();
     mcToolpathManager& toolpaths = GetAppToolpathManager();
     ASSERT_EQ(toolpaths.GetCount(), 2);
     EXPECT_EQ(toolpaths.GetToolpath(0)->GetName(), QStringLiteral("Eagle - R"));
@@ -289,6 +310,161 @@ TEST_F(TemplateCommands, ASiblingFileThatDoesNotFitAddsNothing) {
         EXPECT_EQ(Document()->Layers().PeekActiveLayer()->GetCount(), objectsBefore);
     }
     EXPECT_TRUE(harness.Hooks().boxes[0].text.contains(QStringLiteral("on the machine bed")));
+}
+
+// The other sibling files through the same command: their toolpaths named and marked after the
+// file, outlined over their picture, cut into a simulation made for them, the drawing shown.
+TEST_F(TemplateCommands, Z3dAndLmxToolpathsJoinTheJobOverTheirPictures) {
+    struct Case {
+        const char* file;
+        std::function<bool(const QString&)> write;
+        QStringList names;
+        const char* mark;
+        int pictureWidth;
+        QPoint masked, unmasked; // a pixel with a height under it, and one without (top row first)
+    };
+    const Case cases[] = {{"Relief.z3d",
+                           [](const QString& at) { return siblingfiles::WriteZ3d(at, {}); },
+                           {QStringLiteral("Relief - R"), QStringLiteral("Relief - F")},
+                           kImportedZ3dMark,
+                           6,
+                           {3, 2},
+                           {0, 0}},
+                          {"Portrait.lmx",
+                           [](const QString& at) { return siblingfiles::WriteLmx(at, {}); },
+                           {QStringLiteral("Portrait - P")},
+                           kImportedLmxMark,
+                           4,
+                           {0, 0},
+                           {3, 0}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        NewJob();
+        Document()->ResetSimulation();
+        const QString file = folder.filePath(QString::fromLatin1(c.file));
+        ASSERT_TRUE(c.write(file));
+        harness.Hooks().boxes.clear();
+        harness.Hooks().fileAnswers.push_back(file);
+        ASSERT_TRUE(harness.Run(kDocCmdImportSiblingToolpaths));
+        harness.ProcessEvents();
+        EXPECT_TRUE(harness.Hooks().boxes.empty()) << harness.Hooks().boxes.front().text.toStdString();
+        mcToolpathManager& toolpaths = GetAppToolpathManager();
+        QStringList names;
+        for (int i = 0; i < toolpaths.GetCount(); ++i) {
+            names << toolpaths.GetToolpath(i)->GetName();
+            EXPECT_EQ(
+                toolpaths.GetToolpath(i)->GetString(QStringLiteral("ImportedToolpath"), QString(), false),
+                QString::fromLatin1(c.mark));
+        }
+        EXPECT_EQ(names, c.names);
+        const zeEntityGroup* objects = toolpaths.GetToolpath(0)->GetEntityGroup();
+        ASSERT_NE(objects, nullptr);
+        const auto* outline = dynamic_cast<const gxCadToolpathOutline*>(
+            Document()->Layers().FindObjectById(objects->GetUuid(0)));
+        ASSERT_NE(outline, nullptr);
+        const gxBitmapImage* picture = outline->GetImage();
+        ASSERT_NE(picture, nullptr);
+        EXPECT_EQ(picture->GetWidth(), c.pictureWidth);
+        EXPECT_NE(picture->GetPixel(c.masked.x(), c.masked.y()), picture->GetTransparentIndex());
+        EXPECT_EQ(picture->GetPixel(c.unmasked.x(), c.unmasked.y()), picture->GetTransparentIndex())
+            << "no height there: see-through";
+        EXPECT_TRUE(Document()->HasSimulation()) << "the imported toolpaths are cut into a new simulation";
+        EXPECT_FALSE(harness.App().Is3dViewActive()) << "the drawing is shown after the import";
+    }
+}
+
+// A damaged file of any kind adds nothing and names itself; a photo file without a toolpath says
+// so and is read.
+TEST_F(TemplateCommands, DamagedSiblingFilesAddNothingAndNameThemselves) {
+    for (const char* name : {"Broken.lmx", "Broken.z3d"}) {
+        SCOPED_TRACE(name);
+        const QString file = folder.filePath(QString::fromLatin1(name));
+        QFile broken(file);
+        ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+        broken.write("not a compound file");
+        broken.close();
+        harness.Hooks().boxes.clear();
+        harness.Hooks().fileAnswers.push_back(file);
+        harness.Run(kDocCmdImportSiblingToolpaths);
+        ASSERT_EQ(harness.Hooks().boxes.size(), 1u);
+        EXPECT_TRUE(harness.Hooks().boxes[0].text.contains(QString::fromLatin1(name)))
+            << harness.Hooks().boxes[0].text.toStdString();
+        EXPECT_EQ(GetAppToolpathManager().GetCount(), 0);
+        EXPECT_EQ(Document()->Layers().PeekActiveLayer()->GetCount(), 0);
+    }
+    siblingfiles::LmxFixture plain;
+    plain.toolpath = false;
+    const QString file = folder.filePath(QStringLiteral("Plain.lmx"));
+    ASSERT_TRUE(siblingfiles::WriteLmx(file, plain));
+    harness.Hooks().boxes.clear();
+    harness.Hooks().fileAnswers.push_back(file);
+    EXPECT_TRUE(harness.Run(kDocCmdImportSiblingToolpaths));
+    ASSERT_EQ(harness.Hooks().boxes.size(), 1u);
+    EXPECT_EQ(harness.Hooks().boxes[0].text, QString::fromLatin1(kSiblingNoToolpathsText));
+}
+
+// A mask relief of another size than the photo says so; the photo is laid under the outline in
+// its own colours (by their brightness) and the toolpath joins the job.
+TEST_F(TemplateCommands, APhotoWhoseMaskDoesNotFitKeepsItsColours) {
+    siblingfiles::LmxFixture odd;
+    odd.maskSizeOfPhoto = false;
+    const QString file = folder.filePath(QStringLiteral("Odd.lmx"));
+    ASSERT_TRUE(siblingfiles::WriteLmx(file, odd));
+    harness.Hooks().boxes.clear();
+    harness.Hooks().fileAnswers.push_back(file);
+    ASSERT_TRUE(harness.Run(kDocCmdImportSiblingToolpaths));
+    ASSERT_EQ(harness.Hooks().boxes.size(), 1u);
+    EXPECT_TRUE(harness.Hooks().boxes[0].text.contains(QString::fromLatin1(kMaskSizeMismatchText)));
+    ASSERT_EQ(GetAppToolpathManager().GetCount(), 1);
+    const zeEntityGroup* objects = GetAppToolpathManager().GetToolpath(0)->GetEntityGroup();
+    ASSERT_NE(objects, nullptr);
+    const auto* outline =
+        dynamic_cast<const gxCadToolpathOutline*>(Document()->Layers().FindObjectById(objects->GetUuid(0)));
+    ASSERT_NE(outline, nullptr);
+    const gxBitmapImage* picture = outline->GetImage();
+    ASSERT_NE(picture, nullptr);
+    EXPECT_NE(picture->GetPixel(3, 0), picture->GetTransparentIndex()) << "nothing masked";
+    EXPECT_NE(picture->GetPixel(0, 0), picture->GetPixel(0, 1)) << "the red top row and the blue below";
+}
+
+// Imported toolpaths open in the imported form and post through the LinuxCNC definition into a
+// program LinuxCNC's own interpreter accepts, cutting where the file's moves cut.
+TEST_F(TemplateCommands, ImportedToolpathsPostThroughLinuxCncAndReadBack) {
+    const QString eagle = folder.filePath(QStringLiteral("Eagle.z3m"));
+    ASSERT_TRUE(siblingfiles::WriteZ3m(eagle, siblingfiles::Z3mFixture{}));
+    harness.Hooks().fileAnswers.push_back(eagle);
+    ASSERT_TRUE(harness.Run(kDocCmdImportSiblingToolpaths));
+    mcToolpath* toolpath = GetAppToolpathManager().GetToolpath(0);
+    ASSERT_NE(toolpath, nullptr);
+    EXPECT_EQ(toolpath->GetString(QStringLiteral("EditingDialog"), QString(), false),
+              QStringLiteral("uiImportedToolpathForm"));
+    uiImportedToolpathForm form;
+    EXPECT_TRUE(form.LoadFromToolpath(toolpath)) << "the imported form takes it";
+
+    mcPostPInfo post;
+    post.name = QStringLiteral("LinuxCNC_mm.pp");
+    post.definitionPath = QStringLiteral(GRAVIX_SHIPPED_DATA_DIR "/PostP/") + post.name;
+    const QString program = folder.filePath(QStringLiteral("eagle.ngc"));
+    mcToolpathOutputInfo record;
+    utParameterList postParameters;
+    ASSERT_TRUE(
+        mcToolpathWriter({{toolpath}, 0}, postParameters, nullptr, nullptr, QString(), GetAppMaterialBlock())
+            .RunPostProcessor(program, post, true, record));
+    QFile table(folder.filePath(QStringLiteral("tools.tbl")));
+    ASSERT_TRUE(table.open(QIODevice::WriteOnly));
+    table.write("T0 P0 Z0 D6\nT1 P1 Z0 D6\n");
+    table.close();
+    const Rs274Runner runner(folder.path(), table.fileName());
+    ASSERT_TRUE(runner.Available()) << "rs274 (linuxcnc-uspace) is needed";
+    const Rs274Runner::Result result = runner.Run(program);
+    ASSERT_TRUE(result.accepted) << result.messages.toStdString();
+    const std::vector<Rs274Motion> motions = Rs274Runner::ParseCanonical(result.canonical);
+    const auto last = std::find_if(motions.rbegin(), motions.rend(),
+                                   [](const Rs274Motion& m) { return m.kind == Rs274Motion::feed; });
+    ASSERT_NE(last, motions.rend());
+    EXPECT_NEAR(last->x, 30.0, 1e-3);
+    EXPECT_NEAR(last->y, 40.0, 1e-3);
+    EXPECT_NEAR(last->z, -1.0, 1e-3);
 }
 
 } // namespace uiTemplateMissingLayersDialogTest

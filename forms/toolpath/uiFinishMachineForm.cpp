@@ -1,0 +1,253 @@
+#include "forms/toolpath/uiFinishMachineForm.h"
+
+#include "app/document/job/AppJob.h"
+#include "calc/calcDefaultPosData.h"
+#include "calc/calcDefaultToolFile.h"
+#include "calc/calcFormSettings.h"
+#include "forms/toolpath/uiRoughMachineForm.h"
+#include "forms/toolpath/uiToolpathFromSelection.h"
+#include "forms/toolpath/uiToolpathNameCounter.h"
+#include "geometry/zdContourGroup.h"
+#include "machining/mcMaterialBlock.h"
+#include "machining/mcTool.h"
+#include "machining/mcToolpath.h"
+#include "machining/mcToolpathManager.h"
+#include "util/gui/CBoldCtrl.h"
+#include "util/gui/CCalcEdit.h"
+#include "util/gui/utEditNumber.h"
+#include "util/gui/utXPGroupBox.h"
+#include "util/utDiagnostics.h"
+#include "util/utUuid.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr unsigned kFinishNameTemplateId = 573;
+const char* const kFinishNameFallback = "3D Finish %d "; // the trailing blank is the name's
+constexpr double kFinishDefaultCutDepth = 1.0;           // job units, when the settings have none
+
+std::vector<int> FinishingToolTypes() {
+    return {END_MILL, RADIUSED_END_MILL, VBIT, BALL_NOSE, ENGRAVING, RADIUSED_ENGRAVING, FORM_TOOL};
+}
+
+calcFormSettings FinishingSettings(const utJobContext& job) {
+    return calcFormSettings(QString::fromLatin1(kFinishMachineFormSection), job);
+}
+
+} // namespace
+
+uiFinishMachineForm::uiFinishMachineForm(bool showGroupBoxes)
+    : uiMachiningTemplateDialog(showGroupBoxes), m_job(utJobContext::FromApp()), m_record(m_job) {
+    ValidateDefaultToolpathPosData(GetAppMaterialBlock(), m_job, &utDefaultDiagnosticSink());
+    m_posData = GetDefaultToolpathPosData(m_job);
+    m_record.PreserveArcs = false;
+    m_record.ProfilePassType = mcPocketParameterData::PROFILE_NONE;
+    m_record.Name = uiProposeToolpathName(NameCounter(), kFinishNameTemplateId, kFinishNameFallback);
+}
+
+uiFinishMachineForm::~uiFinishMachineForm() = default;
+
+uiToolpathNameCounter& uiFinishMachineForm::NameCounter() {
+    static uiToolpathNameCounter counter;
+    return counter;
+}
+
+void uiFinishMachineForm::CreateStrategyControls(QVBoxLayout* upper) {
+    QWidget* box = GetUpperGroupBox();
+    auto* grid = new QGridLayout;
+    int row = 0;
+    const auto label = [&](int id, const QString& text) { return Add(id, new QLabel(text, box)); };
+    const auto bold = [&](int id, const QString& text) { return Add(id, new CBoldCtrl<QLabel>(text, box)); };
+    const auto radio = [&](int id, QAbstractButton* button, QButtonGroup* group, int index) {
+        Add(id, button);
+        group->addButton(button, index);
+        return button;
+    };
+    grid->addWidget(bold(kIdFinishToolLabel, QStringLiteral("Tool")), row, 0);
+    grid->addWidget(label(kIdFinishToolName, QString()), row++, 1, 1, 2);
+    auto* select = Add(kIdFinishSelectTool, new QPushButton(QStringLiteral("Select ..."), box));
+    auto* edit = Add(kIdFinishEditTool, new QPushButton(QStringLiteral("Edit ..."), box));
+    grid->addWidget(select, row, 0);
+    grid->addWidget(edit, row++, 1);
+
+    grid->addWidget(bold(kIdFinishStrategyLabel, QStringLiteral("Area Machine Strategy ...")), row++, 0, 1,
+                    3);
+    auto* strategy = new QButtonGroup(this);
+    grid->addWidget(
+        radio(kIdFinishOffset, new CBoldCtrl<QRadioButton>(QStringLiteral("Offset"), box), strategy, 0), row,
+        0);
+    grid->addWidget(
+        radio(kIdFinishRaster, new CBoldCtrl<QRadioButton>(QStringLiteral("Raster"), box), strategy, 1),
+        row++, 1);
+    grid->addWidget(label(kIdFinishDirectionLabel, QStringLiteral("Cut Direction")), row++, 0, 1, 3);
+    auto* direction = new QButtonGroup(this);
+    grid->addWidget(radio(kIdFinishClimb, new QRadioButton(QStringLiteral("Climb"), box), direction, 0), row,
+                    0);
+    grid->addWidget(
+        radio(kIdFinishConventional, new QRadioButton(QStringLiteral("Conventional"), box), direction, 1),
+        row++, 1);
+    grid->addWidget(label(kIdFinishRasterAngleLabel, QStringLiteral("Raster Angle")), row, 0);
+    grid->addWidget(Add(kIdFinishRasterAngle, new CCalcEdit(box)), row, 1);
+    grid->addWidget(label(kIdFinishDegrees, QStringLiteral("degrees")), row++, 2);
+
+    grid->addWidget(bold(kIdFinishBoundaryLabel, QStringLiteral("Boundary Vector Offset  ")), row++, 0, 1, 3);
+    grid->addWidget(Add(kIdFinishBoundaryOffset, new CCalcEdit(box)), row, 1);
+    grid->addWidget(label(kIdFinishBoundaryUnits, QString()), row++, 2);
+    // Ramping is kept in the record but not offered.
+    grid->addWidget(Add(kIdFinishRamp, new QCheckBox(QStringLiteral("Ramp Plunge Moves"), box)), row++, 0, 1,
+                    3);
+    grid->addWidget(label(kIdFinishRampLabel, QStringLiteral("Distance")), row, 0);
+    grid->addWidget(Add(kIdFinishRampDistance, new CCalcEdit(box)), row, 1);
+    grid->addWidget(label(kIdFinishRampUnits, QString()), row++, 2);
+    for (int id : {kIdFinishRamp, kIdFinishRampLabel, kIdFinishRampDistance, kIdFinishRampUnits})
+        Item<QWidget>(id)->setVisible(false);
+
+    grid->addWidget(new QLabel(QStringLiteral("Safe Z"), box), row, 0);
+    grid->addWidget(label(kIdFinishSafeZText, QString()), row++, 1, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Home"), box), row, 0);
+    grid->addWidget(label(kIdFinishHomeText, QString()), row++, 1, 1, 2);
+    grid->addWidget(Add(kIdFinishName, new QLineEdit(box)), row++, 0, 1, 3);
+    upper->addLayout(grid);
+
+    connect(select, &QPushButton::clicked, this, [this] {
+        ChooseTool(FinishingToolTypes(), false);
+        UpdateControls();
+    });
+    connect(edit, &QPushButton::clicked, this, [this] {
+        ChooseTool(FinishingToolTypes(), true);
+        UpdateControls();
+    });
+    connect(direction, &QButtonGroup::idClicked, this, [this](int id) {
+        m_record.CutDirection = id == 1 ? CONVENTIONAL_DIRECTION : CLIMB_DIRECTION;
+        UpdateControls();
+    });
+    for (QAbstractButton* button :
+         {Item<QAbstractButton>(kIdFinishOffset), Item<QAbstractButton>(kIdFinishRaster),
+          Item<QAbstractButton>(kIdFinishRamp)})
+        connect(button, &QAbstractButton::clicked, this, [this] {
+            UpdateData(true);
+            UpdateControls();
+        });
+}
+
+void uiFinishMachineForm::LoadSettings() {
+    const calcFormSettings s = FinishingSettings(m_job);
+    m_record.CutDepth = s.ReadLength(QStringLiteral("CutDepth"), kFinishDefaultCutDepth);
+    m_record.Allowance = s.ReadLength(QStringLiteral("Allowance"), 0.0);
+    m_record.CutDirection = s.ReadInt(QStringLiteral("CutDirection"), m_record.CutDirection) == 1
+                                ? CONVENTIONAL_DIRECTION
+                                : CLIMB_DIRECTION;
+    m_record.DoRasterClearance = s.ReadBool(QStringLiteral("DoRaster"), m_record.DoRasterClearance);
+    m_record.RampDistance = s.ReadLength(QStringLiteral("RampDistance"), m_record.RampDistance);
+    m_posData = GetDefaultToolpathPosData(m_job);
+    m_posData.Validate(GetAppMaterialBlock());
+    m_record.PreserveArcs = false;
+    UseTool(LoadDefaultTool(kCalcFinishMachineToolFile));
+}
+
+void uiFinishMachineForm::SaveSettings() {
+    const calcFormSettings s = FinishingSettings(m_job);
+    s.WriteLength(QStringLiteral("CutDepth"), m_record.CutDepth);
+    s.WriteLength(QStringLiteral("Allowance"), m_record.Allowance);
+    s.WriteInt(QStringLiteral("CutDirection"), m_record.CutDirection);
+    s.WriteBool(QStringLiteral("DoRaster"), m_record.DoRasterClearance);
+    s.WriteLength(QStringLiteral("RampDistance"), m_record.RampDistance);
+    SaveDefaultTool(kCalcFinishMachineToolFile, CurrentTool());
+}
+
+bool uiFinishMachineForm::OnInitDialog() {
+    if (utUuidIsNil(&m_record.ToolpathId))
+        LoadSettings();
+    if (!uiMachiningTemplateDialog::OnInitDialog())
+        return false;
+    UpdateData(false);
+    ShowUnits({kIdFinishRampUnits, kIdFinishBoundaryUnits}, m_job.InMM());
+    UpdateControls();
+    return true;
+}
+
+void uiFinishMachineForm::DoDataExchange(bool save) {
+    const bool inMM = m_job.InMM();
+    const auto check = [&](int id, bool on) { Item<QAbstractButton>(id)->setChecked(on); };
+    const auto checked = [&](int id) { return Item<QAbstractButton>(id)->isChecked(); };
+    if (!save) {
+        const bool conventional = m_record.CutDirection == CONVENTIONAL_DIRECTION;
+        check(kIdFinishClimb, !conventional);
+        check(kIdFinishConventional, conventional);
+        check(kIdFinishOffset, !m_record.DoRasterClearance);
+        check(kIdFinishRaster, m_record.DoRasterClearance);
+        utSetEditDouble(Item<QLineEdit>(kIdFinishRasterAngle), m_record.RasterAngle, true, -1);
+        check(kIdFinishRamp, m_record.DoRamping);
+        utSetEditDouble(Item<QLineEdit>(kIdFinishRampDistance), m_record.RampDistance, inMM, -1);
+        utSetEditDouble(Item<QLineEdit>(kIdFinishBoundaryOffset), m_record.Allowance, inMM, -1);
+        Item<QLineEdit>(kIdFinishName)->setText(m_record.Name);
+        ShowPositionTexts(kIdFinishSafeZText, kIdFinishHomeText, m_posData);
+        return;
+    }
+    double angle = 0.0, ramp = 0.0, offset = 0.0;
+    if (!TakeNumber(kIdFinishRasterAngle, angle) || !TakeNumber(kIdFinishRampDistance, ramp) ||
+        !TakeNumber(kIdFinishBoundaryOffset, offset))
+        return;
+    // The name as typed: the proposed "3D Finish 1 " keeps its blank.
+    m_record.Name = Item<QLineEdit>(kIdFinishName)->text();
+    m_record.CutDirection = checked(kIdFinishConventional) ? CONVENTIONAL_DIRECTION : CLIMB_DIRECTION;
+    m_record.DoRasterClearance = checked(kIdFinishRaster);
+    m_record.RasterAngle = angle;
+    m_record.DoRamping = checked(kIdFinishRamp);
+    m_record.RampDistance = ramp;
+    m_record.Allowance = offset;
+}
+
+bool uiFinishMachineForm::UpdateControls() {
+    uiMachiningTemplateDialog::UpdateControls();
+    uiShowToolControls(*this, CurrentTool(), kIdFinishToolName, kIdFinishEditTool, kIdCalculate);
+    Item<QWidget>(kIdFinishSelectTool)->setEnabled(true);
+    const bool raster = m_record.DoRasterClearance;
+    const bool directed = !(raster && m_record.ProfilePassType == mcPocketParameterData::PROFILE_NONE);
+    for (int id : {kIdFinishDirectionLabel, kIdFinishClimb, kIdFinishConventional})
+        Item<QWidget>(id)->setEnabled(directed);
+    for (int id : {kIdFinishRasterAngleLabel, kIdFinishRasterAngle, kIdFinishDegrees})
+        Item<QWidget>(id)->setEnabled(raster);
+    for (int id : {kIdFinishRampLabel, kIdFinishRampDistance, kIdFinishRampUnits})
+        Item<QWidget>(id)->setEnabled(m_record.DoRamping);
+    return CurrentTool() != nullptr;
+}
+
+mcTool* uiFinishMachineForm::GetSelectorTool(double* cutDepth) {
+    if (cutDepth)
+        *cutDepth = 0.0;
+    return CurrentTool();
+}
+
+mcToolpath* uiFinishMachineForm::CreateToolpathFromSelection(bool interactive, bool) {
+    bool told = false;
+    uiSelectionCalculationOptions options;
+    options.interactive = interactive;
+    options.toolpathId = m_record.ToolpathId;
+    options.selectionOptional = true; // nothing selected: the material rectangle
+    options.userDeclined = &told;
+    const calc3dRequest request = uiMake3dRequest(m_posData, CurrentTool(), interactive);
+    return uiCreateToolpathFromSelection(GetAppCadDocument(), GetAppToolpathManager(), options,
+                                         [&](const zdContourGroup& contours, const zeEntityGroup&) {
+                                             calc3dRequest bounded = request;
+                                             bounded.boundary = &contours;
+                                             return uiTake3dToolpath(CreateFinishToolpath(m_record, bounded),
+                                                                     m_record.Name, interactive, told);
+                                         });
+}
+
+bool uiFinishMachineForm::LoadFromToolpath(mcToolpath* toolpath) {
+    if (!LoadRecordFromToolpath(toolpath, m_record, nullptr))
+        return false;
+    m_record.PreserveArcs = false;
+    m_record.Name = toolpath->GetName(); // untrimmed: "3D Finish 1 " keeps its name
+    return true;
+}

@@ -1,0 +1,74 @@
+#pragma once
+// "Finish Machining Toolpath": an offset or raster area clearance over the selected vectors grown
+// by a boundary offset (or over the material rectangle when nothing is selected), every move
+// lowered onto the job's composite model with the tool's shape so that the tool follows the
+// surface.  Every control reads and writes its field of mcPocketParameterData in the job's units.
+#include "forms/toolpath/uiMachiningTemplateDialog.h"
+#include "machining/mcPocketParameterData.h"
+#include "machining/mcToolpathPosData.h"
+
+class uiToolpathNameCounter;
+
+enum uiFinishMachineFormControl : int {
+    kIdFinishRampDistance = 1005,
+    kIdFinishName = 1047,
+    kIdFinishHomeText = 1054,
+    kIdFinishSafeZText = 1058,
+    kIdFinishToolLabel = 1187,
+    kIdFinishToolName = 1188,
+    kIdFinishRampUnits = 1190,
+    kIdFinishStrategyLabel = 1192,
+    kIdFinishClimb = 1194,
+    kIdFinishConventional = 1195,
+    kIdFinishDirectionLabel = 1196,
+    kIdFinishOffset = 1454,
+    kIdFinishRaster = 1455,
+    kIdFinishRasterAngleLabel = 1456,
+    kIdFinishRasterAngle = 1457,
+    kIdFinishDegrees = 1458,
+    kIdFinishBoundaryOffset = 1459,
+    kIdFinishRamp = 1460,
+    kIdFinishBoundaryUnits = 1461,
+    kIdFinishRampLabel = 1464,
+    kIdFinishSelectTool = 1496,
+    kIdFinishEditTool = 1497,
+    kIdFinishBoundaryLabel = 1901,
+};
+
+inline constexpr const char* kFinishMachineFormSection = "uiFinishMachineForm";
+
+class uiFinishMachineForm : public uiMachiningTemplateDialog {
+    Q_OBJECT
+public:
+    static constexpr int kDialogId = 530;
+    static constexpr int kTitleStringId = 572;
+
+    explicit uiFinishMachineForm(bool showGroupBoxes = true);
+    ~uiFinishMachineForm() override;
+
+    bool OnInitDialog() override;
+    bool UpdateControls() override;
+    void DoDataExchange(bool saveAndValidate) override;
+    mcTool* GetSelectorTool(double* cutDepth) override;
+
+    // Editing a stored finishing toolpath: its record (arcs never kept), name and a copy of its
+    // tool; its vectors are selected again.  False without a tool.
+    bool LoadFromToolpath(mcToolpath* toolpath);
+
+    const mcPocketParameterData& Record() const { return m_record; }
+    static uiToolpathNameCounter& NameCounter();
+
+protected:
+    void CreateStrategyControls(QVBoxLayout* upper) override;
+    mcToolpath* CreateToolpathFromSelection(bool interactive, bool createPreview) override;
+    void SaveSettings() override;
+    GUID GetRecordToolpathId() const override { return m_record.ToolpathId; }
+    void SetRecordToolpathId(const GUID& id) override { m_record.ToolpathId = id; }
+
+private:
+    void LoadSettings();
+
+    utJobContext m_job;
+    mcPocketParameterData m_record;
+    mcToolpathPosData m_posData{utJobContext::FromApp()};
+};

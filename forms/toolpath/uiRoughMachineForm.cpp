@@ -1,0 +1,298 @@
+#include "forms/toolpath/uiRoughMachineForm.h"
+
+#include "app/document/TolvaneProjectionModel.h"
+#include "app/document/job/AppJob.h"
+#include "calc/calcCutThrough.h"
+#include "calc/calcDefaultPosData.h"
+#include "calc/calcDefaultToolFile.h"
+#include "calc/calcFormSettings.h"
+#include "forms/toolpath/uiToolpathFromSelection.h"
+#include "forms/toolpath/uiToolpathNameCounter.h"
+#include "geometry/zdContourGroup.h"
+#include "machining/mcMaterialBlock.h"
+#include "machining/mcRotaryWrapping.h"
+#include "machining/mcTool.h"
+#include "machining/mcToolpath.h"
+#include "machining/mcToolpathManager.h"
+#include "util/gui/CBoldCtrl.h"
+#include "util/gui/CCalcEdit.h"
+#include "util/gui/utEditNumber.h"
+#include "util/gui/utXPGroupBox.h"
+#include "util/utDiagnostics.h"
+#include "util/utUuid.h"
+
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include <cstring>
+
+namespace {
+
+constexpr unsigned kRoughNameTemplateId = 574;
+const char* const kRoughNameFallback = "3D Roughing %d";
+constexpr double kRoughDefaultAllowanceMM = 1.0;
+constexpr double kRoughDefaultAllowanceInch = 0.04;
+constexpr double kRoughAlongYFrom = 45.0; // degrees: a raster angle above this runs along Y
+
+std::vector<int> RoughingToolTypes() {
+    return {END_MILL, RADIUSED_END_MILL, VBIT, BALL_NOSE, ENGRAVING, RADIUSED_ENGRAVING, FORM_TOOL};
+}
+
+calcFormSettings RoughingSettings(const utJobContext& job) {
+    return calcFormSettings(QString::fromLatin1(kRoughMachineFormSection), job);
+}
+
+QString RoughAllowanceKey(const utJobContext& job) {
+    return job.InMM() ? QStringLiteral("RoughingAllowanceMM") : QStringLiteral("RoughingAllowanceInches");
+}
+
+// The calculations that say themselves why they made nothing when asked interactively.
+bool ToldWhyNothing(const char* messageId) {
+    for (const char* id : {kCalcCompositeModelEmptyId, kCalcLargeAllowanceId, kCalcNoZLevelRoughingId,
+                           kCalcNoRasterRoughingId, kCalcCutThroughMessageId})
+        if (std::strcmp(messageId, id) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+calc3dRequest uiMake3dRequest(const mcToolpathPosData& posData, const mcTool* tool, bool interactive) {
+    calc3dRequest request;
+    request.job = utJobContext::FromApp();
+    request.block = &GetAppMaterialBlock();
+    request.posData = posData;
+    request.tool = tool;
+    request.model = TolvaneProjectionModel(GetAppCadDocument());
+    request.interactive = interactive;
+    request.wrappedDrawing = IsWrappedDrawingOn();
+    request.diagnostics = &utDefaultDiagnosticSink();
+    return request;
+}
+
+std::vector<std::unique_ptr<mcToolpath>> uiTake3dToolpath(calc3dResult result, const QString& name,
+                                                          bool interactive, bool& told) {
+    std::vector<std::unique_ptr<mcToolpath>> toolpaths;
+    if (result.toolpath) {
+        if (!name.isEmpty())
+            result.toolpath->SetName(name);
+        toolpaths.push_back(std::move(result.toolpath));
+    } else {
+        told = interactive && ToldWhyNothing(result.messageId);
+    }
+    return toolpaths;
+}
+
+uiRoughMachineForm::uiRoughMachineForm(bool showGroupBoxes)
+    : uiMachiningTemplateDialog(showGroupBoxes), m_job(utJobContext::FromApp()), m_record(m_job) {
+    ValidateDefaultToolpathPosData(GetAppMaterialBlock(), m_job, &utDefaultDiagnosticSink());
+    m_posData = GetDefaultToolpathPosData(m_job);
+    m_record.Name = uiProposeToolpathName(NameCounter(), kRoughNameTemplateId, kRoughNameFallback);
+}
+
+uiRoughMachineForm::~uiRoughMachineForm() = default;
+
+uiToolpathNameCounter& uiRoughMachineForm::NameCounter() {
+    static uiToolpathNameCounter counter;
+    return counter;
+}
+
+void uiRoughMachineForm::CreateStrategyControls(QVBoxLayout* upper) {
+    QWidget* box = GetUpperGroupBox();
+    auto* grid = new QGridLayout;
+    int row = 0;
+    const auto label = [&](int id, const QString& text) { return Add(id, new QLabel(text, box)); };
+    const auto bold = [&](int id, const QString& text) { return Add(id, new CBoldCtrl<QLabel>(text, box)); };
+    const auto combo = [&](int id, const QStringList& items) {
+        auto* list = Add(id, new QComboBox(box));
+        list->addItems(items);
+        return list;
+    };
+    grid->addWidget(bold(kIdRoughToolLabel, QStringLiteral("Tool")), row, 0);
+    grid->addWidget(label(kIdRoughToolName, QString()), row++, 1, 1, 2);
+    auto* select = Add(kIdRoughSelectTool, new QPushButton(QStringLiteral("Select ..."), box));
+    auto* edit = Add(kIdRoughEditTool, new QPushButton(QStringLiteral("Edit ..."), box));
+    grid->addWidget(select, row, 0);
+    grid->addWidget(edit, row++, 1);
+    grid->addWidget(label(kIdRoughAllowanceLabel, QStringLiteral("Machining Allowance")), row, 0);
+    grid->addWidget(Add(kIdRoughAllowance, new CCalcEdit(box)), row, 1);
+    grid->addWidget(label(kIdRoughAllowanceUnits, QString()), row++, 2);
+
+    grid->addWidget(bold(kIdRoughParametersLabel, QStringLiteral("Roughing Parameters")), row++, 0, 1, 3);
+    auto* strategy = new QButtonGroup(this);
+    auto* zLevel = Add(kIdRoughZLevel, new CBoldCtrl<QRadioButton>(QStringLiteral("Z Level"), box));
+    strategy->addButton(zLevel, 0);
+    grid->addWidget(zLevel, row, 0);
+    // The offset levels are offered beside the two raster directions.
+    grid->addWidget(combo(kIdRoughZLevelStrategy,
+                          {QStringLiteral("Raster X"), QStringLiteral("Raster Y"), QStringLiteral("Offset")}),
+                    row++, 1, 1, 2);
+    grid->addWidget(label(kIdRoughProfileLabel, QStringLiteral("Profile ...")), row, 0);
+    grid->addWidget(combo(kIdRoughZLevelProfile,
+                          {QStringLiteral("First"), QStringLiteral("Last"), QStringLiteral("None")}),
+                    row++, 1, 1, 2);
+    auto* raster = Add(kIdRoughRaster, new CBoldCtrl<QRadioButton>(QStringLiteral("3D Raster"), box));
+    strategy->addButton(raster, 1);
+    grid->addWidget(raster, row, 0);
+    grid->addWidget(combo(kIdRoughRasterAngle, {QStringLiteral("Along X"), QStringLiteral("Along Y")}), row++,
+                    1, 1, 2);
+
+    grid->addWidget(bold(kIdRoughBoundaryLabel, QStringLiteral("Boundary Vector Offset  ")), row++, 0, 1, 3);
+    grid->addWidget(Add(kIdRoughBoundaryOffset, new CCalcEdit(box)), row, 1);
+    grid->addWidget(label(kIdRoughBoundaryUnits, QString()), row++, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Safe Z"), box), row, 0);
+    grid->addWidget(label(kIdRoughSafeZText, QString()), row++, 1, 1, 2);
+    grid->addWidget(new QLabel(QStringLiteral("Home"), box), row, 0);
+    grid->addWidget(label(kIdRoughHomeText, QString()), row++, 1, 1, 2);
+    grid->addWidget(Add(kIdRoughName, new QLineEdit(box)), row++, 0, 1, 3);
+    upper->addLayout(grid);
+
+    connect(select, &QPushButton::clicked, this, [this] {
+        ChooseTool(RoughingToolTypes(), false);
+        UpdateControls();
+    });
+    connect(edit, &QPushButton::clicked, this, [this] {
+        ChooseTool(RoughingToolTypes(), true);
+        UpdateControls();
+    });
+    connect(strategy, &QButtonGroup::idClicked, this, [this](int id) {
+        m_record.DoZLevelRoughing = id == 0;
+        UpdateStrategyControls();
+    });
+    for (int id : {kIdRoughZLevelStrategy, kIdRoughRasterAngle})
+        connect(Item<QComboBox>(id), &QComboBox::activated, this, [this] {
+            UpdateData(true);
+            UpdateStrategyControls();
+        });
+}
+
+void uiRoughMachineForm::LoadSettings() {
+    const calcFormSettings s = RoughingSettings(m_job);
+    if (!(m_record.RoughingAllowance > 0.0))
+        m_record.RoughingAllowance = m_job.ByUnits(kRoughDefaultAllowanceMM, kRoughDefaultAllowanceInch);
+    m_record.RoughingAllowance = s.ReadDouble(RoughAllowanceKey(m_job), m_record.RoughingAllowance);
+    m_record.DoZLevelRoughing =
+        s.ReadBool(QStringLiteral("RoughingDoZlevelRoughing"), m_record.DoZLevelRoughing);
+    m_record.ZLevelStrategy = s.ReadInt(QStringLiteral("RoughingZlevelStrategy"), m_record.ZLevelStrategy);
+    m_record.ZLevelProfile = s.ReadInt(QStringLiteral("RoughingZLevelProfile"), m_record.ZLevelProfile);
+    m_record.RoughingRasterAngle =
+        s.ReadDouble(QStringLiteral("RoughingRasterAngle"), m_record.RoughingRasterAngle);
+    UseTool(LoadDefaultTool(kCalcRoughMachineToolFile));
+}
+
+void uiRoughMachineForm::SaveSettings() {
+    const calcFormSettings s = RoughingSettings(m_job);
+    s.WriteDouble(QStringLiteral("RoughingRasterAngle"), m_record.RoughingRasterAngle);
+    s.WriteDouble(RoughAllowanceKey(m_job), m_record.RoughingAllowance);
+    s.WriteBool(QStringLiteral("RoughingDoZlevelRoughing"), m_record.DoZLevelRoughing);
+    s.WriteInt(QStringLiteral("RoughingZlevelStrategy"), m_record.ZLevelStrategy);
+    s.WriteInt(QStringLiteral("RoughingZLevelProfile"), m_record.ZLevelProfile);
+    SaveDefaultTool(kCalcRoughMachineToolFile, CurrentTool());
+}
+
+bool uiRoughMachineForm::OnInitDialog() {
+    if (utUuidIsNil(&m_record.ToolpathId))
+        LoadSettings();
+    if (!uiMachiningTemplateDialog::OnInitDialog())
+        return false;
+    UpdateData(false);
+    ShowUnits({kIdRoughAllowanceUnits, kIdRoughBoundaryUnits}, m_job.InMM());
+    UpdateControls();
+    return true;
+}
+
+void uiRoughMachineForm::DoDataExchange(bool save) {
+    const bool inMM = m_job.InMM();
+    auto* strategy = Item<QComboBox>(kIdRoughZLevelStrategy);
+    auto* profile = Item<QComboBox>(kIdRoughZLevelProfile);
+    auto* angle = Item<QComboBox>(kIdRoughRasterAngle);
+    const bool alongY = m_record.RoughingRasterAngle > kRoughAlongYFrom;
+    if (!save) {
+        utSetEditDouble(Item<QLineEdit>(kIdRoughAllowance), m_record.RoughingAllowance, inMM, -1);
+        utSetEditDouble(Item<QLineEdit>(kIdRoughBoundaryOffset), m_record.Allowance, inMM, -1);
+        Item<QAbstractButton>(kIdRoughZLevel)->setChecked(m_record.DoZLevelRoughing);
+        Item<QAbstractButton>(kIdRoughRaster)->setChecked(!m_record.DoZLevelRoughing);
+        // A stored value the list does not hold shows no item.
+        const auto show = [](QComboBox* list, int index) {
+            list->setCurrentIndex(index >= 0 && index < list->count() ? index : -1);
+        };
+        show(strategy, m_record.ZLevelStrategy);
+        show(profile, m_record.ZLevelProfile);
+        angle->setCurrentIndex(alongY ? 1 : 0);
+        Item<QLineEdit>(kIdRoughName)->setText(m_record.Name);
+        ShowPositionTexts(kIdRoughSafeZText, kIdRoughHomeText, m_posData);
+        return;
+    }
+    double allowance = 0.0, offset = 0.0;
+    if (!TakeNumber(kIdRoughAllowance, allowance) || !TakeNumber(kIdRoughBoundaryOffset, offset))
+        return;
+    if (allowance < 0.0) {
+        allowance = 0.0;
+        utSetEditDouble(Item<QLineEdit>(kIdRoughAllowance), allowance, inMM, -1);
+    }
+    m_record.RoughingAllowance = allowance;
+    m_record.Allowance = offset;
+    m_record.DoZLevelRoughing = Item<QAbstractButton>(kIdRoughZLevel)->isChecked();
+    // Editing keeps what the user did not touch: a list without a selection keeps the stored
+    // value, and an angle keeps its own value while its direction stays.
+    if (strategy->currentIndex() >= 0)
+        m_record.ZLevelStrategy = strategy->currentIndex();
+    if (profile->currentIndex() >= 0)
+        m_record.ZLevelProfile = profile->currentIndex();
+    if ((angle->currentIndex() == 1) != alongY)
+        m_record.RoughingRasterAngle = angle->currentIndex() == 1 ? 90.0 : 0.0;
+    m_record.Name = Item<QLineEdit>(kIdRoughName)->text().trimmed();
+}
+
+void uiRoughMachineForm::UpdateStrategyControls() {
+    const bool zLevel = m_record.DoZLevelRoughing;
+    for (int id : {kIdRoughZLevelStrategy, kIdRoughProfileLabel, kIdRoughZLevelProfile})
+        Item<QWidget>(id)->setEnabled(zLevel);
+    Item<QWidget>(kIdRoughRasterAngle)->setEnabled(!zLevel);
+}
+
+bool uiRoughMachineForm::UpdateControls() {
+    uiMachiningTemplateDialog::UpdateControls();
+    uiShowToolControls(*this, CurrentTool(), kIdRoughToolName, kIdRoughEditTool, kIdCalculate);
+    Item<QWidget>(kIdRoughSelectTool)->setEnabled(true);
+    UpdateStrategyControls();
+    return CurrentTool() != nullptr;
+}
+
+QString uiRoughMachineForm::GetToolTipText(int controlId) const {
+    return controlId == kIdRoughToolName && Tool() ? Tool()->GetData().GetNotes() : QString();
+}
+
+mcTool* uiRoughMachineForm::GetSelectorTool(double* cutDepth) {
+    if (cutDepth)
+        *cutDepth = 0.0;
+    return CurrentTool();
+}
+
+mcToolpath* uiRoughMachineForm::CreateToolpathFromSelection(bool interactive, bool) {
+    bool told = false;
+    uiSelectionCalculationOptions options;
+    options.interactive = interactive;
+    options.toolpathId = m_record.ToolpathId;
+    options.selectionOptional = true; // nothing selected: the material rectangle
+    options.userDeclined = &told;
+    const calc3dRequest request = uiMake3dRequest(m_posData, CurrentTool(), interactive);
+    return uiCreateToolpathFromSelection(GetAppCadDocument(), GetAppToolpathManager(), options,
+                                         [&](const zdContourGroup& contours, const zeEntityGroup&) {
+                                             calc3dRequest bounded = request;
+                                             bounded.boundary = &contours;
+                                             return uiTake3dToolpath(
+                                                 CreateRoughingToolpath(m_record, bounded), m_record.Name,
+                                                 interactive, told);
+                                         });
+}
+
+bool uiRoughMachineForm::LoadFromToolpath(mcToolpath* toolpath) {
+    return LoadRecordFromToolpath(toolpath, m_record, nullptr);
+}

@@ -1,0 +1,267 @@
+// The 3D road through the program's commands: a job whose composite model is a dome, the Rough
+// Machine and Finish Machine commands' forms set by clicks and keys, Calculate, each toolpath in
+// the toolpath list, and a double click (or Edit Toolpath) reopening its form on the values it
+// calculated with.  GRAVIX_FORM_SCREENSHOTS set: the main window after each step, and the job, are
+// saved there.
+#include "ToolpathFormTestSupport.h"
+
+#include "app/document/NewDocumentRequest.h"
+#include "app/document/TolvaneCadDoc.h"
+#include "app/document/TolvaneProjectionModel.h"
+#include "forms/toolpath/uiFinishMachineForm.h"
+#include "forms/toolpath/uiRoughMachineForm.h"
+#include "machining/mcBallNoseTool.h"
+#include "machining/mcRoughMachineData.h"
+#include "model/TolvaneModelManager.h"
+#include "model/cmMeshModel.h"
+
+#include <QComboBox>
+
+#include <cmath>
+
+namespace ModelRoadTest {
+
+using namespace toolpathformtest;
+
+constexpr double kThickness = 25.0;  // mm, Z zero on the top
+constexpr double kDomeRadius = 20.0; // mm, about the job's centre (30, 30)
+constexpr double kDomeHeight = 12.0; // mm
+
+class ModelRoad : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(harness.Start());
+        uiRegisterToolpathForms(harness.App());
+        AppDefaults::SetSwapTo3dWhenCalcToolpath(false);
+        uiRoughMachineForm::NameCounter().SetValue(1);
+        uiFinishMachineForm::NameCounter().SetValue(1);
+        harness.Frame().resize(1280, 900);
+        harness.Frame().show();
+        mcMaterialBlock block;
+        block.Setup(true, 60, 60, kThickness, BLC, gePoint2(0, 0), Z_TOP);
+        NewDocumentRequest pending(QString(), block);
+        ASSERT_TRUE(harness.Run(kFileNewCommand));
+        harness.ProcessEvents();
+        document = harness.App().GetTolvaneCadDoc();
+        ASSERT_NE(document, nullptr);
+        // The dome stands on the material's bottom.
+        document->GetModelManager().SetModelingPlaneHeight(GetAppMaterialBlock().GetBox().min.z);
+        cmMeshModel dome(120, 120, 60.0, 60.0);
+        dome.SetOrigin(0.0f, 0.0f, 0.0f);
+        for (int j = 0; j < 120; ++j)
+            for (int i = 0; i < 120; ++i) {
+                const double x = (i + 0.5) * 0.5 - 30.0, y = (j + 0.5) * 0.5 - 30.0;
+                const double d2 = kDomeRadius * kDomeRadius - x * x - y * y;
+                dome.SetHeight(i, j, float(d2 > 0.0 ? std::sqrt(d2) * kDomeHeight / kDomeRadius : 0.0));
+            }
+        ASSERT_NE(document->GetModelManager().CreateComponent(dome, cmCreateComponentOptions{}), nullptr);
+        ASSERT_NE(TolvaneProjectionModel(document), nullptr) << "the job has a composite model";
+    }
+    void TearDown() override {
+        if (harness.Frame().ToolpathToolbox())
+            harness.Frame().ToolpathToolbox()->RemoveActiveForm();
+        harness.ProcessEvents();
+        GetAppToolpathManager().DeleteAllToolpaths();
+    }
+    // A command as the menu gives it, its form shown once the event loop has run.
+    bool Run(int command) {
+        const bool ran = harness.Run(command);
+        harness.ProcessEvents();
+        return ran;
+    }
+    utTaskPanelDlg* ActiveForm() { return harness.Frame().ToolpathToolbox()->GetActiveForm(); }
+    // The form's own "Close".
+    void CloseForm() { Click(kIdClose); }
+    // The open form's control (a closed form lingers until the event loop deletes it, and the two
+    // forms share ids).
+    template <class W> W* Control(int id) { return ActiveForm() ? ActiveForm()->Item<W>(id) : nullptr; }
+    // A left click near the control's left edge, where a radio button takes it.
+    void Click(int id) {
+        auto* button = Control<QAbstractButton>(id);
+        ASSERT_NE(button, nullptr) << id;
+        ASSERT_TRUE(button->isVisible() && button->isEnabled()) << id;
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
+        harness.ProcessEvents();
+    }
+    // The edit's text replaced as typed.
+    void Type(int id, const char* text) {
+        auto* edit = Control<QLineEdit>(id);
+        ASSERT_NE(edit, nullptr) << id;
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, QString::fromLatin1(text));
+        harness.ProcessEvents();
+    }
+    QString Text(int id) { return Control<QLineEdit>(id)->text(); }
+    void Picture(const char* name) {
+        const QString folder = qEnvironmentVariable("GRAVIX_FORM_SCREENSHOTS");
+        if (folder.isEmpty())
+            return;
+        QDir().mkpath(folder);
+        harness.Frame().grab().save(QDir(folder).filePath(QString::fromLatin1(name)));
+    }
+    std::string Boxes() {
+        std::string all;
+        for (const auto& box : harness.Hooks().boxes)
+            all += box.text.toStdString() + "\n---\n";
+        return all;
+    }
+
+    static constexpr int kFileNewCommand = 57600;
+    AppTestHarness harness;
+    TolvaneCadDoc* document = nullptr;
+};
+
+TEST_F(ModelRoad, RoughAndFinishCalculateListAndReopenOnTheirValues) {
+    mcToolpathManager& toolpaths = GetAppToolpathManager();
+    // Roughing: Z levels cleared by offset passes, 0.5 mm left on the dome.
+    ASSERT_TRUE(Run(kRoughMachineCommand));
+    auto* rough = dynamic_cast<uiRoughMachineForm*>(ActiveForm());
+    ASSERT_NE(rough, nullptr);
+    EXPECT_EQ(Text(kIdRoughName), QStringLiteral("3D Roughing 1"));
+    rough->UseTool(std::make_unique<mcEndMillTool>(TestCutterData(6.0, "6 mm End Mill", 6.0)));
+    rough->UpdateControls();
+    auto* strategy = Control<QComboBox>(kIdRoughZLevelStrategy);
+    Click(kIdRoughRaster);
+    EXPECT_FALSE(strategy->isEnabled()) << "the Z level lists follow the strategy";
+    Click(kIdRoughZLevel);
+    ASSERT_TRUE(strategy->isEnabled());
+    strategy->setFocus();
+    strategy->setCurrentIndex(0);
+    QTest::keyClick(strategy, Qt::Key_Down);
+    QTest::keyClick(strategy, Qt::Key_Down);
+    EXPECT_EQ(strategy->currentText(), QStringLiteral("Offset"));
+    Type(kIdRoughAllowance, "0.5");
+    Picture("rough-machining-form.png");
+    Click(kIdCalculate);
+    ASSERT_EQ(toolpaths.GetCount(), 1) << Boxes();
+    mcToolpath* roughed = toolpaths.GetToolpath(0);
+    mcRoughMachineData stored(utJobContext::Millimetres());
+    ASSERT_TRUE(stored.ReadParameters(roughed));
+    EXPECT_EQ(stored.ZLevelStrategy, 2);
+    EXPECT_DOUBLE_EQ(stored.RoughingAllowance, 0.5);
+    // It clears beside the dome down towards its base and stays in the material.
+    EXPECT_LT(roughed->GetBounds().min.z, -kThickness + 6.0);
+    EXPECT_GT(roughed->GetBounds().min.z, -kThickness);
+    CloseForm();
+
+    // Finishing: raster passes with a ball nose under the first name the form proposes.
+    ASSERT_TRUE(Run(kFinishMachineCommand));
+    auto* finish = dynamic_cast<uiFinishMachineForm*>(ActiveForm());
+    ASSERT_NE(finish, nullptr);
+    EXPECT_EQ(Text(kIdFinishName), QStringLiteral("3D Finish 1 "));
+    finish->UseTool(std::make_unique<mcBallNoseTool>(TestCutterData(6.0, "6 mm Ball Nose", 3.0)));
+    finish->UpdateControls();
+    Click(kIdFinishRaster);
+    EXPECT_TRUE(Control<QLineEdit>(kIdFinishRasterAngle)->isEnabled());
+    Type(kIdFinishRasterAngle, "90");
+    Picture("finish-machining-form.png");
+    Click(kIdCalculate);
+    ASSERT_EQ(toolpaths.GetCount(), 2) << Boxes();
+    mcToolpath* finished = toolpaths.GetToolpath(1);
+    EXPECT_EQ(finished->GetName(), QStringLiteral("3D Finish 1 "));
+    // The ball nose reaches the base beside the dome and never goes below it.
+    EXPECT_GT(finished->GetBounds().min.z, -kThickness - 0.01);
+    EXPECT_LT(finished->GetBounds().min.z, -kThickness + 0.5);
+    CloseForm();
+
+    CListCtrlEx* list = harness.Frame().ToolpathList();
+    ASSERT_EQ(list->GetItemCount(), 2);
+    EXPECT_EQ(list->GetItemText(0, 0), QStringLiteral("3D Roughing 1"));
+    DoubleClickToolpathRow(harness, 0);
+    ASSERT_NE(dynamic_cast<uiRoughMachineForm*>(ActiveForm()), nullptr) << Boxes();
+    EXPECT_DOUBLE_EQ(Text(kIdRoughAllowance).toDouble(), 0.5);
+    EXPECT_EQ(Control<QComboBox>(kIdRoughZLevelStrategy)->currentText(), QStringLiteral("Offset"));
+    CloseForm();
+    DoubleClickToolpathRow(harness, 1);
+    ASSERT_NE(dynamic_cast<uiFinishMachineForm*>(ActiveForm()), nullptr) << Boxes();
+    EXPECT_TRUE(Control<QAbstractButton>(kIdFinishRaster)->isChecked());
+    EXPECT_DOUBLE_EQ(Text(kIdFinishRasterAngle).toDouble(), 90.0);
+    EXPECT_EQ(Text(kIdFinishName), QStringLiteral("3D Finish 1 "));
+    CloseForm();
+
+    // Edit Toolpath on the roughing: another tool, Calculate, and it is replaced in its row.
+    toolpaths.SetCurrentToolpath(0);
+    ASSERT_TRUE(Run(kEditToolpathCommand));
+    rough = dynamic_cast<uiRoughMachineForm*>(ActiveForm());
+    ASSERT_NE(rough, nullptr) << Boxes();
+    rough->UseTool(std::make_unique<mcEndMillTool>(TestCutterData(6.0, "6 mm End Mill", 4.0)));
+    rough->UpdateControls();
+    Click(kIdCalculate);
+    ASSERT_EQ(toolpaths.GetCount(), 2) << Boxes();
+    EXPECT_EQ(list->GetItemText(0, 0), QStringLiteral("3D Roughing 1"));
+    EXPECT_DOUBLE_EQ(toolpaths.GetToolpath(0)->GetTool()->GetData().Stepdown, 4.0);
+    Picture("model-road-after-calculate.png");
+    // The job itself, for pictures of its 3D view taken from outside the program.
+    if (const QString folder = qEnvironmentVariable("GRAVIX_FORM_SCREENSHOTS"); !folder.isEmpty())
+        EXPECT_TRUE(document->WriteNativeFile(QDir(folder).filePath(QStringLiteral("model-road.gvx"))));
+    EXPECT_TRUE(harness.Hooks().boxes.empty()) << Boxes();
+
+    // A tool whose stepdown passes the whole block cuts nothing: the user is told why, and the
+    // stored roughing stays as it was.
+    rough->UseTool(std::make_unique<mcEndMillTool>(TestCutterData(6.0, "6 mm End Mill", 40.0)));
+    rough->UpdateControls();
+    Click(kIdCalculate);
+    ASSERT_EQ(harness.Hooks().boxes.size(), 1u) << Boxes();
+    EXPECT_EQ(harness.Hooks().boxes.front().text, QString::fromUtf8(kCalcNoZLevelRoughingText));
+    ASSERT_EQ(toolpaths.GetCount(), 2);
+    EXPECT_EQ(list->GetItemText(0, 0), QStringLiteral("3D Roughing 1"));
+    EXPECT_DOUBLE_EQ(toolpaths.GetToolpath(0)->GetTool()->GetData().Stepdown, 4.0);
+}
+
+} // namespace ModelRoadTest
+
+namespace ModelRoadTest {
+
+// Editing a stored roughing changes nothing the user does not touch: a raster angle keeps its
+// value while its direction stays, and a list value the form cannot show is kept; a choice made
+// in a list, and a negative allowance, do change the record.
+class RoughingEdit : public ToolpathFormTest {};
+
+TEST_F(RoughingEdit, UntouchedValuesSurviveTheFormsDataExchange) {
+    struct Case {
+        double angle;
+        int strategy, profile;
+        int keyDownsOnAngle; // the user's choice in the angle list
+        double angleAfter;
+        int strategyAfter, profileAfter;
+    };
+    const Case cases[] = {
+        {30.0, 1, 0, 0, 30.0, 1, 0},
+        {60.0, 2, 2, 0, 60.0, 2, 2},
+        {30.0, 7, 1, 1, 90.0, 7, 1}, // an unknown strategy; "Along Y" chosen
+    };
+    const std::unique_ptr<mcTool> mill = TestEndMill(6.0, "6 mm End Mill");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.angle);
+        mcToolpath* stored = AddDrillToolpath(QStringLiteral("3D Roughing 1"), *mill, TestDrillPosition());
+        ASSERT_NE(stored, nullptr);
+        mcRoughMachineData record(utJobContext::Millimetres());
+        record.DoZLevelRoughing = c.keyDownsOnAngle == 0;
+        record.RoughingRasterAngle = c.angle;
+        record.ZLevelStrategy = c.strategy;
+        record.ZLevelProfile = c.profile;
+        StoreRoughingParameters(QStringLiteral("RoughMachine"), *stored, record);
+        calcEditOptions edit;
+        edit.document = &document;
+        ASSERT_EQ(EditToolpath(GetAppToolpathManager(), 0, calcAppEditingForms(), edit),
+                  calcEditOutcome::FormOpened);
+        harness.ProcessEvents();
+        auto* form = Active<uiRoughMachineForm>();
+        ASSERT_NE(form, nullptr) << Boxes();
+        auto* angle = form->Item<QComboBox>(kIdRoughRasterAngle);
+        for (int k = 0; k < c.keyDownsOnAngle; ++k)
+            QTest::keyClick(angle, Qt::Key_Down);
+        form->Item<QLineEdit>(kIdRoughAllowance)->setText(QStringLiteral("-1"));
+        ASSERT_TRUE(form->UpdateData(true));
+        EXPECT_DOUBLE_EQ(form->Record().RoughingRasterAngle, c.angleAfter);
+        EXPECT_EQ(form->Record().ZLevelStrategy, c.strategyAfter);
+        EXPECT_EQ(form->Record().ZLevelProfile, c.profileAfter);
+        EXPECT_EQ(form->Record().RoughingAllowance, 0.0);
+        EXPECT_EQ(form->Item<QLineEdit>(kIdRoughAllowance)->text().toDouble(), 0.0);
+        CloseForms();
+        GetAppToolpathManager().DeleteAllToolpaths();
+    }
+}
+
+} // namespace ModelRoadTest
