@@ -33,7 +33,7 @@ void gxCadContour::Serialize(Archive& ar) {
     gxCadObject::Serialize(ar);
     if (ar.IsStoring()) {
         ar << uint32_t(kVersion);
-        ar.WriteObject(m_contour.get());
+        ar.WriteOwnedObject(m_contour.get());
         ar << int32_t(m_tabs.size());
         for (const auto& tab : m_tabs)
             ar.WriteObject(tab.get());

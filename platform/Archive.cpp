@@ -67,10 +67,20 @@ uint32_t ArchiveStoreMap::FindOrInsert(const void* key, uint32_t index) {
     return 0;
 }
 
+void ArchiveStoreMap::Reserve(size_t count) {
+    // At most half full, as Insert keeps it.
+    const size_t slots = std::bit_ceil(std::max<size_t>(4 * kRunSlots, 2 * count));
+    if (slots > m_keys.size())
+        Rehash(slots);
+}
+
 void ArchiveStoreMap::Grow() {
-    const size_t size = std::max<size_t>(4 * kRunSlots, 2 * m_keys.size());
-    std::vector<const void*> oldKeys(size, nullptr);
-    std::vector<uint32_t> oldIndices(size, 0);
+    Rehash(std::max<size_t>(4 * kRunSlots, 2 * m_keys.size()));
+}
+
+void ArchiveStoreMap::Rehash(size_t slots) {
+    std::vector<const void*> oldKeys(slots, nullptr);
+    std::vector<uint32_t> oldIndices(slots, 0);
     oldKeys.swap(m_keys);
     oldIndices.swap(m_indices);
     m_used = 0;
@@ -104,6 +114,11 @@ void Archive::SpillEvery(size_t bytes, std::function<bool()> spill) {
     RequireMode(Mode::Store);
     m_spillBytes = bytes;
     m_spill = std::move(spill);
+}
+
+void Archive::ReserveObjects(size_t count) {
+    RequireMode(Mode::Store);
+    m_storeMap.Reserve(count);
 }
 
 void Archive::Write(const void* data, size_t size) {
@@ -289,6 +304,13 @@ void Archive::WriteIndexTag(uint32_t index, uint32_t classBit) {
     }
 }
 
+uint32_t Archive::StoredClassIndex(const SerialClass* cls) const {
+    for (const auto& [stored, index] : m_storedClasses)
+        if (stored == cls)
+            return index;
+    return 0;
+}
+
 void Archive::WriteObject(const SerialObject* object) {
     RequireMode(Mode::Store);
     if (!object) {
@@ -298,16 +320,25 @@ void Archive::WriteObject(const SerialObject* object) {
     // Classes and objects share one numbering: a class written for the first time takes its
     // number just before the object's.
     const SerialClass* cls = object->GetRuntimeClass();
-    uint32_t classIndex = 0;
-    for (const auto& [stored, index] : m_storedClasses)
-        if (stored == cls) {
-            classIndex = index;
-            break;
-        }
+    const uint32_t classIndex = StoredClassIndex(cls);
     if (const uint32_t index = m_storeMap.FindOrInsert(object, m_mapCount + (classIndex ? 0 : 1))) {
         WriteIndexTag(index, 0);
         return;
     }
+    WriteNewObject(object, cls, classIndex);
+}
+
+void Archive::WriteOwnedObject(const SerialObject* object) {
+    RequireMode(Mode::Store);
+    if (!object) {
+        *this << kNullTag;
+        return;
+    }
+    const SerialClass* cls = object->GetRuntimeClass();
+    WriteNewObject(object, cls, StoredClassIndex(cls));
+}
+
+void Archive::WriteNewObject(const SerialObject* object, const SerialClass* cls, uint32_t classIndex) {
     if (classIndex) {
         WriteIndexTag(classIndex, kBigClassTag);
     } else {

@@ -49,6 +49,9 @@ public:
     void Insert(const void* key, uint32_t index);
     // The number given to `key`; else 0, and `key` now has `index`.  One probe for both.
     uint32_t FindOrInsert(const void* key, uint32_t index);
+    // Room for `count` keys in all, so that filling the table up to them never regrows it.
+    void Reserve(size_t count);
+    size_t Size() const { return m_used; }
 
 private:
     // Slots for the objects of one 4 KiB page (allocations lie at least 32 bytes apart).
@@ -57,6 +60,7 @@ private:
     // The slot holding `key`, or the empty slot where it belongs.
     size_t Probe(const void* key) const;
     void Grow();
+    void Rehash(size_t slots);
 
     std::vector<const void*> m_keys;
     std::vector<uint32_t> m_indices;
@@ -87,6 +91,12 @@ public:
     // pieces as it is made instead of growing one buffer to its whole size.  A spill that answers
     // false makes the write throw ArchiveError.
     void SpillEvery(size_t bytes, std::function<bool()> spill);
+
+    // Storing: room for `count` objects in the table of objects written, taken once instead of
+    // growing it object by object (a save can give the count its previous save wrote).
+    void ReserveObjects(size_t count);
+    // Storing: how many distinct objects the table holds so far (WriteOwnedObject's are not in it).
+    size_t ReferableObjects() const { return m_storeMap.Size(); }
 
     void Write(const void* data, size_t size);
     void Read(void* data, size_t size);
@@ -159,6 +169,11 @@ public:
 
     // Object references.  A null pointer is stored as a null reference.
     void WriteObject(const SerialObject* object);
+    // As WriteObject, for an object that only its owner writes, once, and whose reader takes it
+    // with ReadObject (which refuses a reference to an object read before): it takes its number
+    // without entering the table of objects written, so nothing later may refer back to it.  The
+    // bytes are those of WriteObject.  For the many small parts of a drawing (a contour's spans).
+    void WriteOwnedObject(const SerialObject* object);
     // Reads a reference to an object stored here for the first time: the object is created and
     // belongs to the caller; null comes back as null.  A reference to an object read before is an
     // ArchiveError (it would give one object two owners, or hand out one the caller has already
@@ -217,6 +232,8 @@ private:
     void RequireMode(Mode mode) const;
     uint32_t NextMapIndex();
     void WriteIndexTag(uint32_t index, uint32_t classBit);
+    uint32_t StoredClassIndex(const SerialClass* cls) const;
+    void WriteNewObject(const SerialObject* object, const SerialClass* cls, uint32_t classIndex);
     const SerialClass* ReadNewClass();
     enum class Sharing { None, Shared, Pooled };
     SerialObject* ReadReference(const SerialClass* expected, Sharing sharing);

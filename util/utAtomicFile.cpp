@@ -199,6 +199,12 @@ bool utAtomicFile::Write(std::string_view bytes) {
     return true;
 }
 
+void utAtomicFile::StartWriteBack() {
+    // Only starts the write-back: any error shows at Commit's fsync.
+    if (m_fd >= 0 && !m_direct)
+        (void)::sync_file_range(m_fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
 bool utAtomicFile::Commit() {
     if (m_fd < 0)
         return Fail(EBADF);

@@ -25,6 +25,10 @@ public:
     bool IsOpen() const { return m_fd >= 0; }
     // Writes all the bytes; false with the reason once any write failed.
     bool Write(std::string_view bytes);
+    // Asks the system to start putting what has been written so far on disk, without waiting:
+    // a writer calls it now and then, so that the disk works while the rest is being made and
+    // Commit's flush has less left to wait for.  Nothing for a device or pipe.
+    void StartWriteBack();
     // Flushes the temporary to disk and gives it the target's name; false with the reason (the
     // target is then as it was, and the temporary removed).
     bool Commit();

@@ -69,11 +69,14 @@ const std::map<unsigned, const char*>& OwnTexts() {
 
 // A stream being saved goes to the file whenever this much of it (bytes) has been made.
 constexpr size_t kSpillBytes = size_t(256) << 10;
+// The disk is asked to start writing whenever this much more (bytes) has gone to the file.
+constexpr size_t kWriteBackBytes = size_t(8) << 20;
 
 class ProjectWriter {
 public:
-    ProjectWriter(utSSFile& file, const QString& path, ProjectFileOutcome& outcome)
-        : m_file(file), m_path(path), m_outcome(outcome) {}
+    ProjectWriter(utSSFile& file, utAtomicFile& saved, const QString& path, ProjectFileOutcome& outcome,
+                  ProjectSaveSizes* sizes)
+        : m_file(file), m_saved(saved), m_path(path), m_outcome(outcome), m_sizes(sizes) {}
 
     bool EnterStorage(const char* name, int code) {
         if (m_file.CreateStorage(QString::fromLatin1(name), true, kWriteMode))
@@ -90,8 +93,12 @@ public:
         try {
             Archive ar(stream.Buffer(), Archive::Mode::Store);
             // Large streams go to the file in pieces: no buffer of a stream's size per save.
-            ar.SpillEvery(kSpillBytes, [&stream] { return stream.Flush(); });
+            ar.SpillEvery(kSpillBytes, [this, &stream] { return Spill(stream); });
+            if (m_sizes)
+                ar.ReserveObjects(m_sizes->ObjectsOf(name));
             body(ar);
+            if (m_sizes)
+                m_sizes->Remember(name, ar.ReferableObjects());
         } catch (const std::exception&) {
             return Fail(writeCode, name);
         }
@@ -102,6 +109,18 @@ public:
     }
 
 private:
+    bool Spill(utSSStream& stream) {
+        const size_t bytes = size_t(stream.Buffer().size());
+        if (!stream.Flush())
+            return false;
+        m_sinceWriteBack += bytes;
+        if (m_sinceWriteBack >= kWriteBackBytes) {
+            m_saved.StartWriteBack();
+            m_sinceWriteBack = 0;
+        }
+        return true;
+    }
+
     bool Fail(int code, const char* where) {
         m_outcome.code = code;
         m_outcome.stream = QString::fromLatin1(where);
@@ -110,8 +129,11 @@ private:
     }
 
     utSSFile& m_file;
+    utAtomicFile& m_saved;
     const QString& m_path;
     ProjectFileOutcome& m_outcome;
+    ProjectSaveSizes* m_sizes;
+    size_t m_sinceWriteBack = 0;
 };
 
 // ---- Reading -----------------------------------------------------------------------------------
@@ -447,6 +469,22 @@ void ProjectFile::SerializeModelObjects(Archive& ar, const TolvaneModelManager* 
 
 // ---- The file ----------------------------------------------------------------------------------
 
+size_t ProjectSaveSizes::ObjectsOf(const char* stream) const {
+    for (const auto& [name, objects] : objectsByStream)
+        if (name == stream)
+            return objects;
+    return 0;
+}
+
+void ProjectSaveSizes::Remember(const char* stream, size_t objects) {
+    for (auto& [name, count] : objectsByStream)
+        if (name == stream) {
+            count = objects;
+            return;
+        }
+    objectsByStream.emplace_back(stream, objects);
+}
+
 ProjectFileOutcome ProjectFile::Write(const QString& path, ProjectJob& job,
                                       const ProjectWriteOptions& options) {
     ProjectFileOutcome outcome;
@@ -466,7 +504,7 @@ ProjectFileOutcome ProjectFile::Write(const QString& path, ProjectJob& job,
         return outcome;
     }
 
-    ProjectWriter writer(file, target, outcome);
+    ProjectWriter writer(file, saved, target, outcome, job.saveSizes);
     auto writeVersion = [&] {
         return writer.EnterStorage(kVersionStorage, ProjectFileCode::kVersionStorage) &&
                writer.WriteStream(kVersionStream, ProjectFileCode::kVersionMissing,

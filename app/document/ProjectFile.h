@@ -10,6 +10,9 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 class Archive;
 class SerialObject;
@@ -20,6 +23,16 @@ class mcMaterialBlock;
 class mcToolpathManager;
 class mcToolpathPosData;
 class utParameterObject;
+
+// What the previous save of a job wrote: objects per stream.  The document keeps it, so that its
+// next save takes each stream's object table at its size once instead of growing it object by
+// object (hundreds of thousands in a large drawing).
+struct ProjectSaveSizes {
+    std::vector<std::pair<std::string, size_t>> objectsByStream;
+
+    size_t ObjectsOf(const char* stream) const;
+    void Remember(const char* stream, size_t objects);
+};
 
 // Where the parts of one job live.  The document owns the parameters, drawing, guide lines and
 // snap grid; the material block, toolpaths, position data and shading settings are the
@@ -49,6 +62,8 @@ struct ProjectJob {
     // Called once the whole file has been read, before the job changes: the document lets go of
     // what points into the drawing it is about to replace (selection, tool state).
     std::function<void()> beforeCommit;
+    // Read and updated by a save (null: every save starts from empty tables).
+    ProjectSaveSizes* saveSizes = nullptr;
 };
 
 // Error codes of the save and the load, by stream (shown as "Code %d").

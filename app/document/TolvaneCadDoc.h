@@ -57,6 +57,7 @@ struct odaAuditReport;
 class odaDwgImporter;
 using odaAuditReportList = std::vector<odaAuditReport>;
 struct ProjectJob;
+struct ProjectSaveSizes;
 class gxGuideLineManager;
 class gxSnapGrid;
 class gxdDrawDocEventCB;
@@ -779,6 +780,7 @@ private:
     umUndoRedoManager m_undo;
     std::unique_ptr<gxGuideLineManager> m_guides;
     std::unique_ptr<gxSnapGrid> m_snapGrid;
+    std::unique_ptr<ProjectSaveSizes> m_saveSizes; // what the last save wrote, to size the next
     std::vector<gxCadView*> m_views;
     std::vector<gxdDrawDocEventCB*> m_drawCallbacks; // registration order, not owned
     QString m_title;

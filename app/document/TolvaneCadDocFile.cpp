@@ -37,6 +37,9 @@ ProjectJob TolvaneCadDoc::ProjectJobView() {
     job.shading = &GetAppShadingSettings();
     job.guideLines = m_guides.get();
     job.snapGrid = m_snapGrid.get();
+    if (!m_saveSizes)
+        m_saveSizes = std::make_unique<ProjectSaveSizes>();
+    job.saveSizes = m_saveSizes.get();
     job.guideLinesClass = &gxGuideLineManager::classInfo;
     job.snapGridClass = &gxSnapGrid::classInfo;
     job.adoptGuideLines = [this](std::unique_ptr<SerialObject> guides) {

@@ -3,8 +3,9 @@
 //
 // Baseline of BM_SaveAgainstPlainWrite: the same file bytes written with write(), fsync() and
 // rename() over the target, timed in the same iterations, interleaved with the save; the counters
-// give the save's time, the plain write's, and their ratio.  Argument: vectors (10,000, 30,000 and
-// 100,000 for the linearity check), with 20 toolpaths of 50,000 moves each.
+// give the save's time, the plain write's, and their ratio.  Arguments: vectors (10,000, 30,000 and
+// 100,000 for the linearity check), with 20 toolpaths of 50,000 moves each; and whether the save
+// is given the sizes its previous save wrote, as the document gives them (0: a first save).
 #include "app/document/ProjectFile.h"
 
 #include "cad/gxCadContour.h"
@@ -48,6 +49,7 @@ struct LargeJob {
     mcToolpathManager toolpaths;
     mcToolpathPosData position{utJobContext::FromApp()};
     SimulationDisplaySettings shading;
+    ProjectSaveSizes saveSizes; // kept between saves, as the document keeps it
 
     explicit LargeJob(const JobShape& shape) {
         block.Setup(true, 2400, 1200, 18, BLC, gePoint2(), Z_TOP);
@@ -110,6 +112,7 @@ struct LargeJob {
         job.toolpaths = &toolpaths;
         job.positionData = &position;
         job.shading = &shading;
+        job.saveSizes = &saveSizes;
         return job;
     }
 };
@@ -155,6 +158,8 @@ void BM_SaveAgainstPlainWrite(benchmark::State& state) {
     QTemporaryDir folder;
     LargeJob job({int(state.range(0)), 20, 50000});
     ProjectJob view = job.View();
+    if (state.range(1) == 0)
+        view.saveSizes = nullptr;
     const QString path = folder.filePath(QStringLiteral("large.gvx")),
                   plain = folder.filePath(QStringLiteral("plain.gvx"));
     if (!ProjectFile::Write(path, view).ok) {
@@ -190,9 +195,7 @@ void BM_SaveAgainstPlainWrite(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(bytes.size()) * state.iterations());
 }
 BENCHMARK(BM_SaveAgainstPlainWrite)
-    ->Arg(10000)
-    ->Arg(30000)
-    ->Arg(100000)
+    ->ArgsProduct({{10000, 30000, 100000}, {0, 1}})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);

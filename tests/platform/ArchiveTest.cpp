@@ -281,6 +281,42 @@ TEST(Archive, ObjectsSideBySideKeepTheirNumbersWhenWrittenAgain) {
     EXPECT_EQ(in.BytesLeft(), 0u);
 }
 
+// Objects written as owned (every other one here, a new class among them) and room reserved in
+// the table of written objects, before or part way through, change neither the numbers nor the
+// bytes; the table counts each referable object once and no owned one.
+TEST(Archive, OwnedObjectsAndAReservedTableKeepTheNumbersAndTheBytes) {
+    constexpr size_t kCount = 5000;
+    std::vector<gxTestNode> nodes(kCount);
+    gxOtherNode other;
+    struct Case {
+        bool owned;
+        size_t reserveAfter, reserve;
+    };
+    const auto write = [&](const Case& c, size_t* referable) {
+        return Store([&](Archive& ar) {
+            for (size_t k = 0; k < kCount; ++k) {
+                if (k == c.reserveAfter)
+                    ar.ReserveObjects(c.reserve);
+                if (k == kCount / 2)
+                    c.owned ? ar.WriteOwnedObject(&other) : ar.WriteObject(&other);
+                c.owned&& k % 2 ? ar.WriteOwnedObject(&nodes[k]) : ar.WriteObject(&nodes[k]);
+            }
+            for (size_t k = 0; k < kCount; k += 4)
+                ar.WriteObject(&nodes[k]);
+            *referable = ar.ReferableObjects();
+        });
+    };
+    size_t plainReferable = 0;
+    const QByteArray plain = write({false, kCount, 0}, &plainReferable);
+    EXPECT_EQ(plainReferable, kCount + 1);
+    for (const Case c : {Case{false, 0, 1}, Case{false, 0, kCount}, Case{false, 700, kCount},
+                         Case{false, 3000, 10 * kCount}, Case{true, kCount, 0}, Case{true, 0, kCount / 2}}) {
+        size_t referable = 0;
+        EXPECT_EQ(write(c, &referable), plain) << c.owned << " " << c.reserveAfter << " " << c.reserve;
+        EXPECT_EQ(referable, c.owned ? kCount / 2 : kCount + 1);
+    }
+}
+
 TEST(Archive, ReferenceToAnObjectReadBeforeNeedsTheSharedRead) {
     // Two list entries naming one object: an owning reader must refuse the second, or the
     // object would get two owners (or the reader might already have deleted it).

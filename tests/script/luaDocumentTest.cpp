@@ -295,6 +295,38 @@ TEST_F(DocumentScript, WalksSurviveChangesOfTheLayer) {
         QStringLiteral("4,4,true,true"));
 }
 
+// Layers, lists and the selection walk both ways through their steps; every other form of call
+// is the bound method's, and fails as it did.
+TEST_F(DocumentScript, StepsWalkBothWaysAndOtherFormsFailAsBefore) {
+    OpenJob();
+#define THREE_ON_F                                                                                           \
+    "local doc = CadDocument(); local l = doc.LayerManager:GetLayerWithName('F'); local made = {}; "         \
+    "doc.Selection:Clear(); while l.Count > 0 do l:RemoveAt(l:GetHeadPosition()) end; "                      \
+    "for i = 1, 3 do made[i] = CreateCadContour(CreateCircle(i * 20, 0, 5, 0, 0)); "                         \
+    "l:AddObject(made[i], true) end; local sel = doc.Selection; sel:Add(made[1], true, false); "             \
+    "sel:Add(made[3], true, false); local v = CadObjectList(false); v:AddTail(made[2]); "                    \
+    "v:AddTail(made[1]); "                                                                                   \
+    "local function walk(list, forward) local t, pos = {}, forward and list:GetHeadPosition() or "           \
+    "list:GetTailPosition(); while pos do local o; if forward then o, pos = list:GetNext(pos) else "         \
+    "o, pos = list:GetPrev(pos) end; t[#t + 1] = o:GetBoundingBox().MaxX end; "                              \
+    "return table.concat(t, ' ') end; "                                                                      \
+    "local function fails(...) local ok, e = pcall(...); return tostring(ok) .. ':' .. "                     \
+    "tostring(tostring(e):find('No matching overload', 1, true) ~= nil) end;"
+    const luaEvalCase cases[] = {
+        {THREE_ON_F, "walk(l, true) .. '|' .. walk(l, false)", "25 45 65|65 45 25"},
+        {THREE_ON_F, "walk(sel, true) .. '|' .. walk(sel, false)", "25 65|65 25"},
+        {THREE_ON_F, "walk(v, true) .. '|' .. walk(v, false)", "45 25|25 45"},
+        {THREE_ON_F "local o, pos = l:GetNext(nil)", "tostring(o) .. ',' .. tostring(pos)", "nil,nil"},
+        {THREE_ON_F, "fails(l.GetNext, l)", "false:true"},
+        {THREE_ON_F, "fails(l.GetNext, l, 'x')", "false:true"},
+        {THREE_ON_F, "fails(l.GetPrev, l, l:GetHeadPosition(), 5)", "false:true"},
+        {THREE_ON_F, "fails(l.GetNext, sel, sel:GetHeadPosition())", "false:true"},
+        {THREE_ON_F, "fails(sel.GetNext, l, l:GetHeadPosition())", "false:true"},
+    };
+#undef THREE_ON_F
+    ExpectCases(cases);
+}
+
 namespace {
 class ChangeCounter : public gxSelectionMonitor {
 public:

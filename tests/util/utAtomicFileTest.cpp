@@ -66,11 +66,16 @@ TEST(utAtomicFile, TargetChangesOnlyOnCommit) {
     EXPECT_EQ(Bytes(target), QByteArray("old"));
     EXPECT_EQ(Entries(folder.path()), QStringList{QStringLiteral("part.nc")});
 
+    // Starting the write-back part way neither shows the bytes at the target nor loses any.
     utAtomicFile file(target);
     ASSERT_TRUE(file.Open());
     ASSERT_TRUE(file.Write("G0 X1\n"));
+    file.StartWriteBack();
+    EXPECT_FALSE(file.HasFailed());
+    EXPECT_EQ(Bytes(target), QByteArray("old"));
+    ASSERT_TRUE(file.Write("G1 X2\n"));
     ASSERT_TRUE(file.Commit());
-    EXPECT_EQ(Bytes(target), QByteArray("G0 X1\n"));
+    EXPECT_EQ(Bytes(target), QByteArray("G0 X1\nG1 X2\n"));
     EXPECT_EQ(Entries(folder.path()), QStringList{QStringLiteral("part.nc")});
 }
 
@@ -92,6 +97,8 @@ TEST(utAtomicFile, FailuresNameTheSystemsReason) {
     {
         utAtomicFile full(QStringLiteral("/dev/full"));
         ASSERT_TRUE(full.Open());
+        full.StartWriteBack(); // a device is left alone
+        EXPECT_FALSE(full.HasFailed());
         EXPECT_FALSE(full.Write(std::string(1 << 16, 'x')));
         EXPECT_FALSE(full.Commit());
         EXPECT_EQ(full.ErrorText(), QStringLiteral("No space left on device"));

@@ -312,6 +312,27 @@ TEST_F(ProjectFileFixture, RichJobStreamsKeepTheirBytes) {
     }
 }
 
+// A save that sizes its object tables from the previous save writes every stream as before.
+TEST_F(ProjectFileFixture, ASaveSizedByThePreviousOneWritesTheSameStreams) {
+    Job job;
+    FillRichJob(job);
+    ASSERT_TRUE(Save(job, path).ok);
+    ProjectSaveSizes sizes;
+    ProjectJob view = job.View();
+    view.saveSizes = &sizes;
+    const QString first = folder.filePath(QStringLiteral("first.gvx")),
+                  second = folder.filePath(QStringLiteral("second.gvx"));
+    ASSERT_TRUE(ProjectFile::Write(first, view).ok);
+    const size_t drawingObjects = sizes.ObjectsOf("2dDataV2");
+    EXPECT_GE(drawingObjects, size_t(job.layers.GetCount())) << "the layers at least may be referred to";
+    ASSERT_TRUE(ProjectFile::Write(second, view).ok);
+    EXPECT_EQ(sizes.ObjectsOf("2dDataV2"), drawingObjects);
+    const Streams plain = ReadStreams(path);
+    ASSERT_EQ(plain.size(), 8u);
+    for (const QString& sized : {first, second})
+        EXPECT_EQ(ReadStreams(sized), plain) << qPrintable(sized);
+}
+
 TEST_F(ProjectFileFixture, AJobWithComponentsOpensWithThemAndWritesThemBack) {
     using namespace cmComponentFixtures;
     Job job;
