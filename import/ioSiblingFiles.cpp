@@ -297,8 +297,10 @@ void ReadLmxContents(const ioLmxStreams& streams, ioLmxContents& out) {
         ar.SetJobInMM(streams.jobInMM);
         int32_t unused = 0;
         ar >> unused >> out.toolpath;
-        if (out.toolpath)
+        if (out.toolpath) {
+            out.toolpath->MergeSegments();
             out.toolpathOutline = CutOutline(*out.toolpath, out.block, streams.jobInMM);
+        }
     }
 }
 

@@ -80,6 +80,26 @@ inline std::unique_ptr<mcToolpath> MakeSiblingToolpath(const QString& name, cons
     return toolpath;
 }
 
+// The cut of CutMoves in two segments, each between its start and end marker, a rapid between.
+inline QByteArray SegmentedCutMoves() {
+    QByteArray bytes;
+    Archive ar(bytes, Archive::Mode::Store);
+    const auto line = [&ar](int32_t kind, float x0, float y0, float z0, float x1, float y1, float z1) {
+        ar << kind << x0 << y0 << z0 << x1 << y1 << z1 << int32_t(32);
+    };
+    line(kMoveStart, 0, 0, 5, 0, 0, 5);
+    line(kMoveSegmentStart, 10, 20, 5, 10, 20, 5);
+    line(kMoveFeed, 10, 20, 5, 10, 20, -1);
+    line(kMoveFeed, 10, 20, -1, 30, 40, -1);
+    line(kMoveSegmentEnd, 30, 40, -1, 30, 40, -1);
+    line(kMoveRapid, 30, 40, -1, 30, 40, -1);
+    line(kMoveSegmentStart, 30, 40, -1, 30, 40, -1);
+    line(kMoveFeed, 30, 40, -1, 30, 20, -1);
+    line(kMoveSegmentEnd, 30, 20, -1, 30, 20, -1);
+    line(kMoveEnd, 30, 20, -1, 30, 20, -1);
+    return bytes;
+}
+
 // The relief: 3 x 2 cells over 30 x 20, heights 1 to 6; the stream's bytes, scrambled for flag 0.
 inline QByteArray ReliefStream(int32_t layoutFlag) {
     cmMeshModel model(3, 2, 30.0, 20.0);
@@ -206,6 +226,7 @@ struct LmxFixture {
     int zOrigin = Z_TOP;
     bool toolpath = true;
     bool maskSizeOfPhoto = true; // else the mask relief is 2 x 2
+    bool segmented = false;      // the cut in two segments, as the photo-carving product writes it
 };
 
 // A 4 x 3 colour photo, top row red, the others blue, as a binary PPM.
@@ -246,8 +267,9 @@ inline std::map<QString, QByteArray> LmxStreams(const LmxFixture& f) {
         ar.Write(photo.constData(), size_t(photo.size()));
     });
     if (f.toolpath)
-        write("Toolpath", [](Archive& ar) {
-            const auto toolpath = MakeSiblingToolpath(QStringLiteral("Photo"), CutMoves());
+        write("Toolpath", [&f](Archive& ar) {
+            const auto toolpath =
+                MakeSiblingToolpath(QStringLiteral("Photo"), f.segmented ? SegmentedCutMoves() : CutMoves());
             ar << int32_t(1);
             ar.WriteObject(toolpath.get());
         });

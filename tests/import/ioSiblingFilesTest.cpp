@@ -5,6 +5,7 @@
 #include "SiblingFileWriter.h"
 #include "geometry/zdContourGroup.h"
 #include "machining/mcMoveRecord.h"
+#include "machining/mcMoveWalker.h"
 #include "machining/mcToolpath.h"
 #include "model/cmMeshModel.h"
 #include "model/rlfDrawableRelief.h"
@@ -304,6 +305,19 @@ TEST_F(SiblingFiles, ALmxFileGivesItsPhotoMaskAndToolpathWithItsOutline) {
     EXPECT_NEAR(box.min.y, 20.0, 1e-9);
     EXPECT_NEAR(box.max.x, 30.0, 1e-9);
     EXPECT_NEAR(box.max.y, 40.0, 1e-9);
+
+    // The product writes its cut in segments: they come as one, the rapid between them a feed.
+    siblingfiles::LmxFixture segmented;
+    segmented.segmented = true;
+    ASSERT_TRUE(siblingfiles::WriteLmx(Path("Segments.lmx"), segmented));
+    ASSERT_TRUE(ioReadLmxFile(Path("Segments.lmx"), true, read, &reason)) << reason.toStdString();
+    ASSERT_TRUE(read.toolpath);
+    std::vector<int32_t> kinds;
+    for (mcMoveWalker walk(read.toolpath->GetMoveData(), size_t(read.toolpath->GetMoveByteCount()));
+         !walk.AtEnd(); walk.Next())
+        kinds.push_back(ReadRecordKind(walk.Current()));
+    EXPECT_EQ(kinds, (std::vector<int32_t>{kMoveStart, kMoveSegmentStart, kMoveFeed, kMoveFeed, kMoveFeed,
+                                           kMoveFeed, kMoveSegmentEnd}));
 
     siblingfiles::LmxFixture without;
     without.toolpath = false;
