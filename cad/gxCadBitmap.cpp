@@ -327,6 +327,24 @@ std::unique_ptr<gxBitmapImage> gxCadBitmap::ReadImageBlock(Archive& ar) const {
     return image;
 }
 
+std::unique_ptr<gxCadObject> gxCadBitmap::Clone() const {
+    QByteArray bytes;
+    auto copy = std::make_unique<gxCadBitmap>();
+    try {
+        {
+            Archive out(bytes, Archive::Mode::Store);
+            const_cast<gxCadBitmap*>(this)->Serialize(out);
+        }
+        Archive in(std::as_const(bytes), Archive::Mode::Load);
+        copy->Serialize(in);
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+    copy->CreateNewId();
+    copy->CopyAttributes(this);
+    return copy;
+}
+
 void gxCadBitmap::Serialize(Archive& ar) {
     gxCadObject::Serialize(ar);
     if (ar.IsStoring()) {

@@ -43,6 +43,8 @@ public:
     ~gxCadBitmap() override;
 
     void Serialize(Archive& ar) override;
+    // A copy with an id of its own: picture, frame, palettes and brightness as the file keeps them.
+    std::unique_ptr<gxCadObject> Clone() const override;
 
     // Keeps the image (its palette becomes the true palette) and frames it from `origin`
     // (lower left) by width x height drawing units; `frameTolerance` is the job's contour

@@ -13,6 +13,7 @@
 #include "cad/gxSelectionList.h"
 #include "geometry/ContourTestSupport.h"
 #include "geometry/geBox2.h"
+#include "geometry/geMatrix3.h"
 #include "geometry/zdContourGroup.h"
 #include "machining/mcMaterialBlock.h"
 #include "support/AppTestHarness.h"
@@ -387,6 +388,22 @@ TEST_F(JobFiles, AnImportedPictureFitsTheMaterialAsOneUndoStep) {
     EXPECT_NEAR(box.max.y, 225.0, 1e-6);
     EXPECT_TRUE(Document()->IsModified());
     EXPECT_TRUE(harness.Hooks().boxes.empty());
+
+    // The copy tools (array copy, paste along vectors, mirror copy) duplicate it like any other
+    // object.
+    const auto pictures = [this] {
+        int count = 0;
+        for (const auto& layer : Document()->GetLayerManager()->Layers())
+            for (const gxCadObject* object : layer->Objects())
+                count += dynamic_cast<const gxCadBitmap*>(object) != nullptr;
+        return count;
+    };
+    const gxCadObjectList sources(*Document()->GetSelectionList());
+    EXPECT_EQ(Document()->DuplicateObjects(sources, {TranslationMatrix2D(geVector2(10, 0))}, {}), 1);
+    EXPECT_EQ(pictures(), 2);
+    EXPECT_TRUE(harness.Hooks().boxes.empty());
+    ASSERT_TRUE(harness.Run(57643)); // Edit > Undo
+    EXPECT_EQ(pictures(), 1);
 
     ASSERT_TRUE(harness.Run(57643)); // Edit > Undo
     EXPECT_EQ(Document()->GetLayerManager()->GetBitmapLayer()->GetCount(), 0);

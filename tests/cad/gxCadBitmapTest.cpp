@@ -121,6 +121,23 @@ TEST(gxCadBitmap, StoredPixelsRoundTripThroughLzma) {
     EXPECT_EQ(Store(loaded), bytes);
 }
 
+// Copy tools and the clipboard copy a picture like any other object: same pixels, frame and
+// palettes, an id of its own.
+TEST(gxCadBitmap, ACopyKeepsThePictureUnderAnIdOfItsOwn) {
+    auto bitmap = Bitmap(41, 19);
+    bitmap->SetBrightness(200);
+    const std::unique_ptr<gxCadObject> copy = bitmap->Clone();
+    auto* picture = dynamic_cast<const gxCadBitmap*>(copy.get());
+    ASSERT_NE(picture, nullptr);
+    ASSERT_NE(picture->GetImage(), nullptr);
+    EXPECT_EQ(picture->GetImage()->Pixels(), bitmap->GetImage()->Pixels());
+    EXPECT_EQ(picture->GetSavedPalette(), bitmap->GetSavedPalette());
+    EXPECT_EQ(picture->GetBrightness(), 200);
+    EXPECT_EQ(picture->GetBoundingBox(), bitmap->GetBoundingBox());
+    EXPECT_EQ(picture->GetSourceFile(), QStringLiteral("picture.png"));
+    EXPECT_NE(picture->GetId(), bitmap->GetId());
+}
+
 // Regression guard: the reader trusted the stored lengths and the decoder's result.
 TEST(gxCadBitmap, DamagedPixelBlocksFailTheLoad) {
     auto bitmap = Bitmap(64, 32);
