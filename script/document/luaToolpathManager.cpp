@@ -186,10 +186,12 @@ luabind::object Register(lua_State* L, mcToolpathManager& toolpaths, std::unique
     return toolpaths.AddToolpath(std::move(toolpath)) ? UuidOrNil(L, made) : luabind::object();
 }
 
-luabind::object CreateDrillingToolpath(luaToolpathManager&, lua_State* L, const luabind::object& name,
-                                       luaTool* tool, luaRecord<mcDrillParameterData>* record,
-                                       const luaToolpathPosData* posData,
-                                       bool /*createPreview: holes have none*/, bool interactive) {
+// A toolpath of the selection by a driver whose request takes the usual fields; nil without a
+// name, a usable tool, a record, position data, a job or selected vectors.
+template <class Request, class Record, class Calculate>
+luabind::object CreateFromSelection(lua_State* L, const luabind::object& name, luaTool* tool, Record* record,
+                                    const luaToolpathPosData* posData, bool interactive,
+                                    Calculate calculate) {
     const QString text = NameOf(name);
     CreatorJob job(L);
     if (text.isEmpty() || !tool || !record || !posData || !job.Ready() || !tool->EnsureCutter())
@@ -200,7 +202,7 @@ luabind::object CreateDrillingToolpath(luaToolpathManager&, lua_State* L, const 
         return luabind::object();
     mcSequencingData sequencing;
     sequencing.SetPreset(mcSequencingData::kPresetAll);
-    calcDrillingRequest request;
+    Request request;
     request.job = luaScriptJob(L);
     request.block = job.block;
     request.posData = *posData;
@@ -208,7 +210,18 @@ luabind::object CreateDrillingToolpath(luaToolpathManager&, lua_State* L, const 
     request.record = record;
     request.sequencing = &sequencing;
     request.diagnostics = &luaScriptState::DiagnosticsOf(L);
-    return Register(L, *job.toolpaths, CalculateDrillingToolpath(*contours, request).toolpath, interactive);
+    return Register(L, *job.toolpaths, calculate(*contours, request).toolpath, interactive);
+}
+
+luabind::object CreateDrillingToolpath(luaToolpathManager&, lua_State* L, const luabind::object& name,
+                                       luaTool* tool, luaRecord<mcDrillParameterData>* record,
+                                       const luaToolpathPosData* posData,
+                                       bool /*createPreview: holes have none*/, bool interactive) {
+    return CreateFromSelection<calcDrillingRequest>(
+        L, name, tool, record, posData, interactive,
+        [](const zdContourGroup& contours, const calcDrillingRequest& request) {
+            return CalculateDrillingToolpath(contours, request);
+        });
 }
 
 // Carves a truncated prism as set, without asking.
@@ -216,25 +229,11 @@ luabind::object CreatePrismCarvingToolpath(luaToolpathManager&, lua_State* L, co
                                            luaTool* tool, luaRecord<mcBevelCarveParameterData>* record,
                                            const luaToolpathPosData* posData, bool /*createPreview*/,
                                            bool interactive) {
-    const QString text = NameOf(name);
-    CreatorJob job(L);
-    if (text.isEmpty() || !tool || !record || !posData || !job.Ready() || !tool->EnsureCutter())
-        return luabind::object();
-    record->Name = text;
-    const std::unique_ptr<zdContourGroup> contours = SelectedContoursOrTell(L, *job.document, interactive);
-    if (!contours)
-        return luabind::object();
-    mcSequencingData sequencing;
-    sequencing.SetPreset(mcSequencingData::kPresetAll);
-    calcPrismRequest request;
-    request.job = luaScriptJob(L);
-    request.block = job.block;
-    request.posData = *posData;
-    request.cutter = calcResolveCutter(tool->Cutter(), request.job);
-    request.record = record;
-    request.sequencing = &sequencing;
-    request.diagnostics = &luaScriptState::DiagnosticsOf(L);
-    return Register(L, *job.toolpaths, CalculateBevelCarveToolpath(*contours, request).toolpath, interactive);
+    return CreateFromSelection<calcPrismRequest>(
+        L, name, tool, record, posData, interactive,
+        [](const zdContourGroup& contours, const calcPrismRequest& request) {
+            return CalculateBevelCarveToolpath(contours, request);
+        });
 }
 
 // The pocket of the selection, with the area-clearance tool's toolpath in its group when a second

@@ -16,6 +16,7 @@
 
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <map>
 
 namespace siblingfiles {
@@ -32,33 +33,39 @@ struct Z3mFixture {
     bool toolpaths = true;
 };
 
-inline QByteArray LineMoves() {
+// One packed line record as the siblings store it: kind, start, end, and its 32-byte length.
+struct SiblingMove {
+    int32_t kind;
+    float x0, y0, z0, x1, y1, z1;
+};
+
+inline QByteArray PackedMoves(std::initializer_list<SiblingMove> moves) {
     QByteArray bytes;
     Archive ar(bytes, Archive::Mode::Store);
-    const auto line = [&ar](int32_t kind, float x0, float y0, float z0, float x1, float y1, float z1) {
-        ar << kind << x0 << y0 << z0 << x1 << y1 << z1 << int32_t(32);
-    };
-    line(kMoveStart, 0, 0, 5, 0, 0, 5);
-    line(kMoveRapid, 0, 0, 5, 10, 20, 5);
-    line(kMoveFeed, 10, 20, 5, 30, 40, -1);
-    line(kMoveEnd, 30, 40, -1, 30, 40, -1);
+    for (const SiblingMove& m : moves)
+        ar << m.kind << m.x0 << m.y0 << m.z0 << m.x1 << m.y1 << m.z1 << int32_t(32);
     return bytes;
+}
+
+inline QByteArray LineMoves() {
+    return PackedMoves({
+        {kMoveStart, 0, 0, 5, 0, 0, 5},
+        {kMoveRapid, 0, 0, 5, 10, 20, 5},
+        {kMoveFeed, 10, 20, 5, 30, 40, -1},
+        {kMoveEnd, 30, 40, -1, 30, 40, -1},
+    });
 }
 
 // A plunge and two feeds at depth 1: the cut covers (10, 20) to (30, 40).
 inline QByteArray CutMoves() {
-    QByteArray bytes;
-    Archive ar(bytes, Archive::Mode::Store);
-    const auto line = [&ar](int32_t kind, float x0, float y0, float z0, float x1, float y1, float z1) {
-        ar << kind << x0 << y0 << z0 << x1 << y1 << z1 << int32_t(32);
-    };
-    line(kMoveStart, 0, 0, 5, 0, 0, 5);
-    line(kMoveRapid, 0, 0, 5, 10, 20, 5);
-    line(kMoveFeed, 10, 20, 5, 10, 20, -1);
-    line(kMoveFeed, 10, 20, -1, 30, 40, -1);
-    line(kMoveFeed, 30, 40, -1, 30, 20, -1);
-    line(kMoveEnd, 30, 20, -1, 30, 20, -1);
-    return bytes;
+    return PackedMoves({
+        {kMoveStart, 0, 0, 5, 0, 0, 5},
+        {kMoveRapid, 0, 0, 5, 10, 20, 5},
+        {kMoveFeed, 10, 20, 5, 10, 20, -1},
+        {kMoveFeed, 10, 20, -1, 30, 40, -1},
+        {kMoveFeed, 30, 40, -1, 30, 20, -1},
+        {kMoveEnd, 30, 20, -1, 30, 20, -1},
+    });
 }
 
 // A toolpath as the siblings store it: a name, a 6 mm end mill (tool 1) and its moves.
@@ -82,22 +89,18 @@ inline std::unique_ptr<mcToolpath> MakeSiblingToolpath(const QString& name, cons
 
 // The cut of CutMoves in two segments, each between its start and end marker, a rapid between.
 inline QByteArray SegmentedCutMoves() {
-    QByteArray bytes;
-    Archive ar(bytes, Archive::Mode::Store);
-    const auto line = [&ar](int32_t kind, float x0, float y0, float z0, float x1, float y1, float z1) {
-        ar << kind << x0 << y0 << z0 << x1 << y1 << z1 << int32_t(32);
-    };
-    line(kMoveStart, 0, 0, 5, 0, 0, 5);
-    line(kMoveSegmentStart, 10, 20, 5, 10, 20, 5);
-    line(kMoveFeed, 10, 20, 5, 10, 20, -1);
-    line(kMoveFeed, 10, 20, -1, 30, 40, -1);
-    line(kMoveSegmentEnd, 30, 40, -1, 30, 40, -1);
-    line(kMoveRapid, 30, 40, -1, 30, 40, -1);
-    line(kMoveSegmentStart, 30, 40, -1, 30, 40, -1);
-    line(kMoveFeed, 30, 40, -1, 30, 20, -1);
-    line(kMoveSegmentEnd, 30, 20, -1, 30, 20, -1);
-    line(kMoveEnd, 30, 20, -1, 30, 20, -1);
-    return bytes;
+    return PackedMoves({
+        {kMoveStart, 0, 0, 5, 0, 0, 5},
+        {kMoveSegmentStart, 10, 20, 5, 10, 20, 5},
+        {kMoveFeed, 10, 20, 5, 10, 20, -1},
+        {kMoveFeed, 10, 20, -1, 30, 40, -1},
+        {kMoveSegmentEnd, 30, 40, -1, 30, 40, -1},
+        {kMoveRapid, 30, 40, -1, 30, 40, -1},
+        {kMoveSegmentStart, 30, 40, -1, 30, 40, -1},
+        {kMoveFeed, 30, 40, -1, 30, 20, -1},
+        {kMoveSegmentEnd, 30, 20, -1, 30, 20, -1},
+        {kMoveEnd, 30, 20, -1, 30, 20, -1},
+    });
 }
 
 // The relief: 3 x 2 cells over 30 x 20, heights 1 to 6; the stream's bytes, scrambled for flag 0.
