@@ -65,6 +65,8 @@ public:
     static constexpr int32_t kVersion = 5;
     // Colour word: low 24 bits a COLORREF (0x00BBGGRR), high byte the preview slot.
     static constexpr uint32_t kNoPreviewColour = 0x020100;
+    static constexpr const char* kSimulateNoJobText =
+        "The toolpath \"%1\" belongs to no job: there is no material block to simulate it on.";
     static constexpr uint32_t kDefaultColourWord = 0x00020100;
     static constexpr uint32_t kColourMask = 0x00FFFFFF;
     static constexpr int kSlotShift = 24;
@@ -224,8 +226,10 @@ public:
     bool OutputMoves(mcToolpathOutput* output, const mcMaterialBlock& block) override;
     // Replays the moves into the material simulation of `model` (a simulation output made here
     // when `output` is null; a state made here when `state` is null).  False without a tool or
-    // moves, when the output refuses to begin, or when the replay stops (cancelled).  The
-    // application counts as working for the whole call.
+    // moves, when the output refuses to begin, or when the replay stops (cancelled).  Without a
+    // state, a toolpath outside a manager has no job block to start from: reported through the
+    // options' sink (kSimulateNoJobText), false.  The application counts as working for the whole
+    // call.
     bool Simulate(mcHeightGrid& model, const mcSimulationOptions& options, mcToolpathOutput* output = nullptr,
                   mcToolpathOutputState* state = nullptr);
     // The box of the start and end points of feeds and plunges (arc pieces included).

@@ -3,6 +3,7 @@
 #include "machining/mcSimulationPostProcessor.h"
 #include "machining/mcToolpath.h"
 #include "machining/mcToolpathOutputState.h"
+#include "util/utDiagnostics.h"
 #include "util/utWorkingFlag.h"
 
 #include <optional>
@@ -37,6 +38,14 @@ bool mcToolpath::Simulate(mcHeightGrid& model, const mcSimulationOptions& option
                           mcToolpathOutputState* state) {
     if (!GetTool() || IsEmpty())
         return false;
+    if (!state && !GetJobBlock()) {
+        utDiagnostic noJob;
+        noJob.messageId = "SimulateNoJob";
+        noJob.arguments << GetName();
+        noJob.text = QString::fromLatin1(kSimulateNoJobText).arg(GetName());
+        utSinkOrLog(options.diagnostics).Report(noJob);
+        return false;
+    }
     const utWorkingFlag working(nullptr, nullptr);
     std::unique_ptr<mcSimulationPostProcessor> ownOutput;
     std::optional<SimulateTileGuard> tile;

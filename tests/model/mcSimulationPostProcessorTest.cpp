@@ -10,6 +10,7 @@
 #include "machining/mcToolpathManager.h"
 #include "machining/mcToolpathOutputInfo.h"
 #include "machining/mcToolpathProgressMonitor.h"
+#include "support/RecordingSink.h"
 #include "util/utAppServices.h"
 #include "util/utDiagnostics.h"
 #include "util/utProgressBar.h"
@@ -225,6 +226,27 @@ TEST(mcSimulationPostProcessor, RapidAboveTheMaterialCutsNothing) {
     ASSERT_TRUE(grid.ComputeHeightRange(low, high));
     EXPECT_EQ(low, 0.0f);
     EXPECT_EQ(high, 0.0f);
+}
+
+// A toolpath outside a manager has no job block: the run says so through the caller's sink and
+// cuts nothing; in the job it cuts.
+TEST(mcSimulationPostProcessor, AToolpathOutsideAJobSaysWhyItCannotBeSimulated) {
+    const JobMaterial job(100, 80, 10, Z_TOP);
+    const std::vector<Move> groove = {
+        {kMoveRapid, 50, 40, 5}, {kMovePlunge, 50, 40, -2}, {kMoveFeed, 60, 40, -2}};
+    for (const bool inJob : {false, true}) {
+        SCOPED_TRACE(inJob);
+        cmMeshModel grid = FlatGrid(100, 80, 1.0f, 0.0f);
+        auto toolpath = MakeToolpath(std::make_unique<mcEndMillTool>(MMData(6)), groove);
+        if (!inJob)
+            toolpath->SetManager(nullptr);
+        RecordingSink sink;
+        mcSimulationOptions options;
+        options.diagnostics = &sink;
+        EXPECT_EQ(toolpath->Simulate(grid, options), inJob);
+        EXPECT_EQ(sink.Has("SimulateNoJob"), !inJob);
+        EXPECT_EQ(grid.At(55, 40), inJob ? -2.0f : 0.0f);
+    }
 }
 
 // The block's top for each Z origin, with the grid standing on the block's surface.
