@@ -11,6 +11,7 @@
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcRotaryWrapping.h"
 #include "machining/mcToolpathManager.h"
+#include "model/TolvaneModelManager.h"
 #include "util/AppDefaults.h"
 #include "util/utAppServices.h"
 #include "util/utUiHooks.h"
@@ -233,6 +234,7 @@ void TolvaneApp::OnSimulateToolpaths(int id) {
     }
     if (!document->SimulateToolpath())
         return;
+    document->GetModelManager().ShowSimulationModel();
     Activate3dView();
     // The whole run shows at once; the play controls run it again move by move.
     if (m_3dView)

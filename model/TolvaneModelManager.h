@@ -31,6 +31,7 @@ class utProgressBar;
 class zdContour;
 class rlfDrawableRelief;
 class z3dColourSetterMap;
+class z3dDrawable;
 class z3dTextureImage;
 
 // How CreateComponent places and records a new component.
@@ -244,16 +245,30 @@ public:
 
     // ---- the material simulation -----------------------------------------------------------------
     // The grid the toolpath simulation cuts: nx x ny cells over width x height (job units) from
-    // (x, y, z), every height 0.  Drops the old grid and its copy first; false (with a message, no
-    // grid left) when it cannot be allocated.  Whoever draws or cuts the grid lets go of it before
-    // the next CreateSimulation or DeleteSimulation.
+    // (x, y, z), every height at the job material's top (cmModelHost::GetMaterialLevels; 0 without
+    // a block), which the grid keeps with the thickness as its material.  Drops the old grid, its
+    // copy and its drawable first; false (with a message, no grid left) when it cannot be
+    // allocated.  Whoever draws or cuts the grid lets go of it before the next CreateSimulation or
+    // DeleteSimulation.
     bool CreateSimulation(int nx, int ny, double width, double height, double x, double y, double z);
     void DeleteSimulation();
+    // The drawable that shows the simulation grid (not owned; null: none), made by whoever draws
+    // the grid after CreateSimulation.  The composite and the simulation hide each other: while
+    // the composite shows, an attached simulation starts hidden, and every composite rebuild hides
+    // the simulation again.
+    void AttachSimulationDrawable(z3dDrawable* drawable);
+    z3dDrawable* GetSimulationDrawable() const { return m_simulationDrawable; }
+    // The simulation in the composite's place (the composite hidden without a redraw, the
+    // simulation shown with one); false without a simulation drawable.
+    bool ShowSimulationModel();
+    // The composite back in the simulation's place; false without a composite.
+    bool ShowCompositeModel();
     // Keeps a copy of the simulation's heights (a copy of the same cells is refilled); false
     // without a simulation.
     bool SaveSimulationCopy();
     cmMeshModel* GetSimulationModel() const { return m_simulation.get(); }
     const cmMeshModel* GetSimulationCopy() const { return m_simulationCopy.get(); }
+    cmMeshModel* GetSimulationCopy() { return m_simulationCopy.get(); }
 
 private:
     friend class cmModelUpdateLock;
@@ -287,6 +302,7 @@ private:
     uint32_t m_modelColour = kDefaultModelColour;
     std::unique_ptr<cmMeshModel> m_simulation;
     std::unique_ptr<cmMeshModel> m_simulationCopy;
+    z3dDrawable* m_simulationDrawable = nullptr; // not owned
 };
 
 // Batches rebuild requests: the outermost lock rebuilds once, when it is released, when any

@@ -1,6 +1,9 @@
 #include "model/TolvaneModelManager.h"
 
+#include "geometry/z3dDrawable.h"
 #include "model/cmMeshModel.h"
+#include "model/cmModelHost.h"
+#include "model/rlfDrawableRelief.h"
 
 #include <algorithm>
 
@@ -13,14 +16,46 @@ bool TolvaneModelManager::CreateSimulation(int nx, int ny, double width, double 
         return false;
     }
     grid->SetOrigin(float(x), float(y), float(z));
-    grid->FillHeights(0.0f);
+    // The uncut material: every height at the block's top, measured from the grid's origin.
+    double top = 0.0, thickness = 0.0;
+    if (m_host && m_host->GetMaterialLevels(top, thickness) && thickness > 0.0) {
+        grid->SetMaterial(float(thickness), float(top));
+        grid->FillHeights(float(top - z));
+    } else {
+        grid->FillHeights(0.0f);
+    }
     m_simulation = std::move(grid);
     return true;
 }
 
 void TolvaneModelManager::DeleteSimulation() {
+    m_simulationDrawable = nullptr;
     m_simulationCopy.reset();
     m_simulation.reset();
+}
+
+void TolvaneModelManager::AttachSimulationDrawable(z3dDrawable* drawable) {
+    m_simulationDrawable = drawable;
+    if (drawable && m_composite && m_composite->IsVisible())
+        drawable->SetVisible(false, true);
+}
+
+bool TolvaneModelManager::ShowSimulationModel() {
+    if (!m_simulationDrawable)
+        return false;
+    if (m_composite)
+        m_composite->SetVisible(false, false);
+    m_simulationDrawable->SetVisible(true, true);
+    return true;
+}
+
+bool TolvaneModelManager::ShowCompositeModel() {
+    if (!m_composite)
+        return false;
+    if (m_simulationDrawable)
+        m_simulationDrawable->SetVisible(false, false);
+    m_composite->SetVisible(true, true);
+    return true;
 }
 
 bool TolvaneModelManager::SaveSimulationCopy() {

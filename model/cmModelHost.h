@@ -22,6 +22,9 @@ public:
     // The job material's box and a grid of about square cells over it (no margin, the default
     // cell count); false (nx = ny = 0) without a material block.
     virtual bool GetJobModelGrid(geBox3& box, int& nx, int& ny) = 0;
+    // The job material's top Z and its thickness (job units), which the simulation grid starts
+    // from; false without a material block.
+    virtual bool GetMaterialLevels(double& /*top*/, double& /*thickness*/) { return false; }
     // Where messages go (allocation failures of the models) and where the component operations
     // ask their questions.
     virtual utDiagnosticSink& Diagnostics() = 0;

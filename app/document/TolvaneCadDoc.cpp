@@ -527,11 +527,13 @@ bool TolvaneCadDoc::MakeUncutSimulation() {
     simulation->SetColour(shading.fillMode == kGlobalFillMode ? shading.globalFillColour
                                                               : shading.materialColour);
     m_simulation = std::move(simulation);
+    // Hidden while the composite shows (the model manager keeps the two apart).
+    m_models->AttachSimulationDrawable(&m_simulation->Surface());
     // While the preview form shows the shading, the new grid takes it at once, painted afresh.
     TolvaneSimulationShading& shown = GetAppSimulationShading();
     if (shown.IsShown()) {
         const cmMeshModel& model = m_simulation->Model();
-        shown.Create(model.GetNX(), model.GetNY(), shading, GetAppToolpathManager());
+        shown.Reset(model.GetNX(), model.GetNY(), shading, GetAppToolpathManager());
         m_simulation->SetTexture(shown.Image());
     }
     return true;

@@ -83,36 +83,40 @@ void TolvaneCadDoc::OnSplitComponent(int) {
 }
 
 void TolvaneCadDoc::OnComponentFromPreview(int) {
-    if (IsAppWorking() || !m_simulation)
+    if (IsAppWorking() || !m_simulation || !m_models->SaveSimulationCopy())
         return;
-    std::unique_ptr<cmMeshModel> grid = m_simulation->Model().Clone(true);
-    if (!grid)
-        return;
+    // The manager's copy of the simulation becomes the component; the simulation stays as cut.
+    cmMeshModel& grid = *m_models->GetSimulationCopy();
     const bool difference = utIsKeyDown(kControlKey);
     const bool onComponents = !difference && utIsKeyDown(kShiftKey);
     const rlfDrawableRelief* composite = m_models->GetCompositeModel();
-    if (difference || onComponents) {
-        for (int r = 0; r < grid->GetNY(); ++r)
-            for (int c = 0; c < grid->GetNX(); ++c) {
-                const float h = grid->At(c, r);
+    // A component's heights stand on the modeling plane; the simulation's on its own origin Z.
+    const float plane = float(m_models->GetModelingPlaneHeight());
+    const float lift = grid.GetOriginZ() - plane;
+    for (int r = 0; r < grid.GetNY(); ++r)
+        for (int c = 0; c < grid.GetNX(); ++c) {
+            float h = grid.At(c, r);
+            if (IsUnsetHeight(h))
+                continue;
+            if (difference || onComponents) {
                 const float under = composite
-                                        ? composite->GetHeightAt(grid->GetOriginX() + c * grid->GetCellX(),
-                                                                 grid->GetOriginY() + r * grid->GetCellY())
+                                        ? composite->GetHeightAt(grid.GetOriginX() + c * grid.GetCellX(),
+                                                                 grid.GetOriginY() + r * grid.GetCellY())
                                         : kCmNoHeight;
-                if (IsUnsetHeight(under))
-                    grid->SetHeight(c, r, kCmNoHeight);
-                else if (difference && !IsUnsetHeight(h))
-                    grid->SetHeight(c, r, h - under);
+                if (IsUnsetHeight(under)) {
+                    grid.SetHeight(c, r, kCmNoHeight);
+                    continue;
+                }
+                // The cut below the composite's surface.
+                if (difference)
+                    h -= under;
             }
-    }
-    const float base = float(m_models->GetModelingPlaneHeight());
-    for (int r = 0; r < grid->GetNY(); ++r)
-        for (int c = 0; c < grid->GetNX(); ++c)
-            if (!IsUnsetHeight(grid->At(c, r)))
-                grid->SetHeight(c, r, grid->At(c, r) - base);
+            grid.SetHeight(c, r, h + lift);
+        }
+    grid.InvalidateHeightRange();
     cmCreateComponentOptions options;
     options.name = cmComponentText(kCmToolpathPreviewNameId);
-    m_models->CreateComponent(*grid, options);
+    m_models->CreateComponent(grid, options);
 }
 
 void TolvaneCadDoc::OnUpdateComponentFromPreview(CommandUpdate& update) {

@@ -7,6 +7,7 @@
 #include "cad/gxCadModelPreview.h"
 #include "cad/gxSelectionList.h"
 #include "geometry/z3dDrawableList.h"
+#include "machining/mcMaterialBlock.h"
 #include "model/cmObjectNode.h"
 #include "util/utDiagnostics.h"
 
@@ -16,6 +17,16 @@ bool TolvaneDocModelHost::GetJobModelGrid(geBox3& box, int& nx, int& ny) {
     nx = grid.nx;
     ny = grid.ny;
     return nx > 0 && ny > 0;
+}
+
+bool TolvaneDocModelHost::GetMaterialLevels(double& top, double& thickness) {
+    const mcMaterialBlock& block = GetAppMaterialBlock();
+    if (block.IsEmpty())
+        return false;
+    const geBox3& box = block.GetBox();
+    top = box.max.z;
+    thickness = box.max.z - box.min.z;
+    return true;
 }
 
 utDiagnosticSink& TolvaneDocModelHost::Diagnostics() {

@@ -10,6 +10,7 @@ public:
     explicit TolvaneDocModelHost(TolvaneCadDoc& document) : m_document(document) {}
 
     bool GetJobModelGrid(geBox3& box, int& nx, int& ny) override;
+    bool GetMaterialLevels(double& top, double& thickness) override;
     utDiagnosticSink& Diagnostics() override;
     z3dDrawableList* DrawableList() override;
     void Redraw3dView() override;

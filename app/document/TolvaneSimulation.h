@@ -95,6 +95,7 @@ public:
     cmMeshModel& Material() { return m_model; }
     void Redraw();
     const z3dDrawableHeightGrid& Surface() const { return m_surface; }
+    z3dDrawableHeightGrid& Surface() { return m_surface; }
     // The cutter's outline (model coordinates) shown over the material; empty hides it.
     void ShowTool(std::vector<gePoint3> outline);
     const TolvaneSimulationTool& Tool() const { return m_tool; }

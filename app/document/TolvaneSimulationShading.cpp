@@ -152,6 +152,14 @@ void TolvaneSimulationShading::Release() {
     m_cuts.reset();
 }
 
+bool TolvaneSimulationShading::Reset(int nx, int ny, const SimulationDisplaySettings& settings,
+                                     const mcToolpathManager& toolpaths) {
+    if (!m_image || !m_cuts || m_cuts->GetWidth() != nx || m_cuts->GetHeight() != ny)
+        return Create(nx, ny, settings, toolpaths);
+    m_cuts->Clear();
+    return PaintMaterialColours(settings, toolpaths, false);
+}
+
 void TolvaneSimulationShading::ClearCuts() {
     if (m_cuts)
         m_cuts->Clear();
@@ -198,6 +206,7 @@ bool TolvaneSimulationShading::PaintMaterialColours(const SimulationDisplaySetti
                                                     bool onlyMaterialCells) {
     if (!m_image || !m_cuts)
         return false;
+    ++m_paints;
     bool failed = false;
     const z3dTextureImage* texture = MaterialTexture(settings, failed);
     if (failed)
@@ -256,6 +265,7 @@ bool TolvaneSimulationShading::PaintByToolpathColours(const SimulationDisplaySet
                                                       const mcToolpathManager& toolpaths) {
     if (!m_image || !m_cuts)
         return false;
+    ++m_paints;
     bool failed = false;
     const z3dTextureImage* texture = MaterialTexture(settings, failed);
     if (failed)

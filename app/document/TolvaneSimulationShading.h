@@ -62,7 +62,12 @@ public:
     bool Create(int nx, int ny, const SimulationDisplaySettings& settings,
                 const mcToolpathManager& toolpaths);
     void Release();
+    // Every cell uncut and painted with the material once: the image and the grid are kept when
+    // they have nx x ny cells, else made (Create).
+    bool Reset(int nx, int ny, const SimulationDisplaySettings& settings, const mcToolpathManager& toolpaths);
     bool Exists() const { return m_image != nullptr; }
+    // The paints over the image so far (material or toolpath colours): each costs a pass of the grid.
+    int PaintCount() const { return m_paints; }
     // Set while the preview form shows the shading: a simulation made meanwhile takes it at once.
     void SetShown(bool shown) { m_shown = shown; }
     bool IsShown() const { return m_shown; }
@@ -98,6 +103,7 @@ private:
     std::unique_ptr<z3dTextureImage> m_image;
     std::unique_ptr<utFloodFillGrid> m_cuts;
     bool m_shown = false;
+    int m_paints = 0;
     // The last resampled texture and what it was made from.
     std::unique_ptr<z3dTextureImage> m_material;
     QString m_materialPath;

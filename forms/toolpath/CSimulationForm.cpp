@@ -327,6 +327,8 @@ bool CSimulationForm::OnInitDialog() {
         PaintForFillMode(GetAppSimulationShading(), m_toolpaths);
     if (TolvaneApp* app = TolvaneApp::Instance(); app && !app->Is3dViewActive())
         app->Activate3dView();
+    if (TolvaneCadDoc* document = GetAppTolvaneCadDoc(); document && document->HasSimulation())
+        document->GetModelManager().ShowSimulationModel();
     gPreviewFormOpen = true;
     GetAppSimulationShading().SetShown(true);
     return true;
@@ -339,8 +341,11 @@ void CSimulationForm::OnDestroy() {
     gPreviewFormOpen = false;
     GetAppSimulationShading().SetShown(false);
     ReleaseStepCursor();
-    if (TolvaneCadDoc* document = GetAppTolvaneCadDoc(); document && document->GetSimulation())
-        document->GetSimulation()->ShowTool({});
+    if (TolvaneCadDoc* document = GetAppTolvaneCadDoc()) {
+        if (document->GetSimulation())
+            document->GetSimulation()->ShowTool({});
+        document->GetModelManager().ShowCompositeModel();
+    }
     Detach();
 }
 
@@ -476,11 +481,14 @@ void CSimulationForm::ResetSimulationDisplay() {
     // A tiled job previews the active tile alone.
     if (const mcDicedPanelManager* tiling = GetAppToolpathManager().GetDicedPanelManager(false))
         tiling->MaskOutsideActivePanel(document->GetSimulation()->Material());
+    // While the form shows the shading, the new simulation took it uncut and painted.
+    TolvaneSimulation& simulation = *document->GetSimulation();
     TolvaneSimulationShading& shading = GetAppSimulationShading();
-    shading.ClearCuts();
-    AttachShading(*document->GetSimulation(), GetAppToolpathManager());
-    shading.PaintMaterialColours(Shading(), GetAppToolpathManager(), false);
-    document->GetSimulation()->Redraw();
+    if (!shading.IsShown())
+        shading.Reset(simulation.Model().GetNX(), simulation.Model().GetNY(), Shading(),
+                      GetAppToolpathManager());
+    simulation.SetTexture(shading.Image());
+    simulation.Redraw();
 }
 
 bool CSimulationForm::PreviewToolpath(int index) {
@@ -576,6 +584,8 @@ void CSimulationForm::OnTextureSelected() {
     }
     UpdateControls();
     GetAppSimulationShading().PaintMaterialColours(Shading(), m_toolpaths, Shading().fillMode == 2);
+    if (TolvaneCadDoc* document = GetAppTolvaneCadDoc(); document && document->HasSimulation())
+        document->GetModelManager().ShowSimulationModel();
     Redraw();
 }
 

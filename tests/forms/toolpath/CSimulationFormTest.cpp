@@ -16,6 +16,9 @@
 #include "machining/mcDicedPanelManager.h"
 #include "machining/mcMoveRecord.h"
 #include "machining/mcMoveWriter.h"
+#include "model/TolvaneModelManager.h"
+#include "model/cmObjectNode.h"
+#include "model/rlfDrawableRelief.h"
 #include "model/z3dTextureImage.h"
 #include "util/gui/CListCtrlEx.h"
 #include "util/gui/utVirtualKey.h"
@@ -157,6 +160,18 @@ protected:
             QCoreApplication::processEvents();
     }
     const cmMeshModel& Model() { return document->GetSimulation()->Model(); }
+    // A 20 x 20 mm component 3 mm high at (10, 10).
+    void AddComponent() {
+        cmMeshModel grid(20, 20, 20.0, 20.0);
+        grid.SetOrigin(10.0f, 10.0f, 0.0f);
+        grid.FillHeights(3.0f);
+        ASSERT_NE(document->GetModelManager().CreateComponent(grid, cmCreateComponentOptions{}), nullptr);
+    }
+    // Whether the composite and the simulation show in the 3D view.
+    std::pair<bool, bool> Shown() {
+        const rlfDrawableRelief* composite = document->GetModelManager().GetCompositeModel();
+        return {composite && composite->IsVisible(), document->GetSimulation()->Surface().IsVisible()};
+    }
     // Cells of the simulation cut below the top.
     int CutCells() {
         const cmMeshModel& model = Model();
@@ -430,13 +445,16 @@ TEST_F(SimulationForm, ARotaryToolpathOffersNoStepping) {
     EXPECT_TRUE(Enabled(kIdSimulationRun));
 }
 
-// After Reset the uncut top stands at the block's surface whatever the Z origin.
+// After Reset the uncut top stands at the block's surface whatever the Z origin, painted with the
+// material once.
 TEST_F(SimulationForm, ResetLeavesUncutMaterialForEveryZOrigin) {
     for (int origin : {Z_TOP, Z_CENTRE, Z_BOTTOM}) {
         ASSERT_TRUE(GetAppMaterialBlock().Setup(true, 100, 60, kThickness, BLC, gePoint2(0, 0), origin));
         Click(kIdSimulationPreviewAll);
         EXPECT_GT(CutCells(), 0) << origin;
+        const int paints = GetAppSimulationShading().PaintCount();
         Click(kIdSimulationResetPreview);
+        EXPECT_EQ(GetAppSimulationShading().PaintCount(), paints + 1) << origin;
         EXPECT_EQ(CutCells(), 0) << origin;
         float low = 0, high = 0;
         ASSERT_TRUE(Model().ComputeHeightRange(low, high));
@@ -544,9 +562,40 @@ TEST_F(SimulationForm, DrawToolShowsTheCutterWhereTheStepStopped) {
 // takes its place, Preview All cuts the pocket in
 // its colour with the toolpath hidden (its list box cleared, so its lines do not cover the cut),
 // and Single Step and Run To Retract cut from a fresh block.
+// The composite and the preview hide each other: the form shows the simulation in the
+// composite's place; a component made from the preview with Ctrl held rebuilds the composite,
+// which hides the simulation; closing the form brings the composite back.
+TEST_F(SimulationForm, TheCompositeAndThePreviewHideEachOther) {
+    Click(kIdSimulationClose);
+    AddComponent();
+    EXPECT_EQ(Shown(), std::pair(true, false)) << "the rebuild hides the simulation";
+    ASSERT_TRUE(harness.Run(kSimulateToolpathsCommand));
+    harness.ProcessEvents();
+    form = dynamic_cast<CSimulationForm*>(harness.Frame().ToolpathToolbox()->GetActiveForm());
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(Shown(), std::pair(false, true));
+    Click(kIdSimulationPreviewAll);
+    EXPECT_EQ(Shown(), std::pair(false, true));
+
+    std::vector<GUID> before;
+    document->GetModelManager().GetChildIds(before, GUID{});
+    harness.Hooks().keysDown.insert(VK_CONTROL);
+    ASSERT_TRUE(harness.Run(kDocCmdComponentFromPreview));
+    harness.Hooks().keysDown.clear();
+    std::vector<GUID> after;
+    document->GetModelManager().GetChildIds(after, GUID{});
+    ASSERT_EQ(after.size(), before.size() + 1);
+    EXPECT_EQ(document->GetModelManager().FindNode(after.back())->GetName(),
+              QStringLiteral("Toolpath Preview"));
+    EXPECT_EQ(Shown(), std::pair(true, false));
+    Click(kIdSimulationClose);
+    EXPECT_EQ(Shown(), std::pair(true, false));
+}
+
 TEST_F(SimulationForm, CalculateAPocketAndThePreviewFormOpensOnIt) {
     Click(kIdSimulationClose);
     ASSERT_EQ(harness.Frame().ToolpathToolbox()->GetActiveForm(), nullptr);
+    AddComponent(); // the preview shows in the composite's place
     GetAppToolpathManager().DeleteAllToolpaths();
     auto contour = std::make_unique<zdContour>(0.001);
     contour->AppendPoint(20, 15);
@@ -586,6 +635,7 @@ TEST_F(SimulationForm, CalculateAPocketAndThePreviewFormOpensOnIt) {
     ASSERT_NE(form, nullptr) << "the preview form takes the pocket form's place";
     EXPECT_TRUE(pocket.isNull()) << "the pocket form is gone";
     EXPECT_FALSE(IsAppWorking());
+    EXPECT_EQ(Shown(), std::pair(false, true));
 
     Click(kIdSimulationResetPreview);
     Click(kIdSimulationToolpathFill);
