@@ -86,21 +86,21 @@ void TolvaneSimulationTool::SetOutline(std::vector<gePoint3> outline) {
 }
 
 bool TolvaneSimulation::CreateMaterial(const TolvaneSimulationGrid& grid, const mcMaterialBlock& block) {
-    if (grid.nx < 1 || grid.ny < 1 || block.IsEmpty())
+    if (grid.nx < 1 || grid.ny < 1 || block.IsEmpty() || m_model.GetNX() != grid.nx ||
+        m_model.GetNY() != grid.ny || !m_model.Heights())
         return false;
-    const geBox3& material = block.GetBox();
-    const double thickness = material.max.z - material.min.z;
-    if (!m_model.SetSize(grid.nx, grid.ny, grid.nx * grid.cellSize, grid.ny * grid.cellSize))
-        return false;
-    m_model.SetOrigin(float(grid.box.min.x), float(grid.box.min.y), float(material.min.z));
-    m_model.FillHeights(0.0f);
+    // The model manager made every cell at the block's top; the border lies at its bottom.
     float* heights = m_model.Heights();
-    for (int row = grid.border; row < grid.ny - grid.border; ++row) {
+    for (int row = 0; row < grid.ny; ++row) {
         float* cells = heights + size_t(row) * size_t(grid.nx);
-        std::fill(cells + grid.border, cells + (grid.nx - grid.border), float(thickness));
+        if (row < grid.border || row >= grid.ny - grid.border) {
+            std::fill(cells, cells + grid.nx, 0.0f);
+        } else {
+            std::fill(cells, cells + grid.border, 0.0f);
+            std::fill(cells + (grid.nx - grid.border), cells + grid.nx, 0.0f);
+        }
     }
     m_model.InvalidateHeightRange();
-    m_model.SetMaterial(float(thickness), float(material.max.z));
     m_surface.SetGrid(&m_model);
     m_surface.SetVisible(true, false);
     return true;

@@ -69,8 +69,9 @@ public:
     TolvaneSimulation(const TolvaneSimulation&) = delete;
     TolvaneSimulation& operator=(const TolvaneSimulation&) = delete;
 
-    // The uncut block on `grid` (the border at the block's bottom); false when the grid is empty
-    // or cannot be allocated.
+    // The uncut block on `grid`: the material, which the model manager made on that grid with its
+    // origin at the block's bottom and every cell at the block's top, gets its border lowered to
+    // the bottom.  False when the grid is empty or the material is not of its size.
     bool CreateMaterial(const TolvaneSimulationGrid& grid, const mcMaterialBlock& block);
     // Cuts one toolpath in (honouring kMinZParameter through a clamped copy); false when the
     // simulation refused it.
