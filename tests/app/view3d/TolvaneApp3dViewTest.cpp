@@ -874,11 +874,19 @@ TEST_F(App3dViewTest, SimulateToolpathsShowsTheCutMaterialInThe3dView) {
     EXPECT_NEAR(SimulatedZ(document, 10, 25), -3.0, 1e-3);
     EXPECT_NEAR(SimulatedZ(document, 60, 25), 0.0, 1e-3);
 
-    // A toolpath added since: the command cuts it in too.
+    // A toolpath added since: the command cuts it in too.  A component made meanwhile rebuilt the
+    // composite, which hid the simulation: the command shows the simulation in its place.
     ASSERT_TRUE(m_harness->Run(kDisplay2dView));
     ASSERT_TRUE(GetAppToolpathManager().AddToolpath(SquareProfile(50)));
+    using namespace cmComponentFixtures;
+    TolvaneModelManager& models = document.GetModelManager();
+    PlaceInstance(models, AddModel(models, FlatModel(20.0, 20.0, 2.0f)), TranslationMatrix2D({70.0, 40.0}));
+    ASSERT_TRUE(models.UpdateCompositeModel(false, false));
+    EXPECT_FALSE(document.GetSimulation()->Surface().IsVisible());
     ASSERT_TRUE(m_harness->Run(kSimulateToolpaths));
     Settle();
+    EXPECT_TRUE(document.GetSimulation()->Surface().IsVisible());
+    EXPECT_FALSE(models.GetCompositeModel()->IsVisible());
     EXPECT_TRUE(App().Is3dViewActive());
     EXPECT_NEAR(SimulatedZ(document, 60, 25), -3.0, 1e-3);
     EXPECT_TRUE(m_harness->Hooks().boxes.empty());
