@@ -16,6 +16,7 @@
 #include "cad/gui/gxCadViewWidget.h"
 #include "machining/mcMaterialBlock.h"
 #include "util/gui/CListCtrlEx.h"
+#include "util/gui/uiTolvaneInfoTaskPanelPaintManager.h"
 #include "util/gui/uiTolvaneSplitterWnd.h"
 #include "util/gui/utCommandBarText.h"
 #include "util/gui/utProgressWidget.h"
@@ -450,8 +451,13 @@ void MainFrame::PrepareStartupToolbox(bool startupLook, int topMargin) {
     picture->move(10, 20);
     picture->adjustSize();
     picture->setVisible(startupLook && m_app.StartupPanelShowsTasks());
-    toolbox->SetBottomPicture(startupLook ? LoadResourceDllBitmap(kStartupBottomBitmapId) : QPixmap(),
-                              kStartupBottomPictureOffset);
+    StartupTaskPanelPaintManager::Options look;
+    look.startupLook = startupLook;
+    if (startupLook)
+        look.bottomPicture = LoadResourceDllBitmap(kStartupBottomBitmapId);
+    look.bottomPictureOffsetPixels = kStartupBottomPictureOffset;
+    toolbox->SetPaintManager(std::make_unique<StartupTaskPanelPaintManager>(std::move(look)));
+    ApplyAppearance(toolbox);
 }
 
 bool MainFrame::FillRecentFilesGroup() {

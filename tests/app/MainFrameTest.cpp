@@ -4,6 +4,7 @@
 #include "app/TolvaneAppToolbox.h"
 #include "app/TolvaneMdiClient.h"
 #include "support/AppTestHarness.h"
+#include "util/gui/uiTolvaneInfoTaskPanelPaintManager.h"
 #include "util/utAppServices.h"
 
 #include <gtest/gtest.h>
@@ -87,9 +88,14 @@ TEST(MainFrameRender, FrameMenusAndStartupPaneAreDrawn) {
               1)
         << "plain beside the picture";
     // The start-up panel's picture near its foot.
-    const QRect bottom = frame.StartupToolbox()->BottomPictureRect();
+    QWidget* startupPanel = frame.StartupToolbox()->GetTaskPanel()->Content();
+    auto* startupLook =
+        dynamic_cast<StartupTaskPanelPaintManager*>(frame.StartupToolbox()->GetPaintManager());
+    ASSERT_NE(startupLook, nullptr) << "the start-up panel has its own paint manager";
+    const QRect bottom = startupLook->BottomPictureRect(startupPanel->size());
     ASSERT_FALSE(bottom.isEmpty());
-    EXPECT_EQ(bottom.top(), frame.StartupToolbox()->GetTaskPanel()->Content()->height() - 351);
+    EXPECT_EQ(bottom.top(), startupPanel->height() - 351);
+    EXPECT_GT(DistinctColours(startupPanel->grab().toImage(), bottom), 3) << "the picture is drawn there";
 }
 
 TEST(MainFrameRender, TheMdiPictureIsCentredAndWaitsForTheSplashScreen) {
