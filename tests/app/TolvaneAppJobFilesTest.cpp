@@ -551,6 +551,7 @@ function main(folder)
   v.ToolDia = 20; v.VBit_Angle = 90; v.Stepdown = 3; v.Stepover = 1; v.ToolNumber = 3
   v.FeedRate = 1200; v.PlungeRate = 400; v.RateUnits = Tool.MM_MIN; v.SpindleSpeed = 18000
   local g, k = GravixParameterData(), PocketParameterData()
+  g.Tolerance = 0.02 -- coarser than the factory 0.01 mm: ample for a sign this size
   return ToolpathManager():CreateGravixingToolpath('V-Carve Star', v, nil, g, k, ToolpathPosData(), false,
                                                    false) ~= nil
 end
