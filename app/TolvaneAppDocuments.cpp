@@ -214,6 +214,10 @@ std::optional<QString> GetCadDocPathName() {
 }
 
 void TolvaneApp::OnCadDocDestroyed() {
+    // A closed job goes only once its command has returned: a job opened before then keeps its
+    // toolpaths and panes.
+    if (m_documentFrame)
+        return;
     // The job's toolpaths belong to the application but end with the document.
     GetAppToolpathManager().DeleteAllToolpaths();
     CloseToolpathForm();

@@ -662,8 +662,21 @@ TEST(SampleJobs, TheShippedSamplesOpenRecalculateAndPostForLinuxCnc) {
                 << toolpath->GetName().toStdString();
         }
         ASSERT_TRUE(harness.Run(kFileClose));
-        AppTestHarness::ProcessEvents(); // the closed job goes before the next opens
     }
+}
+
+// File > Close lets the job go once the command has returned; a job opened before then (a
+// queued drop, a script) keeps its toolpaths when the closed one finally goes.
+TEST_F(JobFiles, AJobOpenedBeforeTheClosedOneIsGoneKeepsItsToolpaths) {
+    ASSERT_TRUE(harness.Run(kFileClose));
+    ASSERT_NE(harness.App().OpenDocumentFile(
+                  QDir(ShippedSampleFolder()).filePath(QStringLiteral("Pocketed Tray.gvx"))),
+              nullptr);
+    ASSERT_EQ(GetAppToolpathManager().GetCount(), 2);
+    AppTestHarness::ProcessEvents();
+    EXPECT_NE(Document(), nullptr);
+    EXPECT_EQ(GetAppToolpathManager().GetCount(), 2);
+    EXPECT_FALSE(harness.Frame().DrawingToolbox()->IsEmpty()) << "the new job's commands stay";
 }
 
 } // namespace TolvaneAppJobFilesTest
