@@ -60,8 +60,17 @@ int StartupTaskPanelPaintManager::FormGroupLeftMargin(int panelWidthPixels, int 
 
 void StartupTaskPanelPaintManager::FillPanel(QPainter& painter, const QRect& rect) const {
     uiTaskPanelPaintManager::FillPanel(painter, rect);
+    if (const QRect picture = TopPictureRect(rect.size()); !picture.isEmpty())
+        painter.drawPixmap(picture.translated(rect.topLeft()), m_options.topPicture);
     if (const QRect picture = BottomPictureRect(rect.size()); !picture.isEmpty())
         painter.drawPixmap(picture.translated(rect.topLeft()), m_options.bottomPicture);
+}
+
+QRect StartupTaskPanelPaintManager::TopPictureRect(const QSize& panel) const {
+    if (m_options.topPicture.isNull())
+        return QRect();
+    const QSize size = m_options.topPicture.deviceIndependentSize().toSize();
+    return QRect(QPoint((panel.width() - size.width()) / 2, m_options.topPictureYPixels), size);
 }
 
 QRect StartupTaskPanelPaintManager::BottomPictureRect(const QSize& panel) const {

@@ -60,19 +60,23 @@ private:
     Options m_options;
 };
 
-// The start-up toolbox's panel: the gradient of the pair (or the look's colour) with the
-// program's picture near the foot, centred, its top a fixed distance above the panel's foot.
+// The start-up toolbox's panel: the gradient of the pair (or the look's colour) with a picture
+// near the top and one near the foot, each centred; the top one a fixed distance below the
+// panel's top, the bottom one's top a fixed distance above the panel's foot.
 class StartupTaskPanelPaintManager : public uiTaskPanelPaintManager {
 public:
     struct Options {
         bool startupLook = true; // the start-up tasks; false for the job-setup form
-        QPixmap bottomPicture;   // none when null
+        QPixmap topPicture;      // none when null
+        int topPictureYPixels = 20;
+        QPixmap bottomPicture; // none when null
         int bottomPictureOffsetPixels = 351;
     };
     explicit StartupTaskPanelPaintManager(Options options) : m_options(std::move(options)) {}
 
     void FillPanel(QPainter& painter, const QRect& rect) const override;
-    // Where the bottom picture lands in a panel of `panel`'s size; empty without one.
+    // Where the pictures land in a panel of `panel`'s size; empty without one.
+    QRect TopPictureRect(const QSize& panel) const;
     QRect BottomPictureRect(const QSize& panel) const;
     const Options& GetOptions() const { return m_options; }
 
