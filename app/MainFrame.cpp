@@ -16,6 +16,7 @@
 #include "cad/gui/gxCadViewWidget.h"
 #include "machining/mcMaterialBlock.h"
 #include "util/gui/CListCtrlEx.h"
+#include "util/gui/uiTolvaneInfoTaskPanelPaintManager.h"
 #include "util/gui/uiTolvaneSplitterWnd.h"
 #include "util/gui/utCommandBarText.h"
 #include "util/gui/utProgressWidget.h"
@@ -69,6 +70,8 @@ constexpr int kZoomWorkpieceCommandId = 33047;
 constexpr const char* kWorkingPaneProperty = "disabledWhileWorking";
 constexpr int kMdiBackgroundBitmapId = 224;
 constexpr int kStartupBottomBitmapId = 259;
+constexpr int kStartupTopBitmapId = 223;
+constexpr int kStartupTopPictureY = 20;          // pixels below the panel's top
 constexpr int kStartupBottomPictureOffset = 351; // pixels from the panel's foot to the picture's top
 } // namespace
 
@@ -440,18 +443,17 @@ void MainFrame::PrepareStartupToolbox(bool startupLook, int topMargin) {
     QWidget* content = toolbox->GetTaskPanel()->Content();
     const int top = topMargin < 0 ? kStartupTopMargin : topMargin;
     content->setContentsMargins(10, top, 10, 20);
-    // The start-up look: the bundle's picture above the groups.
-    QLabel* picture = content->findChild<QLabel*>(QStringLiteral("startupPicture"));
-    if (!picture) {
-        picture = new QLabel(content);
-        picture->setObjectName(QStringLiteral("startupPicture"));
-        picture->setPixmap(LoadResourceDllBitmap(223));
-    }
-    picture->move(10, 20);
-    picture->adjustSize();
-    picture->setVisible(startupLook && m_app.StartupPanelShowsTasks());
-    toolbox->SetBottomPicture(startupLook ? LoadResourceDllBitmap(kStartupBottomBitmapId) : QPixmap(),
-                              kStartupBottomPictureOffset);
+    // The start-up look: the bundle's picture above the groups and the program's near the foot.
+    StartupTaskPanelPaintManager::Options look;
+    look.startupLook = startupLook;
+    if (startupLook && m_app.StartupPanelShowsTasks())
+        look.topPicture = LoadResourceDllBitmap(kStartupTopBitmapId);
+    look.topPictureYPixels = kStartupTopPictureY;
+    if (startupLook)
+        look.bottomPicture = LoadResourceDllBitmap(kStartupBottomBitmapId);
+    look.bottomPictureOffsetPixels = kStartupBottomPictureOffset;
+    toolbox->SetPaintManager(std::make_unique<StartupTaskPanelPaintManager>(std::move(look)));
+    ApplyAppearance(toolbox);
 }
 
 bool MainFrame::FillRecentFilesGroup() {

@@ -74,6 +74,12 @@ void MainFrame::SetAppearance(AppAppearance appearance) {
 }
 
 void MainFrame::InstallPaintManager(TolvaneAppToolbox* toolbox) {
+    if (toolbox == m_startupToolbox) {
+        toolbox->SetPaintManager(
+            std::make_unique<StartupTaskPanelPaintManager>(StartupTaskPanelPaintManager::Options{}));
+        ApplyAppearance(toolbox);
+        return;
+    }
     uiTolvaneInfoTaskPanelPaintManager::Options options;
     if (toolbox == m_drawingToolbox) {
         options = {true, true, kDrawingInfoBlockHeight, true};
@@ -90,7 +96,7 @@ void MainFrame::InstallPaintManager(TolvaneAppToolbox* toolbox) {
 }
 
 void MainFrame::ApplyAppearance(TolvaneAppToolbox* toolbox) {
-    if (uiTolvaneInfoTaskPanelPaintManager* manager = toolbox->GetPaintManager())
+    if (uiTaskPanelPaintManager* manager = toolbox->GetPaintManager())
         manager->RefreshMetrics(AppearancePanelColour(m_appearance));
     toolbox->SetBackgroundColour(AppearanceFormColour(m_appearance));
     toolbox->GetTaskPanel()->Content()->update();
@@ -124,9 +130,13 @@ void MainFrame::RefreshAppearance() {
             ApplyAppearance(toolbox);
     if (m_layerSelection && m_drawingToolbox)
         m_layerSelection->SetBackgroundColourOverride(m_drawingToolbox->GetBackgroundColour());
-    // The toolpath list panel stands on the window's own colour.
-    if (auto* listPanel = qobject_cast<utTaskPanelDlg*>(m_toolpathListPanel))
-        listPanel->SetBackgroundColourOverride(QApplication::palette().window().color());
+    // The toolpath list stands on the light end of the toolpath toolbox's background below it.
+    if (auto* listPanel = qobject_cast<utTaskPanelDlg*>(m_toolpathListPanel)) {
+        const uiTaskPanelPaintManager* manager =
+            m_toolpathToolbox ? m_toolpathToolbox->GetPaintManager() : nullptr;
+        listPanel->SetBackgroundColourOverride(manager ? manager->Background().light
+                                                       : QApplication::palette().window().color());
+    }
     if (m_dockingTheme)
         m_dockingTheme->RefreshMetrics(AppearanceCaption(m_appearance));
     for (const auto& [id, pane] : m_panes)

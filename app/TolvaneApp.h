@@ -363,8 +363,11 @@ private:
     void OnFileOpen(int id);
     // Closes the current job (asking to save it) and opens the file at `path`: a project file,
     // or a DXF, DWG, EPS, Illustrator, PostScript or PDF drawing as a new job.  False when the
-    // user keeps the current job or the file cannot be read (then the current job stays).
+    // user keeps the current job or the file cannot be read (then the current job stays).  A
+    // sibling product's file goes to `OpenSiblingFile`.
     bool OpenProjectFile(const QString& path);
+    // A ".z3m", ".z3d" or ".lmx" file into the open job, or into a new job for its material.
+    bool OpenSiblingFile(const QString& path);
     // File > Import Vectors: a DXF or DWG drawing into the open job, one undo step.
     void OnFileImportVectors(int id);
     // File > Import Bitmap: a picture onto the bitmap layer, selected, one undo step.

@@ -7,6 +7,7 @@
 #include "app/StartupSteps.h"
 #include "app/TolvaneApp.h"
 #include "app/TolvaneAppToolbox.h"
+#include "app/document/NewDocumentRequest.h"
 #include "app/document/TolvaneCadDoc.h"
 #include "app/document/job/AppJob.h"
 #include "cad/gxAppMonitor.h"
@@ -17,6 +18,7 @@
 #include "import/PScriptImporter.h"
 #include "import/gui/odaAuditDialog.h"
 #include "import/ioDrawingFiles.h"
+#include "import/ioSiblingFiles.h"
 #include "import/odaDwgImporter.h"
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcToolpathManager.h"
@@ -212,6 +214,10 @@ std::optional<QString> GetCadDocPathName() {
 }
 
 void TolvaneApp::OnCadDocDestroyed() {
+    // A closed job goes only once its command has returned: a job opened before then keeps its
+    // toolpaths and panes.
+    if (m_documentFrame)
+        return;
     // The job's toolpaths belong to the application but end with the document.
     GetAppToolpathManager().DeleteAllToolpaths();
     CloseToolpathForm();
@@ -296,9 +302,28 @@ void TolvaneApp::OnFileImportBitmap(int) {
         document->ImportBitmap(path, true);
 }
 
+bool TolvaneApp::OpenSiblingFile(const QString& path) {
+    // The sibling products' files hold toolpaths, not a job: they go into the open job, or into a
+    // new one made for the material they were written for.
+    if (TolvaneCadDoc* job = GetTolvaneCadDoc())
+        return job->ImportSiblingFile(path);
+    mcMaterialBlock block;
+    if (!TolvaneCadDoc::ReadSiblingMaterial(path, GetAppMaterialBlock().IsInMM(), block))
+        return false;
+    {
+        const NewDocumentRequest request(QFileInfo(path).completeBaseName(), block);
+        if (!CreateNewDocument())
+            return false;
+    }
+    TolvaneCadDoc* job = GetTolvaneCadDoc();
+    return job && job->ImportSiblingFile(path);
+}
+
 bool TolvaneApp::OpenProjectFile(const QString& path) {
     if (IsAppWorking())
         return false;
+    if (ioSiblingKindOf(path) != ioSiblingKind::None)
+        return OpenSiblingFile(path);
     // The file is read and checked before the open job closes: one that cannot be opened leaves
     // that job as it was.
     const ioDrawingFileKind kind = ioDrawingFileKindOf(path);

@@ -57,11 +57,9 @@ bool TolvaneTaskPanel::eventFilter(QObject* watched, QEvent* event) {
     }
     // The paint manager's background goes under the groups, which have no face of their own.
     if (watched == m_content && event->type() == QEvent::Paint) {
-        if (const uiTolvaneInfoTaskPanelPaintManager* manager = m_toolbox->GetPaintManager()) {
+        if (const uiTaskPanelPaintManager* manager = m_toolbox->GetPaintManager()) {
             QPainter painter(m_content);
             manager->FillPanel(painter, m_content->rect());
-            if (const QRect picture = m_toolbox->BottomPictureRect(); !picture.isEmpty())
-                painter.drawPixmap(picture, m_toolbox->BottomPicture());
         }
     }
     return QScrollArea::eventFilter(watched, event);
@@ -112,24 +110,9 @@ void TolvaneAppToolbox::SetFooter(QWidget* footer) {
     static_cast<QVBoxLayout*>(layout())->addWidget(footer);
 }
 
-void TolvaneAppToolbox::SetPaintManager(std::unique_ptr<uiTolvaneInfoTaskPanelPaintManager> manager) {
+void TolvaneAppToolbox::SetPaintManager(std::unique_ptr<uiTaskPanelPaintManager> manager) {
     m_paintManager = std::move(manager);
     m_panel->Content()->update();
-}
-
-void TolvaneAppToolbox::SetBottomPicture(const QPixmap& picture, int offsetFromBottom) {
-    m_bottomPicture = picture;
-    m_bottomPictureOffset = offsetFromBottom;
-    m_panel->Content()->update();
-}
-
-QRect TolvaneAppToolbox::BottomPictureRect() const {
-    if (m_bottomPicture.isNull())
-        return QRect();
-    const QSize size = m_bottomPicture.deviceIndependentSize().toSize();
-    const QWidget* content = m_panel->Content();
-    return QRect(QPoint((content->width() - size.width()) / 2, content->height() - m_bottomPictureOffset),
-                 size);
 }
 
 void TolvaneAppToolbox::SetBackgroundColour(const QColor& colour) {

@@ -25,7 +25,7 @@ class QLabel;
 class QVBoxLayout;
 class TolvaneAppToolbox;
 class utTaskPanelDlg;
-class uiTolvaneInfoTaskPanelPaintManager;
+class uiTaskPanelPaintManager;
 
 class TolvaneTaskPanel : public QScrollArea {
     Q_OBJECT
@@ -97,13 +97,8 @@ public:
     void SetFooter(QWidget* footer);
     // The panel's background is painted by `manager` (owned); without one it is the flat
     // background colour.
-    void SetPaintManager(std::unique_ptr<uiTolvaneInfoTaskPanelPaintManager> manager);
-    uiTolvaneInfoTaskPanelPaintManager* GetPaintManager() const { return m_paintManager.get(); }
-    // A picture on the panel's background, centred, its top `offsetFromBottom` pixels above the
-    // panel's foot (the start-up panel's); a null picture: none.
-    void SetBottomPicture(const QPixmap& picture, int offsetFromBottom);
-    QRect BottomPictureRect() const;
-    const QPixmap& BottomPicture() const { return m_bottomPicture; }
+    void SetPaintManager(std::unique_ptr<uiTaskPanelPaintManager> manager);
+    uiTaskPanelPaintManager* GetPaintManager() const { return m_paintManager.get(); }
     // Icons only, in rows (the drawing and toolpath toolboxes), or captions beside icons.
     void SetIconLayout(bool iconsOnly) { m_iconLayout = iconsOnly; }
     bool GetIconLayout() const { return m_iconLayout; }
@@ -181,9 +176,7 @@ private:
     bool m_iconLayout = false;
     QColor m_background{0xD6, 0xE4, 0xF5};
     std::function<void(bool)> m_fullPanelHandler;
-    std::unique_ptr<uiTolvaneInfoTaskPanelPaintManager> m_paintManager;
-    QPixmap m_bottomPicture;
-    int m_bottomPictureOffset = 0;
+    std::unique_ptr<uiTaskPanelPaintManager> m_paintManager;
 };
 
 inline constexpr const char* kRemoveWhileWorkingText = "Error: Removing dialog box while app is working !";

@@ -5,6 +5,7 @@
 #include "util/gui/utTaskPanelDlg.h"
 #include "util/utNumberText.h"
 
+#include <QEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -20,6 +21,24 @@ uiModelSizeTaskPanelPaintManager::uiModelSizeTaskPanelPaintManager(TolvaneAppToo
     : QWidget(toolbox), m_toolbox(toolbox), m_job(std::move(job)), m_minimumPanelHeight(minimumPanelHeight) {
     setObjectName(QStringLiteral("jobDimensions"));
     setFixedHeight(kBlockUnits * Unit());
+    // A resize, a form arriving or leaving and the groups of a new job lay the panel out again.
+    toolbox->installEventFilter(this);
+    toolbox->GetTaskPanel()->Content()->installEventFilter(this);
+    Refresh();
+}
+
+void uiModelSizeTaskPanelPaintManager::Refresh() {
+    const bool show = !Lines().isEmpty();
+    if (show == isHidden())
+        setVisible(show);
+    update();
+}
+
+bool uiModelSizeTaskPanelPaintManager::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == m_toolbox && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) ||
+        (watched != m_toolbox && event->type() == QEvent::LayoutRequest))
+        Refresh();
+    return QWidget::eventFilter(watched, event);
 }
 
 int uiModelSizeTaskPanelPaintManager::Unit() const {

@@ -1,7 +1,7 @@
 #pragma once
 // The "Job Dimensions" block at the foot of the drawing toolbox: the width, height and depth of
 // the job's material.  It is drawn only when the toolbox is tall enough for it, the job has
-// material, and no form that keeps the command groups is shown.
+// material, and no form that keeps the command groups is shown; otherwise it takes no room.
 #include <QStringList>
 #include <QWidget>
 
@@ -25,9 +25,12 @@ public:
     QStringList Lines() const;
     // The block's lines for a material box, in the job's units.
     static QStringList DimensionLines(const geBox3& box, bool inMM);
+    // Shown when there are lines to draw, hidden otherwise; repainted.
+    void Refresh();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     int Unit() const;

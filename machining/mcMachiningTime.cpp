@@ -7,6 +7,7 @@
 #include "machining/mcToolpathManager.h"
 #include "util/utNumberText.h"
 #include "util/utProfile.h"
+#include "util/utToolpathTolerances.h"
 
 #include <cmath>
 
@@ -165,6 +166,21 @@ std::vector<mcSummaryLine> ToolpathSummaryLines(mcToolpath& toolpath, const mcMa
     lines.push_back({QStringLiteral("Est. Time:"), utFormatTime(EstimateToolpathTime(toolpath, settings))});
     // The depth below the top of the material, whatever the Z origin (top, centre or table).
     lines.push_back({QStringLiteral("Max. Depth:"),
-                     Fixed(block.CalcDepthFromAbsoluteZ(lowest), decimals) + QLatin1Char(' ') + units});
+                     Fixed(block.CalcDepthFromAbsoluteZ(lowest), decimals) + QLatin1Char(' ') + units,
+                     mcSummaryTone::Depth});
+    // Only a tolerance someone chose is worth a line: the factory one is what everyone expects.
+    const auto addTolerance = [&](const QString& label, const QString& parameter) {
+        if (!toolpath.ParameterExists(parameter, UTP_DOUBLE))
+            return;
+        const double tolerance = toolpath.GetDouble(parameter, 0.0, false);
+        if (IsNonStandardToolpathTolerance(tolerance, jobInMM))
+            lines.push_back(
+                {label, Fixed(tolerance, decimals + 1) + QLatin1Char(' ') + units, mcSummaryTone::Tolerance});
+    };
+    const QString flat = QStringLiteral("_2dToolpathTolerance");
+    addTolerance(QStringLiteral("Toolpath Tol"), toolpath.ParameterExists(flat, UTP_DOUBLE)
+                                                     ? flat
+                                                     : QStringLiteral("_GravixToolpathTolerance"));
+    addTolerance(QStringLiteral("3D Toolpath Tol"), QStringLiteral("_3dToolpathTolerance"));
     return lines;
 }

@@ -63,15 +63,21 @@ int EstimateToolpathTime(mcToolpath& toolpath, const mcEstimateSettings& setting
 QString MachiningTimesText(const mcToolpathManager& manager, const mcEstimateSettings& settings,
                            int* totalSeconds = nullptr);
 
+// How a summary line is drawn: the depth below the top and the tolerances stand out.
+enum class mcSummaryTone { Plain, Depth, Tolerance };
+
 // One line of the toolpath summary: its label and its value text.
 struct mcSummaryLine {
     QString label;
     QString value;
+    mcSummaryTone tone = mcSummaryTone::Plain;
     bool operator==(const mcSummaryLine&) const = default;
 };
 
 // The summary lines of a toolpath after its name and tool: tool number, feed, plunge, spindle,
 // home position, safe Z, lowest Z, estimated time and the depth of the lowest Z below the top of
 // the block (for every Z origin).  Values have 3 decimals in a millimetre job, 4 in an inch job.
+// Then "Toolpath Tol" (the 2D tolerance, else the V-carving one) and "3D Toolpath Tol", each only
+// when the toolpath was made with a tolerance other than the factory one, with one decimal more.
 std::vector<mcSummaryLine> ToolpathSummaryLines(mcToolpath& toolpath, const mcMaterialBlock& block,
                                                 bool jobInMM, const mcEstimateSettings& settings);

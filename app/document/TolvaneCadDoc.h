@@ -721,8 +721,13 @@ public:
     // Reads a whole project file without changing any job: false (the reason shown) when opening
     // it would fail.
     static bool CheckProjectFile(const QString& path);
-    // The sibling-file import command: a file dialog, then the reader the file's suffix names.
+    // The sibling-file import command: a file dialog, then `ImportSiblingFile`.
     bool ReadSiblingFile();
+    // The reader the file's suffix names (".z3m", ".z3d", ".lmx"); false for another suffix.
+    bool ImportSiblingFile(const QString& path);
+    // The material block a sibling file was written for, to make a job for it; false (the user
+    // told why) when the file cannot be read.
+    static bool ReadSiblingMaterial(const QString& path, bool inMM, mcMaterialBlock& block);
     // Takes over the toolpaths of a 3D sibling's ".z3m" file as imported toolpaths, with the
     // boundary as a toolpath outline on the active layer.  The whole file is read and checked
     // first: a damaged file or a material that does not suit the job adds nothing (the user is

@@ -301,6 +301,10 @@ bool TolvaneCadDoc::ReadSiblingFile() {
     const QString path = utGetUiHooks().ChooseFile(nullptr, options);
     if (path.isEmpty())
         return false;
+    return ImportSiblingFile(path);
+}
+
+bool TolvaneCadDoc::ImportSiblingFile(const QString& path) {
     switch (ioSiblingKindOf(path)) {
     case ioSiblingKind::Z3m:
         return ReadZ3mFile(path);
@@ -391,6 +395,37 @@ bool SiblingMaterialFits(const mcMaterialBlock& file, const mcMaterialBlock& job
     return false;
 }
 } // namespace
+
+bool TolvaneCadDoc::ReadSiblingMaterial(const QString& path, bool inMM, mcMaterialBlock& block) {
+    QString reason;
+    switch (ioSiblingKindOf(path)) {
+    case ioSiblingKind::Z3m: {
+        ioZ3mContents read;
+        if (!ioReadZ3mFile(path, inMM, read, &reason))
+            break;
+        block = read.block;
+        return true;
+    }
+    case ioSiblingKind::Z3d: {
+        ioZ3mContents read;
+        if (!ioReadZ3dFile(path, inMM, read, utDefaultDiagnosticSink()))
+            return false;
+        block = read.block;
+        return true;
+    }
+    case ioSiblingKind::Lmx: {
+        ioLmxContents read;
+        if (!ioReadLmxFile(path, inMM, read, &reason))
+            break;
+        block = read.block;
+        return true;
+    }
+    case ioSiblingKind::None:
+        return false;
+    }
+    ShowReadFailure(path, reason);
+    return false;
+}
 
 bool TolvaneCadDoc::ReadZ3mFile(const QString& path, const gePoint2* dropPoint) {
     ioZ3mContents read;

@@ -5,6 +5,7 @@
 #include "app/document/TolvaneCadDoc.h"
 #include "app/document/TolvaneCalcSelection.h"
 #include "app/document/TolvaneProjectionModel.h"
+#include "cad/zeEntityGroup.h"
 #include "calc/calcCutter.h"
 #include "calc/calcDrilling.h"
 #include "calc/calcFromSelection.h"
@@ -125,6 +126,21 @@ struct CreatorJob {
     bool Ready() const { return document && toolpaths && block; }
 };
 
+// The selected vectors go with the toolpaths made from them (the one made and its group), as with
+// the forms' toolpaths: recalculating or editing them finds the vectors again.
+mcToolpath* RememberSelection(const CreatorJob& job, mcToolpath* made) {
+    if (!made)
+        return nullptr;
+    for (int i = 0; i < job.toolpaths->GetCount(); ++i) {
+        mcToolpath* toolpath = job.toolpaths->GetToolpath(i);
+        const bool member = toolpath == made || (made->HasGroupId() && toolpath->HasGroupId() &&
+                                                 toolpath->GetGroupId() == made->GetGroupId());
+        if (member && !toolpath->GetEntityGroup())
+            toolpath->SetEntityGroup(std::make_unique<zeEntityGroup>(job.document, true));
+    }
+    return made;
+}
+
 luabind::object CreateProfilingToolpath(luaToolpathManager&, lua_State* L, const luabind::object& name,
                                         luaTool* tool, luaRecord<mcProfileParameterData>* record,
                                         const luaRecord<mcRampingData>* ramping,
@@ -155,7 +171,8 @@ luabind::object CreateProfilingToolpath(luaToolpathManager&, lua_State* L, const
     request.createPreview = createPreview;
     request.model = TolvaneProjectionModel(job.document);
     request.diagnostics = &luaScriptState::DiagnosticsOf(L);
-    return UuidOrNil(L, CreateProfileToolpathFromSelection(selection, *job.toolpaths, request));
+    return UuidOrNil(
+        L, RememberSelection(job, CreateProfileToolpathFromSelection(selection, *job.toolpaths, request)));
 }
 
 // The selected vectors as contours; null (said only when interactive) when nothing is selected.
@@ -171,7 +188,7 @@ std::unique_ptr<zdContourGroup> SelectedContoursOrTell(lua_State* L, TolvaneCadD
 }
 
 // A new toolpath of a group of its own joins the job; its UUID, or nil.
-luabind::object Register(lua_State* L, mcToolpathManager& toolpaths, std::unique_ptr<mcToolpath> toolpath,
+luabind::object Register(lua_State* L, const CreatorJob& job, std::unique_ptr<mcToolpath> toolpath,
                          bool interactive) {
     if (!toolpath) {
         if (interactive)
@@ -182,8 +199,9 @@ luabind::object Register(lua_State* L, mcToolpathManager& toolpaths, std::unique
     GUID groupId{};
     utUuidCreate(&groupId);
     toolpath->SetGroupId(groupId);
-    const mcToolpath* made = toolpath.get();
-    return toolpaths.AddToolpath(std::move(toolpath)) ? UuidOrNil(L, made) : luabind::object();
+    mcToolpath* made = toolpath.get();
+    return job.toolpaths->AddToolpath(std::move(toolpath)) ? UuidOrNil(L, RememberSelection(job, made))
+                                                           : luabind::object();
 }
 
 // A toolpath of the selection by a driver whose request takes the usual fields; nil without a
@@ -210,7 +228,7 @@ luabind::object CreateFromSelection(lua_State* L, const luabind::object& name, l
     request.record = record;
     request.sequencing = &sequencing;
     request.diagnostics = &luaScriptState::DiagnosticsOf(L);
-    return Register(L, *job.toolpaths, calculate(*contours, request).toolpath, interactive);
+    return Register(L, job, calculate(*contours, request).toolpath, interactive);
 }
 
 luabind::object CreateDrillingToolpath(luaToolpathManager&, lua_State* L, const luabind::object& name,
@@ -295,7 +313,7 @@ luabind::object CreatePocketingToolpath(luaToolpathManager&, lua_State* L, const
         std::unique_ptr<mcToolpath> clearance = std::move(made.clearanceToolpath);
         job.toolpaths->InsertToolpath(clearance, job.toolpaths->GetToolpathIndex(pocket));
     }
-    return UuidOrNil(L, pocket);
+    return UuidOrNil(L, RememberSelection(job, pocket));
 }
 
 // The V-carving of the selection, and with a flat tool its flat-area toolpath linked to it: the
@@ -335,7 +353,8 @@ luabind::object CreateGravixingToolpath(luaToolpathManager&, lua_State* L, const
     request.makePreview = createPreview;
     request.model = TolvaneProjectionModel(job.document);
     request.diagnostics = &luaScriptState::DiagnosticsOf(L);
-    return UuidOrNil(L, CreateGravixToolpathFromSelection(selection, *job.toolpaths, request));
+    return UuidOrNil(
+        L, RememberSelection(job, CreateGravixToolpathFromSelection(selection, *job.toolpaths, request)));
 }
 
 // Hands the script's toolpath to the job; false for nil, one that holds none (made badly or

@@ -186,8 +186,10 @@ TEST_F(AppearanceFixture, TheToolpathSummaryShowsTheCurrentToolpathUnderTheComma
     data.ToolNumber = 4;
     mcToolpathPosData position{utJobContext::FromApp()};
     position.InMM = true;
-    ASSERT_TRUE(toolpaths.AddToolpath(std::make_unique<mcToolpath>(
-        QStringLiteral("Pocket 1"), std::make_unique<mcEndMillTool>(data), position, nullptr)));
+    auto pocket = std::make_unique<mcToolpath>(QStringLiteral("Pocket 1"),
+                                               std::make_unique<mcEndMillTool>(data), position, nullptr);
+    pocket->SetDouble(QStringLiteral("_2dToolpathTolerance"), 0.05);
+    ASSERT_TRUE(toolpaths.AddToolpath(std::move(pocket)));
     toolpaths.SetCurrentToolpath(0);
     QStringList lines = block->Lines();
     EXPECT_FALSE(block->isHidden());
@@ -197,15 +199,21 @@ TEST_F(AppearanceFixture, TheToolpathSummaryShowsTheCurrentToolpathUnderTheComma
     EXPECT_TRUE(lines[2].startsWith(QStringLiteral("Tool: ")));
     EXPECT_EQ(lines[3], QStringLiteral("Tool No.: 4"));
     EXPECT_TRUE(lines.contains(QStringLiteral("Feed: 1000.000 mm/sec"))) << lines.join(u'|').toStdString();
-    // The depth line is drawn in red.
+    EXPECT_EQ(lines.back(), QStringLiteral("Toolpath Tol 0.0500 mm")) << "a chosen tolerance is shown last";
+    // The text is the panel's flat blue shaded to 60 %; the depth line is red, the tolerance blue.
+    EXPECT_EQ(block->TextColour(), QColor(89, 100, 138));
     const QImage drawn = block->grab().toImage();
-    int red = 0;
+    int red = 0, blue = 0, text = 0;
     for (int y = 0; y < drawn.height(); ++y)
         for (int x = 0; x < drawn.width(); ++x) {
             const QColor c = drawn.pixelColor(x, y);
-            red += c.red() > c.green() + 50 && c.red() > c.blue() + 50 ? 1 : 0;
+            red += c == QColor(150, 50, 50) ? 1 : 0;
+            blue += c == QColor(50, 50, 150) ? 1 : 0;
+            text += c == QColor(89, 100, 138) ? 1 : 0;
         }
     EXPECT_GT(red, 10);
+    EXPECT_GT(blue, 10);
+    EXPECT_GT(text, 10);
 
     toolbox->resize(280, 150);
     EXPECT_TRUE(block->Lines().isEmpty()) << "too short a toolbox";

@@ -4,6 +4,7 @@
 #include "app/TolvaneAppToolbox.h"
 #include "app/TolvaneMdiClient.h"
 #include "support/AppTestHarness.h"
+#include "util/gui/uiTolvaneInfoTaskPanelPaintManager.h"
 #include "util/utAppServices.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QSet>
+#include <cstdlib>
 #include <functional>
 
 namespace MainFrameTest {
@@ -66,10 +68,16 @@ TEST(MainFrameRender, FrameMenusAndStartupPaneAreDrawn) {
     const QRect pane = InFrame(startup, &frame);
     EXPECT_EQ(pane.left(), 0);
     EXPECT_GE(pane.width(), 245);
-    auto* picture = startup->findChild<QLabel*>(QStringLiteral("startupPicture"));
-    ASSERT_NE(picture, nullptr);
-    ASSERT_TRUE(picture->isVisible());
-    EXPECT_TRUE(LooksLikeStartupPicture(image, InFrame(picture, &frame)));
+    // Its paint manager draws the bundle's picture centred near the top.
+    QWidget* startupPanel = frame.StartupToolbox()->GetTaskPanel()->Content();
+    auto* startupLook =
+        dynamic_cast<StartupTaskPanelPaintManager*>(frame.StartupToolbox()->GetPaintManager());
+    ASSERT_NE(startupLook, nullptr) << "the start-up panel has its own paint manager";
+    const QRect top = startupLook->TopPictureRect(startupPanel->size());
+    ASSERT_FALSE(top.isEmpty());
+    EXPECT_EQ(top.top(), 20);
+    EXPECT_LE(std::abs(top.center().x() - startupPanel->width() / 2), 1) << "centred";
+    EXPECT_TRUE(LooksLikeStartupPicture(image, top.translated(startupPanel->mapTo(&frame, QPoint()))));
     TolvaneAppToolboxGroup* tasks = frame.StartupToolbox()->FindGroup(kStartupTasksGroupId);
     ASSERT_NE(tasks, nullptr);
     EXPECT_GT(DistinctColours(image, InFrame(tasks->caption, &frame)), 3) << "the group caption is written";
@@ -87,9 +95,10 @@ TEST(MainFrameRender, FrameMenusAndStartupPaneAreDrawn) {
               1)
         << "plain beside the picture";
     // The start-up panel's picture near its foot.
-    const QRect bottom = frame.StartupToolbox()->BottomPictureRect();
+    const QRect bottom = startupLook->BottomPictureRect(startupPanel->size());
     ASSERT_FALSE(bottom.isEmpty());
-    EXPECT_EQ(bottom.top(), frame.StartupToolbox()->GetTaskPanel()->Content()->height() - 351);
+    EXPECT_EQ(bottom.top(), startupPanel->height() - 351);
+    EXPECT_GT(DistinctColours(startupPanel->grab().toImage(), bottom), 3) << "the picture is drawn there";
 }
 
 TEST(MainFrameRender, TheMdiPictureIsCentredAndWaitsForTheSplashScreen) {

@@ -5,7 +5,11 @@
 #include "app/MainFrameTables.h"
 #include "app/TolvaneApp.h"
 #include "app/document/TolvaneCadDoc.h"
+#include "app/document/job/AppJob.h"
 #include "cad/gui/gxCadViewWidget.h"
+#include "import/SiblingFileWriter.h"
+#include "machining/mcMaterialBlock.h"
+#include "machining/mcToolpathManager.h"
 #include "support/AppTestHarness.h"
 #include "util/AppDefaults.h"
 #include "util/utAppServices.h"
@@ -17,6 +21,7 @@
 #include <QDockWidget>
 #include <QDropEvent>
 #include <QFile>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMimeData>
@@ -149,6 +154,46 @@ TEST_F(Frame, AModelFileDroppedOnAnOpenJobLeavesTheJobAlone) {
     // No save question (the job is not closed): the sibling reader's refusal of this drawing.
     ASSERT_EQ(harness.Hooks().boxes.size(), 1u);
     EXPECT_TRUE(harness.Hooks().boxes[0].text.startsWith(QStringLiteral("The file could not be read")));
+}
+
+// A sibling product's file opened from the command line or dropped with no job open holds
+// toolpaths, not a job: a job is made for the file's material and the toolpaths come into it.
+TEST(SiblingFileWithoutAJob, MakesAJobForItsMaterialAndTakesItsToolpaths) {
+    const struct {
+        const char* file;
+        bool commandLine; // else dropped on the window
+        int toolpaths;
+    } cases[] = {
+        {"relief.z3m", true, 2},
+        {"relief.Z3M", false, 2},
+        {"photo.lmx", false, 1},
+        {"carving.z3d", true, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QString::fromLatin1(c.file));
+        const QString suffix = QFileInfo(path).suffix().toLower();
+        ASSERT_TRUE(suffix == QLatin1String("z3m")   ? siblingfiles::WriteZ3m(path, {})
+                    : suffix == QLatin1String("lmx") ? siblingfiles::WriteLmx(path, {})
+                                                     : siblingfiles::WriteZ3d(path, {}));
+        AppHarnessOptions options;
+        if (c.commandLine)
+            options.arguments = {path};
+        AppTestHarness harness(options);
+        ASSERT_TRUE(harness.Start());
+        if (!c.commandLine)
+            harness.Frame().OnDropFiles({path});
+        AppTestHarness::ProcessEvents();
+        TolvaneCadDoc* job = harness.App().GetTolvaneCadDoc();
+        ASSERT_NE(job, nullptr);
+        EXPECT_TRUE(harness.Hooks().boxes.empty()) << harness.Hooks().boxes.front().text.toStdString();
+        EXPECT_EQ(job->GetTitle(), QFileInfo(path).completeBaseName());
+        EXPECT_TRUE(job->GetPathName().isEmpty()) << "saved as a job only when asked";
+        EXPECT_EQ(GetAppToolpathManager().GetCount(), c.toolpaths);
+        EXPECT_GT(GetAppMaterialBlock().GetWidth(), 0.0);
+        GetAppToolpathManager().DeleteAllToolpaths();
+    }
 }
 
 TEST_F(Frame, DropsAreIgnoredWhileWorking) {

@@ -16,16 +16,24 @@
 #include "geometry/geMatrix3.h"
 #include "geometry/zdContourGroup.h"
 #include "machining/mcMaterialBlock.h"
+#include "machining/mcPostPInfo.h"
+#include "machining/mcToolpath.h"
+#include "machining/mcToolpathManager.h"
+#include "machining/mcToolpathOutputInfo.h"
+#include "machining/mcToolpathWriter.h"
 #include "support/AppTestHarness.h"
+#include "support/Rs274Runner.h"
 #include "util/gui/utProgressWidget.h"
 #include "util/utAppServices.h"
 #include "util/utBackgroundWork.h"
 #include "util/utFFL_FileList.h"
+#include "util/utParameterList.h"
 
 #include <gtest/gtest.h>
 
 #include <QColor>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -44,6 +52,7 @@ constexpr int kImportVectors = 32849;
 constexpr int kImportBitmap = 33125;
 constexpr int kFileSave = 57603;
 constexpr int kFileSaveAs = 57604;
+constexpr int kFileClose = 57602;
 constexpr int kEditUndo = 57643;
 constexpr double kSizeTolerance = 1e-6; // job units
 
@@ -450,6 +459,224 @@ TEST_F(JobFiles, ASampleJobOpensByItsCommand) {
     EXPECT_EQ(QFileInfo(Document()->GetPathName()), QFileInfo(sample));
     EXPECT_TRUE(harness.Run(33402)) << "an id without a sample does nothing";
     EXPECT_EQ(QFileInfo(Document()->GetPathName()), QFileInfo(sample));
+}
+
+// The sample jobs shipped in data/Sample Files/Trial Files, each made by a script through the
+// program's own drawing and toolpath calls.  The tools are numbered 1 to 3 (tools.tbl below).
+struct SampleJob {
+    const char* file;
+    const char* script;
+    int toolpaths;
+};
+const SampleJob kSampleJobs[] = {
+    {"Bolt Circle Flange.gvx", R"(
+function main(folder)
+  if not CreateNewDocument('Bolt Circle Flange', Box2D(Point2D(0, 0), Point2D(200, 200)), 12, true, true) then
+    return false
+  end
+  local d = CadDocument()
+  local m = ToolpathManager()
+  local holes = d.LayerManager:GetLayerWithName('Holes')
+  for i = 0, 7 do
+    local a = 2 * math.pi * i / 8
+    local o = CreateCadContour(CreateCircle(100 + 70 * math.cos(a), 100 + 70 * math.sin(a), 5, 0, 0))
+    holes:AddObject(o, true)
+    d.Selection:AddTail(o)
+  end
+  local drill = Tool('Drill (10 mm)', Tool.THROUGH_DRILL)
+  drill.ToolDia = 10; drill.Stepdown = 4; drill.VBit_Angle = 118; drill.ToolNumber = 1
+  drill.FeedRate = 300; drill.PlungeRate = 150; drill.RateUnits = Tool.MM_MIN; drill.SpindleSpeed = 12000
+  local dr = DrillParameterData(); dr.CutDepth = 12
+  if m:CreateDrillingToolpath('Drill Holes', drill, dr, ToolpathPosData(), false, false) == nil then return false end
+  d.Selection:Clear()
+  local rim = CreateCadContour(CreateCircle(100, 100, 95, 0, 0))
+  d.LayerManager:GetLayerWithName('Outline'):AddObject(rim, true)
+  d.Selection:AddTail(rim)
+  local mill = Tool('End Mill (6 mm)', Tool.END_MILL)
+  mill.ToolDia = 6; mill.Stepdown = 3; mill.Stepover = 2.4; mill.ToolNumber = 2
+  mill.FeedRate = 1000; mill.PlungeRate = 300; mill.RateUnits = Tool.MM_MIN; mill.SpindleSpeed = 18000
+  local p = ProfileParameterData(); p.CutDepth = 12; p.ProfileSide = ProfileParameterData.PROFILE_OUTSIDE
+  return m:CreateProfilingToolpath('Cut Out', mill, p, RampingData(), LeadInOutData(), ToolpathPosData(),
+                                   false, false) ~= nil
+end
+)",
+     2},
+    {"Pocketed Tray.gvx", R"(
+local function Box(x0, y0, x1, y1)
+  local c = Contour(0)
+  c:AppendPoint(x0, y0); c:LineTo(x1, y0); c:LineTo(x1, y1); c:LineTo(x0, y1); c:LineTo(x0, y0)
+  return CreateCadContour(c)
+end
+function main(folder)
+  if not CreateNewDocument('Pocketed Tray', Box2D(Point2D(0, 0), Point2D(240, 160)), 18, true, true) then
+    return false
+  end
+  local d = CadDocument()
+  local m = ToolpathManager()
+  local mill = Tool('End Mill (6 mm)', Tool.END_MILL)
+  mill.ToolDia = 6; mill.Stepdown = 3; mill.Stepover = 2.4; mill.ToolNumber = 2
+  mill.FeedRate = 1000; mill.PlungeRate = 300; mill.RateUnits = Tool.MM_MIN; mill.SpindleSpeed = 18000
+  local well = Box(25, 25, 215, 135)
+  d.LayerManager:GetLayerWithName('Pocket'):AddObject(well, true)
+  d.Selection:AddTail(well)
+  local k = PocketParameterData(); k.CutDepth = 9
+  if m:CreatePocketingToolpath('Pocket', mill, nil, k, ToolpathPosData(), false, false) == nil then return false end
+  d.Selection:Clear()
+  local edge = Box(5, 5, 235, 155)
+  d.LayerManager:GetLayerWithName('Outline'):AddObject(edge, true)
+  d.Selection:AddTail(edge)
+  local p = ProfileParameterData(); p.CutDepth = 18; p.ProfileSide = ProfileParameterData.PROFILE_OUTSIDE
+  return m:CreateProfilingToolpath('Cut Out', mill, p, RampingData(), LeadInOutData(), ToolpathPosData(),
+                                   false, false) ~= nil
+end
+)",
+     2},
+    {"Star Sign.gvx", R"(
+function main(folder)
+  if not CreateNewDocument('Star Sign', Box2D(Point2D(0, 0), Point2D(150, 150)), 12, true, true) then
+    return false
+  end
+  local d = CadDocument()
+  local star = Contour(0)
+  for i = 0, 10 do
+    local a = math.pi / 2 + math.pi * i / 5
+    local r = (i % 2 == 0) and 60 or 24
+    if i == 0 then star:AppendPoint(75 + r * math.cos(a), 75 + r * math.sin(a))
+    else star:LineTo(75 + r * math.cos(a), 75 + r * math.sin(a)) end
+  end
+  local o = CreateCadContour(star)
+  d.LayerManager:GetLayerWithName('Star'):AddObject(o, true)
+  d.Selection:AddTail(o)
+  local v = Tool('V-Bit (90 deg 20 mm)', Tool.VBIT)
+  v.ToolDia = 20; v.VBit_Angle = 90; v.Stepdown = 3; v.Stepover = 1; v.ToolNumber = 3
+  v.FeedRate = 1200; v.PlungeRate = 400; v.RateUnits = Tool.MM_MIN; v.SpindleSpeed = 18000
+  local g, k = GravixParameterData(), PocketParameterData()
+  g.Tolerance = 0.02 -- coarser than the factory 0.01 mm: ample for a sign this size
+  return ToolpathManager():CreateGravixingToolpath('V-Carve Star', v, nil, g, k, ToolpathPosData(), false,
+                                                   false) ~= nil
+end
+)",
+     1},
+};
+
+QString ShippedSampleFolder() {
+    return QStringLiteral(GRAVIX_SHIPPED_DATA_DIR "/Sample Files/Trial Files");
+}
+
+// Makes the shipped sample jobs again into data/: run it by hand after a change of the project
+// file or of the scripts above (--gtest_also_run_disabled_tests).
+TEST(SampleJobs, DISABLED_MakeTheShippedSamples) {
+    AppTestHarness harness;
+    ASSERT_TRUE(harness.Start());
+    QTemporaryDir scripts;
+    ASSERT_TRUE(QDir().mkpath(ShippedSampleFolder()));
+    for (const SampleJob& sample : kSampleJobs) {
+        SCOPED_TRACE(sample.file);
+        const QString script = scripts.filePath(QStringLiteral("sample.lua"));
+        QFile file(script);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(sample.script);
+        file.close();
+        ASSERT_EQ(harness.App().RunScriptFile(script), QStringLiteral("Script Call Suceeded"))
+            << (harness.Hooks().boxes.empty() ? std::string()
+                                              : harness.Hooks().boxes.back().text.toStdString());
+        ASSERT_EQ(GetAppToolpathManager().GetCount(), sample.toolpaths);
+        GetAppToolpathManager().SetCurrentToolpath(0);
+        harness.Hooks().fileAnswers.push_back(
+            QDir(ShippedSampleFolder()).filePath(QString::fromLatin1(sample.file)));
+        ASSERT_TRUE(harness.Run(kFileSaveAs));
+        ASSERT_TRUE(harness.Run(kFileClose));
+        ASSERT_EQ(harness.App().GetTolvaneCadDoc(), nullptr);
+    }
+}
+
+// The samples the program ships show under "Sample Files" on the start-up page; each opens by its
+// command, recalculates, and each toolpath posts through LinuxCNC_mm.pp to a program LinuxCNC's
+// interpreter accepts.
+TEST(SampleJobs, TheShippedSamplesOpenRecalculateAndPostForLinuxCnc) {
+    AppTestHarness harness;
+    // The build puts "Sample Files" beside the program; the harness's program folder gets a copy.
+    QDirIterator files(ShippedSampleFolder(), {QStringLiteral("*.gvx")}, QDir::Files);
+    QStringList shipped;
+    const QDir copy(harness.ProgramFolder() + QStringLiteral("/Sample Files/Trial Files"));
+    ASSERT_TRUE(copy.mkpath(QStringLiteral(".")));
+    while (files.hasNext()) {
+        const QString from = files.next();
+        shipped << QFileInfo(from).completeBaseName();
+        ASSERT_TRUE(QFile::copy(from, copy.filePath(QFileInfo(from).fileName())));
+    }
+    shipped.sort();
+    ASSERT_EQ(shipped.size(), int(std::size(kSampleJobs)));
+    ASSERT_TRUE(harness.Start());
+    MainFrame& frame = harness.Frame();
+    ASSERT_TRUE(frame.ShowStartupCommands());
+    TolvaneAppToolboxGroup* group = frame.StartupToolbox()->FindGroup(kSampleFilesGroupId);
+    ASSERT_NE(group, nullptr) << "the shipped samples show on the start-up page";
+    EXPECT_FALSE(group->caption->isHidden());
+    ASSERT_EQ(group->commandIds, (std::vector<int>{33400, 33401, 33402}));
+
+    QTemporaryDir output;
+    QFile table(output.filePath(QStringLiteral("tools.tbl")));
+    ASSERT_TRUE(table.open(QIODevice::WriteOnly));
+    table.write("T1 P1 Z0 D10\nT2 P2 Z0 D6\nT3 P3 Z0 D20\n");
+    table.close();
+    const Rs274Runner runner(output.path(), table.fileName());
+    ASSERT_TRUE(runner.Available()) << "rs274 (linuxcnc-uspace) is needed";
+    mcPostPInfo post;
+    post.name = QStringLiteral("LinuxCNC_mm.pp");
+    post.definitionPath = QStringLiteral(GRAVIX_SHIPPED_DATA_DIR "/PostP/") + post.name;
+    for (int i = 0; i < shipped.size(); ++i) {
+        SCOPED_TRACE(shipped[i].toStdString());
+        auto* link = frame.StartupToolbox()->findChild<QToolButton*>(QStringLiteral("item%1").arg(33400 + i));
+        ASSERT_NE(link, nullptr);
+        EXPECT_EQ(link->text(), shipped[i]);
+        ASSERT_TRUE(harness.Run(33400 + i));
+        TolvaneCadDoc* document = harness.App().GetTolvaneCadDoc();
+        ASSERT_NE(document, nullptr);
+        EXPECT_EQ(QFileInfo(document->GetPathName()).completeBaseName(), shipped[i]);
+        mcToolpathManager& toolpaths = GetAppToolpathManager();
+        const auto made =
+            std::find_if(std::begin(kSampleJobs), std::end(kSampleJobs), [&](const SampleJob& job) {
+                return QFileInfo(QString::fromLatin1(job.file)).completeBaseName() == shipped[i];
+            });
+        ASSERT_NE(made, std::end(kSampleJobs));
+        ASSERT_EQ(toolpaths.GetCount(), made->toolpaths);
+        harness.Hooks().boxes.clear();
+        ASSERT_TRUE(harness.Run(kRecalculateAllCommand));
+        ASSERT_EQ(harness.Hooks().boxes.size(), 1u);
+        EXPECT_EQ(harness.Hooks().boxes[0].text, QStringLiteral("All toolpaths recalculated OK"));
+        ASSERT_EQ(toolpaths.GetCount(), made->toolpaths) << "recalculated in place";
+        for (int t = 0; t < toolpaths.GetCount(); ++t) {
+            mcToolpath* toolpath = toolpaths.GetToolpath(t);
+            const QString program = output.filePath(QStringLiteral("sample%1-%2.ngc").arg(i).arg(t));
+            mcToolpathOutputInfo record;
+            utParameterList postParameters;
+            ASSERT_TRUE(mcToolpathWriter({{toolpath}, 0}, postParameters, nullptr, nullptr, QString(),
+                                         GetAppMaterialBlock())
+                            .RunPostProcessor(program, post, true, record))
+                << toolpath->GetName().toStdString();
+            const Rs274Runner::Result result = runner.Run(program);
+            EXPECT_TRUE(result.accepted)
+                << toolpath->GetName().toStdString() << result.messages.toStdString();
+            EXPECT_GT(Rs274Runner::ParseCanonical(result.canonical).size(), 8u)
+                << toolpath->GetName().toStdString();
+        }
+        ASSERT_TRUE(harness.Run(kFileClose));
+    }
+}
+
+// File > Close lets the job go once the command has returned; a job opened before then (a
+// queued drop, a script) keeps its toolpaths when the closed one finally goes.
+TEST_F(JobFiles, AJobOpenedBeforeTheClosedOneIsGoneKeepsItsToolpaths) {
+    ASSERT_TRUE(harness.Run(kFileClose));
+    ASSERT_NE(harness.App().OpenDocumentFile(
+                  QDir(ShippedSampleFolder()).filePath(QStringLiteral("Pocketed Tray.gvx"))),
+              nullptr);
+    ASSERT_EQ(GetAppToolpathManager().GetCount(), 2);
+    AppTestHarness::ProcessEvents();
+    EXPECT_NE(Document(), nullptr);
+    EXPECT_EQ(GetAppToolpathManager().GetCount(), 2);
+    EXPECT_FALSE(harness.Frame().DrawingToolbox()->IsEmpty()) << "the new job's commands stay";
 }
 
 } // namespace TolvaneAppJobFilesTest

@@ -163,21 +163,36 @@ TEST_F(ToolboxFixture, FormToolboxIsTheDrawingToolbox) {
 TEST_F(ToolboxFixture, JobDimensionsShowAtTheFootOnlyWhenThereIsRoom) {
     const mcMaterialBlock saved = GetAppMaterialBlock();
     GetAppMaterialBlock().Setup(true, 250, 120, 18, BLC, gePoint2(0, 0), Z_TOP);
-    auto* block = toolbox->findChild<uiModelSizeTaskPanelPaintManager*>(QStringLiteral("jobDimensions"));
-    ASSERT_NE(block, nullptr);
-    toolbox->resize(250, 900);
+    ASSERT_NE(toolbox->findChild<uiModelSizeTaskPanelPaintManager*>(QStringLiteral("jobDimensions")),
+              nullptr);
+    int destroyed = 0; // outlives the toolbox and its form
+    // A toolbox of its own on screen, where resizing reaches the block at once.
+    TolvaneAppToolbox shown{TolvaneAppToolbox::Services{}};
+    uiModelSizeTaskPanelPaintManager::Job job;
+    job.materialBox = [] { return &GetAppMaterialBlock().GetBox(); };
+    job.inMM = [] { return GetAppMaterialBlock().IsInMM(); };
+    auto* block = new uiModelSizeTaskPanelPaintManager(&shown, std::move(job), 560);
+    shown.SetFooter(block);
+    shown.resize(250, 900);
+    shown.show();
+    AppTestHarness::ProcessEvents();
     const QStringList lines = block->Lines();
     ASSERT_EQ(lines.size(), 4);
     EXPECT_EQ(lines[0], QStringLiteral("Job Dimensions"));
     EXPECT_EQ(lines[1], QStringLiteral("Width  (X): 250.0 mm"));
     EXPECT_EQ(lines[2], QStringLiteral("Height (Y): 120.0 mm"));
     EXPECT_EQ(lines[3], QStringLiteral("Depth  (Z): 18.0 mm"));
-    toolbox->resize(250, 300);
+    EXPECT_FALSE(block->isHidden());
+    // Without lines the block takes no room from the panel above it.
+    shown.resize(250, 300);
     EXPECT_TRUE(block->Lines().isEmpty()) << "too short a panel";
-    toolbox->resize(250, 900);
-    int destroyed = 0;
-    ASSERT_NE(toolbox->ShowForm(new CountingForm(&destroyed), 1, 0, 0), nullptr);
+    EXPECT_TRUE(block->isHidden());
+    shown.resize(250, 900);
+    EXPECT_FALSE(block->isHidden());
+    ASSERT_NE(shown.ShowForm(new CountingForm(&destroyed), 1, 0, 0), nullptr);
+    AppTestHarness::ProcessEvents();
     EXPECT_TRUE(block->Lines().isEmpty()) << "a form that keeps the command groups keeps the foot";
+    EXPECT_TRUE(block->isHidden());
     GetAppMaterialBlock() = saved;
 }
 

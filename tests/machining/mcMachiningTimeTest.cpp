@@ -178,4 +178,51 @@ TEST(ToolpathSummaryLines, MaxDepthIsBelowTheTopForEveryZOrigin) {
     }
 }
 
+// A tolerance line appears only for a tolerance other than the factory 0.01 mm (0.0003937 in),
+// after the depth, with one decimal more; the V-carving tolerance stands in for a missing 2D one.
+TEST(ToolpathSummaryLines, ToleranceLinesOnlyForAChosenTolerance) {
+    struct Case {
+        const char* name;
+        bool inMM;
+        std::vector<std::pair<const char*, double>> parameters;
+        std::vector<mcSummaryLine> expected;
+    };
+    const mcSummaryTone tol = mcSummaryTone::Tolerance;
+    const Case cases[] = {
+        {"none", true, {}, {}},
+        {"factory 2D", true, {{"_2dToolpathTolerance", 0.01}}, {}},
+        {"within 1 %", true, {{"_2dToolpathTolerance", 0.01009}}, {}},
+        {"chosen 2D", true, {{"_2dToolpathTolerance", 0.05}}, {{"Toolpath Tol", "0.0500 mm", tol}}},
+        {"V-carving", true, {{"_GravixToolpathTolerance", 0.02}}, {{"Toolpath Tol", "0.0200 mm", tol}}},
+        {"2D before V-carving",
+         true,
+         {{"_2dToolpathTolerance", 0.01}, {"_GravixToolpathTolerance", 0.02}},
+         {}},
+        {"3D",
+         true,
+         {{"_3dToolpathTolerance", 0.1}, {"_2dToolpathTolerance", 0.03}},
+         {{"Toolpath Tol", "0.0300 mm", tol}, {"3D Toolpath Tol", "0.1000 mm", tol}}},
+        {"inch factory", false, {{"_3dToolpathTolerance", 0.0003937}}, {}},
+        {"inch chosen",
+         false,
+         {{"_3dToolpathTolerance", 0.002}},
+         {{"3D Toolpath Tol", "0.00200 inches", tol}}},
+    };
+    for (const Case& c : cases) {
+        auto toolpath = FeedAndRapid(QStringLiteral("Profile 1"));
+        for (const auto& [name, value] : c.parameters)
+            toolpath->SetDouble(QString::fromLatin1(name), value);
+        mcMaterialBlock block;
+        ASSERT_TRUE(block.Setup(c.inMM, 600, 400, 18, BLC, gePoint2(0, 0), Z_TOP));
+        std::vector<mcSummaryLine> lines =
+            ToolpathSummaryLines(*toolpath, block, c.inMM, mcEstimateSettings{});
+        const auto depth = std::find_if(lines.begin(), lines.end(), [](const mcSummaryLine& line) {
+            return line.label == QStringLiteral("Max. Depth:");
+        });
+        ASSERT_NE(depth, lines.end()) << c.name;
+        EXPECT_EQ(depth->tone, mcSummaryTone::Depth) << c.name;
+        EXPECT_EQ(std::vector<mcSummaryLine>(depth + 1, lines.end()), c.expected) << c.name;
+    }
+}
+
 } // namespace mcMachiningTimeTest

@@ -11,6 +11,7 @@
 #include "cad/gxGuideLineManager.h"
 #include "cad/gxSelectionList.h"
 #include "cad/gxSelectionMonitor.h"
+#include "cad/zeEntityGroup.h"
 #include "machining/mcToolpath.h"
 #include "machining/mcToolpathManager.h"
 #include "script/document/luaDocumentSeam.h"
@@ -553,6 +554,9 @@ TEST_F(DocumentScript, ProfileCreatorMakesTheToolpathOfTheSelectionOrNilAndSaysW
     }
     ASSERT_EQ(seam.toolpaths.GetCount(), 1);
     EXPECT_EQ(seam.toolpaths.GetToolpath(0)->GetName(), QStringLiteral("Profile 1"));
+    ASSERT_NE(seam.toolpaths.GetToolpath(0)->GetEntityGroup(), nullptr) << "made from the selected squares";
+    EXPECT_EQ(seam.toolpaths.GetToolpath(0)->GetEntityGroup()->GetCount(),
+              seam.document->GetSelectionList()->GetCount());
 }
 
 TEST_F(DocumentScript, AnExternalToolpathIsHandedOverOnceAndAnEmptyGroupMakesNone) {
@@ -698,10 +702,15 @@ TEST_F(DocumentScript, DrillingAndPrismCreatorsMakeTheirToolpathOrNil) {
                        (std::string("tostring(") + c.call + " ~= nil)").c_str()),
                   c.type ? QStringLiteral("true") : QStringLiteral("false"));
         ASSERT_EQ(seam.toolpaths.GetCount(), c.type ? 1 : 0);
-        if (c.type)
+        if (c.type) {
             EXPECT_EQ(
                 seam.toolpaths.GetToolpath(0)->GetString(QStringLiteral("ToolpathType"), QString(), false),
                 QString::fromLatin1(c.type));
+            // The selected squares go with it: recalculation finds its vectors again.
+            const zeEntityGroup* source = seam.toolpaths.GetToolpath(0)->GetEntityGroup();
+            ASSERT_NE(source, nullptr);
+            EXPECT_EQ(source->GetCount(), seam.document->GetSelectionList()->GetCount());
+        }
         EXPECT_EQ(hooks.boxes.size(), c.toldNothingSelected ? 2u : 1u)
             << hooks.Texts().join('|').toStdString();
     }

@@ -5,7 +5,10 @@
 // high, 38 with a tab-like caption as wide as the form.  The drawing and toolpath toolboxes use
 // the information panels' metrics, the start-up toolbox its own.
 #include <QColor>
+#include <QPixmap>
 #include <QRect>
+
+#include <utility>
 
 class QPainter;
 
@@ -17,7 +20,22 @@ struct uiTaskPanelColours {
 inline const QColor kTaskPanelLight(215, 223, 249);
 inline const QColor kTaskPanelDark(83, 111, 211);
 
-class uiTolvaneInfoTaskPanelPaintManager {
+// What a toolbox asks of the paint manager behind its panel.
+class uiTaskPanelPaintManager {
+public:
+    virtual ~uiTaskPanelPaintManager() = default;
+    // The colours again for the program's look: an invalid colour gives the blue pair, a valid
+    // one (a themed look) that colour at both ends.
+    void RefreshMetrics(const QColor& themeColour) { m_themeColour = themeColour; }
+    virtual uiTaskPanelColours Background() const;
+    // Fills `rect` (the panel's content) with the background gradient, top to bottom.
+    virtual void FillPanel(QPainter& painter, const QRect& rect) const;
+
+protected:
+    QColor m_themeColour;
+};
+
+class uiTolvaneInfoTaskPanelPaintManager : public uiTaskPanelPaintManager {
 public:
     struct Options {
         bool plainLook = true;
@@ -27,12 +45,7 @@ public:
     };
     explicit uiTolvaneInfoTaskPanelPaintManager(const Options& options) : m_options(options) {}
 
-    // The colours again for the program's look: an invalid colour gives the blue pair, a valid
-    // one (a themed look) that colour at both ends.
-    void RefreshMetrics(const QColor& themeColour) { m_themeColour = themeColour; }
-    uiTaskPanelColours Background() const;
-    // Fills `rect` with the background gradient, top to bottom.
-    void FillPanel(QPainter& painter, const QRect& rect) const;
+    uiTaskPanelColours Background() const override;
 
     // The left margin of a hosted form's group: the form centred in the panel, never negative.
     static int FormGroupLeftMargin(int panelWidthPixels, int formWidthPixels, bool verticalScrollBar);
@@ -45,13 +58,32 @@ public:
 
 private:
     Options m_options;
-    QColor m_themeColour;
 };
 
-class StartupTaskPanelPaintManager {
+// The start-up toolbox's panel: the gradient of the pair (or the look's colour) with a picture
+// near the top and one near the foot, each centred; the top one a fixed distance below the
+// panel's top, the bottom one's top a fixed distance above the panel's foot.
+class StartupTaskPanelPaintManager : public uiTaskPanelPaintManager {
 public:
-    static uiTaskPanelColours Background() { return {kTaskPanelLight, kTaskPanelDark}; }
+    struct Options {
+        bool startupLook = true; // the start-up tasks; false for the job-setup form
+        QPixmap topPicture;      // none when null
+        int topPictureYPixels = 20;
+        QPixmap bottomPicture; // none when null
+        int bottomPictureOffsetPixels = 351;
+    };
+    explicit StartupTaskPanelPaintManager(Options options) : m_options(std::move(options)) {}
+
+    void FillPanel(QPainter& painter, const QRect& rect) const override;
+    // Where the pictures land in a panel of `panel`'s size; empty without one.
+    QRect TopPictureRect(const QSize& panel) const;
+    QRect BottomPictureRect(const QSize& panel) const;
+    const Options& GetOptions() const { return m_options; }
+
     static int FormGroupLeftMargin(int panelWidthPixels, int borderWidthPixels, int formWidthPixels,
                                    bool verticalScrollBar);
     static constexpr int kFormCaptionHeight = 25;
+
+private:
+    Options m_options;
 };

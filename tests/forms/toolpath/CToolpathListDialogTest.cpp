@@ -3,6 +3,7 @@
 // for the save form.
 #include "ToolpathFormTestSupport.h"
 #include "app/AppAppearance.h"
+#include "app/TolvaneAppToolbox.h"
 #include "app/document/job/AppJob.h"
 
 #include "cad/gxCadToolpathPreview.h"
@@ -11,6 +12,7 @@
 #include "forms/toolpath/ToolpathSaveForm.h"
 #include "machining/mcDrillParameterData.h"
 #include "util/gui/CListCtrlEx.h"
+#include "util/gui/uiTolvaneInfoTaskPanelPaintManager.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -168,9 +170,12 @@ TEST_F(ToolpathList, TheToolpathPaneShowsThePanel) {
     EXPECT_EQ(harness.Frame().ToolpathList()->GetItemText(0, 0), QStringLiteral("Drill 1"));
 }
 
-// The panel and its texts take the window's colours when the look changes (View > Appearance).
+// The panel takes the light end of the toolpath toolbox's background and its texts the window's
+// colours when the look changes (View > Appearance).
 TEST_F(ToolpathList, ThePanelFollowsTheLook) {
-    ASSERT_NE(harness.Frame().ToolpathToolbox(), nullptr);
+    TolvaneAppToolbox* toolbox = harness.Frame().ToolpathToolbox();
+    ASSERT_NE(toolbox, nullptr);
+    ASSERT_NE(toolbox->GetPaintManager(), nullptr);
     auto* shown = dynamic_cast<CToolpathListDialog*>(harness.Frame().ToolpathListPanel());
     ASSERT_NE(shown, nullptr);
     auto* title = shown->Item<QLabel>(kIdListTitle);
@@ -178,8 +183,7 @@ TEST_F(ToolpathList, ThePanelFollowsTheLook) {
     for (const int command : {kLastAppearanceCommandId, kFirstAppearanceCommandId}) {
         ASSERT_TRUE(harness.Run(command));
         const QPalette window = QApplication::palette();
-        EXPECT_EQ(shown->GetBackgroundColour(), window.color(QPalette::Window)) << command;
-        EXPECT_EQ(title->palette().color(QPalette::Window), window.color(QPalette::Window)) << command;
+        EXPECT_EQ(shown->GetBackgroundColour(), toolbox->GetPaintManager()->Background().light) << command;
         EXPECT_EQ(title->palette().color(QPalette::WindowText), window.color(QPalette::WindowText))
             << command;
     }
