@@ -492,18 +492,19 @@ private:
     bool TrimSpanAtCircle(const zdSpan* span, const gePoint3& centre, double radius, bool atStart,
                           std::unique_ptr<zdSpan>& newSpan) const;
 
+    // Ordered by size, without holes: a drawing holds one contour per vector.
     zdSpanList m_spans;
-    int32_t m_tag = -1;
     double m_tolerance = kZdContourDefaultTolerance;
-    mutable bool m_areaCached = false;
     mutable double m_signedArea = 0.0;
     mutable geBox2 m_box;
-    bool m_canJoinToParent = false;
-    bool m_forcedOpen = false;
-    GUID m_uuid;
-    int32_t m_orderIndex = -1;
     // Null until a centre of gravity, snap points or a coarsening note is wanted.
     mutable std::atomic<zdContourSeldomCaches*> m_seldomCaches{nullptr};
+    GUID m_uuid;
+    int32_t m_tag = -1;
+    int32_t m_orderIndex = -1;
+    mutable bool m_areaCached = false;
+    bool m_canJoinToParent = false;
+    bool m_forcedOpen = false;
 
     // ==== Holding tabs (zdContourTabs.cpp) =====================================================
 public:

@@ -47,7 +47,7 @@ TEST(zdSpanAllocation, HotQueriesDoNotAllocate) {
 TEST(zdSpanAllocation, AContourCarriesItsSeldomCachesOnlyOnceAsked) {
     const long long before = AllocatedBytes();
     auto square = std::make_unique<zdContour>(0, 0.01);
-    EXPECT_LE(AllocatedBytes() - before, 144);
+    EXPECT_LE(AllocatedBytes() - before, 136);
     ASSERT_TRUE(square->AddLine(gePoint2(0, 0), gePoint2(4, 0)));
     ASSERT_TRUE(square->LineTo(4.0, 2.0) && square->LineTo(0.0, 2.0) && square->LineTo(0.0, 0.0));
     EXPECT_EQ(square->CentreOfGravity(), gePoint2(2, 1));
