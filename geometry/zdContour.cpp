@@ -71,21 +71,47 @@ zdContour::zdContour(int tag, double tolerance) : zdContour(tag, tolerance, utJo
 
 zdContour::zdContour(double tolerance) : zdContour(-1, tolerance) {}
 
-zdContour::~zdContour() = default;
+zdContour::~zdContour() {
+    delete m_seldomCaches.load(std::memory_order_acquire);
+}
+
+zdContourSeldomCaches& zdContour::SeldomCaches() const {
+    zdContourSeldomCaches* caches = m_seldomCaches.load(std::memory_order_acquire);
+    if (caches)
+        return *caches;
+    // Two threads asking at once each make a block; the one that loses the exchange drops its own.
+    auto made = std::make_unique<zdContourSeldomCaches>(*this);
+    if (m_seldomCaches.compare_exchange_strong(caches, made.get(), std::memory_order_acq_rel))
+        return *made.release();
+    return *caches;
+}
+
+void zdContour::InvalidateSeldomCaches(bool keepCentreOfGravity) const {
+    zdContourSeldomCaches* caches = m_seldomCaches.load(std::memory_order_acquire);
+    if (!caches)
+        return;
+    if (!keepCentreOfGravity)
+        caches->centreOfGravity.SetInvalid();
+    caches->snapPoints.Invalidate();
+}
+
+zdSnapPointCache& zdContour::GetSnapPointCache() const {
+    return SeldomCaches().snapPoints;
+}
 
 void zdContour::Init(double tolerance, const utJobContext& job) {
     m_tolerance = FlooredTolerance(tolerance, job);
     m_areaCached = false;
     m_signedArea = 0.0;
     m_box.SetInvalid();
-    m_centreOfGravity.SetInvalid();
     m_tag = -1;
     m_orderIndex = -1;
     m_canJoinToParent = false;
     m_forcedOpen = false;
     utUuidCreateNil(&m_uuid);
-    m_snapPoints.Invalidate();
-    m_coarseningLogged = false;
+    InvalidateSeldomCaches();
+    if (zdContourSeldomCaches* caches = m_seldomCaches.load(std::memory_order_acquire))
+        caches->coarseningLogged = false;
 }
 
 std::unique_ptr<zdContour> zdContour::Clone() const {
@@ -102,7 +128,9 @@ std::unique_ptr<zdContour> zdContour::Clone() const {
     copy->m_signedArea = m_signedArea;
     copy->m_box = m_box;
     copy->m_canJoinToParent = m_canJoinToParent;
-    copy->m_centreOfGravity = m_centreOfGravity;
+    if (const zdContourSeldomCaches* caches = m_seldomCaches.load(std::memory_order_acquire);
+        caches && !caches->centreOfGravity.IsInvalid())
+        copy->SeldomCaches().centreOfGravity = caches->centreOfGravity;
     copy->m_uuid = m_uuid;
     copy->m_forcedOpen = m_forcedOpen;
     return copy;
@@ -112,8 +140,7 @@ void zdContour::InvalidateBoundingBox() {
     m_areaCached = false;
     m_signedArea = 0.0;
     m_box.SetInvalid();
-    m_centreOfGravity.SetInvalid();
-    m_snapPoints.Invalidate();
+    InvalidateSeldomCaches();
 }
 
 std::unique_ptr<zdContour> zdContour::CreateCircle(double cx, double cy, double radius, double tol,
@@ -533,10 +560,11 @@ public:
 
 double zdContour::BudgetedTolerance(double tol, utDiagnosticSink* sink) const {
     zdAlreadyLoggedSink silent;
-    utDiagnosticSink* hears = sink ? sink : m_coarseningLogged ? &silent : nullptr;
+    const zdContourSeldomCaches* caches = m_seldomCaches.load(std::memory_order_acquire);
+    utDiagnosticSink* hears = sink ? sink : caches && caches->coarseningLogged ? &silent : nullptr;
     const zdFacetPlan plan = zdPlanContourFacets(*this, tol, hears);
     if (plan.coarsened && !sink)
-        m_coarseningLogged = true;
+        SeldomCaches().coarseningLogged = true;
     return plan.toleranceMm;
 }
 
@@ -640,6 +668,5 @@ void zdContour::Serialize(Archive& ar) {
     if (version >= 3)
         ar >> m_orderIndex;
     m_box.SetInvalid();
-    m_centreOfGravity.SetInvalid();
-    m_snapPoints.Invalidate();
+    InvalidateSeldomCaches();
 }

@@ -9,7 +9,9 @@
 // first span is a point span holds nothing else.
 //
 // Three measures are cached (signed area, 2D box, centre of gravity) together with the snap
-// points; every operation that changes the 2D geometry clears them (InvalidateBoundingBox).
+// points; every operation that changes the 2D geometry clears them (InvalidateBoundingBox).  The
+// centre of gravity, the snap points and the coarsened-facets note live in a block of their own,
+// made the first time one is asked for: most contours (a drawing of a million) never are.
 // A const contour hands out const spans only: an edit goes through the contour (its own
 // operations or EditSpans), which clears the caches.
 // Only Reverse (which negates the stored area), SetStartSpan and the z edits keep the measures:
@@ -39,6 +41,7 @@
 
 class zdArcSpan;
 class zdBezierSpan;
+class zdContour;
 class zdToolProfile;
 class utDiagnosticSink;
 
@@ -80,6 +83,17 @@ inline constexpr double kZdClosureToleranceFactor = 0.0001;
 // Radius range CreateCircle accepts (magnitude).
 inline constexpr double kZdCircleMinRadius = 1e-11;
 inline constexpr double kZdCircleMaxRadius = 99999999.0;
+
+// The caches few contours ever need, made on first use (see zdContour).
+struct zdContourSeldomCaches {
+    explicit zdContourSeldomCaches(const zdContour& contour) : snapPoints(contour) {
+        centreOfGravity.SetInvalid();
+    }
+    gePoint2 centreOfGravity;
+    zdSnapPointCache snapPoints;
+    // The log has heard that this shape was facetted coarser than asked.
+    std::atomic<bool> coarseningLogged{false};
+};
 
 // How CreateLeadingCopy copies.
 struct zdLeadingCopyOptions {
@@ -134,7 +148,7 @@ public:
     bool IsForcedOpen() const { return m_forcedOpen; }
     void SetForcedOpen(bool forced) { m_forcedOpen = forced; }
     bool IsAreaCached() const { return m_areaCached; }
-    zdSnapPointCache& GetSnapPointCache() const { return m_snapPoints; }
+    zdSnapPointCache& GetSnapPointCache() const;
 
     // ---- Spans and positions ------------------------------------------------------------------
     bool IsEmpty() const { return m_spans.empty(); }
@@ -464,6 +478,10 @@ private:
     zdSpanList::iterator IteratorOf(const zdSpan* span);
     // The editable iterator of a position of this contour.
     zdSpanList::iterator Mutable(zdSpanPosition pos) { return m_spans.erase(pos.m_it, pos.m_it); }
+    // The seldom-used caches, made on first use (safe from several threads at once).
+    zdContourSeldomCaches& SeldomCaches() const;
+    // Marks the snap points (and the centre of gravity unless kept) stale when they were made.
+    void InvalidateSeldomCaches(bool keepCentreOfGravity = false) const;
     // The tolerance Polygonize walks at when asked for `tol` (zdPlanContourFacets), telling `sink`
     // or, once per shape, the log when it is coarser.
     double BudgetedTolerance(double tol, utDiagnosticSink* sink) const;
@@ -474,20 +492,19 @@ private:
     bool TrimSpanAtCircle(const zdSpan* span, const gePoint3& centre, double radius, bool atStart,
                           std::unique_ptr<zdSpan>& newSpan) const;
 
+    // Ordered by size, without holes: a drawing holds one contour per vector.
     zdSpanList m_spans;
-    int32_t m_tag = -1;
     double m_tolerance = kZdContourDefaultTolerance;
-    mutable bool m_areaCached = false;
     mutable double m_signedArea = 0.0;
     mutable geBox2 m_box;
-    mutable gePoint2 m_centreOfGravity;
+    // Null until a centre of gravity, snap points or a coarsening note is wanted.
+    mutable std::atomic<zdContourSeldomCaches*> m_seldomCaches{nullptr};
+    GUID m_uuid;
+    int32_t m_tag = -1;
+    int32_t m_orderIndex = -1;
+    mutable bool m_areaCached = false;
     bool m_canJoinToParent = false;
     bool m_forcedOpen = false;
-    GUID m_uuid;
-    int32_t m_orderIndex = -1;
-    mutable zdSnapPointCache m_snapPoints{*this};
-    // The log has heard that this shape was facetted coarser than asked (cleared on any edit).
-    mutable std::atomic<bool> m_coarseningLogged{false};
 
     // ==== Holding tabs (zdContourTabs.cpp) =====================================================
 public:

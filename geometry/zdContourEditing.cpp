@@ -66,7 +66,7 @@ bool zdContour::Reverse() {
     m_spans.reverse();
     m_signedArea = -m_signedArea;
     // The same points in the other order: only the snap-point order changes.
-    m_snapPoints.Invalidate();
+    InvalidateSeldomCaches(true);
     return true;
 }
 
@@ -79,7 +79,7 @@ bool zdContour::SetStartSpan(const zdSpan* span) {
     if (it == m_spans.begin())
         return true;
     m_spans.splice(m_spans.begin(), m_spans, it, m_spans.end());
-    m_snapPoints.Invalidate();
+    InvalidateSeldomCaches(true);
     return true;
 }
 

@@ -155,9 +155,10 @@ void zdContour::CalcCentreOfGravity(gePoint2& out) const {
 }
 
 gePoint2 zdContour::CentreOfGravity() const {
-    if (m_centreOfGravity.IsInvalid())
-        CalcCentreOfGravity(m_centreOfGravity);
-    return m_centreOfGravity;
+    gePoint2& centre = SeldomCaches().centreOfGravity;
+    if (centre.IsInvalid())
+        CalcCentreOfGravity(centre);
+    return centre;
 }
 
 bool zdContour::IsPointInside(const gePoint2& p) const {

@@ -2,6 +2,7 @@
 // the heap.  The test program counts every allocation (tests/support/AllocationCounter).
 #include "geometry/zdArcSpan.h"
 #include "geometry/zdBezierSpan.h"
+#include "geometry/zdContour.h"
 #include "geometry/zdLineSpan.h"
 #include "tests/support/AllocationCounter.h"
 
@@ -39,6 +40,22 @@ TEST(zdSpanAllocation, HotQueriesDoNotAllocate) {
     EXPECT_GT(AllocationCount(), before);
     EXPECT_GT(points, 6);
     EXPECT_GT(sum, 0.0);
+}
+
+// A drawing holds a contour per vector: the caches few of them are asked for (centre of gravity,
+// snap points) cost nothing until they are, and then work as before.
+TEST(zdSpanAllocation, AContourCarriesItsSeldomCachesOnlyOnceAsked) {
+    const long long before = AllocatedBytes();
+    auto square = std::make_unique<zdContour>(0, 0.01);
+    EXPECT_LE(AllocatedBytes() - before, 136);
+    ASSERT_TRUE(square->AddLine(gePoint2(0, 0), gePoint2(4, 0)));
+    ASSERT_TRUE(square->LineTo(4.0, 2.0) && square->LineTo(0.0, 2.0) && square->LineTo(0.0, 0.0));
+    EXPECT_EQ(square->CentreOfGravity(), gePoint2(2, 1));
+    ASSERT_TRUE(square->GetSnapPointCache().Build());
+    EXPECT_EQ(square->Clone()->CentreOfGravity(), gePoint2(2, 1));
+    ASSERT_TRUE(square->Transform(TranslationMatrix2D(geVector2(1, 1))));
+    EXPECT_FALSE(square->GetSnapPointCache().IsValid());
+    EXPECT_EQ(square->CentreOfGravity(), gePoint2(3, 2));
 }
 
 } // namespace zdSpanAllocationTest
