@@ -3,7 +3,9 @@
 #include "app/TolvaneApp.h"
 #include "app/document/TolvaneCadDoc.h"
 #include "app/document/job/AppJob.h"
+#include "machining/mcMachineDataManager.h"
 #include "machining/mcTool.h"
+#include "machining/mcToolDatabase.h"
 #include "script/TolvaneScriptInterface.h"
 #include "script/luaGadgetList.h"
 #include "script/luaScriptState.h"
@@ -81,6 +83,32 @@ void SetAppToolPicker(AppToolPicker picker) {
 
 std::unique_ptr<mcTool> AppDocumentSeam::SelectTool(const std::vector<int>& allowedTypes) {
     return ToolPicker() ? ToolPicker()(allowedTypes) : nullptr;
+}
+
+std::unique_ptr<mcTool> AppDocumentSeam::FindTool(const QString& name) {
+    mcToolDatabase database(GetAppMachineDataManager().GetToolDatabasePath());
+    database.Open(nullptr);
+    return database.FindToolCopyByName(name);
+}
+
+namespace {
+luaHtmlDialogShower& HtmlDialogShower() {
+    static luaHtmlDialogShower shower;
+    return shower;
+}
+} // namespace
+
+void SetAppHtmlDialog(luaHtmlDialogShower shower) {
+    HtmlDialogShower() = std::move(shower);
+}
+
+bool AppDocumentSeam::ShowHtmlDialog(luaHtmlDialogPage& page, utDiagnosticSink& sink) {
+    if (!HtmlDialogShower())
+        return false;
+    luaHtmlDialogServices services;
+    services.sink = &sink;
+    services.chooseTool = [this](const std::vector<int>& allowedTypes) { return SelectTool(allowedTypes); };
+    return HtmlDialogShower()(page, services);
 }
 
 mcToolpathManager* AppDocumentSeam::ToolpathManager() {

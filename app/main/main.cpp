@@ -1,4 +1,5 @@
 // The program: a Qt application around the one TolvaneApp.
+#include "app/AppScriptRunner.h"
 #include "app/MainFrame.h"
 #include "app/TolvaneApp.h"
 #include "app/document/TolvaneCadDoc.h"
@@ -8,6 +9,7 @@
 #include "forms/toolpath/uiMachiningTemplateDialog.h"
 #include "forms/toolpath/uiToolpathForms.h"
 #include "forms/tools/uiToolDatabaseCommands.h"
+#include "script/gui/luaHtmlDialogWindow.h"
 #include "util/gui/utQtUiHooks.h"
 #include "util/utAppServices.h"
 #include "util/utCrashDumpHandler.h"
@@ -76,6 +78,7 @@ int main(int argc, char* argv[]) {
         uiRegisterToolDatabaseCommands(app);
         uiRegisterToolpathForms(app);
         uiRegisterDrawingForms(app);
+        SetAppHtmlDialog(&luaShowHtmlDialog);
         // The toolpath forms' "Selector ..." buttons: the vector selector with its association box.
         uiSetVectorSelectorDialog([&app](gxGeometryFilter& filter) {
             TolvaneCadDoc* document = app.GetTolvaneCadDoc();

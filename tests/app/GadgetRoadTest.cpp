@@ -2,6 +2,7 @@
 // appear in the menu, a click runs one on the open job as one undo step, a waited program's
 // script runs once the program ended, and a script's os.exit leaves the program and the job.
 #include "app/AppGadgetCommands.h"
+#include "app/AppScriptRunner.h"
 #include "app/MainFrame.h"
 #include "app/TolvaneApp.h"
 #include "app/document/TolvaneCadDoc.h"
@@ -13,6 +14,7 @@
 #include "machining/mcToolpathManager.h"
 #include "machining/mcToolpathOutputInfo.h"
 #include "machining/mcToolpathWriter.h"
+#include "script/gui/luaHtmlDialogWindow.h"
 #include "support/AppTestHarness.h"
 #include "support/Rs274Runner.h"
 #include "util/utAppServices.h"
@@ -29,6 +31,8 @@
 #include <QMenuBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 
 namespace GadgetRoadTest {
 
@@ -218,6 +222,139 @@ bool ClickMenuPath(QMenuBar& bar, const QStringList& path) {
 }
 } // namespace
 
+namespace {
+// Chromium's first start in the process takes seconds; later pages load in well under one.
+constexpr int kPageLoadMs = 60'000;
+constexpr int kPageAnswerMs = 10'000;
+
+// Runs `code` in the page's own world and gives its value.
+QVariant RunInPage(luaHtmlDialogWindow& window, const QString& code) {
+    QVariant result;
+    bool answered = false;
+    window.View()->page()->runJavaScript(code, [&](const QVariant& value) {
+        result = value;
+        answered = true;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answered; }, kPageAnswerMs)) << code.toStdString();
+    return result;
+}
+// Types `text` into the page's field `id` and clicks the element `clickId`, as the page's own
+// script would see a user do it.
+void TypeAndClick(luaHtmlDialogWindow& window, const QString& id, const QString& text,
+                  const QString& clickId) {
+    RunInPage(window, QStringLiteral("document.getElementById('%1').value = '%2';"
+                                     "document.getElementById('%3').click(); true")
+                          .arg(id, text, clickId));
+}
+
+// Shows a script's HTML dialog through the window the program registers: `onPage` gets the
+// loaded page, and the modal run ends when the window closes.
+void DriveHtmlDialogs(AppTestHarness& harness, std::function<void(luaHtmlDialogWindow&)> onPage) {
+    SetAppHtmlDialog(&luaShowHtmlDialog);
+    harness.Hooks().onModal = [onPage](QObject* dialog) -> int {
+        auto* window = qobject_cast<luaHtmlDialogWindow*>(dialog);
+        if (!window) {
+            ADD_FAILURE() << "not an HTML dialog";
+            return 0;
+        }
+        window->show();
+        if (!QTest::qWaitFor([window] { return window->IsPageReady(); }, kPageLoadMs)) {
+            ADD_FAILURE() << "the page did not load";
+            return 0;
+        }
+        onPage(*window);
+        if (!QTest::qWaitFor([window] { return !window->isVisible(); }, kPageAnswerMs)) {
+            ADD_FAILURE() << "the dialog stayed open";
+            window->reject();
+        }
+        return window->result();
+    };
+}
+
+class HtmlDialogRoad : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(harness.Start()); }
+    void TearDown() override { SetAppHtmlDialog({}); }
+    // Runs a gadget whose main declares on `d` (the dialog of page.html) what `body` says, with
+    // `page` as the page; the texts of the message boxes shown.
+    QStringList RunGadget(const QByteArray& body, const QByteArray& page,
+                          std::function<void(luaHtmlDialogWindow&)> onPage) {
+        WriteFile(QStringLiteral("page.html"), page);
+        const QString script = WriteFile(
+            QStringLiteral("gadget.lua"),
+            "function main(folder)\n  local d = HTML_Dialog(folder .. '/page.html', 420, 320, 'Test')\n" +
+                body + "\n  return true\nend\n");
+        DriveHtmlDialogs(harness, std::move(onPage));
+        harness.App().RunScriptFile(script);
+        QStringList texts;
+        for (const utRecordingHooks::Box& box : harness.Hooks().boxes)
+            texts << box.text;
+        return texts;
+    }
+    QString WriteFile(const QString& name, const QByteArray& text) {
+        QFile file(folder.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        return file.fileName();
+    }
+
+    AppTestHarness harness;
+    QTemporaryDir folder;
+};
+} // namespace
+
+TEST_F(HtmlDialogRoad, RadiosStartUncheckedOkTakesTheClickedOneAndNumbersAndNamesAreChecked) {
+    // The folder's name is text in the page, never markup.
+    const QString oddFolder = folder.filePath(QStringLiteral("a<b"));
+    ASSERT_TRUE(QDir().mkpath(oddFolder));
+    harness.Hooks().folderAnswers.push_back(oddFolder);
+    const QStringList boxes = RunGadget(
+        "  d:AddRadioGroup('g', 0)\n  d:AddDoubleField('D', 1.5)\n  d:AddLabelField('Folder', '')\n"
+        "  d:AddDirectoryPicker('Pick', 'Folder', false)\n"
+        "  local ok = d:ShowDialog()\n"
+        "  MessageBox(tostring(ok) .. ' ' .. d:GetRadioIndex('g') .. ' ' .. d:GetDoubleField('D'))",
+        "<input type='radio' name='g'><input type='radio' name='g' id='second'>"
+        "<input id='D' type='text'><span id='Folder'></span><p><b>end</b></p>"
+        "<button id='Pick' class='DirectoryPicker'>...</button><button id='ButtonOK'>OK</button>",
+        [&](luaHtmlDialogWindow& window) {
+            EXPECT_EQ(RunInPage(window, QStringLiteral(
+                                            "document.querySelectorAll('input[name=g]:checked').length + '|'"
+                                            " + document.getElementById('D').value"))
+                          .toString(),
+                      QStringLiteral("0|1.5"));
+            RunInPage(window, QStringLiteral("document.getElementById('Pick').click(); true"));
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return RunInPage(window, QStringLiteral("document.getElementById('Folder').textContent"))
+                               .toString() == oddFolder;
+                },
+                kPageAnswerMs));
+            EXPECT_EQ(RunInPage(window, QStringLiteral("document.getElementsByTagName('b').length")).toInt(),
+                      1)
+                << "the folder's '<' opened no element";
+
+            TypeAndClick(window, QStringLiteral("D"), QStringLiteral("1,5"), QStringLiteral("ButtonOK"));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !harness.Hooks().boxes.empty(); }, kPageAnswerMs));
+            EXPECT_TRUE(window.isVisible()) << "OK is refused while a number field holds no number";
+            RunInPage(window, QStringLiteral("document.getElementById('second').click(); true"));
+            TypeAndClick(window, QStringLiteral("D"), QStringLiteral("2.5"), QStringLiteral("ButtonOK"));
+        });
+    ASSERT_EQ(boxes.size(), 2) << boxes.join(u'|').toStdString();
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("\"D\""))) << boxes[0].toStdString();
+    EXPECT_EQ(boxes[1], QStringLiteral("true 2 2.5"));
+    EXPECT_EQ(harness.Hooks().folderDialogs.size(), 1u);
+}
+
+TEST_F(HtmlDialogRoad, APageWithoutOkClosedByItsWindowGivesFalse) {
+    const QStringList boxes = RunGadget("  d:AddTextField('T', 'x')\n  MessageBox(tostring(d:ShowDialog()))\n"
+                                        "  d:GetTextField('nope')",
+                                        "<p>Nothing to press here.</p><input id='T'>",
+                                        [](luaHtmlDialogWindow& window) { window.close(); });
+    EXPECT_EQ(boxes,
+              QStringList({"false", "HTML_Dialog:GetTextField - No text field with id\n\nnope\n\nhas been "
+                                    "defined with a call to AddTextField()"}));
+}
+
 // Our own gadgets, seeded into the user's empty gadget folder at the first start.
 TEST(ShippedGadgetRoad, BoltCircleThenProfileSelectionGiveAProgramLinuxCncAccepts) {
     AppTestHarness harness;
@@ -240,7 +377,19 @@ TEST(ShippedGadgetRoad, BoltCircleThenProfileSelectionGiveAProgramLinuxCncAccept
     ASSERT_NE(document, nullptr);
 
     QMenuBar& bar = *harness.Frame().menuBar();
+    // Its settings page: filled in and OK.
+    QString units;
+    DriveHtmlDialogs(harness, [&units](luaHtmlDialogWindow& window) {
+        units =
+            RunInPage(window, QStringLiteral("document.getElementById('PitchUnits').textContent")).toString();
+        RunInPage(window, QStringLiteral("document.getElementById('Holes').value = '8';"
+                                         "document.getElementById('PitchDiameter').value = '80';"
+                                         "document.getElementById('HoleDiameter').value = '6'; true"));
+        RunInPage(window, QStringLiteral("document.getElementById('ButtonOK').click(); true"));
+    });
     ASSERT_TRUE(ClickMenuPath(bar, {"Gadgets", "Drawing", "Bolt Circle"}));
+    SetAppHtmlDialog({});
+    EXPECT_EQ(units, QStringLiteral("mm"));
     gxCadLayer* holes = document->GetLayerManager()->FindLayerWithName("Bolt Circle");
     ASSERT_NE(holes, nullptr);
     EXPECT_EQ(holes->GetCount(), 8);
