@@ -61,6 +61,8 @@ int main(int argc, char* argv[]) {
     format.setDepthBufferSize(24);
     QSurfaceFormat::setDefaultFormat(format);
 
+    // Qt WebEngine (the gadgets' HTML dialogs) composes its pages in a context shared with ours.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     // Qt adopts the user's locale: numbers in files and scripts must never get decimal commas.
     std::setlocale(LC_NUMERIC, "C");
