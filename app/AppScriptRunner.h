@@ -22,8 +22,6 @@ void SetAppHtmlDialog(luaHtmlDialogShower shower);
 
 // The first line of a script another program leaves on the clipboard for us to run.
 inline constexpr const char* kClipboardScriptMarker = "-- TOLVANE LUA SCRIPT";
-// The user's scripts run without an instruction or time limit; Cancel shows after this long.
-inline constexpr int kScriptCancelAfterMs = 30'000;
 
 class AppDocumentSeam final : public luaDocumentSeam {
 public:
@@ -48,7 +46,9 @@ private:
 
 class AppScriptRunner {
 public:
-    explicit AppScriptRunner(TolvaneApp& app) : m_seam(app) {}
+    // The user's scripts run without an instruction or time limit; Cancel shows after
+    // `cancelAfterMs`.
+    AppScriptRunner(TolvaneApp& app, int cancelAfterMs) : m_seam(app), m_cancelAfterMs(cancelAfterMs) {}
 
     // Runs the file and its `main` with the file's folder; the run's status text (failures have
     // been shown by the state).
@@ -63,4 +63,5 @@ public:
 
 private:
     AppDocumentSeam m_seam;
+    int m_cancelAfterMs;
 };

@@ -17,6 +17,7 @@
 #include "script/gui/luaHtmlDialogWindow.h"
 #include "support/AppTestHarness.h"
 #include "support/Rs274Runner.h"
+#include "util/gui/utProgressWidget.h"
 #include "util/utAppServices.h"
 #include "util/utParameterList.h"
 
@@ -29,8 +30,11 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -188,6 +192,64 @@ TEST_F(GadgetRoad, AWaitedProgramsScriptRunsAfterItEndedAndTheClipboardNever) {
     EXPECT_EQ(ObjectsOn(*document, "Program"), 1);
     EXPECT_EQ(ObjectsOn(*document, "Clipboard"), 0);
     EXPECT_TRUE(harness.Hooks().boxes.empty()) << BoxTexts().toStdString();
+}
+
+// The waits given short: a waited program still running when its wait is over is left alone
+// and its script never runs; a script that runs past its time shows Cancel in the status bar,
+// and a click on it stops the script.
+TEST(GadgetTimings, AProgramPastItsWaitIsLeftAndALongScriptStopsOnCancel) {
+    AppHarnessOptions options;
+    options.scriptTimings.programWaitMs = 200;
+    options.scriptTimings.scriptCancelAfterMs = 100;
+    AppTestHarness harness(options);
+    const QDir gadgets(QDir(harness.DataFolder()).filePath(QStringLiteral("Gadgets")));
+    ASSERT_TRUE(QDir().mkpath(gadgets.path()));
+    const struct {
+        const char* name;
+        QByteArray text;
+    } files[] = {
+        // Bounded, so that a Cancel that does nothing fails instead of hanging.
+        {"Endless.lua", "function main()\n  local t = os.clock()\n  while os.clock() - t < 20 do end\nend\n"},
+        {"Slow-wait.sh", "sleep 1\ncat > \"$GRAVIX_GADGET_SCRIPT\" <<'END'\n" + CircleScript("Program") +
+                             "END\ntouch ended\n"},
+    };
+    for (const auto& file : files) {
+        QFile out(gadgets.filePath(QString::fromLatin1(file.name)));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(file.text);
+    }
+    ASSERT_TRUE(harness.Start());
+    harness.Frame().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&harness.Frame()));
+    ASSERT_TRUE(harness.Run(57600));
+    harness.ProcessEvents();
+    TolvaneCadDoc* document = harness.App().GetTolvaneCadDoc();
+    ASSERT_NE(document, nullptr);
+
+    ASSERT_TRUE(harness.Run(32001));
+    EXPECT_TRUE(IsAppWorking());
+    ASSERT_TRUE(QTest::qWaitFor([] { return !IsAppWorking(); }, 20'000));
+    const QString ended = gadgets.filePath(QStringLiteral("ended"));
+    EXPECT_FALSE(QFileInfo::exists(ended)) << "the wait is over before the program";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(ended); }, 20'000));
+    QTest::qWait(500); // the program's end reaches us
+    gxCadLayer* program = document->GetLayerManager()->FindLayerWithName("Program");
+    EXPECT_TRUE(!program || program->GetCount() == 0) << "a script left after the wait never runs";
+
+    QTimer pressCancel;
+    QObject::connect(&pressCancel, &QTimer::timeout, [&] {
+        auto* bar = harness.Frame().statusBar()->findChild<utProgressWidget*>();
+        if (bar && bar->CancelButton() && bar->CancelButton()->isVisible())
+            QTest::mouseClick(bar->CancelButton(), Qt::LeftButton);
+    });
+    pressCancel.start(20);
+    ASSERT_TRUE(harness.Run(32000));
+    pressCancel.stop();
+    ASSERT_EQ(harness.Hooks().boxes.size(), 1u);
+    EXPECT_TRUE(harness.Hooks().boxes[0].text.contains(QStringLiteral("was cancelled at line 3")))
+        << harness.Hooks().boxes[0].text.toStdString();
+    EXPECT_EQ(harness.Frame().statusBar()->findChild<utProgressWidget*>(), nullptr)
+        << "the bar goes with the script";
 }
 
 namespace {
