@@ -23,6 +23,14 @@ TEST_F(HtmlDialogScript, DeclarationsAreUniquePerKindAndUndeclaredGetsSayWhich) 
         {declared, "d:GetTextField('t') .. d:GetRadioIndex('g')", "a0"},
         {declared, "d:ShowDialog()", "false"}, // nothing can show it here
         {declared, "d:AddDirectoryPicker('p', 'nowhere', true)", "false"},
+        {declared,
+         "tostring(d:AddDirectoryPicker('p', 't', true)) .. tostring(d:AddDirectoryPicker('q', 't', false))",
+         "truetrue"}, // a label and a text field share the id: each flag finds its own
+        {declared, "d:AddToolPicker('tp', 'nolabel', '')", "false"},
+        {declared, "tostring(d:AddToolPicker('tp', 't', '')) .. tostring(d:GetTool('tp'))", "truenil"},
+        {declared, "d:AddToolPicker('tp', 't', '') and d:AddToolPickerValidToolType('tp', 13)", "false"},
+        {declared, "d:AddToolPicker('tp', 't', '') and d:AddToolPickerValidToolType('tp', 3)", "true"},
+        {declared, "d:AddToolEditor('te', 'tp')", "false"},
     };
     ExpectCases(cases);
 
@@ -40,6 +48,18 @@ TEST_F(HtmlDialogScript, DeclarationsAreUniquePerKindAndUndeclaredGetsSayWhich) 
                      "HTML_Dialog:GetIntegerField - No integer field with id\n\ncount\n\nhas been defined "
                      "with a call to AddIntegerField()"}));
     EXPECT_EQ(hooks.boxes.front().style, 0x80u);
+
+    hooks.boxes.clear();
+    ASSERT_EQ(RunMain("local d = HTML_Dialog('page.html', 0, 0)\n"
+                      "d:AddLabelField('l', '')\n"
+                      "d:AddToolPicker('tp', 'missing', '')\n"
+                      "d:AddToolPickerValidToolType('none', 1)\n"
+                      "d:GetTool('none')\n"
+                      "return true"),
+              Succeeded());
+    EXPECT_EQ(hooks.Texts(), QStringList({"AddToolPicker - no label with passed name",
+                                          "Failed to find entry for Tool Picker with id = none",
+                                          "GetTool - no Tool Picker with passed name"}));
 }
 
 TEST(HtmlDialogPage, NumberFieldsTakeOnlyWholeCLocaleNumbersAndARefusalChangesNothing) {
