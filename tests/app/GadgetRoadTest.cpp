@@ -9,6 +9,7 @@
 #include "app/document/job/AppJob.h"
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadLayerManager.h"
+#include "machining/mcEndMillTool.h"
 #include "machining/mcPostPInfo.h"
 #include "machining/mcToolpath.h"
 #include "machining/mcToolpathManager.h"
@@ -370,14 +371,25 @@ TEST_F(HtmlDialogRoad, RadiosStartUncheckedOkTakesTheClickedOneAndNumbersAndName
     const QString oddFolder = folder.filePath(QStringLiteral("a<b"));
     ASSERT_TRUE(QDir().mkpath(oddFolder));
     harness.Hooks().folderAnswers.push_back(oddFolder);
+    std::vector<int> offeredTypes;
+    SetAppToolPicker([&offeredTypes](const std::vector<int>& allowedTypes) -> std::unique_ptr<mcTool> {
+        offeredTypes = allowedTypes;
+        mcToolData data;
+        data.SetName("a<b mill");
+        data.ToolDia = 6.0;
+        return std::make_unique<mcEndMillTool>(data);
+    });
     const QStringList boxes = RunGadget(
         "  d:AddRadioGroup('g', 0)\n  d:AddDoubleField('D', 1.5)\n  d:AddLabelField('Folder', '')\n"
-        "  d:AddDirectoryPicker('Pick', 'Folder', false)\n"
+        "  d:AddDirectoryPicker('Pick', 'Folder', false)\n  d:AddLabelField('ToolName', '')\n"
+        "  d:AddToolPicker('PickTool', 'ToolName', '')\n  d:AddToolPickerValidToolType('PickTool', 1)\n"
         "  local ok = d:ShowDialog()\n"
-        "  MessageBox(tostring(ok) .. ' ' .. d:GetRadioIndex('g') .. ' ' .. d:GetDoubleField('D'))",
+        "  MessageBox(tostring(ok) .. ' ' .. d:GetRadioIndex('g') .. ' ' .. d:GetDoubleField('D') .. ' ' .."
+        "             d:GetTool('PickTool').Name)",
         "<input type='radio' name='g'><input type='radio' name='g' id='second'>"
         "<input id='D' type='text'><span id='Folder'></span><p><b>end</b></p>"
-        "<button id='Pick' class='DirectoryPicker'>...</button><button id='ButtonOK'>OK</button>",
+        "<button id='Pick' class='DirectoryPicker'>...</button><span id='ToolName'></span>"
+        "<button id='PickTool' class='ToolPicker'>tool</button><button id='ButtonOK'>OK</button>",
         [&](luaHtmlDialogWindow& window) {
             EXPECT_EQ(RunInPage(window, QStringLiteral(
                                             "document.querySelectorAll('input[name=g]:checked').length + '|'"
@@ -391,9 +403,17 @@ TEST_F(HtmlDialogRoad, RadiosStartUncheckedOkTakesTheClickedOneAndNumbersAndName
                                .toString() == oddFolder;
                 },
                 kPageAnswerMs));
+            RunInPage(window, QStringLiteral("document.getElementById('PickTool').click(); true"));
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return RunInPage(window,
+                                     QStringLiteral("document.getElementById('ToolName').textContent"))
+                               .toString() == QStringLiteral("a<b mill");
+                },
+                kPageAnswerMs));
             EXPECT_EQ(RunInPage(window, QStringLiteral("document.getElementsByTagName('b').length")).toInt(),
                       1)
-                << "the folder's '<' opened no element";
+                << "the folder's and the tool's '<' opened no element";
 
             TypeAndClick(window, QStringLiteral("D"), QStringLiteral("1,5"), QStringLiteral("ButtonOK"));
             EXPECT_TRUE(QTest::qWaitFor([&] { return !harness.Hooks().boxes.empty(); }, kPageAnswerMs));
@@ -403,8 +423,10 @@ TEST_F(HtmlDialogRoad, RadiosStartUncheckedOkTakesTheClickedOneAndNumbersAndName
         });
     ASSERT_EQ(boxes.size(), 2) << boxes.join(u'|').toStdString();
     EXPECT_TRUE(boxes[0].contains(QStringLiteral("\"D\""))) << boxes[0].toStdString();
-    EXPECT_EQ(boxes[1], QStringLiteral("true 2 2.5"));
+    EXPECT_EQ(boxes[1], QStringLiteral("true 2 2.5 a<b mill"));
     EXPECT_EQ(harness.Hooks().folderDialogs.size(), 1u);
+    EXPECT_EQ(offeredTypes, std::vector<int>({1}));
+    SetAppToolPicker({});
 }
 
 TEST_F(HtmlDialogRoad, APageWithoutOkClosedByItsWindowGivesFalse) {
