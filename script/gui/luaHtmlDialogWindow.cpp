@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 #include <QWebChannel>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineView>
@@ -127,6 +128,10 @@ luaHtmlDialogWindow::luaHtmlDialogWindow(luaHtmlDialogPage& page, luaHtmlDialogS
 
     m_view = new QWebEngineView(this);
     m_view->setAcceptDrops(false);
+    // A settings page keeps nothing between showings: no cookies, cache or storage on disk.
+    // Made after the view, so that the view and its page go first.
+    auto* profile = new QWebEngineProfile(this);
+    m_view->setPage(new QWebEnginePage(profile, m_view));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_view);
