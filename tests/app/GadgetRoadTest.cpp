@@ -348,6 +348,7 @@ protected:
             "function main(folder)\n  local d = HTML_Dialog(folder .. '/page.html', 420, 320, 'Test')\n" +
                 body + "\n  return true\nend\n");
         DriveHtmlDialogs(harness, std::move(onPage));
+        harness.Hooks().boxes.clear();
         harness.App().RunScriptFile(script);
         QStringList texts;
         for (const utRecordingHooks::Box& box : harness.Hooks().boxes)
@@ -366,7 +367,17 @@ protected:
 };
 } // namespace
 
-TEST_F(HtmlDialogRoad, RadiosStartUncheckedOkTakesTheClickedOneAndNumbersAndNamesAreChecked) {
+// One Chromium start serves both pages.
+TEST_F(HtmlDialogRoad, ClosingByTheWindowGivesFalseAndOkTakesThePagesValuesCheckedAndNamesAsText) {
+    // A page without "ButtonOK" can only be closed by its window.
+    const QStringList closed = RunGadget(
+        "  d:AddTextField('T', 'x')\n  MessageBox(tostring(d:ShowDialog()))\n"
+        "  d:GetTextField('nope')",
+        "<p>Nothing to press here.</p><input id='T'>", [](luaHtmlDialogWindow& window) { window.close(); });
+    EXPECT_EQ(closed,
+              QStringList({"false", "HTML_Dialog:GetTextField - No text field with id\n\nnope\n\nhas been "
+                                    "defined with a call to AddTextField()"}));
+
     // The folder's name is text in the page, never markup.
     const QString oddFolder = folder.filePath(QStringLiteral("a<b"));
     ASSERT_TRUE(QDir().mkpath(oddFolder));
@@ -427,16 +438,6 @@ TEST_F(HtmlDialogRoad, RadiosStartUncheckedOkTakesTheClickedOneAndNumbersAndName
     EXPECT_EQ(harness.Hooks().folderDialogs.size(), 1u);
     EXPECT_EQ(offeredTypes, std::vector<int>({1}));
     SetAppToolPicker({});
-}
-
-TEST_F(HtmlDialogRoad, APageWithoutOkClosedByItsWindowGivesFalse) {
-    const QStringList boxes = RunGadget("  d:AddTextField('T', 'x')\n  MessageBox(tostring(d:ShowDialog()))\n"
-                                        "  d:GetTextField('nope')",
-                                        "<p>Nothing to press here.</p><input id='T'>",
-                                        [](luaHtmlDialogWindow& window) { window.close(); });
-    EXPECT_EQ(boxes,
-              QStringList({"false", "HTML_Dialog:GetTextField - No text field with id\n\nnope\n\nhas been "
-                                    "defined with a call to AddTextField()"}));
 }
 
 // Our own gadgets, seeded into the user's empty gadget folder at the first start.
