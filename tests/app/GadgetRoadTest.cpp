@@ -10,7 +10,9 @@
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadLayerManager.h"
 #include "machining/mcEndMillTool.h"
+#include "machining/mcMachineDataManager.h"
 #include "machining/mcPostPInfo.h"
+#include "machining/mcToolDatabaseFile.h"
 #include "machining/mcToolpath.h"
 #include "machining/mcToolpathManager.h"
 #include "machining/mcToolpathOutputInfo.h"
@@ -382,6 +384,18 @@ TEST_F(HtmlDialogRoad, ClosingByTheWindowGivesFalseAndOkTakesThePagesValuesCheck
     const QString oddFolder = folder.filePath(QStringLiteral("a<b"));
     ASSERT_TRUE(QDir().mkpath(oddFolder));
     harness.Hooks().folderAnswers.push_back(oddFolder);
+    // A picker's default tool comes from the current tool database, its name matched without case.
+    mcToolEntries database;
+    mcToolData cutter;
+    cutter.SetName("Cutter 6");
+    cutter.ToolDia = 6.0;
+    database.push_back(std::make_unique<mcEndMillTool>(cutter));
+    const QString databasePath = GetAppMachineDataManager().GetToolDatabasePath();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(databasePath).path()));
+    QFile databaseFile(databasePath);
+    ASSERT_TRUE(databaseFile.open(QIODevice::WriteOnly));
+    databaseFile.write(mcToolDatabaseFile::ToBytes(database));
+    databaseFile.close();
     std::vector<int> offeredTypes;
     SetAppToolPicker([&offeredTypes](const std::vector<int>& allowedTypes) -> std::unique_ptr<mcTool> {
         offeredTypes = allowedTypes;
@@ -394,9 +408,10 @@ TEST_F(HtmlDialogRoad, ClosingByTheWindowGivesFalseAndOkTakesThePagesValuesCheck
         "  d:AddRadioGroup('g', 0)\n  d:AddDoubleField('D', 1.5)\n  d:AddLabelField('Folder', '')\n"
         "  d:AddDirectoryPicker('Pick', 'Folder', false)\n  d:AddLabelField('ToolName', '')\n"
         "  d:AddToolPicker('PickTool', 'ToolName', '')\n  d:AddToolPickerValidToolType('PickTool', 1)\n"
+        "  d:AddLabelField('DefaultName', '')\n  d:AddToolPicker('Default', 'DefaultName', 'CUTTER 6')\n"
         "  local ok = d:ShowDialog()\n"
         "  MessageBox(tostring(ok) .. ' ' .. d:GetRadioIndex('g') .. ' ' .. d:GetDoubleField('D') .. ' ' .."
-        "             d:GetTool('PickTool').Name)",
+        "             d:GetTool('PickTool').Name .. ' ' .. d:GetTool('Default').Name)",
         "<input type='radio' name='g'><input type='radio' name='g' id='second'>"
         "<input id='D' type='text'><span id='Folder'></span><p><b>end</b></p>"
         "<button id='Pick' class='DirectoryPicker'>...</button><span id='ToolName'></span>"
@@ -434,7 +449,7 @@ TEST_F(HtmlDialogRoad, ClosingByTheWindowGivesFalseAndOkTakesThePagesValuesCheck
         });
     ASSERT_EQ(boxes.size(), 2) << boxes.join(u'|').toStdString();
     EXPECT_TRUE(boxes[0].contains(QStringLiteral("\"D\""))) << boxes[0].toStdString();
-    EXPECT_EQ(boxes[1], QStringLiteral("true 2 2.5 a<b mill"));
+    EXPECT_EQ(boxes[1], QStringLiteral("true 2 2.5 a<b mill Cutter 6"));
     EXPECT_EQ(harness.Hooks().folderDialogs.size(), 1u);
     EXPECT_EQ(offeredTypes, std::vector<int>({1}));
     SetAppToolPicker({});
