@@ -371,14 +371,27 @@ protected:
 
 // One Chromium start serves both pages.
 TEST_F(HtmlDialogRoad, ClosingByTheWindowGivesFalseAndOkTakesThePagesValuesCheckedAndNamesAsText) {
-    // A page without "ButtonOK" can only be closed by its window.
+    // A page without "ButtonOK" can only be closed by its window (or its Cancel, which takes no
+    // value); each showing loads the page again with the values held.
+    int showing = 0;
     const QStringList closed = RunGadget(
         "  d:AddTextField('T', 'x')\n  MessageBox(tostring(d:ShowDialog()))\n"
-        "  d:GetTextField('nope')",
-        "<p>Nothing to press here.</p><input id='T'>", [](luaHtmlDialogWindow& window) { window.close(); });
-    EXPECT_EQ(closed,
-              QStringList({"false", "HTML_Dialog:GetTextField - No text field with id\n\nnope\n\nhas been "
-                                    "defined with a call to AddTextField()"}));
+        "  MessageBox(tostring(d:ShowDialog()) .. ' ' .. d:GetTextField('T'))\n  d:GetTextField('nope')",
+        "<p>Nothing to press here.</p><input id='T'><button id='ButtonCancel'>Cancel</button>",
+        [&showing](luaHtmlDialogWindow& window) {
+            if (showing++ == 0) {
+                window.close();
+                return;
+            }
+            EXPECT_EQ(RunInPage(window, QStringLiteral("document.getElementById('T').value")).toString(),
+                      QStringLiteral("x"));
+            TypeAndClick(window, QStringLiteral("T"), QStringLiteral("typed"),
+                         QStringLiteral("ButtonCancel"));
+        });
+    EXPECT_EQ(showing, 2);
+    EXPECT_EQ(closed, QStringList({"false", "false x",
+                                   "HTML_Dialog:GetTextField - No text field with id\n\nnope\n\nhas been "
+                                   "defined with a call to AddTextField()"}));
 
     // The folder's name is text in the page, never markup.
     const QString oddFolder = folder.filePath(QStringLiteral("a<b"));
@@ -397,25 +410,31 @@ TEST_F(HtmlDialogRoad, ClosingByTheWindowGivesFalseAndOkTakesThePagesValuesCheck
     databaseFile.write(mcToolDatabaseFile::ToBytes(database));
     databaseFile.close();
     std::vector<int> offeredTypes;
-    SetAppToolPicker([&offeredTypes](const std::vector<int>& allowedTypes) -> std::unique_ptr<mcTool> {
-        offeredTypes = allowedTypes;
-        mcToolData data;
-        data.SetName("a<b mill");
-        data.ToolDia = 6.0;
-        return std::make_unique<mcEndMillTool>(data);
-    });
+    int toolChoices = 0;
+    SetAppToolPicker(
+        [&offeredTypes, &toolChoices](const std::vector<int>& allowedTypes) -> std::unique_ptr<mcTool> {
+            offeredTypes = allowedTypes;
+            ++toolChoices;
+            mcToolData data;
+            data.SetName("a<b mill");
+            data.ToolDia = 6.0;
+            return std::make_unique<mcEndMillTool>(data);
+        });
     const QStringList boxes = RunGadget(
         "  d:AddRadioGroup('g', 0)\n  d:AddDoubleField('D', 1.5)\n  d:AddLabelField('Folder', '')\n"
         "  d:AddDirectoryPicker('Pick', 'Folder', false)\n  d:AddLabelField('ToolName', '')\n"
         "  d:AddToolPicker('PickTool', 'ToolName', '')\n  d:AddToolPickerValidToolType('PickTool', 1)\n"
         "  d:AddLabelField('DefaultName', '')\n  d:AddToolPicker('Default', 'DefaultName', 'CUTTER 6')\n"
+        "  d:AddToolEditor('EditTool', 'PickTool')\n"
         "  local ok = d:ShowDialog()\n"
         "  MessageBox(tostring(ok) .. ' ' .. d:GetRadioIndex('g') .. ' ' .. d:GetDoubleField('D') .. ' ' .."
         "             d:GetTool('PickTool').Name .. ' ' .. d:GetTool('Default').Name)",
         "<input type='radio' name='g'><input type='radio' name='g' id='second'>"
         "<input id='D' type='text'><span id='Folder'></span><p><b>end</b></p>"
         "<button id='Pick' class='DirectoryPicker'>...</button><span id='ToolName'></span>"
-        "<button id='PickTool' class='ToolPicker'>tool</button><button id='ButtonOK'>OK</button>",
+        "<button id='PickTool' class='ToolPicker'>tool</button><button id='EditTool' "
+        "class='ToolEditor'>edit</button>"
+        "<button id='ButtonOK'>OK</button>",
         [&](luaHtmlDialogWindow& window) {
             EXPECT_EQ(RunInPage(window, QStringLiteral(
                                             "document.querySelectorAll('input[name=g]:checked').length + '|'"
@@ -429,6 +448,9 @@ TEST_F(HtmlDialogRoad, ClosingByTheWindowGivesFalseAndOkTakesThePagesValuesCheck
                                .toString() == oddFolder;
                 },
                 kPageAnswerMs));
+            // The editor opens the choice of the picker it names.
+            RunInPage(window, QStringLiteral("document.getElementById('EditTool').click(); true"));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return toolChoices == 1; }, kPageAnswerMs));
             RunInPage(window, QStringLiteral("document.getElementById('PickTool').click(); true"));
             EXPECT_TRUE(QTest::qWaitFor(
                 [&] {
@@ -452,6 +474,7 @@ TEST_F(HtmlDialogRoad, ClosingByTheWindowGivesFalseAndOkTakesThePagesValuesCheck
     EXPECT_EQ(boxes[1], QStringLiteral("true 2 2.5 a<b mill Cutter 6"));
     EXPECT_EQ(harness.Hooks().folderDialogs.size(), 1u);
     EXPECT_EQ(offeredTypes, std::vector<int>({1}));
+    EXPECT_EQ(toolChoices, 2);
     SetAppToolPicker({});
 }
 
