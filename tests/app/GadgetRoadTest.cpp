@@ -315,6 +315,8 @@ void TypeAndClick(luaHtmlDialogWindow& window, const QString& id, const QString&
 // Shows a script's HTML dialog through the window the program registers: `onPage` gets the
 // loaded page, and the modal run ends when the window closes.
 void DriveHtmlDialogs(AppTestHarness& harness, std::function<void(luaHtmlDialogWindow&)> onPage) {
+    // CI containers may offer Chromium no sandbox even when not run as root.
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     SetAppHtmlDialog(&luaShowHtmlDialog);
     harness.Hooks().onModal = [onPage](QObject* dialog) -> int {
         auto* window = qobject_cast<luaHtmlDialogWindow*>(dialog);
