@@ -129,7 +129,7 @@ public:
         m_progress = std::make_unique<CSkinProgress>(gadget.name, true, true, kGadgetBouncePeriodMs);
         m_deadline.setSingleShot(true);
         QObject::connect(&m_deadline, &QTimer::timeout, [this] { StopWaiting(); });
-        m_deadline.start(kGadgetProgramWaitMs);
+        m_deadline.start(m_app.ScriptTimings().programWaitMs);
         QObject::connect(&m_poll, &QTimer::timeout, [this] { PollCancel(); });
         m_poll.start(kGadgetCancelPollMs);
         return true;
@@ -174,7 +174,7 @@ private:
         if (!script.startsWith(kClipboardScriptMarker))
             return;
         GadgetUndoRecorder recorder(m_app.GetTolvaneCadDoc());
-        AppScriptRunner(m_app).RunScriptText(script);
+        AppScriptRunner(m_app, m_app.ScriptTimings().scriptCancelAfterMs).RunScriptText(script);
         recorder.Record(m_app.GetTolvaneCadDoc());
         m_app.Registry().ScheduleUpdate();
     }

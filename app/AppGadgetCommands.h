@@ -22,8 +22,6 @@ inline constexpr const char* kGadgetProgramFailedText = "Failed to execute progr
 // The environment variable naming the waited program's private script file.
 inline constexpr const char* kGadgetScriptVariable = "GRAVIX_GADGET_SCRIPT";
 inline constexpr const char* kGadgetScriptFileName = "script.lua";
-// How long a waited program is waited for, milliseconds.
-inline constexpr int kGadgetProgramWaitMs = 600'000;
 // The caption of the menu, string 520 ("Gadgets").
 inline constexpr unsigned kGadgetMenuStringId = 520;
 

@@ -3,7 +3,9 @@
 #include "app/TolvaneApp.h"
 #include "app/document/TolvaneCadDoc.h"
 #include "app/document/job/AppJob.h"
+#include "machining/mcMachineDataManager.h"
 #include "machining/mcTool.h"
+#include "machining/mcToolDatabase.h"
 #include "script/TolvaneScriptInterface.h"
 #include "script/luaGadgetList.h"
 #include "script/luaScriptState.h"
@@ -21,34 +23,36 @@ QClipboard* ScriptClipboard() {
     return QGuiApplication::instance() ? QGuiApplication::clipboard() : nullptr;
 }
 
-// A user's script may run as long as it likes; once it has run kScriptCancelAfterMs a bar with
+// A user's script may run as long as it likes; once it has run `cancelAfterMs` a bar with
 // Cancel shows in the status bar, and Cancel stops it.
 class LateScriptCancel final : public utProgressBar {
 public:
-    LateScriptCancel() { m_clock.start(); }
+    explicit LateScriptCancel(int cancelAfterMs) : m_cancelAfterMs(cancelAfterMs) { m_clock.start(); }
     bool SetPercent(int) override { return !IsCancelled(); }
     bool Step() override { return !IsCancelled(); }
     bool SetText(const QString&, bool) override { return true; }
     bool IsCancelled() override {
-        if (m_clock.elapsed() < kScriptCancelAfterMs)
+        if (m_clock.elapsed() < m_cancelAfterMs)
             return false;
         if (!m_bar)
             m_bar = std::make_unique<CSkinProgress>(QStringLiteral("Script running"), true, true,
                                                     kBouncePeriodMs);
-        m_bar->StepIt(true);
-        return m_bar->IsCancelled();
+        // Step dispatches the pending events: without them the click on Cancel never arrives.
+        return !m_bar->Step();
     }
 
 private:
     static constexpr int kBouncePeriodMs = 2000;
+    int m_cancelAfterMs;
     QElapsedTimer m_clock;
     std::unique_ptr<CSkinProgress> m_bar;
 };
 
 // A fresh state with the program's interface and the job's seam; the run's status text.
-QString RunInFreshState(luaDocumentSeam& seam, const std::function<QString(luaScriptState&)>& run) {
+QString RunInFreshState(luaDocumentSeam& seam, int cancelAfterMs,
+                        const std::function<QString(luaScriptState&)>& run) {
     TolvaneScriptInterface applicationInterface;
-    LateScriptCancel cancel;
+    LateScriptCancel cancel(cancelAfterMs);
     luaScriptState state(luaGadgetScriptLimits(&cancel));
     if (!state.Open())
         return QString::fromLatin1(kScriptEngineNotInitialised);
@@ -81,6 +85,32 @@ void SetAppToolPicker(AppToolPicker picker) {
 
 std::unique_ptr<mcTool> AppDocumentSeam::SelectTool(const std::vector<int>& allowedTypes) {
     return ToolPicker() ? ToolPicker()(allowedTypes) : nullptr;
+}
+
+std::unique_ptr<mcTool> AppDocumentSeam::FindTool(const QString& name) {
+    mcToolDatabase database(GetAppMachineDataManager().GetToolDatabasePath());
+    database.Open(nullptr);
+    return database.FindToolCopyByName(name);
+}
+
+namespace {
+luaHtmlDialogShower& HtmlDialogShower() {
+    static luaHtmlDialogShower shower;
+    return shower;
+}
+} // namespace
+
+void SetAppHtmlDialog(luaHtmlDialogShower shower) {
+    HtmlDialogShower() = std::move(shower);
+}
+
+bool AppDocumentSeam::ShowHtmlDialog(luaHtmlDialogPage& page, utDiagnosticSink& sink) {
+    if (!HtmlDialogShower())
+        return false;
+    luaHtmlDialogServices services;
+    services.sink = &sink;
+    services.chooseTool = [this](const std::vector<int>& allowedTypes) { return SelectTool(allowedTypes); };
+    return HtmlDialogShower()(page, services);
 }
 
 mcToolpathManager* AppDocumentSeam::ToolpathManager() {
@@ -125,7 +155,8 @@ void AppDocumentSeam::ShowToolpathPreview() {
 }
 
 QString AppScriptRunner::RunScriptFile(const QString& path) {
-    return RunInFreshState(m_seam, [&path](luaScriptState& state) { return state.RunScriptFile(path); });
+    return RunInFreshState(m_seam, m_cancelAfterMs,
+                           [&path](luaScriptState& state) { return state.RunScriptFile(path); });
 }
 
 bool AppScriptRunner::HasClipboardScript() {
@@ -134,8 +165,9 @@ bool AppScriptRunner::HasClipboardScript() {
 }
 
 QString AppScriptRunner::RunScriptText(const QByteArray& script) {
-    return RunInFreshState(
-        m_seam, [&script](luaScriptState& state) { return state.RunCommand(script.constData(), true); });
+    return RunInFreshState(m_seam, m_cancelAfterMs, [&script](luaScriptState& state) {
+        return state.RunCommand(script.constData(), true);
+    });
 }
 
 bool AppScriptRunner::RunClipboardScript() {

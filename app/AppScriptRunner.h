@@ -2,6 +2,7 @@
 // Scripts run on the open job: the document seam the application fills, and one fresh script
 // state per run (a gadget's file, or the script a program left on the clipboard).
 #include "script/document/luaDocumentSeam.h"
+#include "script/document/luaHtmlDialogPage.h"
 
 #include <QString>
 #include <functional>
@@ -15,11 +16,12 @@ class mcTool;
 // tool database's library, which owns the dialog.  Empty: scripts get no tool.
 using AppToolPicker = std::function<std::unique_ptr<mcTool>(const std::vector<int>& allowedTypes)>;
 void SetAppToolPicker(AppToolPicker picker);
+// Shows scripts' HTML dialogs; registered by the library that owns the window.  Empty: scripts'
+// dialogs cannot be shown.
+void SetAppHtmlDialog(luaHtmlDialogShower shower);
 
 // The first line of a script another program leaves on the clipboard for us to run.
 inline constexpr const char* kClipboardScriptMarker = "-- TOLVANE LUA SCRIPT";
-// The user's scripts run without an instruction or time limit; Cancel shows after this long.
-inline constexpr int kScriptCancelAfterMs = 30'000;
 
 class AppDocumentSeam final : public luaDocumentSeam {
 public:
@@ -29,6 +31,8 @@ public:
     mcMaterialBlock* MaterialBlock() override;
     mcToolpathManager* ToolpathManager() override;
     std::unique_ptr<mcTool> SelectTool(const std::vector<int>& allowedTypes) override;
+    std::unique_ptr<mcTool> FindTool(const QString& name) override;
+    bool ShowHtmlDialog(luaHtmlDialogPage& page, utDiagnosticSink& sink) override;
     bool IsInMM() const override;
     bool SetClipboardText(const QString& text) override;
     bool ClearClipboard() override;
@@ -42,7 +46,9 @@ private:
 
 class AppScriptRunner {
 public:
-    explicit AppScriptRunner(TolvaneApp& app) : m_seam(app) {}
+    // The user's scripts run without an instruction or time limit; Cancel shows after
+    // `cancelAfterMs`.
+    AppScriptRunner(TolvaneApp& app, int cancelAfterMs) : m_seam(app), m_cancelAfterMs(cancelAfterMs) {}
 
     // Runs the file and its `main` with the file's folder; the run's status text (failures have
     // been shown by the state).
@@ -57,4 +63,5 @@ public:
 
 private:
     AppDocumentSeam m_seam;
+    int m_cancelAfterMs;
 };

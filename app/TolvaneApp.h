@@ -3,6 +3,7 @@
 // string table, the command router and registry and the main frame, runs the application's
 // commands and offers the services the rest of the program reaches through it.  One exists at
 // a time, reached through TolvaneApp::Instance().
+#include "app/AppScriptTimings.h"
 #include "app/AppStringTable.h"
 #include "app/CommandRegistry.h"
 #include "app/CommandRouter.h"
@@ -53,6 +54,7 @@ struct TolvaneAppOptions {
     bool showMainWindow = true;
     // Whether the system has a font of this PostScript name; empty: ask fontconfig.
     std::function<bool(const char*)> postScriptFontInstalled;
+    AppScriptTimings scriptTimings;
 };
 
 struct PScriptConvertOptions;
@@ -68,6 +70,7 @@ public:
 
     // The one application object, or null.
     static TolvaneApp* Instance();
+    const AppScriptTimings& ScriptTimings() const { return m_options.scriptTimings; }
 
     // Start-up; false ends the program before the event loop.
     bool InitInstance();

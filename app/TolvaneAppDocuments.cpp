@@ -174,7 +174,7 @@ bool TolvaneApp::CreateNewDocument() {
 }
 
 QString TolvaneApp::RunScriptFile(const QString& path) {
-    return AppScriptRunner(*this).RunScriptFile(path);
+    return AppScriptRunner(*this, ScriptTimings().scriptCancelAfterMs).RunScriptFile(path);
 }
 
 bool TolvaneApp::HasClipboardScript() const {
@@ -182,7 +182,8 @@ bool TolvaneApp::HasClipboardScript() const {
 }
 
 bool TolvaneApp::RunClipboardScript() {
-    return HasClipboardScript() && AppScriptRunner(*this).RunClipboardScript();
+    return HasClipboardScript() &&
+           AppScriptRunner(*this, ScriptTimings().scriptCancelAfterMs).RunClipboardScript();
 }
 
 void TolvaneApp::CollectDocuments(std::vector<QObject*>& documents) const {

@@ -9,6 +9,7 @@ PACKAGES=(
   cmake ninja-build ccache g++ pkg-config git clang-format
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libqt6opengl6-dev libglu1-mesa-dev libgl1-mesa-dri xvfb xauth
+  qt6-webengine-dev  # the HTML dialog of scripts (script/gui)
   uuid-dev libboost-dev libpolyclipping-dev libgsf-1-dev lzma-dev liblzma-dev
   libluabind-dev liblua5.2-dev
   libfreetype-dev libfontconfig-dev libharfbuzz-dev hershey-fonts-data fonts-liberation2 fonts-ebgaramond

@@ -1,4 +1,5 @@
 // The program: a Qt application around the one TolvaneApp.
+#include "app/AppScriptRunner.h"
 #include "app/MainFrame.h"
 #include "app/TolvaneApp.h"
 #include "app/document/TolvaneCadDoc.h"
@@ -8,6 +9,7 @@
 #include "forms/toolpath/uiMachiningTemplateDialog.h"
 #include "forms/toolpath/uiToolpathForms.h"
 #include "forms/tools/uiToolDatabaseCommands.h"
+#include "script/gui/luaHtmlDialogWindow.h"
 #include "util/gui/utQtUiHooks.h"
 #include "util/utAppServices.h"
 #include "util/utCrashDumpHandler.h"
@@ -59,6 +61,8 @@ int main(int argc, char* argv[]) {
     format.setDepthBufferSize(24);
     QSurfaceFormat::setDefaultFormat(format);
 
+    // Qt WebEngine (the gadgets' HTML dialogs) composes its pages in a context shared with ours.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     // Qt adopts the user's locale: numbers in files and scripts must never get decimal commas.
     std::setlocale(LC_NUMERIC, "C");
@@ -76,6 +80,7 @@ int main(int argc, char* argv[]) {
         uiRegisterToolDatabaseCommands(app);
         uiRegisterToolpathForms(app);
         uiRegisterDrawingForms(app);
+        SetAppHtmlDialog(&luaShowHtmlDialog);
         // The toolpath forms' "Selector ..." buttons: the vector selector with its association box.
         uiSetVectorSelectorDialog([&app](gxGeometryFilter& filter) {
             TolvaneCadDoc* document = app.GetTolvaneCadDoc();

@@ -28,3 +28,11 @@ luaDocumentSeam* luaDocumentSeam::Of(lua_State* L) {
 std::unique_ptr<mcTool> luaDocumentSeam::SelectTool(const std::vector<int>& /*allowedTypes*/) {
     return nullptr;
 }
+
+bool luaDocumentSeam::ShowHtmlDialog(luaHtmlDialogPage& /*page*/, utDiagnosticSink& /*sink*/) {
+    return false;
+}
+
+std::unique_ptr<mcTool> luaDocumentSeam::FindTool(const QString& /*name*/) {
+    return nullptr;
+}

@@ -7,6 +7,8 @@
 #include <vector>
 
 class TolvaneCadDoc;
+class luaHtmlDialogPage;
+class utDiagnosticSink;
 class mcMaterialBlock;
 class mcTool;
 class mcToolpathManager;
@@ -25,6 +27,12 @@ public:
     // A copy of the tool the user picks in the tool database among `allowedTypes`; null when
     // cancelled or nothing can be shown.
     virtual std::unique_ptr<mcTool> SelectTool(const std::vector<int>& allowedTypes);
+    // A copy of the current tool database's first tool of that name (case ignored); null for
+    // none.
+    virtual std::unique_ptr<mcTool> FindTool(const QString& name);
+    // Shows a script's HTML dialog modally, its messages going to `sink`; true when it was
+    // closed with the page's OK.  False when no window can show it.
+    virtual bool ShowHtmlDialog(luaHtmlDialogPage& page, utDiagnosticSink& sink);
     // The job's units, answered without a document too.
     virtual bool IsInMM() const = 0;
     // Plain text on the system clipboard; false when the clipboard cannot be had.

@@ -2,19 +2,25 @@
 // appear in the menu, a click runs one on the open job as one undo step, a waited program's
 // script runs once the program ended, and a script's os.exit leaves the program and the job.
 #include "app/AppGadgetCommands.h"
+#include "app/AppScriptRunner.h"
 #include "app/MainFrame.h"
 #include "app/TolvaneApp.h"
 #include "app/document/TolvaneCadDoc.h"
 #include "app/document/job/AppJob.h"
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadLayerManager.h"
+#include "machining/mcEndMillTool.h"
+#include "machining/mcMachineDataManager.h"
 #include "machining/mcPostPInfo.h"
+#include "machining/mcToolDatabaseFile.h"
 #include "machining/mcToolpath.h"
 #include "machining/mcToolpathManager.h"
 #include "machining/mcToolpathOutputInfo.h"
 #include "machining/mcToolpathWriter.h"
+#include "script/gui/luaHtmlDialogWindow.h"
 #include "support/AppTestHarness.h"
 #include "support/Rs274Runner.h"
+#include "util/gui/utProgressWidget.h"
 #include "util/utAppServices.h"
 #include "util/utParameterList.h"
 
@@ -27,8 +33,13 @@
 #include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 
 namespace GadgetRoadTest {
 
@@ -186,6 +197,64 @@ TEST_F(GadgetRoad, AWaitedProgramsScriptRunsAfterItEndedAndTheClipboardNever) {
     EXPECT_TRUE(harness.Hooks().boxes.empty()) << BoxTexts().toStdString();
 }
 
+// The waits given short: a waited program still running when its wait is over is left alone
+// and its script never runs; a script that runs past its time shows Cancel in the status bar,
+// and a click on it stops the script.
+TEST(GadgetTimings, AProgramPastItsWaitIsLeftAndALongScriptStopsOnCancel) {
+    AppHarnessOptions options;
+    options.scriptTimings.programWaitMs = 200;
+    options.scriptTimings.scriptCancelAfterMs = 100;
+    AppTestHarness harness(options);
+    const QDir gadgets(QDir(harness.DataFolder()).filePath(QStringLiteral("Gadgets")));
+    ASSERT_TRUE(QDir().mkpath(gadgets.path()));
+    const struct {
+        const char* name;
+        QByteArray text;
+    } files[] = {
+        // Bounded, so that a Cancel that does nothing fails instead of hanging.
+        {"Endless.lua", "function main()\n  local t = os.clock()\n  while os.clock() - t < 20 do end\nend\n"},
+        {"Slow-wait.sh", "sleep 1\ncat > \"$GRAVIX_GADGET_SCRIPT\" <<'END'\n" + CircleScript("Program") +
+                             "END\ntouch ended\n"},
+    };
+    for (const auto& file : files) {
+        QFile out(gadgets.filePath(QString::fromLatin1(file.name)));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(file.text);
+    }
+    ASSERT_TRUE(harness.Start());
+    harness.Frame().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&harness.Frame()));
+    ASSERT_TRUE(harness.Run(57600));
+    harness.ProcessEvents();
+    TolvaneCadDoc* document = harness.App().GetTolvaneCadDoc();
+    ASSERT_NE(document, nullptr);
+
+    ASSERT_TRUE(harness.Run(32001));
+    EXPECT_TRUE(IsAppWorking());
+    ASSERT_TRUE(QTest::qWaitFor([] { return !IsAppWorking(); }, 20'000));
+    const QString ended = gadgets.filePath(QStringLiteral("ended"));
+    EXPECT_FALSE(QFileInfo::exists(ended)) << "the wait is over before the program";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(ended); }, 20'000));
+    QTest::qWait(500); // the program's end reaches us
+    gxCadLayer* program = document->GetLayerManager()->FindLayerWithName("Program");
+    EXPECT_TRUE(!program || program->GetCount() == 0) << "a script left after the wait never runs";
+
+    QTimer pressCancel;
+    QObject::connect(&pressCancel, &QTimer::timeout, [&] {
+        auto* bar = harness.Frame().statusBar()->findChild<utProgressWidget*>();
+        if (bar && bar->CancelButton() && bar->CancelButton()->isVisible())
+            QTest::mouseClick(bar->CancelButton(), Qt::LeftButton);
+    });
+    pressCancel.start(20);
+    ASSERT_TRUE(harness.Run(32000));
+    pressCancel.stop();
+    ASSERT_EQ(harness.Hooks().boxes.size(), 1u);
+    EXPECT_TRUE(harness.Hooks().boxes[0].text.contains(QStringLiteral("was cancelled at line 3")))
+        << harness.Hooks().boxes[0].text.toStdString();
+    EXPECT_EQ(harness.Frame().statusBar()->findChild<utProgressWidget*>(), nullptr)
+        << "the bar goes with the script";
+}
+
 namespace {
 // Opens `path` in the menu bar one menu after the other with the mouse and clicks the last.
 bool ClickMenuPath(QMenuBar& bar, const QStringList& path) {
@@ -218,6 +287,199 @@ bool ClickMenuPath(QMenuBar& bar, const QStringList& path) {
 }
 } // namespace
 
+namespace {
+// Chromium's first start in the process takes seconds; later pages load in well under one.
+constexpr int kPageLoadMs = 60'000;
+constexpr int kPageAnswerMs = 10'000;
+
+// Runs `code` in the page's own world and gives its value.
+QVariant RunInPage(luaHtmlDialogWindow& window, const QString& code) {
+    QVariant result;
+    bool answered = false;
+    window.View()->page()->runJavaScript(code, [&](const QVariant& value) {
+        result = value;
+        answered = true;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return answered; }, kPageAnswerMs)) << code.toStdString();
+    return result;
+}
+// Types `text` into the page's field `id` and clicks the element `clickId`, as the page's own
+// script would see a user do it.
+void TypeAndClick(luaHtmlDialogWindow& window, const QString& id, const QString& text,
+                  const QString& clickId) {
+    RunInPage(window, QStringLiteral("document.getElementById('%1').value = '%2';"
+                                     "document.getElementById('%3').click(); true")
+                          .arg(id, text, clickId));
+}
+
+// Shows a script's HTML dialog through the window the program registers: `onPage` gets the
+// loaded page, and the modal run ends when the window closes.
+void DriveHtmlDialogs(AppTestHarness& harness, std::function<void(luaHtmlDialogWindow&)> onPage) {
+    // CI containers may offer Chromium no sandbox even when not run as root.
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    SetAppHtmlDialog(&luaShowHtmlDialog);
+    harness.Hooks().onModal = [onPage](QObject* dialog) -> int {
+        auto* window = qobject_cast<luaHtmlDialogWindow*>(dialog);
+        if (!window) {
+            ADD_FAILURE() << "not an HTML dialog";
+            return 0;
+        }
+        window->show();
+        if (!QTest::qWaitFor([window] { return window->IsPageReady(); }, kPageLoadMs)) {
+            ADD_FAILURE() << "the page did not load";
+            return 0;
+        }
+        onPage(*window);
+        if (!QTest::qWaitFor([window] { return !window->isVisible(); }, kPageAnswerMs)) {
+            ADD_FAILURE() << "the dialog stayed open";
+            window->reject();
+        }
+        return window->result();
+    };
+}
+
+class HtmlDialogRoad : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(harness.Start()); }
+    void TearDown() override { SetAppHtmlDialog({}); }
+    // Runs a gadget whose main declares on `d` (the dialog of page.html) what `body` says, with
+    // `page` as the page; the texts of the message boxes shown.
+    QStringList RunGadget(const QByteArray& body, const QByteArray& page,
+                          std::function<void(luaHtmlDialogWindow&)> onPage) {
+        WriteFile(QStringLiteral("page.html"), page);
+        const QString script = WriteFile(
+            QStringLiteral("gadget.lua"),
+            "function main(folder)\n  local d = HTML_Dialog(folder .. '/page.html', 420, 320, 'Test')\n" +
+                body + "\n  return true\nend\n");
+        DriveHtmlDialogs(harness, std::move(onPage));
+        harness.Hooks().boxes.clear();
+        harness.App().RunScriptFile(script);
+        QStringList texts;
+        for (const utRecordingHooks::Box& box : harness.Hooks().boxes)
+            texts << box.text;
+        return texts;
+    }
+    QString WriteFile(const QString& name, const QByteArray& text) {
+        QFile file(folder.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        return file.fileName();
+    }
+
+    AppTestHarness harness;
+    QTemporaryDir folder;
+};
+} // namespace
+
+// One Chromium start serves both pages.
+TEST_F(HtmlDialogRoad, ClosingByTheWindowGivesFalseAndOkTakesThePagesValuesCheckedAndNamesAsText) {
+    // A page without "ButtonOK" can only be closed by its window (or its Cancel, which takes no
+    // value); each showing loads the page again with the values held.
+    int showing = 0;
+    const QStringList closed = RunGadget(
+        "  d:AddTextField('T', 'x')\n  MessageBox(tostring(d:ShowDialog()))\n"
+        "  MessageBox(tostring(d:ShowDialog()) .. ' ' .. d:GetTextField('T'))\n  d:GetTextField('nope')",
+        "<p>Nothing to press here.</p><input id='T'><button id='ButtonCancel'>Cancel</button>",
+        [&showing](luaHtmlDialogWindow& window) {
+            if (showing++ == 0) {
+                window.close();
+                return;
+            }
+            EXPECT_EQ(RunInPage(window, QStringLiteral("document.getElementById('T').value")).toString(),
+                      QStringLiteral("x"));
+            TypeAndClick(window, QStringLiteral("T"), QStringLiteral("typed"),
+                         QStringLiteral("ButtonCancel"));
+        });
+    EXPECT_EQ(showing, 2);
+    EXPECT_EQ(closed, QStringList({"false", "false x",
+                                   "HTML_Dialog:GetTextField - No text field with id\n\nnope\n\nhas been "
+                                   "defined with a call to AddTextField()"}));
+
+    // The folder's name is text in the page, never markup.
+    const QString oddFolder = folder.filePath(QStringLiteral("a<b"));
+    ASSERT_TRUE(QDir().mkpath(oddFolder));
+    harness.Hooks().folderAnswers.push_back(oddFolder);
+    // A picker's default tool comes from the current tool database, its name matched without case.
+    mcToolEntries database;
+    mcToolData cutter;
+    cutter.SetName("Cutter 6");
+    cutter.ToolDia = 6.0;
+    database.push_back(std::make_unique<mcEndMillTool>(cutter));
+    const QString databasePath = GetAppMachineDataManager().GetToolDatabasePath();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(databasePath).path()));
+    QFile databaseFile(databasePath);
+    ASSERT_TRUE(databaseFile.open(QIODevice::WriteOnly));
+    databaseFile.write(mcToolDatabaseFile::ToBytes(database));
+    databaseFile.close();
+    std::vector<int> offeredTypes;
+    int toolChoices = 0;
+    SetAppToolPicker(
+        [&offeredTypes, &toolChoices](const std::vector<int>& allowedTypes) -> std::unique_ptr<mcTool> {
+            offeredTypes = allowedTypes;
+            ++toolChoices;
+            mcToolData data;
+            data.SetName("a<b mill");
+            data.ToolDia = 6.0;
+            return std::make_unique<mcEndMillTool>(data);
+        });
+    const QStringList boxes = RunGadget(
+        "  d:AddRadioGroup('g', 0)\n  d:AddDoubleField('D', 1.5)\n  d:AddLabelField('Folder', '')\n"
+        "  d:AddDirectoryPicker('Pick', 'Folder', false)\n  d:AddLabelField('ToolName', '')\n"
+        "  d:AddToolPicker('PickTool', 'ToolName', '')\n  d:AddToolPickerValidToolType('PickTool', 1)\n"
+        "  d:AddLabelField('DefaultName', '')\n  d:AddToolPicker('Default', 'DefaultName', 'CUTTER 6')\n"
+        "  d:AddToolEditor('EditTool', 'PickTool')\n"
+        "  local ok = d:ShowDialog()\n"
+        "  MessageBox(tostring(ok) .. ' ' .. d:GetRadioIndex('g') .. ' ' .. d:GetDoubleField('D') .. ' ' .."
+        "             d:GetTool('PickTool').Name .. ' ' .. d:GetTool('Default').Name)",
+        "<input type='radio' name='g'><input type='radio' name='g' id='second'>"
+        "<input id='D' type='text'><span id='Folder'></span><p><b>end</b></p>"
+        "<button id='Pick' class='DirectoryPicker'>...</button><span id='ToolName'></span>"
+        "<button id='PickTool' class='ToolPicker'>tool</button><button id='EditTool' "
+        "class='ToolEditor'>edit</button>"
+        "<button id='ButtonOK'>OK</button>",
+        [&](luaHtmlDialogWindow& window) {
+            EXPECT_EQ(RunInPage(window, QStringLiteral(
+                                            "document.querySelectorAll('input[name=g]:checked').length + '|'"
+                                            " + document.getElementById('D').value"))
+                          .toString(),
+                      QStringLiteral("0|1.5"));
+            RunInPage(window, QStringLiteral("document.getElementById('Pick').click(); true"));
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return RunInPage(window, QStringLiteral("document.getElementById('Folder').textContent"))
+                               .toString() == oddFolder;
+                },
+                kPageAnswerMs));
+            // The editor opens the choice of the picker it names.
+            RunInPage(window, QStringLiteral("document.getElementById('EditTool').click(); true"));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return toolChoices == 1; }, kPageAnswerMs));
+            RunInPage(window, QStringLiteral("document.getElementById('PickTool').click(); true"));
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    return RunInPage(window,
+                                     QStringLiteral("document.getElementById('ToolName').textContent"))
+                               .toString() == QStringLiteral("a<b mill");
+                },
+                kPageAnswerMs));
+            EXPECT_EQ(RunInPage(window, QStringLiteral("document.getElementsByTagName('b').length")).toInt(),
+                      1)
+                << "the folder's and the tool's '<' opened no element";
+
+            TypeAndClick(window, QStringLiteral("D"), QStringLiteral("1,5"), QStringLiteral("ButtonOK"));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !harness.Hooks().boxes.empty(); }, kPageAnswerMs));
+            EXPECT_TRUE(window.isVisible()) << "OK is refused while a number field holds no number";
+            RunInPage(window, QStringLiteral("document.getElementById('second').click(); true"));
+            TypeAndClick(window, QStringLiteral("D"), QStringLiteral("2.5"), QStringLiteral("ButtonOK"));
+        });
+    ASSERT_EQ(boxes.size(), 2) << boxes.join(u'|').toStdString();
+    EXPECT_TRUE(boxes[0].contains(QStringLiteral("\"D\""))) << boxes[0].toStdString();
+    EXPECT_EQ(boxes[1], QStringLiteral("true 2 2.5 a<b mill Cutter 6"));
+    EXPECT_EQ(harness.Hooks().folderDialogs.size(), 1u);
+    EXPECT_EQ(offeredTypes, std::vector<int>({1}));
+    EXPECT_EQ(toolChoices, 2);
+    SetAppToolPicker({});
+}
+
 // Our own gadgets, seeded into the user's empty gadget folder at the first start.
 TEST(ShippedGadgetRoad, BoltCircleThenProfileSelectionGiveAProgramLinuxCncAccepts) {
     AppTestHarness harness;
@@ -240,7 +502,19 @@ TEST(ShippedGadgetRoad, BoltCircleThenProfileSelectionGiveAProgramLinuxCncAccept
     ASSERT_NE(document, nullptr);
 
     QMenuBar& bar = *harness.Frame().menuBar();
+    // Its settings page: filled in and OK.
+    QString units;
+    DriveHtmlDialogs(harness, [&units](luaHtmlDialogWindow& window) {
+        units =
+            RunInPage(window, QStringLiteral("document.getElementById('PitchUnits').textContent")).toString();
+        RunInPage(window, QStringLiteral("document.getElementById('Holes').value = '8';"
+                                         "document.getElementById('PitchDiameter').value = '80';"
+                                         "document.getElementById('HoleDiameter').value = '6'; true"));
+        RunInPage(window, QStringLiteral("document.getElementById('ButtonOK').click(); true"));
+    });
     ASSERT_TRUE(ClickMenuPath(bar, {"Gadgets", "Drawing", "Bolt Circle"}));
+    SetAppHtmlDialog({});
+    EXPECT_EQ(units, QStringLiteral("mm"));
     gxCadLayer* holes = document->GetLayerManager()->FindLayerWithName("Bolt Circle");
     ASSERT_NE(holes, nullptr);
     EXPECT_EQ(holes->GetCount(), 8);

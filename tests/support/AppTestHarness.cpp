@@ -65,6 +65,7 @@ AppTestHarness::AppTestHarness(AppHarnessOptions options) : m_options(options) {
     appOptions.programFolder = m_programFolder.path();
     appOptions.showMainWindow = false;
     appOptions.arguments = m_options.arguments;
+    appOptions.scriptTimings = m_options.scriptTimings;
     // The system's fonts stay out of the tests: the first n standard fonts are missing.
     appOptions.postScriptFontInstalled = [missing = m_options.missingPostScriptFonts](const char* name) {
         int index = 0;

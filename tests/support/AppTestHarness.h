@@ -4,6 +4,7 @@
 // the user's data folder in a temporary home, and recording hooks that answer every box and
 // dialog from scripts.  Tests run commands by id, ask their enabled and checked state, and
 // reach the frame, its toolboxes and form controls.  One harness at a time.
+#include "app/AppScriptTimings.h"
 #include "support/utRecordingHooks.h"
 
 #include <QString>
@@ -23,6 +24,7 @@ struct AppHarnessOptions {
     bool userDataFolder = true;     // the user's data folder exists (empty) before the start
     QStringList arguments;          // the command line after the program name
     int missingPostScriptFonts = 0; // of the 13 standard fonts, how many the system lacks
+    AppScriptTimings scriptTimings; // how long scripts and waited programs are given
 };
 
 class AppTestHarness {
