@@ -31,7 +31,7 @@ public:
     utRecordingHooks& operator=(const utRecordingHooks&) = delete;
 
     int MessageBox(const QString& text, unsigned style, const QString& caption) override {
-        boxes.push_back({text, caption, style});
+        boxes.push_back({text, caption, style, {}});
         return Next(answers, utDefaultButton(style));
     }
     int MessageBoxWithCheck(const QString& text, unsigned style, const QString& caption,
