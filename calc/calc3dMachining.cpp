@@ -140,8 +140,11 @@ calc3dResult CreateRoughingToolpath(const mcRoughMachineData& record, const calc
     const double tolerance = calcRoughingTolerance(request.job, *request.block);
     const double allowance = calcRoughingAllowance(record.RoughingAllowance, tolerance);
     if (request.interactive && allowance > 0.41 * request.tool->GetRadius(request.job.InMM())) {
-        const utDiagnostic ask{
-            kCalcLargeAllowanceId, {}, QString::fromUtf8(kCalcLargeAllowanceText), MB_OKCANCEL | MB_USERICON};
+        const utDiagnostic ask{kCalcLargeAllowanceId,
+                               {},
+                               QString::fromUtf8(kCalcLargeAllowanceText),
+                               MB_OKCANCEL | MB_USERICON,
+                               kCalcLargeAllowanceRememberedAs};
         if (utSinkOrLog(request.diagnostics).Ask(ask) != IDOK) {
             result.messageId = kCalcLargeAllowanceId;
             return result;

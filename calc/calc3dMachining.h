@@ -35,6 +35,8 @@ inline constexpr const char* kCalcLargeAllowanceText =
     "on is greater than 20% of the tool diameter\n\nLeaving large allowances slows down the toolpath "
     "calculation "
     "time and may lead to finishing tool breakages.";
+// The number the user's "Do not show this message again" answer to it is kept under.
+inline constexpr int kCalcLargeAllowanceRememberedAs = 1378;
 inline constexpr const char* kCalcNoZLevelRoughingId = "NoZLevelRoughing";
 inline constexpr const char* kCalcNoZLevelRoughingText =
     "<h2><font color='maroon'>WARNING - No toolpath created</font></h2><br><hr><br>\nCheck that the stepdown "

@@ -2,6 +2,7 @@
 # Draws the program's own pictures of the resource bundle with ImageMagick:
 #   224.png  the picture behind the document windows (a V-bit over the groove it carved);
 #   259.png  the picture near the foot of the start-up panel (a pocket's offset passes).
+#   command33213.png, command33203.png  the Rough and Finish Machine buttons.
 # They are the project's own work, under the project's licence.
 # Run from the repository root: bash scripts/make_pictures.sh
 set -euo pipefail
@@ -37,3 +38,22 @@ convert -size 240x60 xc:none -fill none \
     -stroke 'rgba(255,255,255,0.40)' -draw "roundrectangle 60,14 180,46 16,16" \
     -stroke 'rgba(255,255,255,0.25)' -draw "roundrectangle 36,6 204,54 24,24" \
     -depth 8 "PNG32:$out/259.png"
+
+# Command buttons (32 x 32, compiled into the program as :/bitmaps/command<id>.png).
+icons=app/resources/bitmaps
+steel='rgb(150,156,166)'
+relief='rgb(196,150,92)'
+edge='rgb(120,84,40)'
+# 33213 Rough Machine: an end mill over a relief cut in terraces.
+convert -size 32x32 xc:none \
+    -fill "$relief" -stroke "$edge" -strokewidth 1 \
+    -draw "polygon 1,31 1,24 7,24 7,19 13,19 13,14 19,14 19,19 25,19 25,24 31,24 31,31" \
+    -fill "$steel" -stroke 'rgb(70,76,86)' -draw "rectangle 13,1 19,11" \
+    -draw "line 13,4 19,7" -draw "line 13,8 19,11" \
+    -define png:exclude-chunk=date,time -depth 8 "PNG32:$icons/command33213.png"
+# 33203 Finish Machine: a ball nose over a smooth dome.
+convert -size 32x32 xc:none \
+    -fill "$relief" -stroke "$edge" -strokewidth 1 \
+    -draw "path 'M 1,31 L 1,26 C 8,26 10,15 16,15 C 22,15 24,26 31,26 L 31,31 Z'" \
+    -fill "$steel" -stroke 'rgb(70,76,86)' -draw "path 'M 13,1 L 19,1 L 19,9 A 3,3 0 0 1 13,9 Z'" \
+    -define png:exclude-chunk=date,time -depth 8 "PNG32:$icons/command33203.png"

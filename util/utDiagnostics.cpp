@@ -35,15 +35,21 @@ public:
 
     int Ask(const utDiagnostic& diagnostic) override {
         if (utIsGuiThread())
-            return utMessageBox(diagnostic.text, diagnostic.style);
+            return Show(diagnostic);
         QCoreApplication* app = QCoreApplication::instance();
         if (!app || !utBackgroundWork::OnWorker())
             return utDiagnosticSink::Ask(diagnostic);
         int answer = utDefaultButton(diagnostic.style);
         QMetaObject::invokeMethod(
-            app, [&] { answer = utMessageBox(diagnostic.text, diagnostic.style); },
-            Qt::BlockingQueuedConnection);
+            app, [&] { answer = Show(diagnostic); }, Qt::BlockingQueuedConnection);
         return answer;
+    }
+
+private:
+    static int Show(const utDiagnostic& diagnostic) {
+        return diagnostic.rememberedAs > 0
+                   ? utMessageBoxRemembered(diagnostic.text, diagnostic.style, diagnostic.rememberedAs)
+                   : utMessageBox(diagnostic.text, diagnostic.style);
     }
 };
 class LogSink : public utDiagnosticSink {

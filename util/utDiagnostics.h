@@ -20,6 +20,9 @@ struct utDiagnostic {
     // The finished text as the program shows it (HTML), and the message-box style.
     QString text;
     unsigned style = 0;
+    // A question the user may silence ("Do not show this message again"): the number its answer
+    // is kept under by the message box (utMessageBoxRemembered); 0: asked every time.
+    int rememberedAs = 0;
 };
 
 class utDiagnosticSink {

@@ -1,6 +1,7 @@
 #include "util/utMessageBox.h"
 
 #include "util/utAppServices.h"
+#include "util/utProfile.h"
 
 namespace {
 QString CaptionOrProductName(const QString& caption) {
@@ -17,6 +18,25 @@ int utMessageBox(const QString& text, unsigned style, const QString& caption) {
     // The splash screen is top-most: a box opened now would hide behind it.
     HideSplashScreen();
     return utGetUiHooks().MessageBox(text, style, CaptionOrProductName(caption));
+}
+
+QString utDoNotShowAgainText() {
+    const QString text = LoadAppString(kDoNotShowAgainStringId);
+    return text.isEmpty() ? QString::fromLatin1(kDoNotShowAgainText) : text;
+}
+
+int utMessageBoxRemembered(const QString& text, unsigned style, int messageNumber) {
+    const QString section = QString::fromLatin1(kRememberedAnswersSection);
+    const QString key = QString::number(messageNumber);
+    if (const int kept = utGetProfileInt(section, key, 0); kept > 0)
+        return kept;
+    HideSplashScreen();
+    bool checked = false;
+    const int answer = utGetUiHooks().MessageBoxWithCheck(text, style, CaptionOrProductName(QString()),
+                                                          utDoNotShowAgainText(), &checked);
+    if (checked && answer != IDCANCEL)
+        utWriteProfileInt(section, key, answer);
+    return answer;
 }
 
 int utMessageBoxWnd(QObject* owner, const QString& text, unsigned style, const QString& caption) {

@@ -50,6 +50,13 @@ public:
     virtual int MessageBoxOwned(QObject* owner, const QString& text, unsigned style, const QString& caption) {
         return MessageBox(text, style, caption);
     }
+    // The same with a check box of `checkText` under the text; *checked says whether it was ticked.
+    // Hooks without check boxes show the plain box and answer it unticked.
+    virtual int MessageBoxWithCheck(const QString& text, unsigned style, const QString& caption,
+                                    const QString& checkText, bool* checked) {
+        *checked = false;
+        return MessageBox(text, style, caption);
+    }
     // Runs `dialog` (a QDialog) modally and answers its result; 0 when nothing can be shown.
     virtual int DoModal(QObject* dialog);
     // Lets the user pick a colour (COLORREF 0x00BBGGRR), starting from *colour; false when

@@ -22,6 +22,7 @@
 #include "util/gui/TolvaneOptions.h"
 #include "util/utAppServices.h"
 #include "util/utDiagnostics.h"
+#include "util/utMessageBox.h"
 
 #include <gtest/gtest.h>
 
@@ -85,6 +86,12 @@ TEST_F(StringTableAgreement, ProjectFileMessages) {
 
 TEST_F(StringTableAgreement, LayerAndSheetNames) {
     EXPECT_EQ(CheckIdKeyed("layers", [](unsigned id) { return gxCadString(id); }), 5);
+}
+
+TEST_F(StringTableAgreement, TheMessageBoxesCheckBox) {
+    const auto [fallback, loaded] = BothWays([] { return utDoNotShowAgainText(); });
+    EXPECT_EQ(fallback, QString::fromLatin1(kDoNotShowAgainText));
+    EXPECT_EQ(loaded, fallback);
 }
 
 TEST_F(StringTableAgreement, DocumentMessages) {

@@ -17,6 +17,7 @@ public:
     struct Box {
         QString text, caption;
         unsigned style = 0;
+        QString checkText; // the check box under a box that has one
     };
     struct BeepRecord {
         int frequencyHz = 0;
@@ -30,7 +31,13 @@ public:
     utRecordingHooks& operator=(const utRecordingHooks&) = delete;
 
     int MessageBox(const QString& text, unsigned style, const QString& caption) override {
-        boxes.push_back({text, caption, style});
+        boxes.push_back({text, caption, style, {}});
+        return Next(answers, utDefaultButton(style));
+    }
+    int MessageBoxWithCheck(const QString& text, unsigned style, const QString& caption,
+                            const QString& checkText, bool* checked) override {
+        boxes.push_back({text, caption, style, checkText});
+        *checked = Next(checkAnswers, false);
         return Next(answers, utDefaultButton(style));
     }
     int DoModal(QObject* dialog) override {
@@ -79,8 +86,9 @@ public:
     int modalRuns = 0;
 
     // Scripted answers, used first to last.
-    std::deque<int> answers;      // message boxes
-    std::deque<int> modalAnswers; // DoModal
+    std::deque<int> answers;       // message boxes
+    std::deque<bool> checkAnswers; // ticked or not, for boxes with a check box
+    std::deque<int> modalAnswers;  // DoModal
     // When set, DoModal hands it the dialog (alive while it runs, for typing and clicking) and
     // answers what it returns.
     std::function<int(QObject* dialog)> onModal;

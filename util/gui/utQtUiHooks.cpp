@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QColorDialog>
 #include <QCursor>
 #include <QDesktopServices>
@@ -165,6 +166,16 @@ int utQtUiHooks::MessageBoxOwned(QObject* owner, const QString& text, unsigned s
     QMessageBox box(utOwnerWindow(owner));
     SetUpBox(box, text, style, caption);
     box.exec();
+    return AnswerOf(box);
+}
+
+int utQtUiHooks::MessageBoxWithCheck(const QString& text, unsigned style, const QString& caption,
+                                     const QString& checkText, bool* checked) {
+    QMessageBox box(utOwnerWindow(nullptr));
+    SetUpBox(box, text, style, caption);
+    box.setCheckBox(new QCheckBox(checkText, &box));
+    box.exec();
+    *checked = box.checkBox()->isChecked();
     return AnswerOf(box);
 }
 

@@ -12,6 +12,8 @@ class utQtUiHooks : public utUiHooks {
 public:
     int MessageBox(const QString& text, unsigned style, const QString& caption) override;
     int MessageBoxOwned(QObject* owner, const QString& text, unsigned style, const QString& caption) override;
+    int MessageBoxWithCheck(const QString& text, unsigned style, const QString& caption,
+                            const QString& checkText, bool* checked) override;
     int DoModal(QObject* dialog) override;
     bool ChooseColour(QObject* owner, int* colour) override;
     // Qt has no tone generator: the system beep stands for every frequency.

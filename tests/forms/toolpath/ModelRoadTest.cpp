@@ -17,8 +17,10 @@
 #include "support/FormPaneFit.h"
 
 #include <QComboBox>
+#include <QToolButton>
 
 #include <cmath>
+#include <functional>
 
 namespace ModelRoadTest {
 
@@ -208,6 +210,57 @@ TEST_F(ModelRoad, RoughAndFinishCalculateListAndReopenOnTheirValues) {
     ASSERT_EQ(toolpaths.GetCount(), 2);
     EXPECT_EQ(list->GetItemText(0, 0), QStringLiteral("3D Roughing 1"));
     EXPECT_DOUBLE_EQ(toolpaths.GetToolpath(0)->GetTool()->GetData().Stepdown, 4.0);
+}
+
+// The toolpath toolbox holds a button with its own picture for each 3D command; a click on it
+// opens the command's form.
+TEST_F(ModelRoad, TheToolboxButtonsOpenTheRoughAndFinishForms) {
+    const std::pair<int, std::function<bool(utTaskPanelDlg*)>> cases[] = {
+        {kRoughMachineCommand,
+         [](utTaskPanelDlg* f) { return dynamic_cast<uiRoughMachineForm*>(f) != nullptr; }},
+        {kFinishMachineCommand,
+         [](utTaskPanelDlg* f) { return dynamic_cast<uiFinishMachineForm*>(f) != nullptr; }},
+    };
+    for (const auto& [command, isItsForm] : cases) {
+        harness.Frame().ShowToolpathsPane(false);
+        ASSERT_TRUE(harness.Frame().ShowToolpathCommands(true));
+        harness.ProcessEvents();
+        auto* button =
+            harness.Frame().ToolpathToolbox()->findChild<QToolButton*>(QStringLiteral("item%1").arg(command));
+        ASSERT_NE(button, nullptr) << command;
+        EXPECT_FALSE(button->icon().isNull()) << command;
+        ASSERT_TRUE(button->isVisible() && button->isEnabled()) << command;
+        QTest::mouseClick(button, Qt::LeftButton);
+        harness.ProcessEvents();
+        ASSERT_TRUE(isItsForm(ActiveForm())) << command;
+        harness.ProcessEvents(); // the pane lays the new form out
+        CloseForm();
+    }
+}
+
+// A large allowance asks whether to go on; ticking "Do not show this message again" with OK keeps
+// the answer in the settings, so the next Calculate goes on without asking.  (The tool's 40 mm
+// stepdown makes nothing, so each Calculate ends quickly on its "no toolpath" box.)
+TEST_F(ModelRoad, ALargeAllowanceAsksUntilTheUserSaysNotToAgain) {
+    ASSERT_TRUE(Run(kRoughMachineCommand));
+    auto* rough = dynamic_cast<uiRoughMachineForm*>(ActiveForm());
+    ASSERT_NE(rough, nullptr);
+    rough->UseTool(std::make_unique<mcEndMillTool>(TestCutterData(1.0, "1 mm End Mill", 40.0)));
+    rough->UpdateControls();
+    Type(kIdRoughAllowance, "0.3");
+    const QString large = QString::fromUtf8(kCalcLargeAllowanceText);
+    const QString nothing = QString::fromUtf8(kCalcNoZLevelRoughingText);
+    auto& hooks = harness.Hooks();
+    hooks.answers = {IDOK};
+    hooks.checkAnswers = {true};
+    Click(kIdCalculate);
+    ASSERT_EQ(hooks.boxes.size(), 2u) << Boxes();
+    EXPECT_EQ(hooks.boxes[0].text, large);
+    EXPECT_EQ(hooks.boxes[0].checkText, QStringLiteral("Do not show this message again"));
+    EXPECT_EQ(hooks.boxes[1].text, nothing) << "OK went on to the calculation";
+    Click(kIdCalculate);
+    ASSERT_EQ(hooks.boxes.size(), 3u) << Boxes();
+    EXPECT_EQ(hooks.boxes[2].text, nothing) << "not asked again";
 }
 
 // In a 1280 x 800 window both 3D forms fit their pane, and each shows the drawn picture of the

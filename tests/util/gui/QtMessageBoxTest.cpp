@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QKeyEvent>
 #include <QMessageBox>
 
@@ -63,6 +64,30 @@ INSTANTIATE_TEST_SUITE_P(
                                 IDYES, IDCANCEL},
                       StyleCase{"Stop", 0x10, QMessageBox::Ok, IDOK, IDOK}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The box with a check box: ticked by the space bar or left alone, then answered with Enter.
+TEST(QtMessageBox, TheCheckBoxSaysWhetherItWasTicked) {
+    utEnsureTestApp();
+    for (const bool tick : {true, false}) {
+        QString shown;
+        utWhenModalShows<QMessageBox>([&](QMessageBox* box) {
+            ASSERT_NE(box->checkBox(), nullptr);
+            shown = box->checkBox()->text();
+            if (tick) {
+                PressKey(box->checkBox(), Qt::Key_Space);
+                QKeyEvent release(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier);
+                QApplication::sendEvent(box->checkBox(), &release);
+            }
+            PressKey(box, Qt::Key_Return);
+        });
+        bool checked = !tick;
+        EXPECT_EQ(utQtUiHooks().MessageBoxWithCheck(QStringLiteral("Go on?"), 0x81, QStringLiteral("Caption"),
+                                                    QStringLiteral("Do not ask"), &checked),
+                  IDOK);
+        EXPECT_EQ(shown, QStringLiteral("Do not ask"));
+        EXPECT_EQ(checked, tick);
+    }
+}
 
 TEST(QtMessageBox, ShowsRichTextWithLineBreaksAndTheCaption) {
     Seen seen;
