@@ -407,8 +407,12 @@ gxComponentEnvelopeDistorter::gxComponentEnvelopeDistorter() {
 }
 
 gxCadBitmap* gxComponentEnvelopeDistorter::GetPreviewBitmap() {
+    return dynamic_cast<gxCadBitmap*>(GetModelPreview());
+}
+
+gxCadObject* gxComponentEnvelopeDistorter::GetModelPreview() {
     auto* content = dynamic_cast<gxDistortableComponentPreview*>(MutableDistortable());
-    return content ? dynamic_cast<gxCadBitmap*>(content->ModelPreview()) : nullptr;
+    return content ? content->ModelPreview() : nullptr;
 }
 
 void gxComponentEnvelopeDistorter::Serialize(Archive& ar) {

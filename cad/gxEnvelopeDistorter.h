@@ -123,6 +123,8 @@ public:
     // The component's preview picture when the content holds one (the tracing form traces it),
     // else null.
     gxCadBitmap* GetPreviewBitmap();
+    // The wrapped preview of the component, null when the content is not a component's.
+    gxCadObject* GetModelPreview();
 
     void Serialize(Archive& ar) override;
     std::unique_ptr<gxCadObject> Clone() const override;

@@ -13,6 +13,7 @@
 #include "model/cmActiveComponentNode.h"
 #include "model/cmBitMask.h"
 #include "model/cmComponentMessages.h"
+#include "model/cmDistortedInstanceNode.h"
 #include "model/cmGroupNode.h"
 #include "model/cmInstanceNode.h"
 #include "model/cmModelHost.h"
@@ -98,6 +99,40 @@ bool TolvaneModelManager::MakeComponentPreview(cmObjectNode& node) {
     layer->AddObject(preview.release(), false);
     layer->NotifyChanged();
     return true;
+}
+
+gxComponentEnvelopeDistorter* TolvaneModelManager::PlaceEnvelopeDistorter(cmDistortedInstanceNode& node,
+                                                                          const cmDistortOptions& options) {
+    std::unique_ptr<gxCadObject> preview = m_host ? m_host->MakeComponentPreview(node) : nullptr;
+    geBox2 box;
+    geMatrix3 ancestors;
+    if (!preview || !node.GetRealWorldBounds(box, ancestors))
+        return nullptr;
+    auto content = std::make_unique<gxDistortableComponentPreview>(std::move(preview));
+    gxDistortableComponentPreview* wrapper = content.get();
+    auto distorter = std::make_unique<gxComponentEnvelopeDistorter>();
+    if (!distorter->SetDistortable(std::move(content), box))
+        return nullptr;
+    wrapper->SetOwner(distorter.get());
+    if (!utUuidIsNil(&options.distorterId))
+        distorter->SetId(options.distorterId);
+    if (options.bottomCurve) {
+        gxEnvelopeCorners corners{};
+        const std::unique_ptr<zdContour> boundary = BuildEnvelopeFromCurves(
+            options.bottomCurve, options.topCurve, box.XLength(), corners, options.job);
+        if (boundary)
+            distorter->SetEnvelope(*boundary, corners);
+    }
+    gxCadLayer* layer = ComponentLayer(options.layerId);
+    if (!layer)
+        return nullptr;
+    node.SetPreviewId(distorter->GetId());
+    gxComponentEnvelopeDistorter* placed = distorter.get();
+    layer->AddObject(distorter.release(), false);
+    layer->NotifyChanged();
+    if (gxSelectionList* selection = options.select ? m_host->Selection() : nullptr)
+        selection->Add(placed, true, false);
+    return placed;
 }
 
 cmHeldDrawingObject TolvaneModelManager::TakeComponentPreview(const cmObjectNode& node) {

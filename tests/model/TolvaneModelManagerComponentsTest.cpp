@@ -4,6 +4,7 @@
 #include "cad/gxCadLayerManager.h"
 #include "cad/gxCadMarker.h"
 #include "cad/gxCadModelPreview.h"
+#include "cad/gxEnvelopeDistorter.h"
 #include "cad/gxSelectionList.h"
 #include "cad/umUndoRedoManager.h"
 #include "geometry/zdContour.h"
@@ -303,8 +304,18 @@ TEST_F(Components, EnvelopeDistortionUndoesAndRedoesWithTheSameNode) {
     const GUID id = distorted->GetId();
     EXPECT_EQ(manager.FindNode(a), nullptr) << "the source is deleted";
     EXPECT_EQ(Order(), std::vector<GUID>{id});
+    // The envelope the user bends stands on the layer in the source's stead.
+    const UUID envelopeId = distorted->GetPreviewId();
+    const auto envelope = [&] {
+        return dynamic_cast<gxComponentEnvelopeDistorter*>(host.layers.FindObjectById(envelopeId));
+    };
+    ASSERT_NE(envelope(), nullptr);
+    EXPECT_EQ(GetComponentPreview(envelope())->GetComponentId(), id);
+    EXPECT_EQ(host.layers.GetActiveLayer()->GetCount(), 1);
     ExpectUndoRedoSwaps(before);
     EXPECT_NE(dynamic_cast<cmDistortedInstanceNode*>(manager.FindNode(id)), nullptr);
+    EXPECT_NE(envelope(), nullptr) << "redo brings the same envelope object back";
+    EXPECT_EQ(host.layers.GetActiveLayer()->GetCount(), 1);
     // A distorted instance is baked before editing, after the question.
     host.answer = IDCANCEL;
     EXPECT_EQ(manager.GetEditableInstance(id, true), nullptr);
