@@ -57,6 +57,9 @@ struct cmBakeOptions {
     bool deleteSources = true;
 };
 
+// The selected vectors of a split are polygonised at this many default tolerances.
+inline constexpr double kCmSplitToleranceFactor = 10.0;
+
 struct cmDistortOptions {
     // The new node's id and its distorter's (nil: new ones); the redo of a distortion gives the
     // recorded ones.
@@ -226,16 +229,15 @@ public:
     // edits bend the component, goes onto the layer.  Null, changing nothing, when the envelope
     // cannot be made or placed.
     cmDistortedInstanceNode* DistortComponent(const GUID& id, const cmDistortOptions& options);
-    // Splits the top-level component along the vectors (closed ones: inside against outside; or
-    // one open one: its left against its right) into " - A" and " - B"; the original is deleted.
-    // It is made active for the split and put back when the split fails.  tolerance: the job's
-    // default tolerance (job units).
-    bool SplitComponent(const GUID& id, const std::vector<const zdContour*>& vectors, double tolerance,
-                        utProgressBar* progress);
-    // The split of the active component's edit grid; messages 782 and 783 explain a refusal,
-    // after which the component is still active and unchanged.
-    bool SplitActiveComponent(const std::vector<const zdContour*>& vectors, double tolerance,
-                              utProgressBar* progress);
+    // Splits the top-level component along the selected vectors (closed ones: inside against
+    // outside; or one open one: its left against its right) into " - A" and " - B"; the original
+    // is deleted.  It is made active for the split and put back when the split fails.
+    bool SplitComponent(const GUID& id, utProgressBar* progress);
+    // The split of the active component's edit grid along the vectors of the selected objects
+    // (component pictures aside), polygonised at kCmSplitToleranceFactor x the job's default
+    // tolerance; messages 782 and 783 explain a refusal, after which the component is still
+    // active and unchanged.
+    bool SplitActiveComponent(utProgressBar* progress);
     // The source's defined heights on the wanted side of the mask (set bits: inside) written into
     // the target, which has the source's cells; otherSide tells whether any lay on the other side.
     // True when any height was written.

@@ -8,6 +8,7 @@
 #include "cad/gxSelectionList.h"
 #include "cad/umUndoRedoManager.h"
 #include "geometry/zdContour.h"
+#include "geometry/zdContourGroup.h"
 #include "geometry/zdSampledPolygon.h"
 #include "model/TolvaneModelManager.h"
 #include "model/cmActiveComponentNode.h"
@@ -496,19 +497,17 @@ bool TolvaneModelManager::DeactivateActiveComponent(bool commit) {
 
 // ---- splitting ---------------------------------------------------------------------------------
 
-bool TolvaneModelManager::SplitComponent(const GUID& id, const std::vector<const zdContour*>& vectors,
-                                         double tolerance, utProgressBar* progress) {
+bool TolvaneModelManager::SplitComponent(const GUID& id, utProgressBar* progress) {
     cmModelUpdateLock lock(this, true, true);
     if (!ActivateComponent(id, true))
         return false;
-    if (SplitActiveComponent(vectors, tolerance, progress))
+    if (SplitActiveComponent(progress))
         return true;
     DeactivateActiveComponent(false);
     return false;
 }
 
-bool TolvaneModelManager::SplitActiveComponent(const std::vector<const zdContour*>& vectors, double tolerance,
-                                               utProgressBar* progress) {
+bool TolvaneModelManager::SplitActiveComponent(utProgressBar* progress) {
     GUID keptId;
     if (!GetActiveComponentId(keptId))
         return false;
@@ -519,6 +518,15 @@ bool TolvaneModelManager::SplitActiveComponent(const std::vector<const zdContour
     rlfDrawableRelief* working = GetWorkingModelDrawable();
     if (!active || !m_editGrid || !working || !GetActiveComponentId(keptId))
         return false;
+    const double tolerance = kCmSplitToleranceFactor * (m_host ? m_host->DefaultTolerance() : 0.001);
+    zdContourGroup contours;
+    if (gxSelectionList* selection = m_host ? m_host->Selection() : nullptr)
+        for (gxCadObject* object : selection->Objects())
+            if (object && !IsComponentPreviewObject(object) && !IsActiveComponentObject(object))
+                object->AddContourCopy(contours, tolerance, nullptr);
+    std::vector<const zdContour*> vectors;
+    for (const zdContour* contour : contours.Contours())
+        vectors.push_back(contour);
     const bool anyOpen =
         std::any_of(vectors.begin(), vectors.end(), [](const zdContour* c) { return !c->IsClosed(); });
     if (vectors.empty() || (anyOpen && vectors.size() > 1)) {

@@ -1,5 +1,6 @@
 #include "cmComponentFixtures.h"
 
+#include "cad/gxCadContour.h"
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadLayerManager.h"
 #include "cad/gxCadMarker.h"
@@ -84,6 +85,15 @@ protected:
     QString Digest() {
         manager.UpdateCompositeModel(false, false);
         return QString::fromLatin1(utMD5().DigestMesh(*manager.GetCompositeModel()));
+    }
+    // The vectors drawn on the active layer, they alone selected.
+    void SelectVectors(std::initializer_list<const zdContour*> vectors) {
+        host.selection.Clear();
+        for (const zdContour* vector : vectors) {
+            auto* object = new gxCadContour(vector->Clone());
+            ASSERT_TRUE(host.layers.GetActiveLayer()->AddObject(object, false));
+            host.selection.Add(object, true, false);
+        }
     }
     std::vector<GUID> Order() const {
         std::vector<GUID> ids;
@@ -332,7 +342,8 @@ TEST_F(Components, AClosedVectorSplitsAComponentIntoInsideAndOutside) {
     const GUID id = Box(10, 10, 40, 40, 2.0f, kCmMerge, QStringLiteral("c"))->GetId();
     const QString before = Digest();
     const auto inner = Rectangle(20.5, 20.5, 30.5, 30.5);
-    ASSERT_TRUE(manager.SplitComponent(id, {inner.get()}, 0.01, nullptr));
+    SelectVectors({inner.get()});
+    ASSERT_TRUE(manager.SplitComponent(id, nullptr));
     const std::vector<GUID> order = Order();
     ASSERT_EQ(order.size(), 2u);
     EXPECT_EQ(manager.FindNode(order[0])->GetName(), QStringLiteral("c - A"));
@@ -353,7 +364,7 @@ TEST_F(Components, SplitsThatCannotBeMadeSayWhyAndLeaveTheComponentActiveAndUnch
     const auto missing = Rectangle(60.0, 5.0, 70.0, 15.0);
     const auto open1 = Line(0.0, 25.0, 50.0, 25.0), open2 = Line(25.0, 0.0, 25.0, 45.0);
     struct Case {
-        std::vector<const zdContour*> vectors;
+        std::initializer_list<const zdContour*> vectors;
         int message;
     };
     const QString before = Digest();
@@ -362,7 +373,8 @@ TEST_F(Components, SplitsThatCannotBeMadeSayWhyAndLeaveTheComponentActiveAndUnch
     for (const Case& c : {Case{{missing.get()}, kCmNotTwoComponentsId}, Case{{}, kCmNoVectorsSelectedId},
                           Case{{open1.get(), open2.get()}, kCmNoVectorsSelectedId}}) {
         host.messages.clear();
-        EXPECT_FALSE(manager.SplitActiveComponent(c.vectors, 0.01, nullptr));
+        SelectVectors(c.vectors);
+        EXPECT_FALSE(manager.SplitActiveComponent(nullptr));
         EXPECT_EQ(host.messages, std::vector<int>{c.message});
         GUID active{};
         EXPECT_TRUE(manager.GetActiveComponentId(active) && active == id) << "still the one edited";
@@ -371,12 +383,14 @@ TEST_F(Components, SplitsThatCannotBeMadeSayWhyAndLeaveTheComponentActiveAndUnch
     }
     // The split of a component chosen in the tree puts it back when it fails.
     ASSERT_TRUE(manager.DeactivateActiveComponent(false));
-    EXPECT_FALSE(manager.SplitComponent(id, {missing.get()}, 0.01, nullptr));
+    SelectVectors({missing.get()});
+    EXPECT_FALSE(manager.SplitComponent(id, nullptr));
     EXPECT_FALSE(manager.HasActiveComponent());
     EXPECT_EQ(Order(), std::vector<GUID>{id});
     EXPECT_EQ(Digest(), before);
     // One open vector across: its left (above) against its right.
-    ASSERT_TRUE(manager.SplitComponent(id, {open1.get()}, 0.01, nullptr));
+    SelectVectors({open1.get()});
+    ASSERT_TRUE(manager.SplitComponent(id, nullptr));
     geBox2 left;
     manager.FindNode(Order()[0])->ComputeBounds(left);
     EXPECT_NEAR(left.min.y, 26.0, 1e-4);
