@@ -224,6 +224,8 @@ TEST_F(DistortForm, AComponentAboveACurveBendsByItsEnvelopesNodesAndUndoes) {
     EXPECT_NEAR(node()->GetEnvelope()->GetBoundaryBox().min.y, 12.0, 1e-6) << "resting on the curve";
     const std::string applied = digest();
     EXPECT_NE(applied, plain);
+    gxCadLayer& layer = *document->GetLayerManager()->GetActiveLayer();
+    EXPECT_EQ(layer.GetCount(), 2) << "the curve and the envelope, no other picture";
 
     // The top right corner dragged up stretches the component (each step rebuilds the composite).
     const gePoint2 corner = envelope->GetContour()->GetSpanByIndex(2)->StartPoint2D();
@@ -240,8 +242,10 @@ TEST_F(DistortForm, AComponentAboveACurveBendsByItsEnvelopesNodesAndUndoes) {
     EXPECT_EQ(document->GetLayerManager()->FindObjectById(envelopeId), nullptr);
     ASSERT_NE(models.FindNode(sourceId), nullptr);
     EXPECT_NE(document->FindComponentDrawingObject(*models.FindNode(sourceId)), nullptr);
+    EXPECT_EQ(layer.GetCount(), 2) << "the curve and the source's picture";
     ASSERT_TRUE(harness.Run(kEditRedo));
     EXPECT_EQ(digest(), applied);
+    EXPECT_EQ(layer.GetCount(), 2);
     EXPECT_NE(
         dynamic_cast<gxComponentEnvelopeDistorter*>(document->GetLayerManager()->FindObjectById(envelopeId)),
         nullptr)
