@@ -157,6 +157,7 @@ TEST_F(DistortForm, BetweenCurvesAppliesAsOneUndoStepKeepingTheCurves) {
     EXPECT_EQ(layers.FindObjectById(contentId), nullptr);
     EXPECT_TRUE(harness.Control<QRadioButton>(kDistortEditEnvelope)->isChecked());
     EXPECT_EQ(document->GetUndoManager().GetBatchDepth(), 0);
+    EXPECT_EQ(document->GetUndoManager().GetUndoDescription(), QStringLiteral("Distort Object"));
     ASSERT_TRUE(harness.Run(kEditUndo));
     EXPECT_NE(layers.FindObjectById(contentId), nullptr);
     EXPECT_EQ(layers.FindObjectById(envelope->GetId()), nullptr);
@@ -224,6 +225,7 @@ TEST_F(DistortForm, AComponentAboveACurveBendsByItsEnvelopesNodesAndUndoes) {
     EXPECT_NEAR(node()->GetEnvelope()->GetBoundaryBox().min.y, 12.0, 1e-6) << "resting on the curve";
     const std::string applied = digest();
     EXPECT_NE(applied, plain);
+    EXPECT_EQ(document->GetUndoManager().GetUndoDescription(), QStringLiteral("Distort Object"));
     gxCadLayer& layer = *document->GetLayerManager()->GetActiveLayer();
     EXPECT_EQ(layer.GetCount(), 2) << "the curve and the envelope, no other picture";
 
