@@ -300,7 +300,13 @@ void uiDistortComponentDialog::OnBakeDistortion() {
         return;
     {
         QScopedValueRollback busy(m_busy, true);
-        m_document->ConvertSelectionEnvelopesToCurves();
+        // A distorted component becomes a plain one; distorted vectors plain vectors.
+        if (const std::vector<GUID> components = SelectedComponents(*m_document); !components.empty()) {
+            if (!m_document->GetModelManager().BakeComponents(components, cmBakeOptions{}))
+                return;
+        } else {
+            m_document->ConvertSelectionEnvelopesToCurves();
+        }
     }
     OnTransformObjectClicked();
     UpdateControls();

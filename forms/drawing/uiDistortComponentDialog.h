@@ -2,8 +2,8 @@
 // "Distort Object": puts the selected vectors, or the selected 3D components, into a distortion
 // envelope (their box, or laid above one open vector, or between two) in one undo step, and
 // switches between moving the envelope and editing its nodes; Bake turns a bent envelope into
-// plain vectors.  Several components (or one already distorted) are baked into one first; the
-// component tree bends the component itself.
+// plain vectors or a plain component.  Several components (or one already distorted) are baked into one
+// first; the component tree bends the component itself.
 #include "cad/gxSelectionMonitor.h"
 #include "forms/drawing/uiDrawingPanelDialog.h"
 #include "platform/Guid.h"

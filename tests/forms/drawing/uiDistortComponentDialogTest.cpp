@@ -252,6 +252,20 @@ TEST_F(DistortForm, AComponentAboveACurveBendsByItsEnvelopesNodesAndUndoes) {
         dynamic_cast<gxComponentEnvelopeDistorter*>(document->GetLayerManager()->FindObjectById(envelopeId)),
         nullptr)
         << "the same envelope object again";
+
+    // Bake leaves a plain component with its picture in the distorted one's place.
+    Select(document->GetLayerManager()->FindObjectById(envelopeId));
+    Click(kDistortBake);
+    EXPECT_EQ(node(), nullptr);
+    std::vector<GUID> top;
+    models.GetChildIds(top, GUID{});
+    ASSERT_EQ(top.size(), 1u);
+    const cmObjectNode* baked = models.FindNode(top.front());
+    EXPECT_EQ(dynamic_cast<const cmDistortedInstanceNode*>(baked), nullptr);
+    EXPECT_NE(dynamic_cast<gxCadModelPreview*>(document->FindComponentDrawingObject(*baked)), nullptr);
+    EXPECT_EQ(document->GetLayerManager()->FindObjectById(envelopeId), nullptr);
+    EXPECT_EQ(layer.GetCount(), 2);
+    EXPECT_TRUE(harness.Control<QRadioButton>(kDistortTransformObject)->isChecked());
 }
 
 } // namespace uiDistortComponentDialogTest
