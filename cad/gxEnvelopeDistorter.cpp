@@ -415,6 +415,12 @@ gxCadObject* gxComponentEnvelopeDistorter::GetModelPreview() {
     return content ? content->ModelPreview() : nullptr;
 }
 
+void gxComponentEnvelopeDistorter::SetSelected(bool selected) {
+    gxEnvelopeDistorter::SetSelected(selected);
+    if (gxCadObject* preview = GetModelPreview())
+        preview->SetSelected(selected);
+}
+
 void gxComponentEnvelopeDistorter::Serialize(Archive& ar) {
     gxEnvelopeDistorter::Serialize(ar);
     if (ar.IsStoring()) {

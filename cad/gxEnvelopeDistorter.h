@@ -125,6 +125,8 @@ public:
     gxCadBitmap* GetPreviewBitmap();
     // The wrapped preview of the component, null when the content is not a component's.
     gxCadObject* GetModelPreview();
+    // The component is selected with its envelope (red in 3D, its picture in true colours).
+    void SetSelected(bool selected) override;
 
     void Serialize(Archive& ar) override;
     std::unique_ptr<gxCadObject> Clone() const override;

@@ -221,6 +221,7 @@ TEST_F(DistortForm, AComponentAboveACurveBendsByItsEnvelopesNodesAndUndoes) {
     auto node = [&] { return dynamic_cast<cmDistortedInstanceNode*>(models.FindNode(distortedId)); };
     ASSERT_NE(node(), nullptr);
     EXPECT_EQ(node()->GetPreviewId(), envelopeId);
+    EXPECT_TRUE(node()->IsSelected()) << "selected with its envelope";
     EXPECT_EQ(models.FindNode(sourceId), nullptr) << "the source is replaced";
     EXPECT_NEAR(node()->GetEnvelope()->GetBoundaryBox().min.y, 12.0, 1e-6) << "resting on the curve";
     const std::string applied = digest();
