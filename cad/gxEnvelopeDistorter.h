@@ -127,10 +127,16 @@ public:
     gxCadObject* GetModelPreview();
     // The component is selected with its envelope (red in 3D, its picture in true colours).
     void SetSelected(bool selected) override;
+    // A new id is the component's preview id too.
+    void SetId(const UUID& id) override;
+    void CreateNewId() override;
 
     void Serialize(Archive& ar) override;
     std::unique_ptr<gxCadObject> Clone() const override;
     void OnRestored() override { RebuildDistortion(); }
+
+private:
+    void LinkComponent();
 };
 
 // An open contour object (not an envelope) whose contour is not a single point.
