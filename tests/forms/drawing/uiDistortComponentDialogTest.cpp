@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -193,16 +194,18 @@ TEST_F(DistortForm, AboveOneCurveANodeDraggedThenBaked) {
 }
 
 TEST_F(DistortForm, AComponentAboveACurveBendsByItsEnvelopesNodesAndUndoes) {
-    TolvaneModelManager& models = document->GetModelManager();
+    // Reading the file brings another manager and other layers: both are asked for each time.
+    const auto models = [&]() -> TolvaneModelManager& { return document->GetModelManager(); };
+    const auto count = [&] { return document->GetLayerManager()->GetActiveLayer()->GetCount(); };
     cmMeshModel grid(21, 21, 10.0, 10.0);
     grid.SetOrigin(20.0f, 20.0f, 0.0f);
     grid.FillHeights(5.0f);
-    cmInstanceNode* component = models.CreateComponent(grid, {});
+    cmInstanceNode* component = models().CreateComponent(grid, {});
     ASSERT_NE(component, nullptr);
     const GUID sourceId = component->GetId();
     gxCadObject* picture = document->FindComponentDrawingObject(*component);
     ASSERT_NE(picture, nullptr);
-    const auto digest = [&] { return std::string(utMD5().DigestMesh(*models.GetCompositeModel())); };
+    const auto digest = [&] { return std::string(utMD5().DigestMesh(*models().GetCompositeModel())); };
     const std::string plain = digest();
 
     Select(picture);
@@ -218,17 +221,16 @@ TEST_F(DistortForm, AComponentAboveACurveBendsByItsEnvelopesNodesAndUndoes) {
     const gxComponentPreview* shown = GetComponentPreview(envelope);
     ASSERT_NE(shown, nullptr);
     const GUID distortedId = shown->GetComponentId();
-    auto node = [&] { return dynamic_cast<cmDistortedInstanceNode*>(models.FindNode(distortedId)); };
+    auto node = [&] { return dynamic_cast<cmDistortedInstanceNode*>(models().FindNode(distortedId)); };
     ASSERT_NE(node(), nullptr);
     EXPECT_EQ(node()->GetPreviewId(), envelopeId);
     EXPECT_TRUE(node()->IsSelected()) << "selected with its envelope";
-    EXPECT_EQ(models.FindNode(sourceId), nullptr) << "the source is replaced";
+    EXPECT_EQ(models().FindNode(sourceId), nullptr) << "the source is replaced";
     EXPECT_NEAR(node()->GetEnvelope()->GetBoundaryBox().min.y, 12.0, 1e-6) << "resting on the curve";
     const std::string applied = digest();
     EXPECT_NE(applied, plain);
     EXPECT_EQ(document->GetUndoManager().GetUndoDescription(), QStringLiteral("Distort Object"));
-    gxCadLayer& layer = *document->GetLayerManager()->GetActiveLayer();
-    EXPECT_EQ(layer.GetCount(), 2) << "the curve and the envelope, no other picture";
+    EXPECT_EQ(count(), 2) << "the curve and the envelope, no other picture";
 
     // The top right corner dragged up stretches the component (each step rebuilds the composite).
     const gePoint2 corner = envelope->GetContour()->GetSpanByIndex(2)->StartPoint2D();
@@ -243,29 +245,42 @@ TEST_F(DistortForm, AComponentAboveACurveBendsByItsEnvelopesNodesAndUndoes) {
     EXPECT_EQ(digest(), plain) << "the distortion undone in one step";
     EXPECT_EQ(node(), nullptr);
     EXPECT_EQ(document->GetLayerManager()->FindObjectById(envelopeId), nullptr);
-    ASSERT_NE(models.FindNode(sourceId), nullptr);
-    EXPECT_NE(document->FindComponentDrawingObject(*models.FindNode(sourceId)), nullptr);
-    EXPECT_EQ(layer.GetCount(), 2) << "the curve and the source's picture";
+    ASSERT_NE(models().FindNode(sourceId), nullptr);
+    EXPECT_NE(document->FindComponentDrawingObject(*models().FindNode(sourceId)), nullptr);
+    EXPECT_EQ(count(), 2) << "the curve and the source's picture";
     ASSERT_TRUE(harness.Run(kEditRedo));
     EXPECT_EQ(digest(), applied);
-    EXPECT_EQ(layer.GetCount(), 2);
+    EXPECT_EQ(count(), 2);
     EXPECT_NE(
         dynamic_cast<gxComponentEnvelopeDistorter*>(document->GetLayerManager()->FindObjectById(envelopeId)),
         nullptr)
         << "the same envelope object again";
 
-    // Bake leaves a plain component with its picture in the distorted one's place.
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("distorted.gvx"));
+        ASSERT_TRUE(document->WriteNativeFile(path));
+        ASSERT_TRUE(document->ReadNativeFile(path));
+        harness.ProcessEvents();
+        EXPECT_EQ(digest(), applied) << "the file keeps the distorted component";
+        ASSERT_NE(dynamic_cast<gxComponentEnvelopeDistorter*>(
+                      document->GetLayerManager()->FindObjectById(envelopeId)),
+                  nullptr);
+        EXPECT_EQ(count(), 2);
+    }
+
+    // Bake, of the envelope read back, leaves a plain component with its picture.
     Select(document->GetLayerManager()->FindObjectById(envelopeId));
     Click(kDistortBake);
     EXPECT_EQ(node(), nullptr);
     std::vector<GUID> top;
-    models.GetChildIds(top, GUID{});
+    models().GetChildIds(top, GUID{});
     ASSERT_EQ(top.size(), 1u);
-    const cmObjectNode* baked = models.FindNode(top.front());
+    const cmObjectNode* baked = models().FindNode(top.front());
     EXPECT_EQ(dynamic_cast<const cmDistortedInstanceNode*>(baked), nullptr);
     EXPECT_NE(dynamic_cast<gxCadModelPreview*>(document->FindComponentDrawingObject(*baked)), nullptr);
     EXPECT_EQ(document->GetLayerManager()->FindObjectById(envelopeId), nullptr);
-    EXPECT_EQ(layer.GetCount(), 2);
+    EXPECT_EQ(count(), 2);
     EXPECT_TRUE(harness.Control<QRadioButton>(kDistortTransformObject)->isChecked());
 }
 
