@@ -17,6 +17,7 @@
 #include "util/utJobContext.h"
 
 #include <QString>
+#include <array>
 #include <memory>
 
 class cmActiveComponentNode;
@@ -77,6 +78,9 @@ struct cmDistortOptions {
     const zdContour* bottomCurve = nullptr;
     const zdContour* topCurve = nullptr;
     utJobContext job = utJobContext::Millimetres();
+    // The envelope itself (not owned), instead of the curves: the redo gives the recorded one.
+    const zdContour* envelope = nullptr;
+    std::array<int, 4> envelopeCorners{};
 };
 
 // A drawing object out of the drawing, with where it stood.

@@ -117,13 +117,15 @@ gxComponentEnvelopeDistorter* TolvaneModelManager::PlaceEnvelopeDistorter(cmDist
     wrapper->SetOwner(distorter.get());
     if (!utUuidIsNil(&options.distorterId))
         distorter->SetId(options.distorterId);
-    if (options.bottomCurve) {
-        gxEnvelopeCorners corners{};
-        const std::unique_ptr<zdContour> boundary = BuildEnvelopeFromCurves(
-            options.bottomCurve, options.topCurve, box.XLength(), corners, options.job);
-        if (boundary)
-            distorter->SetEnvelope(*boundary, corners);
-    }
+    gxEnvelopeCorners corners = options.envelopeCorners;
+    std::unique_ptr<zdContour> built;
+    if (!options.envelope && options.bottomCurve)
+        built = BuildEnvelopeFromCurves(options.bottomCurve, options.topCurve, box.XLength(), corners,
+                                        options.job);
+    // The node takes the envelope itself too: the drawing's component host may be absent.
+    if (const zdContour* boundary = options.envelope ? options.envelope : built.get())
+        if (distorter->SetEnvelope(*boundary, corners))
+            node.SetEnvelope(*distorter->Mapper());
     gxCadLayer* layer = ComponentLayer(options.layerId);
     if (!layer)
         return nullptr;

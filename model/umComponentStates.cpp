@@ -351,7 +351,7 @@ bool umEnvelopeDistortComponent::Undo(gxCadDocument*) {
     return true;
 }
 
-bool umEnvelopeDistortComponent::Redo(gxCadDocument* document) {
+bool umEnvelopeDistortComponent::Redo(gxCadDocument*) {
     if (!m_manager)
         return false;
     cmDistortOptions options;
@@ -360,12 +360,9 @@ bool umEnvelopeDistortComponent::Redo(gxCadDocument* document) {
     options.layerId = m_layerId;
     options.recordUndo = false;
     options.deleteSource = false;
-    if (!m_manager->DistortComponent(m_wrappedId, options))
-        return false;
-    gxCadLayerManager* layers = document ? document->GetLayerManager() : nullptr;
-    auto* distorter =
-        layers ? dynamic_cast<gxComponentEnvelopeDistorter*>(layers->FindObjectById(m_distorterId)) : nullptr;
-    return !distorter || !m_boundary || distorter->SetEnvelope(*m_boundary, m_corners);
+    options.envelope = m_boundary.get();
+    options.envelopeCorners = m_corners;
+    return m_manager->DistortComponent(m_wrappedId, options) != nullptr;
 }
 
 // ---- umModelEnvelopeEditState ----------------------------------------------------------------

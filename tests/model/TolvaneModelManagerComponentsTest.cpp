@@ -9,6 +9,7 @@
 #include "cad/gxSelectionList.h"
 #include "cad/umUndoRedoManager.h"
 #include "geometry/zdContour.h"
+#include "geometry/zdEnvelopeDistorter.h"
 #include "model/cmActiveComponentNode.h"
 #include "model/cmBitMask.h"
 #include "model/cmComponentMessages.h"
@@ -334,6 +335,34 @@ TEST_F(Components, EnvelopeDistortionUndoesAndRedoesWithTheSameNode) {
     cmInstanceNode* editable = manager.GetEditableInstance(id, true);
     ASSERT_NE(editable, nullptr);
     EXPECT_EQ(dynamic_cast<cmDistortedInstanceNode*>(editable), nullptr);
+}
+
+TEST_F(Components, GuideCurvesShapeTheEnvelopeWhichRedoBringsBack) {
+    struct Case {
+        bool top;
+        double bottomY, topY; // of the envelope's box
+    };
+    // The bottom curve at y = 5; alone, the envelope reaches up by the width of the distorted
+    // node's box (25 mm: the 21 cells with the node's border).
+    for (const Case& c : {Case{false, 5.0, 30.0}, Case{true, 5.0, 45.0}}) {
+        SCOPED_TRACE(c.top);
+        const GUID a = Box(10, 10, 30, 30, 2.0f)->GetId();
+        const QString before = Digest();
+        const auto bottom = Line(10.0, 5.0, 31.0, 5.0), top = Line(10.0, 45.0, 31.0, 45.0);
+        cmDistortOptions options;
+        options.bottomCurve = bottom.get();
+        options.topCurve = c.top ? top.get() : nullptr;
+        cmDistortedInstanceNode* distorted = manager.DistortComponent(a, options);
+        ASSERT_NE(distorted, nullptr);
+        const GUID id = distorted->GetId();
+        const geBox2 box = distorted->GetEnvelope()->GetBoundaryBox();
+        EXPECT_NEAR(box.min.y, c.bottomY, 1e-6);
+        EXPECT_NEAR(box.max.y, c.topY, 0.5);
+        ExpectUndoRedoSwaps(before);
+        ASSERT_TRUE(host.undo.Undo(nullptr));
+        ASSERT_TRUE(manager.DeleteComponent(a, false));
+        EXPECT_EQ(manager.FindNode(id), nullptr);
+    }
 }
 
 // ---- splitting ---------------------------------------------------------------------------------
