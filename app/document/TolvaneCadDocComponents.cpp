@@ -47,9 +47,8 @@ void TolvaneCadDoc::OnBakeComponents(int) {
 
 void TolvaneCadDoc::OnSplitComponent(int) {
     // A component's preview and one vector selected; or one component chosen in the tree and one
-    // vector.
-    // The model manager splits along the selected vectors (its previews leave the selection when
-    // it is made active).
+    // vector.  The model manager splits along the selected vectors (the preview leaves the
+    // selection when its component is made active).
     std::vector<GUID> ids;
     int others = 0;
     const bool preview = m_selection.GetCount() == 2 &&
