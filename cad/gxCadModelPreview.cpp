@@ -1,5 +1,6 @@
 #include "cad/gxCadModelPreview.h"
 
+#include "cad/gxEnvelopeDistorter.h"
 #include "platform/Archive.h"
 #include "util/utUuid.h"
 
@@ -47,6 +48,9 @@ bool gxComponentPreview::DuplicateComponent() {
 }
 
 gxComponentPreview* GetComponentPreview(gxCadObject* object) {
+    // A distorted component's envelope shows it through the preview it bends.
+    if (auto* envelope = dynamic_cast<gxComponentEnvelopeDistorter*>(object))
+        return dynamic_cast<gxComponentPreview*>(envelope->GetModelPreview());
     return dynamic_cast<gxComponentPreview*>(object);
 }
 

@@ -11,6 +11,7 @@
 class gxBitmapImage;
 class gxCadBitmap;
 class gxCadObject;
+class zdEnvelopeDistorter;
 
 class gxComponentHost {
 public:
@@ -32,6 +33,11 @@ public:
     virtual const gxCadBitmap* GetActiveComponentPicture() = 0;
     // The job's default tolerance (job units), for the frames of pictures.
     virtual double DefaultTolerance() = 0;
+    // Bends the distorted component into the envelope and rebuilds the composite; false when the
+    // id names no distorted component.
+    virtual bool SetComponentEnvelope(const UUID& /*id*/, const zdEnvelopeDistorter& /*envelope*/) {
+        return false;
+    }
 
     // The open job's host, null while none is registered.
     static gxComponentHost* Current();

@@ -2,6 +2,7 @@
 
 #include "cad/gxArchiveSupport.h"
 #include "cad/gxCadContourHitInfo.h"
+#include "cad/gxCadModelPreview.h"
 #include "cad/gxCadObject.h"
 #include "cad/gxCadView.h"
 #include "cad/gxHitTestRequest.h"
@@ -332,5 +333,28 @@ void gxDistortableComponentPreview::Transform(const geMatrix3& m) {
 
 bool gxDistortableComponentPreview::Distort(const zdMapper* mapper) {
     const auto* envelope = dynamic_cast<const zdEnvelopeDistorter*>(mapper);
-    return m_target && envelope && m_target->SetEnvelope(*envelope);
+    if (!envelope)
+        return false;
+    if (m_target)
+        return m_target->SetEnvelope(*envelope);
+    gxComponentPreview* preview = GetComponentPreview(m_modelPreview.get());
+    gxComponentHost* host = gxComponentHost::Current();
+    if (!preview || !host || !host->SetComponentEnvelope(preview->GetComponentId(), *envelope))
+        return false;
+    preview->RefreshPreview();
+    return true;
+}
+
+void gxDistortableComponentPreview::Draw(gxCadView& view, const gxCadLayer* layer, const gxCadObject*,
+                                         bool) const {
+    if (m_modelPreview)
+        m_modelPreview->Draw(view, layer, nullptr);
+}
+
+bool gxDistortableComponentPreview::HitTest(gxHitTestRequest& request, const gxCadContour*) const {
+    return m_modelPreview && m_modelPreview->HitTest(request);
+}
+
+bool gxDistortableComponentPreview::IsInBox(const geBox2& box, bool crossing) const {
+    return m_modelPreview && m_modelPreview->IsInBox(box, crossing, nullptr);
 }

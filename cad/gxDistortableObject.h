@@ -125,8 +125,10 @@ public:
     virtual bool SetEnvelope(const zdEnvelopeDistorter& envelope) = 0;
 };
 
-// A 3D component's shaded preview (a bitmap object) as distortable content.  The preview is held
-// undistorted; Distort hands the envelope to the component's distorted node through the target.
+// A 3D component's shaded preview (a bitmap object) as distortable content.  Distort hands the
+// envelope to the component's distorted node (the target when one is set, else the registered
+// component host by the preview's component id, so copies restored by undo still reach it) and
+// renders the picture of the bent component again.
 class gxDistortableComponentPreview : public gxDistortableObject {
     GX_DECLARE_SERIAL(gxDistortableComponentPreview)
 public:
@@ -145,6 +147,9 @@ public:
     // Hands an envelope to the target; false without a target or for another kind of mapper.
     bool Distort(const zdMapper* mapper) override;
     bool AddContourCopy(zdContourGroup*, double, bool*) const override { return false; }
+    void Draw(gxCadView& view, const gxCadLayer* layer, const gxCadObject* owner, bool noPen) const override;
+    bool HitTest(gxHitTestRequest& request, const gxCadContour* owner) const override;
+    bool IsInBox(const geBox2& box, bool crossing) const override;
 
     const gxCadObject* ModelPreview() const { return m_modelPreview.get(); }
     gxCadObject* ModelPreview() { return m_modelPreview.get(); }

@@ -3,6 +3,7 @@
 #include "cad/gxArchiveSupport.h"
 #include "cad/gxCadBitmap.h"
 #include "cad/gxCadView.h"
+#include "cad/gxComponentPreview.h"
 #include "cad/gxContourHandleList.h"
 #include "cad/gxHitTestRequest.h"
 #include "geometry/zdContourGroup.h"
@@ -407,8 +408,34 @@ gxComponentEnvelopeDistorter::gxComponentEnvelopeDistorter() {
 }
 
 gxCadBitmap* gxComponentEnvelopeDistorter::GetPreviewBitmap() {
+    return dynamic_cast<gxCadBitmap*>(GetModelPreview());
+}
+
+gxCadObject* gxComponentEnvelopeDistorter::GetModelPreview() {
     auto* content = dynamic_cast<gxDistortableComponentPreview*>(MutableDistortable());
-    return content ? dynamic_cast<gxCadBitmap*>(content->ModelPreview()) : nullptr;
+    return content ? content->ModelPreview() : nullptr;
+}
+
+void gxComponentEnvelopeDistorter::SetSelected(bool selected) {
+    gxEnvelopeDistorter::SetSelected(selected);
+    if (gxCadObject* preview = GetModelPreview())
+        preview->SetSelected(selected);
+}
+
+void gxComponentEnvelopeDistorter::SetId(const UUID& id) {
+    gxEnvelopeDistorter::SetId(id);
+    LinkComponent();
+}
+
+void gxComponentEnvelopeDistorter::CreateNewId() {
+    gxEnvelopeDistorter::CreateNewId();
+    LinkComponent();
+}
+
+void gxComponentEnvelopeDistorter::LinkComponent() {
+    const gxComponentPreview* preview = GetComponentPreview(GetModelPreview());
+    if (preview && preview->HasComponent())
+        gxComponentHost::Current()->LinkPreview(preview->GetComponentId(), GetId());
 }
 
 void gxComponentEnvelopeDistorter::Serialize(Archive& ar) {

@@ -123,10 +123,20 @@ public:
     // The component's preview picture when the content holds one (the tracing form traces it),
     // else null.
     gxCadBitmap* GetPreviewBitmap();
+    // The wrapped preview of the component, null when the content is not a component's.
+    gxCadObject* GetModelPreview();
+    // The component is selected with its envelope (red in 3D, its picture in true colours).
+    void SetSelected(bool selected) override;
+    // A new id is the component's preview id too.
+    void SetId(const UUID& id) override;
+    void CreateNewId() override;
 
     void Serialize(Archive& ar) override;
     std::unique_ptr<gxCadObject> Clone() const override;
     void OnRestored() override { RebuildDistortion(); }
+
+private:
+    void LinkComponent();
 };
 
 // An open contour object (not an envelope) whose contour is not a single point.

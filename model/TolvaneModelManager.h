@@ -14,8 +14,10 @@
 // model colour (0x00BBGGRR).  Textures, colour map, simulation and the working model's preview
 // picture are made again when next needed.
 #include "model/cmModelTree.h"
+#include "util/utJobContext.h"
 
 #include <QString>
+#include <array>
 #include <memory>
 
 class cmActiveComponentNode;
@@ -26,6 +28,7 @@ class gxCadBitmap;
 class umUndoRedoManager;
 class cmModelHost;
 class gxCadLayer;
+class gxComponentEnvelopeDistorter;
 class gxCadObject;
 class utProgressBar;
 class zdContour;
@@ -56,11 +59,29 @@ struct cmBakeOptions {
     bool deleteSources = true;
 };
 
+// The selected vectors of a split are polygonised at this many default tolerances.
+inline constexpr double kCmSplitToleranceFactor = 10.0;
+
 struct cmDistortOptions {
-    // The new node's id (nil: a new one); the redo of a distortion gives the recorded one.
+    // The new node's id and its distorter's (nil: new ones); the redo of a distortion gives the
+    // recorded ones.
     GUID nodeId{};
+    GUID distorterId{};
+    // The distorter's layer (nil or gone: the active layer).
+    GUID layerId{};
     bool recordUndo = true;
     bool deleteSource = true;
+    // The distorter joins the selection.
+    bool select = false;
+    // Open guide curves (not owned): the envelope rests on the bottom one, up to the top one or,
+    // without it, to the bottom one's offset by the envelope's width; without them it is the
+    // component's box.
+    const zdContour* bottomCurve = nullptr;
+    const zdContour* topCurve = nullptr;
+    utJobContext job = utJobContext::Millimetres();
+    // The envelope itself (not owned), instead of the curves: the redo gives the recorded one.
+    const zdContour* envelope = nullptr;
+    std::array<int, 4> envelopeCorners{};
 };
 
 // A drawing object out of the drawing, with where it stood.
@@ -208,19 +229,20 @@ public:
     // grouped and baked (after message 840) as one "Bake Component" step.  Nil when one is missing
     // or hidden (793 with showMessages), has no preview, or the bake was refused.
     GUID GetSingleComponentForEditing(const std::vector<GUID>& ids, bool showMessages);
-    // Wraps the component (a group or distorted one baked first) in an envelope of its box,
-    // placed right after it.
+    // Wraps the component (a group or distorted one baked first) in an envelope (its box, or
+    // between the guide curves), placed right after it; the envelope's drawing object, whose node
+    // edits bend the component, goes onto the layer.  Null, changing nothing, when the envelope
+    // cannot be made or placed.
     cmDistortedInstanceNode* DistortComponent(const GUID& id, const cmDistortOptions& options);
-    // Splits the top-level component along the vectors (closed ones: inside against outside; or
-    // one open one: its left against its right) into " - A" and " - B"; the original is deleted.
-    // It is made active for the split and put back when the split fails.  tolerance: the job's
-    // default tolerance (job units).
-    bool SplitComponent(const GUID& id, const std::vector<const zdContour*>& vectors, double tolerance,
-                        utProgressBar* progress);
-    // The split of the active component's edit grid; messages 782 and 783 explain a refusal,
-    // after which the component is still active and unchanged.
-    bool SplitActiveComponent(const std::vector<const zdContour*>& vectors, double tolerance,
-                              utProgressBar* progress);
+    // Splits the top-level component along the selected vectors (closed ones: inside against
+    // outside; or one open one: its left against its right) into " - A" and " - B"; the original
+    // is deleted.  It is made active for the split and put back when the split fails.
+    bool SplitComponent(const GUID& id, utProgressBar* progress);
+    // The split of the active component's edit grid along the vectors of the selected objects
+    // (component pictures aside), polygonised at kCmSplitToleranceFactor x the job's default
+    // tolerance; messages 782 and 783 explain a refusal, after which the component is still
+    // active and unchanged.
+    bool SplitActiveComponent(utProgressBar* progress);
     // The source's defined heights on the wanted side of the mask (set bits: inside) written into
     // the target, which has the source's cells; otherSide tells whether any lay on the other side.
     // True when any height was written.
@@ -278,6 +300,9 @@ private:
     void PlaceActiveComponentObject(cmActiveComponentNode& active, const cmObjectNode& instance);
     void RemoveActiveComponentObject(cmActiveComponentNode& active);
     void PlacePreviewAtActiveObject(cmObjectNode& node, cmActiveComponentNode& active);
+    // The distorted component's envelope on its layer, the node's preview id naming it.
+    gxComponentEnvelopeDistorter* PlaceEnvelopeDistorter(cmDistortedInstanceNode& node,
+                                                         const cmDistortOptions& options);
     void Report(const char* id, const char* text);
     void UpdateRootBoundsAndRebuild();
     bool CreateWorkingModelPreview();

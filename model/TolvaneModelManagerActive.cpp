@@ -8,11 +8,13 @@
 #include "cad/gxSelectionList.h"
 #include "cad/umUndoRedoManager.h"
 #include "geometry/zdContour.h"
+#include "geometry/zdContourGroup.h"
 #include "geometry/zdSampledPolygon.h"
 #include "model/TolvaneModelManager.h"
 #include "model/cmActiveComponentNode.h"
 #include "model/cmBitMask.h"
 #include "model/cmComponentMessages.h"
+#include "model/cmDistortedInstanceNode.h"
 #include "model/cmGroupNode.h"
 #include "model/cmInstanceNode.h"
 #include "model/cmModelHost.h"
@@ -98,6 +100,42 @@ bool TolvaneModelManager::MakeComponentPreview(cmObjectNode& node) {
     layer->AddObject(preview.release(), false);
     layer->NotifyChanged();
     return true;
+}
+
+gxComponentEnvelopeDistorter* TolvaneModelManager::PlaceEnvelopeDistorter(cmDistortedInstanceNode& node,
+                                                                          const cmDistortOptions& options) {
+    std::unique_ptr<gxCadObject> preview = m_host ? m_host->MakeComponentPreview(node) : nullptr;
+    geBox2 box;
+    geMatrix3 ancestors;
+    if (!preview || !node.GetRealWorldBounds(box, ancestors))
+        return nullptr;
+    auto content = std::make_unique<gxDistortableComponentPreview>(std::move(preview));
+    gxDistortableComponentPreview* wrapper = content.get();
+    auto distorter = std::make_unique<gxComponentEnvelopeDistorter>();
+    if (!distorter->SetDistortable(std::move(content), box))
+        return nullptr;
+    wrapper->SetOwner(distorter.get());
+    if (!utUuidIsNil(&options.distorterId))
+        distorter->SetId(options.distorterId);
+    gxEnvelopeCorners corners = options.envelopeCorners;
+    std::unique_ptr<zdContour> built;
+    if (!options.envelope && options.bottomCurve)
+        built = BuildEnvelopeFromCurves(options.bottomCurve, options.topCurve, box.XLength(), corners,
+                                        options.job);
+    // The node takes the envelope itself too: the drawing's component host may be absent.
+    if (const zdContour* boundary = options.envelope ? options.envelope : built.get())
+        if (distorter->SetEnvelope(*boundary, corners))
+            node.SetEnvelope(*distorter->Mapper());
+    gxCadLayer* layer = ComponentLayer(options.layerId);
+    if (!layer)
+        return nullptr;
+    node.SetPreviewId(distorter->GetId());
+    gxComponentEnvelopeDistorter* placed = distorter.get();
+    layer->AddObject(distorter.release(), false);
+    layer->NotifyChanged();
+    if (gxSelectionList* selection = options.select ? m_host->Selection() : nullptr)
+        selection->Add(placed, true, false);
+    return placed;
 }
 
 cmHeldDrawingObject TolvaneModelManager::TakeComponentPreview(const cmObjectNode& node) {
@@ -461,19 +499,17 @@ bool TolvaneModelManager::DeactivateActiveComponent(bool commit) {
 
 // ---- splitting ---------------------------------------------------------------------------------
 
-bool TolvaneModelManager::SplitComponent(const GUID& id, const std::vector<const zdContour*>& vectors,
-                                         double tolerance, utProgressBar* progress) {
+bool TolvaneModelManager::SplitComponent(const GUID& id, utProgressBar* progress) {
     cmModelUpdateLock lock(this, true, true);
     if (!ActivateComponent(id, true))
         return false;
-    if (SplitActiveComponent(vectors, tolerance, progress))
+    if (SplitActiveComponent(progress))
         return true;
     DeactivateActiveComponent(false);
     return false;
 }
 
-bool TolvaneModelManager::SplitActiveComponent(const std::vector<const zdContour*>& vectors, double tolerance,
-                                               utProgressBar* progress) {
+bool TolvaneModelManager::SplitActiveComponent(utProgressBar* progress) {
     GUID keptId;
     if (!GetActiveComponentId(keptId))
         return false;
@@ -484,6 +520,15 @@ bool TolvaneModelManager::SplitActiveComponent(const std::vector<const zdContour
     rlfDrawableRelief* working = GetWorkingModelDrawable();
     if (!active || !m_editGrid || !working || !GetActiveComponentId(keptId))
         return false;
+    const double tolerance = kCmSplitToleranceFactor * (m_host ? m_host->DefaultTolerance() : 0.001);
+    zdContourGroup contours;
+    if (gxSelectionList* selection = m_host ? m_host->Selection() : nullptr)
+        for (gxCadObject* object : selection->Objects())
+            if (object && !IsComponentPreviewObject(object) && !IsActiveComponentObject(object))
+                object->AddContourCopy(contours, tolerance, nullptr);
+    std::vector<const zdContour*> vectors;
+    for (const zdContour* contour : contours.Contours())
+        vectors.push_back(contour);
     const bool anyOpen =
         std::any_of(vectors.begin(), vectors.end(), [](const zdContour* c) { return !c->IsClosed(); });
     if (vectors.empty() || (anyOpen && vectors.size() > 1)) {

@@ -365,8 +365,14 @@ cmDistortedInstanceNode* TolvaneModelManager::DistortComponent(const GUID& id,
         return nullptr;
     distorted->UpdateBounds();
     UpdateRootBounds();
+    const gxComponentEnvelopeDistorter* distorter = PlaceEnvelopeDistorter(*distorted, options);
+    if (!distorter) {
+        DeleteComponent(distorted->GetId(), false);
+        return nullptr;
+    }
     if (undo)
-        undo->AddState(std::make_unique<umEnvelopeDistortComponent>(this, distorted->GetId(), sourceId));
+        undo->AddState(
+            std::make_unique<umEnvelopeDistortComponent>(this, distorted->GetId(), sourceId, *distorter));
     if (options.deleteSource)
         DeleteComponent(sourceId, options.recordUndo);
     UpdateCompositeModel(true, true);

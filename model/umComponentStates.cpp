@@ -325,13 +325,22 @@ int umComponentUnGroupState::GetSize() const {
 // ---- umEnvelopeDistortComponent --------------------------------------------------------------
 
 umEnvelopeDistortComponent::umEnvelopeDistortComponent(TolvaneModelManager* manager, const GUID& distortedId,
-                                                       const GUID& wrappedId)
+                                                       const GUID& wrappedId,
+                                                       const gxComponentEnvelopeDistorter& distorter)
     : umUndoRedoState(kCmEnvelopeDistortComponentId), m_manager(manager), m_distortedId(distortedId),
-      m_wrappedId(wrappedId) {}
+      m_wrappedId(wrappedId), m_distorterId(distorter.GetId()), m_layerId(distorter.GetLayerId()) {
+    if (const zdContour* boundary = distorter.GetEnvelope(m_corners))
+        m_boundary = boundary->Clone();
+}
+
+umEnvelopeDistortComponent::~umEnvelopeDistortComponent() = default;
 
 bool umEnvelopeDistortComponent::Undo(gxCadDocument*) {
-    if (!m_manager || !dynamic_cast<cmDistortedInstanceNode*>(m_manager->FindNode(m_distortedId)))
+    auto* node =
+        m_manager ? dynamic_cast<cmDistortedInstanceNode*>(m_manager->FindNode(m_distortedId)) : nullptr;
+    if (!node)
         return false;
+    m_manager->TakeComponentPreview(*node); // the envelope object, deleted
     std::unique_ptr<cmObjectNode> taken = m_manager->RemoveNode(m_distortedId);
     ReleaseReferences(*taken, *m_manager);
     ForgetReferences(taken.get());
@@ -347,8 +356,12 @@ bool umEnvelopeDistortComponent::Redo(gxCadDocument*) {
         return false;
     cmDistortOptions options;
     options.nodeId = m_distortedId;
+    options.distorterId = m_distorterId;
+    options.layerId = m_layerId;
     options.recordUndo = false;
     options.deleteSource = false;
+    options.envelope = m_boundary.get();
+    options.envelopeCorners = m_corners;
     return m_manager->DistortComponent(m_wrappedId, options) != nullptr;
 }
 

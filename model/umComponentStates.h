@@ -139,11 +139,14 @@ private:
     umHeldPreviews m_childPreviews;       // while grouped
 };
 
-// A component wrapped in an envelope: undo removes the distorted node, redo wraps again with the
-// recorded id.
+// A component wrapped in an envelope: undo removes the distorted node and its envelope object,
+// redo wraps again with the recorded ids on the recorded layer and gives the envelope object the
+// envelope it had when recorded (guide curves shape it only the first time).
 class umEnvelopeDistortComponent : public umUndoRedoState {
 public:
-    umEnvelopeDistortComponent(TolvaneModelManager* manager, const GUID& distortedId, const GUID& wrappedId);
+    umEnvelopeDistortComponent(TolvaneModelManager* manager, const GUID& distortedId, const GUID& wrappedId,
+                               const gxComponentEnvelopeDistorter& distorter);
+    ~umEnvelopeDistortComponent() override;
 
     bool Undo(gxCadDocument* document) override;
     bool Redo(gxCadDocument* document) override;
@@ -153,6 +156,10 @@ private:
     TolvaneModelManager* m_manager;
     GUID m_distortedId{};
     GUID m_wrappedId{};
+    GUID m_distorterId{};
+    GUID m_layerId{};
+    std::unique_ptr<zdContour> m_boundary;
+    std::array<int, 4> m_corners{};
 };
 
 // A node edit of a component distorter's envelope: undo and redo both swap the saved envelope

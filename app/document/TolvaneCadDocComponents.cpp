@@ -47,36 +47,26 @@ void TolvaneCadDoc::OnBakeComponents(int) {
 
 void TolvaneCadDoc::OnSplitComponent(int) {
     // A component's preview and one vector selected; or one component chosen in the tree and one
-    // vector.
+    // vector.  The model manager splits along the selected vectors (the preview leaves the
+    // selection when its component is made active).
     std::vector<GUID> ids;
     int others = 0;
-    std::unique_ptr<zdContourGroup> contours;
-    if (m_selection.GetCount() == 2 && m_models->GetSelectedPreviewComponents(ids, &others) &&
-        ids.size() == 1 && others == 1) {
-        for (gxCadObject* object : m_selection.Objects())
-            if (!object->IsComponentPreview()) {
-                contours = std::make_unique<zdContourGroup>();
-                bool complete = true;
-                object->AddContourCopy(*contours, GetDefaultTolerance() * kDocGroupedOpenToleranceFactor,
-                                       &complete);
-            }
-    } else {
+    const bool preview = m_selection.GetCount() == 2 &&
+                         m_models->GetSelectedPreviewComponents(ids, &others) && ids.size() == 1 &&
+                         others == 1;
+    if (!preview) {
         ids = SelectedComponents(*m_models);
-        if (ids.size() == 1 && m_selection.GetCount() == 1)
-            contours = GetSelectionContours(nullptr, false);
+        if (ids.size() != 1 || m_selection.GetCount() != 1 || m_selection.GetHead()->IsComponentPreview())
+            ids.clear();
     }
-    if (!contours || contours->IsEmpty()) {
+    if (ids.empty()) {
         utMessageBox(cmComponentText(kCmInvalidSplitSelectionId), MB_OK);
         return;
     }
-    std::vector<const zdContour*> vectors;
-    for (const zdContour* contour : contours->Contours())
-        vectors.push_back(contour);
     // The component is made active for the split; a failed split puts it back, and Undo takes
     // back a bake that made it editable.
     const int steps = m_undo.GetUndoCount();
-    if (m_models->SplitComponent(ids.front(), vectors, GetDefaultTolerance() * kDocGroupedOpenToleranceFactor,
-                                 nullptr))
+    if (m_models->SplitComponent(ids.front(), nullptr))
         ClearSelection();
     else if (m_undo.GetUndoCount() > steps)
         OnEditUndo(kDocCmdEditUndo);

@@ -6,6 +6,7 @@
 #include "cad/gxCadModelPreview.h"
 #include "model/TolvaneModelManager.h"
 #include "model/cmActiveComponentNode.h"
+#include "model/cmDistortedInstanceNode.h"
 #include "model/cmGroupNode.h"
 #include "model/cmHeightGridPicture.h"
 #include "model/cmIndexedImage.h"
@@ -144,6 +145,20 @@ const gxCadBitmap* TolvaneComponentPreviews::GetActiveComponentPicture() {
 
 double TolvaneComponentPreviews::DefaultTolerance() {
     return m_document.GetDefaultTolerance();
+}
+
+bool TolvaneComponentPreviews::SetComponentEnvelope(const UUID& id, const zdEnvelopeDistorter& envelope) {
+    auto* node = m_models ? dynamic_cast<cmDistortedInstanceNode*>(m_models->FindNode(id)) : nullptr;
+    if (!node)
+        return false;
+    {
+        FlagScope quiet(m_changingTree);
+        if (!node->SetEnvelope(envelope))
+            return false;
+    }
+    m_models->UpdateCompositeModel(true, true);
+    m_document.SetModifiedFlag(true);
+    return true;
 }
 
 // ---- cmModelTreeMonitor ------------------------------------------------------------------------

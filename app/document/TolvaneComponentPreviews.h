@@ -36,6 +36,7 @@ public:
     UUID DuplicateComponent(const UUID& id, const UUID& previewId) override;
     const gxCadBitmap* GetActiveComponentPicture() override;
     double DefaultTolerance() override;
+    bool SetComponentEnvelope(const UUID& id, const zdEnvelopeDistorter& envelope) override;
 
     // ---- cmModelTreeMonitor --------------------------------------------------------------------
     void OnNodeAdded(cmObjectNode* node) override;

@@ -8,6 +8,8 @@
 #include "cad/gxSelectionList.h"
 #include "cad/umUndoRedoManager.h"
 #include "cad/umVectorUndoRedoState.h"
+#include "model/TolvaneModelManager.h"
+#include "model/cmInstanceNode.h"
 #include "util/gui/utTaskPanelButton.h"
 
 #include <QButtonGroup>
@@ -15,6 +17,7 @@
 #include <QRadioButton>
 #include <QScopedValueRollback>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace {
 // The form's envelope content is polygonized at this many default tolerances.
@@ -28,6 +31,19 @@ std::vector<gxCadObject*> SelectedObjects(TolvaneCadDoc& document) {
 
 const gxEnvelopeDistorter* TheSelectedEnvelope(const std::vector<gxCadObject*>& selected) {
     return selected.size() == 1 ? dynamic_cast<const gxEnvelopeDistorter*>(selected.front()) : nullptr;
+}
+
+// The components the selected previews show (none when one shows no component).
+std::vector<GUID> SelectedComponents(TolvaneCadDoc& document) {
+    std::vector<GUID> ids;
+    if (!document.GetModelManager().GetSelectedPreviewComponents(ids, nullptr))
+        ids.clear();
+    return ids;
+}
+
+// The guide curve's contour when the object is one, else null.
+const zdContour* GuideCurve(const gxCadObject* object) {
+    return IsEnvelopeCurve(object) ? object->GetContour() : nullptr;
 }
 } // namespace
 
@@ -160,6 +176,10 @@ bool uiDistortComponentDialog::UpdateControls() {
             s -= 2;
     }
     valid = valid && s > 0;
+    // Components are distorted alone, never mixed with vectors.
+    const size_t components = SelectedComponents(*m_document).size();
+    if (components > 0 && components != size_t(s))
+        valid = false;
     QString text = valid ? QStringLiteral("Selected vectors are valid") : QStringLiteral("INVALID SELECTION");
     if (m_mode == 2)
         text += QLatin1Char('\n') +
@@ -180,6 +200,10 @@ void uiDistortComponentDialog::OnApply() {
     std::vector<gxCadObject*> selected = SelectedObjects(*m_document);
     if (selected.empty() || TheSelectedEnvelope(selected))
         return;
+    if (std::vector<GUID> components = SelectedComponents(*m_document); !components.empty()) {
+        ApplyToComponents(selected, std::move(components));
+        return;
+    }
     gxCadLayerManager* layers = m_document->GetLayerManager();
     // The envelope goes onto the first selected object's layer (the selection may span layers).
     gxCadLayer* layer = layers->GetLayerWithId(selected.front()->GetLayerId());
@@ -220,6 +244,43 @@ void uiDistortComponentDialog::OnApply() {
     m_document->RedrawDrawingView(true);
 }
 
+void uiDistortComponentDialog::ApplyToComponents(const std::vector<gxCadObject*>& selected,
+                                                 std::vector<GUID> ids) {
+    TolvaneModelManager& models = m_document->GetModelManager();
+    cmDistortOptions options;
+    options.layerId = selected.front()->GetLayerId();
+    options.select = true;
+    options.job = utJobContext::InUnits(m_document->IsJobInMM());
+    // The guide curves come off the end of the selection: mode 1 the last, mode 2 the one before
+    // it (bottom) and the last (top).
+    if (m_mode > 0 && selected.size() > ids.size()) {
+        const size_t last = selected.size() - 1;
+        options.bottomCurve = GuideCurve(selected[m_mode == 2 && last > 0 ? last - 1 : last]);
+        if (m_mode == 2)
+            options.topCurve = GuideCurve(selected[last]);
+    }
+    const bool distorted = std::any_of(selected.begin(), selected.end(), [](const gxCadObject* object) {
+        return dynamic_cast<const gxComponentEnvelopeDistorter*>(object) != nullptr;
+    });
+    {
+        QScopedValueRollback busy(m_busy, true);
+        umUndoBatch batch(m_document->GetUndoManager(), kDistortUndoId);
+        GUID id = ids.front();
+        if (ids.size() > 1 || distorted) {
+            const cmInstanceNode* baked = models.BakeComponents(ids, cmBakeOptions{});
+            if (!baked)
+                return;
+            id = baked->GetId();
+        }
+        m_document->ClearSelection();
+        if (!models.DistortComponent(id, options))
+            return;
+    }
+    OnEditEnvelopeClicked();
+    UpdateControls();
+    m_document->RedrawDrawingView(true);
+}
+
 void uiDistortComponentDialog::OnTransformObjectClicked() {
     Item<QRadioButton>(kDistortTransformObject)->setChecked(true);
     Item<QRadioButton>(kDistortEditEnvelope)->setChecked(false);
@@ -239,7 +300,13 @@ void uiDistortComponentDialog::OnBakeDistortion() {
         return;
     {
         QScopedValueRollback busy(m_busy, true);
-        m_document->ConvertSelectionEnvelopesToCurves();
+        // A distorted component becomes a plain one; distorted vectors plain vectors.
+        if (const std::vector<GUID> components = SelectedComponents(*m_document); !components.empty()) {
+            if (!m_document->GetModelManager().BakeComponents(components, cmBakeOptions{}))
+                return;
+        } else {
+            m_document->ConvertSelectionEnvelopesToCurves();
+        }
     }
     OnTransformObjectClicked();
     UpdateControls();

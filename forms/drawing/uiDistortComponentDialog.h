@@ -1,12 +1,15 @@
 #pragma once
-// "Distort Object": puts the selected vectors into a distortion envelope (their box, or laid above
-// one open vector, or between two) that replaces them in one undo step, and switches between
-// moving the envelope and editing its nodes; Bake turns a bent envelope into plain vectors.
-// 3D components are not offered: the model library has no distorted component node yet.
+// "Distort Object": puts the selected vectors, or the selected 3D components, into a distortion
+// envelope (their box, or laid above one open vector, or between two) in one undo step, and
+// switches between moving the envelope and editing its nodes; Bake turns a bent envelope into
+// plain vectors or a plain component.  Several components (or one already distorted) are baked into one
+// first; the component tree bends the component itself.
 #include "cad/gxSelectionMonitor.h"
 #include "forms/drawing/uiDrawingPanelDialog.h"
+#include "platform/Guid.h"
 
 #include <QPointer>
+#include <vector>
 
 class TolvaneCadDoc;
 
@@ -52,6 +55,8 @@ public:
     void OnBakeDistortion();
 
 private:
+    void ApplyToComponents(const std::vector<gxCadObject*>& selected, std::vector<GUID> ids);
+
     QPointer<TolvaneCadDoc> m_document;
     int m_mode = 0; // 0 bounding box, 1 above a single curve, 2 between two curves
     bool m_busy = false;

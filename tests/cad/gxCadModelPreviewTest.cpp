@@ -10,7 +10,10 @@
 #include "cad/gxCadObjectList.h"
 #include "cad/gxCadView.h"
 #include "cad/gxDuplicateObjects.h"
+#include "cad/gxEnvelopeDistorter.h"
 #include "cad/gxHitTestRequest.h"
+#include "geometry/zdContour.h"
+#include "geometry/zdEnvelopeDistorter.h"
 
 #include <map>
 
@@ -56,6 +59,10 @@ public:
         return copy;
     }
     const gxCadBitmap* GetActiveComponentPicture() override { return active; }
+    bool SetComponentEnvelope(const UUID& id, const zdEnvelopeDistorter& envelope) override {
+        envelopes[Key(id)] = envelope.GetBoundaryBox();
+        return HasComponent(id);
+    }
     double DefaultTolerance() override { return 0.001; }
 
     static QString Key(const UUID& id) { return utUuidToString(id); }
@@ -63,6 +70,7 @@ public:
     std::map<QString, geBox2> boxes;
     std::map<QString, bool> selected;
     std::map<QString, UUID> links;
+    std::map<QString, geBox2> envelopes;
     std::pair<int, int> asked{};
     int rebuilds = 0;
     const gxCadBitmap* active = nullptr;
@@ -185,6 +193,31 @@ TEST_F(ModelPreview, DuplicatedPicturesMoveComponentsOfTheirOwn) {
         << "the original stays";
     EXPECT_EQ(host.links[BoxHost::Key(kComponent)], preview->GetId()) << "and keeps its picture";
     EXPECT_EQ(host.links[BoxHost::Key(copy->GetComponentId())], added.GetHead()->GetId());
+}
+
+// A component's envelope speaks for the component through the picture it bends: it is found as
+// the component's preview, links its ids, selects the component and hands it every envelope.
+TEST_F(ModelPreview, AComponentsEnvelopeSpeaksForTheComponentItBends) {
+    gxComponentEnvelopeDistorter envelope;
+    ASSERT_TRUE(envelope.SetDistortable(std::make_unique<gxDistortableComponentPreview>(
+        std::make_unique<gxCadModelPreview>(host, kComponent))));
+    const QString key = BoxHost::Key(kComponent);
+    EXPECT_EQ(host.envelopes[key], geBox2(gePoint2(10, 20), gePoint2(50, 40))) << "the box at first";
+    const gxComponentPreview* shown = GetComponentPreview(&envelope);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->GetComponentId(), kComponent);
+    envelope.CreateNewId();
+    EXPECT_EQ(host.links[key], envelope.GetId());
+    envelope.SetSelected(true);
+    EXPECT_TRUE(host.selected[key]);
+    auto taller = std::make_unique<zdContour>(-1, 0.001);
+    taller->AppendPoint(10, 20);
+    taller->LineTo(50, 20);
+    taller->LineTo(50, 60);
+    taller->LineTo(10, 60);
+    taller->LineTo(10, 20);
+    ASSERT_TRUE(envelope.SetEnvelope(*taller, {0, 1, 2, 3}));
+    EXPECT_EQ(host.envelopes[key].max.y, 60.0);
 }
 
 TEST_F(ModelPreview, TheStoredFormKeepsTheComponentAndRefusesNewerVersions) {

@@ -1,12 +1,15 @@
 #include "cmComponentFixtures.h"
 
+#include "cad/gxCadContour.h"
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadLayerManager.h"
 #include "cad/gxCadMarker.h"
 #include "cad/gxCadModelPreview.h"
+#include "cad/gxEnvelopeDistorter.h"
 #include "cad/gxSelectionList.h"
 #include "cad/umUndoRedoManager.h"
 #include "geometry/zdContour.h"
+#include "geometry/zdEnvelopeDistorter.h"
 #include "model/cmActiveComponentNode.h"
 #include "model/cmBitMask.h"
 #include "model/cmComponentMessages.h"
@@ -83,6 +86,15 @@ protected:
     QString Digest() {
         manager.UpdateCompositeModel(false, false);
         return QString::fromLatin1(utMD5().DigestMesh(*manager.GetCompositeModel()));
+    }
+    // The vectors drawn on the active layer, they alone selected.
+    void SelectVectors(std::initializer_list<const zdContour*> vectors) {
+        host.selection.Clear();
+        for (const zdContour* vector : vectors) {
+            auto* object = new gxCadContour(vector->Clone());
+            ASSERT_TRUE(host.layers.GetActiveLayer()->AddObject(object, false));
+            host.selection.Add(object, true, false);
+        }
     }
     std::vector<GUID> Order() const {
         std::vector<GUID> ids;
@@ -303,8 +315,18 @@ TEST_F(Components, EnvelopeDistortionUndoesAndRedoesWithTheSameNode) {
     const GUID id = distorted->GetId();
     EXPECT_EQ(manager.FindNode(a), nullptr) << "the source is deleted";
     EXPECT_EQ(Order(), std::vector<GUID>{id});
+    // The envelope the user bends stands on the layer in the source's stead.
+    const UUID envelopeId = distorted->GetPreviewId();
+    const auto envelope = [&] {
+        return dynamic_cast<gxComponentEnvelopeDistorter*>(host.layers.FindObjectById(envelopeId));
+    };
+    ASSERT_NE(envelope(), nullptr);
+    EXPECT_EQ(GetComponentPreview(envelope())->GetComponentId(), id);
+    EXPECT_EQ(host.layers.GetActiveLayer()->GetCount(), 1);
     ExpectUndoRedoSwaps(before);
     EXPECT_NE(dynamic_cast<cmDistortedInstanceNode*>(manager.FindNode(id)), nullptr);
+    EXPECT_NE(envelope(), nullptr) << "redo brings the same envelope object back";
+    EXPECT_EQ(host.layers.GetActiveLayer()->GetCount(), 1);
     // A distorted instance is baked before editing, after the question.
     host.answer = IDCANCEL;
     EXPECT_EQ(manager.GetEditableInstance(id, true), nullptr);
@@ -315,13 +337,42 @@ TEST_F(Components, EnvelopeDistortionUndoesAndRedoesWithTheSameNode) {
     EXPECT_EQ(dynamic_cast<cmDistortedInstanceNode*>(editable), nullptr);
 }
 
+TEST_F(Components, GuideCurvesShapeTheEnvelopeWhichRedoBringsBack) {
+    struct Case {
+        bool top;
+        double bottomY, topY; // of the envelope's box
+    };
+    // The bottom curve at y = 5; alone, the envelope reaches up by the width of the distorted
+    // node's box (25 mm: the 21 cells with the node's border).
+    for (const Case& c : {Case{false, 5.0, 30.0}, Case{true, 5.0, 45.0}}) {
+        SCOPED_TRACE(c.top);
+        const GUID a = Box(10, 10, 30, 30, 2.0f)->GetId();
+        const QString before = Digest();
+        const auto bottom = Line(10.0, 5.0, 31.0, 5.0), top = Line(10.0, 45.0, 31.0, 45.0);
+        cmDistortOptions options;
+        options.bottomCurve = bottom.get();
+        options.topCurve = c.top ? top.get() : nullptr;
+        cmDistortedInstanceNode* distorted = manager.DistortComponent(a, options);
+        ASSERT_NE(distorted, nullptr);
+        const GUID id = distorted->GetId();
+        const geBox2 box = distorted->GetEnvelope()->GetBoundaryBox();
+        EXPECT_NEAR(box.min.y, c.bottomY, 1e-6);
+        EXPECT_NEAR(box.max.y, c.topY, 0.5);
+        ExpectUndoRedoSwaps(before);
+        ASSERT_TRUE(host.undo.Undo(nullptr));
+        ASSERT_TRUE(manager.DeleteComponent(a, false));
+        EXPECT_EQ(manager.FindNode(id), nullptr);
+    }
+}
+
 // ---- splitting ---------------------------------------------------------------------------------
 
 TEST_F(Components, AClosedVectorSplitsAComponentIntoInsideAndOutside) {
     const GUID id = Box(10, 10, 40, 40, 2.0f, kCmMerge, QStringLiteral("c"))->GetId();
     const QString before = Digest();
     const auto inner = Rectangle(20.5, 20.5, 30.5, 30.5);
-    ASSERT_TRUE(manager.SplitComponent(id, {inner.get()}, 0.01, nullptr));
+    SelectVectors({inner.get()});
+    ASSERT_TRUE(manager.SplitComponent(id, nullptr));
     const std::vector<GUID> order = Order();
     ASSERT_EQ(order.size(), 2u);
     EXPECT_EQ(manager.FindNode(order[0])->GetName(), QStringLiteral("c - A"));
@@ -342,7 +393,7 @@ TEST_F(Components, SplitsThatCannotBeMadeSayWhyAndLeaveTheComponentActiveAndUnch
     const auto missing = Rectangle(60.0, 5.0, 70.0, 15.0);
     const auto open1 = Line(0.0, 25.0, 50.0, 25.0), open2 = Line(25.0, 0.0, 25.0, 45.0);
     struct Case {
-        std::vector<const zdContour*> vectors;
+        std::initializer_list<const zdContour*> vectors;
         int message;
     };
     const QString before = Digest();
@@ -351,7 +402,8 @@ TEST_F(Components, SplitsThatCannotBeMadeSayWhyAndLeaveTheComponentActiveAndUnch
     for (const Case& c : {Case{{missing.get()}, kCmNotTwoComponentsId}, Case{{}, kCmNoVectorsSelectedId},
                           Case{{open1.get(), open2.get()}, kCmNoVectorsSelectedId}}) {
         host.messages.clear();
-        EXPECT_FALSE(manager.SplitActiveComponent(c.vectors, 0.01, nullptr));
+        SelectVectors(c.vectors);
+        EXPECT_FALSE(manager.SplitActiveComponent(nullptr));
         EXPECT_EQ(host.messages, std::vector<int>{c.message});
         GUID active{};
         EXPECT_TRUE(manager.GetActiveComponentId(active) && active == id) << "still the one edited";
@@ -360,12 +412,14 @@ TEST_F(Components, SplitsThatCannotBeMadeSayWhyAndLeaveTheComponentActiveAndUnch
     }
     // The split of a component chosen in the tree puts it back when it fails.
     ASSERT_TRUE(manager.DeactivateActiveComponent(false));
-    EXPECT_FALSE(manager.SplitComponent(id, {missing.get()}, 0.01, nullptr));
+    SelectVectors({missing.get()});
+    EXPECT_FALSE(manager.SplitComponent(id, nullptr));
     EXPECT_FALSE(manager.HasActiveComponent());
     EXPECT_EQ(Order(), std::vector<GUID>{id});
     EXPECT_EQ(Digest(), before);
     // One open vector across: its left (above) against its right.
-    ASSERT_TRUE(manager.SplitComponent(id, {open1.get()}, 0.01, nullptr));
+    SelectVectors({open1.get()});
+    ASSERT_TRUE(manager.SplitComponent(id, nullptr));
     geBox2 left;
     manager.FindNode(Order()[0])->ComputeBounds(left);
     EXPECT_NEAR(left.min.y, 26.0, 1e-4);

@@ -1,6 +1,6 @@
 // The distortion form in the started application: the selection's status by mode, Apply
 // replacing the sources by an envelope in one undo step, a node of the envelope dragged with the
-// mouse, and Bake leaving plain vectors.
+// mouse, and Bake leaving plain vectors; a 3D component bent the same way.
 #include "forms/drawing/uiDistortComponentDialog.h"
 #include "app/MainFrame.h"
 #include "app/TolvaneApp.h"
@@ -10,17 +10,25 @@
 #include "cad/gxCadContour.h"
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadLayerManager.h"
+#include "cad/gxCadModelPreview.h"
 #include "cad/gxEnvelopeDistorter.h"
 #include "cad/gxSelectionList.h"
 #include "forms/drawing/uiDrawingForms.h"
 #include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
+#include "geometry/zdEnvelopeDistorter.h"
+#include "model/TolvaneModelManager.h"
+#include "model/cmDistortedInstanceNode.h"
+#include "model/cmInstanceNode.h"
+#include "model/cmMeshModel.h"
 #include "support/AppTestHarness.h"
+#include "util/utMD5.h"
 
 #include <QAbstractButton>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -30,6 +38,7 @@ namespace uiDistortComponentDialogTest {
 namespace {
 constexpr int kFileNew = 57600;
 constexpr int kEditUndo = 57643;
+constexpr int kEditRedo = 57644;
 
 class DistortForm : public ::testing::Test {
 protected:
@@ -78,7 +87,7 @@ protected:
         return selection->GetCount() == 1 ? dynamic_cast<gxEnvelopeDistorter*>(selection->GetHead())
                                           : nullptr;
     }
-    void Drag(const gePoint2& from, const gePoint2& to) {
+    void Drag(const gePoint2& from, const gePoint2& to, int steps = 4) {
         gxCadViewWidget* view = harness.App().Get2dView();
         ASSERT_NE(view, nullptr);
         QWidget* target = view->viewport();
@@ -86,8 +95,8 @@ protected:
         const QPoint b = view->View().WorldToPixel(to);
         QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, a);
         harness.ProcessEvents();
-        for (int i = 1; i <= 4; ++i) {
-            const QPoint at = a + (b - a) * i / 4;
+        for (int i = 1; i <= steps; ++i) {
+            const QPoint at = a + (b - a) * i / steps;
             QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(target->mapToGlobal(at)), Qt::NoButton,
                              Qt::LeftButton, Qt::NoModifier);
             QApplication::sendEvent(target, &move);
@@ -149,6 +158,7 @@ TEST_F(DistortForm, BetweenCurvesAppliesAsOneUndoStepKeepingTheCurves) {
     EXPECT_EQ(layers.FindObjectById(contentId), nullptr);
     EXPECT_TRUE(harness.Control<QRadioButton>(kDistortEditEnvelope)->isChecked());
     EXPECT_EQ(document->GetUndoManager().GetBatchDepth(), 0);
+    EXPECT_EQ(document->GetUndoManager().GetUndoDescription(), QStringLiteral("Distort Object"));
     ASSERT_TRUE(harness.Run(kEditUndo));
     EXPECT_NE(layers.FindObjectById(contentId), nullptr);
     EXPECT_EQ(layers.FindObjectById(envelope->GetId()), nullptr);
@@ -180,6 +190,97 @@ TEST_F(DistortForm, AboveOneCurveANodeDraggedThenBaked) {
     ASSERT_FALSE(selection->IsEmpty());
     for (const gxCadObject* object : selection->Objects())
         EXPECT_EQ(dynamic_cast<const gxEnvelopeDistorter*>(object), nullptr);
+    EXPECT_TRUE(harness.Control<QRadioButton>(kDistortTransformObject)->isChecked());
+}
+
+TEST_F(DistortForm, AComponentAboveACurveBendsByItsEnvelopesNodesAndUndoes) {
+    // Reading the file brings another manager and other layers: both are asked for each time.
+    const auto models = [&]() -> TolvaneModelManager& { return document->GetModelManager(); };
+    const auto count = [&] { return document->GetLayerManager()->GetActiveLayer()->GetCount(); };
+    cmMeshModel grid(21, 21, 10.0, 10.0);
+    grid.SetOrigin(20.0f, 20.0f, 0.0f);
+    grid.FillHeights(5.0f);
+    cmInstanceNode* component = models().CreateComponent(grid, {});
+    ASSERT_NE(component, nullptr);
+    const GUID sourceId = component->GetId();
+    gxCadObject* picture = document->FindComponentDrawingObject(*component);
+    ASSERT_NE(picture, nullptr);
+    const auto digest = [&] { return std::string(utMD5().DigestMesh(*models().GetCompositeModel())); };
+    const std::string plain = digest();
+
+    Select(picture);
+    Select(Add({{20, 12}, {30, 12}}));
+    ASSERT_NE(Open(), nullptr);
+    EXPECT_TRUE(Status().startsWith(QStringLiteral("INVALID SELECTION")))
+        << "a component mixed with a vector";
+    Click(kDistortAboveCurve);
+    Click(kDistortApply);
+    auto* envelope = dynamic_cast<gxComponentEnvelopeDistorter*>(Envelope());
+    ASSERT_NE(envelope, nullptr);
+    const UUID envelopeId = envelope->GetId();
+    const gxComponentPreview* shown = GetComponentPreview(envelope);
+    ASSERT_NE(shown, nullptr);
+    const GUID distortedId = shown->GetComponentId();
+    auto node = [&] { return dynamic_cast<cmDistortedInstanceNode*>(models().FindNode(distortedId)); };
+    ASSERT_NE(node(), nullptr);
+    EXPECT_EQ(node()->GetPreviewId(), envelopeId);
+    EXPECT_TRUE(node()->IsSelected()) << "selected with its envelope";
+    EXPECT_EQ(models().FindNode(sourceId), nullptr) << "the source is replaced";
+    EXPECT_NEAR(node()->GetEnvelope()->GetBoundaryBox().min.y, 12.0, 1e-6) << "resting on the curve";
+    const std::string applied = digest();
+    EXPECT_NE(applied, plain);
+    EXPECT_EQ(document->GetUndoManager().GetUndoDescription(), QStringLiteral("Distort Object"));
+    EXPECT_EQ(count(), 2) << "the curve and the envelope, no other picture";
+
+    // The top right corner dragged up stretches the component (each step rebuilds the composite).
+    const gePoint2 corner = envelope->GetContour()->GetSpanByIndex(2)->StartPoint2D();
+    Drag(corner, corner + geVector2(0, 10), 1);
+    EXPECT_GT(node()->GetEnvelope()->GetBoundaryBox().max.y, corner.y + 5);
+    EXPECT_NE(digest(), applied);
+    SaveScreenshot("component-envelope-dragged.png");
+
+    ASSERT_TRUE(harness.Run(kEditUndo));
+    EXPECT_EQ(digest(), applied) << "the drag undone";
+    ASSERT_TRUE(harness.Run(kEditUndo));
+    EXPECT_EQ(digest(), plain) << "the distortion undone in one step";
+    EXPECT_EQ(node(), nullptr);
+    EXPECT_EQ(document->GetLayerManager()->FindObjectById(envelopeId), nullptr);
+    ASSERT_NE(models().FindNode(sourceId), nullptr);
+    EXPECT_NE(document->FindComponentDrawingObject(*models().FindNode(sourceId)), nullptr);
+    EXPECT_EQ(count(), 2) << "the curve and the source's picture";
+    ASSERT_TRUE(harness.Run(kEditRedo));
+    EXPECT_EQ(digest(), applied);
+    EXPECT_EQ(count(), 2);
+    EXPECT_NE(
+        dynamic_cast<gxComponentEnvelopeDistorter*>(document->GetLayerManager()->FindObjectById(envelopeId)),
+        nullptr)
+        << "the same envelope object again";
+
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("distorted.gvx"));
+        ASSERT_TRUE(document->WriteNativeFile(path));
+        ASSERT_TRUE(document->ReadNativeFile(path));
+        harness.ProcessEvents();
+        EXPECT_EQ(digest(), applied) << "the file keeps the distorted component";
+        ASSERT_NE(dynamic_cast<gxComponentEnvelopeDistorter*>(
+                      document->GetLayerManager()->FindObjectById(envelopeId)),
+                  nullptr);
+        EXPECT_EQ(count(), 2);
+    }
+
+    // Bake, of the envelope read back, leaves a plain component with its picture.
+    Select(document->GetLayerManager()->FindObjectById(envelopeId));
+    Click(kDistortBake);
+    EXPECT_EQ(node(), nullptr);
+    std::vector<GUID> top;
+    models().GetChildIds(top, GUID{});
+    ASSERT_EQ(top.size(), 1u);
+    const cmObjectNode* baked = models().FindNode(top.front());
+    EXPECT_EQ(dynamic_cast<const cmDistortedInstanceNode*>(baked), nullptr);
+    EXPECT_NE(dynamic_cast<gxCadModelPreview*>(document->FindComponentDrawingObject(*baked)), nullptr);
+    EXPECT_EQ(document->GetLayerManager()->FindObjectById(envelopeId), nullptr);
+    EXPECT_EQ(count(), 2);
     EXPECT_TRUE(harness.Control<QRadioButton>(kDistortTransformObject)->isChecked());
 }
 
