@@ -9,9 +9,11 @@
 #include "script/document/luaDocumentObjects.h"
 #include "script/document/luaDocumentSeam.h"
 #include "script/luaBindingRegistry.h"
+#include "script/luaLentHandle.h"
 #include "script/luaPosition.h"
 #include "util/utTextConvert.h"
 
+#include <array>
 #include <luabind/dependency_policy.hpp>
 #include <luabind/luabind.hpp>
 #include <string>
@@ -81,25 +83,55 @@ gxCadObject* RemoveObjectOf(lua_State* L, gxCadLayer& layer, gxCadObject* object
 }
 
 // Positions are the objects' addresses, looked up before use: a stale or foreign one finds
-// nothing.  The position a walk handed out last is remembered with the list's generation, so a
-// walk over an unchanged list takes one step per object instead of a search.
+// nothing.  The positions walks handed out last are remembered per interpreter with their list's
+// generation, so a walk over an unchanged list takes one step per object instead of a search,
+// also while other walks (of this layer or another) go on between its steps.
 struct WalkCursor {
     const gxCadObjectList* list = nullptr;
     uint64_t generation = 0;
     const luaPosition* position = nullptr;
     gxCadObjectPosition at;
 };
-WalkCursor g_cursor;
+struct WalkCursors {
+    std::array<WalkCursor, 8> cursors;
+    std::size_t next = 0; // the slot a new walk takes
+};
+static_assert(std::is_trivially_destructible_v<WalkCursors>, "freed by the collector without a finaliser");
+// Registry key (light userdata) of the interpreter's cursors.
+const char kWalkCursorsKey = 0;
 
-void Remember(const gxCadLayer& layer, const luaPosition* position, gxCadObjectPosition at) {
-    g_cursor = {&layer.Objects(), layer.Objects().Generation(), position, at};
+WalkCursors* CursorsOf(lua_State* L) {
+    lua_rawgetp(L, LUA_REGISTRYINDEX, &kWalkCursorsKey);
+    auto* cursors = static_cast<WalkCursors*>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    if (!cursors) {
+        cursors = new (lua_newuserdata(L, sizeof(WalkCursors))) WalkCursors;
+        lua_rawsetp(L, LUA_REGISTRYINDEX, &kWalkCursorsKey);
+    }
+    return cursors;
 }
-gxCadObjectPosition FindObject(const gxCadLayer& layer, const luaPosition* position) {
+WalkCursor* CursorAt(WalkCursors& cursors, const gxCadObjectList& list, const luaPosition* position) {
+    for (WalkCursor& cursor : cursors.cursors)
+        if (cursor.list == &list && cursor.position == position && cursor.generation == list.Generation())
+            return &cursor;
+    return nullptr;
+}
+// The walk that stood on `from` (null: a new walk) now stands on `position`.
+void Remember(lua_State* L, const gxCadLayer& layer, const luaPosition* from, const luaPosition* position,
+              gxCadObjectPosition at) {
+    WalkCursors& cursors = *CursorsOf(L);
+    WalkCursor* cursor = from ? CursorAt(cursors, layer.Objects(), from) : nullptr;
+    if (!cursor) {
+        cursor = &cursors.cursors[cursors.next];
+        cursors.next = (cursors.next + 1) % cursors.cursors.size();
+    }
+    *cursor = {&layer.Objects(), layer.Objects().Generation(), position, at};
+}
+gxCadObjectPosition FindObject(lua_State* L, const gxCadLayer& layer, const luaPosition* position) {
     if (!position)
         return {};
-    if (g_cursor.list == &layer.Objects() && g_cursor.generation == layer.Objects().Generation() &&
-        g_cursor.position == position)
-        return g_cursor.at;
+    if (const WalkCursor* cursor = CursorAt(*CursorsOf(L), layer.Objects(), position))
+        return cursor->at;
     const auto* wanted = reinterpret_cast<const gxCadObject*>(position);
     for (gxCadObjectPosition pos = layer.GetHeadPosition(); pos;) {
         const gxCadObjectPosition at = pos;
@@ -111,36 +143,37 @@ gxCadObjectPosition FindObject(const gxCadLayer& layer, const luaPosition* posit
 luaPosition* PositionOf(const gxCadObject* object) {
     return reinterpret_cast<luaPosition*>(const_cast<gxCadObject*>(object));
 }
-luaPosition* RememberedEnd(const gxCadLayer& layer, gxCadObjectPosition pos) {
+luaPosition* RememberedEnd(lua_State* L, const gxCadLayer& layer, gxCadObjectPosition pos) {
     if (!pos)
         return nullptr;
     luaPosition* position = PositionOf(layer.GetAt(pos));
-    Remember(layer, position, pos);
+    Remember(L, layer, nullptr, position, pos);
     return position;
 }
-luaPosition* LayerHead(const gxCadLayer& layer) {
-    return RememberedEnd(layer, layer.GetHeadPosition());
+luaPosition* LayerHead(lua_State* L, const gxCadLayer& layer) {
+    return RememberedEnd(L, layer, layer.GetHeadPosition());
 }
-luaPosition* LayerTail(const gxCadLayer& layer) {
-    return RememberedEnd(layer, layer.GetTailPosition());
+luaPosition* LayerTail(lua_State* L, const gxCadLayer& layer) {
+    return RememberedEnd(L, layer, layer.GetTailPosition());
 }
 template <bool forward>
-luaResults<gxCadObject*, luaPosition*> LayerStep(gxCadLayer& layer, const luaPosition* position) {
-    gxCadObjectPosition at = FindObject(layer, position);
+luaResults<luaLent<gxCadObject>, luaPosition*> LayerStep(lua_State* L, gxCadLayer& layer,
+                                                         const luaPosition* position) {
+    gxCadObjectPosition at = FindObject(L, layer, position);
     if (!at)
-        return luaMakeResults<gxCadObject*, luaPosition*>(nullptr, nullptr);
+        return luaMakeResults<luaLent<gxCadObject>, luaPosition*>({}, nullptr);
     gxCadObject* object = forward ? layer.GetNext(at) : layer.GetPrev(at);
     luaPosition* moved = at ? PositionOf(layer.GetAt(at)) : nullptr;
     if (moved)
-        Remember(layer, moved, at);
-    return luaMakeResults<gxCadObject*, luaPosition*>(object, moved);
+        Remember(L, layer, position, moved, at);
+    return luaMakeResults<luaLent<gxCadObject>, luaPosition*>({object}, moved);
 }
-gxCadObject* LayerObjectAt(gxCadLayer& layer, const luaPosition* position) {
-    const gxCadObjectPosition at = FindObject(layer, position);
-    return at ? layer.GetAt(at) : nullptr;
+luaLent<gxCadObject> LayerObjectAt(lua_State* L, gxCadLayer& layer, const luaPosition* position) {
+    const gxCadObjectPosition at = FindObject(L, layer, position);
+    return {at ? layer.GetAt(at) : nullptr};
 }
 gxCadObject* LayerRemoveAt(lua_State* L, gxCadLayer& layer, const luaPosition* position) {
-    const gxCadObjectPosition at = FindObject(layer, position);
+    const gxCadObjectPosition at = FindObject(L, layer, position);
     return at ? Detach(L, layer, layer.GetAt(at)) : nullptr;
 }
 
@@ -197,7 +230,8 @@ luaPosition* ManagerTail(const gxCadLayerManager& manager) {
     return manager.IsEmpty() ? nullptr : reinterpret_cast<luaPosition*>(&*manager.Layers().back());
 }
 template <bool forward>
-luaResults<gxCadLayer*, luaPosition*> ManagerStep(gxCadLayerManager& manager, const luaPosition* position) {
+luaResults<luaLent<gxCadLayer>, luaPosition*> ManagerStep(gxCadLayerManager& manager,
+                                                          const luaPosition* position) {
     const auto& layers = manager.Layers();
     for (auto it = layers.begin(); it != layers.end(); ++it) {
         if (reinterpret_cast<const luaPosition*>(&**it) != position)
@@ -208,12 +242,12 @@ luaResults<gxCadLayer*, luaPosition*> ManagerStep(gxCadLayerManager& manager, co
             moved = reinterpret_cast<luaPosition*>(&**std::next(it));
         if (!forward && it != layers.begin())
             moved = reinterpret_cast<luaPosition*>(&**std::prev(it));
-        return luaMakeResults<gxCadLayer*, luaPosition*>(layer, moved);
+        return luaMakeResults<luaLent<gxCadLayer>, luaPosition*>({layer}, moved);
     }
-    return luaMakeResults<gxCadLayer*, luaPosition*>(nullptr, nullptr);
+    return luaMakeResults<luaLent<gxCadLayer>, luaPosition*>({}, nullptr);
 }
-gxCadLayer* ManagerAt(gxCadLayerManager& manager, const luaPosition* position) {
-    return const_cast<gxCadLayer*>(LayerAtPosition(manager, position));
+luaLent<gxCadLayer> ManagerAt(gxCadLayerManager& manager, const luaPosition* position) {
+    return {const_cast<gxCadLayer*>(LayerAtPosition(manager, position))};
 }
 
 bool RegisterLayers(lua_State* L) {

@@ -11,6 +11,7 @@
 #include "script/document/luaDocumentObjects.h"
 #include "script/document/luaDocumentSeam.h"
 #include "script/luaBindingRegistry.h"
+#include "script/luaLentHandle.h"
 #include "script/luaPosition.h"
 
 #include <luabind/luabind.hpp>
@@ -54,16 +55,17 @@ luaPosition* ListTail(const gxCadObjectList& list) {
     return ListPositionOf(list.GetTail());
 }
 template <bool forward>
-luaResults<gxCadObject*, luaPosition*> ListStep(gxCadObjectList& list, const luaPosition* position) {
+luaResults<luaLent<gxCadObject>, luaPosition*> ListStep(gxCadObjectList& list, const luaPosition* position) {
     gxCadObjectPosition at = FindIn(list, position);
     if (!at)
-        return luaMakeResults<gxCadObject*, luaPosition*>(nullptr, nullptr);
+        return luaMakeResults<luaLent<gxCadObject>, luaPosition*>({}, nullptr);
     gxCadObject* object = forward ? list.GetNext(at) : list.GetPrev(at);
-    return luaMakeResults<gxCadObject*, luaPosition*>(object, at ? ListPositionOf(list.GetAt(at)) : nullptr);
+    return luaMakeResults<luaLent<gxCadObject>, luaPosition*>({object},
+                                                              at ? ListPositionOf(list.GetAt(at)) : nullptr);
 }
-gxCadObject* ListAt(gxCadObjectList& list, const luaPosition* position) {
+luaLent<gxCadObject> ListAt(gxCadObjectList& list, const luaPosition* position) {
     const gxCadObjectPosition at = FindIn(list, position);
-    return at ? list.GetAt(at) : nullptr;
+    return {at ? list.GetAt(at) : nullptr};
 }
 
 // The selection lends the layers' objects: never one the script owns.
