@@ -8,15 +8,16 @@
 #include "platform/SerialObject.h"
 #include "script/document/luaDocumentObjects.h"
 #include "script/document/luaDocumentSeam.h"
+#include "script/document/luaObjectWalk.h"
 #include "script/luaBindingRegistry.h"
 #include "script/luaLentHandle.h"
 #include "script/luaPosition.h"
 #include "util/utTextConvert.h"
 
-#include <array>
 #include <luabind/dependency_policy.hpp>
 #include <luabind/luabind.hpp>
 #include <string>
+#include <utility>
 
 void luaMarkDocumentModified(lua_State* L, const gxCadLayerManager* manager) {
     luaDocumentSeam* seam = luaDocumentSeam::Of(L);
@@ -82,98 +83,24 @@ gxCadObject* RemoveObjectOf(lua_State* L, gxCadLayer& layer, gxCadObject* object
     return object ? Detach(L, layer, object) : nullptr;
 }
 
-// Positions are the objects' addresses, looked up before use: a stale or foreign one finds
-// nothing.  The positions walks handed out last are remembered per interpreter with their list's
-// generation, so a walk over an unchanged list takes one step per object instead of a search,
-// also while other walks (of this layer or another) go on between its steps.
-struct WalkCursor {
-    const gxCadObjectList* list = nullptr;
-    uint64_t generation = 0;
-    const luaPosition* position = nullptr;
-    gxCadObjectPosition at;
-};
-struct WalkCursors {
-    std::array<WalkCursor, 8> cursors;
-    std::size_t next = 0; // the slot a new walk takes
-};
-static_assert(std::is_trivially_destructible_v<WalkCursors>, "freed by the collector without a finaliser");
-// Registry key (light userdata) of the interpreter's cursors.
-const char kWalkCursorsKey = 0;
-
-WalkCursors* CursorsOf(lua_State* L) {
-    lua_rawgetp(L, LUA_REGISTRYINDEX, &kWalkCursorsKey);
-    auto* cursors = static_cast<WalkCursors*>(lua_touserdata(L, -1));
-    lua_pop(L, 1);
-    if (!cursors) {
-        cursors = new (lua_newuserdata(L, sizeof(WalkCursors))) WalkCursors;
-        lua_rawsetp(L, LUA_REGISTRYINDEX, &kWalkCursorsKey);
-    }
-    return cursors;
-}
-WalkCursor* CursorAt(WalkCursors& cursors, const gxCadObjectList& list, const luaPosition* position) {
-    for (WalkCursor& cursor : cursors.cursors)
-        if (cursor.list == &list && cursor.position == position && cursor.generation == list.Generation())
-            return &cursor;
-    return nullptr;
-}
-// The walk that stood on `from` (null: a new walk) now stands on `position`.
-void Remember(lua_State* L, const gxCadLayer& layer, const luaPosition* from, const luaPosition* position,
-              gxCadObjectPosition at) {
-    WalkCursors& cursors = *CursorsOf(L);
-    WalkCursor* cursor = from ? CursorAt(cursors, layer.Objects(), from) : nullptr;
-    if (!cursor) {
-        cursor = &cursors.cursors[cursors.next];
-        cursors.next = (cursors.next + 1) % cursors.cursors.size();
-    }
-    *cursor = {&layer.Objects(), layer.Objects().Generation(), position, at};
-}
-gxCadObjectPosition FindObject(lua_State* L, const gxCadLayer& layer, const luaPosition* position) {
-    if (!position)
-        return {};
-    if (const WalkCursor* cursor = CursorAt(*CursorsOf(L), layer.Objects(), position))
-        return cursor->at;
-    const auto* wanted = reinterpret_cast<const gxCadObject*>(position);
-    for (gxCadObjectPosition pos = layer.GetHeadPosition(); pos;) {
-        const gxCadObjectPosition at = pos;
-        if (layer.GetNext(pos) == wanted)
-            return at;
-    }
-    return {};
-}
-luaPosition* PositionOf(const gxCadObject* object) {
-    return reinterpret_cast<luaPosition*>(const_cast<gxCadObject*>(object));
-}
-luaPosition* RememberedEnd(lua_State* L, const gxCadLayer& layer, gxCadObjectPosition pos) {
-    if (!pos)
-        return nullptr;
-    luaPosition* position = PositionOf(layer.GetAt(pos));
-    Remember(L, layer, nullptr, position, pos);
-    return position;
-}
+// Walks as over any list of drawing objects.
 luaPosition* LayerHead(lua_State* L, const gxCadLayer& layer) {
-    return RememberedEnd(L, layer, layer.GetHeadPosition());
+    return luaWalkStart(L, layer.Objects(), true);
 }
 luaPosition* LayerTail(lua_State* L, const gxCadLayer& layer) {
-    return RememberedEnd(L, layer, layer.GetTailPosition());
+    return luaWalkStart(L, layer.Objects(), false);
 }
 template <bool forward>
-luaResults<luaLent<gxCadObject>, luaPosition*> LayerStep(lua_State* L, gxCadLayer& layer,
+luaResults<luaLent<gxCadObject>, luaPosition*> LayerStep(lua_State* L, const gxCadLayer& layer,
                                                          const luaPosition* position) {
-    gxCadObjectPosition at = FindObject(L, layer, position);
-    if (!at)
-        return luaMakeResults<luaLent<gxCadObject>, luaPosition*>({}, nullptr);
-    gxCadObject* object = forward ? layer.GetNext(at) : layer.GetPrev(at);
-    luaPosition* moved = at ? PositionOf(layer.GetAt(at)) : nullptr;
-    if (moved)
-        Remember(L, layer, position, moved, at);
-    return luaMakeResults<luaLent<gxCadObject>, luaPosition*>({object}, moved);
+    return luaWalkStep(L, layer.Objects(), position, forward);
 }
 luaLent<gxCadObject> LayerObjectAt(lua_State* L, gxCadLayer& layer, const luaPosition* position) {
-    const gxCadObjectPosition at = FindObject(L, layer, position);
+    const gxCadObjectPosition at = luaFindInWalk(L, std::as_const(layer).Objects(), position);
     return {at ? layer.GetAt(at) : nullptr};
 }
 gxCadObject* LayerRemoveAt(lua_State* L, gxCadLayer& layer, const luaPosition* position) {
-    const gxCadObjectPosition at = FindObject(L, layer, position);
+    const gxCadObjectPosition at = luaFindInWalk(L, std::as_const(layer).Objects(), position);
     return at ? Detach(L, layer, layer.GetAt(at)) : nullptr;
 }
 

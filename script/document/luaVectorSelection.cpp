@@ -10,6 +10,7 @@
 #include "platform/SerialObject.h"
 #include "script/document/luaDocumentObjects.h"
 #include "script/document/luaDocumentSeam.h"
+#include "script/document/luaObjectWalk.h"
 #include "script/luaBindingRegistry.h"
 #include "script/luaLentHandle.h"
 #include "script/luaPosition.h"
@@ -41,30 +42,20 @@ luaHandOut<gxCadObject> RemoveTailOf(gxCadObjectList& list) {
     return HandOut(list, list.RemoveTail());
 }
 
-// Positions as in the layers: the object's address, looked up before use.
-gxCadObjectPosition FindIn(const gxCadObjectList& list, const luaPosition* position) {
-    return position ? list.Find(reinterpret_cast<const gxCadObject*>(position)) : gxCadObjectPosition();
+// Walks as over a layer.
+luaPosition* ListHead(lua_State* L, const gxCadObjectList& list) {
+    return luaWalkStart(L, list, true);
 }
-luaPosition* ListPositionOf(const gxCadObject* object) {
-    return reinterpret_cast<luaPosition*>(const_cast<gxCadObject*>(object));
-}
-luaPosition* ListHead(const gxCadObjectList& list) {
-    return ListPositionOf(list.GetHead());
-}
-luaPosition* ListTail(const gxCadObjectList& list) {
-    return ListPositionOf(list.GetTail());
+luaPosition* ListTail(lua_State* L, const gxCadObjectList& list) {
+    return luaWalkStart(L, list, false);
 }
 template <bool forward>
-luaResults<luaLent<gxCadObject>, luaPosition*> ListStep(gxCadObjectList& list, const luaPosition* position) {
-    gxCadObjectPosition at = FindIn(list, position);
-    if (!at)
-        return luaMakeResults<luaLent<gxCadObject>, luaPosition*>({}, nullptr);
-    gxCadObject* object = forward ? list.GetNext(at) : list.GetPrev(at);
-    return luaMakeResults<luaLent<gxCadObject>, luaPosition*>({object},
-                                                              at ? ListPositionOf(list.GetAt(at)) : nullptr);
+luaResults<luaLent<gxCadObject>, luaPosition*> ListStep(lua_State* L, const gxCadObjectList& list,
+                                                        const luaPosition* position) {
+    return luaWalkStep(L, list, position, forward);
 }
-luaLent<gxCadObject> ListAt(gxCadObjectList& list, const luaPosition* position) {
-    const gxCadObjectPosition at = FindIn(list, position);
+luaLent<gxCadObject> ListAt(lua_State* L, gxCadObjectList& list, const luaPosition* position) {
+    const gxCadObjectPosition at = luaFindInWalk(L, list, position);
     return {at ? list.GetAt(at) : nullptr};
 }
 
