@@ -9,7 +9,9 @@
 //
 // The handle behaves as luabind's lent one did: the same members and casts, equal to another
 // handle of the object where that was, and no ownership to give up (adopting it fails as before).
-// It reaches the object as long as the program keeps it, as before.
+// It reaches the object as long as the program keeps it, as before.  Not for results bound with a
+// dependency policy (only a finaliser releases what the record then holds), nor for classes with
+// luabind wrappers (their objects go back to the script as the script's own value).
 #include <luabind/detail/class_rep.hpp>
 #include <luabind/detail/instance_holder.hpp>
 #include <luabind/detail/make_instance.hpp>
@@ -18,6 +20,7 @@
 
 #include <new>
 #include <stdexcept>
+#include <type_traits>
 #include <typeinfo>
 
 // A result the program lends: pushed as a lent handle, nil for null.
@@ -26,6 +29,8 @@ template <class T> struct luaLent { T* object = nullptr; };
 namespace luaLentDetail {
 // A borrowed pointer, small enough for the record's own buffer.
 template <class T> class LentHolder final : public luabind::detail::instance_holder {
+    static_assert(std::is_polymorphic_v<T>, "the dynamic address comes from the object");
+
 public:
     LentHolder(T* object, luabind::detail::class_id dynamicId)
         : instance_holder(false), m_object(object), m_dynamicId(dynamicId) {}
