@@ -32,7 +32,7 @@ KnownClasses& MakeKnown(lua_State* L) {
     lua_rawsetp(L, LUA_REGISTRYINDEX, &kLentClassesKey);
     return *known;
 }
-const KnownClass* Find(const KnownClasses& known, const std::type_info& dynamic,
+const KnownClass* FindKnown(const KnownClasses& known, const std::type_info& dynamic,
                        luabind::detail::class_id staticId) {
     for (int i = 0; i < known.count; ++i)
         if (known.known[i].dynamic == &dynamic && known.known[i].staticId == staticId)
@@ -61,14 +61,14 @@ int LentMetatableOf(lua_State* L, const luabind::detail::class_rep& cls) {
 namespace luaLentDetail {
 ClassOf FindClass(lua_State* L, const std::type_info& dynamic, luabind::detail::class_id staticId) {
     const KnownClasses* known = Known(L);
-    const KnownClass* entry = known ? Find(*known, dynamic, staticId) : nullptr;
+    const KnownClass* entry = known ? FindKnown(*known, dynamic, staticId) : nullptr;
     return entry ? entry->found : ClassOf{};
 }
 
 ClassOf LearnClass(lua_State* L, const std::type_info& dynamic, luabind::detail::class_id staticId,
                    luabind::detail::class_rep* cls, luabind::detail::class_id dynamicId) {
     KnownClasses& known = MakeKnown(L);
-    if (const KnownClass* entry = Find(known, dynamic, staticId))
+    if (const KnownClass* entry = FindKnown(known, dynamic, staticId))
         return entry->found;
     if (known.count == int(known.known.size()))
         return {};

@@ -40,7 +40,7 @@ WalkCursor& NewCursor(WalkCursors& cursors) {
     cursors.next = (cursors.next + 1) % cursors.cursors.size();
     return cursor;
 }
-luaPosition* PositionOf(const gxCadObject* object) {
+luaPosition* WalkPositionOf(const gxCadObject* object) {
     return reinterpret_cast<luaPosition*>(const_cast<gxCadObject*>(object));
 }
 } // namespace
@@ -56,7 +56,7 @@ luaPosition* luaWalkStart(lua_State* L, const gxCadObjectList& list, bool atHead
     const gxCadObjectPosition at = atHead ? list.GetHeadPosition() : list.GetTailPosition();
     if (!at)
         return nullptr;
-    luaPosition* position = PositionOf(list.GetAt(at));
+    luaPosition* position = WalkPositionOf(list.GetAt(at));
     NewCursor(CursorsOf(L)) = {&list, list.Generation(), position, at};
     return position;
 }
@@ -72,7 +72,7 @@ luaResults<luaLent<gxCadObject>, luaPosition*> luaWalkStep(lua_State* L, const g
     if (!at)
         return luaMakeResults<luaLent<gxCadObject>, luaPosition*>({}, nullptr);
     auto* object = const_cast<gxCadObject*>(forward ? list.GetNext(at) : list.GetPrev(at));
-    luaPosition* moved = at ? PositionOf(list.GetAt(at)) : nullptr;
+    luaPosition* moved = at ? WalkPositionOf(list.GetAt(at)) : nullptr;
     if (moved) {
         (cursor ? *cursor : NewCursor(cursors)) = {&list, list.Generation(), moved, at};
         // The next step hands out that object and reads its class from it.
