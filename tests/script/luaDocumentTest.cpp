@@ -317,6 +317,23 @@ TEST_F(DocumentScript, InterleavedWalksEachKeepTheirPlace) {
         QStringLiteral("25 45 65 85|105 205 305|85 65 45 25"));
 }
 
+// A viewing list may hold an object twice: a walk stands on its entry, not on the first entry of
+// the object, so it meets each entry once both ways (at most ten steps are taken).
+TEST_F(DocumentScript, AnObjectListedTwiceIsWalkedOncePerEntry) {
+    OpenJob();
+    EXPECT_EQ(
+        Eval("local l = CadDocument().LayerManager:GetLayerWithName('T'); local made = {}; "
+             "for i = 1, 3 do made[i] = CreateCadContour(CreateCircle(i * 20, 0, 5, 0, 0)); "
+             "l:AddObject(made[i], true) end; local v = CadObjectList(false); "
+             "for _, i in ipairs({2, 1, 2, 3}) do v:AddTail(made[i]) end; "
+             "local function walk(forward) local t, pos = {}, forward and v:GetHeadPosition() or "
+             "v:GetTailPosition(); while pos and #t < 10 do local o; if forward then o, pos = "
+             "v:GetNext(pos) else o, pos = v:GetPrev(pos) end; t[#t + 1] = o:GetBoundingBox().MaxX end; "
+             "return table.concat(t, ' ') end",
+             "walk(true) .. '|' .. walk(false)"),
+        QStringLiteral("45 25 45 65|65 45 25 45"));
+}
+
 // Objects the program lends (a layer's, a list's, the selection's) reach the script as handles
 // the collector frees without a finaliser; they behave as the program's lent objects did.
 TEST_F(DocumentScript, LentObjectsBehaveAsBeforeAndOutliveNothing) {
