@@ -354,6 +354,10 @@ TEST_F(DocumentScript, LentObjectsBehaveAsBeforeAndOutliveNothing) {
         {HELD_ON_H
          "local first = m:GetAt(m:GetHeadPosition()); local named = m:FindLayerWithName(first.Name)",
          "tostring(named == first) .. ',' .. tostring(first.IsSystemLayer ~= nil)", "true,true"},
+        {HELD_ON_H "local a = l:GetAt(pos); local owned = CreateCadContour(CreateCircle(0, 0, 5, 0, 0))",
+         "tostring(getmetatable(a)) .. ',' .. tostring(getmetatable(a) == getmetatable(owned)) .. ',' .. "
+         "tostring(a):sub(1, 6)",
+         "true,true,CadCon"},
         {HELD_ON_H "local a = l:GetAt(pos); a.note = 5; local b = l:GetAt(pos)",
          "tostring(a.note) .. ',' .. tostring(b.note)", "5,nil"},
         {HELD_ON_H
