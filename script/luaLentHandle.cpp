@@ -33,7 +33,7 @@ KnownClasses& MakeKnown(lua_State* L) {
     return *known;
 }
 const KnownClass* FindKnown(const KnownClasses& known, const std::type_info& dynamic,
-                       luabind::detail::class_id staticId) {
+                            luabind::detail::class_id staticId) {
     for (int i = 0; i < known.count; ++i)
         if (known.known[i].dynamic == &dynamic && known.known[i].staticId == staticId)
             return &known.known[i];
