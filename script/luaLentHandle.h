@@ -3,9 +3,9 @@
 // list, the selection's objects) goes to it as a lent handle: a luabind object of the object's
 // class whose record needs no finaliser.  luabind's own handle for a raw pointer outgrows the
 // record's buffer and frees it from a finaliser, and a finaliser per handle (run a collection
-// later, through luabind's member look-up) costs a walk over the document more than the rest of
-// each step.  A lent handle holds the pointer in the record itself, so the collector frees it
-// like a table; its metatable is the instances' metatable without `__gc`.
+// later, through luabind's member look-up) cost a walk over the document about 40 % of each step.  A lent
+// handle holds the pointer in the record itself, so the collector frees it like a table; its metatable is the
+// instances' metatable without `__gc`.
 //
 // The handle behaves as luabind's lent one did: the same members and casts, equal to another
 // handle of the object where that was, and no ownership to give up (adopting it fails as before).
