@@ -3,6 +3,7 @@
 // job's model grid, where to draw, where messages and questions go and the job's display switches.  The
 // document implements it; tests implement it with a fixed grid.
 #include "geometry/geBox3.h"
+#include "model/z3dTextureImage.h"
 
 #include <QString>
 #include <memory>
@@ -35,6 +36,8 @@ public:
     virtual bool ShowTimingInfo() { return false; }
     // The file of a simulation texture of that name (empty: none).
     virtual QString FindSimulationTexturePath(const QString& /*name*/) { return {}; }
+    // The picture file as a texture (its grid size the picture's); null when it cannot be read.
+    virtual std::unique_ptr<z3dTextureImage> ReadTextureImage(const QString& /*path*/) { return nullptr; }
     // Where the component operations record their undo states (null: they record none).
     virtual umUndoRedoManager* UndoManager() { return nullptr; }
     // The job changed (a component was made, deleted or edited).
