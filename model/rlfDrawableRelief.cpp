@@ -396,26 +396,7 @@ rlfDrawableRelief::RayHit rlfDrawableRelief::CastRay(const gePoint3& p, const ge
         return double(blocks->highest[size_t(br) * size_t(blocks->nx) + size_t(bc)]) + originZ <
                below - 0.0001 - 1e-6;
     };
-    for (int step = 0; step < steps; ++step) {
-        const double tNext = std::min({tMaxX, tMaxY, 1.0});
-        if (blocks && inside(c, r) && ((c >> shift) != blockC || (r >> shift) != blockR)) {
-            blockC = c >> shift;
-            blockR = r >> shift;
-            aboveBlock = isAboveBlock(blockC, blockR);
-        }
-        if (inside(c, r) && !(blocks && aboveBlock) && !IsUnsetHeight(At(c, r))) {
-            const double lowestRayZ =
-                std::min(entry.z + t * (exit.z - entry.z), entry.z + tNext * (exit.z - entry.z));
-            const double h = At(c, r) + originZ;
-            if (h >= lowestRayZ - (step == steps - 1 ? 0.0001 : 0.0)) {
-                if (h > lowest)
-                    hit = {RayHit::Kind::Surface, c, r, gePoint3(gridX + c * cellX, gridY + r * cellY, h)};
-                return hit;
-            }
-        }
-        if (tNext >= 1.0)
-            break;
-        t = tNext;
+    const auto advance = [&] {
         if (tMaxX < tMaxY) {
             c += stepX;
             tMaxX += tDeltaX;
@@ -423,6 +404,47 @@ rlfDrawableRelief::RayHit rlfDrawableRelief::CastRay(const gePoint3& p, const ge
             r += stepY;
             tMaxY += tDeltaY;
         }
+    };
+    int step = 0;
+    while (step < steps) {
+        double tNext = std::min({tMaxX, tMaxY, 1.0});
+        if (inside(c, r)) {
+            if (blocks && ((c >> shift) != blockC || (r >> shift) != blockR)) {
+                blockC = c >> shift;
+                blockR = r >> shift;
+                aboveBlock = isAboveBlock(blockC, blockR);
+            }
+            if (blocks && aboveBlock) {
+                // On through the block with the same steps, none of its cells tested.
+                for (;;) {
+                    if (tNext >= 1.0 || step + 1 >= steps)
+                        return hit;
+                    t = tNext;
+                    advance();
+                    ++step;
+                    tNext = std::min({tMaxX, tMaxY, 1.0});
+                    if ((c >> shift) != blockC || (r >> shift) != blockR)
+                        break;
+                }
+                continue;
+            }
+            if (!IsUnsetHeight(At(c, r))) {
+                const double lowestRayZ =
+                    std::min(entry.z + t * (exit.z - entry.z), entry.z + tNext * (exit.z - entry.z));
+                const double h = At(c, r) + originZ;
+                if (h >= lowestRayZ - (step == steps - 1 ? 0.0001 : 0.0)) {
+                    if (h > lowest)
+                        hit = {RayHit::Kind::Surface, c, r,
+                               gePoint3(gridX + c * cellX, gridY + r * cellY, h)};
+                    return hit;
+                }
+            }
+        }
+        if (tNext >= 1.0)
+            break;
+        t = tNext;
+        advance();
+        ++step;
     }
     return hit;
 }
