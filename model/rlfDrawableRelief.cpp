@@ -7,6 +7,7 @@
 #include "platform/Archive.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -396,15 +397,6 @@ rlfDrawableRelief::RayHit rlfDrawableRelief::CastRay(const gePoint3& p, const ge
         return double(blocks->highest[size_t(br) * size_t(blocks->nx) + size_t(bc)]) + originZ <
                below - 0.0001 - 1e-6;
     };
-    const auto advance = [&] {
-        if (tMaxX < tMaxY) {
-            c += stepX;
-            tMaxX += tDeltaX;
-        } else {
-            r += stepY;
-            tMaxY += tDeltaY;
-        }
-    };
     int step = 0;
     while (step < steps) {
         double tNext = std::min({tMaxX, tMaxY, 1.0});
@@ -415,17 +407,42 @@ rlfDrawableRelief::RayHit rlfDrawableRelief::CastRay(const gePoint3& p, const ge
                 aboveBlock = isAboveBlock(blockC, blockR);
             }
             if (blocks && aboveBlock) {
-                // On through the block with the same steps, none of its cells tested.
-                for (;;) {
-                    if (tNext >= 1.0 || step + 1 >= steps)
-                        return hit;
-                    t = tNext;
-                    advance();
-                    ++step;
-                    tNext = std::min({tMaxX, tMaxY, 1.0});
-                    if ((c >> shift) != blockC || (r >> shift) != blockR)
-                        break;
+                // Straight to the step that leaves the block, none of its cells tested.  The walk
+                // merges two rising sequences of crossings (x ones before y ones only when
+                // smaller), each made by the same additions as stepping cell by cell makes it,
+                // so it leaves where and as that would.
+                constexpr int side = 1 << shift;
+                const int toX = stepX > 0 ? ((blockC + 1) << shift) - c : c - (blockC << shift) + 1;
+                const int toY = stepY > 0 ? ((blockR + 1) << shift) - r : r - (blockR << shift) + 1;
+                std::array<double, side + 1> xs, ys; // the crossings after 0, 1, ... steps
+                xs[0] = tMaxX;
+                for (int a = 1; a <= toX; ++a)
+                    xs[size_t(a)] = xs[size_t(a - 1)] + tDeltaX;
+                ys[0] = tMaxY;
+                for (int b = 1; b <= toY; ++b)
+                    ys[size_t(b)] = ys[size_t(b - 1)] + tDeltaY;
+                int kx = 0, ky = 0;
+                double leaving = 0.0;
+                if (xs[size_t(toX - 1)] < ys[size_t(toY - 1)]) {
+                    kx = toX;
+                    leaving = xs[size_t(toX - 1)];
+                    while (ys[size_t(ky)] <= leaving)
+                        ++ky;
+                } else {
+                    ky = toY;
+                    leaving = ys[size_t(toY - 1)];
+                    while (xs[size_t(kx)] < leaving)
+                        ++kx;
                 }
+                // The walk ends inside the block: at the end of the line, or out of steps.
+                if (leaving >= 1.0 || step + kx + ky >= steps)
+                    return hit;
+                c += stepX * kx;
+                r += stepY * ky;
+                tMaxX = xs[size_t(kx)];
+                tMaxY = ys[size_t(ky)];
+                t = leaving;
+                step += kx + ky;
                 continue;
             }
             if (!IsUnsetHeight(At(c, r))) {
@@ -443,7 +460,13 @@ rlfDrawableRelief::RayHit rlfDrawableRelief::CastRay(const gePoint3& p, const ge
         if (tNext >= 1.0)
             break;
         t = tNext;
-        advance();
+        if (tMaxX < tMaxY) {
+            c += stepX;
+            tMaxX += tDeltaX;
+        } else {
+            r += stepY;
+            tMaxY += tDeltaY;
+        }
         ++step;
     }
     return hit;

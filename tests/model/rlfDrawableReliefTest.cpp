@@ -206,10 +206,12 @@ TEST(rlfDrawableRelief, ASlantedViewShowsTheCellEachPixelsRayMeetsFirst) {
             return true;
         }
         bool GetPixelRay(int x, int y, gePoint3& from, geVector3& direction) const override {
-            from = gePoint3(x * 0.55 - 12.0, (kPixels - y) * 0.55 - 8.0, 30.0);
-            direction = geVector3(0.55, 0.35, -0.45 - 0.004 * x);
+            from =
+                gePoint3(x * 0.55 - 12.0 - 30.0 * along.x, (kPixels - y) * 0.55 - 8.0 - 30.0 * along.y, 30.0);
+            direction = geVector3(along.x, along.y, -0.45 - 0.004 * x);
             return true;
         }
+        geVector3 along;
         uint32_t At(int x, int y) const {
             const uint8_t* p = pixels.data() + (size_t(kPixels - 1 - y) * kPixels + size_t(x)) * 4;
             return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
@@ -222,30 +224,38 @@ TEST(rlfDrawableRelief, ASlantedViewShowsTheCellEachPixelsRayMeetsFirst) {
         for (int c = 0; c < kCells; ++c) {
             seed = seed * 1664525u + 1013904223u;
             const uint32_t draw = seed >> 8;
-            relief.SetHeight(
-                c, r, draw % 13 == 0 ? kCmNoHeight : float(draw % 1000) * (draw % 5 ? 0.002f : 0.012f));
+            // Spikes up to 12 mm in every third band of 8 cells, at most 2 mm elsewhere.
+            const bool spiky = (c / 8 + r / 8) % 3 == 0 && draw % 5 == 0;
+            relief.SetHeight(c, r,
+                             draw % 13 == 0 ? kCmNoHeight : float(draw % 1000) * (spiky ? 0.012f : 0.002f));
             texture.SetPixelColour(c, r, 0x00400000u | uint32_t(r) << 8 | uint32_t(c));
         }
     relief.HeightsChanged(false);
     relief.SetLighting(false);
     relief.SetTexture(&texture);
-    SlantedView view;
-    ASSERT_TRUE(relief.DrawRect(0, 0, kPixels - 1, kPixels - 1, view, true));
-    int hits = 0;
-    for (int y = 0; y < kPixels; ++y)
-        for (int x = 0; x < kPixels; ++x) {
-            gePoint3 point;
-            int column = -1, row = -1;
-            if (!relief.HitTest(&view, x, y, point, column, row, nullptr)) {
-                ASSERT_EQ(view.At(x, y), kBackgroundRGB) << x << ", " << y;
-                continue;
+    // Across both axes, along one only, and back along both.
+    for (const geVector3& along :
+         {geVector3(0.55, 0.35, 0.0), geVector3(0.6, 0.0, 0.0), geVector3(-0.3, -0.7, 0.0)}) {
+        SCOPED_TRACE(along.x);
+        SlantedView view;
+        view.along = along;
+        ASSERT_TRUE(relief.DrawRect(0, 0, kPixels - 1, kPixels - 1, view, true));
+        int hits = 0;
+        for (int y = 0; y < kPixels; ++y)
+            for (int x = 0; x < kPixels; ++x) {
+                gePoint3 point;
+                int column = -1, row = -1;
+                if (!relief.HitTest(&view, x, y, point, column, row, nullptr)) {
+                    ASSERT_EQ(view.At(x, y), kBackgroundRGB) << x << ", " << y;
+                    continue;
+                }
+                ++hits;
+                const uint32_t texel = texture.GetTexelColour(column, row);
+                const uint32_t shown = (texel & 0xFF) << 16 | (texel & 0xFF00) | (texel >> 16 & 0xFF);
+                ASSERT_EQ(view.At(x, y), shown) << x << ", " << y << ": cell " << column << ", " << row;
             }
-            ++hits;
-            const uint32_t texel = texture.GetTexelColour(column, row);
-            const uint32_t shown = (texel & 0xFF) << 16 | (texel & 0xFF00) | (texel >> 16 & 0xFF);
-            ASSERT_EQ(view.At(x, y), shown) << x << ", " << y << ": cell " << column << ", " << row;
-        }
-    EXPECT_GT(hits, kPixels * kPixels / 4);
+        EXPECT_GT(hits, kPixels * kPixels / 4);
+    }
     relief.SetTexture(nullptr);
 }
 
