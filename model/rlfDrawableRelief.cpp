@@ -386,12 +386,16 @@ rlfDrawableRelief::RayHit rlfDrawableRelief::CastRay(const gePoint3& p, const ge
     constexpr int shift = BlockHeights::kShift;
     int blockC = -1, blockR = -1;
     bool aboveBlock = false;
+    // Reciprocals suffice here: the slack below covers their rounding.
+    const double perX = dx != 0.0 ? 1.0 / dx : 0.0, perY = dy != 0.0 ? 1.0 / dy : 0.0;
     const auto isAboveBlock = [&](int bc, int br) {
         const double leaveX =
-            dx != 0.0 ? (gridX + double((bc + (stepX > 0 ? 1 : 0)) << shift) * cellX - entry.x) / dx : 1e300;
+            dx != 0.0 ? (gridX + double((bc + (stepX > 0 ? 1 : 0)) << shift) * cellX - entry.x) * perX
+                      : 1e300;
         const double leaveY =
-            dy != 0.0 ? (gridY + double((br + (stepY > 0 ? 1 : 0)) << shift) * cellY - entry.y) / dy : 1e300;
-        const double leave = std::min({leaveX, leaveY, 1.0});
+            dy != 0.0 ? (gridY + double((br + (stepY > 0 ? 1 : 0)) << shift) * cellY - entry.y) * perY
+                      : 1e300;
+        const double leave = std::min(std::min(leaveX, leaveY), 1.0);
         const double below = std::min(rayZ(t), rayZ(std::min(leave * (1.0 + 1e-12) + 1e-12, 1.0)));
         // The margin covers the last cell's tolerance and the rounding of the walk's own steps.
         return double(blocks->highest[size_t(br) * size_t(blocks->nx) + size_t(bc)]) + originZ <
@@ -399,7 +403,7 @@ rlfDrawableRelief::RayHit rlfDrawableRelief::CastRay(const gePoint3& p, const ge
     };
     int step = 0;
     while (step < steps) {
-        double tNext = std::min({tMaxX, tMaxY, 1.0});
+        double tNext = std::min(std::min(tMaxX, tMaxY), 1.0);
         if (inside(c, r)) {
             if (blocks && ((c >> shift) != blockC || (r >> shift) != blockR)) {
                 blockC = c >> shift;
