@@ -2,6 +2,7 @@
 // What the model manager needs of the job it belongs to, without knowing the document: the
 // job's model grid, where to draw, where messages and questions go and the job's display switches.  The
 // document implements it; tests implement it with a fixed grid.
+#include "cad/gxCadObject.h"
 #include "geometry/geBox3.h"
 #include "model/z3dTextureImage.h"
 
@@ -10,7 +11,6 @@
 
 class cmObjectNode;
 class gxCadLayerManager;
-class gxCadObject;
 class gxSelectionList;
 class umUndoRedoManager;
 class utDiagnosticSink;
