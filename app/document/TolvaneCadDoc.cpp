@@ -66,7 +66,7 @@ struct DocCommands {
                 &TolvaneCadDoc::OnIgnoredComponentCommand, &TolvaneCadDoc::OnUpdateIgnoredComponentCommand};
     }
     static std::span<const CommandEntry<TolvaneCadDoc>> Map() {
-        static const std::array<CommandEntry<TolvaneCadDoc>, 22> kMap = {{
+        static const std::array<CommandEntry<TolvaneCadDoc>, 23> kMap = {{
             {kDocCmdFileClose, kDocCmdFileClose, &TolvaneCadDoc::OnFileClose, nullptr},
             {kDocCmdFileSave, kDocCmdFileSave, &TolvaneCadDoc::OnFileSave, &TolvaneCadDoc::OnUpdateFileSave},
             {kDocCmdFileSaveAs, kDocCmdFileSaveAs, &TolvaneCadDoc::OnFileSaveAs,
@@ -87,6 +87,8 @@ struct DocCommands {
             {kDocCmdComponentBoundary, kDocCmdComponentBoundary, &TolvaneCadDoc::OnComponentBoundary,
              nullptr},
             {kDocCmdComponentVolume, kDocCmdComponentVolume, &TolvaneCadDoc::OnComponentVolume, nullptr},
+            {kDocCmdExportModelImage, kDocCmdExportModelImage, &TolvaneCadDoc::OnExportModelImage,
+             &TolvaneCadDoc::OnUpdateExportModelImage},
             IgnoredComponentCommand(0),
             IgnoredComponentCommand(1),
             IgnoredComponentCommand(2),

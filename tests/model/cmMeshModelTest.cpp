@@ -707,6 +707,11 @@ TEST(cmMeshModel, RenderToImageMapsHeightsOntoTheIndexRange) {
     ASSERT_TRUE(flat.RenderToImage(&image, 5, 9, 0x000000FF, 0));
     EXPECT_EQ(image.pixels, std::vector<uint8_t>(6, 5));
 
+    // The full range from index 0, as the grey picture export asks: lowest 0, highest 255 (a
+    // rounded step once left the highest at 254).
+    ASSERT_TRUE(grid.RenderToImage(&image, 0, 255, 0x00FFFFFF, 0));
+    EXPECT_EQ(image.pixels, (std::vector<uint8_t>{0, 63, 127, 255, 0, 0}));
+
     cmIndexedImage wrongSize(2, 2), wrongDepth(3, 2);
     wrongDepth.bitsPerPixel = 24;
     EXPECT_FALSE(grid.RenderToImage(&wrongSize, 5, 9, 0, 0));
