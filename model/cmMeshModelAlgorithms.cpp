@@ -191,6 +191,11 @@ int TruncateToCell(double cells) {
 
 } // namespace
 
+void cmMeshModel::GetCellIndex(double x, double y, int& column, int& row) const {
+    column = m_cellX > 0.0f ? TruncateToCell(std::floor((x - m_originX) / m_cellX)) : 0;
+    row = m_cellY > 0.0f ? TruncateToCell(std::floor((y - m_originY) / m_cellY)) : 0;
+}
+
 bool cmMeshModel::RenderToImage(cmIndexedImage* image, int firstIndex, int lastIndex, uint32_t rampColour,
                                 uint32_t undefinedColour) {
     if (!image || !IsAllocated() || image->bitsPerPixel != 8 || image->width != m_nx ||

@@ -496,14 +496,14 @@ TEST_F(AppCommands, WrapQueriesFollowTheOpenJobsOwnSettings) {
     EXPECT_DOUBLE_EQ(parameters.diameter, 50.0);
     EXPECT_FALSE(parameters.zOnSurface);
     EXPECT_TRUE(parameters.axisIsX);
-    app.UpdateCadDocWrappedDrawing();
+    app.UpdateCadDocWrappedDisplay();
 
     document->SetModifiedFlag(false);
     ASSERT_TRUE(harness.Run(kFileClose));
     harness.ProcessEvents();
     EXPECT_FALSE(app.IsCadDocWrappedModel());
     EXPECT_FALSE(app.GetCadDocWrapParameters(parameters)) << "no job";
-    app.UpdateCadDocWrappedDrawing(); // nothing to update
+    app.UpdateCadDocWrappedDisplay(); // nothing to update
 }
 
 TEST_F(AppCommands, ResetSelectToolLeavesTheSelectToolWithoutTransformMode) {
