@@ -13,6 +13,7 @@
 #include "forms/toolpath/CSimulationForm.h"
 #include "forms/toolpath/uiPocketMachineForm.h"
 #include "forms/toolpath/uiToolpathDicerDialog.h"
+#include "forms/toolpath/uiToolpathTexts.h"
 #include "machining/mcDicedPanelManager.h"
 #include "machining/mcMoveRecord.h"
 #include "machining/mcMoveWriter.h"
@@ -29,6 +30,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -744,6 +746,15 @@ TEST_F(SimulationForm, ToolpathDicingShowsTheTilingWindow) {
     EXPECT_TRUE(tiling->windowFlags().testFlag(Qt::Tool));
     ASSERT_TRUE(harness.Run(kToolpathTilingCommand));
     EXPECT_EQ(uiToolpathDicerDialog::Instance(), tiling) << "one window";
+    const auto unitsLabel = [&] { return tiling->Item<QLabel>(kIdDicerWidthUnits)->text(); };
+    EXPECT_EQ(unitsLabel(), uiToolpathText(kTextMillimetres));
+    tiling->HideForm();
+
+    // The window outlives a change of the job's units; shown again it names the new ones.
+    ASSERT_TRUE(GetAppMaterialBlock().Setup(false, 4, 2, 0.5, BLC, gePoint2(0, 0), Z_TOP));
+    ASSERT_TRUE(harness.Run(kToolpathTilingCommand));
+    for (int id : {kIdDicerWidthUnits, kIdDicerHeightUnits, kIdDicerOverlapUnits})
+        EXPECT_EQ(tiling->Item<QLabel>(id)->text(), uiToolpathText(kTextInches)) << id;
     tiling->HideForm();
 }
 
