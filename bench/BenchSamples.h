@@ -3,8 +3,7 @@
 // single run of ours against a single run of a baseline scatters by a third when other
 // processes come and go; the benchmarks that report a ratio instead run ours and the baseline
 // alternately several times in one benchmark run, each into its own BenchSamples, and report the
-// ratio of the medians (and of the minima, the least disturbed runs, and the median of the
-// round-by-round ratios).
+// ratio of the medians (and of the minima, the least disturbed runs).
 #include <algorithm>
 #include <vector>
 
@@ -23,8 +22,6 @@ public:
         const size_t half = sorted.size() / 2;
         return sorted.size() % 2 ? sorted[half] : 0.5 * (sorted[half - 1] + sorted[half]);
     }
-    // The value added `index`-th.
-    double At(size_t index) const { return m_values[index]; }
     // The smallest value; 0 when empty.
     double Min() const {
         return m_values.empty() ? 0.0 : *std::min_element(m_values.begin(), m_values.end());
@@ -44,14 +41,4 @@ inline double BenchMedianRatio(const BenchSamples& ours, const BenchSamples& bas
 inline double BenchMinRatio(const BenchSamples& ours, const BenchSamples& baseline) {
     const double below = baseline.Min();
     return below > 0 ? ours.Min() / below : 0.0;
-}
-
-// The median of `ours` over `baseline` round by round (the i-th of each added in the same round):
-// a load that changes between rounds falls on both of a pair alike.  0 without pairs.
-inline double BenchPairedRatio(const BenchSamples& ours, const BenchSamples& baseline) {
-    BenchSamples ratios;
-    for (size_t i = 0; i < std::min(ours.Count(), baseline.Count()); ++i)
-        if (baseline.At(i) > 0)
-            ratios.Add(ours.At(i) / baseline.At(i));
-    return ratios.Median();
 }

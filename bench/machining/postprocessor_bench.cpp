@@ -8,12 +8,10 @@
 // kRounds times in one benchmark run (the order rotating from round to round) and reports the
 // ratio of the medians: post_vs_to_chars and post_vs_printf (wall clock: the post-processor's
 // time includes the fsync and rename of its safe file, which the plain writers do not pay),
-// post_vs_to_chars_cpu (this thread's CPU time, steadier on a busy machine),
-// post_vs_to_chars_min (fastest against fastest), and post_vs_to_chars_paired and
-// post_vs_to_chars_cpu_paired (the median of each round's own ratio, which a load changing
-// between rounds disturbs least).  Single runs scatter by a third on a shared machine; the
-// medians hold within about 5 % while the pinned core is not shared, but wander when it is (the
-// wall time then far above the CPU time): compare the CPU ratios then.
+// post_vs_to_chars_cpu (this thread's CPU time), and post_vs_to_chars_min (fastest against
+// fastest).  Single runs scattered from 1.3 to 2.7 times on this shared machine; the wall-clock
+// ratio of the medians held within about 5 % from run to run at a load average of 12 to 20 (the
+// CPU-time ratio scattered more; so did the median of each round's own ratio, not reported).
 #include "app/document/job/AppJob.h"
 #include "machining/mcConfigPostProcessor.h"
 #include "machining/mcMaterialBlock.h"
@@ -271,8 +269,6 @@ void BM_PostAgainstPlainWriters(benchmark::State& state) {
     state.counters["post_vs_to_chars"] = BenchMedianRatio(post, toChars);
     state.counters["post_vs_to_chars_cpu"] = BenchMedianRatio(postCpu, toCharsCpu);
     state.counters["post_vs_to_chars_min"] = BenchMinRatio(post, toChars);
-    state.counters["post_vs_to_chars_paired"] = BenchPairedRatio(post, toChars);
-    state.counters["post_vs_to_chars_cpu_paired"] = BenchPairedRatio(postCpu, toCharsCpu);
     state.counters["post_vs_printf"] = BenchMedianRatio(post, printfWall);
     state.counters["post_bytes"] = FileBytes(postPath);
     state.counters["to_chars_bytes"] = FileBytes(QString::fromLocal8Bit(toCharsPath));
