@@ -40,6 +40,22 @@ bool mcDropAccelerator::Prepare(const mcToolCutter& cutter, const mcHeightGrid& 
         const float s = cutter.SurfaceHeight(float(double(k) * r2 / kBuckets * (1.0 - 1e-5)));
         m_surfaceBelow[size_t(k)] = std::max(0.0f, s - 1e-6f * (1.0f + s));
     }
+    // Columns along lines are bounded by splitting the surface into across and down, which holds
+    // when it starts at zero on the axis and is convex in the squared distance.
+    m_lines = type == BALL_NOSE || type == END_MILL;
+    float highest = std::fabs(grid.GetFrame().originZ);
+    {
+        const float step = r2 / float(kBuckets);
+        float before = cutter.SurfaceHeight(0.0f), here = cutter.SurfaceHeight(step);
+        m_lines = m_lines && std::fabs(before) <= 1e-6f;
+        for (int k = 2; m_lines && k <= kBuckets; ++k) {
+            const float next = cutter.SurfaceHeight(step * float(k));
+            m_lines = next - here >= here - before - 1e-6f * (1.0f + next);
+            before = here;
+            here = next;
+        }
+        highest += std::sqrt(r2) + here;
+    }
     m_tileMax.assign(size_t(m_tilesX) * size_t(m_tilesY), kNoTile);
     m_stripsX = (nx + (1 << kStripShift) - 1) >> kStripShift;
     m_stripMax.assign(size_t(m_stripsX) * size_t(ny), kNoTile);
@@ -50,8 +66,10 @@ bool mcDropAccelerator::Prepare(const mcToolCutter& cutter, const mcHeightGrid& 
         float* tiles = m_tileMax.data() + size_t(j >> kTileShift) * size_t(m_tilesX);
         for (int i = 0; i < nx; ++i) {
             const float h = heights.At(i, j);
-            if (h != utFloatGrid::kNoHeight && h > strips[i >> kStripShift])
-                strips[i >> kStripShift] = h;
+            if (h == utFloatGrid::kNoHeight)
+                continue;
+            strips[i >> kStripShift] = std::max(strips[i >> kStripShift], h);
+            highest = std::max(highest, std::fabs(h) + std::fabs(grid.GetFrame().originZ));
         }
         for (int k = 0; k < m_stripsX; ++k) {
             blocks[k] = std::max(blocks[k], strips[k]);
@@ -59,7 +77,63 @@ bool mcDropAccelerator::Prepare(const mcToolCutter& cutter, const mcHeightGrid& 
                 std::max(tiles[k >> (kTileShift - kStripShift)], strips[k]);
         }
     }
+    // A few float roundings of the largest height in play, with room to spare.
+    m_margin = 1e-5f * (1.0f + highest);
+    m_onLine = m_hadLastY = false;
     return true;
+}
+
+void mcDropAccelerator::StartLine(float y, int j0, int j1) const {
+    const mcHeightGridFrame f = m_grid->GetFrame();
+    m_onLine = true;
+    m_lineY = y;
+    m_lineJ0 = j0;
+    m_lineRows = j1 - j0 + 1;
+    m_lineDown.resize(size_t(m_lineRows));
+    m_lineBelow.resize(size_t(m_lineRows));
+    for (int r = 0; r < m_lineRows; ++r) {
+        // As the cells' own test forms it.
+        const float d = float((f.originY + double(j0 + r) * f.cellY) - double(y));
+        m_lineDown[size_t(r)] = d * d;
+        m_lineBelow[size_t(r)] = SurfaceBelow(d * d);
+    }
+    const int nx = m_grid->GetHeightArray().GetNX();
+    m_columnBound.resize(size_t(nx));
+    m_columns.resize(size_t(nx) * size_t(m_lineRows));
+    m_boundLo = 0;
+    m_boundHi = -1;
+}
+
+void mcDropAccelerator::BoundColumns(int i0, int i1) const {
+    if (m_boundHi < m_boundLo) {
+        for (int i = i0; i <= i1; ++i)
+            BoundColumn(i);
+        m_boundLo = i0;
+        m_boundHi = i1;
+        return;
+    }
+    for (int i = m_boundLo - 1; i >= i0; --i)
+        BoundColumn(i);
+    for (int i = m_boundHi + 1; i <= i1; ++i)
+        BoundColumn(i);
+    m_boundLo = std::min(m_boundLo, i0);
+    m_boundHi = std::max(m_boundHi, i1);
+}
+
+void mcDropAccelerator::BoundColumn(int i) const {
+    const utFloatGrid& heights = m_grid->GetHeightArray();
+    const float originZ = m_grid->GetFrame().originZ;
+    const size_t nx = size_t(heights.GetNX());
+    const float* cell = heights.Heights() + size_t(m_lineJ0) * nx + size_t(i);
+    float* column = m_columns.data() + size_t(i) * size_t(m_lineRows);
+    float bound = kNoTile;
+    for (int r = 0; r < m_lineRows; ++r, cell += nx) {
+        const float h = *cell;
+        column[r] = h == utFloatGrid::kNoHeight ? kNoTile : h + originZ;
+        if (h != utFloatGrid::kNoHeight)
+            bound = std::max(bound, column[r] - m_lineBelow[size_t(r)]);
+    }
+    m_columnBound[size_t(i)] = bound + m_margin;
 }
 
 float mcDropAccelerator::Drop(const mcCutPoint& p, bool outsideCounts) const {
@@ -106,6 +180,44 @@ float mcDropAccelerator::Drop(const mcCutPoint& p, bool outsideCounts) const {
         for (int j = std::max(j0, sj - 1); j <= std::min(j1, sj + 1); ++j)
             for (int i = std::max(i0, si - 1); i <= std::min(i1, si + 1); ++i)
                 touch(i, j);
+    }
+
+    // Along a line of constant Y (from the second drop on it) the columns bound the search.
+    if (m_lines) {
+        const bool sameLine = m_hadLastY && p.y == m_lastY;
+        m_hadLastY = true;
+        m_lastY = p.y;
+        if (sameLine) {
+            if (!m_onLine || m_lineY != p.y || m_lineJ0 != j0 || m_lineRows != j1 - j0 + 1)
+                StartLine(p.y, j0, j1);
+            BoundColumns(i0, i1);
+            for (int i = i0; i <= i1; ++i) {
+                const float dx = float((f.originX + double(i) * f.cellX) - x);
+                const float across = dx * dx;
+                if (across > r2)
+                    continue;
+                const float below = SurfaceBelow(across);
+                if (!(m_columnBound[size_t(i)] - below > best))
+                    continue;
+                const float* column = m_columns.data() + size_t(i) * size_t(m_lineRows);
+                const float raise = m_margin - below;
+                for (int r = 0; r < m_lineRows; ++r) {
+                    const float v = column[r];
+                    if (!(v - m_lineBelow[size_t(r)] + raise > best))
+                        continue;
+                    const float d2 = across + m_lineDown[size_t(r)];
+                    if (d2 > r2)
+                        continue;
+                    const float lift = v - m_cutter->SurfaceHeight(d2);
+                    if (lift > best) {
+                        best = lift;
+                        m_contactI = i - int(ci);
+                        m_contactJ = m_lineJ0 + r - int(cj);
+                    }
+                }
+            }
+            return best;
+        }
     }
 
     // The tiles that could still lift the tool, best first.  The tool's surface never dips below

@@ -10,6 +10,12 @@
 // from the axis (ball nose, end mill, V-bit); other tools, small tools touching by ring samples
 // and points off the grid go to the cutter itself.  The grid must not change between Prepare and
 // the last Drop.
+// Along a line of constant Y (a raster) the drops share their rows: for a ball nose or an end mill
+// the surface at dx, dy never lies below the surface at dx plus the surface at dy (it is convex in
+// the squared distance and zero on the axis), so each column's highest height less the surface at
+// its row's distance bounds the whole column.  The columns are bounded once per line, as the tool
+// first reaches them, with their heights copied column by column; a drop then tests one bound per
+// column and walks only the columns that could still lift the tool.
 #include "machining/mcCutListener.h"
 
 #include <vector>
@@ -43,6 +49,12 @@ private:
         return m_surfaceBelow[k < float(kBuckets + 1) ? size_t(k) : size_t(kBuckets + 1)];
     }
 
+    // The rows of a line of constant Y from `y` (mm), rows j0 to j1; columns are bounded later.
+    void StartLine(float y, int j0, int j1) const;
+    // Bounds the columns from i0 to i1 (and any between them and those bounded already).
+    void BoundColumns(int i0, int i1) const;
+    void BoundColumn(int i) const;
+
     const mcToolCutter* m_cutter = nullptr;
     const mcHeightGrid* m_grid = nullptr;
     bool m_bounded = false;
@@ -64,4 +76,20 @@ private:
     // The last contact's cell relative to the axis's cell.
     mutable int m_contactI = 0;
     mutable int m_contactJ = 0;
+
+    // Shared along a line of constant Y (when the tool's surface allows it).
+    bool m_lines = false;
+    float m_margin = 0.0f; // mm added to a column's bound for float rounding
+    mutable bool m_onLine = false;
+    mutable bool m_hadLastY = false;
+    mutable float m_lastY = 0.0f;
+    mutable float m_lineY = 0.0f;
+    mutable int m_lineJ0 = 0;
+    mutable int m_lineRows = 0;
+    mutable int m_boundLo = 0; // columns bounded so far: m_boundLo to m_boundHi
+    mutable int m_boundHi = -1;
+    mutable std::vector<float> m_lineDown;  // squared distance down to each row
+    mutable std::vector<float> m_lineBelow; // the table's surface at that distance
+    mutable std::vector<float> m_columnBound;
+    mutable std::vector<float> m_columns; // heights (origin Z added) column by column
 };
