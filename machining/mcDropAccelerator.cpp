@@ -98,7 +98,10 @@ void mcDropAccelerator::StartLine(float y, int j0, int j1) const {
         m_lineBelow[size_t(r)] = SurfaceBelow(d * d);
     }
     const int nx = m_grid->GetHeightArray().GetNX();
+    m_lineGroups = (m_lineRows + kGroupRows - 1) / kGroupRows;
     m_columnBound.resize(size_t(nx));
+    m_columnBlockBound.assign(size_t((nx + kBlockColumns - 1) / kBlockColumns), kNoTile);
+    m_groupBound.resize(size_t(nx) * size_t(m_lineGroups));
     m_columns.resize(size_t(nx) * size_t(m_lineRows));
     m_boundLo = 0;
     m_boundHi = -1;
@@ -126,14 +129,22 @@ void mcDropAccelerator::BoundColumn(int i) const {
     const size_t nx = size_t(heights.GetNX());
     const float* cell = heights.Heights() + size_t(m_lineJ0) * nx + size_t(i);
     float* column = m_columns.data() + size_t(i) * size_t(m_lineRows);
+    float* groups = m_groupBound.data() + size_t(i) * size_t(m_lineGroups);
     float bound = kNoTile;
-    for (int r = 0; r < m_lineRows; ++r, cell += nx) {
-        const float h = *cell;
-        column[r] = h == utFloatGrid::kNoHeight ? kNoTile : h + originZ;
-        if (h != utFloatGrid::kNoHeight)
-            bound = std::max(bound, column[r] - m_lineBelow[size_t(r)]);
+    for (int g = 0; g < m_lineGroups; ++g) {
+        float group = kNoTile;
+        for (int r = g * kGroupRows; r < std::min(m_lineRows, (g + 1) * kGroupRows); ++r, cell += nx) {
+            const float h = *cell;
+            column[r] = h == utFloatGrid::kNoHeight ? kNoTile : h + originZ;
+            if (h != utFloatGrid::kNoHeight)
+                group = std::max(group, column[r] - m_lineBelow[size_t(r)]);
+        }
+        groups[g] = group + m_margin;
+        bound = std::max(bound, groups[g]);
     }
-    m_columnBound[size_t(i)] = bound + m_margin;
+    m_columnBound[size_t(i)] = bound;
+    float& block = m_columnBlockBound[size_t(i / kBlockColumns)];
+    block = std::max(block, bound);
 }
 
 float mcDropAccelerator::Drop(const mcCutPoint& p, bool outsideCounts) const {
@@ -191,28 +202,43 @@ float mcDropAccelerator::Drop(const mcCutPoint& p, bool outsideCounts) const {
             if (!m_onLine || m_lineY != p.y || m_lineJ0 != j0 || m_lineRows != j1 - j0 + 1)
                 StartLine(p.y, j0, j1);
             BoundColumns(i0, i1);
-            for (int i = i0; i <= i1; ++i) {
-                const float dx = float((f.originX + double(i) * f.cellX) - x);
-                const float across = dx * dx;
-                if (across > r2)
+            for (int b = i0 / kBlockColumns; b <= i1 / kBlockColumns; ++b) {
+                // Each block of columns first, by its nearest column.
+                const int first = std::max(i0, b * kBlockColumns),
+                          last = std::min(i1, b * kBlockColumns + kBlockColumns - 1);
+                const double xLo = f.originX + double(first) * f.cellX,
+                             xHi = f.originX + double(last) * f.cellX;
+                const double dxBlock = x < xLo ? xLo - x : (x > xHi ? x - xHi : 0.0);
+                const float blockNear2 = Nearer(dxBlock * dxBlock);
+                if (blockNear2 > r2 || !(m_columnBlockBound[size_t(b)] - SurfaceBelow(blockNear2) > best))
                     continue;
-                const float below = SurfaceBelow(across);
-                if (!(m_columnBound[size_t(i)] - below > best))
-                    continue;
-                const float* column = m_columns.data() + size_t(i) * size_t(m_lineRows);
-                const float raise = m_margin - below;
-                for (int r = 0; r < m_lineRows; ++r) {
-                    const float v = column[r];
-                    if (!(v - m_lineBelow[size_t(r)] + raise > best))
+                for (int i = first; i <= last; ++i) {
+                    const float dx = float((f.originX + double(i) * f.cellX) - x);
+                    const float across = dx * dx;
+                    if (across > r2)
                         continue;
-                    const float d2 = across + m_lineDown[size_t(r)];
-                    if (d2 > r2)
+                    const float below = SurfaceBelow(across);
+                    if (!(m_columnBound[size_t(i)] - below > best))
                         continue;
-                    const float lift = v - m_cutter->SurfaceHeight(d2);
-                    if (lift > best) {
-                        best = lift;
-                        m_contactI = i - int(ci);
-                        m_contactJ = m_lineJ0 + r - int(cj);
+                    // Then each group of rows of the column, then each cell by the table, so that
+                    // only a cell that could still lift the tool pays for the tool's exact surface.
+                    const float* column = m_columns.data() + size_t(i) * size_t(m_lineRows);
+                    const float* groups = m_groupBound.data() + size_t(i) * size_t(m_lineGroups);
+                    for (int g = 0; g < m_lineGroups; ++g) {
+                        if (!(groups[g] - below > best))
+                            continue;
+                        for (int r = g * kGroupRows; r < std::min(m_lineRows, (g + 1) * kGroupRows); ++r) {
+                            const float v = column[r];
+                            const float d2 = across + m_lineDown[size_t(r)];
+                            if (d2 > r2 || !(v - SurfaceBelow(d2) > best))
+                                continue;
+                            const float lift = v - m_cutter->SurfaceHeight(d2);
+                            if (lift > best) {
+                                best = lift;
+                                m_contactI = i - int(ci);
+                                m_contactJ = m_lineJ0 + r - int(cj);
+                            }
+                        }
                     }
                 }
             }

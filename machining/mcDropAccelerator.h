@@ -30,6 +30,10 @@ public:
     static constexpr int kStripShift = 2; // rows of a tile in strips of 4 cells, in blocks of 4 x 4
     // Buckets of squared distance in the table of the tool's surface below each bucket.
     static constexpr int kBuckets = 4096;
+    // Rows of a column along a line bounded together.
+    static constexpr int kGroupRows = 8;
+    // Columns along a line bounded together.
+    static constexpr int kBlockColumns = 8;
 
     // Keeps the cutter (prepared for `grid`) and the tiles' heights.  False (every drop then
     // goes to the cutter) for tools it cannot bound.
@@ -86,10 +90,13 @@ private:
     mutable float m_lineY = 0.0f;
     mutable int m_lineJ0 = 0;
     mutable int m_lineRows = 0;
+    mutable int m_lineGroups = 0;
     mutable int m_boundLo = 0; // columns bounded so far: m_boundLo to m_boundHi
     mutable int m_boundHi = -1;
-    mutable std::vector<float> m_lineDown;  // squared distance down to each row
-    mutable std::vector<float> m_lineBelow; // the table's surface at that distance
-    mutable std::vector<float> m_columnBound;
-    mutable std::vector<float> m_columns; // heights (origin Z added) column by column
+    mutable std::vector<float> m_lineDown;         // squared distance down to each row
+    mutable std::vector<float> m_lineBelow;        // the table's surface at that distance
+    mutable std::vector<float> m_columnBound;      // the highest of its groups' bounds
+    mutable std::vector<float> m_columnBlockBound; // per kBlockColumns columns
+    mutable std::vector<float> m_groupBound;       // per column, per group of kGroupRows rows
+    mutable std::vector<float> m_columns;          // heights (origin Z added) column by column
 };
