@@ -102,6 +102,11 @@ void mcDropAccelerator::StartLine(float y, int j0, int j1) const {
     m_columnBound.resize(size_t(nx));
     m_columnBlockBound.assign(size_t((nx + kBlockColumns - 1) / kBlockColumns), kNoTile);
     m_groupBound.resize(size_t(nx) * size_t(m_lineGroups));
+    m_groupTop.resize(size_t(nx) * size_t(m_lineGroups));
+    m_groupNear.assign(size_t(m_lineGroups), std::numeric_limits<float>::max());
+    for (int r = 0; r < m_lineRows; ++r)
+        m_groupNear[size_t(r / kGroupRows)] =
+            std::min(m_groupNear[size_t(r / kGroupRows)], m_lineDown[size_t(r)]);
     m_columns.resize(size_t(nx) * size_t(m_lineRows));
     m_boundLo = 0;
     m_boundHi = -1;
@@ -131,20 +136,81 @@ void mcDropAccelerator::BoundColumn(int i) const {
     float* column = m_columns.data() + size_t(i) * size_t(m_lineRows);
     float* groups = m_groupBound.data() + size_t(i) * size_t(m_lineGroups);
     float bound = kNoTile;
+    float* tops = m_groupTop.data() + size_t(i) * size_t(m_lineGroups);
     for (int g = 0; g < m_lineGroups; ++g) {
-        float group = kNoTile;
+        float group = kNoTile, top = kNoTile;
         for (int r = g * kGroupRows; r < std::min(m_lineRows, (g + 1) * kGroupRows); ++r, cell += nx) {
             const float h = *cell;
             column[r] = h == utFloatGrid::kNoHeight ? kNoTile : h + originZ;
-            if (h != utFloatGrid::kNoHeight)
+            if (h != utFloatGrid::kNoHeight) {
                 group = std::max(group, column[r] - m_lineBelow[size_t(r)]);
+                top = std::max(top, column[r]);
+            }
         }
         groups[g] = group + m_margin;
+        tops[g] = top;
         bound = std::max(bound, groups[g]);
     }
     m_columnBound[size_t(i)] = bound;
     float& block = m_columnBlockBound[size_t(i / kBlockColumns)];
     block = std::max(block, bound);
+}
+
+float mcDropAccelerator::DropOnLine(double x, int i0, int i1, int ci, int cj, float best) const {
+    const mcHeightGridFrame f = m_grid->GetFrame();
+    const float r2 = float(m_cutter->GetSearchRadiusSquared());
+    // Locals, so that the loops below keep them in registers.
+    const float* columnBound = m_columnBound.data();
+    const float* blockBound = m_columnBlockBound.data();
+    const float* down = m_lineDown.data();
+    const float* groupNear = m_groupNear.data();
+    const int rows = m_lineRows, groupCount = m_lineGroups;
+    int contactI = m_contactI, contactJ = m_contactJ;
+    for (int b = i0 / kBlockColumns; b <= i1 / kBlockColumns; ++b) {
+        // Each block of columns first, by its nearest column.
+        const int first = std::max(i0, b * kBlockColumns),
+                  last = std::min(i1, b * kBlockColumns + kBlockColumns - 1);
+        const double xLo = f.originX + double(first) * f.cellX, xHi = f.originX + double(last) * f.cellX;
+        const double dxBlock = x < xLo ? xLo - x : (x > xHi ? x - xHi : 0.0);
+        const float blockNear2 = Nearer(dxBlock * dxBlock);
+        if (blockNear2 > r2 || !(blockBound[b] - SurfaceBelow(blockNear2) > best))
+            continue;
+        for (int i = first; i <= last; ++i) {
+            const float dx = float((f.originX + double(i) * f.cellX) - x);
+            const float across = dx * dx;
+            if (across > r2)
+                continue;
+            const float below = SurfaceBelow(across);
+            if (!(columnBound[i] - below > best))
+                continue;
+            // Then each group of rows of the column, then each cell by the table, so that only a
+            // cell that could still lift the tool pays for the tool's exact surface.
+            const float* column = m_columns.data() + size_t(i) * size_t(rows);
+            const float* groups = m_groupBound.data() + size_t(i) * size_t(groupCount);
+            const float* tops = m_groupTop.data() + size_t(i) * size_t(groupCount);
+            for (int g = 0; g < groupCount; ++g) {
+                // Split across and down, then the group's highest cell at its nearest row.
+                if (!(groups[g] - below > best) || !(tops[g] - SurfaceBelow(across + groupNear[g]) > best))
+                    continue;
+                const int end = std::min(rows, (g + 1) * kGroupRows);
+                for (int r = g * kGroupRows; r < end; ++r) {
+                    const float v = column[r];
+                    const float d2 = across + down[r];
+                    if (d2 > r2 || !(v - SurfaceBelow(d2) > best))
+                        continue;
+                    const float lift = v - m_cutter->SurfaceHeight(d2);
+                    if (lift > best) {
+                        best = lift;
+                        contactI = i - ci;
+                        contactJ = m_lineJ0 + r - cj;
+                    }
+                }
+            }
+        }
+    }
+    m_contactI = contactI;
+    m_contactJ = contactJ;
+    return best;
 }
 
 float mcDropAccelerator::Drop(const mcCutPoint& p, bool outsideCounts) const {
@@ -202,47 +268,7 @@ float mcDropAccelerator::Drop(const mcCutPoint& p, bool outsideCounts) const {
             if (!m_onLine || m_lineY != p.y || m_lineJ0 != j0 || m_lineRows != j1 - j0 + 1)
                 StartLine(p.y, j0, j1);
             BoundColumns(i0, i1);
-            for (int b = i0 / kBlockColumns; b <= i1 / kBlockColumns; ++b) {
-                // Each block of columns first, by its nearest column.
-                const int first = std::max(i0, b * kBlockColumns),
-                          last = std::min(i1, b * kBlockColumns + kBlockColumns - 1);
-                const double xLo = f.originX + double(first) * f.cellX,
-                             xHi = f.originX + double(last) * f.cellX;
-                const double dxBlock = x < xLo ? xLo - x : (x > xHi ? x - xHi : 0.0);
-                const float blockNear2 = Nearer(dxBlock * dxBlock);
-                if (blockNear2 > r2 || !(m_columnBlockBound[size_t(b)] - SurfaceBelow(blockNear2) > best))
-                    continue;
-                for (int i = first; i <= last; ++i) {
-                    const float dx = float((f.originX + double(i) * f.cellX) - x);
-                    const float across = dx * dx;
-                    if (across > r2)
-                        continue;
-                    const float below = SurfaceBelow(across);
-                    if (!(m_columnBound[size_t(i)] - below > best))
-                        continue;
-                    // Then each group of rows of the column, then each cell by the table, so that
-                    // only a cell that could still lift the tool pays for the tool's exact surface.
-                    const float* column = m_columns.data() + size_t(i) * size_t(m_lineRows);
-                    const float* groups = m_groupBound.data() + size_t(i) * size_t(m_lineGroups);
-                    for (int g = 0; g < m_lineGroups; ++g) {
-                        if (!(groups[g] - below > best))
-                            continue;
-                        for (int r = g * kGroupRows; r < std::min(m_lineRows, (g + 1) * kGroupRows); ++r) {
-                            const float v = column[r];
-                            const float d2 = across + m_lineDown[size_t(r)];
-                            if (d2 > r2 || !(v - SurfaceBelow(d2) > best))
-                                continue;
-                            const float lift = v - m_cutter->SurfaceHeight(d2);
-                            if (lift > best) {
-                                best = lift;
-                                m_contactI = i - int(ci);
-                                m_contactJ = m_lineJ0 + r - int(cj);
-                            }
-                        }
-                    }
-                }
-            }
-            return best;
+            return DropOnLine(x, i0, i1, int(ci), int(cj), best);
         }
     }
 
