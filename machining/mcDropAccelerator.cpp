@@ -102,58 +102,61 @@ void mcDropAccelerator::StartLine(float y, int j0, int j1) const {
     m_columnBound.resize(size_t(nx));
     m_columnBlockBound.assign(size_t((nx + kBlockColumns - 1) / kBlockColumns), kNoTile);
     m_groupBound.resize(size_t(nx) * size_t(m_lineGroups));
-    m_groupTop.resize(size_t(nx) * size_t(m_lineGroups));
-    m_groupNear.assign(size_t(m_lineGroups), std::numeric_limits<float>::max());
-    for (int r = 0; r < m_lineRows; ++r)
-        m_groupNear[size_t(r / kGroupRows)] =
-            std::min(m_groupNear[size_t(r / kGroupRows)], m_lineDown[size_t(r)]);
     m_columns.resize(size_t(nx) * size_t(m_lineRows));
     m_boundLo = 0;
     m_boundHi = -1;
 }
 
 void mcDropAccelerator::BoundColumns(int i0, int i1) const {
+    // Whole blocks at a time, read row by row.
+    const int last = m_grid->GetHeightArray().GetNX() - 1;
+    i0 = i0 / kBlockColumns * kBlockColumns;
+    i1 = std::min(last, i1 / kBlockColumns * kBlockColumns + kBlockColumns - 1);
     if (m_boundHi < m_boundLo) {
-        for (int i = i0; i <= i1; ++i)
-            BoundColumn(i);
+        BoundColumnRange(i0, i1);
         m_boundLo = i0;
         m_boundHi = i1;
         return;
     }
-    for (int i = m_boundLo - 1; i >= i0; --i)
-        BoundColumn(i);
-    for (int i = m_boundHi + 1; i <= i1; ++i)
-        BoundColumn(i);
+    if (i0 < m_boundLo)
+        BoundColumnRange(i0, m_boundLo - 1);
+    if (i1 > m_boundHi)
+        BoundColumnRange(m_boundHi + 1, i1);
     m_boundLo = std::min(m_boundLo, i0);
     m_boundHi = std::max(m_boundHi, i1);
 }
 
-void mcDropAccelerator::BoundColumn(int i) const {
+void mcDropAccelerator::BoundColumnRange(int i0, int i1) const {
     const utFloatGrid& heights = m_grid->GetHeightArray();
     const float originZ = m_grid->GetFrame().originZ;
-    const size_t nx = size_t(heights.GetNX());
-    const float* cell = heights.Heights() + size_t(m_lineJ0) * nx + size_t(i);
-    float* column = m_columns.data() + size_t(i) * size_t(m_lineRows);
-    float* groups = m_groupBound.data() + size_t(i) * size_t(m_lineGroups);
-    float bound = kNoTile;
-    float* tops = m_groupTop.data() + size_t(i) * size_t(m_lineGroups);
-    for (int g = 0; g < m_lineGroups; ++g) {
-        float group = kNoTile, top = kNoTile;
-        for (int r = g * kGroupRows; r < std::min(m_lineRows, (g + 1) * kGroupRows); ++r, cell += nx) {
-            const float h = *cell;
-            column[r] = h == utFloatGrid::kNoHeight ? kNoTile : h + originZ;
-            if (h != utFloatGrid::kNoHeight) {
-                group = std::max(group, column[r] - m_lineBelow[size_t(r)]);
-                top = std::max(top, column[r]);
-            }
+    const size_t nx = size_t(heights.GetNX()), rows = size_t(m_lineRows), groupCount = size_t(m_lineGroups);
+    std::fill(m_groupBound.begin() + std::ptrdiff_t(size_t(i0) * groupCount),
+              m_groupBound.begin() + std::ptrdiff_t(size_t(i1 + 1) * groupCount), kNoTile);
+    for (size_t r = 0; r < rows; ++r) {
+        const float* row = heights.Heights() + (size_t(m_lineJ0) + r) * nx;
+        const float below = m_lineBelow[r];
+        const size_t g = r / kGroupRows;
+        for (int i = i0; i <= i1; ++i) {
+            const float h = row[i];
+            const bool none = h == utFloatGrid::kNoHeight;
+            const float v = none ? kNoTile : h + originZ;
+            m_columns[size_t(i) * rows + r] = v;
+            float& group = m_groupBound[size_t(i) * groupCount + g];
+            if (!none)
+                group = std::max(group, v - below);
         }
-        groups[g] = group + m_margin;
-        tops[g] = top;
-        bound = std::max(bound, groups[g]);
     }
-    m_columnBound[size_t(i)] = bound;
-    float& block = m_columnBlockBound[size_t(i / kBlockColumns)];
-    block = std::max(block, bound);
+    for (int i = i0; i <= i1; ++i) {
+        float* groups = m_groupBound.data() + size_t(i) * groupCount;
+        float bound = kNoTile;
+        for (size_t g = 0; g < groupCount; ++g) {
+            groups[g] += m_margin;
+            bound = std::max(bound, groups[g]);
+        }
+        m_columnBound[size_t(i)] = bound;
+        float& block = m_columnBlockBound[size_t(i / kBlockColumns)];
+        block = std::max(block, bound);
+    }
 }
 
 float mcDropAccelerator::DropOnLine(double x, int i0, int i1, int ci, int cj, float best) const {
@@ -163,7 +166,6 @@ float mcDropAccelerator::DropOnLine(double x, int i0, int i1, int ci, int cj, fl
     const float* columnBound = m_columnBound.data();
     const float* blockBound = m_columnBlockBound.data();
     const float* down = m_lineDown.data();
-    const float* groupNear = m_groupNear.data();
     const int rows = m_lineRows, groupCount = m_lineGroups;
     int contactI = m_contactI, contactJ = m_contactJ;
     for (int b = i0 / kBlockColumns; b <= i1 / kBlockColumns; ++b) {
@@ -187,10 +189,8 @@ float mcDropAccelerator::DropOnLine(double x, int i0, int i1, int ci, int cj, fl
             // cell that could still lift the tool pays for the tool's exact surface.
             const float* column = m_columns.data() + size_t(i) * size_t(rows);
             const float* groups = m_groupBound.data() + size_t(i) * size_t(groupCount);
-            const float* tops = m_groupTop.data() + size_t(i) * size_t(groupCount);
             for (int g = 0; g < groupCount; ++g) {
-                // Split across and down, then the group's highest cell at its nearest row.
-                if (!(groups[g] - below > best) || !(tops[g] - SurfaceBelow(across + groupNear[g]) > best))
+                if (!(groups[g] - below > best))
                     continue;
                 const int end = std::min(rows, (g + 1) * kGroupRows);
                 for (int r = g * kGroupRows; r < end; ++r) {

@@ -57,7 +57,7 @@ private:
     void StartLine(float y, int j0, int j1) const;
     // Bounds the columns from i0 to i1 (and any between them and those bounded already).
     void BoundColumns(int i0, int i1) const;
-    void BoundColumn(int i) const;
+    void BoundColumnRange(int i0, int i1) const;
     // The drop at `x` (mm) over columns i0 to i1 of the line, from the best touch so far; ci and
     // cj are the axis's cell.
     float DropOnLine(double x, int i0, int i1, int ci, int cj, float best) const;
@@ -100,8 +100,6 @@ private:
     mutable std::vector<float> m_lineBelow;        // the table's surface at that distance
     mutable std::vector<float> m_columnBound;      // the highest of its groups' bounds
     mutable std::vector<float> m_columnBlockBound; // per kBlockColumns columns
-    mutable std::vector<float> m_groupTop;         // the same groups' highest heights
-    mutable std::vector<float> m_groupNear;        // per group, its least squared distance down
     mutable std::vector<float> m_groupBound;       // per column, per group of kGroupRows rows
     mutable std::vector<float> m_columns;          // heights (origin Z added) column by column
 };
