@@ -10,6 +10,7 @@
 
 namespace {
 constexpr float kNoTile = -std::numeric_limits<float>::max();
+constexpr double kFloatEpsilon = std::numeric_limits<float>::epsilon();
 
 // A squared distance (double) taken a hair nearer, so that float rounding of a cell's own squared
 // distance never lets a bound fall below that cell's lift.
@@ -56,6 +57,21 @@ bool mcDropAccelerator::Prepare(const mcToolCutter& cutter, const mcHeightGrid& 
         }
         highest += std::sqrt(r2) + here;
     }
+    // A ball's surface splits exactly: at squared distances across a and down q it is the
+    // surface at q plus that of a ball of squared radius R^2 - q at a, no less for the group's
+    // nearest row.
+    const double radius = cutter.GetToolRadius();
+    m_ballRadius2 = 0.0;
+    if (type == BALL_NOSE && radius > 0.0) {
+        bool ball = true;
+        for (int k = 0; ball && k <= 64; ++k) {
+            const double u = double(r2) * k / 64;
+            const double s = radius - std::sqrt(std::max(0.0, radius * radius - u));
+            ball = std::fabs(double(cutter.SurfaceHeight(float(u))) - s) <= 1e-5 * radius;
+        }
+        if (ball)
+            m_ballRadius2 = radius * radius;
+    }
     m_tileMax.assign(size_t(m_tilesX) * size_t(m_tilesY), kNoTile);
     m_stripsX = (nx + (1 << kStripShift) - 1) >> kStripShift;
     m_stripMax.assign(size_t(m_stripsX) * size_t(ny), kNoTile);
@@ -99,6 +115,16 @@ void mcDropAccelerator::StartLine(float y, int j0, int j1) const {
     }
     const int nx = m_grid->GetHeightArray().GetNX();
     m_lineGroups = (m_lineRows + kGroupRows - 1) / kGroupRows;
+    // Per group the squared radius and the radius of the ball that splits off at its nearest row.
+    m_groupBall2.assign(size_t(m_lineGroups), 0.0);
+    m_groupBall.assign(size_t(m_lineGroups), 0.0);
+    for (int g = 0; g < m_lineGroups && m_ballRadius2 > 0.0; ++g) {
+        float nearest = std::numeric_limits<float>::max();
+        for (int r = g * kGroupRows; r < std::min(m_lineRows, (g + 1) * kGroupRows); ++r)
+            nearest = std::min(nearest, m_lineDown[size_t(r)]);
+        m_groupBall2[size_t(g)] = std::max(0.0, m_ballRadius2 - double(nearest));
+        m_groupBall[size_t(g)] = std::sqrt(m_groupBall2[size_t(g)]);
+    }
     m_columnBound.resize(size_t(nx));
     m_columnBlockBound.assign(size_t((nx + kBlockColumns - 1) / kBlockColumns), kNoTile);
     m_groupBound.resize(size_t(nx) * size_t(m_lineGroups));
@@ -189,9 +215,20 @@ float mcDropAccelerator::DropOnLine(double x, int i0, int i1, int ci, int cj, fl
             // cell that could still lift the tool pays for the tool's exact surface.
             const float* column = m_columns.data() + size_t(i) * size_t(rows);
             const float* groups = m_groupBound.data() + size_t(i) * size_t(groupCount);
+            // The ball's squared distance across a little short, for the roundings of the
+            // cutter's own sum and surface.
+            const double acrossShort = double(across) - 8.0 * m_ballRadius2 * kFloatEpsilon;
             for (int g = 0; g < groupCount; ++g) {
                 if (!(groups[g] - below > best))
                     continue;
+                if (m_ballRadius2 > 0.0) {
+                    const double w2 = m_groupBall2[size_t(g)];
+                    if (acrossShort > w2)
+                        continue; // no row of the group within the ball's reach
+                    const double split = m_groupBall[size_t(g)] - std::sqrt(w2 - std::max(0.0, acrossShort));
+                    if (!(groups[g] - float(split) > best))
+                        continue;
+                }
                 const int end = std::min(rows, (g + 1) * kGroupRows);
                 for (int r = g * kGroupRows; r < end; ++r) {
                     const float v = column[r];

@@ -86,7 +86,10 @@ private:
 
     // Shared along a line of constant Y (when the tool's surface allows it).
     bool m_lines = false;
-    float m_margin = 0.0f; // mm added to a column's bound for float rounding
+    float m_margin = 0.0f;      // mm added to a column's bound for float rounding
+    double m_ballRadius2 = 0.0; // a ball nose's squared radius (mm^2); 0 for other tools
+    mutable std::vector<double> m_groupBall2;
+    mutable std::vector<double> m_groupBall;
     mutable bool m_onLine = false;
     mutable bool m_hadLastY = false;
     mutable float m_lastY = 0.0f;
