@@ -10,12 +10,15 @@
 // from the axis (ball nose, end mill, V-bit); other tools, small tools touching by ring samples
 // and points off the grid go to the cutter itself.  The grid must not change between Prepare and
 // the last Drop.
-// Along a line of constant Y (a raster) the drops share their rows: for a ball nose or an end mill
-// the surface at dx, dy never lies below the surface at dx plus the surface at dy (it is convex in
-// the squared distance and zero on the axis), so each column's highest height less the surface at
-// its row's distance bounds the whole column.  The columns are bounded once per line, as the tool
-// first reaches them, with their heights copied column by column; a drop then tests one bound per
-// column and walks only the columns that could still lift the tool.
+// Along a line of constant Y (a raster, from its second drop on) the drops share their rows: for a
+// ball nose or an end mill the surface at squared distances a across plus q down never lies below
+// the surface at a plus the surface at q (it is convex in the squared distance and zero on the
+// axis), so a group of rows of a column is bounded by the highest of its heights less the surface at
+// their row's distance, once per line, as the tool first reaches the column.  A drop then tests blocks
+// of columns, columns and groups by that bound less the surface at their distance across, and
+// only the cells of the groups that pass.  For a ball nose the split is exact (the surface at q
+// plus that of a smaller ball, of squared radius R^2 - q, at a), which bounds a group tightly at
+// its nearest row.
 #include "machining/mcCutListener.h"
 
 #include <vector>
@@ -53,12 +56,13 @@ private:
         return m_surfaceBelow[k < float(kBuckets + 1) ? size_t(k) : size_t(kBuckets + 1)];
     }
 
-    // The rows of a line of constant Y from `y` (mm), rows j0 to j1; columns are bounded later.
+    // The rows of a line of constant Y from `y` (grid units), rows j0 to j1; columns are bounded
+    // as the tool reaches them.
     void StartLine(float y, int j0, int j1) const;
     // Bounds the columns from i0 to i1 (and any between them and those bounded already).
     void BoundColumns(int i0, int i1) const;
     void BoundColumnRange(int i0, int i1) const;
-    // The drop at `x` (mm) over columns i0 to i1 of the line, from the best touch so far; ci and
+    // The drop at `x` (grid units) over columns i0 to i1 of the line, from the best touch so far; ci and
     // cj are the axis's cell.
     float DropOnLine(double x, int i0, int i1, int ci, int cj, float best) const;
 
@@ -86,8 +90,10 @@ private:
 
     // Shared along a line of constant Y (when the tool's surface allows it).
     bool m_lines = false;
-    float m_margin = 0.0f;      // mm added to a column's bound for float rounding
-    double m_ballRadius2 = 0.0; // a ball nose's squared radius (mm^2); 0 for other tools
+    float m_margin = 0.0f;      // added to a group's bound for float rounding
+    double m_ballRadius2 = 0.0; // a ball nose's squared radius; 0 for other tools
+    // Per group of rows, the squared radius and the radius of the ball that splits off at its
+    // nearest row.
     mutable std::vector<double> m_groupBall2;
     mutable std::vector<double> m_groupBall;
     mutable bool m_onLine = false;
