@@ -95,25 +95,33 @@ bool mcDropAccelerator::Prepare(const mcToolCutter& cutter, const mcHeightGrid& 
     }
     // A few float roundings of the largest height in play, with room to spare.
     m_margin = 1e-5f * (1.0f + highest);
-    m_onLine = m_hadLastY = false;
+    m_onLine = m_hadLast = false;
     return true;
 }
 
-void mcDropAccelerator::StartLine(float y, int j0, int j1) const {
+void mcDropAccelerator::StartLine(bool alongY, float at, int lo, int hi) const {
     const mcHeightGridFrame f = m_grid->GetFrame();
+    const utFloatGrid& heights = m_grid->GetHeightArray();
     m_onLine = true;
-    m_lineY = y;
-    m_lineJ0 = j0;
-    m_lineRows = j1 - j0 + 1;
+    m_lineAlongY = alongY;
+    m_lineAt = at;
+    m_lineLo = lo;
+    m_lineRows = hi - lo + 1;
+    const double acrossOrigin = alongY ? f.originX : f.originY, acrossCell = alongY ? f.cellX : f.cellY;
+    m_alongOrigin = alongY ? f.originY : f.originX;
+    m_alongCell = alongY ? f.cellY : f.cellX;
+    m_alongCount = alongY ? heights.GetNY() : heights.GetNX();
+    m_alongStride = alongY ? size_t(heights.GetNX()) : 1;
+    m_acrossStride = alongY ? 1 : size_t(heights.GetNX());
     m_lineDown.resize(size_t(m_lineRows));
     m_lineBelow.resize(size_t(m_lineRows));
     for (int r = 0; r < m_lineRows; ++r) {
         // As the cells' own test forms it.
-        const float d = float((f.originY + double(j0 + r) * f.cellY) - double(y));
+        const float d = float((acrossOrigin + double(lo + r) * acrossCell) - double(at));
         m_lineDown[size_t(r)] = d * d;
         m_lineBelow[size_t(r)] = SurfaceBelow(d * d);
     }
-    const int nx = m_grid->GetHeightArray().GetNX();
+    const int nx = m_alongCount;
     m_lineGroups = (m_lineRows + kGroupRows - 1) / kGroupRows;
     // Per group the squared radius and the radius of the ball that splits off at its nearest row.
     m_groupBall2.assign(size_t(m_lineGroups), 0.0);
@@ -135,7 +143,7 @@ void mcDropAccelerator::StartLine(float y, int j0, int j1) const {
 
 void mcDropAccelerator::BoundColumns(int i0, int i1) const {
     // Whole blocks at a time, read row by row.
-    const int last = m_grid->GetHeightArray().GetNX() - 1;
+    const int last = m_alongCount - 1;
     i0 = i0 / kBlockColumns * kBlockColumns;
     i1 = std::min(last, i1 / kBlockColumns * kBlockColumns + kBlockColumns - 1);
     if (m_boundHi < m_boundLo) {
@@ -155,15 +163,15 @@ void mcDropAccelerator::BoundColumns(int i0, int i1) const {
 void mcDropAccelerator::BoundColumnRange(int i0, int i1) const {
     const utFloatGrid& heights = m_grid->GetHeightArray();
     const float originZ = m_grid->GetFrame().originZ;
-    const size_t nx = size_t(heights.GetNX()), rows = size_t(m_lineRows), groupCount = size_t(m_lineGroups);
+    const size_t rows = size_t(m_lineRows), groupCount = size_t(m_lineGroups);
     std::fill(m_groupBound.begin() + std::ptrdiff_t(size_t(i0) * groupCount),
               m_groupBound.begin() + std::ptrdiff_t(size_t(i1 + 1) * groupCount), kNoTile);
     for (size_t r = 0; r < rows; ++r) {
-        const float* row = heights.Heights() + (size_t(m_lineJ0) + r) * nx;
+        const float* row = heights.Heights() + (size_t(m_lineLo) + r) * m_acrossStride;
         const float below = m_lineBelow[r];
         const size_t g = r / kGroupRows;
         for (int i = i0; i <= i1; ++i) {
-            const float h = row[i];
+            const float h = row[size_t(i) * m_alongStride];
             const bool none = h == utFloatGrid::kNoHeight;
             const float v = none ? kNoTile : h + originZ;
             m_columns[size_t(i) * rows + r] = v;
@@ -185,8 +193,7 @@ void mcDropAccelerator::BoundColumnRange(int i0, int i1) const {
     }
 }
 
-float mcDropAccelerator::DropOnLine(double x, int i0, int i1, int ci, int cj, float best) const {
-    const mcHeightGridFrame f = m_grid->GetFrame();
+float mcDropAccelerator::DropOnLine(double along, int i0, int i1, int ci, int cj, float best) const {
     const float r2 = float(m_cutter->GetSearchRadiusSquared());
     // Locals, so that the loops below keep them in registers.
     const float* columnBound = m_columnBound.data();
@@ -198,13 +205,14 @@ float mcDropAccelerator::DropOnLine(double x, int i0, int i1, int ci, int cj, fl
         // Each block of columns first, by its nearest column.
         const int first = std::max(i0, b * kBlockColumns),
                   last = std::min(i1, b * kBlockColumns + kBlockColumns - 1);
-        const double xLo = f.originX + double(first) * f.cellX, xHi = f.originX + double(last) * f.cellX;
-        const double dxBlock = x < xLo ? xLo - x : (x > xHi ? x - xHi : 0.0);
+        const double lo = m_alongOrigin + double(first) * m_alongCell,
+                     hi = m_alongOrigin + double(last) * m_alongCell;
+        const double dxBlock = along < lo ? lo - along : (along > hi ? along - hi : 0.0);
         const float blockNear2 = Nearer(dxBlock * dxBlock);
         if (blockNear2 > r2 || !(blockBound[b] - SurfaceBelow(blockNear2) > best))
             continue;
         for (int i = first; i <= last; ++i) {
-            const float dx = float((f.originX + double(i) * f.cellX) - x);
+            const float dx = float((m_alongOrigin + double(i) * m_alongCell) - along);
             const float across = dx * dx;
             if (across > r2)
                 continue;
@@ -238,8 +246,8 @@ float mcDropAccelerator::DropOnLine(double x, int i0, int i1, int ci, int cj, fl
                     const float lift = v - m_cutter->SurfaceHeight(d2);
                     if (lift > best) {
                         best = lift;
-                        contactI = i - ci;
-                        contactJ = m_lineJ0 + r - cj;
+                        contactI = (m_lineAlongY ? m_lineLo + r : i) - ci;
+                        contactJ = (m_lineAlongY ? i : m_lineLo + r) - cj;
                     }
                 }
             }
@@ -296,16 +304,21 @@ float mcDropAccelerator::Drop(const mcCutPoint& p, bool outsideCounts) const {
                 touch(i, j);
     }
 
-    // Along a line of constant Y (from the second drop on it) the columns bound the search.
+    // Along a line of constant Y or X (from the second drop on it) the columns bound the search.
     if (m_lines) {
-        const bool sameLine = m_hadLastY && p.y == m_lastY;
-        m_hadLastY = true;
-        m_lastY = p.y;
-        if (sameLine) {
-            if (!m_onLine || m_lineY != p.y || m_lineJ0 != j0 || m_lineRows != j1 - j0 + 1)
-                StartLine(p.y, j0, j1);
-            BoundColumns(i0, i1);
-            return DropOnLine(x, i0, i1, int(ci), int(cj), best);
+        const bool sameY = m_hadLast && p.y == m_last.y, sameX = m_hadLast && p.x == m_last.x;
+        m_hadLast = true;
+        m_last = p;
+        if (sameY || sameX) {
+            const bool alongY = !sameY;
+            const float at = alongY ? p.x : p.y;
+            const int lo = alongY ? i0 : j0, hi = alongY ? i1 : j1;
+            if (!m_onLine || m_lineAlongY != alongY || m_lineAt != at || m_lineLo != lo ||
+                m_lineRows != hi - lo + 1)
+                StartLine(alongY, at, lo, hi);
+            const int a0 = alongY ? j0 : i0, a1 = alongY ? j1 : i1;
+            BoundColumns(a0, a1);
+            return DropOnLine(alongY ? y : x, a0, a1, int(ci), int(cj), best);
         }
     }
 

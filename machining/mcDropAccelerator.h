@@ -56,15 +56,15 @@ private:
         return m_surfaceBelow[k < float(kBuckets + 1) ? size_t(k) : size_t(kBuckets + 1)];
     }
 
-    // The rows of a line of constant Y from `y` (grid units), rows j0 to j1; columns are bounded
-    // as the tool reaches them.
-    void StartLine(float y, int j0, int j1) const;
+    // A line of constant Y (or of constant X when `alongY`) at `at` (grid units), its rows (or
+    // columns) from lo to hi across it; its columns (or rows) are bounded as the tool reaches them.
+    void StartLine(bool alongY, float at, int lo, int hi) const;
     // Bounds the columns from i0 to i1 (and any between them and those bounded already).
     void BoundColumns(int i0, int i1) const;
     void BoundColumnRange(int i0, int i1) const;
-    // The drop at `x` (grid units) over columns i0 to i1 of the line, from the best touch so far; ci and
-    // cj are the axis's cell.
-    float DropOnLine(double x, int i0, int i1, int ci, int cj, float best) const;
+    // The drop at `along` (grid units) over columns i0 to i1 along the line, from the best touch so
+    // far; ci and cj are the axis's cell.
+    float DropOnLine(double along, int i0, int i1, int ci, int cj, float best) const;
 
     const mcToolCutter* m_cutter = nullptr;
     const mcHeightGrid* m_grid = nullptr;
@@ -97,10 +97,18 @@ private:
     mutable std::vector<double> m_groupBall2;
     mutable std::vector<double> m_groupBall;
     mutable bool m_onLine = false;
-    mutable bool m_hadLastY = false;
-    mutable float m_lastY = 0.0f;
-    mutable float m_lineY = 0.0f;
-    mutable int m_lineJ0 = 0;
+    mutable bool m_hadLast = false;
+    mutable mcCutPoint m_last{};
+    // The line: along Y (constant X) or along X, the constant, the first row (or column) across
+    // it, and how the grid is read along and across it.
+    mutable bool m_lineAlongY = false;
+    mutable float m_lineAt = 0.0f;
+    mutable int m_lineLo = 0;
+    mutable double m_alongOrigin = 0.0;
+    mutable double m_alongCell = 0.0;
+    mutable int m_alongCount = 0;
+    mutable size_t m_alongStride = 1;
+    mutable size_t m_acrossStride = 1;
     mutable int m_lineRows = 0;
     mutable int m_lineGroups = 0;
     mutable int m_boundLo = 0; // columns bounded so far: m_boundLo to m_boundHi
