@@ -59,7 +59,7 @@ bool TolvaneTaskPanel::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_content && event->type() == QEvent::Paint) {
         if (const uiTaskPanelPaintManager* manager = m_toolbox->GetPaintManager()) {
             QPainter painter(m_content);
-            manager->FillPanel(painter, m_content->rect());
+            manager->FillPanel(painter, m_content->rect(), m_toolbox->GroupsForPainting());
         }
     }
     return QScrollArea::eventFilter(watched, event);
@@ -402,6 +402,29 @@ bool TolvaneAppToolbox::RemoveActiveForm() {
     if (group)
         group->deleteLater();
     return true;
+}
+
+uiTaskPanelGroups TolvaneAppToolbox::GroupsForPainting() const {
+    std::vector<QFrame*> shown;
+    for (const auto& group : m_groups)
+        if (group->frame->isVisibleTo(m_panel))
+            shown.push_back(group->frame);
+    if (m_activeGroup && m_activeGroup->isVisibleTo(m_panel))
+        shown.push_back(m_activeGroup);
+    uiTaskPanelGroups groups;
+    groups.client = m_background;
+    if (shown.empty())
+        return groups;
+    const auto byTop = [](const QFrame* a, const QFrame* b) { return a->y() < b->y(); };
+    const QFrame* first = *std::min_element(shown.begin(), shown.end(), byTop);
+    const QFrame* last = *std::max_element(shown.begin(), shown.end(), byTop);
+    // The first group's caption gives the sides; without a caption its frame does.
+    const QLabel* caption = first->findChild<QLabel*>(QStringLiteral("caption"));
+    QRect top = first->geometry();
+    if (caption && caption->isVisibleTo(first))
+        top = QRect(caption->mapTo(m_panel->Content(), QPoint()), caption->size());
+    groups.frame = QRect(QPoint(top.left(), top.top()), QPoint(top.right(), last->geometry().bottom()));
+    return groups;
 }
 
 int TolvaneAppToolbox::GetFormGroupLeftMargin() const {
