@@ -284,4 +284,41 @@ TEST_F(DistortForm, AComponentAboveACurveBendsByItsEnvelopesNodesAndUndoes) {
     EXPECT_TRUE(harness.Control<QRadioButton>(kDistortTransformObject)->isChecked());
 }
 
+TEST_F(DistortForm, APastedComponentEnvelopeShowsItsOwnDistortedCopy) {
+    TolvaneModelManager& models = document->GetModelManager();
+    cmMeshModel grid(21, 21, 10.0, 10.0);
+    grid.SetOrigin(20.0f, 20.0f, 0.0f);
+    grid.FillHeights(5.0f);
+    cmInstanceNode* component = models.CreateComponent(grid, {});
+    ASSERT_NE(component, nullptr);
+    Select(document->FindComponentDrawingObject(*component));
+    Select(Add({{20, 12}, {30, 12}}));
+    ASSERT_NE(Open(), nullptr);
+    Click(kDistortAboveCurve);
+    Click(kDistortApply);
+    auto* envelope = dynamic_cast<gxComponentEnvelopeDistorter*>(Envelope());
+    ASSERT_NE(envelope, nullptr);
+    const GUID original = GetComponentPreview(envelope)->GetComponentId();
+
+    ASSERT_TRUE(harness.Run(kDocCmdEditCopy));
+    ASSERT_TRUE(harness.Run(kDocCmdEditPaste));
+    harness.ProcessEvents();
+    auto* pasted = dynamic_cast<gxComponentEnvelopeDistorter*>(Envelope());
+    ASSERT_NE(pasted, nullptr) << "the pasted envelope is selected";
+    ASSERT_NE(pasted, envelope);
+    const gxComponentPreview* shown = GetComponentPreview(pasted);
+    ASSERT_NE(shown, nullptr);
+    const GUID copyId = shown->GetComponentId();
+    EXPECT_NE(copyId, original) << "a component of its own";
+    const auto* copy = dynamic_cast<const cmDistortedInstanceNode*>(models.FindNode(copyId));
+    ASSERT_NE(copy, nullptr) << "still distorted";
+    EXPECT_EQ(copy->GetPreviewId(), pasted->GetId()) << "its picture is the pasted envelope";
+    EXPECT_EQ(document->FindComponentDrawingObject(*copy), pasted);
+    std::vector<GUID> top;
+    models.GetChildIds(top, GUID{});
+    EXPECT_EQ(top.size(), 2u);
+
+    EXPECT_EQ(models.FindNode(original)->GetPreviewId(), envelope->GetId()) << "the original keeps its own";
+}
+
 } // namespace uiDistortComponentDialogTest
