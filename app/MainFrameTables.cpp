@@ -60,6 +60,7 @@ constexpr MenuEntry kModelMenu[] = {
     {33391, "&Finish Editing Component"},
     {33341, "&Split the selected component using a vector"},
     {33332, "&Bake Components"},
+    {33219, "Toggle display of working model 2d preview"},
     {0, nullptr},
     {33247, "Create a component from the current toolpath preview"},
     {33355, "Create vector boundary from selected components"},

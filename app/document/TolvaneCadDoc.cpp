@@ -724,6 +724,10 @@ gxCadObject* TolvaneCadDoc::FindComponentDrawingObject(const cmObjectNode& node)
 
 void TolvaneCadDoc::OnToggleWorkingModelPreview(int) {
     m_workingModelPreviewShown = !m_workingModelPreviewShown;
+    // Switched on, it shows the working model as it is now, not at the next rebuild.
+    if (m_workingModelPreviewShown && m_models->GetWorkingModelPreview())
+        m_models->RefreshWorkingModelPreview();
+    RedrawDrawingView(true);
 }
 
 void TolvaneCadDoc::OnUpdateToggleWorkingModelPreview(CommandUpdate& update) {

@@ -343,7 +343,9 @@ public:
     bool ActivateTool(const QString& name);
     // The active tool bears the name (ignoring case).
     bool IsToolActive(const QString& name) const;
-    bool ActivateHandleEditTool() { return ActivateTool(QString::fromLatin1(kDocHandleEditToolName)); }
+    bool ActivateHandleEditTool() override {
+        return ActivateTool(QString::fromLatin1(kDocHandleEditToolName));
+    }
     // Makes the select tool active, in transform mode or not (sticky: the mode outlives a click
     // on empty space); redraws when the mode changed.
     bool ActivateSelectTool(bool mode, bool sticky);

@@ -10,6 +10,7 @@
 #include "model/cmGroupNode.h"
 #include "model/cmHeightGridPicture.h"
 #include "model/cmIndexedImage.h"
+#include "model/umComponentStates.h"
 #include "util/utUuid.h"
 
 #include <utility>
@@ -145,6 +146,11 @@ const gxCadBitmap* TolvaneComponentPreviews::GetActiveComponentPicture() {
 
 double TolvaneComponentPreviews::DefaultTolerance() {
     return m_document.GetDefaultTolerance();
+}
+
+std::unique_ptr<umUndoRedoState>
+TolvaneComponentPreviews::MakeEnvelopeEditState(const gxComponentEnvelopeDistorter& envelope) {
+    return std::make_unique<umModelEnvelopeEditState>(envelope);
 }
 
 bool TolvaneComponentPreviews::SetComponentEnvelope(const UUID& id, const zdEnvelopeDistorter& envelope) {

@@ -37,6 +37,8 @@ public:
     const gxCadBitmap* GetActiveComponentPicture() override;
     double DefaultTolerance() override;
     bool SetComponentEnvelope(const UUID& id, const zdEnvelopeDistorter& envelope) override;
+    std::unique_ptr<umUndoRedoState>
+    MakeEnvelopeEditState(const gxComponentEnvelopeDistorter& envelope) override;
 
     // ---- cmModelTreeMonitor --------------------------------------------------------------------
     void OnNodeAdded(cmObjectNode* node) override;

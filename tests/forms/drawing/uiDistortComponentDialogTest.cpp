@@ -238,9 +238,16 @@ TEST_F(DistortForm, AComponentAboveACurveBendsByItsEnvelopesNodesAndUndoes) {
     EXPECT_GT(node()->GetEnvelope()->GetBoundaryBox().max.y, corner.y + 5);
     EXPECT_NE(digest(), applied);
     SaveScreenshot("component-envelope-dragged.png");
+    const std::string dragged = digest();
 
+    // The drag is one step that swaps the envelope of the same object back and forth.
     ASSERT_TRUE(harness.Run(kEditUndo));
     EXPECT_EQ(digest(), applied) << "the drag undone";
+    EXPECT_EQ(document->GetLayerManager()->FindObjectById(envelopeId), envelope) << "the same object";
+    ASSERT_TRUE(harness.Run(kEditRedo));
+    EXPECT_EQ(digest(), dragged) << "the drag redone";
+    ASSERT_TRUE(harness.Run(kEditUndo));
+    EXPECT_EQ(digest(), applied);
     ASSERT_TRUE(harness.Run(kEditUndo));
     EXPECT_EQ(digest(), plain) << "the distortion undone in one step";
     EXPECT_EQ(node(), nullptr);
@@ -248,9 +255,13 @@ TEST_F(DistortForm, AComponentAboveACurveBendsByItsEnvelopesNodesAndUndoes) {
     ASSERT_NE(models().FindNode(sourceId), nullptr);
     EXPECT_NE(document->FindComponentDrawingObject(*models().FindNode(sourceId)), nullptr);
     EXPECT_EQ(count(), 2) << "the curve and the source's picture";
+    ASSERT_TRUE(document->ActivateSelectTool(false, false));
     ASSERT_TRUE(harness.Run(kEditRedo));
     EXPECT_EQ(digest(), applied);
     EXPECT_EQ(count(), 2);
+    ASSERT_NE(Envelope(), nullptr) << "the envelope selected again";
+    EXPECT_EQ(Envelope()->GetId(), envelopeId);
+    EXPECT_TRUE(document->IsHandleEditToolActive()) << "its nodes ready to drag";
     EXPECT_NE(
         dynamic_cast<gxComponentEnvelopeDistorter*>(document->GetLayerManager()->FindObjectById(envelopeId)),
         nullptr)
