@@ -304,6 +304,36 @@ TEST_F(WithMenuRecorder, AComponentPictureHasItsOwnMenuAndSplitsThroughTheSelect
     EXPECT_GT(UndoCount(), steps) << "baked";
 }
 
+TEST_F(WithMenuRecorder, UngroupComponentOfTheMenuSplitsAComponentGroupGroupedByTheMenu) {
+    TolvaneModelManager& models = document->GetModelManager();
+    for (const float x : {20.0f, 70.0f}) {
+        cmMeshModel grid(20, 20, 20.0, 20.0);
+        grid.SetOrigin(x, 20.0f, 0.0f);
+        grid.FillHeights(2.0f);
+        ASSERT_NE(models.CreateComponent(grid, {}), nullptr);
+    }
+    document->RedrawDrawingView(true);
+    harness.ProcessEvents();
+    const auto topLevel = [&] {
+        std::vector<GUID> ids;
+        models.GetChildIds(ids, GUID{});
+        return ids.size();
+    };
+    Click(Pixel(25, 25), Qt::LeftButton);
+    for (gxCadObject* object : document->GetLayerManager()->GetActiveLayer()->Objects())
+        if (!object->IsSelected())
+            document->GetSelectionList()->Add(object, true, false);
+    ASSERT_EQ(document->Selection().GetCount(), 2);
+    RightClickChoosing(Pixel(25, 25), kDocCmdGroup);
+    EXPECT_EQ(menus->offered.count(kAppUngroupComponentId), 0u) << "two pictures: the selection menu";
+    ASSERT_EQ(topLevel(), 1u) << "grouped";
+    ASSERT_EQ(document->Selection().GetCount(), 1) << "the group's picture";
+
+    RightClickChoosing(Pixel(25, 25), kAppUngroupComponentId);
+    EXPECT_TRUE(menus->offered[kAppUngroupComponentId].enabled) << "a component group";
+    EXPECT_EQ(topLevel(), 2u) << "ungrouped";
+}
+
 TEST_F(WithMenuRecorder, GuideItemsPutAGuideThroughTheClickedPoint) {
     const int before = document->GetGuideLineManager()->GetCount();
     RightClickChoosing(Pixel(120, 80), kAppInsertHorizontalGuideId);
