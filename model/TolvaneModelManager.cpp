@@ -24,6 +24,8 @@ GX_IMPLEMENT_SERIAL_VERSIONABLE(TolvaneModelManager, cmModelTree, 1)
 namespace {
 // The material texture made when no simulation texture is named.
 constexpr int kPlainMaterialTextureSide = 256;
+// The name of a material texture read from a file.
+constexpr char kMaterialTextureName[] = "Master";
 // An origin Z closer to 0 than this (job units) is 0.
 constexpr double kOriginZTolerance = 1e-8;
 constexpr unsigned kManagerMessageStyle = 0x80;
@@ -289,19 +291,32 @@ void TolvaneModelManager::UpdateCompositeTextures() {
         if (path.isEmpty())
             m_textureName.clear();
     }
+    const z3dTextureReader read = [this](const QString& file) {
+        return m_host ? m_host->ReadTextureImage(file) : nullptr;
+    };
     if (!m_materialTexture) {
-        // Loading a named texture is not done here yet: the models show in the model colour.
-        m_displayTexture->Fill(m_modelColour);
-        if (m_baseTexture)
-            m_baseTexture->Fill(m_modelColour);
-        m_materialTexture =
-            std::make_unique<z3dTextureImage>(kPlainMaterialTextureSide, kPlainMaterialTextureSide);
-        m_materialTexture->Fill(m_modelColour);
+        if (path.isEmpty()) {
+            m_displayTexture->Fill(m_modelColour);
+            if (m_baseTexture)
+                m_baseTexture->Fill(m_modelColour);
+            m_materialTexture =
+                std::make_unique<z3dTextureImage>(kPlainMaterialTextureSide, kPlainMaterialTextureSide);
+            m_materialTexture->Fill(m_modelColour);
+        } else {
+            m_materialTexture = std::make_unique<z3dTextureImage>();
+            m_materialTexture->SetName(QString::fromLatin1(kMaterialTextureName));
+            m_materialTexture->LoadFile(path, read);
+        }
         if (!m_materialTexture->HasImage()) {
             m_materialTexture.reset();
+            m_displayTexture->Fill(m_modelColour);
+            if (m_baseTexture)
+                m_baseTexture->Fill(m_modelColour);
             return;
         }
         m_materialTexture->SetGridSize(m_displayTexture->GetWidth(), m_displayTexture->GetHeight());
+    } else if (!path.isEmpty()) {
+        m_materialTexture->LoadFileIfChanged(path, read);
     }
     if (m_textureName.isEmpty()) {
         // One colour everywhere: what resampling it would give, without the texel lookups.

@@ -2,14 +2,15 @@
 // What the model manager needs of the job it belongs to, without knowing the document: the
 // job's model grid, where to draw, where messages and questions go and the job's display switches.  The
 // document implements it; tests implement it with a fixed grid.
+#include "cad/gxCadObject.h"
 #include "geometry/geBox3.h"
+#include "model/z3dTextureImage.h"
 
 #include <QString>
 #include <memory>
 
 class cmObjectNode;
 class gxCadLayerManager;
-class gxCadObject;
 class gxSelectionList;
 class umUndoRedoManager;
 class utDiagnosticSink;
@@ -38,6 +39,8 @@ public:
     virtual bool ShowTimingInfo() { return false; }
     // The file of a simulation texture of that name (empty: none).
     virtual QString FindSimulationTexturePath(const QString& /*name*/) { return {}; }
+    // The picture file as a texture (its grid size the picture's); null when it cannot be read.
+    virtual std::unique_ptr<z3dTextureImage> ReadTextureImage(const QString& /*path*/) { return nullptr; }
     // Where the component operations record their undo states (null: they record none).
     virtual umUndoRedoManager* UndoManager() { return nullptr; }
     // The job changed (a component was made, deleted or edited).

@@ -66,6 +66,18 @@ void cmModelNode::SetTextureImage(std::unique_ptr<z3dTextureImage> texture) {
     m_textureApplied = true;
 }
 
+bool cmModelNode::SetTexture(const QString& file, const QString& name, const z3dTextureReader& read) {
+    if (m_texture && !file.isEmpty() && m_texture->GetFilePath().compare(file, Qt::CaseInsensitive) == 0)
+        return true;
+    ClearTexture();
+    auto texture = std::make_unique<z3dTextureImage>();
+    texture->SetName(name);
+    if (!texture->LoadFile(file, read))
+        return false;
+    SetTextureImage(std::move(texture));
+    return true;
+}
+
 void cmModelNode::ComputeBounds(geBox2& out) {
     out.SetInvalid();
     if (!m_model || !m_model->IsAllocated())

@@ -7,9 +7,9 @@
 // object reference (or null), the texture-applied byte.  A placeholder without a grid is written
 // as a grid of one cell without height.
 #include "model/cmObjectNode.h"
+#include "model/z3dTextureImage.h"
 
 class cmMeshModel;
-class z3dTextureImage;
 
 class cmModelNode : public cmObjectNode {
     GX_DECLARE_SERIAL(cmModelNode)
@@ -42,6 +42,10 @@ public:
     z3dTextureImage* GetTexture() const { return m_texture.get(); }
     // Takes the texture (sized to the grid); null clears it.
     void SetTextureImage(std::unique_ptr<z3dTextureImage> texture);
+    // True at once when the texture came from that file (compared without case); otherwise the
+    // file read as the texture of that name, sized to the grid.  False, with no texture, when the
+    // file cannot be read.
+    bool SetTexture(const QString& file, const QString& name, const z3dTextureReader& read);
 
 private:
     std::unique_ptr<cmMeshModel> m_model;

@@ -7,7 +7,9 @@
 #include "platform/Archive.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <limits>
 
 GX_IMPLEMENT_SERIAL_VERSIONABLE(rlfDrawableRelief, z3dDrawable, 1)
 
@@ -113,16 +115,32 @@ uint32_t BlendColour(uint32_t a, uint32_t b, float t) {
     return out;
 }
 
+// A channel this close to a whole number may fall either side of it by rounding.
+constexpr double kNearWholeNumber = 1e-9;
+
 struct Light {
     geVector3 toLight;
     geVector3 half;
     uint32_t Shade(uint32_t colour, const geVector3& n) const {
         const double diffuse = std::max(0.0, n.x * toLight.x + n.y * toLight.y + n.z * toLight.z);
         const double facing = std::max(0.0, n.x * half.x + n.y * half.y + n.z * half.z);
-        const double highlight = kSpecular * kSpecularIntensity * std::pow(facing, kShininess);
+        // The highlight's power by multiplication (pow costs as much as the ray walk); where a
+        // channel lands within rounding of a whole number, pow decides it as before.
+        static_assert(kShininess == 7.0);
+        const double f2 = facing * facing;
+        bool nearWhole = false;
+        const uint32_t out = Channels(colour, diffuse, f2 * f2 * f2 * facing, &nearWhole);
+        return nearWhole ? Channels(colour, diffuse, std::pow(facing, kShininess), nullptr) : out;
+    }
+
+private:
+    static uint32_t Channels(uint32_t colour, double diffuse, double power, bool* nearWhole) {
+        const double highlight = kSpecular * kSpecularIntensity * power;
         uint32_t out = 0;
         for (int shift = 0; shift < 24; shift += 8) {
             const double v = double((colour >> shift) & 0xFF) * (kAmbient + kDiffuse * diffuse) + highlight;
+            if (nearWhole && std::fabs(v - std::round(v)) < kNearWholeNumber)
+                *nearWhole = true;
             out |= uint32_t(std::clamp(v, 0.0, 255.0)) << shift;
         }
         return out;
@@ -214,12 +232,13 @@ bool rlfDrawableRelief::DrawRect(int x0, int y0, int x1, int y1, z3dGraphicsView
             return SwapRedBlue(m_texture->GetTexelColour(c, r));
         return m_solidColour;
     };
+    const BlockHeights blocks = MakeBlockHeights();
     const auto renderPixel = [&](int x, int y, uint32_t background) -> uint32_t {
         gePoint3 p;
         geVector3 d;
         if (rayBox.IsInvalid() || !IsAllocated() || !view.GetPixelRay(x, y, p, d))
             return background;
-        const RayHit hit = CastRay(p, d, rayBox, lowest);
+        const RayHit hit = CastRay(p, d, rayBox, lowest, &blocks);
         if (hit.kind == RayHit::Kind::None) {
             gePoint3 q;
             int c, r;
@@ -307,8 +326,26 @@ bool rlfDrawableRelief::PlanePoint(const gePoint3& p, const geVector3& d, gePoin
     return CellOf(q.x, q.y, column, row);
 }
 
+rlfDrawableRelief::BlockHeights rlfDrawableRelief::MakeBlockHeights() const {
+    BlockHeights blocks;
+    if (!IsAllocated())
+        return blocks;
+    constexpr int shift = BlockHeights::kShift;
+    blocks.nx = ((GetNX() - 1) >> shift) + 1;
+    const int blockRows = ((GetNY() - 1) >> shift) + 1;
+    blocks.highest.assign(size_t(blocks.nx) * size_t(blockRows), -std::numeric_limits<float>::infinity());
+    for (int r = 0; r < GetNY(); ++r) {
+        float* row = blocks.highest.data() + size_t(r >> shift) * size_t(blocks.nx);
+        for (int c = 0; c < GetNX(); ++c)
+            if (const float h = At(c, r); !IsUnsetHeight(h))
+                row[c >> shift] = std::max(row[c >> shift], h);
+    }
+    return blocks;
+}
+
 rlfDrawableRelief::RayHit rlfDrawableRelief::CastRay(const gePoint3& p, const geVector3& direction,
-                                                     const geBox3& rayBox, double lowest) const {
+                                                     const geBox3& rayBox, double lowest,
+                                                     const BlockHeights* blocks) const {
     RayHit hit;
     const geVector3 d = Unit(direction);
     const gePoint3 a(p.x - kRayHalfLength * d.x, p.y - kRayHalfLength * d.y, p.z - kRayHalfLength * d.z);
@@ -342,16 +379,86 @@ rlfDrawableRelief::RayHit rlfDrawableRelief::CastRay(const gePoint3& p, const ge
     double t = 0.0;
     const int steps = std::abs(int(std::floor((exit.x - gridX) / cellX)) - c) +
                       std::abs(int(std::floor((exit.y - gridY) / cellY)) - r) + 1;
-    for (int step = 0; step < steps; ++step) {
-        const double tNext = std::min({tMaxX, tMaxY, 1.0});
-        if (inside(c, r) && !IsUnsetHeight(At(c, r))) {
-            const double rayZ =
-                std::min(entry.z + t * (exit.z - entry.z), entry.z + tNext * (exit.z - entry.z));
-            const double h = At(c, r) + originZ;
-            if (h >= rayZ - (step == steps - 1 ? 0.0001 : 0.0)) {
-                if (h > lowest)
-                    hit = {RayHit::Kind::Surface, c, r, gePoint3(gridX + c * cellX, gridY + r * cellY, h)};
-                return hit;
+    const auto rayZ = [&](double at) { return entry.z + at * (exit.z - entry.z); };
+    // The block the walk is in, and whether the ray stays above all of its cells there (each
+    // cell's test below would fail): the ray enters a block once and leaves it where it meets
+    // the block's x or y side.
+    constexpr int shift = BlockHeights::kShift;
+    int blockC = -1, blockR = -1;
+    bool aboveBlock = false;
+    // Reciprocals suffice here: the slack below covers their rounding.
+    const double perX = dx != 0.0 ? 1.0 / dx : 0.0, perY = dy != 0.0 ? 1.0 / dy : 0.0;
+    const auto isAboveBlock = [&](int bc, int br) {
+        const double leaveX =
+            dx != 0.0 ? (gridX + double((bc + (stepX > 0 ? 1 : 0)) << shift) * cellX - entry.x) * perX
+                      : 1e300;
+        const double leaveY =
+            dy != 0.0 ? (gridY + double((br + (stepY > 0 ? 1 : 0)) << shift) * cellY - entry.y) * perY
+                      : 1e300;
+        const double leave = std::min(std::min(leaveX, leaveY), 1.0);
+        const double below = std::min(rayZ(t), rayZ(std::min(leave * (1.0 + 1e-12) + 1e-12, 1.0)));
+        // The margin covers the last cell's tolerance and the rounding of the walk's own steps.
+        return double(blocks->highest[size_t(br) * size_t(blocks->nx) + size_t(bc)]) + originZ <
+               below - 0.0001 - 1e-6;
+    };
+    int step = 0;
+    while (step < steps) {
+        double tNext = std::min(std::min(tMaxX, tMaxY), 1.0);
+        if (inside(c, r)) {
+            if (blocks && ((c >> shift) != blockC || (r >> shift) != blockR)) {
+                blockC = c >> shift;
+                blockR = r >> shift;
+                aboveBlock = isAboveBlock(blockC, blockR);
+            }
+            if (blocks && aboveBlock) {
+                // Straight to the step that leaves the block, none of its cells tested.  The walk
+                // merges two rising sequences of crossings (x ones before y ones only when
+                // smaller), each made by the same additions as stepping cell by cell makes it,
+                // so it leaves where and as that would.
+                constexpr int side = 1 << shift;
+                const int toX = stepX > 0 ? ((blockC + 1) << shift) - c : c - (blockC << shift) + 1;
+                const int toY = stepY > 0 ? ((blockR + 1) << shift) - r : r - (blockR << shift) + 1;
+                std::array<double, side + 1> xs, ys; // the crossings after 0, 1, ... steps
+                xs[0] = tMaxX;
+                for (int a = 1; a <= toX; ++a)
+                    xs[size_t(a)] = xs[size_t(a - 1)] + tDeltaX;
+                ys[0] = tMaxY;
+                for (int b = 1; b <= toY; ++b)
+                    ys[size_t(b)] = ys[size_t(b - 1)] + tDeltaY;
+                int kx = 0, ky = 0;
+                double leaving = 0.0;
+                if (xs[size_t(toX - 1)] < ys[size_t(toY - 1)]) {
+                    kx = toX;
+                    leaving = xs[size_t(toX - 1)];
+                    while (ys[size_t(ky)] <= leaving)
+                        ++ky;
+                } else {
+                    ky = toY;
+                    leaving = ys[size_t(toY - 1)];
+                    while (xs[size_t(kx)] < leaving)
+                        ++kx;
+                }
+                // The walk ends inside the block: at the end of the line, or out of steps.
+                if (leaving >= 1.0 || step + kx + ky >= steps)
+                    return hit;
+                c += stepX * kx;
+                r += stepY * ky;
+                tMaxX = xs[size_t(kx)];
+                tMaxY = ys[size_t(ky)];
+                t = leaving;
+                step += kx + ky;
+                continue;
+            }
+            if (!IsUnsetHeight(At(c, r))) {
+                const double lowestRayZ =
+                    std::min(entry.z + t * (exit.z - entry.z), entry.z + tNext * (exit.z - entry.z));
+                const double h = At(c, r) + originZ;
+                if (h >= lowestRayZ - (step == steps - 1 ? 0.0001 : 0.0)) {
+                    if (h > lowest)
+                        hit = {RayHit::Kind::Surface, c, r,
+                               gePoint3(gridX + c * cellX, gridY + r * cellY, h)};
+                    return hit;
+                }
             }
         }
         if (tNext >= 1.0)
@@ -364,6 +471,7 @@ rlfDrawableRelief::RayHit rlfDrawableRelief::CastRay(const gePoint3& p, const ge
             r += stepY;
             tMaxY += tDeltaY;
         }
+        ++step;
     }
     return hit;
 }

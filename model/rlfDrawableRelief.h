@@ -19,6 +19,7 @@
 #include "model/cmMeshModel.h"
 
 #include <QString>
+#include <vector>
 
 class z3dTextureImage;
 
@@ -93,7 +94,17 @@ private:
     bool CellOf(double x, double y, int& column, int& row) const;
     // Where the line through p along d meets the modeling plane, and its cell (false outside).
     bool PlanePoint(const gePoint3& p, const geVector3& d, gePoint3& q, int& column, int& row) const;
-    RayHit CastRay(const gePoint3& p, const geVector3& direction, const geBox3& rayBox, double lowest) const;
+    // The highest defined height (model-local) of each square block of cells, or -infinity for
+    // a block without one: a ray passing above a block's highest cell skips its height tests.
+    struct BlockHeights {
+        static constexpr int kShift = 3; // blocks of 8 x 8 cells
+        int nx = 0;
+        std::vector<float> highest;
+    };
+    BlockHeights MakeBlockHeights() const;
+    // blocks: null walks every cell (the same hit either way).
+    RayHit CastRay(const gePoint3& p, const geVector3& direction, const geBox3& rayBox, double lowest,
+                   const BlockHeights* blocks = nullptr) const;
 
     uint32_t m_solidColour = kDefaultSolidColour;
     QString m_textureFile;

@@ -41,6 +41,26 @@ void z3dTextureImage::SetGridSize(int nx, int ny) {
     }
 }
 
+bool z3dTextureImage::LoadFile(const QString& path, const z3dTextureReader& read) {
+    std::unique_ptr<z3dTextureImage> file = read && !path.isEmpty() ? read(path) : nullptr;
+    if (!file || !file->HasImage())
+        return false;
+    m_width = file->m_width;
+    m_height = file->m_height;
+    m_pixels = std::move(file->m_pixels);
+    m_path = path;
+    SetGridSize(m_nx, m_ny);
+    return true;
+}
+
+bool z3dTextureImage::LoadFileIfChanged(const QString& path, const z3dTextureReader& read) {
+    if (path.isEmpty())
+        return false;
+    if (HasImage() && m_path.compare(path, Qt::CaseInsensitive) == 0)
+        return true;
+    return LoadFile(path, read);
+}
+
 uint32_t z3dTextureImage::PixelColour(int x, int y) const {
     const uint8_t* p = m_pixels.data() + size_t(y) * size_t(GetStride()) + size_t(x) * 3;
     return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | uint32_t(p[2]);

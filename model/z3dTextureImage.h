@@ -16,7 +16,14 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <vector>
+
+class z3dTextureImage;
+// Reads a picture file as a texture (its grid size the picture's), or null when the file cannot
+// be read.  The image library lives above model/, so the caller hands the reader in.
+using z3dTextureReader = std::function<std::unique_ptr<z3dTextureImage>(const QString& path)>;
 
 class z3dTextureImage : public SerialObject {
     GX_DECLARE_SERIAL(z3dTextureImage)
@@ -46,6 +53,12 @@ public:
     int GetGridNY() const { return m_ny; }
 
     void SetGridSize(int nx, int ny);
+    // The file's picture replaces the image (the grid size kept) and its path is kept; false,
+    // with the image as it was, when the reader gives none.
+    bool LoadFile(const QString& path, const z3dTextureReader& read);
+    // False for an empty path; true without reading when the image came from that path (compared
+    // without case); otherwise LoadFile.
+    bool LoadFileIfChanged(const QString& path, const z3dTextureReader& read);
     // Every pixel; the file path is emptied.
     void Fill(uint32_t colour);
     uint32_t GetTexelColour(int column, int row) const;

@@ -11,6 +11,8 @@
 // over asks luaScriptOwns first and refuses (false or nil) what the script does not own; it then
 // moves the contents and leaves the script's object empty rather than taking the object itself,
 // so the script's reference never dangles.
+#include "script/luaLentHandle.h"
+
 #include <luabind/adopt_policy.hpp>
 #include <luabind/detail/object_rep.hpp>
 #include <luabind/luabind.hpp>
@@ -111,7 +113,7 @@ template <class T> struct default_converter<luaHandOut<T>> {
         else if (handOut.adopted)
             luabind::detail::make_instance(L, std::unique_ptr<T>(handOut.object));
         else
-            luabind::detail::make_instance(L, handOut.object);
+            luaPushLent(L, handOut.object);
     }
 };
 } // namespace luabind

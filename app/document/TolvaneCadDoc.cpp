@@ -700,13 +700,22 @@ void TolvaneCadDoc::Redraw3dView() {
 
 bool TolvaneCadDoc::SelectComponentAt(const gePoint3& point) {
     cmObjectNode* chosen = point.IsInvalid() ? nullptr : m_models->FindTopNodeAt(gePoint2(point.x, point.y));
+    // The drawing's selection is the one record of the choice: a component is chosen through its
+    // picture (which selects the component), so the commands reading the selection see exactly
+    // the picture. Clearing it deselects the pictures' components.
+    m_selection.Clear();
     std::vector<cmObjectNode*> selected;
     m_models->GetSelectedNodes(selected, true);
     for (cmObjectNode* node : selected)
         if (node != chosen)
             node->SetSelected(false);
-    if (chosen)
-        chosen->SetSelected(true);
+    gxCadObject* picture = chosen ? FindComponentDrawingObject(*chosen) : nullptr;
+    if (!picture || !m_selection.Add(picture, true, false)) {
+        if (chosen)
+            chosen->SetSelected(true);
+    }
+    UpdateSelectionStatus();
+    RedrawDrawingView(true);
     return chosen != nullptr;
 }
 

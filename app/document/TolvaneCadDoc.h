@@ -518,8 +518,10 @@ public:
     void AlignSelection(TolvaneAlignKind kind, bool asBlock);
     // Fits the selection (or, with none, the drawing) into the drawing view.
     void ZoomSelected();
-    // Delete (and the Delete key of the tools): the selection, as one undo step.
-    void DeleteSelectedObjects();
+    // Delete (and the Delete key of the tools): the selection, as one undo step. A component's
+    // picture takes its component along unless withComponents is false (Cut: a paste copies the
+    // component, which must still be there).
+    void DeleteSelectedObjects(bool withComponents = true);
     // The body of the replacing commands: one undo state, no batch, no redraw.  The box of what
     // was deleted; empty when nothing was.
     geBox2 DeleteSelection();

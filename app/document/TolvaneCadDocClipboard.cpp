@@ -71,7 +71,7 @@ bool TolvaneCadDoc::DoEditCut() {
     if (IsAppWorking() || m_selection.IsEmpty() || !DoEditCopy())
         return false;
     umUndoBatch batch(m_undo, kDocUndoCutId);
-    DeleteSelectedObjects();
+    DeleteSelectedObjects(false);
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include "cad/gxCadToolpathOutline.h"
 #include "cad/gxCadToolpathPreview.h"
 #include "cad/gxCadView.h"
+#include "cad/gxComponentPreview.h"
 #include "cad/gxDuplicateObjects.h"
 #include "cad/gxGeometryFilter.h"
 #include "cad/gxGuideLineManager.h"
@@ -20,6 +21,7 @@
 #include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
 #include "machining/mcMaterialBlock.h"
+#include "model/TolvaneModelManager.h"
 #include "text/txtBlock.h"
 #include "util/utAppServices.h"
 #include "util/utMessageBox.h"
@@ -225,7 +227,7 @@ void TolvaneCadDoc::ZoomSelected() {
         view->ZoomToFit(false, kZoomMargin);
 }
 
-void TolvaneCadDoc::DeleteSelectedObjects() {
+void TolvaneCadDoc::DeleteSelectedObjects(bool withComponents) {
     gxCadView* view = GetDrawingView();
     if (m_selection.IsEmpty())
         return;
@@ -233,8 +235,18 @@ void TolvaneCadDoc::DeleteSelectedObjects() {
     {
         utWorkingFlag working(nullptr, nullptr);
         umUndoBatch batch(m_undo, kDocUndoDeleteId);
+        // A component's picture takes its component along: the manager's delete takes the
+        // picture with it (out of the selection) and brings both back on undo.
+        std::vector<GUID> components;
+        for (gxCadObject* object : m_selection.Objects())
+            if (const gxComponentPreview* preview = withComponents ? GetComponentPreview(object) : nullptr;
+                preview && preview->HasComponent())
+                components.push_back(preview->GetComponentId());
+        if (!components.empty())
+            m_models->DeleteComponents(std::move(components), true);
         // The state takes the objects off their layers and out of the selection and keeps them.
-        AddUndoState(std::make_unique<umVectorDeleteState>(kDocUndoDeleteId, this, m_selection));
+        if (!m_selection.IsEmpty())
+            AddUndoState(std::make_unique<umVectorDeleteState>(kDocUndoDeleteId, this, m_selection));
     }
     if (view && !total.IsInvalid()) {
         total.Expand(2 * view->GetDrawingTolerance());

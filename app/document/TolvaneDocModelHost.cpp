@@ -3,12 +3,14 @@
 #include "app/document/SimulationDisplaySettings.h"
 #include "app/document/TolvaneCadDoc.h"
 #include "app/document/TolvaneJobModelGrid.h"
+#include "app/document/TolvaneSimulationShading.h"
 #include "app/document/job/AppJob.h"
 #include "cad/gxCadModelPreview.h"
 #include "cad/gxSelectionList.h"
 #include "geometry/z3dDrawableList.h"
 #include "machining/mcMaterialBlock.h"
 #include "model/cmObjectNode.h"
+#include "model/z3dTextureImage.h"
 #include "util/utDiagnostics.h"
 
 bool TolvaneDocModelHost::GetJobModelGrid(geBox3& box, int& nx, int& ny) {
@@ -84,4 +86,14 @@ std::unique_ptr<gxCadObject> TolvaneDocModelHost::MakeComponentPreview(cmObjectN
                               : std::make_unique<gxCadModelPreview>();
     preview->SetComponentId(node.GetId());
     return preview;
+}
+
+QString TolvaneDocModelHost::FindSimulationTexturePath(const QString& name) {
+    const TolvaneTextureList& textures = GetAppSimulationShading().Textures();
+    const int index = textures.Find(name);
+    return index >= 0 ? textures.PathOf(index) : QString();
+}
+
+std::unique_ptr<z3dTextureImage> TolvaneDocModelHost::ReadTextureImage(const QString& path) {
+    return TolvaneReadTextureImage(path);
 }

@@ -24,6 +24,8 @@ public:
     gxSelectionList* Selection() override;
     void ForgetDrawingObject(gxCadObject& object) override;
     std::unique_ptr<gxCadObject> MakeComponentPreview(cmObjectNode& node) override;
+    QString FindSimulationTexturePath(const QString& name) override;
+    std::unique_ptr<z3dTextureImage> ReadTextureImage(const QString& path) override;
 
 private:
     TolvaneCadDoc& m_document;

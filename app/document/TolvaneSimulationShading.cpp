@@ -39,11 +39,23 @@ QString HeadingOf(const QString& folder) {
 
 // The picture with one pixel per cell of an nx x ny grid, sampled as the surface lays it on.
 std::unique_ptr<z3dTextureImage> ReadTexture(const QString& path, int nx, int ny) {
+    std::unique_ptr<z3dTextureImage> file = TolvaneReadTextureImage(path);
+    if (!file)
+        return nullptr;
+    file->SetGridSize(nx, ny);
+    auto grid = std::make_unique<z3dTextureImage>(nx, ny);
+    if (!grid->HasImage() || !file->ResampleInto(grid.get()))
+        return nullptr;
+    return grid;
+}
+} // namespace
+
+std::unique_ptr<z3dTextureImage> TolvaneReadTextureImage(const QString& path) {
     std::optional<gxPicture> picture = ioReadPicture(path);
     if (!picture || picture->width < 1 || picture->height < 1)
         return nullptr;
-    z3dTextureImage file(picture->width, picture->height);
-    if (!file.HasImage())
+    auto texture = std::make_unique<z3dTextureImage>(picture->width, picture->height);
+    if (!texture->HasImage())
         return nullptr;
     const int samples = picture->grey ? 1 : 3;
     for (int y = 0; y < picture->height; ++y)
@@ -53,15 +65,10 @@ std::unique_ptr<z3dTextureImage> ReadTexture(const QString& path, int nx, int ny
             const uint32_t colour = samples == 1
                                         ? (uint32_t(p[0]) * 0x010101u)
                                         : (uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16);
-            file.SetPixelColour(x, picture->height - 1 - y, colour); // the image is bottom-up
+            texture->SetPixelColour(x, picture->height - 1 - y, colour); // the image is bottom-up
         }
-    file.SetGridSize(nx, ny);
-    auto grid = std::make_unique<z3dTextureImage>(nx, ny);
-    if (!grid->HasImage() || !file.ResampleInto(grid.get()))
-        return nullptr;
-    return grid;
+    return texture;
 }
-} // namespace
 
 bool TolvaneTextureList::Load(const QString& rootFolder, utDiagnosticSink& sink) {
     if (!names.isEmpty())

@@ -112,3 +112,7 @@ private:
 
 // The program's one shading (the preview form paints it; it outlives the form).
 TolvaneSimulationShading& GetAppSimulationShading();
+
+// A picture file (any format the image library reads; grey raised to colour) as a texture of its
+// own size; null when the file cannot be read.
+std::unique_ptr<z3dTextureImage> TolvaneReadTextureImage(const QString& path);

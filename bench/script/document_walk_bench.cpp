@@ -1,7 +1,7 @@
-// Walking drawing objects from scripts: GetNext over a layer of 100,000 contour objects, against
-// the same walk over a Lua list of 100,000 tables through a plain Lua function (the baseline: the
-// loop and a call per step without the binding layer).  The document is a headless one with a
-// host that does nothing, reached through a seam as the application's.
+// Walking drawing objects from scripts: GetNext over a layer of 100,000 contour objects, and over
+// the selection of all of them, against the same walk over a Lua list of 100,000 tables through a
+// plain Lua function (the baseline: the loop and a call per step without the binding layer).  The document is
+// a headless one with a host that does nothing, reached through a seam as the application's.
 #include "app/document/NewDocumentRequest.h"
 #include "app/document/TolvaneCadDoc.h"
 #include "app/document/TolvaneCadDocHost.h"
@@ -9,6 +9,7 @@
 #include "cad/gxCadContour.h"
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadLayerManager.h"
+#include "cad/gxSelectionList.h"
 #include "machining/mcMaterialBlock.h"
 #include "script/TolvaneScriptInterface.h"
 #include "script/document/luaDocumentSeam.h"
@@ -25,6 +26,12 @@ constexpr const char* kLayerWalk = "function main()\n"
                                    "  while pos do local o; o, pos = l:GetNext(pos); n = n + 1 end\n"
                                    "  return n == 100000\n"
                                    "end";
+constexpr const char* kSelectionWalk = "function main()\n"
+                                       "  local s = CadDocument().Selection\n"
+                                       "  local n, pos = 0, s:GetHeadPosition()\n"
+                                       "  while pos do local o; o, pos = s:GetNext(pos); n = n + 1 end\n"
+                                       "  return n == 100000\n"
+                                       "end";
 constexpr const char* kPlainLuaWalk = "function main()\n"
                                       "  if not list then\n"
                                       "    for i = 1, 100000 do list = {value = i, next = list} end\n"
@@ -37,16 +44,21 @@ constexpr const char* kPlainLuaWalk = "function main()\n"
 
 class BenchSeam : public luaDocumentSeam {
 public:
-    BenchSeam() {
+    explicit BenchSeam(bool selectAll) {
         mcMaterialBlock block;
         block.Setup(true, 4000, 4000, 18, BLC, gePoint2(0, 0), Z_TOP);
         NewDocumentRequest pending(QString(), block);
         document = std::make_unique<TolvaneCadDoc>(&host);
         document->OnNewDocument();
         gxCadLayer* layer = document->GetLayerManager()->GetLayerWithName(QStringLiteral("Walk"));
-        for (int i = 0; i < kObjects; ++i)
-            layer->AddObject(
-                new gxCadContour(zdContour::CreateCircle(i % 400 * 10, i / 400 * 10, 4, 0.01, 0)), false);
+        for (int i = 0; i < kObjects; ++i) {
+            auto* object = new gxCadContour(zdContour::CreateCircle(i % 400 * 10, i / 400 * 10, 4, 0.01, 0));
+            layer->AddObject(object, false);
+            if (selectAll)
+                document->GetSelectionList()->Add(object, true, true);
+        }
+        if (selectAll)
+            document->GetSelectionList()->GroupSelectionFinished();
     }
     TolvaneCadDoc* OpenDocument() override { return document.get(); }
     mcMaterialBlock* MaterialBlock() override { return &GetAppMaterialBlock(); }
@@ -61,8 +73,8 @@ public:
     std::unique_ptr<TolvaneCadDoc> document;
 };
 
-void RunWalk(benchmark::State& state, const char* script) {
-    BenchSeam seam;
+void RunWalk(benchmark::State& state, const char* script, bool selectAll = false) {
+    BenchSeam seam(selectAll);
     TolvaneScriptInterface scriptInterface;
     luaScriptState lua;
     if (!lua.Open() || !lua.RegisterInterface(&scriptInterface)) {
@@ -84,10 +96,14 @@ void RunWalk(benchmark::State& state, const char* script) {
 void BM_WalkHundredThousandObjects(benchmark::State& state) {
     RunWalk(state, kLayerWalk);
 }
+void BM_WalkSelectionOfHundredThousandObjects(benchmark::State& state) {
+    RunWalk(state, kSelectionWalk, true);
+}
 void BM_WalkHundredThousandLuaTables(benchmark::State& state) {
     RunWalk(state, kPlainLuaWalk);
 }
 } // namespace
 
 BENCHMARK(BM_WalkHundredThousandObjects)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WalkSelectionOfHundredThousandObjects)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WalkHundredThousandLuaTables)->Unit(benchmark::kMillisecond);

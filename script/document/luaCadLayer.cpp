@@ -8,13 +8,16 @@
 #include "platform/SerialObject.h"
 #include "script/document/luaDocumentObjects.h"
 #include "script/document/luaDocumentSeam.h"
+#include "script/document/luaObjectWalk.h"
 #include "script/luaBindingRegistry.h"
+#include "script/luaLentHandle.h"
 #include "script/luaPosition.h"
 #include "util/utTextConvert.h"
 
 #include <luabind/dependency_policy.hpp>
 #include <luabind/luabind.hpp>
 #include <string>
+#include <utility>
 
 void luaMarkDocumentModified(lua_State* L, const gxCadLayerManager* manager) {
     luaDocumentSeam* seam = luaDocumentSeam::Of(L);
@@ -80,67 +83,24 @@ gxCadObject* RemoveObjectOf(lua_State* L, gxCadLayer& layer, gxCadObject* object
     return object ? Detach(L, layer, object) : nullptr;
 }
 
-// Positions are the objects' addresses, looked up before use: a stale or foreign one finds
-// nothing.  The position a walk handed out last is remembered with the list's generation, so a
-// walk over an unchanged list takes one step per object instead of a search.
-struct WalkCursor {
-    const gxCadObjectList* list = nullptr;
-    uint64_t generation = 0;
-    const luaPosition* position = nullptr;
-    gxCadObjectPosition at;
-};
-WalkCursor g_cursor;
-
-void Remember(const gxCadLayer& layer, const luaPosition* position, gxCadObjectPosition at) {
-    g_cursor = {&layer.Objects(), layer.Objects().Generation(), position, at};
+// Walks as over any list of drawing objects.
+luaPosition* LayerHead(lua_State* L, const gxCadLayer& layer) {
+    return luaWalkStart(L, layer.Objects(), true);
 }
-gxCadObjectPosition FindObject(const gxCadLayer& layer, const luaPosition* position) {
-    if (!position)
-        return {};
-    if (g_cursor.list == &layer.Objects() && g_cursor.generation == layer.Objects().Generation() &&
-        g_cursor.position == position)
-        return g_cursor.at;
-    const auto* wanted = reinterpret_cast<const gxCadObject*>(position);
-    for (gxCadObjectPosition pos = layer.GetHeadPosition(); pos;) {
-        const gxCadObjectPosition at = pos;
-        if (layer.GetNext(pos) == wanted)
-            return at;
-    }
-    return {};
-}
-luaPosition* PositionOf(const gxCadObject* object) {
-    return reinterpret_cast<luaPosition*>(const_cast<gxCadObject*>(object));
-}
-luaPosition* RememberedEnd(const gxCadLayer& layer, gxCadObjectPosition pos) {
-    if (!pos)
-        return nullptr;
-    luaPosition* position = PositionOf(layer.GetAt(pos));
-    Remember(layer, position, pos);
-    return position;
-}
-luaPosition* LayerHead(const gxCadLayer& layer) {
-    return RememberedEnd(layer, layer.GetHeadPosition());
-}
-luaPosition* LayerTail(const gxCadLayer& layer) {
-    return RememberedEnd(layer, layer.GetTailPosition());
+luaPosition* LayerTail(lua_State* L, const gxCadLayer& layer) {
+    return luaWalkStart(L, layer.Objects(), false);
 }
 template <bool forward>
-luaResults<gxCadObject*, luaPosition*> LayerStep(gxCadLayer& layer, const luaPosition* position) {
-    gxCadObjectPosition at = FindObject(layer, position);
-    if (!at)
-        return luaMakeResults<gxCadObject*, luaPosition*>(nullptr, nullptr);
-    gxCadObject* object = forward ? layer.GetNext(at) : layer.GetPrev(at);
-    luaPosition* moved = at ? PositionOf(layer.GetAt(at)) : nullptr;
-    if (moved)
-        Remember(layer, moved, at);
-    return luaMakeResults<gxCadObject*, luaPosition*>(object, moved);
+luaResults<luaLent<gxCadObject>, luaPosition*> LayerStep(lua_State* L, const gxCadLayer& layer,
+                                                         const luaPosition* position) {
+    return luaWalkStep(L, layer.Objects(), position, forward);
 }
-gxCadObject* LayerObjectAt(gxCadLayer& layer, const luaPosition* position) {
-    const gxCadObjectPosition at = FindObject(layer, position);
-    return at ? layer.GetAt(at) : nullptr;
+luaLent<gxCadObject> LayerObjectAt(lua_State* L, gxCadLayer& layer, const luaPosition* position) {
+    const gxCadObjectPosition at = luaFindInWalk(L, std::as_const(layer).Objects(), position);
+    return {at ? layer.GetAt(at) : nullptr};
 }
 gxCadObject* LayerRemoveAt(lua_State* L, gxCadLayer& layer, const luaPosition* position) {
-    const gxCadObjectPosition at = FindObject(layer, position);
+    const gxCadObjectPosition at = luaFindInWalk(L, std::as_const(layer).Objects(), position);
     return at ? Detach(L, layer, layer.GetAt(at)) : nullptr;
 }
 
@@ -197,7 +157,8 @@ luaPosition* ManagerTail(const gxCadLayerManager& manager) {
     return manager.IsEmpty() ? nullptr : reinterpret_cast<luaPosition*>(&*manager.Layers().back());
 }
 template <bool forward>
-luaResults<gxCadLayer*, luaPosition*> ManagerStep(gxCadLayerManager& manager, const luaPosition* position) {
+luaResults<luaLent<gxCadLayer>, luaPosition*> ManagerStep(gxCadLayerManager& manager,
+                                                          const luaPosition* position) {
     const auto& layers = manager.Layers();
     for (auto it = layers.begin(); it != layers.end(); ++it) {
         if (reinterpret_cast<const luaPosition*>(&**it) != position)
@@ -208,12 +169,12 @@ luaResults<gxCadLayer*, luaPosition*> ManagerStep(gxCadLayerManager& manager, co
             moved = reinterpret_cast<luaPosition*>(&**std::next(it));
         if (!forward && it != layers.begin())
             moved = reinterpret_cast<luaPosition*>(&**std::prev(it));
-        return luaMakeResults<gxCadLayer*, luaPosition*>(layer, moved);
+        return luaMakeResults<luaLent<gxCadLayer>, luaPosition*>({layer}, moved);
     }
-    return luaMakeResults<gxCadLayer*, luaPosition*>(nullptr, nullptr);
+    return luaMakeResults<luaLent<gxCadLayer>, luaPosition*>({}, nullptr);
 }
-gxCadLayer* ManagerAt(gxCadLayerManager& manager, const luaPosition* position) {
-    return const_cast<gxCadLayer*>(LayerAtPosition(manager, position));
+luaLent<gxCadLayer> ManagerAt(gxCadLayerManager& manager, const luaPosition* position) {
+    return {const_cast<gxCadLayer*>(LayerAtPosition(manager, position))};
 }
 
 bool RegisterLayers(lua_State* L) {

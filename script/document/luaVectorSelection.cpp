@@ -10,7 +10,9 @@
 #include "platform/SerialObject.h"
 #include "script/document/luaDocumentObjects.h"
 #include "script/document/luaDocumentSeam.h"
+#include "script/document/luaObjectWalk.h"
 #include "script/luaBindingRegistry.h"
+#include "script/luaLentHandle.h"
 #include "script/luaPosition.h"
 
 #include <luabind/luabind.hpp>
@@ -40,30 +42,21 @@ luaHandOut<gxCadObject> RemoveTailOf(gxCadObjectList& list) {
     return HandOut(list, list.RemoveTail());
 }
 
-// Positions as in the layers: the object's address, looked up before use.
-gxCadObjectPosition FindIn(const gxCadObjectList& list, const luaPosition* position) {
-    return position ? list.Find(reinterpret_cast<const gxCadObject*>(position)) : gxCadObjectPosition();
+// Walks as over a layer.
+luaPosition* ListHead(lua_State* L, const gxCadObjectList& list) {
+    return luaWalkStart(L, list, true);
 }
-luaPosition* ListPositionOf(const gxCadObject* object) {
-    return reinterpret_cast<luaPosition*>(const_cast<gxCadObject*>(object));
-}
-luaPosition* ListHead(const gxCadObjectList& list) {
-    return ListPositionOf(list.GetHead());
-}
-luaPosition* ListTail(const gxCadObjectList& list) {
-    return ListPositionOf(list.GetTail());
+luaPosition* ListTail(lua_State* L, const gxCadObjectList& list) {
+    return luaWalkStart(L, list, false);
 }
 template <bool forward>
-luaResults<gxCadObject*, luaPosition*> ListStep(gxCadObjectList& list, const luaPosition* position) {
-    gxCadObjectPosition at = FindIn(list, position);
-    if (!at)
-        return luaMakeResults<gxCadObject*, luaPosition*>(nullptr, nullptr);
-    gxCadObject* object = forward ? list.GetNext(at) : list.GetPrev(at);
-    return luaMakeResults<gxCadObject*, luaPosition*>(object, at ? ListPositionOf(list.GetAt(at)) : nullptr);
+luaResults<luaLent<gxCadObject>, luaPosition*> ListStep(lua_State* L, const gxCadObjectList& list,
+                                                        const luaPosition* position) {
+    return luaWalkStep(L, list, position, forward);
 }
-gxCadObject* ListAt(gxCadObjectList& list, const luaPosition* position) {
-    const gxCadObjectPosition at = FindIn(list, position);
-    return at ? list.GetAt(at) : nullptr;
+luaLent<gxCadObject> ListAt(lua_State* L, gxCadObjectList& list, const luaPosition* position) {
+    const gxCadObjectPosition at = luaFindInWalk(L, list, position);
+    return {at ? list.GetAt(at) : nullptr};
 }
 
 // The selection lends the layers' objects: never one the script owns.

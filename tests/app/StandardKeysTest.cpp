@@ -6,6 +6,8 @@
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadLayerManager.h"
 #include "cad/gxSelectionList.h"
+#include "model/TolvaneModelManager.h"
+#include "model/cmMeshModel.h"
 #include "support/AppTestHarness.h"
 
 #include <gtest/gtest.h>
@@ -111,20 +113,38 @@ TEST_F(StandardKeys, SelectAllDeleteUndoAndRedoFromTheKeyboard) {
     harness.Hooks().fileAnswers.push_back(path);
     ASSERT_TRUE(harness.Run(kImportVectors));
     ASSERT_EQ(Objects(), 2);
+    // A component shows its picture beside them; deleting the picture deletes the component.
+    cmMeshModel grid(10, 10, 10.0, 10.0);
+    grid.SetOrigin(40.0f, 0.0f, 0.0f);
+    grid.FillHeights(3.0f);
+    TolvaneModelManager& models = document->GetModelManager();
+    ASSERT_NE(models.CreateComponent(grid, cmCreateComponentOptions{}), nullptr);
+    ASSERT_EQ(Objects(), 3);
+    const auto components = [&models] { return models.Root().GetChildren().size(); };
     document->ClearSelection();
     harness.App().ProcessIdle(); // the update pass after the menu command
 
     Type(Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(document->Selection().GetCount(), 2) << "Ctrl+A";
+    view->View().ZoomToFit(false, 0.1);
+    harness.ProcessEvents();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                      view->View().WorldToPixel(gePoint2(45.0, 5.0)));
+    harness.ProcessEvents();
+    EXPECT_EQ(document->Selection().GetCount(), 3) << "Shift and a click on the picture";
     Type(Qt::Key_Delete, Qt::NoModifier);
     EXPECT_EQ(Objects(), 0) << "Delete";
+    EXPECT_EQ(components(), 0u);
     EXPECT_EQ(document->GetUndoManager().GetUndoDescription(), QStringLiteral("Delete"));
     Type(Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(Objects(), 2) << "Ctrl+Z";
+    EXPECT_EQ(Objects(), 3) << "Ctrl+Z";
+    EXPECT_EQ(components(), 1u);
     Type(Qt::Key_Y, Qt::ControlModifier);
     EXPECT_EQ(Objects(), 0) << "Ctrl+Y";
+    EXPECT_EQ(components(), 0u);
     Type(Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(Objects(), 2);
+    EXPECT_EQ(Objects(), 3);
+    EXPECT_EQ(components(), 1u);
 }
 
 } // namespace StandardKeysTest

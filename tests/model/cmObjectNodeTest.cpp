@@ -1,7 +1,9 @@
 #include "cmComponentFixtures.h"
 
 #include "model/cmGroupNode.h"
+#include "model/cmModelNode.h"
 #include "model/cmModelTree.h"
+#include "model/z3dTextureImage.h"
 #include "platform/Archive.h"
 
 #include <gtest/gtest.h>
@@ -50,6 +52,27 @@ TEST(cmObjectNode, CombineHeightFollowsEachModeAndColoursOnlyWhatItTakes) {
     EXPECT_EQ(CombineHeight(5.0f, 2.0f, kCmAdd, 1.0f, 0.0f, kCmNoColour, &colour), 7.0f);
     EXPECT_EQ(colour, kBelow);
     EXPECT_EQ(CombineHeight(1.0f, 2.0f, kCmAdd, 1.5f, 0.5f, kGreen, nullptr), 4.5f);
+}
+
+TEST(cmObjectNode, AModelTakesATextureFileOnceAndKeepsNoneItCannotRead) {
+    int reads = 0;
+    const z3dTextureReader read = [&reads](const QString& path) -> std::unique_ptr<z3dTextureImage> {
+        ++reads;
+        if (!path.endsWith(QStringLiteral(".png")))
+            return nullptr;
+        auto image = std::make_unique<z3dTextureImage>(40, 40);
+        image->Fill(0x00336699);
+        return image;
+    };
+    std::unique_ptr<cmModelNode> model = cmComponentFixtures::FlatModel(20.0, 10.0, 1.0f);
+    ASSERT_TRUE(model->SetTexture(QStringLiteral("/t/oak.png"), QStringLiteral("Oak"), read));
+    ASSERT_TRUE(model->HasTexture());
+    EXPECT_EQ(model->GetTextureName(), QStringLiteral("Oak"));
+    EXPECT_EQ(model->GetTexture()->GetGridNX(), model->GetModel()->GetNX()) << "sized to the grid";
+    EXPECT_TRUE(model->SetTexture(QStringLiteral("/T/OAK.PNG"), QStringLiteral("Oak"), read));
+    EXPECT_EQ(reads, 1);
+    EXPECT_FALSE(model->SetTexture(QStringLiteral("/t/ash.bmp"), QStringLiteral("Ash"), read));
+    EXPECT_FALSE(model->HasTexture());
 }
 
 TEST(cmObjectNode, TiltRisesBySineOfTheAngleAlongItsDirectionAndIsClampedAt80Degrees) {

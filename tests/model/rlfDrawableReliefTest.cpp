@@ -192,4 +192,71 @@ TEST(rlfDrawableRelief, HitTestFindsTheSurfaceOrThePlaneWhenAskedFor) {
     EXPECT_FALSE(relief.HitTest(&view, 15, 15, point, column, row, &nearest)) << "beyond the grid";
 }
 
+constexpr int kPixels = 120; // of the slanted view, either way
+
+// Rays at a slant over spiky heights with holes: each pixel shows the cell the pixel's hit test
+// (which walks every cell) finds, whatever blocks of cells the drawing's walk passes over.
+TEST(rlfDrawableRelief, ASlantedViewShowsTheCellEachPixelsRayMeetsFirst) {
+    constexpr int kCells = 64;
+    class SlantedView : public TopDownView {
+    public:
+        SlantedView() { pixels.assign(size_t(kPixels) * kPixels * 4, 0); }
+        bool GetImageBuffer(z3dImageBuffer& buffer) override {
+            buffer = {pixels.data(), kPixels, kPixels};
+            return true;
+        }
+        bool GetPixelRay(int x, int y, gePoint3& from, geVector3& direction) const override {
+            from =
+                gePoint3(x * 0.55 - 12.0 - 30.0 * along.x, (kPixels - y) * 0.55 - 8.0 - 30.0 * along.y, 30.0);
+            direction = geVector3(along.x, along.y, -0.45 - 0.004 * x);
+            return true;
+        }
+        geVector3 along;
+        uint32_t At(int x, int y) const {
+            const uint8_t* p = pixels.data() + (size_t(kPixels - 1 - y) * kPixels + size_t(x)) * 4;
+            return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+        }
+    };
+    rlfDrawableRelief relief(kCells, kCells, double(kCells), double(kCells));
+    z3dTextureImage texture(kCells, kCells);
+    uint32_t seed = 12345;
+    for (int r = 0; r < kCells; ++r)
+        for (int c = 0; c < kCells; ++c) {
+            seed = seed * 1664525u + 1013904223u;
+            const uint32_t draw = seed >> 8;
+            // Spikes up to 12 mm in every third band of 8 cells, at most 2 mm elsewhere.
+            const bool spiky = (c / 8 + r / 8) % 3 == 0 && draw % 5 == 0;
+            relief.SetHeight(c, r,
+                             draw % 13 == 0 ? kCmNoHeight : float(draw % 1000) * (spiky ? 0.012f : 0.002f));
+            texture.SetPixelColour(c, r, 0x00400000u | uint32_t(r) << 8 | uint32_t(c));
+        }
+    relief.HeightsChanged(false);
+    relief.SetLighting(false);
+    relief.SetTexture(&texture);
+    // Across both axes, along one only, and back along both.
+    for (const geVector3& along :
+         {geVector3(0.55, 0.35, 0.0), geVector3(0.6, 0.0, 0.0), geVector3(-0.3, -0.7, 0.0)}) {
+        SCOPED_TRACE(along.x);
+        SlantedView view;
+        view.along = along;
+        ASSERT_TRUE(relief.DrawRect(0, 0, kPixels - 1, kPixels - 1, view, true));
+        int hits = 0;
+        for (int y = 0; y < kPixels; ++y)
+            for (int x = 0; x < kPixels; ++x) {
+                gePoint3 point;
+                int column = -1, row = -1;
+                if (!relief.HitTest(&view, x, y, point, column, row, nullptr)) {
+                    ASSERT_EQ(view.At(x, y), kBackgroundRGB) << x << ", " << y;
+                    continue;
+                }
+                ++hits;
+                const uint32_t texel = texture.GetTexelColour(column, row);
+                const uint32_t shown = (texel & 0xFF) << 16 | (texel & 0xFF00) | (texel >> 16 & 0xFF);
+                ASSERT_EQ(view.At(x, y), shown) << x << ", " << y << ": cell " << column << ", " << row;
+            }
+        EXPECT_GT(hits, kPixels * kPixels / 4);
+    }
+    relief.SetTexture(nullptr);
+}
+
 } // namespace rlfDrawableReliefTest

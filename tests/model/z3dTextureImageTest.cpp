@@ -35,6 +35,32 @@ TEST(z3dTextureImage, AnImageOnePixelWideOrHighRepeatsThatPixel) {
     }
 }
 
+// A file is read once: the same path in other letters is not read again, and a file that
+// cannot be read leaves the image as it was.
+TEST(z3dTextureImage, AFileIsReadOnceAndAnUnreadableOneKeepsTheImage) {
+    int reads = 0;
+    const z3dTextureReader read = [&reads](const QString& path) -> std::unique_ptr<z3dTextureImage> {
+        ++reads;
+        if (!path.endsWith(QStringLiteral(".png")))
+            return nullptr;
+        auto image = std::make_unique<z3dTextureImage>(8, 4);
+        image->Fill(0x00112233);
+        return image;
+    };
+    z3dTextureImage texture;
+    texture.SetGridSize(2, 2);
+    EXPECT_FALSE(texture.LoadFileIfChanged(QString(), read));
+    ASSERT_TRUE(texture.LoadFileIfChanged(QStringLiteral("/t/Oak.png"), read));
+    EXPECT_EQ(texture.GetWidth(), 8);
+    EXPECT_EQ(texture.GetTexelsPerCell(), 2.0f) << "the grid size is kept";
+    EXPECT_EQ(texture.GetTexelColour(1, 1), 0x00112233u);
+    EXPECT_TRUE(texture.LoadFileIfChanged(QStringLiteral("/T/OAK.PNG"), read));
+    EXPECT_EQ(reads, 1);
+    EXPECT_FALSE(texture.LoadFile(QStringLiteral("/t/broken.bmp"), read));
+    EXPECT_EQ(texture.GetFilePath(), QStringLiteral("/t/Oak.png"));
+    EXPECT_EQ(texture.GetTexelColour(1, 1), 0x00112233u);
+}
+
 TEST(z3dTextureImage, RoundTripsAndRefusesAWrongPixelCount) {
     z3dTextureImage texture(3, 2);
     texture.Fill(0x00445566);

@@ -296,6 +296,112 @@ TEST_F(DocumentScript, WalksSurviveChangesOfTheLayer) {
         QStringLiteral("4,4,true,true"));
 }
 
+// Two walks in one script, over two layers and twice over one, stepped in turn: each finds its
+// own next object while the other moves on.
+TEST_F(DocumentScript, InterleavedWalksEachKeepTheirPlace) {
+    OpenJob();
+    EXPECT_EQ(
+        Eval("local m = CadDocument().LayerManager; local p, q = m:GetLayerWithName('P'), "
+             "m:GetLayerWithName('Q'); "
+             "for i = 1, 4 do p:AddObject(CreateCadContour(CreateCircle(i * 20, 0, 5, 0, 0)), true) end; "
+             "for i = 1, 3 do q:AddObject(CreateCadContour(CreateCircle(i * 100, 0, 5, 0, 0)), true) end; "
+             "local function walk(l, forward) local pos = forward and l:GetHeadPosition() or "
+             "l:GetTailPosition(); local t = {}; return function() if not pos then return false end; "
+             "local o; if forward then o, pos = l:GetNext(pos) else o, pos = l:GetPrev(pos) end; "
+             "t[#t + 1] = o:GetBoundingBox().MaxX; return true end, t end; "
+             "local a, ta = walk(p, true); local b, tb = walk(q, true); local c, tc = walk(p, false); "
+             "local going = true; while going do going = a(); going = b() or going; "
+             "going = c() or going end; "
+             "local s = table.concat(ta, ' ') .. '|' .. table.concat(tb, ' ') .. '|' .. "
+             "table.concat(tc, ' ')",
+             "s"),
+        QStringLiteral("25 45 65 85|105 205 305|85 65 45 25"));
+}
+
+// A viewing list may hold an object twice: a walk stands on its entry, not on the first entry of
+// the object, so it meets each entry once both ways (at most ten steps are taken).
+TEST_F(DocumentScript, AnObjectListedTwiceIsWalkedOncePerEntry) {
+    OpenJob();
+    EXPECT_EQ(
+        Eval("local l = CadDocument().LayerManager:GetLayerWithName('T'); local made = {}; "
+             "for i = 1, 3 do made[i] = CreateCadContour(CreateCircle(i * 20, 0, 5, 0, 0)); "
+             "l:AddObject(made[i], true) end; local v = CadObjectList(false); "
+             "for _, i in ipairs({2, 1, 2, 3}) do v:AddTail(made[i]) end; "
+             "local function walk(forward) local t, pos = {}, forward and v:GetHeadPosition() or "
+             "v:GetTailPosition(); while pos and #t < 10 do local o; if forward then o, pos = "
+             "v:GetNext(pos) else o, pos = v:GetPrev(pos) end; t[#t + 1] = o:GetBoundingBox().MaxX end; "
+             "return table.concat(t, ' ') end",
+             "walk(true) .. '|' .. walk(false)"),
+        QStringLiteral("45 25 45 65|65 45 25 45"));
+}
+
+// Objects the program lends (a layer's, a list's, the selection's) reach the script as handles
+// the collector frees without a finaliser; they behave as the program's lent objects did.
+TEST_F(DocumentScript, LentObjectsBehaveAsBeforeAndOutliveNothing) {
+    OpenJob();
+#define HELD_ON_H                                                                                            \
+    "local doc = CadDocument(); local m = doc.LayerManager; local l = m:GetLayerWithName('H'); "             \
+    "doc.Selection:Clear(); while l.Count > 0 do l:RemoveAt(l:GetHeadPosition()) end; "                      \
+    "for i = 1, 3 do l:AddObject(CreateCadContour(CreateCircle(i * 20, 0, 5, 0, 0)), true) end; "            \
+    "local sel = doc.Selection; local pos = l:GetHeadPosition(); "
+    const luaEvalCase cases[] = {
+        {HELD_ON_H "local a, b = l:GetAt(pos), l:GetAt(pos); local w = l:GetNext(pos)",
+         "tostring(a == b) .. ',' .. tostring(rawequal(a, b)) .. ',' .. tostring(w == a)", "true,false,true"},
+        {HELD_ON_H
+         "local a = l:GetAt(pos); sel:Add(a, true, false); local s = sel:GetAt(sel:GetHeadPosition())",
+         "tostring(s == a) .. ',' .. tostring(s.IsSelected) .. ',' .. s:GetBoundingBox().MaxX .. ',' .. "
+         "tostring(CastCadObjectToCadContour(s) ~= nil)",
+         "true,true,25,true"},
+        {HELD_ON_H
+         "local first = m:GetAt(m:GetHeadPosition()); local named = m:FindLayerWithName(first.Name)",
+         "tostring(named == first) .. ',' .. tostring(first.IsSystemLayer ~= nil)", "true,true"},
+        {HELD_ON_H "local a = l:GetAt(pos); local owned = CreateCadContour(CreateCircle(0, 0, 5, 0, 0))",
+         "tostring(getmetatable(a)) .. ',' .. tostring(getmetatable(a) == getmetatable(owned)) .. ',' .. "
+         "tostring(a):sub(1, 6)",
+         "true,true,CadCon"},
+        {HELD_ON_H "local a = l:GetAt(pos); a.note = 5; local b = l:GetAt(pos)",
+         "tostring(a.note) .. ',' .. tostring(b.note)", "5,nil"},
+        {HELD_ON_H
+         "local a = l:GetAt(pos); local other = m:GetLayerWithName('H2'); local ok = other:AddObject(a, "
+         "true); local kept = CadObjectList(true):AddTail(a)",
+         "tostring(ok) .. ',' .. tostring(kept) .. ',' .. l.Count .. ',' .. other.Count", "false,false,3,0"},
+        // Deleted while the script holds it: the held handle is collected without reaching it.
+        {HELD_ON_H
+         "local o = l:GetAt(pos); local _, nxt = l:GetNext(pos); local taken = l:RemoveAt(pos); "
+         "taken = nil; collectgarbage(); collectgarbage(); o = nil; collectgarbage(); collectgarbage()",
+         "l.Count .. ',' .. tostring(l:GetAt(pos)) .. ',' .. l:GetAt(nxt):GetBoundingBox().MaxX", "2,nil,45"},
+    };
+#undef HELD_ON_H
+    ExpectCases(cases);
+}
+
+// A walk makes a handle per step: under a memory cap far below what all of them take together,
+// the collector frees them as the walk goes.
+TEST_F(DocumentScript, WalksRunUnderAMemoryCapBelowTheirHandles) {
+    OpenJob();
+    ASSERT_EQ(
+        Eval("local l = CadDocument().LayerManager:GetLayerWithName('M'); "
+             "for i = 1, 200 do l:AddObject(CreateCadContour(CreateCircle(i * 20, 0, 5, 0, 0)), true) end; "
+             "collectgarbage()",
+             "l.Count .. ',' .. math.floor(collectgarbage('count') * 1024)")
+            .section(u',', 0, 0),
+        QStringLiteral("200"));
+    const QString inUse = Eval("collectgarbage()", "math.floor(collectgarbage('count') * 1024)");
+    bool isNumber = false;
+    const size_t bytesInUse = inUse.toULongLong(&isNumber);
+    ASSERT_TRUE(isNumber) << inUse.toStdString();
+    luaScriptLimits limits = state.GetLimits();
+    const size_t kHeadroomBytes = size_t(512) << 10;
+    limits.maxMemoryBytes = bytesInUse + kHeadroomBytes;
+    state.SetLimits(limits);
+    // 40,000 handles of at least 64 bytes each: five times the headroom.
+    EXPECT_EQ(Eval("local l = CadDocument().LayerManager:FindLayerWithName('M'); local n = 0; "
+                   "for round = 1, 200 do local pos = l:GetHeadPosition(); "
+                   "while pos do local o; o, pos = l:GetNext(pos); n = n + 1 end end",
+                   "n"),
+              QStringLiteral("40000"));
+}
+
 // Layers, lists and the selection walk both ways through their steps; every other form of call
 // is the bound method's, and fails as it did.
 TEST_F(DocumentScript, StepsWalkBothWaysAndOtherFormsFailAsBefore) {

@@ -2,6 +2,7 @@
 
 #include "app/document/TolvaneDocStrings.h"
 #include "app/document/TolvaneSimulation.h"
+#include "app/document/TolvaneSimulationShading.h"
 #include "cad/gxCadModelPreview.h"
 #include "geometry/zdContour.h"
 #include "model/TolvaneModelManager.h"
@@ -14,6 +15,10 @@
 #include "model/z3dColourSetterMap.h"
 #include "model/z3dTextureImage.h"
 #include "util/utMD5.h"
+
+#include <Magick++.h>
+
+#include <QTemporaryDir>
 
 namespace TolvaneCadDocComponentsTest {
 
@@ -281,6 +286,89 @@ TEST_F(ComponentCommands, EachComponentShowsAPreviewThatSelectsAndMovesIt) {
     ASSERT_NE(Models().FindNode(id), nullptr);
     EXPECT_EQ(previewsOnLayer(), 1);
     EXPECT_NE(document->FindComponentDrawingObject(*Models().FindNode(id)), nullptr);
+}
+
+// Delete on a selected picture deletes its component too, with the vectors selected beside it,
+// as one undo step; the undo brings all of them back and the composite as it was.
+TEST_F(ComponentCommands, DeletingAPictureDeletesItsComponentInOneUndoStep) {
+    const GUID gone = Box(10.0, 10.0, 10, 10, 5.0f)->GetId();
+    const GUID kept = Box(50.0, 10.0, 10, 10, 3.0f)->GetId();
+    const QString before = Digest();
+    gxCadObject* picture = document->FindComponentDrawingObject(*Models().FindNode(gone));
+    ASSERT_NE(picture, nullptr);
+    gxCadContour* vector = PutContour(ActiveLayer(), Circle(80.0, 80.0, 5.0));
+    const UUID pictureId = picture->GetId(), vectorId = vector->GetId();
+    const auto placed = [&](const UUID& id) {
+        return document->GetLayerManager()->FindObjectById(id) != nullptr;
+    };
+    Select(picture);
+    Select(vector);
+    const int steps = document->GetUndoManager().GetUndoCount();
+
+    ASSERT_TRUE(RunCommand(kDocCmdEditDelete));
+    EXPECT_EQ(Order(), std::vector<GUID>{kept});
+    EXPECT_FALSE(placed(pictureId));
+    EXPECT_FALSE(placed(vectorId));
+    EXPECT_TRUE(document->GetSelectionList()->IsEmpty());
+    EXPECT_TRUE(IsUnsetHeight(Models().GetCompositeModel()->GetHeightAt(15.0, 15.0)));
+    EXPECT_EQ(document->GetUndoManager().GetUndoCount(), steps + 1);
+
+    ASSERT_TRUE(RunCommand(kDocCmdEditUndo));
+    EXPECT_EQ(Order(), (std::vector<GUID>{gone, kept}));
+    EXPECT_TRUE(placed(pictureId)) << "the same picture comes back";
+    EXPECT_TRUE(placed(vectorId));
+    EXPECT_EQ(Digest(), before);
+    ASSERT_TRUE(RunCommand(kDocCmdEditRedo));
+    EXPECT_EQ(Order(), std::vector<GUID>{kept});
+}
+
+// A texture named for the models is read from its file (PNG, grey PNG, JPEG) and colours the
+// composite; a name not in the list is dropped and the model colour shows.
+TEST_F(ComponentCommands, ANamedTextureColoursTheCompositeFromItsFile) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    // The reader starts the image library; nothing is read from a missing file.
+    EXPECT_EQ(TolvaneReadTextureImage(folder.filePath(QStringLiteral("none.png"))), nullptr);
+    struct Case {
+        const char* name;
+        bool grey;
+        int red, green, blue;
+    };
+    const Case cases[] = {{"oak.png", false, 0xF0, 0x80, 0x10},
+                          {"ash.png", true, 0x40, 0x40, 0x40},
+                          {"pine.jpg", false, 0x20, 0xC0, 0x60}};
+    TolvaneTextureList& list = GetAppSimulationShading().Textures();
+    const TolvaneTextureList saved = list;
+    list.names = QStringList{QStringLiteral("Use Solid Color")};
+    list.paths = QStringList{QString()};
+    for (const Case& c : cases) {
+        Magick::Image picture(Magick::Geometry(6, 6),
+                              Magick::ColorRGB(c.red / 255.0, c.green / 255.0, c.blue / 255.0));
+        if (c.grey)
+            picture.type(Magick::GrayscaleType);
+        const QString path = folder.filePath(QString::fromLatin1(c.name));
+        picture.write(path.toStdString());
+        list.names << QString::fromLatin1(c.name);
+        list.paths << path;
+    }
+    Box(50.0, 50.0, 10, 10, 5.0f);
+    const rlfDrawableRelief& composite = *Models().GetCompositeModel();
+    const int i = int((55.0 - composite.GetOriginX()) / composite.GetCellX());
+    const int j = int((55.0 - composite.GetOriginY()) / composite.GetCellY());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Models().SetTextureName(QString::fromLatin1(c.name).toUpper());
+        ASSERT_TRUE(Models().UpdateCompositeModel(false, false));
+        const uint32_t texel = Models().GetDisplayTexture()->GetTexelColour(i, j);
+        EXPECT_NEAR(int(texel & 0xFF), c.red, 3);
+        EXPECT_NEAR(int(texel >> 8 & 0xFF), c.green, 3);
+        EXPECT_NEAR(int(texel >> 16 & 0xFF), c.blue, 3);
+    }
+    Models().SetTextureName(QStringLiteral("teak"));
+    ASSERT_TRUE(Models().UpdateCompositeModel(false, false));
+    EXPECT_TRUE(Models().GetTextureName().isEmpty());
+    EXPECT_EQ(Models().GetDisplayTexture()->GetTexelColour(i, j), Models().GetModelColour() & 0xFFFFFFu);
+    list = saved;
 }
 
 TEST_F(ComponentCommands, AnEditedComponentShowsOnePictureOfTheEdit) {

@@ -388,6 +388,7 @@ TEST_F(App3dViewTest, ComponentsOfAnOpenedJobShowInThe3dViewWithTheirModelingPla
     QTest::mouseDClick(view, Qt::LeftButton, Qt::NoModifier, QPoint(px, py));
     Settle();
     EXPECT_TRUE(placed->IsSelected());
+    EXPECT_EQ(document->GetSelectionList()->GetCount(), 1) << "through its picture in the drawing";
     const QRgb selected = view->grabFramebuffer().convertToFormat(QImage::Format_RGB32).pixel(px, py);
     EXPECT_LT(qGreen(selected), qGreen(component) - 30) << "a selected component shows red";
     int ex = 0, ey = 0;
@@ -395,6 +396,7 @@ TEST_F(App3dViewTest, ComponentsOfAnOpenedJobShowInThe3dViewWithTheirModelingPla
     QTest::mouseDClick(view, Qt::LeftButton, Qt::NoModifier, QPoint(ex, ey));
     Settle();
     EXPECT_FALSE(placed->IsSelected());
+    EXPECT_TRUE(document->GetSelectionList()->IsEmpty());
 
     EXPECT_TRUE(document->GetModelManager().IsModelingPlaneVisible());
     ASSERT_TRUE(m_harness->Run(kDocCmdToggleModelingPlane));
@@ -907,18 +909,6 @@ TEST_F(App3dViewTest, AComponentPickedIn3dAnd2dSplitsAlongAVectorClickedIn2dAndU
         return QString::fromLatin1(utMD5().DigestMesh(*models.GetCompositeModel()));
     };
     const QString before = digest();
-
-    App().Activate3dView();
-    ASSERT_TRUE(m_harness->Run(kZoomWorkpiece));
-    Settle();
-    z3dGraphicsViewWidget* view = App().Get3dView(false);
-    ASSERT_NE(view, nullptr);
-    int px = 0, py = 0;
-    view->Camera().ProjectToScreen(gePoint3(25.0, 25.0, 4.0), px, py);
-    QTest::mouseDClick(view, Qt::LeftButton, Qt::NoModifier, QPoint(px, py));
-    Settle();
-    ASSERT_TRUE(models.FindNode(cut)->IsSelected());
-
     // The cutting circle over the component's edge, picked on its edge off the picture.
     auto circle = std::make_unique<zdContour>(0.001);
     circle->AppendPoint(48.0, 25.0);
@@ -926,48 +916,69 @@ TEST_F(App3dViewTest, AComponentPickedIn3dAnd2dSplitsAlongAVectorClickedIn2dAndU
     circle->ArcTo(gePoint2(48.0, 25.0), gePoint2(40.0, 25.0), true);
     auto* vector = new gxCadContour(std::move(circle));
     document->GetLayerManager()->GetActiveLayer()->AddObject(vector, true);
-    ASSERT_TRUE(m_harness->Run(kDisplay2dView));
-    Settle();
-    gxCadViewWidget* drawing = App().Get2dView();
-    ASSERT_NE(drawing, nullptr);
-    drawing->View().ZoomToFit(false, 0.1);
-    Settle();
-    // The component's picture, then (with Shift) the circle's edge.
-    QTest::mouseClick(drawing->viewport(), Qt::LeftButton, Qt::NoModifier,
-                      drawing->View().WorldToPixel(gePoint2(13.0, 13.0)));
-    Settle();
-    ASSERT_TRUE(models.FindNode(cut)->IsSelected());
-    QTest::mouseClick(drawing->viewport(), Qt::LeftButton, Qt::ShiftModifier,
-                      drawing->View().WorldToPixel(gePoint2(48.0, 25.0)));
-    Settle();
-    ASSERT_TRUE(vector->IsSelected());
-    ASSERT_EQ(document->GetSelectionList()->GetCount(), 2);
+    const gxSelectionList& selection = *document->GetSelectionList();
 
-    ASSERT_TRUE(m_harness->Run(kDocCmdSplitComponent));
-    Settle();
-    std::vector<GUID> order;
-    models.GetChildIds(order, GUID{});
-    ASSERT_EQ(order.size(), 3u) << "inside and outside the circle, and the other component";
-    EXPECT_EQ(models.FindNode(order[0])->GetName() + models.FindNode(order[1])->GetName(),
-              QStringLiteral("model - Amodel - B"));
-    EXPECT_FALSE(models.HasActiveComponent());
-    EXPECT_EQ(gxActiveComponentPreview::LiveCount(), 0);
-    EXPECT_TRUE(m_harness->Hooks().boxes.empty());
-    const QString folder = qEnvironmentVariable("GRAVIX_FORM_SCREENSHOTS");
-    if (!folder.isEmpty()) {
-        QDir().mkpath(folder);
-        Frame().grab().save(QDir(folder).filePath(QStringLiteral("component_split_2d.png")));
+    // Picked in 3D, the component's picture is the drawing's selection; then the picture is
+    // clicked again in 2D or not before the circle is added with Shift.
+    for (const bool clickPicture : {true, false}) {
+        SCOPED_TRACE(clickPicture);
         App().Activate3dView();
+        ASSERT_TRUE(m_harness->Run(kZoomWorkpiece));
         Settle();
-        Frame().grab().save(QDir(folder).filePath(QStringLiteral("component_split_3d.png")));
-    }
+        z3dGraphicsViewWidget* view = App().Get3dView(false);
+        ASSERT_NE(view, nullptr);
+        int px = 0, py = 0;
+        view->Camera().ProjectToScreen(gePoint3(25.0, 25.0, 4.0), px, py);
+        QTest::mouseDClick(view, Qt::LeftButton, Qt::NoModifier, QPoint(px, py));
+        Settle();
+        ASSERT_TRUE(models.FindNode(cut)->IsSelected());
+        ASSERT_EQ(selection.GetCount(), 1);
+        EXPECT_EQ(*selection.Objects().begin(), document->FindComponentDrawingObject(*models.FindNode(cut)));
 
-    ASSERT_TRUE(m_harness->Run(kDocCmdEditUndo));
-    Settle();
-    models.GetChildIds(order, GUID{});
-    EXPECT_EQ(order.size(), 2u);
-    EXPECT_TRUE(models.FindNode(cut));
-    EXPECT_EQ(digest(), before);
+        ASSERT_TRUE(m_harness->Run(kDisplay2dView));
+        Settle();
+        gxCadViewWidget* drawing = App().Get2dView();
+        ASSERT_NE(drawing, nullptr);
+        drawing->View().ZoomToFit(false, 0.1);
+        Settle();
+        if (clickPicture) {
+            QTest::mouseClick(drawing->viewport(), Qt::LeftButton, Qt::NoModifier,
+                              drawing->View().WorldToPixel(gePoint2(13.0, 13.0)));
+            Settle();
+            ASSERT_TRUE(models.FindNode(cut)->IsSelected());
+        }
+        QTest::mouseClick(drawing->viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                          drawing->View().WorldToPixel(gePoint2(48.0, 25.0)));
+        Settle();
+        ASSERT_TRUE(vector->IsSelected());
+        ASSERT_EQ(selection.GetCount(), 2);
+
+        ASSERT_TRUE(m_harness->Run(kDocCmdSplitComponent));
+        Settle();
+        std::vector<GUID> order;
+        models.GetChildIds(order, GUID{});
+        ASSERT_EQ(order.size(), 3u) << "inside and outside the circle, and the other component";
+        EXPECT_EQ(models.FindNode(order[0])->GetName() + models.FindNode(order[1])->GetName(),
+                  QStringLiteral("model - Amodel - B"));
+        EXPECT_FALSE(models.HasActiveComponent());
+        EXPECT_EQ(gxActiveComponentPreview::LiveCount(), 0);
+        EXPECT_TRUE(m_harness->Hooks().boxes.empty());
+        const QString folder = qEnvironmentVariable("GRAVIX_FORM_SCREENSHOTS");
+        if (!folder.isEmpty()) {
+            QDir().mkpath(folder);
+            Frame().grab().save(QDir(folder).filePath(QStringLiteral("component_split_2d.png")));
+            App().Activate3dView();
+            Settle();
+            Frame().grab().save(QDir(folder).filePath(QStringLiteral("component_split_3d.png")));
+        }
+
+        ASSERT_TRUE(m_harness->Run(kDocCmdEditUndo));
+        Settle();
+        models.GetChildIds(order, GUID{});
+        EXPECT_EQ(order.size(), 2u);
+        EXPECT_TRUE(models.FindNode(cut));
+        EXPECT_EQ(digest(), before);
+    }
 }
 
 } // namespace TolvaneApp3dViewTest

@@ -1,0 +1,82 @@
+#include "script/document/luaObjectWalk.h"
+
+#include <array>
+#include <lua.hpp>
+#include <type_traits>
+
+namespace {
+struct WalkCursor {
+    const gxCadObjectList* list = nullptr;
+    uint64_t generation = 0;
+    const luaPosition* position = nullptr;
+    gxCadObjectPosition at;
+};
+struct WalkCursors {
+    std::array<WalkCursor, 8> cursors;
+    std::size_t next = 0; // the slot a new walk takes
+};
+static_assert(std::is_trivially_destructible_v<WalkCursors>, "freed by the collector without a finaliser");
+// Registry key (light userdata) of the interpreter's cursors.
+const char kWalkCursorsKey = 0;
+
+WalkCursors& CursorsOf(lua_State* L) {
+    lua_rawgetp(L, LUA_REGISTRYINDEX, &kWalkCursorsKey);
+    auto* cursors = static_cast<WalkCursors*>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    if (!cursors) {
+        cursors = new (lua_newuserdata(L, sizeof(WalkCursors))) WalkCursors;
+        lua_rawsetp(L, LUA_REGISTRYINDEX, &kWalkCursorsKey);
+    }
+    return *cursors;
+}
+WalkCursor* CursorAt(WalkCursors& cursors, const gxCadObjectList& list, const luaPosition* position) {
+    for (WalkCursor& cursor : cursors.cursors)
+        if (cursor.list == &list && cursor.position == position && cursor.generation == list.Generation())
+            return &cursor;
+    return nullptr;
+}
+WalkCursor& NewCursor(WalkCursors& cursors) {
+    WalkCursor& cursor = cursors.cursors[cursors.next];
+    cursors.next = (cursors.next + 1) % cursors.cursors.size();
+    return cursor;
+}
+luaPosition* WalkPositionOf(const gxCadObject* object) {
+    return reinterpret_cast<luaPosition*>(const_cast<gxCadObject*>(object));
+}
+} // namespace
+
+gxCadObjectPosition luaFindInWalk(lua_State* L, const gxCadObjectList& list, const luaPosition* position) {
+    if (!position)
+        return {};
+    const WalkCursor* cursor = CursorAt(CursorsOf(L), list, position);
+    return cursor ? cursor->at : list.Find(reinterpret_cast<const gxCadObject*>(position));
+}
+
+luaPosition* luaWalkStart(lua_State* L, const gxCadObjectList& list, bool atHead) {
+    const gxCadObjectPosition at = atHead ? list.GetHeadPosition() : list.GetTailPosition();
+    if (!at)
+        return nullptr;
+    luaPosition* position = WalkPositionOf(list.GetAt(at));
+    NewCursor(CursorsOf(L)) = {&list, list.Generation(), position, at};
+    return position;
+}
+
+// A step moves the walk's cursor on (or starts one for a position found by searching).
+luaResults<luaLent<gxCadObject>, luaPosition*> luaWalkStep(lua_State* L, const gxCadObjectList& list,
+                                                           const luaPosition* position, bool forward) {
+    if (!position)
+        return luaMakeResults<luaLent<gxCadObject>, luaPosition*>({}, nullptr);
+    WalkCursors& cursors = CursorsOf(L);
+    WalkCursor* cursor = CursorAt(cursors, list, position);
+    gxCadObjectPosition at = cursor ? cursor->at : list.Find(reinterpret_cast<const gxCadObject*>(position));
+    if (!at)
+        return luaMakeResults<luaLent<gxCadObject>, luaPosition*>({}, nullptr);
+    auto* object = const_cast<gxCadObject*>(forward ? list.GetNext(at) : list.GetPrev(at));
+    luaPosition* moved = at ? WalkPositionOf(list.GetAt(at)) : nullptr;
+    if (moved) {
+        (cursor ? *cursor : NewCursor(cursors)) = {&list, list.Generation(), moved, at};
+        // The next step hands out that object and reads its class from it.
+        __builtin_prefetch(moved);
+    }
+    return luaMakeResults<luaLent<gxCadObject>, luaPosition*>({object}, moved);
+}
