@@ -108,9 +108,16 @@ void TolvaneCadDoc::OnSplitComponent(int) {
     // The component is made active for the split; a failed split puts it back, and Undo takes
     // back a bake that made it editable.
     const int steps = m_undo.GetUndoCount();
-    if (m_models->SplitComponent(ids.front(), nullptr))
+    if (m_models->SplitComponent(ids.front(), nullptr)) {
+        // The split leaves part A chosen: its picture alone stays selected.
+        std::vector<cmObjectNode*> chosen;
+        m_models->GetSelectedNodes(chosen, false);
         ClearSelection();
-    else if (m_undo.GetUndoCount() > steps)
+        for (const cmObjectNode* node : chosen)
+            if (gxCadObject* picture = FindComponentDrawingObject(*node))
+                m_selection.Add(picture, true, false);
+        UpdateSelectionStatus();
+    } else if (m_undo.GetUndoCount() > steps)
         OnEditUndo(kDocCmdEditUndo);
 }
 

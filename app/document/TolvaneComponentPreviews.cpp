@@ -196,6 +196,14 @@ void TolvaneComponentPreviews::OnNodeRemoved(cmObjectNode* node) {
     m_document.RedrawDrawingView(true);
 }
 
+void TolvaneComponentPreviews::OnNodeSelected(cmObjectNode* node) {
+    gxCadObject* object = !m_changingTree && node ? FindDrawingObject(*node) : nullptr;
+    if (!object || object->IsSelected())
+        return;
+    m_document.GetSelectionList()->Add(object, true, false);
+    m_document.UpdateSelectionStatus();
+}
+
 void TolvaneComponentPreviews::OnNodeChanged(cmObjectNode* node) {
     if (m_changingTree || !node || !IsTopLevel(*node))
         return;

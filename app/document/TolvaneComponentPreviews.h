@@ -43,6 +43,9 @@ public:
     // ---- cmModelTreeMonitor --------------------------------------------------------------------
     void OnNodeAdded(cmObjectNode* node) override;
     void OnNodeRemoved(cmObjectNode* node) override;
+    // A component the model chooses (a bake's result, a split's first part) is chosen in the
+    // drawing too: its picture joins the selection.
+    void OnNodeSelected(cmObjectNode* node) override;
     void OnNodeChanged(cmObjectNode* node) override;
     void OnCompositeModelUpdated() override;
 

@@ -17,6 +17,7 @@
 #include "cad/gxCadObjectGroup.h"
 #include "cad/gxCadTool.h"
 #include "cad/gxCadToolManager.h"
+#include "cad/gxComponentPreview.h"
 #include "cad/gxGuideLineManager.h"
 #include "cad/gxSelectionList.h"
 #include "geometry/zdContour.h"
@@ -289,6 +290,8 @@ TEST_F(WithMenuRecorder, AComponentPictureHasItsOwnMenuAndSplitsThroughTheSelect
     ASSERT_EQ(parts.size(), 2u) << "split in two";
     EXPECT_EQ(models.FindNode(parts[0])->GetName(), QStringLiteral("Box - A"));
     EXPECT_EQ(models.FindNode(parts[1])->GetName(), QStringLiteral("Box - B"));
+    ASSERT_EQ(document->Selection().GetCount(), 1) << "part A's picture";
+    EXPECT_EQ(GetComponentPreview(document->GetSelectionList()->GetHead())->GetComponentId(), parts[0]);
 
     // Volume and Bake by mouse on the Model menu.
     menus->boxes.clear();
@@ -302,6 +305,10 @@ TEST_F(WithMenuRecorder, AComponentPictureHasItsOwnMenuAndSplitsThroughTheSelect
     ASSERT_TRUE(ClickMainMenuItem(harness, kDocCmdBakeComponents));
     harness.App().ProcessIdle();
     EXPECT_GT(UndoCount(), steps) << "baked";
+    ASSERT_EQ(document->Selection().GetCount(), 1) << "the new component's picture";
+    const GUID baked = GetComponentPreview(document->GetSelectionList()->GetHead())->GetComponentId();
+    EXPECT_TRUE(models.FindNode(baked)->IsSelected());
+    EXPECT_NE(baked, parts[1]);
 }
 
 TEST_F(WithMenuRecorder, UngroupComponentOfTheMenuSplitsAComponentGroupGroupedByTheMenu) {
