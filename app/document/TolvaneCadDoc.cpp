@@ -534,7 +534,7 @@ bool TolvaneCadDoc::MakeUncutSimulation() {
                                                               : shading.materialColour);
     m_simulation = std::move(simulation);
     // Hidden while the composite shows (the model manager keeps the two apart).
-    m_models->AttachSimulationDrawable(&m_simulation->Surface());
+    m_models->AttachSimulationDrawable(&m_simulation->Surface(), &m_simulation->Tool());
     // While the preview form shows the shading, the new grid takes it at once, painted afresh.
     TolvaneSimulationShading& shown = GetAppSimulationShading();
     if (shown.IsShown()) {
