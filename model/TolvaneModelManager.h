@@ -154,6 +154,8 @@ public:
     // The picture of the edit grid that the drawing shows while a component is edited ("Working
     // Model Preview", lower left at the grid origin), made when missing; null without an edit grid.
     gxCadBitmap* GetWorkingModelPreview();
+    // Redraws the edit grid into the preview picture when their sizes agree; the brightness stays.
+    bool RefreshWorkingModelPreview();
     gxCadBitmap* GetWorkingModelPreviewIfAny() const { return m_workingPreview.get(); }
     z3dColourSetterMap* GetColourMap() const { return m_colourMap.get(); }
     z3dTextureImage* GetDisplayTexture() const { return m_displayTexture.get(); }
@@ -309,8 +311,6 @@ private:
     void Report(const char* id, const char* text);
     void UpdateRootBoundsAndRebuild();
     bool CreateWorkingModelPreview();
-    // Redraws the edit grid into the preview picture when their sizes agree; the brightness stays.
-    bool RefreshWorkingModelPreview();
 
     cmModelHost* m_host = nullptr; // not owned
     std::unique_ptr<rlfDrawableRelief> m_composite;

@@ -66,7 +66,7 @@ struct DocCommands {
                 &TolvaneCadDoc::OnIgnoredComponentCommand, &TolvaneCadDoc::OnUpdateIgnoredComponentCommand};
     }
     static std::span<const CommandEntry<TolvaneCadDoc>> Map() {
-        static const std::array<CommandEntry<TolvaneCadDoc>, 22> kMap = {{
+        static const std::array<CommandEntry<TolvaneCadDoc>, 24> kMap = {{
             {kDocCmdFileClose, kDocCmdFileClose, &TolvaneCadDoc::OnFileClose, nullptr},
             {kDocCmdFileSave, kDocCmdFileSave, &TolvaneCadDoc::OnFileSave, &TolvaneCadDoc::OnUpdateFileSave},
             {kDocCmdFileSaveAs, kDocCmdFileSaveAs, &TolvaneCadDoc::OnFileSaveAs,
@@ -80,13 +80,19 @@ struct DocCommands {
             {kDocCmdGuidesVisible, kDocCmdGuidesVisible, &TolvaneCadDoc::OnGuidesVisible,
              &TolvaneCadDoc::OnUpdateGuidesVisible},
             {kDocCmdDeleteAllGuides, kDocCmdDeleteAllGuides, &TolvaneCadDoc::OnDeleteAllGuides, nullptr},
-            {kDocCmdBakeComponents, kDocCmdBakeComponents, &TolvaneCadDoc::OnBakeComponents, nullptr},
+            {kDocCmdBakeComponents, kDocCmdBakeComponents, &TolvaneCadDoc::OnBakeComponents,
+             &TolvaneCadDoc::OnUpdateBakeComponents},
+            {kDocCmdActivateComponent, kDocCmdActivateComponent, &TolvaneCadDoc::OnActivateComponent,
+             &TolvaneCadDoc::OnUpdateActivateComponent},
+            {kDocCmdFinishComponentEdit, kDocCmdFinishComponentEdit, &TolvaneCadDoc::OnFinishComponentEdit,
+             &TolvaneCadDoc::OnUpdateFinishComponentEdit},
             {kDocCmdSplitComponent, kDocCmdSplitComponent, &TolvaneCadDoc::OnSplitComponent, nullptr},
             {kDocCmdComponentFromPreview, kDocCmdComponentFromPreview, &TolvaneCadDoc::OnComponentFromPreview,
              &TolvaneCadDoc::OnUpdateComponentFromPreview},
             {kDocCmdComponentBoundary, kDocCmdComponentBoundary, &TolvaneCadDoc::OnComponentBoundary,
              nullptr},
-            {kDocCmdComponentVolume, kDocCmdComponentVolume, &TolvaneCadDoc::OnComponentVolume, nullptr},
+            {kDocCmdComponentVolume, kDocCmdComponentVolume, &TolvaneCadDoc::OnComponentVolume,
+             &TolvaneCadDoc::OnUpdateComponentVolume},
             IgnoredComponentCommand(0),
             IgnoredComponentCommand(1),
             IgnoredComponentCommand(2),
@@ -727,6 +733,10 @@ gxCadObject* TolvaneCadDoc::FindComponentDrawingObject(const cmObjectNode& node)
 
 void TolvaneCadDoc::OnToggleWorkingModelPreview(int) {
     m_workingModelPreviewShown = !m_workingModelPreviewShown;
+    // Switched on, it shows the working model as it is now, not at the next rebuild.
+    if (m_workingModelPreviewShown && m_models->GetWorkingModelPreview())
+        m_models->RefreshWorkingModelPreview();
+    RedrawDrawingView(true);
 }
 
 void TolvaneCadDoc::OnUpdateToggleWorkingModelPreview(CommandUpdate& update) {
