@@ -8,6 +8,8 @@
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadLayerManager.h"
 #include "cad/gxCadView.h"
+#include "model/TolvaneModelManager.h"
+#include "model/cmGroupNode.h"
 #include "util/utUiHooks.h"
 
 #include <QMenu>
@@ -65,6 +67,67 @@ constexpr AppMenuItem kSelectionMenu[] = {
     {33220, "Object Properties ..."},
 };
 
+// The short menu of one selected component picture.
+constexpr AppMenuItem kComponentMenu[] = {
+    {57643, "Und&o\tCtrl+Z"},
+    {57644, "&Redo\tCtrl+Y"},
+    {0, nullptr},
+    {57635, "Cu&t\tCtrl+X"},
+    {57634, "&Copy\tCtrl+C"},
+    {57637, "&Paste\tCtrl+V"},
+    {33061, "Delete\tDel"},
+    {0, nullptr},
+    {kAppUngroupComponentId, "Ungroup Component"},
+    {kDocCmdActivateComponent, "&Edit Component"},
+    {kDocCmdBakeComponents, "&Bake Components"},
+    {0, nullptr},
+    {33220, "Object Properties ..."},
+};
+// Added to the selection menu when a component picture and one other object are selected.
+constexpr AppMenuItem kSplitItem = {kDocCmdSplitComponent, "&Split the selected component using a vector"};
+constexpr int kUngroupToOriginalLayersId = 33370;
+
+// The selection's component pictures and other objects; false when a picture shows none.
+bool CountComponents(const TolvaneCadDoc& document, int& components, int& others) {
+    std::vector<GUID> ids;
+    const bool bound = document.GetModelManager().GetSelectedPreviewComponents(ids, &others);
+    components = int(ids.size());
+    return bound;
+}
+
+bool IsOneComponentGroup(const TolvaneCadDoc& document) {
+    std::vector<GUID> ids;
+    int others = 0;
+    const TolvaneModelManager& models = document.GetModelManager();
+    return models.GetSelectedPreviewComponents(ids, &others) && ids.size() == 1 && others == 0 &&
+           dynamic_cast<const cmGroupNode*>(models.FindNode(ids.front())) != nullptr;
+}
+
+void AddItems(TolvaneApp& app, const TolvaneCadDoc& document, QMenu& menu,
+              std::span<const AppMenuItem> items) {
+    QMenu* target = &menu;
+    for (const AppMenuItem& item : items) {
+        if (item.id == 0 && !item.text) {
+            target->addSeparator();
+            continue;
+        }
+        if (item.id == 0) {
+            target = menu.addMenu(QString::fromLatin1(item.text));
+            continue;
+        }
+        QAction* action = target->addAction(QString::fromLatin1(item.text));
+        action->setData(item.id);
+        const bool ownItem = item.id == kAppInsertHorizontalGuideId || item.id == kAppInsertVerticalGuideId ||
+                             item.id == kAppNodeEditModeId;
+        if (item.id == kAppUngroupComponentId)
+            action->setEnabled(IsOneComponentGroup(document));
+        else
+            action->setEnabled(ownItem || app.Router().Update(item.id).enabled);
+        if (item.endPopup)
+            target = &menu;
+    }
+}
+
 QString LayerMenuTitle(TolvaneApp& app, unsigned id, const char* fallback) {
     const QString text = app.Strings().Text(id);
     return text.isEmpty() ? QString::fromLatin1(fallback) : text;
@@ -95,24 +158,22 @@ std::span<const AppMenuItem> AppSelectionMenuItems() {
     return kSelectionMenu;
 }
 
+std::span<const AppMenuItem> AppComponentMenuItems() {
+    return kComponentMenu;
+}
+
 void AppBuildSelectionMenu(TolvaneApp& app, TolvaneCadDoc& document, QMenu& menu) {
-    QMenu* target = &menu;
-    for (const AppMenuItem& item : kSelectionMenu) {
-        if (item.id == 0 && !item.text) {
-            target->addSeparator();
-            continue;
+    int components = 0;
+    int others = 0;
+    const bool bound = CountComponents(document, components, others);
+    if (bound && components == 1 && others == 0) {
+        AddItems(app, document, menu, kComponentMenu);
+    } else {
+        AddItems(app, document, menu, kSelectionMenu);
+        if (bound && components == 1 && others == 1) {
+            menu.addSeparator();
+            AddItems(app, document, menu, std::span(&kSplitItem, 1));
         }
-        if (item.id == 0) {
-            target = menu.addMenu(QString::fromLatin1(item.text));
-            continue;
-        }
-        QAction* action = target->addAction(QString::fromLatin1(item.text));
-        action->setData(item.id);
-        const bool ownItem = item.id == kAppInsertHorizontalGuideId || item.id == kAppInsertVerticalGuideId ||
-                             item.id == kAppNodeEditModeId;
-        action->setEnabled(ownItem || app.Router().Update(item.id).enabled);
-        if (item.endPopup)
-            target = &menu;
     }
     menu.addSeparator();
     AddLayerMenu(menu, LayerMenuTitle(app, kCopyToLayerStringId, "Copy to Layer"), kAppCopyToLayerFirstId,
@@ -147,6 +208,9 @@ int AppRunSelectionMenu(TolvaneApp& app, TolvaneCadDoc& document, const QPoint& 
             else
                 document.AddVerticalGuide(view, point);
         }
+    } else if (chosen == kAppUngroupComponentId) {
+        if (MainFrame* frame = app.GetMainFrame())
+            frame->PostCommand(kUngroupToOriginalLayersId);
     } else if (chosen == kAppNodeEditModeId) {
         if (MainFrame* frame = app.GetMainFrame())
             frame->PostCommand(kGxCmdToggleNodeEditing);

@@ -1,8 +1,10 @@
 #pragma once
 // The select tool's right-click menu of the selection: the Edit, selection and vector-editing
-// commands as a table of command ids, then "Copy to Layer" and "Move to Layer" popups of the
-// drawing layers.  Items are enabled by the commands' own update handlers; a chosen command is
-// posted to the main window like a menu command, a chosen layer copies or moves the selection.
+// commands as a table of command ids (a short menu of component commands when one component
+// picture is selected; Split added when a picture and one vector are), then "Copy to Layer" and
+// "Move to Layer" popups of the drawing layers.  Items are enabled by the commands' own update handlers; a
+// chosen command is posted to the main window like a menu command, a chosen layer copies or moves the
+// selection.
 #include <QPoint>
 #include <span>
 
@@ -32,9 +34,13 @@ inline constexpr int kAppSelectionMenuId = 221;
 inline constexpr int kAppNodeEditModeId = 33098;
 inline constexpr int kAppInsertHorizontalGuideId = 33148;
 inline constexpr int kAppInsertVerticalGuideId = 33149;
+// Ungroups the selected component group (greyed for any other selection).
+inline constexpr int kAppUngroupComponentId = 33235;
 
 // The table of menu 221.
 std::span<const AppMenuItem> AppSelectionMenuItems();
+// The table of the one-component menu.
+std::span<const AppMenuItem> AppComponentMenuItems();
 
 // Builds the menu (its actions carry their command ids as data) for the document's state.
 void AppBuildSelectionMenu(TolvaneApp& app, TolvaneCadDoc& document, QMenu& menu);

@@ -71,6 +71,8 @@ constexpr const char* kWorkingPaneProperty = "disabledWhileWorking";
 constexpr int kMdiBackgroundBitmapId = 224;
 constexpr int kStartupBottomBitmapId = 259;
 constexpr int kStartupTopBitmapId = 223;
+constexpr QSize kStartupTopPictureSize(223, 90);
+constexpr int kStartupBottomPictureWidth = 240;
 constexpr int kStartupTopPictureY = 20;          // pixels below the panel's top
 constexpr int kStartupBottomPictureOffset = 351; // pixels from the panel's foot to the picture's top
 } // namespace
@@ -443,14 +445,16 @@ void MainFrame::PrepareStartupToolbox(bool startupLook, int topMargin) {
     QWidget* content = toolbox->GetTaskPanel()->Content();
     const int top = topMargin < 0 ? kStartupTopMargin : topMargin;
     content->setContentsMargins(10, top, 10, 20);
-    // The start-up look: the bundle's picture above the groups and the program's near the foot.
+    // The bundle's picture above the groups and the program's near the foot, at the sizes
+    // their places give; a new job set up here turns the gradient switch off while its form lives.
     StartupTaskPanelPaintManager::Options look;
     look.startupLook = startupLook;
-    if (startupLook && m_app.StartupPanelShowsTasks())
-        look.topPicture = LoadResourceDllBitmap(kStartupTopBitmapId);
+    look.gradientSwitch = [&app = m_app] { return app.StartupPanelShowsTasks(); };
+    look.topPicture = LoadResourceDllBitmap(kStartupTopBitmapId);
+    look.topPictureSizePixels = kStartupTopPictureSize;
     look.topPictureYPixels = kStartupTopPictureY;
-    if (startupLook)
-        look.bottomPicture = LoadResourceDllBitmap(kStartupBottomBitmapId);
+    look.bottomPicture = LoadResourceDllBitmap(kStartupBottomBitmapId);
+    look.bottomPictureWidthPixels = kStartupBottomPictureWidth;
     look.bottomPictureOffsetPixels = kStartupBottomPictureOffset;
     toolbox->SetPaintManager(std::make_unique<StartupTaskPanelPaintManager>(std::move(look)));
     ApplyAppearance(toolbox);

@@ -55,6 +55,19 @@ constexpr MenuEntry kViewMenu[] = {
     {33159, "Guides Visible"},
     {33160, "Delete All Guides"},
 };
+// Components: editing one, splitting and baking them, the simulated cut as one, their outlines.
+constexpr MenuEntry kModelMenu[] = {
+    {33390, "&Edit Component"},
+    {33391, "&Finish Editing Component"},
+    {33341, "&Split the selected component using a vector"},
+    {33332, "&Bake Components"},
+    {33219, "Toggle display of working model 2d preview"},
+    {0, nullptr},
+    {33247, "Create a component from the current toolpath preview"},
+    {33355, "Create vector boundary from selected components"},
+    {0, nullptr},
+    {33385, "&Volume"},
+};
 constexpr MenuEntry kToolpathMenu[] = {
     {32904, "Setup Material "},
     {0, nullptr},
@@ -110,7 +123,7 @@ constexpr MenuEntry kHelpMenu[] = {
 };
 
 constexpr MenuTable kMenus[] = {
-    {"&File", kFileMenu},          {"&Edit", kEditMenu},     {"&View", kViewMenu},
+    {"&File", kFileMenu},          {"&Edit", kEditMenu},     {"&View", kViewMenu}, {"&Model", kModelMenu},
     {"&Toolpaths", kToolpathMenu}, {"&Window", kWindowMenu}, {"&Help", kHelpMenu},
 };
 

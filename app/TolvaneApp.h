@@ -430,6 +430,8 @@ private:
     // WindowPreserveDialogLayout is on.
     void SaveLayerDialogLayout();
     void RestoreLayerDialogLayout();
+    // The 2D and 3D view frames where the layout has them (with the view layout kept).
+    void RestoreViewFrameLayout();
     void OnUpdateRecalculateAll(CommandUpdate& update);
     bool StartSplashIfWanted();
     void ShowInternalError(const QString& text);

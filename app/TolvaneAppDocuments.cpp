@@ -1,5 +1,6 @@
 // The application's share of the open job: opening, importing, closing and dropping it, the
 // recent-file list and printing.
+#include "app/App3dViewFrame.h"
 #include "app/AppDocumentFrame.h"
 #include "app/AppPrinting.h"
 #include "app/AppScriptRunner.h"
@@ -30,12 +31,32 @@
 #include "util/utUiHooks.h"
 
 #include <QFileInfo>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTimer>
 
 namespace {
 constexpr const char* kRecentFileSection = "Recent File List";
 constexpr const char* kMainWindowLayoutName = "MainWindow";
+constexpr const char* k2dViewLayoutName = "2dView";
+constexpr const char* k3dViewLayoutName = "3dView";
+
+// A view frame's state: its rectangle in the MDI area's client coordinates.
+zwmState ViewFrameState(const char* name, const QMdiSubWindow& frame) {
+    zwmState state(QString::fromLatin1(name));
+    state.visible = frame.isVisible();
+    state.maximised = frame.isMaximized();
+    state.rectangle = z3dScreenRectOf(frame.geometry());
+    return state;
+}
+
+void PlaceViewFrame(QMdiSubWindow* frame, const zwmState& state) {
+    if (!frame)
+        return;
+    if (frame->isMaximized() || frame->isMinimized())
+        frame->showNormal();
+    frame->setGeometry(z3dQRectOf(state.rectangle));
+}
 
 // The rows of a recover read, in the audit report dialog over the main window.
 void ShowImportAuditRows(const odaAuditReportList& rows) {
@@ -60,6 +81,10 @@ void TolvaneApp::SaveWindowLayout() {
         mainWindow.maximised = m_mainFrame->isMaximized();
         mainWindow.rectangle = z3dScreenRectOf(m_mainFrame->frameGeometry());
         m_windowLayout.Update(mainWindow);
+        if (QMdiSubWindow* frame = m_documentFrame ? m_documentFrame->Child() : nullptr)
+            m_windowLayout.Update(ViewFrameState(k2dViewLayoutName, *frame));
+        if (QMdiSubWindow* frame = m_3dView ? m_3dView->Child() : nullptr)
+            m_windowLayout.Update(ViewFrameState(k3dViewLayoutName, *frame));
     }
     m_windowLayout.Save(QString::fromLatin1(kWindowLayoutSection));
 }
@@ -75,11 +100,27 @@ void TolvaneApp::RestoreWindowLayout() {
         for (const WindowLayoutPart& part : m_windowLayoutParts)
             if (part.restore)
                 part.restore(m_windowLayout);
+        RestoreViewFrameLayout();
         return;
     }
     if (TolvaneAppToolbox* drawing = m_mainFrame->DrawingToolbox())
         drawing->RemoveActiveForm();
     m_mainFrame->ShowDrawingPane(true, false);
+}
+
+void TolvaneApp::RestoreViewFrameLayout() {
+    if (!AppDefaults::GetWindowPreserveViewLayout())
+        return;
+    // Only into a main window of the size they were saved in, and never from a maximised view.
+    const zwmState* mainWindow = m_windowLayout.Find(QString::fromLatin1(kMainWindowLayoutName));
+    const zwmState* view2d = m_windowLayout.Find(QString::fromLatin1(k2dViewLayoutName));
+    const zwmState* view3d = m_windowLayout.Find(QString::fromLatin1(k3dViewLayoutName));
+    if (!mainWindow || !view2d || !view3d || view2d->maximised || view3d->maximised ||
+        z3dQRectOf(mainWindow->rectangle).size() != m_mainFrame->frameGeometry().size())
+        return;
+    m_mainFrame->MdiArea()->cascadeSubWindows();
+    PlaceViewFrame(m_documentFrame ? m_documentFrame->Child() : nullptr, *view2d);
+    PlaceViewFrame(m_3dView ? m_3dView->Child() : nullptr, *view3d);
 }
 
 TolvaneCadDoc* TolvaneApp::OpenDocumentFile(const QString& path) {

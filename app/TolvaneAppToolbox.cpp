@@ -24,6 +24,11 @@ constexpr int kDefaultMargin = 10; // panel margins otherwise
 constexpr int kEmptyCellId = 0;    // ids 0 and -1 give an empty, disabled cell
 constexpr int kAlsoEmptyCellId = -1;
 constexpr int kCaptionDarker = 115; // percent: group captions against the form colour
+// A hosted form's caption text, inset from its caption's edges (pixels).
+constexpr int kFormCaptionTextLeft = 26;
+constexpr int kFormCaptionTextTop = 3;
+constexpr int kFormCaptionTextRight = 13;
+constexpr int kFormCaptionTextBottom = 1;
 } // namespace
 
 TolvaneTaskPanel::TolvaneTaskPanel(TolvaneAppToolbox* toolbox)
@@ -59,7 +64,7 @@ bool TolvaneTaskPanel::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_content && event->type() == QEvent::Paint) {
         if (const uiTaskPanelPaintManager* manager = m_toolbox->GetPaintManager()) {
             QPainter painter(m_content);
-            manager->FillPanel(painter, m_content->rect());
+            manager->FillPanel(painter, m_content->rect(), m_toolbox->GroupsForPainting());
         }
     }
     return QScrollArea::eventFilter(watched, event);
@@ -347,8 +352,15 @@ QWidget* TolvaneAppToolbox::ShowForm(utTaskPanelDlg* form, int dialogId, int tit
                               : QString();
     QFrame* frame = MakeGroupFrame(dialogId, title);
     frame->setProperty("iconId", iconId);
-    if (title.isEmpty())
-        frame->findChild<QLabel*>(QStringLiteral("caption"))->hide();
+    auto* caption = frame->findChild<QLabel*>(QStringLiteral("caption"));
+    if (title.isEmpty()) {
+        caption->hide();
+    } else {
+        // The panel's own caption height; the text stands where it would beside the form's icon.
+        caption->setFixedHeight(FormCaptionHeight());
+        caption->setContentsMargins(kFormCaptionTextLeft, kFormCaptionTextTop, kFormCaptionTextRight,
+                                    kFormCaptionTextBottom);
+    }
     m_activeForm = form;
     m_activeGroup = frame;
     m_activeDialogId = dialogId;
@@ -402,6 +414,35 @@ bool TolvaneAppToolbox::RemoveActiveForm() {
     if (group)
         group->deleteLater();
     return true;
+}
+
+uiTaskPanelGroups TolvaneAppToolbox::GroupsForPainting() const {
+    std::vector<QFrame*> shown;
+    for (const auto& group : m_groups)
+        if (group->frame->isVisibleTo(m_panel))
+            shown.push_back(group->frame);
+    if (m_activeGroup && m_activeGroup->isVisibleTo(m_panel))
+        shown.push_back(m_activeGroup);
+    uiTaskPanelGroups groups;
+    groups.client = m_background;
+    if (shown.empty())
+        return groups;
+    const auto byTop = [](const QFrame* a, const QFrame* b) { return a->y() < b->y(); };
+    const QFrame* first = *std::min_element(shown.begin(), shown.end(), byTop);
+    const QFrame* last = *std::max_element(shown.begin(), shown.end(), byTop);
+    // The first group's caption gives the sides; without a caption its frame does.
+    const QLabel* caption = first->findChild<QLabel*>(QStringLiteral("caption"));
+    QRect top = first->geometry();
+    if (caption && caption->isVisibleTo(first))
+        top = QRect(caption->mapTo(m_panel->Content(), QPoint()), caption->size());
+    groups.frame = QRect(QPoint(top.left(), top.top()), QPoint(top.right(), last->geometry().bottom()));
+    return groups;
+}
+
+int TolvaneAppToolbox::FormCaptionHeight() const {
+    // Forms here draw no tab-like caption of their own.
+    return m_iconLayout ? uiTolvaneInfoTaskPanelPaintManager::FormCaptionHeight(true, false, m_formWidth)
+                        : StartupTaskPanelPaintManager::kFormCaptionHeight;
 }
 
 int TolvaneAppToolbox::GetFormGroupLeftMargin() const {

@@ -26,6 +26,7 @@ class QVBoxLayout;
 class TolvaneAppToolbox;
 class utTaskPanelDlg;
 class uiTaskPanelPaintManager;
+struct uiTaskPanelGroups;
 
 class TolvaneTaskPanel : public QScrollArea {
     Q_OBJECT
@@ -144,6 +145,11 @@ public:
     // (pixels); -1 when there is none (no form, or one that grows with the pane).
     void CentreFormGroup();
     int GetFormGroupLeftMargin() const;
+    // A hosted form's caption: 36 pixels in the drawing and toolpath panels, 25 in the start-up one.
+    int FormCaptionHeight() const;
+    // The shown groups' extent in the panel's content and their face colour, for the paint
+    // manager.
+    uiTaskPanelGroups GroupsForPainting() const;
     // The dialog id the hosted form was shown with; 0 without a form.
     int GetActiveDialogId() const { return m_activeForm ? m_activeDialogId : 0; }
 

@@ -33,6 +33,8 @@ public:
     // The interactive tools of the 2D view; null in a document without tools.
     virtual gxCadToolManager* GetToolManager() { return nullptr; }
     virtual gxCadTool* GetActiveTool() { return nullptr; }
+    // Switches on node editing of the selection; false in a document without tools.
+    virtual bool ActivateHandleEditTool() { return false; }
     virtual gxGuideLineManager* GetGuideLineManager() { return nullptr; }
     virtual gxSnapGrid* GetSnapGrid() { return nullptr; }
 

@@ -2,6 +2,7 @@
 // How drawing objects that stand for 3D components reach them.  The components live in the model
 // library, above this one: the document hands its component host to the previews through
 // gxComponentHost::SetCurrent, and a preview knows its component only by UUID.
+#include "cad/umUndoRedoState.h"
 #include "geometry/geBox2.h"
 #include "geometry/geMatrix3.h"
 #include "platform/Guid.h"
@@ -11,6 +12,7 @@
 class gxBitmapImage;
 class gxCadBitmap;
 class gxCadObject;
+class gxComponentEnvelopeDistorter;
 class zdEnvelopeDistorter;
 
 class gxComponentHost {
@@ -37,6 +39,11 @@ public:
     // id names no distorted component.
     virtual bool SetComponentEnvelope(const UUID& /*id*/, const zdEnvelopeDistorter& /*envelope*/) {
         return false;
+    }
+    // The undo step of a node edit of the envelope, made before the edit; null: the editing tool
+    // records the object itself.
+    virtual std::unique_ptr<umUndoRedoState> MakeEnvelopeEditState(const gxComponentEnvelopeDistorter&) {
+        return nullptr;
     }
 
     // The open job's host, null while none is registered.

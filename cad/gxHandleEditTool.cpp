@@ -5,8 +5,10 @@
 #include "cad/gxCadObject.h"
 #include "cad/gxCadObjectGroup.h"
 #include "cad/gxCadView.h"
+#include "cad/gxComponentPreview.h"
 #include "cad/gxContourHandleList.h"
 #include "cad/gxDrawTool.h"
+#include "cad/gxEnvelopeDistorter.h"
 #include "cad/gxHandleList.h"
 #include "cad/gxHitTestRequest.h"
 #include "cad/gxSelectionList.h"
@@ -499,7 +501,15 @@ void gxHandleEditTool::CommitDrag(gxCadView& view) {
 
 void gxHandleEditTool::CommitHandleEdit(gxCadView& view, int undoText) {
     gxSelectionList* selection = GetSelection();
-    view.AddUndoState(std::make_unique<umVectorModifyState>(undoText, selection));
+    // A component's envelope keeps its object: its undo swaps the envelope back, which bends the
+    // component again.
+    std::unique_ptr<umUndoRedoState> state;
+    auto* envelope = dynamic_cast<gxComponentEnvelopeDistorter*>(m_editedObject);
+    if (gxComponentHost* host = envelope ? gxComponentHost::Current() : nullptr)
+        state = host->MakeEnvelopeEditState(*envelope);
+    if (!state)
+        state = std::make_unique<umVectorModifyState>(undoText, selection);
+    view.AddUndoState(std::move(state));
     m_editedObject->ApplyHandleEdits(*m_handleList);
     m_handleList->StoreStartPositions();
     m_editedObject->InvalidateBounds();

@@ -2,6 +2,7 @@
 
 #include "calc/calcCarvePasses.h"
 
+#include "calc/calcProjectToolpath.h"
 #include "calc/calcRecalculation.h"
 #include "calc/calcRequestBuilder.h"
 #include "geometry/mcSequencingData.h"
@@ -16,6 +17,7 @@
 #include "machining/mcTool.h"
 #include "machining/mcToolpathDepths.h"
 #include "util/utDiagnostics.h"
+#include "util/utToolpathTolerances.h"
 #include "util/utUiHooks.h"
 
 #include <algorithm>
@@ -268,6 +270,10 @@ calcFlutingResult CalculateFlutingToolpath(const zdContourGroup& vectors, const 
     StoreFlutingParameters(QStringLiteral("Fluting"), *toolpath, record, request.sequencing, request.job);
     if (record.ToolpathId != GUID{})
         toolpath->SetId(record.ToolpathId);
+    if (record.ProjectToolpath)
+        ProjectContourToolpathOntoModel(toolpath, request.model,
+                                        request.job.DefaultToolpathTolerance(kTolerance3d), *request.block,
+                                        nullptr);
     result.toolpath = std::move(toolpath);
     return result;
 }

@@ -14,6 +14,7 @@
 #include <memory>
 
 class mcFlutingParameterData;
+class mcHeightGrid;
 class mcMaterialBlock;
 class mcSequencingData;
 class calcRecalcDriverRegistry;
@@ -37,7 +38,9 @@ struct calcFlutingRequest {
     // When set, a copy of each single-pass path (depths as Z) is added, for the 2D preview.
     zdContourGroup* previewGroup = nullptr;
     bool wrappedDrawing = false;
-    utDiagnosticSink* diagnostics = nullptr; // null: only logged
+    utDiagnosticSink* diagnostics = nullptr; // null: only logged    // The document's composite model, which
+                                             // "ProjectToolpath" drapes the toolpath over; null: none.
+    mcHeightGrid* model = nullptr;
 };
 
 struct calcFlutingResult {

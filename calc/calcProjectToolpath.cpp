@@ -61,3 +61,15 @@ std::unique_ptr<mcCompositeToolpath> ProjectCompositeOntoModel(mcCompositeToolpa
                      {.entityGroup = true, .parameters = true, .mergeParameters = true, .ids = true});
     return result;
 }
+
+void ProjectContourToolpathOntoModel(std::unique_ptr<mcContourGroupToolpath>& toolpath, mcHeightGrid* model,
+                                     double tolerance, const mcMaterialBlock& block, zdProgress* progress) {
+    if (!toolpath)
+        return;
+    std::unique_ptr<mcToolpath> projected =
+        ProjectToolpathOntoModel(*toolpath, model, tolerance, block, progress);
+    if (auto* path = dynamic_cast<mcContourGroupToolpath*>(projected.get())) {
+        projected.release();
+        toolpath.reset(path);
+    }
+}

@@ -6,6 +6,7 @@
 #include <memory>
 
 class mcCompositeToolpath;
+class mcContourGroupToolpath;
 class mcHeightGrid;
 class mcMaterialBlock;
 class mcToolpath;
@@ -22,3 +23,7 @@ std::unique_ptr<mcCompositeToolpath> ProjectCompositeOntoModel(mcCompositeToolpa
                                                                mcHeightGrid* model, double tolerance,
                                                                const mcMaterialBlock& block,
                                                                zdProgress* progress);
+// For the single-path strategies (fluting, texture): `toolpath` becomes its projection at the
+// job's default 3D tolerance when one results, and stays flat otherwise.
+void ProjectContourToolpathOntoModel(std::unique_ptr<mcContourGroupToolpath>& toolpath, mcHeightGrid* model,
+                                     double tolerance, const mcMaterialBlock& block, zdProgress* progress);

@@ -1,5 +1,6 @@
 #include "calc/calcTexture.h"
 
+#include "calc/calcProjectToolpath.h"
 #include "calc/calcRecalculation.h"
 #include "calc/calcRequestBuilder.h"
 #include "calc/calcStrokeClipper.h"
@@ -14,6 +15,7 @@
 #include "machining/mcToolpathDepths.h"
 #include "offset/ops/zdContourGroupOffsetting.h"
 #include "util/utDiagnostics.h"
+#include "util/utToolpathTolerances.h"
 #include "util/utUiHooks.h"
 #include "util/zdProgress.h"
 
@@ -277,6 +279,10 @@ calcTextureResult CalculateTextureToolpath(const calcTextureRequest& request) {
     StoreTextureParameters(*toolpath, record);
     if (record.ToolpathId != GUID{})
         toolpath->SetId(record.ToolpathId);
+    if (record.ProjectToolpath)
+        ProjectContourToolpathOntoModel(toolpath, request.model,
+                                        request.job.DefaultToolpathTolerance(kTolerance3d), *request.block,
+                                        request.progress);
     result.toolpath = std::move(toolpath);
     return result;
 }

@@ -18,6 +18,7 @@
 #include <memory>
 
 class calcRecalcDriverRegistry;
+class mcHeightGrid;
 class mcMaterialBlock;
 class mcTextureParameterData;
 class utDiagnosticSink;
@@ -52,7 +53,9 @@ struct calcTextureRequest {
     const zdContourGroup* selection = nullptr;
     zdProgress* progress = nullptr;          // not owned; may be null
     utDiagnosticSink* diagnostics = nullptr; // null: only logged
-    bool wrappedDrawing = false;
+    bool wrappedDrawing = false; // The document's composite model, which "ProjectToolpath" drapes the
+                                 // toolpath over; null: none.
+    mcHeightGrid* model = nullptr;
 };
 
 struct calcTextureResult {

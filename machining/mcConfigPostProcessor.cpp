@@ -480,10 +480,10 @@ bool mcConfigPostProcessor::OpenFile(mcToolpathOutputInfo* record, const QString
     m_variables.ForgetWritten();
     m_previousKind = kKindFileStart;
     m_currentKind = kKindNone;
-    m_lastX.clear();
-    m_lastY.clear();
-    m_lastZ.clear();
-    m_lastA.clear();
+    m_lastX.Clear();
+    m_lastY.Clear();
+    m_lastZ.Clear();
+    m_lastA.Clear();
     if (!WriteSection(HEADER))
         return false;
     if (std::fabs(m_variables.Number(V::A_HOME_POSITION).PeekValue()) > kSameA &&
@@ -509,10 +509,10 @@ bool mcConfigPostProcessor::BeginToolpath(mcToolpathOutputInfo* record) {
                              V::ARC_CENTRE_J_ABS_POSITION});
     m_previousKind = kKindNone;
     m_currentKind = kKindNone;
-    m_lastX.clear();
-    m_lastY.clear();
-    m_lastZ.clear();
-    m_lastA.clear();
+    m_lastX.Clear();
+    m_lastY.Clear();
+    m_lastZ.Clear();
+    m_lastA.Clear();
     if (previousTool != m_variables.Number(V::TOOL_NUMBER).PeekValue()) {
         if (!HasSection(TOOLCHANGE)) {
             ShowError("NoToolChangeSection",
@@ -549,10 +549,10 @@ bool mcConfigPostProcessor::BeginToolpath(mcToolpathOutputInfo* record) {
 bool mcConfigPostProcessor::HasMoved() {
     if (m_movesHandled == 0)
         return true;
-    return m_variables.Number(V::X_POSITION).GetText() != m_lastX ||
-           m_variables.Number(V::Y_POSITION).GetText() != m_lastY ||
-           m_variables.Number(V::Z_POSITION).GetText() != m_lastZ ||
-           m_variables.Number(V::A_POSITION).GetText() != m_lastA;
+    return m_variables.Number(V::X_POSITION).GetFormatted() != m_lastX ||
+           m_variables.Number(V::Y_POSITION).GetFormatted() != m_lastY ||
+           m_variables.Number(V::Z_POSITION).GetFormatted() != m_lastZ ||
+           m_variables.Number(V::A_POSITION).GetFormatted() != m_lastA;
 }
 
 void mcConfigPostProcessor::SetFeedRate(double rate, bool& rateChangeWritten, bool& ok) {
@@ -725,17 +725,11 @@ bool mcConfigPostProcessor::HandleMove(const mcToolpathMove& move, bool forcePos
         m_previousKind = m_currentKind;
     else if (!rateChangeWritten)
         feed.SetValue(feedBefore);
-    // Kept for the next move's HasMoved; these short texts are copied without a library call.
-    auto remember = [](std::string& last, const std::string& text) {
-        if (last.size() == text.size() && text.size() <= mcTextBuffer::kShortText)
-            mcCopyShortText(last.data(), text.data(), text.size());
-        else
-            last = text;
-    };
-    remember(m_lastX, m_variables.Number(V::X_POSITION).GetText());
-    remember(m_lastY, m_variables.Number(V::Y_POSITION).GetText());
-    remember(m_lastZ, m_variables.Number(V::Z_POSITION).GetText());
-    remember(m_lastA, m_variables.Number(V::A_POSITION).GetText());
+    // Kept for the next move's HasMoved, as words (no string made).
+    m_lastX.CopyFrom(m_variables.Number(V::X_POSITION).GetFormatted());
+    m_lastY.CopyFrom(m_variables.Number(V::Y_POSITION).GetFormatted());
+    m_lastZ.CopyFrom(m_variables.Number(V::Z_POSITION).GetFormatted());
+    m_lastA.CopyFrom(m_variables.Number(V::A_POSITION).GetFormatted());
     m_last = {move.x, move.y, move.z, move.a};
     return ok && CheckRun();
 }

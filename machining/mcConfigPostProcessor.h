@@ -226,7 +226,7 @@ private:
     std::vector<std::unique_ptr<mcOutputFile>> m_finishedFiles;
     int m_currentKind = kKindNone;
     int m_previousKind = kKindNone;
-    std::string m_lastX, m_lastY, m_lastZ, m_lastA;
+    mcPP_NumberText m_lastX, m_lastY, m_lastZ, m_lastA;
     Position m_last; // job units, end of the last move handled
     int m_movesHandled = 0;
     int m_linesInFile = 0;

@@ -10,6 +10,7 @@
 
 namespace {
 constexpr float kNoTile = -std::numeric_limits<float>::max();
+constexpr double kFloatEpsilon = std::numeric_limits<float>::epsilon();
 
 // A squared distance (double) taken a hair nearer, so that float rounding of a cell's own squared
 // distance never lets a bound fall below that cell's lift.
@@ -40,6 +41,37 @@ bool mcDropAccelerator::Prepare(const mcToolCutter& cutter, const mcHeightGrid& 
         const float s = cutter.SurfaceHeight(float(double(k) * r2 / kBuckets * (1.0 - 1e-5)));
         m_surfaceBelow[size_t(k)] = std::max(0.0f, s - 1e-6f * (1.0f + s));
     }
+    // Columns along lines are bounded by splitting the surface into across and down, which holds
+    // when it starts at zero on the axis and is convex in the squared distance.
+    m_lines = type == BALL_NOSE || type == END_MILL;
+    float highest = std::fabs(grid.GetFrame().originZ);
+    {
+        const float step = r2 / float(kBuckets);
+        float before = cutter.SurfaceHeight(0.0f), here = cutter.SurfaceHeight(step);
+        m_lines = m_lines && std::fabs(before) <= 1e-6f;
+        for (int k = 2; m_lines && k <= kBuckets; ++k) {
+            const float next = cutter.SurfaceHeight(step * float(k));
+            m_lines = next - here >= here - before - 1e-6f * (1.0f + next);
+            before = here;
+            here = next;
+        }
+        highest += std::sqrt(r2) + here;
+    }
+    // A ball's surface splits exactly: at squared distances across a and down q it is the
+    // surface at q plus that of a ball of squared radius R^2 - q at a, no less for the group's
+    // nearest row.
+    const double radius = cutter.GetToolRadius();
+    m_ballRadius2 = 0.0;
+    if (type == BALL_NOSE && radius > 0.0) {
+        bool ball = true;
+        for (int k = 0; ball && k <= 64; ++k) {
+            const double u = double(r2) * k / 64;
+            const double s = radius - std::sqrt(std::max(0.0, radius * radius - u));
+            ball = std::fabs(double(cutter.SurfaceHeight(float(u))) - s) <= 1e-5 * radius;
+        }
+        if (ball)
+            m_ballRadius2 = radius * radius;
+    }
     m_tileMax.assign(size_t(m_tilesX) * size_t(m_tilesY), kNoTile);
     m_stripsX = (nx + (1 << kStripShift) - 1) >> kStripShift;
     m_stripMax.assign(size_t(m_stripsX) * size_t(ny), kNoTile);
@@ -50,8 +82,10 @@ bool mcDropAccelerator::Prepare(const mcToolCutter& cutter, const mcHeightGrid& 
         float* tiles = m_tileMax.data() + size_t(j >> kTileShift) * size_t(m_tilesX);
         for (int i = 0; i < nx; ++i) {
             const float h = heights.At(i, j);
-            if (h != utFloatGrid::kNoHeight && h > strips[i >> kStripShift])
-                strips[i >> kStripShift] = h;
+            if (h == utFloatGrid::kNoHeight)
+                continue;
+            strips[i >> kStripShift] = std::max(strips[i >> kStripShift], h);
+            highest = std::max(highest, std::fabs(h) + std::fabs(grid.GetFrame().originZ));
         }
         for (int k = 0; k < m_stripsX; ++k) {
             blocks[k] = std::max(blocks[k], strips[k]);
@@ -59,7 +93,169 @@ bool mcDropAccelerator::Prepare(const mcToolCutter& cutter, const mcHeightGrid& 
                 std::max(tiles[k >> (kTileShift - kStripShift)], strips[k]);
         }
     }
+    // A few float roundings of the largest height in play, with room to spare.
+    m_margin = 1e-5f * (1.0f + highest);
+    m_onLine = m_hadLast = false;
     return true;
+}
+
+void mcDropAccelerator::StartLine(bool alongY, float at, int lo, int hi) const {
+    const mcHeightGridFrame f = m_grid->GetFrame();
+    const utFloatGrid& heights = m_grid->GetHeightArray();
+    m_onLine = true;
+    m_lineAlongY = alongY;
+    m_lineAt = at;
+    m_lineLo = lo;
+    m_lineRows = hi - lo + 1;
+    const double acrossOrigin = alongY ? f.originX : f.originY, acrossCell = alongY ? f.cellX : f.cellY;
+    m_alongOrigin = alongY ? f.originY : f.originX;
+    m_alongCell = alongY ? f.cellY : f.cellX;
+    m_alongCount = alongY ? heights.GetNY() : heights.GetNX();
+    m_alongStride = alongY ? size_t(heights.GetNX()) : 1;
+    m_acrossStride = alongY ? 1 : size_t(heights.GetNX());
+    m_lineDown.resize(size_t(m_lineRows));
+    m_lineBelow.resize(size_t(m_lineRows));
+    for (int r = 0; r < m_lineRows; ++r) {
+        // As the cells' own test forms it.
+        const float d = float((acrossOrigin + double(lo + r) * acrossCell) - double(at));
+        m_lineDown[size_t(r)] = d * d;
+        m_lineBelow[size_t(r)] = SurfaceBelow(d * d);
+    }
+    const int nx = m_alongCount;
+    m_lineGroups = (m_lineRows + kGroupRows - 1) / kGroupRows;
+    // Per group the squared radius and the radius of the ball that splits off at its nearest row.
+    m_groupBall2.assign(size_t(m_lineGroups), 0.0);
+    m_groupBall.assign(size_t(m_lineGroups), 0.0);
+    for (int g = 0; g < m_lineGroups && m_ballRadius2 > 0.0; ++g) {
+        float nearest = std::numeric_limits<float>::max();
+        for (int r = g * kGroupRows; r < std::min(m_lineRows, (g + 1) * kGroupRows); ++r)
+            nearest = std::min(nearest, m_lineDown[size_t(r)]);
+        m_groupBall2[size_t(g)] = std::max(0.0, m_ballRadius2 - double(nearest));
+        m_groupBall[size_t(g)] = std::sqrt(m_groupBall2[size_t(g)]);
+    }
+    m_columnBound.resize(size_t(nx));
+    m_columnBlockBound.assign(size_t((nx + kBlockColumns - 1) / kBlockColumns), kNoTile);
+    m_groupBound.resize(size_t(nx) * size_t(m_lineGroups));
+    m_columns.resize(size_t(nx) * size_t(m_lineRows));
+    m_boundLo = 0;
+    m_boundHi = -1;
+}
+
+void mcDropAccelerator::BoundColumns(int i0, int i1) const {
+    // Whole blocks at a time, read row by row.
+    const int last = m_alongCount - 1;
+    i0 = i0 / kBlockColumns * kBlockColumns;
+    i1 = std::min(last, i1 / kBlockColumns * kBlockColumns + kBlockColumns - 1);
+    if (m_boundHi < m_boundLo) {
+        BoundColumnRange(i0, i1);
+        m_boundLo = i0;
+        m_boundHi = i1;
+        return;
+    }
+    if (i0 < m_boundLo)
+        BoundColumnRange(i0, m_boundLo - 1);
+    if (i1 > m_boundHi)
+        BoundColumnRange(m_boundHi + 1, i1);
+    m_boundLo = std::min(m_boundLo, i0);
+    m_boundHi = std::max(m_boundHi, i1);
+}
+
+void mcDropAccelerator::BoundColumnRange(int i0, int i1) const {
+    const utFloatGrid& heights = m_grid->GetHeightArray();
+    const float originZ = m_grid->GetFrame().originZ;
+    const size_t rows = size_t(m_lineRows), groupCount = size_t(m_lineGroups);
+    std::fill(m_groupBound.begin() + std::ptrdiff_t(size_t(i0) * groupCount),
+              m_groupBound.begin() + std::ptrdiff_t(size_t(i1 + 1) * groupCount), kNoTile);
+    for (size_t r = 0; r < rows; ++r) {
+        const float* row = heights.Heights() + (size_t(m_lineLo) + r) * m_acrossStride;
+        const float below = m_lineBelow[r];
+        const size_t g = r / kGroupRows;
+        for (int i = i0; i <= i1; ++i) {
+            const float h = row[size_t(i) * m_alongStride];
+            const bool none = h == utFloatGrid::kNoHeight;
+            const float v = none ? kNoTile : h + originZ;
+            m_columns[size_t(i) * rows + r] = v;
+            float& group = m_groupBound[size_t(i) * groupCount + g];
+            if (!none)
+                group = std::max(group, v - below);
+        }
+    }
+    for (int i = i0; i <= i1; ++i) {
+        float* groups = m_groupBound.data() + size_t(i) * groupCount;
+        float bound = kNoTile;
+        for (size_t g = 0; g < groupCount; ++g) {
+            groups[g] += m_margin;
+            bound = std::max(bound, groups[g]);
+        }
+        m_columnBound[size_t(i)] = bound;
+        float& block = m_columnBlockBound[size_t(i / kBlockColumns)];
+        block = std::max(block, bound);
+    }
+}
+
+float mcDropAccelerator::DropOnLine(double along, int i0, int i1, int ci, int cj, float best) const {
+    const float r2 = float(m_cutter->GetSearchRadiusSquared());
+    // Locals, so that the loops below keep them in registers.
+    const float* columnBound = m_columnBound.data();
+    const float* blockBound = m_columnBlockBound.data();
+    const float* down = m_lineDown.data();
+    const int rows = m_lineRows, groupCount = m_lineGroups;
+    int contactI = m_contactI, contactJ = m_contactJ;
+    for (int b = i0 / kBlockColumns; b <= i1 / kBlockColumns; ++b) {
+        // Each block of columns first, by its nearest column.
+        const int first = std::max(i0, b * kBlockColumns),
+                  last = std::min(i1, b * kBlockColumns + kBlockColumns - 1);
+        const double lo = m_alongOrigin + double(first) * m_alongCell,
+                     hi = m_alongOrigin + double(last) * m_alongCell;
+        const double dxBlock = along < lo ? lo - along : (along > hi ? along - hi : 0.0);
+        const float blockNear2 = Nearer(dxBlock * dxBlock);
+        if (blockNear2 > r2 || !(blockBound[b] - SurfaceBelow(blockNear2) > best))
+            continue;
+        for (int i = first; i <= last; ++i) {
+            const float dx = float((m_alongOrigin + double(i) * m_alongCell) - along);
+            const float across = dx * dx;
+            if (across > r2)
+                continue;
+            const float below = SurfaceBelow(across);
+            if (!(columnBound[i] - below > best))
+                continue;
+            // Then each group of rows of the column, then each cell by the table, so that only a
+            // cell that could still lift the tool pays for the tool's exact surface.
+            const float* column = m_columns.data() + size_t(i) * size_t(rows);
+            const float* groups = m_groupBound.data() + size_t(i) * size_t(groupCount);
+            // The ball's squared distance across a little short, for the roundings of the
+            // cutter's own sum and surface.
+            const double acrossShort = double(across) - 8.0 * m_ballRadius2 * kFloatEpsilon;
+            for (int g = 0; g < groupCount; ++g) {
+                if (!(groups[g] - below > best))
+                    continue;
+                if (m_ballRadius2 > 0.0) {
+                    const double w2 = m_groupBall2[size_t(g)];
+                    if (acrossShort > w2)
+                        continue; // no row of the group within the ball's reach
+                    const double split = m_groupBall[size_t(g)] - std::sqrt(w2 - std::max(0.0, acrossShort));
+                    if (!(groups[g] - float(split) > best))
+                        continue;
+                }
+                const int end = std::min(rows, (g + 1) * kGroupRows);
+                for (int r = g * kGroupRows; r < end; ++r) {
+                    const float v = column[r];
+                    const float d2 = across + down[r];
+                    if (d2 > r2 || !(v - SurfaceBelow(d2) > best))
+                        continue;
+                    const float lift = v - m_cutter->SurfaceHeight(d2);
+                    if (lift > best) {
+                        best = lift;
+                        contactI = (m_lineAlongY ? m_lineLo + r : i) - ci;
+                        contactJ = (m_lineAlongY ? i : m_lineLo + r) - cj;
+                    }
+                }
+            }
+        }
+    }
+    m_contactI = contactI;
+    m_contactJ = contactJ;
+    return best;
 }
 
 float mcDropAccelerator::Drop(const mcCutPoint& p, bool outsideCounts) const {
@@ -106,6 +302,24 @@ float mcDropAccelerator::Drop(const mcCutPoint& p, bool outsideCounts) const {
         for (int j = std::max(j0, sj - 1); j <= std::min(j1, sj + 1); ++j)
             for (int i = std::max(i0, si - 1); i <= std::min(i1, si + 1); ++i)
                 touch(i, j);
+    }
+
+    // Along a line of constant Y or X (from the second drop on it) the columns bound the search.
+    if (m_lines) {
+        const bool sameY = m_hadLast && p.y == m_last.y, sameX = m_hadLast && p.x == m_last.x;
+        m_hadLast = true;
+        m_last = p;
+        if (sameY || sameX) {
+            const bool alongY = !sameY;
+            const float at = alongY ? p.x : p.y;
+            const int lo = alongY ? i0 : j0, hi = alongY ? i1 : j1;
+            if (!m_onLine || m_lineAlongY != alongY || m_lineAt != at || m_lineLo != lo ||
+                m_lineRows != hi - lo + 1)
+                StartLine(alongY, at, lo, hi);
+            const int a0 = alongY ? j0 : i0, a1 = alongY ? j1 : i1;
+            BoundColumns(a0, a1);
+            return DropOnLine(alongY ? y : x, a0, a1, int(ci), int(cj), best);
+        }
     }
 
     // The tiles that could still lift the tool, best first.  The tool's surface never dips below

@@ -10,6 +10,15 @@
 // from the axis (ball nose, end mill, V-bit); other tools, small tools touching by ring samples
 // and points off the grid go to the cutter itself.  The grid must not change between Prepare and
 // the last Drop.
+// Along a line of constant Y (a raster, from its second drop on) the drops share their rows: for a
+// ball nose or an end mill the surface at squared distances a across plus q down never lies below
+// the surface at a plus the surface at q (it is convex in the squared distance and zero on the
+// axis), so a group of rows of a column is bounded by the highest of its heights less the surface at
+// their row's distance, once per line, as the tool first reaches the column.  A drop then tests blocks
+// of columns, columns and groups by that bound less the surface at their distance across, and
+// only the cells of the groups that pass.  For a ball nose the split is exact (the surface at q
+// plus that of a smaller ball, of squared radius R^2 - q, at a), which bounds a group tightly at
+// its nearest row.
 #include "machining/mcCutListener.h"
 
 #include <vector>
@@ -24,6 +33,10 @@ public:
     static constexpr int kStripShift = 2; // rows of a tile in strips of 4 cells, in blocks of 4 x 4
     // Buckets of squared distance in the table of the tool's surface below each bucket.
     static constexpr int kBuckets = 4096;
+    // Rows of a column along a line bounded together.
+    static constexpr int kGroupRows = 8;
+    // Columns along a line bounded together.
+    static constexpr int kBlockColumns = 8;
 
     // Keeps the cutter (prepared for `grid`) and the tiles' heights.  False (every drop then
     // goes to the cutter) for tools it cannot bound.
@@ -42,6 +55,16 @@ private:
         const float k = d2 * m_bucketsPerArea;
         return m_surfaceBelow[k < float(kBuckets + 1) ? size_t(k) : size_t(kBuckets + 1)];
     }
+
+    // A line of constant Y (or of constant X when `alongY`) at `at` (grid units), its rows (or
+    // columns) from lo to hi across it; its columns (or rows) are bounded as the tool reaches them.
+    void StartLine(bool alongY, float at, int lo, int hi) const;
+    // Bounds the columns from i0 to i1 (and any between them and those bounded already).
+    void BoundColumns(int i0, int i1) const;
+    void BoundColumnRange(int i0, int i1) const;
+    // The drop at `along` (grid units) over columns i0 to i1 along the line, from the best touch so
+    // far; ci and cj are the axis's cell.
+    float DropOnLine(double along, int i0, int i1, int ci, int cj, float best) const;
 
     const mcToolCutter* m_cutter = nullptr;
     const mcHeightGrid* m_grid = nullptr;
@@ -64,4 +87,36 @@ private:
     // The last contact's cell relative to the axis's cell.
     mutable int m_contactI = 0;
     mutable int m_contactJ = 0;
+
+    // Shared along a line of constant Y (when the tool's surface allows it).
+    bool m_lines = false;
+    float m_margin = 0.0f;      // added to a group's bound for float rounding
+    double m_ballRadius2 = 0.0; // a ball nose's squared radius; 0 for other tools
+    // Per group of rows, the squared radius and the radius of the ball that splits off at its
+    // nearest row.
+    mutable std::vector<double> m_groupBall2;
+    mutable std::vector<double> m_groupBall;
+    mutable bool m_onLine = false;
+    mutable bool m_hadLast = false;
+    mutable mcCutPoint m_last{};
+    // The line: along Y (constant X) or along X, the constant, the first row (or column) across
+    // it, and how the grid is read along and across it.
+    mutable bool m_lineAlongY = false;
+    mutable float m_lineAt = 0.0f;
+    mutable int m_lineLo = 0;
+    mutable double m_alongOrigin = 0.0;
+    mutable double m_alongCell = 0.0;
+    mutable int m_alongCount = 0;
+    mutable size_t m_alongStride = 1;
+    mutable size_t m_acrossStride = 1;
+    mutable int m_lineRows = 0;
+    mutable int m_lineGroups = 0;
+    mutable int m_boundLo = 0; // columns bounded so far: m_boundLo to m_boundHi
+    mutable int m_boundHi = -1;
+    mutable std::vector<float> m_lineDown;         // squared distance down to each row
+    mutable std::vector<float> m_lineBelow;        // the table's surface at that distance
+    mutable std::vector<float> m_columnBound;      // the highest of its groups' bounds
+    mutable std::vector<float> m_columnBlockBound; // per kBlockColumns columns
+    mutable std::vector<float> m_groupBound;       // per column, per group of kGroupRows rows
+    mutable std::vector<float> m_columns;          // heights (origin Z added) column by column
 };

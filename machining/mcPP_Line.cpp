@@ -1,5 +1,7 @@
 #include "machining/mcPP_Line.h"
 
+#include "machining/mcPP_MasterNumericVariable.h"
+
 namespace {
 constexpr std::string_view kScriptMarker = "<!>";
 } // namespace
@@ -8,7 +10,10 @@ void mcPP_Line::Append(std::unique_ptr<mcPP_Variable> piece) {
     if (piece->IsMultiLine())
         m_hasMultiLine = true;
     m_fixedTexts.push_back(piece->GetFixedText());
-    m_masters.push_back(piece->GetReferencedMaster());
+    mcPP_MasterVariable* master = piece->GetReferencedMaster();
+    m_masters.push_back(master);
+    m_numbers.push_back(master && master->IsNumeric() ? static_cast<mcPP_MasterNumericVariable*>(master)
+                                                      : nullptr);
     m_pieces.push_back(std::move(piece));
     m_numLines = -1;
 }
@@ -19,6 +24,7 @@ void mcPP_Line::AppendAll(mcPP_Line&& other) {
     other.m_pieces.clear();
     other.m_fixedTexts.clear();
     other.m_masters.clear();
+    other.m_numbers.clear();
     other.m_numLines = -1;
 }
 
@@ -39,6 +45,13 @@ int mcPP_Line::Write(mcTextBuffer& out, bool force, int lineIndex) {
     for (size_t i = 0; i < m_pieces.size(); ++i) {
         if (const std::string* fixed = m_fixedTexts[i]) {
             out.Append(*fixed);
+            continue;
+        }
+        if (mcPP_MasterNumericVariable* number = m_numbers[i]) {
+            if (force || number->IsAlwaysOutput())
+                number->TakeInto(out);
+            else
+                number->WriteIfPending(out);
             continue;
         }
         if (mcPP_MasterVariable* master = m_masters[i]; master && (force || master->IsAlwaysOutput())) {

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+class mcPP_MasterNumericVariable;
+
 class mcPP_Line {
 public:
     void Append(std::unique_ptr<mcPP_Variable> piece);
@@ -36,6 +38,9 @@ private:
     std::vector<const std::string*> m_fixedTexts;
     // For each piece that refers to a master variable, the master (asked directly), else null.
     std::vector<mcPP_MasterVariable*> m_masters;
+    // For each piece that refers to a numeric master, the master (its text appended as words),
+    // else null.
+    std::vector<mcPP_MasterNumericVariable*> m_numbers;
     int m_numLines = -1;
     bool m_hasMultiLine = false;
 };

@@ -23,6 +23,22 @@ double ReadScale(std::string_view text) {
 }
 } // namespace
 
+void mcPP_NumberText::Set(std::string_view text) {
+    m_string.assign(text);
+    m_stringMade = true;
+    m_isShort = text.size() <= mcShortText::kMaxSize;
+    if (m_isShort)
+        m_words = mcShortText::From(text);
+}
+
+const std::string& mcPP_NumberText::String() const {
+    if (m_isShort && !m_stringMade) {
+        m_string.assign(m_words.View());
+        m_stringMade = true;
+    }
+    return m_string;
+}
+
 mcPP_MasterNumericVariable::mcPP_MasterNumericVariable(mcPP_VariableRegistry& registry, std::string name,
                                                        const char* defaultFormat)
     : mcPP_MasterVariable(registry, std::move(name), " ") {
@@ -75,10 +91,22 @@ std::string mcPP_MasterNumericVariable::SetFormat(std::string_view format) {
     m_shortName.assign(shortName);
     m_always = always;
     m_prefix.assign(prefix);
+    UpdatePrefixWords();
     m_format = *numberFormat;
     m_scale = scale;
     m_textValid = false;
     return std::string();
+}
+
+void mcPP_MasterNumericVariable::SetPrefix(std::string prefix) {
+    m_prefix = std::move(prefix);
+    UpdatePrefixWords();
+    m_textValid = false;
+}
+
+void mcPP_MasterNumericVariable::UpdatePrefixWords() {
+    m_prefixIsShort = m_prefix.size() <= mcShortText::kMaxSize;
+    m_prefixWords = m_prefixIsShort ? mcShortText::From(m_prefix) : mcShortText();
 }
 
 void mcPP_MasterNumericVariable::FormatValue() const {
@@ -91,36 +119,28 @@ void mcPP_MasterNumericVariable::FormatValue() const {
         m_registry.ReportInvalidValue(this);
         x = 0.0;
     }
-    std::string& text = m_texts[m_current];
-    // Built in one piece and stored with one copy when the prefix is short (it nearly always is).
+    mcPP_NumberText& text = m_texts[m_current];
+    m_textValid = true;
+    // Nearly always: a letter or two and a short number, held as words.
+    mcShortText words;
+    if (m_prefixIsShort && m_format.WriteShort(x, m_prefixWords, words)) {
+        text.SetShort(words);
+        return;
+    }
     char buffer[64 + mcPP_NumberFormat::kMaxText];
     if (m_prefix.size() <= 64) {
-        // Prefixes are a letter or two: copied by hand rather than by a library call.
-        char* end = buffer;
-        for (const char c : m_prefix)
-            *end++ = c;
-        end = m_format.Write(x, end);
-        const size_t length = size_t(end - buffer);
-        // The length seldom changes from one value to the next: then only the bytes are copied.
-        if (length == text.size() && length <= mcTextBuffer::kShortText)
-            mcCopyShortText(text.data(), buffer, length);
-        else
-            text.assign(buffer, length);
+        std::memcpy(buffer, m_prefix.data(), m_prefix.size());
+        const char* end = m_format.Write(x, buffer + m_prefix.size());
+        text.Set(std::string_view(buffer, size_t(end - buffer)));
     } else {
-        text.assign(m_prefix);
-        m_format.Append(x, text);
+        std::string whole = m_prefix;
+        m_format.Append(x, whole);
+        text.Set(whole);
     }
-    m_textValid = true;
-}
-
-const std::string& mcPP_MasterNumericVariable::GetText() const {
-    if (!m_textValid)
-        FormatValue();
-    return Current();
 }
 
 bool mcPP_MasterNumericVariable::IsPending() const {
-    const std::string& text = GetText();
+    const mcPP_NumberText& text = GetFormatted();
     if (m_changed || !m_written)
         return true;
     if (m_writtenIsCurrent)
@@ -134,24 +154,19 @@ bool mcPP_MasterNumericVariable::IsPending() const {
 
 const std::string& mcPP_MasterNumericVariable::GetText(bool& changed) const {
     changed = IsPending();
-    return Current();
+    return Current().String();
 }
 
 const std::string& mcPP_MasterNumericVariable::GetString(bool& changed, int) {
     changed = IsPending();
-    if (changed) {
-        m_writtenIsCurrent = true;
-        m_written = true;
-        m_changed = false;
-    }
-    return Current();
+    if (changed)
+        MarkWritten();
+    return Current().String();
 }
 
 const std::string& mcPP_MasterNumericVariable::TakeString(int) {
     const std::string& text = GetText();
-    m_writtenIsCurrent = true;
-    m_written = true;
-    m_changed = false;
+    MarkWritten();
     return text;
 }
 

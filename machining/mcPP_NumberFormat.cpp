@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 namespace {
 // Reads at most two digits into `value`; false when more follow.
@@ -57,9 +58,29 @@ void mcPP_NumberFormat::Append(double value, std::string& out) const {
     out.append(text, size_t(Write(value, text) - text));
 }
 
+bool mcPP_NumberFormat::WriteShort(double value, const mcShortText& prefix, mcShortText& out) const {
+    // Written byte by byte after the prefix, then read back as two words once: one wide read
+    // instead of one per copy.
+    char text[mcShortText::kMaxSize + kMaxText];
+    std::memcpy(text, prefix.words, sizeof prefix.words);
+    const size_t size = size_t(Write(value, text + prefix.size) - text);
+    if (size > mcShortText::kMaxSize)
+        return false;
+    std::memcpy(out.words, text, sizeof out.words);
+    // Zeros past the end, so that equal texts have equal words.
+    if (size <= 8) {
+        out.words[1] = 0;
+        if (size < 8)
+            out.words[0] &= (uint64_t(1) << (8 * size)) - 1;
+    } else if (size < 16) {
+        out.words[1] &= (uint64_t(1) << (8 * (size - 8))) - 1;
+    }
+    out.size = uint32_t(size);
+    return true;
+}
+
 char* mcPP_NumberFormat::Write(double value, char* out) const {
-    if (m_width == 0 && !m_plusSign && !m_blankSign && !m_decimalComma &&
-        !(m_alternate && m_precision == 0)) {
+    if (!m_plusSign && !m_blankSign && !m_decimalComma && !(m_alternate && m_precision == 0)) {
         // The plain field: the library's text of the signed value, but a value that rounds to
         // zero with decimals loses its minus sign.
         char* end = utToCharsFixed(out, out + kMaxText, value, m_precision).ptr;
@@ -69,7 +90,9 @@ char* mcPP_NumberFormat::Write(double value, char* out) const {
                 *p = p[1];
             --end;
         }
-        return end;
+        // Wide enough already (always with a width of 0 or 1, the usual "1.3"); else padded below.
+        if (end - out >= m_width)
+            return end;
     }
     // 1e30 with ten decimals and a sign fits with room to spare.
     char digits[64];

@@ -3,6 +3,8 @@
 // a decimal comma) and the number of decimals, as in "1.3" or "+08,2".  Numbers are printed
 // without the C library's formatted output, so the machine's decimal point never depends on
 // the user's locale, and nothing a definition says ever becomes a format string.
+#include "machining/mcTextBuffer.h"
+
 #include <cmath>
 #include <optional>
 #include <string>
@@ -38,6 +40,9 @@ public:
     // Writes the same text as Append to `out`, which has room for kMaxText characters; answers
     // its end.
     char* Write(double value, char* out) const;
+
+    // `prefix` and the text of Write as one short text, when the whole fits; false otherwise.
+    bool WriteShort(double value, const mcShortText& prefix, mcShortText& out) const;
 
     bool HasDecimalComma() const { return m_decimalComma; }
     int GetWidth() const { return m_width; }

@@ -3,6 +3,7 @@
 // letter, a number, a blank): pieces of up to 16 bytes are copied with a few register moves
 // instead of a library call, which std::string's append always makes.
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -30,6 +31,28 @@ inline void mcCopyShortText(char* to, const char* from, size_t size) {
     }
 }
 
+// A text of at most kMaxSize bytes held in two words: byte i of the text in byte i % 8 of word
+// i / 8 (little-endian), zeros past its end.  Stored, compared and appended as whole words: a
+// number written byte by byte is read back with wide loads once, not on every copy and compare
+// (a wide read of bytes just stored one by one stalls the processor).
+struct mcShortText {
+    static constexpr size_t kMaxSize = 16;
+    static_assert(std::endian::native == std::endian::little, "the first bytes are the low ones");
+
+    uint64_t words[2] = {0, 0};
+    uint32_t size = 0;
+
+    // `text` has at most kMaxSize bytes.
+    static mcShortText From(std::string_view text) {
+        mcShortText result;
+        std::memcpy(result.words, text.data(), std::min(text.size(), kMaxSize));
+        result.size = uint32_t(std::min(text.size(), kMaxSize));
+        return result;
+    }
+    std::string_view View() const { return {reinterpret_cast<const char*>(words), size}; }
+    friend bool operator==(const mcShortText&, const mcShortText&) = default;
+};
+
 class mcTextBuffer {
 public:
     static constexpr size_t kShortText = 16;
@@ -43,6 +66,13 @@ public:
         else
             std::memcpy(m_data.get() + m_size, text.data(), size);
         m_size += size;
+    }
+    // Stores both words whole (the bytes past the text are written over by what follows).
+    void Append(const mcShortText& text) {
+        if (m_capacity - m_size < mcShortText::kMaxSize)
+            Grow(mcShortText::kMaxSize);
+        std::memcpy(m_data.get() + m_size, text.words, sizeof text.words);
+        m_size += text.size;
     }
     void Clear() { m_size = 0; }
     // Room for `bytes` without growing again.

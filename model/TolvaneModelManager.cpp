@@ -258,7 +258,7 @@ bool TolvaneModelManager::UpdateCompositeModel(bool showView, bool showProgress)
     if (m_host->IsWorkingModelPreviewShown() && (m_workingPreview || CreateWorkingModelPreview()))
         RefreshWorkingModelPreview();
     if (m_simulationDrawable && m_simulationDrawable->IsVisible())
-        m_simulationDrawable->SetVisible(false, true);
+        HideSimulationDrawables(true);
     if (z3dDrawableList* list = m_host->DrawableList()) {
         if (!list->Contains(m_composite.get()))
             list->Add(m_composite.get(), true, false);

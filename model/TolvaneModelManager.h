@@ -154,6 +154,8 @@ public:
     // The picture of the edit grid that the drawing shows while a component is edited ("Working
     // Model Preview", lower left at the grid origin), made when missing; null without an edit grid.
     gxCadBitmap* GetWorkingModelPreview();
+    // Redraws the edit grid into the preview picture when their sizes agree; the brightness stays.
+    bool RefreshWorkingModelPreview();
     gxCadBitmap* GetWorkingModelPreviewIfAny() const { return m_workingPreview.get(); }
     z3dColourSetterMap* GetColourMap() const { return m_colourMap.get(); }
     z3dTextureImage* GetDisplayTexture() const { return m_displayTexture.get(); }
@@ -277,8 +279,9 @@ public:
     // The drawable that shows the simulation grid (not owned; null: none), made by whoever draws
     // the grid after CreateSimulation.  The composite and the simulation hide each other: while
     // the composite shows, an attached simulation starts hidden, and every composite rebuild hides
-    // the simulation again.
-    void AttachSimulationDrawable(z3dDrawable* drawable);
+    // the simulation again.  `overlay` (not owned; may be null) is drawn over the simulation (the
+    // cutter's outline): hidden with it, shown only by its owner.
+    void AttachSimulationDrawable(z3dDrawable* drawable, z3dDrawable* overlay);
     z3dDrawable* GetSimulationDrawable() const { return m_simulationDrawable; }
     // The simulation in the composite's place (the composite hidden without a redraw, the
     // simulation shown with one); false without a simulation drawable.
@@ -293,6 +296,8 @@ public:
     cmMeshModel* GetSimulationCopy() { return m_simulationCopy.get(); }
 
 private:
+    // The simulation and what is drawn over it out of sight.
+    void HideSimulationDrawables(bool redraw);
     friend class cmModelUpdateLock;
     // The drawing objects of components on the host's layers.
     gxCadLayer* ComponentLayer(const GUID& recorded);
@@ -306,8 +311,6 @@ private:
     void Report(const char* id, const char* text);
     void UpdateRootBoundsAndRebuild();
     bool CreateWorkingModelPreview();
-    // Redraws the edit grid into the preview picture when their sizes agree; the brightness stays.
-    bool RefreshWorkingModelPreview();
 
     cmModelHost* m_host = nullptr; // not owned
     std::unique_ptr<rlfDrawableRelief> m_composite;
@@ -328,6 +331,7 @@ private:
     std::unique_ptr<cmMeshModel> m_simulation;
     std::unique_ptr<cmMeshModel> m_simulationCopy;
     z3dDrawable* m_simulationDrawable = nullptr; // not owned
+    z3dDrawable* m_simulationOverlay = nullptr;  // not owned
 };
 
 // Batches rebuild requests: the outermost lock rebuilds once, when it is released, when any

@@ -30,14 +30,23 @@ bool TolvaneModelManager::CreateSimulation(int nx, int ny, double width, double 
 
 void TolvaneModelManager::DeleteSimulation() {
     m_simulationDrawable = nullptr;
+    m_simulationOverlay = nullptr;
     m_simulationCopy.reset();
     m_simulation.reset();
 }
 
-void TolvaneModelManager::AttachSimulationDrawable(z3dDrawable* drawable) {
+void TolvaneModelManager::AttachSimulationDrawable(z3dDrawable* drawable, z3dDrawable* overlay) {
     m_simulationDrawable = drawable;
+    m_simulationOverlay = drawable ? overlay : nullptr;
     if (drawable && m_composite && m_composite->IsVisible())
-        drawable->SetVisible(false, true);
+        HideSimulationDrawables(true);
+}
+
+void TolvaneModelManager::HideSimulationDrawables(bool redraw) {
+    if (m_simulationOverlay)
+        m_simulationOverlay->SetVisible(false, false);
+    if (m_simulationDrawable)
+        m_simulationDrawable->SetVisible(false, redraw);
 }
 
 bool TolvaneModelManager::ShowSimulationModel() {
@@ -52,8 +61,7 @@ bool TolvaneModelManager::ShowSimulationModel() {
 bool TolvaneModelManager::ShowCompositeModel() {
     if (!m_composite)
         return false;
-    if (m_simulationDrawable)
-        m_simulationDrawable->SetVisible(false, false);
+    HideSimulationDrawables(false);
     m_composite->SetVisible(true, true);
     return true;
 }

@@ -351,7 +351,7 @@ bool umEnvelopeDistortComponent::Undo(gxCadDocument*) {
     return true;
 }
 
-bool umEnvelopeDistortComponent::Redo(gxCadDocument*) {
+bool umEnvelopeDistortComponent::Redo(gxCadDocument* document) {
     if (!m_manager)
         return false;
     cmDistortOptions options;
@@ -362,7 +362,13 @@ bool umEnvelopeDistortComponent::Redo(gxCadDocument*) {
     options.deleteSource = false;
     options.envelope = m_boundary.get();
     options.envelopeCorners = m_corners;
-    return m_manager->DistortComponent(m_wrappedId, options) != nullptr;
+    // As after the distortion itself: the envelope selected, its nodes ready to drag.
+    options.select = true;
+    if (!m_manager->DistortComponent(m_wrappedId, options))
+        return false;
+    if (document)
+        document->ActivateHandleEditTool();
+    return true;
 }
 
 // ---- umModelEnvelopeEditState ----------------------------------------------------------------

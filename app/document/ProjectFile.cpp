@@ -286,8 +286,12 @@ bool ReadToolpaths(ProjectReader& reader, ReadJob& read, bool jobInMM) {
             kPositionStream, ProjectFileCode::kPositionMissing, ProjectFileCode::kPositionRead,
             [&](Archive& ar) { ProjectFile::SerializePositionData(ar, read.positionData, jobInMM); }) &&
         reader.ParseStream(kSimulationStream, ProjectFileCode::kSimulationMissing,
-                           ProjectFileCode::kSimulationRead,
-                           [&](Archive& ar) { read.shading.Serialize(ar); });
+                           ProjectFileCode::kSimulationRead, [&](Archive& ar) {
+                               // Over the user's settings: a version 1 record stores neither the
+                               // material nor the toolpath colour, and the user's must stay.
+                               read.shading.Load();
+                               read.shading.Serialize(ar);
+                           });
     read.hasToolpaths = ok;
     reader.LeaveStorage();
     return ok;

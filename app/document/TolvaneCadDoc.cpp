@@ -66,7 +66,7 @@ struct DocCommands {
                 &TolvaneCadDoc::OnIgnoredComponentCommand, &TolvaneCadDoc::OnUpdateIgnoredComponentCommand};
     }
     static std::span<const CommandEntry<TolvaneCadDoc>> Map() {
-        static const std::array<CommandEntry<TolvaneCadDoc>, 23> kMap = {{
+        static const std::array<CommandEntry<TolvaneCadDoc>, 25> kMap = {{
             {kDocCmdFileClose, kDocCmdFileClose, &TolvaneCadDoc::OnFileClose, nullptr},
             {kDocCmdFileSave, kDocCmdFileSave, &TolvaneCadDoc::OnFileSave, &TolvaneCadDoc::OnUpdateFileSave},
             {kDocCmdFileSaveAs, kDocCmdFileSaveAs, &TolvaneCadDoc::OnFileSaveAs,
@@ -80,13 +80,19 @@ struct DocCommands {
             {kDocCmdGuidesVisible, kDocCmdGuidesVisible, &TolvaneCadDoc::OnGuidesVisible,
              &TolvaneCadDoc::OnUpdateGuidesVisible},
             {kDocCmdDeleteAllGuides, kDocCmdDeleteAllGuides, &TolvaneCadDoc::OnDeleteAllGuides, nullptr},
-            {kDocCmdBakeComponents, kDocCmdBakeComponents, &TolvaneCadDoc::OnBakeComponents, nullptr},
+            {kDocCmdBakeComponents, kDocCmdBakeComponents, &TolvaneCadDoc::OnBakeComponents,
+             &TolvaneCadDoc::OnUpdateBakeComponents},
+            {kDocCmdActivateComponent, kDocCmdActivateComponent, &TolvaneCadDoc::OnActivateComponent,
+             &TolvaneCadDoc::OnUpdateActivateComponent},
+            {kDocCmdFinishComponentEdit, kDocCmdFinishComponentEdit, &TolvaneCadDoc::OnFinishComponentEdit,
+             &TolvaneCadDoc::OnUpdateFinishComponentEdit},
             {kDocCmdSplitComponent, kDocCmdSplitComponent, &TolvaneCadDoc::OnSplitComponent, nullptr},
             {kDocCmdComponentFromPreview, kDocCmdComponentFromPreview, &TolvaneCadDoc::OnComponentFromPreview,
              &TolvaneCadDoc::OnUpdateComponentFromPreview},
             {kDocCmdComponentBoundary, kDocCmdComponentBoundary, &TolvaneCadDoc::OnComponentBoundary,
              nullptr},
-            {kDocCmdComponentVolume, kDocCmdComponentVolume, &TolvaneCadDoc::OnComponentVolume, nullptr},
+            {kDocCmdComponentVolume, kDocCmdComponentVolume, &TolvaneCadDoc::OnComponentVolume,
+             &TolvaneCadDoc::OnUpdateComponentVolume},
             {kDocCmdExportModelImage, kDocCmdExportModelImage, &TolvaneCadDoc::OnExportModelImage,
              &TolvaneCadDoc::OnUpdateExportModelImage},
             IgnoredComponentCommand(0),
@@ -530,7 +536,7 @@ bool TolvaneCadDoc::MakeUncutSimulation() {
                                                               : shading.materialColour);
     m_simulation = std::move(simulation);
     // Hidden while the composite shows (the model manager keeps the two apart).
-    m_models->AttachSimulationDrawable(&m_simulation->Surface());
+    m_models->AttachSimulationDrawable(&m_simulation->Surface(), &m_simulation->Tool());
     // While the preview form shows the shading, the new grid takes it at once, painted afresh.
     TolvaneSimulationShading& shown = GetAppSimulationShading();
     if (shown.IsShown()) {
@@ -729,6 +735,10 @@ gxCadObject* TolvaneCadDoc::FindComponentDrawingObject(const cmObjectNode& node)
 
 void TolvaneCadDoc::OnToggleWorkingModelPreview(int) {
     m_workingModelPreviewShown = !m_workingModelPreviewShown;
+    // Switched on, it shows the working model as it is now, not at the next rebuild.
+    if (m_workingModelPreviewShown && m_models->GetWorkingModelPreview())
+        m_models->RefreshWorkingModelPreview();
+    RedrawDrawingView(true);
 }
 
 void TolvaneCadDoc::OnUpdateToggleWorkingModelPreview(CommandUpdate& update) {

@@ -173,6 +173,10 @@ inline constexpr int kDocCmdComponentBoundary = 33355;
 inline constexpr int kDocCmdComponentVolume = 33385;
 // File > Export: the composite model as a grey picture (8-bit BMP, JPEG or GIF, 16-bit TIFF).
 inline constexpr int kDocCmdExportModelImage = 33246;
+// The one selected component made active for editing (its stand-in replaces its picture), and
+// the active one committed back into the tree.
+inline constexpr int kDocCmdActivateComponent = 33390;
+inline constexpr int kDocCmdFinishComponentEdit = 33391;
 // Component menu commands the document takes and does nothing with.
 inline constexpr std::array<int, 8> kDocIgnoredComponentCommands = {33196, 33197, 33211, 33218,
                                                                     33227, 33228, 33229, 33237};
@@ -342,7 +346,9 @@ public:
     bool ActivateTool(const QString& name);
     // The active tool bears the name (ignoring case).
     bool IsToolActive(const QString& name) const;
-    bool ActivateHandleEditTool() { return ActivateTool(QString::fromLatin1(kDocHandleEditToolName)); }
+    bool ActivateHandleEditTool() override {
+        return ActivateTool(QString::fromLatin1(kDocHandleEditToolName));
+    }
     // Makes the select tool active, in transform mode or not (sticky: the mode outlives a click
     // on empty space); redraws when the mode changed.
     bool ActivateSelectTool(bool mode, bool sticky);
@@ -441,12 +447,20 @@ public:
     // The drawing object that shows the component (its preview), or null.
     gxCadObject* FindComponentDrawingObject(const cmObjectNode& node) const;
     void OnBakeComponents(int id);
+    void OnUpdateBakeComponents(CommandUpdate& update);
+    void OnActivateComponent(int id);
+    void OnUpdateActivateComponent(CommandUpdate& update);
+    void OnFinishComponentEdit(int id);
+    void OnUpdateFinishComponentEdit(CommandUpdate& update);
+    // The one component shown by the selected pictures or chosen in the tree; nil otherwise.
+    GUID GetSingleSelectedComponent() const;
     void OnSplitComponent(int id);
     // Ctrl: the cut less the composite; Shift: the cut only where components are.
     void OnComponentFromPreview(int id);
     void OnUpdateComponentFromPreview(CommandUpdate& update);
     void OnComponentBoundary(int id);
     void OnComponentVolume(int id);
+    void OnUpdateComponentVolume(CommandUpdate& update);
     void OnExportModelImage(int id);
     void OnUpdateExportModelImage(CommandUpdate& update);
     // Writes the model's heights as a 16-bit grey picture (lowest 0, highest 65535) with its

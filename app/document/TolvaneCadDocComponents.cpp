@@ -50,6 +50,48 @@ void TolvaneCadDoc::OnBakeComponents(int) {
     m_models->SelectNode(baked->GetId(), true);
 }
 
+void TolvaneCadDoc::OnUpdateBakeComponents(CommandUpdate& update) {
+    update.Enable(!IsAppWorking() && !SelectedComponents(*m_models).empty());
+}
+
+GUID TolvaneCadDoc::GetSingleSelectedComponent() const {
+    std::vector<GUID> ids;
+    int others = 0;
+    if (!m_selection.IsEmpty()) {
+        if (!m_models->GetSelectedPreviewComponents(ids, &others) || others != 0)
+            ids.clear();
+    } else {
+        ids = SelectedComponents(*m_models);
+    }
+    return ids.size() == 1 ? ids.front() : GUID{};
+}
+
+void TolvaneCadDoc::OnActivateComponent(int) {
+    const GUID id = GetSingleSelectedComponent();
+    if (IsAppWorking() || id == GUID{})
+        return;
+    // The picture gives way to the active component's stand-in.
+    ClearSelection();
+    m_models->ActivateComponent(id, true);
+    RedrawDrawingView(true);
+}
+
+void TolvaneCadDoc::OnUpdateActivateComponent(CommandUpdate& update) {
+    update.Enable(!IsAppWorking() && GetSingleSelectedComponent() != GUID{});
+}
+
+void TolvaneCadDoc::OnFinishComponentEdit(int) {
+    if (IsAppWorking() || !m_models->HasActiveComponent())
+        return;
+    ClearSelection();
+    m_models->DeactivateActiveComponent(true);
+    RedrawDrawingView(true);
+}
+
+void TolvaneCadDoc::OnUpdateFinishComponentEdit(CommandUpdate& update) {
+    update.Enable(!IsAppWorking() && m_models->HasActiveComponent());
+}
+
 void TolvaneCadDoc::OnSplitComponent(int) {
     // A component's preview and one vector selected; or one component chosen in the tree and one
     // vector.  The model manager splits along the selected vectors (the preview leaves the
@@ -71,9 +113,16 @@ void TolvaneCadDoc::OnSplitComponent(int) {
     // The component is made active for the split; a failed split puts it back, and Undo takes
     // back a bake that made it editable.
     const int steps = m_undo.GetUndoCount();
-    if (m_models->SplitComponent(ids.front(), nullptr))
+    if (m_models->SplitComponent(ids.front(), nullptr)) {
+        // The split leaves part A chosen: its picture alone stays selected.
+        std::vector<cmObjectNode*> chosen;
+        m_models->GetSelectedNodes(chosen, false);
         ClearSelection();
-    else if (m_undo.GetUndoCount() > steps)
+        for (const cmObjectNode* node : chosen)
+            if (gxCadObject* picture = FindComponentDrawingObject(*node))
+                m_selection.Add(picture, true, false);
+        UpdateSelectionStatus();
+    } else if (m_undo.GetUndoCount() > steps)
         OnEditUndo(kDocCmdEditUndo);
 }
 
@@ -170,6 +219,10 @@ void TolvaneCadDoc::OnComponentVolume(int) {
     utMessageBox(QString::asprintf("The approximate volume of the composite model is %4.4f %s",
                                    composite->ComputeVolume(), IsJobInMM() ? "cubic mm" : "cubic inches"),
                  MB_OK);
+}
+
+void TolvaneCadDoc::OnUpdateComponentVolume(CommandUpdate& update) {
+    update.Enable(m_models->GetCompositeModel() != nullptr);
 }
 
 void TolvaneCadDoc::OnIgnoredComponentCommand(int) {}

@@ -10,6 +10,7 @@
 #include "model/cmGroupNode.h"
 #include "model/cmHeightGridPicture.h"
 #include "model/cmIndexedImage.h"
+#include "model/umComponentStates.h"
 #include "util/utUuid.h"
 
 #include <utility>
@@ -147,6 +148,11 @@ double TolvaneComponentPreviews::DefaultTolerance() {
     return m_document.GetDefaultTolerance();
 }
 
+std::unique_ptr<umUndoRedoState>
+TolvaneComponentPreviews::MakeEnvelopeEditState(const gxComponentEnvelopeDistorter& envelope) {
+    return std::make_unique<umModelEnvelopeEditState>(envelope);
+}
+
 bool TolvaneComponentPreviews::SetComponentEnvelope(const UUID& id, const zdEnvelopeDistorter& envelope) {
     auto* node = m_models ? dynamic_cast<cmDistortedInstanceNode*>(m_models->FindNode(id)) : nullptr;
     if (!node)
@@ -188,6 +194,14 @@ void TolvaneComponentPreviews::OnNodeRemoved(cmObjectNode* node) {
     m_document.GetSelectionList()->Remove(object, false);
     m_document.GetLayerManager()->DetachObjectById(object->GetId()).reset();
     m_document.RedrawDrawingView(true);
+}
+
+void TolvaneComponentPreviews::OnNodeSelected(cmObjectNode* node) {
+    gxCadObject* object = !m_changingTree && node ? FindDrawingObject(*node) : nullptr;
+    if (!object || object->IsSelected())
+        return;
+    m_document.GetSelectionList()->Add(object, true, false);
+    m_document.UpdateSelectionStatus();
 }
 
 void TolvaneComponentPreviews::OnNodeChanged(cmObjectNode* node) {

@@ -37,10 +37,15 @@ public:
     const gxCadBitmap* GetActiveComponentPicture() override;
     double DefaultTolerance() override;
     bool SetComponentEnvelope(const UUID& id, const zdEnvelopeDistorter& envelope) override;
+    std::unique_ptr<umUndoRedoState>
+    MakeEnvelopeEditState(const gxComponentEnvelopeDistorter& envelope) override;
 
     // ---- cmModelTreeMonitor --------------------------------------------------------------------
     void OnNodeAdded(cmObjectNode* node) override;
     void OnNodeRemoved(cmObjectNode* node) override;
+    // A component the model chooses (a bake's result, a split's first part) is chosen in the
+    // drawing too: its picture joins the selection.
+    void OnNodeSelected(cmObjectNode* node) override;
     void OnNodeChanged(cmObjectNode* node) override;
     void OnCompositeModelUpdated() override;
 

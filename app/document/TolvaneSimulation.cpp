@@ -60,7 +60,7 @@ TolvaneSimulation::~TolvaneSimulation() {
 }
 
 void TolvaneSimulation::ShowTool(std::vector<gePoint3> outline) {
-    const bool shown = !outline.empty();
+    const bool shown = !outline.empty() && m_surface.IsVisible();
     m_tool.SetOutline(std::move(outline));
     m_tool.SetVisible(shown, true);
 }

@@ -97,9 +97,11 @@ public:
     void Redraw();
     const z3dDrawableHeightGrid& Surface() const { return m_surface; }
     z3dDrawableHeightGrid& Surface() { return m_surface; }
-    // The cutter's outline (model coordinates) shown over the material; empty hides it.
+    // The cutter's outline (model coordinates) shown over the material; empty hides it.  Hidden
+    // also while the material is (the composite shows in its place).
     void ShowTool(std::vector<gePoint3> outline);
     const TolvaneSimulationTool& Tool() const { return m_tool; }
+    TolvaneSimulationTool& Tool() { return m_tool; }
     // Different for every simulation the program made: a run that cuts into one checks that it is
     // still the document's before it goes on.
     uint64_t Serial() const { return m_serial; }

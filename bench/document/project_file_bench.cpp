@@ -2,10 +2,13 @@
 // packed moves (cuts of 97 feeds with their plunge, retract and link).
 //
 // Baseline of BM_SaveAgainstPlainWrite: the same file bytes written with write(), fsync() and
-// rename() over the target, timed in the same iterations, interleaved with the save; the counters
-// give the save's time, the plain write's, and their ratio.  Arguments: vectors (10,000, 30,000 and
-// 100,000 for the linearity check), with 20 toolpaths of 50,000 moves each; and whether the save
-// is given the sizes its previous save wrote, as the document gives them (0: a first save).
+// rename() over the target, timed in the same iterations, interleaved with the save (the order
+// swapping from one iteration to the next); the counters give the medians of the save's time and
+// the plain write's, the ratio of those medians (save_per_plain; one pair's ratio scatters with
+// the disk's other traffic), and fastest against fastest (save_per_plain_min).  Arguments:
+// vectors (10,000, 30,000 and 100,000 for the linearity check), with 20 toolpaths of 50,000 moves
+// each; and whether the save is given the sizes its previous save wrote, as the document gives
+// them (0: a first save).
 #include "app/document/ProjectFile.h"
 
 #include "cad/gxCadContour.h"
@@ -21,6 +24,8 @@
 #include "machining/mcToolpathPosData.h"
 #include "util/utParameterObject.h"
 #include "util/utUiHooks.h"
+
+#include "bench/BenchSamples.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -172,26 +177,36 @@ void BM_SaveAgainstPlainWrite(benchmark::State& state) {
         saved.open(QIODevice::ReadOnly);
         bytes = saved.readAll();
     }
-    Spent save, raw;
+    BenchSamples save, saveCpu, raw, rawCpu;
+    bool saveFirst = true;
     for (auto _ : state) {
         bool ok = true;
-        const Spent saving = SpentOn([&] { ok = ProjectFile::Write(path, view).ok; });
-        const Spent writing = SpentOn([&] { ok = PlainWrite(plain, bytes) && ok; });
+        Spent saving, writing;
+        auto timeSave = [&] { saving = SpentOn([&] { ok = ProjectFile::Write(path, view).ok && ok; }); };
+        auto timeWrite = [&] { writing = SpentOn([&] { ok = PlainWrite(plain, bytes) && ok; }); };
+        if (saveFirst) {
+            timeSave();
+            timeWrite();
+        } else {
+            timeWrite();
+            timeSave();
+        }
+        saveFirst = !saveFirst;
         if (!ok)
             state.SkipWithError("a write failed");
         state.SetIterationTime(saving.seconds);
-        save.seconds += saving.seconds;
-        save.cpuSeconds += saving.cpuSeconds;
-        raw.seconds += writing.seconds;
-        raw.cpuSeconds += writing.cpuSeconds;
+        save.Add(saving.seconds);
+        saveCpu.Add(saving.cpuSeconds);
+        raw.Add(writing.seconds);
+        rawCpu.Add(writing.cpuSeconds);
     }
-    const double n = double(state.iterations());
     state.counters["file_MB"] = double(bytes.size()) / 1e6;
-    state.counters["save_ms"] = 1e3 * save.seconds / n;
-    state.counters["plain_ms"] = 1e3 * raw.seconds / n;
-    state.counters["save_cpu_ms"] = 1e3 * save.cpuSeconds / n;
-    state.counters["plain_cpu_ms"] = 1e3 * raw.cpuSeconds / n;
-    state.counters["save_per_plain"] = raw.seconds > 0 ? save.seconds / raw.seconds : 0.0;
+    state.counters["save_ms"] = 1e3 * save.Median();
+    state.counters["plain_ms"] = 1e3 * raw.Median();
+    state.counters["save_cpu_ms"] = 1e3 * saveCpu.Median();
+    state.counters["plain_cpu_ms"] = 1e3 * rawCpu.Median();
+    state.counters["save_per_plain"] = BenchMedianRatio(save, raw);
+    state.counters["save_per_plain_min"] = BenchMinRatio(save, raw);
     state.SetBytesProcessed(int64_t(bytes.size()) * state.iterations());
 }
 BENCHMARK(BM_SaveAgainstPlainWrite)

@@ -5,10 +5,15 @@
 // BM_DxfFirstAgainstRepeat: a drawing of a given number of entities, imported in a fresh process
 // (a forked child, so nothing the importer sets up or allocates is there yet) first, then again
 // in the same child.  Baseline: the repeat, the same work in a process that has imported once.
-// Counters: first_ms and repeat_ms (wall), first_per_repeat, their CPU times and minor page
-// faults, and peak_bytes_per_entity, the child's peak resident memory during the first import
-// above what it held before, per entity.
+// Each iteration forks a new child, so first and repeat alternate kForks times in one benchmark
+// run.  Counters: first_ms and repeat_ms (wall, medians over the children), first_per_repeat (the
+// ratio of those medians; a single child's ratio scatters by a third on a shared machine),
+// first_per_repeat_min (fastest first against fastest repeat), their CPU times (medians) and minor
+// page faults (means), and peak_bytes_per_entity, the largest peak resident memory of a child
+// during its first import above what it held before, per entity.
 #include "import/odaDwgImporter.h"
+
+#include "bench/BenchSamples.h"
 
 #include <benchmark/benchmark.h>
 
@@ -262,10 +267,13 @@ FreshProcessFigures MeasureInFreshProcess(const QByteArray& drawing) {
     return figures;
 }
 
+constexpr int kForks = 5;
+
 void BM_DxfFirstAgainstRepeat(benchmark::State& state) {
     const long long entities = state.range(0);
     const QByteArray drawing = MakeDrawing(qsizetype(1) << 40, entities);
-    FreshProcessFigures total;
+    BenchSamples first, repeat, firstCpu, repeatCpu;
+    long long firstFaults = 0, repeatFaults = 0, peakBytes = 0, objects = 0;
     for (auto _ : state) {
         const FreshProcessFigures figures = MeasureInFreshProcess(drawing);
         if (!figures.ok) {
@@ -273,32 +281,33 @@ void BM_DxfFirstAgainstRepeat(benchmark::State& state) {
             return;
         }
         state.SetIterationTime(figures.firstSeconds);
-        total.firstSeconds += figures.firstSeconds;
-        total.repeatSeconds += figures.repeatSeconds;
-        total.firstCpuSeconds += figures.firstCpuSeconds;
-        total.repeatCpuSeconds += figures.repeatCpuSeconds;
-        total.firstFaults += figures.firstFaults;
-        total.repeatFaults += figures.repeatFaults;
-        total.peakBytes = std::max(total.peakBytes, figures.peakBytes);
-        total.objects = figures.objects;
+        first.Add(figures.firstSeconds);
+        repeat.Add(figures.repeatSeconds);
+        firstCpu.Add(figures.firstCpuSeconds);
+        repeatCpu.Add(figures.repeatCpuSeconds);
+        firstFaults += figures.firstFaults;
+        repeatFaults += figures.repeatFaults;
+        peakBytes = std::max(peakBytes, figures.peakBytes);
+        objects = figures.objects;
     }
     const double n = double(state.iterations());
     state.counters["entities"] = double(entities);
-    state.counters["objects"] = double(total.objects);
+    state.counters["objects"] = double(objects);
     state.counters["MB"] = double(drawing.size()) / (1024.0 * 1024.0);
-    state.counters["first_ms"] = 1e3 * total.firstSeconds / n;
-    state.counters["repeat_ms"] = 1e3 * total.repeatSeconds / n;
-    state.counters["first_per_repeat"] = total.firstSeconds / total.repeatSeconds;
-    state.counters["first_cpu_ms"] = 1e3 * total.firstCpuSeconds / n;
-    state.counters["repeat_cpu_ms"] = 1e3 * total.repeatCpuSeconds / n;
-    state.counters["first_faults"] = double(total.firstFaults) / n;
-    state.counters["repeat_faults"] = double(total.repeatFaults) / n;
-    state.counters["peak_bytes_per_entity"] = double(total.peakBytes) / double(entities);
+    state.counters["first_ms"] = 1e3 * first.Median();
+    state.counters["repeat_ms"] = 1e3 * repeat.Median();
+    state.counters["first_per_repeat"] = BenchMedianRatio(first, repeat);
+    state.counters["first_per_repeat_min"] = BenchMinRatio(first, repeat);
+    state.counters["first_cpu_ms"] = 1e3 * firstCpu.Median();
+    state.counters["repeat_cpu_ms"] = 1e3 * repeatCpu.Median();
+    state.counters["first_faults"] = double(firstFaults) / n;
+    state.counters["repeat_faults"] = double(repeatFaults) / n;
+    state.counters["peak_bytes_per_entity"] = double(peakBytes) / double(entities);
 }
 BENCHMARK(BM_DxfFirstAgainstRepeat)
     ->Arg(100000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+    ->Iterations(kForks);
 
 } // namespace

@@ -1,10 +1,17 @@
 // One million feed moves through the shipped generic millimetre definition, against writing the
 // same lines (line number, X, Y, Z and a feed on the first) with plain printf output, and with a
 // std::to_chars writer into a 64 KiB buffer (the fastest plain baseline; its bytes equal the
-// printf writer's).  Each runs once; the ratios are post_vs_printf and post_vs_to_chars (wall
-// clock: the post-processor's time includes the fsync and rename of its safe file, which the
-// plain writers do not pay) and post_vs_to_chars_cpu (this thread's CPU time, steadier on a busy
-// machine).
+// printf writer's).
+//
+// BM_PostProcessorMillionMoves, BM_PlainPrintfMillionLines and BM_ToCharsMillionLines time one
+// run each.  The ratios come from BM_PostAgainstPlainWriters, which runs the three alternately
+// kRounds times in one benchmark run (the order rotating from round to round) and reports the
+// ratio of the medians: post_vs_to_chars and post_vs_printf (wall clock: the post-processor's
+// time includes the fsync and rename of its safe file, which the plain writers do not pay),
+// post_vs_to_chars_cpu (this thread's CPU time), and post_vs_to_chars_min (fastest against
+// fastest).  Single runs scattered from 1.3 to 2.7 times on this shared machine; the wall-clock
+// ratio of the medians held within about 5 % from run to run at a load average of 12 to 20 (the
+// CPU-time ratio scattered more; so did the median of each round's own ratio, not reported).
 #include "app/document/job/AppJob.h"
 #include "machining/mcConfigPostProcessor.h"
 #include "machining/mcMaterialBlock.h"
@@ -12,6 +19,8 @@
 #include "machining/mcToolpathOutputInfo.h"
 #include "util/utAppServices.h"
 #include "util/utDiagnostics.h"
+
+#include "bench/BenchSamples.h"
 
 #include <benchmark/benchmark.h>
 
@@ -59,11 +68,11 @@ std::unique_ptr<mcMoveListSource> MakeMoves() {
     return source;
 }
 
-double g_postSeconds = 0.0;
-double g_printfSeconds = 0.0;
-double g_toCharsSeconds = 0.0;
-double g_postCpuSeconds = 0.0;
-double g_toCharsCpuSeconds = 0.0;
+struct Timing {
+    double seconds = 0.0;    // wall clock
+    double cpuSeconds = 0.0; // this thread's
+    bool ok = false;
+};
 
 double ThreadCpuSeconds() {
     timespec now{};
@@ -71,52 +80,36 @@ double ThreadCpuSeconds() {
     return double(now.tv_sec) + 1e-9 * double(now.tv_nsec);
 }
 
-void ReportRatio(benchmark::State& state) {
-    if (g_postSeconds > 0 && g_printfSeconds > 0)
-        state.counters["post_vs_printf"] = g_postSeconds / g_printfSeconds;
-    if (g_postSeconds > 0 && g_toCharsSeconds > 0)
-        state.counters["post_vs_to_chars"] = g_postSeconds / g_toCharsSeconds;
-    if (g_postCpuSeconds > 0 && g_toCharsCpuSeconds > 0)
-        state.counters["post_vs_to_chars_cpu"] = g_postCpuSeconds / g_toCharsCpuSeconds;
+// Times `work`, which answers whether it succeeded.
+template <typename Work> Timing Time(Work&& work) {
+    const double cpuStart = ThreadCpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    Timing timing;
+    timing.ok = work();
+    timing.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    timing.cpuSeconds = ThreadCpuSeconds() - cpuStart;
+    return timing;
 }
 
-void BM_PostProcessorMillionMoves(benchmark::State& state) {
-    QTemporaryDir dir;
-    const std::unique_ptr<mcMoveListSource> moves = MakeMoves();
-    for (auto _ : state) {
-        const double cpuStart = ThreadCpuSeconds();
-        const auto start = std::chrono::steady_clock::now();
+Timing RunPost(const QString& path, mcMoveListSource& moves) {
+    return Time([&] {
         const mcMaterialBlock& block = GetAppMaterialBlock();
         const utJobContext job = utJobContext::InUnits(block.IsInMM());
         mcConfigPostProcessor post(kDefinition, nullptr, &utDefaultDiagnosticSink(), job);
         mcToolpathOutputInfo info;
-        if (post.LoadFailed() || !info.SetFromToolpath(*moves, job, block)) {
-            state.SkipWithError("the definition did not load");
-            return;
-        }
-        info.SetText(dir.filePath(QStringLiteral("raster.nc")));
-        const bool ok = post.BeginOutput(&info, moves.get(), nullptr) &&
-                        moves->OutputMoves(&post, GetAppMaterialBlock()) && post.EndOutput();
-        g_postSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        g_postCpuSeconds = ThreadCpuSeconds() - cpuStart;
-        if (!ok)
-            state.SkipWithError("the output failed");
-    }
-    state.counters["moves"] = kMoves;
-    state.counters["bytes"] = double(QFile(dir.filePath(QStringLiteral("raster.nc"))).size());
-    ReportRatio(state);
+        if (post.LoadFailed() || !info.SetFromToolpath(moves, job, block))
+            return false;
+        info.SetText(path);
+        return post.BeginOutput(&info, &moves, nullptr) && moves.OutputMoves(&post, GetAppMaterialBlock()) &&
+               post.EndOutput();
+    });
 }
 
-void BM_PlainPrintfMillionLines(benchmark::State& state) {
-    QTemporaryDir dir;
-    const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("plain.nc")));
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+Timing RunPrintf(const QByteArray& path) {
+    return Time([&] {
         std::FILE* file = std::fopen(path.constData(), "wb");
-        if (!file) {
-            state.SkipWithError("cannot write");
-            return;
-        }
+        if (!file)
+            return false;
         int n = 10;
         for (int i = 0; i < kMoves; ++i) {
             if (i == 0)
@@ -125,15 +118,11 @@ void BM_PlainPrintfMillionLines(benchmark::State& state) {
                 std::fprintf(file, "N%d G1 X%.3f Y%.3f Z%.3f\r\n", n, X(i), Y(i), Z(i));
             n = n + 10 > 99990 ? 10 : n + 10;
         }
-        std::fclose(file);
-        g_printfSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
-    state.counters["lines"] = kMoves;
-    state.counters["bytes"] = double(QFile(QString::fromLocal8Bit(path)).size());
-    ReportRatio(state);
+        return std::fclose(file) == 0;
+    });
 }
 
-// The lines of BM_PlainPrintfMillionLines, formatted with std::to_chars.
+// The lines of RunPrintf, formatted with std::to_chars.
 class ToCharsLines {
 public:
     explicit ToCharsLines(std::FILE* file) : m_file(file) {}
@@ -169,17 +158,11 @@ private:
     size_t m_used = 0;
 };
 
-void BM_ToCharsMillionLines(benchmark::State& state) {
-    QTemporaryDir dir;
-    const QByteArray path = QFile::encodeName(dir.filePath(QStringLiteral("to_chars.nc")));
-    for (auto _ : state) {
-        const double cpuStart = ThreadCpuSeconds();
-        const auto start = std::chrono::steady_clock::now();
+Timing RunToChars(const QByteArray& path) {
+    return Time([&] {
         std::FILE* file = std::fopen(path.constData(), "wb");
-        if (!file) {
-            state.SkipWithError("cannot write");
-            return;
-        }
+        if (!file)
+            return false;
         {
             ToCharsLines out(file);
             int n = 10;
@@ -200,16 +183,99 @@ void BM_ToCharsMillionLines(benchmark::State& state) {
                 n = n + 10 > 99990 ? 10 : n + 10;
             }
         }
-        std::fclose(file);
-        g_toCharsSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        g_toCharsCpuSeconds = ThreadCpuSeconds() - cpuStart;
-    }
+        return std::fclose(file) == 0;
+    });
+}
+
+double FileBytes(const QString& path) {
+    return double(QFile(path).size());
+}
+
+void BM_PostProcessorMillionMoves(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("raster.nc"));
+    const std::unique_ptr<mcMoveListSource> moves = MakeMoves();
+    for (auto _ : state)
+        if (!RunPost(path, *moves).ok) {
+            state.SkipWithError("the post-processor failed");
+            return;
+        }
+    state.counters["moves"] = kMoves;
+    state.counters["bytes"] = FileBytes(path);
+}
+
+void BM_PlainPrintfMillionLines(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("plain.nc"));
+    for (auto _ : state)
+        if (!RunPrintf(QFile::encodeName(path)).ok) {
+            state.SkipWithError("cannot write");
+            return;
+        }
     state.counters["lines"] = kMoves;
-    state.counters["bytes"] = double(QFile(QString::fromLocal8Bit(path)).size());
-    ReportRatio(state);
+    state.counters["bytes"] = FileBytes(path);
+}
+
+void BM_ToCharsMillionLines(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("to_chars.nc"));
+    for (auto _ : state)
+        if (!RunToChars(QFile::encodeName(path)).ok) {
+            state.SkipWithError("cannot write");
+            return;
+        }
+    state.counters["lines"] = kMoves;
+    state.counters["bytes"] = FileBytes(path);
+}
+
+constexpr int kRounds = 7;
+
+void BM_PostAgainstPlainWriters(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString postPath = dir.filePath(QStringLiteral("raster.nc"));
+    const QByteArray printfPath = QFile::encodeName(dir.filePath(QStringLiteral("plain.nc")));
+    const QByteArray toCharsPath = QFile::encodeName(dir.filePath(QStringLiteral("to_chars.nc")));
+    const std::unique_ptr<mcMoveListSource> moves = MakeMoves();
+    BenchSamples post, postCpu, printfWall, toChars, toCharsCpu;
+    for (auto _ : state) {
+        for (int round = 0; round < kRounds; ++round) {
+            // Each writer goes first, second and third in turn, so none always runs on a cache
+            // or a disk queue the other left behind.
+            for (int turn = 0; turn < 3; ++turn) {
+                const int which = (round + turn) % 3;
+                const Timing timing = which == 0   ? RunPost(postPath, *moves)
+                                      : which == 1 ? RunToChars(toCharsPath)
+                                                   : RunPrintf(printfPath);
+                if (!timing.ok) {
+                    state.SkipWithError("a writer failed");
+                    return;
+                }
+                if (which == 0) {
+                    post.Add(timing.seconds);
+                    postCpu.Add(timing.cpuSeconds);
+                } else if (which == 1) {
+                    toChars.Add(timing.seconds);
+                    toCharsCpu.Add(timing.cpuSeconds);
+                } else {
+                    printfWall.Add(timing.seconds);
+                }
+            }
+        }
+    }
+    state.counters["rounds"] = double(post.Count());
+    state.counters["post_ms"] = 1e3 * post.Median();
+    state.counters["to_chars_ms"] = 1e3 * toChars.Median();
+    state.counters["printf_ms"] = 1e3 * printfWall.Median();
+    state.counters["post_vs_to_chars"] = BenchMedianRatio(post, toChars);
+    state.counters["post_vs_to_chars_cpu"] = BenchMedianRatio(postCpu, toCharsCpu);
+    state.counters["post_vs_to_chars_min"] = BenchMinRatio(post, toChars);
+    state.counters["post_vs_printf"] = BenchMedianRatio(post, printfWall);
+    state.counters["post_bytes"] = FileBytes(postPath);
+    state.counters["to_chars_bytes"] = FileBytes(QString::fromLocal8Bit(toCharsPath));
 }
 } // namespace
 
 BENCHMARK(BM_PlainPrintfMillionLines)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ToCharsMillionLines)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PostProcessorMillionMoves)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PostAgainstPlainWriters)->Iterations(1)->Unit(benchmark::kMillisecond);

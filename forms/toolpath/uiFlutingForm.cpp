@@ -1,5 +1,6 @@
 #include "forms/toolpath/uiFlutingForm.h"
 
+#include "app/document/TolvaneProjectionModel.h"
 #include "app/document/job/AppJob.h"
 #include "cad/gxCadDocument.h"
 #include "cad/gxCadView.h"
@@ -291,6 +292,7 @@ mcToolpath* uiFlutingForm::CreateToolpathFromSelection(bool interactive, bool cr
                                           request.record = &m_record;
                                           request.sequencing = &m_sequencing;
                                           request.previewGroup = createPreview ? preview.get() : nullptr;
+                                          request.model = TolvaneProjectionModel(document);
                                           cutter = request.cutter;
                                           std::vector<std::unique_ptr<mcToolpath>> toolpaths;
                                           calcFlutingResult result =

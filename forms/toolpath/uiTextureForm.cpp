@@ -1,5 +1,6 @@
 #include "forms/toolpath/uiTextureForm.h"
 
+#include "app/document/TolvaneProjectionModel.h"
 #include "app/document/job/AppJob.h"
 #include "cad/gxCadDocument.h"
 #include "calc/calcDefaultPosData.h"
@@ -351,6 +352,7 @@ mcToolpath* uiTextureForm::CreateToolpathFromSelection(bool interactive, bool) {
                                              request.cutter = calcResolveCutter(CurrentTool(), request.job);
                                              request.record = &m_record;
                                              request.selection = &contours;
+                                             request.model = TolvaneProjectionModel(GetAppCadDocument());
                                              std::vector<std::unique_ptr<mcToolpath>> toolpaths;
                                              calcTextureResult result = CalculateTextureToolpath(request);
                                              if (result.toolpath) {

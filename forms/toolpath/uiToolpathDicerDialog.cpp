@@ -338,6 +338,13 @@ void uiToolpathDicerDialog::ShowForm() {
     }
 }
 
+void uiToolpathDicerDialog::UpdateUnitLabels(bool inMM) {
+    m_inMM = inMM;
+    const QString units = uiToolpathText(inMM ? kTextMillimetres : kTextInches);
+    for (int id : {kIdDicerWidthUnits, kIdDicerHeightUnits, kIdDicerOverlapUnits})
+        Item<QLabel>(id)->setText(units);
+}
+
 void uiToolpathDicerDialog::HideForm() {
     hide();
     if (mcDicedPanelManager* tiling = Tiling()) {

@@ -57,6 +57,8 @@ public:
 
     // Shows the window with the manager's values; showing does not switch tiling on.
     void ShowForm();
+    // The job's units name the sizes' labels and format their edits.
+    void UpdateUnitLabels(bool inMM);
     // Hides the window and switches tiling off.
     void HideForm();
 

@@ -85,6 +85,8 @@ public:
                 m_app.GetMainFrame());
             tiling->setWindowFlag(Qt::Tool);
         }
+        // One window serves every job: it takes the units of the job it is shown for.
+        tiling->UpdateUnitLabels(GetAppMaterialBlock().IsInMM());
         tiling->ShowForm();
         return true;
     }

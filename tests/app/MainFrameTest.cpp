@@ -60,7 +60,7 @@ TEST(MainFrameRender, FrameMenusAndStartupPaneAreDrawn) {
     const QRect menu = InFrame(frame.menuBar(), &frame);
     EXPECT_GT(menu.height(), 10);
     EXPECT_GT(DistinctColours(image, menu), 3);
-    EXPECT_EQ(frame.menuBar()->actions().size(), 6);
+    EXPECT_EQ(frame.menuBar()->actions().size(), 7);
 
     // The start-up pane at the left, with its picture, groups and the MDI area beside it.
     QDockWidget* startup = frame.Pane(kStartupPaneId);

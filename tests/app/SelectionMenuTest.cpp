@@ -17,10 +17,14 @@
 #include "cad/gxCadObjectGroup.h"
 #include "cad/gxCadTool.h"
 #include "cad/gxCadToolManager.h"
+#include "cad/gxComponentPreview.h"
 #include "cad/gxGuideLineManager.h"
 #include "cad/gxSelectionList.h"
 #include "geometry/zdContour.h"
 #include "machining/mcMaterialBlock.h"
+#include "model/TolvaneModelManager.h"
+#include "model/cmInstanceNode.h"
+#include "model/cmMeshModel.h"
 #include "support/AppTestHarness.h"
 #include "util/utProfile.h"
 
@@ -222,6 +226,119 @@ TEST_F(WithMenuRecorder, MoveToTheSharedLayerDoesNothingAndCopyToLayerIsOneUndoS
     ASSERT_TRUE(harness.Run(kDocCmdEditUndo));
     EXPECT_EQ(second->GetCount(), 0);
     EXPECT_EQ(first->GetCount(), 1);
+}
+
+namespace {
+// Clicks the main menu's item of the command by mouse on the opened menu; false when no menu
+// holds it.
+bool ClickMainMenuItem(AppTestHarness& harness, int id) {
+    QAction* action = harness.App().Registry().FindAction(id);
+    for (QAction* top : harness.Frame().menuBar()->actions()) {
+        QMenu* menu = top->menu();
+        if (!action || !menu || !menu->actions().contains(action))
+            continue;
+        menu->popup(harness.Frame().mapToGlobal(QPoint(20, 20)));
+        harness.ProcessEvents();
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(action).center());
+        harness.ProcessEvents();
+        return true;
+    }
+    return false;
+}
+} // namespace
+
+TEST_F(WithMenuRecorder, AComponentPictureHasItsOwnMenuAndSplitsThroughTheSelectionMenu) {
+    TolvaneModelManager& models = document->GetModelManager();
+    cmMeshModel grid(40, 40, 40.0, 40.0);
+    grid.SetOrigin(30.0f, 30.0f, 0.0f);
+    grid.FillHeights(3.0f);
+    cmCreateComponentOptions options;
+    options.name = QStringLiteral("Box");
+    ASSERT_NE(models.CreateComponent(grid, options), nullptr);
+    document->RedrawDrawingView(true);
+    harness.ProcessEvents();
+    // The picture alone: the short menu, whose Edit Component makes the component active.
+    Click(Pixel(35, 35), Qt::LeftButton);
+    ASSERT_EQ(document->Selection().GetCount(), 1);
+    ASSERT_TRUE(document->Selection().GetHead()->IsComponentPreview());
+    RightClickChoosing(Pixel(35, 35), kDocCmdActivateComponent);
+    for (const AppMenuItem& item : AppComponentMenuItems())
+        if (item.id != 0)
+            EXPECT_EQ(menus->offered.count(item.id), 1u) << item.id;
+    EXPECT_EQ(menus->offered.count(kDocCmdGroup), 0u) << "not the vector menu";
+    EXPECT_EQ(menus->offered.count(kDocCmdSplitComponent), 0u) << "no vector to split with";
+    EXPECT_FALSE(menus->offered[kAppUngroupComponentId].enabled) << "not a group";
+    EXPECT_TRUE(menus->offered[kDocCmdBakeComponents].enabled);
+    EXPECT_TRUE(menus->offered[kDocCmdActivateComponent].enabled);
+    EXPECT_TRUE(models.HasActiveComponent());
+    EXPECT_TRUE(document->Selection().IsEmpty());
+    // Finish Editing from the Model menu puts it back as it was.
+    ASSERT_TRUE(ClickMainMenuItem(harness, kDocCmdFinishComponentEdit));
+    harness.App().ProcessIdle();
+    EXPECT_FALSE(models.HasActiveComponent());
+
+    // The picture and a square inside it: the selection menu carries Split.
+    gxCadContour* square = AddSquare(40, 40, 20);
+    Click(Pixel(35, 35), Qt::LeftButton);
+    document->GetSelectionList()->Add(square, true, false);
+    ASSERT_EQ(document->Selection().GetCount(), 2);
+    RightClickChoosing(Pixel(35, 35), kDocCmdSplitComponent);
+    EXPECT_EQ(menus->offered.count(kDocCmdGroup), 1u);
+    EXPECT_TRUE(menus->offered[kDocCmdSplitComponent].enabled);
+    std::vector<GUID> parts;
+    models.GetChildIds(parts, GUID{});
+    ASSERT_EQ(parts.size(), 2u) << "split in two";
+    EXPECT_EQ(models.FindNode(parts[0])->GetName(), QStringLiteral("Box - A"));
+    EXPECT_EQ(models.FindNode(parts[1])->GetName(), QStringLiteral("Box - B"));
+    ASSERT_EQ(document->Selection().GetCount(), 1) << "part A's picture";
+    EXPECT_EQ(GetComponentPreview(document->GetSelectionList()->GetHead())->GetComponentId(), parts[0]);
+
+    // Volume and Bake by mouse on the Model menu.
+    menus->boxes.clear();
+    ASSERT_TRUE(ClickMainMenuItem(harness, kDocCmdComponentVolume));
+    ASSERT_EQ(menus->boxes.size(), 1u);
+    EXPECT_TRUE(menus->boxes.front().text.startsWith(QStringLiteral("The approximate volume")));
+    Click(Pixel(35, 35), Qt::LeftButton); // part B's picture
+    ASSERT_TRUE(models.FindNode(parts[1])->IsSelected());
+    const int steps = UndoCount();
+    ASSERT_TRUE(harness.IsEnabled(kDocCmdBakeComponents));
+    ASSERT_TRUE(ClickMainMenuItem(harness, kDocCmdBakeComponents));
+    harness.App().ProcessIdle();
+    EXPECT_GT(UndoCount(), steps) << "baked";
+    ASSERT_EQ(document->Selection().GetCount(), 1) << "the new component's picture";
+    const GUID baked = GetComponentPreview(document->GetSelectionList()->GetHead())->GetComponentId();
+    EXPECT_TRUE(models.FindNode(baked)->IsSelected());
+    EXPECT_NE(baked, parts[1]);
+}
+
+TEST_F(WithMenuRecorder, UngroupComponentOfTheMenuSplitsAComponentGroupGroupedByTheMenu) {
+    TolvaneModelManager& models = document->GetModelManager();
+    for (const float x : {20.0f, 70.0f}) {
+        cmMeshModel grid(20, 20, 20.0, 20.0);
+        grid.SetOrigin(x, 20.0f, 0.0f);
+        grid.FillHeights(2.0f);
+        ASSERT_NE(models.CreateComponent(grid, {}), nullptr);
+    }
+    document->RedrawDrawingView(true);
+    harness.ProcessEvents();
+    const auto topLevel = [&] {
+        std::vector<GUID> ids;
+        models.GetChildIds(ids, GUID{});
+        return ids.size();
+    };
+    Click(Pixel(25, 25), Qt::LeftButton);
+    for (gxCadObject* object : document->GetLayerManager()->GetActiveLayer()->Objects())
+        if (!object->IsSelected())
+            document->GetSelectionList()->Add(object, true, false);
+    ASSERT_EQ(document->Selection().GetCount(), 2);
+    RightClickChoosing(Pixel(25, 25), kDocCmdGroup);
+    EXPECT_EQ(menus->offered.count(kAppUngroupComponentId), 0u) << "two pictures: the selection menu";
+    ASSERT_EQ(topLevel(), 1u) << "grouped";
+    ASSERT_EQ(document->Selection().GetCount(), 1) << "the group's picture";
+
+    RightClickChoosing(Pixel(25, 25), kAppUngroupComponentId);
+    EXPECT_TRUE(menus->offered[kAppUngroupComponentId].enabled) << "a component group";
+    EXPECT_EQ(topLevel(), 2u) << "ungrouped";
 }
 
 TEST_F(WithMenuRecorder, GuideItemsPutAGuideThroughTheClickedPoint) {

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QScrollBar>
@@ -64,6 +65,25 @@ TEST_F(ToolboxFixture, ShownFormIsReachedByControlId) {
     EXPECT_EQ(harness.Control<QLineEdit>(1183), nullptr);
     EXPECT_EQ(form->GetTaskPanelItem(), toolbox);
     EXPECT_EQ(form->GetPanelColour(), toolbox->GetBackgroundColour());
+}
+
+// A hosted form's caption is as high as its panel's paint manager says, its text set in as if
+// beside the form's icon.
+TEST_F(ToolboxFixture, AFormsCaptionIsAsHighAsItsPanelSays) {
+    const struct {
+        TolvaneAppToolbox* toolbox;
+        int height;
+    } cases[] = {{toolbox, 36}, {harness.Frame().StartupToolbox(), 25}};
+    for (const auto& c : cases) {
+        auto* form = new CountingForm(&first);
+        QFrame* group = qobject_cast<QFrame*>(c.toolbox->ShowForm(form, 230, 164, 230));
+        ASSERT_NE(group, nullptr);
+        auto* caption = group->findChild<QLabel*>(QStringLiteral("caption"));
+        ASSERT_NE(caption, nullptr);
+        EXPECT_EQ(caption->text(), QStringLiteral("Move Selection"));
+        EXPECT_EQ(caption->height(), c.height);
+        EXPECT_EQ(caption->contentsMargins().left(), 26);
+    }
 }
 
 TEST_F(ToolboxFixture, AHostedFormIsCentredInThePanel) {

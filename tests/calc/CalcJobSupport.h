@@ -8,6 +8,7 @@
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcToolData.h"
 #include "machining/mcToolpathPosData.h"
+#include "model/cmMeshModel.h"
 #include "util/utAppServices.h"
 #include "util/utDiagnostics.h"
 #include "util/utUiHooks.h"
@@ -48,6 +49,17 @@ private:
     bool m_savedInMM;
     mcMaterialBlock m_savedBlock;
 };
+
+// A model over CalcJob's 200 x 100 block on 0.5 mm cells, standing on the block's bottom (-10):
+// its surface rises from `heightAtX0` by `slope` per mm of X (heights above the bottom, mm).
+inline cmMeshModel CalcSlopedModel(double heightAtX0, double slope) {
+    cmMeshModel model(400, 200, 200.0, 100.0);
+    model.SetOrigin(0, 0, -10);
+    for (int j = 0; j < 200; ++j)
+        for (int i = 0; i < 400; ++i)
+            model.SetHeight(i, j, float(heightAtX0 + slope * i * 0.5));
+    return model;
+}
 
 class RecordingSink : public utDiagnosticSink {
 public:

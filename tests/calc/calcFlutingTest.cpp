@@ -187,6 +187,40 @@ TEST(calcFluting, TheToolpathCutsTheFlutesBelowTheStartDepthOrSaysWhyNot) {
     EXPECT_EQ(sink.reported, std::vector<std::string>{kCalcNoFluteStepdownId});
 }
 
+// "ProjectToolpath" over a model drapes the flute at its depth below the surface; without a
+// model it stays flat.
+TEST(calcFluting, AProjectedFluteFollowsTheModelsSurfaceAtItsDepth) {
+    CalcJob job;
+    zdContourGroup vectors;
+    vectors.AddTail(Line(10, 10, 110, 10));
+    mcFlutingParameterData record = Record(0, 3);
+    record.Name = QStringLiteral("Fluting 1");
+    record.ProjectToolpath = true;
+    std::unique_ptr<mcTool> tool = CalcEndMill(6, 5);
+    cmMeshModel model = CalcSlopedModel(4, 0.02); // the surface from -6 at X 0 to -2 at X 200
+    calcFlutingRequest request;
+    request.block = &job.Block();
+    request.posData = CalcJob::Position();
+    request.cutter = calcResolveCutter(tool.get(), request.job);
+    request.record = &record;
+    for (cmMeshModel* over : {static_cast<cmMeshModel*>(nullptr), &model}) {
+        SCOPED_TRACE(over ? "over the model" : "without one");
+        request.model = over;
+        const calcFlutingResult made = CalculateFlutingToolpath(vectors, request);
+        ASSERT_TRUE(made.toolpath) << made.messageId;
+        EXPECT_EQ(made.toolpath->GetName(), QStringLiteral("Fluting 1"));
+        EXPECT_TRUE(mcFlutingParameterData::HasParameters(made.toolpath.get()));
+        const std::vector<gePoint3> cuts = CutPoints(*made.toolpath);
+        ASSERT_GE(cuts.size(), 2u);
+        // The plunge starts at the surface; the flute runs 3 below it.
+        for (size_t i = 0; i < cuts.size(); ++i) {
+            const gePoint3& p = cuts[i];
+            const double surface = over ? -6 + 0.02 * std::floor(p.x / 0.5) * 0.5 : 0.0;
+            EXPECT_NEAR(p.z, i == 0 ? surface : surface - 3, 0.02) << p.x;
+        }
+    }
+}
+
 TEST(calcFluting, ARecalculationRebuildsTheStoredFlute) {
     CalcJob job;
     zdContourGroup vectors;

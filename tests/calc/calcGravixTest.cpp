@@ -106,13 +106,24 @@ TEST_F(Carving, SquareIsCarvedToTheDepthOfItsClearance) {
     }
 }
 
-TEST_F(Carving, ProjectionWithoutAModelKeepsTheFlatCarvingAndSaysSo) {
+// Over the document's model the carving goes its depths below the surface; without one it stays
+// flat and the user is told.
+TEST_F(Carving, ProjectionCarvesBelowTheModelOrKeepsTheFlatCarvingAndSaysSo) {
     auto vbit = VBit(90.0, 20.0);
     record.ProjectToolpath = true;
-    RecordingSink sink;
-    calcGravixResult result = CalculateGravixToolpath(BoxRegion({50, 30, 60, 40}), Request(*vbit, sink));
-    ASSERT_TRUE(result.carving);
-    EXPECT_EQ(result.notes, std::vector<std::string>{kCalcNoModelToProjectId});
+    cmMeshModel level = CalcSlopedModel(8, 0.0); // the surface 2 below the top
+    for (cmMeshModel* model : {static_cast<cmMeshModel*>(nullptr), &level}) {
+        SCOPED_TRACE(model ? "over the model" : "without one");
+        RecordingSink sink;
+        calcGravixRequest request = Request(*vbit, sink);
+        request.model = model;
+        calcGravixResult result = CalculateGravixToolpath(BoxRegion({50, 30, 60, 40}), request);
+        ASSERT_TRUE(result.carving);
+        EXPECT_EQ(result.notes,
+                  model ? std::vector<std::string>{} : std::vector<std::string>{kCalcNoModelToProjectId});
+        EXPECT_EQ(result.carving->GetName(), QStringLiteral("V-Carve 1"));
+        EXPECT_NEAR(CutBox(*result.carving, 1e9).minZ, model ? -7.0 : -5.0, 0.05);
+    }
 }
 
 // The carving preview is drawn with the tool's width at each point's depth: a 90 degree bit is

@@ -1,4 +1,5 @@
 #include "CalcJobSupport.h"
+#include "CalcMoveSupport.h"
 #include "app/document/job/AppJob.h"
 
 #include "calc/calcCutThrough.h"
@@ -60,18 +61,31 @@ TEST_F(PocketCalc, RegionTheToolCannotEnterIsLeftOut) {
     EXPECT_EQ(result.skippedRegions, 1);
 }
 
-// Draping asks for a model the job does not have: the pocket is cut flat and the user told so.
-TEST_F(PocketCalc, DrapingWithoutAModelCutsFlatAndSaysSo) {
+// Draping over the document's model cuts each pass its depth below the surface; without a model
+// the pocket is cut flat and the user told so.
+TEST_F(PocketCalc, DrapingCutsBelowTheModelOrFlatWithoutOneAndSaysSo) {
     CalcJob job;
     auto mill = CalcEndMill(6.0, 3.0);
     mcPocketParameterData record = Record(6.0);
     record.ProjectToolpath = true;
-    RecordingSink sink;
-    calcPocketResult result =
-        CalculatePocketToolpath(*Rectangles({{0, 0, 40, 30}}), Request(record, *mill, sink));
-    ASSERT_TRUE(result.toolpath) << result.messageId;
-    EXPECT_EQ(sink.reported, (std::vector<std::string>{kCalcNoModelToProjectId}));
-    EXPECT_EQ(result.notes, (std::vector<std::string>{kCalcNoModelToProjectId}));
+    cmMeshModel level = CalcSlopedModel(8, 0.0); // the surface 2 below the top
+    for (cmMeshModel* model : {static_cast<cmMeshModel*>(nullptr), &level}) {
+        SCOPED_TRACE(model ? "over the model" : "without one");
+        RecordingSink sink;
+        calcPocketRequest request = Request(record, *mill, sink);
+        request.model = model;
+        calcPocketResult result = CalculatePocketToolpath(*Rectangles({{0, 0, 40, 30}}), request);
+        ASSERT_TRUE(result.toolpath) << result.messageId;
+        EXPECT_EQ(result.toolpath->GetName(), QStringLiteral("Pocket 1"));
+        const std::vector<std::string> told =
+            model ? std::vector<std::string>{} : std::vector<std::string>{kCalcNoModelToProjectId};
+        EXPECT_EQ(sink.reported, told);
+        EXPECT_EQ(result.notes, told);
+        const double drop = model ? 2.0 : 0.0;
+        const CutExtent box = CutBox(*result.toolpath, 1e9);
+        EXPECT_NEAR(box.minZ, -6 - drop, 0.02);
+        EXPECT_NEAR(box.maxZ, -3 - drop, 0.02);
+    }
 }
 
 // An empty composite used to pass as a result: no toolpath and the message instead.

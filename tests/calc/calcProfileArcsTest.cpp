@@ -7,6 +7,7 @@
 
 #include "calc/calcPocket.h"
 #include "calc/calcProfile.h"
+#include "geometry/geMatrix3.h"
 #include "geometry/zdArcSpan.h"
 #include "machining/mcEndMillTool.h"
 #include "machining/mcPocketParameterData.h"
@@ -267,6 +268,63 @@ TEST_P(ProfileArcs, RampsAlongArcsStayArcs) {
         EXPECT_NEAR(grid.HeightAt(u.U(131), u.U(40)), -u.U(kCutDepthMM), u.U(kGougeToleranceMM))
             << "full depth";
     }
+}
+
+class MirroredProfile : public PostedCut {};
+
+// A toolpath mirrored with its outline turns its arcs the other way: the program runs along the
+// mirror image of the unmirrored program, arc by arc, each centre mirrored and each turn reversed.
+TEST_F(MirroredProfile, ItsProgramRunsAlongTheMirrorImageArcByArc) {
+    CalcJob job;
+    ASSERT_TRUE(GetAppMaterialBlock().Setup(true, 200, 100, 10, BLC, gePoint2(0, 0), Z_TOP));
+    SetAppInMM(true);
+    mcToolData millData;
+    millData.InMM = true;
+    millData.ToolDia = kToolDiameterMM;
+    millData.Stepdown = kStepDownMM;
+    millData.FeedRate = 1000.0;
+    millData.PlungeRate = 500.0;
+    millData.ToolNumber = 1;
+    const mcEndMillTool mill(millData);
+    mcProfileParameterData record{utJobContext::Millimetres()};
+    record.ProfileSide = PROFILE_OUTSIDE;
+    record.CutDepth = kCutDepthMM;
+    calcProfileRequest request;
+    request.job = utJobContext::Millimetres();
+    request.block = &job.Block();
+    request.posData = CalcJob::Position();
+    request.cutter = calcResolveCutter(&mill, request.job);
+    request.record = &record;
+    RecordingSink sink;
+    request.diagnostics = &sink;
+    zdContourGroup shapes(true);
+    shapes.AddTail(RoundedRectangle(50, 30, 90, 50, 5));
+    calcProfileResult result = CalculateProfileToolpath(shapes, request);
+    ASSERT_TRUE(result.toolpath) << result.messageId;
+    const std::vector<Rs274Motion> plain = Interpret(Post(*result.toolpath, "LinuxCNC_mm.pp"));
+
+    const gePoint2 mirrorLine(100, 40); // mirrored across x = 100
+    result.toolpath->Transform(ScalingMatrix2D(mirrorLine, geVector2(-1, 1)));
+    const std::vector<Rs274Motion> mirrored = Interpret(Post(*result.toolpath, "LinuxCNC_mm.pp"));
+    ASSERT_EQ(mirrored.size(), plain.size());
+    int arcs = 0;
+    for (size_t i = 0; i < plain.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Rs274Motion &p = plain[i], &m = mirrored[i];
+        ASSERT_EQ(m.kind, p.kind);
+        if (std::hypot(p.x, p.y) < 1e-6)
+            continue; // the home position is no part of the toolpath
+        EXPECT_NEAR(m.x, 200 - p.x, 1e-3);
+        EXPECT_NEAR(m.y, p.y, 1e-3);
+        EXPECT_NEAR(m.z, p.z, 1e-3);
+        if (p.kind != Rs274Motion::arc)
+            continue;
+        ++arcs;
+        EXPECT_NEAR(m.cx, 200 - p.cx, 1e-3);
+        EXPECT_NEAR(m.cy, p.cy, 1e-3);
+        EXPECT_EQ(m.rotation, -p.rotation);
+    }
+    EXPECT_GE(arcs, 2 * 4) << "two passes round four corners";
 }
 
 class PocketArcs : public PostedCut, public ::testing::WithParamInterface<UnitsCase> {};

@@ -114,6 +114,7 @@ protected:
         request.record = &record;
         request.selection = selection;
         request.diagnostics = &sink;
+        request.model = modelForRequest;
         utSRand(7);
         return CalculateTextureToolpath(request);
     }
@@ -121,6 +122,7 @@ protected:
     std::unique_ptr<mcTool> tool = CalcEndMill(6.0, 3.0);
     mcTextureParameterData record{utJobContext::Millimetres()};
     RecordingSink sink;
+    cmMeshModel* modelForRequest = nullptr;
 };
 
 TEST_F(TextureJob, WithoutASelectionTheTextureCoversTheJobInsetByTheOffset) {
@@ -185,6 +187,29 @@ TEST_F(TextureJob, ASelectedShapeBoundsTheTextureAndARecalculationFollowsIt) {
     ASSERT_EQ(again.toolpaths.size(), 1u) << again.messageId;
     box = CutBox(*again.toolpaths[0], -1e-6);
     EXPECT_GE(box.minX, 120.0 - 0.05);
+}
+
+// "ProjectToolpath" over a level model 2 below the top lowers every stroke by 2.
+TEST_F(TextureJob, AProjectedTextureIsCutBelowTheModelsSurface) {
+    zdContourGroup square;
+    auto outline = std::make_unique<zdContour>(0, kTol);
+    outline->AppendPoint(20, 20);
+    for (const auto& [x, y] : {std::pair{60.0, 20.0}, {60.0, 60.0}, {20.0, 60.0}, {20.0, 20.0}})
+        outline->LineTo(x, y);
+    square.AddTail(std::move(outline));
+    record.ProjectToolpath = true;
+    const calcTextureResult flat = Make(&square);
+    ASSERT_TRUE(flat.toolpath) << flat.messageId;
+    cmMeshModel model = CalcSlopedModel(8, 0.0);
+    modelForRequest = &model;
+    const calcTextureResult draped = Make(&square);
+    ASSERT_TRUE(draped.toolpath) << draped.messageId;
+    EXPECT_EQ(draped.toolpath->GetString(QStringLiteral("EditingDialog"), QString(), false),
+              QStringLiteral("TextureForm"));
+    const CutExtent before = CutBox(*flat.toolpath, 1e9), after = CutBox(*draped.toolpath, 1e9);
+    EXPECT_LT(before.minZ, -1.0);
+    EXPECT_NEAR(after.minZ, before.minZ - 2, 0.02);
+    EXPECT_NEAR(after.maxZ, before.maxZ - 2, 0.02);
 }
 
 TEST(calcTextureDefinition, TheDefaultsWriteTenCrLfLinesAndReadBackScaledToTheTool) {

@@ -7,8 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace mcPP_VariablesTest {
 
@@ -55,6 +58,36 @@ TEST(mcPP_NumberFormat, WritesValuesAsTheFormatSays) {
     };
     for (const FormatCase& c : cases)
         EXPECT_EQ(Format(c.format, c.value), c.text) << c.format << " " << c.value;
+}
+
+TEST(mcPP_NumberFormat, ShortTextsAreTheWrittenTextsAsWords) {
+    // Every flag, widths around the text's own length, no decimals to ten, after prefixes up to
+    // the short text's whole size; values with signs, rounded zeros, ties and many digits.
+    const char* const fields[] = {"1.3",   ".3",    "1.0",   "1",         "6.1",   "3.1",  "1.10", "+1.3",
+                                  " 1.2",  "08.3",  "-8.3",  "8.3",       "#1.0",  "#5.0", "1,3",  "+09,2",
+                                  "- 7.1", "016.3", "-16.0", "+-#0 12.4", "20.10", "2.0",  "+06.0"};
+    const double values[] = {0.0,   -0.0,   12.3456, -12.3456, -0.0004, -0.04,       0.5,         2.5,
+                             -2.5,  0.125,  99990.0, -1.499,   1e7,     -98765.4321, 123456789.0, 1e12,
+                             -1e14, 5e-324, 0.0005,  7.0,      -7.0,    1234.5678,   33.3335};
+    const std::string prefixes[] = {"", "X", " Z", "XYZ", std::string(15, 'P'), std::string(16, 'P')};
+    for (const char* field : fields) {
+        const mcPP_NumberFormat format = *mcPP_NumberFormat::Parse(field);
+        for (const std::string& prefix : prefixes)
+            for (const double value : values) {
+                char buffer[64 + mcPP_NumberFormat::kMaxText];
+                std::copy(prefix.begin(), prefix.end(), buffer);
+                const std::string written(buffer, format.Write(value, buffer + prefix.size()));
+                mcShortText words;
+                words.words[0] = words.words[1] = ~uint64_t(0); // no trace of these may stay
+                const bool isShort = format.WriteShort(value, mcShortText::From(prefix), words);
+                SCOPED_TRACE(std::string(field) + " '" + prefix + "' " + std::to_string(value));
+                EXPECT_EQ(isShort, written.size() <= mcShortText::kMaxSize) << written;
+                if (isShort) {
+                    EXPECT_EQ(words.View(), written);
+                    EXPECT_TRUE(words == mcShortText::From(written)) << "zeros past the end";
+                }
+            }
+    }
 }
 
 TEST(mcPP_NumberFormat, RefusesNumberFieldsThatAreNotFlagsWidthAndPrecision) {
@@ -159,6 +192,61 @@ TEST(mcPP_MasterNumericVariable, ModalValueIsWrittenWhenItsTextDiffersFromTheLas
     EXPECT_FALSE(changed);
     EXPECT_FALSE(z.SetValue(2.0)) << "SetValue answers whether the value changed";
     EXPECT_TRUE(z.SetValue(2.5));
+}
+
+TEST(mcPP_MasterNumericVariable, ShortAndLongTextsAreComparedAndWrittenAlike) {
+    // Texts of up to 16 bytes are held as words, longer ones as strings: a modal value moving
+    // across that size, and a prefix longer than it, write and compare as texts do.
+    struct Step {
+        double value;
+        const char* line; // what the line writes
+    };
+    struct Case {
+        std::string format;
+        std::vector<Step> steps;
+    };
+    const Case cases[] = {
+        {"[Z|C| Z|1.3]",
+         {{1.0, "G1 Z1.000"},
+          {1.0004, "G1"},
+          {123456789012.0, "G1 Z123456789012.000"},
+          {123456789012.0001, "G1"},
+          {9999999999.0, "G1 Z9999999999.000"},
+          {9999999999.0, "G1"},
+          {99999999999.0, "G1 Z99999999999.000"},
+          {-0.0001, "G1 Z0.000"},
+          {0.0, "G1"},
+          {-0.4, "G1 Z-0.400"}}},
+        {"[Z|C| VERY_LONG_PREFIX=|1.1]",
+         {{1.0, "G1 VERY_LONG_PREFIX=1.0"}, {1.01, "G1"}, {-2.0, "G1 VERY_LONG_PREFIX=-2.0"}}},
+        {"[Z|A| Z|1.0]",
+         {{5.0, "G1 Z5"}, {5.0, "G1 Z5"}, {1e15, "G1 Z1000000000000000"}, {1e15, "G1 Z1000000000000000"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.format);
+        mcPP_VariableRegistry registry;
+        mcPP_MasterNumericVariable z(registry, "Z_POSITION", "[Z|C||1.3]");
+        ASSERT_TRUE(z.SetFormat(c.format).empty());
+        mcPP_Line line;
+        line.Append(std::make_unique<mcPP_ConstantVariable>("G1"));
+        line.Append(std::make_unique<mcPP_InstanceVariable>(&z));
+        line.Append(std::make_unique<mcPP_CharVariable>(10));
+        mcTextBuffer out;
+        std::string expected;
+        mcPP_NumberText previous;
+        for (const Step& step : c.steps) {
+            z.SetValue(step.value);
+            const std::string text = z.GetText();
+            // A copy of the held text equals it until the text changes.
+            EXPECT_EQ(z.GetFormatted() == previous, text == previous.String()) << text;
+            previous.CopyFrom(z.GetFormatted());
+            EXPECT_EQ(previous.String(), text);
+            line.Write(out, false, 0);
+            expected += step.line;
+            expected += '\n';
+        }
+        EXPECT_EQ(out.View(), expected);
+    }
 }
 
 TEST(mcPP_MasterStringVariable, MultiLineValuesSplitAtLineFeeds) {

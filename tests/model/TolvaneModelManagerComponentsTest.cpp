@@ -52,6 +52,8 @@ public:
     // Previews without pictures, on the drawing's layers.
     gxCadLayerManager* Layers() override { return &layers; }
     gxSelectionList* Selection() override { return &selection; }
+    // As the document's host: an object taken away leaves the selection.
+    void ForgetDrawingObject(gxCadObject& object) override { selection.Remove(&object, false); }
     std::unique_ptr<gxCadObject> MakeComponentPreview(cmObjectNode& node) override {
         auto preview = std::make_unique<gxCadModelPreview>();
         preview->SetComponentId(node.GetId());

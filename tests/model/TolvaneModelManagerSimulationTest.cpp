@@ -133,7 +133,7 @@ TEST(TolvaneModelManagerSimulation, TheCompositeAndTheSimulationHideEachOther) {
         return std::pair{composite && composite->IsVisible(), simulation.IsVisible()};
     };
     ASSERT_TRUE(manager.CreateSimulation(10, 10, 10.0, 10.0, 0.0, 0.0, 0.0));
-    manager.AttachSimulationDrawable(&first);
+    manager.AttachSimulationDrawable(&first, nullptr);
     EXPECT_EQ(shown(first), std::pair(false, true)) << "no composite yet";
     EXPECT_FALSE(manager.ShowCompositeModel());
 
@@ -147,15 +147,22 @@ TEST(TolvaneModelManagerSimulation, TheCompositeAndTheSimulationHideEachOther) {
     // A new simulation made while the composite shows starts hidden, and shown when it does not.
     ASSERT_TRUE(manager.CreateSimulation(10, 10, 10.0, 10.0, 0.0, 0.0, 0.0));
     EXPECT_EQ(manager.GetSimulationDrawable(), nullptr) << "the old grid's drawable is let go";
-    manager.AttachSimulationDrawable(&second);
+    manager.AttachSimulationDrawable(&second, nullptr);
     EXPECT_EQ(shown(second), std::pair(true, false));
     ASSERT_TRUE(manager.ShowSimulationModel());
     ASSERT_TRUE(manager.CreateSimulation(10, 10, 10.0, 10.0, 0.0, 0.0, 0.0));
-    first.SetVisible(true, false); // built afresh
-    manager.AttachSimulationDrawable(&first);
+    first.SetVisible(true, false);  // built afresh
+    second.SetVisible(true, false); // drawn over it (the cutter's outline)
+    manager.AttachSimulationDrawable(&first, &second);
     EXPECT_EQ(shown(first), std::pair(false, true));
     ASSERT_TRUE(manager.ShowCompositeModel());
     EXPECT_EQ(shown(first), std::pair(true, false));
+    EXPECT_FALSE(second.IsVisible()) << "hidden with the simulation";
+    ASSERT_TRUE(manager.ShowSimulationModel());
+    EXPECT_FALSE(second.IsVisible()) << "shown by its owner only";
+    second.SetVisible(true, false);
+    ASSERT_TRUE(manager.UpdateCompositeModel(false, false));
+    EXPECT_FALSE(second.IsVisible()) << "a rebuild hides it too";
 
     manager.DeleteSimulation();
     EXPECT_EQ(manager.GetSimulationDrawable(), nullptr);

@@ -181,13 +181,26 @@ TEST(mcDropAccelerator, DropsWhereTheCuttersOwnSearchDrops) {
         mcDropAccelerator drop;
         drop.Prepare(cutter, grid, *tool);
         // Scattered points, then a walk a quarter cell a step, where each drop starts from the
-        // last one's contact.
-        for (int k = 0; k < 400; ++k) {
-            const mcCutPoint p = k < 300 ? mcCutPoint{x(random), y(random), 0.0f}
-                                         : mcCutPoint{-1.0f + 0.05f * (k - 300), 0.03f * (k - 300), 0.0f};
+        // last one's contact, then walks along lines of constant Y (where the drops share their
+        // columns): from the middle back past the first edge, then forwards in jumps past the
+        // other, on rows, between them and near the edges, along X and along Y.
+        std::vector<mcCutPoint> points;
+        for (int k = 0; k < 300; ++k)
+            points.push_back({x(random), y(random), 0.0f});
+        for (int k = 0; k < 100; ++k)
+            points.push_back({-1.0f + 0.05f * float(k), 0.03f * float(k), 0.0f});
+        for (const float line : {-2.0f, -1.93f, 0.0f, 3.4f, 6.17f, 11.8f, 12.1f})
+            for (int k = 0; k < 80; ++k)
+                points.push_back(
+                    {k < 40 ? 9.5f - 0.27f * float(k) : -1.3f + 0.55f * float(k - 40), line, 0.0f});
+        // The same along lines of constant X.
+        for (const float line : {1.0f, 1.07f, 4.4f, 10.13f, 18.8f, 19.1f})
+            for (int k = 0; k < 60; ++k)
+                points.push_back(
+                    {line, k < 30 ? 5.5f - 0.27f * float(k) : -3.1f + 0.55f * float(k - 30), 0.0f});
+        for (const mcCutPoint& p : points)
             for (bool outside : {false, true})
                 ASSERT_EQ(drop.Drop(p, outside), cutter.DropOntoMesh(p, outside)) << p.x << ", " << p.y;
-        }
     }
 }
 

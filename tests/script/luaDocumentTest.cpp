@@ -546,7 +546,7 @@ TEST_F(DocumentScript, GuidesWrappingAndExportsWithWhatIsBuilt) {
     EXPECT_TRUE(seam.document->IsModified());
 }
 
-TEST_F(DocumentScript, GuidesSwitchAndPicturesLandOnTheBitmapLayer) {
+TEST_F(DocumentScript, GuidesSwitchAndPicturesLandOnTheBitmapLayerWhichStaysTheProgramsOwn) {
     EXPECT_EQ(Eval("local d = CadDocument(); d:SetGuidesVisible(true)",
                    "tostring(d:GuidesVisible()) .. ',' .. tostring(d:ImportBitmap('x.png'))"),
               QStringLiteral("false,false"));
@@ -565,6 +565,16 @@ TEST_F(DocumentScript, GuidesSwitchAndPicturesLandOnTheBitmapLayer) {
     EXPECT_EQ(Eval(script.c_str(), "tostring(off) .. ',' .. tostring(d:GuidesVisible()) .. ',' .. "
                                    "tostring(ok) .. ',' .. tostring(d:ImportBitmap(''))"),
               QStringLiteral("false,true,true,false"));
+    EXPECT_EQ(seam.document->GetLayerManager()->GetBitmapLayer()->GetCount(), 1);
+    // The bitmap layer stays the program's, and a picture alone gives no contours to copy.
+    EXPECT_EQ(
+        Eval("local d = CadDocument(); local m = d.LayerManager; local b; local pos = m:GetHeadPosition(); "
+             "while pos do local l; l, pos = m:GetNext(pos); if l.IsBitmapLayer then b = l end end; "
+             "local removed = m:RemoveLayer(b); collectgarbage(); "
+             "d.Selection:Add(b:GetAt(b:GetHeadPosition()), true, false)",
+             "tostring(removed) .. ',' .. d.Selection.Count .. ',' .. "
+             "tostring(CreateCopyOfSelectedContours(false, false, 0))"),
+        QStringLiteral("nil,1,nil"));
     EXPECT_EQ(seam.document->GetLayerManager()->GetBitmapLayer()->GetCount(), 1);
 }
 

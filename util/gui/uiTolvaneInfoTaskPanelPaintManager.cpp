@@ -1,5 +1,7 @@
 #include "util/gui/uiTolvaneInfoTaskPanelPaintManager.h"
 
+#include "util/utScaleColour.h"
+
 #include <QLinearGradient>
 #include <QPainter>
 
@@ -13,6 +15,20 @@ constexpr int kStartupScrollBarAllowance = 25;
 constexpr int kStartupFrameAllowance = 2;
 constexpr int kFormCaptionHeight = 36;
 constexpr int kTabCaptionExtra = 2;
+// The job-setup look's frame reaches this far past the groups (pixels).
+constexpr int kFrameOutsideCaption = 1;
+constexpr int kFrameAboveCaption = 3;
+constexpr int kFrameBelowGroups = 8;
+// The start-up look with the gradient switch off: a lighter pair.
+constexpr double kLightScale = 1.25;
+constexpr double kDarkScale = 1.3;
+
+QColor Scaled(const QColor& colour, double factor) {
+    const uint32_t scaled =
+        utScaleColour(uint32_t(colour.red()) | uint32_t(colour.green()) << 8 | uint32_t(colour.blue()) << 16,
+                      factor, utColourOverflow::ClipEachOne);
+    return QColor(int(scaled & 0xFF), int(scaled >> 8 & 0xFF), int(scaled >> 16 & 0xFF));
+}
 } // namespace
 
 uiTaskPanelColours uiTaskPanelPaintManager::Background() const {
@@ -31,7 +47,8 @@ uiTaskPanelColours uiTolvaneInfoTaskPanelPaintManager::Background() const {
     return {average, average};
 }
 
-void uiTaskPanelPaintManager::FillPanel(QPainter& painter, const QRect& rect) const {
+void uiTaskPanelPaintManager::FillPanel(QPainter& painter, const QRect& rect,
+                                        const uiTaskPanelGroups&) const {
     const uiTaskPanelColours colours = Background();
     QLinearGradient gradient(rect.topLeft(), rect.bottomLeft());
     gradient.setColorAt(0, colours.light);
@@ -58,26 +75,51 @@ int StartupTaskPanelPaintManager::FormGroupLeftMargin(int panelWidthPixels, int 
     return std::max(0, panelWidthPixels - 2 * borderWidthPixels - formWidthPixels - allowance) / 2;
 }
 
-void StartupTaskPanelPaintManager::FillPanel(QPainter& painter, const QRect& rect) const {
-    uiTaskPanelPaintManager::FillPanel(painter, rect);
+uiTaskPanelColours StartupTaskPanelPaintManager::Background() const {
+    const uiTaskPanelColours pair = uiTaskPanelPaintManager::Background();
+    if (GradientSwitch() || !m_options.startupLook)
+        return pair;
+    return {Scaled(pair.light, kLightScale), Scaled(pair.dark, kDarkScale)};
+}
+
+void StartupTaskPanelPaintManager::FillPanel(QPainter& painter, const QRect& rect,
+                                             const uiTaskPanelGroups& groups) const {
+    uiTaskPanelPaintManager::FillPanel(painter, rect, groups);
     if (const QRect picture = TopPictureRect(rect.size()); !picture.isEmpty())
         painter.drawPixmap(picture.translated(rect.topLeft()), m_options.topPicture);
     if (const QRect picture = BottomPictureRect(rect.size()); !picture.isEmpty())
         painter.drawPixmap(picture.translated(rect.topLeft()), m_options.bottomPicture);
+    if (const QRect frame = GroupFrameRect(groups); !frame.isEmpty()) {
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Background().dark);
+        painter.setBrush(groups.client);
+        painter.drawRoundedRect(QRectF(frame).adjusted(0.5, 0.5, -0.5, -0.5), kGroupFrameCornerPixels / 2.0,
+                                kGroupFrameCornerPixels / 2.0);
+        painter.restore();
+    }
+}
+
+QRect StartupTaskPanelPaintManager::GroupFrameRect(const uiTaskPanelGroups& groups) const {
+    if (GradientSwitch() || m_options.startupLook || groups.frame.isEmpty())
+        return QRect();
+    return groups.frame.adjusted(-kFrameOutsideCaption, -kFrameAboveCaption, kFrameOutsideCaption,
+                                 kFrameBelowGroups);
 }
 
 QRect StartupTaskPanelPaintManager::TopPictureRect(const QSize& panel) const {
-    if (m_options.topPicture.isNull())
+    const QSize size = m_options.topPictureSizePixels;
+    if (m_options.topPicture.isNull() || size.isEmpty())
         return QRect();
-    const QSize size = m_options.topPicture.deviceIndependentSize().toSize();
     return QRect(QPoint((panel.width() - size.width()) / 2, m_options.topPictureYPixels), size);
 }
 
 QRect StartupTaskPanelPaintManager::BottomPictureRect(const QSize& panel) const {
-    if (m_options.bottomPicture.isNull())
+    const QSizeF own = m_options.bottomPicture.deviceIndependentSize();
+    const int width = m_options.bottomPictureWidthPixels;
+    if (m_options.bottomPicture.isNull() || own.isEmpty() || width <= 0)
         return QRect();
-    const QSize size = m_options.bottomPicture.deviceIndependentSize().toSize();
-    return QRect(
-        QPoint((panel.width() - size.width()) / 2, panel.height() - m_options.bottomPictureOffsetPixels),
-        size);
+    const int height = int(own.height() * width / own.width() + 0.5);
+    return QRect(QPoint((panel.width() - width) / 2, panel.height() - m_options.bottomPictureOffsetPixels),
+                 QSize(width, height));
 }

@@ -8,6 +8,7 @@
 #include <QPixmap>
 #include <QRect>
 
+#include <functional>
 #include <utility>
 
 class QPainter;
@@ -20,6 +21,12 @@ struct uiTaskPanelColours {
 inline const QColor kTaskPanelLight(215, 223, 249);
 inline const QColor kTaskPanelDark(83, 111, 211);
 
+// Where a panel's groups stand, for a manager that frames them.
+struct uiTaskPanelGroups {
+    QRect frame;   // from the first group's caption to the last group's foot; empty without groups
+    QColor client; // the groups' face (the hosted form's colour)
+};
+
 // What a toolbox asks of the paint manager behind its panel.
 class uiTaskPanelPaintManager {
 public:
@@ -29,7 +36,7 @@ public:
     void RefreshMetrics(const QColor& themeColour) { m_themeColour = themeColour; }
     virtual uiTaskPanelColours Background() const;
     // Fills `rect` (the panel's content) with the background gradient, top to bottom.
-    virtual void FillPanel(QPainter& painter, const QRect& rect) const;
+    virtual void FillPanel(QPainter& painter, const QRect& rect, const uiTaskPanelGroups& groups) const;
 
 protected:
     QColor m_themeColour;
@@ -61,28 +68,40 @@ private:
 };
 
 // The start-up toolbox's panel: the gradient of the pair (or the look's colour) with a picture
-// near the top and one near the foot, each centred; the top one a fixed distance below the
-// panel's top, the bottom one's top a fixed distance above the panel's foot.
+// near the top and one near the foot, each centred at the size the panel gives it; the top one
+// a fixed distance below the panel's top, the bottom one's top a fixed distance above the foot.
+// Two things change it: the start-up look (off while the job-setup form is hosted here) and the
+// gradient switch (off while a new job is being set up).  With both off the groups stand in a
+// rounded frame of their own face colour; with only the switch off the pair is lightened (light
+// x 1.25, dark x 1.3).
 class StartupTaskPanelPaintManager : public uiTaskPanelPaintManager {
 public:
     struct Options {
-        bool startupLook = true; // the start-up tasks; false for the job-setup form
-        QPixmap topPicture;      // none when null
+        bool startupLook = true;              // the start-up tasks; false for the job-setup form
+        std::function<bool()> gradientSwitch; // read at every paint; null: always on
+        QPixmap topPicture;                   // none when null
+        QSize topPictureSizePixels{223, 90};
         int topPictureYPixels = 20;
-        QPixmap bottomPicture; // none when null
+        QPixmap bottomPicture; // none when null; as high as its proportions give at its width
+        int bottomPictureWidthPixels = 240;
         int bottomPictureOffsetPixels = 351;
     };
     explicit StartupTaskPanelPaintManager(Options options) : m_options(std::move(options)) {}
 
-    void FillPanel(QPainter& painter, const QRect& rect) const override;
+    uiTaskPanelColours Background() const override;
+    void FillPanel(QPainter& painter, const QRect& rect, const uiTaskPanelGroups& groups) const override;
     // Where the pictures land in a panel of `panel`'s size; empty without one.
     QRect TopPictureRect(const QSize& panel) const;
     QRect BottomPictureRect(const QSize& panel) const;
+    // The rounded frame around the groups; empty when this look draws none.
+    QRect GroupFrameRect(const uiTaskPanelGroups& groups) const;
+    bool GradientSwitch() const { return !m_options.gradientSwitch || m_options.gradientSwitch(); }
     const Options& GetOptions() const { return m_options; }
 
     static int FormGroupLeftMargin(int panelWidthPixels, int borderWidthPixels, int formWidthPixels,
                                    bool verticalScrollBar);
     static constexpr int kFormCaptionHeight = 25;
+    static constexpr int kGroupFrameCornerPixels = 10;
 
 private:
     Options m_options;

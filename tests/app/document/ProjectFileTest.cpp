@@ -668,6 +668,26 @@ TEST_F(ProjectFileFixture, OlderAndPartialFilesStillOpen) {
         EXPECT_EQ(target.parameters.GetString(QStringLiteral("Notes"), {}, false),
                   QStringLiteral("Oak sign, two passes"));
     }
+    {
+        SCOPED_TRACE("simulation record of version 1 (no material or toolpath colour)");
+        SimulationDisplaySettings user;
+        user.materialColour = 0x00010203;
+        user.toolpathColour = 0x00040506;
+        user.Save();
+        Streams s = good;
+        QByteArray simulation;
+        Archive ar(simulation, Archive::Mode::Store);
+        ar << int32_t(1) << int32_t(0x00ABCDEF) << int32_t(1) << int32_t(1) << int32_t(0) << int32_t(100)
+           << int32_t(1) << int32_t(0) << int32_t(1) << QString();
+        s[QStringLiteral("Toolpaths/Simulation")] = simulation;
+        WriteStreams(other, s);
+        Job target;
+        ASSERT_TRUE(Open(target, other).ok);
+        EXPECT_EQ(target.shading.globalFillColour, 0x00ABCDEFu);
+        EXPECT_EQ(target.shading.fillMode, 1);
+        EXPECT_EQ(target.shading.materialColour, 0x00010203u) << "the user's material colour stays";
+        EXPECT_EQ(target.shading.toolpathColour, 0x00040506u) << "the user's toolpath colour stays";
+    }
 }
 
 TEST(ProjectFileRecords, ErrorTextNamesALaterWriterOnly) {

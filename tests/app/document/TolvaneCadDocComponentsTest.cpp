@@ -419,6 +419,7 @@ TEST_F(ComponentCommands, TheWorkingModelPreviewFollowsRebuildsWhileToggledOn) {
     update.id = kDocCmdToggleWorkingModelPreview;
     ASSERT_TRUE(document->UpdateCommand(update.id, update));
     EXPECT_TRUE(update.checked);
+    EXPECT_TRUE(shown()) << "at once, without waiting for a rebuild";
     ASSERT_TRUE(Models().UpdateCompositeModel(false, false));
     EXPECT_TRUE(shown());
 }

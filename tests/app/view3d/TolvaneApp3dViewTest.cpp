@@ -154,6 +154,46 @@ TEST_F(App3dViewTest, NewJobMakesThe3dWindowAndTheViewCommandsSwitchBetweenTheVi
     EXPECT_EQ(App().Get3dView(false), nullptr);
 }
 
+// With the view layout kept, the 2D and 3D view frames stand where the job left them when it is
+// opened again in a main window of the same size.
+TEST_F(App3dViewTest, TheViewFramesComeBackWhereTheJobLeftThem) {
+    AppDefaults::SetWindowPreserveViewLayout(true);
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("views.gvx"));
+    NewJob();
+    ASSERT_NE(App().Get3dView(false), nullptr);
+    const auto frameOf = [](QWidget* view) { return qobject_cast<QMdiSubWindow*>(view->parentWidget()); };
+    const QRect place2d(10, 20, 400, 300), place3d(300, 60, 420, 320);
+    for (auto [view, place] : {std::pair{static_cast<QWidget*>(App().Get2dView()), place2d},
+                               std::pair{static_cast<QWidget*>(App().Get3dView(false)), place3d}}) {
+        QMdiSubWindow* frame = frameOf(view);
+        ASSERT_NE(frame, nullptr);
+        frame->showNormal();
+        frame->setGeometry(place);
+    }
+    Settle();
+    m_harness->Hooks().fileAnswers.push_back(path);
+    ASSERT_TRUE(m_harness->Run(57604)); // Save As
+    ASSERT_TRUE(m_harness->Run(57602)); // Close
+    Settle();
+    ASSERT_FALSE(App().HasCadDoc());
+
+    ASSERT_NE(App().OpenDocumentFile(path), nullptr);
+    Settle();
+    ASSERT_NE(App().Get3dView(false), nullptr);
+    EXPECT_EQ(frameOf(App().Get2dView())->geometry(), place2d);
+    EXPECT_EQ(frameOf(App().Get3dView(false))->geometry(), place3d);
+
+    // A main window of another size leaves the frames where the MDI area puts them.
+    ASSERT_TRUE(m_harness->Run(57602));
+    Settle();
+    Frame().resize(1100, 760);
+    Settle();
+    ASSERT_NE(App().OpenDocumentFile(path), nullptr);
+    Settle();
+    EXPECT_NE(frameOf(App().Get2dView())->geometry(), place2d);
+}
+
 TEST_F(App3dViewTest, ZoomWorkpieceFitsTheActiveView) {
     NewJob();
     // The 2D view: zoomed in, then back to the whole material.

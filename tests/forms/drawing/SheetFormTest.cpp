@@ -16,6 +16,7 @@
 #include "model/TolvaneModelManager.h"
 #include "model/rlfDrawableRelief.h"
 #include "support/AppTestHarness.h"
+#include "util/gui/uiTolvaneInfoTaskPanelPaintManager.h"
 #include "util/gui/utEditNumber.h"
 #include "util/utAppServices.h"
 #include "util/utProfile.h"
@@ -25,6 +26,7 @@
 #include <QAbstractButton>
 #include <QLineEdit>
 #include <QPointer>
+#include <QTest>
 
 namespace SheetFormTest {
 
@@ -518,6 +520,50 @@ TEST_F(SheetFormNewDocument, ShowsForEveryNewDocumentAndCancelAbandonsIt) {
         EXPECT_TRUE(harness.Frame().IsStartupMode());
         EXPECT_TRUE(harness.App().StartupPanelShowsTasks()) << "the tasks are back";
     }
+}
+
+// A new job set up in the start-up pane: the panel keeps its pictures, at their places' sizes,
+// and frames the form in a rounded box of the form's colour; Cancel brings the tasks' look back.
+TEST_F(SheetFormNewDocument, TheStartupPaneFramesTheJobSetupForm) {
+    harness.Frame().resize(1280, 900);
+    harness.Frame().show();
+    AppTestHarness::ProcessEvents();
+    TolvaneAppToolbox* toolbox = harness.Frame().StartupToolbox();
+    auto* newButton = toolbox->findChild<QAbstractButton*>(QStringLiteral("item%1").arg(kFileNew));
+    ASSERT_NE(newButton, nullptr);
+    QTest::mouseClick(newButton, Qt::LeftButton);
+    AppTestHarness::ProcessEvents(); // the posted command
+    AppTestHarness::ProcessEvents(); // the form's group shown
+    ASSERT_NE(StartupForm(), nullptr);
+    auto* look = dynamic_cast<StartupTaskPanelPaintManager*>(toolbox->GetPaintManager());
+    ASSERT_NE(look, nullptr);
+    EXPECT_FALSE(look->GetOptions().startupLook);
+    EXPECT_FALSE(look->GradientSwitch());
+    EXPECT_EQ(look->Background().light, kTaskPanelLight) << "the plain pair, not the lightened one";
+    QWidget* content = toolbox->GetTaskPanel()->Content();
+    EXPECT_EQ(look->TopPictureRect(content->size()).size(), QSize(223, 90));
+    EXPECT_EQ(look->BottomPictureRect(content->size()).width(), 240);
+    const uiTaskPanelGroups groups = toolbox->GroupsForPainting();
+    const QRect frame = look->GroupFrameRect(groups);
+    ASSERT_FALSE(frame.isEmpty());
+    const QRect form(StartupForm()->mapTo(content, QPoint()), StartupForm()->size());
+    EXPECT_TRUE(frame.contains(form)) << "the form stands in the frame";
+    const QImage image = content->grab().toImage();
+    const int x = form.center().x();
+    EXPECT_EQ(QColor(image.pixel(x, frame.bottom() - 3)), groups.client) << "the frame's face below the form";
+    EXPECT_NE(QColor(image.pixel(x, frame.bottom() + 3)), groups.client) << "the gradient below the frame";
+
+    auto* cancel = harness.Control<QAbstractButton>(kSheetCancel);
+    ASSERT_NE(cancel, nullptr);
+    QTest::mouseClick(cancel, Qt::LeftButton);
+    AppTestHarness::ProcessEvents();
+    AppTestHarness::ProcessEvents();
+    look = dynamic_cast<StartupTaskPanelPaintManager*>(toolbox->GetPaintManager());
+    ASSERT_NE(look, nullptr);
+    EXPECT_TRUE(look->GetOptions().startupLook);
+    EXPECT_TRUE(look->GradientSwitch());
+    EXPECT_TRUE(look->GroupFrameRect(toolbox->GroupsForPainting()).isEmpty()) << "the tasks stand unframed";
+    EXPECT_EQ(look->TopPictureRect(content->size()).size(), QSize(223, 90));
 }
 
 } // namespace SheetFormTest

@@ -238,9 +238,16 @@ TEST_F(DistortForm, AComponentAboveACurveBendsByItsEnvelopesNodesAndUndoes) {
     EXPECT_GT(node()->GetEnvelope()->GetBoundaryBox().max.y, corner.y + 5);
     EXPECT_NE(digest(), applied);
     SaveScreenshot("component-envelope-dragged.png");
+    const std::string dragged = digest();
 
+    // The drag is one step that swaps the envelope of the same object back and forth.
     ASSERT_TRUE(harness.Run(kEditUndo));
     EXPECT_EQ(digest(), applied) << "the drag undone";
+    EXPECT_EQ(document->GetLayerManager()->FindObjectById(envelopeId), envelope) << "the same object";
+    ASSERT_TRUE(harness.Run(kEditRedo));
+    EXPECT_EQ(digest(), dragged) << "the drag redone";
+    ASSERT_TRUE(harness.Run(kEditUndo));
+    EXPECT_EQ(digest(), applied);
     ASSERT_TRUE(harness.Run(kEditUndo));
     EXPECT_EQ(digest(), plain) << "the distortion undone in one step";
     EXPECT_EQ(node(), nullptr);
@@ -248,9 +255,13 @@ TEST_F(DistortForm, AComponentAboveACurveBendsByItsEnvelopesNodesAndUndoes) {
     ASSERT_NE(models().FindNode(sourceId), nullptr);
     EXPECT_NE(document->FindComponentDrawingObject(*models().FindNode(sourceId)), nullptr);
     EXPECT_EQ(count(), 2) << "the curve and the source's picture";
+    ASSERT_TRUE(document->ActivateSelectTool(false, false));
     ASSERT_TRUE(harness.Run(kEditRedo));
     EXPECT_EQ(digest(), applied);
     EXPECT_EQ(count(), 2);
+    ASSERT_NE(Envelope(), nullptr) << "the envelope selected again";
+    EXPECT_EQ(Envelope()->GetId(), envelopeId);
+    EXPECT_TRUE(document->IsHandleEditToolActive()) << "its nodes ready to drag";
     EXPECT_NE(
         dynamic_cast<gxComponentEnvelopeDistorter*>(document->GetLayerManager()->FindObjectById(envelopeId)),
         nullptr)
@@ -282,6 +293,43 @@ TEST_F(DistortForm, AComponentAboveACurveBendsByItsEnvelopesNodesAndUndoes) {
     EXPECT_EQ(document->GetLayerManager()->FindObjectById(envelopeId), nullptr);
     EXPECT_EQ(count(), 2);
     EXPECT_TRUE(harness.Control<QRadioButton>(kDistortTransformObject)->isChecked());
+}
+
+TEST_F(DistortForm, APastedComponentEnvelopeShowsItsOwnDistortedCopy) {
+    TolvaneModelManager& models = document->GetModelManager();
+    cmMeshModel grid(21, 21, 10.0, 10.0);
+    grid.SetOrigin(20.0f, 20.0f, 0.0f);
+    grid.FillHeights(5.0f);
+    cmInstanceNode* component = models.CreateComponent(grid, {});
+    ASSERT_NE(component, nullptr);
+    Select(document->FindComponentDrawingObject(*component));
+    Select(Add({{20, 12}, {30, 12}}));
+    ASSERT_NE(Open(), nullptr);
+    Click(kDistortAboveCurve);
+    Click(kDistortApply);
+    auto* envelope = dynamic_cast<gxComponentEnvelopeDistorter*>(Envelope());
+    ASSERT_NE(envelope, nullptr);
+    const GUID original = GetComponentPreview(envelope)->GetComponentId();
+
+    ASSERT_TRUE(harness.Run(kDocCmdEditCopy));
+    ASSERT_TRUE(harness.Run(kDocCmdEditPaste));
+    harness.ProcessEvents();
+    auto* pasted = dynamic_cast<gxComponentEnvelopeDistorter*>(Envelope());
+    ASSERT_NE(pasted, nullptr) << "the pasted envelope is selected";
+    ASSERT_NE(pasted, envelope);
+    const gxComponentPreview* shown = GetComponentPreview(pasted);
+    ASSERT_NE(shown, nullptr);
+    const GUID copyId = shown->GetComponentId();
+    EXPECT_NE(copyId, original) << "a component of its own";
+    const auto* copy = dynamic_cast<const cmDistortedInstanceNode*>(models.FindNode(copyId));
+    ASSERT_NE(copy, nullptr) << "still distorted";
+    EXPECT_EQ(copy->GetPreviewId(), pasted->GetId()) << "its picture is the pasted envelope";
+    EXPECT_EQ(document->FindComponentDrawingObject(*copy), pasted);
+    std::vector<GUID> top;
+    models.GetChildIds(top, GUID{});
+    EXPECT_EQ(top.size(), 2u);
+
+    EXPECT_EQ(models.FindNode(original)->GetPreviewId(), envelope->GetId()) << "the original keeps its own";
 }
 
 } // namespace uiDistortComponentDialogTest

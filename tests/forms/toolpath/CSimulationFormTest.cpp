@@ -13,6 +13,7 @@
 #include "forms/toolpath/CSimulationForm.h"
 #include "forms/toolpath/uiPocketMachineForm.h"
 #include "forms/toolpath/uiToolpathDicerDialog.h"
+#include "forms/toolpath/uiToolpathTexts.h"
 #include "machining/mcDicedPanelManager.h"
 #include "machining/mcMoveRecord.h"
 #include "machining/mcMoveWriter.h"
@@ -29,6 +30,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -592,6 +594,38 @@ TEST_F(SimulationForm, TheCompositeAndThePreviewHideEachOther) {
     EXPECT_EQ(Shown(), std::pair(true, false));
 }
 
+// The cutter's outline belongs to the simulation: when a composite rebuild puts the composite
+// back in its place while the form stays open, the outline goes with it.
+TEST_F(SimulationForm, TheCutterOutlineHidesWithTheSimulation) {
+    Click(kIdSimulationClose);
+    AddComponent();
+    ASSERT_TRUE(harness.Run(kSimulateToolpathsCommand));
+    harness.ProcessEvents();
+    form = dynamic_cast<CSimulationForm*>(harness.Frame().ToolpathToolbox()->GetActiveForm());
+    ASSERT_NE(form, nullptr);
+    if (!form->Item<QCheckBox>(kIdSimulationAnimate)->isChecked())
+        Click(kIdSimulationAnimate);
+    if (!form->Item<QCheckBox>(kIdSimulationDrawTool)->isChecked())
+        Click(kIdSimulationDrawTool);
+    Click(kIdSimulationResetPreview);
+    Click(kIdSimulationRunToRetract);
+    Click(kIdSimulationStop); // the outline stays where the step stopped
+    ASSERT_TRUE(document->GetSimulation()->Tool().IsVisible());
+    harness.Hooks().keysDown.insert(VK_CONTROL);
+    ASSERT_TRUE(harness.Run(kDocCmdComponentFromPreview));
+    harness.Hooks().keysDown.clear();
+    ASSERT_EQ(Shown(), std::pair(true, false));
+    EXPECT_FALSE(document->GetSimulation()->Tool().IsVisible()) << "no outline over the composite";
+    // The simulation back, a step shows the outline; the composite shown in its place takes both
+    // away.
+    ASSERT_TRUE(document->GetModelManager().ShowSimulationModel());
+    Click(kIdSimulationRunToRetract);
+    Click(kIdSimulationStop);
+    ASSERT_TRUE(document->GetSimulation()->Tool().IsVisible());
+    ASSERT_TRUE(document->GetModelManager().ShowCompositeModel());
+    EXPECT_FALSE(document->GetSimulation()->Tool().IsVisible());
+}
+
 TEST_F(SimulationForm, CalculateAPocketAndThePreviewFormOpensOnIt) {
     Click(kIdSimulationClose);
     ASSERT_EQ(harness.Frame().ToolpathToolbox()->GetActiveForm(), nullptr);
@@ -744,6 +778,15 @@ TEST_F(SimulationForm, ToolpathDicingShowsTheTilingWindow) {
     EXPECT_TRUE(tiling->windowFlags().testFlag(Qt::Tool));
     ASSERT_TRUE(harness.Run(kToolpathTilingCommand));
     EXPECT_EQ(uiToolpathDicerDialog::Instance(), tiling) << "one window";
+    const auto unitsLabel = [&] { return tiling->Item<QLabel>(kIdDicerWidthUnits)->text(); };
+    EXPECT_EQ(unitsLabel(), uiToolpathText(kTextMillimetres));
+    tiling->HideForm();
+
+    // The window outlives a change of the job's units; shown again it names the new ones.
+    ASSERT_TRUE(GetAppMaterialBlock().Setup(false, 4, 2, 0.5, BLC, gePoint2(0, 0), Z_TOP));
+    ASSERT_TRUE(harness.Run(kToolpathTilingCommand));
+    for (int id : {kIdDicerWidthUnits, kIdDicerHeightUnits, kIdDicerOverlapUnits})
+        EXPECT_EQ(tiling->Item<QLabel>(id)->text(), uiToolpathText(kTextInches)) << id;
     tiling->HideForm();
 }
 

@@ -80,15 +80,17 @@ TEST(ToolDatabaseCommand, OpensTheDialogOnTheSelectedMachinesDatabase) {
     EXPECT_EQ(spy.paths[0], GetAppMachineDataManager().GetToolDatabasePath());
     EXPECT_FALSE(uiAddMachineMenu(harness.App())) << "no machines, no menu";
 
-    // Two machines, each with its own database.
+    // One machine, then two, each with its own database.
     const QDir data(harness.DataFolder());
     const QString routerA = data.filePath(QStringLiteral("Machines/Router A/Router A.tool_db"));
     const QString routerB = data.filePath(QStringLiteral("Machines/Router B/Router B.tool_db"));
     ASSERT_TRUE(PutDatabase(routerA));
-    ASSERT_TRUE(PutDatabase(routerB));
     mcMachineInitOptions options;
     options.mode = MACHINE_PER_MACHINE;
     options.dataFolder = harness.DataFolder();
+    ASSERT_TRUE(GetAppMachineDataManager().Initialise(options));
+    EXPECT_FALSE(uiAddMachineMenu(harness.App())) << "one machine, no menu";
+    ASSERT_TRUE(PutDatabase(routerB));
     ASSERT_TRUE(GetAppMachineDataManager().Initialise(options));
 
     QMenuBar* bar = harness.Frame().menuBar();

@@ -50,7 +50,7 @@ TEST(TaskPanelPaintManagers, TheBackgroundIsTheBluePairItsAverageOrTheLooksColou
 
     QImage image(10, 100, QImage::Format_RGB32);
     QPainter painter(&image);
-    gradient.FillPanel(painter, image.rect());
+    gradient.FillPanel(painter, image.rect(), uiTaskPanelGroups{});
     painter.end();
     // The first and last rows sample the gradient half a pixel in.
     const auto near = [](QRgb pixel, QColor colour) {
@@ -59,6 +59,69 @@ TEST(TaskPanelPaintManagers, TheBackgroundIsTheBluePairItsAverageOrTheLooksColou
     };
     EXPECT_TRUE(near(image.pixel(5, 0), QColor(215, 223, 249)));
     EXPECT_TRUE(near(image.pixel(5, 99), QColor(83, 111, 211)));
+}
+
+// The start-up panel's looks: the gradient switch and the start-up look choose the colours and
+// whether the groups get a rounded frame of their face colour.
+TEST(TaskPanelPaintManagers, TheStartupPanelsLooksFollowTheSwitchAndTheLook) {
+    const uiTaskPanelGroups groups{QRect(10, 10, 200, 300), QColor(250, 250, 240)};
+    const struct {
+        bool gradientSwitch;
+        bool startupLook;
+        QColor light, dark;
+        QRect frame;
+    } cases[] = {
+        {true, true, {215, 223, 249}, {83, 111, 211}, {}},
+        {true, false, {215, 223, 249}, {83, 111, 211}, {}},
+        {false, false, {215, 223, 249}, {83, 111, 211}, QRect(QPoint(9, 7), QPoint(210, 317))},
+        {false, true, {255, 255, 255}, {107, 144, 255}, {}}, // light x 1.25 and dark x 1.3, clipped
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.gradientSwitch << c.startupLook);
+        StartupTaskPanelPaintManager::Options options;
+        options.startupLook = c.startupLook;
+        options.gradientSwitch = [on = c.gradientSwitch] { return on; };
+        const StartupTaskPanelPaintManager manager(options);
+        EXPECT_EQ(manager.Background().light, c.light);
+        EXPECT_EQ(manager.Background().dark, c.dark);
+        EXPECT_EQ(manager.GroupFrameRect(groups), c.frame);
+        EXPECT_TRUE(manager.GroupFrameRect(uiTaskPanelGroups{}).isEmpty()) << "no groups, no frame";
+
+        QImage image(240, 400, QImage::Format_RGB32);
+        QPainter painter(&image);
+        manager.FillPanel(painter, image.rect(), groups);
+        painter.end();
+        const bool framed = !c.frame.isEmpty();
+        EXPECT_EQ(QColor(image.pixel(100, 200)) == groups.client, framed);
+        EXPECT_NE(QColor(image.pixel(100, 330)), groups.client) << "below the frame";
+    }
+}
+
+// The pictures take the sizes the panel gives them, whatever their own: the top one its width
+// and height, the bottom one its width with its own proportions.
+TEST(TaskPanelPaintManagers, TheStartupPicturesTakeThePanelsSizes) {
+    StartupTaskPanelPaintManager::Options options;
+    options.topPicture = QPixmap(100, 40);
+    options.topPicture.fill(Qt::red);
+    options.bottomPicture = QPixmap(120, 30);
+    options.bottomPicture.fill(Qt::green);
+    const StartupTaskPanelPaintManager manager(options);
+    const QSize panel(300, 800);
+    EXPECT_EQ(manager.TopPictureRect(panel), QRect(38, 20, 223, 90));
+    EXPECT_EQ(manager.BottomPictureRect(panel), QRect(30, 800 - 351, 240, 60));
+    QImage image(panel, QImage::Format_RGB32);
+    QPainter painter(&image);
+    manager.FillPanel(painter, image.rect(), uiTaskPanelGroups{});
+    painter.end();
+    for (const QPoint& corner : {QPoint(39, 21), QPoint(259, 108)})
+        EXPECT_EQ(QColor(image.pixel(corner)), QColor(Qt::red)) << corner.x();
+    for (const QPoint& corner : {QPoint(31, 450), QPoint(268, 507)})
+        EXPECT_EQ(QColor(image.pixel(corner)), QColor(Qt::green)) << corner.x();
+    EXPECT_NE(QColor(image.pixel(35, 60)), QColor(Qt::red)) << "nothing left of it";
+
+    StartupTaskPanelPaintManager::Options none;
+    EXPECT_TRUE(StartupTaskPanelPaintManager(none).TopPictureRect(panel).isEmpty());
+    EXPECT_TRUE(StartupTaskPanelPaintManager(none).BottomPictureRect(panel).isEmpty());
 }
 
 } // namespace uiTolvaneInfoTaskPanelPaintManagerTest
