@@ -58,6 +58,12 @@ protected:
         request.diagnostics = &sink;
         return request;
     }
+    // Finishing inside the request's vectors, or the material rectangle without them.
+    static calc3dResult Finish(const mcPocketParameterData& record, const calc3dRequest& request) {
+        const std::unique_ptr<zdContourGroup> boundary = calc3dBoundary(request);
+        EXPECT_TRUE(boundary);
+        return boundary ? CalculateFinishToolpath(*boundary, record, request) : calc3dResult{};
+    }
     GougeGrid Cut(mcToolpath& toolpath, const GougeTool& tool) {
         const QString program = Post(toolpath, "LinuxCNC_mm.pp");
         EXPECT_FALSE(program.isEmpty());
@@ -93,7 +99,7 @@ TEST_F(Hemisphere, FinishingWithABallNoseFollowsTheSurface) {
     record.Name = QStringLiteral("3D Finish 1 ");
     record.Tolerance = 0.01;
     record.DoRasterClearance = true;
-    const calc3dResult result = CreateFinishToolpath(record, Request(ball, sink));
+    const calc3dResult result = Finish(record, Request(ball, sink));
     ASSERT_TRUE(result.toolpath) << result.messageId;
     EXPECT_EQ(result.toolpath->GetString(QStringLiteral("EditingDialog"), QString(), false),
               QStringLiteral("uiFinishMachineForm"));
@@ -182,7 +188,7 @@ TEST_F(Hemisphere, FinishingAllowanceGrowsTheBoundary) {
         record.Allowance = k == 0 ? 0.0 : 3.0;
         calc3dRequest request = Request(ball, sink);
         request.boundary = square.get();
-        const calc3dResult result = CreateFinishToolpath(record, request);
+        const calc3dResult result = Finish(record, request);
         ASSERT_TRUE(result.toolpath) << result.messageId;
         const CutExtent box = CutBox(*result.toolpath, 100.0);
         widths[k] = box.maxX - box.minX;
@@ -204,7 +210,7 @@ TEST_F(Hemisphere, CutThroughIsAskedWithBothDepthsButNotForADiamondDrag) {
         record.StartDepth = 1;
         calc3dRequest request = Request(*tool, sink);
         request.interactive = true;
-        const calc3dResult result = CreateFinishToolpath(record, request);
+        const calc3dResult result = Finish(record, request);
         if (tool == &ball) {
             EXPECT_FALSE(result.toolpath);
             ASSERT_EQ(sink.asked, std::vector<std::string>{kCalcCutThroughMessageId});
