@@ -12,7 +12,11 @@
 #include "machining/mcEndMillTool.h"
 #include "machining/mcPocketParameterData.h"
 #include "machining/mcRoughMachineData.h"
+#include "machining/mcSimulationPostProcessor.h"
+#include "machining/mcToolpathManager.h"
+#include "model/TolvaneModelManager.h"
 #include "model/cmMeshModel.h"
+#include "model/cmModelHost.h"
 #include "util/utToolpathTolerances.h"
 
 #include <gtest/gtest.h>
@@ -114,6 +118,64 @@ TEST_F(Hemisphere, FinishingWithABallNoseFollowsTheSurface) {
     EXPECT_EQ(gouge.cells, 0) << gouge.excess << " at " << gouge.x << ", " << gouge.y;
     // And it did machine the dome: its top is cut down to within a cell's slope of the surface.
     EXPECT_LT(cut.HeightAt(30, 30), -1.5);
+}
+
+// The job as the program's material simulation sees it: the block's top and thickness.
+class SimulationHost : public cmModelHost {
+public:
+    explicit SimulationHost(utDiagnosticSink& sink) : m_sink(sink) {}
+    bool GetJobModelGrid(geBox3&, int&, int&) override { return false; }
+    bool GetMaterialLevels(double& top, double& thickness) override {
+        top = GetAppMaterialBlock().GetBox().max.z;
+        thickness = GetAppMaterialBlock().GetThickness();
+        return true;
+    }
+    utDiagnosticSink& Diagnostics() override { return m_sink; }
+
+private:
+    utDiagnosticSink& m_sink;
+};
+
+// The finished dome cut by the program's own material simulation (the grid the preview makes):
+// nowhere below the model by more than the tolerance off the vertical rim, and the dome's top
+// cut down onto the surface.
+TEST_F(Hemisphere, TheSimulatedFinishStaysOnTheModel) {
+    mcToolpathManager toolpaths(nullptr); // the job the toolpath is simulated in
+    toolpaths.SetMaterialBlock(&GetAppMaterialBlock());
+    mcBallNoseTool ball(Data(6, 3));
+    RecordingSink sink;
+    mcPocketParameterData record(utJobContext::Millimetres());
+    record.Tolerance = 0.01;
+    record.DoRasterClearance = true;
+    const calc3dResult result = Finish(record, Request(ball, sink));
+    ASSERT_TRUE(result.toolpath) << result.messageId;
+    result.toolpath->SetManager(&toolpaths);
+
+    SimulationHost host(sink);
+    TolvaneModelManager models(&host);
+    constexpr int kPoints = 120; // half-millimetre cells
+    ASSERT_TRUE(models.CreateSimulation(kPoints, kPoints, 60, 60, 0, 0, -25));
+    cmMeshModel& simulation = *models.GetSimulationModel();
+    mcSimulationOptions options;
+    options.cuttingThreads = 1;
+    ASSERT_TRUE(result.toolpath->Simulate(simulation, options));
+
+    const double tolerance = utJobContext::Millimetres().DefaultToolpathTolerance(kTolerance3d) + 0.02;
+    int below = 0;
+    double worst = 0.0;
+    for (int j = 0; j < kPoints; ++j)
+        for (int i = 0; i < kPoints; ++i) {
+            const double x = i * 0.5, y = j * 0.5, d = std::hypot(x - 30, y - 30);
+            if (d >= 17 && d <= 23.5)
+                continue; // the vertical rim: a cell's width is worth any height there
+            const double under = Surface(x, y) - (simulation.At(i, j) + simulation.GetOriginZ());
+            worst = std::max(worst, under);
+            below += under > tolerance;
+        }
+    EXPECT_EQ(below, 0) << "cut up to " << worst << " below the model";
+    const double top = simulation.At(60, 60) + simulation.GetOriginZ();
+    EXPECT_NEAR(top, Surface(30, 30), 0.1) << "the dome's top is finished";
+    EXPECT_LT(simulation.At(0, 0) + simulation.GetOriginZ(), -21.9) << "the base around it too";
 }
 
 TEST_F(Hemisphere, RoughingLeavesTheAllowanceEverywhere) {
