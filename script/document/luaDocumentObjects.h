@@ -23,5 +23,9 @@ inline bool luaTakeLayer(lua_State* L, const gxCadLayer* layer) {
     return luaTakeFromScript<gxCadLayer>(L, layer);
 }
 
+// Splits the arcs of more than half a turn a script may have made (zdArcSpan::SetWideBulge) in
+// the object's contours, groups included: the program's arcs sweep at most a half circle.
+void luaSplitWideArcs(gxCadObject& object);
+
 // Marks the open document modified when `manager` is its layer manager.
 void luaMarkDocumentModified(lua_State* L, const gxCadLayerManager* manager);
