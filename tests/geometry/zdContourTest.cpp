@@ -267,6 +267,9 @@ TEST(zdContour, SplitWideArcsHalvesOnlyArcsBeyondHalfACircle) {
         ASSERT_TRUE(c.AppendSpan(std::move(arc)));
         const auto copy = c.Clone(); // a copy keeps the wide arc for its own split
         EXPECT_EQ(static_cast<const zdArcSpan*>(copy->GetFirstSpan())->Bulge(), k.bulge);
+        const auto mirrored = c.Clone();
+        mirrored->FlipArcDirections();
+        EXPECT_EQ(static_cast<const zdArcSpan*>(mirrored->GetFirstSpan())->Bulge(), -k.bulge);
         EXPECT_EQ(copy->SplitWideArcs(), k.split);
         ASSERT_EQ(copy->Count(), k.spans);
         if (k.straight) {
