@@ -27,6 +27,12 @@ void luaSplitWideArcs(gxCadObject& object) {
             luaSplitWideArcs(*member);
 }
 
+void luaSplitWideArcsOfDocument(TolvaneCadDoc& document) {
+    for (const std::unique_ptr<gxCadLayer>& layer : document.GetLayerManager()->Layers())
+        for (gxCadObjectPosition pos = layer->GetHeadPosition(); pos;)
+            luaSplitWideArcs(*layer->GetNext(pos));
+}
+
 void luaMarkDocumentModified(lua_State* L, const gxCadLayerManager* manager) {
     luaDocumentSeam* seam = luaDocumentSeam::Of(L);
     TolvaneCadDoc* document = seam ? seam->OpenDocument() : nullptr;
