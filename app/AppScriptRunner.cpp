@@ -7,6 +7,7 @@
 #include "machining/mcTool.h"
 #include "machining/mcToolDatabase.h"
 #include "script/TolvaneScriptInterface.h"
+#include "script/document/luaDocumentObjects.h"
 #include "script/luaGadgetList.h"
 #include "script/luaScriptState.h"
 #include "util/CSkinProgress.h"
@@ -60,6 +61,8 @@ QString RunInFreshState(luaDocumentSeam& seam, int cancelAfterMs,
     state.RegisterInterface(&applicationInterface);
     const QString status = run(state);
     state.Close();
+    if (TolvaneCadDoc* document = seam.OpenDocument())
+        luaSplitWideArcsOfDocument(*document);
     return status;
 }
 } // namespace

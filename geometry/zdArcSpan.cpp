@@ -69,6 +69,12 @@ double zdClampBulge(double bulge) {
     return std::clamp(bulge, -1.0, 1.0);
 }
 
+double zdHalfArcBulge(double bulge) {
+    if (!std::isfinite(bulge))
+        return std::isinf(bulge) ? std::copysign(1.0, bulge) : 0.0;
+    return bulge / (1.0 + std::sqrt(1.0 + bulge * bulge));
+}
+
 zdArcSpan::zdArcSpan(const gePoint3& start, const gePoint3& end, double bulge, zdSpanType kind)
     : zdSpan(start, end, kind), m_bulge(zdClampBulge(bulge)) {}
 
@@ -101,7 +107,9 @@ void zdArcSpan::Serialize(Archive& ar) {
 }
 
 std::unique_ptr<zdSpan> zdArcSpan::Clone() const {
-    return std::make_unique<zdArcSpan>(m_start, m_end, m_bulge, Type());
+    auto copy = std::make_unique<zdArcSpan>(m_start, m_end, 0.0, Type());
+    copy->m_bulge = m_bulge; // a script's wide arc stays wide until its contour splits it
+    return copy;
 }
 
 bool zdArcSpan::SplitAtParameter(double t, std::unique_ptr<zdSpan>& first,
@@ -452,6 +460,10 @@ void zdArcSpan::GetSnapPoint(int index, double, zdSnapPoint& out) const {
 
 void zdArcSpan::SetBulge(double bulge) {
     m_bulge = zdClampBulge(bulge);
+}
+
+void zdArcSpan::SetWideBulge(double bulge) {
+    m_bulge = std::isfinite(bulge) ? bulge : 0.0;
 }
 
 double zdArcSpan::RadiusAndCentre(gePoint3* centre) const {

@@ -18,6 +18,9 @@ enum class zdFacetSide { Inside, Outside };
 
 // Clamps to [-1, 1]; a non-finite bulge becomes 0.
 double zdClampBulge(double bulge);
+// The bulge of each half of an arc split at its middle: tan(x / 2) from tan(x), x a quarter of
+// the whole sweep. An infinite bulge (a full turn) gives half circles.
+double zdHalfArcBulge(double bulge);
 
 class zdArcSpan : public zdSpan {
     GX_DECLARE_SERIAL(zdArcSpan)
@@ -74,6 +77,10 @@ public:
     double Bulge() const { return m_bulge; }
     // Clamped to [-1, 1].
     void SetBulge(double bulge);
+    // Keeps an arc of more than half a turn (|bulge| > 1; a non-finite bulge becomes 0). Only
+    // for script spans: the contour splits such arcs (zdContour::SplitWideArcs) before the
+    // program uses it, since the span's own queries assume at most a half circle.
+    void SetWideBulge(double bulge);
     // The radius (0 for a straight chord) and, when asked, the centre (the chord's mid point then).
     double RadiusAndCentre(gePoint3* centre) const;
     gePoint3 ArcMidPoint() const;

@@ -421,12 +421,34 @@ bool zdContour::AddArc(const gePoint3& from, const gePoint3& to, double bulge, z
     const gePoint3 mid = ArcMidPointFromBulge(start, to, bulge);
     if (radius == 0.0 || mid.IsInvalid())
         return AppendSpan(std::make_unique<zdLineSpan>(start, to, zdSpanType::NormalLine));
-    // tan(x / 2) from tan(x), with x a quarter of the whole sweep.
-    const double halfBulge =
-        std::isfinite(bulge) ? bulge / (1.0 + std::sqrt(1.0 + bulge * bulge)) : std::copysign(1.0, bulge);
+    const double halfBulge = zdHalfArcBulge(bulge);
     if (std::fabs(halfBulge) > std::fabs(bulge))
         return false;
     return AddArc(start, mid, halfBulge, kind) && AddArc(mid, to, halfBulge, kind);
+}
+
+int zdContour::SplitWideArcs() {
+    int split = 0;
+    for (auto it = m_spans.begin(); it != m_spans.end(); ++it) {
+        if (!(*it)->IsArcType() || !(std::fabs(static_cast<const zdArcSpan&>(**it).Bulge()) > 1.0))
+            continue;
+        const double bulge = static_cast<const zdArcSpan&>(**it).Bulge();
+        const zdSpanType kind = (*it)->Type();
+        const gePoint3 start = (*it)->StartPoint3D();
+        const gePoint3 end = (*it)->EndPoint3D();
+        const gePoint3 mid = ArcMidPointFromBulge(start, end, bulge);
+        ++split;
+        if (RadiusAndCentreFromBulge(start, end, bulge, nullptr) == 0.0 || mid.IsInvalid()) {
+            *it = std::make_unique<zdLineSpan>(start, end, zdSpanType::NormalLine);
+            continue;
+        }
+        const double half = zdHalfArcBulge(bulge);
+        *it = std::make_unique<zdArcSpan>(start, mid, half, kind);
+        it = m_spans.insert(std::next(it), std::make_unique<zdArcSpan>(mid, end, half, kind));
+    }
+    if (split > 0)
+        InvalidateBoundingBox();
+    return split;
 }
 
 bool zdContour::AddArc(const gePoint2& from, const gePoint2& to, double bulge, zdSpanType kind) {

@@ -237,6 +237,9 @@ public:
     bool AddLine(const gePoint2& from, const gePoint2& to, zdSpanType kind = zdSpanType::NormalLine);
     // |bulge| > 1 is split into two arcs about the same centre.
     bool AddArc(const gePoint3& from, const gePoint3& to, double bulge, zdSpanType kind = zdSpanType::Arc);
+    // Splits every arc of more than half a turn (a script's, zdArcSpan::SetWideBulge) at its
+    // middle into two arcs about the same centre. Gives the number of arcs split.
+    int SplitWideArcs();
     bool AddArc(const gePoint2& from, const gePoint2& to, double bulge, zdSpanType kind = zdSpanType::Arc);
     bool AddBezier(const gePoint3& from, const gePoint3& to, const gePoint2& control1,
                    const gePoint2& control2);
@@ -308,6 +311,9 @@ public:
     bool IsAntiClockwise() const { return !IsClockwise(); }
     bool IsCCW() const { return IsAntiClockwise(); }
     double Area() const;
+    // The signed area from the curves themselves rather than their polygon: arcs add their
+    // exact circular segments and Bezier spans their exact integral. Not cached, not stored.
+    double ExactSignedArea() const;
     // Cached.
     geBox2 BoundingBox2D() const;
     // Heights from the span ends only.

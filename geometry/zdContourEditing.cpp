@@ -377,7 +377,7 @@ bool zdContour::FlipArcDirections() {
     for (auto& span : m_spans) {
         if (span->IsArcType()) {
             auto& arc = static_cast<zdArcSpan&>(*span);
-            arc.SetBulge(-arc.Bulge());
+            arc.SetWideBulge(-arc.Bulge()); // a script's arc beyond a half turn stays so
             changed = true;
         }
     }

@@ -2,6 +2,7 @@
 // none builds a temporary point array.
 #include "geometry/geConstants.h"
 #include "geometry/gePointFunctions.h"
+#include "geometry/zdArcSpan.h"
 #include "geometry/zdContour.h"
 
 #include <cmath>
@@ -70,6 +71,60 @@ double zdContour::GetSignedArea() const {
         m_areaCached = true;
     }
     return sum;
+}
+
+namespace {
+// Twice the signed area swept from the origin along the cubic Bezier p0..p3: the integrand of
+// x dy - y dx is a polynomial of degree 5, so three Gauss points are exact.
+double TwiceBezierSweep(const gePoint2& p0, const gePoint2& p1, const gePoint2& p2, const gePoint2& p3) {
+    constexpr double kNodes[3] = {0.11270166537925831, 0.5, 0.8872983346207417};
+    constexpr double kWeights[3] = {5.0 / 18.0, 8.0 / 18.0, 5.0 / 18.0};
+    double sum = 0.0;
+    for (int i = 0; i < 3; ++i) {
+        const double t = kNodes[i];
+        const double u = 1.0 - t;
+        const double x = u * u * u * p0.x + 3 * u * u * t * p1.x + 3 * u * t * t * p2.x + t * t * t * p3.x;
+        const double y = u * u * u * p0.y + 3 * u * u * t * p1.y + 3 * u * t * t * p2.y + t * t * t * p3.y;
+        const double dx = 3 * (u * u * (p1.x - p0.x) + 2 * u * t * (p2.x - p1.x) + t * t * (p3.x - p2.x));
+        const double dy = 3 * (u * u * (p1.y - p0.y) + 2 * u * t * (p2.y - p1.y) + t * t * (p3.y - p2.y));
+        sum += kWeights[i] * (x * dy - y * dx);
+    }
+    return sum;
+}
+
+// The signed area between an arc and its chord (positive for an anticlockwise bulge).
+double ArcSegmentArea(const gePoint2& s, const gePoint2& e, double bulge) {
+    const double halfChord = 0.5 * (e - s).Length();
+    if (bulge == 0.0 || halfChord == 0.0)
+        return 0.0;
+    const double sweep = 4.0 * std::atan(bulge); // radians, signed
+    const double radius = halfChord / std::sin(0.5 * std::fabs(sweep));
+    return 0.5 * radius * radius * (sweep - std::sin(sweep));
+}
+} // namespace
+
+double zdContour::ExactSignedArea() const {
+    if (m_spans.empty() || IsSinglePoint())
+        return 0.0;
+    double twice = 0.0;
+    double segments = 0.0;
+    for (const auto& span : m_spans) {
+        const gePoint2 s = span->StartPoint2D();
+        const gePoint2 e = span->EndPoint2D();
+        if (span->IsBezierType()) {
+            twice +=
+                TwiceBezierSweep(s, span->GetControlPointPosition(0), span->GetControlPointPosition(1), e);
+            continue;
+        }
+        twice += s.x * e.y - e.x * s.y;
+        if (span->IsArcType())
+            segments += ArcSegmentArea(s, e, static_cast<const zdArcSpan&>(*span).Bulge());
+    }
+    // An open contour is closed by a straight segment, as for the polygonised area.
+    const gePoint2 s = EndPoint2D();
+    const gePoint2 e = StartPoint2D();
+    twice += s.x * e.y - e.x * s.y;
+    return 0.5 * twice + segments;
 }
 
 double zdContour::Area() const {

@@ -2,10 +2,12 @@
 // circles.  What a script gives up is moved out of its object (left empty), never taken from
 // under it; what it does not own is refused.
 #include "geometry/zdContourCarriage.h"
+
 #include "geometry/zdVoronoiPathBuilder.h"
 #include "platform/SerialObject.h"
 #include "script/bindings/luaVectorSupport.h"
 #include "script/luaBindingRegistry.h"
+#include <cmath>
 
 #include <luabind/dependency_policy.hpp>
 #include <luabind/luabind.hpp>
@@ -26,6 +28,11 @@ zdContour* PolygonizedCopyOf(const zdContour& contour, double tol, double minDis
 }
 zdContour* Circle(double x, double y, double radius, double tol, double z) {
     return Adopted(zdContour::CreateCircle(x, y, radius, tol, z));
+}
+
+// Scripts get the area of the curves themselves, not of their polygon.
+double ExactAreaOf(const zdContour& contour) {
+    return std::fabs(contour.ExactSignedArea());
 }
 
 double ToleranceOf(const zdContour& contour) {
@@ -203,7 +210,7 @@ luabind::scope ContourClass() {
                .property("IsSinglePoint", &zdContour::IsSinglePoint)
                .property("ContainsBeziers", &zdContour::ContainsBeziers)
                .property("ContainsArcs", &zdContour::ContainsArcs)
-               .property("Area", &zdContour::Area)
+               .property("Area", &ExactAreaOf)
                .property("Length", &LengthOf)
                .property("CentreOfGravity", &zdContour::CentreOfGravity)
                .property("Tolerance", &ToleranceOf, &SetToleranceOf)

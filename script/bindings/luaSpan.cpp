@@ -126,7 +126,7 @@ luabind::scope SpanKindClasses() {
                .property("IsCCW", &zdArcSpan::IsCCW)
                .property("IsClockwise", &zdArcSpan::IsClockwise)
                .property("IsCW", &zdArcSpan::IsCW)
-               .def("SetBulge", &zdArcSpan::SetBulge)
+               .def("SetBulge", &zdArcSpan::SetWideBulge)
                .def("RadiusAndCentre", &RadiusAndCentreOf)
                .def("ArcMidPoint", &zdArcSpan::ArcMidPoint)
                .def("CalculateArcAngleInRadians", &SweepOf),

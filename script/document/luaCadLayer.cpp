@@ -19,6 +19,20 @@
 #include <string>
 #include <utility>
 
+void luaSplitWideArcs(gxCadObject& object) {
+    if (zdContour* contour = object.GetContour(); contour && contour->SplitWideArcs() > 0)
+        object.InvalidateBounds();
+    if (const auto* group = dynamic_cast<const gxCadObjectGroup*>(&object))
+        for (const auto& member : group->Members())
+            luaSplitWideArcs(*member);
+}
+
+void luaSplitWideArcsOfDocument(TolvaneCadDoc& document) {
+    for (const std::unique_ptr<gxCadLayer>& layer : document.GetLayerManager()->Layers())
+        for (gxCadObjectPosition pos = layer->GetHeadPosition(); pos;)
+            luaSplitWideArcs(*layer->GetNext(pos));
+}
+
 void luaMarkDocumentModified(lua_State* L, const gxCadLayerManager* manager) {
     luaDocumentSeam* seam = luaDocumentSeam::Of(L);
     TolvaneCadDoc* document = seam ? seam->OpenDocument() : nullptr;
@@ -64,7 +78,10 @@ void SetLockedOf(lua_State* L, gxCadLayer& layer, bool locked) {
 
 // Only an object the script owns: one on a layer or in a group is the program's.
 bool AddObjectOf(lua_State* L, gxCadLayer& layer, gxCadObject& object, bool activeSheet) {
-    if (!luaScriptOwnsCadObject(L, &object) || !layer.AddObject(&object, activeSheet))
+    if (!luaScriptOwnsCadObject(L, &object))
+        return false;
+    luaSplitWideArcs(object);
+    if (!layer.AddObject(&object, activeSheet))
         return false;
     luaTakeCadObject(L, &object);
     luaMarkDocumentModified(L, layer.GetManager());

@@ -88,7 +88,9 @@ template <class T> T* CastObject(gxCadObject* object) {
 gxCadContour* CreateCadContour(const zdContour* contour) {
     if (!contour || contour->IsSinglePoint() || contour->IsEmpty())
         return nullptr;
-    return new gxCadContour(contour->Clone());
+    auto copy = std::make_unique<gxCadContour>(contour->Clone());
+    luaSplitWideArcs(*copy);
+    return copy.release();
 }
 gxCadObjectGroup* CreateCadGroup(const zdContourGroup* group) {
     if (!group || group->IsEmpty())
@@ -97,6 +99,7 @@ gxCadObjectGroup* CreateCadGroup(const zdContourGroup* group) {
     for (const zdContour* contour : group->Contours())
         if (!contour->IsEmpty() && !contour->IsSinglePoint())
             made->AddObject(std::make_unique<gxCadContour>(contour->Clone()));
+    luaSplitWideArcs(*made);
     return made.release();
 }
 

@@ -11,6 +11,7 @@
 #include "script/luaBindingPolicy.h"
 
 class gxCadLayerManager;
+class TolvaneCadDoc;
 
 inline bool luaScriptOwnsCadObject(lua_State* L, const gxCadObject* object) {
     return luaScriptOwns<gxCadObject, gxCadContour, gxCadPolyline, gxCadObjectGroup, gxCadMarker>(L, object);
@@ -22,6 +23,13 @@ inline bool luaTakeCadObject(lua_State* L, const gxCadObject* object) {
 inline bool luaTakeLayer(lua_State* L, const gxCadLayer* layer) {
     return luaTakeFromScript<gxCadLayer>(L, layer);
 }
+
+// Splits the arcs of more than half a turn a script may have made (zdArcSpan::SetWideBulge) in
+// the object's contours, groups included: the program's arcs sweep at most a half circle.
+void luaSplitWideArcs(gxCadObject& object);
+// The same for every object on the document's layers: a script may widen an arc of an object
+// already on a layer through its contour, which no layer call sees.
+void luaSplitWideArcsOfDocument(TolvaneCadDoc& document);
 
 // Marks the open document modified when `manager` is its layer manager.
 void luaMarkDocumentModified(lua_State* L, const gxCadLayerManager* manager);

@@ -14,6 +14,7 @@
 #include "calc/calcPrism.h"
 #include "calc/calcProfile.h"
 #include "geometry/mcSequencingData.h"
+#include "geometry/zdArcSpan.h"
 #include "geometry/zdContourGroup.h"
 #include "machining/mcBevelCarveParameterData.h"
 #include "machining/mcCompositeToolpath.h"
@@ -60,6 +61,23 @@ public:
     bool CreatePreview = false;
 };
 
+// The group as the program may use it: a copy with the script's arcs of more than half a turn
+// split in two (zdArcSpan::SetWideBulge), or null when the group has none.
+std::unique_ptr<zdContourGroup> SplitWideArcsOf(const zdContourGroup& group) {
+    bool wide = false;
+    for (const zdContour* contour : group.Contours())
+        contour->ForEachSpan([&](const zdSpan& span) {
+            wide = wide || (span.IsArcType() && std::fabs(static_cast<const zdArcSpan&>(span).Bulge()) > 1.0);
+        });
+    if (!wide)
+        return nullptr;
+    std::unique_ptr<zdContourGroup> copy = group.Clone();
+    if (copy)
+        for (zdContour* contour : copy->Contours())
+            contour->SplitWideArcs();
+    return copy;
+}
+
 class luaExternalToolpath {
 public:
     luaExternalToolpath(lua_State* L, const luabind::object& name, luaTool* tool,
@@ -78,6 +96,9 @@ public:
         if (depth > 0.0)
             depths.AddDepth(depth);
         const mcRampingData ramping(job);
+        const std::unique_ptr<zdContourGroup> split = SplitWideArcsOf(*group);
+        if (split)
+            group = split.get();
         auto toolpath = std::make_unique<mcContourGroupToolpath>(
             text, tool->Cutter()->Clone(job.InMM()), depths, false, false, *posData, ramping, group, nullptr,
             jobBlock ? *jobBlock : fallbackBlock);

@@ -6,7 +6,9 @@
 #include "cad/gui/gxCadViewWidget.h"
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadLayerManager.h"
+#include "cad/gxCadObject.h"
 #include "cad/gxGuideLineManager.h"
+#include "geometry/zdContour.h"
 #include "support/AppTestHarness.h"
 
 #include <gtest/gtest.h>
@@ -105,6 +107,36 @@ TEST_F(DocumentScriptRoad, AScriptFileOpensItsOwnJobAndSwitchesTheGuides) {
     EXPECT_EQ(document->GetString(QStringLiteral("Folder"), QString(), false), folder.path());
     EXPECT_EQ(harness.App().RunScriptFile(path), QStringLiteral("Script Call Failed!"))
         << "a second job is refused while one is open";
+}
+
+// A script may widen an arc of an object already on a layer through its contour; when the run
+// ends the object holds two arcs of at most half a turn each, as every other part of the program
+// expects, and nothing of the wider arc is lost.
+TEST_F(DocumentScriptRoad, AnArcWidenedOnALayerIsSplitWhenTheScriptEnds) {
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("widen.lua"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("function main()\n"
+                   "  local c = Contour(0); c:AppendSpan(ArcSpan(Point3D(0, 0, 0), Point3D(10, 0, 0), 0.5))\n"
+                   "  local o = CreateCadContour(c)\n"
+                   "  CadDocument().LayerManager:GetLayerWithName('Wide'):AddObject(o, true)\n"
+                   "  CastSpanToArcSpan(o:GetContour():GetFirstSpan()):SetBulge(2)\n"
+                   "  return true\n"
+                   "end\n");
+    }
+    TolvaneCadDoc* document = NewJob();
+    ASSERT_NE(document, nullptr);
+    EXPECT_EQ(harness.App().RunScriptFile(path), QStringLiteral("Script Call Suceeded"));
+    const gxCadLayer* layer = document->GetLayerManager()->FindLayerWithName("Wide");
+    ASSERT_NE(layer, nullptr);
+    ASSERT_EQ(layer->GetCount(), 1);
+    const zdContour* contour = layer->Objects().GetHead()->GetContour();
+    ASSERT_NE(contour, nullptr);
+    EXPECT_EQ(contour->Count(), 2);
+    const geBox2 box = contour->BoundingBox2D();
+    EXPECT_NEAR(box.min.y, -10.0, 0.01) << "the whole wide arc, not a half circle";
 }
 
 } // namespace DocumentScriptRoadTest

@@ -73,6 +73,41 @@ TEST(zdContourMeasures, SignedAreaCases) {
     EXPECT_FALSE(point.IsAreaCached());
 }
 
+TEST(zdContourMeasures, ExactAreaFollowsTheCurvesNotTheirPolygon) {
+    auto top = std::make_unique<zdContour>(0.001);
+    top->AppendPoint(0.0, 0.0);
+    ASSERT_TRUE(top->LineTo(10, 0) && top->LineTo(10, 10));
+    ASSERT_TRUE(top->ArcTo(gePoint2(0, 10), 1.0)); // a half circle above the square
+    ASSERT_TRUE(top->LineTo(0, 0));
+    auto lens = std::make_unique<zdContour>(0.001); // both arcs of more than a half circle
+    lens->AppendPoint(0.0, 0.0);
+    ASSERT_TRUE(lens->ArcTo(gePoint2(10, 0), 2.0));
+    auto hump = std::make_unique<zdContour>(0.001); // open: closed by its chord, clockwise
+    hump->AppendPoint(0.0, 0.0);
+    ASSERT_TRUE(hump->AddBezier(gePoint2(0, 0), gePoint2(10, 0), gePoint2(0, 10), gePoint2(10, 10)));
+    // A circle of radius 6.25 through (0,0) and (10,0) less its segment below the chord.
+    const double r = 6.25;
+    const double minor = 2.0 * std::asin(5.0 / r);
+    const double lensArea = kGePi * r * r - 0.5 * r * r * (minor - std::sin(minor));
+    struct Case {
+        const char* name;
+        std::unique_ptr<zdContour> contour;
+        double area;
+    } cases[] = {
+        {"circle of radius 5", zdContour::CreateCircle(0, 0, 5, 0.001, 0), 25.0 * kGePi},
+        {"clockwise circle", zdContour::CreateCircle(0, 0, -5, 0.001, 0), -25.0 * kGePi},
+        {"square", MakeSquare(10.0), 100.0},
+        {"square under a half circle", std::move(top), 100.0 + 12.5 * kGePi},
+        {"wide arc closed by its chord", std::move(lens), lensArea},
+        {"Bezier hump closed by its chord", std::move(hump), -60.0},
+    };
+    for (const Case& k : cases)
+        EXPECT_NEAR(k.contour->ExactSignedArea(), k.area, 1e-9) << k.name;
+    EXPECT_EQ(zdContour().ExactSignedArea(), 0.0);
+    // The cached polygon area stays what it was: smaller than the circle's.
+    EXPECT_LT(cases[0].contour->Area(), 25.0 * kGePi - 0.01);
+}
+
 TEST(zdContourMeasures, FailedWalkDoesNotCacheTheArea) {
     auto c = MakeSquare();
     c->SetTolerance(0.0);

@@ -247,6 +247,54 @@ TEST(zdContour, AddArcWithAHugeBulgeOnAZeroChordAddsALine) {
     EXPECT_EQ(c.GetFirstSpan()->Type(), zdSpanType::NormalLine);
 }
 
+TEST(zdContour, SplitWideArcsHalvesOnlyArcsBeyondHalfACircle) {
+    struct Case {
+        double bulge;
+        gePoint3 end;
+        int spans;     // after the split
+        int split;     // arcs split
+        bool straight; // a zero chord leaves a line
+    } cases[] = {
+        {2.0, gePoint3(10, 0, 0), 2, 1, false}, {-3.0, gePoint3(10, 0, 0), 2, 1, false},
+        {1.0, gePoint3(10, 0, 0), 1, 0, false}, {-0.5, gePoint3(10, 0, 0), 1, 0, false},
+        {5.0, gePoint3(0, 0, 0), 1, 1, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.bulge);
+        auto arc = std::make_unique<zdArcSpan>(gePoint3(0, 0, 0), k.end, 0.5);
+        arc->SetWideBulge(k.bulge);
+        zdContour c(0.001);
+        ASSERT_TRUE(c.AppendSpan(std::move(arc)));
+        const auto copy = c.Clone(); // a copy keeps the wide arc for its own split
+        EXPECT_EQ(static_cast<const zdArcSpan*>(copy->GetFirstSpan())->Bulge(), k.bulge);
+        const auto mirrored = c.Clone();
+        mirrored->FlipArcDirections();
+        EXPECT_EQ(static_cast<const zdArcSpan*>(mirrored->GetFirstSpan())->Bulge(), -k.bulge);
+        EXPECT_EQ(copy->SplitWideArcs(), k.split);
+        ASSERT_EQ(copy->Count(), k.spans);
+        if (k.straight) {
+            EXPECT_EQ(copy->GetFirstSpan()->Type(), zdSpanType::NormalLine);
+            continue;
+        }
+        ExpectChained(*copy);
+        ExpectNear3(copy->EndPoint3D(), k.end.x, k.end.y, 0);
+        gePoint3 centre;
+        const double r = RadiusAndCentreFromBulge(gePoint3(0, 0, 0), k.end, k.bulge, &centre);
+        const double sweep = 4.0 * std::atan(k.bulge);
+        double swept = 0.0;
+        for (const zdSpan* s : Spans(*copy)) {
+            const auto* half = static_cast<const zdArcSpan*>(s);
+            EXPECT_EQ(half->IsAntiClockwise(), k.bulge > 0.0);
+            gePoint3 o;
+            EXPECT_NEAR(half->RadiusAndCentre(&o), r, 1e-9);
+            ExpectNear3(o, centre.x, centre.y, 0, 1e-9);
+            swept += 4.0 * std::atan(half->Bulge());
+        }
+        EXPECT_NEAR(swept, sweep, 1e-12);
+        EXPECT_EQ(copy->SplitWideArcs(), 0) << "nothing left to split";
+    }
+}
+
 TEST(zdContour, AddBezierSkipsAZeroChordAndReplacesAPoint) {
     zdContour c(0.001);
     EXPECT_TRUE(c.AddBezier(gePoint2(1, 1), gePoint2(1, 1), gePoint2(2, 2), gePoint2(3, 3)));

@@ -7,6 +7,7 @@
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadLayerManager.h"
 #include "cad/gxCadMarker.h"
+#include "cad/gxCadObjectGroup.h"
 #include "cad/gxGuideLine.h"
 #include "cad/gxGuideLineManager.h"
 #include "cad/gxSelectionList.h"
@@ -695,6 +696,63 @@ TEST_F(DocumentScript, AnExternalToolpathIsHandedOverOnceAndAnEmptyGroupMakesNon
               QStringLiteral("uiImportedToolpathForm"));
     EXPECT_DOUBLE_EQ(made->GetDouble(QStringLiteral("StartDepth"), 0.0, false), 2.0);
     EXPECT_EQ(hooks.boxes.size(), 1u) << "only the result's";
+}
+
+// A contour from (0,0) to (10,0) whose one arc gets the script's bulge b, and a description of
+// each arc of a contour: bulge, radius, centre, sweep (radians) and end point.
+#define WIDE_ARC(b)                                                                                          \
+    "local c = Contour(0); local a = ArcSpan(Point3D(0, 0, 0), Point3D(10, 0, 0), 0.5); a:SetBulge(" b "); " \
+    "local kept = a.Bulge; c:AppendSpan(a);"                                                                 \
+    "local function arcs(c) local t, pos = {}, c:GetHeadPosition(); while pos do local s; s, pos = "         \
+    "c:GetNext(pos); local a = CastSpanToArcSpan(s); local o = Point3D(); local r = a:RadiusAndCentre(o); "  \
+    "t[#t + 1] = string.format('%.6f r%.4f (%.4f,%.4f) %.4f to (%.4f,%.4f)', a.Bulge, r, o.x, o.y, "         \
+    "a:CalculateArcAngleInRadians(nil, nil), s.EndPoint2D.x, s.EndPoint2D.y) end; "                          \
+    "return table.concat(t, '; ') end;"
+
+TEST_F(DocumentScript, ArcsOfMoreThanAHalfTurnAreSplitWhenTheyLeaveTheScript) {
+    OpenJob();
+    // Bulge 2: a circle of radius 6.25 about (5,-3.75), swept 4 atan 2 anticlockwise; bulge -3: radius
+    // 8.3333 about (5,6.6667), 4 atan 3 clockwise. Each half keeps the centre and half the sweep.
+    const char* const twoHalves = "2,0.618034 r6.2500 (5.0000,-3.7500) 2.2143 to (5.0000,-10.0000); "
+                                  "0.618034 r6.2500 (5.0000,-3.7500) 2.2143 to (10.0000,0.0000)";
+    const char* const minusThreeHalves = "-3,-0.720759 r8.3333 (5.0000,6.6667) 2.4981 to (5.0000,15.0000); "
+                                         "-0.720759 r8.3333 (5.0000,6.6667) 2.4981 to (10.0000,0.0000)";
+    const luaEvalCase cases[] = {
+        {WIDE_ARC("2"), "kept .. ',' .. arcs(CreateCadContour(c):GetContour())", twoHalves},
+        {WIDE_ARC("-3"), "kept .. ',' .. arcs(CreateCadContour(c):GetContour())", minusThreeHalves},
+        // Widened after the object was made, through its contour: split as it goes onto a layer.
+        {WIDE_ARC("0.5") "local o = CreateCadContour(c); CastSpanToArcSpan(o:GetContour():GetFirstSpan()):"
+                         "SetBulge(2); CadDocument().LayerManager:GetLayerWithName('W'):AddObject(o, true)",
+         "'2,' .. arcs(o:GetContour())", twoHalves},
+        // Inside the script the wide arc stays one span.
+        {WIDE_ARC("-3"), "c.Count .. ',' .. CastSpanToArcSpan(c:GetFirstSpan()).Bulge", "1,-3"},
+    };
+    ExpectCases(cases);
+
+    // A group and a toolpath group: the group's contour arrives in two arcs; the toolpath follows
+    // the whole wide arc down to y = -10 and out to x = 5 -+ 6.25 (a half circle would reach -5).
+    EXPECT_EQ(
+        Eval(WIDE_ARC("2") "local g = ContourGroup(true); g:AddTail(c);"
+                           "CadDocument().LayerManager:GetLayerWithName('G'):AddObject(CreateCadGroup(g), "
+                           "true); local t = Tool('Six', Tool.END_MILL); t.ToolDia = 6;"
+                           "local o = ExternalToolpathOptions(); o.StartDepth = 2;"
+                           "local e = ExternalToolpath('Wide', t, ToolpathPosData(), o, g)",
+             "tostring(ToolpathManager():AddExternalToolpath(e)) .. ',' .. g:GetHead().Count"),
+        QStringLiteral("true,1"));
+    const gxCadLayer* layer = seam.document->GetLayerManager()->GetLayerWithName(QStringLiteral("G"));
+    ASSERT_NE(layer, nullptr);
+    ASSERT_EQ(layer->Objects().GetCount(), 1);
+    const auto* group = dynamic_cast<const gxCadObjectGroup*>(layer->Objects().GetHead());
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->Members().size(), 1u);
+    const zdContour* arrived = group->Members().front()->GetContour();
+    ASSERT_NE(arrived, nullptr);
+    EXPECT_EQ(arrived->Count(), 2);
+    ASSERT_EQ(seam.toolpaths.GetCount(), 1);
+    const geBox2 box = seam.toolpaths.GetToolpath(0)->GetXYBounds();
+    EXPECT_NEAR(box.min.y, -10.0, 0.01);
+    EXPECT_NEAR(box.min.x, -1.25, 0.01);
+    EXPECT_NEAR(box.max.x, 11.25, 0.01);
 }
 
 TEST_F(DocumentScript, MinimumBevelDepthIsWhereTheVBitSpansTheWidestCircleOfTheSelection) {

@@ -48,10 +48,17 @@ const luaEvalCase kContours[] = {
     {"local c = Contour(0); c.Tolerance = 0", "c.Tolerance", "0"},
     {SQUARE, "c:AppendPoint(5, 5)", "false"},
     {"local c = CreateCircle(0, 0, 5, 0, 0)",
-     "c.Count .. ',' .. c.StartPoint2D.x .. ',' .. c.StartPoint2D.y .. ',' .. string.format('%.2f', c.Area) "
+     "c.Count .. ',' .. c.StartPoint2D.x .. ',' .. c.StartPoint2D.y .. ',' .. string.format('%.4f', c.Area) "
      ".. ',' "
      ".. tostring(c.ContainsArcs)",
-     "4,0,5,78.52,true"},
+     "4,0,5,78.5398,true"},
+    // The area is the curves' own and never negative; the sign is the direction's business.
+    {"local c = CreateCircle(0, 0, -5, 0, 0)", "string.format('%.4f', c.Area) .. ',' .. tostring(c.IsCW)",
+     "78.5398,true"},
+    {"local c = Contour(0); c:AppendPoint(0, 0); c:LineTo(10, 0); c:LineTo(10, 10); c:ArcTo(Point2D(0, 10), "
+     "1); "
+     "c:LineTo(0, 0)",
+     "string.format('%.4f', c.Area)", "139.2699"},
     {"", "CreateCircle(0, 0, 1e-12, 0, 0)", "nil"},
     {SQUARE "local p, i = c:FindClosestPoint(Point2D(5, -3), 0, nil, 0.001)", "p.x .. ',' .. p.y .. ',' .. i",
      "5,0,0"},
