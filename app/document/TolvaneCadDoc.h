@@ -581,7 +581,7 @@ public:
     bool WriteClipboardData(const gxCadObjectList* list);
     // The selection without toolpath outlines; false when nothing is left.
     bool DoEditCopy();
-    // Copy, then delete the selection: one undo step.
+    // Copy, then delete the selection and the components of its pictures: one undo step.
     bool DoEditCut();
     bool CopyContourToClipboard(const gxCadContour* contour);
     // The clipboard's objects with new identities, scaled to the job's units, on the active layer
@@ -763,6 +763,9 @@ public:
                           const std::function<void(const odaAuditReportList&)>& showAudit = {});
 
 private:
+    // DoEditCopy: -1 nothing copied, 1 copied with every component its pictures show kept for a
+    // paste, 0 copied but some component (a group) left to be copied from the tree.
+    int CopySelection();
     // What a sibling file hands to the job (defined with the imports).
     struct SiblingImport;
     // The common end of the sibling imports: the outline with its picture, the toolpaths named,
