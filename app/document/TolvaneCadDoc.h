@@ -541,6 +541,9 @@ public:
     bool ShowGuideProperties(const UUID& guideId, gxCadView* view);
     // The selected objects onto the layer (one undo step); nothing when they are all there.
     bool MoveSelectionToLayer(gxCadLayer* layer);
+    // The one selected object drawn first (toBack) or last of its layer, and the drawing
+    // repainted; false for any other selection.
+    bool ReorderSelectedObject(bool toBack);
     // Copies of the selected objects onto the layer, made in memory, selected; one undo step.
     bool CopySelectionToLayer(gxCadLayer* layer);
     // Mirrors the selection (or, with `copy`, a copy of it made in memory, which becomes the
