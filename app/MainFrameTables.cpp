@@ -16,6 +16,7 @@ constexpr MenuEntry kFileMenu[] = {
     {33088, "Selected Vectors to &EPS"},
     {33106, "Selected Vectors to &AI"},
     {33089, "Selected Vectors to &DXF"},
+    {33246, "Export model as a grayscale bitmap"},
     {0, nullptr},
     {57607, "&Print..."},
     {57609, "Print Pre&view"},

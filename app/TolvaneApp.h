@@ -249,7 +249,7 @@ public:
     bool GetCadDocWrapParameters(TolvaneWrapParameters& parameters) const;
     // The open document's material drawn flat or wrapped as the wrapping now is; the toolpath
     // drawables follow.  Nothing without a document.
-    void UpdateCadDocWrappedDrawing();
+    void UpdateCadDocWrappedDisplay();
 
     // The machine bed the 2D view draws; null before start-up made it.
     mcMachineProperties* GetMachineProperties() const { return m_machine.get(); }

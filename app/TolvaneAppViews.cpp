@@ -291,7 +291,7 @@ bool TolvaneApp::GetCadDocWrapParameters(TolvaneWrapParameters& parameters) cons
     return IsCadDocWrappedModel() && GetTolvaneCadDoc()->GetWrapParameters(parameters);
 }
 
-void TolvaneApp::UpdateCadDocWrappedDrawing() {
+void TolvaneApp::UpdateCadDocWrappedDisplay() {
     if (TolvaneCadDoc* document = GetTolvaneCadDoc())
         document->UpdateWrappedDisplay();
 }
@@ -302,7 +302,7 @@ void TolvaneApp::SetWrapping(int mode) {
     const double diameter = GetCadDocWrapParameters(parameters) ? parameters.diameter : 0.0;
     SetRotaryWrapping(mode, GetAppMaterialBlock(), diameter);
     if (GetTolvaneCadDoc())
-        UpdateCadDocWrappedDrawing();
+        UpdateCadDocWrappedDisplay();
     else
         GetAppToolpathManager().InvalidateAllBounds();
     if (z3dGraphicsViewWidget* view = Get3dView(false)) {

@@ -9,7 +9,9 @@ namespace {
 
 constexpr double kCentimetresPerInch = 2.54;
 
-void InitialiseImageLibraryOnce() {
+} // namespace
+
+void ioInitialiseImageLibrary() {
     static std::once_flag once;
     // Without the library's signal handlers: they would take over the program's signals (a
     // file-size limit, an interrupt) and quit with their own message.
@@ -20,6 +22,8 @@ void InitialiseImageLibraryOnce() {
         MagickLib::DestroyExceptionInfo(&exception);
     });
 }
+
+namespace {
 
 void ApplyLimits(const ioPictureLimits& limits) {
     MagickLib::SetMagickResourceLimit(MagickLib::PixelsResource, limits.maxPixels);
@@ -51,7 +55,7 @@ bool IsGrey(const Magick::Image& image) {
 namespace {
 std::optional<gxPicture> ReadPicture(const std::function<void(Magick::Image&)>& read,
                                      const ioPictureLimits& limits, QString* error) {
-    InitialiseImageLibraryOnce();
+    ioInitialiseImageLibrary();
     ApplyLimits(limits);
     try {
         Magick::Image image;

@@ -88,6 +88,9 @@ public:
     float GetOriginY() const { return m_originY; }
     float GetOriginZ() const { return m_originZ; }
     float GetAverageCellSize() const { return 0.5f * (m_cellX + m_cellY); }
+    // The column and row of the cell holding (x, y) (job units), floored: outside the grid they
+    // lie outside 0..nx-1 and 0..ny-1 (kept within +-2^30; a grid without cell sizes gives 0, 0).
+    void GetCellIndex(double x, double y, int& column, int& row) const;
     // Bilinear height at (x, y), averaged over both interpolation orders; kNoHeight outside.
     float GetHeightAt(double x, double y) const override;
     double ComputeVolume() const;

@@ -191,10 +191,15 @@ int TruncateToCell(double cells) {
 
 } // namespace
 
+void cmMeshModel::GetCellIndex(double x, double y, int& column, int& row) const {
+    column = m_cellX > 0.0f ? TruncateToCell(std::floor((x - m_originX) / m_cellX)) : 0;
+    row = m_cellY > 0.0f ? TruncateToCell(std::floor((y - m_originY) / m_cellY)) : 0;
+}
+
 bool cmMeshModel::RenderToImage(cmIndexedImage* image, int firstIndex, int lastIndex, uint32_t rampColour,
                                 uint32_t undefinedColour) {
     if (!image || !IsAllocated() || image->bitsPerPixel != 8 || image->width != m_nx ||
-        image->height != m_ny || !image->HasPixels() || firstIndex < 1 || lastIndex > 255 ||
+        image->height != m_ny || !image->HasPixels() || firstIndex < 0 || lastIndex > 255 ||
         lastIndex <= firstIndex)
         return false;
     float low = kNoHeight, high = kNoHeight;
@@ -202,7 +207,9 @@ bool cmMeshModel::RenderToImage(cmIndexedImage* image, int firstIndex, int lastI
         low = 0.0f;
         high = 1.0f;
     }
-    const float step = (high - low) / float(lastIndex - firstIndex);
+    // (h - low) x indices / range in double, not over a rounded float step: the highest height
+    // then lands on the last index, not one short of it.
+    const double indices = double(lastIndex - firstIndex), range = double(high) - double(low);
     image->palette[0] = PaletteFromColour(undefinedColour, 0);
     const cmIndexedImage::PaletteEntry ramp = PaletteFromColour(rampColour, 0);
     for (int i = 1; i < 256; ++i) {
@@ -218,9 +225,9 @@ bool cmMeshModel::RenderToImage(cmIndexedImage* image, int firstIndex, int lastI
             image->pixels[size_t(k)] = 0;
             continue;
         }
-        const float steps = (h[k] - low) / step;
+        const double steps = (double(h[k]) - double(low)) * indices / range;
         // NaN and heights below the range take the first index.
-        const int index = firstIndex + (steps > 0.0f ? int(std::min(steps, 256.0f)) : 0);
+        const int index = firstIndex + (steps > 0.0 ? int(std::min(steps, 256.0)) : 0);
         image->pixels[size_t(k)] = uint8_t(std::min(index, 255));
     }
     image->transparentIndex = 0;

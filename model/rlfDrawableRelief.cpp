@@ -48,6 +48,38 @@ void rlfDrawableRelief::HeightsChanged(bool sizeChanged) {
         m_texture->SetGridSize(GetNX(), GetNY());
 }
 
+std::unique_ptr<rlfDrawableRelief> rlfDrawableRelief::CreateExtendedCopy(double left, double right,
+                                                                         double bottom, double top,
+                                                                         float fillHeight) const {
+    const int nx = GetNX(), ny = GetNY();
+    if (!IsAllocated() || !(GetCellX() > 0.0f) || !(GetCellY() > 0.0f))
+        return nullptr;
+    auto cells = [](double margin, float cell) { return std::trunc(margin / double(cell) + 0.5); };
+    const double l = cells(left, GetCellX()), r = cells(right, GetCellX());
+    const double b = cells(bottom, GetCellY()), t = cells(top, GetCellY());
+    const double newX = nx + l + r, newY = ny + b + t;
+    // NaN margins fail the first test; more than 2^31 cells could never be allocated.
+    constexpr double kMostCells = double(int64_t(1) << 31);
+    if (!(newX >= 10.0 && newY >= 10.0) || newX * newY > kMostCells)
+        return nullptr;
+    auto copy =
+        std::make_unique<rlfDrawableRelief>(int(newX), int(newY), newX * GetCellX(), newY * GetCellY());
+    if (!copy->IsAllocated())
+        return nullptr;
+    const int dx = int(l), dy = int(b);
+    // The copied cells keep their place: the origin goes out by the cells grown left and below.
+    copy->SetOrigin(float(GetOriginX() - dx * double(GetCellX())),
+                    float(GetOriginY() - dy * double(GetCellY())), GetOriginZ());
+    copy->m_clipTopLevel = m_clipTopLevel;
+    copy->m_clipDepth = m_clipDepth;
+    copy->FillHeights(fillHeight != kNoHeight ? fillHeight - GetOriginZ() : fillHeight);
+    for (int row = std::max(0, -dy); row < ny && row + dy < copy->GetNY(); ++row)
+        for (int column = std::max(0, -dx); column < nx && column + dx < copy->GetNX(); ++column)
+            copy->At(column + dx, row + dy) = At(column, row);
+    copy->InvalidateHeightRange();
+    return copy;
+}
+
 void rlfDrawableRelief::SetTexture(z3dTextureImage* texture) {
     m_textureFile.clear();
     m_texture = texture;

@@ -19,6 +19,8 @@
 #include "model/cmMeshModel.h"
 
 #include <QString>
+
+#include <memory>
 #include <vector>
 
 class z3dTextureImage;
@@ -69,6 +71,12 @@ public:
     float GetClipTopLevel() const { return m_clipTopLevel; }
     // Every cell the bounds depend on changed (heights, extent or origin).
     void HeightsChanged(bool sizeChanged);
+    // A copy grown (negative: cut) by whole cells on each side, margin / cell size + 0.5 cells
+    // (truncated towards zero) for margins in model units; the new cells `fillHeight` (absolute:
+    // origin Z is taken off), the copied cells where they were.  Null when a side
+    // would keep fewer than 10 cells or the grid cannot be allocated.
+    std::unique_ptr<rlfDrawableRelief> CreateExtendedCopy(double left, double right, double bottom,
+                                                          double top, float fillHeight) const;
 
     uint32_t GetSolidColour() const { return m_solidColour; }
     void SetSolidColour(uint32_t colour) { m_solidColour = colour; }

@@ -66,7 +66,7 @@ struct DocCommands {
                 &TolvaneCadDoc::OnIgnoredComponentCommand, &TolvaneCadDoc::OnUpdateIgnoredComponentCommand};
     }
     static std::span<const CommandEntry<TolvaneCadDoc>> Map() {
-        static const std::array<CommandEntry<TolvaneCadDoc>, 24> kMap = {{
+        static const std::array<CommandEntry<TolvaneCadDoc>, 25> kMap = {{
             {kDocCmdFileClose, kDocCmdFileClose, &TolvaneCadDoc::OnFileClose, nullptr},
             {kDocCmdFileSave, kDocCmdFileSave, &TolvaneCadDoc::OnFileSave, &TolvaneCadDoc::OnUpdateFileSave},
             {kDocCmdFileSaveAs, kDocCmdFileSaveAs, &TolvaneCadDoc::OnFileSaveAs,
@@ -93,6 +93,8 @@ struct DocCommands {
              nullptr},
             {kDocCmdComponentVolume, kDocCmdComponentVolume, &TolvaneCadDoc::OnComponentVolume,
              &TolvaneCadDoc::OnUpdateComponentVolume},
+            {kDocCmdExportModelImage, kDocCmdExportModelImage, &TolvaneCadDoc::OnExportModelImage,
+             &TolvaneCadDoc::OnUpdateExportModelImage},
             IgnoredComponentCommand(0),
             IgnoredComponentCommand(1),
             IgnoredComponentCommand(2),

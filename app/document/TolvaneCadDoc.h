@@ -38,6 +38,7 @@ class TolvaneCadDocHost;
 class TolvaneDocModelHost;
 class TolvaneComponentPreviews;
 class cmObjectNode;
+class cmMeshModel;
 class TolvaneModelManager;
 class TolvaneSimulation;
 class TolvaneSimulationPlayer;
@@ -170,6 +171,8 @@ inline constexpr int kDocCmdSplitComponent = 33341;
 inline constexpr int kDocCmdComponentFromPreview = 33247;
 inline constexpr int kDocCmdComponentBoundary = 33355;
 inline constexpr int kDocCmdComponentVolume = 33385;
+// File > Export: the composite model as a grey picture (8-bit BMP, JPEG or GIF, 16-bit TIFF).
+inline constexpr int kDocCmdExportModelImage = 33246;
 // The one selected component made active for editing (its stand-in replaces its picture), and
 // the active one committed back into the tree.
 inline constexpr int kDocCmdActivateComponent = 33390;
@@ -458,6 +461,12 @@ public:
     void OnComponentBoundary(int id);
     void OnComponentVolume(int id);
     void OnUpdateComponentVolume(CommandUpdate& update);
+    void OnExportModelImage(int id);
+    void OnUpdateExportModelImage(CommandUpdate& update);
+    // Writes the model's heights as a 16-bit grey picture (lowest 0, highest 65535) with its
+    // resolution, the format told by the path's extension; false, with a message when the image
+    // library fails, for a model without heights or an empty path.
+    bool ExportModelToTiff(cmMeshModel& model, const QString& path);
     void OnIgnoredComponentCommand(int id);
     void OnUpdateIgnoredComponentCommand(CommandUpdate& update);
     const TolvaneModelManager& GetModelManager() const { return *m_models; }

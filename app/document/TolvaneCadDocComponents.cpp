@@ -1,11 +1,14 @@
 // The document's component commands: bake, split, component from the simulated cut, boundary
-// vectors, the composite's volume, and the menu ids it takes without doing anything.
+// vectors, the composite's volume and its grey picture, and the menu ids it takes without doing anything.
 #include "app/document/TolvaneCadDoc.h"
+#include "app/document/TolvaneDocStrings.h"
+#include "app/document/TolvaneModelImages.h"
 #include "app/document/TolvaneSimulation.h"
 #include "cad/gxCadObject.h"
 #include "cad/umUndoRedoManager.h"
 #include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
+#include "import/ioPictureWriter.h"
 #include "import/trace/ImgBoundaryTracer.h"
 #include "import/trace/imgFitCurve.h"
 #include "model/TolvaneModelManager.h"
@@ -15,6 +18,8 @@
 #include "util/utAppServices.h"
 #include "util/utMessageBox.h"
 #include "util/utUiHooks.h"
+
+#include <QFileInfo>
 
 namespace {
 // Virtual-key codes of the modifier keys the commands read.
@@ -224,4 +229,68 @@ void TolvaneCadDoc::OnIgnoredComponentCommand(int) {}
 
 void TolvaneCadDoc::OnUpdateIgnoredComponentCommand(CommandUpdate& update) {
     update.Enable(!IsAppWorking());
+}
+
+void TolvaneCadDoc::OnUpdateExportModelImage(CommandUpdate& update) {
+    update.Enable(!IsAppWorking() && !IsJobSetupOpen());
+}
+
+void TolvaneCadDoc::OnExportModelImage(int) {
+    rlfDrawableRelief* composite = IsAppWorking() ? nullptr : m_models->GetCompositeModel();
+    if (!composite)
+        return;
+    if (composite->IsEmpty()) {
+        utMessageBox(TolvaneDocString(kDocNoVisibleComponentsId), MB_OK);
+        return;
+    }
+    cmIndexedImage image(composite->GetNX(), composite->GetNY());
+    if (!composite->RenderToImage(&image, 0, 255, 0x00FFFFFF, 0))
+        return;
+    utFileDialogOptions options;
+    options.mode = utFileDialogOptions::Mode::Save;
+    options.filter =
+        QStringLiteral("Windows Bitmap (*.bmp);;JPEG Image (*.jpg);;GIF Image (*.gif);;16 Bit Tiff (*.tif)");
+    options.defaultSuffix = QStringLiteral("bmp");
+    const QString path = utGetUiHooks().ChooseFile(nullptr, options);
+    if (path.isEmpty())
+        return;
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("tif")) {
+        ExportModelToTiff(*composite, path);
+        return;
+    }
+    if (suffix != QLatin1String("bmp") && suffix != QLatin1String("jpg") && suffix != QLatin1String("gif")) {
+        utMessageBox(TolvaneDocString(kDocUnknownImageTypeId), MB_OK);
+        return;
+    }
+    // The grid's row 0 is its lowest Y: the picture's top row is the grid's last.
+    ioGreyPicture picture;
+    picture.width = image.width;
+    picture.height = image.height;
+    picture.samples.reserve(image.pixels.size());
+    for (int row = image.height - 1; row >= 0; --row)
+        for (int column = 0; column < image.width; ++column)
+            picture.samples.push_back(image.palette[image.At(column, row)].red);
+    GetImageResolution(*composite, IsJobInMM(), picture.dotsPerInchX, picture.dotsPerInchY);
+    QString error;
+    if (!ioWriteGreyPicture(path, picture, &error))
+        utMessageBox(QStringLiteral("Bitmap creation error: %1").arg(utHtmlEscape(error)), MB_OK);
+}
+
+bool TolvaneCadDoc::ExportModelToTiff(cmMeshModel& model, const QString& path) {
+    ModelGreyImage grey;
+    if (path.isEmpty() || !ModelToGreyImage(model, IsJobInMM(), grey))
+        return false;
+    ioGreyPicture picture;
+    picture.width = grey.width;
+    picture.height = grey.height;
+    picture.bitsPerSample = 16;
+    picture.samples = std::move(grey.grey);
+    picture.dotsPerInchX = grey.pixelsPerInchX;
+    picture.dotsPerInchY = grey.pixelsPerInchY;
+    QString error;
+    if (ioWriteGreyPicture(path, picture, &error))
+        return true;
+    utMessageBox(QStringLiteral("Bitmap creation error: %1").arg(utHtmlEscape(error)), MB_OK);
+    return false;
 }

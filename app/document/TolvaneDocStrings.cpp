@@ -102,6 +102,11 @@ QString BuiltInText(unsigned id) {
         return Heading("File cannot be saved while a modelling operation is active...") +
                QStringLiteral(
                    "Complete any modeling operation (on the modeling tab) before saving the file.");
+    case kDocNoVisibleComponentsId:
+        return QStringLiteral("<h2><font color='maroon'>There are no visible components</font></h2>\n\nThere "
+                              "must be shapes in the composite model to be able to export an STL file");
+    case kDocUnknownImageTypeId:
+        return QStringLiteral("Unknown image type selected");
     case kDocComponentPreviewsNotGroupedId:
         return Heading("Only objects of the same type can be grouped...") +
                QStringLiteral("Ignoring component previews in selection");

@@ -35,7 +35,9 @@ inline constexpr unsigned kDocBitmapsNotGroupedId = 426;
 inline constexpr unsigned kDocComponentPreviewsNotGroupedId = 540;
 inline constexpr unsigned kDocNonComponentsNotGroupedId = 859;
 inline constexpr unsigned kDocToolpathPreviewsNotGroupedId = 568;
-inline constexpr unsigned kDocModellingActiveId = 857; // no save while a component is edited
+inline constexpr unsigned kDocModellingActiveId = 857;     // no save while a component is edited
+inline constexpr unsigned kDocNoVisibleComponentsId = 654; // an empty composite model
+inline constexpr unsigned kDocUnknownImageTypeId = 224;    // a picture suffix not written
 // Undo descriptions of the editing commands.
 inline constexpr int kDocUndoBooleanAddId = 310;       // "Boolean Add"
 inline constexpr int kDocUndoBooleanSubtractId = 311;  // "Boolean Subtract"

@@ -99,7 +99,7 @@ private:
         } else if (document && !SupportsRotary(*machine) && document->IsWrappedModel()) {
             utMessageBox(m_app.Strings().Text(kMachineUnwrappedStringId), MB_OK);
             document->ClearWrappedModel();
-            m_app.UpdateCadDocWrappedDrawing();
+            m_app.UpdateCadDocWrappedDisplay();
         }
         if (document)
             m_app.CloseToolpathForm();

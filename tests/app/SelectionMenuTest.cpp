@@ -634,6 +634,9 @@ TEST_F(SelectionMenu, EveryEnabledMenuToolbarAndTaskPanelEntryDoesSomething) {
     // Loading the layout the new job already shows (none saved yet) changes nothing either; the
     // window-layout road covers it.
     ids.erase(kRestoreWindowLayoutCommand);
+    // The model picture export has nothing to write without components; the component commands'
+    // tests cover it.
+    ids.erase(kDocCmdExportModelImage);
 
     std::vector<int> silent;
     PaintCounter drawingPaints(view->viewport());

@@ -95,7 +95,7 @@ TEST_F(StringTableAgreement, TheMessageBoxesCheckBox) {
 }
 
 TEST_F(StringTableAgreement, DocumentMessages) {
-    EXPECT_EQ(CheckIdKeyed("document", [](unsigned id) { return TolvaneDocString(id); }), 31);
+    EXPECT_EQ(CheckIdKeyed("document", [](unsigned id) { return TolvaneDocString(id); }), 33);
 }
 
 TEST_F(StringTableAgreement, OptionsDialogTexts) {

@@ -24,19 +24,27 @@
 #include "machining/mcRotaryWrapping.h"
 #include "machining/mcToolpath.h"
 #include "machining/mcToolpathManager.h"
+#include "model/TolvaneModelManager.h"
+#include "model/rlfDrawableRelief.h"
 #include "support/AppTestHarness.h"
 #include "util/AppDefaults.h"
 #include "util/gui/uiNotesDialog.h"
 #include "util/gui/utTaskPanelDlg.h"
 
+#include <Magick++.h>
+
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <functional>
 #include <random>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -50,6 +58,7 @@ constexpr int kFileSaveAs = 57604;
 constexpr int kImportVectors = 32849;
 constexpr int kImportBitmap = 33125;
 constexpr int kExportEps = 33088;
+constexpr int kExportModelImage = 33246;
 constexpr int kBumpCommand = 33175;
 constexpr int kMoveCommand = 32925;
 constexpr int kRectangleCommand = 32827;
@@ -388,8 +397,9 @@ TEST_F(AppCommands, AFormOfTheDrawingToolboxLeavesTheJobUnchangedUnlessItSaysSo)
 TEST_F(AppCommands, TheJobSetupFormGreysTheCommandsThatChangeTheJob) {
     harness.App().RegisterJobSetupForm([](const JobSetupRequest&) { return new utTaskPanelDlg; });
     ASSERT_TRUE(document->GetSelectionList()->Add(AddSquare(0, 0, 10), true, false));
-    const int greyed[] = {kFileSave,          kFileSaveAs, kImportVectors, kImportBitmap,
-                          kJobSetupCommandId, kExportEps,  kBumpCommand,   kRecalculateAllCommand};
+    const int greyed[] = {kFileSave,         kFileSaveAs,        kImportVectors,
+                          kImportBitmap,     kJobSetupCommandId, kExportEps,
+                          kExportModelImage, kBumpCommand,       kRecalculateAllCommand};
     for (int id : greyed)
         EXPECT_TRUE(Enabled(id)) << id;
     ASSERT_TRUE(harness.Run(kJobSetupCommandId));
@@ -401,6 +411,43 @@ TEST_F(AppCommands, TheJobSetupFormGreysTheCommandsThatChangeTheJob) {
     EXPECT_FALSE(harness.App().IsJobSetupOpen());
     for (int id : greyed)
         EXPECT_TRUE(Enabled(id)) << id;
+}
+
+TEST_F(AppCommands, TheModelIsExportedFromTheFileMenuAsASixteenBitPicture) {
+    QTemporaryDir folder;
+    cmMeshModel box(10, 10, 10.0, 10.0);
+    for (float height : {3.0f, 1.5f}) {
+        box.FillHeights(height);
+        box.SetOrigin(height * 20.0f, 20.0f, 0.0f);
+        ASSERT_NE(document->GetModelManager().CreateComponent(box, cmCreateComponentOptions{}), nullptr);
+    }
+    const QString path = folder.filePath(QStringLiteral("model.tif"));
+    harness.Hooks().fileAnswers.push_back(path);
+    // Chosen from the File menu by the keyboard, as a user reaches it.
+    QMenu* file = harness.Frame().menuBar()->actions().value(0)->menu();
+    ASSERT_NE(file, nullptr);
+    file->popup(harness.Frame().mapToGlobal(QPoint(10, 10)));
+    harness.ProcessEvents();
+    QAction* entry = nullptr;
+    for (QAction* action : file->actions())
+        if (action->text() == QStringLiteral("Export model as a grayscale bitmap"))
+            entry = action;
+    ASSERT_NE(entry, nullptr);
+    ASSERT_TRUE(entry->isEnabled());
+    file->setActiveAction(entry);
+    QTest::keyClick(file, Qt::Key_Return);
+    harness.ProcessEvents();
+    EXPECT_TRUE(harness.Hooks().boxes.empty());
+    // Heights 3 and 1.5 over a range from 0, and white where there is none: two greys exactly.
+    Magick::Image written(path.toStdString());
+    EXPECT_EQ(written.depth(), 16u);
+    const rlfDrawableRelief& composite = *document->GetModelManager().GetCompositeModel();
+    ASSERT_EQ(int(written.columns()), composite.GetNX());
+    ASSERT_EQ(int(written.rows()), composite.GetNY());
+    std::vector<uint16_t> grey(written.columns() * written.rows());
+    written.write(0, 0, unsigned(written.columns()), unsigned(written.rows()), "I", Magick::ShortPixel,
+                  grey.data());
+    EXPECT_EQ(std::set<uint16_t>(grey.begin(), grey.end()), (std::set<uint16_t>{32767, 65535}));
 }
 
 // ---- Services of the open document --------------------------------------------------------------
@@ -449,14 +496,14 @@ TEST_F(AppCommands, WrapQueriesFollowTheOpenJobsOwnSettings) {
     EXPECT_DOUBLE_EQ(parameters.diameter, 50.0);
     EXPECT_FALSE(parameters.zOnSurface);
     EXPECT_TRUE(parameters.axisIsX);
-    app.UpdateCadDocWrappedDrawing();
+    app.UpdateCadDocWrappedDisplay();
 
     document->SetModifiedFlag(false);
     ASSERT_TRUE(harness.Run(kFileClose));
     harness.ProcessEvents();
     EXPECT_FALSE(app.IsCadDocWrappedModel());
     EXPECT_FALSE(app.GetCadDocWrapParameters(parameters)) << "no job";
-    app.UpdateCadDocWrappedDrawing(); // nothing to update
+    app.UpdateCadDocWrappedDisplay(); // nothing to update
 }
 
 TEST_F(AppCommands, ResetSelectToolLeavesTheSelectToolWithoutTransformMode) {

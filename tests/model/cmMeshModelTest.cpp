@@ -688,6 +688,30 @@ cmMeshModel GridFromRows(const std::vector<const char*>& rows, float cell = 1.0f
     return g;
 }
 
+TEST(cmMeshModel, GetCellIndexFloorsAPointIntoItsCell) {
+    cmMeshModel grid(4, 3, 8.0, 6.0); // 2 mm cells
+    grid.SetOrigin(10.0f, -5.0f, 0.0f);
+    struct Case {
+        double x, y;
+        int column, row;
+    };
+    const Case kCases[] = {
+        {10.0, -5.0, 0, 0},
+        {11.99, -3.01, 0, 0},
+        {12.0, -3.0, 1, 1},
+        {17.9, 0.9, 3, 2},
+        {18.0, 1.0, 4, 3},
+        {9.99, -5.01, -1, -1},
+        {-1e300, 1e300, -(1 << 30), 1 << 30},
+    };
+    for (const Case& c : kCases) {
+        int column = 7, row = 7;
+        grid.GetCellIndex(c.x, c.y, column, row);
+        EXPECT_EQ(column, c.column) << c.x;
+        EXPECT_EQ(row, c.row) << c.y;
+    }
+}
+
 TEST(cmMeshModel, RenderToImageMapsHeightsOntoTheIndexRange) {
     cmMeshModel grid = GridFromRows({"012", "4.0"});
     cmIndexedImage image(3, 2);
@@ -706,6 +730,11 @@ TEST(cmMeshModel, RenderToImageMapsHeightsOntoTheIndexRange) {
     cmMeshModel flat = GridFromRows({"000", "000"});
     ASSERT_TRUE(flat.RenderToImage(&image, 5, 9, 0x000000FF, 0));
     EXPECT_EQ(image.pixels, std::vector<uint8_t>(6, 5));
+
+    // The full range from index 0, as the grey picture export asks: lowest 0, highest 255 (a
+    // rounded step once left the highest at 254).
+    ASSERT_TRUE(grid.RenderToImage(&image, 0, 255, 0x00FFFFFF, 0));
+    EXPECT_EQ(image.pixels, (std::vector<uint8_t>{0, 63, 127, 255, 0, 0}));
 
     cmIndexedImage wrongSize(2, 2), wrongDepth(3, 2);
     wrongDepth.bitsPerPixel = 24;

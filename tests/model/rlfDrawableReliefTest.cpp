@@ -260,3 +260,56 @@ TEST(rlfDrawableRelief, ASlantedViewShowsTheCellEachPixelsRayMeetsFirst) {
 }
 
 } // namespace rlfDrawableReliefTest
+
+namespace rlfDrawableReliefTest {
+TEST(rlfDrawableRelief, AnExtendedCopyGrowsOrCutsWholeCellsAndFillsTheNewOnes) {
+    constexpr float kNo = cmMeshModel::kNoHeight;
+    rlfDrawableRelief relief(12, 12, 12.0, 12.0); // 1 mm cells
+    relief.SetOrigin(5.0f, 6.0f, 1.0f);
+    for (int row = 0; row < 12; ++row)
+        for (int column = 0; column < 12; ++column)
+            relief.SetHeight(column, row, float(column + 100 * row));
+    relief.SetHeight(3, 4, kNo);
+    relief.SetLevels(7.0f, 2.0f);
+    struct Case {
+        const char* name;
+        double left, right, bottom, top; // mm
+        float fill;
+        int nx, ny, dx, dy; // 0 x 0: refused
+    };
+    const Case kCases[] = {
+        {"grown", 2.0, 1.0, 3.0, 0.0, 4.0f, 15, 15, 2, 3},
+        {"rounded to whole cells", 0.4, 0.5, -0.4, -2.3, 4.0f, 13, 11, 0, 0},
+        {"cut below ten cells", -3.6, 0.0, 0.0, 0.0, 4.0f, 9, 0, -3, 0},
+        {"cut on one side, grown on another", -1.6, 0.0, 1.0, 0.0, kNo, 11, 13, -1, 1},
+        {"not a number", std::nan(""), 0.0, 0.0, 0.0, 4.0f, 0, 0, 0, 0},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<rlfDrawableRelief> copy =
+            relief.CreateExtendedCopy(c.left, c.right, c.bottom, c.top, c.fill);
+        if (c.ny == 0) {
+            EXPECT_EQ(copy, nullptr);
+            continue;
+        }
+        ASSERT_NE(copy, nullptr);
+        ASSERT_EQ(copy->GetNX(), c.nx);
+        ASSERT_EQ(copy->GetNY(), c.ny);
+        EXPECT_FLOAT_EQ(copy->GetCellX(), 1.0f);
+        EXPECT_FLOAT_EQ(copy->GetOriginX(), 5.0f - float(c.dx));
+        EXPECT_FLOAT_EQ(copy->GetOriginY(), 6.0f - float(c.dy));
+        EXPECT_FLOAT_EQ(copy->GetOriginZ(), 1.0f);
+        EXPECT_FLOAT_EQ(copy->GetClipDepth(), 2.0f);
+        for (int row = 0; row < c.ny; ++row)
+            for (int column = 0; column < c.nx; ++column) {
+                const int sourceColumn = column - c.dx, sourceRow = row - c.dy;
+                const bool inside =
+                    sourceColumn >= 0 && sourceColumn < 12 && sourceRow >= 0 && sourceRow < 12;
+                const float expected = inside          ? relief.At(sourceColumn, sourceRow)
+                                       : c.fill == kNo ? kNo
+                                                       : c.fill - 1.0f;
+                ASSERT_EQ(copy->At(column, row), expected) << column << ", " << row;
+            }
+    }
+}
+} // namespace rlfDrawableReliefTest

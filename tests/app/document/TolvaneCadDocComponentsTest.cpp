@@ -1,6 +1,7 @@
 #include "DocumentTestSupport.h"
 
 #include "app/document/TolvaneDocStrings.h"
+#include "app/document/TolvaneModelImages.h"
 #include "app/document/TolvaneSimulation.h"
 #include "app/document/TolvaneSimulationShading.h"
 #include "cad/gxCadModelPreview.h"
@@ -18,6 +19,7 @@
 
 #include <Magick++.h>
 
+#include <QFile>
 #include <QTemporaryDir>
 
 namespace TolvaneCadDocComponentsTest {
@@ -430,6 +432,111 @@ TEST_F(ComponentCommands, TheIgnoredComponentIdsAreTakenAndChangeNothing) {
     }
     EXPECT_EQ(Digest(), before);
     EXPECT_TRUE(hooks.boxes.empty());
+}
+
+} // namespace TolvaneCadDocComponentsTest
+
+namespace TolvaneCadDocComponentsTest {
+namespace {
+// A written picture read back: its samples at 16 bits, the depth it was stored with and its
+// resolution in pixels per inch.
+struct ReadBack {
+    std::vector<uint16_t> grey;
+    unsigned depth = 0;
+    double perInchX = 0.0;
+};
+ReadBack ReadGreyPicture(const QString& path) {
+    Magick::Image image(path.toStdString());
+    ReadBack back;
+    back.depth = image.depth();
+    back.grey.resize(image.columns() * image.rows());
+    image.write(0, 0, unsigned(image.columns()), unsigned(image.rows()), "I", Magick::ShortPixel,
+                back.grey.data());
+    const double scale = image.resolutionUnits() == Magick::PixelsPerCentimeterResolution ? 2.54 : 1.0;
+    back.perInchX = image.xResolution() * scale;
+    return back;
+}
+} // namespace
+
+TEST_F(ComponentCommands, TheModelIsExportedAsAGreyPictureOfTheChosenKind) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(IsEnabled(kDocCmdExportModelImage));
+    ASSERT_TRUE(RunCommand(kDocCmdExportModelImage));
+    EXPECT_TRUE(hooks.boxes.empty() && hooks.fileDialogs.empty()) << "no composite model";
+    // The composite stays, empty, when its last component leaves.
+    ASSERT_TRUE(Models().DeleteComponent(Box(20.0, 20.0, 10, 10, 2.0f)->GetId(), false));
+    ASSERT_NE(Models().GetCompositeModel(), nullptr);
+    ASSERT_TRUE(RunCommand(kDocCmdExportModelImage));
+    ASSERT_EQ(hooks.boxes.size(), 1u) << "an empty model";
+    EXPECT_TRUE(hooks.boxes[0].text.contains(QStringLiteral("There are no visible components")));
+    EXPECT_TRUE(hooks.fileDialogs.empty());
+    hooks.boxes.clear();
+
+    Box(20.0, 20.0, 10, 10, 2.0f);
+    Box(60.0, 20.0, 10, 10, 4.0f);
+    rlfDrawableRelief& composite = *Models().GetCompositeModel();
+    // The picture's index of the cell under (x, y) mm: its top row is the grid's highest Y.
+    auto pixel = [&](double x, double y) {
+        const int column = int((x - composite.GetOriginX()) / composite.GetCellX());
+        const int row = composite.GetNY() - 1 - int((y - composite.GetOriginY()) / composite.GetCellY());
+        return size_t(row) * size_t(composite.GetNX()) + size_t(column);
+    };
+    // What each file must hold: the 8-bit render (0 to 255 in a white ramp, top row last) and the
+    // 16-bit grey image.
+    cmIndexedImage render(composite.GetNX(), composite.GetNY());
+    ASSERT_TRUE(composite.RenderToImage(&render, 0, 255, 0x00FFFFFF, 0));
+    std::vector<uint16_t> eightBit;
+    for (int row = render.height - 1; row >= 0; --row)
+        for (int column = 0; column < render.width; ++column)
+            eightBit.push_back(render.At(column, row));
+    ModelGreyImage sixteenBit;
+    ASSERT_TRUE(ModelToGreyImage(composite, true, sixteenBit));
+    // Lower heights are darker; a cell without height is black in 8 bits, white in 16.
+    EXPECT_EQ(eightBit[pixel(45.0, 25.0)], 0);
+    EXPECT_NEAR(eightBit[pixel(25.0, 25.0)], 127, 1);
+    EXPECT_GE(eightBit[pixel(65.0, 25.0)], 254);
+    EXPECT_EQ(sixteenBit.grey[pixel(45.0, 25.0)], 65535);
+    EXPECT_EQ(sixteenBit.grey[pixel(25.0, 25.0)], 32767);
+    EXPECT_EQ(sixteenBit.grey[pixel(65.0, 25.0)], 65535);
+
+    struct Case {
+        const char* name;
+        unsigned depth;
+        int tolerance; // levels (JPEG loses some)
+    };
+    const Case kCases[] = {
+        {"model.bmp", 8, 0}, {"model.gif", 8, 0}, {"model.JPG", 8, 3}, {"model.tif", 16, 0}};
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const QString path = folder.filePath(QString::fromLatin1(c.name));
+        hooks.fileAnswers.push_back(path);
+        ASSERT_TRUE(RunCommand(kDocCmdExportModelImage));
+        EXPECT_EQ(hooks.fileDialogs.back().defaultSuffix, QStringLiteral("bmp"));
+        ASSERT_TRUE(hooks.boxes.empty()) << hooks.boxes[0].text.toStdString();
+        ReadBack back = ReadGreyPicture(path);
+        EXPECT_EQ(back.depth, c.depth);
+        const std::vector<uint16_t>& expected = c.depth == 8 ? eightBit : sixteenBit.grey;
+        ASSERT_EQ(back.grey.size(), expected.size());
+        if (c.depth == 8)
+            for (uint16_t& g : back.grey)
+                g = uint16_t(g / 257);
+        if (c.tolerance == 0)
+            EXPECT_TRUE(back.grey == expected);
+        for (double x : {25.0, 45.0, 65.0})
+            EXPECT_NEAR(back.grey[pixel(x, 25.0)], expected[pixel(x, 25.0)], c.tolerance) << x;
+        if (!QString::fromLatin1(c.name).endsWith(QLatin1String(".gif"))) // a GIF keeps no resolution
+            EXPECT_NEAR(back.perInchX, sixteenBit.pixelsPerInchX, 1.0);
+    }
+    // A BMP keeps one byte a pixel.
+    QFile bmp(folder.filePath(QStringLiteral("model.bmp")));
+    ASSERT_TRUE(bmp.open(QIODevice::ReadOnly));
+    EXPECT_EQ(bmp.read(30).at(28), 8);
+
+    hooks.fileAnswers.push_back(folder.filePath(QStringLiteral("model.png")));
+    ASSERT_TRUE(RunCommand(kDocCmdExportModelImage));
+    ASSERT_EQ(hooks.boxes.size(), 1u);
+    EXPECT_EQ(hooks.boxes[0].text, QStringLiteral("Unknown image type selected"));
+    EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("model.png"))));
 }
 
 } // namespace TolvaneCadDocComponentsTest
