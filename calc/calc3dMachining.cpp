@@ -33,37 +33,19 @@ void Tell(const calc3dRequest& request, const char* id, const char* text) {
     utSinkOrLog(request.diagnostics).Report({id, {}, QString::fromUtf8(text), MB_USERICON});
 }
 
-// The selected vectors at Z 0, or the material rectangle, grown by `offset` where that works.
-std::unique_ptr<zdContourGroup> Boundary(const calc3dRequest& request, double offset) {
-    std::unique_ptr<zdContourGroup> boundary;
-    if (request.boundary && !request.boundary->IsEmpty()) {
-        boundary = request.boundary->Clone();
-    } else {
-        const geBox3& box = request.block->GetBox();
-        if (box.IsInvalid())
-            return nullptr;
-        auto rect = std::make_unique<zdContour>(-1, request.job.ByUnits(0.001, 0.00004));
-        rect->StartAt(gePoint3(box.min.x, box.min.y, 0.0));
-        rect->LineTo(box.max.x, box.min.y);
-        rect->LineTo(box.max.x, box.max.y);
-        rect->LineTo(box.min.x, box.max.y);
-        rect->LineTo(box.min.x, box.min.y);
-        boundary = std::make_unique<zdContourGroup>(true);
-        boundary->AddTail(std::move(rect));
-    }
-    if (!boundary)
-        return nullptr;
-    boundary->SetZHeight(0.0);
-    if (offset != 0.0) {
-        zdGroupOffsetOptions options;
-        options.distance = offset;
-        options.inMM = request.job.InMM();
-        options.tolerance = request.job.ByUnits(kZdGroupOffsetToleranceMM, kZdGroupOffsetToleranceInch);
-        if (std::unique_ptr<zdContourGroup> grown =
-                zdContourGroupOffsetting(*boundary).OffsetWithOptions(options).contours;
-            grown && !grown->IsEmpty())
-            boundary = std::move(grown);
-    }
+// The boundary grown by `offset` where that works; unchanged where it does not.
+std::unique_ptr<zdContourGroup> Grown(std::unique_ptr<zdContourGroup> boundary, const utJobContext& job,
+                                      double offset) {
+    if (!boundary || offset == 0.0)
+        return boundary;
+    zdGroupOffsetOptions options;
+    options.distance = offset;
+    options.inMM = job.InMM();
+    options.tolerance = job.ByUnits(kZdGroupOffsetToleranceMM, kZdGroupOffsetToleranceInch);
+    if (std::unique_ptr<zdContourGroup> grown =
+            zdContourGroupOffsetting(*boundary).OffsetWithOptions(options).contours;
+        grown && !grown->IsEmpty())
+        return grown;
     return boundary;
 }
 
@@ -78,6 +60,30 @@ cmMeshModel* CompositeModel(const calc3dRequest& request, bool tell) {
 }
 
 } // namespace
+
+std::unique_ptr<zdContourGroup> calc3dBoundary(const calc3dRequest& request) {
+    std::unique_ptr<zdContourGroup> boundary;
+    if (request.boundary && !request.boundary->IsEmpty()) {
+        boundary = request.boundary->Clone();
+    } else {
+        if (!request.block)
+            return nullptr;
+        const geBox3& box = request.block->GetBox();
+        if (box.IsInvalid())
+            return nullptr;
+        auto rect = std::make_unique<zdContour>(-1, request.job.ByUnits(0.001, 0.00004));
+        rect->StartAt(gePoint3(box.min.x, box.min.y, 0.0));
+        rect->LineTo(box.max.x, box.min.y);
+        rect->LineTo(box.max.x, box.max.y);
+        rect->LineTo(box.min.x, box.max.y);
+        rect->LineTo(box.min.x, box.min.y);
+        boundary = std::make_unique<zdContourGroup>(true);
+        boundary->AddTail(std::move(rect));
+    }
+    if (boundary)
+        boundary->SetZHeight(0.0);
+    return boundary;
+}
 
 double calcRoughingTolerance(const utJobContext& job, const mcMaterialBlock& block) {
     const double tolerance = job.DefaultToolpathTolerance(kTolerance3d);
@@ -132,7 +138,8 @@ calc3dResult CreateRoughingToolpath(const mcRoughMachineData& record, const calc
         result.messageId = "NoRoughingInput";
         return result;
     }
-    const std::unique_ptr<zdContourGroup> boundary = Boundary(request, record.Allowance);
+    const std::unique_ptr<zdContourGroup> boundary =
+        Grown(calc3dBoundary(request), request.job, record.Allowance);
     if (!boundary) {
         result.messageId = "NoRoughingBoundary";
         return result;
@@ -193,7 +200,24 @@ calc3dResult CreateRoughingToolpath(const mcRoughMachineData& record, const calc
     return result;
 }
 
-calc3dResult CreateFinishToolpath(const mcPocketParameterData& record, const calc3dRequest& request) {
+std::unique_ptr<mcToolpath> ProjectFinishToolpath(mcToolpath& flat, cmMeshModel& model, double tolerance,
+                                                  const utJobContext& job, const mcMaterialBlock& block,
+                                                  zdProgress* progress) {
+    mcToolpathProjector projector;
+    mcProjectorSetup setup;
+    setup.outsideHeight = -model.GetOriginZ();
+    setup.inMM = job.InMM();
+    if (progress)
+        setup.progress = [progress](int percent) {
+            return progress->SetPercent(percent) && !progress->IsCancelled();
+        };
+    if (!projector.Initialise(flat.GetTool(), &model, setup))
+        return nullptr;
+    return projector.ProjectToolpath2D(flat, tolerance, true, block);
+}
+
+calc3dResult CalculateFinishToolpath(const zdContourGroup& boundary, const mcPocketParameterData& record,
+                                     const calc3dRequest& request) {
     calc3dResult result;
     if (!request.tool || !request.block) {
         result.messageId = "NoFinishingInput";
@@ -204,8 +228,9 @@ calc3dResult CreateFinishToolpath(const mcPocketParameterData& record, const cal
         result.messageId = kCalcCompositeModelEmptyId;
         return result;
     }
-    std::unique_ptr<zdContourGroup> boundary = Boundary(request, record.Allowance);
-    if (!boundary) {
+    std::unique_ptr<zdContourGroup> grown =
+        boundary.IsEmpty() ? nullptr : Grown(boundary.Clone(), request.job, record.Allowance);
+    if (!grown) {
         result.messageId = "NoFinishingBoundary";
         return result;
     }
@@ -216,7 +241,7 @@ calc3dResult CreateFinishToolpath(const mcPocketParameterData& record, const cal
         ramping.RampConstraint = CONSTRAIN_DISTANCE;
         ramping.RampDistance = record.RampDistance;
     }
-    zdVoronoiDiagram diagram(boundary.get(), {.job = request.job, .orient = true, .keepArcs = false});
+    zdVoronoiDiagram diagram(grown.get(), {.job = request.job, .orient = true, .keepArcs = false});
     if (diagram.IsFailed()) {
         result.messageId = "FinishingDiagramFailed";
         return result;
@@ -239,17 +264,9 @@ calc3dResult CreateFinishToolpath(const mcPocketParameterData& record, const cal
         return result;
     }
     // Every move at the surface, the tool resting on the model wherever it goes.
-    mcToolpathProjector projector;
-    mcProjectorSetup setup;
-    setup.outsideHeight = -model->GetOriginZ();
-    setup.inMM = request.job.InMM();
-    if (request.progress)
-        setup.progress = [p = request.progress](int percent) {
-            return p->SetPercent(percent) && !p->IsCancelled();
-        };
-    if (projector.Initialise(flat.toolpath->GetTool(), model, setup))
-        result.toolpath = projector.ProjectToolpath2D(
-            *flat.toolpath, request.job.DefaultToolpathTolerance(kTolerance3d), true, *request.block);
+    result.toolpath =
+        ProjectFinishToolpath(*flat.toolpath, *model, request.job.DefaultToolpathTolerance(kTolerance3d),
+                              request.job, *request.block, request.progress);
     if (!result.toolpath) {
         result.messageId = "NoToolpathGenerated";
         return result;
@@ -316,7 +333,12 @@ void calcRegister3dMachiningDrivers(calcRecalcDriverRegistry& registry) {
     });
     registry.Register(QString::fromLatin1(kCalcFinishingEditingDialog), [](mcToolpath& stored,
                                                                            const calcRecalcRequest& recalc) {
-        return Recalculate3d<mcPocketParameterData>(stored, recalc, "RecalcNoFinishingRecord",
-                                                    GetFinishParametersFromToolpath, CreateFinishToolpath);
+        return Recalculate3d<mcPocketParameterData>(
+            stored, recalc, "RecalcNoFinishingRecord", GetFinishParametersFromToolpath,
+            [](const mcPocketParameterData& record, const calc3dRequest& request) {
+                const std::unique_ptr<zdContourGroup> boundary = calc3dBoundary(request);
+                const zdContourGroup none(true);
+                return CalculateFinishToolpath(boundary ? *boundary : none, record, request);
+            });
     });
 }

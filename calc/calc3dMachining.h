@@ -12,6 +12,7 @@
 #include <memory>
 
 class calcRecalcDriverRegistry;
+class cmMeshModel;
 class mcHeightGrid;
 class mcMaterialBlock;
 class mcPocketParameterData;
@@ -84,7 +85,21 @@ bool GetRoughingParametersFromToolpath(mcToolpath& toolpath, mcRoughMachineData&
                                        std::unique_ptr<mcTool>& tool);
 void StoreRoughingParameters(const QString& typeText, mcToolpath& toolpath, const mcRoughMachineData& record);
 
-calc3dResult CreateFinishToolpath(const mcPocketParameterData& record, const calc3dRequest& request);
+// The boundary of a 3D calculation: the request's vectors at Z 0, or the material rectangle when
+// there are none; null without either.
+std::unique_ptr<zdContourGroup> calc3dBoundary(const calc3dRequest& request);
+
+// Finishing inside `boundary` (grown by the record's allowance): the flat offset or raster pocket,
+// draped over the model by ProjectFinishToolpath, checked for cutting through and given the
+// record's settings.  `request.boundary` is not read: callers resolve it (calc3dBoundary).
+calc3dResult CalculateFinishToolpath(const zdContourGroup& boundary, const mcPocketParameterData& record,
+                                     const calc3dRequest& request);
+// Every move of the flat toolpath dropped onto the model with its tool's shape (points off the
+// model at the model's base, lifted clear); null when nothing lies on it.  `tolerance` in the
+// job's units.
+std::unique_ptr<mcToolpath> ProjectFinishToolpath(mcToolpath& flat, cmMeshModel& model, double tolerance,
+                                                  const utJobContext& job, const mcMaterialBlock& block,
+                                                  zdProgress* progress);
 bool GetFinishParametersFromToolpath(mcToolpath& toolpath, mcPocketParameterData& record,
                                      std::unique_ptr<mcTool>& tool);
 void StoreFinishParameters(const QString& typeText, mcToolpath& toolpath,

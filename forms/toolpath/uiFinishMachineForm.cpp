@@ -257,21 +257,30 @@ mcTool* uiFinishMachineForm::GetSelectorTool(double* cutDepth) {
     return CurrentTool();
 }
 
-mcToolpath* uiFinishMachineForm::CreateToolpathFromSelection(bool interactive, bool) {
+mcToolpath* CreateFinishToolpathFromSelection(gxCadDocument* document, mcToolpathManager& toolpaths,
+                                              bool interactive, const mcPocketParameterData& record,
+                                              const mcToolpathPosData& position, const mcTool* tool) {
     bool told = false;
     uiSelectionCalculationOptions options;
     options.interactive = interactive;
-    options.toolpathId = m_record.ToolpathId;
+    options.toolpathId = record.ToolpathId;
     options.selectionOptional = true; // nothing selected: the material rectangle
     options.userDeclined = &told;
-    const calc3dRequest request = uiMake3dRequest(m_posData, CurrentTool(), interactive);
-    return uiCreateToolpathFromSelection(GetAppCadDocument(), GetAppToolpathManager(), options,
-                                         [&](const zdContourGroup& contours, const zeEntityGroup&) {
-                                             calc3dRequest bounded = request;
-                                             bounded.boundary = &contours;
-                                             return uiTake3dToolpath(CreateFinishToolpath(m_record, bounded),
-                                                                     m_record.Name, interactive, told);
-                                         });
+    const calc3dRequest request = uiMake3dRequest(position, tool, interactive);
+    return uiCreateToolpathFromSelection(
+        document, toolpaths, options, [&](const zdContourGroup& contours, const zeEntityGroup&) {
+            calc3dRequest selected = request;
+            selected.boundary = &contours;
+            const std::unique_ptr<zdContourGroup> boundary = calc3dBoundary(selected);
+            const zdContourGroup none(true);
+            return uiTake3dToolpath(CalculateFinishToolpath(boundary ? *boundary : none, record, selected),
+                                    record.Name, interactive, told);
+        });
+}
+
+mcToolpath* uiFinishMachineForm::CreateToolpathFromSelection(bool interactive, bool) {
+    return CreateFinishToolpathFromSelection(GetAppCadDocument(), GetAppToolpathManager(), interactive,
+                                             m_record, m_posData, CurrentTool());
 }
 
 bool uiFinishMachineForm::LoadFromToolpath(mcToolpath* toolpath) {

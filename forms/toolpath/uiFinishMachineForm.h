@@ -7,6 +7,8 @@
 #include "machining/mcPocketParameterData.h"
 #include "machining/mcToolpathPosData.h"
 
+class gxCadDocument;
+class mcToolpathManager;
 class uiToolpathNameCounter;
 
 enum uiFinishMachineFormControl : int {
@@ -43,6 +45,13 @@ enum uiFinishMachineFormControl : int {
 };
 
 inline constexpr const char* kFinishMachineFormSection = "uiFinishMachineForm";
+
+// The finishing of the document's selected vectors (the material rectangle when none are
+// selected), registered in `toolpaths` in place of the record's toolpath when it names one; null
+// when nothing was made (said to the user when interactive).
+mcToolpath* CreateFinishToolpathFromSelection(gxCadDocument* document, mcToolpathManager& toolpaths,
+                                              bool interactive, const mcPocketParameterData& record,
+                                              const mcToolpathPosData& position, const mcTool* tool);
 
 class uiFinishMachineForm : public uiMachiningTemplateDialog {
     Q_OBJECT

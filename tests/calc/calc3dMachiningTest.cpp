@@ -12,7 +12,11 @@
 #include "machining/mcEndMillTool.h"
 #include "machining/mcPocketParameterData.h"
 #include "machining/mcRoughMachineData.h"
+#include "machining/mcSimulationPostProcessor.h"
+#include "machining/mcToolpathManager.h"
+#include "model/TolvaneModelManager.h"
 #include "model/cmMeshModel.h"
+#include "model/cmModelHost.h"
 #include "util/utToolpathTolerances.h"
 
 #include <gtest/gtest.h>
@@ -58,6 +62,12 @@ protected:
         request.diagnostics = &sink;
         return request;
     }
+    // Finishing inside the request's vectors, or the material rectangle without them.
+    static calc3dResult Finish(const mcPocketParameterData& record, const calc3dRequest& request) {
+        const std::unique_ptr<zdContourGroup> boundary = calc3dBoundary(request);
+        EXPECT_TRUE(boundary);
+        return boundary ? CalculateFinishToolpath(*boundary, record, request) : calc3dResult{};
+    }
     GougeGrid Cut(mcToolpath& toolpath, const GougeTool& tool) {
         const QString program = Post(toolpath, "LinuxCNC_mm.pp");
         EXPECT_FALSE(program.isEmpty());
@@ -93,7 +103,7 @@ TEST_F(Hemisphere, FinishingWithABallNoseFollowsTheSurface) {
     record.Name = QStringLiteral("3D Finish 1 ");
     record.Tolerance = 0.01;
     record.DoRasterClearance = true;
-    const calc3dResult result = CreateFinishToolpath(record, Request(ball, sink));
+    const calc3dResult result = Finish(record, Request(ball, sink));
     ASSERT_TRUE(result.toolpath) << result.messageId;
     EXPECT_EQ(result.toolpath->GetString(QStringLiteral("EditingDialog"), QString(), false),
               QStringLiteral("uiFinishMachineForm"));
@@ -108,6 +118,64 @@ TEST_F(Hemisphere, FinishingWithABallNoseFollowsTheSurface) {
     EXPECT_EQ(gouge.cells, 0) << gouge.excess << " at " << gouge.x << ", " << gouge.y;
     // And it did machine the dome: its top is cut down to within a cell's slope of the surface.
     EXPECT_LT(cut.HeightAt(30, 30), -1.5);
+}
+
+// The job as the program's material simulation sees it: the block's top and thickness.
+class SimulationHost : public cmModelHost {
+public:
+    explicit SimulationHost(utDiagnosticSink& sink) : m_sink(sink) {}
+    bool GetJobModelGrid(geBox3&, int&, int&) override { return false; }
+    bool GetMaterialLevels(double& top, double& thickness) override {
+        top = GetAppMaterialBlock().GetBox().max.z;
+        thickness = GetAppMaterialBlock().GetThickness();
+        return true;
+    }
+    utDiagnosticSink& Diagnostics() override { return m_sink; }
+
+private:
+    utDiagnosticSink& m_sink;
+};
+
+// The finished dome cut by the program's own material simulation (the grid the preview makes):
+// nowhere below the model by more than the tolerance off the vertical rim, and the dome's top
+// cut down onto the surface.
+TEST_F(Hemisphere, TheSimulatedFinishStaysOnTheModel) {
+    mcToolpathManager toolpaths(nullptr); // the job the toolpath is simulated in
+    toolpaths.SetMaterialBlock(&GetAppMaterialBlock());
+    mcBallNoseTool ball(Data(6, 3));
+    RecordingSink sink;
+    mcPocketParameterData record(utJobContext::Millimetres());
+    record.Tolerance = 0.01;
+    record.DoRasterClearance = true;
+    const calc3dResult result = Finish(record, Request(ball, sink));
+    ASSERT_TRUE(result.toolpath) << result.messageId;
+    result.toolpath->SetManager(&toolpaths);
+
+    SimulationHost host(sink);
+    TolvaneModelManager models(&host);
+    constexpr int kPoints = 120; // half-millimetre cells
+    ASSERT_TRUE(models.CreateSimulation(kPoints, kPoints, 60, 60, 0, 0, -25));
+    cmMeshModel& simulation = *models.GetSimulationModel();
+    mcSimulationOptions options;
+    options.cuttingThreads = 1;
+    ASSERT_TRUE(result.toolpath->Simulate(simulation, options));
+
+    const double tolerance = utJobContext::Millimetres().DefaultToolpathTolerance(kTolerance3d) + 0.02;
+    int below = 0;
+    double worst = 0.0;
+    for (int j = 0; j < kPoints; ++j)
+        for (int i = 0; i < kPoints; ++i) {
+            const double x = i * 0.5, y = j * 0.5, d = std::hypot(x - 30, y - 30);
+            if (d >= 17 && d <= 23.5)
+                continue; // the vertical rim: a cell's width is worth any height there
+            const double under = Surface(x, y) - (simulation.At(i, j) + simulation.GetOriginZ());
+            worst = std::max(worst, under);
+            below += under > tolerance;
+        }
+    EXPECT_EQ(below, 0) << "cut up to " << worst << " below the model";
+    const double top = simulation.At(60, 60) + simulation.GetOriginZ();
+    EXPECT_NEAR(top, Surface(30, 30), 0.1) << "the dome's top is finished";
+    EXPECT_LT(simulation.At(0, 0) + simulation.GetOriginZ(), -21.9) << "the base around it too";
 }
 
 TEST_F(Hemisphere, RoughingLeavesTheAllowanceEverywhere) {
@@ -182,7 +250,7 @@ TEST_F(Hemisphere, FinishingAllowanceGrowsTheBoundary) {
         record.Allowance = k == 0 ? 0.0 : 3.0;
         calc3dRequest request = Request(ball, sink);
         request.boundary = square.get();
-        const calc3dResult result = CreateFinishToolpath(record, request);
+        const calc3dResult result = Finish(record, request);
         ASSERT_TRUE(result.toolpath) << result.messageId;
         const CutExtent box = CutBox(*result.toolpath, 100.0);
         widths[k] = box.maxX - box.minX;
@@ -204,7 +272,7 @@ TEST_F(Hemisphere, CutThroughIsAskedWithBothDepthsButNotForADiamondDrag) {
         record.StartDepth = 1;
         calc3dRequest request = Request(*tool, sink);
         request.interactive = true;
-        const calc3dResult result = CreateFinishToolpath(record, request);
+        const calc3dResult result = Finish(record, request);
         if (tool == &ball) {
             EXPECT_FALSE(result.toolpath);
             ASSERT_EQ(sink.asked, std::vector<std::string>{kCalcCutThroughMessageId});

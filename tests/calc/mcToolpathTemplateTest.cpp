@@ -572,7 +572,9 @@ std::unique_ptr<mcToolpath> MakeFinishing(const zdContourGroup& vectors, utDiagn
     record.Name = QStringLiteral("3D Finish");
     record.Tolerance = 0.01;
     record.DoRasterClearance = true;
-    return std::move(CreateFinishToolpath(record, Request3d(ball, vectors, sink)).toolpath);
+    const calc3dRequest request = Request3d(ball, vectors, sink);
+    const std::unique_ptr<zdContourGroup> boundary = calc3dBoundary(request);
+    return boundary ? std::move(CalculateFinishToolpath(*boundary, record, request).toolpath) : nullptr;
 }
 
 struct KindCase {

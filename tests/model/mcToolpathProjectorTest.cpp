@@ -3,6 +3,7 @@
 #include "CutterTestTools.h"
 #include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
+#include "machining/mcContourGroupToolpath.h"
 #include "machining/mcDropAccelerator.h"
 #include "machining/mcGravixToContours.h"
 #include "machining/mcMaterialBlock.h"
@@ -245,6 +246,88 @@ TEST(mcContourOutputs, CuttingMovesGiveTheirBoundingRectangle) {
     ASSERT_EQ(group->Count(), 1);
     EXPECT_EQ(Points(*group->GetHead()),
               (std::vector<gePoint3>{{10, 5, 0}, {60, 5, 0}, {60, 25, 0}, {10, 25, 0}, {10, 5, 0}}));
+}
+
+// The projecting output: a chain runs from plunge to retract, each chain draped on its own at its
+// moves' depths (or at the surface), off the model lifted to the toolpath's safe Z; rapids join
+// nothing, and what no retract ends is never draped.
+TEST(mcToolpathProjectorPostProcessor, DrapesEachChainFromPlungeToRetract) {
+    using K = mcMoveKind;
+    struct Case {
+        const char* name;
+        bool atSurface;
+        std::vector<mcToolpathMove> moves;
+        std::vector<std::vector<gePoint3>> draped; // Z_SAFE: the toolpath's safe Z
+    };
+    constexpr double Z_SAFE = 1e9;
+    const std::vector<Case> cases = {
+        {"rapids only: nothing", false, {Move(K::rapid, 2, 2, 5), Move(K::rapid, 8, 8, 5)}, {}},
+        {"one chain at its depth below the surface",
+         false,
+         {Move(K::rapid, 2, 2, 5), Move(K::plunge, 2, 2, -1), Move(K::feed, 7, 2, -1),
+          Move(K::feed, 7, 6, -1), Move(K::retract, 7, 6, 5)},
+         {{{2, 2, 2}, {7, 2, 2}, {7, 6, 2}}}},
+        {"two chains; the unfinished third is dropped",
+         false,
+         {Move(K::plunge, 2, 2, -1), Move(K::feed, 7, 2, -1), Move(K::retract, 7, 2, 5),
+          Move(K::rapid, 2, 6, 5), Move(K::plunge, 2, 6, -2), Move(K::feed, 7, 6, -2),
+          Move(K::retract, 7, 6, 5), Move(K::plunge, 5, 5, -1), Move(K::feed, 6, 5, -1)},
+         {{{2, 2, 2}, {7, 2, 2}}, {{2, 6, 1}, {7, 6, 1}}}},
+        {"at the surface the depths are ignored",
+         true,
+         {Move(K::plunge, 2, 2, -1), Move(K::feed, 7, 2, -4), Move(K::retract, 7, 2, 5)},
+         {{{2, 2, 3}, {7, 2, 3}}}},
+        {"off the model the chain is lifted to the safe Z",
+         false,
+         {Move(K::plunge, 2, 3, 0), Move(K::feed, 15, 3, 0), Move(K::retract, 15, 3, 5)},
+         {{{2, 3, 3}, {9, 3, 3}, {9, 3, Z_SAFE}}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Projection p(FlatGrid(10, 10, 1.0f, 3.0f));
+        mcMaterialBlock block;
+        block.Setup(true, 10, 10, 10, BLC, gePoint2(0, 0), Z_TOP);
+        const mcContourGroupToolpath toolpath;
+        const double safeZ = toolpath.GetPosData().GetSafeZ(block);
+        EXPECT_GT(safeZ, 3.0);
+        mcToolpathProjectorPostProcessor post(toolpath, &p.projector, {false, c.atSurface, 0.01}, block);
+        ASSERT_TRUE(post.BeginOutput(nullptr, nullptr, nullptr));
+        for (const mcToolpathMove& m : c.moves)
+            ASSERT_TRUE(post.OutputMove(&m, false));
+        EXPECT_EQ(post.EndOutput(), !c.draped.empty());
+        const std::unique_ptr<zdContourGroup> group = post.TakeContours();
+        if (c.draped.empty()) {
+            EXPECT_FALSE(group);
+            continue;
+        }
+        ASSERT_TRUE(group);
+        std::vector<std::vector<gePoint3>> made;
+        for (zdContourPosition pos = group->GetHeadPosition(); pos;)
+            made.push_back(Points(*group->GetNext(pos)));
+        std::vector<std::vector<gePoint3>> expected = c.draped;
+        for (auto& chain : expected)
+            for (gePoint3& q : chain)
+                if (q.z == Z_SAFE)
+                    q.z = safeZ;
+        EXPECT_EQ(made, expected);
+    }
+}
+
+TEST(mcToolpathProjectorPostProcessor, RefusesArcsAndWorksOnlyWithAProjector) {
+    mcMaterialBlock block;
+    block.Setup(true, 10, 10, 10, BLC, gePoint2(0, 0), Z_TOP);
+    const mcContourGroupToolpath toolpath;
+    mcToolpathProjectorPostProcessor none(toolpath, nullptr, {}, block);
+    EXPECT_FALSE(none.BeginOutput(nullptr, nullptr, nullptr));
+    const mcToolpathMove feed = Move(mcMoveKind::feed, 1, 1, -1);
+    EXPECT_FALSE(none.OutputMove(&feed, false)) << "no group to gather into";
+    Projection p(FlatGrid(10, 10, 1.0f, 3.0f));
+    mcToolpathProjectorPostProcessor post(toolpath, &p.projector, {}, block);
+    ASSERT_TRUE(post.BeginOutput(nullptr, nullptr, nullptr));
+    for (mcMoveKind arc : {mcMoveKind::cwArc, mcMoveKind::ccwArc}) {
+        const mcToolpathMove m = Move(arc, 5, 5, -1);
+        EXPECT_FALSE(post.OutputMove(&m, false));
+    }
 }
 
 } // namespace mcToolpathProjectorTest
