@@ -77,6 +77,9 @@ constexpr AppMenuItem kComponentMenu[] = {
     {57637, "&Paste\tCtrl+V"},
     {33061, "Delete\tDel"},
     {0, nullptr},
+    {kAppMoveToFrontId, "Move to Front"},
+    {kAppMoveToBackId, "Move To Back"},
+    {0, nullptr},
     {kAppUngroupComponentId, "Ungroup Component"},
     {kDocCmdActivateComponent, "&Edit Component"},
     {kDocCmdBakeComponents, "&Bake Components"},
@@ -118,7 +121,8 @@ void AddItems(TolvaneApp& app, const TolvaneCadDoc& document, QMenu& menu,
         QAction* action = target->addAction(QString::fromLatin1(item.text));
         action->setData(item.id);
         const bool ownItem = item.id == kAppInsertHorizontalGuideId || item.id == kAppInsertVerticalGuideId ||
-                             item.id == kAppNodeEditModeId;
+                             item.id == kAppNodeEditModeId || item.id == kAppMoveToFrontId ||
+                             item.id == kAppMoveToBackId;
         if (item.id == kAppUngroupComponentId)
             action->setEnabled(IsOneComponentGroup(document));
         else
@@ -200,6 +204,8 @@ int AppRunSelectionMenu(TolvaneApp& app, TolvaneCadDoc& document, const QPoint& 
             else
                 document.MoveSelectionToLayer(layer);
         }
+    } else if (chosen == kAppMoveToFrontId || chosen == kAppMoveToBackId) {
+        document.ReorderSelectedObject(chosen == kAppMoveToBackId);
     } else if (chosen == kAppInsertHorizontalGuideId || chosen == kAppInsertVerticalGuideId) {
         if (view) {
             const gePoint2 point = view->ScreenToWorld(pixel.x(), pixel.y());

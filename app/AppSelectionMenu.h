@@ -36,6 +36,9 @@ inline constexpr int kAppInsertHorizontalGuideId = 33148;
 inline constexpr int kAppInsertVerticalGuideId = 33149;
 // Ungroups the selected component group (greyed for any other selection).
 inline constexpr int kAppUngroupComponentId = 33235;
+// The selected picture drawn last or first of its layer.
+inline constexpr int kAppMoveToFrontId = 33226;
+inline constexpr int kAppMoveToBackId = 33225;
 
 // The table of menu 221.
 std::span<const AppMenuItem> AppSelectionMenuItems();

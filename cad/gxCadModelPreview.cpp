@@ -36,7 +36,7 @@ bool gxComponentPreview::DuplicateComponent() {
     gxComponentHost* host = gxComponentHost::Current();
     if (!host)
         return false;
-    if (!HasComponent()) {
+    if (utUuidIsNil(&m_componentId) || !host->CanDuplicateComponent(m_componentId)) {
         ClearComponentId();
         return false;
     }

@@ -31,6 +31,8 @@ public:
     virtual void LinkPreview(const UUID& componentId, const UUID& previewId) = 0;
     // A copy of the component beside it (same parent), shown by the preview; nil when none.
     virtual UUID DuplicateComponent(const UUID& id, const UUID& previewId) = 0;
+    // DuplicateComponent can make a copy: the component is there, or the host kept one of it.
+    virtual bool CanDuplicateComponent(const UUID& id) { return HasComponent(id); }
     // The picture of the component being edited, or null.
     virtual const gxCadBitmap* GetActiveComponentPicture() = 0;
     // The job's default tolerance (job units), for the frames of pictures.

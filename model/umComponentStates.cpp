@@ -234,6 +234,31 @@ int umComponentDelete::GetSize() const {
     return kBaseSize + m_mover.GetSize();
 }
 
+// ---- umComponentsAdded -----------------------------------------------------------------------
+
+umComponentsAdded::umComponentsAdded(int32_t descriptionId, TolvaneModelManager* manager,
+                                     std::vector<GUID> nodeIds)
+    : umUndoRedoState(descriptionId), m_manager(manager), m_mover(std::move(nodeIds)) {}
+
+bool umComponentsAdded::Undo(gxCadDocument*) {
+    if (!m_manager || !m_mover.TakeOut(*m_manager))
+        return false;
+    m_manager->RedrawAndRebuild();
+    return true;
+}
+
+bool umComponentsAdded::Redo(gxCadDocument*) {
+    if (!m_manager)
+        return false;
+    const bool back = m_mover.PutBack(*m_manager);
+    m_manager->RedrawAndRebuild();
+    return back;
+}
+
+int umComponentsAdded::GetSize() const {
+    return kBaseSize + m_mover.GetSize();
+}
+
 // ---- umComponentGroupState -------------------------------------------------------------------
 
 umComponentGroupState::umComponentGroupState(TolvaneModelManager* manager, const GUID& groupId,

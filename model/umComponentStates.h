@@ -97,6 +97,22 @@ private:
     bool m_takenOut = false;
 };
 
+// Components added beside others (the copies a paste makes for its pictures): undo takes them out
+// with their pictures, redo puts both back.
+class umComponentsAdded : public umUndoRedoState {
+public:
+    // Made once the components stand in the tree.
+    umComponentsAdded(int32_t descriptionId, TolvaneModelManager* manager, std::vector<GUID> nodeIds);
+
+    bool Undo(gxCadDocument* document) override;
+    bool Redo(gxCadDocument* document) override;
+    int GetSize() const override;
+
+private:
+    TolvaneModelManager* m_manager;
+    umComponentMover m_mover;
+};
+
 // Grouping components: undo ungroups and restores the former top-level order and the members'
 // previews.
 class umComponentGroupState : public umUndoRedoState {

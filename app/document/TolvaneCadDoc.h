@@ -550,6 +550,9 @@ public:
     bool ShowGuideProperties(const UUID& guideId, gxCadView* view);
     // The selected objects onto the layer (one undo step); nothing when they are all there.
     bool MoveSelectionToLayer(gxCadLayer* layer);
+    // The one selected object drawn first (toBack) or last of its layer, and the drawing
+    // repainted; false for any other selection.
+    bool ReorderSelectedObject(bool toBack);
     // Copies of the selected objects onto the layer, made in memory, selected; one undo step.
     bool CopySelectionToLayer(gxCadLayer* layer);
     // Mirrors the selection (or, with `copy`, a copy of it made in memory, which becomes the
@@ -590,7 +593,7 @@ public:
     bool WriteClipboardData(const gxCadObjectList* list);
     // The selection without toolpath outlines; false when nothing is left.
     bool DoEditCopy();
-    // Copy, then delete the selection: one undo step.
+    // Copy, then delete the selection and the components of its pictures: one undo step.
     bool DoEditCut();
     bool CopyContourToClipboard(const gxCadContour* contour);
     // The clipboard's objects with new identities, scaled to the job's units, on the active layer
@@ -772,6 +775,9 @@ public:
                           const std::function<void(const odaAuditReportList&)>& showAudit = {});
 
 private:
+    // DoEditCopy: -1 nothing copied, 1 copied with every component its pictures show kept for a
+    // paste, 0 copied but some component (a group) left to be copied from the tree.
+    int CopySelection();
     // What a sibling file hands to the job (defined with the imports).
     struct SiblingImport;
     // The common end of the sibling imports: the outline with its picture, the toolpaths named,

@@ -4,6 +4,7 @@
 // read, let alone run.
 #include "app/document/TolvaneCadDoc.h"
 
+#include "app/document/TolvaneComponentPreviews.h"
 #include "app/document/TolvaneDocClipboard.h"
 #include "app/document/TolvaneDocStrings.h"
 #include "cad/gxCadContour.h"
@@ -13,9 +14,11 @@
 #include "cad/gxComponentPreview.h"
 #include "cad/gxObjectUuidIndex.h"
 #include "cad/umVectorUndoRedoState.h"
+#include "model/umComponentStates.h"
 #include "platform/Archive.h"
 #include "util/utMessageBox.h"
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 #include <vector>
@@ -28,6 +31,16 @@ constexpr int kScaleTransformKind = 8;
 
 QString ClipboardMimeType() {
     return QString::fromLatin1(kDocClipboardMimeType);
+}
+
+// The components the listed pictures show.
+std::vector<UUID> ShownComponents(gxCadObjectList& objects) {
+    std::vector<UUID> ids;
+    for (gxCadObject* object : objects)
+        if (const gxComponentPreview* preview = GetComponentPreview(object);
+            preview && preview->HasComponent())
+            ids.push_back(preview->GetComponentId());
+    return ids;
 }
 } // namespace
 
@@ -58,20 +71,31 @@ bool TolvaneCadDoc::WriteClipboardData(const gxCadObjectList* list) {
 }
 
 bool TolvaneCadDoc::DoEditCopy() {
+    return CopySelection() >= 0;
+}
+
+int TolvaneCadDoc::CopySelection() {
     if (m_selection.IsEmpty())
-        return false;
+        return -1;
     gxCadObjectList copied(false);
     for (gxCadObject* object : m_selection.Objects())
         if (!dynamic_cast<const gxCadToolpathOutline*>(object))
             copied.AddTail(object);
-    return !copied.IsEmpty() && WriteClipboardData(&copied);
+    if (copied.IsEmpty() || !WriteClipboardData(&copied))
+        return -1;
+    // The clipboard carries the components themselves: a paste copies them even once they are gone.
+    return m_componentPreviews->KeepForClipboard(ShownComponents(copied)) ? 1 : 0;
 }
 
 bool TolvaneCadDoc::DoEditCut() {
-    if (IsAppWorking() || m_selection.IsEmpty() || !DoEditCopy())
+    if (IsAppWorking() || m_selection.IsEmpty())
+        return false;
+    const int kept = CopySelection();
+    if (kept < 0)
         return false;
     umUndoBatch batch(m_undo, kDocUndoCutId);
-    DeleteSelectedObjects(false);
+    // Cut pictures take their components along, unless one could not be kept for the paste.
+    DeleteSelectedObjects(kept == 1);
     return true;
 }
 
@@ -125,9 +149,11 @@ bool TolvaneCadDoc::DoEditPaste(bool toRecordedLayers, bool showActiveLayer) {
     }
     m_selection.Clear();
     // Pasted component pictures show copies of their components (linked before the new ids).
+    std::vector<GUID> copiedComponents;
     for (gxCadObject* object : *list)
-        if (gxComponentPreview* preview = GetComponentPreview(object))
-            preview->DuplicateComponent();
+        if (gxComponentPreview* preview = GetComponentPreview(object);
+            preview && preview->DuplicateComponent())
+            copiedComponents.push_back(preview->GetComponentId());
     list->CreateNewIds();
     if (blockInMM != IsJobInMM()) {
         const double factor = blockInMM ? 1.0 / kMillimetresPerInch : kMillimetresPerInch;
@@ -145,12 +171,26 @@ bool TolvaneCadDoc::DoEditPaste(bool toRecordedLayers, bool showActiveLayer) {
     gxObjectUuidIndex index;
     index.Build(&m_layers);
     gxCadObjectList pasted(false);
+    gxCadObjectList vectors(false); // the objects other than the copied components' pictures
     for (const UUID& id : ids)
-        if (gxCadObject* object = index.Find(id))
+        if (gxCadObject* object = index.Find(id)) {
             pasted.AddTail(object);
+            const gxComponentPreview* preview = GetComponentPreview(object);
+            if (!preview || std::find(copiedComponents.begin(), copiedComponents.end(),
+                                      preview->GetComponentId()) == copiedComponents.end())
+                vectors.AddTail(object);
+        }
     if (pasted.IsEmpty())
         return false;
-    AddUndoState(std::make_unique<umVectorCreateState>(kDocUndoPasteId, &pasted));
+    {
+        // The copied components leave with their pictures on undo, and come back with them.
+        umUndoBatch batch(m_undo, kDocUndoPasteId);
+        if (!vectors.IsEmpty())
+            AddUndoState(std::make_unique<umVectorCreateState>(kDocUndoPasteId, &vectors));
+        if (!copiedComponents.empty())
+            AddUndoState(std::make_unique<umComponentsAdded>(kDocUndoPasteId, m_models.get(),
+                                                             std::move(copiedComponents)));
+    }
     for (gxCadObject* object : pasted)
         m_selection.Add(object, true, true);
     m_selection.GroupSelectionFinished();

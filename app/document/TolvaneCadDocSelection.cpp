@@ -227,6 +227,18 @@ void TolvaneCadDoc::ZoomSelected() {
         view->ZoomToFit(false, kZoomMargin);
 }
 
+bool TolvaneCadDoc::ReorderSelectedObject(bool toBack) {
+    if (m_selection.GetCount() != 1)
+        return false;
+    gxCadObject* object = m_selection.GetHead();
+    gxCadLayer* layer = m_layers.GetLayerWithId(object->GetLayerId());
+    if (!layer || !layer->ReorderObject(object, toBack))
+        return false;
+    SetModifiedFlag(true);
+    RedrawDrawingView(true);
+    return true;
+}
+
 void TolvaneCadDoc::DeleteSelectedObjects(bool withComponents) {
     gxCadView* view = GetDrawingView();
     if (m_selection.IsEmpty())

@@ -10,6 +10,8 @@
 #include "model/cmGroupNode.h"
 #include "model/cmHeightGridPicture.h"
 #include "model/cmIndexedImage.h"
+#include "model/cmInstanceNode.h"
+#include "model/cmModelNode.h"
 #include "model/umComponentStates.h"
 #include "util/utUuid.h"
 
@@ -84,6 +86,66 @@ gxCadObject* TolvaneComponentPreviews::MakePreview(cmObjectNode& node) {
     return placed;
 }
 
+bool TolvaneComponentPreviews::KeepForClipboard(const std::vector<UUID>& componentIds) {
+    m_kept.clear();
+    bool all = true;
+    for (const UUID& id : componentIds) {
+        const auto* instance =
+            m_models ? dynamic_cast<const cmInstanceNode*>(m_models->FindNode(id)) : nullptr;
+        const auto* model =
+            instance ? dynamic_cast<const cmModelNode*>(m_models->FindModelNode(instance->GetModelId()))
+                     : nullptr;
+        KeptComponent kept{id, model ? instance->Clone() : nullptr,
+                           model ? model->CloneModelNode() : nullptr};
+        if (!kept.node || !kept.model) {
+            all = false;
+            continue;
+        }
+        // A copy made in the tree counted the model; held outside it counts nothing.
+        m_models->ReleaseReference(instance->GetModelId(), false);
+        m_kept.push_back(std::move(kept));
+    }
+    return all;
+}
+
+const TolvaneComponentPreviews::KeptComponent* TolvaneComponentPreviews::FindKept(const UUID& id) const {
+    for (const KeptComponent& kept : m_kept)
+        if (kept.id == id)
+            return &kept;
+    return nullptr;
+}
+
+UUID TolvaneComponentPreviews::DuplicateKeptComponent(const KeptComponent& kept, const UUID& previewId) {
+    std::unique_ptr<cmObjectNode> copy = kept.node->Clone();
+    auto* instance = dynamic_cast<cmInstanceNode*>(copy.get());
+    if (!instance || !m_models)
+        return UUID{};
+    // The model is shared while the library still has it, else a copy of the kept one joins it.
+    if (!m_models->FindModelEntry(instance->GetModelId())) {
+        std::unique_ptr<cmObjectNode> model = kept.model->CloneModelNode();
+        if (!model)
+            return UUID{};
+        const GUID modelId = model->GetId();
+        if (!m_models->AddModelNode(model))
+            return UUID{};
+        instance->SetModelId(modelId);
+    }
+    const GUID modelId = instance->GetModelId();
+    m_models->AddReference(modelId);
+    copy->SetPreviewId(previewId);
+    const UUID copyId = copy->GetId();
+    {
+        FlagScope quiet(m_changingTree);
+        if (!m_models->AddNode(copy, true, nullptr)) {
+            m_models->ReleaseReference(modelId, true);
+            return UUID{};
+        }
+    }
+    m_models->UpdateRootBounds();
+    m_models->UpdateCompositeModel(true, true);
+    return copyId;
+}
+
 // ---- gxComponentHost ---------------------------------------------------------------------------
 
 bool TolvaneComponentPreviews::HasComponent(const UUID& id) {
@@ -124,6 +186,9 @@ void TolvaneComponentPreviews::LinkPreview(const UUID& componentId, const UUID& 
 
 UUID TolvaneComponentPreviews::DuplicateComponent(const UUID& id, const UUID& previewId) {
     cmObjectNode* node = m_models ? m_models->FindNode(id) : nullptr;
+    if (!node)
+        if (const KeptComponent* kept = FindKept(id))
+            return DuplicateKeptComponent(*kept, previewId);
     std::unique_ptr<cmObjectNode> copy = node ? node->Clone() : nullptr;
     if (!copy)
         return UUID{};
@@ -138,6 +203,10 @@ UUID TolvaneComponentPreviews::DuplicateComponent(const UUID& id, const UUID& pr
     m_models->UpdateRootBounds();
     m_models->UpdateCompositeModel(true, true);
     return copyId;
+}
+
+bool TolvaneComponentPreviews::CanDuplicateComponent(const UUID& id) {
+    return HasComponent(id) || FindKept(id);
 }
 
 const gxCadBitmap* TolvaneComponentPreviews::GetActiveComponentPicture() {

@@ -7,9 +7,11 @@
 #include "cad/gxComponentPreview.h"
 #include "model/cmModelTree.h"
 
+#include <memory>
 #include <vector>
 
 class TolvaneCadDoc;
+class cmModelNode;
 class TolvaneModelManager;
 class gxCadObject;
 
@@ -25,6 +27,10 @@ public:
     // Gives the top-level component a preview on the active layer unless it has one; the
     // preview, or null when the component shows nothing.
     gxCadObject* MakePreview(cmObjectNode& node);
+    // Keeps copies of the components (with their models) that pictures on the clipboard show, so
+    // a paste can copy them after they left the tree (a cut); replaces those kept before.  True
+    // when every component was kept (component groups are not).
+    bool KeepForClipboard(const std::vector<UUID>& componentIds);
 
     // ---- gxComponentHost -----------------------------------------------------------------------
     bool HasComponent(const UUID& id) override;
@@ -33,7 +39,9 @@ public:
     bool TransformComponent(const UUID& id, const geMatrix3& m) override;
     void SelectComponent(const UUID& id, bool selected) override;
     void LinkPreview(const UUID& componentId, const UUID& previewId) override;
+    // The copy of the component in the tree, else of the one kept for the clipboard (at the tail).
     UUID DuplicateComponent(const UUID& id, const UUID& previewId) override;
+    bool CanDuplicateComponent(const UUID& id) override;
     const gxCadBitmap* GetActiveComponentPicture() override;
     double DefaultTolerance() override;
     bool SetComponentEnvelope(const UUID& id, const zdEnvelopeDistorter& envelope) override;
@@ -50,7 +58,16 @@ public:
     void OnCompositeModelUpdated() override;
 
 private:
+    // A component copied for the clipboard, outside the tree and counting no model.
+    struct KeptComponent {
+        UUID id{};
+        std::unique_ptr<cmObjectNode> node;
+        std::unique_ptr<cmModelNode> model;
+    };
+
     bool IsTopLevel(const cmObjectNode& node) const;
+    const KeptComponent* FindKept(const UUID& id) const;
+    UUID DuplicateKeptComponent(const KeptComponent& kept, const UUID& previewId);
 
     TolvaneCadDoc& m_document;
     TolvaneModelManager* m_models = nullptr;
@@ -58,4 +75,5 @@ private:
     bool m_changingTree = false;
     // Components added since the last rebuild.
     std::vector<UUID> m_added;
+    std::vector<KeptComponent> m_kept;
 };

@@ -311,6 +311,52 @@ TEST_F(WithMenuRecorder, AComponentPictureHasItsOwnMenuAndSplitsThroughTheSelect
     EXPECT_NE(baked, parts[1]);
 }
 
+// Move to Front and Move To Back of the component menu draw the clicked picture last or first of
+// its layer.
+TEST_F(WithMenuRecorder, MoveToFrontAndBackReorderAComponentPictureInItsLayer) {
+    TolvaneModelManager& models = document->GetModelManager();
+    std::vector<gxCadObject*> pictures;
+    for (const float x : {30.0f, 50.0f}) { // overlapping over 50..70 mm
+        cmMeshModel grid(20, 20, 40.0, 40.0);
+        grid.SetOrigin(x, 30.0f, 0.0f);
+        grid.FillHeights(3.0f);
+        cmInstanceNode* component = models.CreateComponent(grid, cmCreateComponentOptions{});
+        ASSERT_NE(component, nullptr);
+        pictures.push_back(document->FindComponentDrawingObject(*component));
+        ASSERT_NE(pictures.back(), nullptr);
+    }
+    document->RedrawDrawingView(true);
+    harness.ProcessEvents();
+    gxCadLayer* layer = document->GetLayerManager()->GetLayerWithId(pictures[0]->GetLayerId());
+    ASSERT_NE(layer, nullptr);
+    ASSERT_EQ(layer->GetId(), pictures[1]->GetLayerId());
+    const auto order = [&] {
+        std::vector<gxCadObject*> objects;
+        for (gxCadObject* object : layer->Objects())
+            objects.push_back(object);
+        return objects;
+    };
+    ASSERT_EQ(order(), pictures);
+    const struct {
+        int choice;
+        std::vector<gxCadObject*> order;
+    } rows[] = {{kAppMoveToFrontId, {pictures[1], pictures[0]}},
+                {kAppMoveToBackId, {pictures[0], pictures[1]}},
+                {kAppMoveToFrontId, {pictures[1], pictures[0]}}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.choice);
+        document->ClearSelection();
+        Click(Pixel(35, 50), Qt::LeftButton); // the first picture alone
+        ASSERT_EQ(document->Selection().GetCount(), 1);
+        ASSERT_EQ(document->GetSelectionList()->GetHead(), pictures[0]);
+        document->SetModifiedFlag(false);
+        RightClickChoosing(Pixel(35, 50), row.choice);
+        EXPECT_TRUE(menus->offered[row.choice].enabled);
+        EXPECT_EQ(order(), row.order);
+        EXPECT_TRUE(document->IsModified());
+    }
+}
+
 TEST_F(WithMenuRecorder, UngroupComponentOfTheMenuSplitsAComponentGroupGroupedByTheMenu) {
     TolvaneModelManager& models = document->GetModelManager();
     for (const float x : {20.0f, 70.0f}) {

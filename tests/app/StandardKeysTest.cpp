@@ -5,10 +5,15 @@
 #include "cad/gui/gxCadViewWidget.h"
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadLayerManager.h"
+#include "cad/gxComponentPreview.h"
 #include "cad/gxSelectionList.h"
+#include "cad/umUndoRedoState.h"
+#include "geometry/geMatrix3.h"
 #include "model/TolvaneModelManager.h"
 #include "model/cmMeshModel.h"
+#include "model/cmObjectNode.h"
 #include "support/AppTestHarness.h"
+#include "util/utMD5.h"
 
 #include <gtest/gtest.h>
 
@@ -66,6 +71,37 @@ protected:
                     if (action == harness.App().Registry().Action(commandId))
                         return action;
         return nullptr;
+    }
+
+    // A component of 3 mm over 40..50 × 0..10 mm, its picture alone selected by a click on it.
+    void PlaceComponentAndClickItsPicture() {
+        cmMeshModel grid(10, 10, 10.0, 10.0);
+        grid.SetOrigin(40.0f, 0.0f, 0.0f);
+        grid.FillHeights(3.0f);
+        ASSERT_NE(document->GetModelManager().CreateComponent(grid, cmCreateComponentOptions{}), nullptr);
+        ASSERT_EQ(Objects(), 1);
+        document->ClearSelection();
+        harness.App().ProcessIdle();
+        view->View().ZoomToFit(false, 0.1);
+        harness.ProcessEvents();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          view->View().WorldToPixel(gePoint2(45.0, 5.0)));
+        harness.ProcessEvents();
+        ASSERT_EQ(document->Selection().GetCount(), 1);
+    }
+    size_t Components() { return document->GetModelManager().Root().GetChildren().size(); }
+    QString Composite() {
+        return QString::fromLatin1(utMD5().DigestMesh(*document->GetModelManager().GetCompositeModel()));
+    }
+    // Every picture on the layers shows a component of the tree, each its own.
+    int PicturesShowingComponents() {
+        int count = 0;
+        for (const auto& layer : document->Layers().Layers())
+            for (gxCadObject* object : layer->Objects())
+                if (const gxComponentPreview* preview = GetComponentPreview(object);
+                    preview && document->GetModelManager().FindNode(preview->GetComponentId()))
+                    ++count;
+        return count;
     }
 
     AppTestHarness harness;
@@ -145,6 +181,79 @@ TEST_F(StandardKeys, SelectAllDeleteUndoAndRedoFromTheKeyboard) {
     Type(Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(Objects(), 3);
     EXPECT_EQ(components(), 1u);
+}
+
+// Undo of a paste takes the copied component out of the tree and the composite with its picture,
+// also once the copy was moved off its original; redo brings both back.
+TEST_F(StandardKeys, UndoOfAPastedPictureTakesTheCopiedComponentAlong) {
+    PlaceComponentAndClickItsPicture();
+    const QString before = Composite();
+    Type(Qt::Key_C, Qt::ControlModifier);
+    Type(Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(Components(), 2u) << "Ctrl+V copies the component";
+    ASSERT_EQ(Objects(), 2);
+    ASSERT_EQ(document->Selection().GetCount(), 1);
+    ASSERT_TRUE(document->TransformSelection(TranslationMatrix2D({20.0, 0.0}), kUmMoveId));
+    const QString moved = Composite();
+    ASSERT_NE(moved, before) << "the copy shows beside its original";
+
+    Type(Qt::Key_Z, Qt::ControlModifier); // the move
+    Type(Qt::Key_Z, Qt::ControlModifier); // the paste
+    EXPECT_EQ(Components(), 1u);
+    EXPECT_EQ(Objects(), 1);
+    EXPECT_EQ(PicturesShowingComponents(), 1);
+    EXPECT_EQ(Composite(), before);
+    Type(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(Components(), 2u) << "Ctrl+Y pastes again";
+    EXPECT_EQ(PicturesShowingComponents(), 2);
+    Type(Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(Composite(), moved);
+    Type(Qt::Key_Z, Qt::ControlModifier);
+    Type(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(Components(), 1u);
+    EXPECT_EQ(Composite(), before);
+}
+
+// Cut takes the component out with its picture (one step); Paste brings one component back with
+// one picture, and undo and redo walk both steps.
+TEST_F(StandardKeys, CutTakesTheComponentAndPasteBringsItBackWithItsPicture) {
+    PlaceComponentAndClickItsPicture();
+    const QString placed = Composite();
+    // The composite with the component, or nothing where it stood.
+    const auto shows = [&](size_t components) {
+        const cmMeshModel* composite = document->GetModelManager().GetCompositeModel();
+        if (components)
+            return composite && Composite() == placed;
+        return !composite || IsUnsetHeight(composite->GetHeightAt(45.0, 5.0));
+    };
+    const int steps = document->GetUndoManager().GetUndoCount();
+    Type(Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(Components(), 0u) << "Ctrl+X";
+    EXPECT_EQ(Objects(), 0);
+    EXPECT_TRUE(shows(0));
+    EXPECT_EQ(document->GetUndoManager().GetUndoCount(), steps + 1);
+
+    Type(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Components(), 1u) << "Ctrl+V";
+    EXPECT_EQ(Objects(), 1);
+    EXPECT_EQ(PicturesShowingComponents(), 1);
+    EXPECT_TRUE(shows(1));
+
+    const struct {
+        int key;
+        size_t components;
+    } walk[] = {{Qt::Key_Z, 0}, {Qt::Key_Z, 1}, {Qt::Key_Y, 0}, {Qt::Key_Y, 1}};
+    for (const auto& step : walk) {
+        SCOPED_TRACE(step.key == Qt::Key_Z ? "Ctrl+Z" : "Ctrl+Y");
+        Type(step.key, Qt::ControlModifier);
+        EXPECT_EQ(Components(), step.components);
+        EXPECT_EQ(Objects(), int(step.components));
+        EXPECT_EQ(PicturesShowingComponents(), int(step.components));
+        EXPECT_TRUE(shows(step.components));
+    }
+    Type(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(Components(), 2u) << "a second paste copies the component again";
+    EXPECT_EQ(PicturesShowingComponents(), 2);
 }
 
 } // namespace StandardKeysTest

@@ -324,6 +324,40 @@ TEST_F(ComponentCommands, DeletingAPictureDeletesItsComponentInOneUndoStep) {
     EXPECT_EQ(Order(), std::vector<GUID>{kept});
 }
 
+// Cut of a picture takes its component out of the composite in one step; Paste brings a copy of
+// it back with a picture even though the original has left the tree, and undo of the paste takes
+// the copy out again.
+TEST_F(ComponentCommands, CutAndPasteOfAPictureMoveItsComponentThroughTheClipboard) {
+    const GUID cut = Box(10.0, 10.0, 10, 10, 5.0f)->GetId();
+    const GUID kept = Box(50.0, 10.0, 10, 10, 3.0f)->GetId();
+    const QString both = Digest();
+    Select(document->FindComponentDrawingObject(*Models().FindNode(cut)));
+    const int steps = document->GetUndoManager().GetUndoCount();
+
+    ASSERT_TRUE(RunCommand(kDocCmdEditCut));
+    EXPECT_EQ(Order(), std::vector<GUID>{kept});
+    EXPECT_TRUE(IsUnsetHeight(Models().GetCompositeModel()->GetHeightAt(15.0, 15.0)));
+    EXPECT_EQ(document->GetUndoManager().GetUndoCount(), steps + 1);
+
+    ASSERT_TRUE(RunCommand(kDocCmdEditPaste));
+    const std::vector<GUID> pasted = Order();
+    ASSERT_EQ(pasted.size(), 2u);
+    EXPECT_EQ(pasted[0], kept);
+    EXPECT_NE(pasted[1], cut) << "a copy of its own";
+    EXPECT_NE(document->FindComponentDrawingObject(*Models().FindNode(pasted[1])), nullptr);
+    EXPECT_EQ(Digest(), both);
+
+    ASSERT_TRUE(RunCommand(kDocCmdEditUndo));
+    EXPECT_EQ(Order(), std::vector<GUID>{kept}) << "undo of the paste";
+    ASSERT_TRUE(RunCommand(kDocCmdEditUndo));
+    EXPECT_EQ(Order(), (std::vector<GUID>{cut, kept})) << "undo of the cut";
+    EXPECT_EQ(Digest(), both);
+    ASSERT_TRUE(RunCommand(kDocCmdEditRedo));
+    ASSERT_TRUE(RunCommand(kDocCmdEditRedo));
+    EXPECT_EQ(Order(), pasted);
+    EXPECT_EQ(Digest(), both);
+}
+
 // A texture named for the models is read from its file (PNG, grey PNG, JPEG) and colours the
 // composite; a name not in the list is dropped and the model colour shows.
 TEST_F(ComponentCommands, ANamedTextureColoursTheCompositeFromItsFile) {

@@ -330,6 +330,37 @@ TEST_F(DistortForm, APastedComponentEnvelopeShowsItsOwnDistortedCopy) {
     EXPECT_EQ(top.size(), 2u);
 
     EXPECT_EQ(models.FindNode(original)->GetPreviewId(), envelope->GetId()) << "the original keeps its own";
+
+    // Undo of the paste takes the copy out with its envelope; redo brings both back.
+    const auto placed = [&](const UUID& id) {
+        return document->GetLayerManager()->FindObjectById(id) != nullptr;
+    };
+    const UUID pastedId = pasted->GetId();
+    ASSERT_TRUE(harness.Run(kDocCmdEditUndo));
+    EXPECT_EQ(models.FindNode(copyId), nullptr);
+    EXPECT_FALSE(placed(pastedId));
+    models.GetChildIds(top, GUID{});
+    EXPECT_EQ(top.size(), 1u);
+    ASSERT_TRUE(harness.Run(kDocCmdEditRedo));
+    EXPECT_NE(models.FindNode(copyId), nullptr);
+    EXPECT_TRUE(placed(pastedId));
+
+    // Cut takes the original out with its envelope; Paste brings a distorted component back.
+    document->ClearSelection();
+    Select(envelope);
+    ASSERT_TRUE(harness.Run(kDocCmdEditCut));
+    EXPECT_EQ(models.FindNode(original), nullptr);
+    models.GetChildIds(top, GUID{});
+    EXPECT_EQ(top.size(), 1u);
+    ASSERT_TRUE(harness.Run(kDocCmdEditPaste));
+    harness.ProcessEvents();
+    const gxComponentPreview* back = GetComponentPreview(Envelope());
+    ASSERT_NE(back, nullptr);
+    const auto* again = dynamic_cast<const cmDistortedInstanceNode*>(models.FindNode(back->GetComponentId()));
+    ASSERT_NE(again, nullptr) << "the cut component comes back distorted";
+    EXPECT_EQ(document->FindComponentDrawingObject(*again), Envelope());
+    models.GetChildIds(top, GUID{});
+    EXPECT_EQ(top.size(), 2u);
 }
 
 } // namespace uiDistortComponentDialogTest
