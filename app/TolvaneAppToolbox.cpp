@@ -487,4 +487,27 @@ void TolvaneAppToolbox::CentreFormGroup() {
     const int left = GetFormGroupLeftMargin();
     if (left >= 0 && m_activeGroup->contentsMargins().left() != left)
         m_activeGroup->setContentsMargins(left, 0, 0, 0);
+    PlaceFirstGroup();
+}
+
+void TolvaneAppToolbox::PlaceFirstGroup() {
+    if (!m_iconLayout)
+        return;
+    // The first group shown, wherever it stands in the layout.
+    QFrame* first = nullptr;
+    QVBoxLayout* content = m_panel->ContentLayout();
+    for (int i = 0; i < content->count() && !first; ++i) {
+        auto* frame = qobject_cast<QFrame*>(content->itemAt(i)->widget());
+        if (frame && frame->isVisibleTo(m_panel))
+            first = frame;
+    }
+    for (int i = 0; i < content->count(); ++i)
+        if (auto* frame = qobject_cast<QFrame*>(content->itemAt(i)->widget()); frame && frame != first)
+            frame->layout()->setContentsMargins(0, 0, 0, 0);
+    if (!first)
+        return;
+    const bool scrollBar = m_panel->verticalScrollBar()->isVisible();
+    const int top =
+        uiTolvaneInfoTaskPanelPaintManager::FirstGroupTopMargin(scrollBar, first == m_activeGroup);
+    first->layout()->setContentsMargins(0, top, 0, 0);
 }

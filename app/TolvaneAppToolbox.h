@@ -174,6 +174,8 @@ private:
     void AddButton(TolvaneAppToolboxGroup& group, int id, QSize iconSize);
     void PlaceItem(TolvaneAppToolboxGroup& group, QWidget* item);
     void ShadeCaption(QLabel* caption) const;
+    // Sets the first shown group's top margin in the drawing and toolpath panels.
+    void PlaceFirstGroup();
     static void AddCaptionIcon(QLabel* caption, const QPixmap& picture);
 
     Services m_services;

@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPointer>
@@ -139,6 +140,43 @@ TEST_F(ToolboxFixture, AFormOpenedByItsCommandShowsTheCommandsPictureInItsCaptio
         EXPECT_GT(opaque, 50) << c.command;
         EXPECT_EQ(differing, 0) << c.command;
     }
+}
+
+// The first group's top in the drawing and toolpath panels: a command group stands 6 pixels clear
+// of a panel that does not scroll; a hosted form's group meets the top of a scrolling panel and
+// keeps 3 pixels otherwise.
+int FirstGroupTop(const TolvaneTaskPanel* panel) {
+    AppTestHarness::ProcessEvents();
+    AppTestHarness::ProcessEvents();
+    const QFrame* first = nullptr;
+    for (const QFrame* frame : panel->Content()->findChildren<QFrame*>(Qt::FindDirectChildrenOnly))
+        if (frame->isVisibleTo(panel) && (!first || frame->y() < first->y()))
+            first = frame;
+    return first ? first->layout()->contentsMargins().top() : -1;
+}
+
+TEST_F(ToolboxFixture, TheFirstGroupsTopFollowsTheScrollBarAndTheForm) {
+    harness.Frame().show();
+    TolvaneTaskPanel* drawing = toolbox->GetTaskPanel();
+    drawing->resize(300, 3000);
+    ASSERT_FALSE(drawing->verticalScrollBar()->isVisible());
+    EXPECT_EQ(FirstGroupTop(drawing), 6);
+
+    TolvaneAppToolbox shown{TolvaneAppToolbox::Services{}};
+    shown.SetIconLayout(true);
+    shown.resize(250, 300);
+    shown.show();
+    auto* form = new CountingForm(&first);
+    form->setMinimumHeight(900);
+    ASSERT_NE(shown.ShowForm(form, 1, 0, 0), nullptr);
+    shown.resize(250, 301);
+    TolvaneTaskPanel* panel = shown.GetTaskPanel();
+    EXPECT_EQ(FirstGroupTop(panel), 0);
+    EXPECT_TRUE(panel->verticalScrollBar()->isVisible());
+    shown.resize(250, 3000);
+    EXPECT_EQ(FirstGroupTop(panel), 3);
+    EXPECT_FALSE(panel->verticalScrollBar()->isVisible());
+    shown.RemoveActiveForm();
 }
 
 TEST_F(ToolboxFixture, AHostedFormIsCentredInThePanel) {
