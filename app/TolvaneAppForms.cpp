@@ -13,6 +13,7 @@
 #include "util/utMessageBox.h"
 #include "util/utUiHooks.h"
 
+#include <QPixmap>
 #include <algorithm>
 
 namespace {
@@ -121,6 +122,9 @@ void TolvaneApp::OnToolpathCommand(int id) {
     TolvaneAppToolbox* toolbox = m_mainFrame->ToolpathToolbox();
     if (!toolbox->Clear())
         return;
+    // The command's own form wears the command's toolbox picture in its caption.
+    if (spec.iconId == it->second.iconId)
+        toolbox->SetFormIcon(spec.iconId, QPixmap(QStringLiteral(":/bitmaps/command%1.png").arg(id)));
     m_mainFrame->ShowToolpathCommands(spec.keepCommandGroups);
     std::unique_ptr<utTaskPanelDlg> form(spec.make());
     if (form && toolbox->ShowForm(form.get(), spec.dialogId, spec.titleStringId, spec.iconId))

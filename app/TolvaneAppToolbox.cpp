@@ -25,7 +25,11 @@ constexpr int kEmptyCellId = 0;    // ids 0 and -1 give an empty, disabled cell
 constexpr int kAlsoEmptyCellId = -1;
 constexpr int kCaptionDarker = 115; // percent: group captions against the form colour
 // A hosted form's caption text, inset from its caption's edges (pixels).
-constexpr int kFormCaptionTextLeft = 26;
+constexpr int kFormCaptionTextLeft = 26;     // without an icon
+constexpr int kFormCaptionIconTextLeft = 46; // beside the icon
+constexpr int kFormCaptionIconLeft = 2;
+constexpr int kFormCaptionIconBottom = 2; // pixels above the caption's foot
+constexpr int kFormCaptionIconWidth = 32;
 constexpr int kFormCaptionTextTop = 3;
 constexpr int kFormCaptionTextRight = 13;
 constexpr int kFormCaptionTextBottom = 1;
@@ -358,8 +362,12 @@ QWidget* TolvaneAppToolbox::ShowForm(utTaskPanelDlg* form, int dialogId, int tit
     } else {
         // The panel's own caption height; the text stands where it would beside the form's icon.
         caption->setFixedHeight(FormCaptionHeight());
-        caption->setContentsMargins(kFormCaptionTextLeft, kFormCaptionTextTop, kFormCaptionTextRight,
-                                    kFormCaptionTextBottom);
+        const auto icon = m_formIcons.find(iconId);
+        const bool hasIcon = icon != m_formIcons.end();
+        caption->setContentsMargins(hasIcon ? kFormCaptionIconTextLeft : kFormCaptionTextLeft,
+                                    kFormCaptionTextTop, kFormCaptionTextRight, kFormCaptionTextBottom);
+        if (hasIcon)
+            AddCaptionIcon(caption, icon->second);
     }
     m_activeForm = form;
     m_activeGroup = frame;
@@ -384,6 +392,23 @@ QWidget* TolvaneAppToolbox::ShowForm(utTaskPanelDlg* form, int dialogId, int tit
     if (form->IsFilled() && m_fullPanelHandler)
         m_fullPanelHandler(true);
     return frame;
+}
+
+void TolvaneAppToolbox::SetFormIcon(int iconId, const QPixmap& picture) {
+    if (picture.isNull())
+        m_formIcons.erase(iconId);
+    else
+        m_formIcons[iconId] = picture;
+}
+
+void TolvaneAppToolbox::AddCaptionIcon(QLabel* caption, const QPixmap& picture) {
+    // 32 pixels wide, its height in the picture's proportions, standing on the caption's foot.
+    const QPixmap scaled = picture.scaledToWidth(kFormCaptionIconWidth, Qt::SmoothTransformation);
+    auto* icon = new QLabel(caption);
+    icon->setObjectName(QStringLiteral("captionIcon"));
+    icon->setPixmap(scaled);
+    const int top = std::max(0, caption->height() - scaled.height() - kFormCaptionIconBottom);
+    icon->setGeometry(kFormCaptionIconLeft, top, scaled.width(), scaled.height());
 }
 
 bool TolvaneAppToolbox::RemoveActiveForm() {
@@ -462,4 +487,27 @@ void TolvaneAppToolbox::CentreFormGroup() {
     const int left = GetFormGroupLeftMargin();
     if (left >= 0 && m_activeGroup->contentsMargins().left() != left)
         m_activeGroup->setContentsMargins(left, 0, 0, 0);
+    PlaceFirstGroup();
+}
+
+void TolvaneAppToolbox::PlaceFirstGroup() {
+    if (!m_iconLayout)
+        return;
+    // The first group shown, wherever it stands in the layout.
+    QFrame* first = nullptr;
+    QVBoxLayout* content = m_panel->ContentLayout();
+    for (int i = 0; i < content->count() && !first; ++i) {
+        auto* frame = qobject_cast<QFrame*>(content->itemAt(i)->widget());
+        if (frame && frame->isVisibleTo(m_panel))
+            first = frame;
+    }
+    for (int i = 0; i < content->count(); ++i)
+        if (auto* frame = qobject_cast<QFrame*>(content->itemAt(i)->widget()); frame && frame != first)
+            frame->layout()->setContentsMargins(0, 0, 0, 0);
+    if (!first)
+        return;
+    const bool scrollBar = m_panel->verticalScrollBar()->isVisible();
+    const int top =
+        uiTolvaneInfoTaskPanelPaintManager::FirstGroupTopMargin(scrollBar, first == m_activeGroup);
+    first->layout()->setContentsMargins(0, top, 0, 0);
 }

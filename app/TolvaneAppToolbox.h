@@ -14,6 +14,7 @@
 #include <QSize>
 #include <QWidget>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -135,6 +136,8 @@ public:
     // when the hosted form cannot be removed now, or when `form`'s OnInitDialog fails: the caller
     // keeps `form`.
     QWidget* ShowForm(utTaskPanelDlg* form, int dialogId, int titleStringId, int iconId);
+    // The picture drawn in the caption of forms shown with icon `iconId`; a null one removes it.
+    void SetFormIcon(int iconId, const QPixmap& picture);
     // Takes the form out (OnDestroy, then deleted); false while the program works, with the
     // message of that refusal, and the form stays.
     bool RemoveActiveForm();
@@ -171,6 +174,9 @@ private:
     void AddButton(TolvaneAppToolboxGroup& group, int id, QSize iconSize);
     void PlaceItem(TolvaneAppToolboxGroup& group, QWidget* item);
     void ShadeCaption(QLabel* caption) const;
+    // Sets the first shown group's top margin in the drawing and toolpath panels.
+    void PlaceFirstGroup();
+    static void AddCaptionIcon(QLabel* caption, const QPixmap& picture);
 
     Services m_services;
     TolvaneTaskPanel* m_panel;
@@ -180,6 +186,7 @@ private:
     int m_formWidth = 0;
     int m_activeDialogId = 0;
     bool m_iconLayout = false;
+    std::map<int, QPixmap> m_formIcons; // by icon id
     QColor m_background{0xD6, 0xE4, 0xF5};
     std::function<void(bool)> m_fullPanelHandler;
     std::unique_ptr<uiTaskPanelPaintManager> m_paintManager;

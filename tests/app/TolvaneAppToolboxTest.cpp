@@ -12,9 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPointer>
 #include <QScrollBar>
 #include <QToolButton>
@@ -84,6 +87,96 @@ TEST_F(ToolboxFixture, AFormsCaptionIsAsHighAsItsPanelSays) {
         EXPECT_EQ(caption->height(), c.height);
         EXPECT_EQ(caption->contentsMargins().left(), 26);
     }
+}
+
+// A form opened by its command wears the command's toolbox picture in its caption, 32 pixels wide
+// on the caption's foot, the text from 46 pixels; a command without a picture keeps the plain indent.
+TEST_F(ToolboxFixture, AFormOpenedByItsCommandShowsTheCommandsPictureInItsCaption) {
+    ASSERT_TRUE(harness.Run(57600));
+    harness.ProcessEvents();
+    ASSERT_TRUE(harness.App().HasCadDoc());
+    const struct {
+        int command;
+        bool picture;
+        int textLeft;
+    } cases[] = {{33213, true, 46}, {33203, true, 46}, {32896, false, 26}};
+    for (const auto& c : cases) {
+        TolvaneApp::FormSpec spec;
+        spec.make = [this] { return static_cast<utTaskPanelDlg*>(new CountingForm(&first)); };
+        spec.dialogId = c.command;
+        spec.titleStringId = 164;
+        spec.iconId = c.command;
+        harness.App().RegisterToolpathForm(c.command, spec);
+        ASSERT_TRUE(harness.Run(c.command)) << c.command;
+        harness.ProcessEvents();
+        utTaskPanelDlg* form = harness.Frame().ToolpathToolbox()->GetActiveForm();
+        ASSERT_NE(form, nullptr) << c.command;
+        auto* caption = form->parentWidget()->findChild<QLabel*>(QStringLiteral("caption"));
+        ASSERT_NE(caption, nullptr) << c.command;
+        EXPECT_EQ(caption->contentsMargins().left(), c.textLeft) << c.command;
+        auto* icon = caption->findChild<QLabel*>(QStringLiteral("captionIcon"));
+        ASSERT_EQ(icon != nullptr, c.picture) << c.command;
+        if (!c.picture)
+            continue;
+        const QImage expected = QPixmap(QStringLiteral(":/bitmaps/command%1.png").arg(c.command))
+                                    .scaledToWidth(32, Qt::SmoothTransformation)
+                                    .toImage()
+                                    .convertToFormat(QImage::Format_ARGB32);
+        EXPECT_EQ(icon->geometry(),
+                  QRect(2, caption->height() - expected.height() - 2, 32, expected.height()));
+        // The caption as drawn: every opaque pixel of the picture stands where the icon goes.
+        const QImage drawn = caption->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        const QColor face = drawn.pixelColor(caption->width() - 2, 1);
+        int opaque = 0;
+        int differing = 0;
+        for (int y = 0; y < expected.height(); ++y)
+            for (int x = 0; x < expected.width(); ++x) {
+                const QColor want = expected.pixelColor(x, y);
+                if (want.alpha() < 255 || want == face)
+                    continue;
+                ++opaque;
+                differing += drawn.pixelColor(icon->x() + x, icon->y() + y) != want ? 1 : 0;
+            }
+        EXPECT_GT(opaque, 50) << c.command;
+        EXPECT_EQ(differing, 0) << c.command;
+    }
+}
+
+// The first group's top in the drawing and toolpath panels: a command group stands 6 pixels clear
+// of a panel that does not scroll; a hosted form's group meets the top of a scrolling panel and
+// keeps 3 pixels otherwise.
+int FirstGroupTop(const TolvaneTaskPanel* panel) {
+    AppTestHarness::ProcessEvents();
+    AppTestHarness::ProcessEvents();
+    const QFrame* first = nullptr;
+    for (const QFrame* frame : panel->Content()->findChildren<QFrame*>(Qt::FindDirectChildrenOnly))
+        if (frame->isVisibleTo(panel) && (!first || frame->y() < first->y()))
+            first = frame;
+    return first ? first->layout()->contentsMargins().top() : -1;
+}
+
+TEST_F(ToolboxFixture, TheFirstGroupsTopFollowsTheScrollBarAndTheForm) {
+    harness.Frame().show();
+    TolvaneTaskPanel* drawing = toolbox->GetTaskPanel();
+    drawing->resize(300, 3000);
+    ASSERT_FALSE(drawing->verticalScrollBar()->isVisible());
+    EXPECT_EQ(FirstGroupTop(drawing), 6);
+
+    TolvaneAppToolbox shown{TolvaneAppToolbox::Services{}};
+    shown.SetIconLayout(true);
+    shown.resize(250, 300);
+    shown.show();
+    auto* form = new CountingForm(&first);
+    form->setMinimumHeight(900);
+    ASSERT_NE(shown.ShowForm(form, 1, 0, 0), nullptr);
+    shown.resize(250, 301);
+    TolvaneTaskPanel* panel = shown.GetTaskPanel();
+    EXPECT_EQ(FirstGroupTop(panel), 0);
+    EXPECT_TRUE(panel->verticalScrollBar()->isVisible());
+    shown.resize(250, 3000);
+    EXPECT_EQ(FirstGroupTop(panel), 3);
+    EXPECT_FALSE(panel->verticalScrollBar()->isVisible());
+    shown.RemoveActiveForm();
 }
 
 TEST_F(ToolboxFixture, AHostedFormIsCentredInThePanel) {

@@ -62,6 +62,17 @@ int uiTolvaneInfoTaskPanelPaintManager::FormGroupLeftMargin(int panelWidthPixels
     return std::max(0, panelWidthPixels - formWidthPixels - allowance) / 2;
 }
 
+int uiTolvaneInfoTaskPanelPaintManager::FirstGroupTopMargin(bool verticalScrollBar, bool formGroup) {
+    constexpr int kGroupTop = 3;
+    constexpr int kScrollingFormTop = 0;
+    constexpr int kStillCommandTop = 6;
+    if (verticalScrollBar && formGroup)
+        return kScrollingFormTop;
+    if (!verticalScrollBar && !formGroup)
+        return kStillCommandTop;
+    return kGroupTop;
+}
+
 int uiTolvaneInfoTaskPanelPaintManager::FormCaptionHeight(bool captionVisible, bool tabCaption,
                                                           int formWidthPixels) {
     if (!captionVisible)

@@ -60,6 +60,9 @@ public:
     static int FormCaptionHeight(bool captionVisible, bool tabCaption, int formWidthPixels);
     // Command groups' side margins.
     static constexpr int kCommandGroupMargin = 10;
+    // The top margin of the panel's first group (pixels): a form's group meets the top of a
+    // scrolling panel, a command group stands clear of a panel without a scroll bar, else 3.
+    static int FirstGroupTopMargin(bool verticalScrollBar, bool formGroup);
 
     const Options& GetOptions() const { return m_options; }
 

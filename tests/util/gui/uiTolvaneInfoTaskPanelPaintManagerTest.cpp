@@ -26,6 +26,17 @@ TEST(TaskPanelPaintManagers, AFormWiderThanThePanelGetsNoNegativeMargin) {
     EXPECT_EQ(StartupTaskPanelPaintManager::FormGroupLeftMargin(200, 2, 260, false), 0);
 }
 
+TEST(TaskPanelPaintManagers, TheFirstGroupsTopFollowsTheScrollBarAndTheForm) {
+    const struct {
+        bool scrollBar;
+        bool form;
+        int top;
+    } cases[] = {{true, true, 0}, {false, false, 6}, {true, false, 3}, {false, true, 3}};
+    for (const auto& c : cases)
+        EXPECT_EQ(uiTolvaneInfoTaskPanelPaintManager::FirstGroupTopMargin(c.scrollBar, c.form), c.top)
+            << c.scrollBar << c.form;
+}
+
 TEST(TaskPanelPaintManagers, ATabCaptionIsTwoPixelsHigher) {
     EXPECT_EQ(uiTolvaneInfoTaskPanelPaintManager::FormCaptionHeight(true, true, 220), 38);
     EXPECT_EQ(uiTolvaneInfoTaskPanelPaintManager::FormCaptionHeight(true, false, 220), 36);
