@@ -111,6 +111,8 @@ ci_time() {
   echo "ci-time of $rev on 2 cores, no compiler cache (log: $clone.log)"
   grep -E '^(phase:|cases passed: all|.*tests passed)' "$clone.log"
   echo "whole .ci/run: $((SECONDS - start)) s"
+  # A passing clone holds two full builds (gigabytes): keep only its log.
+  rm -rf "$clone"
 }
 
 # Each libFuzzer target for <seconds> on its own corpus (build-fuzz/corpus/<target>, kept between
