@@ -3,6 +3,7 @@
 // in a 1024 x 768 view on Mesa's software renderer.  Each iteration is one arcball step and one
 // full paint finished with glFinish; the first frame of a drag records the display list.  Goal: 33 ms (30
 // frames a second).  Needs an X server: run under xvfb-run (scripts/gravix.sh bench does).
+#include "bench/view3d/BenchGlMain.h"
 #include "geometry/z3dDrawableList.h"
 #include "machining/mcEndMillTool.h"
 #include "machining/mcMoveRecord.h"
@@ -13,9 +14,6 @@
 #include <benchmark/benchmark.h>
 
 #include <GL/gl.h>
-
-#include <QApplication>
-#include <QSurfaceFormat>
 
 #include <cstdio>
 #include <memory>
@@ -157,15 +155,5 @@ BENCHMARK(BM_RotateMillionPointPolylines)->Unit(benchmark::kMillisecond)->MinTim
 } // namespace
 
 int main(int argc, char** argv) {
-    QSurfaceFormat format;
-    format.setRenderableType(QSurfaceFormat::OpenGL);
-    format.setProfile(QSurfaceFormat::CompatibilityProfile);
-    format.setVersion(2, 1);
-    format.setDepthBufferSize(24);
-    QSurfaceFormat::setDefaultFormat(format);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunGlBenchmarks(argc, argv);
 }

@@ -5,6 +5,7 @@
 // Mesa's llvmpipe in the same view.  Goals: the full frame no slower than llvmpipe's, the coarse
 // frame at most a quarter of the full one.  Needs an X server: run under xvfb-run (scripts/
 // gravix.sh bench does).
+#include "bench/view3d/BenchGlMain.h"
 #include "geometry/z3dDrawableList.h"
 #include "model/rlfDrawableRelief.h"
 #include "view3d/gui/z3dGraphicsViewWidget.h"
@@ -12,9 +13,6 @@
 #include <benchmark/benchmark.h>
 
 #include <GL/gl.h>
-
-#include <QApplication>
-#include <QSurfaceFormat>
 
 #include <cmath>
 #include <memory>
@@ -137,15 +135,5 @@ BENCHMARK(BM_LlvmpipeTriangleFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0)
 } // namespace
 
 int main(int argc, char** argv) {
-    QSurfaceFormat format;
-    format.setRenderableType(QSurfaceFormat::OpenGL);
-    format.setProfile(QSurfaceFormat::CompatibilityProfile);
-    format.setVersion(2, 1);
-    format.setDepthBufferSize(24);
-    QSurfaceFormat::setDefaultFormat(format);
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunGlBenchmarks(argc, argv);
 }

@@ -13,6 +13,7 @@
 #include "app/document/NewDocumentRequest.h"
 #include "app/document/TolvaneCadDoc.h"
 #include "app/document/job/AppJob.h"
+#include "bench/view3d/BenchGlMain.h"
 #include "cad/gxCadContour.h"
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadLayerManager.h"
@@ -30,9 +31,7 @@
 
 #include <GL/gl.h>
 
-#include <QApplication>
 #include <QImage>
-#include <QSurfaceFormat>
 
 #include <cmath>
 #include <numbers>
@@ -291,16 +290,5 @@ BENCHMARK(BM_RepaintOf3dTab)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 } // namespace
 
 int main(int argc, char** argv) {
-    QSurfaceFormat format;
-    format.setRenderableType(QSurfaceFormat::OpenGL);
-    format.setProfile(QSurfaceFormat::CompatibilityProfile);
-    format.setVersion(2, 1);
-    format.setDepthBufferSize(24);
-    QSurfaceFormat::setDefaultFormat(format);
-    QApplication::setStyle(QStringLiteral("Fusion"));
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunGlBenchmarks(argc, argv, QStringLiteral("Fusion"));
 }
