@@ -9,7 +9,6 @@
 #include "cad/umUndoRedoManager.h"
 #include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
-#include "geometry/zdSampledPolygon.h"
 #include "model/TolvaneModelManager.h"
 #include "model/cmActiveComponentNode.h"
 #include "model/cmBitMask.h"
@@ -36,23 +35,6 @@ bool GridHasDefinedHeight(const cmMeshModel& grid) {
             if (!IsUnsetHeight(grid.At(c, r)))
                 return true;
     return false;
-}
-
-// The cells of the grid inside an odd number of the closed contours.
-void MaskInsideClosedContours(cmBitMask& mask, const cmMeshModel& grid,
-                              const std::vector<const zdContour*>& vectors, double tolerance) {
-    std::vector<zdSampledPolygon> outlines(vectors.size());
-    for (size_t i = 0; i < vectors.size(); ++i)
-        outlines[i].Build(vectors[i], tolerance, 0.0);
-    for (int r = 0; r < grid.GetNY(); ++r)
-        for (int c = 0; c < grid.GetNX(); ++c) {
-            const gePoint2 p(grid.GetOriginX() + c * grid.GetCellX(),
-                             grid.GetOriginY() + r * grid.GetCellY());
-            const auto inside = std::count_if(outlines.begin(), outlines.end(),
-                                              [&p](const zdSampledPolygon& o) { return o.IsPointInside(p); });
-            if (inside % 2 == 1)
-                mask.Set(c, r);
-        }
 }
 } // namespace
 
@@ -541,7 +523,11 @@ bool TolvaneModelManager::SplitActiveComponent(utProgressBar* progress) {
         if (!MaskLeftOfOpenContour(mask, source, *vectors.front(), tolerance, progress))
             return false;
     } else {
-        MaskInsideClosedContours(mask, source, vectors, tolerance);
+        // One pixel a cell over the grid's extent: cells whose centres lie inside an odd number
+        // of the contours, or that their outlines cross, go to the inside part.
+        imgMaskBits bits = mask.Bits();
+        if (!imgRasteriseContourGroup(bits, source.GetExtentBox(), &contours))
+            return false;
     }
     ClearWorkingModel();
     working->FillHeights(kCmNoHeight);

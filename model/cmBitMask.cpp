@@ -58,8 +58,20 @@ cmBitMask::cmBitMask(int width, int height) {
         return;
     m_width = width;
     m_height = height;
-    m_bytesPerRow = ((width + 7) / 8 + 1) & ~1;
+    m_bytesPerRow = imgMaskBits::BytesPerRow(width);
     m_data.assign(size_t(height) * size_t(m_bytesPerRow), 0);
+}
+
+imgMaskBits cmBitMask::Bits() {
+    return {m_data.empty() ? nullptr : m_data.data(), m_data.size(), m_width, m_height, m_bytesPerRow};
+}
+
+bool cmBitMask::ReadBitmapBits(const imgMaskBits& bitmap) {
+    if (IsEmpty() || !bitmap.IsValid() || bitmap.width != m_width || bitmap.height != m_height ||
+        bitmap.bytesPerRow != m_bytesPerRow)
+        return false;
+    std::copy_n(bitmap.bits, m_data.size(), m_data.begin());
+    return true;
 }
 
 void cmBitMask::Clear() {

@@ -1,7 +1,9 @@
 #pragma once
 // One bit a cell of a height grid, the mask a component is split with: the bit of (column c,
 // row r) is bit 7 - c % 8 of byte r * BytesPerRow() + c / 8 (most significant first); rows are
-// whole, even numbers of bytes, so parallel rows never share a byte.
+// whole, even numbers of bytes, so parallel rows never share a byte.  The record is a monochrome
+// bitmap's (type 0, one plane of one bit a pixel); closed vectors are filled into it by the
+// vector mask rasteriser (import/trace) over the grid's extent box, one pixel a cell.
 //
 // The side of an open polyline each cell lies on is decided at the closest point of the
 // polyline: strictly inside a segment (and beyond either end) by the sign of the cross product,
@@ -10,6 +12,7 @@
 // searched nearest box first from the previous cell's answer); the linear scan cmSegmentScan is
 // the reference it must agree with bit for bit.
 #include "geometry/gePoint2.h"
+#include "import/trace/imgMaskRasteriser.h"
 
 #include <cstdint>
 #include <vector>
@@ -22,9 +25,12 @@ public:
     // width x height cells (columns, rows), every bit clear; an empty mask for sizes below 1.
     cmBitMask(int width, int height);
 
+    int Type() const { return m_type; }
     int Width() const { return m_width; }
     int Height() const { return m_height; }
     int BytesPerRow() const { return m_bytesPerRow; }
+    int Planes() const { return m_planes; }
+    int BitsPerPixel() const { return m_bitsPerPixel; }
     bool IsEmpty() const { return m_data.empty(); }
     bool Test(int column, int row) const {
         return (m_data[size_t(row) * size_t(m_bytesPerRow) + size_t(column >> 3)] & (0x80 >> (column & 7))) !=
@@ -35,11 +41,20 @@ public:
     }
     void Clear();
     const std::vector<uint8_t>& Bytes() const { return m_data; }
+    // The bits as the vector mask rasteriser fills them (no bits for an empty mask, which it
+    // refuses).
+    imgMaskBits Bits();
+    // Copies BytesPerRow() x Height() bytes of a one-bit picture laid out as this mask; false, the
+    // mask unchanged, for a picture of another width, height or row length, or without its bytes.
+    bool ReadBitmapBits(const imgMaskBits& bitmap);
 
 private:
-    int m_width = 0;
-    int m_height = 0;
-    int m_bytesPerRow = 0;
+    int32_t m_type = 0;
+    int32_t m_width = 0;
+    int32_t m_height = 0;
+    int32_t m_bytesPerRow = 0;
+    int16_t m_planes = 1;
+    int16_t m_bitsPerPixel = 1;
     std::vector<uint8_t> m_data;
 };
 

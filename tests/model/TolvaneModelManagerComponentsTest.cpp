@@ -390,6 +390,24 @@ TEST_F(Components, AClosedVectorSplitsAComponentIntoInsideAndOutside) {
     EXPECT_EQ(Digest(), before);
 }
 
+TEST_F(Components, CellsAClosedVectorsOutlineCrossesGoToTheInsidePart) {
+    // 1 mm cells: the square's corners snap to whole cells (20.3 -> 20, 30.3 -> 30); cells whose
+    // centres lie inside are 20..29, and the outline on the corners 20 and 30 takes columns and
+    // rows 20 and 30 along, although cell 20's centre (20.5) and its corner lie outside 20.3.
+    const GUID id = Box(10, 10, 40, 40, 2.0f, kCmMerge, QStringLiteral("c"))->GetId();
+    const auto square = Rectangle(20.3, 20.3, 30.3, 30.3);
+    SelectVectors({square.get()});
+    ASSERT_TRUE(manager.SplitComponent(id, nullptr));
+    const std::vector<GUID> order = Order();
+    ASSERT_EQ(order.size(), 2u);
+    geBox2 inside;
+    manager.FindNode(order[0])->ComputeBounds(inside);
+    EXPECT_NEAR(inside.min.x, 20.0, 1e-4);
+    EXPECT_NEAR(inside.min.y, 20.0, 1e-4);
+    EXPECT_NEAR(inside.max.x, 31.0, 1e-4);
+    EXPECT_NEAR(inside.max.y, 31.0, 1e-4);
+}
+
 TEST_F(Components, SplitsThatCannotBeMadeSayWhyAndLeaveTheComponentActiveAndUnchanged) {
     const GUID id = Box(10, 10, 40, 40, 2.0f)->GetId();
     const auto missing = Rectangle(60.0, 5.0, 70.0, 15.0);

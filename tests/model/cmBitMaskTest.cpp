@@ -20,6 +20,37 @@ TEST(cmBitMask, RowsAreWholeEvenBytesMostSignificantBitFirst) {
     EXPECT_TRUE(cmBitMask(0, 4).IsEmpty());
 }
 
+TEST(cmBitMask, IsAMonochromeBitmapRecordThatTakesTheBitsOfALikePicture) {
+    cmBitMask mask(9, 3);
+    EXPECT_EQ(mask.Type(), 0);
+    EXPECT_EQ(mask.Planes(), 1);
+    EXPECT_EQ(mask.BitsPerPixel(), 1);
+    imgMaskBits view = mask.Bits();
+    ASSERT_TRUE(view.IsValid());
+    view.Set(8, 2); // the rasteriser's writes land in the mask's own bits
+    EXPECT_TRUE(mask.Test(8, 2));
+    EXPECT_EQ(cmBitMask(0, 3).Bits().bits, nullptr);
+
+    std::vector<uint8_t> picture{0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC};
+    struct Case {
+        const char* name;
+        int width, height, bytesPerRow;
+        bool copied;
+    };
+    const Case cases[] = {{"same layout", 9, 3, 2, true},
+                          {"narrower", 8, 3, 2, false},
+                          {"shorter", 9, 2, 2, false},
+                          {"other row length", 9, 3, 4, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cmBitMask target(9, 3);
+        const imgMaskBits bitmap{picture.data(), picture.size(), c.width, c.height, c.bytesPerRow};
+        EXPECT_EQ(target.ReadBitmapBits(bitmap), c.copied);
+        EXPECT_EQ(target.Bytes(), c.copied ? picture : std::vector<uint8_t>(6, 0));
+    }
+    EXPECT_FALSE(cmBitMask(0, 3).ReadBitmapBits(imgMaskBits{picture.data(), picture.size(), 9, 3, 2}));
+}
+
 TEST(cmMaskLeftOfPolyline, CellsAboveARightwardLineAreLeftOfIt) {
     cmMeshModel grid(10, 10, 10.0, 10.0); // points at 0 .. 9
     cmBitMask mask(10, 10);

@@ -151,6 +151,12 @@ TEST(imgMaskRasteriser, RefusalsLeaveTheMaskUnchanged) {
     farOut.AddTail(Rectangle(2, 2, 8, 8));
     farOut.AddTail(Rectangle(0, 0, 1e17, 5));
     zdContour none(-1, 0.001);
+    zdContour point(-1, 0.001); // closed, but no area nor outline
+    point.AppendPoint(5.0, 5.0);
+    auto pointCopy = std::make_unique<zdContour>(-1, 0.001);
+    pointCopy->AppendPoint(5.0, 5.0);
+    zdContourGroup pointOnly;
+    pointOnly.AddTail(std::move(pointCopy));
 
     struct Case {
         const char* name;
@@ -163,6 +169,8 @@ TEST(imgMaskRasteriser, RefusalsLeaveTheMaskUnchanged) {
         {"no group", [&](imgMaskBits& m) { return imgRasteriseContourGroup(m, box, nullptr); }},
         {"open contour", [&](imgMaskBits& m) { return imgRasteriseContour(m, box, open.get()); }},
         {"empty contour", [&](imgMaskBits& m) { return imgRasteriseContour(m, box, &none); }},
+        {"single-point contour", [&](imgMaskBits& m) { return imgRasteriseContour(m, box, &point); }},
+        {"group of one point", [&](imgMaskBits& m) { return imgRasteriseContourGroup(m, box, &pointOnly); }},
         {"no contour", [&](imgMaskBits& m) { return imgRasteriseContour(m, box, nullptr); }},
         {"invalid box", [&](imgMaskBits& m) { return imgRasteriseContour(m, geBox2(), square.get()); }},
         {"box of zero width",
