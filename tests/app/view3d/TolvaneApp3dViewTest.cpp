@@ -410,6 +410,7 @@ TEST_F(App3dViewTest, ComponentsOfAnOpenedJobShowInThe3dViewWithTheirModelingPla
     ASSERT_NE(composite, nullptr) << "opening rebuilds the composite";
     EXPECT_NEAR(composite->GetHeightAt(25.0, 25.0), 4.0f, 1e-3);
 
+    GetAppShadingSettings().textureIndex = 0; // no simulation texture: the fill colour is the material
     App().Activate3dView();
     ASSERT_TRUE(m_harness->Run(kZoomWorkpiece));
     Settle();
