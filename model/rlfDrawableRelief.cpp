@@ -1,6 +1,7 @@
 #include "model/rlfDrawableRelief.h"
 
 #include "geometry/z3dGraphicsView.h"
+#include "geometry/z3dShadingModel.h"
 #include "model/cmLzmaMeshBlockCodec.h"
 #include "model/cmObjectNode.h"
 #include "model/z3dTextureImage.h"
@@ -178,7 +179,8 @@ constexpr double kRayHalfLength = 10000.0;
 constexpr double kBottomFaceTolerance = 0.001;
 // The light models' shininess and specular intensity, and the ambient, diffuse and specular
 // shares of the model light (the cells' colours) and of the fill light (the global fill colour).
-constexpr double kShininess = 7.0, kSpecularIntensity = 140.0;
+constexpr int kShininess = 7;
+constexpr double kSpecularIntensity = 140.0;
 constexpr double kAmbient = 0.4, kDiffuse = 0.55, kSpecular = 0.6;
 constexpr double kFillAmbient = 0.3, kFillDiffuse = 0.7, kFillSpecular = 0.8;
 // Heights this far (job units) below the clip top level count as machined.
@@ -196,42 +198,6 @@ uint32_t BlendColour(uint32_t a, uint32_t b, float t) {
     }
     return out;
 }
-
-// A channel this close to a whole number may fall either side of it by rounding.
-constexpr double kNearWholeNumber = 1e-9;
-
-struct Light {
-    geVector3 toLight;
-    geVector3 half;
-    double ambient = kAmbient;
-    double diffuseShare = kDiffuse;
-    double specular = kSpecular;
-    uint32_t Shade(uint32_t colour, const geVector3& n) const {
-        const double diffuse = std::max(0.0, n.x * toLight.x + n.y * toLight.y + n.z * toLight.z);
-        const double facing = std::max(0.0, n.x * half.x + n.y * half.y + n.z * half.z);
-        // The highlight's power by multiplication (pow costs as much as the ray walk); where a
-        // channel lands within rounding of a whole number, pow decides it as before.
-        static_assert(kShininess == 7.0);
-        const double f2 = facing * facing;
-        bool nearWhole = false;
-        const uint32_t out = Channels(colour, diffuse, f2 * f2 * f2 * facing, &nearWhole);
-        return nearWhole ? Channels(colour, diffuse, std::pow(facing, kShininess), nullptr) : out;
-    }
-
-private:
-    uint32_t Channels(uint32_t colour, double diffuse, double power, bool* nearWhole) const {
-        const double highlight = specular * kSpecularIntensity * power;
-        uint32_t out = 0;
-        for (int shift = 0; shift < 24; shift += 8) {
-            const double v =
-                double((colour >> shift) & 0xFF) * (ambient + diffuseShare * diffuse) + highlight;
-            if (nearWhole && std::fabs(v - std::round(v)) < kNearWholeNumber)
-                *nearWhole = true;
-            out |= uint32_t(std::clamp(v, 0.0, 255.0)) << shift;
-        }
-        return out;
-    }
-};
 
 geVector3 Unit(const geVector3& v) {
     const double length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
@@ -315,7 +281,7 @@ bool rlfDrawableRelief::DrawRect(int x0, int y0, int x1, int y1, z3dGraphicsView
     const geBox3 rayBox = RayBox(lowest);
     // The light over the box's far-left corner, as high as the box is large; following the
     // viewer, that point is read in window coordinates.
-    Light light;
+    geVector3 toLight(0.0, 0.0, 1.0);
     if (!rayBox.IsInvalid()) {
         const double extent =
             std::max({rayBox.max.x - rayBox.min.x, rayBox.max.y - rayBox.min.y, rayBox.max.z - rayBox.min.z});
@@ -324,20 +290,19 @@ bool rlfDrawableRelief::DrawRect(int x0, int y0, int x1, int y1, z3dGraphicsView
         gePoint3 at(rayBox.min.x, rayBox.max.y, extent);
         if (view.IsLightFollowingViewer())
             at = view.WindowToModel(at.x, at.y, at.z);
-        light.toLight = Unit(geVector3(at.x - centre.x, at.y - centre.y, at.z - centre.z));
+        toLight = Unit(geVector3(at.x - centre.x, at.y - centre.y, at.z - centre.z));
     }
     const geVector3 viewDirection = Unit(view.GetViewDirection());
-    light.half = Unit(geVector3(light.toLight.x - viewDirection.x, light.toLight.y - viewDirection.y,
-                                light.toLight.z - viewDirection.z));
-    // Machined cells (at or below the clip plane) in the global fill colour, lit by the fill light.
+    const gePoint3 towardsViewer(-viewDirection.x, -viewDirection.y, -viewDirection.z);
+    // The model light shades the cells' colours; machined cells (at or below the clip plane) in
+    // the view's global fill mode show the fill light's own colour.
+    const z3dShadingModel modelLight(m_solidColour, kDiffuse, kSpecular, kShininess, kAmbient, toLight,
+                                     kSpecularIntensity, towardsViewer);
     z3dColour fillColour = 0;
     const bool globalFill =
         !m_noFillColouring && view.IsGlobalFillMode() && view.GetGlobalFillColour(fillColour);
-    const uint32_t fillRGB = SwapRedBlue(fillColour);
-    Light fillLight = light;
-    fillLight.ambient = kFillAmbient;
-    fillLight.diffuseShare = kFillDiffuse;
-    fillLight.specular = kFillSpecular;
+    const z3dShadingModel fillLight(SwapRedBlue(fillColour), kFillDiffuse, kFillSpecular, kShininess,
+                                    kFillAmbient, toLight, kSpecularIntensity, towardsViewer);
     const double clipPlaneZ = double(m_clipTopLevel) - kClipPlaneBelowTop + GetOriginZ();
     const auto cellColour = [&](int c, int r) {
         if (m_texture && m_texture->HasImage())
@@ -365,7 +330,7 @@ bool rlfDrawableRelief::DrawRect(int x0, int y0, int x1, int y1, z3dGraphicsView
         geVector3 n(0.0, 0.0, 1.0);
         if (hit.kind == RayHit::Kind::Surface && GetNormalAt(c, r, n, true)) {
             if (globalFill && hit.point.z <= clipPlaneZ)
-                return fillLight.Shade(fillRGB, n);
+                return fillLight.Shade(n);
         } else if (hit.kind == RayHit::Kind::Surface) {
             // A border cell has no surface normal: it shows the side of the block it lies on.
             if (c <= 0) {
@@ -382,7 +347,7 @@ bool rlfDrawableRelief::DrawRect(int x0, int y0, int x1, int y1, z3dGraphicsView
                 r = 0;
             }
         }
-        return light.Shade(cellColour(c, r), n);
+        return modelLight.ShadeColour(n, cellColour(c, r));
     };
 
     const int height = buffer.height;

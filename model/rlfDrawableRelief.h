@@ -4,8 +4,10 @@
 // each pixel's line of sight is walked over the grid's cells on the CPU and the pixel written
 // into the view's RGBA frame image (z3dGraphicsView::GetImageBuffer), as a solid block whose top is
 // the height surface, with the cells' colours (texture or solid colour), a light and a translucent
-// modeling plane at the base.  Rows of pixels run in parallel.  Cost: one walk over at most
-// nx + ny cells per pixel.
+// modeling plane at the base.  Each draw takes the view's material (ApplyViewMaterial) and its
+// light switch; in the view's global fill mode machined cells show the fill colour under a light
+// of their own.  Rows of pixels run in parallel.  Cost: one walk over at most nx + ny cells per
+// pixel.
 //
 // Colours here are 0x00RRGGBB words (red in bits 16-23); the view's and the texture's 0x00BBGGRR
 // words are swapped on the way in.

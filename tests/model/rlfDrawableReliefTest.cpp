@@ -271,7 +271,7 @@ public:
     }
     bool IsGlobalFillMode() const override { return fillMode; }
     bool GetGlobalFillColour(z3dColour& colour) const override {
-        colour = kFill;
+        colour = fill;
         return true;
     }
     bool GetSimulationTextureFile(QString& path) const override {
@@ -281,6 +281,7 @@ public:
 
     bool followViewer = false;
     bool fillMode = false;
+    z3dColour fill = kFill;
     QString texture;
     mutable gePoint3 asked;
 };
@@ -386,6 +387,7 @@ TEST(rlfDrawableRelief, MachinedCellsTakeTheFillLightAndTheLightCanFollowTheView
         const char* name;
         bool followViewer, fillMode, machined, noFillColouring;
         uint32_t pixel; // 0x00RRGGBB
+        z3dColour fill = MaterialView::kFill;
     };
     const Case cases[] = {
         {"model light", false, false, true, false, 0x00A67055},
@@ -394,6 +396,8 @@ TEST(rlfDrawableRelief, MachinedCellsTakeTheFillLightAndTheLightCanFollowTheView
         {"no fill colouring", false, true, true, true, 0x00A67055},
         {"model light from above", true, false, true, false, 0x00CD9072},
         {"fill light from above", true, true, true, false, 0x00F0B090},
+        // Red 240 x 0.95 + 84 = 312: a lit channel stops at 254.
+        {"a bright channel", true, false, true, false, 0x00FE5454, 0x000000F0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -407,10 +411,12 @@ TEST(rlfDrawableRelief, MachinedCellsTakeTheFillLightAndTheLightCanFollowTheView
         MaterialView view;
         view.followViewer = c.followViewer;
         view.fillMode = c.fillMode;
+        view.fill = c.fill;
         relief.DrawRect(0, 0, 19, 19, view, false);
         EXPECT_EQ(view.Pixel(4, 15), c.pixel) << std::hex << view.Pixel(4, 15);
-        if (c.followViewer)
+        if (c.followViewer) {
             EXPECT_EQ(view.asked, gePoint3(0.0, 10.0, 10.0)) << "the light's point as a window point";
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// The light model of software-shaded surfaces: Blinn-Phong with ambient, diffuse and specular
-// terms, one fixed light direction and one fixed viewing direction.  Set up once per frame, then
+// The light model of software-shaded surfaces (reliefs and the height-grid drawable): Blinn-Phong
+// with ambient, diffuse and specular terms, one fixed light direction and one fixed viewing
+// direction.  Set up once per frame, then
 // evaluated for millions of normals, from any number of threads (immutable after construction).
 //
 // Colour words keep their byte order: the three low bytes are lit alike and each goes back to

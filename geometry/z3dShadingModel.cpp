@@ -1,4 +1,4 @@
-#include "view3d/z3dShadingModel.h"
+#include "geometry/z3dShadingModel.h"
 
 #include <cmath>
 #include <cstring>
