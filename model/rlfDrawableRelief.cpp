@@ -102,8 +102,7 @@ void rlfDrawableRelief::SetTexture(z3dTextureImage* texture) {
 }
 
 void rlfDrawableRelief::ReleaseTexture() {
-    if (m_ownedTexture)
-        m_texture = nullptr;
+    m_texture = nullptr;
     m_ownedTexture.reset();
     m_textureFile.clear();
 }

@@ -105,7 +105,7 @@ public:
     // "Default" is read from it, sized to the grid (false, no texture, when it cannot be read).
     // An attached texture is never replaced (true).
     bool LoadTexture(const QString* file);
-    // The owned texture is deleted and the texture file emptied.
+    // No texture any more (an owned one deleted) and no texture file.
     void ReleaseTexture();
     // The view's material, as each draw takes it: the chosen simulation texture, or none and the
     // global fill colour as the solid colour (when the view knows one).

@@ -375,7 +375,8 @@ TEST(rlfDrawableRelief, EachDrawTakesTheViewsTextureOrFillColour) {
     relief.DrawRect(0, 0, 19, 19, view, false);
     EXPECT_EQ(relief.GetTexture(), &attached);
     EXPECT_EQ(view.Pixel(4, 15), 0x000000FFu) << "the attached texture";
-    relief.SetTexture(nullptr);
+    relief.ReleaseTexture();
+    EXPECT_EQ(relief.GetTexture(), nullptr) << "released too";
     relief.SetSolidColour(0x00C00000);
 }
 
