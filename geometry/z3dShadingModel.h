@@ -35,8 +35,11 @@ public:
 
     // The model's colour lit for a unit normal.
     uint32_t Shade(const geVector3& normal) const;
-    // `colour` lit for a unit normal.
-    uint32_t ShadeColour(const geVector3& normal, uint32_t colour) const;
+    // `colour` lit for a unit normal (inline: reliefs call it for every pixel).
+    uint32_t ShadeColour(const geVector3& normal, uint32_t colour) const {
+        return ShadeChannels(normal.x, normal.y, normal.z, int(colour & 0xFF), int((colour >> 8) & 0xFF),
+                             int((colour >> 16) & 0xFF));
+    }
     uint32_t Shade(double nx, double ny, double nz) const {
         return ShadeChannels(nx, ny, nz, m_c0, m_c1, m_c2);
     }
