@@ -1,6 +1,8 @@
 #include "app/App3dViewFrame.h"
 #include "app/AppMdiTab.h"
 
+#include "app/document/SimulationDisplaySettings.h"
+#include "app/document/TolvaneSimulationShading.h"
 #include "geometry/z3dDrawableList.h"
 #include "machining/mcRotaryWrapping.h"
 #include "view3d/gui/z3dGraphicsViewWidget.h"
@@ -22,6 +24,14 @@ public:
         return true;
     }
 };
+
+// The simulation's fill mode, fill colour and chosen texture, as reliefs take them each draw.
+z3dViewMaterialSettings App3dViewMaterial() {
+    constexpr int kGlobalFillMode = 1;
+    const SimulationDisplaySettings& shading = GetAppShadingSettings();
+    return {shading.fillMode == kGlobalFillMode, shading.globalFillColour,
+            GetAppSimulationShading().Textures().PathOf(shading.textureIndex)};
+}
 
 // The view's commands that carry a check mark.
 bool App3dViewFrameIsToggle(int id) {
@@ -47,6 +57,7 @@ App3dViewFrame::App3dViewFrame(QMdiArea& area, const QString& title, std::functi
     auto* view = new z3dGraphicsViewWidget(&z3dDrawableList::GetGlobal());
     if (poster)
         view->SetCommandPoster(std::move(poster));
+    view->SetMaterialSource(App3dViewMaterial);
     m_view = view;
     m_child = area.addSubWindow(view);
     m_child->setAttribute(Qt::WA_DeleteOnClose, false);

@@ -8,6 +8,7 @@
 #include "geometry/gePoint3.h"
 #include "geometry/geVector3.h"
 
+#include <QString>
 #include <cstdint>
 #include <vector>
 
@@ -170,6 +171,25 @@ public:
         top = 0x00FFFFFF;
         bottom = 0x00A0A0A0;
     }
+    // What software-shaded surfaces read of the view's settings.  The light moves with the
+    // viewing direction: its point is then taken as a window point (WindowToModel).
+    virtual bool IsLightFollowingViewer() const { return false; }
+    // A window point (x, y across, depth) in model coordinates; without a camera unchanged.
+    virtual gePoint3 WindowToModel(double x, double y, double depth) const { return gePoint3(x, y, depth); }
+    // Machined areas (at or below the clip top) are drawn in the global fill colour.
+    virtual bool IsGlobalFillMode() const { return false; }
+    // The simulation's global fill colour (0x00BBGGRR); false when the view knows no simulation
+    // settings (the surfaces then keep their own colours).
+    virtual bool GetGlobalFillColour(z3dColour& colour) const {
+        (void)colour;
+        return false;
+    }
+    // The chosen simulation texture's file; false (and empty) when none is chosen.
+    virtual bool GetSimulationTextureFile(QString& path) const {
+        path.clear();
+        return false;
+    }
+
     // The 3D cursor read-out of the status bar: three numbers (the third left out with
     // `withoutZ`), or cleared.
     virtual void ShowCoordinates(double a, double b, double c, bool withoutZ) {}

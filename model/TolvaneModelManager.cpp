@@ -294,6 +294,7 @@ void TolvaneModelManager::UpdateCompositeTextures() {
     const z3dTextureReader read = [this](const QString& file) {
         return m_host ? m_host->ReadTextureImage(file) : nullptr;
     };
+    m_composite->SetTextureReader(read);
     if (!m_materialTexture) {
         if (path.isEmpty()) {
             m_displayTexture->Fill(m_modelColour);

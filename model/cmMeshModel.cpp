@@ -616,6 +616,32 @@ bool cmMeshModel::ComputeHeightRange(float& low, float& high) const {
     return true;
 }
 
+bool cmMeshModel::GetHeightRangeInRect(float& low, float& high, const cmCellRect& cells) {
+    return ComputeHeightRangeInRect(low, high, cells);
+}
+
+bool cmMeshModel::ComputeHeightRangeInRect(float& low, float& high, const cmCellRect& cells) const {
+    if (!m_heights || cells.left < 0 || cells.right >= m_nx || cells.bottom < 0 || cells.top >= m_ny ||
+        cells.right < cells.left || cells.top < cells.bottom)
+        return false;
+    bool found = false;
+    float lo = 0.0f, hi = 0.0f;
+    for (int row = cells.bottom; row <= cells.top; ++row)
+        for (int column = cells.left; column <= cells.right; ++column) {
+            const float h = At(column, row);
+            if (!IsDefined(h))
+                continue;
+            lo = found ? std::min(lo, h) : h;
+            hi = found ? std::max(hi, h) : h;
+            found = true;
+        }
+    if (!found)
+        return false;
+    low = std::min(lo, 0.0f);
+    high = hi;
+    return true;
+}
+
 bool cmMeshModel::GetCachedHeightRange(float& low, float& high) const {
     if (!IsDefined(m_minHeight) || !IsDefined(m_maxHeight) || std::isnan(m_minHeight) ||
         std::isnan(m_maxHeight))

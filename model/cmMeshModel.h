@@ -34,6 +34,14 @@ class cmMeshBlockCodec;
 class geBox2;
 class utProgressBar;
 
+// A rectangle of cells, inclusive on every side; `top` is the higher row index.
+struct cmCellRect {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+
 // Combination of another grid into this one (cell by cell, by index).
 enum class cmCombineMode : int { Add = 0, Subtract = 1, Merge = 2, Low = 3, Multiply = 4, Replace = 5 };
 
@@ -113,6 +121,11 @@ public:
     void BeginLowering() override;
     mcLoweringMarks GetLoweringMarks() override;
     bool RefreshHeightRange(float& low, float& high) override;
+    // The range of the defined heights in the cells of `cells`, scanned every time (no cache), the
+    // lowest end taken to 0 when above it.  False, outputs untouched, when the rectangle is not
+    // within the grid (or turned inside out) or holds no defined height.  Reliefs clip the first.
+    virtual bool GetHeightRangeInRect(float& low, float& high, const cmCellRect& cells);
+    bool ComputeHeightRangeInRect(float& low, float& high, const cmCellRect& cells) const;
     // The cached range (as GetHeightRange gives it) when it is known without a scan; false
     // otherwise.  It leaves NaN heights out, so it equals ComputeHeightRange on grids without NaN.
     bool GetCachedHeightRange(float& low, float& high) const;

@@ -1,6 +1,7 @@
 #include "model/rlfDrawableRelief.h"
 
 #include "geometry/z3dGraphicsView.h"
+#include "geometry/z3dShadingModel.h"
 #include "model/cmLzmaMeshBlockCodec.h"
 #include "model/cmObjectNode.h"
 #include "model/z3dTextureImage.h"
@@ -18,15 +19,26 @@ namespace {
 constexpr double kBoundsMargin = 0.00001;
 } // namespace
 
-bool rlfDrawableRelief::GetHeightRange(float& low, float& high) {
-    if (!cmMeshModel::GetHeightRange(low, high))
-        return false;
+void rlfDrawableRelief::ClipHeightRange(float& low, float& high) const {
     if (m_clipDepth > 0.0f) {
         if (m_clipTopLevel > high)
             high = m_clipTopLevel;
         if (high - m_clipDepth < low)
             low = high - m_clipDepth;
     }
+}
+
+bool rlfDrawableRelief::GetHeightRange(float& low, float& high) {
+    if (!cmMeshModel::GetHeightRange(low, high))
+        return false;
+    ClipHeightRange(low, high);
+    return true;
+}
+
+bool rlfDrawableRelief::GetHeightRangeInRect(float& low, float& high, const cmCellRect& cells) {
+    if (!cmMeshModel::GetHeightRangeInRect(low, high, cells))
+        return false;
+    ClipHeightRange(low, high);
     return true;
 }
 
@@ -80,11 +92,45 @@ std::unique_ptr<rlfDrawableRelief> rlfDrawableRelief::CreateExtendedCopy(double 
     return copy;
 }
 
+rlfDrawableRelief::~rlfDrawableRelief() = default;
+
 void rlfDrawableRelief::SetTexture(z3dTextureImage* texture) {
-    m_textureFile.clear();
+    ReleaseTexture();
     m_texture = texture;
     if (m_texture)
         m_texture->SetGridSize(GetNX(), GetNY());
+}
+
+void rlfDrawableRelief::ReleaseTexture() {
+    m_texture = nullptr;
+    m_ownedTexture.reset();
+    m_textureFile.clear();
+}
+
+bool rlfDrawableRelief::LoadTexture(const QString* file) {
+    if (m_texture && !m_ownedTexture)
+        return true;
+    if (!file) {
+        ReleaseTexture();
+        return true;
+    }
+    // Every draw asks again: the same file is not read twice.
+    if (m_ownedTexture) {
+        if (m_ownedTexture->LoadFileIfChanged(*file, m_textureReader))
+            m_textureFile = *file;
+        return true;
+    }
+    auto texture = std::make_unique<z3dTextureImage>();
+    texture->SetName(QStringLiteral("Default"));
+    if (!texture->LoadFile(*file, m_textureReader)) {
+        ReleaseTexture();
+        return false;
+    }
+    texture->SetGridSize(GetNX(), GetNY());
+    m_ownedTexture = std::move(texture);
+    m_texture = m_ownedTexture.get();
+    m_textureFile = *file;
+    return true;
 }
 
 bool rlfDrawableRelief::CalculateBounds() {
@@ -130,9 +176,14 @@ constexpr double kLowestVisibleHeight = -999999.875;
 constexpr double kRayHalfLength = 10000.0;
 // A ray entering within this (job units) of the box's floor enters through the bottom face.
 constexpr double kBottomFaceTolerance = 0.001;
-// The light model: ambient, diffuse and specular shares, shininess and specular intensity.
-constexpr double kAmbient = 0.4, kDiffuse = 0.55, kSpecular = 0.6, kShininess = 7.0,
-                 kSpecularIntensity = 140.0;
+// The light models' shininess and specular intensity, and the ambient, diffuse and specular
+// shares of the model light (the cells' colours) and of the fill light (the global fill colour).
+constexpr int kShininess = 7;
+constexpr double kSpecularIntensity = 140.0;
+constexpr double kAmbient = 0.4, kDiffuse = 0.55, kSpecular = 0.6;
+constexpr double kFillAmbient = 0.3, kFillDiffuse = 0.7, kFillSpecular = 0.8;
+// Heights this far (job units) below the clip top level count as machined.
+constexpr double kClipPlaneBelowTop = 0.001;
 
 uint32_t SwapRedBlue(uint32_t c) {
     return (c & 0x0000FF00) | ((c & 0xFF) << 16) | ((c >> 16) & 0xFF);
@@ -146,38 +197,6 @@ uint32_t BlendColour(uint32_t a, uint32_t b, float t) {
     }
     return out;
 }
-
-// A channel this close to a whole number may fall either side of it by rounding.
-constexpr double kNearWholeNumber = 1e-9;
-
-struct Light {
-    geVector3 toLight;
-    geVector3 half;
-    uint32_t Shade(uint32_t colour, const geVector3& n) const {
-        const double diffuse = std::max(0.0, n.x * toLight.x + n.y * toLight.y + n.z * toLight.z);
-        const double facing = std::max(0.0, n.x * half.x + n.y * half.y + n.z * half.z);
-        // The highlight's power by multiplication (pow costs as much as the ray walk); where a
-        // channel lands within rounding of a whole number, pow decides it as before.
-        static_assert(kShininess == 7.0);
-        const double f2 = facing * facing;
-        bool nearWhole = false;
-        const uint32_t out = Channels(colour, diffuse, f2 * f2 * f2 * facing, &nearWhole);
-        return nearWhole ? Channels(colour, diffuse, std::pow(facing, kShininess), nullptr) : out;
-    }
-
-private:
-    static uint32_t Channels(uint32_t colour, double diffuse, double power, bool* nearWhole) {
-        const double highlight = kSpecular * kSpecularIntensity * power;
-        uint32_t out = 0;
-        for (int shift = 0; shift < 24; shift += 8) {
-            const double v = double((colour >> shift) & 0xFF) * (kAmbient + kDiffuse * diffuse) + highlight;
-            if (nearWhole && std::fabs(v - std::round(v)) < kNearWholeNumber)
-                *nearWhole = true;
-            out |= uint32_t(std::clamp(v, 0.0, 255.0)) << shift;
-        }
-        return out;
-    }
-};
 
 geVector3 Unit(const geVector3& v) {
     const double length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
@@ -208,6 +227,17 @@ bool ClipToBox(const gePoint3& a, const gePoint3& b, const geBox3& box, double& 
     return true;
 }
 } // namespace
+
+void rlfDrawableRelief::ApplyViewMaterial(const z3dGraphicsView& view) {
+    QString file;
+    if (view.GetSimulationTextureFile(file)) {
+        LoadTexture(&file);
+        return;
+    }
+    LoadTexture(nullptr);
+    if (z3dColour fill = 0; view.GetGlobalFillColour(fill))
+        m_solidColour = SwapRedBlue(fill);
+}
 
 bool rlfDrawableRelief::Draw(z3dGraphicsView* view) {
     if (!view || !view->IsShaded())
@@ -242,23 +272,37 @@ bool rlfDrawableRelief::DrawRect(int x0, int y0, int x1, int y1, z3dGraphicsView
         return false;
     if (!z3dClampSpan(buffer, x0, y0, x1, y1))
         return true;
+    ApplyViewMaterial(view);
     z3dColour topColour = 0, bottomColour = 0;
     view.GetBackgroundColours(topColour, bottomColour);
     const uint32_t top = SwapRedBlue(topColour), bottom = SwapRedBlue(bottomColour);
     double lowest = 0.0;
     const geBox3 rayBox = RayBox(lowest);
-    // The light over the box's far-left corner, as high as the box is large.
-    Light light;
+    // The light over the box's far-left corner, as high as the box is large; following the
+    // viewer, that point is read in window coordinates.
+    geVector3 toLight(0.0, 0.0, 1.0);
     if (!rayBox.IsInvalid()) {
         const double extent =
             std::max({rayBox.max.x - rayBox.min.x, rayBox.max.y - rayBox.min.y, rayBox.max.z - rayBox.min.z});
         const gePoint3 centre((rayBox.min.x + rayBox.max.x) / 2, (rayBox.min.y + rayBox.max.y) / 2,
                               (rayBox.min.z + rayBox.max.z) / 2);
-        light.toLight = Unit(geVector3(rayBox.min.x - centre.x, rayBox.max.y - centre.y, extent - centre.z));
+        gePoint3 at(rayBox.min.x, rayBox.max.y, extent);
+        if (view.IsLightFollowingViewer())
+            at = view.WindowToModel(at.x, at.y, at.z);
+        toLight = Unit(geVector3(at.x - centre.x, at.y - centre.y, at.z - centre.z));
     }
     const geVector3 viewDirection = Unit(view.GetViewDirection());
-    light.half = Unit(geVector3(light.toLight.x - viewDirection.x, light.toLight.y - viewDirection.y,
-                                light.toLight.z - viewDirection.z));
+    const gePoint3 towardsViewer(-viewDirection.x, -viewDirection.y, -viewDirection.z);
+    // The model light shades the cells' colours; machined cells (at or below the clip plane) in
+    // the view's global fill mode show the fill light's own colour.
+    const z3dShadingModel modelLight(m_solidColour, kDiffuse, kSpecular, kShininess, kAmbient, toLight,
+                                     kSpecularIntensity, towardsViewer);
+    z3dColour fillColour = 0;
+    const bool globalFill =
+        !m_noFillColouring && view.IsGlobalFillMode() && view.GetGlobalFillColour(fillColour);
+    const z3dShadingModel fillLight(SwapRedBlue(fillColour), kFillDiffuse, kFillSpecular, kShininess,
+                                    kFillAmbient, toLight, kSpecularIntensity, towardsViewer);
+    const double clipPlaneZ = double(m_clipTopLevel) - kClipPlaneBelowTop + GetOriginZ();
     const auto cellColour = [&](int c, int r) {
         if (m_texture && m_texture->HasImage())
             return SwapRedBlue(m_texture->GetTexelColour(c, r));
@@ -283,7 +327,10 @@ bool rlfDrawableRelief::DrawRect(int x0, int y0, int x1, int y1, z3dGraphicsView
         if (!m_lighting)
             return cellColour(c, r);
         geVector3 n(0.0, 0.0, 1.0);
-        if (hit.kind == RayHit::Kind::Surface && !GetNormalAt(c, r, n, true)) {
+        if (hit.kind == RayHit::Kind::Surface && GetNormalAt(c, r, n, true)) {
+            if (globalFill && hit.point.z <= clipPlaneZ)
+                return fillLight.Shade(n);
+        } else if (hit.kind == RayHit::Kind::Surface) {
             // A border cell has no surface normal: it shows the side of the block it lies on.
             if (c <= 0) {
                 n = geVector3(-1.0, 0.0, 0.0);
@@ -299,7 +346,7 @@ bool rlfDrawableRelief::DrawRect(int x0, int y0, int x1, int y1, z3dGraphicsView
                 r = 0;
             }
         }
-        return light.Shade(cellColour(c, r), n);
+        return modelLight.ShadeColour(n, cellColour(c, r));
     };
 
     const int height = buffer.height;

@@ -4,8 +4,10 @@
 // each pixel's line of sight is walked over the grid's cells on the CPU and the pixel written
 // into the view's RGBA frame image (z3dGraphicsView::GetImageBuffer), as a solid block whose top is
 // the height surface, with the cells' colours (texture or solid colour), a light and a translucent
-// modeling plane at the base.  Rows of pixels run in parallel.  Cost: one walk over at most
-// nx + ny cells per pixel.
+// modeling plane at the base.  Each draw takes the view's material (ApplyViewMaterial) and its
+// light switch; in the view's global fill mode machined cells show the fill colour under a light
+// of their own.  Rows of pixels run in parallel.  Cost: one walk over at most nx + ny cells per
+// pixel.
 //
 // Colours here are 0x00RRGGBB words (red in bits 16-23); the view's and the texture's 0x00BBGGRR
 // words are swapped on the way in.
@@ -17,13 +19,12 @@
 #include "geometry/z3dDrawable.h"
 #include "geometry/z3dGraphicsView.h"
 #include "model/cmMeshModel.h"
+#include "model/z3dTextureImage.h"
 
 #include <QString>
 
 #include <memory>
 #include <vector>
-
-class z3dTextureImage;
 
 class rlfDrawableRelief : public cmMeshModel, public z3dDrawable {
     GX_DECLARE_SERIAL(rlfDrawableRelief)
@@ -36,6 +37,7 @@ public:
 
     rlfDrawableRelief() = default;
     rlfDrawableRelief(int nx, int ny, double width, double height) : cmMeshModel(nx, ny, width, height) {}
+    ~rlfDrawableRelief() override;
 
     void Serialize(Archive& ar) override;
 
@@ -65,6 +67,8 @@ public:
     // The grid's range; with a clip depth the maximum reaches the clip top level and the minimum
     // (cached) reaches maximum - clip depth.
     bool GetHeightRange(float& low, float& high) override;
+    // The same clip over a rectangle of cells (ComputeHeightRangeInRect stays unclipped).
+    bool GetHeightRangeInRect(float& low, float& high, const cmCellRect& cells) override;
     void InvalidateHeightRange() override;
     void SetLevels(float topLevel, float depth);
     float GetClipDepth() const { return m_clipDepth; }
@@ -85,10 +89,27 @@ public:
     double GetPlaneAmount() const { return m_planeAmount; }
     void SetPlaneAmount(double amount) { m_planeAmount = amount; }
     uint32_t GetPlaneColour() const { return m_planeColour; }
+    // Machined areas keep their cells' colours even in the view's global fill mode.
+    bool IsNoFillColouring() const { return m_noFillColouring; }
+    void SetNoFillColouring(bool on) { m_noFillColouring = on; }
     const QString& GetTextureFile() const { return m_textureFile; }
-    // Attached, not owned (the manager's display texture); sized to the grid.  Null detaches.
+    // Attached, not owned (the manager's display texture); sized to the grid.  Null detaches.  An
+    // owned texture is deleted first.
     void SetTexture(z3dTextureImage* texture);
     z3dTextureImage* GetTexture() const { return m_texture; }
+    bool OwnsTexture() const { return m_ownedTexture != nullptr; }
+    // How LoadTexture reads picture files (the image library lives above model/).
+    void SetTextureReader(z3dTextureReader read) { m_textureReader = std::move(read); }
+    // Null: the owned texture goes (true).  A file: an owned texture re-reads it when it is another
+    // file (the file kept only when that works; true either way), else a new owned texture named
+    // "Default" is read from it, sized to the grid (false, no texture, when it cannot be read).
+    // An attached texture is never replaced (true).
+    bool LoadTexture(const QString* file);
+    // No texture any more (an owned one deleted) and no texture file.
+    void ReleaseTexture();
+    // The view's material, as each draw takes it: the chosen simulation texture, or none and the
+    // global fill colour as the solid colour (when the view knows one).
+    void ApplyViewMaterial(const z3dGraphicsView& view);
 
 private:
     struct RayHit {
@@ -97,6 +118,8 @@ private:
         int row = 0;
         gePoint3 point;
     };
+    // With a clip depth the range reaches from the top level down by the depth at least.
+    void ClipHeightRange(float& low, float& high) const;
     // The box lines of sight are clipped to, and the lowest height drawn (absolute).
     geBox3 RayBox(double& lowest);
     bool CellOf(double x, double y, int& column, int& row) const;
@@ -116,7 +139,10 @@ private:
 
     uint32_t m_solidColour = kDefaultSolidColour;
     QString m_textureFile;
-    z3dTextureImage* m_texture = nullptr; // not owned
+    z3dTextureImage* m_texture = nullptr; // m_ownedTexture or an attached one
+    std::unique_ptr<z3dTextureImage> m_ownedTexture;
+    z3dTextureReader m_textureReader;
+    bool m_noFillColouring = false;
     float m_clipDepth = 0.0f;
     float m_clipTopLevel = 0.0f;
     bool m_lighting = true;

@@ -10,9 +10,9 @@
 // The grid is not owned and must outlive the drawable (or be detached with SetGrid(nullptr)).
 #include "geometry/z3dDrawable.h"
 #include "geometry/z3dGraphicsView.h"
+#include "geometry/z3dShadingModel.h"
 #include "machining/mcHeightGrid.h"
 #include "view3d/z3dGridShader.h"
-#include "view3d/z3dShadingModel.h"
 
 #include <cstdint>
 #include <vector>

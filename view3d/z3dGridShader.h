@@ -9,8 +9,8 @@
 // result; the last colours are reused while the height differences repeat.  About 30 ms for
 // 2000 x 2000 points of all different normals on one core, 10 ms for a cut sheet.  Lengths in
 // the grid's units; colours in the model's byte order.
+#include "geometry/z3dShadingModel.h"
 #include "machining/mcHeightGrid.h"
-#include "view3d/z3dShadingModel.h"
 
 #include <cstdint>
 #include <vector>

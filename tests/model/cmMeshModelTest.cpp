@@ -175,6 +175,55 @@ TEST(cmMeshModel, HeightRangeRaisesLowestToZeroCheckValidDoesNot) {
     EXPECT_EQ(lo, 3.5f);
 }
 
+// 4 x 3 cells, height column - 2 + 10 row, cell (3, 2) undefined: rows -2..1, 8..11, 18..20.
+cmMeshModel RampGrid() {
+    cmMeshModel g(4, 3, 4.0, 3.0);
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 4; ++c)
+            g.SetHeight(c, r, float(c - 2 + 10 * r));
+    g.SetHeight(3, 2, kNo);
+    return g;
+}
+
+TEST(cmMeshModel, HeightRangeInARectScansItsCellsInclusively) {
+    struct Case {
+        cmCellRect cells; // left, top, right, bottom
+        bool found;
+        float low, high;
+    };
+    constexpr float kUntouched = 77.0f;
+    const Case cases[] = {
+        {{0, 0, 3, 0}, true, -2.0f, 1.0f},             // row 0
+        {{1, 1, 1, 1}, true, 0.0f, 9.0f},              // one cell; the lowest end above 0 becomes 0
+        {{1, 1, 2, 1}, true, 0.0f, 10.0f},             // the right column is inside
+        {{0, 1, 0, 0}, true, -2.0f, 8.0f},             // the top row is inside
+        {{0, 2, 3, 0}, true, -2.0f, 20.0f},            // the whole grid but the undefined cell
+        {{3, 2, 3, 2}, false, kUntouched, kUntouched}, // nothing defined
+        {{-1, 0, 0, 0}, false, kUntouched, kUntouched},
+        {{0, 0, 4, 0}, false, kUntouched, kUntouched},
+        {{0, 0, 0, -1}, false, kUntouched, kUntouched},
+        {{0, 3, 0, 0}, false, kUntouched, kUntouched},
+        {{2, 0, 1, 0}, false, kUntouched, kUntouched}, // right left of left
+        {{0, 0, 0, 1}, false, kUntouched, kUntouched}, // top below bottom
+    };
+    cmMeshModel g = RampGrid();
+    for (const Case& c : cases) {
+        const cmCellRect& r = c.cells;
+        SCOPED_TRACE(testing::Message() << r.left << " " << r.top << " " << r.right << " " << r.bottom);
+        float lo = kUntouched, hi = kUntouched;
+        ASSERT_EQ(g.GetHeightRangeInRect(lo, hi, r), c.found);
+        EXPECT_EQ(lo, c.low);
+        EXPECT_EQ(hi, c.high);
+        lo = hi = kUntouched;
+        ASSERT_EQ(g.ComputeHeightRangeInRect(lo, hi, r), c.found);
+        EXPECT_EQ(lo, c.low);
+        EXPECT_EQ(hi, c.high);
+    }
+    float lo = 0.0f, hi = 0.0f;
+    EXPECT_FALSE(g.GetCachedHeightRange(lo, hi)) << "a rectangle's range is not cached";
+    EXPECT_FALSE(cmMeshModel().GetHeightRangeInRect(lo, hi, {0, 0, 0, 0})) << "no heights";
+}
+
 // ---- block and archive record -----------------------------------------------------------------
 
 // Stores the block as it is, behind 5 marker property bytes; `shortBy` drops bytes from the

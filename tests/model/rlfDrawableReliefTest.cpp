@@ -259,6 +259,168 @@ TEST(rlfDrawableRelief, ASlantedViewShowsTheCellEachPixelsRayMeetsFirst) {
     relief.SetTexture(nullptr);
 }
 
+// The 3D view's simulation settings as a relief reads them.
+class MaterialView : public TopDownView {
+public:
+    static constexpr z3dColour kFill = 0x00204080; // 0x00BBGGRR: red 0x80, green 0x40, blue 0x20
+
+    bool IsLightFollowingViewer() const override { return followViewer; }
+    gePoint3 WindowToModel(double x, double y, double depth) const override {
+        asked = gePoint3(x, y, depth);
+        return gePoint3(5.0, 5.0, 100.0); // straight above the relief's centre
+    }
+    bool IsGlobalFillMode() const override { return fillMode; }
+    bool GetGlobalFillColour(z3dColour& colour) const override {
+        colour = fill;
+        return true;
+    }
+    bool GetSimulationTextureFile(QString& path) const override {
+        path = texture;
+        return !path.isEmpty();
+    }
+
+    bool followViewer = false;
+    bool fillMode = false;
+    z3dColour fill = kFill;
+    QString texture;
+    mutable gePoint3 asked;
+};
+
+TEST(rlfDrawableRelief, TheClipSlabWidensTheRangeOfTheGridAndOfARectangle) {
+    struct Case {
+        float topLevel, depth;
+        cmCellRect cells;        // left, top, right, bottom
+        float low, high;         // of the rectangle, clipped
+        float gridLow, gridHigh; // of the whole grid, clipped
+    };
+    // Heights column - 2 + 10 row over 4 x 2 cells: -2..1 and 8..11.
+    const Case cases[] = {
+        {0.0f, 0.0f, {0, 0, 0, 0}, -2.0f, -2.0f, -2.0f, 11.0f},   // no clip depth: as the grid
+        {30.0f, 5.0f, {0, 0, 3, 0}, -2.0f, 30.0f, -2.0f, 30.0f},  // the top level raises the high end
+        {-5.0f, 1.0f, {0, 0, 0, 0}, -3.0f, -2.0f, -2.0f, 11.0f},  // the depth lowers the low end
+        {12.0f, 20.0f, {1, 1, 2, 1}, -8.0f, 12.0f, -8.0f, 12.0f}, // both
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.topLevel << " " << c.depth);
+        rlfDrawableRelief relief(4, 2, 4.0, 2.0);
+        for (int r = 0; r < 2; ++r)
+            for (int col = 0; col < 4; ++col)
+                relief.SetHeight(col, r, float(col - 2 + 10 * r));
+        relief.SetLevels(c.topLevel, c.depth);
+        float low = 0.0f, high = 0.0f;
+        ASSERT_TRUE(relief.GetHeightRangeInRect(low, high, c.cells));
+        EXPECT_EQ(low, c.low);
+        EXPECT_EQ(high, c.high);
+        ASSERT_TRUE(relief.GetHeightRange(low, high));
+        EXPECT_EQ(low, c.gridLow) << "the rectangle's range is not the grid's";
+        EXPECT_EQ(high, c.gridHigh);
+        ASSERT_TRUE(relief.ComputeHeightRangeInRect(low, high, {0, 1, 3, 0}));
+        EXPECT_EQ(low, -2.0f) << "unclipped";
+        EXPECT_EQ(high, 11.0f);
+        low = high = 7.0f;
+        EXPECT_FALSE(relief.GetHeightRangeInRect(low, high, {0, 2, 0, 0}));
+        EXPECT_EQ(low, 7.0f) << "untouched outside the grid";
+    }
+}
+
+// Every draw takes the view's material: a chosen simulation texture read once into a texture of
+// the relief's own, or none and the global fill colour as the solid colour.  An attached texture
+// stays.
+TEST(rlfDrawableRelief, EachDrawTakesTheViewsTextureOrFillColour) {
+    rlfDrawableRelief& relief = *HalfReliefKept(1.0f);
+    relief.SetLighting(false);
+    int reads = 0;
+    relief.SetTextureReader([&reads](const QString& path) -> std::unique_ptr<z3dTextureImage> {
+        ++reads;
+        if (path != QStringLiteral("green.png"))
+            return nullptr;
+        auto image = std::make_unique<z3dTextureImage>(2, 2);
+        image->Fill(0x0000FF00);
+        return image;
+    });
+    MaterialView view;
+    relief.DrawRect(0, 0, 19, 19, view, false);
+    EXPECT_EQ(relief.GetSolidColour(), 0x00804020u) << "red and blue swapped";
+    EXPECT_EQ(view.Pixel(4, 15), 0x00804020u);
+    EXPECT_EQ(reads, 0);
+
+    view.texture = QStringLiteral("green.png");
+    relief.DrawRect(0, 0, 19, 19, view, false);
+    relief.DrawRect(0, 0, 19, 19, view, false);
+    ASSERT_TRUE(relief.OwnsTexture());
+    EXPECT_EQ(reads, 1) << "read once";
+    EXPECT_EQ(relief.GetTexture()->GetName(), QStringLiteral("Default"));
+    EXPECT_EQ(relief.GetTexture()->GetGridNX(), 10);
+    EXPECT_EQ(relief.GetTextureFile(), QStringLiteral("green.png"));
+    EXPECT_EQ(view.Pixel(4, 15), 0x0000FF00u);
+
+    const QString missing = QStringLiteral("missing.png");
+    EXPECT_TRUE(relief.LoadTexture(&missing)) << "the owned texture stays";
+    EXPECT_EQ(relief.GetTextureFile(), QStringLiteral("green.png"));
+
+    view.texture.clear();
+    relief.DrawRect(0, 0, 19, 19, view, false);
+    EXPECT_FALSE(relief.OwnsTexture());
+    EXPECT_EQ(relief.GetTexture(), nullptr);
+    EXPECT_TRUE(relief.GetTextureFile().isEmpty());
+    EXPECT_EQ(view.Pixel(4, 15), 0x00804020u);
+
+    EXPECT_FALSE(relief.LoadTexture(&missing)) << "nothing to read";
+    EXPECT_EQ(relief.GetTexture(), nullptr);
+
+    z3dTextureImage attached(10, 10);
+    attached.Fill(0x00FF0000);
+    relief.SetTexture(&attached);
+    view.texture = QStringLiteral("green.png");
+    relief.DrawRect(0, 0, 19, 19, view, false);
+    EXPECT_EQ(relief.GetTexture(), &attached);
+    EXPECT_EQ(view.Pixel(4, 15), 0x000000FFu) << "the attached texture";
+    relief.ReleaseTexture();
+    EXPECT_EQ(relief.GetTexture(), nullptr) << "released too";
+    relief.SetSolidColour(0x00C00000);
+}
+
+// A flat top (normal +Z) under the light over the box's far-left corner (or, following the
+// viewer, straight above) by the model light (ambient 0.4, diffuse 0.55, specular 0.6) or the fill
+// light (0.3, 0.7, 0.8), shininess 7, intensity 140.  The solid colour is the fill colour.
+TEST(rlfDrawableRelief, MachinedCellsTakeTheFillLightAndTheLightCanFollowTheViewer) {
+    struct Case {
+        const char* name;
+        bool followViewer, fillMode, machined, noFillColouring;
+        uint32_t pixel; // 0x00RRGGBB
+        z3dColour fill = MaterialView::kFill;
+    };
+    const Case cases[] = {
+        {"model light", false, false, true, false, 0x00A67055},
+        {"fill light on a machined cell", false, true, true, false, 0x00BC8469},
+        {"above the clip top: model light", false, true, false, false, 0x00A67055},
+        {"no fill colouring", false, true, true, true, 0x00A67055},
+        {"model light from above", true, false, true, false, 0x00CD9072},
+        {"fill light from above", true, true, true, false, 0x00F0B090},
+        // Red 240 x 0.95 + 84 = 312: a lit channel stops at 254.
+        {"a bright channel", true, false, true, false, 0x00FE5454, 0x000000F0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rlfDrawableRelief relief(10, 10, 10.0, 10.0);
+        relief.FillHeights(1.0f);
+        // Top level 2, depth 3: the height of 1 lies under the material's top.  The box keeps
+        // its centre (5, 5, 0.5) and extent 10 either way.
+        if (c.machined)
+            relief.SetLevels(2.0f, 3.0f);
+        relief.SetNoFillColouring(c.noFillColouring);
+        MaterialView view;
+        view.followViewer = c.followViewer;
+        view.fillMode = c.fillMode;
+        view.fill = c.fill;
+        relief.DrawRect(0, 0, 19, 19, view, false);
+        EXPECT_EQ(view.Pixel(4, 15), c.pixel) << std::hex << view.Pixel(4, 15);
+        if (c.followViewer) {
+            EXPECT_EQ(view.asked, gePoint3(0.0, 10.0, 10.0)) << "the light's point as a window point";
+        }
+    }
+}
+
 } // namespace rlfDrawableReliefTest
 
 namespace rlfDrawableReliefTest {

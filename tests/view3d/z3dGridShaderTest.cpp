@@ -1,7 +1,7 @@
 // The grid shading matches the light model point by point, to the byte, on random grids: the
 // normal from the neighbours (computed here), z3dShadingModel::Shade and the depth cue.
 #include "view3d/z3dGridShader.h"
-#include "view3d/z3dShadingModel.h"
+#include "geometry/z3dShadingModel.h"
 
 #include "util/utFloatGrid.h"
 

@@ -1,5 +1,5 @@
 // The light model's terms, rounding and cap, and the grid shading built on it.
-#include "view3d/z3dShadingModel.h"
+#include "geometry/z3dShadingModel.h"
 #include "model/z3dTextureImage.h"
 #include "view3d/z3dDrawableHeightGrid.h"
 #include "view3d/z3dGridShader.h"

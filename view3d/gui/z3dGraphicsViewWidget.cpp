@@ -673,6 +673,22 @@ bool z3dGraphicsViewWidget::GetPixelRay(int x, int y, gePoint3& from, geVector3&
     return true;
 }
 
+bool z3dGraphicsViewWidget::IsLightFollowingViewer() const {
+    return z3dViewDisplay::Global().lightFollowsViewer;
+}
+
+bool z3dGraphicsViewWidget::GetGlobalFillColour(z3dColour& colour) const {
+    if (!m_materialSource)
+        return false;
+    colour = m_materialSource().globalFillColour;
+    return true;
+}
+
+bool z3dGraphicsViewWidget::GetSimulationTextureFile(QString& path) const {
+    path = m_materialSource ? m_materialSource().textureFile : QString();
+    return !path.isEmpty();
+}
+
 void z3dGraphicsViewWidget::ShowCoordinates(double a, double b, double c, bool withoutZ) {
     const QString text = withoutZ ? QString::asprintf("X:%8.4f Y:%8.4f ", a, b)
                                   : QString::asprintf("X:%8.4f Y:%8.4f Z:%8.4f", a, b, c);

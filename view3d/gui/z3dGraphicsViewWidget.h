@@ -60,6 +60,14 @@ using z3dViewEventCB = bool (*)(z3dGraphicsViewWidget* view, unsigned flags, int
 using z3dViewKeyEventCB = bool (*)(z3dGraphicsViewWidget* view, int key, int repeat, unsigned flags,
                                    void* userData);
 
+// The simulation's look as software-shaded surfaces take it; the application answers it from its
+// simulation settings.  Colours are 0x00BBGGRR.
+struct z3dViewMaterialSettings {
+    bool globalFillMode = false;
+    z3dColour globalFillColour = 0;
+    QString textureFile; // empty: no simulation texture chosen
+};
+
 class z3dGraphicsViewWidget : public QOpenGLWidget, public z3dGraphicsView {
     Q_OBJECT
 public:
@@ -93,6 +101,14 @@ public:
     bool GetImageBuffer(z3dImageBuffer& buffer) override;
     void BlitImageBuffer(int left, int top, int right, int bottom) override;
     void GetBackgroundColours(z3dColour& top, z3dColour& bottom) const override;
+    bool IsLightFollowingViewer() const override;
+    gePoint3 WindowToModel(double x, double y, double depth) const override {
+        return m_camera.WindowToModel(x, y, depth);
+    }
+    // Without a material source: no fill mode, no fill colour, no texture.
+    bool IsGlobalFillMode() const override { return m_materialSource && m_materialSource().globalFillMode; }
+    bool GetGlobalFillColour(z3dColour& colour) const override;
+    bool GetSimulationTextureFile(QString& path) const override;
     void ShowCoordinates(double a, double b, double c, bool withoutZ) override;
     void ClearCoordinates() override;
     z3dModifierKeys GetModifierKeys() const override;
@@ -150,6 +166,10 @@ public:
     // How a bar click posts its command (the application's router); without one the view runs
     // the command itself once the click's event has been handled.
     void SetCommandPoster(std::function<void(int id)> poster) { m_commandPoster = std::move(poster); }
+    // Asked on every software-shaded draw.
+    void SetMaterialSource(std::function<z3dViewMaterialSettings()> source) {
+        m_materialSource = std::move(source);
+    }
     // The bar's picture, our own art: RGBA, top row first.
     static QImage MakeButtonBarImage();
 
@@ -219,6 +239,7 @@ private:
     bool m_showBar = true;
     QImage m_barPixels; // bottom row first, as glDrawPixels reads them
     std::function<void(int id)> m_commandPoster;
+    std::function<z3dViewMaterialSettings()> m_materialSource;
     // Image export of the next paint: the path and its type (1 BMP, 2 GIF, 3 JPEG), 0 none.
     QString m_exportPath;
     int m_exportType = 0;

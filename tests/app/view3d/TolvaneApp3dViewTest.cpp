@@ -410,6 +410,7 @@ TEST_F(App3dViewTest, ComponentsOfAnOpenedJobShowInThe3dViewWithTheirModelingPla
     ASSERT_NE(composite, nullptr) << "opening rebuilds the composite";
     EXPECT_NEAR(composite->GetHeightAt(25.0, 25.0), 4.0f, 1e-3);
 
+    GetAppShadingSettings().textureIndex = 0; // no simulation texture: the fill colour is the material
     App().Activate3dView();
     ASSERT_TRUE(m_harness->Run(kZoomWorkpiece));
     Settle();
@@ -422,6 +423,19 @@ TEST_F(App3dViewTest, ComponentsOfAnOpenedJobShowInThe3dViewWithTheirModelingPla
     EXPECT_NE(component, image.pixel(2, image.height() / 2)) << "the component shows over the background";
     EXPECT_GT(qRed(component), qBlue(component) + 40) << "in the model colour, red 200, green 200, blue 20";
     EXPECT_GT(qGreen(component), qBlue(component) + 40);
+    const uint32_t fill = GetAppShadingSettings().globalFillColour;
+    EXPECT_EQ(composite->GetSolidColour(), (fill & 0xFF00) | (fill & 0xFF) << 16 | (fill >> 16 & 0xFF))
+        << "the view's fill colour, red and blue swapped";
+    // While the light follows the viewer the top is lit from elsewhere; switched back, as before.
+    const auto pixelNow = [&] {
+        return view->grabFramebuffer().convertToFormat(QImage::Format_RGB32).pixel(px, py);
+    };
+    ASSERT_TRUE(m_harness->Run(z3dViewCommand::LightFollowsViewer));
+    Settle();
+    EXPECT_NE(pixelNow(), component);
+    ASSERT_TRUE(m_harness->Run(z3dViewCommand::LightFollowsViewer));
+    Settle();
+    EXPECT_EQ(pixelNow(), component);
 
     // A double click on it selects it; one beside it selects nothing.
     const cmObjectNode* placed = document->GetModelManager().Root().GetChildren().front();

@@ -1,6 +1,7 @@
 #pragma once
-// The light model of software-shaded surfaces: Blinn-Phong with ambient, diffuse and specular
-// terms, one fixed light direction and one fixed viewing direction.  Set up once per frame, then
+// The light model of software-shaded surfaces (reliefs and the height-grid drawable): Blinn-Phong
+// with ambient, diffuse and specular terms, one fixed light direction and one fixed viewing
+// direction.  Set up once per frame, then
 // evaluated for millions of normals, from any number of threads (immutable after construction).
 //
 // Colour words keep their byte order: the three low bytes are lit alike and each goes back to
@@ -34,8 +35,11 @@ public:
 
     // The model's colour lit for a unit normal.
     uint32_t Shade(const geVector3& normal) const;
-    // `colour` lit for a unit normal.
-    uint32_t ShadeColour(const geVector3& normal, uint32_t colour) const;
+    // `colour` lit for a unit normal (inline: reliefs call it for every pixel).
+    uint32_t ShadeColour(const geVector3& normal, uint32_t colour) const {
+        return ShadeChannels(normal.x, normal.y, normal.z, int(colour & 0xFF), int((colour >> 8) & 0xFF),
+                             int((colour >> 16) & 0xFF));
+    }
     uint32_t Shade(double nx, double ny, double nz) const {
         return ShadeChannels(nx, ny, nz, m_c0, m_c1, m_c2);
     }

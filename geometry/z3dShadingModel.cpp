@@ -1,4 +1,4 @@
-#include "view3d/z3dShadingModel.h"
+#include "geometry/z3dShadingModel.h"
 
 #include <cmath>
 #include <cstring>
@@ -27,9 +27,4 @@ z3dShadingModel::z3dShadingModel(uint32_t colour, double diffuse, double specula
 
 uint32_t z3dShadingModel::Shade(const geVector3& n) const {
     return ShadeChannels(n.x, n.y, n.z, m_c0, m_c1, m_c2);
-}
-
-uint32_t z3dShadingModel::ShadeColour(const geVector3& n, uint32_t colour) const {
-    return ShadeChannels(n.x, n.y, n.z, int(colour & 0xFF), int((colour >> 8) & 0xFF),
-                         int((colour >> 16) & 0xFF));
 }
