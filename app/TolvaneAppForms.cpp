@@ -13,7 +13,6 @@
 #include "util/utMessageBox.h"
 #include "util/utUiHooks.h"
 
-#include <QPixmap>
 #include <algorithm>
 
 namespace {
@@ -124,7 +123,7 @@ void TolvaneApp::OnToolpathCommand(int id) {
         return;
     // The command's own form wears the command's toolbox picture in its caption.
     if (spec.iconId == it->second.iconId)
-        toolbox->SetFormIcon(spec.iconId, QPixmap(QStringLiteral(":/bitmaps/command%1.png").arg(id)));
+        toolbox->SetFormIcon(spec.iconId, TolvaneAppToolbox::CommandPicture(id));
     m_mainFrame->ShowToolpathCommands(spec.keepCommandGroups);
     std::unique_ptr<utTaskPanelDlg> form(spec.make());
     if (form && toolbox->ShowForm(form.get(), spec.dialogId, spec.titleStringId, spec.iconId))
@@ -215,6 +214,8 @@ bool TolvaneApp::ShowDrawingForm(int commandId) {
             toolbox->HideCommandGroups();
         }
     }
+    // The form wears its command's toolbox picture in its caption.
+    toolbox->SetFormIcon(opening.iconId, TolvaneAppToolbox::CommandPicture(commandId));
     if (!toolbox->ShowForm(form.get(), opening.dialogId, opening.titleStringId, opening.iconId)) {
         // The toolbox gets its commands back.
         if (opening.toolbox == DrawingFormToolbox::Drawing)
