@@ -90,6 +90,14 @@ void TolvaneApp::RegisterToolpathForm(int commandId, FormSpec spec) {
     m_toolpathForms[commandId] = std::move(spec);
 }
 
+QPixmap TolvaneApp::ToolpathFormPicture(int iconId) const {
+    for (const auto& [command, spec] : m_toolpathForms)
+        if (spec.iconId == iconId)
+            if (QPixmap picture = TolvaneAppToolbox::CommandPicture(command); !picture.isNull())
+                return picture;
+    return QPixmap();
+}
+
 void TolvaneApp::RegisterMaterialSetupForm(MaterialFormSpec spec) {
     m_materialSetupForm = std::move(spec);
 }
