@@ -522,27 +522,44 @@ void TolvaneAppToolbox::CentreFormGroup() {
 void TolvaneAppToolbox::PlaceGroups() {
     if (!m_iconLayout)
         return;
-    const bool scrollBar = m_panel->verticalScrollBar()->isVisibleTo(m_panel);
     QVBoxLayout* content = m_panel->ContentLayout();
-    const QMargins margins = uiTolvaneInfoTaskPanelPaintManager::PanelMargins(scrollBar);
-    if (content->contentsMargins() != margins)
-        content->setContentsMargins(margins);
-    // The first group shown, wherever it stands in the layout, keeps its own distance from its
-    // caption; the items of a group without a caption keep it from the group's top.
-    bool first = true;
-    for (int i = 0; i < content->count(); ++i) {
-        auto* frame = qobject_cast<QFrame*>(content->itemAt(i)->widget());
-        if (!frame)
-            continue;
-        const bool shown = frame->isVisibleTo(m_panel);
-        const int top = uiTolvaneInfoTaskPanelPaintManager::GroupInnerTopMargin(first && shown, scrollBar,
-                                                                                frame == m_activeGroup);
-        first = first && !shown;
-        auto* layout = static_cast<QVBoxLayout*>(frame->layout());
+    std::vector<QFrame*> frames;
+    QFrame* first = nullptr; // the first group shown, wherever it stands in the layout
+    for (int i = 0; i < content->count(); ++i)
+        if (auto* frame = qobject_cast<QFrame*>(content->itemAt(i)->widget())) {
+            frames.push_back(frame);
+            if (!first && frame->isVisibleTo(m_panel))
+                first = frame;
+        }
+    const auto gapBelowCaption = [](const QFrame* frame) {
         const auto* caption =
             frame->findChild<QLabel*>(QStringLiteral("caption"), Qt::FindDirectChildrenOnly);
-        const bool captionShown = caption && caption->isVisibleTo(frame);
-        const QMargins inner(0, captionShown ? 0 : top, 0, 0);
+        return caption && caption->isVisibleTo(frame);
+    };
+    const auto gapOf = [&](const QFrame* frame) {
+        return frame->layout()->contentsMargins().top() +
+               (gapBelowCaption(frame) ? frame->layout()->spacing() : 0);
+    };
+    // Placed for a scroll bar when the groups do not fit placed without one.  Deciding by the bar
+    // on screen would flip bar and gap for ever where the first group's own gap tips the balance.
+    const QMargins still = uiTolvaneInfoTaskPanelPaintManager::PanelMargins(false);
+    const QMargins now = content->contentsMargins();
+    int needed = m_panel->Content()->minimumSizeHint().height() - now.top() - now.bottom() + still.top() +
+                 still.bottom();
+    if (first)
+        needed +=
+            uiTolvaneInfoTaskPanelPaintManager::GroupInnerTopMargin(true, false, first == m_activeGroup) -
+            gapOf(first);
+    const bool scrollBar = first && needed > m_panel->viewport()->height();
+    const QMargins margins = uiTolvaneInfoTaskPanelPaintManager::PanelMargins(scrollBar);
+    if (now != margins)
+        content->setContentsMargins(margins);
+    // The items of a group without a caption keep the gap from the group's top.
+    for (QFrame* frame : frames) {
+        const int top = uiTolvaneInfoTaskPanelPaintManager::GroupInnerTopMargin(frame == first, scrollBar,
+                                                                                frame == m_activeGroup);
+        auto* layout = static_cast<QVBoxLayout*>(frame->layout());
+        const QMargins inner(0, gapBelowCaption(frame) ? 0 : top, 0, 0);
         if (layout->spacing() != top)
             layout->setSpacing(top);
         if (layout->contentsMargins() != inner)

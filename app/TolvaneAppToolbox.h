@@ -177,7 +177,7 @@ private:
     void PlaceItem(TolvaneAppToolboxGroup& group, QWidget* item);
     void ShadeCaption(QLabel* caption) const;
     // The panel's margins and each group's distance between caption and items in the drawing and
-    // toolpath panels, for the scroll bar and the groups shown now.
+    // toolpath panels, for the groups shown now and whether they need the scroll bar.
     void PlaceGroups();
     // Puts the group's items in rows of icons or one a row.
     static void ArrangeGroup(TolvaneAppToolboxGroup& group);

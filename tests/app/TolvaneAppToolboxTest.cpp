@@ -243,6 +243,36 @@ TEST_F(ToolboxFixture, TheGroupsStandWhereTheScrollBarAndTheFirstGroupSay) {
     }
 }
 
+// Where the first group's own gap decides whether the groups fit, the panel settles: placing them
+// for the scroll bar on screen would flip bar and gap for ever.
+TEST_F(ToolboxFixture, APanelWhereTheFirstGapTipsTheBalanceSettles) {
+    TolvaneAppToolbox shown{TolvaneAppToolbox::Services{}};
+    shown.SetIconLayout(true);
+    shown.resize(250, 3000);
+    shown.show();
+    auto* form = new CountingForm(&first);
+    form->setFixedHeight(600);
+    QWidget* group = shown.ShowForm(form, 1, 164, 0);
+    ASSERT_NE(group, nullptr);
+    TolvaneTaskPanel* panel = shown.GetTaskPanel();
+    harness.ProcessEvents();
+    ASSERT_FALSE(panel->verticalScrollBar()->isVisible());
+    const int fitting = panel->Content()->minimumSizeHint().height();
+    // One pixel short of what the form needs 3 pixels below its caption, enough for it without them.
+    shown.resize(250, fitting - 1);
+    const auto state = [&] {
+        harness.ProcessEvents();
+        return std::pair{panel->verticalScrollBar()->isVisible(),
+                         form->mapTo(panel->Content(), QPoint()).y()};
+    };
+    state();
+    const auto settled = state();
+    for (int round = 0; round < 4; ++round)
+        EXPECT_EQ(state(), settled) << round;
+    EXPECT_FALSE(settled.first) << "the groups fit";
+    shown.RemoveActiveForm();
+}
+
 TEST_F(ToolboxFixture, AHostedFormIsCentredInThePanel) {
     auto* form = new CountingForm(&first);
     form->setFixedWidth(180);
