@@ -27,6 +27,7 @@ class gxCadViewWidget;
 class z3dGraphicsViewWidget;
 class MainFrame;
 class TolvaneCadDoc;
+class QPixmap;
 class QWidget;
 class mcMachineProperties;
 class utFFL_FileList;
@@ -157,6 +158,9 @@ public:
         bool keepCommandGroups = false;
     };
     void RegisterToolpathForm(int commandId, FormSpec spec);
+    // The toolbox picture of the command whose toolpath form shows with icon `iconId`, for a form
+    // opened without its command (a toolpath edited); null when none has one.
+    QPixmap ToolpathFormPicture(int iconId) const;
     // The material setup form; `make` takes the command to post after its OK.
     struct MaterialFormSpec {
         std::function<utTaskPanelDlg*(int nextCommandId)> make;

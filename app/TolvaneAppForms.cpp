@@ -13,7 +13,6 @@
 #include "util/utMessageBox.h"
 #include "util/utUiHooks.h"
 
-#include <QPixmap>
 #include <algorithm>
 
 namespace {
@@ -91,6 +90,14 @@ void TolvaneApp::RegisterToolpathForm(int commandId, FormSpec spec) {
     m_toolpathForms[commandId] = std::move(spec);
 }
 
+QPixmap TolvaneApp::ToolpathFormPicture(int iconId) const {
+    for (const auto& [command, spec] : m_toolpathForms)
+        if (spec.iconId == iconId)
+            if (QPixmap picture = TolvaneAppToolbox::CommandPicture(command); !picture.isNull())
+                return picture;
+    return QPixmap();
+}
+
 void TolvaneApp::RegisterMaterialSetupForm(MaterialFormSpec spec) {
     m_materialSetupForm = std::move(spec);
 }
@@ -124,7 +131,7 @@ void TolvaneApp::OnToolpathCommand(int id) {
         return;
     // The command's own form wears the command's toolbox picture in its caption.
     if (spec.iconId == it->second.iconId)
-        toolbox->SetFormIcon(spec.iconId, QPixmap(QStringLiteral(":/bitmaps/command%1.png").arg(id)));
+        toolbox->SetFormIcon(spec.iconId, TolvaneAppToolbox::CommandPicture(id));
     m_mainFrame->ShowToolpathCommands(spec.keepCommandGroups);
     std::unique_ptr<utTaskPanelDlg> form(spec.make());
     if (form && toolbox->ShowForm(form.get(), spec.dialogId, spec.titleStringId, spec.iconId))
@@ -215,6 +222,8 @@ bool TolvaneApp::ShowDrawingForm(int commandId) {
             toolbox->HideCommandGroups();
         }
     }
+    // The form wears its command's toolbox picture in its caption.
+    toolbox->SetFormIcon(opening.iconId, TolvaneAppToolbox::CommandPicture(commandId));
     if (!toolbox->ShowForm(form.get(), opening.dialogId, opening.titleStringId, opening.iconId)) {
         // The toolbox gets its commands back.
         if (opening.toolbox == DrawingFormToolbox::Drawing)

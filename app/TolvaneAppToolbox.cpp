@@ -44,6 +44,8 @@ TolvaneTaskPanel::TolvaneTaskPanel(TolvaneAppToolbox* toolbox)
     m_layout->addStretch(1);
     m_content->setObjectName(QStringLiteral("taskPanelContent"));
     setWidget(m_content);
+    // The groups' margins depend on the scroll bar, which comes and goes without a resize.
+    verticalScrollBar()->installEventFilter(this);
 }
 
 QSize TolvaneTaskPanel::minimumSizeHint() const {
@@ -60,6 +62,8 @@ void TolvaneTaskPanel::resizeEvent(QResizeEvent* event) {
 }
 
 bool TolvaneTaskPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == verticalScrollBar() && (event->type() == QEvent::Show || event->type() == QEvent::Hide))
+        m_toolbox->CentreFormGroup();
     if (watched == m_content && event->type() == QEvent::LayoutRequest) {
         updateGeometry();
         m_toolbox->CentreFormGroup();
@@ -200,6 +204,7 @@ bool TolvaneAppToolbox::AddCommandGroup(int toolbarId, int groupId, const std::v
     }
     for (int id : items)
         AddButton(*group, id, iconSize);
+    ArrangeGroup(*group);
     (void)expandable; // groups never collapse here: every caller asks for fixed groups
     return true;
 }
@@ -217,15 +222,11 @@ void TolvaneAppToolbox::AddButton(TolvaneAppToolboxGroup& group, int id, QSize i
     }
     const QString entry = m_services.strings ? m_services.strings->Text(unsigned(id)) : QString();
     const QString caption = AppStringTable::ToolTipOf(entry);
-    const QIcon icon(QStringLiteral(":/bitmaps/command%1.png").arg(id));
-    if (!icon.availableSizes().isEmpty())
-        button->setIcon(icon);
+    if (const QPixmap picture = CommandPicture(id); !picture.isNull())
+        button->setIcon(QIcon(picture));
     button->setText(caption);
     button->setToolTip(caption);
     button->setStatusTip(AppStringTable::PromptOf(entry));
-    button->setToolButtonStyle(group.maxItemsPerRow > 0 && !button->icon().isNull()
-                                   ? Qt::ToolButtonIconOnly
-                                   : Qt::ToolButtonTextBesideIcon);
     if (group.maxItemsPerRow > 0 && button->icon().isNull())
         button->setMinimumWidth(0);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
@@ -236,14 +237,36 @@ void TolvaneAppToolbox::AddButton(TolvaneAppToolboxGroup& group, int id, QSize i
 }
 
 void TolvaneAppToolbox::PlaceItem(TolvaneAppToolboxGroup& group, QWidget* item) {
-    const int index = group.grid->count();
-    // Buttons without pictures need their captions: one a row until the art arrives.
-    auto* button = qobject_cast<QToolButton*>(item);
-    const bool iconsInRows = group.maxItemsPerRow > 0 && button && !button->icon().isNull();
-    if (iconsInRows)
-        group.grid->addWidget(item, index / group.maxItemsPerRow, index % group.maxItemsPerRow);
-    else
-        group.grid->addWidget(item, index, 0);
+    group.grid->addWidget(item, group.grid->count(), 0);
+}
+
+QPixmap TolvaneAppToolbox::CommandPicture(int commandId) {
+    return QPixmap(QStringLiteral(":/bitmaps/command%1.png").arg(commandId));
+}
+
+void TolvaneAppToolbox::ArrangeGroup(TolvaneAppToolboxGroup& group) {
+    // Icons stand in rows only when every command of the group has its picture: a button
+    // without one needs its caption, and then every item takes a row of its own.
+    std::vector<QWidget*> items;
+    bool allPictures = group.maxItemsPerRow > 0;
+    for (int i = 0; i < group.grid->count(); ++i) {
+        QWidget* item = group.grid->itemAt(i)->widget();
+        items.push_back(item);
+        auto* button = qobject_cast<QToolButton*>(item);
+        const bool emptyCell = button && button->text().isEmpty();
+        if (!button || (!emptyCell && button->icon().isNull()))
+            allPictures = false;
+    }
+    for (QWidget* item : items)
+        group.grid->removeWidget(item);
+    for (int i = 0; i < int(items.size()); ++i) {
+        if (auto* button = qobject_cast<QToolButton*>(items[i]))
+            button->setToolButtonStyle(allPictures ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
+        if (allPictures)
+            group.grid->addWidget(items[i], i / group.maxItemsPerRow, i % group.maxItemsPerRow);
+        else
+            group.grid->addWidget(items[i], i, 0);
+    }
 }
 
 TolvaneAppToolboxGroup* TolvaneAppToolbox::FindGroup(int groupId) {
@@ -254,19 +277,23 @@ TolvaneAppToolboxGroup* TolvaneAppToolbox::FindGroup(int groupId) {
 }
 
 void TolvaneAppToolbox::SetMaxItemsPerRow(int groupId, int count) {
-    if (TolvaneAppToolboxGroup* group = FindGroup(groupId))
+    if (TolvaneAppToolboxGroup* group = FindGroup(groupId)) {
         group->maxItemsPerRow = count;
+        ArrangeGroup(*group);
+    }
 }
 
 bool TolvaneAppToolbox::ShowCommandGroups() {
     for (auto& group : m_groups)
         group->frame->show();
+    PlaceGroups();
     return true;
 }
 
 bool TolvaneAppToolbox::HideCommandGroups() {
     for (auto& group : m_groups)
         group->frame->hide();
+    PlaceGroups();
     return true;
 }
 
@@ -275,6 +302,7 @@ bool TolvaneAppToolbox::HideCommandGroup(int groupId) {
     if (!group)
         return false;
     group->frame->hide();
+    PlaceGroups();
     return true;
 }
 
@@ -330,6 +358,7 @@ bool TolvaneAppToolbox::HideGroupCaption(int groupId) {
     if (!group || !group->caption)
         return false;
     group->caption->hide();
+    PlaceGroups();
     return true;
 }
 
@@ -487,27 +516,53 @@ void TolvaneAppToolbox::CentreFormGroup() {
     const int left = GetFormGroupLeftMargin();
     if (left >= 0 && m_activeGroup->contentsMargins().left() != left)
         m_activeGroup->setContentsMargins(left, 0, 0, 0);
-    PlaceFirstGroup();
+    PlaceGroups();
 }
 
-void TolvaneAppToolbox::PlaceFirstGroup() {
+void TolvaneAppToolbox::PlaceGroups() {
     if (!m_iconLayout)
         return;
-    // The first group shown, wherever it stands in the layout.
-    QFrame* first = nullptr;
     QVBoxLayout* content = m_panel->ContentLayout();
-    for (int i = 0; i < content->count() && !first; ++i) {
-        auto* frame = qobject_cast<QFrame*>(content->itemAt(i)->widget());
-        if (frame && frame->isVisibleTo(m_panel))
-            first = frame;
-    }
+    std::vector<QFrame*> frames;
+    QFrame* first = nullptr; // the first group shown, wherever it stands in the layout
     for (int i = 0; i < content->count(); ++i)
-        if (auto* frame = qobject_cast<QFrame*>(content->itemAt(i)->widget()); frame && frame != first)
-            frame->layout()->setContentsMargins(0, 0, 0, 0);
-    if (!first)
-        return;
-    const bool scrollBar = m_panel->verticalScrollBar()->isVisible();
-    const int top =
-        uiTolvaneInfoTaskPanelPaintManager::FirstGroupTopMargin(scrollBar, first == m_activeGroup);
-    first->layout()->setContentsMargins(0, top, 0, 0);
+        if (auto* frame = qobject_cast<QFrame*>(content->itemAt(i)->widget())) {
+            frames.push_back(frame);
+            if (!first && frame->isVisibleTo(m_panel))
+                first = frame;
+        }
+    const auto gapBelowCaption = [](const QFrame* frame) {
+        const auto* caption =
+            frame->findChild<QLabel*>(QStringLiteral("caption"), Qt::FindDirectChildrenOnly);
+        return caption && caption->isVisibleTo(frame);
+    };
+    const auto gapOf = [&](const QFrame* frame) {
+        return frame->layout()->contentsMargins().top() +
+               (gapBelowCaption(frame) ? frame->layout()->spacing() : 0);
+    };
+    // Placed for a scroll bar when the groups do not fit placed without one.  Deciding by the bar
+    // on screen would flip bar and gap for ever where the first group's own gap tips the balance.
+    const QMargins still = uiTolvaneInfoTaskPanelPaintManager::PanelMargins(false);
+    const QMargins now = content->contentsMargins();
+    int needed = m_panel->Content()->minimumSizeHint().height() - now.top() - now.bottom() + still.top() +
+                 still.bottom();
+    if (first)
+        needed +=
+            uiTolvaneInfoTaskPanelPaintManager::GroupInnerTopMargin(true, false, first == m_activeGroup) -
+            gapOf(first);
+    const bool scrollBar = first && needed > m_panel->viewport()->height();
+    const QMargins margins = uiTolvaneInfoTaskPanelPaintManager::PanelMargins(scrollBar);
+    if (now != margins)
+        content->setContentsMargins(margins);
+    // The items of a group without a caption keep the gap from the group's top.
+    for (QFrame* frame : frames) {
+        const int top = uiTolvaneInfoTaskPanelPaintManager::GroupInnerTopMargin(frame == first, scrollBar,
+                                                                                frame == m_activeGroup);
+        auto* layout = static_cast<QVBoxLayout*>(frame->layout());
+        const QMargins inner(0, gapBelowCaption(frame) ? 0 : top, 0, 0);
+        if (layout->spacing() != top)
+            layout->setSpacing(top);
+        if (layout->contentsMargins() != inner)
+            layout->setContentsMargins(inner);
+    }
 }

@@ -138,6 +138,8 @@ public:
     QWidget* ShowForm(utTaskPanelDlg* form, int dialogId, int titleStringId, int iconId);
     // The picture drawn in the caption of forms shown with icon `iconId`; a null one removes it.
     void SetFormIcon(int iconId, const QPixmap& picture);
+    // A command's toolbox picture; null when it has none.
+    static QPixmap CommandPicture(int commandId);
     // Takes the form out (OnDestroy, then deleted); false while the program works, with the
     // message of that refusal, and the form stays.
     bool RemoveActiveForm();
@@ -174,8 +176,11 @@ private:
     void AddButton(TolvaneAppToolboxGroup& group, int id, QSize iconSize);
     void PlaceItem(TolvaneAppToolboxGroup& group, QWidget* item);
     void ShadeCaption(QLabel* caption) const;
-    // Sets the first shown group's top margin in the drawing and toolpath panels.
-    void PlaceFirstGroup();
+    // The panel's margins and each group's distance between caption and items in the drawing and
+    // toolpath panels, for the groups shown now and whether they need the scroll bar.
+    void PlaceGroups();
+    // Puts the group's items in rows of icons or one a row.
+    static void ArrangeGroup(TolvaneAppToolboxGroup& group);
     static void AddCaptionIcon(QLabel* caption, const QPixmap& picture);
 
     Services m_services;

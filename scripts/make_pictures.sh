@@ -2,7 +2,8 @@
 # Draws the program's own pictures of the resource bundle with ImageMagick:
 #   224.png  the picture behind the document windows (a V-bit over the groove it carved);
 #   259.png  the picture near the foot of the start-up panel (a pocket's offset passes).
-#   command33213.png, command33203.png  the Rough and Finish Machine buttons.
+#   command33213.png, command33203.png  the Rough and Finish Machine buttons;
+#   command32787.png, command32896.png  the Circle and Profile Toolpath buttons.
 # They are the project's own work, under the project's licence.
 # Run from the repository root: bash scripts/make_pictures.sh
 set -euo pipefail
@@ -57,3 +58,16 @@ convert -size 32x32 xc:none \
     -draw "path 'M 1,31 L 1,26 C 8,26 10,15 16,15 C 22,15 24,26 31,26 L 31,31 Z'" \
     -fill "$steel" -stroke 'rgb(70,76,86)' -draw "path 'M 13,1 L 19,1 L 19,9 A 3,3 0 0 1 13,9 Z'" \
     -define png:exclude-chunk=date,time -depth 8 "PNG32:$icons/command33203.png"
+
+# 32787 Circle: a circle with its centre marked.
+convert -size 32x32 xc:none \
+    -fill none -stroke 'rgb(30,60,160)' -strokewidth 2 -draw "circle 16,16 16,3" \
+    -stroke "$edge" -strokewidth 1 -draw "line 13,16 19,16" -draw "line 16,13 16,19" \
+    -define png:exclude-chunk=date,time -depth 8 "PNG32:$icons/command32787.png"
+# 32896 Profile Toolpath: an end mill going round the outside of a part.
+convert -size 32x32 xc:none \
+    -fill "$relief" -stroke "$edge" -strokewidth 1 -draw "rectangle 4,12 22,28" \
+    -fill none -stroke 'rgb(30,60,160)' -strokewidth 1 -draw "roundrectangle 1,9 25,31 3,3" \
+    -fill "$steel" -stroke 'rgb(70,76,86)' -draw "rectangle 23,1 29,13" \
+    -draw "line 23,4 29,7" -draw "line 23,8 29,11" \
+    -define png:exclude-chunk=date,time -depth 8 "PNG32:$icons/command32896.png"

@@ -311,6 +311,7 @@ bool uiMachiningTemplateDialog::ShowInToolpathToolbox(utTaskPanelDlg* form, int 
     if (!owned || !toolbox || !toolbox->Clear())
         return false;
     frame->ShowToolpathCommands(false);
+    toolbox->SetFormIcon(iconId, app->ToolpathFormPicture(iconId));
     if (!toolbox->ShowForm(owned.get(), dialogId, titleStringId, iconId))
         return false;
     owned.release();

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDockWidget>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
@@ -20,6 +21,7 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QScrollBar>
+#include <QTest>
 #include <QToolButton>
 
 namespace TolvaneAppToolboxTest {
@@ -89,27 +91,54 @@ TEST_F(ToolboxFixture, AFormsCaptionIsAsHighAsItsPanelSays) {
     }
 }
 
-// A form opened by its command wears the command's toolbox picture in its caption, 32 pixels wide
-// on the caption's foot, the text from 46 pixels; a command without a picture keeps the plain indent.
+// A form opened by a click on its command's toolbox button wears the command's picture in its
+// caption, 32 pixels wide on the caption's foot, the text from 46 pixels; a command without a
+// picture keeps the plain indent.
 TEST_F(ToolboxFixture, AFormOpenedByItsCommandShowsTheCommandsPictureInItsCaption) {
     ASSERT_TRUE(harness.Run(57600));
     harness.ProcessEvents();
     ASSERT_TRUE(harness.App().HasCadDoc());
+    harness.Frame().show();
+    const auto make = [this] { return static_cast<utTaskPanelDlg*>(new CountingForm(&first)); };
     const struct {
         int command;
+        bool drawing; // a drawing form, else a toolpath form
         bool picture;
         int textLeft;
-    } cases[] = {{33213, true, 46}, {33203, true, 46}, {32896, false, 26}};
+    } cases[] = {{32787, true, true, 46}, {32896, false, true, 46}, {33029, false, false, 26}};
     for (const auto& c : cases) {
-        TolvaneApp::FormSpec spec;
-        spec.make = [this] { return static_cast<utTaskPanelDlg*>(new CountingForm(&first)); };
-        spec.dialogId = c.command;
-        spec.titleStringId = 164;
-        spec.iconId = c.command;
-        harness.App().RegisterToolpathForm(c.command, spec);
-        ASSERT_TRUE(harness.Run(c.command)) << c.command;
+        if (c.drawing) {
+            harness.App().RegisterDrawingForm(c.command, [make, c](int) {
+                TolvaneApp::DrawingFormOpening opening;
+                opening.form = make();
+                opening.dialogId = opening.iconId = c.command;
+                opening.titleStringId = 164;
+                return opening;
+            });
+        } else {
+            TolvaneApp::FormSpec spec;
+            spec.make = make;
+            spec.dialogId = spec.iconId = c.command;
+            spec.titleStringId = 164;
+            harness.App().RegisterToolpathForm(c.command, spec);
+        }
+        MainFrame& frame = harness.Frame();
+        // The form before gives the commands back.
+        frame.CloseDrawingForm(true);
+        harness.App().CloseToolpathForm();
+        if (c.drawing)
+            frame.ShowDrawingPane(false, false);
+        else
+            frame.ShowToolpathsPane(true);
+        TolvaneAppToolbox* box = c.drawing ? frame.DrawingToolbox() : frame.ToolpathToolbox();
         harness.ProcessEvents();
-        utTaskPanelDlg* form = harness.Frame().ToolpathToolbox()->GetActiveForm();
+        auto* button = box->findChild<QToolButton*>(QStringLiteral("item%1").arg(c.command));
+        ASSERT_NE(button, nullptr) << c.command;
+        ASSERT_TRUE(button->isVisible()) << c.command;
+        EXPECT_EQ(button->icon().isNull(), !c.picture) << c.command;
+        QTest::mouseClick(button, Qt::LeftButton);
+        harness.ProcessEvents();
+        utTaskPanelDlg* form = box->GetActiveForm();
         ASSERT_NE(form, nullptr) << c.command;
         auto* caption = form->parentWidget()->findChild<QLabel*>(QStringLiteral("caption"));
         ASSERT_NE(caption, nullptr) << c.command;
@@ -142,40 +171,105 @@ TEST_F(ToolboxFixture, AFormOpenedByItsCommandShowsTheCommandsPictureInItsCaptio
     }
 }
 
-// The first group's top in the drawing and toolpath panels: a command group stands 6 pixels clear
-// of a panel that does not scroll; a hosted form's group meets the top of a scrolling panel and
-// keeps 3 pixels otherwise.
-int FirstGroupTop(const TolvaneTaskPanel* panel) {
-    AppTestHarness::ProcessEvents();
-    AppTestHarness::ProcessEvents();
-    const QFrame* first = nullptr;
-    for (const QFrame* frame : panel->Content()->findChildren<QFrame*>(Qt::FindDirectChildrenOnly))
-        if (frame->isVisibleTo(panel) && (!first || frame->y() < first->y()))
-            first = frame;
-    return first ? first->layout()->contentsMargins().top() : -1;
+// Where a group stands in its panel's content, and how far below its caption its items start.
+struct GroupPlace {
+    QPoint topLeft;
+    int itemsBelowCaption;
+};
+
+GroupPlace PlaceOf(const QWidget* group) {
+    const QWidget* caption = group->findChild<QLabel*>(QStringLiteral("caption"), Qt::FindDirectChildrenOnly);
+    const QWidget* items = group->layout()->itemAt(1)->widget();
+    return {group->pos(), items->y() - (caption->geometry().bottom() + 1)};
 }
 
-TEST_F(ToolboxFixture, TheFirstGroupsTopFollowsTheScrollBarAndTheForm) {
-    harness.Frame().show();
-    TolvaneTaskPanel* drawing = toolbox->GetTaskPanel();
-    drawing->resize(300, 3000);
-    ASSERT_FALSE(drawing->verticalScrollBar()->isVisible());
-    EXPECT_EQ(FirstGroupTop(drawing), 6);
+// The drawing and toolpath panels keep 5 pixels left of their groups (3 beside a scroll bar), 3
+// above; a group's items stand 3 pixels below its caption, those of the first one 6 in a panel
+// that does not scroll, and a hosted form meets its caption in one that does.  Hiding or showing a
+// group places them again without a resize.
+TEST_F(ToolboxFixture, TheGroupsStandWhereTheScrollBarAndTheFirstGroupSay) {
+    MainFrame& frame = harness.Frame();
+    frame.show();
+    frame.ShowDrawingPane(false, false);
+    QDockWidget* pane = frame.Pane(4000);
+    pane->setFloating(true);
+    TolvaneTaskPanel* panel = toolbox->GetTaskPanel();
+    QWidget* group130 = toolbox->FindGroup(130)->frame;
+    QWidget* group131 = toolbox->FindGroup(131)->frame;
+    QWidget* group132 = toolbox->FindGroup(132)->frame;
+    const struct {
+        int paneHeight;
+        bool hideFirst;
+        bool scrollBar;
+        int firstGap; // the first shown group's items below its caption
+    } cases[] = {{3000, false, false, 6}, {3000, true, false, 6}, {3000, false, false, 6},
+                 {250, false, true, 3},   {250, true, true, 3},   {250, false, true, 3}};
+    for (const auto& c : cases) {
+        pane->resize(300, c.paneHeight);
+        harness.ProcessEvents();
+        if (c.hideFirst)
+            toolbox->HideCommandGroup(130);
+        else
+            toolbox->ShowCommandGroups();
+        harness.ProcessEvents();
+        harness.ProcessEvents();
+        const auto at = [&c](int row) {
+            return std::to_string(c.paneHeight) + (c.hideFirst ? " hidden " : " ") + std::to_string(row);
+        };
+        ASSERT_EQ(panel->verticalScrollBar()->isVisible(), c.scrollBar) << at(0);
+        QWidget* top = c.hideFirst ? group131 : group130;
+        QWidget* next = c.hideFirst ? group132 : group131;
+        const int left = c.scrollBar ? 3 : 5;
+        EXPECT_EQ(PlaceOf(top).topLeft, QPoint(left, 3)) << at(1);
+        EXPECT_EQ(PlaceOf(top).itemsBelowCaption, c.firstGap) << at(1);
+        EXPECT_EQ(PlaceOf(next).topLeft, QPoint(left, top->geometry().bottom() + 1 + 10)) << at(2);
+        EXPECT_EQ(PlaceOf(next).itemsBelowCaption, 3) << at(2);
+        EXPECT_EQ(panel->Content()->width() - (top->geometry().right() + 1), 5) << at(1);
+    }
 
-    TolvaneAppToolbox shown{TolvaneAppToolbox::Services{}};
-    shown.SetIconLayout(true);
-    shown.resize(250, 300);
-    shown.show();
+    // A form alone in a scrolling panel meets its caption; in one that does not it keeps 3.
     auto* form = new CountingForm(&first);
     form->setMinimumHeight(900);
-    ASSERT_NE(shown.ShowForm(form, 1, 0, 0), nullptr);
-    shown.resize(250, 301);
-    TolvaneTaskPanel* panel = shown.GetTaskPanel();
-    EXPECT_EQ(FirstGroupTop(panel), 0);
-    EXPECT_TRUE(panel->verticalScrollBar()->isVisible());
+    toolbox->HideCommandGroups();
+    QWidget* group = toolbox->ShowForm(form, 230, 164, 230);
+    ASSERT_NE(group, nullptr);
+    for (const auto& [height, gap] : {std::pair{3000, 3}, std::pair{250, 0}}) {
+        pane->resize(300, height);
+        harness.ProcessEvents();
+        harness.ProcessEvents();
+        EXPECT_EQ(panel->verticalScrollBar()->isVisible(), height == 250);
+        EXPECT_EQ(PlaceOf(group).topLeft.y(), 3) << height;
+        EXPECT_EQ(PlaceOf(group).itemsBelowCaption, gap) << height;
+    }
+}
+
+// Where the first group's own gap decides whether the groups fit, the panel settles: placing them
+// for the scroll bar on screen would flip bar and gap for ever.
+TEST_F(ToolboxFixture, APanelWhereTheFirstGapTipsTheBalanceSettles) {
+    TolvaneAppToolbox shown{TolvaneAppToolbox::Services{}};
+    shown.SetIconLayout(true);
     shown.resize(250, 3000);
-    EXPECT_EQ(FirstGroupTop(panel), 3);
-    EXPECT_FALSE(panel->verticalScrollBar()->isVisible());
+    shown.show();
+    auto* form = new CountingForm(&first);
+    form->setFixedHeight(600);
+    QWidget* group = shown.ShowForm(form, 1, 164, 0);
+    ASSERT_NE(group, nullptr);
+    TolvaneTaskPanel* panel = shown.GetTaskPanel();
+    harness.ProcessEvents();
+    ASSERT_FALSE(panel->verticalScrollBar()->isVisible());
+    const int fitting = panel->Content()->minimumSizeHint().height();
+    // One pixel short of what the form needs 3 pixels below its caption, enough for it without them.
+    shown.resize(250, fitting - 1);
+    const auto state = [&] {
+        harness.ProcessEvents();
+        return std::pair{panel->verticalScrollBar()->isVisible(),
+                         form->mapTo(panel->Content(), QPoint()).y()};
+    };
+    state();
+    const auto settled = state();
+    for (int round = 0; round < 4; ++round)
+        EXPECT_EQ(state(), settled) << round;
+    EXPECT_FALSE(settled.first) << "the groups fit";
     shown.RemoveActiveForm();
 }
 
@@ -252,6 +346,43 @@ TEST_F(ToolboxFixture, GroupsTakeOnlyTheirToolbarsCommandsAndEmptyCells) {
     const std::vector<int> more = {57603};
     ASSERT_TRUE(toolbox->AddCommandGroup(128, 999, &more));
     EXPECT_EQ(group->commandIds.back(), 57603) << "a second call appends to the group";
+}
+
+// Icons stand in rows only while every command of the group has its picture; a command without
+// one needs its caption, and then every item of the group takes a row of its own.
+TEST_F(ToolboxFixture, IconsStandInRowsOnlyWhenEveryCommandOfTheGroupHasOne) {
+    harness.Frame().show();
+    harness.Frame().ShowDrawingPane(false, false);
+    const std::vector<int> pictured = {32787, 0};
+    const std::vector<int> captioned = {32829};
+    ASSERT_TRUE(toolbox->AddCommandGroup(156, 998, &pictured));
+    toolbox->SetMaxItemsPerRow(998, 7);
+    TolvaneAppToolboxGroup* group = toolbox->FindGroup(998);
+    const auto item = [group](int i) { return qobject_cast<QToolButton*>(group->grid->itemAt(i)->widget()); };
+    const struct {
+        const std::vector<int>* added; // after the group so far
+        bool inRows;
+    } cases[] = {{nullptr, true}, {&captioned, false}};
+    for (const auto& c : cases) {
+        if (c.added)
+            ASSERT_TRUE(toolbox->AddCommandGroup(156, 998, c.added));
+        harness.ProcessEvents();
+        ASSERT_EQ(item(0)->objectName(), QStringLiteral("item32787"));
+        EXPECT_EQ(item(0)->toolButtonStyle(),
+                  c.inRows ? Qt::ToolButtonIconOnly : Qt::ToolButtonTextBesideIcon);
+        for (int i = 1; i < group->grid->count(); ++i) {
+            const QRect before = item(i - 1)->geometry();
+            const QRect here = item(i)->geometry();
+            EXPECT_FALSE(here.intersects(before)) << i;
+            if (c.inRows) {
+                EXPECT_EQ(here.top(), before.top()) << i;
+                EXPECT_GT(here.left(), before.right()) << i;
+            } else {
+                EXPECT_EQ(here.left(), before.left()) << i;
+                EXPECT_GT(here.top(), before.bottom()) << i;
+            }
+        }
+    }
 }
 
 TEST_F(ToolboxFixture, DrawingToolboxHoldsItsDocumentedGroups) {

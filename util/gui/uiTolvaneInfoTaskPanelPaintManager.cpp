@@ -62,13 +62,23 @@ int uiTolvaneInfoTaskPanelPaintManager::FormGroupLeftMargin(int panelWidthPixels
     return std::max(0, panelWidthPixels - formWidthPixels - allowance) / 2;
 }
 
-int uiTolvaneInfoTaskPanelPaintManager::FirstGroupTopMargin(bool verticalScrollBar, bool formGroup) {
+QMargins uiTolvaneInfoTaskPanelPaintManager::PanelMargins(bool verticalScrollBar) {
+    constexpr int kBesideScrollBar = 3;
+    constexpr int kLeft = 5;
+    constexpr int kTop = 3;
+    constexpr int kRight = 5;
+    constexpr int kBottom = 5;
+    return QMargins(verticalScrollBar ? kBesideScrollBar : kLeft, kTop, kRight, kBottom);
+}
+
+int uiTolvaneInfoTaskPanelPaintManager::GroupInnerTopMargin(bool firstGroup, bool verticalScrollBar,
+                                                            bool formGroup) {
     constexpr int kGroupTop = 3;
     constexpr int kScrollingFormTop = 0;
     constexpr int kStillCommandTop = 6;
-    if (verticalScrollBar && formGroup)
+    if (firstGroup && verticalScrollBar && formGroup)
         return kScrollingFormTop;
-    if (!verticalScrollBar && !formGroup)
+    if (firstGroup && !verticalScrollBar && !formGroup)
         return kStillCommandTop;
     return kGroupTop;
 }

@@ -5,6 +5,7 @@
 // high, 38 with a tab-like caption as wide as the form.  The drawing and toolpath toolboxes use
 // the information panels' metrics, the start-up toolbox its own.
 #include <QColor>
+#include <QMargins>
 #include <QPixmap>
 #include <QRect>
 
@@ -60,9 +61,13 @@ public:
     static int FormCaptionHeight(bool captionVisible, bool tabCaption, int formWidthPixels);
     // Command groups' side margins.
     static constexpr int kCommandGroupMargin = 10;
-    // The top margin of the panel's first group (pixels): a form's group meets the top of a
-    // scrolling panel, a command group stands clear of a panel without a scroll bar, else 3.
-    static int FirstGroupTopMargin(bool verticalScrollBar, bool formGroup);
+    // The space around the panel's groups (pixels): 3 on the left beside a vertical scroll bar,
+    // else 5; 3 above, 5 right and below.
+    static QMargins PanelMargins(bool verticalScrollBar);
+    // The space between a group's caption and its items (pixels): 3, except in the panel's first
+    // group, where a form's group meets its caption in a scrolling panel (0) and a command group
+    // stands clear of it in a panel without a scroll bar (6).
+    static int GroupInnerTopMargin(bool firstGroup, bool verticalScrollBar, bool formGroup);
 
     const Options& GetOptions() const { return m_options; }
 

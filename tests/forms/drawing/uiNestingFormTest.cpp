@@ -22,6 +22,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
@@ -128,6 +129,10 @@ TEST_F(NestingForm, NestByCommandAndUndoInOneStep) {
     Select(b);
     uiNestingForm* form = Open();
     ASSERT_NE(form, nullptr);
+    const auto* caption =
+        form->parentWidget()->findChild<QLabel*>(QStringLiteral("caption"), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->text(), QStringLiteral("Nest Vectors")) << "the form's title";
     EXPECT_EQ(document->GetActiveTool()->GetName(), QString::fromLatin1(kGxNestToolName));
     TypeInto(kNestToolDiameter, "6");
     TypeInto(kNestClearance, "1");

@@ -4,8 +4,23 @@
 #include "ToolpathFormTestSupport.h"
 #include "app/document/job/AppJob.h"
 
+#include "forms/toolpath/CSimulationForm.h"
 #include "forms/toolpath/ToolpathPosForm.h"
+#include "forms/toolpath/ToolpathSaveForm.h"
+#include "forms/toolpath/ToolpathSummaryForm.h"
+#include "forms/toolpath/uiBevelCarveForm.h"
+#include "forms/toolpath/uiDrillForm.h"
+#include "forms/toolpath/uiFinishMachineForm.h"
+#include "forms/toolpath/uiFlutingForm.h"
+#include "forms/toolpath/uiGravixForm.h"
+#include "forms/toolpath/uiImportedToolpathForm.h"
+#include "forms/toolpath/uiInlayForm.h"
+#include "forms/toolpath/uiPocketMachineForm.h"
+#include "forms/toolpath/uiProfileMachineForm.h"
 #include "forms/toolpath/uiQuickEngraveDialog.h"
+#include "forms/toolpath/uiRoughMachineForm.h"
+#include "forms/toolpath/uiTabForm.h"
+#include "forms/toolpath/uiTextureForm.h"
 #include "forms/tools/mcToolDatabaseDialog.h"
 #include "machining/mcMachineDataManager.h"
 #include "machining/mcToolDatabaseFile.h"
@@ -34,6 +49,21 @@ protected:
     mcToolpathManager& Toolpaths() { return GetAppToolpathManager(); }
 };
 } // namespace
+
+// Every toolpath form's caption has its text: a form whose title is missing shows no caption.
+TEST_F(StrategyLifeCycle, EveryToolpathFormsTitleIsInTheStringTable) {
+    const int titles[] = {CSimulationForm::kTitleStringId,      ToolpathPosForm::kTitleStringId,
+                          ToolpathSaveForm::kTitleStringId,     ToolpathSummaryForm::kTitleStringId,
+                          uiBevelCarveForm::kTitleStringId,     uiDrillForm::kTitleStringId,
+                          uiFinishMachineForm::kTitleStringId,  uiFlutingForm::kTitleStringId,
+                          uiGravixForm::kTitleStringId,         uiImportedToolpathForm::kTitleStringId,
+                          uiInlayForm::kTitleStringId,          uiPocketMachineForm::kTitleStringId,
+                          uiProfileMachineForm::kTitleStringId, uiQuickEngraveDialog::kTitleStringId,
+                          uiRoughMachineForm::kTitleStringId,   uiTabForm::kTitleStringId,
+                          uiTextureForm::kTitleStringId};
+    for (int id : titles)
+        EXPECT_FALSE(harness.App().Strings().Text(unsigned(id)).isEmpty()) << id;
+}
 
 TEST_F(StrategyLifeCycle, CommandWithoutThicknessOpensMaterialSetupThenTheStrategy) {
     GetAppMaterialBlock().SetEmpty();

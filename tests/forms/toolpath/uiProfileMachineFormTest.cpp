@@ -16,6 +16,7 @@
 
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QLabel>
 #include <QRadioButton>
 #include <QTabWidget>
 
@@ -315,6 +316,16 @@ TEST_F(ProfileForm, ModesGiveTheirIdsSideAndPages) {
         EXPECT_EQ(form->GetDialogId(), c.dialogId);
         EXPECT_EQ(form->GetCaptionStringId(), c.titleId);
         EXPECT_EQ(form->GetBitmapId(), c.iconId);
+        // Its group's caption says the mode's title.
+        const auto* caption =
+            form->parentWidget()->findChild<QLabel*>(QStringLiteral("caption"), Qt::FindDirectChildrenOnly);
+        ASSERT_NE(caption, nullptr);
+        EXPECT_FALSE(caption->isHidden());
+        EXPECT_FALSE(caption->text().isEmpty());
+        EXPECT_EQ(caption->text(), harness.App().Strings().Text(unsigned(c.titleId)));
+        // The profile wears its command's picture, the inlays (no picture yet) none.
+        EXPECT_EQ(caption->findChild<QLabel*>(QStringLiteral("captionIcon")) != nullptr,
+                  c.mode == PROFILE_NORMAL);
         EXPECT_EQ(Text(kIdProfileName), QString::fromLatin1(c.defaultName));
         EXPECT_EQ(form->Records().profile.ProfileMode, c.mode);
         auto* pages = harness.Control<QTabWidget>(kIdProfileAdvanced);

@@ -26,15 +26,20 @@ TEST(TaskPanelPaintManagers, AFormWiderThanThePanelGetsNoNegativeMargin) {
     EXPECT_EQ(StartupTaskPanelPaintManager::FormGroupLeftMargin(200, 2, 260, false), 0);
 }
 
-TEST(TaskPanelPaintManagers, TheFirstGroupsTopFollowsTheScrollBarAndTheForm) {
+TEST(TaskPanelPaintManagers, TheGroupsTopsAndThePanelsMarginsFollowTheScrollBarAndTheForm) {
     const struct {
+        bool first;
         bool scrollBar;
         bool form;
         int top;
-    } cases[] = {{true, true, 0}, {false, false, 6}, {true, false, 3}, {false, true, 3}};
+    } cases[] = {{true, true, true, 0},  {true, false, false, 6}, {true, true, false, 3},
+                 {true, false, true, 3}, {false, true, true, 3},  {false, false, false, 3}};
     for (const auto& c : cases)
-        EXPECT_EQ(uiTolvaneInfoTaskPanelPaintManager::FirstGroupTopMargin(c.scrollBar, c.form), c.top)
-            << c.scrollBar << c.form;
+        EXPECT_EQ(uiTolvaneInfoTaskPanelPaintManager::GroupInnerTopMargin(c.first, c.scrollBar, c.form),
+                  c.top)
+            << c.first << c.scrollBar << c.form;
+    EXPECT_EQ(uiTolvaneInfoTaskPanelPaintManager::PanelMargins(true), QMargins(3, 3, 5, 5));
+    EXPECT_EQ(uiTolvaneInfoTaskPanelPaintManager::PanelMargins(false), QMargins(5, 3, 5, 5));
 }
 
 TEST(TaskPanelPaintManagers, ATabCaptionIsTwoPixelsHigher) {
