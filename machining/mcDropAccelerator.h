@@ -35,6 +35,7 @@ public:
     static constexpr int kBuckets = 4096;
     // Rows of a column along a line bounded together.
     static constexpr int kGroupRows = 8;
+    static_assert(kGroupRows % 4 == 0, "a ball's groups are tested four rows at a time");
     // Columns along a line bounded together.
     static constexpr int kBlockColumns = 8;
 
@@ -96,6 +97,9 @@ private:
     // nearest row.
     mutable std::vector<double> m_groupBall2;
     mutable std::vector<double> m_groupBall;
+    // The same in float, padded to whole fours of groups.
+    mutable std::vector<float> m_groupBall2F;
+    mutable std::vector<float> m_groupBallF;
     mutable bool m_onLine = false;
     mutable bool m_hadLast = false;
     mutable mcCutPoint m_last{};
@@ -111,6 +115,8 @@ private:
     mutable size_t m_acrossStride = 1;
     mutable int m_lineRows = 0;
     mutable int m_lineGroups = 0;
+    mutable int m_rowStride = 0;   // rows per column, padded to whole groups
+    mutable int m_groupStride = 0; // groups per column, padded to whole fours
     mutable int m_boundLo = 0; // columns bounded so far: m_boundLo to m_boundHi
     mutable int m_boundHi = -1;
     mutable std::vector<float> m_lineDown;         // squared distance down to each row
