@@ -44,7 +44,8 @@ unsigned BallGroupsAbove(const float* bound, const float* rho, const float* rho2
 
 // Four cells of a column (heights v, squared distances down; across added): bit k set where a ball
 // of `radius` resting on cell k rises above `best` within `reach2`.
-unsigned BallCellsAbove(const float* v, const float* down, float across, float radius, float reach2, float best) {
+unsigned BallCellsAbove(const float* v, const float* down, float across, float radius, float reach2,
+                        float best) {
 #if defined(__SSE2__)
     const __m128 d2 = _mm_add_ps(_mm_loadu_ps(down), _mm_set1_ps(across));
     const __m128 room = _mm_max_ps(_mm_sub_ps(_mm_set1_ps(radius * radius), d2), _mm_setzero_ps());
@@ -183,7 +184,8 @@ void mcDropAccelerator::StartLine(bool alongY, float at, int lo, int hi) const {
         m_groupBall[size_t(g)] = std::sqrt(m_groupBall2[size_t(g)]);
         // In float: the squared radius no smaller, the radius to within a rounding (the slack of
         // the vector test covers it).
-        m_groupBall2F[size_t(g)] = std::nextafter(float(m_groupBall2[size_t(g)]), std::numeric_limits<float>::max());
+        m_groupBall2F[size_t(g)] =
+            std::nextafter(float(m_groupBall2[size_t(g)]), std::numeric_limits<float>::max());
         m_groupBallF[size_t(g)] = float(m_groupBall[size_t(g)]);
     }
     m_columnBound.resize(size_t(nx));
@@ -297,12 +299,14 @@ float mcDropAccelerator::DropOnLine(double along, int i0, int i1, int ci, int cj
                 // margin for float rounding, without branches per group or cell.
                 const float acrossShort = across - acrossSlack;
                 for (int g0 = 0; g0 < m_groupStride; g0 += 4)
-                    for (unsigned m = BallGroupsAbove(groups + g0, m_groupBallF.data() + g0, m_groupBall2F.data() + g0,
-                                                      acrossShort, best - m_margin);
+                    for (unsigned m =
+                             BallGroupsAbove(groups + g0, m_groupBallF.data() + g0, m_groupBall2F.data() + g0,
+                                             acrossShort, best - m_margin);
                          m != 0; m &= m - 1) {
                         const int g = g0 + std::countr_zero(m);
                         for (int r0 = g * kGroupRows; r0 < (g + 1) * kGroupRows; r0 += 4)
-                            for (unsigned c = BallCellsAbove(column + r0, down + r0, across, radius, r2, best - m_margin);
+                            for (unsigned c = BallCellsAbove(column + r0, down + r0, across, radius, r2,
+                                                             best - m_margin);
                                  c != 0; c &= c - 1)
                                 touch(r0 + std::countr_zero(c));
                     }

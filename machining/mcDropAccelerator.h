@@ -117,7 +117,7 @@ private:
     mutable int m_lineGroups = 0;
     mutable int m_rowStride = 0;   // rows per column, padded to whole groups
     mutable int m_groupStride = 0; // groups per column, padded to whole fours
-    mutable int m_boundLo = 0; // columns bounded so far: m_boundLo to m_boundHi
+    mutable int m_boundLo = 0;     // columns bounded so far: m_boundLo to m_boundHi
     mutable int m_boundHi = -1;
     mutable std::vector<float> m_lineDown;         // squared distance down to each row
     mutable std::vector<float> m_lineBelow;        // the table's surface at that distance
