@@ -346,6 +346,7 @@ float mcDropAccelerator::Drop(const mcCutPoint& p, bool outsideCounts) const {
     const int i0 = std::max(0, int(ci) - n), i1 = std::min(nx - 1, int(ci) + n);
     const int j0 = std::max(0, int(cj) - n), j1 = std::min(ny - 1, int(cj) + n);
     const float r2 = float(m_cutter->GetSearchRadiusSquared());
+    const float radius = m_cutter->GetToolRadius();
     const double x = p.x, y = p.y;
 
     float best = centre;
@@ -470,18 +471,29 @@ float mcDropAccelerator::Drop(const mcCutPoint& p, bool outsideCounts) const {
                     if (!(top > best) || near2 > r2 || !(top - SurfaceBelow(near2) > best))
                         continue;
                     const float* row = cells + size_t(j) * size_t(nx);
-                    for (int i = first; i <= last; ++i) {
-                        const float d2 = m_across[size_t(i - i0)] + dy2;
-                        const float h = row[i];
-                        if (d2 > r2 || !(h + f.originZ - SurfaceBelow(d2) > best) ||
-                            h == utFloatGrid::kNoHeight)
-                            continue;
-                        const float lift = h + f.originZ - m_cutter->SurfaceHeight(d2);
-                        if (lift > best) {
+                    const auto exact = [&](int i, float d2) {
+                        const float lift = row[i] + f.originZ - m_cutter->SurfaceHeight(d2);
+                        if (lift > best && row[i] != utFloatGrid::kNoHeight) {
                             best = lift;
                             m_contactI = i - int(ci);
                             m_contactJ = j - int(cj);
                         }
+                    };
+                    if (m_ballRadius2 > 0.0 && last - first == 3) {
+                        // A whole strip under a ball: its four cells at once by the ball itself.
+                        const float* across4 = m_across.data() + (first - i0);
+                        for (unsigned c = BallCellsAbove(row + first, across4, dy2, radius, r2,
+                                                         best - f.originZ - m_margin);
+                             c != 0; c &= c - 1) {
+                            const int k = std::countr_zero(c);
+                            exact(first + k, across4[k] + dy2);
+                        }
+                        continue;
+                    }
+                    for (int i = first; i <= last; ++i) {
+                        const float d2 = m_across[size_t(i - i0)] + dy2;
+                        if (d2 <= r2 && row[i] + f.originZ - SurfaceBelow(d2) > best)
+                            exact(i, d2);
                     }
                 }
             }
