@@ -18,7 +18,9 @@
 // of columns, columns and groups by that bound less the surface at their distance across, and
 // only the cells of the groups that pass.  For a ball nose the split is exact (the surface at q
 // plus that of a smaller ball, of squared radius R^2 - q, at a), which bounds a group tightly at
-// its nearest row.
+// its nearest row.  A ball tests four groups of a column, and four cells of a group or of a strip,
+// at once by the ball's own formula in float, a rounding margin below the best touch, without a
+// branch per group or cell; the few cells that pass still get the cutter's exact surface.
 #include "machining/mcCutListener.h"
 
 #include <vector>
