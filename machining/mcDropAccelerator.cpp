@@ -226,8 +226,11 @@ void mcDropAccelerator::BoundColumnRange(int i0, int i1) const {
     float* columns = m_columns.data();
     float* groupBound = m_groupBound.data();
     const size_t alongStride = m_alongStride;
+    const int ahead = std::min(m_alongCount - 1, i1 + 4 * kBlockColumns);
     for (size_t r = 0; r < rows; ++r) {
         const float* row = heights.Heights() + (size_t(m_lineLo) + r) * m_acrossStride;
+        // The tool reaches the columns a few blocks on soon: their rows are far apart in the grid.
+        __builtin_prefetch(row + size_t(ahead) * alongStride);
         const float below = m_lineBelow[r];
         const size_t g = r / kGroupRows;
         for (int i = i0; i <= i1; ++i) {
