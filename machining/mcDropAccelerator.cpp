@@ -10,6 +10,7 @@
 #include <limits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <xmmintrin.h>
 #endif
 
 namespace {
@@ -227,13 +228,49 @@ void mcDropAccelerator::BoundColumnRange(int i0, int i1) const {
     float* groupBound = m_groupBound.data();
     const size_t alongStride = m_alongStride;
     const int ahead = std::min(m_alongCount - 1, i1 + 4 * kBlockColumns);
+    const float* first = heights.Heights() + size_t(m_lineLo) * m_acrossStride;
+    // Along X, four rows by four columns at a time (turned into four columns of four rows); the
+    // rest one by one.
+    size_t quadRows = 0;
+    int quadEnd = i0;
+#if defined(__SSE2__)
+    if (alongStride == 1) {
+        quadRows = rows / 4 * 4;
+        quadEnd = i0 + (i1 - i0 + 1) / 4 * 4;
+        const __m128 none = _mm_set1_ps(utFloatGrid::kNoHeight), noTile = _mm_set1_ps(kNoTile),
+                     z = _mm_set1_ps(originZ);
+        for (size_t r = 0; r < quadRows; r += 4) {
+            const float* row = first + r * m_acrossStride;
+            const size_t g = r / kGroupRows;
+            for (size_t k = 0; k < 4; ++k)
+                __builtin_prefetch(row + k * m_acrossStride + size_t(ahead));
+            for (int i = i0; i < quadEnd; i += 4) {
+                __m128 v[4], most = noTile;
+                for (size_t k = 0; k < 4; ++k) {
+                    const __m128 h = _mm_loadu_ps(row + k * m_acrossStride + size_t(i));
+                    const __m128 hole = _mm_cmpeq_ps(h, none);
+                    v[k] = _mm_or_ps(_mm_and_ps(hole, noTile), _mm_andnot_ps(hole, _mm_add_ps(h, z)));
+                    most = _mm_max_ps(most, _mm_sub_ps(v[k], _mm_set1_ps(m_lineBelow[r + k])));
+                }
+                _MM_TRANSPOSE4_PS(v[0], v[1], v[2], v[3]);
+                float mostOf[4];
+                _mm_storeu_ps(mostOf, most);
+                for (size_t k = 0; k < 4; ++k) {
+                    _mm_storeu_ps(columns + (size_t(i) + k) * rowStride + r, v[k]);
+                    float& group = groupBound[(size_t(i) + k) * groupStride + g];
+                    group = std::max(group, mostOf[k]);
+                }
+            }
+        }
+    }
+#endif
     for (size_t r = 0; r < rows; ++r) {
-        const float* row = heights.Heights() + (size_t(m_lineLo) + r) * m_acrossStride;
+        const float* row = first + r * m_acrossStride;
         // The tool reaches the columns a few blocks on soon: their rows are far apart in the grid.
         __builtin_prefetch(row + size_t(ahead) * alongStride);
         const float below = m_lineBelow[r];
         const size_t g = r / kGroupRows;
-        for (int i = i0; i <= i1; ++i) {
+        for (int i = r < quadRows ? quadEnd : i0; i <= i1; ++i) {
             const float h = row[size_t(i) * alongStride];
             const float v = h == utFloatGrid::kNoHeight ? kNoTile : h + originZ;
             columns[size_t(i) * rowStride + r] = v;
