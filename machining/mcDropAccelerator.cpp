@@ -410,9 +410,29 @@ float mcDropAccelerator::Drop(const mcCutPoint& p, bool outsideCounts) const {
     // away on their highest height alone.
     {
         const int si = int(ci) + m_contactI, sj = int(cj) + m_contactJ;
+        // A ball weighs them by its own formula in float; only the likeliest pays for the
+        // cutter's exact surface (should another of them win, the search finds it).
+        int likeliestI = -1, likeliestJ = -1;
+        float likeliest = -std::numeric_limits<float>::max();
         for (int j = std::max(j0, sj - 1); j <= std::min(j1, sj + 1); ++j)
-            for (int i = std::max(i0, si - 1); i <= std::min(i1, si + 1); ++i)
-                touch(i, j);
+            for (int i = std::max(i0, si - 1); i <= std::min(i1, si + 1); ++i) {
+                if (m_ballRadius2 <= 0.0) {
+                    touch(i, j);
+                    continue;
+                }
+                const float dx = float((f.originX + double(i) * f.cellX) - x);
+                const float dy = float((f.originY + double(j) * f.cellY) - y);
+                const float d2 = dx * dx + dy * dy;
+                const float h = cells[size_t(j) * size_t(nx) + size_t(i)];
+                const float lift = h + std::sqrt(std::max(0.0f, radius * radius - d2));
+                if (d2 <= r2 && h != utFloatGrid::kNoHeight && lift > likeliest) {
+                    likeliest = lift;
+                    likeliestI = i;
+                    likeliestJ = j;
+                }
+            }
+        if (likeliestI >= 0)
+            touch(likeliestI, likeliestJ);
     }
 
     // Along a line of constant Y or X (from the second drop on it) the columns bound the search.
