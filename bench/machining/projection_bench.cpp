@@ -3,8 +3,8 @@
 // onto every grid cell under it at every sample, with no acceleration.  Both read the same
 // surface at the same sample points (one per cell along every line) in one run; the counter
 // points_per_second compares them.  Goal: the projector at least 20x the plain drop-cutter.
-// Argument 0: lines along X; 1: lines at 45 degrees (as draped profiles run).  The projector is
-// initialised once, as one projection of a whole toolpath does; BM_ProjectorInitialises times
+// Argument 0: lines along X; 1: lines at 45 degrees (as draped profiles run); 2: lines along Y.  The
+// projector is initialised once, as one projection of a whole toolpath does; BM_ProjectorInitialises times
 // that preparation on its own.
 // The yardstick searches the same cells (every grid point within the radius of the sample, the
 // window the cutter's own search covers) exactly, as the projector's drop does: before timing,
@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -62,13 +63,14 @@ ReliefGrid& Relief() {
     return grid;
 }
 
-// Lines kLineGap apart over the relief (inset 0.05 mm), along X or at 45 degrees.
-std::vector<std::vector<gePoint2>> Lines(bool diagonal) {
+// Lines kLineGap apart over the relief (inset 0.05 mm), in the benchmark argument's direction.
+std::vector<std::vector<gePoint2>> Lines(int64_t direction) {
     constexpr double lo = 0.05, hi = kCells * kCell - 0.05;
     std::vector<std::vector<gePoint2>> lines;
-    if (!diagonal) {
-        for (double y = kLineGap / 2; y < kCells * kCell; y += kLineGap)
-            lines.push_back({gePoint2(lo, y), gePoint2(hi, y)});
+    if (direction != 1) {
+        for (double at = kLineGap / 2; at < kCells * kCell; at += kLineGap)
+            lines.push_back(direction == 0 ? std::vector{gePoint2(lo, at), gePoint2(hi, at)}
+                                           : std::vector{gePoint2(at, lo), gePoint2(at, hi)});
         return lines;
     }
     // y = x + c, clipped to the square.
@@ -143,7 +145,7 @@ bool DropsAgree(ReliefGrid& grid, const mcBallNoseTool& ball, const std::vector<
 void BM_ProjectorDrapesLines(benchmark::State& state) {
     ReliefGrid& grid = Relief();
     const mcBallNoseTool ball(BallData());
-    const auto lines = Lines(state.range(0) != 0);
+    const auto lines = Lines(state.range(0));
     if (!DropsAgree(grid, ball, lines[lines.size() / 2])) {
         state.SkipWithError("the projector's drop and the plain drop-cutter disagree");
         return;
@@ -179,7 +181,7 @@ void BM_ProjectorInitialises(benchmark::State& state) {
 void BM_PlainDropCutter(benchmark::State& state) {
     const ReliefGrid& grid = Relief();
     const utFloatGrid& h = grid.GetHeightArray();
-    const auto lines = Lines(state.range(0) != 0);
+    const auto lines = Lines(state.range(0));
     long long samples = 0;
     for (auto _ : state) {
         double sum = 0.0;
@@ -198,6 +200,6 @@ void BM_PlainDropCutter(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_ProjectorDrapesLines)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainDropCutter)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProjectorDrapesLines)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainDropCutter)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProjectorInitialises)->Unit(benchmark::kMillisecond);
