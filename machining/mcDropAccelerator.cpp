@@ -229,16 +229,20 @@ void mcDropAccelerator::BoundColumnRange(int i0, int i1) const {
     const size_t alongStride = m_alongStride;
     const int ahead = std::min(m_alongCount - 1, i1 + 4 * kBlockColumns);
     const float* first = heights.Heights() + size_t(m_lineLo) * m_acrossStride;
-    // Along X, four rows by four columns at a time (turned into four columns of four rows); the
-    // rest one by one.
+    // Along X, four rows by four columns at a time (turned into four columns of four rows);
+    // along Y four rows of a column; the rest one by one.
     size_t quadRows = 0;
     int quadEnd = i0;
 #if defined(__SSE2__)
+    const __m128 none = _mm_set1_ps(utFloatGrid::kNoHeight), noTile = _mm_set1_ps(kNoTile),
+                 z = _mm_set1_ps(originZ);
+    const auto withOrigin = [&](__m128 h) {
+        const __m128 hole = _mm_cmpeq_ps(h, none);
+        return _mm_or_ps(_mm_and_ps(hole, noTile), _mm_andnot_ps(hole, _mm_add_ps(h, z)));
+    };
     if (alongStride == 1) {
         quadRows = rows / 4 * 4;
         quadEnd = i0 + (i1 - i0 + 1) / 4 * 4;
-        const __m128 none = _mm_set1_ps(utFloatGrid::kNoHeight), noTile = _mm_set1_ps(kNoTile),
-                     z = _mm_set1_ps(originZ);
         for (size_t r = 0; r < quadRows; r += 4) {
             const float* row = first + r * m_acrossStride;
             const size_t g = r / kGroupRows;
@@ -247,9 +251,7 @@ void mcDropAccelerator::BoundColumnRange(int i0, int i1) const {
             for (int i = i0; i < quadEnd; i += 4) {
                 __m128 v[4], most = noTile;
                 for (size_t k = 0; k < 4; ++k) {
-                    const __m128 h = _mm_loadu_ps(row + k * m_acrossStride + size_t(i));
-                    const __m128 hole = _mm_cmpeq_ps(h, none);
-                    v[k] = _mm_or_ps(_mm_and_ps(hole, noTile), _mm_andnot_ps(hole, _mm_add_ps(h, z)));
+                    v[k] = withOrigin(_mm_loadu_ps(row + k * m_acrossStride + size_t(i)));
                     most = _mm_max_ps(most, _mm_sub_ps(v[k], _mm_set1_ps(m_lineBelow[r + k])));
                 }
                 _MM_TRANSPOSE4_PS(v[0], v[1], v[2], v[3]);
@@ -260,6 +262,24 @@ void mcDropAccelerator::BoundColumnRange(int i0, int i1) const {
                     float& group = groupBound[(size_t(i) + k) * groupStride + g];
                     group = std::max(group, mostOf[k]);
                 }
+            }
+        }
+    } else if (m_acrossStride == 1) {
+        quadRows = rows / 4 * 4;
+        quadEnd = i1 + 1;
+        for (int i = i0; i <= i1; ++i) {
+            const float* column = first + size_t(i) * alongStride;
+            const float* later =
+                first + size_t(std::min(m_alongCount - 1, i + 4 * kBlockColumns)) * alongStride;
+            for (size_t r = 0; r < rows; r += 16)
+                __builtin_prefetch(later + r);
+            for (size_t r = 0; r < quadRows; r += 4) {
+                const __m128 v = withOrigin(_mm_loadu_ps(column + r));
+                _mm_storeu_ps(columns + size_t(i) * rowStride + r, v);
+                float most[4];
+                _mm_storeu_ps(most, _mm_sub_ps(v, _mm_loadu_ps(m_lineBelow.data() + r)));
+                float& group = groupBound[size_t(i) * groupStride + r / kGroupRows];
+                group = std::max({group, most[0], most[1], most[2], most[3]});
             }
         }
     }
