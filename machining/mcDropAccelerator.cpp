@@ -544,11 +544,12 @@ float mcDropAccelerator::Drop(const mcCutPoint& p, bool outsideCounts) const {
                     continue;
                 const int first = std::max(colLo, k << kStripShift),
                           last = std::min(colHi, ((k + 1) << kStripShift) - 1);
+                const bool wholeBallStrips = m_ballRadius2 > 0.0 && last - first == 3;
                 for (int j = top0; j <= top1; ++j) {
                     const float top = m_stripMax[size_t(j) * size_t(m_stripsX) + size_t(k)] + f.originZ;
                     const float dy2 = m_down[size_t(j - j0)];
                     const float near2 = across + dy2;
-                    if (!(top > best) || near2 > r2 || !(top - SurfaceBelow(near2) > best))
+                    if (!wholeBallStrips && (!(top > best) || near2 > r2 || !(top - SurfaceBelow(near2) > best)))
                         continue;
                     const float* row = cells + size_t(j) * size_t(nx);
                     const auto exact = [&](int i, float d2) {
