@@ -549,7 +549,8 @@ float mcDropAccelerator::Drop(const mcCutPoint& p, bool outsideCounts) const {
                     const float top = m_stripMax[size_t(j) * size_t(m_stripsX) + size_t(k)] + f.originZ;
                     const float dy2 = m_down[size_t(j - j0)];
                     const float near2 = across + dy2;
-                    if (!wholeBallStrips && (!(top > best) || near2 > r2 || !(top - SurfaceBelow(near2) > best)))
+                    if (!wholeBallStrips &&
+                        (!(top > best) || near2 > r2 || !(top - SurfaceBelow(near2) > best)))
                         continue;
                     const float* row = cells + size_t(j) * size_t(nx);
                     const auto exact = [&](int i, float d2) {
