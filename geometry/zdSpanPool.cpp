@@ -1,5 +1,6 @@
 #include "geometry/zdSpanPool.h"
 
+#include <cstdint>
 #include <mutex>
 #include <new>
 
@@ -27,7 +28,10 @@ constexpr std::size_t kGrain = 8;
 constexpr std::size_t kClasses = zdSpanPool::kLargestSlotBytes / kGrain;
 constexpr std::size_t kSlabBytes = 256 * 1024;
 // Slots a thread takes from the shared stock at once.
-constexpr int kBatch = 64;
+constexpr std::uint32_t kBatch = 64;
+// A thread keeps at most this many free slots of a size: a thread that frees what others made
+// (the interface deleting what workers calculated) gives the surplus back for them to reuse.
+constexpr std::uint32_t kMostKept = 4 * kBatch;
 
 struct FreeSlot {
     FreeSlot* next;
@@ -37,29 +41,31 @@ std::size_t ClassOf(std::size_t bytes) {
     return (bytes + kGrain - 1) / kGrain - 1;
 }
 
-// The stock every thread draws from: freed slots given back by ended threads, and the unused
-// end of the newest slab.
+// The stock every thread draws from: slots given back by ended threads and by threads holding
+// too many, and the unused end of the newest slab.
 struct SharedStock {
     std::mutex mutex;
     FreeSlot* lists[kClasses] = {};
     char* slabNext = nullptr;
     char* slabEnd = nullptr;
 
-    // A chain of up to kBatch slots of the class (the caller holds the mutex).
-    FreeSlot* TakeBatch(std::size_t sizeClass) {
+    // A chain of up to kBatch slots of the class, and their number (the caller holds the mutex).
+    FreeSlot* TakeBatch(std::size_t sizeClass, std::uint32_t& taken) {
         FreeSlot*& list = lists[sizeClass];
         if (list) {
             FreeSlot* first = list;
             FreeSlot* last = first;
-            for (int i = 1; i < kBatch && last->next; ++i)
+            taken = 1;
+            for (; taken < kBatch && last->next; ++taken)
                 last = last->next;
             list = last->next;
             last->next = nullptr;
             return first;
         }
+        taken = kBatch;
         const std::size_t slot = (sizeClass + 1) * kGrain;
         FreeSlot* first = nullptr;
-        for (int i = 0; i < kBatch; ++i) {
+        for (std::uint32_t i = 0; i < kBatch; ++i) {
             if (std::size_t(slabEnd - slabNext) < slot) {
                 slabNext = static_cast<char*>(::operator new(kSlabBytes));
                 slabEnd = slabNext + kSlabBytes;
@@ -91,6 +97,7 @@ SharedStock& Stock() {
 // Plain data, so it stays usable after the thread's exit handler below has run.
 struct ThreadLists {
     FreeSlot* lists[kClasses];
+    std::uint32_t counts[kClasses];
     bool ended;
 };
 thread_local ThreadLists t_lists{};
@@ -104,6 +111,7 @@ struct ThreadExit {
         for (std::size_t c = 0; c < kClasses; ++c) {
             stock.GiveBack(c, t_lists.lists[c]);
             t_lists.lists[c] = nullptr;
+            t_lists.counts[c] = 0;
         }
         t_lists.ended = true;
     }
@@ -119,7 +127,8 @@ void* zdSpanPool::Allocate(std::size_t bytes) {
     if (!list || t_lists.ended) {
         SharedStock& stock = Stock();
         std::lock_guard lock(stock.mutex);
-        FreeSlot* batch = stock.TakeBatch(sizeClass);
+        std::uint32_t taken = 0;
+        FreeSlot* batch = stock.TakeBatch(sizeClass, taken);
         if (t_lists.ended) {
             // The thread is ending: one slot for the caller, the rest straight back.
             FreeSlot* rest = batch->next;
@@ -127,10 +136,12 @@ void* zdSpanPool::Allocate(std::size_t bytes) {
             return batch;
         }
         list = batch;
+        t_lists.counts[sizeClass] = taken;
         t_exit.armed = true;
     }
     FreeSlot* slot = list;
     list = slot->next;
+    --t_lists.counts[sizeClass];
     return slot;
 }
 
@@ -153,6 +164,18 @@ void zdSpanPool::Free(void* block, std::size_t bytes) noexcept {
     slot->next = t_lists.lists[sizeClass];
     t_lists.lists[sizeClass] = slot;
     t_exit.armed = true;
+    if (++t_lists.counts[sizeClass] <= kMostKept)
+        return;
+    // Keep the most recently freed half; the rest goes back to the stock.
+    FreeSlot* last = slot;
+    for (std::uint32_t i = 1; i < kMostKept / 2; ++i)
+        last = last->next;
+    FreeSlot* surplus = last->next;
+    last->next = nullptr;
+    t_lists.counts[sizeClass] = kMostKept / 2;
+    SharedStock& stock = Stock();
+    std::lock_guard lock(stock.mutex);
+    stock.GiveBack(sizeClass, surplus);
 }
 
 #endif

@@ -3,9 +3,9 @@
 // and the general heap rounds each up and adds a header (a 64-byte line span takes 80 bytes).
 // Slots here are the exact size rounded to 8 bytes, cut from slabs.  Each thread keeps its own
 // free lists, so parallel calculations do not wait on each other; it takes slots from a shared
-// stock in batches and gives its lists back when it ends.  Slabs stay for the life of the
-// process and are reused only for these slots.  Under AddressSanitizer everything comes from
-// the general heap, so that a use after free is still caught.
+// stock in batches, gives back any surplus at once and all it holds when it ends.  Slabs stay
+// for the life of the process and are reused only for these slots.  Under AddressSanitizer
+// everything comes from the general heap, so that a use after free is still caught.
 #include <cstddef>
 #include <memory>
 

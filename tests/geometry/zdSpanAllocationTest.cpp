@@ -142,4 +142,35 @@ TEST(zdSpanPool, AFreedSpansSlotGoesToTheNextSpanOfItsSize) {
 #endif
 }
 
+// Workers make spans and the interface thread deletes them: the slots it does not keep must go
+// back for the next worker, or every calculation would take new slabs.
+TEST(zdSpanPool, SlotsFreedOnAnotherThreadServeTheNextWorker) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the general heap serves spans under AddressSanitizer";
+#else
+    constexpr std::size_t kBytes = 104; // a size no span has, so no other test holds such slots
+    constexpr int kBlocks = 20000;      // 2 MB: eight slabs
+    std::vector<void*> blocks;
+    blocks.reserve(kBlocks);
+    std::thread([&] {
+        for (int i = 0; i < kBlocks; ++i)
+            blocks.push_back(zdSpanPool::Allocate(kBytes));
+    }).join();
+    for (void* b : blocks)
+        zdSpanPool::Free(b, kBytes);
+    blocks.clear();
+    long heapBlocks = -1;
+    std::thread([&] {
+        const long before = AllocationCount();
+        for (int i = 0; i < kBlocks; ++i)
+            blocks.push_back(zdSpanPool::Allocate(kBytes));
+        heapBlocks = AllocationCount() - before;
+    }).join();
+    EXPECT_GE(heapBlocks, 0);
+    EXPECT_LE(heapBlocks, 1);
+    for (void* b : blocks)
+        zdSpanPool::Free(b, kBytes);
+#endif
+}
+
 } // namespace zdSpanAllocationTest
