@@ -658,19 +658,7 @@ bool z3dGraphicsViewWidget::DrawSurfaceGrid(const z3dSurfaceGrid& grid) {
 }
 
 bool z3dGraphicsViewWidget::GetPixelRay(int x, int y, gePoint3& from, geVector3& direction) const {
-    if (!m_camera.HasArea() || m_camera.GetViewDirection().IsInvalid())
-        return false;
-    // Through the pixel's centre, from the near plane to the far plane.
-    const double wx = x + 0.5;
-    const double wy = m_camera.GetHeight() - y - 0.5;
-    const gePoint3 nearPoint = m_camera.WindowToModel(wx, wy, -1.0);
-    const gePoint3 farPoint = m_camera.WindowToModel(wx, wy, 1.0);
-    direction = farPoint - nearPoint;
-    if (!(direction.LengthSq() > 0.0))
-        return false;
-    direction.Normalize();
-    from = nearPoint;
-    return true;
+    return m_camera.PixelRay(x, y, from, direction);
 }
 
 void z3dGraphicsViewWidget::ShowCoordinates(double a, double b, double c, bool withoutZ) {
