@@ -197,7 +197,8 @@ bool ClipToBox(const gePoint3& a, const gePoint3& b, const geBox3& box, double& 
                 return false;
             continue;
         }
-        double u0 = (lo[axis] - from[axis]) / d, u1 = (hi[axis] - from[axis]) / d;
+        const double per = 1.0 / d;
+        double u0 = (lo[axis] - from[axis]) * per, u1 = (hi[axis] - from[axis]) * per;
         if (u0 > u1)
             std::swap(u0, u1);
         t0 = std::max(t0, u0);
@@ -401,7 +402,7 @@ namespace {
 // cells arrives with the very numbers the cell-by-cell walk has there.
 struct ReliefRayWalk {
     double fromX, fromY; // grid origin minus entry point
-    double cellX, cellY;
+    double cellX, cellY, perCellX, perCellY;
     double perX, perY; // 1 / the segment's x and y extent (0 along none)
     double entryZ, dx, dy, dz;
     int stepX, stepY;
@@ -449,11 +450,11 @@ ReliefBlockPass PassOverBlock(const ReliefRayWalk& w, int shift, double highest,
     int column = at.c, row = at.r;
     if (leaveX < leaveY) {
         column = lastX + w.stepX;
-        row = reached(at.r, lastY, w.stepY, std::floor((leaving * w.dy - w.fromY) / w.cellY),
+        row = reached(at.r, lastY, w.stepY, std::floor((leaving * w.dy - w.fromY) * w.perCellY),
                       [&](int j) { return w.CrossY(j + w.aheadY) <= leaving; });
     } else {
         row = lastY + w.stepY;
-        column = reached(at.c, lastX, w.stepX, std::floor((leaving * w.dx - w.fromX) / w.cellX),
+        column = reached(at.c, lastX, w.stepX, std::floor((leaving * w.dx - w.fromX) * w.perCellX),
                          [&](int i) { return w.CrossX(i + w.aheadX) < leaving; });
     }
     const int taken = std::abs(column - at.c) + std::abs(row - at.r);
@@ -468,7 +469,11 @@ rlfDrawableRelief::RayHit rlfDrawableRelief::CastRay(const gePoint3& p, const ge
                                                      const geBox3& rayBox, double lowest,
                                                      const BlockHeights* blocks) const {
     RayHit hit;
-    const geVector3 d = Unit(direction);
+    const double length = std::sqrt(direction.LengthSq());
+    const double perLength = length > 0.0 ? 1.0 / length : 0.0;
+    const geVector3 d =
+        length > 0.0 ? geVector3(direction.x * perLength, direction.y * perLength, direction.z * perLength)
+                     : geVector3(0.0, 0.0, 1.0);
     const gePoint3 a(p.x - kRayHalfLength * d.x, p.y - kRayHalfLength * d.y, p.z - kRayHalfLength * d.z);
     const gePoint3 b(p.x + kRayHalfLength * d.x, p.y + kRayHalfLength * d.y, p.z + kRayHalfLength * d.z);
     double t0, t1;
@@ -481,7 +486,8 @@ rlfDrawableRelief::RayHit rlfDrawableRelief::CastRay(const gePoint3& p, const ge
     const double originZ = GetOriginZ();
     const double cellX = GetCellX(), cellY = GetCellY(), gridX = GetOriginX(), gridY = GetOriginY();
     const int nx = GetNX(), ny = GetNY();
-    int c = int(std::floor((entry.x - gridX) / cellX)), r = int(std::floor((entry.y - gridY) / cellY));
+    const double perCellX = 1.0 / cellX, perCellY = 1.0 / cellY;
+    int c = int(std::floor((entry.x - gridX) * perCellX)), r = int(std::floor((entry.y - gridY) * perCellY));
     const auto inside = [&](int column, int row) {
         return column >= 0 && row >= 0 && column < nx && row < ny;
     };
@@ -496,6 +502,8 @@ rlfDrawableRelief::RayHit rlfDrawableRelief::CastRay(const gePoint3& p, const ge
     w.fromY = gridY - entry.y;
     w.cellX = cellX;
     w.cellY = cellY;
+    w.perCellX = perCellX;
+    w.perCellY = perCellY;
     w.entryZ = entry.z;
     w.dx = exit.x - entry.x;
     w.dy = exit.y - entry.y;
@@ -509,8 +517,8 @@ rlfDrawableRelief::RayHit rlfDrawableRelief::CastRay(const gePoint3& p, const ge
     double tMaxX = w.CrossX(c + w.aheadX), tMaxY = w.CrossY(r + w.aheadY);
     double t = 0.0;
     int step = 0;
-    const int steps = std::abs(int(std::floor((exit.x - gridX) / cellX)) - c) +
-                      std::abs(int(std::floor((exit.y - gridY) / cellY)) - r) + 1;
+    const int steps = std::abs(int(std::floor((exit.x - gridX) * perCellX)) - c) +
+                      std::abs(int(std::floor((exit.y - gridY) * perCellY)) - r) + 1;
     // The blocks last found not to lie below the ray: tested once each.
     int coarseBlock = -1, fineBlock = -1;
     while (step < steps) {

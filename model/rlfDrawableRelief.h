@@ -115,7 +115,7 @@ private:
                 return highest[size_t(row >> shift) * size_t(nx) + size_t(column >> shift)];
             }
         };
-        static constexpr int kFineShift = 3, kCoarseShift = 6;
+        static constexpr int kFineShift = 3, kCoarseShift = 5;
         Level fine, coarse;
     };
     BlockHeights MakeBlockHeights(bool parallel) const;

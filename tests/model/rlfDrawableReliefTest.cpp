@@ -197,7 +197,7 @@ constexpr int kPixels = 120; // of the slanted view, either way
 // Rays at a slant over spiky heights with holes: each pixel shows the cell the pixel's hit test
 // (which walks every cell) finds, whatever blocks of cells the drawing's walk passes over.  The
 // fine grid has spikes in every third band of small blocks; the wide one a low plain with spikes
-// in every other large block, so that whole large blocks are passed over too.
+// in every other large block (64 cells a side), so that whole large blocks are passed over too.
 TEST(rlfDrawableRelief, ASlantedViewShowsTheCellEachPixelsRayMeetsFirst) {
     class SlantedView : public TopDownView {
     public:
