@@ -327,7 +327,7 @@ bool rlfDrawableRelief::DrawRect(int x0, int y0, int x1, int y1, z3dGraphicsView
             }
         }
     }
-    view.BlitImageBuffer(x0, y0, x1, y1);
+    view.BlitImageBlocks(x0, y0, x1, y1, block);
     return true;
 }
 
