@@ -166,6 +166,12 @@ public:
     }
     // Copies the window rectangle (top-left pixels, inclusive) of the frame image to the window.
     virtual void BlitImageBuffer(int left, int top, int right, int bottom) {}
+    // The same for a rectangle drawn in square blocks of `block` pixels from its top-left corner
+    // (a navigating view's coarse frame): a view may copy one pixel a block, enlarged.
+    virtual void BlitImageBlocks(int left, int top, int right, int bottom, int block) {
+        (void)block;
+        BlitImageBuffer(left, top, right, bottom);
+    }
     // The background's colours at the window's top and bottom (0x00BBGGRR).
     virtual void GetBackgroundColours(z3dColour& top, z3dColour& bottom) const {
         top = 0x00FFFFFF;

@@ -216,7 +216,8 @@ bool ClipToBox(const gePoint3& a, const gePoint3& b, const geBox3& box, double& 
                 return false;
             continue;
         }
-        double u0 = (lo[axis] - from[axis]) / d, u1 = (hi[axis] - from[axis]) / d;
+        const double per = 1.0 / d;
+        double u0 = (lo[axis] - from[axis]) * per, u1 = (hi[axis] - from[axis]) * per;
         if (u0 > u1)
             std::swap(u0, u1);
         t0 = std::max(t0, u0);
@@ -308,7 +309,7 @@ bool rlfDrawableRelief::DrawRect(int x0, int y0, int x1, int y1, z3dGraphicsView
             return SwapRedBlue(m_texture->GetTexelColour(c, r));
         return m_solidColour;
     };
-    const BlockHeights blocks = MakeBlockHeights();
+    const BlockHeights blocks = MakeBlockHeights(parallel);
     const auto renderPixel = [&](int x, int y, uint32_t background) -> uint32_t {
         gePoint3 p;
         geVector3 d;
@@ -373,7 +374,7 @@ bool rlfDrawableRelief::DrawRect(int x0, int y0, int x1, int y1, z3dGraphicsView
             }
         }
     }
-    view.BlitImageBuffer(x0, y0, x1, y1);
+    view.BlitImageBlocks(x0, y0, x1, y1, block);
     return true;
 }
 
@@ -405,28 +406,121 @@ bool rlfDrawableRelief::PlanePoint(const gePoint3& p, const geVector3& d, gePoin
     return CellOf(q.x, q.y, column, row);
 }
 
-rlfDrawableRelief::BlockHeights rlfDrawableRelief::MakeBlockHeights() const {
+rlfDrawableRelief::BlockHeights rlfDrawableRelief::MakeBlockHeights(bool parallel) const {
     BlockHeights blocks;
     if (!IsAllocated())
         return blocks;
-    constexpr int shift = BlockHeights::kShift;
-    blocks.nx = ((GetNX() - 1) >> shift) + 1;
-    const int blockRows = ((GetNY() - 1) >> shift) + 1;
-    blocks.highest.assign(size_t(blocks.nx) * size_t(blockRows), -std::numeric_limits<float>::infinity());
-    for (int r = 0; r < GetNY(); ++r) {
-        float* row = blocks.highest.data() + size_t(r >> shift) * size_t(blocks.nx);
-        for (int c = 0; c < GetNX(); ++c)
-            if (const float h = At(c, r); !IsUnsetHeight(h))
-                row[c >> shift] = std::max(row[c >> shift], h);
+    const auto size = [](BlockHeights::Level& level, int shift, int nx, int ny) {
+        level.shift = shift;
+        level.nx = ((nx - 1) >> shift) + 1;
+        level.highest.assign(size_t(level.nx) * size_t(((ny - 1) >> shift) + 1),
+                             -std::numeric_limits<float>::infinity());
+        return int(level.highest.size() / size_t(level.nx));
+    };
+    constexpr int fineShift = BlockHeights::kFineShift, coarseShift = BlockHeights::kCoarseShift;
+    const int nx = GetNX(), ny = GetNY();
+    const int fineRows = size(blocks.fine, fineShift, nx, ny);
+    size(blocks.coarse, coarseShift, nx, ny);
+#pragma omp parallel for schedule(static) if (parallel && int64_t(nx) * ny >= 65536)
+    for (int blockRow = 0; blockRow < fineRows; ++blockRow) {
+        float* highest = blocks.fine.highest.data() + size_t(blockRow) * size_t(blocks.fine.nx);
+        for (int r = blockRow << fineShift; r < std::min(ny, (blockRow + 1) << fineShift); ++r) {
+            const float* heights = Heights() + size_t(r) * size_t(nx);
+            for (int c = 0; c < nx; ++c)
+                if (!IsUnsetHeight(heights[c]))
+                    highest[c >> fineShift] = std::max(highest[c >> fineShift], heights[c]);
+        }
     }
+    constexpr int ratio = coarseShift - fineShift;
+    for (int blockRow = 0; blockRow < fineRows; ++blockRow)
+        for (int blockColumn = 0; blockColumn < blocks.fine.nx; ++blockColumn) {
+            float& coarse = blocks.coarse.highest[size_t(blockRow >> ratio) * size_t(blocks.coarse.nx) +
+                                                  size_t(blockColumn >> ratio)];
+            coarse = std::max(
+                coarse, blocks.fine.highest[size_t(blockRow) * size_t(blocks.fine.nx) + size_t(blockColumn)]);
+        }
     return blocks;
 }
+
+namespace {
+// One ray's walk over the cells it crosses (a grid walk in the XY plane, the ray's height linear
+// in t, from the entry at 0 to the exit at 1).  Each crossing of a cell side is worked out from
+// the side's index alone, never summed along the way, so that a walk jumping over a block of
+// cells arrives with the very numbers the cell-by-cell walk has there.
+struct ReliefRayWalk {
+    double fromX, fromY; // grid origin minus entry point
+    double cellX, cellY, perCellX, perCellY;
+    double perX, perY; // 1 / the segment's x and y extent (0 along none)
+    double entryZ, dx, dy, dz;
+    int stepX, stepY;
+    int aheadX, aheadY; // column c is left by side c + aheadX, row r by r + aheadY
+
+    double CrossX(int side) const { return dx != 0.0 ? (fromX + side * cellX) * perX : 1e300; }
+    double CrossY(int side) const { return dy != 0.0 ? (fromY + side * cellY) * perY : 1e300; }
+    double Z(double t) const { return entryZ + t * dz; }
+};
+
+// Where the walk stands: in cell (c, r) since t, its next x and y crossings, steps taken.
+struct ReliefRayPlace {
+    int c, r, step;
+    double t, tMaxX, tMaxY;
+};
+
+enum class ReliefBlockPass { Below, Over, WalkEnds };
+
+// When the ray stays above `highest` (absolute) while in the block of 2^shift cells holding the
+// place (no cell's test there could hold: the margin is the last cell's tolerance), moves the
+// place to the cell where the walk leaves the block, as the walk would, by the side it crosses
+// first (a y side on a tie) with the other axis's sides crossed up to then.
+ReliefBlockPass PassOverBlock(const ReliefRayWalk& w, int shift, double highest, int steps,
+                              ReliefRayPlace& at) {
+    const int side = 1 << shift;
+    const int blockX = (at.c >> shift) << shift, blockY = (at.r >> shift) << shift;
+    const int lastX = w.stepX > 0 ? blockX + side - 1 : blockX;
+    const int lastY = w.stepY > 0 ? blockY + side - 1 : blockY;
+    const double leaveX = w.CrossX(lastX + w.aheadX), leaveY = w.CrossY(lastY + w.aheadY);
+    const double leaving = std::min(leaveX, leaveY);
+    if (!(highest < std::min(w.Z(at.t), w.Z(std::min(leaving, 1.0))) - 0.0001))
+        return ReliefBlockPass::Below;
+    if (leaving >= 1.0)
+        return ReliefBlockPass::WalkEnds;
+    // The other axis's cell then: from an estimate, moved to where its next side is not crossed
+    // yet while the one before it is.
+    const auto reached = [](int from, int last, int direction, double estimate, const auto& crossed) {
+        int i = int(std::clamp(estimate, double(std::min(from, last)), double(std::max(from, last))));
+        while (i != last && crossed(i))
+            i += direction;
+        while (i != from && !crossed(i - direction))
+            i -= direction;
+        return i;
+    };
+    int column = at.c, row = at.r;
+    if (leaveX < leaveY) {
+        column = lastX + w.stepX;
+        row = reached(at.r, lastY, w.stepY, std::floor((leaving * w.dy - w.fromY) * w.perCellY),
+                      [&](int j) { return w.CrossY(j + w.aheadY) <= leaving; });
+    } else {
+        row = lastY + w.stepY;
+        column = reached(at.c, lastX, w.stepX, std::floor((leaving * w.dx - w.fromX) * w.perCellX),
+                         [&](int i) { return w.CrossX(i + w.aheadX) < leaving; });
+    }
+    const int taken = std::abs(column - at.c) + std::abs(row - at.r);
+    if (at.step + taken >= steps)
+        return ReliefBlockPass::WalkEnds;
+    at = {column, row, at.step + taken, leaving, w.CrossX(column + w.aheadX), w.CrossY(row + w.aheadY)};
+    return ReliefBlockPass::Over;
+}
+} // namespace
 
 rlfDrawableRelief::RayHit rlfDrawableRelief::CastRay(const gePoint3& p, const geVector3& direction,
                                                      const geBox3& rayBox, double lowest,
                                                      const BlockHeights* blocks) const {
     RayHit hit;
-    const geVector3 d = Unit(direction);
+    const double length = std::sqrt(direction.LengthSq());
+    const double perLength = length > 0.0 ? 1.0 / length : 0.0;
+    const geVector3 d =
+        length > 0.0 ? geVector3(direction.x * perLength, direction.y * perLength, direction.z * perLength)
+                     : geVector3(0.0, 0.0, 1.0);
     const gePoint3 a(p.x - kRayHalfLength * d.x, p.y - kRayHalfLength * d.y, p.z - kRayHalfLength * d.z);
     const gePoint3 b(p.x + kRayHalfLength * d.x, p.y + kRayHalfLength * d.y, p.z + kRayHalfLength * d.z);
     double t0, t1;
@@ -438,9 +532,11 @@ rlfDrawableRelief::RayHit rlfDrawableRelief::CastRay(const gePoint3& p, const ge
     const gePoint3 entry = at(t0), exit = at(t1);
     const double originZ = GetOriginZ();
     const double cellX = GetCellX(), cellY = GetCellY(), gridX = GetOriginX(), gridY = GetOriginY();
-    int c = int(std::floor((entry.x - gridX) / cellX)), r = int(std::floor((entry.y - gridY) / cellY));
+    const int nx = GetNX(), ny = GetNY();
+    const double perCellX = 1.0 / cellX, perCellY = 1.0 / cellY;
+    int c = int(std::floor((entry.x - gridX) * perCellX)), r = int(std::floor((entry.y - gridY) * perCellY));
     const auto inside = [&](int column, int row) {
-        return column >= 0 && row >= 0 && column < GetNX() && row < GetNY();
+        return column >= 0 && row >= 0 && column < nx && row < ny;
     };
     // Through the block's floor: the cell under the entry, seen from below.
     if (std::fabs(entry.z - rayBox.min.z) < kBottomFaceTolerance && inside(c, r) &&
@@ -448,91 +544,70 @@ rlfDrawableRelief::RayHit rlfDrawableRelief::CastRay(const gePoint3& p, const ge
         hit = {RayHit::Kind::Bottom, c, r, entry};
         return hit;
     }
-    // Walk the cells the ray crosses (a grid walk in the XY plane), the ray's height linear in t.
-    const double dx = exit.x - entry.x, dy = exit.y - entry.y;
-    const int stepX = dx > 0 ? 1 : -1, stepY = dy > 0 ? 1 : -1;
-    const double tDeltaX = dx != 0.0 ? std::fabs(cellX / dx) : 1e300;
-    const double tDeltaY = dy != 0.0 ? std::fabs(cellY / dy) : 1e300;
-    double tMaxX = dx != 0.0 ? (gridX + (c + (stepX > 0 ? 1 : 0)) * cellX - entry.x) / dx : 1e300;
-    double tMaxY = dy != 0.0 ? (gridY + (r + (stepY > 0 ? 1 : 0)) * cellY - entry.y) / dy : 1e300;
+    ReliefRayWalk w;
+    w.fromX = gridX - entry.x;
+    w.fromY = gridY - entry.y;
+    w.cellX = cellX;
+    w.cellY = cellY;
+    w.perCellX = perCellX;
+    w.perCellY = perCellY;
+    w.entryZ = entry.z;
+    w.dx = exit.x - entry.x;
+    w.dy = exit.y - entry.y;
+    w.dz = exit.z - entry.z;
+    w.perX = w.dx != 0.0 ? 1.0 / w.dx : 0.0;
+    w.perY = w.dy != 0.0 ? 1.0 / w.dy : 0.0;
+    w.stepX = w.dx > 0 ? 1 : -1;
+    w.stepY = w.dy > 0 ? 1 : -1;
+    w.aheadX = w.stepX > 0 ? 1 : 0;
+    w.aheadY = w.stepY > 0 ? 1 : 0;
+    double tMaxX = w.CrossX(c + w.aheadX), tMaxY = w.CrossY(r + w.aheadY);
     double t = 0.0;
-    const int steps = std::abs(int(std::floor((exit.x - gridX) / cellX)) - c) +
-                      std::abs(int(std::floor((exit.y - gridY) / cellY)) - r) + 1;
-    const auto rayZ = [&](double at) { return entry.z + at * (exit.z - entry.z); };
-    // The block the walk is in, and whether the ray stays above all of its cells there (each
-    // cell's test below would fail): the ray enters a block once and leaves it where it meets
-    // the block's x or y side.
-    constexpr int shift = BlockHeights::kShift;
-    int blockC = -1, blockR = -1;
-    bool aboveBlock = false;
-    // Reciprocals suffice here: the slack below covers their rounding.
-    const double perX = dx != 0.0 ? 1.0 / dx : 0.0, perY = dy != 0.0 ? 1.0 / dy : 0.0;
-    const auto isAboveBlock = [&](int bc, int br) {
-        const double leaveX =
-            dx != 0.0 ? (gridX + double((bc + (stepX > 0 ? 1 : 0)) << shift) * cellX - entry.x) * perX
-                      : 1e300;
-        const double leaveY =
-            dy != 0.0 ? (gridY + double((br + (stepY > 0 ? 1 : 0)) << shift) * cellY - entry.y) * perY
-                      : 1e300;
-        const double leave = std::min(std::min(leaveX, leaveY), 1.0);
-        const double below = std::min(rayZ(t), rayZ(std::min(leave * (1.0 + 1e-12) + 1e-12, 1.0)));
-        // The margin covers the last cell's tolerance and the rounding of the walk's own steps.
-        return double(blocks->highest[size_t(br) * size_t(blocks->nx) + size_t(bc)]) + originZ <
-               below - 0.0001 - 1e-6;
-    };
     int step = 0;
+    const int steps = std::abs(int(std::floor((exit.x - gridX) * perCellX)) - c) +
+                      std::abs(int(std::floor((exit.y - gridY) * perCellY)) - r) + 1;
+    // The blocks last found not to lie below the ray: tested once each.
+    int coarseBlock = -1, fineBlock = -1;
     while (step < steps) {
-        double tNext = std::min(std::min(tMaxX, tMaxY), 1.0);
         if (inside(c, r)) {
-            if (blocks && ((c >> shift) != blockC || (r >> shift) != blockR)) {
-                blockC = c >> shift;
-                blockR = r >> shift;
-                aboveBlock = isAboveBlock(blockC, blockR);
-            }
-            if (blocks && aboveBlock) {
-                // Straight to the step that leaves the block, none of its cells tested.  The walk
-                // merges two rising sequences of crossings (x ones before y ones only when
-                // smaller), each made by the same additions as stepping cell by cell makes it,
-                // so it leaves where and as that would.
-                constexpr int side = 1 << shift;
-                const int toX = stepX > 0 ? ((blockC + 1) << shift) - c : c - (blockC << shift) + 1;
-                const int toY = stepY > 0 ? ((blockR + 1) << shift) - r : r - (blockR << shift) + 1;
-                std::array<double, side + 1> xs, ys; // the crossings after 0, 1, ... steps
-                xs[0] = tMaxX;
-                for (int a = 1; a <= toX; ++a)
-                    xs[size_t(a)] = xs[size_t(a - 1)] + tDeltaX;
-                ys[0] = tMaxY;
-                for (int b = 1; b <= toY; ++b)
-                    ys[size_t(b)] = ys[size_t(b - 1)] + tDeltaY;
-                int kx = 0, ky = 0;
-                double leaving = 0.0;
-                if (xs[size_t(toX - 1)] < ys[size_t(toY - 1)]) {
-                    kx = toX;
-                    leaving = xs[size_t(toX - 1)];
-                    while (ys[size_t(ky)] <= leaving)
-                        ++ky;
-                } else {
-                    ky = toY;
-                    leaving = ys[size_t(toY - 1)];
-                    while (xs[size_t(kx)] < leaving)
-                        ++kx;
+            if (blocks) {
+                const BlockHeights::Level* passed = nullptr;
+                const int coarse =
+                    (r >> BlockHeights::kCoarseShift) * blocks->coarse.nx + (c >> BlockHeights::kCoarseShift);
+                const int fine =
+                    (r >> BlockHeights::kFineShift) * blocks->fine.nx + (c >> BlockHeights::kFineShift);
+                if (coarse != coarseBlock) {
+                    coarseBlock = coarse;
+                    passed = &blocks->coarse;
+                } else if (fine != fineBlock) {
+                    fineBlock = fine;
+                    passed = &blocks->fine;
                 }
-                // The walk ends inside the block: at the end of the line, or out of steps.
-                if (leaving >= 1.0 || step + kx + ky >= steps)
-                    return hit;
-                c += stepX * kx;
-                r += stepY * ky;
-                tMaxX = xs[size_t(kx)];
-                tMaxY = ys[size_t(ky)];
-                t = leaving;
-                step += kx + ky;
-                continue;
+                if (passed) {
+                    ReliefRayPlace place{c, r, step, t, tMaxX, tMaxY};
+                    switch (PassOverBlock(w, passed->shift, double(passed->Highest(c, r)) + originZ, steps,
+                                          place)) {
+                    case ReliefBlockPass::WalkEnds:
+                        return hit;
+                    case ReliefBlockPass::Over:
+                        c = place.c;
+                        r = place.r;
+                        step = place.step;
+                        t = place.t;
+                        tMaxX = place.tMaxX;
+                        tMaxY = place.tMaxY;
+                        continue;
+                    case ReliefBlockPass::Below:
+                        if (passed == &blocks->coarse)
+                            continue; // the fine block next
+                        break;
+                    }
+                }
             }
-            if (!IsUnsetHeight(At(c, r))) {
-                const double lowestRayZ =
-                    std::min(entry.z + t * (exit.z - entry.z), entry.z + tNext * (exit.z - entry.z));
-                const double h = At(c, r) + originZ;
-                if (h >= lowestRayZ - (step == steps - 1 ? 0.0001 : 0.0)) {
+            if (const float height = At(c, r); !IsUnsetHeight(height)) {
+                const double tNext = std::min(std::min(tMaxX, tMaxY), 1.0);
+                const double h = height + originZ;
+                if (h >= std::min(w.Z(t), w.Z(tNext)) - (step == steps - 1 ? 0.0001 : 0.0)) {
                     if (h > lowest)
                         hit = {RayHit::Kind::Surface, c, r,
                                gePoint3(gridX + c * cellX, gridY + r * cellY, h)};
@@ -540,15 +615,16 @@ rlfDrawableRelief::RayHit rlfDrawableRelief::CastRay(const gePoint3& p, const ge
                 }
             }
         }
-        if (tNext >= 1.0)
+        if (std::min(tMaxX, tMaxY) >= 1.0)
             break;
-        t = tNext;
         if (tMaxX < tMaxY) {
-            c += stepX;
-            tMaxX += tDeltaX;
+            t = tMaxX;
+            c += w.stepX;
+            tMaxX = w.CrossX(c + w.aheadX);
         } else {
-            r += stepY;
-            tMaxY += tDeltaY;
+            t = tMaxY;
+            r += w.stepY;
+            tMaxY = w.CrossY(r + w.aheadY);
         }
         ++step;
     }

@@ -125,14 +125,23 @@ private:
     bool CellOf(double x, double y, int& column, int& row) const;
     // Where the line through p along d meets the modeling plane, and its cell (false outside).
     bool PlanePoint(const gePoint3& p, const geVector3& d, gePoint3& q, int& column, int& row) const;
-    // The highest defined height (model-local) of each square block of cells, or -infinity for
-    // a block without one: a ray passing above a block's highest cell skips its height tests.
+    // The highest defined height (model-local) of each square block of cells, at two block sizes,
+    // or -infinity for a block without one: a ray passing above a block's highest cell goes
+    // straight to the cell where it leaves the block.  Made afresh each frame (nothing tells the
+    // relief when a cell is written), rows of blocks in parallel.
     struct BlockHeights {
-        static constexpr int kShift = 3; // blocks of 8 x 8 cells
-        int nx = 0;
-        std::vector<float> highest;
+        struct Level {
+            int shift = 0; // blocks of 2^shift x 2^shift cells
+            int nx = 0;    // blocks a row
+            std::vector<float> highest;
+            float Highest(int column, int row) const {
+                return highest[size_t(row >> shift) * size_t(nx) + size_t(column >> shift)];
+            }
+        };
+        static constexpr int kFineShift = 3, kCoarseShift = 5;
+        Level fine, coarse;
     };
-    BlockHeights MakeBlockHeights() const;
+    BlockHeights MakeBlockHeights(bool parallel) const;
     // blocks: null walks every cell (the same hit either way).
     RayHit CastRay(const gePoint3& p, const geVector3& direction, const geBox3& rayBox, double lowest,
                    const BlockHeights* blocks = nullptr) const;

@@ -287,6 +287,8 @@ void z3dCamera::UpdateMatrices() {
     m_window = ScalingMatrix3D(geVector3(m_width / 2.0, m_height / 2.0, 1.0)) *
                TranslationMatrix3D(geVector3(1.0, 1.0, 0.0)) * projModel;
     m_window.Inverse(m_windowInverse);
+    m_nearPlane.Set(*this, -1.0);
+    m_farPlane.Set(*this, 1.0);
     m_direction = -geVector3(m_rotation[0][2], m_rotation[1][2], m_rotation[2][2]);
     m_direction.Normalize();
     const gePoint3 p0 = UnprojectPixel(0, 0, 0.0);
@@ -331,6 +333,25 @@ bool z3dCamera::ProjectBoxToScreen(const geBox3& box, z3dPixelRect& rect, bool c
 
 gePoint3 z3dCamera::WindowToModel(double x, double y, double depth) const {
     return m_windowInverse * gePoint3(x, y, depth);
+}
+
+void z3dCamera::WindowPlane::Set(const z3dCamera& camera, double depth) {
+    corner = camera.WindowToModel(0.0, 0.0, depth);
+    perX = (camera.WindowToModel(camera.m_width, 0.0, depth) - corner) / double(camera.m_width);
+    perY = (camera.WindowToModel(0.0, camera.m_height, depth) - corner) / double(camera.m_height);
+}
+
+bool z3dCamera::PixelRay(int x, int y, gePoint3& from, geVector3& direction) const {
+    if (!HasArea() || m_direction.IsInvalid())
+        return false;
+    // Through the pixel's centre, from the near plane to the far plane.
+    const double wx = x + 0.5, wy = m_height - y - 0.5;
+    from = m_nearPlane.At(wx, wy);
+    direction = m_farPlane.At(wx, wy) - from;
+    if (!(direction.LengthSq() > 0.0))
+        return false;
+    direction.Normalize();
+    return true;
 }
 
 gePoint3 z3dCamera::PixelToViewPlane(int x, int y) const {

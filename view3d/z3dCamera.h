@@ -91,6 +91,9 @@ public:
     gePoint3 UnprojectPixel(int x, int y, double planeZ) const;
     // The same for a bottom-left window point (x, y up), not rounded to a pixel.
     gePoint3 UnprojectWindow(double x, double y, double planeZ) const;
+    // The line of sight through a top-left pixel's centre: its point on the near plane and the
+    // unit direction towards the far plane.  False without area or view direction.
+    bool PixelRay(int x, int y, gePoint3& from, geVector3& direction) const;
 
     // ---- state -----------------------------------------------------------------------------------
     const geMatrix4& GetProjection() const { return m_projection; }
@@ -145,4 +148,14 @@ private:
     gePoint3 m_corner;
     geVector3 m_stepX;
     geVector3 m_stepY;
+    // The window point (x, y) at a fixed depth is affine in x and y (the projection's w depends
+    // on depth alone), so the near and far planes' points are a corner plus steps: a pixel ray
+    // costs no matrix product.
+    struct WindowPlane {
+        gePoint3 corner;
+        geVector3 perX, perY;
+        void Set(const z3dCamera& camera, double depth);
+        gePoint3 At(double x, double y) const { return corner + perX * x + perY * y; }
+    };
+    WindowPlane m_nearPlane, m_farPlane;
 };

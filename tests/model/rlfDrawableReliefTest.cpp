@@ -195,9 +195,10 @@ TEST(rlfDrawableRelief, HitTestFindsTheSurfaceOrThePlaneWhenAskedFor) {
 constexpr int kPixels = 120; // of the slanted view, either way
 
 // Rays at a slant over spiky heights with holes: each pixel shows the cell the pixel's hit test
-// (which walks every cell) finds, whatever blocks of cells the drawing's walk passes over.
+// (which walks every cell) finds, whatever blocks of cells the drawing's walk passes over.  The
+// fine grid has spikes in every third band of small blocks; the wide one a low plain with spikes
+// in every other large block (64 cells a side), so that whole large blocks are passed over too.
 TEST(rlfDrawableRelief, ASlantedViewShowsTheCellEachPixelsRayMeetsFirst) {
-    constexpr int kCells = 64;
     class SlantedView : public TopDownView {
     public:
         SlantedView() { pixels.assign(size_t(kPixels) * kPixels * 4, 0); }
@@ -206,57 +207,75 @@ TEST(rlfDrawableRelief, ASlantedViewShowsTheCellEachPixelsRayMeetsFirst) {
             return true;
         }
         bool GetPixelRay(int x, int y, gePoint3& from, geVector3& direction) const override {
+            // Shallower rays start further back, to meet the ground about where steep ones do.
+            const double back = 30.0 + (1.0 / steep - 1.0) * 30.0 / 0.45;
             from =
-                gePoint3(x * 0.55 - 12.0 - 30.0 * along.x, (kPixels - y) * 0.55 - 8.0 - 30.0 * along.y, 30.0);
-            direction = geVector3(along.x, along.y, -0.45 - 0.004 * x);
+                gePoint3(x * 0.55 - 12.0 - back * along.x, (kPixels - y) * 0.55 - 8.0 - back * along.y, 30.0);
+            direction = geVector3(along.x, along.y, (-0.45 - 0.004 * x) * steep);
             return true;
         }
         geVector3 along;
+        double steep = 1.0; // the rays' fall, as a share of the steepest
         uint32_t At(int x, int y) const {
             const uint8_t* p = pixels.data() + (size_t(kPixels - 1 - y) * kPixels + size_t(x)) * 4;
             return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
         }
     };
-    rlfDrawableRelief relief(kCells, kCells, double(kCells), double(kCells));
-    z3dTextureImage texture(kCells, kCells);
-    uint32_t seed = 12345;
-    for (int r = 0; r < kCells; ++r)
-        for (int c = 0; c < kCells; ++c) {
-            seed = seed * 1664525u + 1013904223u;
-            const uint32_t draw = seed >> 8;
-            // Spikes up to 12 mm in every third band of 8 cells, at most 2 mm elsewhere.
-            const bool spiky = (c / 8 + r / 8) % 3 == 0 && draw % 5 == 0;
-            relief.SetHeight(c, r,
-                             draw % 13 == 0 ? kCmNoHeight : float(draw % 1000) * (spiky ? 0.012f : 0.002f));
-            texture.SetPixelColour(c, r, 0x00400000u | uint32_t(r) << 8 | uint32_t(c));
-        }
-    relief.HeightsChanged(false);
-    relief.SetLighting(false);
-    relief.SetTexture(&texture);
-    // Across both axes, along one only, and back along both.
-    for (const geVector3& along :
-         {geVector3(0.55, 0.35, 0.0), geVector3(0.6, 0.0, 0.0), geVector3(-0.3, -0.7, 0.0)}) {
-        SCOPED_TRACE(along.x);
-        SlantedView view;
-        view.along = along;
-        ASSERT_TRUE(relief.DrawRect(0, 0, kPixels - 1, kPixels - 1, view, true));
-        int hits = 0;
-        for (int y = 0; y < kPixels; ++y)
-            for (int x = 0; x < kPixels; ++x) {
-                gePoint3 point;
-                int column = -1, row = -1;
-                if (!relief.HitTest(&view, x, y, point, column, row, nullptr)) {
-                    ASSERT_EQ(view.At(x, y), kBackgroundRGB) << x << ", " << y;
-                    continue;
-                }
-                ++hits;
-                const uint32_t texel = texture.GetTexelColour(column, row);
-                const uint32_t shown = (texel & 0xFF) << 16 | (texel & 0xFF00) | (texel >> 16 & 0xFF);
-                ASSERT_EQ(view.At(x, y), shown) << x << ", " << y << ": cell " << column << ", " << row;
+    struct Grid {
+        int cells;          // either way, over 64 x 64 mm
+        int band;           // cells a side of the blocks spikes are banded by
+        int bands;          // spikes in every this many bands
+        int spikeOdds;      // one cell in this many of a spiky band
+        float spike, plain; // mm per thousandth of the draw
+        double steep;
+    };
+    for (const Grid& grid :
+         {Grid{64, 8, 3, 5, 0.012f, 0.002f, 1.0}, Grid{256, 64, 2, 40, 0.012f, 0.0005f, 0.3}}) {
+        SCOPED_TRACE(grid.cells);
+        const int n = grid.cells;
+        rlfDrawableRelief relief(n, n, 64.0, 64.0);
+        z3dTextureImage texture(n, n);
+        uint32_t seed = 12345;
+        for (int r = 0; r < n; ++r)
+            for (int c = 0; c < n; ++c) {
+                seed = seed * 1664525u + 1013904223u;
+                const uint32_t draw = seed >> 8;
+                const bool spiky =
+                    (c / grid.band + r / grid.band) % grid.bands == 0 && draw % grid.spikeOdds == 0;
+                relief.SetHeight(c, r,
+                                 draw % 13 == 0 ? kCmNoHeight
+                                                : float(draw % 1000) * (spiky ? grid.spike : grid.plain));
+                texture.SetPixelColour(c, r, uint32_t(r) << 12 | uint32_t(c));
             }
-        EXPECT_GT(hits, kPixels * kPixels / 4);
+        relief.HeightsChanged(false);
+        relief.SetLighting(false);
+        relief.SetTexture(&texture);
+        // Across both axes, along one only, and back along both.
+        for (const geVector3& along :
+             {geVector3(0.55, 0.35, 0.0), geVector3(0.6, 0.0, 0.0), geVector3(-0.3, -0.7, 0.0)}) {
+            SCOPED_TRACE(along.x);
+            SlantedView view;
+            view.along = along;
+            view.steep = grid.steep;
+            ASSERT_TRUE(relief.DrawRect(0, 0, kPixels - 1, kPixels - 1, view, true));
+            int hits = 0;
+            for (int y = 0; y < kPixels; ++y)
+                for (int x = 0; x < kPixels; ++x) {
+                    gePoint3 point;
+                    int column = -1, row = -1;
+                    if (!relief.HitTest(&view, x, y, point, column, row, nullptr)) {
+                        ASSERT_EQ(view.At(x, y), kBackgroundRGB) << x << ", " << y;
+                        continue;
+                    }
+                    ++hits;
+                    const uint32_t texel = texture.GetTexelColour(column, row);
+                    const uint32_t shown = (texel & 0xFF) << 16 | (texel & 0xFF00) | (texel >> 16 & 0xFF);
+                    ASSERT_EQ(view.At(x, y), shown) << x << ", " << y << ": cell " << column << ", " << row;
+                }
+            EXPECT_GT(hits, kPixels * kPixels / 4);
+        }
+        relief.SetTexture(nullptr);
     }
-    relief.SetTexture(nullptr);
 }
 
 // The 3D view's simulation settings as a relief reads them.

@@ -188,6 +188,36 @@ TEST(z3dCameraMapping, OrthographicUnprojectLandsOnThePlaneUnderThePixel) {
     }
 }
 
+// A pixel's ray from the near and far planes' corner-and-step tables is the one the window
+// matrix unprojects, in both projections, at the corners and inside, turned and zoomed.
+TEST(z3dCameraMapping, APixelsRayRunsFromTheNearPlaneThroughTheFarOne) {
+    for (const bool orthographic : {true, false}) {
+        z3dCamera camera = SizedPlanCamera(orthographic, kBlock);
+        camera.Arcball().SetRotation(z3dCamera::StandardRotation(z3dStandardView::Iso));
+        camera.UpdateModelView();
+        camera.Zoom(1, 0.3);
+        for (const auto& [x, y] : {std::pair{0, 0}, {kWidth - 1, kHeight - 1}, {17, 250}, {333, 4}}) {
+            gePoint3 from;
+            geVector3 direction;
+            ASSERT_TRUE(camera.PixelRay(x, y, from, direction));
+            const gePoint3 nearPoint = camera.WindowToModel(x + 0.5, kHeight - y - 0.5, -1.0);
+            geVector3 expected = camera.WindowToModel(x + 0.5, kHeight - y - 0.5, 1.0) - nearPoint;
+            expected.Normalize();
+            const double tolerance = 1e-9 * (1.0 + geVector3(nearPoint.x, nearPoint.y, nearPoint.z).Length());
+            EXPECT_NEAR(from.x, nearPoint.x, tolerance) << orthographic << ": " << x << ", " << y;
+            EXPECT_NEAR(from.y, nearPoint.y, tolerance) << orthographic << ": " << x << ", " << y;
+            EXPECT_NEAR(from.z, nearPoint.z, tolerance) << orthographic << ": " << x << ", " << y;
+            EXPECT_NEAR(direction.x, expected.x, 1e-12) << orthographic;
+            EXPECT_NEAR(direction.y, expected.y, 1e-12) << orthographic;
+            EXPECT_NEAR(direction.z, expected.z, 1e-12) << orthographic;
+        }
+    }
+    z3dCamera unsized;
+    gePoint3 from;
+    geVector3 direction;
+    EXPECT_FALSE(unsized.PixelRay(0, 0, from, direction)) << "no window yet";
+}
+
 } // namespace z3dCameraTest
 
 namespace z3dCameraTest {

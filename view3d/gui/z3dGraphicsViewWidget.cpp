@@ -164,6 +164,37 @@ void z3dGraphicsViewWidget::BlitImageBuffer(int left, int top, int right, int bo
     if (m_frameImage.size() != size_t(width) * size_t(height) * 4 ||
         !z3dClampSpan(buffer, left, top, right, bottom))
         return;
+    DrawWindowPixels(left, height - 1 - bottom, right - left + 1, bottom - top + 1,
+                     m_frameImage.data() + (size_t(height - 1 - bottom) * size_t(width) + size_t(left)) * 4,
+                     width, 1);
+}
+
+void z3dGraphicsViewWidget::BlitImageBlocks(int left, int top, int right, int bottom, int block) {
+    const int width = m_camera.GetWidth(), height = m_camera.GetHeight();
+    z3dImageBuffer buffer{m_frameImage.data(), width, height};
+    // A rectangle of an odd size ends in cut blocks, which enlarged would spill over its edge.
+    if (block != 2 || m_frameImage.size() != size_t(width) * size_t(height) * 4 ||
+        !z3dClampSpan(buffer, left, top, right, bottom) || (right - left) % 2 == 0 ||
+        (bottom - top) % 2 == 0) {
+        BlitImageBuffer(left, top, right, bottom);
+        return;
+    }
+    const int columns = (right - left + 1) / 2, rows = (bottom - top + 1) / 2;
+    m_blockImage.resize(size_t(columns) * size_t(rows) * 4);
+    // Each block's top-left pixel, the bottom row of blocks first.
+    for (int k = 0; k < rows; ++k) {
+        const uint8_t* from =
+            m_frameImage.data() + (size_t(height - bottom + 2 * k) * size_t(width) + size_t(left)) * 4;
+        uint8_t* to = m_blockImage.data() + size_t(k) * size_t(columns) * 4;
+        for (int i = 0; i < columns; ++i, from += 8, to += 4)
+            std::memcpy(to, from, 4);
+    }
+    DrawWindowPixels(left, height - 1 - bottom, columns, rows, m_blockImage.data(), columns, 2);
+}
+
+void z3dGraphicsViewWidget::DrawWindowPixels(int x, int y, int columns, int rows, const uint8_t* pixels,
+                                             int rowLength, int zoom) {
+    const int width = m_camera.GetWidth(), height = m_camera.GetHeight();
     // Window pixels straight onto the frame, under whatever the other drawables draw next.
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
@@ -175,14 +206,12 @@ void z3dGraphicsViewWidget::BlitImageBuffer(int left, int top, int right, int bo
     const GLboolean depth = glIsEnabled(GL_DEPTH_TEST);
     glDisable(GL_DEPTH_TEST);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, width);
-    glPixelStorei(GL_UNPACK_SKIP_PIXELS, left);
-    glPixelStorei(GL_UNPACK_SKIP_ROWS, height - 1 - bottom);
-    glRasterPos2i(left, height - 1 - bottom);
-    glDrawPixels(right - left + 1, bottom - top + 1, GL_RGBA, GL_UNSIGNED_BYTE, m_frameImage.data());
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);
+    glPixelZoom(float(zoom), float(zoom));
+    glRasterPos2i(x, y);
+    glDrawPixels(columns, rows, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    glPixelZoom(1.0f, 1.0f);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-    glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     if (depth)
         glEnable(GL_DEPTH_TEST);
@@ -658,19 +687,7 @@ bool z3dGraphicsViewWidget::DrawSurfaceGrid(const z3dSurfaceGrid& grid) {
 }
 
 bool z3dGraphicsViewWidget::GetPixelRay(int x, int y, gePoint3& from, geVector3& direction) const {
-    if (!m_camera.HasArea() || m_camera.GetViewDirection().IsInvalid())
-        return false;
-    // Through the pixel's centre, from the near plane to the far plane.
-    const double wx = x + 0.5;
-    const double wy = m_camera.GetHeight() - y - 0.5;
-    const gePoint3 nearPoint = m_camera.WindowToModel(wx, wy, -1.0);
-    const gePoint3 farPoint = m_camera.WindowToModel(wx, wy, 1.0);
-    direction = farPoint - nearPoint;
-    if (!(direction.LengthSq() > 0.0))
-        return false;
-    direction.Normalize();
-    from = nearPoint;
-    return true;
+    return m_camera.PixelRay(x, y, from, direction);
 }
 
 bool z3dGraphicsViewWidget::IsLightFollowingViewer() const {

@@ -100,6 +100,8 @@ public:
     // copied into the frame with glDrawPixels.
     bool GetImageBuffer(z3dImageBuffer& buffer) override;
     void BlitImageBuffer(int left, int top, int right, int bottom) override;
+    // Blocks of 2 pixels: a quarter of the pixels copied, drawn at twice the size.
+    void BlitImageBlocks(int left, int top, int right, int bottom, int block) override;
     void GetBackgroundColours(z3dColour& top, z3dColour& bottom) const override;
     bool IsLightFollowingViewer() const override;
     gePoint3 WindowToModel(double x, double y, double depth) const override {
@@ -214,6 +216,10 @@ private:
     void WriteShadedImage();
     void PostCommand(int id);
     void ApplyColour(z3dColour colour) const;
+    // Draws rows of RGBA pixels (rowLength apart, bottom row first) with their bottom-left at
+    // window point (x, y up), each pixel `zoom` pixels a side.
+    void DrawWindowPixels(int x, int y, int columns, int rows, const uint8_t* pixels, int rowLength,
+                          int zoom);
     int PixelX(double logicalX) const;
     int PixelY(double logicalY) const;
     unsigned KeyStateFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) const;
@@ -247,6 +253,7 @@ private:
     std::vector<KeyRecord> m_keyCallbacks;
     // Reused between surface strips.
     std::vector<uint8_t> m_frameImage; // RGBA, bottom row first
+    std::vector<uint8_t> m_blockImage; // one pixel a block of a coarse frame, the same way
     std::vector<float> m_stripVertices;
     std::vector<uint32_t> m_stripColours;
     std::vector<gePoint3> m_offsetPoints; // reused by DrawOffsetPolyline

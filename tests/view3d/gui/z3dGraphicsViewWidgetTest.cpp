@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <QWheelEvent>
 
 #include <QApplication>
@@ -418,6 +420,45 @@ TEST_F(GlViewTest, AReliefDrawsItselfIntoTheFrameInPlan) {
     const QImage image = Grab(*view);
     EXPECT_EQ(image.pixel(kWidth / 2, kHeight / 2), qRgb(0xC0, 0x20, 0x20)) << "the relief's top, unlit";
     EXPECT_EQ(image.pixel(2, 2), qRgb(180, 180, 255)) << "the background around it";
+}
+
+// The frame on screen is the relief's frame image, pixel for pixel, in full and in the coarse
+// frame of a navigating view (copied one pixel a 2 x 2 block and enlarged).
+TEST_F(GlViewTest, TheScreenShowsTheReliefsFrameImageInFullAndInBlocks) {
+    z3dDrawableList list;
+    rlfDrawableRelief relief(40, 30, 100.0, 50.0);
+    for (int r = 0; r < 30; ++r)
+        for (int c = 0; c < 40; ++c)
+            relief.SetHeight(c, r, float((c * 7 + r * 3) % 11));
+    relief.HeightsChanged(false);
+    list.Add(&relief, true, false);
+    auto view = ShowView(list, true);
+    view->ViewIso();
+    for (const bool navigating : {false, true}) {
+        view->SetNavigating(navigating);
+        view->Invalidate();
+        const QImage image = Grab(*view);
+        z3dImageBuffer frame;
+        ASSERT_TRUE(view->GetImageBuffer(frame));
+        ASSERT_EQ(image.width(), frame.width);
+        ASSERT_EQ(image.height(), frame.height);
+        int shades = 0;
+        for (int y = 0; y < frame.height; ++y)
+            for (int x = 0; x < frame.width; ++x) {
+                const uint8_t* p =
+                    frame.rgba + (size_t(frame.height - 1 - y) * size_t(frame.width) + size_t(x)) * 4;
+                ASSERT_EQ(image.pixel(x, y), qRgb(p[0], p[1], p[2])) << navigating << ": " << x << ", " << y;
+                if (navigating && (x % 2 == 1 || y % 2 == 1)) {
+                    const uint8_t* q =
+                        frame.rgba +
+                        (size_t(frame.height - 1 - (y & ~1)) * size_t(frame.width) + size_t(x & ~1)) * 4;
+                    ASSERT_EQ(std::memcmp(p, q, 4), 0) << "one colour a block: " << x << ", " << y;
+                }
+                shades += image.pixel(x, y) != image.pixel(0, y) ? 1 : 0; // not the row's background
+            }
+        EXPECT_GT(shades, frame.width * frame.height / 8) << "the relief fills much of the view";
+    }
+    view->SetNavigating(false);
 }
 
 TEST_F(GlViewTest, TheWheelZoomsAboutTheCursor) {
