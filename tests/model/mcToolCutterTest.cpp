@@ -252,19 +252,18 @@ TEST(mcToolCutter, CuttersOverDisjointRowBandsEqualOneCutter) {
             const int minRows = c.minBandRows > 0 ? c.minBandRows : int(2.0 * tool->GetRadius(true) / 0.5);
             ASSERT_FALSE(bands.empty());
             EXPECT_LE(int(bands.size()), 3 * mcBandedToolCutter::kBandsPerThread);
-            EXPECT_EQ(bands.front().firstRow, 0);
             EXPECT_EQ(bands.back().lastRow, kRows - 1);
             int narrowest = kRows, widest = 0;
             for (size_t b = 0; b < bands.size(); ++b) {
                 const int height = bands[b].lastRow - bands[b].firstRow + 1;
                 EXPECT_GE(height, std::min(minRows, kRows)) << "band " << b;
-                if (b > 0)
-                    EXPECT_EQ(bands[b].firstRow, bands[b - 1].lastRow + 1) << "band " << b;
+                EXPECT_EQ(bands[b].firstRow, b > 0 ? bands[b - 1].lastRow + 1 : 0) << "band " << b;
                 narrowest = std::min(narrowest, height);
                 widest = std::max(widest, height);
             }
-            if (c.minBandRows == 1) // equal work: narrow bands where the moves crowd
+            if (c.minBandRows == 1) { // equal work: narrow bands where the moves crowd
                 EXPECT_GE(widest, (c.yHigh - c.yLow < 10.0f ? 4 : 1) * narrowest);
+            }
             many.CutMoves(moves, 0.5f);
             EXPECT_TRUE(SameHeights(single, banded));
             EXPECT_GT(CountBelow(single, -0.5f), 0);
