@@ -220,7 +220,8 @@ namespace {
 // one core (the calling thread pinned to one of the process's processors, so that the range
 // rescan runs on it alone too) and on all of them, the order swapped every round; the counters
 // are medians over the rounds.  speedup is one core's time over all cores' (preparation and
-// cuts), cuts_speedup the same for the cuts alone.
+// cuts), cuts_speedup the same for the cuts alone; the _best forms divide the fastest runs (the
+// least disturbed when other processes share the cores).
 constexpr double kLargeSheetMM = 1000.0;
 constexpr double kRasterStepoverMM = 4.5;
 constexpr double kRasterMarginMM = 3.0;
@@ -332,6 +333,8 @@ void BM_SimulateLargeSheet(benchmark::State& state) {
     state.counters["one_core_cuts_ms"] = oneCuts.Median();
     state.counters["all_cores_cuts_ms"] = allCuts.Median();
     state.counters["cuts_speedup"] = BenchMedianRatio(oneCuts, allCuts);
+    state.counters["speedup_best"] = BenchMinRatio(one, all);
+    state.counters["cuts_speedup_best"] = BenchMinRatio(oneCuts, allCuts);
 }
 
 BENCHMARK(BM_SimulateLargeSheet)
