@@ -95,9 +95,9 @@ void mcBandedToolCutter::CutBands(const std::vector<mcCutMove>& moves, float top
 mcBandedToolCutter::RowBand mcBandedToolCutter::ReachedRows(const mcCutMove& move) const {
     const int rows = m_grid->GetHeightArray().GetNY();
     const mcHeightGridFrame frame = m_grid->GetFrame();
-    const double low = std::min(move.from.y, move.to.y), high = std::max(move.from.y, move.to.y);
-    if (!std::isfinite(low) || !std::isfinite(high))
+    if (!std::isfinite(move.from.y) || !std::isfinite(move.to.y))
         return {0, rows - 1}; // every band decides for itself
+    const double low = std::min(move.from.y, move.to.y), high = std::max(move.from.y, move.to.y);
     // A stamp's window reaches its radius in cells of the average size either way: at most the
     // radius over the smaller cell side, rounded up.
     const double reach = double(m_cutters.front()->GetToolRadius()) / std::min(frame.cellX, frame.cellY);

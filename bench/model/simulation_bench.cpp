@@ -28,6 +28,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <ctime>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -221,7 +222,9 @@ namespace {
 // rescan runs on it alone too) and on all of them, the order swapped every round; the counters
 // are medians over the rounds.  speedup is one core's time over all cores' (preparation and
 // cuts), cuts_speedup the same for the cuts alone; the _best forms divide the fastest runs (the
-// least disturbed when other processes share the cores).
+// least disturbed when other processes share the cores).  The _cpu_ms counters are the process's
+// CPU time per run (every thread): work the split adds, and memory stalls, show there even when
+// other processes take the cores and stretch the wall times.
 constexpr double kLargeSheetMM = 1000.0;
 constexpr double kRasterStepoverMM = 4.5;
 constexpr double kRasterMarginMM = 3.0;
@@ -279,13 +282,21 @@ double MillisecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+double ProcessCpuMilliseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
+
 struct LargeRun {
     double prepareMs = 0.0;
     double cutMs = 0.0;
+    double cpuMs = 0.0;
 };
 
 LargeRun CutLargeSheet(const mcTool& tool, const std::vector<mcCutMove>& moves, int bands) {
     LargeRun run;
+    const double cpuStart = ProcessCpuMilliseconds();
     auto start = std::chrono::steady_clock::now();
     mcBandedToolCutter cutter(tool, bands);
     cutter.PrepareCutting(LargeSheet(), utJobContext::Millimetres());
@@ -293,6 +304,7 @@ LargeRun CutLargeSheet(const mcTool& tool, const std::vector<mcCutMove>& moves, 
     start = std::chrono::steady_clock::now();
     cutter.CutMoves(moves, kTop);
     run.cutMs = MillisecondsSince(start);
+    run.cpuMs = ProcessCpuMilliseconds() - cpuStart;
     return run;
 }
 
@@ -303,7 +315,7 @@ void BM_SimulateLargeSheet(benchmark::State& state) {
     const std::vector<mcCutMove> raster = MakeRaster(choice, alongY);
     cmMeshModel& grid = LargeSheet();
     const int cores = utTaskPool::ThreadsFor(0);
-    BenchSamples one, all, oneCuts, allCuts;
+    BenchSamples one, all, oneCuts, allCuts, oneCpu, allCpu;
     int64_t swept = 0;
     for (auto _ : state) {
         grid.FillHeights(kTop);
@@ -323,6 +335,7 @@ void BM_SimulateLargeSheet(benchmark::State& state) {
                 }
                 (single ? one : all).Add(run.prepareMs + run.cutMs);
                 (single ? oneCuts : allCuts).Add(run.cutMs);
+                (single ? oneCpu : allCpu).Add(run.cpuMs);
             }
     }
     state.counters["cores"] = cores;
@@ -333,6 +346,8 @@ void BM_SimulateLargeSheet(benchmark::State& state) {
     state.counters["one_core_cuts_ms"] = oneCuts.Median();
     state.counters["all_cores_cuts_ms"] = allCuts.Median();
     state.counters["cuts_speedup"] = BenchMedianRatio(oneCuts, allCuts);
+    state.counters["one_core_cpu_ms"] = oneCpu.Median();
+    state.counters["all_cores_cpu_ms"] = allCpu.Median();
     state.counters["speedup_best"] = BenchMinRatio(one, all);
     state.counters["cuts_speedup_best"] = BenchMinRatio(oneCuts, allCuts);
 }
