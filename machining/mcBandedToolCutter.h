@@ -35,7 +35,7 @@ public:
 
     // `grid` is in the job's units; false when it has no heights.
     bool PrepareCutting(mcHeightGrid& grid, const utJobContext& job);
-    // Every band takes the state of `prepared` (same tool kind, prepared for its grid) without
+    // Every thread's cutter takes the state of `prepared` (same tool kind, prepared for its grid) without
     // scanning the grid again; false when it is not prepared.
     bool PrepareCuttingLike(const mcToolCutter& prepared, mcHeightGrid& grid);
     // Cuts every move (as mcToolCutter::CutMove) with the material top `top`.
@@ -52,14 +52,14 @@ public:
     std::vector<RowBand> PlanRowBands(const std::vector<mcCutMove>& moves) const;
     void SetMinBandRows(int rows) { m_minBandRows = rows; }
 
-    // Jobs sweeping fewer cells than this run on one thread: starting the threads and every
-    // band's replay of all the moves would cost more than the split saves.
+    // Jobs sweeping fewer cells than this run on one thread: waking the threads and planning the
+    // bands would cost more than the split saves.
     static constexpr double kMinSweptCellsForBands = double(1 << 20);
     void SetMinSweptCellsForBands(double cells) { m_minSweptCellsForBands = cells; }
     // The cells `moves` sweep at most (each move's length plus the tool's diameter, times the
     // diameter, in cells); 0 before PrepareCutting.
     double EstimateSweptCells(const std::vector<mcCutMove>& moves) const;
-    // The threads CutMoves uses for `moves`: every band, or one for small jobs.
+    // The threads CutMoves uses for `moves`: every one, or one for small jobs.
     int ChooseBandCount(const std::vector<mcCutMove>& moves) const;
 
 private:
