@@ -6,84 +6,174 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <thread>
+#include <mutex>
 
-mcBandedToolCutter::mcBandedToolCutter(const mcTool& tool, int bands) {
-    bands = utTaskPool::ThreadsFor(bands);
-    for (int b = 0; b < bands; ++b)
+namespace {
+// Rows of slack round a move's reach, against the rounding of stamp positions and windows.
+constexpr int kReachSlackRows = 2;
+} // namespace
+
+mcBandedToolCutter::mcBandedToolCutter(const mcTool& tool, int threads) {
+    threads = utTaskPool::ThreadsFor(threads);
+    for (int t = 0; t < threads; ++t)
         m_cutters.push_back(std::make_unique<mcToolCutter>(tool));
 }
 
 bool mcBandedToolCutter::PrepareCutting(mcHeightGrid& grid, const utJobContext& job) {
-    // One scan of the grid: the other bands take the first one's state.
+    // One scan of the grid: the other cutters take the first one's state.
     if (!m_cutters[0]->PrepareCutting(grid, nullptr, job.InMM(), 0.0f))
         return false;
-    for (size_t b = 1; b < m_cutters.size(); ++b)
-        if (!m_cutters[b]->PrepareCuttingLike(*m_cutters[0], nullptr))
+    for (size_t t = 1; t < m_cutters.size(); ++t)
+        if (!m_cutters[t]->PrepareCuttingLike(*m_cutters[0], nullptr))
             return false;
     m_grid = &grid;
-    SetBands(grid.GetHeightArray().GetNY());
+    for (auto& cutter : m_cutters)
+        cutter->LeaveRangeInvalidationToCaller();
     return true;
 }
 
 bool mcBandedToolCutter::PrepareCuttingLike(const mcToolCutter& prepared, mcHeightGrid& grid) {
-    for (auto& cutter : m_cutters)
+    for (auto& cutter : m_cutters) {
         if (!cutter->PrepareCuttingLike(prepared, nullptr))
             return false;
-    m_grid = &grid;
-    SetBands(grid.GetHeightArray().GetNY());
-    return true;
-}
-
-void mcBandedToolCutter::SetBands(int rows) {
-    const int bands = int(m_cutters.size());
-    for (int b = 0; b < bands; ++b) {
-        // Bands of equal height; the last takes the remainder.
-        const int first = int(int64_t(rows) * b / bands);
-        const int last = int(int64_t(rows) * (b + 1) / bands) - 1;
-        m_cutters[size_t(b)]->SetRowBand(first, last);
-        m_cutters[size_t(b)]->LeaveRangeInvalidationToCaller();
+        cutter->LeaveRangeInvalidationToCaller();
     }
+    m_grid = &grid;
+    return true;
 }
 
 void mcBandedToolCutter::CutMoves(const std::vector<mcCutMove>& moves, float top) {
     if (moves.empty() || !m_grid)
         return;
     m_grid->BeginLowering();
-    auto run = [&moves, top](mcToolCutter* cutter) {
-        for (const mcCutMove& m : moves)
-            cutter->CutMove(m.from, m.to, m.cutStart, top);
-    };
-    if (m_cutters.size() == 1) {
-        run(m_cutters.front().get());
+    if (ChooseBandCount(moves) > 1) {
+        CutBands(moves, top);
         return;
     }
-    if (ChooseBandCount(moves) == 1) {
-        mcToolCutter& whole = *m_cutters.front();
-        whole.SetRowBand(0, INT_MAX);
-        run(&whole);
-        SetBands(m_grid->GetHeightArray().GetNY());
-        return;
+    mcToolCutter& whole = *m_cutters.front();
+    whole.SetRowBand(0, INT_MAX);
+    for (const mcCutMove& m : moves)
+        whole.CutMove(m.from, m.to, m.cutStart, top);
+}
+
+void mcBandedToolCutter::CutBands(const std::vector<mcCutMove>& moves, float top) {
+    const std::vector<RowBand> bands = PlanRowBands(moves);
+    // Each band's moves, in their order.
+    std::vector<std::vector<int>> bandMoves(bands.size());
+    for (size_t m = 0; m < moves.size(); ++m) {
+        const RowBand reach = ReachedRows(moves[m]);
+        auto b = std::lower_bound(bands.begin(), bands.end(), reach.firstRow,
+                                  [](const RowBand& band, int row) { return band.lastRow < row; });
+        for (; b != bands.end() && b->firstRow <= reach.lastRow; ++b)
+            bandMoves[size_t(b - bands.begin())].push_back(int(m));
     }
-    std::vector<std::thread> threads;
-    threads.reserve(m_cutters.size());
+    // A thread taking a band borrows a free cutter for it.
+    std::mutex freeMutex;
+    std::vector<mcToolCutter*> free;
     for (auto& cutter : m_cutters)
-        threads.emplace_back(run, cutter.get());
-    for (std::thread& t : threads)
-        t.join();
+        free.push_back(cutter.get());
+    auto cutBand = [&](size_t b, const std::atomic<bool>&) {
+        if (bandMoves[b].empty())
+            return;
+        mcToolCutter* cutter = nullptr;
+        {
+            const std::lock_guard<std::mutex> lock(freeMutex);
+            cutter = free.back();
+            free.pop_back();
+        }
+        cutter->SetRowBand(bands[b].firstRow, bands[b].lastRow);
+        for (int m : bandMoves[b])
+            cutter->CutMove(moves[size_t(m)].from, moves[size_t(m)].to, moves[size_t(m)].cutStart, top);
+        const std::lock_guard<std::mutex> lock(freeMutex);
+        free.push_back(cutter);
+    };
+    utTaskPool::Options options;
+    options.threads = int(m_cutters.size());
+    utTaskPool::Run(bands.size(), cutBand, options);
+}
+
+mcBandedToolCutter::RowBand mcBandedToolCutter::ReachedRows(const mcCutMove& move) const {
+    const int rows = m_grid->GetHeightArray().GetNY();
+    const mcHeightGridFrame frame = m_grid->GetFrame();
+    if (!std::isfinite(move.from.y) || !std::isfinite(move.to.y))
+        return {0, rows - 1}; // every band decides for itself
+    const double low = std::min(move.from.y, move.to.y), high = std::max(move.from.y, move.to.y);
+    // A stamp's window reaches its radius in cells of the average size either way: at most the
+    // radius over the smaller cell side, rounded up.
+    const double reach = double(m_cutters.front()->GetToolRadius()) / std::min(frame.cellX, frame.cellY);
+    const double margin = std::ceil(reach) + kReachSlackRows;
+    const double first = std::floor((low - frame.originY) / frame.cellY) - margin;
+    const double last = std::floor((high - frame.originY) / frame.cellY) + margin;
+    if (!(last >= 0.0) || !(first <= double(rows - 1)))
+        return {0, -1};
+    return {int(std::max(first, 0.0)), int(std::min(last, double(rows - 1)))};
+}
+
+std::vector<mcBandedToolCutter::RowBand>
+mcBandedToolCutter::PlanRowBands(const std::vector<mcCutMove>& moves) const {
+    if (!m_grid)
+        return {};
+    const int rows = m_grid->GetHeightArray().GetNY();
+    if (rows <= 0)
+        return {};
+    const int wanted = int(m_cutters.size()) * kBandsPerThread;
+    const mcHeightGridFrame frame = m_grid->GetFrame();
+    const double across =
+        2.0 * double(m_cutters.front()->GetToolRadius()) / std::min(frame.cellX, frame.cellY);
+    const int minRows = std::max(1, m_minBandRows > 0 ? m_minBandRows : int(std::min(across, double(rows))));
+    // Each move's estimated cells spread evenly over the rows it reaches (added as differences).
+    std::vector<double> perRow(size_t(rows) + 1, 0.0);
+    for (const mcCutMove& m : moves) {
+        const RowBand reach = ReachedRows(m);
+        const double cells = EstimateSweptCells(m);
+        if (reach.firstRow > reach.lastRow || !std::isfinite(cells))
+            continue;
+        const double share = cells / double(reach.lastRow - reach.firstRow + 1);
+        perRow[size_t(reach.firstRow)] += share;
+        perRow[size_t(reach.lastRow) + 1] -= share;
+    }
+    double total = 0.0, running = 0.0;
+    for (int j = 0; j < rows; ++j) {
+        running += perRow[size_t(j)];
+        perRow[size_t(j)] = std::max(running, 0.0);
+        total += perRow[size_t(j)];
+    }
+    // No estimate: bands of equal height.
+    if (!(total > 0.0) || !std::isfinite(total)) {
+        std::fill(perRow.begin(), perRow.end(), 1.0);
+        total = double(rows);
+    }
+    std::vector<RowBand> bands;
+    double done = 0.0;
+    int first = 0;
+    for (int j = 0; j < rows; ++j) {
+        done += perRow[size_t(j)];
+        const bool tallEnough = j - first + 1 >= minRows && rows - 1 - j >= minRows;
+        if (tallEnough && done >= total * double(bands.size() + 1) / wanted &&
+            int(bands.size()) + 1 < wanted) {
+            bands.push_back({first, j});
+            first = j + 1;
+        }
+    }
+    bands.push_back({first, rows - 1});
+    return bands;
+}
+
+double mcBandedToolCutter::EstimateSweptCells(const mcCutMove& m) const {
+    const mcToolCutter& cutter = *m_cutters.front();
+    const double cell = cutter.GetCellSize();
+    const double diameter = 2.0 * double(cutter.GetToolRadius());
+    const double length = std::hypot(double(m.to.x) - m.from.x, double(m.to.y) - m.from.y);
+    return (length + diameter) * diameter / (cell * cell);
 }
 
 double mcBandedToolCutter::EstimateSweptCells(const std::vector<mcCutMove>& moves) const {
     const mcToolCutter& cutter = *m_cutters.front();
-    const double cell = cutter.GetCellSize();
-    if (!m_grid || !(cell > 0.0))
+    if (!m_grid || !(cutter.GetCellSize() > 0.0f))
         return 0.0;
-    const double diameter = 2.0 * double(cutter.GetToolRadius());
     double cells = 0.0;
-    for (const mcCutMove& m : moves) {
-        const double length = std::hypot(double(m.to.x) - m.from.x, double(m.to.y) - m.from.y);
-        cells += (length + diameter) * diameter / (cell * cell);
-    }
+    for (const mcCutMove& m : moves)
+        cells += EstimateSweptCells(m);
     return cells;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 // Cuts a list of moves into one height grid on several threads: the grid's rows are split into
-// disjoint bands, one cutter (and one thread) per band, and every band replays all the moves,
-// cutting only its own rows.  Cutting is a min-update, so the result equals one cutter's cell for
-// cell.  Each thread pays for skipping the moves that miss its band (a window test per stamp).
+// disjoint bands of about equal estimated work, several per thread, which the task pool's threads
+// take in turn (so that a thread slowed by other processes or a band heavier than estimated does
+// not hold the rest up).  A band replays only the moves whose reach meets its rows, cutting only
+// its own rows.  Cutting is a min-update, so the result equals one cutter's cell for cell.
 #include "machining/mcCutListener.h"
 #include "machining/mcToolCutter.h"
 #include "util/utJobContext.h"
@@ -22,33 +23,54 @@ struct mcCutMove {
 
 class mcBandedToolCutter {
 public:
-    // `bands` at least 1 (0: one per processor this process may run on).  The tool and grid must outlive the
-    // cutter.
-    mcBandedToolCutter(const mcTool& tool, int bands);
+    // The rows first..last (inclusive) of one band.
+    struct RowBand {
+        int firstRow = 0;
+        int lastRow = -1;
+    };
+
+    // `threads` at least 1 (0: one per processor this process may run on).  The tool and grid must
+    // outlive the cutter.
+    mcBandedToolCutter(const mcTool& tool, int threads);
 
     // `grid` is in the job's units; false when it has no heights.
     bool PrepareCutting(mcHeightGrid& grid, const utJobContext& job);
-    // Every band takes the state of `prepared` (same tool kind, prepared for its grid) without
+    // Every thread's cutter takes the state of `prepared` (same tool kind, prepared for its grid) without
     // scanning the grid again; false when it is not prepared.
     bool PrepareCuttingLike(const mcToolCutter& prepared, mcHeightGrid& grid);
     // Cuts every move (as mcToolCutter::CutMove) with the material top `top`.
     void CutMoves(const std::vector<mcCutMove>& moves, float top);
+    // The threads the cut is split over.
     int GetBandCount() const { return int(m_cutters.size()); }
 
-    // Jobs sweeping fewer cells than this run on one thread: starting the threads and every
-    // band's replay of all the moves would cost more than the split saves.
+    // Bands per thread of a split job.
+    static constexpr int kBandsPerThread = 4;
+    // The bands CutMoves splits `moves` into on every thread: consecutive, together every row of
+    // the grid, each at least the minimum band height (the tool's reach across, in rows, unless
+    // set) where the grid has the rows, and each about the same share of the estimated swept
+    // cells.  Empty before PrepareCutting.
+    std::vector<RowBand> PlanRowBands(const std::vector<mcCutMove>& moves) const;
+    void SetMinBandRows(int rows) { m_minBandRows = rows; }
+
+    // Jobs sweeping fewer cells than this run on one thread: waking the threads and planning the
+    // bands would cost more than the split saves.
     static constexpr double kMinSweptCellsForBands = double(1 << 20);
     void SetMinSweptCellsForBands(double cells) { m_minSweptCellsForBands = cells; }
     // The cells `moves` sweep at most (each move's length plus the tool's diameter, times the
     // diameter, in cells); 0 before PrepareCutting.
     double EstimateSweptCells(const std::vector<mcCutMove>& moves) const;
-    // The threads CutMoves uses for `moves`: every band, or one for small jobs.
+    // The threads CutMoves uses for `moves`: every one, or one for small jobs.
     int ChooseBandCount(const std::vector<mcCutMove>& moves) const;
 
 private:
-    void SetBands(int rows);
+    // The rows the cut of `move` can change, widened by a margin; first > last when it lies
+    // beyond the grid.
+    RowBand ReachedRows(const mcCutMove& move) const;
+    double EstimateSweptCells(const mcCutMove& move) const;
+    void CutBands(const std::vector<mcCutMove>& moves, float top);
 
-    std::vector<std::unique_ptr<mcToolCutter>> m_cutters;
+    std::vector<std::unique_ptr<mcToolCutter>> m_cutters; // one per thread
     mcHeightGrid* m_grid = nullptr;
     double m_minSweptCellsForBands = kMinSweptCellsForBands;
+    int m_minBandRows = 0; // 0: the tool's reach across
 };

@@ -11,6 +11,12 @@
 
 // ---- cutting -------------------------------------------------------------------------------------
 
+namespace {
+// Rows ahead whose columns a band asks the memory for, and floats per cache line.
+constexpr int kBandPrefetchRows = 4;
+constexpr int kBandFloatsPerLine = 16;
+} // namespace
+
 // The cell test every cut shares, so that the sweep and single stamps agree to the bit: the grid
 // point's offset from the tip in float, its squared distance, and the tip z (relative to the
 // grid) plus the surface height there.
@@ -201,6 +207,9 @@ float mcToolCutter::CutBand(const mcCutPoint& a, const mcCutPoint& b, bool cutSt
         }
         if (first > last)
             continue;
+        if (j + kBandPrefetchRows <= r1) // as the sweep does: the columns a few rows ahead
+            for (int i = first; i <= last + kBandFloatsPerLine; i += kBandFloatsPerLine)
+                __builtin_prefetch(row + size_t(kBandPrefetchRows) * size_t(f.nx) + std::min(i, f.nx - 1), 1);
         const CutterBandRowArgs args{f.frame.originX, f.frame.cellX, a.x, py, abx, aby, len2, w, tipZ};
         bool rowChanged = false;
         switch (m_shapeKind) {

@@ -10,6 +10,12 @@
 #include <climits>
 #include <cmath>
 
+namespace {
+// Rows ahead whose columns a sweep asks the memory for, and floats per cache line.
+constexpr int kPrefetchRows = 4;
+constexpr int kFloatsPerLine = 16;
+} // namespace
+
 // What a sweep fixes before its rows are cut: the stamps, the rows they cover, their line (first
 // stamp and the step between stamps) and how far from it a cell can still be reached.
 struct mcToolCutter::SweepPlan {
@@ -192,6 +198,13 @@ void mcToolCutter::SweepRow(const Frame& f, const SweepPlan& plan, int j, bool& 
                               span.first, span.last, span.first, span.last);
         if (span.first > span.last)
             return;
+    }
+    // A sweep down the columns meets a new stretch of memory every row: ask for the same columns
+    // a few rows ahead (the line moves by less than a cell per row there).
+    if (j + kPrefetchRows <= plan.rowHi && span.first <= span.last) {
+        const float* ahead = row + size_t(kPrefetchRows) * size_t(f.nx);
+        for (int i = span.first; i <= span.last + kFloatsPerLine; i += kFloatsPerLine)
+            __builtin_prefetch(ahead + std::min(i, f.nx - 1), 1);
     }
     int interiorFirst = span.last + 1, interiorLast = span.last;
     if (plan.interiorCross > 0.0)

@@ -119,59 +119,40 @@ bool ScanHeightRange(const float* heights, int64_t n, NanHeights nan, float& low
     return ranged;
 }
 
-// One tile's worth of columns, down the rows of a tile row: per column the lowest and highest
-// defined height that is not NaN (a cell left out counts as +inf for the low and -inf for the
-// high, so no branch), and whether a NaN was met.  Blocks of kTileBlockColumns columns keep their
-// lanes in registers down the rows; the compiler turns them into vector min/max.
-struct TileColumns {
-    float low[cmMeshModel::kRangeTileCells];
-    float high[cmMeshModel::kRangeTileCells];
-    int nan[cmMeshModel::kRangeTileCells];
+// Up to kRunTiles consecutive tiles of one tile row, taken row by row: per column the lowest and
+// highest defined height that is not NaN (a cell left out counts as +inf for the low and -inf for
+// the high, so no branch), and whether a NaN was met.  Each grid row is read as one contiguous
+// piece (a kilobyte for a full run), so the memory is streamed rather than visited a cache line
+// per row; the column lanes stay in the first-level cache and the compiler vectorises the loop.
+constexpr int kRunTiles = 8;
+constexpr int kRunColumns = kRunTiles * cmMeshModel::kRangeTileCells;
+
+struct RunColumns {
+    float low[kRunColumns];
+    float high[kRunColumns];
+    int nan[kRunColumns];
 };
 
-constexpr int kTileBlockColumns = 16;
-
-template <int Width>
-void TakeTileColumns(const float* heights, size_t stride, int rows, int width, float* low, float* high,
-                     int* nan) {
+// The columns c0 .. c0 + width - 1 (width at most kRunColumns) of rows r0 .. r1 - 1.
+void TakeColumnRun(const float* heights, int nx, int r0, int r1, int c0, int width, RunColumns& columns) {
     constexpr float kInf = std::numeric_limits<float>::infinity();
-    const int n = Width > 0 ? Width : width;
-    float lo[kTileBlockColumns], hi[kTileBlockColumns];
-    int bad[kTileBlockColumns];
-    for (int q = 0; q < n; ++q) {
-        lo[q] = kInf;
-        hi[q] = -kInf;
-        bad[q] = 0;
+    for (int q = 0; q < width; ++q) {
+        columns.low[q] = kInf;
+        columns.high[q] = -kInf;
+        columns.nan[q] = 0;
     }
-    for (int r = 0; r < rows; ++r) {
-        const float* row = heights + size_t(r) * stride;
-        for (int q = 0; q < n; ++q) {
+    for (int r = r0; r < r1; ++r) {
+        const float* row = heights + size_t(r) * size_t(nx) + size_t(c0);
+        for (int q = 0; q < width; ++q) {
             const float z = row[q];
             const bool isNan = z != z;
             const bool taken = IsDefined(z) && !isNan;
             const float forLow = taken ? z : kInf, forHigh = taken ? z : -kInf;
-            lo[q] = forLow < lo[q] ? forLow : lo[q];
-            hi[q] = forHigh > hi[q] ? forHigh : hi[q];
-            bad[q] |= int(isNan);
+            columns.low[q] = forLow < columns.low[q] ? forLow : columns.low[q];
+            columns.high[q] = forHigh > columns.high[q] ? forHigh : columns.high[q];
+            columns.nan[q] |= int(isNan);
         }
     }
-    for (int q = 0; q < n; ++q) {
-        low[q] = lo[q];
-        high[q] = hi[q];
-        nan[q] = bad[q];
-    }
-}
-
-// The columns c0 .. c0 + width - 1 (width at most one tile) of rows r0 .. r1 - 1.
-void TakeTile(const float* heights, int nx, int r0, int r1, int c0, int width, TileColumns& columns) {
-    const float* first = heights + size_t(r0) * size_t(nx) + size_t(c0);
-    int k = 0;
-    for (; k + kTileBlockColumns <= width; k += kTileBlockColumns)
-        TakeTileColumns<kTileBlockColumns>(first + k, size_t(nx), r1 - r0, kTileBlockColumns, columns.low + k,
-                                           columns.high + k, columns.nan + k);
-    if (k < width)
-        TakeTileColumns<0>(first + k, size_t(nx), r1 - r0, width - k, columns.low + k, columns.high + k,
-                           columns.nan + k);
 }
 
 float LerpDefined(float p, float q, float t) {
@@ -545,17 +526,29 @@ bool cmMeshModel::RefreshTileRanges() {
         uint8_t* marks = m_loweredTiles.data() + ty * size_t(across);
         TileRange* ranges = m_tileRanges.data() + ty * size_t(across);
         const int r0 = int(ty) << kRangeTileShift, r1 = std::min(ny, r0 + kRangeTileCells);
-        TileColumns columns;
-        for (int tx = 0; tx < across; ++tx) {
-            if (!marks[tx])
+        RunColumns columns;
+        for (int tx = 0; tx < across;) {
+            if (!marks[tx]) {
+                ++tx;
                 continue;
-            const int c0 = tx << kRangeTileShift, width = std::min(nx - c0, kRangeTileCells);
-            TakeTile(heights, nx, r0, r1, c0, width, columns);
-            ranges[tx] = TileRange{*std::min_element(columns.low, columns.low + width),
-                                   *std::max_element(columns.high, columns.high + width)};
-            if (std::find(columns.nan, columns.nan + width, 1) != columns.nan + width)
-                nanInRow[ty] = 1;
-            marks[tx] = 0;
+            }
+            // A run of marked tiles, read together.
+            int end = tx + 1;
+            while (end < across && end - tx < kRunTiles && marks[end])
+                ++end;
+            const int c0 = tx << kRangeTileShift, width = std::min(nx, end << kRangeTileShift) - c0;
+            TakeColumnRun(heights, nx, r0, r1, c0, width, columns);
+            for (int t = tx; t < end; ++t) {
+                const int first = (t - tx) << kRangeTileShift;
+                const int count = std::min(width - first, kRangeTileCells);
+                ranges[t] = TileRange{*std::min_element(columns.low + first, columns.low + first + count),
+                                      *std::max_element(columns.high + first, columns.high + first + count)};
+                if (std::find(columns.nan + first, columns.nan + first + count, 1) !=
+                    columns.nan + first + count)
+                    nanInRow[ty] = 1;
+                marks[t] = 0;
+            }
+            tx = end;
         }
     };
     utTaskPool::Options options;

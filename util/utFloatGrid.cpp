@@ -1,7 +1,32 @@
 #include "util/utFloatGrid.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
+
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
+namespace {
+
+// Large grids ask for 2 MB pages (where the system gives them on request): a cut down a column or
+// a scan down a tile visits a new 4 KB page every row, and the address translations, not the
+// cells, would then set the pace.
+void AskForLargePages(void* block, size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr uintptr_t kLargePage = uintptr_t(2) << 20;
+    const uintptr_t begin = (uintptr_t(block) + kLargePage - 1) & ~(kLargePage - 1);
+    const uintptr_t end = (uintptr_t(block) + bytes) & ~(kLargePage - 1);
+    if (end > begin)
+        madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE); // a hint: failure is harmless
+#else
+    (void)block;
+    (void)bytes;
+#endif
+}
+
+} // namespace
 
 utFloatGrid::~utFloatGrid() = default;
 
@@ -13,6 +38,7 @@ bool utFloatGrid::Allocate(int nx, int ny) {
     m_heights.reset(new (std::nothrow) float[size_t(nx) * size_t(ny)]);
     if (!m_heights)
         return false;
+    AskForLargePages(m_heights.get(), size_t(nx) * size_t(ny) * sizeof(float));
     m_nx = nx;
     m_ny = ny;
     return true;

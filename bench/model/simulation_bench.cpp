@@ -13,6 +13,7 @@
 // cell_updates/s counts the cells a run lowers (the swept area in cells, the same number for every
 // method and run) per second; bytes_per_cell is what the grid and one run's cutters asked of
 // operator new, per grid cell (measured, not assumed).
+#include "bench/BenchSamples.h"
 #include "machining/mcBallNoseTool.h"
 #include "machining/mcBandedToolCutter.h"
 #include "machining/mcEndMillTool.h"
@@ -23,8 +24,11 @@
 #include "util/utTaskPool.h"
 
 #include <benchmark/benchmark.h>
+#include <sched.h>
 
+#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -206,5 +210,153 @@ void BM_PrepareCutting(benchmark::State& state) {
 }
 
 BENCHMARK(BM_PrepareCutting)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+} // namespace
+
+namespace {
+
+// A whole-sheet job: a 1000 x 1000 mm sheet at 0.1 mm (100 million cells) cleared by a raster of
+// 221 lines 4.5 mm apart (about 220 m of feed; 6 mm end mill 1 mm deep, ball nose and V-bit 3 mm
+// deep, all 6 mm wide), lines along X or along Y.  Each round cuts the raster a little deeper on
+// one core (the calling thread pinned to one of the process's processors, so that the range
+// rescan runs on it alone too) and on all of them, the order swapped every round; the counters
+// are medians over the rounds.  speedup is one core's time over all cores' (preparation and
+// cuts), cuts_speedup the same for the cuts alone; the _best forms divide the fastest runs (the
+// least disturbed when other processes share the cores).  The _cpu_ms counters are the process's
+// CPU time per run (every thread): work the split adds, and memory stalls, show there even when
+// other processes take the cores and stretch the wall times.
+constexpr double kLargeSheetMM = 1000.0;
+constexpr double kRasterStepoverMM = 4.5;
+constexpr double kRasterMarginMM = 3.0;
+constexpr int kLargeRounds = 3;
+
+cmMeshModel& LargeSheet() {
+    static cmMeshModel& sheet = *new cmMeshModel(int(kLargeSheetMM / kCellMM), int(kLargeSheetMM / kCellMM),
+                                                 kLargeSheetMM, kLargeSheetMM);
+    return sheet;
+}
+
+std::vector<mcCutMove> MakeRaster(int choice, bool alongY) {
+    const float depth = choice == kEndMill ? -1.0f : -3.0f;
+    std::vector<mcCutMove> moves;
+    const double lo = kRasterMarginMM, hi = kLargeSheetMM - kRasterMarginMM;
+    auto point = [&](double along, double across) {
+        return alongY ? mcCutPoint{float(across), float(along), depth}
+                      : mcCutPoint{float(along), float(across), depth};
+    };
+    mcCutPoint at{};
+    for (int k = 0; lo + k * kRasterStepoverMM <= hi; ++k) {
+        const double across = lo + k * kRasterStepoverMM;
+        mcCutPoint start = point(k % 2 ? hi : lo, across), end = point(k % 2 ? lo : hi, across);
+        if (k > 0)
+            moves.push_back({at, start, false});
+        moves.push_back({start, end, k == 0});
+        at = end;
+    }
+    return moves;
+}
+
+// Pins the calling thread to the first processor it may run on, for its lifetime.
+class OneCoreScope {
+public:
+    OneCoreScope() {
+        sched_getaffinity(0, sizeof(m_allowed), &m_allowed);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int c = 0; c < CPU_SETSIZE; ++c)
+            if (CPU_ISSET(c, &m_allowed)) {
+                CPU_SET(c, &one);
+                break;
+            }
+        sched_setaffinity(0, sizeof(one), &one);
+    }
+    ~OneCoreScope() { sched_setaffinity(0, sizeof(m_allowed), &m_allowed); }
+    OneCoreScope(const OneCoreScope&) = delete;
+    OneCoreScope& operator=(const OneCoreScope&) = delete;
+
+private:
+    cpu_set_t m_allowed;
+};
+
+double MillisecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+double ProcessCpuMilliseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
+
+struct LargeRun {
+    double prepareMs = 0.0;
+    double cutMs = 0.0;
+    double cpuMs = 0.0;
+};
+
+LargeRun CutLargeSheet(const mcTool& tool, const std::vector<mcCutMove>& moves, int bands) {
+    LargeRun run;
+    const double cpuStart = ProcessCpuMilliseconds();
+    auto start = std::chrono::steady_clock::now();
+    mcBandedToolCutter cutter(tool, bands);
+    cutter.PrepareCutting(LargeSheet(), utJobContext::Millimetres());
+    run.prepareMs = MillisecondsSince(start);
+    start = std::chrono::steady_clock::now();
+    cutter.CutMoves(moves, kTop);
+    run.cutMs = MillisecondsSince(start);
+    run.cpuMs = ProcessCpuMilliseconds() - cpuStart;
+    return run;
+}
+
+void BM_SimulateLargeSheet(benchmark::State& state) {
+    const int choice = int(state.range(0));
+    const bool alongY = state.range(1) != 0;
+    auto tool = MakeTool(choice);
+    const std::vector<mcCutMove> raster = MakeRaster(choice, alongY);
+    cmMeshModel& grid = LargeSheet();
+    const int cores = utTaskPool::ThreadsFor(0);
+    BenchSamples one, all, oneCuts, allCuts, oneCpu, allCpu;
+    int64_t swept = 0;
+    for (auto _ : state) {
+        grid.FillHeights(kTop);
+        CutLargeSheet(*tool, raster, cores); // the first cut and the first full scan, untimed
+        swept = CountSwept(grid);
+        int depthStep = 1;
+        for (int round = 0; round < kLargeRounds; ++round)
+            for (int turn = 0; turn < 2; ++turn) {
+                const bool single = (turn == 0) == (round % 2 == 0);
+                const std::vector<mcCutMove> path = Deeper(raster, depthStep++);
+                LargeRun run;
+                if (single) {
+                    OneCoreScope pinned;
+                    run = CutLargeSheet(*tool, path, 1);
+                } else {
+                    run = CutLargeSheet(*tool, path, cores);
+                }
+                (single ? one : all).Add(run.prepareMs + run.cutMs);
+                (single ? oneCuts : allCuts).Add(run.cutMs);
+                (single ? oneCpu : allCpu).Add(run.cpuMs);
+            }
+    }
+    state.counters["cores"] = cores;
+    state.counters["swept_cells"] = double(swept);
+    state.counters["one_core_ms"] = one.Median();
+    state.counters["all_cores_ms"] = all.Median();
+    state.counters["speedup"] = BenchMedianRatio(one, all);
+    state.counters["one_core_cuts_ms"] = oneCuts.Median();
+    state.counters["all_cores_cuts_ms"] = allCuts.Median();
+    state.counters["cuts_speedup"] = BenchMedianRatio(oneCuts, allCuts);
+    state.counters["one_core_cpu_ms"] = oneCpu.Median();
+    state.counters["all_cores_cpu_ms"] = allCpu.Median();
+    state.counters["speedup_best"] = BenchMinRatio(one, all);
+    state.counters["cuts_speedup_best"] = BenchMinRatio(oneCuts, allCuts);
+}
+
+BENCHMARK(BM_SimulateLargeSheet)
+    ->ArgNames({"tool", "along_y"})
+    ->ArgsProduct({{kEndMill, kBallNose, kVBit}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 } // namespace

@@ -651,7 +651,7 @@ void ExpectRangesOfAPlainWalk(cmMeshModel& g, int step) {
 // on three threads, every tool kind, undefined cells, tools partly outside the grid) they equal a
 // plain walk.  A write other than a cut drops them.
 TEST(cmMeshModel, KeptTileRangesEqualAPlainWalkAfterRandomCuts) {
-    constexpr int kNx = 150, kNy = 101; // the last column and row of tiles are partial
+    constexpr int kNx = 290, kNy = 101; // the last column and row of tiles are partial
     constexpr float kCell = 0.5f;
     cmMeshModel grid(kNx, kNy, kNx * kCell, kNy * kCell);
     grid.SetOrigin(-5.0f, 3.0f, 1.5f);

@@ -206,33 +206,68 @@ TEST(mcToolCutter, SweepEqualsTheStampOracleOnRandomMoves) {
     }
 }
 
+// The bands a job is split into cover every row once, at least the minimum height each, and
+// narrower where the moves crowd; cut on three threads they leave what one cutter leaves, for
+// every tool kind, moves spread over the grid or crowded into a strip of it, and bands down to
+// one row (every move then reaches many of them).
 TEST(mcToolCutter, CuttersOverDisjointRowBandsEqualOneCutter) {
-    std::mt19937 random(7);
-    std::uniform_real_distribution<float> x(-4.0f, 34.0f), y(-4.0f, 29.0f), z(-3.0f, 0.5f);
-    for (const ToolKind& kind : EveryToolKind()) {
-        SCOPED_TRACE(kind.name);
-        auto tool = kind.make();
-        std::vector<mcCutMove> moves;
-        for (int m = 0; m < 40; ++m) {
-            mcCutMove move{{x(random), y(random), z(random)}, {x(random), y(random), z(random)}, m % 2 == 0};
-            if (m % 3 == 0)
-                move.to.z = move.from.z;
-            moves.push_back(move);
+    struct Case {
+        const char* name;
+        float yLow, yHigh; // where the moves' ends lie (mm; the grid spans 0 .. 25)
+        int minBandRows;   // 0: the tool's reach across
+    };
+    const Case cases[] = {
+        {"spread, bands of the tool's width", -4.0f, 29.0f, 0},
+        {"spread, bands of one row", -4.0f, 29.0f, 1},
+        {"crowded into a strip, bands of one row", 4.0f, 7.0f, 1},
+        {"crowded into a strip, bands of three rows", 4.0f, 7.0f, 3},
+    };
+    constexpr int kRows = 50;
+    for (const Case& c : cases)
+        for (const ToolKind& kind : EveryToolKind()) {
+            SCOPED_TRACE(std::string(c.name) + ", " + kind.name);
+            std::mt19937 random(7);
+            std::uniform_real_distribution<float> x(-4.0f, 34.0f), y(c.yLow, c.yHigh), z(-3.0f, 0.5f);
+            auto tool = kind.make();
+            std::vector<mcCutMove> moves;
+            for (int m = 0; m < 40; ++m) {
+                mcCutMove move{
+                    {x(random), y(random), z(random)}, {x(random), y(random), z(random)}, m % 2 == 0};
+                if (m % 3 == 0)
+                    move.to.z = move.from.z;
+                moves.push_back(move);
+            }
+            cmMeshModel single = FlatGrid(60, kRows, 0.5f, 0.0f);
+            cmMeshModel banded = FlatGrid(60, kRows, 0.5f, 0.0f);
+            mcToolCutter one(*tool);
+            ASSERT_TRUE(one.PrepareCutting(single, nullptr, true, 0.0f));
+            for (const mcCutMove& m : moves)
+                one.CutMove(m.from, m.to, m.cutStart, 0.5f);
+            mcBandedToolCutter many(*tool, 3);
+            ASSERT_TRUE(many.PrepareCutting(banded, utJobContext::Millimetres()));
+            many.SetMinSweptCellsForBands(0.0); // split even this small job
+            many.SetMinBandRows(c.minBandRows);
+            ASSERT_EQ(many.ChooseBandCount(moves), 3);
+            const std::vector<mcBandedToolCutter::RowBand> bands = many.PlanRowBands(moves);
+            const int minRows = c.minBandRows > 0 ? c.minBandRows : int(2.0 * tool->GetRadius(true) / 0.5);
+            ASSERT_FALSE(bands.empty());
+            EXPECT_LE(int(bands.size()), 3 * mcBandedToolCutter::kBandsPerThread);
+            EXPECT_EQ(bands.back().lastRow, kRows - 1);
+            int narrowest = kRows, widest = 0;
+            for (size_t b = 0; b < bands.size(); ++b) {
+                const int height = bands[b].lastRow - bands[b].firstRow + 1;
+                EXPECT_GE(height, std::min(minRows, kRows)) << "band " << b;
+                EXPECT_EQ(bands[b].firstRow, b > 0 ? bands[b - 1].lastRow + 1 : 0) << "band " << b;
+                narrowest = std::min(narrowest, height);
+                widest = std::max(widest, height);
+            }
+            if (c.minBandRows == 1) { // equal work: narrow bands where the moves crowd
+                EXPECT_GE(widest, (c.yHigh - c.yLow < 10.0f ? 4 : 1) * narrowest);
+            }
+            many.CutMoves(moves, 0.5f);
+            EXPECT_TRUE(SameHeights(single, banded));
+            EXPECT_GT(CountBelow(single, -0.5f), 0);
         }
-        cmMeshModel single = FlatGrid(60, 50, 0.5f, 0.0f);
-        cmMeshModel banded = FlatGrid(60, 50, 0.5f, 0.0f);
-        mcToolCutter one(*tool);
-        ASSERT_TRUE(one.PrepareCutting(single, nullptr, true, 0.0f));
-        for (const mcCutMove& m : moves)
-            one.CutMove(m.from, m.to, m.cutStart, 0.5f);
-        mcBandedToolCutter many(*tool, 3);
-        ASSERT_TRUE(many.PrepareCutting(banded, utJobContext::Millimetres()));
-        many.SetMinSweptCellsForBands(0.0); // split even this small job
-        ASSERT_EQ(many.ChooseBandCount(moves), 3);
-        many.CutMoves(moves, 0.5f);
-        EXPECT_TRUE(SameHeights(single, banded));
-        EXPECT_GT(CountBelow(single, -0.5f), 0);
-    }
 }
 
 TEST(mcBandedToolCutter, EstimatesTheSweptCellsOfItsMoves) {
