@@ -24,7 +24,18 @@ gxCadContour::gxCadContour(std::unique_ptr<zdContour> contour) : m_contour(std::
 
 gxCadContour::~gxCadContour() {
     m_contour.reset();
-    m_tabs.clear();
+    m_tabs.reset();
+}
+
+const gxToolpathTabList& gxCadContour::Tabs() const {
+    static const gxToolpathTabList kNone;
+    return m_tabs ? *m_tabs : kNone;
+}
+
+gxToolpathTabList& gxCadContour::MutableTabs() {
+    if (!m_tabs)
+        m_tabs = std::make_unique<gxToolpathTabList>();
+    return *m_tabs;
 }
 
 // ---- Archive form -----------------------------------------------------------------------------
@@ -34,18 +45,18 @@ void gxCadContour::Serialize(Archive& ar) {
     if (ar.IsStoring()) {
         ar << uint32_t(kVersion);
         ar.WriteOwnedObject(m_contour.get());
-        ar << int32_t(m_tabs.size());
-        for (const auto& tab : m_tabs)
+        ar << int32_t(CountTabs());
+        for (const auto& tab : Tabs())
             ar.WriteObject(tab.get());
         return;
     }
     const int32_t version = ar.ReadVersion(kVersion, "gxCadContour::Serialize");
     m_contour = gxReadOwnedObject<zdContour>(ar, true, "contour");
-    m_tabs.clear();
+    m_tabs.reset();
     if (version >= 2) {
         const int32_t count = ar.ReadBoundedCount(kMinStoredTabBytes);
         for (int32_t i = 0; i < count; ++i)
-            m_tabs.push_back(gxReadOwnedObject<gxToolpathTab>(ar, false, "toolpath tab"));
+            MutableTabs().push_back(gxReadOwnedObject<gxToolpathTab>(ar, false, "toolpath tab"));
     }
     InvalidateBounds();
 }
@@ -71,8 +82,8 @@ bool gxCadContour::CloneInto(gxCadContour& copy) const {
     copy.m_contour = m_contour->Clone();
     if (!copy.m_contour)
         return false;
-    for (const auto& tab : m_tabs)
-        copy.m_tabs.push_back(std::make_unique<gxToolpathTab>(*tab));
+    for (const auto& tab : Tabs())
+        copy.MutableTabs().push_back(std::make_unique<gxToolpathTab>(*tab));
     return true;
 }
 
@@ -108,9 +119,9 @@ void gxCadContour::Draw(gxCadView& view, const gxCadLayer* layer, const gxCadObj
     if (count >= 1)
         view.DrawPointArray(count, false);
     bool penChanged = false;
-    if (view.IsShowingTabs() && !m_tabs.empty()) {
+    if (view.IsShowingTabs() && CountTabs() > 0) {
         const bool show = parent ? parent->IsSelected() : IsSelected();
-        for (const auto& tab : m_tabs)
+        for (const auto& tab : Tabs())
             tab->Draw(m_contour.get(), view, false, show);
         penChanged = true;
     }
@@ -136,7 +147,7 @@ void gxCadContour::DrawTransformed(gxCadView& view, const geMatrix3& m, COLORREF
         view.DrawPointArray(count, false);
     if (view.IsShowingTabs() && IsSelected()) {
         // The tabs move with the contour they stand on.
-        for (const auto& tab : m_tabs) {
+        for (const auto& tab : Tabs()) {
             const gePoint2 p = tab->Position(m_contour.get());
             if (!p.IsInvalid())
                 gxToolpathTab::DrawMarker(m * p, view, false);
@@ -363,7 +374,7 @@ bool gxCadContour::ContainsSpan(zdSpanPosition span) const {
 // ---- Tabs -------------------------------------------------------------------------------------
 
 void gxCadContour::DeleteAllTabs() {
-    m_tabs.clear();
+    m_tabs.reset();
 }
 
 bool gxCadContour::AddEquallySpacedTabs(double spacing, int minimum, int maximum, bool atStartOfClosed) {
@@ -399,7 +410,7 @@ bool gxCadContour::AddEquallySpacedTabs(double spacing, int minimum, int maximum
         auto tab = std::make_unique<gxToolpathTab>(carriage);
         if (tab->SpanIndex() < 0)
             return false;
-        m_tabs.push_back(std::move(tab));
+        MutableTabs().push_back(std::move(tab));
         carriage.Move(m_contour.get(), step);
     }
     return true;
@@ -411,14 +422,16 @@ gxToolpathTab* gxCadContour::AddTabAt(const gePoint2& point) {
     auto tab = std::make_unique<gxToolpathTab>(m_contour.get(), point);
     if (tab->SpanIndex() < 0)
         return nullptr;
-    m_tabs.push_back(std::move(tab));
-    return m_tabs.back().get();
+    MutableTabs().push_back(std::move(tab));
+    return m_tabs->back().get();
 }
 
 bool gxCadContour::RemoveTab(const gxToolpathTab* tab) {
-    for (auto it = m_tabs.begin(); it != m_tabs.end(); ++it) {
+    if (!m_tabs)
+        return false;
+    for (auto it = m_tabs->begin(); it != m_tabs->end(); ++it) {
         if (it->get() == tab) {
-            m_tabs.erase(it);
+            m_tabs->erase(it);
             return true;
         }
     }
@@ -426,11 +439,11 @@ bool gxCadContour::RemoveTab(const gxToolpathTab* tab) {
 }
 
 gxToolpathTab* gxCadContour::FindTabNear(const gePoint2& point, double radius) const {
-    if (point.IsInvalid() || radius <= 0.0 || !m_contour || m_contour->IsEmpty() || m_tabs.empty())
+    if (point.IsInvalid() || radius <= 0.0 || !m_contour || m_contour->IsEmpty() || CountTabs() == 0)
         return nullptr;
     gxToolpathTab* nearest = nullptr;
     double nearestSq = radius * radius;
-    for (const auto& tab : m_tabs) {
+    for (const auto& tab : Tabs()) {
         const gePoint2 p = tab->Position(m_contour.get());
         if (p.IsInvalid())
             continue;
@@ -447,14 +460,14 @@ bool gxCadContour::ApplyTabsTo(zdContour* toolpathContour, double offset, double
                                int flags, int* refused) const {
     if (refused)
         *refused = 0;
-    if (m_tabs.empty() || !m_contour)
+    if (CountTabs() == 0 || !m_contour)
         return true;
     if (!toolpathContour || toolpathContour->IsEmpty() || !(length > 0.0) || !(thickness > 0.0))
         return false;
     const double tolerance = offset < kGxTabOffsetEpsilon ? kGxTabThicknessSearchFactor * thickness
                                                           : kGxTabOffsetSearchFactor * offset;
     int refusals = 0;
-    for (const auto& tab : m_tabs)
+    for (const auto& tab : Tabs())
         if (!toolpathContour->CreateTab(tab->Position(m_contour.get()), length, thickness, tolerance,
                                         m_contour.get()))
             ++refusals;

@@ -103,8 +103,8 @@ public:
     bool ContainsSpan(zdSpanPosition span) const;
 
     // ---- Tabs -----------------------------------------------------------------------------------
-    int CountTabs() const { return int(m_tabs.size()); }
-    const gxToolpathTabList& Tabs() const { return m_tabs; }
+    int CountTabs() const { return m_tabs ? int(m_tabs->size()) : 0; }
+    const gxToolpathTabList& Tabs() const;
     void DeleteAllTabs();
     // Replaces the tabs by evenly spaced ones: length / spacing tabs (rounded, at least minimum,
     // at most maximum when that is > 0; just minimum for spacing <= 0), the first at the start of
@@ -142,7 +142,9 @@ protected:
 private:
     // Bridges the gap from `end` (of a) to `start` (of b) as `kind` asks; false for an unknown kind.
     static bool BridgeGap(zdContour& a, zdContour& b, int kind);
+    gxToolpathTabList& MutableTabs();
 
     std::unique_ptr<zdContour> m_contour;
-    gxToolpathTabList m_tabs;
+    // Made with the first tab: few contours carry any.
+    std::unique_ptr<gxToolpathTabList> m_tabs;
 };

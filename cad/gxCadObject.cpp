@@ -18,7 +18,7 @@ namespace {
 constexpr int32_t kFirstVersionWithOwnDrawFlags = 4;
 } // namespace
 
-gxCadObject::gxCadObject() : luaParameterList(&m_attributes) {
+gxCadObject::gxCadObject() {
     utUuidCreate(&m_id);
 }
 
@@ -29,7 +29,14 @@ void gxCadObject::Serialize(Archive& ar) {
         ar << uint32_t(kVersion) << m_id << m_layerId << int32_t(m_colour) << m_reserved
            << int32_t(m_drawFlags) << int32_t(m_stateFlags & ~kGxStateSelected) << m_modificationCount
            << m_intId;
-        ar.WriteObject(m_attributes.get());
+        // The list is this object's alone: nothing can refer back to it.
+        if (HasLoneDouble()) {
+            utParameterList lone;
+            lone.Append(std::make_unique<utParameter>(m_loneDoubleName, m_loneDouble));
+            ar.WriteOwnedObject(&lone);
+        } else {
+            ar.WriteOwnedObject(m_attributes.get());
+        }
         ar << m_sheetIndex;
         return;
     }
@@ -43,8 +50,11 @@ void gxCadObject::Serialize(Archive& ar) {
     ar >> m_modificationCount;
     if (version >= 2)
         ar >> m_intId;
-    if (version >= 3)
+    if (version >= 3) {
+        m_loneDoubleName.clear();
         m_attributes = gxReadOwnedObject<utParameterList>(ar, true, "attribute list");
+        TakeLoneDoubleFromList();
+    }
     if (version < kFirstVersionWithOwnDrawFlags)
         m_drawFlags |= kGxDefaultDrawFlags;
     if (version >= 5)
@@ -214,10 +224,48 @@ void gxCadObject::SelectDrawPen(gxCadView& view, const gxCadLayer* layer) const 
 
 // ---- Named attributes -------------------------------------------------------------------------
 
+bool gxCadObject::IsLoneDouble(const QString& name, int type) const {
+    return type == UTP_DOUBLE && HasLoneDouble() && m_loneDoubleName.compare(name, Qt::CaseInsensitive) == 0;
+}
+
+void gxCadObject::MakeListFromLoneDouble() {
+    if (!HasLoneDouble())
+        return;
+    auto list = std::make_unique<utParameterList>();
+    list->Append(std::make_unique<utParameter>(m_loneDoubleName, m_loneDouble));
+    m_attributes = std::move(list);
+    m_loneDoubleName.clear();
+}
+
+void gxCadObject::TakeLoneDoubleFromList() {
+    if (!m_attributes || m_attributes->GetCount() != 1)
+        return;
+    const utParameter& only = **m_attributes->begin();
+    if (!only.IsType(UTP_DOUBLE) || only.GetName().isEmpty())
+        return;
+    m_loneDoubleName = only.GetName();
+    m_loneDouble = only.GetDouble();
+    m_attributes.reset();
+}
+
+utParameterList* gxCadObject::GetParameterList() {
+    MakeListFromLoneDouble();
+    return m_attributes.get();
+}
+
+utParameterList& gxCadObject::GetOrCreateParameterList() {
+    MakeListFromLoneDouble();
+    if (!m_attributes)
+        m_attributes = std::make_unique<utParameterList>();
+    return *m_attributes;
+}
+
 bool gxCadObject::ParameterExists(const QString& name, int type) const {
-    return m_attributes && m_attributes->ParameterExists(name, type);
+    return IsLoneDouble(name, type) || (m_attributes && m_attributes->ParameterExists(name, type));
 }
 double gxCadObject::GetDouble(const QString& name, double defaultValue) const {
+    if (IsLoneDouble(name, UTP_DOUBLE))
+        return m_loneDouble;
     return m_attributes ? m_attributes->GetDouble(name, defaultValue, false) : defaultValue;
 }
 int gxCadObject::GetInt(const QString& name, int defaultValue) const {
@@ -233,7 +281,14 @@ UUID gxCadObject::GetUUID(const QString& name, const UUID& defaultValue) const {
     return m_attributes ? m_attributes->GetUuid(name, defaultValue, false) : defaultValue;
 }
 void gxCadObject::SetDouble(const QString& name, double value) {
-    GetOrCreateParameterList().SetDouble(name, value);
+    if (IsLoneDouble(name, UTP_DOUBLE)) {
+        m_loneDouble = value;
+    } else if (!m_attributes && !HasLoneDouble() && !name.isEmpty()) {
+        m_loneDoubleName = name;
+        m_loneDouble = value;
+    } else {
+        GetOrCreateParameterList().SetDouble(name, value);
+    }
 }
 void gxCadObject::SetInt(const QString& name, int value) {
     GetOrCreateParameterList().SetInt(name, value);

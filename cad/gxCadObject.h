@@ -175,7 +175,9 @@ public:
     void SelectDrawPen(gxCadView& view, const gxCadLayer* layer) const;
 
     // ---- Named attributes -----------------------------------------------------------------------
-    // Getters answer the default while there is no list; setters create it.
+    // Getters answer the default while there are none; setters create them.  An object whose
+    // only attribute is a double (an imported object's height) keeps it without a list until
+    // another attribute or the list itself is asked for; it reads and stores as that list.
     bool ParameterExists(const QString& name, int type) const;
     double GetDouble(const QString& name, double defaultValue) const;
     int GetInt(const QString& name, int defaultValue) const;
@@ -187,7 +189,10 @@ public:
     void SetBool(const QString& name, bool value);
     void SetString(const QString& name, const QString& value);
     void SetUUID(const QString& name, const UUID& value);
-    const utParameterList* GetAttributes() const { return m_attributes.get(); }
+    // The attribute list (made from the lone double on first call), null while there is none.
+    // Not for concurrent callers on one object.
+    utParameterList* GetParameterList() override;
+    utParameterList& GetOrCreateParameterList() override;
 
 protected:
     // Stored fields, in the order of the record.
@@ -202,5 +207,17 @@ protected:
     uint32_t m_stateFlags = kGxDefaultStateFlags;
     int32_t m_modificationCount = 0;
     int32_t m_intId = -1;
+
+private:
+    bool HasLoneDouble() const { return !m_loneDoubleName.isEmpty(); }
+    bool IsLoneDouble(const QString& name, int type) const;
+    // Moves a lone double into a new list, and back from a list holding only that.
+    void MakeListFromLoneDouble();
+    void TakeLoneDoubleFromList();
+
+    // Null while the object has no attributes or only its lone double.
     std::unique_ptr<utParameterList> m_attributes;
+    // The lone double attribute; an empty name means none (a list never matches empty names).
+    QString m_loneDoubleName;
+    double m_loneDouble = 0.0;
 };

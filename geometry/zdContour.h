@@ -45,7 +45,7 @@ class zdContour;
 class zdToolProfile;
 class utDiagnosticSink;
 
-using zdSpanList = zdStampedList<std::unique_ptr<zdSpan>>;
+using zdSpanList = zdStampedList<std::unique_ptr<zdSpan>, zdSpanPoolAllocator<std::unique_ptr<zdSpan>>>;
 
 // A position in a contour's span list, or null.  Stays valid until its own span is removed.  A
 // position only reads: the span it names is reached through its contour, const or not.

@@ -12,6 +12,7 @@
 #include "geometry/gePoint3.h"
 #include "geometry/geVector2.h"
 #include "geometry/zdSnapPoint.h"
+#include "geometry/zdSpanPool.h"
 #include "geometry/zdSpanType.h"
 #include "platform/SerialObject.h"
 
@@ -47,6 +48,10 @@ public:
     // A point span: kind Point, start = end = the point.
     explicit zdSpan(const gePoint3& point);
     ~zdSpan() override;
+
+    // Spans of every kind live in the span pool; the sized delete gets the dynamic type's size.
+    static void* operator new(std::size_t bytes) { return zdSpanPool::Allocate(bytes); }
+    static void operator delete(void* block, std::size_t bytes) noexcept { zdSpanPool::Free(block, bytes); }
 
     // Virtual operations, in the order of the original's slots.
     void Serialize(Archive& ar) override;

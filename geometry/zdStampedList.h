@@ -15,8 +15,8 @@ inline uint64_t zdNextListStamp() {
     return next.fetch_add(1, std::memory_order_relaxed);
 }
 
-template <class T> class zdStampedList : public std::list<T> {
-    using Base = std::list<T>;
+template <class T, class Allocator = std::allocator<T>> class zdStampedList : public std::list<T, Allocator> {
+    using Base = std::list<T, Allocator>;
 
 public:
     using typename Base::const_iterator;

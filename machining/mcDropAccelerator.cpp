@@ -5,8 +5,13 @@
 #include "machining/mcToolCutter.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#include <xmmintrin.h>
+#endif
 
 namespace {
 constexpr float kNoTile = -std::numeric_limits<float>::max();
@@ -16,6 +21,47 @@ constexpr double kFloatEpsilon = std::numeric_limits<float>::epsilon();
 // distance never lets a bound fall below that cell's lift.
 float Nearer(double d2) {
     return float(d2 * (1.0 - 1e-6));
+}
+
+// Four groups of rows of a column at squared distance `across` from a ball's axis: bit k set where
+// group k's bound, less the split ball's rise at `across` (radius rho, squared rho2), exceeds
+// `best`, and some row of it is within the ball's reach.
+unsigned BallGroupsAbove(const float* bound, const float* rho, const float* rho2, float across, float best) {
+#if defined(__SSE2__)
+    const __m128 room = _mm_sub_ps(_mm_loadu_ps(rho2), _mm_set1_ps(across));
+    const __m128 rise = _mm_sub_ps(_mm_loadu_ps(rho), _mm_sqrt_ps(_mm_max_ps(room, _mm_setzero_ps())));
+    const __m128 above = _mm_cmpgt_ps(_mm_sub_ps(_mm_loadu_ps(bound), rise), _mm_set1_ps(best));
+    return unsigned(_mm_movemask_ps(_mm_and_ps(above, _mm_cmpge_ps(room, _mm_setzero_ps()))));
+#else
+    unsigned mask = 0;
+    for (int k = 0; k < 4; ++k) {
+        const float room = rho2[k] - across;
+        if (room >= 0.0f && bound[k] - (rho[k] - std::sqrt(room)) > best)
+            mask |= 1u << k;
+    }
+    return mask;
+#endif
+}
+
+// Four cells of a column (heights v, squared distances down; across added): bit k set where a ball
+// of `radius` resting on cell k rises above `best` within `reach2`.
+unsigned BallCellsAbove(const float* v, const float* down, float across, float radius, float reach2,
+                        float best) {
+#if defined(__SSE2__)
+    const __m128 d2 = _mm_add_ps(_mm_loadu_ps(down), _mm_set1_ps(across));
+    const __m128 room = _mm_max_ps(_mm_sub_ps(_mm_set1_ps(radius * radius), d2), _mm_setzero_ps());
+    const __m128 lift = _mm_add_ps(_mm_sub_ps(_mm_loadu_ps(v), _mm_set1_ps(radius)), _mm_sqrt_ps(room));
+    const __m128 above = _mm_cmpgt_ps(lift, _mm_set1_ps(best));
+    return unsigned(_mm_movemask_ps(_mm_and_ps(above, _mm_cmple_ps(d2, _mm_set1_ps(reach2)))));
+#else
+    unsigned mask = 0;
+    for (int k = 0; k < 4; ++k) {
+        const float d2 = down[k] + across;
+        if (d2 <= reach2 && v[k] - radius + std::sqrt(std::max(0.0f, radius * radius - d2)) > best)
+            mask |= 1u << k;
+    }
+    return mask;
+#endif
 }
 } // namespace
 
@@ -113,7 +159,11 @@ void mcDropAccelerator::StartLine(bool alongY, float at, int lo, int hi) const {
     m_alongCount = alongY ? heights.GetNY() : heights.GetNX();
     m_alongStride = alongY ? size_t(heights.GetNX()) : 1;
     m_acrossStride = alongY ? 1 : size_t(heights.GetNX());
-    m_lineDown.resize(size_t(m_lineRows));
+    m_lineGroups = (m_lineRows + kGroupRows - 1) / kGroupRows;
+    // Padded to whole groups (rows out of reach) and to whole fours of groups (never above).
+    m_rowStride = m_lineGroups * kGroupRows;
+    m_groupStride = (m_lineGroups + 3) / 4 * 4;
+    m_lineDown.assign(size_t(m_rowStride), std::numeric_limits<float>::max());
     m_lineBelow.resize(size_t(m_lineRows));
     for (int r = 0; r < m_lineRows; ++r) {
         // As the cells' own test forms it.
@@ -122,21 +172,27 @@ void mcDropAccelerator::StartLine(bool alongY, float at, int lo, int hi) const {
         m_lineBelow[size_t(r)] = SurfaceBelow(d * d);
     }
     const int nx = m_alongCount;
-    m_lineGroups = (m_lineRows + kGroupRows - 1) / kGroupRows;
     // Per group the squared radius and the radius of the ball that splits off at its nearest row.
     m_groupBall2.assign(size_t(m_lineGroups), 0.0);
     m_groupBall.assign(size_t(m_lineGroups), 0.0);
+    m_groupBallF.assign(size_t(m_groupStride), 0.0f);
+    m_groupBall2F.assign(size_t(m_groupStride), -1.0f);
     for (int g = 0; g < m_lineGroups && m_ballRadius2 > 0.0; ++g) {
         float nearest = std::numeric_limits<float>::max();
         for (int r = g * kGroupRows; r < std::min(m_lineRows, (g + 1) * kGroupRows); ++r)
             nearest = std::min(nearest, m_lineDown[size_t(r)]);
         m_groupBall2[size_t(g)] = std::max(0.0, m_ballRadius2 - double(nearest));
         m_groupBall[size_t(g)] = std::sqrt(m_groupBall2[size_t(g)]);
+        // In float: the squared radius no smaller, the radius to within a rounding (the slack of
+        // the vector test covers it).
+        m_groupBall2F[size_t(g)] =
+            std::nextafter(float(m_groupBall2[size_t(g)]), std::numeric_limits<float>::max());
+        m_groupBallF[size_t(g)] = float(m_groupBall[size_t(g)]);
     }
     m_columnBound.resize(size_t(nx));
     m_columnBlockBound.assign(size_t((nx + kBlockColumns - 1) / kBlockColumns), kNoTile);
-    m_groupBound.resize(size_t(nx) * size_t(m_lineGroups));
-    m_columns.resize(size_t(nx) * size_t(m_lineRows));
+    m_groupBound.resize(size_t(nx) * size_t(m_groupStride));
+    m_columns.assign(size_t(nx) * size_t(m_rowStride), kNoTile);
     m_boundLo = 0;
     m_boundHi = -1;
 }
@@ -164,24 +220,86 @@ void mcDropAccelerator::BoundColumnRange(int i0, int i1) const {
     const utFloatGrid& heights = m_grid->GetHeightArray();
     const float originZ = m_grid->GetFrame().originZ;
     const size_t rows = size_t(m_lineRows), groupCount = size_t(m_lineGroups);
-    std::fill(m_groupBound.begin() + std::ptrdiff_t(size_t(i0) * groupCount),
-              m_groupBound.begin() + std::ptrdiff_t(size_t(i1 + 1) * groupCount), kNoTile);
+    const size_t rowStride = size_t(m_rowStride), groupStride = size_t(m_groupStride);
+    std::fill(m_groupBound.begin() + std::ptrdiff_t(size_t(i0) * groupStride),
+              m_groupBound.begin() + std::ptrdiff_t(size_t(i1 + 1) * groupStride), kNoTile);
+    // Without branches: a cell without height is kNoTile, which less any surface stays kNoTile.
+    float* columns = m_columns.data();
+    float* groupBound = m_groupBound.data();
+    const size_t alongStride = m_alongStride;
+    const int ahead = std::min(m_alongCount - 1, i1 + 4 * kBlockColumns);
+    const float* first = heights.Heights() + size_t(m_lineLo) * m_acrossStride;
+    // Along X, four rows by four columns at a time (turned into four columns of four rows);
+    // along Y four rows of a column; the rest one by one.
+    size_t quadRows = 0;
+    int quadEnd = i0;
+#if defined(__SSE2__)
+    const __m128 none = _mm_set1_ps(utFloatGrid::kNoHeight), noTile = _mm_set1_ps(kNoTile),
+                 z = _mm_set1_ps(originZ);
+    const auto withOrigin = [&](__m128 h) {
+        const __m128 hole = _mm_cmpeq_ps(h, none);
+        return _mm_or_ps(_mm_and_ps(hole, noTile), _mm_andnot_ps(hole, _mm_add_ps(h, z)));
+    };
+    if (alongStride == 1) {
+        quadRows = rows / 4 * 4;
+        quadEnd = i0 + (i1 - i0 + 1) / 4 * 4;
+        for (size_t r = 0; r < quadRows; r += 4) {
+            const float* row = first + r * m_acrossStride;
+            const size_t g = r / kGroupRows;
+            for (size_t k = 0; k < 4; ++k)
+                __builtin_prefetch(row + k * m_acrossStride + size_t(ahead));
+            for (int i = i0; i < quadEnd; i += 4) {
+                __m128 v[4], most = noTile;
+                for (size_t k = 0; k < 4; ++k) {
+                    v[k] = withOrigin(_mm_loadu_ps(row + k * m_acrossStride + size_t(i)));
+                    most = _mm_max_ps(most, _mm_sub_ps(v[k], _mm_set1_ps(m_lineBelow[r + k])));
+                }
+                _MM_TRANSPOSE4_PS(v[0], v[1], v[2], v[3]);
+                float mostOf[4];
+                _mm_storeu_ps(mostOf, most);
+                for (size_t k = 0; k < 4; ++k) {
+                    _mm_storeu_ps(columns + (size_t(i) + k) * rowStride + r, v[k]);
+                    float& group = groupBound[(size_t(i) + k) * groupStride + g];
+                    group = std::max(group, mostOf[k]);
+                }
+            }
+        }
+    } else if (m_acrossStride == 1) {
+        quadRows = rows / 4 * 4;
+        quadEnd = i1 + 1;
+        for (int i = i0; i <= i1; ++i) {
+            const float* column = first + size_t(i) * alongStride;
+            const float* later =
+                first + size_t(std::min(m_alongCount - 1, i + 4 * kBlockColumns)) * alongStride;
+            for (size_t r = 0; r < rows; r += 16)
+                __builtin_prefetch(later + r);
+            for (size_t r = 0; r < quadRows; r += 4) {
+                const __m128 v = withOrigin(_mm_loadu_ps(column + r));
+                _mm_storeu_ps(columns + size_t(i) * rowStride + r, v);
+                float most[4];
+                _mm_storeu_ps(most, _mm_sub_ps(v, _mm_loadu_ps(m_lineBelow.data() + r)));
+                float& group = groupBound[size_t(i) * groupStride + r / kGroupRows];
+                group = std::max({group, most[0], most[1], most[2], most[3]});
+            }
+        }
+    }
+#endif
     for (size_t r = 0; r < rows; ++r) {
-        const float* row = heights.Heights() + (size_t(m_lineLo) + r) * m_acrossStride;
+        const float* row = first + r * m_acrossStride;
+        // The tool reaches the columns a few blocks on soon: their rows are far apart in the grid.
+        __builtin_prefetch(row + size_t(ahead) * alongStride);
         const float below = m_lineBelow[r];
         const size_t g = r / kGroupRows;
-        for (int i = i0; i <= i1; ++i) {
-            const float h = row[size_t(i) * m_alongStride];
-            const bool none = h == utFloatGrid::kNoHeight;
-            const float v = none ? kNoTile : h + originZ;
-            m_columns[size_t(i) * rows + r] = v;
-            float& group = m_groupBound[size_t(i) * groupCount + g];
-            if (!none)
-                group = std::max(group, v - below);
+        for (int i = r < quadRows ? quadEnd : i0; i <= i1; ++i) {
+            const float h = row[size_t(i) * alongStride];
+            const float v = h == utFloatGrid::kNoHeight ? kNoTile : h + originZ;
+            columns[size_t(i) * rowStride + r] = v;
+            float& group = groupBound[size_t(i) * groupStride + g];
+            group = std::max(group, v - below);
         }
     }
     for (int i = i0; i <= i1; ++i) {
-        float* groups = m_groupBound.data() + size_t(i) * groupCount;
+        float* groups = m_groupBound.data() + size_t(i) * groupStride;
         float bound = kNoTile;
         for (size_t g = 0; g < groupCount; ++g) {
             groups[g] += m_margin;
@@ -200,6 +318,10 @@ float mcDropAccelerator::DropOnLine(double along, int i0, int i1, int ci, int cj
     const float* blockBound = m_columnBlockBound.data();
     const float* down = m_lineDown.data();
     const int rows = m_lineRows, groupCount = m_lineGroups;
+    const float radius = m_cutter->GetToolRadius();
+    // The ball's squared distance across a little short, for the roundings of the cutter's own
+    // sum and surface and of the float split below.
+    const float acrossSlack = float(16.0 * m_ballRadius2 * kFloatEpsilon);
     int contactI = m_contactI, contactJ = m_contactJ;
     for (int b = i0 / kBlockColumns; b <= i1 / kBlockColumns; ++b) {
         // Each block of columns first, by its nearest column.
@@ -219,37 +341,45 @@ float mcDropAccelerator::DropOnLine(double along, int i0, int i1, int ci, int cj
             const float below = SurfaceBelow(across);
             if (!(columnBound[i] - below > best))
                 continue;
-            // Then each group of rows of the column, then each cell by the table, so that only a
-            // cell that could still lift the tool pays for the tool's exact surface.
-            const float* column = m_columns.data() + size_t(i) * size_t(rows);
-            const float* groups = m_groupBound.data() + size_t(i) * size_t(groupCount);
-            // The ball's squared distance across a little short, for the roundings of the
-            // cutter's own sum and surface.
-            const double acrossShort = double(across) - 8.0 * m_ballRadius2 * kFloatEpsilon;
+            const float* column = m_columns.data() + size_t(i) * size_t(m_rowStride);
+            const float* groups = m_groupBound.data() + size_t(i) * size_t(m_groupStride);
+            // A cell that could still lift the tool pays for the tool's exact surface.
+            const auto touch = [&](int r) {
+                const float d2 = across + down[r];
+                const float lift = column[r] - m_cutter->SurfaceHeight(d2);
+                if (lift > best) {
+                    best = lift;
+                    contactI = (m_lineAlongY ? m_lineLo + r : i) - ci;
+                    contactJ = (m_lineAlongY ? i : m_lineLo + r) - cj;
+                }
+            };
+            if (m_ballRadius2 > 0.0) {
+                // A ball: four groups of rows at a time by the ball split off at each group's
+                // nearest row, then four cells at a time by the ball itself, both with the
+                // margin for float rounding, without branches per group or cell.
+                const float acrossShort = across - acrossSlack;
+                for (int g0 = 0; g0 < m_groupStride; g0 += 4)
+                    for (unsigned m =
+                             BallGroupsAbove(groups + g0, m_groupBallF.data() + g0, m_groupBall2F.data() + g0,
+                                             acrossShort, best - m_margin);
+                         m != 0; m &= m - 1) {
+                        const int g = g0 + std::countr_zero(m);
+                        for (int r0 = g * kGroupRows; r0 < (g + 1) * kGroupRows; r0 += 4)
+                            for (unsigned c = BallCellsAbove(column + r0, down + r0, across, radius, r2,
+                                                             best - m_margin);
+                                 c != 0; c &= c - 1)
+                                touch(r0 + std::countr_zero(c));
+                    }
+                continue;
+            }
+            // Other tools: each group of rows of the column, then each cell by the table.
             for (int g = 0; g < groupCount; ++g) {
                 if (!(groups[g] - below > best))
                     continue;
-                if (m_ballRadius2 > 0.0) {
-                    const double w2 = m_groupBall2[size_t(g)];
-                    if (acrossShort > w2)
-                        continue; // no row of the group within the ball's reach
-                    const double split = m_groupBall[size_t(g)] - std::sqrt(w2 - std::max(0.0, acrossShort));
-                    if (!(groups[g] - float(split) > best))
-                        continue;
-                }
                 const int end = std::min(rows, (g + 1) * kGroupRows);
-                for (int r = g * kGroupRows; r < end; ++r) {
-                    const float v = column[r];
-                    const float d2 = across + down[r];
-                    if (d2 > r2 || !(v - SurfaceBelow(d2) > best))
-                        continue;
-                    const float lift = v - m_cutter->SurfaceHeight(d2);
-                    if (lift > best) {
-                        best = lift;
-                        contactI = (m_lineAlongY ? m_lineLo + r : i) - ci;
-                        contactJ = (m_lineAlongY ? i : m_lineLo + r) - cj;
-                    }
-                }
+                for (int r = g * kGroupRows; r < end; ++r)
+                    if (across + down[r] <= r2 && column[r] - SurfaceBelow(across + down[r]) > best)
+                        touch(r);
             }
         }
     }
@@ -276,6 +406,7 @@ float mcDropAccelerator::Drop(const mcCutPoint& p, bool outsideCounts) const {
     const int i0 = std::max(0, int(ci) - n), i1 = std::min(nx - 1, int(ci) + n);
     const int j0 = std::max(0, int(cj) - n), j1 = std::min(ny - 1, int(cj) + n);
     const float r2 = float(m_cutter->GetSearchRadiusSquared());
+    const float radius = m_cutter->GetToolRadius();
     const double x = p.x, y = p.y;
 
     float best = centre;
@@ -299,9 +430,29 @@ float mcDropAccelerator::Drop(const mcCutPoint& p, bool outsideCounts) const {
     // away on their highest height alone.
     {
         const int si = int(ci) + m_contactI, sj = int(cj) + m_contactJ;
+        // A ball weighs them by its own formula in float; only the likeliest pays for the
+        // cutter's exact surface (should another of them win, the search finds it).
+        int likeliestI = -1, likeliestJ = -1;
+        float likeliest = -std::numeric_limits<float>::max();
         for (int j = std::max(j0, sj - 1); j <= std::min(j1, sj + 1); ++j)
-            for (int i = std::max(i0, si - 1); i <= std::min(i1, si + 1); ++i)
-                touch(i, j);
+            for (int i = std::max(i0, si - 1); i <= std::min(i1, si + 1); ++i) {
+                if (m_ballRadius2 <= 0.0) {
+                    touch(i, j);
+                    continue;
+                }
+                const float dx = float((f.originX + double(i) * f.cellX) - x);
+                const float dy = float((f.originY + double(j) * f.cellY) - y);
+                const float d2 = dx * dx + dy * dy;
+                const float h = cells[size_t(j) * size_t(nx) + size_t(i)];
+                const float lift = h + std::sqrt(std::max(0.0f, radius * radius - d2));
+                if (d2 <= r2 && h != utFloatGrid::kNoHeight && lift > likeliest) {
+                    likeliest = lift;
+                    likeliestI = i;
+                    likeliestJ = j;
+                }
+            }
+        if (likeliestI >= 0)
+            touch(likeliestI, likeliestJ);
     }
 
     // Along a line of constant Y or X (from the second drop on it) the columns bound the search.
@@ -393,25 +544,38 @@ float mcDropAccelerator::Drop(const mcCutPoint& p, bool outsideCounts) const {
                     continue;
                 const int first = std::max(colLo, k << kStripShift),
                           last = std::min(colHi, ((k + 1) << kStripShift) - 1);
+                const bool wholeBallStrips = m_ballRadius2 > 0.0 && last - first == 3;
                 for (int j = top0; j <= top1; ++j) {
                     const float top = m_stripMax[size_t(j) * size_t(m_stripsX) + size_t(k)] + f.originZ;
                     const float dy2 = m_down[size_t(j - j0)];
                     const float near2 = across + dy2;
-                    if (!(top > best) || near2 > r2 || !(top - SurfaceBelow(near2) > best))
+                    if (!wholeBallStrips &&
+                        (!(top > best) || near2 > r2 || !(top - SurfaceBelow(near2) > best)))
                         continue;
                     const float* row = cells + size_t(j) * size_t(nx);
-                    for (int i = first; i <= last; ++i) {
-                        const float d2 = m_across[size_t(i - i0)] + dy2;
-                        const float h = row[i];
-                        if (d2 > r2 || !(h + f.originZ - SurfaceBelow(d2) > best) ||
-                            h == utFloatGrid::kNoHeight)
-                            continue;
-                        const float lift = h + f.originZ - m_cutter->SurfaceHeight(d2);
-                        if (lift > best) {
+                    const auto exact = [&](int i, float d2) {
+                        const float lift = row[i] + f.originZ - m_cutter->SurfaceHeight(d2);
+                        if (lift > best && row[i] != utFloatGrid::kNoHeight) {
                             best = lift;
                             m_contactI = i - int(ci);
                             m_contactJ = j - int(cj);
                         }
+                    };
+                    if (m_ballRadius2 > 0.0 && last - first == 3) {
+                        // A whole strip under a ball: its four cells at once by the ball itself.
+                        const float* across4 = m_across.data() + (first - i0);
+                        for (unsigned c = BallCellsAbove(row + first, across4, dy2, radius, r2,
+                                                         best - f.originZ - m_margin);
+                             c != 0; c &= c - 1) {
+                            const int k = std::countr_zero(c);
+                            exact(first + k, across4[k] + dy2);
+                        }
+                        continue;
+                    }
+                    for (int i = first; i <= last; ++i) {
+                        const float d2 = m_across[size_t(i - i0)] + dy2;
+                        if (d2 <= r2 && row[i] + f.originZ - SurfaceBelow(d2) > best)
+                            exact(i, d2);
                     }
                 }
             }

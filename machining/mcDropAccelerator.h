@@ -18,7 +18,9 @@
 // of columns, columns and groups by that bound less the surface at their distance across, and
 // only the cells of the groups that pass.  For a ball nose the split is exact (the surface at q
 // plus that of a smaller ball, of squared radius R^2 - q, at a), which bounds a group tightly at
-// its nearest row.
+// its nearest row.  A ball tests four groups of a column, and four cells of a group or of a strip,
+// at once by the ball's own formula in float, a rounding margin below the best touch, without a
+// branch per group or cell; the few cells that pass still get the cutter's exact surface.
 #include "machining/mcCutListener.h"
 
 #include <vector>
@@ -35,6 +37,7 @@ public:
     static constexpr int kBuckets = 4096;
     // Rows of a column along a line bounded together.
     static constexpr int kGroupRows = 8;
+    static_assert(kGroupRows % 4 == 0, "a ball's groups are tested four rows at a time");
     // Columns along a line bounded together.
     static constexpr int kBlockColumns = 8;
 
@@ -96,6 +99,9 @@ private:
     // nearest row.
     mutable std::vector<double> m_groupBall2;
     mutable std::vector<double> m_groupBall;
+    // The same in float, padded to whole fours of groups.
+    mutable std::vector<float> m_groupBall2F;
+    mutable std::vector<float> m_groupBallF;
     mutable bool m_onLine = false;
     mutable bool m_hadLast = false;
     mutable mcCutPoint m_last{};
@@ -111,7 +117,9 @@ private:
     mutable size_t m_acrossStride = 1;
     mutable int m_lineRows = 0;
     mutable int m_lineGroups = 0;
-    mutable int m_boundLo = 0; // columns bounded so far: m_boundLo to m_boundHi
+    mutable int m_rowStride = 0;   // rows per column, padded to whole groups
+    mutable int m_groupStride = 0; // groups per column, padded to whole fours
+    mutable int m_boundLo = 0;     // columns bounded so far: m_boundLo to m_boundHi
     mutable int m_boundHi = -1;
     mutable std::vector<float> m_lineDown;         // squared distance down to each row
     mutable std::vector<float> m_lineBelow;        // the table's surface at that distance

@@ -268,8 +268,10 @@ bool utParameterList::LoadFromTextFile(const QString& path) {
 void utParameterList::Serialize(Archive& ar) {
     if (ar.IsStoring()) {
         ar << kVersion << int32_t(m_parameters.size());
+        // Entries are the list's alone (the reader refuses references back to them), so they
+        // stay out of the archive's table of objects that may be referred to again.
         for (const auto& p : m_parameters)
-            ar.WriteObject(p.get());
+            ar.WriteOwnedObject(p.get());
         return;
     }
     ar.ReadVersion(kVersion, "utParameterList::Serialize");

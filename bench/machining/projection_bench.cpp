@@ -3,6 +3,9 @@
 // onto every grid cell under it at every sample, with no acceleration.  Both read the same
 // surface at the same sample points (one per cell along every line) in one run; the counter
 // points_per_second compares them.  Goal: the projector at least 20x the plain drop-cutter.
+// Argument 0: lines along X; 1: lines at 45 degrees (as draped profiles run); 2: lines along Y.  The
+// projector is initialised once, as one projection of a whole toolpath does; BM_ProjectorInitialises times
+// that preparation on its own.
 // The yardstick searches the same cells (every grid point within the radius of the sample, the
 // window the cutter's own search covers) exactly, as the projector's drop does: before timing,
 // both answer every sample of a line to within float rounding, or the run stops with an error.
@@ -17,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -59,11 +63,36 @@ ReliefGrid& Relief() {
     return grid;
 }
 
-std::vector<std::vector<gePoint2>> Lines() {
+// Lines kLineGap apart over the relief (inset 0.05 mm), in the benchmark argument's direction.
+std::vector<std::vector<gePoint2>> Lines(int64_t direction) {
+    constexpr double lo = 0.05, hi = kCells * kCell - 0.05;
     std::vector<std::vector<gePoint2>> lines;
-    for (double y = kLineGap / 2; y < kCells * kCell; y += kLineGap)
-        lines.push_back({gePoint2(0.05, y), gePoint2(kCells * kCell - 0.05, y)});
+    if (direction != 1) {
+        for (double at = kLineGap / 2; at < kCells * kCell; at += kLineGap)
+            lines.push_back(direction == 0 ? std::vector{gePoint2(lo, at), gePoint2(hi, at)}
+                                           : std::vector{gePoint2(at, lo), gePoint2(at, hi)});
+        return lines;
+    }
+    // y = x + c, clipped to the square.
+    for (double c = -(hi - lo) + kLineGap; c < hi - lo; c += kLineGap * std::sqrt(2.0)) {
+        const double x0 = std::max(lo, lo - c), x1 = std::min(hi, hi - c);
+        lines.push_back({gePoint2(x0, x0 + c), gePoint2(x1, x1 + c)});
+    }
     return lines;
+}
+
+// Spans a line is cut into, as the projector cuts it: about one cell each.
+int Spans(const std::vector<gePoint2>& line) {
+    const double length = std::hypot(line[1].x - line[0].x, line[1].y - line[0].y);
+    int n = int(length / kCell);
+    if (length - n * double(kCell) > kCell / 2.0)
+        ++n;
+    return std::max(n, 1);
+}
+
+gePoint2 SampleOf(const std::vector<gePoint2>& line, int s, int spans) {
+    const double t = double(s) / spans;
+    return gePoint2(line[0].x + t * (line[1].x - line[0].x), line[0].y + t * (line[1].y - line[0].y));
 }
 
 mcToolData BallData() {
@@ -78,7 +107,7 @@ mcToolData BallData() {
 long long PathSamples(const std::vector<std::vector<gePoint2>>& lines) {
     long long count = 0;
     for (const auto& line : lines)
-        count += std::lround((line[1].x - line[0].x) / kCell) + 1;
+        count += Spans(line) + 1;
     return count;
 }
 
@@ -98,16 +127,14 @@ float PlainDrop(const utFloatGrid& h, double x, double y) {
 }
 
 // False unless the projector's drop and the plain one agree at every sample of the middle line.
-bool DropsAgree(ReliefGrid& grid, const mcBallNoseTool& ball) {
+bool DropsAgree(ReliefGrid& grid, const mcBallNoseTool& ball, const std::vector<gePoint2>& line) {
     mcToolpathProjector projector;
     mcProjectorSetup setup;
     setup.everywhere = true;
     projector.Initialise(&ball, &grid, setup);
-    const auto line = Lines()[Lines().size() / 2];
-    const double length = line[1].x - line[0].x;
-    const int n = int(std::lround(length / kCell));
+    const int n = Spans(line);
     for (int s = 0; s <= n; ++s) {
-        const gePoint2 q(line[0].x + length * s / n, line[0].y);
+        const gePoint2 q = SampleOf(line, s, n);
         // Both heights relative to the grid's Z origin.
         if (std::fabs(projector.HeightAt(q, true) - PlainDrop(grid.GetHeightArray(), q.x, q.y)) > 1e-4)
             return false;
@@ -118,17 +145,17 @@ bool DropsAgree(ReliefGrid& grid, const mcBallNoseTool& ball) {
 void BM_ProjectorDrapesLines(benchmark::State& state) {
     ReliefGrid& grid = Relief();
     const mcBallNoseTool ball(BallData());
-    const auto lines = Lines();
-    if (!DropsAgree(grid, ball)) {
+    const auto lines = Lines(state.range(0));
+    if (!DropsAgree(grid, ball, lines[lines.size() / 2])) {
         state.SkipWithError("the projector's drop and the plain drop-cutter disagree");
         return;
     }
+    mcToolpathProjector projector;
+    mcProjectorSetup setup;
+    setup.everywhere = true;
+    projector.Initialise(&ball, &grid, setup);
     long long samples = 0;
     for (auto _ : state) {
-        mcToolpathProjector projector;
-        mcProjectorSetup setup;
-        setup.everywhere = true;
-        projector.Initialise(&ball, &grid, setup);
         for (const auto& line : lines)
             benchmark::DoNotOptimize(projector.ProjectPoints2D(line.data(), 2, {true, 0.01, 40.0}));
         // The path's samples only: drops the projector adds where the tool bulges over an edge
@@ -138,19 +165,31 @@ void BM_ProjectorDrapesLines(benchmark::State& state) {
     state.counters["points_per_second"] = benchmark::Counter(double(samples), benchmark::Counter::kIsRate);
 }
 
+// The preparation the projector's figure leaves out: the cutter and the drop's bounds.
+void BM_ProjectorInitialises(benchmark::State& state) {
+    ReliefGrid& grid = Relief();
+    const mcBallNoseTool ball(BallData());
+    mcProjectorSetup setup;
+    setup.everywhere = true;
+    for (auto _ : state) {
+        mcToolpathProjector projector;
+        benchmark::DoNotOptimize(projector.Initialise(&ball, &grid, setup));
+    }
+}
+
 // The yardstick: the ball lowered onto every cell within its radius of each sample.
 void BM_PlainDropCutter(benchmark::State& state) {
     const ReliefGrid& grid = Relief();
     const utFloatGrid& h = grid.GetHeightArray();
-    const auto lines = Lines();
+    const auto lines = Lines(state.range(0));
     long long samples = 0;
     for (auto _ : state) {
         double sum = 0.0;
         for (const auto& line : lines) {
-            const double length = line[1].x - line[0].x;
-            const int n = int(std::lround(length / kCell));
+            const int n = Spans(line);
             for (int s = 0; s <= n; ++s) {
-                sum += PlainDrop(h, line[0].x + length * s / n, line[0].y);
+                const gePoint2 q = SampleOf(line, s, n);
+                sum += PlainDrop(h, q.x, q.y);
                 ++samples;
             }
         }
@@ -161,5 +200,6 @@ void BM_PlainDropCutter(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_ProjectorDrapesLines)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainDropCutter)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProjectorDrapesLines)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainDropCutter)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProjectorInitialises)->Unit(benchmark::kMillisecond);

@@ -4,6 +4,8 @@
 #include "cad/gxCadPolyline.h"
 #include "cad/gxToolpathTab.h"
 
+#include <functional>
+
 namespace gxCadContourArchiveTest {
 
 using namespace cadtest;
@@ -60,6 +62,42 @@ TEST(gxCadContourArchive, WritesTheFixtureWithTabs) {
     object->AddTabAt({5, -1});
     object->AddTabAt({11, 2.5});
     EXPECT_EQ(Store(*object).toHex(' '), Version2Fixture().toHex(' '));
+}
+
+// The tab list is made with the first tab; a contour whose tabs all went again, or that never
+// had any, reads and stores as holding none.
+TEST(gxCadContourArchive, TabsThatCameAndWentLeaveTheRecordOfNone) {
+    const QByteArray none = BaseRecord() + Hex("02000000") + ContourReference() + Hex("00000000");
+    struct Case {
+        const char* name;
+        std::function<void(gxCadContour&)> steps;
+    };
+    const Case cases[] = {
+        {"never any", [](gxCadContour&) {}},
+        {"one added and removed",
+         [](gxCadContour& o) {
+             EXPECT_TRUE(o.RemoveTab(o.AddTabAt({5, -1})));
+         }},
+        {"two added, all deleted",
+         [](gxCadContour& o) {
+             o.AddTabAt({5, -1});
+             o.AddTabAt({11, 2.5});
+             o.DeleteAllTabs();
+         }},
+        {"none to remove", [](gxCadContour& o) { EXPECT_FALSE(o.RemoveTab(nullptr)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto object = FixtureObject();
+        c.steps(*object);
+        EXPECT_EQ(object->CountTabs(), 0);
+        EXPECT_TRUE(object->Tabs().empty());
+        EXPECT_EQ(object->FindTabNear({5, 0}, 2.0), nullptr);
+        EXPECT_EQ(Store(*object).toHex(' '), none.toHex(' '));
+        const auto copy = object->Clone();
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(static_cast<const gxCadContour&>(*copy).CountTabs(), 0);
+    }
 }
 
 TEST(gxCadContourArchive, ReadsVersion2WithTabs) {

@@ -6,6 +6,8 @@
 #include "geometry/zdContourGroup.h"
 #include "util/utParameterList.h"
 
+#include <functional>
+
 namespace gxCadObjectTest {
 
 using namespace cadtest;
@@ -41,7 +43,7 @@ TEST(gxCadObject, FreshObjectDefaults) {
     EXPECT_TRUE(utUuidIsNil(&o.GetLayerId()));
     EXPECT_FALSE(utUuidIsNil(&o.GetId()));
     EXPECT_TRUE(o.GetBoundingBox().IsInvalid());
-    EXPECT_EQ(o.GetAttributes(), nullptr);
+    EXPECT_EQ(o.GetParameterList(), nullptr);
     EXPECT_EQ(o.GetModificationCount(), 0);
     EXPECT_TRUE(o.IsComplete());
     EXPECT_FALSE(o.IsSelected());
@@ -56,10 +58,10 @@ TEST(gxCadObject, AttributesAreCreatedOnFirstWriteOnly) {
     EXPECT_TRUE(o.GetBool("x", true));
     EXPECT_EQ(o.GetInt("n", 5), 5);
     EXPECT_FALSE(o.ParameterExists("x", UTP_BOOL));
-    EXPECT_EQ(o.GetAttributes(), nullptr);
+    EXPECT_EQ(o.GetParameterList(), nullptr);
 
     o.SetBool("x", false);
-    ASSERT_NE(o.GetAttributes(), nullptr);
+    ASSERT_NE(o.GetParameterList(), nullptr);
     EXPECT_FALSE(o.GetBool("X", true)); // names ignore case
     EXPECT_TRUE(o.ParameterExists("x", UTP_BOOL));
     EXPECT_FALSE(o.ParameterExists("x", UTP_INT));
@@ -70,8 +72,108 @@ TEST(gxCadObject, AttributesAreCreatedOnFirstWriteOnly) {
     EXPECT_EQ(o.GetDouble("d", 0), 2.5);
     EXPECT_EQ(o.GetString("s", ""), "text");
     EXPECT_EQ(o.GetUUID("u", UUID{}), id);
-    // The script side sees the same list.
-    EXPECT_EQ(o.GetParameterList(), o.GetAttributes());
+}
+
+// An object whose only attribute is a double keeps it without a list; it must read, change,
+// store and load exactly as an object that holds the same attributes in a list from the start.
+TEST(gxCadObject, ALoneDoubleBehavesAsTheListItStandsFor) {
+    struct Case {
+        const char* name;
+        std::function<void(gxCadObject&)> steps;
+    };
+    const Case cases[] = {
+        {"one height", [](gxCadObject& o) { o.SetDouble("DXF_Z", 2.5); }},
+        {"height 0", [](gxCadObject& o) { o.SetDouble("DXF_Z", 0.0); }},
+        {"set again in other case",
+         [](gxCadObject& o) {
+             o.SetDouble("DXF_Z", 1.0);
+             o.SetDouble("dxf_z", 3.0);
+         }},
+        {"a double, then an int of that name",
+         [](gxCadObject& o) {
+             o.SetDouble("H", 1.0);
+             o.SetInt("H", 2);
+         }},
+        {"two doubles",
+         [](gxCadObject& o) {
+             o.SetDouble("A", 1.0);
+             o.SetDouble("B", 2.0);
+         }},
+        {"an int, then a double",
+         [](gxCadObject& o) {
+             o.SetInt("I", 4);
+             o.SetDouble("H", 2.0);
+         }},
+        {"empty names",
+         [](gxCadObject& o) {
+             o.SetDouble("", 1.0);
+             o.SetDouble("", 2.0);
+         }},
+        {"set, then deleted through the list",
+         [](gxCadObject& o) {
+             o.SetDouble("DXF_Z", 1.0);
+             EXPECT_TRUE(o.GetParameterList()->DeleteParameter("dxf_z", UTP_DOUBLE));
+         }},
+        {"set, then written through the list",
+         [](gxCadObject& o) {
+             o.SetDouble("DXF_Z", 1.0);
+             o.GetParameterList()->SetDouble("DXF_Z", 5.0);
+         }},
+    };
+    const char* const names[] = {"DXF_Z", "dxf_z", "H", "A", "B", "I", "", "other"};
+    auto expectSameReads = [&](gxCadObject& a, gxCadObject& b) {
+        for (const char* n : names) {
+            SCOPED_TRACE(n);
+            EXPECT_EQ(a.ParameterExists(n, UTP_DOUBLE), b.ParameterExists(n, UTP_DOUBLE));
+            EXPECT_EQ(a.ParameterExists(n, UTP_INT), b.ParameterExists(n, UTP_INT));
+            EXPECT_EQ(a.GetDouble(n, -1.0), b.GetDouble(n, -1.0));
+            EXPECT_EQ(a.GetInt(n, -1), b.GetInt(n, -1));
+            EXPECT_EQ(a.GetString(n, "none"), b.GetString(n, "none"));
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        gxCadObject lone, listed;
+        lone.SetId(Uuid(kIdText));
+        listed.SetId(Uuid(kIdText));
+        listed.GetOrCreateParameterList();
+        c.steps(lone);
+        c.steps(listed);
+        expectSameReads(lone, listed);
+        const QByteArray bytes = Store(lone);
+        EXPECT_EQ(bytes.toHex(' '), Store(listed).toHex(' '));
+
+        gxCadObject loaded;
+        Load(loaded, bytes);
+        expectSameReads(loaded, listed);
+        EXPECT_EQ(Store(loaded).toHex(' '), bytes.toHex(' '));
+        // Asking for the list gives the same entries, in order.
+        ASSERT_NE(lone.GetParameterList(), nullptr);
+        EXPECT_EQ(Store(*lone.GetParameterList()).toHex(' '), Store(*listed.GetParameterList()).toHex(' '));
+    }
+}
+
+// Objects written one after another into one archive each get their own new list and entries,
+// never a reference back to an earlier object's (the lone double's list is made for the write).
+TEST(gxCadObjectArchive, ManyLoneDoublesInOneArchiveLoadBack) {
+    constexpr int kObjects = 50;
+    QByteArray bytes;
+    {
+        std::vector<std::unique_ptr<gxCadObject>> objects;
+        Archive ar(bytes, Archive::Mode::Store);
+        for (int i = 0; i < kObjects; ++i) {
+            objects.push_back(std::make_unique<gxCadObject>());
+            objects.back()->SetDouble("DXF_Z", double(i));
+            ar.WriteObject(objects.back().get());
+        }
+    }
+    Archive ar(bytes, Archive::Mode::Load);
+    for (int i = 0; i < kObjects; ++i) {
+        std::unique_ptr<gxCadObject> o(ar.ReadObject<gxCadObject>());
+        ASSERT_NE(o, nullptr);
+        EXPECT_EQ(o->GetDouble("DXF_Z", -1.0), double(i));
+    }
+    EXPECT_EQ(ar.BytesLeft(), 0u);
 }
 
 TEST(gxCadObject, CopyAttributesLeavesTheCopyUnselected) {
@@ -97,7 +199,7 @@ TEST(gxCadObject, CopyAttributesLeavesTheCopyUnselected) {
     EXPECT_FALSE(copy.GetId() == source.GetId());
     EXPECT_EQ(copy.GetSheetIndex(), 0);
     EXPECT_EQ(copy.GetIntId(), -1);
-    EXPECT_EQ(copy.GetAttributes(), nullptr);
+    EXPECT_EQ(copy.GetParameterList(), nullptr);
 
     copy.CopyAttributes(nullptr);
     EXPECT_EQ(copy.GetColour(), 0x123456u);
@@ -192,7 +294,7 @@ TEST(gxCadObjectArchive, ReadsOlderVersions) {
         EXPECT_EQ(o.GetDrawFlags(), c.drawFlags);
         EXPECT_EQ(o.GetIntId(), c.intId);
         EXPECT_EQ(o.GetSheetIndex(), 6); // no sheet before version 5
-        EXPECT_EQ(o.GetAttributes(), nullptr);
+        EXPECT_EQ(o.GetParameterList(), nullptr);
         EXPECT_EQ(o.GetColour(), 0x336699u);
     }
 }

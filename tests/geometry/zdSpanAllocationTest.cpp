@@ -8,6 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <set>
+#include <thread>
+#include <vector>
+
 namespace zdSpanAllocationTest {
 
 TEST(zdSpanAllocation, HotQueriesDoNotAllocate) {
@@ -35,8 +41,8 @@ TEST(zdSpanAllocation, HotQueriesDoNotAllocate) {
         sum += s->StartVector(true).x;
     }
     EXPECT_EQ(AllocationCount(), before);
-    // The counter does see allocations.
-    const auto copy = line.Clone();
+    // The counter does see allocations (spans themselves come from the span pool).
+    const auto contour = std::make_unique<zdContour>(0, 0.01);
     EXPECT_GT(AllocationCount(), before);
     EXPECT_GT(points, 6);
     EXPECT_GT(sum, 0.0);
@@ -56,6 +62,115 @@ TEST(zdSpanAllocation, AContourCarriesItsSeldomCachesOnlyOnceAsked) {
     ASSERT_TRUE(square->Transform(TranslationMatrix2D(geVector2(1, 1))));
     EXPECT_FALSE(square->GetSnapPointCache().IsValid());
     EXPECT_EQ(square->CentreOfGravity(), gePoint2(3, 2));
+}
+
+// Blocks of every size the pool serves, made, moved and freed on several threads, some of which end
+// while others still hold their blocks: a live block never shares its slot with another, and
+// each keeps what was written into it.
+TEST(zdSpanPool, LiveBlocksNeverShareASlotAcrossThreads) {
+    struct Block {
+        unsigned char* memory;
+        std::size_t bytes;
+        unsigned char mark;
+    };
+    constexpr int kThreads = 4;
+    constexpr int kPerThread = 3000;
+    auto make = [](int seed) {
+        std::vector<Block> blocks;
+        for (int i = 0; i < kPerThread; ++i) {
+            const std::size_t bytes =
+                std::size_t(1 + (i * 7 + seed) % int(zdSpanPool::kLargestSlotBytes + 40));
+            auto* memory = static_cast<unsigned char*>(zdSpanPool::Allocate(bytes));
+            const auto mark = static_cast<unsigned char>(i + seed);
+            std::memset(memory, mark, bytes);
+            blocks.push_back({memory, bytes, mark});
+        }
+        return blocks;
+    };
+    auto freeEveryOther = [](std::vector<Block>& blocks) {
+        std::vector<Block> kept;
+        for (size_t i = 0; i < blocks.size(); ++i)
+            (i % 2 ? kept.push_back(blocks[i]) : zdSpanPool::Free(blocks[i].memory, blocks[i].bytes));
+        blocks.swap(kept);
+    };
+    std::vector<std::vector<Block>> made(kThreads);
+    for (int round = 0; round < 2; ++round) {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&, t] {
+                // Each thread frees half of what another thread made last round, then makes more.
+                freeEveryOther(made[size_t((t + 1) % kThreads)]);
+                std::vector<Block> more = make(t * 31 + round);
+                made[size_t(t)].insert(made[size_t(t)].end(), more.begin(), more.end());
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+    }
+    std::set<const unsigned char*> slots;
+    size_t live = 0;
+    for (const auto& blocks : made) {
+        for (const Block& b : blocks) {
+            ++live;
+            EXPECT_TRUE(slots.insert(b.memory).second);
+            EXPECT_EQ(std::count(b.memory, b.memory + b.bytes, b.mark), std::ptrdiff_t(b.bytes));
+        }
+    }
+    EXPECT_EQ(slots.size(), live);
+    for (auto& blocks : made)
+        for (const Block& b : blocks)
+            zdSpanPool::Free(b.memory, b.bytes);
+}
+
+// Spans and their list nodes take slots of their own size: a freed span's slot is the next one
+// given to a span of that size on the same thread.  Under AddressSanitizer the general heap
+// serves them instead.
+TEST(zdSpanPool, AFreedSpansSlotGoesToTheNextSpanOfItsSize) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the general heap serves spans under AddressSanitizer";
+#else
+    auto line = std::make_unique<zdLineSpan>(gePoint3{0, 0, 0}, gePoint3{1, 0, 0});
+    const void* slot = line.get();
+    line.reset();
+    const long before = AllocationCount();
+    auto arc = std::make_unique<zdArcSpan>(gePoint3{1, 0, 0}, gePoint3{0, 1, 0}, kZdQuarterCircleBulge);
+    auto again = std::make_unique<zdLineSpan>(gePoint3{0, 0, 0}, gePoint3{2, 0, 0});
+    EXPECT_EQ(static_cast<const void*>(again.get()), slot);
+    EXPECT_NE(static_cast<const void*>(arc.get()), slot);
+    EXPECT_EQ(again->EndPoint().x, 2.0);
+    // A batch of slots was taken from the stock at most, never one heap block per span.
+    EXPECT_LE(AllocationCount() - before, 1);
+#endif
+}
+
+// Workers make spans and the interface thread deletes them: the slots it does not keep must go
+// back for the next worker, or every calculation would take new slabs.
+TEST(zdSpanPool, SlotsFreedOnAnotherThreadServeTheNextWorker) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the general heap serves spans under AddressSanitizer";
+#else
+    constexpr std::size_t kBytes = 104; // a size no span has, so no other test holds such slots
+    constexpr int kBlocks = 20000;      // 2 MB: eight slabs
+    std::vector<void*> blocks;
+    blocks.reserve(kBlocks);
+    std::thread([&] {
+        for (int i = 0; i < kBlocks; ++i)
+            blocks.push_back(zdSpanPool::Allocate(kBytes));
+    }).join();
+    for (void* b : blocks)
+        zdSpanPool::Free(b, kBytes);
+    blocks.clear();
+    long heapBlocks = -1;
+    std::thread([&] {
+        const long before = AllocationCount();
+        for (int i = 0; i < kBlocks; ++i)
+            blocks.push_back(zdSpanPool::Allocate(kBytes));
+        heapBlocks = AllocationCount() - before;
+    }).join();
+    EXPECT_GE(heapBlocks, 0);
+    EXPECT_LE(heapBlocks, 1);
+    for (void* b : blocks)
+        zdSpanPool::Free(b, kBytes);
+#endif
 }
 
 } // namespace zdSpanAllocationTest

@@ -164,7 +164,8 @@ TEST(mcToolpathProjector, MovesOverAnEdgeStayOnTheToolsRestingHeight) {
 }
 
 // The tiled drop answers exactly what the cutter's full search answers, for every tool kind, on
-// a rough surface with holes, on and off the grid.
+// a rough surface with holes, on and off the grid.  Balls of other sizes too: along a line a ball's
+// rows are tested in groups, four groups at a time, and these leave partial groups and fours.
 TEST(mcDropAccelerator, DropsWhereTheCuttersOwnSearchDrops) {
     cmMeshModel grid = FlatGrid(90, 70, 0.2f, 0.0f);
     grid.SetOrigin(1.0f, -2.0f, -5.0f);
@@ -174,7 +175,11 @@ TEST(mcDropAccelerator, DropsWhereTheCuttersOwnSearchDrops) {
         for (int i = 0; i < 90; ++i)
             grid.SetHeight(i, j, (i * 7 + j * 3) % 41 == 0 ? utFloatGrid::kNoHeight : height(random));
     std::uniform_real_distribution<float> x(-1.0f, 20.0f), y(-4.0f, 13.0f);
-    for (const ToolKind& kind : EveryToolKind()) {
+    std::vector<ToolKind> kinds = EveryToolKind();
+    for (const auto& [name, diameter] :
+         {std::pair{"ball nose 3", 3.0}, {"ball nose 4.6", 4.6}, {"ball nose 10.4", 10.4}})
+        kinds.push_back({name, [diameter] { return std::make_unique<mcBallNoseTool>(MMData(diameter)); }});
+    for (const ToolKind& kind : kinds) {
         SCOPED_TRACE(kind.name);
         const std::unique_ptr<mcTool> tool = kind.make();
         mcToolCutter cutter(*tool);

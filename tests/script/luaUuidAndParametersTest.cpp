@@ -9,9 +9,22 @@
 namespace luaUuidAndParametersTest {
 
 namespace {
-// An object slot with no list yet, as a drawing object has before its first attribute.
-std::unique_ptr<utParameterList> g_slot;
-luaParameterList g_view(&g_slot);
+// An owner with no list yet, as a drawing object has before its first attribute.
+class SlotView : public luaParameterList {
+public:
+    utParameterList* GetParameterList() override { return m_slot.get(); }
+    utParameterList& GetOrCreateParameterList() override {
+        if (!m_slot)
+            m_slot = std::make_unique<utParameterList>();
+        return *m_slot;
+    }
+    bool HasList() const { return bool(m_slot); }
+    void Reset() { m_slot.reset(); }
+
+private:
+    std::unique_ptr<utParameterList> m_slot;
+};
+SlotView g_view;
 utParameterList g_list;
 
 luaParameterList* TestParameterView() {
@@ -54,11 +67,11 @@ class ParameterScript : public luaEvalTest {
 protected:
     void SetUp() override {
         luaEvalTest::SetUp();
-        g_slot.reset();
+        g_view.Reset();
         g_list.DeleteAll();
     }
     void TearDown() override {
-        g_slot.reset();
+        g_view.Reset();
         g_list.DeleteAll();
         luaEvalTest::TearDown();
     }
@@ -69,12 +82,12 @@ TEST_F(ParameterScript, TheViewCreatesItsListOnlyWhenAsked) {
         Eval("local v = TestParameterView()",
              "tostring(v:ParameterExists('Key', ParameterList.UTP_INT)) .. ',' .. v:GetInt('Key', 7, false)"),
         QStringLiteral("false,7"));
-    EXPECT_FALSE(g_slot);
+    EXPECT_FALSE(g_view.HasList());
     EXPECT_EQ(
         Eval("local v = TestParameterView()",
              "v:GetInt('Key', 7, true) .. ',' .. tostring(v:ParameterExists('Key', ParameterList.UTP_INT))"),
         QStringLiteral("7,true"));
-    EXPECT_TRUE(g_slot);
+    EXPECT_TRUE(g_view.HasList());
 }
 
 TEST_F(ParameterScript, NamesMatchWithoutCaseAndTypesExactly) {
