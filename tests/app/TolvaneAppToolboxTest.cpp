@@ -92,8 +92,8 @@ TEST_F(ToolboxFixture, AFormsCaptionIsAsHighAsItsPanelSays) {
 }
 
 // A form opened by a click on its command's toolbox button wears the command's picture in its
-// caption, 32 pixels wide on the caption's foot, the text from 46 pixels; a command without a
-// picture keeps the plain indent.
+// caption, 32 pixels wide on the caption's foot, the text from 46 pixels (a form without a picture
+// keeps the plain indent, above).
 TEST_F(ToolboxFixture, AFormOpenedByItsCommandShowsTheCommandsPictureInItsCaption) {
     ASSERT_TRUE(harness.Run(57600));
     harness.ProcessEvents();
@@ -105,7 +105,8 @@ TEST_F(ToolboxFixture, AFormOpenedByItsCommandShowsTheCommandsPictureInItsCaptio
         bool drawing; // a drawing form, else a toolpath form
         bool picture;
         int textLeft;
-    } cases[] = {{32787, true, true, 46}, {32896, false, true, 46}, {33029, false, false, 26}};
+    } cases[] = {
+        {32787, true, true, 46}, {32927, true, true, 46}, {32896, false, true, 46}, {33029, false, true, 46}};
     for (const auto& c : cases) {
         if (c.drawing) {
             harness.App().RegisterDrawingForm(c.command, [make, c](int) {
@@ -351,21 +352,29 @@ TEST_F(ToolboxFixture, GroupsTakeOnlyTheirToolbarsCommandsAndEmptyCells) {
 // Icons stand in rows only while every command of the group has its picture; a command without
 // one needs its caption, and then every item of the group takes a row of its own.
 TEST_F(ToolboxFixture, IconsStandInRowsOnlyWhenEveryCommandOfTheGroupHasOne) {
-    harness.Frame().show();
-    harness.Frame().ShowDrawingPane(false, false);
+    // Every command of the real toolbars has a picture: a toolbox of its own also holds one without.
+    const std::vector<int> toolbar = {32787, 0, 33189};
+    TolvaneAppToolbox::Services services;
+    services.strings = &harness.App().Strings();
+    services.toolbar = [&toolbar](int) { return &toolbar; };
+    TolvaneAppToolbox own(services);
+    own.SetIconLayout(true);
+    own.resize(300, 400);
+    own.show();
     const std::vector<int> pictured = {32787, 0};
-    const std::vector<int> captioned = {32829};
-    ASSERT_TRUE(toolbox->AddCommandGroup(156, 998, &pictured));
-    toolbox->SetMaxItemsPerRow(998, 7);
-    TolvaneAppToolboxGroup* group = toolbox->FindGroup(998);
+    const std::vector<int> captioned = {33189};
+    ASSERT_TRUE(own.AddCommandGroup(156, 998, &pictured));
+    own.SetMaxItemsPerRow(998, 7);
+    TolvaneAppToolboxGroup* group = own.FindGroup(998);
     const auto item = [group](int i) { return qobject_cast<QToolButton*>(group->grid->itemAt(i)->widget()); };
     const struct {
         const std::vector<int>* added; // after the group so far
         bool inRows;
     } cases[] = {{nullptr, true}, {&captioned, false}};
     for (const auto& c : cases) {
-        if (c.added)
-            ASSERT_TRUE(toolbox->AddCommandGroup(156, 998, c.added));
+        if (c.added) {
+            ASSERT_TRUE(own.AddCommandGroup(156, 998, c.added));
+        }
         harness.ProcessEvents();
         ASSERT_EQ(item(0)->objectName(), QStringLiteral("item32787"));
         EXPECT_EQ(item(0)->toolButtonStyle(),
@@ -383,6 +392,29 @@ TEST_F(ToolboxFixture, IconsStandInRowsOnlyWhenEveryCommandOfTheGroupHasOne) {
             }
         }
     }
+}
+
+// Every command button of the drawing and toolpath panes shows a picture, so their command
+// groups stand in icon rows, the caption left to the tooltip.
+TEST_F(ToolboxFixture, EveryCommandButtonOfBothPanesShowsItsPictureInIconRows) {
+    ASSERT_TRUE(harness.Run(57600)); // a job brings the toolpath pane
+    harness.ProcessEvents();
+    ASSERT_TRUE(harness.Frame().ShowToolpathCommands(true));
+    const struct {
+        TolvaneAppToolbox* toolbox;
+        const std::vector<GroupRow>& rows;
+    } panes[] = {{toolbox, DrawingGroupRows()}, {harness.Frame().ToolpathToolbox(), ToolpathGroupRows()}};
+    for (const auto& pane : panes)
+        for (const GroupRow& row : pane.rows)
+            for (int id : row.ids) {
+                if (id == 0)
+                    continue;
+                auto* button = pane.toolbox->findChild<QToolButton*>(QStringLiteral("item%1").arg(id));
+                ASSERT_NE(button, nullptr) << id;
+                EXPECT_FALSE(button->icon().isNull()) << id;
+                EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonIconOnly) << id;
+                EXPECT_FALSE(button->toolTip().isEmpty()) << id;
+            }
 }
 
 TEST_F(ToolboxFixture, DrawingToolboxHoldsItsDocumentedGroups) {

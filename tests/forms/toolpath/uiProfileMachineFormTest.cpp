@@ -323,7 +323,8 @@ TEST_F(ProfileForm, ModesGiveTheirIdsSideAndPages) {
         EXPECT_FALSE(caption->isHidden());
         EXPECT_FALSE(caption->text().isEmpty());
         EXPECT_EQ(caption->text(), harness.App().Strings().Text(unsigned(c.titleId)));
-        // The profile wears its command's picture, the inlays (no picture yet) none.
+        // The profile wears its command's picture; the inlay modes, whose icons no command of this
+        // fixture registers, none.
         EXPECT_EQ(caption->findChild<QLabel*>(QStringLiteral("captionIcon")) != nullptr,
                   c.mode == PROFILE_NORMAL);
         EXPECT_EQ(Text(kIdProfileName), QString::fromLatin1(c.defaultName));
