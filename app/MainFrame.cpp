@@ -470,7 +470,8 @@ bool MainFrame::FillRecentFilesGroup() {
         return toolbox->AddTextItem(kRecentFilesGroupId, m_app.Strings().Text(kNoRecentFilesStringId));
     for (int i = 0; i < files.size(); ++i)
         toolbox->AddLinkItem(kRecentFilesGroupId, kFirstRecentFileCommandId + i,
-                             QFileInfo(files[i]).fileName(), files[i]);
+                             QFileInfo(files[i]).fileName(), files[i],
+                             TolvaneAppToolbox::CommandPicture(kFirstRecentFileCommandId));
     return true;
 }
 

@@ -44,6 +44,7 @@ inline constexpr int kRecentFilesGroupId = 155;
 inline constexpr int kSampleFilesGroupId = 157;
 inline constexpr int kNoRecentFilesStringId = 156;
 inline constexpr int kFirstRecentFileCommandId = 57616;
+inline constexpr int kLastRecentFileCommandId = 57631;
 inline constexpr int kCursorPaneSizeStringId = 104;
 inline constexpr int kSelectionPaneSizeStringId = 141;
 inline constexpr int kToolboxWidthStringId = 406;

@@ -5,6 +5,7 @@
 #include "app/AppDrawingViewTarget.h"
 #include "app/AppPrinting.h"
 #include "app/MainFrame.h"
+#include "app/MainFrameTables.h"
 #include "app/document/TolvaneCadDoc.h"
 #include "machining/mcMachineProperties.h"
 #include "util/gui/TolvaneOptions.h"
@@ -92,6 +93,7 @@ struct TolvaneAppCommands {
              nullptr},
             {33600, 33600, &TolvaneApp::OnOpenDataFolder, nullptr},
             {kFirstSampleFileCommand, kLastSampleFileCommand, &TolvaneApp::OnSampleFile, nullptr},
+            {kFirstRecentFileCommandId, kLastRecentFileCommandId, &TolvaneApp::OnRecentFile, nullptr},
             {57670, 57670, &TolvaneApp::OnHelpContents, nullptr},
             {57665, 57665, &TolvaneApp::OnAppExit, nullptr},
             {57664, 57664, &TolvaneApp::OnAppAbout, nullptr},

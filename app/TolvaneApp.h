@@ -396,6 +396,8 @@ private:
     void OnOptions(int id);
     void OnOpenDataFolder(int id);
     void OnSampleFile(int id);
+    // A recent-file link of the start-up panel: opens that entry of the recent-file list.
+    void OnRecentFile(int id);
     void OnHelpContents(int id);
     void OnAppExit(int id);
     void OnAppAbout(int id);

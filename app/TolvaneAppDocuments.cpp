@@ -5,6 +5,7 @@
 #include "app/AppPrinting.h"
 #include "app/AppScriptRunner.h"
 #include "app/MainFrame.h"
+#include "app/MainFrameTables.h"
 #include "app/StartupSteps.h"
 #include "app/TolvaneApp.h"
 #include "app/TolvaneAppToolbox.h"
@@ -406,6 +407,15 @@ bool TolvaneApp::OpenProjectFile(const QString& path) {
     if (notes.startsWith(QLatin1Char('.')) && m_mainFrame)
         m_mainFrame->PostCommand(kNotesCommand);
     return true;
+}
+
+void TolvaneApp::OnRecentFile(int id) {
+    if (IsAppWorking())
+        return;
+    const QStringList files = RecentFiles();
+    const int index = id - kFirstRecentFileCommandId;
+    if (index >= 0 && index < files.size())
+        OpenDocumentFile(files[index]);
 }
 
 QStringList TolvaneApp::RecentFiles() const {

@@ -188,6 +188,7 @@ bool TolvaneAppToolbox::AddCommandGroup(int toolbarId, int groupId, const std::v
         made->grid->setSpacing(2);
         made->frame->layout()->addWidget(body);
         made->maxItemsPerRow = m_iconLayout ? 6 : 0;
+        made->iconSize = iconSize;
         group = made.get();
         m_groups.push_back(std::move(made));
     }
@@ -327,7 +328,7 @@ bool TolvaneAppToolbox::AddTextItem(int groupId, const QString& text) {
 }
 
 bool TolvaneAppToolbox::AddLinkItem(int groupId, int commandId, const QString& caption,
-                                    const QString& toolTip) {
+                                    const QString& toolTip, const QPixmap& picture) {
     TolvaneAppToolboxGroup* group = FindGroup(groupId);
     if (!group)
         return false;
@@ -337,7 +338,15 @@ bool TolvaneAppToolbox::AddLinkItem(int groupId, int commandId, const QString& c
     button->setAutoRaise(true);
     button->setText(caption);
     button->setToolTip(toolTip);
-    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // A text-only tool button centres its caption; one beside an icon starts at the left.
+    QPixmap shown = picture;
+    if (shown.isNull()) {
+        shown = QPixmap(group->iconSize);
+        shown.fill(Qt::transparent);
+    }
+    button->setIconSize(group->iconSize);
+    button->setIcon(QIcon(shown));
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(button, &QToolButton::clicked, this, [this, commandId] { m_panel->OnClick(commandId); });
     group->grid->addWidget(button, group->grid->count(), 0);

@@ -76,6 +76,7 @@ struct TolvaneAppToolboxGroup {
     QLabel* caption = nullptr;
     QGridLayout* grid = nullptr;
     int maxItemsPerRow = 0; // 0: one item a row (captions beside icons), else icons in rows
+    QSize iconSize{20, 20}; // pixels, of its buttons' and links' pictures
 };
 
 class TolvaneAppToolbox : public QWidget, public utTaskPanelItem {
@@ -123,9 +124,12 @@ public:
     // cannot be removed now.
     bool Clear();
 
-    // Group items: a line of text, or a link that runs `commandId` with a tool tip.
+    // Group items: a line of text, or a link that runs `commandId` with a tool tip.  A link stands
+    // left-aligned like the command buttons, its caption beside `picture`; without one the
+    // picture's place stays blank, so that every caption of the panel starts at the same place.
     bool AddTextItem(int groupId, const QString& text);
-    bool AddLinkItem(int groupId, int commandId, const QString& caption, const QString& toolTip);
+    bool AddLinkItem(int groupId, int commandId, const QString& caption, const QString& toolTip,
+                     const QPixmap& picture = QPixmap());
     bool RemoveGroupItems(int groupId);
     // A widget of the program's own as the group's item, without margins (the layer panel).
     bool AddControlItem(int groupId, QWidget* control);

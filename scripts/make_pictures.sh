@@ -4,7 +4,8 @@
 #   259.png  the picture near the foot of the start-up panel (a pocket's offset passes).
 #   command33213.png, command33203.png  the Rough and Finish Machine buttons;
 #   command32787.png, command32896.png  the Circle and Profile Toolpath buttons;
-#   command<id>.png  every other button of the drawing and toolpath toolboxes.
+#   command<id>.png  every other button of the drawing and toolpath toolboxes, and the picture of
+#                    the start-up panel's recent files (57616).
 # They are the project's own work, under the project's licence.
 # Run from the repository root: bash scripts/make_pictures.sh
 set -euo pipefail
@@ -32,14 +33,14 @@ convert -size 320x200 xc:none \
     -draw "polygon 146,62 174,62 160,104" \
     -fill "$faint" -draw "rectangle 144,8 176,16" \
     -fill "$ink" -font "$font" -pointsize 26 -gravity south -annotate +0+12 'Gravix Pro' \
-    -channel A -evaluate multiply 0.45 +channel -depth 8 "PNG32:$out/224.png"
+    -channel A -evaluate multiply 0.45 +channel -define png:exclude-chunk=date,time -depth 8 "PNG32:$out/224.png"
 
 # Three offset passes of a rounded pocket, fading outwards.
 convert -size 240x60 xc:none -fill none \
     -stroke 'rgba(255,255,255,0.55)' -strokewidth 2 -draw "roundrectangle 84,22 156,38 8,8" \
     -stroke 'rgba(255,255,255,0.40)' -draw "roundrectangle 60,14 180,46 16,16" \
     -stroke 'rgba(255,255,255,0.25)' -draw "roundrectangle 36,6 204,54 24,24" \
-    -depth 8 "PNG32:$out/259.png"
+    -define png:exclude-chunk=date,time -depth 8 "PNG32:$out/259.png"
 
 # Command buttons (32 x 32, compiled into the program as :/bitmaps/command<id>.png).
 icons=app/resources/bitmaps
@@ -109,6 +110,9 @@ tab="polygon 2,30 2,7 5,3 13,3 16,7 30,7 30,30"
 # File operations.
 pic 57600 -draw "$page"
 pic 57601 -draw "polygon 2,27 2,6 10,6 13,9 25,9 25,13" -fill "$pale" -draw "polygon 2,27 7,14 30,14 25,27"
+# 57616 a recently opened job (the start-up panel's recent files): a page with a clock.
+pic 57616 -draw "polygon 3,2 15,2 21,8 21,26 3,26 line 15,2 15,8 line 15,8 21,8" \
+    -fill "$pale" -stroke "$edge" -draw "circle 22,22 22,14" -strokewidth 1.5 -draw "line 22,22 22,17 line 22,22 25,24"
 pic 57603 -draw "roundrectangle 3,3 29,29 2,2" -fill "$pale" -draw "rectangle 9,3 22,11" \
     -fill none -draw "rectangle 8,18 24,29"
 pic 32849 -draw "path 'M 3,14 C 6,2 12,14 16,4'" -stroke "$edge" -draw "rectangle 2,13 4,15 rectangle 15,3 17,5" \

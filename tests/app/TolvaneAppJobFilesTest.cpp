@@ -461,6 +461,68 @@ TEST_F(JobFiles, ASampleJobOpensByItsCommand) {
     EXPECT_EQ(QFileInfo(Document()->GetPathName()), QFileInfo(sample));
 }
 
+// Back on the start-up panel after closing a saved job, its recent-file link shows the recent
+// file picture; every item of the panel stands left-aligned, its caption beside a picture or, for
+// the sample files, which have none, beside the same blank space; the link reopens the job.
+TEST_F(JobFiles, TheStartupPanelsRecentFileShowsItsPictureAndEveryItemStandsLeftAligned) {
+    const QDir samples(QDir(harness.ProgramFolder()).filePath(QStringLiteral("Sample Files/Trial Files")));
+    ASSERT_TRUE(samples.mkpath(QStringLiteral(".")));
+    const QString job = folder.filePath(QStringLiteral("job.gvx"));
+    for (const QString& path : {samples.filePath(QStringLiteral("Sign.gvx")), job}) {
+        harness.Hooks().fileAnswers.push_back(path);
+        ASSERT_TRUE(harness.Run(kFileSaveAs));
+    }
+    harness.App().BuildSampleFileList();
+    harness.Frame().show();
+    ASSERT_TRUE(harness.Run(kFileClose));
+    // The closing posts the start-up panel's refresh; its new groups show on the pass after it.
+    harness.ProcessEvents();
+    harness.ProcessEvents();
+    ASSERT_EQ(Document(), nullptr);
+    MainFrame& frame = harness.Frame();
+    ASSERT_TRUE(frame.IsStartupMode());
+    TolvaneAppToolbox* startup = frame.StartupToolbox();
+    auto* recent = startup->findChild<QToolButton*>(QStringLiteral("item57616"));
+    ASSERT_NE(recent, nullptr);
+    ASSERT_TRUE(recent->isVisible());
+    EXPECT_EQ(recent->text(), QStringLiteral("job.gvx"));
+    // Compared as the pixmaps hold them: premultiplied.
+    const QImage picture = QImage(QStringLiteral(":/bitmaps/command57616.png"))
+                               .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    ASSERT_FALSE(picture.isNull()) << "the recent-file picture is compiled in";
+    ASSERT_FALSE(recent->icon().isNull());
+    EXPECT_EQ(
+        recent->icon().pixmap(picture.size()).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+        picture);
+
+    const struct {
+        int id;
+        bool picture;
+    } items[] = {{57600, true}, {57601, true}, {57616, true}, {57617, true}, {33400, false}};
+    const int captionLeft = startup->findChild<QToolButton*>(QStringLiteral("item57600"))->x();
+    for (const auto& item : items) {
+        auto* button = startup->findChild<QToolButton*>(QStringLiteral("item%1").arg(item.id));
+        ASSERT_NE(button, nullptr) << item.id;
+        EXPECT_TRUE(button->isVisible()) << item.id;
+        EXPECT_EQ(button->toolButtonStyle(), Qt::ToolButtonTextBesideIcon) << item.id;
+        EXPECT_EQ(button->iconSize(), QSize(20, 20)) << item.id;
+        EXPECT_EQ(button->x(), captionLeft) << item.id;
+        ASSERT_FALSE(button->icon().isNull()) << item.id;
+        const QImage shown =
+            button->icon().pixmap(button->iconSize()).toImage().convertToFormat(QImage::Format_ARGB32);
+        int opaque = 0;
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                opaque += shown.pixelColor(x, y).alpha() > 0 ? 1 : 0;
+        EXPECT_EQ(opaque > 0, item.picture) << item.id;
+    }
+
+    QTest::mouseClick(recent, Qt::LeftButton);
+    harness.ProcessEvents();
+    ASSERT_NE(Document(), nullptr);
+    EXPECT_EQ(QFileInfo(Document()->GetPathName()), QFileInfo(job));
+}
+
 // The sample jobs shipped in data/Sample Files/Trial Files, each made by a script through the
 // program's own drawing and toolpath calls.  The tools are numbered 1 to 3 (tools.tbl below).
 struct SampleJob {
