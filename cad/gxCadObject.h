@@ -19,6 +19,7 @@
 #include "geometry/zdSnapPointCache.h"
 #include "platform/Guid.h"
 #include "platform/SerialObject.h"
+#include "util/utLifetimeWatch.h"
 
 #include <QString>
 #include <cstdint>
@@ -188,6 +189,8 @@ public:
     void SetString(const QString& name, const QString& value);
     void SetUUID(const QString& name, const UUID& value);
     const utParameterList* GetAttributes() const { return m_attributes.get(); }
+    // Tells the handles scripts keep of this object that it ended.
+    utLifetimeWatch& LifetimeWatch() const { return m_lifetime; }
 
 protected:
     // Stored fields, in the order of the record.
@@ -203,4 +206,7 @@ protected:
     int32_t m_modificationCount = 0;
     int32_t m_intId = -1;
     std::unique_ptr<utParameterList> m_attributes;
+
+private:
+    mutable utLifetimeWatch m_lifetime;
 };
