@@ -108,7 +108,7 @@ void LentObjects::StopWatching() {
     for (const Slot& slot : m_slots)
         if (slot.serial)
             slot.watch->Unwatch(*this);
-    m_slots = {};
+    std::vector<Slot>().swap(m_slots); // the capacity too: the collector frees the state without a destructor
     m_firstFree = kNoSlot;
 }
 
