@@ -192,6 +192,10 @@ public:
     // Tells the handles scripts keep of this object that it ended.
     utLifetimeWatch& LifetimeWatch() const { return m_lifetime; }
 
+private:
+    // First, beside the class pointer: a script's walk reads both for every object it hands out.
+    mutable utLifetimeWatch m_lifetime;
+
 protected:
     // Stored fields, in the order of the record.
     UUID m_id;
@@ -206,7 +210,4 @@ protected:
     int32_t m_modificationCount = 0;
     int32_t m_intId = -1;
     std::unique_ptr<utParameterList> m_attributes;
-
-private:
-    mutable utLifetimeWatch m_lifetime;
 };

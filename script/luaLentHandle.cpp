@@ -51,6 +51,18 @@ int LookUpLentMember(lua_State* L) {
         static_cast<const luaLentDetail::LentHolder*>(record->allocate(sizeof(luaLentDetail::LentHolder)))
             ->Ended())
         return luaL_error(L, "%s", kLentObjectEndedText);
+    // A method of the class (a luabind function: a C closure over its function object) is what
+    // luabind's look-up answers too; properties, fields of the handle and the rest go through it.
+    lua_getuservalue(L, 1);
+    lua_pushvalue(L, 2);
+    lua_rawget(L, -2);
+    if (lua_iscfunction(L, -1) && lua_getupvalue(L, -1, 1)) {
+        const bool method = lua_type(L, -1) == LUA_TUSERDATA;
+        lua_pop(L, 1);
+        if (method)
+            return 1;
+    }
+    lua_settop(L, 2);
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_insert(L, 1);
     lua_call(L, lua_gettop(L) - 1, 1);
