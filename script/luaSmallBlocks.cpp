@@ -3,14 +3,6 @@
 #include <cstdlib>
 #include <new>
 
-namespace {
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kKeepBlocks = false;
-#else
-constexpr bool kKeepBlocks = true;
-#endif
-} // namespace
-
 luaSmallBlocks::~luaSmallBlocks() {
     for (FreeBlock* first : m_free)
         while (first) {
@@ -32,7 +24,7 @@ void* luaSmallBlocks::Take(size_t bytes) {
 
 void luaSmallBlocks::Give(void* block, size_t bytes) {
     const size_t sizeClass = ClassOf(bytes);
-    if (!kKeepBlocks || m_keptBytes + sizeClass * kGrainBytes > kKeptBytesLimit) {
+    if (!kKeepsBlocks || m_keptBytes + sizeClass * kGrainBytes > kKeptBytesLimit) {
         std::free(block);
         return;
     }

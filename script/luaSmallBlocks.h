@@ -13,14 +13,23 @@ public:
     static constexpr size_t kLargestBytes = 256;
     // Bytes kept at most; blocks beyond go back to the C library.
     static constexpr size_t kKeptBytesLimit = size_t(1) << 20;
+#if defined(__SANITIZE_ADDRESS__)
+    static constexpr bool kKeepsBlocks = false;
+#else
+    static constexpr bool kKeepsBlocks = true;
+#endif
 
     luaSmallBlocks() = default;
     luaSmallBlocks(const luaSmallBlocks&) = delete;
     luaSmallBlocks& operator=(const luaSmallBlocks&) = delete;
     ~luaSmallBlocks();
 
-    static bool IsSmall(size_t bytes) { return bytes > 0 && bytes <= kLargestBytes; }
-    static size_t ClassOf(size_t bytes) { return (bytes + kGrainBytes - 1) / kGrainBytes; }
+    static bool IsSmall(size_t bytes) {
+        return bytes > 0 && bytes <= kLargestBytes;
+    }
+    static size_t ClassOf(size_t bytes) {
+        return (bytes + kGrainBytes - 1) / kGrainBytes;
+    }
 
     // A block of at least `bytes` (small) bytes; null when memory ran out.
     void* Take(size_t bytes);
