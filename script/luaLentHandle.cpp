@@ -94,8 +94,9 @@ int LentMetatableOf(lua_State* L, const luabind::detail::class_rep& cls) {
 namespace luaLentDetail {
 LentObjects::Place LentObjects::Lend(utLifetimeWatch& watch, void* object, class_id staticId,
                                      class_id dynamicId, void* mostDerived) {
-    if (const uint32_t token = watch.TokenOf(*this))
-        return {token - 1, m_slots[token - 1].serial};
+    // The serial rides on the object's own ticket: a walk reads no slot of the table.
+    if (const utLifetimeTicket ticket = watch.TicketOf(*this); ticket.token)
+        return {ticket.token - 1, ticket.tag};
     uint32_t slot = m_firstFree;
     if (slot == kNoSlot) {
         slot = uint32_t(m_slots.size());
@@ -105,7 +106,7 @@ LentObjects::Place LentObjects::Lend(utLifetimeWatch& watch, void* object, class
     if (++m_lastSerial == 0)
         ++m_lastSerial;
     m_slots[slot] = {object, staticId, dynamicId, mostDerived, &watch, m_lastSerial, 0};
-    watch.Watch(*this, slot + 1);
+    watch.Watch(*this, {slot + 1, m_lastSerial});
     return {slot, m_lastSerial};
 }
 

@@ -17,6 +17,13 @@ protected:
     ~utLifetimeWatcher() = default;
 };
 
+// What a watcher noted with an object: the token it is told of the end with (0: not watched) and
+// a tag of its own, read back without asking the watcher.
+struct utLifetimeTicket {
+    uint32_t token = 0;
+    uint32_t tag = 0;
+};
+
 class utLifetimeWatch {
 public:
     utLifetimeWatch() = default;
@@ -24,26 +31,26 @@ public:
     utLifetimeWatch& operator=(const utLifetimeWatch&) = delete;
     ~utLifetimeWatch() {
         if (m_first.watcher)
-            m_first.watcher->LifetimeEnded(m_first.token);
+            m_first.watcher->LifetimeEnded(m_first.ticket.token);
         if (m_more)
             for (const Entry& entry : *m_more)
-                entry.watcher->LifetimeEnded(entry.token);
+                entry.watcher->LifetimeEnded(entry.ticket.token);
     }
 
-    // The token `watcher` watches under; 0 when it does not watch.
-    uint32_t TokenOf(const utLifetimeWatcher& watcher) const {
+    // The ticket of `watcher`; token 0 when it does not watch.
+    utLifetimeTicket TicketOf(const utLifetimeWatcher& watcher) const {
         if (m_first.watcher == &watcher)
-            return m_first.token;
-        return m_more ? FindMore(watcher) : 0;
+            return m_first.ticket;
+        return m_more ? FindMore(watcher) : utLifetimeTicket{};
     }
-    // `token` is not 0; a watcher watches once.
-    void Watch(utLifetimeWatcher& watcher, uint32_t token) {
+    // The ticket's token is not 0; a watcher watches once.
+    void Watch(utLifetimeWatcher& watcher, utLifetimeTicket ticket) {
         if (!m_first.watcher)
-            m_first = {&watcher, token};
+            m_first = {&watcher, ticket};
         else {
             if (!m_more)
                 m_more = std::make_unique<std::vector<Entry>>();
-            m_more->push_back({&watcher, token});
+            m_more->push_back({&watcher, ticket});
         }
     }
     void Unwatch(const utLifetimeWatcher& watcher) {
@@ -56,13 +63,13 @@ public:
 private:
     struct Entry {
         utLifetimeWatcher* watcher = nullptr;
-        uint32_t token = 0;
+        utLifetimeTicket ticket;
     };
-    uint32_t FindMore(const utLifetimeWatcher& watcher) const {
+    utLifetimeTicket FindMore(const utLifetimeWatcher& watcher) const {
         for (const Entry& entry : *m_more)
             if (entry.watcher == &watcher)
-                return entry.token;
-        return 0;
+                return entry.ticket;
+        return {};
     }
 
     Entry m_first;
