@@ -12,6 +12,7 @@
 #include "geometry/geBox2.h"
 #include "platform/Guid.h"
 #include "platform/SerialObject.h"
+#include "util/utLifetimeWatch.h"
 
 #include <QString>
 
@@ -120,6 +121,8 @@ public:
     gxCadLayerManager* GetManager() const { return m_manager; }
     void SetLayerManager(gxCadLayerManager* manager) { m_manager = manager; }
     void NotifyChanged();
+    // Tells the handles scripts keep of this layer that it ended.
+    utLifetimeWatch& LifetimeWatch() const { return m_lifetime; }
 
 private:
     int ActiveSheet() const;
@@ -136,4 +139,5 @@ private:
     bool m_snappable = true;
     bool m_isBitmapLayer = false;
     bool m_isSystemLayer = false;
+    mutable utLifetimeWatch m_lifetime;
 };

@@ -156,6 +156,8 @@ public:
     void DrawUnselectedObjects(gxCadView& view, uint64_t documentRevision) const;
     void DrawSheets(gxCadView& view, const QString& labelFormat, const QString& sheet0Name) const;
     const gxCadSheetManager& GetSheetManager() const { return m_sheets; }
+    // Tells the handles scripts keep of this manager that it ended.
+    utLifetimeWatch& LifetimeWatch() const { return m_lifetime; }
 
 private:
     gxCadLayerList::iterator IteratorOf(const gxCadLayer* layer);
@@ -167,4 +169,5 @@ private:
     gxMonitorList<gxCadLayerMonitor> m_monitors;
     uint32_t m_activeSheet = 0;
     gxCadSheetManager m_sheets;
+    mutable utLifetimeWatch m_lifetime;
 };

@@ -19,6 +19,7 @@
 #include "geometry/zdSnapPointCache.h"
 #include "platform/Guid.h"
 #include "platform/SerialObject.h"
+#include "util/utLifetimeWatch.h"
 
 #include <QString>
 #include <cstdint>
@@ -193,6 +194,12 @@ public:
     // Not for concurrent callers on one object.
     utParameterList* GetParameterList() override;
     utParameterList& GetOrCreateParameterList() override;
+    // Tells the handles scripts keep of this object that it ended.
+    utLifetimeWatch& LifetimeWatch() const { return m_lifetime; }
+
+private:
+    // First, beside the class pointer: a script's walk reads both for every object it hands out.
+    mutable utLifetimeWatch m_lifetime;
 
 protected:
     // Stored fields, in the order of the record.

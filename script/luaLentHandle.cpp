@@ -4,43 +4,73 @@
 #include <lua.hpp>
 
 namespace {
-// Registry key (light userdata) of the interpreter's class table below.
-const char kLentClassesKey = 0;
+// Registry key (light userdata) of the interpreter's LentState.
+const char kLentStateKey = 0;
 
 struct KnownClass {
     const std::type_info* dynamic = nullptr;
     luabind::detail::class_id staticId = 0;
     luaLentDetail::ClassOf found;
 };
-// The few classes a script walks over; a class beyond these is looked up through luabind each time.
-struct KnownClasses {
-    std::array<KnownClass, 32> known;
-    int count = 0;
-};
-static_assert(std::is_trivially_destructible_v<KnownClasses>, "freed by the collector without a finaliser");
+} // namespace
 
-KnownClasses* Known(lua_State* L) {
-    lua_rawgetp(L, LUA_REGISTRYINDEX, &kLentClassesKey);
-    auto* known = static_cast<KnownClasses*>(lua_touserdata(L, -1));
-    lua_pop(L, 1);
-    return known;
+namespace luaLentDetail {
+// The few classes a script walks over (a class beyond these is looked up through luabind each
+// time), and the objects lent.
+struct LentState {
+    std::array<KnownClass, 32> known;
+    int knownCount = 0;
+    LentObjects lent;
+    bool closed = false;
+};
+} // namespace luaLentDetail
+
+namespace {
+using luaLentDetail::LentState;
+
+// The interpreter closes: no object is reached from now on.
+int CloseLentState(lua_State* L) {
+    auto* state = static_cast<LentState*>(lua_touserdata(L, 1));
+    state->lent.StopWatching();
+    state->closed = true;
+    return 0;
 }
-KnownClasses& MakeKnown(lua_State* L) {
-    if (KnownClasses* known = Known(L))
-        return *known;
-    auto* known = new (lua_newuserdata(L, sizeof(KnownClasses))) KnownClasses;
-    lua_rawsetp(L, LUA_REGISTRYINDEX, &kLentClassesKey);
-    return *known;
-}
-const KnownClass* FindKnown(const KnownClasses& known, const std::type_info& dynamic,
+
+const KnownClass* FindKnown(const LentState& state, const std::type_info& dynamic,
                             luabind::detail::class_id staticId) {
-    for (int i = 0; i < known.count; ++i)
-        if (known.known[i].dynamic == &dynamic && known.known[i].staticId == staticId)
-            return &known.known[i];
+    for (int i = 0; i < state.knownCount; ++i)
+        if (state.known[i].dynamic == &dynamic && state.known[i].staticId == staticId)
+            return &state.known[i];
     return nullptr;
 }
 
-// The instances' metatable without its finaliser, as a registry reference.
+// The instances' member look-up, failing first for a handle whose object ended.
+int LookUpLentMember(lua_State* L) {
+    auto* record = static_cast<luabind::detail::object_rep*>(lua_touserdata(L, 1));
+    if (record &&
+        static_cast<const luaLentDetail::LentHolder*>(record->allocate(sizeof(luaLentDetail::LentHolder)))
+            ->Ended())
+        return luaL_error(L, "%s", kLentObjectEndedText);
+    // A method of the class (a luabind function: a C closure over its function object) is what
+    // luabind's look-up answers too; properties, fields of the handle and the rest go through it.
+    lua_getuservalue(L, 1);
+    lua_pushvalue(L, 2);
+    lua_rawget(L, -2);
+    if (lua_iscfunction(L, -1) && lua_getupvalue(L, -1, 1)) {
+        const bool method = lua_type(L, -1) == LUA_TUSERDATA;
+        lua_pop(L, 1);
+        if (method)
+            return 1;
+    }
+    lua_settop(L, 2);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, 1);
+    return 1;
+}
+
+// The instances' metatable without its finaliser and with a member look-up that checks the object
+// first, as a registry reference.
 int LentMetatableOf(lua_State* L, const luabind::detail::class_rep& cls) {
     lua_rawgeti(L, LUA_REGISTRYINDEX, cls.metatable_ref());
     const int source = lua_gettop(L);
@@ -52,6 +82,9 @@ int LentMetatableOf(lua_State* L, const luabind::detail::class_rep& cls) {
     }
     lua_pushnil(L);
     lua_setfield(L, -2, "__gc");
+    lua_getfield(L, -1, "__index");
+    lua_pushcclosure(L, &LookUpLentMember, 1);
+    lua_setfield(L, -2, "__index");
     const int reference = luaL_ref(L, LUA_REGISTRYINDEX);
     lua_pop(L, 1);
     return reference;
@@ -59,27 +92,77 @@ int LentMetatableOf(lua_State* L, const luabind::detail::class_rep& cls) {
 } // namespace
 
 namespace luaLentDetail {
-ClassOf FindClass(lua_State* L, const std::type_info& dynamic, luabind::detail::class_id staticId) {
-    const KnownClasses* known = Known(L);
-    const KnownClass* entry = known ? FindKnown(*known, dynamic, staticId) : nullptr;
+LentObjects::Place LentObjects::Lend(utLifetimeWatch& watch, void* object, class_id staticId,
+                                     class_id dynamicId, void* mostDerived) {
+    // The serial rides on the object's own ticket: a walk reads no slot of the table.
+    if (const utLifetimeTicket ticket = watch.TicketOf(*this); ticket.token)
+        return {ticket.token - 1, ticket.tag};
+    uint32_t slot = m_firstFree;
+    if (slot == kNoSlot) {
+        slot = uint32_t(m_slots.size());
+        m_slots.emplace_back();
+    } else
+        m_firstFree = m_slots[slot].nextFree;
+    if (++m_lastSerial == 0)
+        ++m_lastSerial;
+    m_slots[slot] = {object, staticId, dynamicId, mostDerived, &watch, m_lastSerial, 0};
+    watch.Watch(*this, {slot + 1, m_lastSerial});
+    return {slot, m_lastSerial};
+}
+
+void LentObjects::LifetimeEnded(uint32_t token) {
+    const uint32_t slot = token - 1;
+    m_slots[slot] = {};
+    m_slots[slot].nextFree = m_firstFree;
+    m_firstFree = slot;
+}
+
+void LentObjects::StopWatching() {
+    for (const Slot& slot : m_slots)
+        if (slot.serial)
+            slot.watch->Unwatch(*this);
+    std::vector<Slot>().swap(m_slots); // the capacity too: the collector frees the state without a destructor
+    m_firstFree = kNoSlot;
+}
+
+LentState* StateOf(lua_State* L) {
+    lua_rawgetp(L, LUA_REGISTRYINDEX, &kLentStateKey);
+    auto* state = static_cast<LentState*>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    if (!state) {
+        state = new (lua_newuserdata(L, sizeof(LentState))) LentState;
+        lua_createtable(L, 0, 1);
+        lua_pushcfunction(L, &CloseLentState);
+        lua_setfield(L, -2, "__gc");
+        lua_setmetatable(L, -2);
+        lua_rawsetp(L, LUA_REGISTRYINDEX, &kLentStateKey);
+    }
+    return state->closed ? nullptr : state;
+}
+
+LentObjects& LentObjectsOf(LentState& state) {
+    return state.lent;
+}
+
+ClassOf FindClass(const LentState& state, const std::type_info& dynamic, class_id staticId) {
+    const KnownClass* entry = FindKnown(state, dynamic, staticId);
     return entry ? entry->found : ClassOf{};
 }
 
-ClassOf LearnClass(lua_State* L, const std::type_info& dynamic, luabind::detail::class_id staticId,
-                   luabind::detail::class_rep* cls, luabind::detail::class_id dynamicId) {
-    KnownClasses& known = MakeKnown(L);
-    if (const KnownClass* entry = FindKnown(known, dynamic, staticId))
+ClassOf LearnClass(lua_State* L, LentState& state, const std::type_info& dynamic, class_id staticId,
+                   luabind::detail::class_rep* cls, class_id dynamicId) {
+    if (const KnownClass* entry = FindKnown(state, dynamic, staticId))
         return entry->found;
-    if (known.count == int(known.known.size()))
+    if (state.knownCount == int(state.known.size()))
         return {};
     // Classes share the instances' metatable: one lent copy serves them all.
     ClassOf found{cls, dynamicId, LUA_NOREF};
-    for (int i = 0; i < known.count && found.lentMetatable == LUA_NOREF; ++i)
-        if (known.known[i].found.cls->metatable_ref() == cls->metatable_ref())
-            found.lentMetatable = known.known[i].found.lentMetatable;
+    for (int i = 0; i < state.knownCount && found.lentMetatable == LUA_NOREF; ++i)
+        if (state.known[i].found.cls->metatable_ref() == cls->metatable_ref())
+            found.lentMetatable = state.known[i].found.lentMetatable;
     if (found.lentMetatable == LUA_NOREF)
         found.lentMetatable = LentMetatableOf(L, *cls);
-    known.known[known.count++] = {&dynamic, staticId, found};
+    state.known[state.knownCount++] = {&dynamic, staticId, found};
     return found;
 }
 

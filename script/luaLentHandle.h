@@ -1,91 +1,170 @@
 #pragma once
-// What the program only lends to a script (the document's layers, the objects on a layer or in a
-// list, the selection's objects) goes to it as a lent handle: a luabind object of the object's
-// class whose record needs no finaliser.  luabind's own handle for a raw pointer outgrows the
-// record's buffer and frees it from a finaliser, and a finaliser per handle (run a collection
-// later, through luabind's member look-up) cost a walk over the document about 40 % of each step.  A lent
-// handle holds the pointer in the record itself, so the collector frees it like a table; its metatable is the
-// instances' metatable without `__gc`.
+// What the program only lends to a script (the document's layer manager and layers, the objects
+// on a layer or in a list, the selection's objects) goes to it as a lent handle: a luabind object
+// of the object's class whose record needs no finaliser.  luabind's own handle for a raw pointer
+// outgrows the record's buffer and frees it from a finaliser, and a finaliser per handle (run a
+// collection later, through luabind's member look-up) cost a walk over the document about 40 % of
+// each step.  A lent handle keeps its place in the interpreter's table of lent objects in the
+// record itself, so the collector frees it like a table; its metatable is the instances' metatable
+// without `__gc`.
+//
+// Lifetime: a lent object tells the interpreter when it ends (utLifetimeWatch), and its place in
+// the table is emptied.  A handle of an object that ended fails every use with a script error
+// instead of reaching freed memory; a serial per lending tells a new object lent at the same
+// place or address from the one the handle was made for.
 //
 // The handle behaves as luabind's lent one did: the same members and casts, equal to another
 // handle of the object where that was, and no ownership to give up (adopting it fails as before).
-// It reaches the object as long as the program keeps it, as before.  Not for results bound with a
-// dependency policy (only a finaliser releases what the record then holds), nor for classes with
-// luabind wrappers (their objects go back to the script as the script's own value).
+// Not for results bound with a dependency policy (only a finaliser releases what the record then
+// holds), nor for classes with luabind wrappers (their objects go back to the script as the
+// script's own value).
+#include "util/utLifetimeWatch.h"
+
 #include <luabind/detail/class_rep.hpp>
 #include <luabind/detail/instance_holder.hpp>
 #include <luabind/detail/make_instance.hpp>
 #include <luabind/detail/object_rep.hpp>
 #include <luabind/luabind.hpp>
 
+#include <cstdint>
 #include <new>
 #include <stdexcept>
 #include <type_traits>
 #include <typeinfo>
+#include <vector>
 
 // A result the program lends: pushed as a lent handle, nil for null.
 template <class T> struct luaLent { T* object = nullptr; };
 
+// The script error of a member looked up on a handle whose object ended.
+inline constexpr const char* kLentObjectEndedText = "the object this handle reached was deleted";
+
 namespace luaLentDetail {
-// A borrowed pointer, small enough for the record's own buffer.
-template <class T> class LentHolder final : public luabind::detail::instance_holder {
-    static_assert(std::is_polymorphic_v<T>, "the dynamic address comes from the object");
+using luabind::detail::class_id;
 
+// The objects one interpreter lent that are still alive, one slot each.
+class LentObjects final : public utLifetimeWatcher {
 public:
-    LentHolder(T* object, luabind::detail::class_id dynamicId)
-        : instance_holder(false), m_object(object), m_dynamicId(dynamicId) {}
+    struct Slot {
+        void* object = nullptr; // as the class it was first lent as
+        class_id staticId = 0;
+        class_id dynamicId = 0;
+        void* mostDerived = nullptr;
+        utLifetimeWatch* watch = nullptr;
+        uint32_t serial = 0; // 0: a free slot
+        uint32_t nextFree = 0;
+    };
+    struct Place {
+        uint32_t slot = 0;
+        uint32_t serial = 0;
+    };
 
-    std::pair<void*, int> get(const luabind::detail::cast_graph& casts,
-                              luabind::detail::class_id target) const override {
-        if (target == luabind::detail::registered_class<T*>::id)
-            return {const_cast<T**>(&m_object), 0};
-        return casts.cast(m_object, luabind::detail::registered_class<T>::id, target, m_dynamicId,
-                          dynamic_cast<const void*>(m_object));
+    LentObjects() = default;
+    LentObjects(const LentObjects&) = delete;
+    LentObjects& operator=(const LentObjects&) = delete;
+    ~LentObjects() { StopWatching(); }
+
+    // The place of an object (as `staticId`), lent from now on if it was not yet.
+    Place Lend(utLifetimeWatch& watch, void* object, class_id staticId, class_id dynamicId,
+               void* mostDerived);
+    // The slot of a place while its object lives; null once it ended.
+    const Slot* Find(Place place) const {
+        if (place.slot >= m_slots.size() || m_slots[place.slot].serial != place.serial)
+            return nullptr;
+        return &m_slots[place.slot];
     }
+    void LifetimeEnded(uint32_t token) override;
+    // Forgets every object (the interpreter closes): no handle reaches one from now on.
+    void StopWatching();
+
+private:
+    static constexpr uint32_t kNoSlot = UINT32_MAX;
+    std::vector<Slot> m_slots;
+    uint32_t m_firstFree = kNoSlot;
+    uint32_t m_lastSerial = 0;
+};
+
+// A borrowed object, reached through its interpreter's table: small enough for the record's own
+// buffer.
+class LentHolder final : public luabind::detail::instance_holder {
+public:
+    LentHolder(const LentObjects& lent, LentObjects::Place place, class_id staticId)
+        : instance_holder(false), m_slot(place.slot), m_lent(&lent), m_serial(place.serial),
+          m_staticId(uint32_t(staticId)) {}
+
+    std::pair<void*, int> get(const luabind::detail::cast_graph& casts, class_id target) const override {
+        // Not an exception: luabind asks from C code too (comparisons).  A member looked up on the
+        // handle fails with kLentObjectEndedText before this; an argument finds no overload.
+        const LentObjects::Slot* slot = m_lent->Find({m_slot, m_serial});
+        if (!slot)
+            return {nullptr, -1};
+        if (slot->staticId == m_staticId)
+            return casts.cast(slot->object, m_staticId, target, slot->dynamicId, slot->mostDerived);
+        // Lent as another class of the object before: first to this handle's class.
+        void* object =
+            casts.cast(slot->mostDerived, slot->dynamicId, m_staticId, slot->dynamicId, slot->mostDerived)
+                .first;
+        return casts.cast(object, m_staticId, target, slot->dynamicId, slot->mostDerived);
+    }
+    bool Ended() const { return !m_lent->Find({m_slot, m_serial}); }
     // luabind's holder of a raw pointer refuses the same way.
     void release() override {
         throw std::runtime_error("luabind: smart pointer does not allow ownership transfer");
     }
 
 private:
-    T* m_object;
-    luabind::detail::class_id m_dynamicId;
+    uint32_t m_slot;
+    const LentObjects* m_lent;
+    uint32_t m_serial;
+    uint32_t m_staticId;
 };
 
 struct ClassOf {
     luabind::detail::class_rep* cls = nullptr;
-    luabind::detail::class_id dynamicId = 0;
+    class_id dynamicId = 0;
     int lentMetatable = LUA_NOREF; // a registry reference
 };
+// What the interpreter keeps for lent handles; null once it closes.
+struct LentState;
+LentState* StateOf(lua_State* L);
+LentObjects& LentObjectsOf(LentState& state);
 // What the interpreter learnt of dynamic type `dynamic` seen through static class `staticId`; no
 // class when it learnt nothing yet.
-ClassOf FindClass(lua_State* L, const std::type_info& dynamic, luabind::detail::class_id staticId);
+ClassOf FindClass(const LentState& state, const std::type_info& dynamic, class_id staticId);
 // Learns the class luabind found for a type FindClass did not know; no lent metatable when the
 // interpreter keeps no more classes.
-ClassOf LearnClass(lua_State* L, const std::type_info& dynamic, luabind::detail::class_id staticId,
-                   luabind::detail::class_rep* cls, luabind::detail::class_id dynamicId);
+ClassOf LearnClass(lua_State* L, LentState& state, const std::type_info& dynamic, class_id staticId,
+                   luabind::detail::class_rep* cls, class_id dynamicId);
 // Pushes a record of `found` with the lent metatable; the caller places the holder.
 luabind::detail::object_rep* PushRecord(lua_State* L, const ClassOf& found);
 } // namespace luaLentDetail
 
-// Pushes `object` as a lent handle (nil for null).
+// Pushes `object` as a lent handle (nil for null, and once the interpreter is closing).
 template <class T> void luaPushLent(lua_State* L, T* object) {
     using luaLentDetail::LentHolder;
-    static_assert(sizeof(LentHolder<T>) <= 32, "a lent holder must fit luabind's record buffer");
-    if (!object) {
+    static_assert(std::is_polymorphic_v<T>, "the dynamic class comes from the object");
+    static_assert(sizeof(LentHolder) <= 32, "a lent holder must fit luabind's record buffer");
+    luaLentDetail::LentState* state = object ? luaLentDetail::StateOf(L) : nullptr;
+    if (!state) {
         lua_pushnil(L);
         return;
     }
-    const luabind::detail::class_id staticId = luabind::detail::registered_class<T>::id;
+    const luaLentDetail::class_id staticId = luabind::detail::registered_class<T>::id;
     const std::type_info& dynamic = typeid(*object);
-    luaLentDetail::ClassOf found = luaLentDetail::FindClass(L, dynamic, staticId);
-    if (!found.cls) {
-        const auto byLuabind = luabind::detail::get_dynamic_class(L, object);
+    luaLentDetail::ClassOf found = luaLentDetail::FindClass(*state, dynamic, staticId);
+    const bool known = found.cls != nullptr;
+    if (!known)
+        found.dynamicId = luabind::detail::get_dynamic_class(L, object).first;
+    // Lent before anything allocates: a collection may run finalisers that delete objects.
+    luaLentDetail::LentObjects& lent = luaLentDetail::LentObjectsOf(*state);
+    const luaLentDetail::LentObjects::Place place =
+        lent.Lend(object->LifetimeWatch(), object, staticId, found.dynamicId, dynamic_cast<void*>(object));
+    if (!known) {
         lua_rawgetp(L, LUA_REGISTRYINDEX, &luabind::detail::class_map_tag);
         const auto& classes = *static_cast<const luabind::detail::class_map*>(lua_touserdata(L, -1));
         lua_pop(L, 1);
-        if (luabind::detail::class_rep* cls = classes.get(byLuabind.first))
-            found = luaLentDetail::LearnClass(L, dynamic, staticId, cls, byLuabind.first);
+        if (luabind::detail::class_rep* cls = classes.get(found.dynamicId))
+            found = luaLentDetail::LearnClass(L, *state, dynamic, staticId, cls, found.dynamicId);
         if (found.lentMetatable == LUA_NOREF) {
             // A type registered only through a base, or one class too many: luabind's handle.
             luabind::detail::make_instance(L, object);
@@ -93,8 +172,8 @@ template <class T> void luaPushLent(lua_State* L, T* object) {
         }
     }
     luabind::detail::object_rep* record = luaLentDetail::PushRecord(L, found);
-    void* storage = record->allocate(sizeof(LentHolder<T>));
-    record->set_instance(new (storage) LentHolder<T>(object, found.dynamicId));
+    void* storage = record->allocate(sizeof(LentHolder));
+    record->set_instance(new (storage) LentHolder(lent, place, staticId));
 }
 
 namespace luabind {

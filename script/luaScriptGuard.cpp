@@ -4,7 +4,9 @@
 #include "util/utProgressBar.h"
 
 #include <QtGlobal>
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <lua.hpp>
 
 namespace {
@@ -71,6 +73,29 @@ bool luaScriptGuard::GuardMessageHandlers(lua_State* L) {
     return ok;
 }
 
+void luaScriptGuard::Release(void* block, size_t held) {
+    if (luaSmallBlocks::IsSmall(held))
+        m_smallBlocks.Give(block, held);
+    else
+        std::free(block);
+}
+
+// Small blocks come from m_smallBlocks at their class's size; the rest, and small blocks growing
+// beyond, from realloc.
+void* luaScriptGuard::Resize(void* block, size_t held, size_t newSize) {
+    if (!luaSmallBlocks::IsSmall(newSize))
+        return std::realloc(block, newSize);
+    if (block && luaSmallBlocks::IsSmall(held) &&
+        luaSmallBlocks::ClassOf(held) == luaSmallBlocks::ClassOf(newSize))
+        return block;
+    void* moved = m_smallBlocks.Take(newSize);
+    if (moved && block) {
+        std::memcpy(moved, block, std::min(held, newSize));
+        Release(block, held);
+    }
+    return moved;
+}
+
 luaScriptGuard* luaScriptGuard::Of(lua_State* L) {
     void* guard = nullptr;
     if (!L || lua_getallocf(L, &guard) != &luaScriptGuard::Allocate)
@@ -108,7 +133,7 @@ void* luaScriptGuard::Allocate(void* guardPointer, void* block, size_t oldSize, 
     auto& guard = *static_cast<luaScriptGuard*>(guardPointer);
     const size_t held = block ? oldSize : 0;
     if (newSize == 0) {
-        std::free(block);
+        guard.Release(block, held);
         guard.m_bytesInUse -= held;
         return nullptr;
     }
@@ -129,7 +154,7 @@ void* luaScriptGuard::Allocate(void* guardPointer, void* block, size_t oldSize, 
             return nullptr;
         }
     }
-    void* moved = std::realloc(block, newSize);
+    void* moved = guard.Resize(block, held, newSize);
     if (moved) {
         guard.m_bytesInUse = guard.m_bytesInUse - held + newSize;
         if (newSize > held)

@@ -17,6 +17,7 @@
 // Cost: one hook call every kHookInstructionInterval instructions, reading the clock once and
 // walking the call chain up to its depth limit.
 #include "script/luaScriptLimits.h"
+#include "script/luaSmallBlocks.h"
 
 #include <QByteArray>
 #include <QString>
@@ -84,6 +85,10 @@ public:
 
 private:
     static void* Allocate(void* guard, void* block, size_t oldSize, size_t newSize);
+    // A block of `newSize` bytes holding the first bytes of `block` (of `held` bytes, none for
+    // null), which is freed when moved; null, `block` kept, when memory ran out.
+    void* Resize(void* block, size_t held, size_t newSize);
+    void Release(void* block, size_t held);
     static void Hook(lua_State* L, lua_Debug* record);
     // Raises the stop in `L`, noting the position of `record` when the run was not stopped yet.
     [[noreturn]] void Stop(lua_State* L, lua_Debug* record, luaScriptStop reason);
@@ -98,6 +103,8 @@ private:
     // The time limit and Cancel, read on the clock.
     luaScriptStop CheckClock();
 
+    // Small blocks the interpreter freed, kept for its next requests.
+    luaSmallBlocks m_smallBlocks;
     luaScriptLimits m_limits;
     size_t m_bytesInUse = 0;
     int64_t m_instructions = 0;

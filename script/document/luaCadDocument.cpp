@@ -12,6 +12,7 @@
 #include "machining/mcMaterialBlock.h"
 #include "script/document/luaDocumentSeam.h"
 #include "script/luaBindingRegistry.h"
+#include "script/luaLentHandle.h"
 #include "script/luaScriptState.h"
 #include "util/utAppServices.h"
 #include "util/utDiagnostics.h"
@@ -75,9 +76,9 @@ double MinY(const luaTolvaneCadDoc&, lua_State* L) {
     return OpenDocument(L) ? MaterialBox(L).min.y : 0.0;
 }
 // Nil without a document.
-gxCadLayerManager* LayerManagerOf(const luaTolvaneCadDoc&, lua_State* L) {
+luaLent<gxCadLayerManager> LayerManagerOf(const luaTolvaneCadDoc&, lua_State* L) {
     TolvaneCadDoc* document = OpenDocument(L);
-    return document ? document->GetLayerManager() : nullptr;
+    return {document ? document->GetLayerManager() : nullptr};
 }
 gxSelectionList* SelectionOf(const luaTolvaneCadDoc&, lua_State* L) {
     TolvaneCadDoc* document = OpenDocument(L);

@@ -147,15 +147,21 @@ gxCadLayer* RemoveLayerOf(lua_State* L, gxCadLayerManager& manager, gxCadLayer* 
         luaMarkDocumentModified(L, &manager);
     return removed.release();
 }
-gxCadLayer* FindNamed(gxCadLayerManager& manager, const std::string& name) {
-    return manager.FindLayerWithName(name.c_str());
+luaLent<gxCadLayer> FindNamed(gxCadLayerManager& manager, const std::string& name) {
+    return {manager.FindLayerWithName(name.c_str())};
 }
-gxCadLayer* GetNamed(lua_State* L, gxCadLayerManager& manager, const std::string& name) {
+luaLent<gxCadLayer> GetNamed(lua_State* L, gxCadLayerManager& manager, const std::string& name) {
     const int before = manager.GetCount();
     gxCadLayer* layer = manager.GetLayerWithName(utChar_LPCTSTR(name.c_str()));
     if (manager.GetCount() != before)
         luaMarkDocumentModified(L, &manager);
-    return layer;
+    return {layer};
+}
+luaLent<gxCadLayer> LayerWithId(const gxCadLayerManager& manager, const UUID& id) {
+    return {manager.GetLayerWithId(id)};
+}
+luaLent<gxCadLayer> ActiveLayerOf(gxCadLayerManager& manager) {
+    return {manager.GetActiveLayer()};
 }
 bool SetActive(gxCadLayerManager& manager, gxCadLayer* layer) {
     return manager.SetActiveLayer(layer && layer->GetManager() == &manager ? layer : nullptr);
@@ -225,10 +231,10 @@ bool RegisterLayers(lua_State* L) {
                         class_<gxCadLayerManager, SerialObject>("CadLayerManager")
                             .def("AddLayer", &AddLayerOf)
                             .def("RemoveLayer", &RemoveLayerOf, adopt(result))
-                            .def("GetLayerWithId", &gxCadLayerManager::GetLayerWithId)
+                            .def("GetLayerWithId", &LayerWithId)
                             .def("FindLayerWithName", &FindNamed)
                             .def("GetLayerWithName", &GetNamed)
-                            .def("GetActiveLayer", &gxCadLayerManager::GetActiveLayer)
+                            .def("GetActiveLayer", &ActiveLayerOf)
                             .def("SetActiveLayer", &SetActive)
                             .property("IsEmpty", &gxCadLayerManager::IsEmpty)
                             .property("Count", &gxCadLayerManager::GetCount)

@@ -80,8 +80,8 @@ void SetMarkerColour(gxCadMarker& marker, double red, double green, double blue)
     marker.SetMarkerColour(byte(red) | byte(green) << 8 | byte(blue) << 16);
 }
 
-template <class T> T* CastObject(gxCadObject* object) {
-    return dynamic_cast<T*>(object);
+template <class T> luaLent<T> CastObject(gxCadObject* object) {
+    return {dynamic_cast<T*>(object)};
 }
 
 // A copy of the script's contour in a new object of no layer; nil for a single point.

@@ -376,6 +376,56 @@ TEST_F(DocumentScript, LentObjectsBehaveAsBeforeAndOutliveNothing) {
     ExpectCases(cases);
 }
 
+// A handle kept after its object was deleted fails each use with a script error, never reaching
+// the freed object; a new object made at its address does not revive it.
+TEST_F(DocumentScript, HandlesOfDeletedObjectsFailInsteadOfReachingThem) {
+    OpenJob();
+#define GONE_ON_G                                                                                            \
+    "local doc = CadDocument(); local m = doc.LayerManager; local l = m:GetLayerWithName('G'); "             \
+    "for i = 1, 3 do l:AddObject(CreateCadContour(CreateCircle(i * 20, 0, 5, 0, 0)), true) end; "            \
+    "local o = l:GetAt(l:GetHeadPosition()); local c = CastCadObjectToCadContour(o); "                       \
+    "local function gone(f) local ok, e = pcall(f); "                                                        \
+    "return tostring(ok) .. ':' .. tostring(tostring(e):find('was deleted', 1, true) ~= nil) end; "
+    const luaEvalCase cases[] = {
+        // The script's own removal: the object it took and dropped is deleted by the collector.
+        {GONE_ON_G "l:RemoveAt(l:GetHeadPosition()); collectgarbage(); collectgarbage(); "
+                   "for i = 1, 50 do l:AddObject(CreateCadContour(CreateCircle(0, 0, 1, 0, 0)), true) end",
+         "gone(function() return o:GetBoundingBox() end) .. ',' .. gone(function() return c.IsSelected end) "
+         ".. "
+         "',' .. tostring(pcall(function() return doc.Selection:Add(o, true, false) end)) .. ',' .. "
+         "gone(function() return o == c end) .. ',' .. gone(function() return tostring(o) end) .. ',' .. "
+         "l.Count",
+         "false:true,false:true,false,false:true,false:true,52"},
+        // A removed layer dropped by the script takes its objects and the held handles along.
+        {GONE_ON_G "local layer = m:FindLayerWithName('G'); m:RemoveLayer(l); l = nil; collectgarbage(); "
+                   "collectgarbage()",
+         "gone(function() return layer.Count end) .. ',' .. gone(function() return o.IsSelected end) .. ',' "
+         ".. "
+         "tostring(m:FindLayerWithName('G'))",
+         "false:true,false:true,nil"},
+    };
+#undef GONE_ON_G
+    ExpectCases(cases);
+
+    // The program deletes what a script keeps between two of its runs.
+    ASSERT_EQ(RunMain("local m = CadDocument().LayerManager; kept = {m = m, l = m:GetLayerWithName('K')}; "
+                      "kept.l:AddObject(CreateCadContour(CreateCircle(0, 0, 5, 0, 0)), true); "
+                      "kept.o = kept.l:GetAt(kept.l:GetHeadPosition()); return true"),
+              Succeeded());
+    gxCadLayerManager* manager = seam.document->GetLayerManager();
+    gxCadLayer* layer = manager->FindLayerWithName("K");
+    ASSERT_NE(layer, nullptr);
+    delete layer->RemoveObject(layer->GetAt(layer->GetHeadPosition()));
+    EXPECT_EQ(
+        Eval("", "tostring(kept.l.Count) .. ',' .. tostring(pcall(function() return kept.o.IsSelected end))"),
+        QStringLiteral("0,false"));
+    manager->RemoveLayer(layer).reset();
+    seam.document.reset();
+    EXPECT_EQ(Eval("", "tostring(pcall(function() return kept.l.Count end)) .. ',' .. "
+                       "tostring(pcall(function() return kept.m.Count end))"),
+              QStringLiteral("false,false"));
+}
+
 // A walk makes a handle per step: under a memory cap far below what all of them take together,
 // the collector frees them as the walk goes.
 TEST_F(DocumentScript, WalksRunUnderAMemoryCapBelowTheirHandles) {

@@ -3,9 +3,12 @@
 #include "luaTestSupport.h"
 
 #include "script/luaScriptGuard.h"
+#include "script/luaSmallBlocks.h"
 #include "util/utProgressBar.h"
 
+#include <cstring>
 #include <lua.hpp>
+#include <string>
 
 namespace luaScriptGuardTest {
 
@@ -135,6 +138,29 @@ TEST(luaScriptGuard, MemoryIsGivenBackWhenTheInterpreterCloses) {
     EXPECT_GT(guard.GetBytesInUse(), 0u);
     lua_close(L);
     EXPECT_EQ(guard.GetBytesInUse(), 0u);
+}
+
+// A kept block goes back out only for a request its size class holds in full (the sanitizer
+// build, which keeps none, sees every byte of each block written).
+TEST(luaSmallBlocks, KeptBlocksServeOnlyRequestsTheyHold) {
+    const struct {
+        size_t given, asked;
+        bool sameBlock;
+    } cases[] = {{104, 112, true}, {104, 97, true},  {104, 113, false},
+                 {1, 16, true},    {256, 241, true}, {16, 17, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.given) + " then " + std::to_string(c.asked));
+        luaSmallBlocks blocks;
+        void* first = blocks.Take(c.given);
+        ASSERT_NE(first, nullptr);
+        std::memset(first, 1, c.given);
+        blocks.Give(first, c.given);
+        void* second = blocks.Take(c.asked);
+        ASSERT_NE(second, nullptr);
+        std::memset(second, 2, c.asked);
+        EXPECT_EQ(second == first, c.sameBlock && luaSmallBlocks::kKeepsBlocks);
+        blocks.Give(second, c.asked);
+    }
 }
 
 } // namespace luaScriptGuardTest
