@@ -108,7 +108,7 @@ void StartupTaskPanelPaintManager::FillPanel(QPainter& painter, const QRect& rec
     uiTaskPanelPaintManager::FillPanel(painter, rect, groups);
     if (const QRect picture = TopPictureRect(rect.size()); !picture.isEmpty())
         painter.drawPixmap(picture.translated(rect.topLeft()), m_options.topPicture);
-    if (const QRect picture = BottomPictureRect(rect.size()); !picture.isEmpty())
+    if (const QRect picture = BottomPictureRect(rect.size(), groups.frame); !picture.isEmpty())
         painter.drawPixmap(picture.translated(rect.topLeft()), m_options.bottomPicture);
     if (const QRect frame = GroupFrameRect(groups); !frame.isEmpty()) {
         painter.save();
@@ -135,12 +135,16 @@ QRect StartupTaskPanelPaintManager::TopPictureRect(const QSize& panel) const {
     return QRect(QPoint((panel.width() - size.width()) / 2, m_options.topPictureYPixels), size);
 }
 
-QRect StartupTaskPanelPaintManager::BottomPictureRect(const QSize& panel) const {
+QRect StartupTaskPanelPaintManager::BottomPictureRect(const QSize& panel, const QRect& groups) const {
     const QSizeF own = m_options.bottomPicture.deviceIndependentSize();
     const int width = m_options.bottomPictureWidthPixels;
     if (m_options.bottomPicture.isNull() || own.isEmpty() || width <= 0)
         return QRect();
     const int height = int(own.height() * width / own.width() + 0.5);
-    return QRect(QPoint((panel.width() - width) / 2, panel.height() - m_options.bottomPictureOffsetPixels),
-                 QSize(width, height));
+    int top = panel.height() - m_options.bottomPictureOffsetPixels;
+    if (!groups.isEmpty())
+        top = std::max(top, groups.bottom() + 1 + kFrameBelowGroups);
+    if (top + height > panel.height())
+        return QRect();
+    return QRect(QPoint((panel.width() - width) / 2, top), QSize(width, height));
 }

@@ -98,9 +98,11 @@ public:
 
     uiTaskPanelColours Background() const override;
     void FillPanel(QPainter& painter, const QRect& rect, const uiTaskPanelGroups& groups) const override;
-    // Where the pictures land in a panel of `panel`'s size; empty without one.
+    // Where the pictures land in a panel of `panel`'s size; empty without one.  The bottom one
+    // steps down below the groups' foot (`groups`, empty for none) rather than lie under their
+    // items, and is left out when it then no longer fits.
     QRect TopPictureRect(const QSize& panel) const;
-    QRect BottomPictureRect(const QSize& panel) const;
+    QRect BottomPictureRect(const QSize& panel, const QRect& groups = QRect()) const;
     // The rounded frame around the groups; empty when this look draws none.
     QRect GroupFrameRect(const uiTaskPanelGroups& groups) const;
     bool GradientSwitch() const { return !m_options.gradientSwitch || m_options.gradientSwitch(); }

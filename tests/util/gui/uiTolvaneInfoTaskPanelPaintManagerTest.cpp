@@ -135,6 +135,20 @@ TEST(TaskPanelPaintManagers, TheStartupPicturesTakeThePanelsSizes) {
         EXPECT_EQ(QColor(image.pixel(corner)), QColor(Qt::green)) << corner.x();
     EXPECT_NE(QColor(image.pixel(35, 60)), QColor(Qt::red)) << "nothing left of it";
 
+    // Groups reaching past the picture's place push it below their foot, or out of a short panel.
+    const struct {
+        int groupsBottom;
+        int pictureTop; // -1: left out
+    } pushed[] = {{400, 800 - 351}, {460, 469}, {731, 740}, {732, -1}};
+    for (const auto& row : pushed) {
+        const QRect picture =
+            manager.BottomPictureRect(panel, QRect(QPoint(20, 100), QPoint(280, row.groupsBottom)));
+        if (row.pictureTop < 0)
+            EXPECT_TRUE(picture.isEmpty()) << row.groupsBottom;
+        else
+            EXPECT_EQ(picture, QRect(30, row.pictureTop, 240, 60)) << row.groupsBottom;
+    }
+
     StartupTaskPanelPaintManager::Options none;
     EXPECT_TRUE(StartupTaskPanelPaintManager(none).TopPictureRect(panel).isEmpty());
     EXPECT_TRUE(StartupTaskPanelPaintManager(none).BottomPictureRect(panel).isEmpty());
