@@ -1,5 +1,7 @@
 #include "script/luaLentHandle.h"
 
+#include "script/luaScriptGuard.h"
+
 #include <array>
 #include <lua.hpp>
 
@@ -21,6 +23,7 @@ struct LentState {
     std::array<KnownClass, 32> known;
     int knownCount = 0;
     LentObjects lent;
+    WalkRecord walks;
     bool closed = false;
 };
 } // namespace luaLentDetail
@@ -33,6 +36,8 @@ int CloseLentState(lua_State* L) {
     auto* state = static_cast<LentState*>(lua_touserdata(L, 1));
     state->lent.StopWatching();
     state->closed = true;
+    if (luaScriptGuard* guard = luaScriptGuard::Of(L); guard && guard->GetLentRecord() == state)
+        guard->SetLentRecord(nullptr);
     return 0;
 }
 
@@ -126,6 +131,10 @@ void LentObjects::StopWatching() {
 }
 
 LentState* StateOf(lua_State* L) {
+    // A guarded interpreter keeps it with its guard: a walk step asks each time.
+    luaScriptGuard* guard = luaScriptGuard::Of(L);
+    if (guard && guard->GetLentRecord())
+        return static_cast<LentState*>(guard->GetLentRecord());
     lua_rawgetp(L, LUA_REGISTRYINDEX, &kLentStateKey);
     auto* state = static_cast<LentState*>(lua_touserdata(L, -1));
     lua_pop(L, 1);
@@ -137,11 +146,19 @@ LentState* StateOf(lua_State* L) {
         lua_setmetatable(L, -2);
         lua_rawsetp(L, LUA_REGISTRYINDEX, &kLentStateKey);
     }
-    return state->closed ? nullptr : state;
+    if (state->closed)
+        return nullptr;
+    if (guard)
+        guard->SetLentRecord(state);
+    return state;
 }
 
 LentObjects& LentObjectsOf(LentState& state) {
     return state.lent;
+}
+
+WalkRecord& WalkRecordOf(LentState& state) {
+    return state.walks;
 }
 
 ClassOf FindClass(const LentState& state, const std::type_info& dynamic, class_id staticId) {

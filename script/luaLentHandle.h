@@ -26,6 +26,7 @@
 #include <luabind/detail/object_rep.hpp>
 #include <luabind/luabind.hpp>
 
+#include <cstddef>
 #include <cstdint>
 #include <new>
 #include <stdexcept>
@@ -33,8 +34,16 @@
 #include <typeinfo>
 #include <vector>
 
-// A result the program lends: pushed as a lent handle, nil for null.
-template <class T> struct luaLent { T* object = nullptr; };
+namespace luaLentDetail {
+struct LentState;
+}
+
+// A result the program lends: pushed as a lent handle, nil for null.  `state`, when the caller
+// already looked it up (luaLentDetail::StateOf), saves the push its own look-up.
+template <class T> struct luaLent {
+    T* object = nullptr;
+    luaLentDetail::LentState* state = nullptr;
+};
 
 // The script error of a member looked up on a handle whose object ended.
 inline constexpr const char* kLentObjectEndedText = "the object this handle reached was deleted";
@@ -125,9 +134,17 @@ struct ClassOf {
     int lentMetatable = LUA_NOREF; // a registry reference
 };
 // What the interpreter keeps for lent handles; null once it closes.
-struct LentState;
 LentState* StateOf(lua_State* L);
 LentObjects& LentObjectsOf(LentState& state);
+// Room kept beside the lent objects for the walks' record (script/document), so that a step
+// reaches both through one registry look-up.  Never destroyed: only for trivially destructible
+// records, made by the first user (`made` false until then).
+struct WalkRecord {
+    static constexpr std::size_t kBytes = 384;
+    alignas(std::max_align_t) unsigned char bytes[kBytes];
+    bool made = false;
+};
+WalkRecord& WalkRecordOf(LentState& state);
 // What the interpreter learnt of dynamic type `dynamic` seen through static class `staticId`; no
 // class when it learnt nothing yet.
 ClassOf FindClass(const LentState& state, const std::type_info& dynamic, class_id staticId);
@@ -139,12 +156,14 @@ ClassOf LearnClass(lua_State* L, LentState& state, const std::type_info& dynamic
 luabind::detail::object_rep* PushRecord(lua_State* L, const ClassOf& found);
 } // namespace luaLentDetail
 
-// Pushes `object` as a lent handle (nil for null, and once the interpreter is closing).
-template <class T> void luaPushLent(lua_State* L, T* object) {
+// Pushes `object` as a lent handle (nil for null, and once the interpreter is closing).  `state`:
+// the interpreter's, when the caller holds it already.
+template <class T> void luaPushLent(lua_State* L, T* object, luaLentDetail::LentState* state = nullptr) {
     using luaLentDetail::LentHolder;
     static_assert(std::is_polymorphic_v<T>, "the dynamic class comes from the object");
     static_assert(sizeof(LentHolder) <= 32, "a lent holder must fit luabind's record buffer");
-    luaLentDetail::LentState* state = object ? luaLentDetail::StateOf(L) : nullptr;
+    if (object && !state)
+        state = luaLentDetail::StateOf(L);
     if (!state) {
         lua_pushnil(L);
         return;
@@ -180,7 +199,7 @@ namespace luabind {
 template <class T> struct default_converter<luaLent<T>> {
     typedef boost::mpl::false_ is_native;
     int consumed_args() const { return 1; }
-    void apply(lua_State* L, const luaLent<T>& lent) { luaPushLent(L, lent.object); }
+    void apply(lua_State* L, const luaLent<T>& lent) { luaPushLent(L, lent.object, lent.state); }
 };
 template <class T> struct default_converter<const luaLent<T>&> : default_converter<luaLent<T>> {};
 } // namespace luabind

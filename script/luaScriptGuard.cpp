@@ -110,6 +110,7 @@ lua_State* luaScriptGuard::NewState() {
     lua_atpanic(L, &Panic);
     lua_sethook(L, &luaScriptGuard::Hook, kHookMask, kHookInstructionInterval);
     m_mainThread = L;
+    m_lentRecord = nullptr;
     m_endedRunsMs = 0;
     m_running = false;
     return L;

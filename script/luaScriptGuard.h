@@ -63,6 +63,11 @@ public:
     // The guard whose NewState made `L` (any of its threads); null for another interpreter.
     static luaScriptGuard* Of(lua_State* L);
 
+    // The record the interpreter keeps for the handles it lends (script/luaLentHandle), reached
+    // here without a registry look-up; null until it is made and once the interpreter closes.
+    void* GetLentRecord() const { return m_lentRecord; }
+    void SetLentRecord(void* record) { m_lentRecord = record; }
+
     // Starts a new run: the instruction count and the clock start again and an earlier stop is
     // forgotten.
     void BeginRun(lua_State* L);
@@ -115,6 +120,7 @@ private:
     std::chrono::steady_clock::time_point m_lastPoll;
     luaScriptStop m_stop = luaScriptStop::None;
     lua_State* m_mainThread = nullptr;
+    void* m_lentRecord = nullptr;
     // The last request refused (size 0: none since the last grant).
     const void* m_refusedBlock = nullptr;
     size_t m_refusedSize = 0;

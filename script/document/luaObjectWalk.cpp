@@ -2,6 +2,7 @@
 
 #include <array>
 #include <lua.hpp>
+#include <new>
 #include <type_traits>
 
 namespace {
@@ -15,22 +16,28 @@ struct WalkCursors {
     std::array<WalkCursor, 8> cursors;
     std::size_t next = 0; // the slot a new walk takes
 };
-static_assert(std::is_trivially_destructible_v<WalkCursors>, "freed by the collector without a finaliser");
-// Registry key (light userdata) of the interpreter's cursors.
-const char kWalkCursorsKey = 0;
+static_assert(std::is_trivially_destructible_v<WalkCursors>,
+              "kept in the interpreter's walk record, never destroyed");
+static_assert(sizeof(WalkCursors) <= luaLentDetail::WalkRecord::kBytes &&
+                  alignof(WalkCursors) <= alignof(luaLentDetail::WalkRecord),
+              "the cursors fit the interpreter's walk record");
 
-WalkCursors& CursorsOf(lua_State* L) {
-    lua_rawgetp(L, LUA_REGISTRYINDEX, &kWalkCursorsKey);
-    auto* cursors = static_cast<WalkCursors*>(lua_touserdata(L, -1));
-    lua_pop(L, 1);
-    if (!cursors) {
-        cursors = new (lua_newuserdata(L, sizeof(WalkCursors))) WalkCursors;
-        lua_rawsetp(L, LUA_REGISTRYINDEX, &kWalkCursorsKey);
+// The interpreter's cursors, kept beside its lent objects (one look-up finds both); null once the
+// interpreter is closing.
+WalkCursors* CursorsOf(luaLentDetail::LentState* state) {
+    if (!state)
+        return nullptr;
+    luaLentDetail::WalkRecord& record = luaLentDetail::WalkRecordOf(*state);
+    if (!record.made) {
+        new (record.bytes) WalkCursors;
+        record.made = true;
     }
-    return *cursors;
+    return std::launder(reinterpret_cast<WalkCursors*>(record.bytes));
 }
-WalkCursor* CursorAt(WalkCursors& cursors, const gxCadObjectList& list, const luaPosition* position) {
-    for (WalkCursor& cursor : cursors.cursors)
+WalkCursor* CursorAt(WalkCursors* cursors, const gxCadObjectList& list, const luaPosition* position) {
+    if (!cursors)
+        return nullptr;
+    for (WalkCursor& cursor : cursors->cursors)
         if (cursor.list == &list && cursor.position == position && cursor.generation == list.Generation())
             return &cursor;
     return nullptr;
@@ -48,7 +55,7 @@ luaPosition* WalkPositionOf(const gxCadObject* object) {
 gxCadObjectPosition luaFindInWalk(lua_State* L, const gxCadObjectList& list, const luaPosition* position) {
     if (!position)
         return {};
-    const WalkCursor* cursor = CursorAt(CursorsOf(L), list, position);
+    const WalkCursor* cursor = CursorAt(CursorsOf(luaLentDetail::StateOf(L)), list, position);
     return cursor ? cursor->at : list.Find(reinterpret_cast<const gxCadObject*>(position));
 }
 
@@ -57,7 +64,8 @@ luaPosition* luaWalkStart(lua_State* L, const gxCadObjectList& list, bool atHead
     if (!at)
         return nullptr;
     luaPosition* position = WalkPositionOf(list.GetAt(at));
-    NewCursor(CursorsOf(L)) = {&list, list.Generation(), position, at};
+    if (WalkCursors* cursors = CursorsOf(luaLentDetail::StateOf(L)))
+        NewCursor(*cursors) = {&list, list.Generation(), position, at};
     return position;
 }
 
@@ -66,17 +74,18 @@ luaResults<luaLent<gxCadObject>, luaPosition*> luaWalkStep(lua_State* L, const g
                                                            const luaPosition* position, bool forward) {
     if (!position)
         return luaMakeResults<luaLent<gxCadObject>, luaPosition*>({}, nullptr);
-    WalkCursors& cursors = CursorsOf(L);
+    luaLentDetail::LentState* state = luaLentDetail::StateOf(L);
+    WalkCursors* cursors = CursorsOf(state);
     WalkCursor* cursor = CursorAt(cursors, list, position);
     gxCadObjectPosition at = cursor ? cursor->at : list.Find(reinterpret_cast<const gxCadObject*>(position));
     if (!at)
         return luaMakeResults<luaLent<gxCadObject>, luaPosition*>({}, nullptr);
     auto* object = const_cast<gxCadObject*>(forward ? list.GetNext(at) : list.GetPrev(at));
     luaPosition* moved = at ? WalkPositionOf(list.GetAt(at)) : nullptr;
-    if (moved) {
-        (cursor ? *cursor : NewCursor(cursors)) = {&list, list.Generation(), moved, at};
+    if (moved && cursors) {
+        (cursor ? *cursor : NewCursor(*cursors)) = {&list, list.Generation(), moved, at};
         // The next step hands out that object and reads its class from it.
         __builtin_prefetch(moved);
     }
-    return luaMakeResults<luaLent<gxCadObject>, luaPosition*>({object}, moved);
+    return luaMakeResults<luaLent<gxCadObject>, luaPosition*>({object, state}, moved);
 }
