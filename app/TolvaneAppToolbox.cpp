@@ -67,6 +67,9 @@ bool TolvaneTaskPanel::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_content && event->type() == QEvent::LayoutRequest) {
         updateGeometry();
         m_toolbox->CentreFormGroup();
+        // The background follows the groups (the start-up picture steps below them): repaint all
+        // of it, not only what the moved groups uncover.
+        m_content->update();
     }
     // The paint manager's background goes under the groups, which have no face of their own.
     if (watched == m_content && event->type() == QEvent::Paint) {
