@@ -95,16 +95,19 @@ TEST(zdSpanPool, LiveBlocksNeverShareASlotAcrossThreads) {
     };
     std::vector<std::vector<Block>> made(kThreads);
     for (int round = 0; round < 2; ++round) {
+        // Each thread frees half of what another thread made last round, then makes more; the
+        // new blocks join their maker's list once every thread is done, so no list is shared.
+        std::vector<std::vector<Block>> fresh(kThreads);
         std::vector<std::thread> threads;
         for (int t = 0; t < kThreads; ++t)
             threads.emplace_back([&, t] {
-                // Each thread frees half of what another thread made last round, then makes more.
                 freeEveryOther(made[size_t((t + 1) % kThreads)]);
-                std::vector<Block> more = make(t * 31 + round);
-                made[size_t(t)].insert(made[size_t(t)].end(), more.begin(), more.end());
+                fresh[size_t(t)] = make(t * 31 + round);
             });
         for (std::thread& thread : threads)
             thread.join();
+        for (int t = 0; t < kThreads; ++t)
+            made[size_t(t)].insert(made[size_t(t)].end(), fresh[size_t(t)].begin(), fresh[size_t(t)].end());
     }
     std::set<const unsigned char*> slots;
     size_t live = 0;
