@@ -14,17 +14,14 @@
 #include "util/utAppServices.h"
 #include "util/utCrashDumpHandler.h"
 #include "util/utUiHooks.h"
+#include "view3d/gui/z3dSurfaceFormat.h"
 
 #include <QApplication>
-#include <QSurfaceFormat>
 #include <QTimer>
 #include <QWidget>
 #include <clocale>
 
 namespace {
-constexpr int kGlMajor = 2;
-constexpr int kGlMinor = 1;
-
 // GRAVIX_SCREENSHOT=<file.png>: the window saves a picture of itself once it shows, then the
 // program ends (for documentation and checks on machines without a screen grabber).
 // GRAVIX_SCREENSHOT_COMMANDS=<id,id...> posts those commands first (57600: a new job), one at a
@@ -55,11 +52,7 @@ void ScheduleScreenshot(QWidget* window, MainFrame* frame) {
 
 int main(int argc, char* argv[]) {
     // The 3D view's OpenGL 1.x code needs the compatibility profile, set before the application.
-    QSurfaceFormat format;
-    format.setProfile(QSurfaceFormat::CompatibilityProfile);
-    format.setVersion(kGlMajor, kGlMinor);
-    format.setDepthBufferSize(24);
-    QSurfaceFormat::setDefaultFormat(format);
+    z3dSetDefaultSurfaceFormat();
 
     // Qt WebEngine (the gadgets' HTML dialogs) composes its pages in a context shared with ours.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

@@ -1,9 +1,10 @@
 // The harness's application on the X server with a compatibility-profile OpenGL surface (the
 // harness picks the offscreen platform, where OpenGL does not work, unless told otherwise).
+#include "view3d/gui/z3dSurfaceFormat.h"
+
 #include <gtest/gtest.h>
 
 #include <QByteArray>
-#include <QSurfaceFormat>
 
 namespace AppGlEnvironment {
 
@@ -15,12 +16,7 @@ public:
             return;
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("xcb"));
-        QSurfaceFormat format;
-        format.setRenderableType(QSurfaceFormat::OpenGL);
-        format.setProfile(QSurfaceFormat::CompatibilityProfile);
-        format.setVersion(2, 1);
-        format.setDepthBufferSize(24);
-        QSurfaceFormat::setDefaultFormat(format);
+        z3dSetDefaultSurfaceFormat();
     }
 };
 

@@ -4,11 +4,11 @@
 // settings, and no session bus to autolaunch (the first shown window would otherwise fork
 // dbus-launch from Qt's D-Bus thread while the test waits for it).
 #include "support/utTestFolders.h"
+#include "view3d/gui/z3dSurfaceFormat.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QSurfaceFormat>
 
 namespace GlApplicationEnvironment {
 
@@ -18,12 +18,7 @@ public:
     void SetUp() override {
         if (QCoreApplication::instance() || qgetenv("DISPLAY").isEmpty())
             return;
-        QSurfaceFormat format;
-        format.setRenderableType(QSurfaceFormat::OpenGL);
-        format.setProfile(QSurfaceFormat::CompatibilityProfile);
-        format.setVersion(2, 1);
-        format.setDepthBufferSize(24);
-        QSurfaceFormat::setDefaultFormat(format);
+        z3dSetDefaultSurfaceFormat();
         // Environment writes race with readers on other threads: none may run yet.
         utUseTemporaryHome();
         if (qgetenv("DBUS_SESSION_BUS_ADDRESS").isEmpty())

@@ -35,6 +35,8 @@
 #include <QImage>
 #include <QImageReader>
 #include <QMouseEvent>
+#include <QOpenGLContext>
+#include <QSurfaceFormat>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -176,6 +178,16 @@ TEST_F(GlViewTest, BackgroundIsOpaqueInTheWindow) {
     ASSERT_TRUE(WaitForFirstSize(*view));
     const QImage image = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(image.pixel(kWidth / 2, kHeight / 2), qRgb(180, 180, 255));
+}
+
+TEST_F(GlViewTest, ContextHasTheFixedFunctionPipelineAndADepthBuffer) {
+    z3dDrawableList list;
+    auto view = ShowView(list, false);
+    ASSERT_TRUE(view->IsSizedOnce());
+    const QSurfaceFormat format = view->context()->format();
+    EXPECT_NE(format.profile(), QSurfaceFormat::CoreProfile);
+    EXPECT_GE(format.version(), std::pair(2, 1));
+    EXPECT_GE(format.depthBufferSize(), 24);
 }
 
 TEST_F(GlViewTest, StandardViewChosenBeforeTheFirstSizeIsKept) {
