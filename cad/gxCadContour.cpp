@@ -79,6 +79,7 @@ bool gxCadContour::CloneInto(gxCadContour& copy) const {
     if (!m_contour)
         return false;
     copy.CopyAttributes(this);
+    copy.CopyNamedAttributes(*this);
     copy.m_contour = m_contour->Clone();
     if (!copy.m_contour)
         return false;

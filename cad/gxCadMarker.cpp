@@ -44,6 +44,7 @@ std::unique_ptr<gxCadObject> gxCadMarker::Clone() const {
     auto copy = std::make_unique<gxCadMarker>(m_position, m_text, m_style, m_size, m_markerColour, m_filled,
                                               m_fillColour);
     copy->CopyAttributes(this);
+    copy->CopyNamedAttributes(*this);
     return copy;
 }
 

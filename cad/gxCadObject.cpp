@@ -163,6 +163,12 @@ void gxCadObject::CopyAttributes(const gxCadObject* other) {
     SetSelected(false);
 }
 
+void gxCadObject::CopyNamedAttributes(const gxCadObject& other) {
+    m_attributes = other.m_attributes ? std::make_unique<utParameterList>(*other.m_attributes) : nullptr;
+    m_loneDoubleName = other.m_loneDoubleName;
+    m_loneDouble = other.m_loneDouble;
+}
+
 bool gxCadObject::IsBitmap() const {
     return false;
 }

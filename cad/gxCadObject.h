@@ -202,6 +202,9 @@ private:
     mutable utLifetimeWatch m_lifetime;
 
 protected:
+    // The named attributes of the other object, copied in the form it keeps them (for clones).
+    void CopyNamedAttributes(const gxCadObject& other);
+
     // Stored fields, in the order of the record.
     UUID m_id;
     UUID m_layerId;

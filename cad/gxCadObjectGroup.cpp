@@ -73,6 +73,7 @@ void gxCadObjectGroup::CreateNewId() {
 
 bool gxCadObjectGroup::CopyFrom(const gxCadObjectGroup& other) {
     CopyAttributes(&other);
+    CopyNamedAttributes(other);
     gxCadObjectOwningList copies;
     for (const auto& member : other.m_members) {
         std::unique_ptr<gxCadObject> copy = member->Clone();

@@ -2,11 +2,15 @@
 // against hand-written byte fixtures.
 #include "CadTestSupport.h"
 
+#include "cad/gxCadMarker.h"
+#include "cad/gxCadObjectGroup.h"
 #include "cad/gxCadView.h"
 #include "geometry/zdContourGroup.h"
 #include "util/utParameterList.h"
 
 #include <functional>
+#include <string>
+#include <utility>
 
 namespace gxCadObjectTest {
 
@@ -203,6 +207,45 @@ TEST(gxCadObject, CopyAttributesLeavesTheCopyUnselected) {
 
     copy.CopyAttributes(nullptr);
     EXPECT_EQ(copy.GetColour(), 0x123456u);
+}
+
+// A copy keeps the object's named attributes (an imported height among them), in the lone form
+// and in a list, and owns them apart from the original.
+TEST(gxCadObject, ClonesKeepTheNamedAttributes) {
+    struct Kind {
+        const char* name;
+        std::function<std::unique_ptr<gxCadObject>()> make;
+    };
+    const Kind kinds[] = {
+        {"contour", [] { return ContourObject(Square(0, 0, 10)); }},
+        {"marker",
+         [] {
+             return std::make_unique<gxCadMarker>(QStringLiteral("m"), gePoint2{1, 2}, 5);
+         }},
+        {"group",
+         [] {
+             auto group = std::make_unique<gxCadObjectGroup>();
+             group->AddObject(ContourObject(Square(0, 0, 10)));
+             return group;
+         }},
+    };
+    const std::pair<const char*, bool> forms[] = {{"lone height", false}, {"list", true}};
+    for (const Kind& kind : kinds)
+        for (const auto& [form, withList] : forms) {
+            SCOPED_TRACE(std::string(kind.name) + ", " + form);
+            std::unique_ptr<gxCadObject> source = kind.make();
+            source->SetDouble("DXF_Z", 2.5);
+            if (withList)
+                source->SetInt("Mark", 7);
+            const std::unique_ptr<gxCadObject> copy = std::as_const(*source).Clone();
+            ASSERT_NE(copy, nullptr);
+            EXPECT_EQ(copy->GetDouble("DXF_Z", -1.0), 2.5);
+            EXPECT_EQ(copy->GetInt("Mark", -1), withList ? 7 : -1);
+            copy->SetDouble("DXF_Z", 9.0);
+            copy->SetInt("Mark", 8);
+            EXPECT_EQ(source->GetDouble("DXF_Z", -1.0), 2.5);
+            EXPECT_EQ(source->GetInt("Mark", -1), withList ? 7 : -1);
+        }
 }
 
 TEST(gxCadObject, AddContourCopyWithoutContourChangesNothing) {
