@@ -152,7 +152,9 @@ bool utTaskPool::Run(size_t count, const Task& task, const Options& options) {
     job.task = &task;
     job.count = count;
     job.errors.resize(count);
-    if (PersistentWorkers::Instance().Submit(job, threads) == 0) {
+    // A caller that takes tasks is one of the threads.
+    const size_t workers = options.callerTakesTasks ? threads - 1 : threads;
+    if (PersistentWorkers::Instance().Submit(job, workers) == 0) {
         for (size_t i = 0; i < count; ++i)
             task(i, serialCancelled);
         return true;

@@ -26,8 +26,8 @@ public:
     static constexpr int kPollMilliseconds = 20;
 
     struct Options {
-        // Threads to use; 0 or less: the processors this process may run on (ThreadsFor).  Never
-        // more than tasks.
+        // Threads to use, the calling thread among them when it takes tasks; 0 or less: the
+        // processors this process may run on (ThreadsFor).  Never more than tasks.
         int threads = 0;
         // Polled on the calling thread while it waits; false cancels.  May be empty.
         std::function<bool()> keepWaiting;

@@ -6,7 +6,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <latch>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -34,7 +37,7 @@ TEST(utTaskPool, RunsEveryTaskOnceWhateverTheThreadCount) {
 // A calling thread that takes tasks runs them under the cancel flag like a worker, polls its hook
 // between them, and a false answer stops the run.
 TEST(utTaskPool, ACallerTakingTasksStillPollsAndCancels) {
-    constexpr size_t kTasks = 200; // of 2 ms each: far longer than one poll period on three threads
+    constexpr size_t kTasks = 200; // of 2 ms each: far longer than one poll period on two threads
     const std::thread::id caller = std::this_thread::get_id();
     std::atomic<int> started{0}, onCaller{0}, polls{0};
     utTaskPool::Options options;
@@ -56,6 +59,31 @@ TEST(utTaskPool, ACallerTakingTasksStillPollsAndCancels) {
     EXPECT_GE(polls.load(), 2);
     EXPECT_GT(onCaller.load(), 0);
     EXPECT_LT(started.load(), static_cast<int>(kTasks));
+}
+
+// A caller that takes tasks is one of the threads asked for: "all processors" never runs more
+// threads than there are.  Each task waits for every other to start (or a moment longer, when
+// there are fewer threads than tasks), so each thread takes at most one before the last.
+TEST(utTaskPool, ACallerTakingTasksCountsAsOneOfTheThreads) {
+    const int processors = utTaskPool::ThreadsFor(0);
+    const size_t tasks = size_t(processors) + 1;
+    std::mutex mutex;
+    std::condition_variable arrived;
+    std::set<std::thread::id> threads;
+    size_t started = 0;
+    utTaskPool::Options options;
+    options.callerTakesTasks = true;
+    EXPECT_TRUE(utTaskPool::Run(
+        tasks,
+        [&](size_t, const std::atomic<bool>&) {
+            std::unique_lock<std::mutex> lock(mutex);
+            threads.insert(std::this_thread::get_id());
+            ++started;
+            arrived.notify_all();
+            arrived.wait_for(lock, std::chrono::milliseconds(100), [&] { return started == tasks; });
+        },
+        options));
+    EXPECT_LE(threads.size(), size_t(processors));
 }
 
 #ifdef __linux__
