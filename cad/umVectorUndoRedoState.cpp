@@ -477,3 +477,42 @@ bool umVectorLayerMoveState::Move(gxCadDocument* document, Direction direction) 
     }
     return true;
 }
+
+// ---- Drawing order ------------------------------------------------------------------------------
+
+namespace {
+// The UUID of the object after the one with `id` in the layer; nil when it is last or absent.
+UUID FollowerOf(const gxCadLayer& layer, const UUID& id) {
+    gxCadObjectPosition pos = layer.Find(id);
+    if (!pos)
+        return {};
+    layer.GetNext(pos);
+    return pos ? layer.GetNext(pos)->GetId() : UUID{};
+}
+} // namespace
+
+umVectorOrderState::umVectorOrderState(int32_t descriptionId, const gxCadLayer& layer,
+                                       const gxCadObject& object, bool toBack)
+    : umUndoRedoState(descriptionId), m_layerId(layer.GetId()), m_objectId(object.GetId()),
+      m_followerId(FollowerOf(layer, object.GetId())), m_toBack(toBack) {}
+
+bool umVectorOrderState::OrderChanged(const gxCadLayer& layer) const {
+    return FollowerOf(layer, m_objectId) != m_followerId;
+}
+
+bool umVectorOrderState::Undo(gxCadDocument* document) {
+    gxCadLayerManager* layers = LayersOf(document);
+    gxCadLayer* layer = layers ? layers->GetLayerWithId(m_layerId) : nullptr;
+    const gxCadObjectPosition pos = layer ? layer->Find(m_objectId) : gxCadObjectPosition{};
+    if (!pos)
+        return false;
+    gxCadObject* object = layer->RemoveAt(pos);
+    return layer->InsertObjectBefore(layer->Find(m_followerId), object);
+}
+
+bool umVectorOrderState::Redo(gxCadDocument* document) {
+    gxCadLayerManager* layers = LayersOf(document);
+    gxCadLayer* layer = layers ? layers->GetLayerWithId(m_layerId) : nullptr;
+    gxCadObjectPosition pos = layer ? layer->Find(m_objectId) : gxCadObjectPosition{};
+    return pos && layer->ReorderObject(layer->GetNext(pos), m_toBack);
+}

@@ -196,3 +196,21 @@ private:
     UUID m_destinationLayerId{};
     std::vector<UUID> m_sourceLayerIds;
 };
+
+// Made before one object moves to the front or the back of its layer's drawing order: undo puts it
+// back before the object that followed it (at the tail when none did), redo moves it again.
+class umVectorOrderState : public umUndoRedoState {
+public:
+    umVectorOrderState(int32_t descriptionId, const gxCadLayer& layer, const gxCadObject& object,
+                       bool toBack);
+    bool Undo(gxCadDocument* document) override;
+    bool Redo(gxCadDocument* document) override;
+    // The object is followed by another than before (a move to where it stood changes nothing).
+    bool OrderChanged(const gxCadLayer& layer) const;
+
+private:
+    UUID m_layerId{};
+    UUID m_objectId{};
+    UUID m_followerId{}; // nil: it was last
+    bool m_toBack;
+};

@@ -232,8 +232,14 @@ bool TolvaneCadDoc::ReorderSelectedObject(bool toBack) {
         return false;
     gxCadObject* object = m_selection.GetHead();
     gxCadLayer* layer = m_layers.GetLayerWithId(object->GetLayerId());
-    if (!layer || !layer->ReorderObject(object, toBack))
+    if (!layer)
         return false;
+    auto state = std::make_unique<umVectorOrderState>(toBack ? kDocUndoMoveToBackId : kDocUndoMoveToFrontId,
+                                                      *layer, *object, toBack);
+    if (!layer->ReorderObject(object, toBack))
+        return false;
+    if (state->OrderChanged(*layer))
+        AddUndoState(std::move(state));
     SetModifiedFlag(true);
     RedrawDrawingView(true);
     return true;

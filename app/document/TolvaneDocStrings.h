@@ -52,6 +52,8 @@ inline constexpr int kDocUndoChangeLayerId = 462;      // "Change Layer"
 inline constexpr int kDocUndoCopyToLayerId = 849;      // "Copy to layer"
 inline constexpr int kDocUndoJoinId = 371;             // "Join Vectors"
 inline constexpr int kDocUndoCloseId = 372;            // "Close Vector"
+inline constexpr int kDocUndoMoveToFrontId = 869;      // "Move to Front"
+inline constexpr int kDocUndoMoveToBackId = 870;       // "Move To Back"
 
 // Shown when the framework's serialization is asked for (the leading blank is part of it).
 inline constexpr const char* kDocSerializeCalledText = " TolvaneCadDoc::Serialize called!";

@@ -312,7 +312,7 @@ TEST_F(WithMenuRecorder, AComponentPictureHasItsOwnMenuAndSplitsThroughTheSelect
 }
 
 // Move to Front and Move To Back of the component menu draw the clicked picture last or first of
-// its layer.
+// its layer, each one undo step; a move to where it stands is none.
 TEST_F(WithMenuRecorder, MoveToFrontAndBackReorderAComponentPictureInItsLayer) {
     TolvaneModelManager& models = document->GetModelManager();
     std::vector<gxCadObject*> pictures;
@@ -337,12 +337,15 @@ TEST_F(WithMenuRecorder, MoveToFrontAndBackReorderAComponentPictureInItsLayer) {
         return objects;
     };
     ASSERT_EQ(order(), pictures);
+    const std::vector<gxCadObject*> front = {pictures[1], pictures[0]};
     const struct {
         int choice;
         std::vector<gxCadObject*> order;
-    } rows[] = {{kAppMoveToFrontId, {pictures[1], pictures[0]}},
-                {kAppMoveToBackId, {pictures[0], pictures[1]}},
-                {kAppMoveToFrontId, {pictures[1], pictures[0]}}};
+        const char* step; // the undo step's name; null: none
+    } rows[] = {{kAppMoveToFrontId, front, "Move to Front"},
+                {kAppMoveToFrontId, front, nullptr},
+                {kAppMoveToBackId, pictures, "Move To Back"},
+                {kAppMoveToFrontId, front, "Move to Front"}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.choice);
         document->ClearSelection();
@@ -350,10 +353,22 @@ TEST_F(WithMenuRecorder, MoveToFrontAndBackReorderAComponentPictureInItsLayer) {
         ASSERT_EQ(document->Selection().GetCount(), 1);
         ASSERT_EQ(document->GetSelectionList()->GetHead(), pictures[0]);
         document->SetModifiedFlag(false);
+        const std::vector<gxCadObject*> before = order();
+        const int steps = UndoCount();
         RightClickChoosing(Pixel(35, 50), row.choice);
         EXPECT_TRUE(menus->offered[row.choice].enabled);
         EXPECT_EQ(order(), row.order);
         EXPECT_TRUE(document->IsModified());
+        if (!row.step) {
+            EXPECT_EQ(UndoCount(), steps);
+            continue;
+        }
+        EXPECT_EQ(UndoCount(), steps + 1);
+        EXPECT_EQ(document->GetUndoManager().GetUndoDescription(), QString::fromLatin1(row.step));
+        ASSERT_TRUE(harness.Run(kDocCmdEditUndo));
+        EXPECT_EQ(order(), before);
+        ASSERT_TRUE(harness.Run(kDocCmdEditRedo));
+        EXPECT_EQ(order(), row.order);
     }
 }
 

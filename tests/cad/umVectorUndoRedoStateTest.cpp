@@ -347,6 +347,41 @@ TEST_F(VectorStateTest, SingleSourceLayerMoveRoundTrip) {
     EXPECT_FALSE(state.Redo(&doc));
 }
 
+// A move to the front or back of the drawing order comes undone to the object's own place, between
+// the same neighbours; redo moves it again.
+TEST_F(VectorStateTest, OrderUndoPutsTheObjectBackBetweenItsNeighbours) {
+    std::vector<UUID> ids;
+    for (double x : {0.0, 20.0, 40.0})
+        ids.push_back(AddSquare(0, x)->GetId());
+    const struct {
+        size_t moved;
+        bool toBack;
+        std::vector<size_t> after;
+    } rows[] = {{1, false, {0, 2, 1}}, {1, true, {1, 0, 2}}, {2, true, {2, 0, 1}}, {0, false, {1, 2, 0}}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.moved << (row.toBack ? " to back" : " to front"));
+        gxCadObject* object = doc.manager.FindObjectById(ids[row.moved]);
+        umVectorOrderState state(kUmMoveId, *layers[0], *object, row.toBack);
+        ASSERT_TRUE(layers[0]->ReorderObject(object, row.toBack));
+        std::vector<UUID> after;
+        for (size_t i : row.after)
+            after.push_back(ids[i]);
+        EXPECT_EQ(Order(0), after);
+        EXPECT_TRUE(state.OrderChanged(*layers[0]));
+        ASSERT_TRUE(state.Undo(&doc));
+        EXPECT_EQ(Order(0), ids);
+        EXPECT_FALSE(state.OrderChanged(*layers[0]));
+        ASSERT_TRUE(state.Redo(&doc));
+        EXPECT_EQ(Order(0), after);
+        ASSERT_TRUE(state.Undo(&doc));
+    }
+    gxCadObject* last = doc.manager.FindObjectById(ids[2]);
+    umVectorOrderState state(kUmMoveId, *layers[0], *last, false);
+    doc.manager.RemoveLayer(layers[0]);
+    EXPECT_FALSE(state.Undo(&doc)) << "the layer is gone";
+    EXPECT_FALSE(state.Redo(&doc));
+}
+
 TEST(umVectorSnapshot, NullAndEmptyListsGiveNoSnapshotAndBadBytesReadAsNothing) {
     EXPECT_EQ(umVectorUndoRedoState::Snapshot(nullptr), nullptr);
     gxCadObjectList empty(true);
