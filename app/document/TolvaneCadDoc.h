@@ -588,9 +588,12 @@ public:
     // The clipboard the document copies to and pastes from: the host's, else one of its own in
     // memory.
     TolvaneDocClipboard& Clipboard();
-    // The objects as the program's clipboard block; false for none or when the clipboard refuses
-    // (message 321).
-    bool WriteClipboardData(const gxCadObjectList* list);
+    // The objects as the program's clipboard block, with copies of the components their pictures
+    // show (kept for a paste, and written after the objects for a paste into another job).  -1
+    // when nothing was written (no objects, or the clipboard refused: message 321), 1 when written
+    // with every component kept, 0 when some component (a group) was left to be copied from the
+    // tree.
+    int WriteClipboardData(const gxCadObjectList* list);
     // The selection without toolpath outlines; false when nothing is left.
     bool DoEditCopy();
     // Copy, then delete the selection and the components of its pictures: one undo step.

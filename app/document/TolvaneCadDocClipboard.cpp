@@ -1,7 +1,8 @@
 // Copy, Cut and Paste of drawing objects through the clipboard, in the program's own block:
-// int32 version 2, a reserved byte, the units byte (1 for millimetres), then the object list
-// as an object reference.  Only that block is ever pasted; text from other programs is never
-// read, let alone run.
+// int32 version 2, a reserved byte, the units byte (1 for millimetres), the object list as an
+// object reference, then the components its pictures show (TolvaneComponentPreviews::WriteKept;
+// a block ending after the list has none).  Only that block is ever pasted; text from other
+// programs is never read, let alone run.
 #include "app/document/TolvaneCadDoc.h"
 
 #include "app/document/TolvaneComponentPreviews.h"
@@ -17,6 +18,7 @@
 #include "model/umComponentStates.h"
 #include "platform/Archive.h"
 #include "util/utMessageBox.h"
+#include "util/utUuid.h"
 
 #include <algorithm>
 #include <exception>
@@ -34,13 +36,25 @@ QString ClipboardMimeType() {
 }
 
 // The components the listed pictures show.
-std::vector<UUID> ShownComponents(gxCadObjectList& objects) {
+std::vector<UUID> ShownComponents(const gxCadObjectList& objects) {
     std::vector<UUID> ids;
-    for (gxCadObject* object : objects)
-        if (const gxComponentPreview* preview = GetComponentPreview(object);
+    // The document owns its objects; the list hands them out read-only.
+    for (const gxCadObject* object : objects)
+        if (const gxComponentPreview* preview = GetComponentPreview(const_cast<gxCadObject*>(object));
             preview && preview->HasComponent())
             ids.push_back(preview->GetComponentId());
     return ids;
+}
+
+// Whether a picture of the list shows a component the job can neither find nor copy from those
+// kept for the clipboard.
+bool LacksComponents(gxCadObjectList& objects, TolvaneComponentPreviews& previews) {
+    for (gxCadObject* object : objects)
+        if (const gxComponentPreview* preview = GetComponentPreview(object);
+            preview && !utUuidIsNil(&preview->GetComponentId()) &&
+            !previews.CanDuplicateComponent(preview->GetComponentId()))
+            return true;
+    return false;
 }
 } // namespace
 
@@ -52,22 +66,25 @@ TolvaneDocClipboard& TolvaneCadDoc::Clipboard() {
     return *m_ownClipboard;
 }
 
-bool TolvaneCadDoc::WriteClipboardData(const gxCadObjectList* list) {
+int TolvaneCadDoc::WriteClipboardData(const gxCadObjectList* list) {
     if (!list || list->IsEmpty())
-        return false;
+        return -1;
+    // The clipboard carries the components themselves: a paste copies them even once they are gone.
+    const bool allKept = m_componentPreviews->KeepForClipboard(ShownComponents(*list));
     QByteArray block;
     try {
         Archive ar(block, Archive::Mode::Store);
         ar << kClipboardBlockVersion << uint8_t(0) << uint8_t(IsJobInMM() ? 1 : 0);
         ar.WriteObject(list);
+        m_componentPreviews->WriteKept(ar);
     } catch (const std::exception&) {
-        return false;
+        return -1;
     }
     if (!Clipboard().SetData(ClipboardMimeType(), block)) {
         utMessageBox(TolvaneDocString(kDocClipboardRefusedId), MB_OK);
-        return false;
+        return -1;
     }
-    return true;
+    return allKept ? 1 : 0;
 }
 
 bool TolvaneCadDoc::DoEditCopy() {
@@ -81,10 +98,7 @@ int TolvaneCadDoc::CopySelection() {
     for (gxCadObject* object : m_selection.Objects())
         if (!dynamic_cast<const gxCadToolpathOutline*>(object))
             copied.AddTail(object);
-    if (copied.IsEmpty() || !WriteClipboardData(&copied))
-        return -1;
-    // The clipboard carries the components themselves: a paste copies them even once they are gone.
-    return m_componentPreviews->KeepForClipboard(ShownComponents(copied)) ? 1 : 0;
+    return WriteClipboardData(&copied);
 }
 
 bool TolvaneCadDoc::DoEditCut() {
@@ -104,7 +118,7 @@ bool TolvaneCadDoc::CopyContourToClipboard(const gxCadContour* contour) {
         return false;
     gxCadObjectList list(false);
     list.AddTail(const_cast<gxCadContour*>(contour));
-    return WriteClipboardData(&list);
+    return WriteClipboardData(&list) >= 0;
 }
 
 bool TolvaneCadDoc::CanPaste() {
@@ -135,6 +149,14 @@ bool TolvaneCadDoc::DoEditPaste(bool toRecordedLayers, bool showActiveLayer) {
         blockInMM = units != 0;
         ar.SetJobInMM(blockInMM);
         list.reset(ar.ReadObject<gxCadObjectList>());
+        // Components this job lacks (copied in another) come with the block; pictures whose
+        // components cannot be read are pasted without them.
+        if (list && ar.BytesLeft() > 0 && LacksComponents(*list, *m_componentPreviews)) {
+            try {
+                m_componentPreviews->KeepFromClipboard(ar);
+            } catch (const std::exception&) {
+            }
+        }
     } catch (const std::exception&) {
         return false;
     }

@@ -13,6 +13,7 @@
 #include "model/cmInstanceNode.h"
 #include "model/cmModelNode.h"
 #include "model/umComponentStates.h"
+#include "platform/Archive.h"
 #include "util/utUuid.h"
 
 #include <utility>
@@ -106,6 +107,28 @@ bool TolvaneComponentPreviews::KeepForClipboard(const std::vector<UUID>& compone
         m_kept.push_back(std::move(kept));
     }
     return all;
+}
+
+void TolvaneComponentPreviews::WriteKept(Archive& ar) const {
+    ar << int32_t(m_kept.size());
+    for (const KeptComponent& kept : m_kept) {
+        ar << kept.id;
+        ar.WriteObject(kept.node.get());
+        ar.WriteObject(kept.model.get());
+    }
+}
+
+void TolvaneComponentPreviews::KeepFromClipboard(Archive& ar) {
+    constexpr size_t kLeastBytesPerComponent = 16 + 2 * 2; // the UUID and two class tags
+    const int32_t count = ar.ReadBoundedCount(kLeastBytesPerComponent);
+    for (int32_t i = 0; i < count; ++i) {
+        UUID id{};
+        ar >> id;
+        std::unique_ptr<cmObjectNode> node(ar.ReadObject<cmObjectNode>());
+        std::unique_ptr<cmModelNode> model(ar.ReadObject<cmModelNode>());
+        if (dynamic_cast<const cmInstanceNode*>(node.get()) && model && !HasComponent(id) && !FindKept(id))
+            m_kept.push_back({id, std::move(node), std::move(model)});
+    }
 }
 
 const TolvaneComponentPreviews::KeptComponent* TolvaneComponentPreviews::FindKept(const UUID& id) const {

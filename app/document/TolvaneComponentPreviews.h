@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+class Archive;
 class TolvaneCadDoc;
 class cmModelNode;
 class TolvaneModelManager;
@@ -31,6 +32,12 @@ public:
     // a paste can copy them after they left the tree (a cut); replaces those kept before.  True
     // when every component was kept (component groups are not).
     bool KeepForClipboard(const std::vector<UUID>& componentIds);
+    // The components kept for the clipboard, for the block another job may paste: int32 count,
+    // then each one's UUID, instance node and model node as object references.
+    void WriteKept(Archive& ar) const;
+    // Reads what WriteKept wrote and keeps those components that this job neither has in its tree
+    // nor keeps, so that pasting their pictures copies them here.  Throws ArchiveError.
+    void KeepFromClipboard(Archive& ar);
 
     // ---- gxComponentHost -----------------------------------------------------------------------
     bool HasComponent(const UUID& id) override;

@@ -1,5 +1,6 @@
 #include "DocumentTestSupport.h"
 
+#include "app/document/TolvaneDocClipboard.h"
 #include "app/document/TolvaneDocStrings.h"
 #include "app/document/TolvaneModelImages.h"
 #include "app/document/TolvaneSimulation.h"
@@ -46,6 +47,30 @@ protected:
         document->GetModelManager().GetChildIds(ids, GUID{});
         return ids;
     }
+};
+
+// Two jobs one after the other on a host whose clipboard outlives them, as the system's does.
+class ComponentsBetweenJobs : public ComponentCommands {
+protected:
+    class SharedClipboardHost : public RecordingHost {
+    public:
+        TolvaneDocClipboard* Clipboard() override { return &clipboard; }
+        TolvaneMemoryClipboard clipboard;
+    };
+    ComponentsBetweenJobs() { NextJob(); }
+    // The document goes before the host it reports to.
+    ~ComponentsBetweenJobs() override { document.reset(); }
+    // A small block: each paste and undo rebuilds the composite over it.
+    void NextJob() {
+        document.reset();
+        mcMaterialBlock block;
+        block.Setup(true, 80, 80, 18, BLC, gePoint2(0, 0), Z_TOP);
+        NewDocumentRequest pending(QString(), block);
+        document = std::make_unique<TolvaneCadDoc>(&shared);
+        EXPECT_TRUE(document->OnNewDocument());
+    }
+
+    SharedClipboardHost shared;
 };
 
 std::unique_ptr<zdContour> Circle(double cx, double cy, double r) {
@@ -438,6 +463,26 @@ TEST_F(ComponentCommands, APastedPictureShowsACopyOfItsComponent) {
     ASSERT_NE(pasted, nullptr);
     EXPECT_NE(pasted, original);
     EXPECT_EQ(GetComponentPreview(pasted)->GetComponentId(), copy->GetId());
+}
+
+// The clipboard carries the component a copied picture shows: pasted into another job, the picture
+// shows a copy of it there, in that job's tree and composite, and undo takes it out again.
+TEST_F(ComponentsBetweenJobs, APictureCopiedInOneJobBringsItsComponentIntoAnother) {
+    cmInstanceNode* box = Box(50.0, 50.0, 10, 10, 5.0f);
+    Select(document->FindComponentDrawingObject(*box));
+    ASSERT_TRUE(RunCommand(kDocCmdEditCopy));
+    NextJob();
+    ASSERT_TRUE(Order().empty());
+    ASSERT_TRUE(RunCommand(kDocCmdEditPaste));
+    ASSERT_EQ(Order().size(), 1u) << "the paste brought the component";
+    cmObjectNode* copy = Models().FindNode(Order().front());
+    gxCadObject* picture = document->FindComponentDrawingObject(*copy);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(document->Selection().GetHead(), picture);
+    EXPECT_NEAR(Models().GetCompositeModel()->GetHeightAt(55.0, 55.0), 5.0f, 1e-4f);
+    ASSERT_TRUE(RunCommand(kDocCmdEditUndo));
+    EXPECT_TRUE(Order().empty());
+    EXPECT_EQ(document->FindComponentDrawingObject(*copy), nullptr);
 }
 
 TEST_F(ComponentCommands, TheWorkingModelPreviewFollowsRebuildsWhileToggledOn) {
