@@ -150,8 +150,9 @@ bool TolvaneCadDoc::DoEditPaste(bool toRecordedLayers, bool showActiveLayer) {
         ar.SetJobInMM(blockInMM);
         list.reset(ar.ReadObject<gxCadObjectList>());
         // Components this job lacks (copied in another) come with the block; pictures whose
-        // components cannot be read are pasted without them.
-        if (list && ar.BytesLeft() > 0 && LacksComponents(*list, *m_componentPreviews)) {
+        // components cannot be read, or were made in other units, are pasted without them.
+        if (list && blockInMM == IsJobInMM() && ar.BytesLeft() > 0 &&
+            LacksComponents(*list, *m_componentPreviews)) {
             try {
                 m_componentPreviews->KeepFromClipboard(ar);
             } catch (const std::exception&) {

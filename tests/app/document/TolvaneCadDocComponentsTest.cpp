@@ -61,10 +61,10 @@ protected:
     // The document goes before the host it reports to.
     ~ComponentsBetweenJobs() override { document.reset(); }
     // A small block: each paste and undo rebuilds the composite over it.
-    void NextJob() {
+    void NextJob(bool inMM = true) {
         document.reset();
         mcMaterialBlock block;
-        block.Setup(true, 80, 80, 18, BLC, gePoint2(0, 0), Z_TOP);
+        block.Setup(inMM, inMM ? 80 : 3, inMM ? 80 : 3, inMM ? 18 : 0.75, BLC, gePoint2(0, 0), Z_TOP);
         NewDocumentRequest pending(QString(), block);
         document = std::make_unique<TolvaneCadDoc>(&shared);
         EXPECT_TRUE(document->OnNewDocument());
@@ -465,8 +465,9 @@ TEST_F(ComponentCommands, APastedPictureShowsACopyOfItsComponent) {
     EXPECT_EQ(GetComponentPreview(pasted)->GetComponentId(), copy->GetId());
 }
 
-// The clipboard carries the component a copied picture shows: pasted into another job, the picture
-// shows a copy of it there, in that job's tree and composite, and undo takes it out again.
+// The clipboard carries the component a copied picture shows: pasted into another job of the same
+// units, the picture shows a copy of it there, in that job's tree and composite, and undo takes it
+// out again.
 TEST_F(ComponentsBetweenJobs, APictureCopiedInOneJobBringsItsComponentIntoAnother) {
     cmInstanceNode* box = Box(50.0, 50.0, 10, 10, 5.0f);
     Select(document->FindComponentDrawingObject(*box));
@@ -483,6 +484,13 @@ TEST_F(ComponentsBetweenJobs, APictureCopiedInOneJobBringsItsComponentIntoAnothe
     ASSERT_TRUE(RunCommand(kDocCmdEditUndo));
     EXPECT_TRUE(Order().empty());
     EXPECT_EQ(document->FindComponentDrawingObject(*copy), nullptr);
+
+    // A job of other units would take the component at the sizes of the one it came from: the
+    // picture comes alone.
+    NextJob(false);
+    ASSERT_TRUE(RunCommand(kDocCmdEditPaste));
+    EXPECT_EQ(document->Selection().GetCount(), 1);
+    EXPECT_TRUE(Order().empty());
 }
 
 TEST_F(ComponentCommands, TheWorkingModelPreviewFollowsRebuildsWhileToggledOn) {
