@@ -76,7 +76,8 @@ public:
     // A fresh UUID (groups: for every member too).
     virtual void CreateNewId();
     virtual void InvalidateBounds();
-    // An independent copy with a new Id and this object's attributes (CopyAttributes), or null.
+    // An independent copy with a new Id, this object's attributes (CopyAttributes) and its named
+    // attributes, or null.
     virtual std::unique_ptr<gxCadObject> Clone() const;
     // The cached bounds, computed through RecalcBounds when empty.
     virtual const geBox2& GetBoundingBox() const;
