@@ -22,7 +22,9 @@ gxCadObject::gxCadObject() {
     utUuidCreate(&m_id);
 }
 
-gxCadObject::~gxCadObject() = default;
+gxCadObject::~gxCadObject() {
+    DestroyStore();
+}
 
 void gxCadObject::Serialize(Archive& ar) {
     if (ar.IsStoring()) {
@@ -32,10 +34,10 @@ void gxCadObject::Serialize(Archive& ar) {
         // The list is this object's alone: nothing can refer back to it.
         if (HasLoneDouble()) {
             utParameterList lone;
-            lone.Append(std::make_unique<utParameter>(m_loneDoubleName, m_loneDouble));
+            lone.Append(std::make_unique<utParameter>(m_store.loneName, m_loneDouble));
             ar.WriteOwnedObject(&lone);
         } else {
-            ar.WriteOwnedObject(m_attributes.get());
+            ar.WriteOwnedObject(Attributes());
         }
         ar << m_sheetIndex;
         return;
@@ -51,8 +53,7 @@ void gxCadObject::Serialize(Archive& ar) {
     if (version >= 2)
         ar >> m_intId;
     if (version >= 3) {
-        m_loneDoubleName.clear();
-        m_attributes = gxReadOwnedObject<utParameterList>(ar, true, "attribute list");
+        SetAttributes(gxReadOwnedObject<utParameterList>(ar, true, "attribute list"));
         TakeLoneDoubleFromList();
     }
     if (version < kFirstVersionWithOwnDrawFlags)
@@ -231,66 +232,92 @@ void gxCadObject::SelectDrawPen(gxCadView& view, const gxCadLayer* layer) const 
 // ---- Named attributes -------------------------------------------------------------------------
 
 bool gxCadObject::IsLoneDouble(const QString& name, int type) const {
-    return type == UTP_DOUBLE && HasLoneDouble() && m_loneDoubleName.compare(name, Qt::CaseInsensitive) == 0;
+    return type == UTP_DOUBLE && HasLoneDouble() && m_store.loneName.compare(name, Qt::CaseInsensitive) == 0;
+}
+
+void gxCadObject::DestroyStore() noexcept {
+    if (m_inList)
+        delete m_store.list;
+    else
+        m_store.loneName.~QString();
+}
+
+void gxCadObject::SetAttributes(std::unique_ptr<utParameterList> list) {
+    DestroyStore();
+    m_inList = bool(list);
+    if (m_inList)
+        m_store.list = list.release();
+    else
+        new (&m_store.loneName) QString();
+}
+
+void gxCadObject::SetLoneName(const QString& name) {
+    if (m_inList) {
+        DestroyStore();
+        m_inList = false;
+        new (&m_store.loneName) QString(name);
+    } else {
+        m_store.loneName = name;
+    }
 }
 
 void gxCadObject::MakeListFromLoneDouble() {
     if (!HasLoneDouble())
         return;
     auto list = std::make_unique<utParameterList>();
-    list->Append(std::make_unique<utParameter>(m_loneDoubleName, m_loneDouble));
-    m_attributes = std::move(list);
-    m_loneDoubleName.clear();
+    list->Append(std::make_unique<utParameter>(m_store.loneName, m_loneDouble));
+    SetAttributes(std::move(list));
 }
 
 void gxCadObject::TakeLoneDoubleFromList() {
-    if (!m_attributes || m_attributes->GetCount() != 1)
+    const utParameterList* list = Attributes();
+    if (!list || list->GetCount() != 1)
         return;
-    const utParameter& only = **m_attributes->begin();
+    const utParameter& only = **list->begin();
     if (!only.IsType(UTP_DOUBLE) || only.GetName().isEmpty())
         return;
-    m_loneDoubleName = only.GetName();
+    const QString name = only.GetName();
     m_loneDouble = only.GetDouble();
-    m_attributes.reset();
+    SetLoneName(name);
 }
 
 utParameterList* gxCadObject::GetParameterList() {
     MakeListFromLoneDouble();
-    return m_attributes.get();
+    return Attributes();
 }
 
 utParameterList& gxCadObject::GetOrCreateParameterList() {
     MakeListFromLoneDouble();
-    if (!m_attributes)
-        m_attributes = std::make_unique<utParameterList>();
-    return *m_attributes;
+    if (!m_inList)
+        SetAttributes(std::make_unique<utParameterList>());
+    return *m_store.list;
 }
 
 bool gxCadObject::ParameterExists(const QString& name, int type) const {
-    return IsLoneDouble(name, type) || (m_attributes && m_attributes->ParameterExists(name, type));
+    return IsLoneDouble(name, type) || (Attributes() && Attributes()->ParameterExists(name, type));
 }
 double gxCadObject::GetDouble(const QString& name, double defaultValue) const {
     if (IsLoneDouble(name, UTP_DOUBLE))
         return m_loneDouble;
-    return m_attributes ? m_attributes->GetDouble(name, defaultValue, false) : defaultValue;
+    return Attributes() ? Attributes()->GetDouble(name, defaultValue, false) : defaultValue;
 }
 int gxCadObject::GetInt(const QString& name, int defaultValue) const {
-    return m_attributes ? m_attributes->GetInt(name, defaultValue, false) : defaultValue;
+    return Attributes() ? Attributes()->GetInt(name, defaultValue, false) : defaultValue;
 }
 bool gxCadObject::GetBool(const QString& name, bool defaultValue) const {
-    return m_attributes ? m_attributes->GetBool(name, defaultValue, false) : defaultValue;
+    return Attributes() ? Attributes()->GetBool(name, defaultValue, false) : defaultValue;
 }
 QString gxCadObject::GetString(const QString& name, const QString& defaultValue) const {
-    return m_attributes ? m_attributes->GetString(name, defaultValue, false) : defaultValue;
+    return Attributes() ? Attributes()->GetString(name, defaultValue, false) : defaultValue;
 }
 UUID gxCadObject::GetUUID(const QString& name, const UUID& defaultValue) const {
-    return m_attributes ? m_attributes->GetUuid(name, defaultValue, false) : defaultValue;
+    return Attributes() ? Attributes()->GetUuid(name, defaultValue, false) : defaultValue;
 }
 void gxCadObject::SetDouble(const QString& name, double value) {
     if (IsLoneDouble(name, UTP_DOUBLE)) {
         m_loneDouble = value;
-    } else if (!m_attributes && !HasLoneDouble() && !name.isEmpty()) {
-        m_loneDoubleName = name;
+    } else if (!m_inList && !HasLoneDouble() && !name.isEmpty()) {
+        SetLoneName(name);
         m_loneDouble = value;
     } else {
         GetOrCreateParameterList().SetDouble(name, value);

@@ -17,6 +17,7 @@
 #include "geometry/gePoint2.h"
 #include "geometry/zdSnapPoint.h"
 #include "geometry/zdSnapPointCache.h"
+#include "geometry/zdSpanPool.h"
 #include "platform/Guid.h"
 #include "platform/SerialObject.h"
 #include "util/utLifetimeWatch.h"
@@ -69,6 +70,10 @@ public:
     ~gxCadObject() override;
     gxCadObject(const gxCadObject&) = delete;
     gxCadObject& operator=(const gxCadObject&) = delete;
+    // A drawing holds one object per vector: objects of every class live in the span pool (the
+    // sized delete gets the dynamic type's size; large classes pass on to the general heap).
+    static void* operator new(std::size_t bytes) { return zdSpanPool::Allocate(bytes); }
+    static void operator delete(void* block, std::size_t bytes) noexcept { zdSpanPool::Free(block, bytes); }
 
     // ---- Virtual interface ----------------------------------------------------------------------
     void Serialize(Archive& ar) override;
@@ -209,7 +214,6 @@ protected:
     // Stored fields, in the order of the record.
     UUID m_id;
     UUID m_layerId;
-    int32_t m_sheetIndex = 0;
     // A cache of the geometry's bounds (stored, but filled by the const RecalcBounds).
     mutable geBox2 m_bounds;
     COLORREF m_colour = 0;
@@ -218,17 +222,30 @@ protected:
     uint32_t m_stateFlags = kGxDefaultStateFlags;
     int32_t m_modificationCount = 0;
     int32_t m_intId = -1;
+    int32_t m_sheetIndex = 0;
 
 private:
-    bool HasLoneDouble() const { return !m_loneDoubleName.isEmpty(); }
+    bool HasLoneDouble() const { return !m_inList && !m_store.loneName.isEmpty(); }
     bool IsLoneDouble(const QString& name, int type) const;
     // Moves a lone double into a new list, and back from a list holding only that.
     void MakeListFromLoneDouble();
     void TakeLoneDoubleFromList();
-
     // Null while the object has no attributes or only its lone double.
-    std::unique_ptr<utParameterList> m_attributes;
-    // The lone double attribute; an empty name means none (a list never matches empty names).
-    QString m_loneDoubleName;
+    utParameterList* Attributes() const { return m_inList ? m_store.list : nullptr; }
+    // The list (none when null) in place of whatever was held.
+    void SetAttributes(std::unique_ptr<utParameterList> list);
+    // The lone double's name in place of whatever was held.
+    void SetLoneName(const QString& name);
+    void DestroyStore() noexcept;
+
+    // An object holds a list or a lone double's name, never both: they share one place.  An
+    // empty name means no attributes (a list never matches empty names).
+    bool m_inList = false;
+    union Store {
+        Store() : loneName() {}
+        ~Store() {}
+        QString loneName;
+        utParameterList* list; // owned, never null while m_inList
+    } m_store;
     double m_loneDouble = 0.0;
 };

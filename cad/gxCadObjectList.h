@@ -11,6 +11,7 @@
 // object references.
 #include "geometry/geMatrix3.h"
 #include "geometry/zdConstPointerRange.h"
+#include "geometry/zdSpanPool.h"
 #include "platform/Guid.h"
 #include "platform/SerialObject.h"
 
@@ -18,7 +19,8 @@
 
 class gxCadObject;
 
-using gxCadObjectContainer = std::list<gxCadObject*>;
+// Its nodes live in the span pool: a drawing's layers hold one per vector.
+using gxCadObjectContainer = std::list<gxCadObject*, zdSpanPoolAllocator<gxCadObject*>>;
 
 // Walks a list's objects as read-only objects: what a const list hands out.
 using gxCadObjectConstIterator = zdConstPointerRange<gxCadObjectContainer>::iterator;

@@ -28,7 +28,6 @@
 #include "geometry/zdSnapPointCache.h"
 #include "geometry/zdSpan.h"
 #include "geometry/zdStampedList.h"
-#include "geometry/zdVoronoiPathBuilder.h"
 #include "platform/Guid.h"
 #include "platform/SerialObject.h"
 #include "util/utJobContext.h"
@@ -101,7 +100,7 @@ struct zdLeadingCopyOptions {
     bool keepArcs = false; // arcs stay arcs (a ramp that follows them as helices); else lines at tol
 };
 
-class zdContour : public SerialObject, public zdVoronoiPathBuilder {
+class zdContour : public SerialObject {
     GX_DECLARE_SERIAL(zdContour)
 public:
     // ---- Construction -------------------------------------------------------------------------
@@ -117,6 +116,9 @@ public:
     ~zdContour() override;
     zdContour(const zdContour&) = delete;
     zdContour& operator=(const zdContour&) = delete;
+    // A drawing holds one contour per vector: they live in the span pool.
+    static void* operator new(std::size_t bytes) { return zdSpanPool::Allocate(bytes); }
+    static void operator delete(void* block, std::size_t bytes) noexcept { zdSpanPool::Free(block, bytes); }
 
     void Serialize(Archive& ar) override;
     // A deep copy with the same tag, tolerance, caches, UUID and flags (order index -1, snap
@@ -290,13 +292,15 @@ public:
                           const_cast<void*>(static_cast<const void*>(&f)), endsOnly, tol, sink);
     }
 
-    // ---- Path builder -------------------------------------------------------------------------
+    // ---- Path building (the offset walk's pieces) -----------------------------------------------
     // AddLine of kind NormalLine.
-    bool AddLine(const gePoint3& from, const gePoint3& to) override;
+    bool AddLine(const gePoint3& from, const gePoint3& to);
     // AddArc of kind Arc; the radius is not used.
-    bool AddArc(const gePoint3& from, const gePoint3& to, double bulge, double radius) override;
-    bool IsAtEndPoint(const gePoint3& point) const override;
-    bool StartAt(const gePoint3& point) override;
+    bool AddArc(const gePoint3& from, const gePoint3& to, double bulge, double radius);
+    // Whether the next piece may continue at `point` (always for an empty contour).
+    bool IsAtEndPoint(const gePoint3& point) const;
+    // Starts an empty contour with a point span; on a started one, whether it ends at `point`.
+    bool StartAt(const gePoint3& point);
 
     // ---- Measures and queries (2D, at the contour's tolerance) --------------------------------
     // Length of the point walk.

@@ -26,7 +26,10 @@ void zdSpanPool::Free(void* block, std::size_t) noexcept {
 namespace {
 constexpr std::size_t kGrain = 8;
 constexpr std::size_t kClasses = zdSpanPool::kLargestSlotBytes / kGrain;
-constexpr std::size_t kSlabBytes = 256 * 1024;
+// Below the C library's threshold for mapping a block on its own (128 KiB): slabs come from the
+// heap, so an import's objects reuse the memory its parser's records gave back, rather than
+// fresh pages beside it.
+constexpr std::size_t kSlabBytes = 64 * 1024;
 // Slots a thread takes from the shared stock at once.
 constexpr std::uint32_t kBatch = 64;
 // A thread keeps at most this many free slots of a size: a thread that frees what others made

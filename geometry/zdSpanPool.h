@@ -1,6 +1,7 @@
 #pragma once
-// Memory for spans and the nodes of span lists.  A drawing holds millions of them in a few sizes,
-// and the general heap rounds each up and adds a header (a 64-byte line span takes 80 bytes).
+// Memory for spans, the nodes of span lists, contours and the drawing's objects and list nodes.
+// A drawing holds millions of them in a few sizes, and the general heap rounds each up and adds
+// a header (a 64-byte line span takes 80 bytes).
 // Slots here are the exact size rounded to 8 bytes, cut from slabs.  Each thread keeps its own
 // free lists, so parallel calculations do not wait on each other; it takes slots from a shared
 // stock in batches, gives back any surplus at once and all it holds when it ends.  Slabs stay
@@ -11,7 +12,7 @@
 
 namespace zdSpanPool {
 // Slots for blocks of up to this many bytes; larger ones come from the general heap.
-inline constexpr std::size_t kLargestSlotBytes = 128;
+inline constexpr std::size_t kLargestSlotBytes = 192;
 
 // Never null: throws std::bad_alloc like operator new.
 void* Allocate(std::size_t bytes);

@@ -443,7 +443,6 @@ bool zdOffsetCreator::MoveLastEnd(const gePoint2& to, double z) {
     const zdSpan* last = m_current->GetLastSpan();
     const gePoint3 start = last->StartPoint3D();
     const gePoint3 end = World(to, z);
-    zdVoronoiPathBuilder& builder = *m_current;
     m_arcRun.valid = false;
     if (const auto* arc = dynamic_cast<const zdArcSpan*>(last)) {
         // The same circle's centre, the sweep to the new end.
@@ -453,20 +452,18 @@ bool zdOffsetCreator::MoveLastEnd(const gePoint2& to, double z) {
         const double bulge = zdVoronoiEdgeGeometry::Bulge(start.XY(), end.XY(), centre.XY(), orientation);
         if (std::fabs(bulge) > 1.0 || !m_current->DeleteLastSpan())
             return false;
-        return builder.AddArc(start, end, bulge, std::hypot(end.x - centre.x, end.y - centre.y));
+        return m_current->AddArc(start, end, bulge, std::hypot(end.x - centre.x, end.y - centre.y));
     }
-    return m_current->DeleteLastSpan() && builder.AddLine(start, end);
+    return m_current->DeleteLastSpan() && m_current->AddLine(start, end);
 }
 
 bool zdOffsetCreator::AddOffsetLine(const gePoint2& from, const gePoint2& to, double z) {
     m_arcRun.valid = false;
-    zdVoronoiPathBuilder& builder = *m_current;
-    return builder.AddLine(World(from, z), World(to, z));
+    return m_current->AddLine(World(from, z), World(to, z));
 }
 
 bool zdOffsetCreator::AddOffsetArc(const gePoint2& from, const gePoint2& to, const gePoint2& centre,
                                    int orientation, double z) {
-    zdVoronoiPathBuilder& builder = *m_current;
     const double radius = (to - centre).Length();
     if (m_arcRun.valid && m_arcRun.centre == centre && m_arcRun.orientation == orientation &&
         m_arcRun.z == z && !m_current->IsEmpty() && m_current->GetLastSpan()->Type() == zdSpanType::Arc &&
@@ -474,13 +471,13 @@ bool zdOffsetCreator::AddOffsetArc(const gePoint2& from, const gePoint2& to, con
         // One arc for the run of pieces about the same circle, up to a half turn.
         const double merged = zdVoronoiEdgeGeometry::Bulge(m_arcRun.start, to, centre, orientation);
         if (std::fabs(merged) <= 1.0 && m_current->DeleteLastSpan())
-            return builder.AddArc(World(m_arcRun.start, z), World(to, z), merged,
-                                  radius / m_diagram->GetScale());
+            return m_current->AddArc(World(m_arcRun.start, z), World(to, z), merged,
+                                     radius / m_diagram->GetScale());
     }
     const double bulge = zdVoronoiEdgeGeometry::Bulge(from, to, centre, orientation);
     // A piece of more than a half turn is split by the contour: it cannot start a run.
     m_arcRun = {std::fabs(bulge) <= 1.0, from, centre, orientation, z};
-    return builder.AddArc(World(from, z), World(to, z), bulge, radius / m_diagram->GetScale());
+    return m_current->AddArc(World(from, z), World(to, z), bulge, radius / m_diagram->GetScale());
 }
 
 bool zdOffsetCreator::EmitAxis(int edge, bool reversed, double from, double to, bool single) {
@@ -509,8 +506,7 @@ bool zdOffsetCreator::EmitAxis(int edge, bool reversed, double from, double to, 
         if (Near(a, b, kZdOffsetSameAxisPoint) && std::fabs(za - zb) <= kZdOffsetSameAxisPoint)
             return true;
         m_arcRun.valid = false;
-        zdVoronoiPathBuilder& builder = *m_current;
-        return builder.AddLine(World(a, za), World(b, zb));
+        return m_current->AddLine(World(a, za), World(b, zb));
     }
     case zdBisectorKind::PointSegment:
     case zdBisectorKind::PointPoint:
@@ -591,10 +587,9 @@ bool zdOffsetCreator::EmitCurvePiece(int edge, const AxisPoint& a, const AxisPoi
 
 bool zdOffsetCreator::EmitAxisLine(const gePoint2& a, double za, const gePoint2& b, double zb) {
     m_arcRun.valid = false;
-    zdVoronoiPathBuilder& builder = *m_current;
     if (Near(a, b, kZdOffsetSameAxisPoint))
-        return !m_current->IsEmpty() || builder.StartAt(World(a, za));
-    return builder.AddLine(World(a, za), World(b, zb));
+        return !m_current->IsEmpty() || m_current->StartAt(World(a, za));
+    return m_current->AddLine(World(a, za), World(b, zb));
 }
 
 // ---- Band walk (mode 2) -------------------------------------------------------------------------
@@ -707,9 +702,8 @@ bool zdOffsetCreator::BandEdgeStep(int edge, bool reversed) {
     if (orientation != 0) {
         if (pp.IsCoincident(qq, kZdOffsetSameArcEnds))
             return true;
-        zdVoronoiPathBuilder& builder = *m_current;
-        if (!builder.AddArc(from, to, zdVoronoiEdgeGeometry::Bulge(pp, qq, centre, orientation),
-                            std::hypot(qq.x - centre.x, qq.y - centre.y) / m_diagram->GetScale()))
+        if (!m_current->AddArc(from, to, zdVoronoiEdgeGeometry::Bulge(pp, qq, centre, orientation),
+                               std::hypot(qq.x - centre.x, qq.y - centre.y) / m_diagram->GetScale()))
             return false;
     } else {
         if (pp.IsCoincident(qq, kZdOffsetSameLineEnds))

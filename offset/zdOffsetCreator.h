@@ -5,7 +5,7 @@
 // clearance (optionally running up the medial axis within a band), and the boundary of the part
 // of the region whose clearance lies in a band of radii (flat bottoms of V-bit carving).
 //
-// Pieces go into zdContours through their zdVoronoiPathBuilder side and are joined by a
+// Pieces go into zdContours through their path-building calls and are joined by a
 // zdContourRejoiner.  Everything is computed in the diagram's kernel units and mapped back with
 // zdVoronoiDiagram::KernelToWorld.  Input arcs reach the diagram as chords tagged with their arc:
 // the offset pieces beside them are arcs about the arc's centre at the true offset radius, so arcs

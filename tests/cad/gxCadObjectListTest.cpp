@@ -2,9 +2,12 @@
 // layer and kind queries, and the stored form.
 #include "CadTestSupport.h"
 
+#include "cad/gxCadContour.h"
 #include "cad/gxCadObjectGroup.h"
 #include "cad/gxCadObjectList.h"
 #include "cad/gxHitTestRequest.h"
+#include "geometry/zdContour.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <type_traits>
 #include <utility>
@@ -39,6 +42,28 @@ TEST(gxCadObjectList, OwningListDeletesItsObjectsViewingListNever) {
         EXPECT_EQ(deletions, 1);
     }
     EXPECT_EQ(deletions, 2);
+}
+
+// A drawing holds an object, its contour and a list node per vector: all three take slots of
+// their own size, so an object made where one was freed takes no heap block.  Under
+// AddressSanitizer the general heap serves them instead.
+TEST(gxCadObjectList, AnObjectItsContourAndItsNodeReuseFreedSlots) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the general heap serves objects under AddressSanitizer";
+#else
+    auto makeVector = [] { return new gxCadContour(std::make_unique<zdContour>(0, 0.01)); };
+    gxCadObjectList layer(true);
+    ASSERT_TRUE(layer.AddTail(makeVector()));
+    gxCadObject* object = layer.GetHead();
+    const void* objectSlot = object;
+    const void* contourSlot = object->GetContour();
+    delete layer.RemoveHead();
+    const long before = AllocationCount();
+    ASSERT_TRUE(layer.AddTail(makeVector()));
+    EXPECT_EQ(AllocationCount(), before);
+    EXPECT_EQ(static_cast<const void*>(layer.GetHead()), objectSlot);
+    EXPECT_EQ(static_cast<const void*>(layer.GetHead()->GetContour()), contourSlot);
+#endif
 }
 
 // What a const list hands out cannot edit the objects; the list itself can.

@@ -573,21 +573,20 @@ TEST(zdContour, GetPolygonSkipsRepeatedSpanStartsAndKeepsEntriesPastTheCount) {
 
 TEST(zdContour, PathBuilderInterface) {
     zdContour c(0.01);
-    zdVoronoiPathBuilder& builder = c;
-    EXPECT_TRUE(builder.IsAtEndPoint(gePoint3(5, 5, 5)));
-    EXPECT_FALSE(builder.IsAtEndPoint(gePoint3(kGeUnset, 0, 0)));
-    EXPECT_FALSE(builder.IsAtEndPoint(gePoint3(0, 0, kGeUnset)));
-    ASSERT_TRUE(builder.StartAt(gePoint3(0, 0, -1)));
+    EXPECT_TRUE(c.IsAtEndPoint(gePoint3(5, 5, 5)));
+    EXPECT_FALSE(c.IsAtEndPoint(gePoint3(kGeUnset, 0, 0)));
+    EXPECT_FALSE(c.IsAtEndPoint(gePoint3(0, 0, kGeUnset)));
+    ASSERT_TRUE(c.StartAt(gePoint3(0, 0, -1)));
     EXPECT_TRUE(c.IsSinglePoint());
-    ASSERT_TRUE(builder.AddLine(gePoint3(0, 0, -1), gePoint3(4, 0, -2)));
-    ASSERT_TRUE(builder.AddArc(gePoint3(4, 0, -2), gePoint3(4, 4, -2), 1.0, 2.0));
+    ASSERT_TRUE(c.AddLine(gePoint3(0, 0, -1), gePoint3(4, 0, -2)));
+    ASSERT_TRUE(c.AddArc(gePoint3(4, 0, -2), gePoint3(4, 4, -2), 1.0, 2.0));
     EXPECT_EQ(c.Count(), 2);
     EXPECT_EQ(c.GetFirstSpan()->Type(), zdSpanType::NormalLine);
     EXPECT_EQ(c.GetLastSpan()->Type(), zdSpanType::Arc);
-    EXPECT_TRUE(builder.IsAtEndPoint(gePoint3(4, 4.005, -2)));
-    EXPECT_FALSE(builder.IsAtEndPoint(gePoint3(4, 4, -1.9)));
-    EXPECT_TRUE(builder.StartAt(gePoint3(4, 4, -2)));
-    EXPECT_FALSE(builder.StartAt(gePoint3(0, 0, -2)));
+    EXPECT_TRUE(c.IsAtEndPoint(gePoint3(4, 4.005, -2)));
+    EXPECT_FALSE(c.IsAtEndPoint(gePoint3(4, 4, -1.9)));
+    EXPECT_TRUE(c.StartAt(gePoint3(4, 4, -2)));
+    EXPECT_FALSE(c.StartAt(gePoint3(0, 0, -2)));
     EXPECT_EQ(c.Count(), 2);
 }
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <set>
 #include <thread>
 #include <vector>
@@ -41,8 +42,8 @@ TEST(zdSpanAllocation, HotQueriesDoNotAllocate) {
         sum += s->StartVector(true).x;
     }
     EXPECT_EQ(AllocationCount(), before);
-    // The counter does see allocations (spans themselves come from the span pool).
-    const auto contour = std::make_unique<zdContour>(0, 0.01);
+    // The counter does see allocations (spans and contours come from the span pool).
+    const std::vector<gePoint2> heapPoints(4);
     EXPECT_GT(AllocationCount(), before);
     EXPECT_GT(points, 6);
     EXPECT_GT(sum, 0.0);
@@ -51,6 +52,9 @@ TEST(zdSpanAllocation, HotQueriesDoNotAllocate) {
 // A drawing holds a contour per vector: the caches few of them are asked for (centre of gravity,
 // snap points) cost nothing until they are, and then work as before.
 TEST(zdSpanAllocation, AContourCarriesItsSeldomCachesOnlyOnceAsked) {
+    // A contour freed first leaves its slot in this thread's pool list (under AddressSanitizer
+    // the heap serves contours and the bytes are the contour's own).
+    std::make_unique<zdContour>(0, 0.01).reset();
     const long long before = AllocatedBytes();
     auto square = std::make_unique<zdContour>(0, 0.01);
     EXPECT_LE(AllocatedBytes() - before, 136);
@@ -124,24 +128,50 @@ TEST(zdSpanPool, LiveBlocksNeverShareASlotAcrossThreads) {
             zdSpanPool::Free(b.memory, b.bytes);
 }
 
-// Spans and their list nodes take slots of their own size: a freed span's slot is the next one
-// given to a span of that size on the same thread.  Under AddressSanitizer the general heap
-// serves them instead.
-TEST(zdSpanPool, AFreedSpansSlotGoesToTheNextSpanOfItsSize) {
+// A block held without a heap control block of its own (the test counts heap blocks).
+using Held = std::unique_ptr<void, void (*)(void*)>;
+template <class T, class... Args> Held MakeHeld(Args... args) {
+    return Held(new T(args...), [](void* block) { delete static_cast<T*>(block); });
+}
+
+// Spans, their list nodes and contours take slots of their own size: a freed one's slot is the
+// next one given to a block of that size on the same thread.  Under AddressSanitizer the
+// general heap serves them instead.
+TEST(zdSpanPool, AFreedSlotGoesToTheNextBlockOfItsSize) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the general heap serves spans under AddressSanitizer";
 #else
-    auto line = std::make_unique<zdLineSpan>(gePoint3{0, 0, 0}, gePoint3{1, 0, 0});
-    const void* slot = line.get();
-    line.reset();
-    const long before = AllocationCount();
-    auto arc = std::make_unique<zdArcSpan>(gePoint3{1, 0, 0}, gePoint3{0, 1, 0}, kZdQuarterCircleBulge);
-    auto again = std::make_unique<zdLineSpan>(gePoint3{0, 0, 0}, gePoint3{2, 0, 0});
-    EXPECT_EQ(static_cast<const void*>(again.get()), slot);
-    EXPECT_NE(static_cast<const void*>(arc.get()), slot);
-    EXPECT_EQ(again->EndPoint().x, 2.0);
-    // A batch of slots was taken from the stock at most, never one heap block per span.
-    EXPECT_LE(AllocationCount() - before, 1);
+    struct Case {
+        const char* what;
+        Held (*make)();  // a block of the size under test
+        Held (*other)(); // a block of another size
+    };
+    const Case cases[] = {
+        {"line span",
+         [] {
+             return MakeHeld<zdLineSpan>(gePoint3{0, 0, 0}, gePoint3{1, 0, 0});
+         },
+         [] {
+             return MakeHeld<zdArcSpan>(gePoint3{1, 0, 0}, gePoint3{0, 1, 0}, 0.5);
+         }},
+        {"contour", [] { return MakeHeld<zdContour>(0, 0.01); },
+         [] {
+             return MakeHeld<zdLineSpan>(gePoint3{0, 0, 0}, gePoint3{1, 0, 0});
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Held first = c.make();
+        const void* slot = first.get();
+        first.reset();
+        const Held other = c.other();
+        const long before = AllocationCount();
+        const Held again = c.make();
+        EXPECT_EQ(again.get(), slot);
+        EXPECT_NE(other.get(), slot);
+        // The slot came from the thread's own list, not from the heap.
+        EXPECT_EQ(AllocationCount(), before);
+    }
 #endif
 }
 
@@ -152,7 +182,7 @@ TEST(zdSpanPool, SlotsFreedOnAnotherThreadServeTheNextWorker) {
     GTEST_SKIP() << "the general heap serves spans under AddressSanitizer";
 #else
     constexpr std::size_t kBytes = 104; // a size no span has, so no other test holds such slots
-    constexpr int kBlocks = 20000;      // 2 MB: eight slabs
+    constexpr int kBlocks = 20000;      // 2 MB: many slabs
     std::vector<void*> blocks;
     blocks.reserve(kBlocks);
     std::thread([&] {

@@ -60,7 +60,7 @@ const ClassManifest kClasses[] = {
      "CastSpanToLineSpan CastSpanToArcSpan CastSpanToBezierSpan CastSpanToTabLineSpan CreateCircle "
      "CreateNewDocument Point2D Point3D Vector2D Vector3D Box2D Box3D Matrix2D Span LineSpan ArcSpan "
      "BezierSpan "
-     "TabLineSpan PathBuilder Contour ContourCarriage ContourGroup luaUUID ParameterList utParameterList "
+     "TabLineSpan Contour ContourCarriage ContourGroup luaUUID ParameterList utParameterList "
      "DirectoryReader DirectoryEntry FileEntry Registry MaterialBlock ToolpathPosData Tool "
      "PrismCarveParameterData DrillParameterData PocketParameterData ProfileParameterData "
      "GravixParameterData RampingData LeadInOutData TabFormData CadMarker ToolpathManager ToolDatabase "
