@@ -63,6 +63,35 @@ unsigned BallCellsAbove(const float* v, const float* down, float across, float r
     return mask;
 #endif
 }
+
+// The same for four cells of a bucket along a segment: distances along from the bucket's start `t`,
+// squared distances across `q`, the drop at `along` from the bucket's start; `slack` is taken off
+// every squared distance for the roundings of its parts.
+unsigned BallSlantCellsAbove(const float* v, const float* t, const float* q, float along, float slack,
+                             float radius, float reach2, float best) {
+#if defined(__SSE2__)
+    const __m128 dt = _mm_sub_ps(_mm_loadu_ps(t), _mm_set1_ps(along));
+    const __m128 d2 = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(dt, dt), _mm_loadu_ps(q)), _mm_set1_ps(slack));
+    const __m128 room = _mm_max_ps(_mm_sub_ps(_mm_set1_ps(radius * radius), d2), _mm_setzero_ps());
+    const __m128 lift = _mm_add_ps(_mm_sub_ps(_mm_loadu_ps(v), _mm_set1_ps(radius)), _mm_sqrt_ps(room));
+    const __m128 above = _mm_cmpgt_ps(lift, _mm_set1_ps(best));
+    return unsigned(_mm_movemask_ps(_mm_and_ps(above, _mm_cmple_ps(d2, _mm_set1_ps(reach2)))));
+#else
+    unsigned mask = 0;
+    for (int k = 0; k < 4; ++k) {
+        const float dt = t[k] - along;
+        const float d2 = dt * dt + q[k] - slack;
+        if (d2 <= reach2 && v[k] - radius + std::sqrt(std::max(0.0f, radius * radius - d2)) > best)
+            mask |= 1u << k;
+    }
+    return mask;
+#endif
+}
+
+// The distance from `at` to the interval lo..hi (0 within it).
+double DistanceOutside(double at, double lo, double hi) {
+    return at < lo ? lo - at : (at > hi ? at - hi : 0.0);
+}
 } // namespace
 
 bool mcDropAccelerator::Prepare(const mcToolCutter& cutter, const mcHeightGrid& grid, const mcTool& tool) {
@@ -141,14 +170,245 @@ bool mcDropAccelerator::Prepare(const mcToolCutter& cutter, const mcHeightGrid& 
     }
     // A few float roundings of the largest height in play, with room to spare.
     m_margin = 1e-5f * (1.0f + highest);
-    m_onLine = m_hadLast = false;
+    m_onLine = m_hadLast = m_slant = m_segmentSet = false;
     return true;
+}
+
+void mcDropAccelerator::ExpectSegment(double x0, double y0, double x1, double y1) {
+    if (m_segmentSet && m_segment[0] == x0 && m_segment[1] == y0 && m_segment[2] == x1 && m_segment[3] == y1)
+        return;
+    m_segmentSet = true;
+    m_segment[0] = x0;
+    m_segment[1] = y0;
+    m_segment[2] = x1;
+    m_segment[3] = y1;
+    m_slant = false;
+}
+
+bool mcDropAccelerator::StartSlant() const {
+    const double ex = m_segment[2] - m_segment[0], ey = m_segment[3] - m_segment[1];
+    const double length = std::hypot(ex, ey);
+    const double reach = std::sqrt(m_cutter->GetSearchRadiusSquared());
+    // A short segment shares too few buckets to pay for them.
+    if (!(length >= 2.0 * reach))
+        return false;
+    const mcHeightGridFrame f = m_grid->GetFrame();
+    const utFloatGrid& heights = m_grid->GetHeightArray();
+    const double dx = ex / length, dy = ey / length;
+    const bool alongY = std::fabs(dy) > std::fabs(dx);
+    const double cellA = alongY ? f.cellY : f.cellX, cellC = alongY ? f.cellX : f.cellY;
+    const double originA = alongY ? f.originY : f.originX, originC = alongY ? f.originX : f.originY;
+    const int countA = alongY ? heights.GetNY() : heights.GetNX();
+    const int countC = alongY ? heights.GetNX() : heights.GetNY();
+    m_slantAlongY = alongY;
+    m_slantOrigin[0] = alongY ? m_segment[1] : m_segment[0];
+    m_slantOrigin[1] = alongY ? m_segment[0] : m_segment[1];
+    m_slantDir[0] = alongY ? dy : dx;
+    m_slantDir[1] = alongY ? dx : dy;
+    // The normal (-dy, dx).
+    m_slantNormal[0] = alongY ? dx : -dy;
+    m_slantNormal[1] = alongY ? -dy : dx;
+    m_slantLength = length;
+    // One index along per bucket in each index across.
+    m_slantWidth = cellA * std::fabs(m_slantDir[0]);
+    m_slantStart = -(reach + 2.0 * m_slantWidth);
+    // A drop lies on the segment within a few float roundings of its coordinates.
+    m_slantOff = 4.0 * kFloatEpsilon *
+                 (1.0 + std::max({std::fabs(m_segment[0]), std::fabs(m_segment[1]), std::fabs(m_segment[2]),
+                                  std::fabs(m_segment[3])}));
+    const double buckets = std::ceil((length + 2.0 * (reach + 2.0 * m_slantWidth)) / m_slantWidth);
+    // The indices across a bucket's cells within reach can take, with a cell to spare each side.
+    const double half = 0.5 * m_slantWidth * std::fabs(m_slantDir[1]) +
+                        (reach + m_slantOff) * std::fabs(m_slantDir[0]) + cellC;
+    const double rows = std::ceil(2.0 * half / cellC) + 1.0;
+    if (buckets * rows > double(1 << 26) || countA < 1 || countC < 1)
+        return false;
+    m_slant = true;
+    m_onLine = false;
+    m_alongCount = int(buckets);
+    m_lineRows = int(rows);
+    m_lineGroups = (m_lineRows + kGroupRows - 1) / kGroupRows;
+    m_rowStride = m_lineGroups * kGroupRows;
+    m_groupStride = (m_lineGroups + 3) / 4 * 4;
+    m_slantHalf = half;
+    m_slantUStep = (m_slantDir[0] < 0.0 ? -cellA : cellA) * m_slantNormal[0];
+    m_slantFirst.resize(size_t(m_alongCount));
+    // Per index across, over every index a bucket's cells take: the bucket of index 0 along, the
+    // distance along of its cells from their bucket's start (the same in every bucket), and their
+    // distance across in bucket 0 (it grows by m_slantUStep a bucket).
+    const int firstOfFirst = FirstAcross(0), firstOfLast = FirstAcross(m_alongCount - 1);
+    m_slantBase = std::min(firstOfFirst, firstOfLast);
+    const int acrossCount = std::max(firstOfFirst, firstOfLast) - m_slantBase + m_rowStride;
+    m_slantShift.resize(size_t(acrossCount));
+    m_slantAlong.resize(size_t(acrossCount));
+    m_slantU.resize(size_t(acrossCount));
+    for (int k = 0; k < acrossCount; ++k) {
+        const double pa = originA - m_slantOrigin[0],
+                     pc = originC + double(m_slantBase + k) * cellC - m_slantOrigin[1];
+        const double t = pa * m_slantDir[0] + pc * m_slantDir[1] - m_slantStart;
+        const int shift = int(std::floor(t / m_slantWidth));
+        m_slantShift[size_t(k)] = shift;
+        m_slantAlong[size_t(k)] = float(t - double(shift) * m_slantWidth);
+        m_slantU[size_t(k)] = pa * m_slantNormal[0] + pc * m_slantNormal[1] - double(shift) * m_slantUStep;
+    }
+    const size_t cells = size_t(m_alongCount) * size_t(m_rowStride);
+    m_columns.resize(cells);
+    m_slantAcross.resize(cells);
+    m_groupBound.resize(size_t(m_alongCount) * size_t(m_groupStride));
+    m_slantBallF.resize(m_groupBound.size());
+    m_slantBall2F.resize(m_groupBound.size());
+    m_columnBound.resize(size_t(m_alongCount));
+    m_columnBlockBound.assign(size_t((m_alongCount + kBlockColumns - 1) / kBlockColumns), kNoTile);
+    m_boundLo = 0;
+    m_boundHi = -1;
+    return true;
+}
+
+int mcDropAccelerator::FirstAcross(int b) const {
+    const mcHeightGridFrame f = m_grid->GetFrame();
+    const double cellC = m_slantAlongY ? f.cellX : f.cellY, originC = m_slantAlongY ? f.originX : f.originY;
+    const double middle =
+        m_slantOrigin[1] + (m_slantStart + (double(b) + 0.5) * m_slantWidth) * m_slantDir[1];
+    return int(std::floor((middle - m_slantHalf - originC) / cellC));
+}
+
+void mcDropAccelerator::BoundSlantRange(int b0, int b1) const {
+    const utFloatGrid& heights = m_grid->GetHeightArray();
+    const float originZ = m_grid->GetFrame().originZ;
+    const bool alongY = m_slantAlongY;
+    const int countA = alongY ? heights.GetNY() : heights.GetNX();
+    const int countC = alongY ? heights.GetNX() : heights.GetNY();
+    const size_t strideA = alongY ? size_t(heights.GetNX()) : 1,
+                 strideC = alongY ? 1 : size_t(heights.GetNX());
+    const int sign = m_slantDir[0] < 0.0 ? -1 : 1;
+    const double reach2 = m_cutter->GetSearchRadiusSquared();
+    const size_t rowStride = size_t(m_rowStride), groupStride = size_t(m_groupStride);
+    const float* cells = heights.Heights();
+    for (int b = b0; b <= b1; ++b) {
+        const int first = FirstAcross(b);
+        m_slantFirst[size_t(b)] = first;
+        float* v = m_columns.data() + size_t(b) * rowStride;
+        float* q = m_slantAcross.data() + size_t(b) * rowStride;
+        const double uOfBucket = double(b) * m_slantUStep;
+        for (int r = 0; r < m_rowStride; ++r) {
+            const int c = first + r;
+            float h = kNoTile, across = std::numeric_limits<float>::max();
+            if (r < m_lineRows && c >= 0 && c < countC) {
+                const size_t k = size_t(c - m_slantBase);
+                const int a = sign * (b - m_slantShift[k]);
+                if (a >= 0 && a < countA) {
+                    const float raw = cells[size_t(a) * strideA + size_t(c) * strideC];
+                    h = raw == utFloatGrid::kNoHeight ? kNoTile : raw + originZ;
+                    const double u = std::max(0.0, std::fabs(m_slantU[k] + uOfBucket) - m_slantOff);
+                    across = Nearer(u * u);
+                }
+            }
+            v[r] = h;
+            q[r] = across;
+        }
+        float* groups = m_groupBound.data() + size_t(b) * groupStride;
+        float* ball = m_slantBallF.data() + size_t(b) * groupStride;
+        float* ball2 = m_slantBall2F.data() + size_t(b) * groupStride;
+        float bound = kNoTile;
+        for (size_t g = 0; g < groupStride; ++g) {
+            float most = kNoTile, nearest = std::numeric_limits<float>::max();
+            for (size_t r = g * kGroupRows; g < size_t(m_lineGroups) && r < (g + 1) * kGroupRows; ++r) {
+                most = std::max(most, v[r] - SurfaceBelow(q[r]));
+                nearest = std::min(nearest, q[r]);
+            }
+            groups[g] = most + m_margin;
+            bound = std::max(bound, groups[g]);
+            // As along a line; a group out of reach never passes.
+            const double ball2Of = std::max(0.0, m_ballRadius2 - double(nearest));
+            ball[g] = float(std::sqrt(ball2Of));
+            ball2[g] = double(nearest) > reach2
+                           ? -1.0f
+                           : std::nextafter(float(ball2Of), std::numeric_limits<float>::max());
+        }
+        m_columnBound[size_t(b)] = bound;
+        float& block = m_columnBlockBound[size_t(b / kBlockColumns)];
+        block = std::max(block, bound);
+    }
+}
+
+float mcDropAccelerator::DropOnSlant(double along, double x, double y, int b0, int b1, int ci, int cj,
+                                     float best) const {
+    const mcHeightGridFrame f = m_grid->GetFrame();
+    const utFloatGrid& heights = m_grid->GetHeightArray();
+    const int nx = heights.GetNX();
+    const float r2 = float(m_cutter->GetSearchRadiusSquared());
+    const float radius = m_cutter->GetToolRadius();
+    const int n = m_cutter->GetSearchCells();
+    // Roundings of the cells' distances along and across, of the drop's and of the cutter's own
+    // sum, all well within this.
+    const float slack = float(64.0 * double(r2) * kFloatEpsilon);
+    // Bucket edges a hair wider than their cells' distances along.
+    const double pad = 1e-3 * m_slantWidth;
+    const int sign = m_slantDir[0] < 0.0 ? -1 : 1;
+    const size_t rowStride = size_t(m_rowStride), groupStride = size_t(m_groupStride);
+    int contactI = m_contactI, contactJ = m_contactJ;
+    for (int k = b0 / kBlockColumns; k <= b1 / kBlockColumns; ++k) {
+        const int first = std::max(b0, k * kBlockColumns),
+                  last = std::min(b1, k * kBlockColumns + kBlockColumns - 1);
+        const double d = DistanceOutside(along, m_slantStart + double(first) * m_slantWidth - pad,
+                                         m_slantStart + double(last + 1) * m_slantWidth + pad);
+        const float blockNear2 = Nearer(d * d);
+        if (blockNear2 > r2 || !(m_columnBlockBound[size_t(k)] - SurfaceBelow(blockNear2) > best))
+            continue;
+        for (int b = first; b <= last; ++b) {
+            const double start = m_slantStart + double(b) * m_slantWidth;
+            const double db = DistanceOutside(along, start - pad, start + m_slantWidth + pad);
+            const float near2 = Nearer(db * db);
+            if (near2 > r2 || !(m_columnBound[size_t(b)] - SurfaceBelow(near2) > best))
+                continue;
+            const float* v = m_columns.data() + size_t(b) * rowStride;
+            const float* t = m_slantAlong.data() + (m_slantFirst[size_t(b)] - m_slantBase);
+            const float* q = m_slantAcross.data() + size_t(b) * rowStride;
+            const float* groups = m_groupBound.data() + size_t(b) * groupStride;
+            const float* ball = m_slantBallF.data() + size_t(b) * groupStride;
+            const float* ball2 = m_slantBall2F.data() + size_t(b) * groupStride;
+            const float at = float(along - start);
+            for (int g0 = 0; g0 < m_groupStride; g0 += 4)
+                for (unsigned m =
+                         BallGroupsAbove(groups + g0, ball + g0, ball2 + g0, near2 - slack, best - m_margin);
+                     m != 0; m &= m - 1) {
+                    const int g = g0 + std::countr_zero(m);
+                    for (int r0 = g * kGroupRows; r0 < (g + 1) * kGroupRows; r0 += 4)
+                        for (unsigned c = BallSlantCellsAbove(v + r0, t + r0, q + r0, at, slack, radius, r2,
+                                                              best - m_margin);
+                             c != 0; c &= c - 1) {
+                            // The cell pays for the cutter's exact surface, within its window.
+                            const int cc = m_slantFirst[size_t(b)] + r0 + std::countr_zero(c);
+                            const int ca = sign * (b - m_slantShift[size_t(cc - m_slantBase)]);
+                            const int i = m_slantAlongY ? cc : ca, j = m_slantAlongY ? ca : cc;
+                            if (std::abs(i - ci) > n || std::abs(j - cj) > n)
+                                continue;
+                            const float dx = float((f.originX + double(i) * f.cellX) - x);
+                            const float dy = float((f.originY + double(j) * f.cellY) - y);
+                            const float d2 = dx * dx + dy * dy;
+                            const float h = heights.Heights()[size_t(j) * size_t(nx) + size_t(i)];
+                            if (d2 > r2 || h == utFloatGrid::kNoHeight)
+                                continue;
+                            const float lift = h + f.originZ - m_cutter->SurfaceHeight(d2);
+                            if (lift > best) {
+                                best = lift;
+                                contactI = i - ci;
+                                contactJ = j - cj;
+                            }
+                        }
+                }
+        }
+    }
+    m_contactI = contactI;
+    m_contactJ = contactJ;
+    return best;
 }
 
 void mcDropAccelerator::StartLine(bool alongY, float at, int lo, int hi) const {
     const mcHeightGridFrame f = m_grid->GetFrame();
     const utFloatGrid& heights = m_grid->GetHeightArray();
     m_onLine = true;
+    m_slant = false;
     m_lineAlongY = alongY;
     m_lineAt = at;
     m_lineLo = lo;
@@ -202,16 +462,22 @@ void mcDropAccelerator::BoundColumns(int i0, int i1) const {
     const int last = m_alongCount - 1;
     i0 = i0 / kBlockColumns * kBlockColumns;
     i1 = std::min(last, i1 / kBlockColumns * kBlockColumns + kBlockColumns - 1);
+    const auto bound = [this](int lo, int hi) {
+        if (m_slant)
+            BoundSlantRange(lo, hi);
+        else
+            BoundColumnRange(lo, hi);
+    };
     if (m_boundHi < m_boundLo) {
-        BoundColumnRange(i0, i1);
+        bound(i0, i1);
         m_boundLo = i0;
         m_boundHi = i1;
         return;
     }
     if (i0 < m_boundLo)
-        BoundColumnRange(i0, m_boundLo - 1);
+        bound(i0, m_boundLo - 1);
     if (i1 > m_boundHi)
-        BoundColumnRange(m_boundHi + 1, i1);
+        bound(m_boundHi + 1, i1);
     m_boundLo = std::min(m_boundLo, i0);
     m_boundHi = std::max(m_boundHi, i1);
 }
@@ -470,6 +736,26 @@ float mcDropAccelerator::Drop(const mcCutPoint& p, bool outsideCounts) const {
             const int a0 = alongY ? j0 : i0, a1 = alongY ? j1 : i1;
             BoundColumns(a0, a1);
             return DropOnLine(alongY ? y : x, a0, a1, int(ci), int(cj), best);
+        }
+    }
+    // On a slanted segment the caller expects, a ball's buckets along it bound the search.
+    if (m_segmentSet && m_ballRadius2 > 0.0) {
+        const double ex = x - m_segment[0], ey = y - m_segment[1];
+        const double length = std::hypot(m_segment[2] - m_segment[0], m_segment[3] - m_segment[1]);
+        if (length > 0.0) {
+            const double dx = (m_segment[2] - m_segment[0]) / length,
+                         dy = (m_segment[3] - m_segment[1]) / length;
+            const double along = ex * dx + ey * dy, off = ey * dx - ex * dy;
+            const double reach = std::sqrt(double(r2));
+            if (along >= -reach && along <= length + reach && (m_slant || StartSlant()) &&
+                std::fabs(off) <= m_slantOff) {
+                const int b0 =
+                    std::max(0, int(std::floor((along - reach - m_slantStart) / m_slantWidth)) - 1);
+                const int b1 = std::min(m_alongCount - 1,
+                                        int(std::floor((along + reach - m_slantStart) / m_slantWidth)) + 1);
+                BoundColumns(b0, b1);
+                return DropOnSlant(along, x, y, b0, b1, int(ci), int(cj), best);
+            }
         }
     }
 
