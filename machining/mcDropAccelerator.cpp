@@ -211,12 +211,13 @@ bool mcDropAccelerator::StartSlant() const {
     m_slantLength = length;
     // One index along per bucket in each index across.
     m_slantWidth = cellA * std::fabs(m_slantDir[0]);
-    m_slantStart = -(reach + 2.0 * m_slantWidth);
+    // Drops count as on the segment up to the reach past either end, and reach as far again.
+    m_slantStart = -(2.0 * reach + 2.0 * m_slantWidth);
     // A drop lies on the segment within a few float roundings of its coordinates.
     m_slantOff = 4.0 * kFloatEpsilon *
                  (1.0 + std::max({std::fabs(m_segment[0]), std::fabs(m_segment[1]), std::fabs(m_segment[2]),
                                   std::fabs(m_segment[3])}));
-    const double buckets = std::ceil((length + 2.0 * (reach + 2.0 * m_slantWidth)) / m_slantWidth);
+    const double buckets = std::ceil((length - 2.0 * m_slantStart) / m_slantWidth);
     // The indices across a bucket's cells within reach can take, with a cell to spare each side.
     const double half = 0.5 * m_slantWidth * std::fabs(m_slantDir[1]) +
                         (reach + m_slantOff) * std::fabs(m_slantDir[0]) + cellC;

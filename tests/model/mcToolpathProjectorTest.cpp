@@ -213,15 +213,20 @@ TEST(mcDropAccelerator, DropsWhereTheCuttersOwnSearchDrops) {
 // Along segments the caller names, at any angle, a ball's drops share buckets of cells along them:
 // random segments over a rough grid with holes and cells longer in Y than in X, sampled as a path
 // samples them (then drops just off each segment, and a segment named but left), answer exactly
-// what the cutter's full search answers, for every tool kind and balls of other sizes.
+// what the cutter's full search answers, for every tool kind and balls of other sizes.  Rare
+// tall spikes make the tool rest on its rim too.
 TEST(mcDropAccelerator, DropsAlongSlantedSegmentsWhereTheCuttersOwnSearchDrops) {
     cmMeshModel grid(70, 50, 70 * 0.2, 50 * 0.3);
     grid.SetOrigin(-1.5f, 2.0f, -5.0f);
     std::mt19937 random(11);
     std::uniform_real_distribution<float> height(0.0f, 4.0f);
+    std::bernoulli_distribution spike(1.0 / 200);
     for (int j = 0; j < 50; ++j)
         for (int i = 0; i < 70; ++i)
-            grid.SetHeight(i, j, (i * 5 + j * 3) % 37 == 0 ? utFloatGrid::kNoHeight : height(random));
+            grid.SetHeight(i, j,
+                           (i * 5 + j * 3) % 37 == 0 ? utFloatGrid::kNoHeight
+                           : spike(random)           ? 9.0f
+                                                     : height(random));
     std::uniform_real_distribution<double> x(-3.0, 14.0), y(0.0, 19.0), turn(0.0, 2.0 * M_PI);
     std::vector<ToolKind> kinds = EveryToolKind();
     for (const auto& [name, diameter] : {std::pair{"ball nose 2.2", 2.2}, {"ball nose 4.6", 4.6}})
