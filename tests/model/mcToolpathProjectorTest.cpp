@@ -212,9 +212,9 @@ TEST(mcDropAccelerator, DropsWhereTheCuttersOwnSearchDrops) {
 
 // Along segments the caller names, at any angle, a ball's drops share buckets of cells along them:
 // random segments over a rough grid with holes and cells longer in Y than in X, sampled as a path
-// samples them (then drops just off each segment, and a segment named but left), answer exactly
-// what the cutter's full search answers, for every tool kind and balls of other sizes.  Rare
-// tall spikes make the tool rest on its rim too.
+// samples them, forwards and back (then drops just off each segment, a segment named but left),
+// answer exactly what the cutter's full search answers, for every tool kind and balls of other
+// sizes.  Rare tall spikes make the tool rest on its rim too.
 TEST(mcDropAccelerator, DropsAlongSlantedSegmentsWhereTheCuttersOwnSearchDrops) {
     cmMeshModel grid(70, 50, 70 * 0.2, 50 * 0.3);
     grid.SetOrigin(-1.5f, 2.0f, -5.0f);
@@ -249,10 +249,11 @@ TEST(mcDropAccelerator, DropsAlongSlantedSegmentsWhereTheCuttersOwnSearchDrops) 
             const double x1 = x0 + length * std::cos(angle), y1 = y0 + length * std::sin(angle);
             drop.ExpectSegment(x0, y0, x1, y1);
             const int n = int(length / 0.13);
-            for (int s = 0; s <= n + 6; ++s) {
-                // Past both ends, then a hair off the segment.
-                const double t = double(s % (n + 1)) / n * 1.2 - 0.1;
-                const double off = s > n ? 1e-3 * (s - n) : 0.0;
+            for (int s = 0; s <= 2 * n + 7; ++s) {
+                // Forwards and back past both ends, then a hair off the segment.
+                const int k = s <= n ? s : std::abs(2 * n + 1 - s);
+                const double t = double(std::min(k, n)) / n * 1.2 - 0.1;
+                const double off = s > 2 * n + 1 ? 1e-3 * (s - 2 * n - 1) : 0.0;
                 const mcCutPoint p{float(x0 + t * (x1 - x0) - off), float(y0 + t * (y1 - y0) + off), 0.0f};
                 for (bool outside : {false, true})
                     ASSERT_EQ(drop.Drop(p, outside), cutter.DropOntoMesh(p, outside))
