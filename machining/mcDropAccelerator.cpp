@@ -88,6 +88,35 @@ unsigned BallSlantCellsAbove(const float* v, const float* t, const float* q, flo
 #endif
 }
 
+// Four buckets along a segment, the first starting `lo` past the drop, each `width` long and taken
+// `pad` longer at either end: bit k set where bucket k's bound, less a ball's rise at its squared
+// distance along (less `slack`), exceeds `best` within `reach2`.
+unsigned BallBucketsAbove(const float* bound, float lo, float width, float pad, float slack, float radius,
+                          float reach2, float best) {
+#if defined(__SSE2__)
+    const __m128 start =
+        _mm_add_ps(_mm_set1_ps(lo), _mm_mul_ps(_mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f), _mm_set1_ps(width)));
+    const __m128 before = _mm_sub_ps(start, _mm_set1_ps(pad));
+    const __m128 after = _mm_sub_ps(_mm_setzero_ps(), _mm_add_ps(start, _mm_set1_ps(width + pad)));
+    const __m128 d = _mm_max_ps(_mm_max_ps(before, after), _mm_setzero_ps());
+    const __m128 d2 = _mm_sub_ps(_mm_mul_ps(d, d), _mm_set1_ps(slack));
+    const __m128 room = _mm_max_ps(_mm_sub_ps(_mm_set1_ps(radius * radius), d2), _mm_setzero_ps());
+    const __m128 rise = _mm_sub_ps(_mm_set1_ps(radius), _mm_sqrt_ps(room));
+    const __m128 above = _mm_cmpgt_ps(_mm_sub_ps(_mm_loadu_ps(bound), rise), _mm_set1_ps(best));
+    return unsigned(_mm_movemask_ps(_mm_and_ps(above, _mm_cmple_ps(d2, _mm_set1_ps(reach2)))));
+#else
+    unsigned mask = 0;
+    for (int k = 0; k < 4; ++k) {
+        const float start = lo + float(k) * width;
+        const float d = std::max({start - pad, -(start + (width + pad)), 0.0f});
+        const float d2 = d * d - slack;
+        if (d2 <= reach2 && bound[k] - (radius - std::sqrt(std::max(0.0f, radius * radius - d2))) > best)
+            mask |= 1u << k;
+    }
+    return mask;
+#endif
+}
+
 // The distance from `at` to the interval lo..hi (0 within it).
 double DistanceOutside(double at, double lo, double hi) {
     return at < lo ? lo - at : (at > hi ? at - hi : 0.0);
@@ -258,7 +287,8 @@ bool mcDropAccelerator::StartSlant() const {
     m_groupBound.resize(size_t(m_alongCount) * size_t(m_groupStride));
     m_slantBallF.resize(m_groupBound.size());
     m_slantBall2F.resize(m_groupBound.size());
-    m_columnBound.resize(size_t(m_alongCount));
+    // Padded to whole fours for the bucket test.
+    m_columnBound.assign(size_t(m_alongCount) + 3, kNoTile);
     m_columnBlockBound.assign(size_t((m_alongCount + kBlockColumns - 1) / kBlockColumns), kNoTile);
     m_boundLo = 0;
     m_boundHi = -1;
@@ -345,6 +375,7 @@ float mcDropAccelerator::DropOnSlant(double along, double x, double y, int b0, i
     const float slack = float(64.0 * double(r2) * kFloatEpsilon);
     // Bucket edges a hair wider than their cells' distances along.
     const double pad = 1e-3 * m_slantWidth;
+    const float padF = float(pad), width = float(m_slantWidth);
     const int sign = m_slantDir[0] < 0.0 ? -1 : 1;
     const size_t rowStride = size_t(m_rowStride), groupStride = size_t(m_groupStride);
     int contactI = m_contactI, contactJ = m_contactJ;
@@ -356,12 +387,19 @@ float mcDropAccelerator::DropOnSlant(double along, double x, double y, int b0, i
         const float blockNear2 = Nearer(d * d);
         if (blockNear2 > r2 || !(m_columnBlockBound[size_t(k)] - SurfaceBelow(blockNear2) > best))
             continue;
-        for (int b = first; b <= last; ++b) {
+        // Four buckets at a time by the ball's rise at their nearest distance along.
+        const float lo = float(m_slantStart + double(first) * m_slantWidth - along);
+        unsigned passed = 0;
+        for (int b = first; b <= last; b += 4)
+            passed |= BallBucketsAbove(m_columnBound.data() + b, lo + float(b - first) * width, width, padF,
+                                       slack, radius, r2, best - m_margin)
+                      << (b - first);
+        passed &= (1u << (last - first + 1)) - 1;
+        for (; passed != 0; passed &= passed - 1) {
+            const int b = first + std::countr_zero(passed);
             const double start = m_slantStart + double(b) * m_slantWidth;
             const double db = DistanceOutside(along, start - pad, start + m_slantWidth + pad);
             const float near2 = Nearer(db * db);
-            if (near2 > r2 || !(m_columnBound[size_t(b)] - SurfaceBelow(near2) > best))
-                continue;
             const float* v = m_columns.data() + size_t(b) * rowStride;
             const float* t = m_slantAlong.data() + (m_slantFirst[size_t(b)] - m_slantBase);
             const float* q = m_slantAcross.data() + size_t(b) * rowStride;
