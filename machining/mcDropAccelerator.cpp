@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -313,48 +314,78 @@ void mcDropAccelerator::BoundSlantRange(int b0, int b1) const {
                  strideC = alongY ? 1 : size_t(heights.GetNX());
     const int sign = m_slantDir[0] < 0.0 ? -1 : 1;
     const double reach2 = m_cutter->GetSearchRadiusSquared();
-    const size_t rowStride = size_t(m_rowStride), groupStride = size_t(m_groupStride);
+    const int rows = m_lineRows, rowStride = m_rowStride, groupCount = m_lineGroups;
+    const size_t groupStride = size_t(m_groupStride);
     const float* cells = heights.Heights();
+    const std::ptrdiff_t ahead = std::ptrdiff_t(sign * 2 * kBlockColumns) * std::ptrdiff_t(strideA);
+    // The ball's surface never above its own at a squared distance: its squared radius taken a
+    // little large covers the roundings of the float formula below, the group's margin the rest.
+    const float radius = m_cutter->GetToolRadius(), radius2 = float(m_ballRadius2 * (1.0 + 1e-6));
     for (int b = b0; b <= b1; ++b) {
         const int first = FirstAcross(b);
         m_slantFirst[size_t(b)] = first;
-        float* v = m_columns.data() + size_t(b) * rowStride;
-        float* q = m_slantAcross.data() + size_t(b) * rowStride;
-        const double uOfBucket = double(b) * m_slantUStep;
-        for (int r = 0; r < m_rowStride; ++r) {
-            const int c = first + r;
-            float h = kNoTile, across = std::numeric_limits<float>::max();
-            if (r < m_lineRows && c >= 0 && c < countC) {
-                const size_t k = size_t(c - m_slantBase);
-                const int a = sign * (b - m_slantShift[k]);
-                if (a >= 0 && a < countA) {
-                    const float raw = cells[size_t(a) * strideA + size_t(c) * strideC];
-                    h = raw == utFloatGrid::kNoHeight ? kNoTile : raw + originZ;
-                    const double u = std::max(0.0, std::fabs(m_slantU[k] + uOfBucket) - m_slantOff);
-                    across = Nearer(u * u);
-                }
+        float* v = m_columns.data() + size_t(b) * size_t(rowStride);
+        float* q = m_slantAcross.data() + size_t(b) * size_t(rowStride);
+        // Heights: the cells off the grid (along or across) and the holes stay kNoTile.
+        const int* shift = m_slantShift.data() + (first - m_slantBase);
+        for (int r = 0; r < rowStride; ++r) {
+            const int c = first + r, a = sign * (b - shift[r]);
+            float h = kNoTile;
+            if (r < rows && c >= 0 && c < countC && a >= 0 && a < countA) {
+                const float* cell = cells + size_t(a) * strideA + size_t(c) * strideC;
+                // The cell a few buckets on in this row (or column): rows lie far apart in the grid.
+                __builtin_prefetch(cell + ahead);
+                h = *cell == utFloatGrid::kNoHeight ? kNoTile : *cell + originZ;
             }
             v[r] = h;
-            q[r] = across;
+        }
+        // Squared distances across, a hair short (a cell off the grid has one too, never nearer
+        // than those in it).
+        const double* u = m_slantU.data() + (first - m_slantBase);
+        const double uOfBucket = double(b) * m_slantUStep;
+        for (int r = 0; r < rowStride; ++r) {
+            const double across = std::max(0.0, std::fabs(u[r] + uOfBucket) - m_slantOff);
+            q[r] = Nearer(across * across);
         }
         float* groups = m_groupBound.data() + size_t(b) * groupStride;
         float* ball = m_slantBallF.data() + size_t(b) * groupStride;
         float* ball2 = m_slantBall2F.data() + size_t(b) * groupStride;
         float bound = kNoTile;
-        for (size_t g = 0; g < groupStride; ++g) {
+        for (int g = 0; g < int(groupStride); ++g) {
             float most = kNoTile, nearest = std::numeric_limits<float>::max();
-            for (size_t r = g * kGroupRows; g < size_t(m_lineGroups) && r < (g + 1) * kGroupRows; ++r) {
-                most = std::max(most, v[r] - SurfaceBelow(q[r]));
-                nearest = std::min(nearest, q[r]);
+            if (g < groupCount) {
+                const float* vg = v + g * kGroupRows;
+                const float* qg = q + g * kGroupRows;
+#if defined(__SSE2__)
+                __m128 most4 = _mm_set1_ps(kNoTile), nearest4 = _mm_set1_ps(nearest);
+                for (int r = 0; r < kGroupRows; r += 4) {
+                    const __m128 q4 = _mm_loadu_ps(qg + r);
+                    const __m128 room = _mm_max_ps(_mm_sub_ps(_mm_set1_ps(radius2), q4), _mm_setzero_ps());
+                    const __m128 surface = _mm_sub_ps(_mm_set1_ps(radius), _mm_sqrt_ps(room));
+                    most4 = _mm_max_ps(most4, _mm_sub_ps(_mm_loadu_ps(vg + r), surface));
+                    nearest4 = _mm_min_ps(nearest4, q4);
+                }
+                float m4[4], n4[4];
+                _mm_storeu_ps(m4, most4);
+                _mm_storeu_ps(n4, nearest4);
+                most = std::max({m4[0], m4[1], m4[2], m4[3]});
+                nearest = std::min({n4[0], n4[1], n4[2], n4[3]});
+#else
+                for (int r = 0; r < kGroupRows; ++r) {
+                    const float surface = radius - std::sqrt(std::max(0.0f, radius2 - qg[r]));
+                    most = std::max(most, vg[r] - surface);
+                    nearest = std::min(nearest, qg[r]);
+                }
+#endif
             }
             groups[g] = most + m_margin;
             bound = std::max(bound, groups[g]);
-            // As along a line; a group out of reach never passes.
+            // As along a line, the squared radius rounded up; a group out of reach never passes.
             const double ball2Of = std::max(0.0, m_ballRadius2 - double(nearest));
             ball[g] = float(std::sqrt(ball2Of));
             ball2[g] = double(nearest) > reach2
                            ? -1.0f
-                           : std::nextafter(float(ball2Of), std::numeric_limits<float>::max());
+                           : std::bit_cast<float>(std::bit_cast<std::uint32_t>(float(ball2Of)) + 1u);
         }
         m_columnBound[size_t(b)] = bound;
         float& block = m_columnBlockBound[size_t(b / kBlockColumns)];
