@@ -200,7 +200,7 @@ bool mcDropAccelerator::Prepare(const mcToolCutter& cutter, const mcHeightGrid& 
     }
     // A few float roundings of the largest height in play, with room to spare.
     m_margin = 1e-5f * (1.0f + highest);
-    m_onLine = m_hadLast = m_slant = m_segmentSet = false;
+    m_onLine = m_hadLast = m_slant = m_segmentSet = m_segmentSlanted = false;
     return true;
 }
 
@@ -213,18 +213,22 @@ void mcDropAccelerator::ExpectSegment(double x0, double y0, double x1, double y1
     m_segment[2] = x1;
     m_segment[3] = y1;
     m_slant = false;
+    const double ex = x1 - x0, ey = y1 - y0;
+    m_segmentLength = std::hypot(ex, ey);
+    m_segmentDir[0] = m_segmentLength > 0.0 ? ex / m_segmentLength : 0.0;
+    m_segmentDir[1] = m_segmentLength > 0.0 ? ey / m_segmentLength : 0.0;
+    // Lines along X or Y share their columns from the second drop on; a short segment shares too
+    // few buckets to pay for them.
+    m_segmentSlanted = m_cutter && m_bounded && m_ballRadius2 > 0.0 && ex != 0.0 && ey != 0.0 &&
+                       m_segmentLength >= 2.0 * std::sqrt(m_cutter->GetSearchRadiusSquared());
 }
 
 bool mcDropAccelerator::StartSlant() const {
-    const double ex = m_segment[2] - m_segment[0], ey = m_segment[3] - m_segment[1];
-    const double length = std::hypot(ex, ey);
+    const double length = m_segmentLength;
     const double reach = std::sqrt(m_cutter->GetSearchRadiusSquared());
-    // A short segment shares too few buckets to pay for them.
-    if (!(length >= 2.0 * reach))
-        return false;
     const mcHeightGridFrame f = m_grid->GetFrame();
     const utFloatGrid& heights = m_grid->GetHeightArray();
-    const double dx = ex / length, dy = ey / length;
+    const double dx = m_segmentDir[0], dy = m_segmentDir[1];
     const bool alongY = std::fabs(dy) > std::fabs(dx);
     const double cellA = alongY ? f.cellY : f.cellX, cellC = alongY ? f.cellX : f.cellY;
     const double originA = alongY ? f.originY : f.originX, originC = alongY ? f.originX : f.originY;
@@ -238,7 +242,6 @@ bool mcDropAccelerator::StartSlant() const {
     // The normal (-dy, dx).
     m_slantNormal[0] = alongY ? dx : -dy;
     m_slantNormal[1] = alongY ? -dy : dx;
-    m_slantLength = length;
     // One index along per bucket in each index across.
     m_slantWidth = cellA * std::fabs(m_slantDir[0]);
     // Drops count as on the segment up to the reach past either end, and reach as far again.
@@ -288,9 +291,9 @@ bool mcDropAccelerator::StartSlant() const {
     m_groupBound.resize(size_t(m_alongCount) * size_t(m_groupStride));
     m_slantBallF.resize(m_groupBound.size());
     m_slantBall2F.resize(m_groupBound.size());
-    // Padded to whole fours for the bucket test.
+    // Padded to whole fours for the tests of four buckets or blocks at once.
     m_columnBound.assign(size_t(m_alongCount) + 3, kNoTile);
-    m_columnBlockBound.assign(size_t((m_alongCount + kBlockColumns - 1) / kBlockColumns), kNoTile);
+    m_columnBlockBound.assign(size_t((m_alongCount + kBlockColumns - 1) / kBlockColumns) + 3, kNoTile);
     m_boundLo = 0;
     m_boundHi = -1;
     return true;
@@ -410,65 +413,70 @@ float mcDropAccelerator::DropOnSlant(double along, double x, double y, int b0, i
     const int sign = m_slantDir[0] < 0.0 ? -1 : 1;
     const size_t rowStride = size_t(m_rowStride), groupStride = size_t(m_groupStride);
     int contactI = m_contactI, contactJ = m_contactJ;
-    for (int k = b0 / kBlockColumns; k <= b1 / kBlockColumns; ++k) {
-        const int first = std::max(b0, k * kBlockColumns),
-                  last = std::min(b1, k * kBlockColumns + kBlockColumns - 1);
-        const double d = DistanceOutside(along, m_slantStart + double(first) * m_slantWidth - pad,
-                                         m_slantStart + double(last + 1) * m_slantWidth + pad);
-        const float blockNear2 = Nearer(d * d);
-        if (blockNear2 > r2 || !(m_columnBlockBound[size_t(k)] - SurfaceBelow(blockNear2) > best))
-            continue;
-        // Four buckets at a time by the ball's rise at their nearest distance along.
-        const float lo = float(m_slantStart + double(first) * m_slantWidth - along);
-        unsigned passed = 0;
-        for (int b = first; b <= last; b += 4)
-            passed |= BallBucketsAbove(m_columnBound.data() + b, lo + float(b - first) * width, width, padF,
-                                       slack, radius, r2, best - m_margin)
-                      << (b - first);
-        passed &= (1u << (last - first + 1)) - 1;
-        for (; passed != 0; passed &= passed - 1) {
-            const int b = first + std::countr_zero(passed);
-            const double start = m_slantStart + double(b) * m_slantWidth;
-            const double db = DistanceOutside(along, start - pad, start + m_slantWidth + pad);
-            const float near2 = Nearer(db * db);
-            const float* v = m_columns.data() + size_t(b) * rowStride;
-            const float* t = m_slantAlong.data() + (m_slantFirst[size_t(b)] - m_slantBase);
-            const float* q = m_slantAcross.data() + size_t(b) * rowStride;
-            const float* groups = m_groupBound.data() + size_t(b) * groupStride;
-            const float* ball = m_slantBallF.data() + size_t(b) * groupStride;
-            const float* ball2 = m_slantBall2F.data() + size_t(b) * groupStride;
-            const float at = float(along - start);
-            for (int g0 = 0; g0 < m_groupStride; g0 += 4)
-                for (unsigned m =
-                         BallGroupsAbove(groups + g0, ball + g0, ball2 + g0, near2 - slack, best - m_margin);
-                     m != 0; m &= m - 1) {
-                    const int g = g0 + std::countr_zero(m);
-                    for (int r0 = g * kGroupRows; r0 < (g + 1) * kGroupRows; r0 += 4)
-                        for (unsigned c = BallSlantCellsAbove(v + r0, t + r0, q + r0, at, slack, radius, r2,
-                                                              best - m_margin);
-                             c != 0; c &= c - 1) {
-                            // The cell pays for the cutter's exact surface, within its window.
-                            const int cc = m_slantFirst[size_t(b)] + r0 + std::countr_zero(c);
-                            const int ca = sign * (b - m_slantShift[size_t(cc - m_slantBase)]);
-                            const int i = m_slantAlongY ? cc : ca, j = m_slantAlongY ? ca : cc;
-                            if (std::abs(i - ci) > n || std::abs(j - cj) > n)
-                                continue;
-                            const float dx = float((f.originX + double(i) * f.cellX) - x);
-                            const float dy = float((f.originY + double(j) * f.cellY) - y);
-                            const float d2 = dx * dx + dy * dy;
-                            const float h = heights.Heights()[size_t(j) * size_t(nx) + size_t(i)];
-                            if (d2 > r2 || h == utFloatGrid::kNoHeight)
-                                continue;
-                            const float lift = h + f.originZ - m_cutter->SurfaceHeight(d2);
-                            if (lift > best) {
-                                best = lift;
-                                contactI = i - ci;
-                                contactJ = j - cj;
+    // Four blocks of buckets at a time, then four buckets of a block, by the ball's rise at their
+    // nearest distance along.
+    const int k0 = b0 / kBlockColumns, k1 = b1 / kBlockColumns;
+    const float blockWidth = float(kBlockColumns) * width;
+    const float blockLo = float(m_slantStart + double(k0 * kBlockColumns) * m_slantWidth - along);
+    for (int k4 = k0; k4 <= k1; k4 += 4)
+        for (unsigned blocks =
+                 BallBucketsAbove(m_columnBlockBound.data() + k4, blockLo + float(k4 - k0) * blockWidth,
+                                  blockWidth, padF, slack, radius, r2, best - m_margin) &
+                 ((2u << std::min(3, k1 - k4)) - 1);
+             blocks != 0; blocks &= blocks - 1) {
+            const int k = k4 + std::countr_zero(blocks);
+            const int first = std::max(b0, k * kBlockColumns),
+                      last = std::min(b1, k * kBlockColumns + kBlockColumns - 1);
+            const float lo = float(m_slantStart + double(first) * m_slantWidth - along);
+            unsigned passed = 0;
+            for (int b = first; b <= last; b += 4)
+                passed |= BallBucketsAbove(m_columnBound.data() + b, lo + float(b - first) * width, width,
+                                           padF, slack, radius, r2, best - m_margin)
+                          << (b - first);
+            passed &= (1u << (last - first + 1)) - 1;
+            for (; passed != 0; passed &= passed - 1) {
+                const int b = first + std::countr_zero(passed);
+                const double start = m_slantStart + double(b) * m_slantWidth;
+                const double db = DistanceOutside(along, start - pad, start + m_slantWidth + pad);
+                const float near2 = Nearer(db * db);
+                const float* v = m_columns.data() + size_t(b) * rowStride;
+                const float* t = m_slantAlong.data() + (m_slantFirst[size_t(b)] - m_slantBase);
+                const float* q = m_slantAcross.data() + size_t(b) * rowStride;
+                const float* groups = m_groupBound.data() + size_t(b) * groupStride;
+                const float* ball = m_slantBallF.data() + size_t(b) * groupStride;
+                const float* ball2 = m_slantBall2F.data() + size_t(b) * groupStride;
+                const float at = float(along - start);
+                for (int g0 = 0; g0 < m_groupStride; g0 += 4)
+                    for (unsigned m = BallGroupsAbove(groups + g0, ball + g0, ball2 + g0, near2 - slack,
+                                                      best - m_margin);
+                         m != 0; m &= m - 1) {
+                        const int g = g0 + std::countr_zero(m);
+                        for (int r0 = g * kGroupRows; r0 < (g + 1) * kGroupRows; r0 += 4)
+                            for (unsigned c = BallSlantCellsAbove(v + r0, t + r0, q + r0, at, slack, radius,
+                                                                  r2, best - m_margin);
+                                 c != 0; c &= c - 1) {
+                                // The cell pays for the cutter's exact surface, within its window.
+                                const int cc = m_slantFirst[size_t(b)] + r0 + std::countr_zero(c);
+                                const int ca = sign * (b - m_slantShift[size_t(cc - m_slantBase)]);
+                                const int i = m_slantAlongY ? cc : ca, j = m_slantAlongY ? ca : cc;
+                                if (std::abs(i - ci) > n || std::abs(j - cj) > n)
+                                    continue;
+                                const float dx = float((f.originX + double(i) * f.cellX) - x);
+                                const float dy = float((f.originY + double(j) * f.cellY) - y);
+                                const float d2 = dx * dx + dy * dy;
+                                const float h = heights.Heights()[size_t(j) * size_t(nx) + size_t(i)];
+                                if (d2 > r2 || h == utFloatGrid::kNoHeight)
+                                    continue;
+                                const float lift = h + f.originZ - m_cutter->SurfaceHeight(d2);
+                                if (lift > best) {
+                                    best = lift;
+                                    contactI = i - ci;
+                                    contactJ = j - cj;
+                                }
                             }
-                        }
-                }
+                    }
+            }
         }
-    }
     m_contactI = contactI;
     m_contactJ = contactJ;
     return best;
@@ -809,23 +817,18 @@ float mcDropAccelerator::Drop(const mcCutPoint& p, bool outsideCounts) const {
         }
     }
     // On a slanted segment the caller expects, a ball's buckets along it bound the search.
-    if (m_segmentSet && m_ballRadius2 > 0.0) {
+    if (m_segmentSlanted) {
         const double ex = x - m_segment[0], ey = y - m_segment[1];
-        const double length = std::hypot(m_segment[2] - m_segment[0], m_segment[3] - m_segment[1]);
-        if (length > 0.0) {
-            const double dx = (m_segment[2] - m_segment[0]) / length,
-                         dy = (m_segment[3] - m_segment[1]) / length;
-            const double along = ex * dx + ey * dy, off = ey * dx - ex * dy;
-            const double reach = std::sqrt(double(r2));
-            if (along >= -reach && along <= length + reach && (m_slant || StartSlant()) &&
-                std::fabs(off) <= m_slantOff) {
-                const int b0 =
-                    std::max(0, int(std::floor((along - reach - m_slantStart) / m_slantWidth)) - 1);
-                const int b1 = std::min(m_alongCount - 1,
-                                        int(std::floor((along + reach - m_slantStart) / m_slantWidth)) + 1);
-                BoundColumns(b0, b1);
-                return DropOnSlant(along, x, y, b0, b1, int(ci), int(cj), best);
-            }
+        const double along = ex * m_segmentDir[0] + ey * m_segmentDir[1];
+        const double off = ey * m_segmentDir[0] - ex * m_segmentDir[1];
+        const double reach = std::sqrt(double(r2));
+        if (along >= -reach && along <= m_segmentLength + reach && (m_slant || StartSlant()) &&
+            std::fabs(off) <= m_slantOff) {
+            const int b0 = std::max(0, int(std::floor((along - reach - m_slantStart) / m_slantWidth)) - 1);
+            const int b1 = std::min(m_alongCount - 1,
+                                    int(std::floor((along + reach - m_slantStart) / m_slantWidth)) + 1);
+            BoundColumns(b0, b1);
+            return DropOnSlant(along, x, y, b0, b1, int(ci), int(cj), best);
         }
     }
 

@@ -146,13 +146,15 @@ private:
     // its direction (A) and across (C), its unit direction and normal in those axes, the
     // bucket's width, where the first starts, and how near a drop must lie to count as on it.
     bool m_segmentSet = false;
+    bool m_segmentSlanted = false; // neither along X nor along Y, long enough, for a ball
     double m_segment[4] = {};
+    double m_segmentDir[2] = {};
+    double m_segmentLength = 0.0;
     mutable bool m_slant = false;
     mutable bool m_slantAlongY = false;
     mutable double m_slantOrigin[2] = {}; // A, C
     mutable double m_slantDir[2] = {};
     mutable double m_slantNormal[2] = {};
-    mutable double m_slantLength = 0.0;
     mutable double m_slantWidth = 0.0;
     mutable double m_slantStart = 0.0;
     mutable double m_slantOff = 0.0;
