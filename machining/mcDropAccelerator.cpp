@@ -127,6 +127,7 @@ double DistanceOutside(double at, double lo, double hi) {
 bool mcDropAccelerator::Prepare(const mcToolCutter& cutter, const mcHeightGrid& grid, const mcTool& tool) {
     m_cutter = &cutter;
     m_grid = &grid;
+    m_frame = grid.GetFrame();
     const int type = tool.GetType();
     m_bounded = (type == BALL_NOSE || type == END_MILL || type == VBIT) && !cutter.UsesRingSamples() &&
                 cutter.GetSearchCells() > 1;
@@ -149,7 +150,7 @@ bool mcDropAccelerator::Prepare(const mcToolCutter& cutter, const mcHeightGrid& 
     // Columns along lines are bounded by splitting the surface into across and down, which holds
     // when it starts at zero on the axis and is convex in the squared distance.
     m_lines = type == BALL_NOSE || type == END_MILL;
-    float highest = std::fabs(grid.GetFrame().originZ);
+    float highest = std::fabs(m_frame.originZ);
     {
         const float step = r2 / float(kBuckets);
         float before = cutter.SurfaceHeight(0.0f), here = cutter.SurfaceHeight(step);
@@ -190,7 +191,7 @@ bool mcDropAccelerator::Prepare(const mcToolCutter& cutter, const mcHeightGrid& 
             if (h == utFloatGrid::kNoHeight)
                 continue;
             strips[i >> kStripShift] = std::max(strips[i >> kStripShift], h);
-            highest = std::max(highest, std::fabs(h) + std::fabs(grid.GetFrame().originZ));
+            highest = std::max(highest, std::fabs(h) + std::fabs(m_frame.originZ));
         }
         for (int k = 0; k < m_stripsX; ++k) {
             blocks[k] = std::max(blocks[k], strips[k]);
@@ -226,7 +227,7 @@ void mcDropAccelerator::ExpectSegment(double x0, double y0, double x1, double y1
 bool mcDropAccelerator::StartSlant() const {
     const double length = m_segmentLength;
     const double reach = std::sqrt(m_cutter->GetSearchRadiusSquared());
-    const mcHeightGridFrame f = m_grid->GetFrame();
+    const mcHeightGridFrame& f = m_frame;
     const utFloatGrid& heights = m_grid->GetHeightArray();
     const double dx = m_segmentDir[0], dy = m_segmentDir[1];
     const bool alongY = std::fabs(dy) > std::fabs(dx);
@@ -300,7 +301,7 @@ bool mcDropAccelerator::StartSlant() const {
 }
 
 int mcDropAccelerator::FirstAcross(int b) const {
-    const mcHeightGridFrame f = m_grid->GetFrame();
+    const mcHeightGridFrame& f = m_frame;
     const double cellC = m_slantAlongY ? f.cellX : f.cellY, originC = m_slantAlongY ? f.originX : f.originY;
     const double middle =
         m_slantOrigin[1] + (m_slantStart + (double(b) + 0.5) * m_slantWidth) * m_slantDir[1];
@@ -309,7 +310,7 @@ int mcDropAccelerator::FirstAcross(int b) const {
 
 void mcDropAccelerator::BoundSlantRange(int b0, int b1) const {
     const utFloatGrid& heights = m_grid->GetHeightArray();
-    const float originZ = m_grid->GetFrame().originZ;
+    const float originZ = m_frame.originZ;
     const bool alongY = m_slantAlongY;
     const int countA = alongY ? heights.GetNY() : heights.GetNX();
     const int countC = alongY ? heights.GetNX() : heights.GetNY();
@@ -398,7 +399,7 @@ void mcDropAccelerator::BoundSlantRange(int b0, int b1) const {
 
 float mcDropAccelerator::DropOnSlant(double along, double x, double y, int b0, int b1, int ci, int cj,
                                      float best) const {
-    const mcHeightGridFrame f = m_grid->GetFrame();
+    const mcHeightGridFrame& f = m_frame;
     const utFloatGrid& heights = m_grid->GetHeightArray();
     const int nx = heights.GetNX();
     const float r2 = float(m_cutter->GetSearchRadiusSquared());
@@ -483,7 +484,7 @@ float mcDropAccelerator::DropOnSlant(double along, double x, double y, int b0, i
 }
 
 void mcDropAccelerator::StartLine(bool alongY, float at, int lo, int hi) const {
-    const mcHeightGridFrame f = m_grid->GetFrame();
+    const mcHeightGridFrame& f = m_frame;
     const utFloatGrid& heights = m_grid->GetHeightArray();
     m_onLine = true;
     m_slant = false;
@@ -562,7 +563,7 @@ void mcDropAccelerator::BoundColumns(int i0, int i1) const {
 
 void mcDropAccelerator::BoundColumnRange(int i0, int i1) const {
     const utFloatGrid& heights = m_grid->GetHeightArray();
-    const float originZ = m_grid->GetFrame().originZ;
+    const float originZ = m_frame.originZ;
     const size_t rows = size_t(m_lineRows), groupCount = size_t(m_lineGroups);
     const size_t rowStride = size_t(m_rowStride), groupStride = size_t(m_groupStride);
     std::fill(m_groupBound.begin() + std::ptrdiff_t(size_t(i0) * groupStride),
@@ -735,7 +736,7 @@ float mcDropAccelerator::DropOnLine(double along, int i0, int i1, int ci, int cj
 float mcDropAccelerator::Drop(const mcCutPoint& p, bool outsideCounts) const {
     if (!m_cutter || !m_bounded)
         return m_cutter ? m_cutter->DropOntoMesh(p, outsideCounts) : utFloatGrid::kNoHeight;
-    const mcHeightGridFrame f = m_grid->GetFrame();
+    const mcHeightGridFrame& f = m_frame;
     const utFloatGrid& heights = m_grid->GetHeightArray();
     const int nx = heights.GetNX(), ny = heights.GetNY();
     const double ci = std::floor((double(p.x) - f.originX) / f.cellX);

@@ -26,6 +26,7 @@
 // squared distance of a cell to a drop on the segment splits into its distance along, which the
 // drop varies, and across, fixed for the segment: the buckets then play the columns' part.
 #include "machining/mcCutListener.h"
+#include "machining/mcHeightGrid.h"
 
 #include <vector>
 
@@ -85,6 +86,7 @@ private:
 
     const mcToolCutter* m_cutter = nullptr;
     const mcHeightGrid* m_grid = nullptr;
+    mcHeightGridFrame m_frame{}; // the grid's, read once
     bool m_bounded = false;
     int m_tilesX = 0;
     int m_tilesY = 0;
