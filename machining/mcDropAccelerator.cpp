@@ -332,16 +332,19 @@ void mcDropAccelerator::BoundSlantRange(int b0, int b1) const {
         float* q = m_slantAcross.data() + size_t(b) * size_t(rowStride);
         // Heights: the cells off the grid (along or across) and the holes stay kNoTile.
         const int* shift = m_slantShift.data() + (first - m_slantBase);
-        for (int r = 0; r < rowStride; ++r) {
-            const int c = first + r, a = sign * (b - shift[r]);
-            float h = kNoTile;
-            if (r < rows && c >= 0 && c < countC && a >= 0 && a < countA) {
-                const float* cell = cells + size_t(a) * strideA + size_t(c) * strideC;
-                // The cell a few buckets on in this row (or column): rows lie far apart in the grid.
-                __builtin_prefetch(cell + ahead);
-                h = *cell == utFloatGrid::kNoHeight ? kNoTile : *cell + originZ;
-            }
-            v[r] = h;
+        const int rowLo = std::clamp(-first, 0, rows), rowHi = std::clamp(countC - first, rowLo, rows);
+        std::fill(v, v + rowLo, kNoTile);
+        std::fill(v + rowHi, v + rowStride, kNoTile);
+        for (int r = rowLo; r < rowHi; ++r) {
+            // Off the grid along, the nearest cell is read and not taken.
+            const int a = sign * (b - shift[r]);
+            const bool inside = unsigned(a) < unsigned(countA);
+            const float* cell =
+                cells + size_t(std::clamp(a, 0, countA - 1)) * strideA + size_t(first + r) * strideC;
+            // The cell a few buckets on in this row (or column): rows lie far apart in the grid.
+            __builtin_prefetch(cell + ahead);
+            const float raw = *cell;
+            v[r] = inside && raw != utFloatGrid::kNoHeight ? raw + originZ : kNoTile;
         }
         // Squared distances across, a hair short (a cell off the grid has one too, never nearer
         // than those in it).
