@@ -227,7 +227,7 @@ void mcDropAccelerator::ExpectSegment(double x0, double y0, double x1, double y1
 bool mcDropAccelerator::StartSlant() const {
     const double length = m_segmentLength;
     const double reach = std::sqrt(m_cutter->GetSearchRadiusSquared());
-    const mcHeightGridFrame& f = m_frame;
+    const mcHeightGridFrame f = m_frame;
     const utFloatGrid& heights = m_grid->GetHeightArray();
     const double dx = m_segmentDir[0], dy = m_segmentDir[1];
     const bool alongY = std::fabs(dy) > std::fabs(dx);
@@ -301,7 +301,7 @@ bool mcDropAccelerator::StartSlant() const {
 }
 
 int mcDropAccelerator::FirstAcross(int b) const {
-    const mcHeightGridFrame& f = m_frame;
+    const mcHeightGridFrame f = m_frame;
     const double cellC = m_slantAlongY ? f.cellX : f.cellY, originC = m_slantAlongY ? f.originX : f.originY;
     const double middle =
         m_slantOrigin[1] + (m_slantStart + (double(b) + 0.5) * m_slantWidth) * m_slantDir[1];
@@ -402,7 +402,7 @@ void mcDropAccelerator::BoundSlantRange(int b0, int b1) const {
 
 float mcDropAccelerator::DropOnSlant(double along, double x, double y, int b0, int b1, int ci, int cj,
                                      float best) const {
-    const mcHeightGridFrame& f = m_frame;
+    const mcHeightGridFrame f = m_frame;
     const utFloatGrid& heights = m_grid->GetHeightArray();
     const int nx = heights.GetNX();
     const float r2 = float(m_cutter->GetSearchRadiusSquared());
@@ -487,7 +487,7 @@ float mcDropAccelerator::DropOnSlant(double along, double x, double y, int b0, i
 }
 
 void mcDropAccelerator::StartLine(bool alongY, float at, int lo, int hi) const {
-    const mcHeightGridFrame& f = m_frame;
+    const mcHeightGridFrame f = m_frame;
     const utFloatGrid& heights = m_grid->GetHeightArray();
     m_onLine = true;
     m_slant = false;
@@ -739,7 +739,7 @@ float mcDropAccelerator::DropOnLine(double along, int i0, int i1, int ci, int cj
 float mcDropAccelerator::Drop(const mcCutPoint& p, bool outsideCounts) const {
     if (!m_cutter || !m_bounded)
         return m_cutter ? m_cutter->DropOntoMesh(p, outsideCounts) : utFloatGrid::kNoHeight;
-    const mcHeightGridFrame& f = m_frame;
+    const mcHeightGridFrame f = m_frame;
     const utFloatGrid& heights = m_grid->GetHeightArray();
     const int nx = heights.GetNX(), ny = heights.GetNY();
     const double ci = std::floor((double(p.x) - f.originX) / f.cellX);
