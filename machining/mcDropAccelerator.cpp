@@ -350,10 +350,22 @@ void mcDropAccelerator::BoundSlantRange(int b0, int b1) const {
         // than those in it).
         const double* u = m_slantU.data() + (first - m_slantBase);
         const double uOfBucket = double(b) * m_slantUStep;
+#if defined(__SSE2__)
+        const __m128d shiftU = _mm_set1_pd(uOfBucket), off = _mm_set1_pd(m_slantOff),
+                      nearer = _mm_set1_pd(1.0 - 1e-6), signBit = _mm_set1_pd(-0.0);
+        const auto across = [&](const double* at) {
+            const __m128d d = _mm_andnot_pd(signBit, _mm_add_pd(_mm_loadu_pd(at), shiftU));
+            const __m128d a = _mm_max_pd(_mm_sub_pd(d, off), _mm_setzero_pd());
+            return _mm_cvtpd_ps(_mm_mul_pd(_mm_mul_pd(a, a), nearer));
+        };
+        for (int r = 0; r < rowStride; r += 4)
+            _mm_storeu_ps(q + r, _mm_movelh_ps(across(u + r), across(u + r + 2)));
+#else
         for (int r = 0; r < rowStride; ++r) {
             const double across = std::max(0.0, std::fabs(u[r] + uOfBucket) - m_slantOff);
             q[r] = Nearer(across * across);
         }
+#endif
         float* groups = m_groupBound.data() + size_t(b) * groupStride;
         float* ball = m_slantBallF.data() + size_t(b) * groupStride;
         float* ball2 = m_slantBall2F.data() + size_t(b) * groupStride;
