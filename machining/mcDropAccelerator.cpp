@@ -256,8 +256,11 @@ bool mcDropAccelerator::StartSlant() const {
     const double half = 0.5 * m_slantWidth * std::fabs(m_slantDir[1]) +
                         (reach + m_slantOff) * std::fabs(m_slantDir[0]) + cellC;
     const double rows = std::ceil(2.0 * half / cellC) + 1.0;
-    if (buckets * rows > double(1 << 26) || countA < 1 || countC < 1)
+    // Longer segments over finer grids (some 32 MB of buckets) keep to the tiles.
+    if (buckets * rows > double(1 << 22) || countA < 1 || countC < 1) {
+        m_segmentSlanted = false;
         return false;
+    }
     m_slant = true;
     m_onLine = false;
     m_alongCount = int(buckets);

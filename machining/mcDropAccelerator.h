@@ -76,7 +76,8 @@ private:
     // The drop at `along` (grid units) over columns i0 to i1 along the line, from the best touch so
     // far; ci and cj are the axis's cell.
     float DropOnLine(double along, int i0, int i1, int ci, int cj, float best) const;
-    // The expected segment's buckets, for a ball: false when the segment is too short to share them.
+    // The expected segment's buckets, for a ball: false (and the segment left to the tiles) when
+    // they would take too much memory.
     bool StartSlant() const;
     void BoundSlantRange(int b0, int b1) const;
     // The first index across a bucket's cells.
@@ -148,7 +149,7 @@ private:
     // its direction (A) and across (C), its unit direction and normal in those axes, the
     // bucket's width, where the first starts, and how near a drop must lie to count as on it.
     bool m_segmentSet = false;
-    bool m_segmentSlanted = false; // neither along X nor along Y, long enough, for a ball
+    mutable bool m_segmentSlanted = false; // neither along X nor along Y, long enough, for a ball
     double m_segment[4] = {};
     double m_segmentDir[2] = {};
     double m_segmentLength = 0.0;
