@@ -212,9 +212,9 @@ TEST(mcDropAccelerator, DropsWhereTheCuttersOwnSearchDrops) {
 
 // Along segments the caller names, at any angle, a ball's drops share buckets of cells along them:
 // random segments over a rough grid with holes and cells longer in Y than in X, sampled as a path
-// samples them, forwards and back (then drops just off each segment, a segment named but left),
-// answer exactly what the cutter's full search answers, for every tool kind and balls of other
-// sizes.  Rare tall spikes make the tool rest on its rim too.
+// samples them, forwards and back (then drops just off each segment, a segment named but left, and
+// one too long to keep buckets for), answer exactly what the cutter's full search answers, for
+// every tool kind and balls of other sizes.  Rare tall spikes make the tool rest on its rim too.
 TEST(mcDropAccelerator, DropsAlongSlantedSegmentsWhereTheCuttersOwnSearchDrops) {
     cmMeshModel grid(70, 50, 70 * 0.2, 50 * 0.3);
     grid.SetOrigin(-1.5f, 2.0f, -5.0f);
@@ -259,6 +259,12 @@ TEST(mcDropAccelerator, DropsAlongSlantedSegmentsWhereTheCuttersOwnSearchDrops) 
                     ASSERT_EQ(drop.Drop(p, outside), cutter.DropOntoMesh(p, outside))
                         << angle << ": " << p.x << ", " << p.y;
             }
+        }
+        // A segment too long for its buckets to be kept keeps to the tiles.
+        drop.ExpectSegment(-1e5, 2.0 - 1e5, 1e5, 2.0 + 1e5);
+        for (int k = 0; k < 40; ++k) {
+            const mcCutPoint p{0.3f * float(k), 2.0f + 0.3f * float(k), 0.0f};
+            ASSERT_EQ(drop.Drop(p, false), cutter.DropOntoMesh(p, false)) << p.x << ", " << p.y;
         }
     }
 }
