@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -63,11 +64,70 @@ unsigned BallCellsAbove(const float* v, const float* down, float across, float r
     return mask;
 #endif
 }
+
+// The same for four cells of a bucket along a segment: distances along from the bucket's start `t`,
+// squared distances across `q`, the drop at `along` from the bucket's start; `slack` is taken off
+// every squared distance for the roundings of its parts.
+unsigned BallSlantCellsAbove(const float* v, const float* t, const float* q, float along, float slack,
+                             float radius, float reach2, float best) {
+#if defined(__SSE2__)
+    const __m128 dt = _mm_sub_ps(_mm_loadu_ps(t), _mm_set1_ps(along));
+    const __m128 d2 = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(dt, dt), _mm_loadu_ps(q)), _mm_set1_ps(slack));
+    const __m128 room = _mm_max_ps(_mm_sub_ps(_mm_set1_ps(radius * radius), d2), _mm_setzero_ps());
+    const __m128 lift = _mm_add_ps(_mm_sub_ps(_mm_loadu_ps(v), _mm_set1_ps(radius)), _mm_sqrt_ps(room));
+    const __m128 above = _mm_cmpgt_ps(lift, _mm_set1_ps(best));
+    return unsigned(_mm_movemask_ps(_mm_and_ps(above, _mm_cmple_ps(d2, _mm_set1_ps(reach2)))));
+#else
+    unsigned mask = 0;
+    for (int k = 0; k < 4; ++k) {
+        const float dt = t[k] - along;
+        const float d2 = dt * dt + q[k] - slack;
+        if (d2 <= reach2 && v[k] - radius + std::sqrt(std::max(0.0f, radius * radius - d2)) > best)
+            mask |= 1u << k;
+    }
+    return mask;
+#endif
+}
+
+// Four buckets along a segment, the first starting `lo` past the drop, each `width` long and taken
+// `pad` longer at either end: bit k set where bucket k's bound, less a ball's rise at its squared
+// distance along (less `slack`), exceeds `best` within `reach2`.
+unsigned BallBucketsAbove(const float* bound, float lo, float width, float pad, float slack, float radius,
+                          float reach2, float best) {
+#if defined(__SSE2__)
+    const __m128 start =
+        _mm_add_ps(_mm_set1_ps(lo), _mm_mul_ps(_mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f), _mm_set1_ps(width)));
+    const __m128 before = _mm_sub_ps(start, _mm_set1_ps(pad));
+    const __m128 after = _mm_sub_ps(_mm_setzero_ps(), _mm_add_ps(start, _mm_set1_ps(width + pad)));
+    const __m128 d = _mm_max_ps(_mm_max_ps(before, after), _mm_setzero_ps());
+    const __m128 d2 = _mm_sub_ps(_mm_mul_ps(d, d), _mm_set1_ps(slack));
+    const __m128 room = _mm_max_ps(_mm_sub_ps(_mm_set1_ps(radius * radius), d2), _mm_setzero_ps());
+    const __m128 rise = _mm_sub_ps(_mm_set1_ps(radius), _mm_sqrt_ps(room));
+    const __m128 above = _mm_cmpgt_ps(_mm_sub_ps(_mm_loadu_ps(bound), rise), _mm_set1_ps(best));
+    return unsigned(_mm_movemask_ps(_mm_and_ps(above, _mm_cmple_ps(d2, _mm_set1_ps(reach2)))));
+#else
+    unsigned mask = 0;
+    for (int k = 0; k < 4; ++k) {
+        const float start = lo + float(k) * width;
+        const float d = std::max({start - pad, -(start + (width + pad)), 0.0f});
+        const float d2 = d * d - slack;
+        if (d2 <= reach2 && bound[k] - (radius - std::sqrt(std::max(0.0f, radius * radius - d2))) > best)
+            mask |= 1u << k;
+    }
+    return mask;
+#endif
+}
+
+// The distance from `at` to the interval lo..hi (0 within it).
+double DistanceOutside(double at, double lo, double hi) {
+    return at < lo ? lo - at : (at > hi ? at - hi : 0.0);
+}
 } // namespace
 
 bool mcDropAccelerator::Prepare(const mcToolCutter& cutter, const mcHeightGrid& grid, const mcTool& tool) {
     m_cutter = &cutter;
     m_grid = &grid;
+    m_frame = grid.GetFrame();
     const int type = tool.GetType();
     m_bounded = (type == BALL_NOSE || type == END_MILL || type == VBIT) && !cutter.UsesRingSamples() &&
                 cutter.GetSearchCells() > 1;
@@ -90,7 +150,7 @@ bool mcDropAccelerator::Prepare(const mcToolCutter& cutter, const mcHeightGrid& 
     // Columns along lines are bounded by splitting the surface into across and down, which holds
     // when it starts at zero on the axis and is convex in the squared distance.
     m_lines = type == BALL_NOSE || type == END_MILL;
-    float highest = std::fabs(grid.GetFrame().originZ);
+    float highest = std::fabs(m_frame.originZ);
     {
         const float step = r2 / float(kBuckets);
         float before = cutter.SurfaceHeight(0.0f), here = cutter.SurfaceHeight(step);
@@ -131,7 +191,7 @@ bool mcDropAccelerator::Prepare(const mcToolCutter& cutter, const mcHeightGrid& 
             if (h == utFloatGrid::kNoHeight)
                 continue;
             strips[i >> kStripShift] = std::max(strips[i >> kStripShift], h);
-            highest = std::max(highest, std::fabs(h) + std::fabs(grid.GetFrame().originZ));
+            highest = std::max(highest, std::fabs(h) + std::fabs(m_frame.originZ));
         }
         for (int k = 0; k < m_stripsX; ++k) {
             blocks[k] = std::max(blocks[k], strips[k]);
@@ -141,14 +201,311 @@ bool mcDropAccelerator::Prepare(const mcToolCutter& cutter, const mcHeightGrid& 
     }
     // A few float roundings of the largest height in play, with room to spare.
     m_margin = 1e-5f * (1.0f + highest);
-    m_onLine = m_hadLast = false;
+    m_onLine = m_hadLast = m_slant = m_segmentSet = m_segmentSlanted = false;
     return true;
 }
 
+void mcDropAccelerator::ExpectSegment(double x0, double y0, double x1, double y1) {
+    if (m_segmentSet && m_segment[0] == x0 && m_segment[1] == y0 && m_segment[2] == x1 && m_segment[3] == y1)
+        return;
+    m_segmentSet = true;
+    m_segment[0] = x0;
+    m_segment[1] = y0;
+    m_segment[2] = x1;
+    m_segment[3] = y1;
+    m_slant = false;
+    const double ex = x1 - x0, ey = y1 - y0;
+    m_segmentLength = std::hypot(ex, ey);
+    m_segmentDir[0] = m_segmentLength > 0.0 ? ex / m_segmentLength : 0.0;
+    m_segmentDir[1] = m_segmentLength > 0.0 ? ey / m_segmentLength : 0.0;
+    // Lines along X or Y share their columns from the second drop on; a short segment shares too
+    // few buckets to pay for them.
+    m_segmentSlanted = m_cutter && m_bounded && m_ballRadius2 > 0.0 && ex != 0.0 && ey != 0.0 &&
+                       m_segmentLength >= 2.0 * std::sqrt(m_cutter->GetSearchRadiusSquared());
+}
+
+bool mcDropAccelerator::StartSlant() const {
+    const double length = m_segmentLength;
+    const double reach = std::sqrt(m_cutter->GetSearchRadiusSquared());
+    const mcHeightGridFrame f = m_frame;
+    const utFloatGrid& heights = m_grid->GetHeightArray();
+    const double dx = m_segmentDir[0], dy = m_segmentDir[1];
+    const bool alongY = std::fabs(dy) > std::fabs(dx);
+    const double cellA = alongY ? f.cellY : f.cellX, cellC = alongY ? f.cellX : f.cellY;
+    const double originA = alongY ? f.originY : f.originX, originC = alongY ? f.originX : f.originY;
+    const int countA = alongY ? heights.GetNY() : heights.GetNX();
+    const int countC = alongY ? heights.GetNX() : heights.GetNY();
+    m_slantAlongY = alongY;
+    m_slantOrigin[0] = alongY ? m_segment[1] : m_segment[0];
+    m_slantOrigin[1] = alongY ? m_segment[0] : m_segment[1];
+    m_slantDir[0] = alongY ? dy : dx;
+    m_slantDir[1] = alongY ? dx : dy;
+    // The normal (-dy, dx).
+    m_slantNormal[0] = alongY ? dx : -dy;
+    m_slantNormal[1] = alongY ? -dy : dx;
+    // One index along per bucket in each index across.
+    m_slantWidth = cellA * std::fabs(m_slantDir[0]);
+    // Drops count as on the segment up to the reach past either end, and reach as far again.
+    m_slantStart = -(2.0 * reach + 2.0 * m_slantWidth);
+    // A drop lies on the segment within a few float roundings of its coordinates.
+    m_slantOff = 4.0 * kFloatEpsilon *
+                 (1.0 + std::max({std::fabs(m_segment[0]), std::fabs(m_segment[1]), std::fabs(m_segment[2]),
+                                  std::fabs(m_segment[3])}));
+    const double buckets = std::ceil((length - 2.0 * m_slantStart) / m_slantWidth);
+    // The indices across a bucket's cells within reach can take, with a cell to spare each side.
+    const double half = 0.5 * m_slantWidth * std::fabs(m_slantDir[1]) +
+                        (reach + m_slantOff) * std::fabs(m_slantDir[0]) + cellC;
+    const double rows = std::ceil(2.0 * half / cellC) + 1.0;
+    // Longer segments over finer grids (some 32 MB of buckets) keep to the tiles.
+    if (buckets * rows > double(1 << 22) || countA < 1 || countC < 1) {
+        m_segmentSlanted = false;
+        return false;
+    }
+    m_slant = true;
+    m_onLine = false;
+    m_alongCount = int(buckets);
+    m_lineRows = int(rows);
+    m_lineGroups = (m_lineRows + kGroupRows - 1) / kGroupRows;
+    m_rowStride = m_lineGroups * kGroupRows;
+    m_groupStride = (m_lineGroups + 3) / 4 * 4;
+    m_slantHalf = half;
+    m_slantUStep = (m_slantDir[0] < 0.0 ? -cellA : cellA) * m_slantNormal[0];
+    m_slantFirst.resize(size_t(m_alongCount));
+    // Per index across, over every index a bucket's cells take: the bucket of index 0 along, the
+    // distance along of its cells from their bucket's start (the same in every bucket), and their
+    // distance across in bucket 0 (it grows by m_slantUStep a bucket).
+    const int firstOfFirst = FirstAcross(0), firstOfLast = FirstAcross(m_alongCount - 1);
+    m_slantBase = std::min(firstOfFirst, firstOfLast);
+    const int acrossCount = std::max(firstOfFirst, firstOfLast) - m_slantBase + m_rowStride;
+    m_slantShift.resize(size_t(acrossCount));
+    m_slantAlong.resize(size_t(acrossCount));
+    m_slantU.resize(size_t(acrossCount));
+    for (int k = 0; k < acrossCount; ++k) {
+        const double pa = originA - m_slantOrigin[0],
+                     pc = originC + double(m_slantBase + k) * cellC - m_slantOrigin[1];
+        const double t = pa * m_slantDir[0] + pc * m_slantDir[1] - m_slantStart;
+        const int shift = int(std::floor(t / m_slantWidth));
+        m_slantShift[size_t(k)] = shift;
+        m_slantAlong[size_t(k)] = float(t - double(shift) * m_slantWidth);
+        m_slantU[size_t(k)] = pa * m_slantNormal[0] + pc * m_slantNormal[1] - double(shift) * m_slantUStep;
+    }
+    const size_t cells = size_t(m_alongCount) * size_t(m_rowStride);
+    m_columns.resize(cells);
+    m_slantAcross.resize(cells);
+    m_groupBound.resize(size_t(m_alongCount) * size_t(m_groupStride));
+    m_slantBallF.resize(m_groupBound.size());
+    m_slantBall2F.resize(m_groupBound.size());
+    // Padded to whole fours for the tests of four buckets or blocks at once.
+    m_columnBound.assign(size_t(m_alongCount) + 3, kNoTile);
+    m_columnBlockBound.assign(size_t((m_alongCount + kBlockColumns - 1) / kBlockColumns) + 3, kNoTile);
+    m_boundLo = 0;
+    m_boundHi = -1;
+    return true;
+}
+
+int mcDropAccelerator::FirstAcross(int b) const {
+    const mcHeightGridFrame f = m_frame;
+    const double cellC = m_slantAlongY ? f.cellX : f.cellY, originC = m_slantAlongY ? f.originX : f.originY;
+    const double middle =
+        m_slantOrigin[1] + (m_slantStart + (double(b) + 0.5) * m_slantWidth) * m_slantDir[1];
+    return int(std::floor((middle - m_slantHalf - originC) / cellC));
+}
+
+void mcDropAccelerator::BoundSlantRange(int b0, int b1) const {
+    const utFloatGrid& heights = m_grid->GetHeightArray();
+    const float originZ = m_frame.originZ;
+    const bool alongY = m_slantAlongY;
+    const int countA = alongY ? heights.GetNY() : heights.GetNX();
+    const int countC = alongY ? heights.GetNX() : heights.GetNY();
+    const size_t strideA = alongY ? size_t(heights.GetNX()) : 1,
+                 strideC = alongY ? 1 : size_t(heights.GetNX());
+    const int sign = m_slantDir[0] < 0.0 ? -1 : 1;
+    const double reach2 = m_cutter->GetSearchRadiusSquared();
+    const int rows = m_lineRows, rowStride = m_rowStride, groupCount = m_lineGroups;
+    const size_t groupStride = size_t(m_groupStride);
+    const float* cells = heights.Heights();
+    const std::ptrdiff_t ahead = std::ptrdiff_t(sign * 2 * kBlockColumns) * std::ptrdiff_t(strideA);
+    // The ball's surface never above its own at a squared distance: its squared radius taken a
+    // little large covers the roundings of the float formula below, the group's margin the rest.
+    const float radius = m_cutter->GetToolRadius(), radius2 = float(m_ballRadius2 * (1.0 + 1e-6));
+    for (int b = b0; b <= b1; ++b) {
+        const int first = FirstAcross(b);
+        m_slantFirst[size_t(b)] = first;
+        float* v = m_columns.data() + size_t(b) * size_t(rowStride);
+        float* q = m_slantAcross.data() + size_t(b) * size_t(rowStride);
+        // Heights: the cells off the grid (along or across) and the holes stay kNoTile.
+        const int* shift = m_slantShift.data() + (first - m_slantBase);
+        const int rowLo = std::clamp(-first, 0, rows), rowHi = std::clamp(countC - first, rowLo, rows);
+        std::fill(v, v + rowLo, kNoTile);
+        std::fill(v + rowHi, v + rowStride, kNoTile);
+        for (int r = rowLo; r < rowHi; ++r) {
+            // Off the grid along, the nearest cell is read and not taken.
+            const int a = sign * (b - shift[r]);
+            const bool inside = unsigned(a) < unsigned(countA);
+            const float* cell =
+                cells + size_t(std::clamp(a, 0, countA - 1)) * strideA + size_t(first + r) * strideC;
+            // The cell a few buckets on in this row (or column): rows lie far apart in the grid.
+            __builtin_prefetch(cell + ahead);
+            const float raw = *cell;
+            v[r] = inside && raw != utFloatGrid::kNoHeight ? raw + originZ : kNoTile;
+        }
+        // Squared distances across, a hair short (a cell off the grid has one too, never nearer
+        // than those in it).
+        const double* u = m_slantU.data() + (first - m_slantBase);
+        const double uOfBucket = double(b) * m_slantUStep;
+#if defined(__SSE2__)
+        const __m128d shiftU = _mm_set1_pd(uOfBucket), off = _mm_set1_pd(m_slantOff),
+                      nearer = _mm_set1_pd(1.0 - 1e-6), signBit = _mm_set1_pd(-0.0);
+        const auto across = [&](const double* at) {
+            const __m128d d = _mm_andnot_pd(signBit, _mm_add_pd(_mm_loadu_pd(at), shiftU));
+            const __m128d a = _mm_max_pd(_mm_sub_pd(d, off), _mm_setzero_pd());
+            return _mm_cvtpd_ps(_mm_mul_pd(_mm_mul_pd(a, a), nearer));
+        };
+        for (int r = 0; r < rowStride; r += 4)
+            _mm_storeu_ps(q + r, _mm_movelh_ps(across(u + r), across(u + r + 2)));
+#else
+        for (int r = 0; r < rowStride; ++r) {
+            const double across = std::max(0.0, std::fabs(u[r] + uOfBucket) - m_slantOff);
+            q[r] = Nearer(across * across);
+        }
+#endif
+        float* groups = m_groupBound.data() + size_t(b) * groupStride;
+        float* ball = m_slantBallF.data() + size_t(b) * groupStride;
+        float* ball2 = m_slantBall2F.data() + size_t(b) * groupStride;
+        float bound = kNoTile;
+        for (int g = 0; g < int(groupStride); ++g) {
+            float most = kNoTile, nearest = std::numeric_limits<float>::max();
+            if (g < groupCount) {
+                const float* vg = v + g * kGroupRows;
+                const float* qg = q + g * kGroupRows;
+#if defined(__SSE2__)
+                __m128 most4 = _mm_set1_ps(kNoTile), nearest4 = _mm_set1_ps(nearest);
+                for (int r = 0; r < kGroupRows; r += 4) {
+                    const __m128 q4 = _mm_loadu_ps(qg + r);
+                    const __m128 room = _mm_max_ps(_mm_sub_ps(_mm_set1_ps(radius2), q4), _mm_setzero_ps());
+                    const __m128 surface = _mm_sub_ps(_mm_set1_ps(radius), _mm_sqrt_ps(room));
+                    most4 = _mm_max_ps(most4, _mm_sub_ps(_mm_loadu_ps(vg + r), surface));
+                    nearest4 = _mm_min_ps(nearest4, q4);
+                }
+                float m4[4], n4[4];
+                _mm_storeu_ps(m4, most4);
+                _mm_storeu_ps(n4, nearest4);
+                most = std::max({m4[0], m4[1], m4[2], m4[3]});
+                nearest = std::min({n4[0], n4[1], n4[2], n4[3]});
+#else
+                for (int r = 0; r < kGroupRows; ++r) {
+                    const float surface = radius - std::sqrt(std::max(0.0f, radius2 - qg[r]));
+                    most = std::max(most, vg[r] - surface);
+                    nearest = std::min(nearest, qg[r]);
+                }
+#endif
+            }
+            groups[g] = most + m_margin;
+            bound = std::max(bound, groups[g]);
+            // As along a line, the squared radius rounded up; a group out of reach never passes.
+            const double ball2Of = std::max(0.0, m_ballRadius2 - double(nearest));
+            ball[g] = float(std::sqrt(ball2Of));
+            ball2[g] = double(nearest) > reach2
+                           ? -1.0f
+                           : std::bit_cast<float>(std::bit_cast<std::uint32_t>(float(ball2Of)) + 1u);
+        }
+        m_columnBound[size_t(b)] = bound;
+        float& block = m_columnBlockBound[size_t(b / kBlockColumns)];
+        block = std::max(block, bound);
+    }
+}
+
+float mcDropAccelerator::DropOnSlant(double along, double x, double y, int b0, int b1, int ci, int cj,
+                                     float best) const {
+    const mcHeightGridFrame f = m_frame;
+    const utFloatGrid& heights = m_grid->GetHeightArray();
+    const int nx = heights.GetNX();
+    const float r2 = float(m_cutter->GetSearchRadiusSquared());
+    const float radius = m_cutter->GetToolRadius();
+    const int n = m_cutter->GetSearchCells();
+    // Roundings of the cells' distances along and across, of the drop's and of the cutter's own
+    // sum, all well within this.
+    const float slack = float(64.0 * double(r2) * kFloatEpsilon);
+    // Bucket edges a hair wider than their cells' distances along.
+    const double pad = 1e-3 * m_slantWidth;
+    const float padF = float(pad), width = float(m_slantWidth);
+    const int sign = m_slantDir[0] < 0.0 ? -1 : 1;
+    const size_t rowStride = size_t(m_rowStride), groupStride = size_t(m_groupStride);
+    int contactI = m_contactI, contactJ = m_contactJ;
+    // Four blocks of buckets at a time, then four buckets of a block, by the ball's rise at their
+    // nearest distance along.
+    const int k0 = b0 / kBlockColumns, k1 = b1 / kBlockColumns;
+    const float blockWidth = float(kBlockColumns) * width;
+    const float blockLo = float(m_slantStart + double(k0 * kBlockColumns) * m_slantWidth - along);
+    for (int k4 = k0; k4 <= k1; k4 += 4)
+        for (unsigned blocks =
+                 BallBucketsAbove(m_columnBlockBound.data() + k4, blockLo + float(k4 - k0) * blockWidth,
+                                  blockWidth, padF, slack, radius, r2, best - m_margin) &
+                 ((2u << std::min(3, k1 - k4)) - 1);
+             blocks != 0; blocks &= blocks - 1) {
+            const int k = k4 + std::countr_zero(blocks);
+            const int first = std::max(b0, k * kBlockColumns),
+                      last = std::min(b1, k * kBlockColumns + kBlockColumns - 1);
+            const float lo = float(m_slantStart + double(first) * m_slantWidth - along);
+            unsigned passed = 0;
+            for (int b = first; b <= last; b += 4)
+                passed |= BallBucketsAbove(m_columnBound.data() + b, lo + float(b - first) * width, width,
+                                           padF, slack, radius, r2, best - m_margin)
+                          << (b - first);
+            passed &= (1u << (last - first + 1)) - 1;
+            for (; passed != 0; passed &= passed - 1) {
+                const int b = first + std::countr_zero(passed);
+                const double start = m_slantStart + double(b) * m_slantWidth;
+                const double db = DistanceOutside(along, start - pad, start + m_slantWidth + pad);
+                const float near2 = Nearer(db * db);
+                const float* v = m_columns.data() + size_t(b) * rowStride;
+                const float* t = m_slantAlong.data() + (m_slantFirst[size_t(b)] - m_slantBase);
+                const float* q = m_slantAcross.data() + size_t(b) * rowStride;
+                const float* groups = m_groupBound.data() + size_t(b) * groupStride;
+                const float* ball = m_slantBallF.data() + size_t(b) * groupStride;
+                const float* ball2 = m_slantBall2F.data() + size_t(b) * groupStride;
+                const float at = float(along - start);
+                for (int g0 = 0; g0 < m_groupStride; g0 += 4)
+                    for (unsigned m = BallGroupsAbove(groups + g0, ball + g0, ball2 + g0, near2 - slack,
+                                                      best - m_margin);
+                         m != 0; m &= m - 1) {
+                        const int g = g0 + std::countr_zero(m);
+                        for (int r0 = g * kGroupRows; r0 < (g + 1) * kGroupRows; r0 += 4)
+                            for (unsigned c = BallSlantCellsAbove(v + r0, t + r0, q + r0, at, slack, radius,
+                                                                  r2, best - m_margin);
+                                 c != 0; c &= c - 1) {
+                                // The cell pays for the cutter's exact surface, within its window.
+                                const int cc = m_slantFirst[size_t(b)] + r0 + std::countr_zero(c);
+                                const int ca = sign * (b - m_slantShift[size_t(cc - m_slantBase)]);
+                                const int i = m_slantAlongY ? cc : ca, j = m_slantAlongY ? ca : cc;
+                                if (std::abs(i - ci) > n || std::abs(j - cj) > n)
+                                    continue;
+                                const float dx = float((f.originX + double(i) * f.cellX) - x);
+                                const float dy = float((f.originY + double(j) * f.cellY) - y);
+                                const float d2 = dx * dx + dy * dy;
+                                const float h = heights.Heights()[size_t(j) * size_t(nx) + size_t(i)];
+                                if (d2 > r2 || h == utFloatGrid::kNoHeight)
+                                    continue;
+                                const float lift = h + f.originZ - m_cutter->SurfaceHeight(d2);
+                                if (lift > best) {
+                                    best = lift;
+                                    contactI = i - ci;
+                                    contactJ = j - cj;
+                                }
+                            }
+                    }
+            }
+        }
+    m_contactI = contactI;
+    m_contactJ = contactJ;
+    return best;
+}
+
 void mcDropAccelerator::StartLine(bool alongY, float at, int lo, int hi) const {
-    const mcHeightGridFrame f = m_grid->GetFrame();
+    const mcHeightGridFrame f = m_frame;
     const utFloatGrid& heights = m_grid->GetHeightArray();
     m_onLine = true;
+    m_slant = false;
     m_lineAlongY = alongY;
     m_lineAt = at;
     m_lineLo = lo;
@@ -202,23 +559,29 @@ void mcDropAccelerator::BoundColumns(int i0, int i1) const {
     const int last = m_alongCount - 1;
     i0 = i0 / kBlockColumns * kBlockColumns;
     i1 = std::min(last, i1 / kBlockColumns * kBlockColumns + kBlockColumns - 1);
+    const auto bound = [this](int lo, int hi) {
+        if (m_slant)
+            BoundSlantRange(lo, hi);
+        else
+            BoundColumnRange(lo, hi);
+    };
     if (m_boundHi < m_boundLo) {
-        BoundColumnRange(i0, i1);
+        bound(i0, i1);
         m_boundLo = i0;
         m_boundHi = i1;
         return;
     }
     if (i0 < m_boundLo)
-        BoundColumnRange(i0, m_boundLo - 1);
+        bound(i0, m_boundLo - 1);
     if (i1 > m_boundHi)
-        BoundColumnRange(m_boundHi + 1, i1);
+        bound(m_boundHi + 1, i1);
     m_boundLo = std::min(m_boundLo, i0);
     m_boundHi = std::max(m_boundHi, i1);
 }
 
 void mcDropAccelerator::BoundColumnRange(int i0, int i1) const {
     const utFloatGrid& heights = m_grid->GetHeightArray();
-    const float originZ = m_grid->GetFrame().originZ;
+    const float originZ = m_frame.originZ;
     const size_t rows = size_t(m_lineRows), groupCount = size_t(m_lineGroups);
     const size_t rowStride = size_t(m_rowStride), groupStride = size_t(m_groupStride);
     std::fill(m_groupBound.begin() + std::ptrdiff_t(size_t(i0) * groupStride),
@@ -391,7 +754,7 @@ float mcDropAccelerator::DropOnLine(double along, int i0, int i1, int ci, int cj
 float mcDropAccelerator::Drop(const mcCutPoint& p, bool outsideCounts) const {
     if (!m_cutter || !m_bounded)
         return m_cutter ? m_cutter->DropOntoMesh(p, outsideCounts) : utFloatGrid::kNoHeight;
-    const mcHeightGridFrame f = m_grid->GetFrame();
+    const mcHeightGridFrame f = m_frame;
     const utFloatGrid& heights = m_grid->GetHeightArray();
     const int nx = heights.GetNX(), ny = heights.GetNY();
     const double ci = std::floor((double(p.x) - f.originX) / f.cellX);
@@ -470,6 +833,21 @@ float mcDropAccelerator::Drop(const mcCutPoint& p, bool outsideCounts) const {
             const int a0 = alongY ? j0 : i0, a1 = alongY ? j1 : i1;
             BoundColumns(a0, a1);
             return DropOnLine(alongY ? y : x, a0, a1, int(ci), int(cj), best);
+        }
+    }
+    // On a slanted segment the caller expects, a ball's buckets along it bound the search.
+    if (m_segmentSlanted) {
+        const double ex = x - m_segment[0], ey = y - m_segment[1];
+        const double along = ex * m_segmentDir[0] + ey * m_segmentDir[1];
+        const double off = ey * m_segmentDir[0] - ex * m_segmentDir[1];
+        const double reach = std::sqrt(double(r2));
+        if (along >= -reach && along <= m_segmentLength + reach && (m_slant || StartSlant()) &&
+            std::fabs(off) <= m_slantOff) {
+            const int b0 = std::max(0, int(std::floor((along - reach - m_slantStart) / m_slantWidth)) - 1);
+            const int b1 = std::min(m_alongCount - 1,
+                                    int(std::floor((along + reach - m_slantStart) / m_slantWidth)) + 1);
+            BoundColumns(b0, b1);
+            return DropOnSlant(along, x, y, b0, b1, int(ci), int(cj), best);
         }
     }
 

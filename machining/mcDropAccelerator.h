@@ -21,7 +21,12 @@
 // its nearest row.  A ball tests four groups of a column, and four cells of a group or of a strip,
 // at once by the ball's own formula in float, a rounding margin below the best touch, without a
 // branch per group or cell; the few cells that pass still get the cutter's exact surface.
+// Along a slanted segment the caller names (ExpectSegment), a ball's cells near it are sorted into
+// buckets of distance along it, one cell of each grid row (or column) per bucket, so that the
+// squared distance of a cell to a drop on the segment splits into its distance along, which the
+// drop varies, and across, fixed for the segment: the buckets then play the columns' part.
 #include "machining/mcCutListener.h"
+#include "machining/mcHeightGrid.h"
 
 #include <vector>
 
@@ -46,6 +51,9 @@ public:
     bool Prepare(const mcToolCutter& cutter, const mcHeightGrid& grid, const mcTool& tool);
     // As cutter.DropOntoMesh(p, outsideCounts).
     float Drop(const mcCutPoint& p, bool outsideCounts) const;
+    // The drops that follow lie on the segment from (x0, y0) to (x1, y1) (grid units), sampled in
+    // order; drops off it are answered all the same.
+    void ExpectSegment(double x0, double y0, double x1, double y1);
 
 private:
     struct Candidate {
@@ -68,9 +76,18 @@ private:
     // The drop at `along` (grid units) over columns i0 to i1 along the line, from the best touch so
     // far; ci and cj are the axis's cell.
     float DropOnLine(double along, int i0, int i1, int ci, int cj, float best) const;
+    // The expected segment's buckets, for a ball: false (and the segment left to the tiles) when
+    // they would take too much memory.
+    bool StartSlant() const;
+    void BoundSlantRange(int b0, int b1) const;
+    // The first index across a bucket's cells.
+    int FirstAcross(int b) const;
+    // The drop at (x, y), `along` the segment from its start (grid units), over buckets b0 to b1.
+    float DropOnSlant(double along, double x, double y, int b0, int b1, int ci, int cj, float best) const;
 
     const mcToolCutter* m_cutter = nullptr;
     const mcHeightGrid* m_grid = nullptr;
+    mcHeightGridFrame m_frame{}; // the grid's, read once
     bool m_bounded = false;
     int m_tilesX = 0;
     int m_tilesY = 0;
@@ -127,4 +144,31 @@ private:
     mutable std::vector<float> m_columnBlockBound; // per kBlockColumns columns
     mutable std::vector<float> m_groupBound;       // per column, per group of kGroupRows rows
     mutable std::vector<float> m_columns;          // heights (origin Z added) column by column
+
+    // The expected segment (start and end), and the buckets along it: along the grid axis nearer
+    // its direction (A) and across (C), its unit direction and normal in those axes, the
+    // bucket's width, where the first starts, and how near a drop must lie to count as on it.
+    bool m_segmentSet = false;
+    mutable bool m_segmentSlanted = false; // neither along X nor along Y, long enough, for a ball
+    double m_segment[4] = {};
+    double m_segmentDir[2] = {};
+    double m_segmentLength = 0.0;
+    mutable bool m_slant = false;
+    mutable bool m_slantAlongY = false;
+    mutable double m_slantOrigin[2] = {}; // A, C
+    mutable double m_slantDir[2] = {};
+    mutable double m_slantNormal[2] = {};
+    mutable double m_slantWidth = 0.0;
+    mutable double m_slantStart = 0.0;
+    mutable double m_slantOff = 0.0;
+    mutable double m_slantHalf = 0.0;         // half the extent across of a bucket's cells, with spare
+    mutable double m_slantUStep = 0.0;        // the distance across of an index across, a bucket on
+    mutable int m_slantBase = 0;              // the first index across of the per-index tables
+    mutable std::vector<int> m_slantShift;    // per index across: the bucket of index 0 along
+    mutable std::vector<float> m_slantAlong;  // per index across: distance along in its bucket
+    mutable std::vector<double> m_slantU;     // per index across: distance across in bucket 0
+    mutable std::vector<int> m_slantFirst;    // per bucket: its first index across
+    mutable std::vector<float> m_slantAcross; // per cell: squared distance across, a hair short
+    mutable std::vector<float> m_slantBallF;  // per bucket, per group: as m_groupBallF
+    mutable std::vector<float> m_slantBall2F;
 };

@@ -281,6 +281,8 @@ std::unique_ptr<zdContour> mcToolpathProjector::Drape(const gePoint3* points, in
                 ++n;
             n = std::max(n, 1);
         }
+        if (options.useToolShape)
+            m_drop.ExpectSegment(a.x, a.y, b.x, b.y);
         for (int j = 1; j < n; ++j) {
             const double t = double(j) / n;
             visit(gePoint2(a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)), a.z + t * (b.z - a.z));

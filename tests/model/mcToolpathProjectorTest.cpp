@@ -210,6 +210,65 @@ TEST(mcDropAccelerator, DropsWhereTheCuttersOwnSearchDrops) {
     }
 }
 
+// Along segments the caller names, at any angle, a ball's drops share buckets of cells along them:
+// random segments over a rough grid with holes and cells longer in Y than in X, sampled as a path
+// samples them, forwards and back (then drops just off each segment, a segment named but left, and
+// one too long to keep buckets for), answer exactly what the cutter's full search answers, for
+// every tool kind and balls of other sizes.  Rare tall spikes make the tool rest on its rim too.
+TEST(mcDropAccelerator, DropsAlongSlantedSegmentsWhereTheCuttersOwnSearchDrops) {
+    cmMeshModel grid(70, 50, 70 * 0.2, 50 * 0.3);
+    grid.SetOrigin(-1.5f, 2.0f, -5.0f);
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> height(0.0f, 4.0f);
+    std::bernoulli_distribution spike(1.0 / 200);
+    for (int j = 0; j < 50; ++j)
+        for (int i = 0; i < 70; ++i)
+            grid.SetHeight(i, j,
+                           (i * 5 + j * 3) % 37 == 0 ? utFloatGrid::kNoHeight
+                           : spike(random)           ? 9.0f
+                                                     : height(random));
+    std::uniform_real_distribution<double> x(-3.0, 14.0), y(0.0, 19.0), turn(0.0, 2.0 * M_PI);
+    std::vector<ToolKind> kinds = EveryToolKind();
+    for (const auto& [name, diameter] : {std::pair{"ball nose 2.2", 2.2}, {"ball nose 4.6", 4.6}})
+        kinds.push_back({name, [diameter] { return std::make_unique<mcBallNoseTool>(MMData(diameter)); }});
+    // Angles at random, and those where buckets line up with the grid or nearly so.
+    std::vector<double> angles = {0.0,         M_PI / 4,         M_PI / 2, 3 * M_PI / 4,
+                                  M_PI + 1e-4, -M_PI / 4 - 1e-6, 1.2,      -2.9};
+    for (int k = 0; k < 8; ++k)
+        angles.push_back(turn(random));
+    for (const ToolKind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        const std::unique_ptr<mcTool> tool = kind.make();
+        mcToolCutter cutter(*tool);
+        ASSERT_TRUE(cutter.PrepareCutting(grid, nullptr, true, -5.0f));
+        mcDropAccelerator drop;
+        drop.Prepare(cutter, grid, *tool);
+        for (const double angle : angles) {
+            const double x0 = x(random), y0 = y(random),
+                         length = 4.0 + 14.0 * std::fabs(std::sin(3.0 * angle));
+            const double x1 = x0 + length * std::cos(angle), y1 = y0 + length * std::sin(angle);
+            drop.ExpectSegment(x0, y0, x1, y1);
+            const int n = int(length / 0.13);
+            for (int s = 0; s <= 2 * n + 7; ++s) {
+                // Forwards and back past both ends, then a hair off the segment.
+                const int k = s <= n ? s : std::abs(2 * n + 1 - s);
+                const double t = double(std::min(k, n)) / n * 1.2 - 0.1;
+                const double off = s > 2 * n + 1 ? 1e-3 * (s - 2 * n - 1) : 0.0;
+                const mcCutPoint p{float(x0 + t * (x1 - x0) - off), float(y0 + t * (y1 - y0) + off), 0.0f};
+                for (bool outside : {false, true})
+                    ASSERT_EQ(drop.Drop(p, outside), cutter.DropOntoMesh(p, outside))
+                        << angle << ": " << p.x << ", " << p.y;
+            }
+        }
+        // A segment too long for its buckets to be kept keeps to the tiles.
+        drop.ExpectSegment(-1e5, 2.0 - 1e5, 1e5, 2.0 + 1e5);
+        for (int k = 0; k < 40; ++k) {
+            const mcCutPoint p{0.3f * float(k), 2.0f + 0.3f * float(k), 0.0f};
+            ASSERT_EQ(drop.Drop(p, false), cutter.DropOntoMesh(p, false)) << p.x << ", " << p.y;
+        }
+    }
+}
+
 TEST(mcToolpathProjector, WithoutGridOrToolNothingIsProjected) {
     mcToolpathProjector projector;
     mcBallNoseTool tool(MMData(6));
