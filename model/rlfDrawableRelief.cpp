@@ -309,13 +309,20 @@ bool rlfDrawableRelief::DrawRect(int x0, int y0, int x1, int y1, z3dGraphicsView
             return SwapRedBlue(m_texture->GetTexelColour(c, r));
         return m_solidColour;
     };
-    const BlockHeights blocks = MakeBlockHeights(parallel);
+    // While the camera moves, one ray a 2 x 2 block over the draft grid keeps the view responsive.
+    const int block = view.IsNavigating() ? 2 : 1;
+    const CellGrid cells = block == 2 ? MakeDraftCells(parallel) : OwnCells();
+    // Draft normals take an undefined neighbour at the grid's lowest height, as the relief's do.
+    float lowestHeight = 0.0f, highestHeight = 0.0f;
+    if (block == 2)
+        cmMeshModel::GetHeightRange(lowestHeight, highestHeight);
+    const BlockHeights blocks = MakeBlockHeights(cells, parallel);
     const auto renderPixel = [&](int x, int y, uint32_t background) -> uint32_t {
         gePoint3 p;
         geVector3 d;
         if (rayBox.IsInvalid() || !IsAllocated() || !view.GetPixelRay(x, y, p, d))
             return background;
-        const RayHit hit = CastRay(p, d, rayBox, lowest, &blocks);
+        const RayHit hit = CastRay(cells, p, d, rayBox, lowest, &blocks);
         if (hit.kind == RayHit::Kind::None) {
             gePoint3 q;
             int c, r;
@@ -325,34 +332,36 @@ bool rlfDrawableRelief::DrawRect(int x0, int y0, int x1, int y1, z3dGraphicsView
                                float(m_planeAmount));
         }
         int c = hit.column, r = hit.row;
-        if (!m_lighting)
+        if (!m_lighting) {
+            cells.ToReliefCell(c, r);
             return cellColour(c, r);
+        }
         geVector3 n(0.0, 0.0, 1.0);
-        if (hit.kind == RayHit::Kind::Surface && GetNormalAt(c, r, n, true)) {
+        const bool surface = hit.kind == RayHit::Kind::Surface;
+        if (surface && (cells.picks ? cells.NormalAt(c, r, lowestHeight, n) : GetNormalAt(c, r, n, true))) {
             if (globalFill && hit.point.z <= clipPlaneZ)
                 return fillLight.Shade(n);
-        } else if (hit.kind == RayHit::Kind::Surface) {
+        } else if (surface) {
             // A border cell has no surface normal: it shows the side of the block it lies on.
             if (c <= 0) {
                 n = geVector3(-1.0, 0.0, 0.0);
                 c = 0;
-            } else if (c >= GetNX() - 1) {
+            } else if (c >= cells.nx - 1) {
                 n = geVector3(1.0, 0.0, 0.0);
-                c = GetNX() - 1;
+                c = cells.nx - 1;
             } else if (r > 0) {
                 n = geVector3(0.0, 1.0, 0.0);
-                r = GetNY() - 1;
+                r = cells.ny - 1;
             } else {
                 n = geVector3(0.0, -1.0, 0.0);
                 r = 0;
             }
         }
+        cells.ToReliefCell(c, r);
         return modelLight.ShadeColour(n, cellColour(c, r));
     };
 
     const int height = buffer.height;
-    // While the camera moves, one ray a 2 x 2 block keeps the view responsive.
-    const int block = view.IsNavigating() ? 2 : 1;
     const int blockRows = (y1 - y0) / block + 1;
     const int64_t pixels = int64_t(y1 - y0 + 1) * (x1 - x0 + 1);
 #pragma omp parallel for schedule(dynamic, 2) if (parallel && pixels >= 4096)
@@ -406,9 +415,64 @@ bool rlfDrawableRelief::PlanePoint(const gePoint3& p, const geVector3& d, gePoin
     return CellOf(q.x, q.y, column, row);
 }
 
-rlfDrawableRelief::BlockHeights rlfDrawableRelief::MakeBlockHeights(bool parallel) const {
-    BlockHeights blocks;
+rlfDrawableRelief::CellGrid rlfDrawableRelief::OwnCells() const {
     if (!IsAllocated())
+        return {};
+    return {Heights(), nullptr, GetNX(), GetNY(), GetCellX(), GetCellY()};
+}
+
+rlfDrawableRelief::CellGrid rlfDrawableRelief::MakeDraftCells(bool parallel) {
+    if (!IsAllocated())
+        return {};
+    const int nx = GetNX(), ny = GetNY();
+    const int draftX = (nx + 1) / 2, draftY = (ny + 1) / 2;
+    m_draftHeights.resize(size_t(draftX) * size_t(draftY));
+    m_draftPicks.resize(m_draftHeights.size());
+    const float* heights = Heights();
+#pragma omp parallel for schedule(static) if (parallel && int64_t(nx) * ny >= 65536)
+    for (int r = 0; r < draftY; ++r) {
+        const size_t at = size_t(r) * size_t(draftX);
+        const float* below = heights + size_t(2 * r) * size_t(nx);
+        const float* above = 2 * r + 1 < ny ? below + nx : below;
+        for (int c = 0; c < draftX; ++c) {
+            const int right = std::min(2 * c + 1, nx - 1);
+            float highest = kCmNoHeight;
+            uint8_t pick = 0;
+            const float four[4] = {below[2 * c], below[right], above[2 * c], above[right]};
+            for (uint8_t k = 0; k < 4; ++k)
+                if (!IsUnsetHeight(four[k]) && (IsUnsetHeight(highest) || four[k] > highest)) {
+                    highest = four[k];
+                    pick = k;
+                }
+            m_draftHeights[at + size_t(c)] = highest;
+            // A cut block at the far edge shows its one column or row.
+            m_draftPicks[at + size_t(c)] =
+                uint8_t((2 * c + 1 < nx ? pick & 1 : 0) | (2 * r + 1 < ny ? pick & 2 : 0));
+        }
+    }
+    return {m_draftHeights.data(),    m_draftPicks.data(),     draftX, draftY,
+            2.0 * double(GetCellX()), 2.0 * double(GetCellY())};
+}
+
+bool rlfDrawableRelief::CellGrid::NormalAt(int column, int row, float lowest, geVector3& normal) const {
+    if (column <= 0 || column >= nx - 1 || row <= 0 || row >= ny - 1)
+        return false;
+    const float centre = At(column, row);
+    if (IsUnsetHeight(centre))
+        return false;
+    const auto defined = [lowest](float h) { return IsUnsetHeight(h) ? lowest : h; };
+    const double dx = double(defined(At(column + 1, row)) - defined(At(column - 1, row)));
+    const double dy = double(defined(At(column, row + 1)) - defined(At(column, row - 1)));
+    const geVector3 u = dx == 0.0 ? geVector3(1.0, 0.0, 0.0) : geVector3(2.0 * cellX, 0.0, dx);
+    const geVector3 v = dy == 0.0 ? geVector3(0.0, 1.0, 0.0) : geVector3(0.0, 2.0 * cellY, dy);
+    normal = Cross(u, v);
+    normal.Normalize();
+    return true;
+}
+
+rlfDrawableRelief::BlockHeights rlfDrawableRelief::MakeBlockHeights(const CellGrid& cells, bool parallel) {
+    BlockHeights blocks;
+    if (!cells.heights)
         return blocks;
     const auto size = [](BlockHeights::Level& level, int shift, int nx, int ny) {
         level.shift = shift;
@@ -418,14 +482,14 @@ rlfDrawableRelief::BlockHeights rlfDrawableRelief::MakeBlockHeights(bool paralle
         return int(level.highest.size() / size_t(level.nx));
     };
     constexpr int fineShift = BlockHeights::kFineShift, coarseShift = BlockHeights::kCoarseShift;
-    const int nx = GetNX(), ny = GetNY();
+    const int nx = cells.nx, ny = cells.ny;
     const int fineRows = size(blocks.fine, fineShift, nx, ny);
     size(blocks.coarse, coarseShift, nx, ny);
 #pragma omp parallel for schedule(static) if (parallel && int64_t(nx) * ny >= 65536)
     for (int blockRow = 0; blockRow < fineRows; ++blockRow) {
         float* highest = blocks.fine.highest.data() + size_t(blockRow) * size_t(blocks.fine.nx);
         for (int r = blockRow << fineShift; r < std::min(ny, (blockRow + 1) << fineShift); ++r) {
-            const float* heights = Heights() + size_t(r) * size_t(nx);
+            const float* heights = cells.heights + size_t(r) * size_t(nx);
             for (int c = 0; c < nx; ++c)
                 if (!IsUnsetHeight(heights[c]))
                     highest[c >> fineShift] = std::max(highest[c >> fineShift], heights[c]);
@@ -512,9 +576,9 @@ ReliefBlockPass PassOverBlock(const ReliefRayWalk& w, int shift, double highest,
 }
 } // namespace
 
-rlfDrawableRelief::RayHit rlfDrawableRelief::CastRay(const gePoint3& p, const geVector3& direction,
-                                                     const geBox3& rayBox, double lowest,
-                                                     const BlockHeights* blocks) const {
+rlfDrawableRelief::RayHit rlfDrawableRelief::CastRay(const CellGrid& cells, const gePoint3& p,
+                                                     const geVector3& direction, const geBox3& rayBox,
+                                                     double lowest, const BlockHeights* blocks) const {
     RayHit hit;
     const double length = std::sqrt(direction.LengthSq());
     const double perLength = length > 0.0 ? 1.0 / length : 0.0;
@@ -524,15 +588,15 @@ rlfDrawableRelief::RayHit rlfDrawableRelief::CastRay(const gePoint3& p, const ge
     const gePoint3 a(p.x - kRayHalfLength * d.x, p.y - kRayHalfLength * d.y, p.z - kRayHalfLength * d.z);
     const gePoint3 b(p.x + kRayHalfLength * d.x, p.y + kRayHalfLength * d.y, p.z + kRayHalfLength * d.z);
     double t0, t1;
-    if (rayBox.IsInvalid() || !IsAllocated() || !ClipToBox(a, b, rayBox, t0, t1))
+    if (rayBox.IsInvalid() || !cells.heights || !ClipToBox(a, b, rayBox, t0, t1))
         return hit;
     const auto at = [&](double t) {
         return gePoint3(a.x + t * (b.x - a.x), a.y + t * (b.y - a.y), a.z + t * (b.z - a.z));
     };
     const gePoint3 entry = at(t0), exit = at(t1);
     const double originZ = GetOriginZ();
-    const double cellX = GetCellX(), cellY = GetCellY(), gridX = GetOriginX(), gridY = GetOriginY();
-    const int nx = GetNX(), ny = GetNY();
+    const double cellX = cells.cellX, cellY = cells.cellY, gridX = GetOriginX(), gridY = GetOriginY();
+    const int nx = cells.nx, ny = cells.ny;
     const double perCellX = 1.0 / cellX, perCellY = 1.0 / cellY;
     int c = int(std::floor((entry.x - gridX) * perCellX)), r = int(std::floor((entry.y - gridY) * perCellY));
     const auto inside = [&](int column, int row) {
@@ -540,7 +604,7 @@ rlfDrawableRelief::RayHit rlfDrawableRelief::CastRay(const gePoint3& p, const ge
     };
     // Through the block's floor: the cell under the entry, seen from below.
     if (std::fabs(entry.z - rayBox.min.z) < kBottomFaceTolerance && inside(c, r) &&
-        !IsUnsetHeight(At(c, r)) && At(c, r) + originZ > lowest) {
+        !IsUnsetHeight(cells.At(c, r)) && cells.At(c, r) + originZ > lowest) {
         hit = {RayHit::Kind::Bottom, c, r, entry};
         return hit;
     }
@@ -604,7 +668,7 @@ rlfDrawableRelief::RayHit rlfDrawableRelief::CastRay(const gePoint3& p, const ge
                     }
                 }
             }
-            if (const float height = At(c, r); !IsUnsetHeight(height)) {
+            if (const float height = cells.At(c, r); !IsUnsetHeight(height)) {
                 const double tNext = std::min(std::min(tMaxX, tMaxY), 1.0);
                 const double h = height + originZ;
                 if (h >= std::min(w.Z(t), w.Z(tNext)) - (step == steps - 1 ? 0.0001 : 0.0)) {
@@ -641,7 +705,7 @@ bool rlfDrawableRelief::HitTest(z3dGraphicsView* view, int x, int y, gePoint3& p
         return false;
     double lowest = 0.0;
     const geBox3 rayBox = RayBox(lowest);
-    const RayHit hit = CastRay(p, d, rayBox, lowest);
+    const RayHit hit = CastRay(OwnCells(), p, d, rayBox, lowest);
     if (hit.kind != RayHit::Kind::None) {
         point = hit.point;
         column = hit.column;

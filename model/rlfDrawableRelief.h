@@ -7,7 +7,9 @@
 // modeling plane at the base.  Each draw takes the view's material (ApplyViewMaterial) and its
 // light switch; in the view's global fill mode machined cells show the fill colour under a light
 // of their own.  Rows of pixels run in parallel.  Cost: one walk over at most nx + ny cells per
-// pixel.
+// pixel.  While the view navigates, one ray a 2 x 2 pixel block walks a draft grid of half the
+// cells each way (the highest of each 2 x 2 cells, so no peak is passed over), shaded by the
+// draft's own slopes in the colour of the highest of the four cells it meets.
 //
 // Colours here are 0x00RRGGBB words (red in bits 16-23); the view's and the texture's 0x00BBGGRR
 // words are swapped on the way in.
@@ -118,6 +120,29 @@ private:
         int row = 0;
         gePoint3 point;
     };
+    // The cells a ray walks: the relief's own, or the draft grid of a navigating view (`picks`
+    // set), cell (c, r) of which is the highest defined of the relief's cells (2c..2c + 1,
+    // 2r..2r + 1) over the same origin.
+    struct CellGrid {
+        const float* heights = nullptr;
+        const uint8_t* picks = nullptr; // the highest of a draft cell's four: +1 column, +2 row
+        int nx = 0, ny = 0;
+        double cellX = 0.0, cellY = 0.0; // mm
+        float At(int column, int row) const { return heights[size_t(row) * size_t(nx) + size_t(column)]; }
+        // As cmMeshModel::GetNormalAt: an undefined neighbour counts at `lowest`.
+        bool NormalAt(int column, int row, float lowest, geVector3& normal) const;
+        // The relief's cell a cell of this grid shows.
+        void ToReliefCell(int& column, int& row) const {
+            if (!picks)
+                return;
+            const uint8_t pick = picks[size_t(row) * size_t(nx) + size_t(column)];
+            column = 2 * column + (pick & 1);
+            row = 2 * row + (pick >> 1);
+        }
+    };
+    CellGrid OwnCells() const;
+    // Made afresh each frame, rows in parallel.
+    CellGrid MakeDraftCells(bool parallel);
     // With a clip depth the range reaches from the top level down by the depth at least.
     void ClipHeightRange(float& low, float& high) const;
     // The box lines of sight are clipped to, and the lowest height drawn (absolute).
@@ -141,10 +166,10 @@ private:
         static constexpr int kFineShift = 3, kCoarseShift = 5;
         Level fine, coarse;
     };
-    BlockHeights MakeBlockHeights(bool parallel) const;
+    static BlockHeights MakeBlockHeights(const CellGrid& cells, bool parallel);
     // blocks: null walks every cell (the same hit either way).
-    RayHit CastRay(const gePoint3& p, const geVector3& direction, const geBox3& rayBox, double lowest,
-                   const BlockHeights* blocks = nullptr) const;
+    RayHit CastRay(const CellGrid& cells, const gePoint3& p, const geVector3& direction, const geBox3& rayBox,
+                   double lowest, const BlockHeights* blocks = nullptr) const;
 
     uint32_t m_solidColour = kDefaultSolidColour;
     QString m_textureFile;
@@ -157,4 +182,7 @@ private:
     bool m_lighting = true;
     double m_planeAmount = 0.0;
     uint32_t m_planeColour = kDefaultPlaneColour;
+    // The draft grid, kept between frames for its memory only.
+    std::vector<float> m_draftHeights;
+    std::vector<uint8_t> m_draftPicks;
 };

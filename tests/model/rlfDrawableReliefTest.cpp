@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace rlfDrawableReliefTest {
@@ -194,33 +195,47 @@ TEST(rlfDrawableRelief, HitTestFindsTheSurfaceOrThePlaneWhenAskedFor) {
 
 constexpr int kPixels = 120; // of the slanted view, either way
 
+// Rays at a slant over (-12, -8)-(54, 58) mm, 0.55 mm apart, falling more steeply to the right.
+class SlantedView : public TopDownView {
+public:
+    SlantedView() { pixels.assign(size_t(kPixels) * kPixels * 4, 0); }
+    bool GetImageBuffer(z3dImageBuffer& buffer) override {
+        buffer = {pixels.data(), kPixels, kPixels};
+        return true;
+    }
+    bool GetPixelRay(int x, int y, gePoint3& from, geVector3& direction) const override {
+        // Shallower rays start further back, to meet the ground about where steep ones do.
+        const double back = 30.0 + (1.0 / steep - 1.0) * 30.0 / 0.45;
+        from = gePoint3(x * 0.55 - 12.0 - back * along.x, (kPixels - y) * 0.55 - 8.0 - back * along.y, 30.0);
+        direction = geVector3(along.x, along.y, (-0.45 - 0.004 * x) * steep);
+        return true;
+    }
+    geVector3 along;
+    double steep = 1.0; // the rays' fall, as a share of the steepest
+    uint32_t At(int x, int y) const {
+        const uint8_t* p = pixels.data() + (size_t(kPixels - 1 - y) * kPixels + size_t(x)) * 4;
+        return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
+    }
+};
+
+// Each cell's texel names it: column in the low 12 bits, row above, and never black (the
+// background).
+void NameEachCell(z3dTextureImage& texture, int cells) {
+    for (int r = 0; r < cells; ++r)
+        for (int c = 0; c < cells; ++c)
+            texture.SetPixelColour(c, r, 0x800000u | uint32_t(r) << 12 | uint32_t(c));
+}
+// The cell a pixel (0x00RRGGBB) of a NameEachCell texture shows.
+std::pair<int, int> NamedCell(uint32_t pixel) {
+    const uint32_t texel = (pixel & 0xFF) << 16 | (pixel & 0xFF00) | (pixel >> 16 & 0xFF);
+    return {int(texel & 0xFFF), int(texel >> 12 & 0x7FF)};
+}
+
 // Rays at a slant over spiky heights with holes: each pixel shows the cell the pixel's hit test
 // (which walks every cell) finds, whatever blocks of cells the drawing's walk passes over.  The
 // fine grid has spikes in every third band of small blocks; the wide one a low plain with spikes
 // in every other large block (64 cells a side), so that whole large blocks are passed over too.
 TEST(rlfDrawableRelief, ASlantedViewShowsTheCellEachPixelsRayMeetsFirst) {
-    class SlantedView : public TopDownView {
-    public:
-        SlantedView() { pixels.assign(size_t(kPixels) * kPixels * 4, 0); }
-        bool GetImageBuffer(z3dImageBuffer& buffer) override {
-            buffer = {pixels.data(), kPixels, kPixels};
-            return true;
-        }
-        bool GetPixelRay(int x, int y, gePoint3& from, geVector3& direction) const override {
-            // Shallower rays start further back, to meet the ground about where steep ones do.
-            const double back = 30.0 + (1.0 / steep - 1.0) * 30.0 / 0.45;
-            from =
-                gePoint3(x * 0.55 - 12.0 - back * along.x, (kPixels - y) * 0.55 - 8.0 - back * along.y, 30.0);
-            direction = geVector3(along.x, along.y, (-0.45 - 0.004 * x) * steep);
-            return true;
-        }
-        geVector3 along;
-        double steep = 1.0; // the rays' fall, as a share of the steepest
-        uint32_t At(int x, int y) const {
-            const uint8_t* p = pixels.data() + (size_t(kPixels - 1 - y) * kPixels + size_t(x)) * 4;
-            return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-        }
-    };
     struct Grid {
         int cells;          // either way, over 64 x 64 mm
         int band;           // cells a side of the blocks spikes are banded by
@@ -245,8 +260,8 @@ TEST(rlfDrawableRelief, ASlantedViewShowsTheCellEachPixelsRayMeetsFirst) {
                 relief.SetHeight(c, r,
                                  draw % 13 == 0 ? kCmNoHeight
                                                 : float(draw % 1000) * (spiky ? grid.spike : grid.plain));
-                texture.SetPixelColour(c, r, uint32_t(r) << 12 | uint32_t(c));
             }
+        NameEachCell(texture, n);
         relief.HeightsChanged(false);
         relief.SetLighting(false);
         relief.SetTexture(&texture);
@@ -276,6 +291,54 @@ TEST(rlfDrawableRelief, ASlantedViewShowsTheCellEachPixelsRayMeetsFirst) {
         }
         relief.SetTexture(nullptr);
     }
+}
+
+// While the view navigates, each 2 x 2 block's ray walks a draft grid of half the cells each way.
+// Ridges and spikes one cell wide, on even and odd columns and rows, must still stop the rays that
+// meet them: where a block's ray meets a ridge cell (walking every cell), the block shows a ridge
+// cell; where it meets anything, not the background.
+TEST(rlfDrawableRelief, ANavigatingViewsBlocksShowEveryRidgeTheirRaysMeet) {
+    constexpr int n = 128; // cells either way, over 64 x 64 mm
+    // None on the border: a texture repeats every width - 1 texels, so a border cell's name is
+    // the other border's.
+    const auto ridge = [](int c, int r) {
+        return c > 0 && r > 0 && c < n - 1 && r < n - 1 &&
+               (c % 11 == 3 || r % 9 == 4 || (c * 7 + r * 3) % 29 == 0);
+    };
+    rlfDrawableRelief relief(n, n, 64.0, 64.0);
+    z3dTextureImage texture(n, n);
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c < n; ++c)
+            relief.SetHeight(c, r, ridge(c, r) ? 3.0f : 0.0f);
+    NameEachCell(texture, n);
+    relief.HeightsChanged(false);
+    relief.SetLighting(false);
+    relief.SetTexture(&texture);
+    for (const geVector3& along :
+         {geVector3(0.55, 0.35, 0.0), geVector3(0.6, 0.0, 0.0), geVector3(-0.3, -0.7, 0.0)}) {
+        SCOPED_TRACE(along.x);
+        SlantedView view;
+        view.along = along;
+        view.navigating = true;
+        ASSERT_TRUE(relief.DrawRect(0, 0, kPixels - 1, kPixels - 1, view, true));
+        int ridgeHits = 0;
+        for (int y = 0; y < kPixels; y += 2)
+            for (int x = 0; x < kPixels; x += 2) {
+                gePoint3 point;
+                int column = -1, row = -1;
+                if (!relief.HitTest(&view, x, y, point, column, row, nullptr))
+                    continue;
+                ASSERT_NE(view.At(x, y), kBackgroundRGB) << x << ", " << y;
+                if (!ridge(column, row))
+                    continue;
+                ++ridgeHits;
+                const auto [c, r] = NamedCell(view.At(x, y));
+                ASSERT_TRUE(ridge(c, r)) << x << ", " << y << ": ridge cell " << column << ", " << row
+                                         << ", shown " << c << ", " << r;
+            }
+        EXPECT_GT(ridgeHits, 300);
+    }
+    relief.SetTexture(nullptr);
 }
 
 // The 3D view's simulation settings as a relief reads them.
