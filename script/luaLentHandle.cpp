@@ -2,6 +2,7 @@
 
 #include "script/luaScriptGuard.h"
 
+#include <algorithm>
 #include <array>
 #include <lua.hpp>
 
@@ -24,8 +25,13 @@ struct LentState {
     int knownCount = 0;
     LentObjects lent;
     WalkRecord walks;
+    // Metatables of luabind objects (luabind's instances' and the lent copies), kept alive by the
+    // registry: a value with one of them is a luabind object.
+    std::array<const void*, 8> instanceMetatables{};
+    int instanceMetatableCount = 0;
     bool closed = false;
 };
+static_assert(alignof(LentState) <= alignof(LuaUserdataAlignment), "kept in a userdata's block");
 } // namespace luaLentDetail
 
 namespace {
@@ -39,6 +45,16 @@ int CloseLentState(lua_State* L) {
     if (luaScriptGuard* guard = luaScriptGuard::Of(L); guard && guard->GetLentRecord() == state)
         guard->SetLentRecord(nullptr);
     return 0;
+}
+
+void LearnInstanceMetatable(lua_State* L, LentState& state, int reference) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, reference);
+    const void* metatable = lua_topointer(L, -1);
+    lua_pop(L, 1);
+    const auto* end = state.instanceMetatables.cbegin() + state.instanceMetatableCount;
+    if (std::find(state.instanceMetatables.cbegin(), end, metatable) == end &&
+        state.instanceMetatableCount < int(state.instanceMetatables.size()))
+        state.instanceMetatables[state.instanceMetatableCount++] = metatable;
 }
 
 const KnownClass* FindKnown(const LentState& state, const std::type_info& dynamic,
@@ -56,17 +72,13 @@ int LookUpLentMember(lua_State* L) {
         static_cast<const luaLentDetail::LentHolder*>(record->allocate(sizeof(luaLentDetail::LentHolder)))
             ->Ended())
         return luaL_error(L, "%s", kLentObjectEndedText);
-    // A method of the class (a luabind function: a C closure over its function object) is what
-    // luabind's look-up answers too; properties, fields of the handle and the rest go through it.
+    // A member found in the handle's table that is not a property (a method, mostly) is what
+    // luabind's look-up answers too; properties and the rest go through it.
     lua_getuservalue(L, 1);
     lua_pushvalue(L, 2);
     lua_rawget(L, -2);
-    if (lua_iscfunction(L, -1) && lua_getupvalue(L, -1, 1)) {
-        const bool method = lua_type(L, -1) == LUA_TUSERDATA;
-        lua_pop(L, 1);
-        if (method)
-            return 1;
-    }
+    if (!lua_isnil(L, -1) && lua_tocfunction(L, -1) != &luabind::detail::property_tag)
+        return 1;
     lua_settop(L, 2);
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_insert(L, 1);
@@ -177,10 +189,24 @@ ClassOf LearnClass(lua_State* L, LentState& state, const std::type_info& dynamic
     for (int i = 0; i < state.knownCount && found.lentMetatable == LUA_NOREF; ++i)
         if (state.known[i].found.cls->metatable_ref() == cls->metatable_ref())
             found.lentMetatable = state.known[i].found.lentMetatable;
-    if (found.lentMetatable == LUA_NOREF)
+    if (found.lentMetatable == LUA_NOREF) {
         found.lentMetatable = LentMetatableOf(L, *cls);
+        for (const int reference : {cls->metatable_ref(), found.lentMetatable})
+            LearnInstanceMetatable(L, state, reference);
+    }
     state.known[state.knownCount++] = {&dynamic, staticId, found};
     return found;
+}
+
+luabind::detail::object_rep* InstanceAt(lua_State* L, int index, const LentState& state) {
+    if (lua_type(L, index) != LUA_TUSERDATA || !lua_getmetatable(L, index))
+        return nullptr;
+    const void* metatable = lua_topointer(L, -1);
+    lua_pop(L, 1);
+    const auto* end = state.instanceMetatables.cbegin() + state.instanceMetatableCount;
+    if (std::find(state.instanceMetatables.cbegin(), end, metatable) != end)
+        return static_cast<luabind::detail::object_rep*>(lua_touserdata(L, index));
+    return luabind::detail::get_instance(L, index);
 }
 
 luabind::detail::object_rep* PushRecord(lua_State* L, const ClassOf& found) {

@@ -54,6 +54,9 @@ luaResults<luaLent<gxCadObject>, luaPosition*> ListStep(lua_State* L, const gxCa
                                                         const luaPosition* position) {
     return luaWalkStep(L, list, position, forward);
 }
+const gxCadObjectList& ListObjects(const gxCadObjectList& list) {
+    return list;
+}
 luaLent<gxCadObject> ListAt(lua_State* L, gxCadObjectList& list, const luaPosition* position) {
     const gxCadObjectPosition at = luaFindInWalk(L, list, position);
     return {at ? list.GetAt(at) : nullptr};
@@ -128,6 +131,11 @@ bool RegisterSelection(lua_State* L) {
                             .def("RemoveOnLayer", &SelectionRemoveOnLayer),
                         luabind::def("CreateCopyOfSelectedContours", &CopyOfSelectedContours,
                                      luabind::adopt(luabind::result)))];
+    // The selection has the list's steps as its own.
+    for (const std::type_info* cls : {&typeid(gxCadObjectList), &typeid(gxSelectionList)})
+        if (!luaPutStepInFront(L, *cls, "GetNext", &luaFrontStep<gxCadObjectList, &ListObjects, true>) ||
+            !luaPutStepInFront(L, *cls, "GetPrev", &luaFrontStep<gxCadObjectList, &ListObjects, false>))
+            return false;
     return true;
 }
 
