@@ -198,7 +198,7 @@ ClassOf LearnClass(lua_State* L, LentState& state, const std::type_info& dynamic
     return found;
 }
 
-luabind::detail::object_rep* InstanceAt(lua_State* L, int index, const LentState& state) {
+luabind::detail::object_rep* InstanceAt(lua_State* L, int index, LentState& state) {
     if (lua_type(L, index) != LUA_TUSERDATA || !lua_getmetatable(L, index))
         return nullptr;
     const void* metatable = lua_topointer(L, -1);
@@ -206,7 +206,17 @@ luabind::detail::object_rep* InstanceAt(lua_State* L, int index, const LentState
     const auto* end = state.instanceMetatables.cbegin() + state.instanceMetatableCount;
     if (std::find(state.instanceMetatables.cbegin(), end, metatable) != end)
         return static_cast<luabind::detail::object_rep*>(lua_touserdata(L, index));
-    return luabind::detail::get_instance(L, index);
+    luabind::detail::object_rep* instance = luabind::detail::get_instance(L, index);
+    if (!instance)
+        return nullptr;
+    // Learnt only when it is its class's own metatable, which the registry keeps.
+    const int reference = instance->crep()->metatable_ref();
+    lua_rawgeti(L, LUA_REGISTRYINDEX, reference);
+    const bool classMetatable = lua_topointer(L, -1) == metatable;
+    lua_pop(L, 1);
+    if (classMetatable)
+        LearnInstanceMetatable(L, state, reference);
+    return instance;
 }
 
 luabind::detail::object_rep* PushRecord(lua_State* L, const ClassOf& found) {

@@ -166,8 +166,8 @@ ClassOf LearnClass(lua_State* L, LentState& state, const std::type_info& dynamic
 // Pushes a record of `found` with the lent metatable; the caller places the holder.
 luabind::detail::object_rep* PushRecord(lua_State* L, const ClassOf& found);
 // The luabind object at stack `index` (a lent handle or luabind's own), or null: what luabind's
-// get_instance answers, mostly from the instance metatables the interpreter learnt.
-luabind::detail::object_rep* InstanceAt(lua_State* L, int index, const LentState& state);
+// get_instance answers, mostly from the instance metatables the interpreter learnt (and learns).
+luabind::detail::object_rep* InstanceAt(lua_State* L, int index, LentState& state);
 } // namespace luaLentDetail
 
 // Pushes `object` as a lent handle (nil for null, and once the interpreter is closing).  `state`:

@@ -73,10 +73,12 @@ luaPosition* luaWalkStart(lua_State* L, const gxCadObjectList& list, bool atHead
 
 // A step moves the walk's cursor on (or starts one for a position found by searching).
 luaResults<luaLent<gxCadObject>, luaPosition*> luaWalkStep(lua_State* L, const gxCadObjectList& list,
-                                                           const luaPosition* position, bool forward) {
+                                                           const luaPosition* position, bool forward,
+                                                           luaLentDetail::LentState* state) {
     if (!position)
         return luaMakeResults<luaLent<gxCadObject>, luaPosition*>({}, nullptr);
-    luaLentDetail::LentState* state = luaLentDetail::StateOf(L);
+    if (!state)
+        state = luaLentDetail::StateOf(L);
     WalkCursors* cursors = CursorsOf(state);
     WalkCursor* cursor = CursorAt(cursors, list, position);
     gxCadObjectPosition at = cursor ? cursor->at : list.Find(reinterpret_cast<const gxCadObject*>(position));

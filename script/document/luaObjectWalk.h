@@ -21,9 +21,11 @@ gxCadObjectPosition luaFindInWalk(lua_State* L, const gxCadObjectList& list, con
 luaPosition* luaWalkStart(lua_State* L, const gxCadObjectList& list, bool atHead);
 
 // The object at `position` and the position after (or before) it; nil, nil when `position` finds
-// nothing.  The object is lent: the list keeps it.
+// nothing.  The object is lent: the list keeps it.  `state`: the interpreter's
+// (luaLentDetail::StateOf), when the caller holds it already.
 luaResults<luaLent<gxCadObject>, luaPosition*> luaWalkStep(lua_State* L, const gxCadObjectList& list,
-                                                           const luaPosition* position, bool forward);
+                                                           const luaPosition* position, bool forward,
+                                                           luaLentDetail::LentState* state = nullptr);
 
 // A walk calls its step once per object, and luabind's overload resolution and argument matching
 // cost more than the step itself.  A step method `(self, position) -> object, position` of a
@@ -48,7 +50,8 @@ int luaFrontStep(lua_State* L) {
     const auto* position = static_cast<const luaPosition*>(lua_touserdata(L, 2));
     bool failed = false;
     try {
-        const auto results = luaWalkStep(L, ListOf(*static_cast<const Self*>(object)), position, forward);
+        const auto results =
+            luaWalkStep(L, ListOf(*static_cast<const Self*>(object)), position, forward, state);
         luabind::default_converter<std::remove_const_t<decltype(results)>>().apply(L, results);
     } catch (...) {
         // The script error luabind makes of it, raised once nothing of C++ is left to destroy.
