@@ -65,6 +65,20 @@ const KnownClass* FindKnown(const LentState& state, const std::type_info& dynami
     return nullptr;
 }
 
+// A lent record gets its class's table (luabind's instance table, read by luabind's member look-up
+// and assignment) at its first look-up instead of when it is pushed: most handles a walk makes
+// are never looked into.
+// Pushes the record's table (at stack index 1).
+void PushRecordTable(lua_State* L, luabind::detail::object_rep* record) {
+    lua_getuservalue(L, 1);
+    if (!lua_isnil(L, -1) || !record)
+        return;
+    lua_pop(L, 1);
+    record->crep()->get_table(L);
+    lua_pushvalue(L, -1);
+    lua_setuservalue(L, 1);
+}
+
 // The instances' member look-up, failing first for a handle whose object ended.
 int LookUpLentMember(lua_State* L) {
     auto* record = static_cast<luabind::detail::object_rep*>(lua_touserdata(L, 1));
@@ -74,7 +88,7 @@ int LookUpLentMember(lua_State* L) {
         return luaL_error(L, "%s", kLentObjectEndedText);
     // A member found in the handle's table that is not a property (a method, mostly) is what
     // luabind's look-up answers too; properties and the rest go through it.
-    lua_getuservalue(L, 1);
+    PushRecordTable(L, record);
     lua_pushvalue(L, 2);
     lua_rawget(L, -2);
     if (!lua_isnil(L, -1) && lua_tocfunction(L, -1) != &luabind::detail::property_tag)
@@ -84,6 +98,16 @@ int LookUpLentMember(lua_State* L) {
     lua_insert(L, 1);
     lua_call(L, lua_gettop(L) - 1, 1);
     return 1;
+}
+
+// The instances' member assignment, on a record with its class's table.
+int AssignLentMember(lua_State* L) {
+    PushRecordTable(L, static_cast<luabind::detail::object_rep*>(lua_touserdata(L, 1)));
+    lua_pop(L, 1);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, 0);
+    return 0;
 }
 
 // The instances' metatable without its finaliser and with a member look-up that checks the object
@@ -102,6 +126,9 @@ int LentMetatableOf(lua_State* L, const luabind::detail::class_rep& cls) {
     lua_getfield(L, -1, "__index");
     lua_pushcclosure(L, &LookUpLentMember, 1);
     lua_setfield(L, -2, "__index");
+    lua_getfield(L, -1, "__newindex");
+    lua_pushcclosure(L, &AssignLentMember, 1);
+    lua_setfield(L, -2, "__newindex");
     const int reference = luaL_ref(L, LUA_REGISTRYINDEX);
     lua_pop(L, 1);
     return reference;
@@ -220,11 +247,10 @@ luabind::detail::object_rep* InstanceAt(lua_State* L, int index, LentState& stat
 }
 
 luabind::detail::object_rep* PushRecord(lua_State* L, const ClassOf& found) {
-    // luabind's push_new_instance, with the lent metatable.
+    // luabind's push_new_instance, with the lent metatable and without the class's table, which the
+    // record gets at its first look-up.
     auto* record = new (lua_newuserdata(L, sizeof(luabind::detail::object_rep)))
         luabind::detail::object_rep(nullptr, found.cls);
-    found.cls->get_table(L);
-    lua_setuservalue(L, -2);
     lua_rawgeti(L, LUA_REGISTRYINDEX, found.lentMetatable);
     lua_setmetatable(L, -2);
     return record;

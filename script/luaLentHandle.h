@@ -6,7 +6,7 @@
 // collection later, through luabind's member look-up) cost a walk over the document about 40 % of
 // each step.  A lent handle keeps its place in the interpreter's table of lent objects in the
 // record itself, so the collector frees it like a table; its metatable is the instances' metatable
-// without `__gc`.
+// without `__gc`, and the record gets its class's table at its first look-up or assignment.
 //
 // Lifetime: a lent object tells the interpreter when it ends (utLifetimeWatch), and its place in
 // the table is emptied.  A handle of an object that ended fails every use with a script error
