@@ -25,8 +25,8 @@ struct LentState {
     int knownCount = 0;
     LentObjects lent;
     WalkRecord walks;
-    // Metatables of luabind objects (luabind's instances' and the lent copies), kept alive by the
-    // registry: a value with one of them is a luabind object.
+    // Metatables of luabind objects (luabind's instances', the lent copies, any other luabind took
+    // for its own), each kept by a registry reference: a userdata with one is a luabind object.
     std::array<const void*, 8> instanceMetatables{};
     int instanceMetatableCount = 0;
     bool closed = false;
@@ -47,14 +47,18 @@ int CloseLentState(lua_State* L) {
     return 0;
 }
 
-void LearnInstanceMetatable(lua_State* L, LentState& state, int reference) {
-    lua_rawgeti(L, LUA_REGISTRYINDEX, reference);
+// Learns the metatable on the top of the stack (popped) as a luabind object's; learnt ones are
+// kept for the interpreter's life, so that no other table takes their address.
+void LearnInstanceMetatable(lua_State* L, LentState& state) {
     const void* metatable = lua_topointer(L, -1);
-    lua_pop(L, 1);
     const auto* end = state.instanceMetatables.cbegin() + state.instanceMetatableCount;
-    if (std::find(state.instanceMetatables.cbegin(), end, metatable) == end &&
-        state.instanceMetatableCount < int(state.instanceMetatables.size()))
-        state.instanceMetatables[state.instanceMetatableCount++] = metatable;
+    if (std::find(state.instanceMetatables.cbegin(), end, metatable) != end ||
+        state.instanceMetatableCount == int(state.instanceMetatables.size())) {
+        lua_pop(L, 1);
+        return;
+    }
+    luaL_ref(L, LUA_REGISTRYINDEX);
+    state.instanceMetatables[state.instanceMetatableCount++] = metatable;
 }
 
 const KnownClass* FindKnown(const LentState& state, const std::type_info& dynamic,
@@ -218,8 +222,10 @@ ClassOf LearnClass(lua_State* L, LentState& state, const std::type_info& dynamic
             found.lentMetatable = state.known[i].found.lentMetatable;
     if (found.lentMetatable == LUA_NOREF) {
         found.lentMetatable = LentMetatableOf(L, *cls);
-        for (const int reference : {cls->metatable_ref(), found.lentMetatable})
-            LearnInstanceMetatable(L, state, reference);
+        for (const int reference : {cls->metatable_ref(), found.lentMetatable}) {
+            lua_rawgeti(L, LUA_REGISTRYINDEX, reference);
+            LearnInstanceMetatable(L, state);
+        }
     }
     state.known[state.knownCount++] = {&dynamic, staticId, found};
     return found;
@@ -229,20 +235,16 @@ luabind::detail::object_rep* InstanceAt(lua_State* L, int index, LentState& stat
     if (lua_type(L, index) != LUA_TUSERDATA || !lua_getmetatable(L, index))
         return nullptr;
     const void* metatable = lua_topointer(L, -1);
-    lua_pop(L, 1);
     const auto* end = state.instanceMetatables.cbegin() + state.instanceMetatableCount;
-    if (std::find(state.instanceMetatables.cbegin(), end, metatable) != end)
+    if (std::find(state.instanceMetatables.cbegin(), end, metatable) != end) {
+        lua_pop(L, 1);
         return static_cast<luabind::detail::object_rep*>(lua_touserdata(L, index));
+    }
     luabind::detail::object_rep* instance = luabind::detail::get_instance(L, index);
-    if (!instance)
-        return nullptr;
-    // Learnt only when it is its class's own metatable, which the registry keeps.
-    const int reference = instance->crep()->metatable_ref();
-    lua_rawgeti(L, LUA_REGISTRYINDEX, reference);
-    const bool classMetatable = lua_topointer(L, -1) == metatable;
-    lua_pop(L, 1);
-    if (classMetatable)
-        LearnInstanceMetatable(L, state, reference);
+    if (instance)
+        LearnInstanceMetatable(L, state);
+    else
+        lua_pop(L, 1);
     return instance;
 }
 
