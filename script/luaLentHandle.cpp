@@ -69,10 +69,10 @@ const KnownClass* FindKnown(const LentState& state, const std::type_info& dynami
     return nullptr;
 }
 
-// A lent record gets its class's table (luabind's instance table, read by luabind's member look-up
-// and assignment) at its first look-up instead of when it is pushed: most handles a walk makes
-// are never looked into.
-// Pushes the record's table (at stack index 1).
+// Pushes the table of the record at stack index 1.  A lent record gets its class's table
+// (luabind's instance table, read by luabind's member look-up and assignment) here, at its first
+// look-up or assignment, instead of when it is pushed: most handles a walk makes are never looked
+// into.
 void PushRecordTable(lua_State* L, luabind::detail::object_rep* record) {
     lua_getuservalue(L, 1);
     if (!lua_isnil(L, -1) || !record)
