@@ -2,6 +2,7 @@
 
 #include "script/luaScriptGuard.h"
 
+#include <algorithm>
 #include <array>
 #include <lua.hpp>
 
@@ -24,8 +25,13 @@ struct LentState {
     int knownCount = 0;
     LentObjects lent;
     WalkRecord walks;
+    // Metatables of luabind objects (luabind's instances', the lent copies, any other luabind took
+    // for its own), each kept by a registry reference: a userdata with one is a luabind object.
+    std::array<const void*, 8> instanceMetatables{};
+    int instanceMetatableCount = 0;
     bool closed = false;
 };
+static_assert(alignof(LentState) <= alignof(LuaUserdataAlignment), "kept in a userdata's block");
 } // namespace luaLentDetail
 
 namespace {
@@ -41,12 +47,40 @@ int CloseLentState(lua_State* L) {
     return 0;
 }
 
+// Learns the metatable on the top of the stack (popped) as a luabind object's; learnt ones are
+// kept for the interpreter's life, so that no other table takes their address.
+void LearnInstanceMetatable(lua_State* L, LentState& state) {
+    const void* metatable = lua_topointer(L, -1);
+    const auto* end = state.instanceMetatables.cbegin() + state.instanceMetatableCount;
+    if (std::find(state.instanceMetatables.cbegin(), end, metatable) != end ||
+        state.instanceMetatableCount == int(state.instanceMetatables.size())) {
+        lua_pop(L, 1);
+        return;
+    }
+    luaL_ref(L, LUA_REGISTRYINDEX);
+    state.instanceMetatables[state.instanceMetatableCount++] = metatable;
+}
+
 const KnownClass* FindKnown(const LentState& state, const std::type_info& dynamic,
                             luabind::detail::class_id staticId) {
     for (int i = 0; i < state.knownCount; ++i)
         if (state.known[i].dynamic == &dynamic && state.known[i].staticId == staticId)
             return &state.known[i];
     return nullptr;
+}
+
+// Pushes the table of the record at stack index 1.  A lent record gets its class's table
+// (luabind's instance table, read by luabind's member look-up and assignment) here, at its first
+// look-up or assignment, instead of when it is pushed: most handles a walk makes are never looked
+// into.
+void PushRecordTable(lua_State* L, luabind::detail::object_rep* record) {
+    lua_getuservalue(L, 1);
+    if (!lua_isnil(L, -1) || !record)
+        return;
+    lua_pop(L, 1);
+    record->crep()->get_table(L);
+    lua_pushvalue(L, -1);
+    lua_setuservalue(L, 1);
 }
 
 // The instances' member look-up, failing first for a handle whose object ended.
@@ -56,22 +90,28 @@ int LookUpLentMember(lua_State* L) {
         static_cast<const luaLentDetail::LentHolder*>(record->allocate(sizeof(luaLentDetail::LentHolder)))
             ->Ended())
         return luaL_error(L, "%s", kLentObjectEndedText);
-    // A method of the class (a luabind function: a C closure over its function object) is what
-    // luabind's look-up answers too; properties, fields of the handle and the rest go through it.
-    lua_getuservalue(L, 1);
+    // A member found in the handle's table that is not a property (a method, mostly) is what
+    // luabind's look-up answers too; properties and the rest go through it.
+    PushRecordTable(L, record);
     lua_pushvalue(L, 2);
     lua_rawget(L, -2);
-    if (lua_iscfunction(L, -1) && lua_getupvalue(L, -1, 1)) {
-        const bool method = lua_type(L, -1) == LUA_TUSERDATA;
-        lua_pop(L, 1);
-        if (method)
-            return 1;
-    }
+    if (!lua_isnil(L, -1) && lua_tocfunction(L, -1) != &luabind::detail::property_tag)
+        return 1;
     lua_settop(L, 2);
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_insert(L, 1);
     lua_call(L, lua_gettop(L) - 1, 1);
     return 1;
+}
+
+// The instances' member assignment, on a record with its class's table.
+int AssignLentMember(lua_State* L) {
+    PushRecordTable(L, static_cast<luabind::detail::object_rep*>(lua_touserdata(L, 1)));
+    lua_pop(L, 1);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, 0);
+    return 0;
 }
 
 // The instances' metatable without its finaliser and with a member look-up that checks the object
@@ -90,6 +130,9 @@ int LentMetatableOf(lua_State* L, const luabind::detail::class_rep& cls) {
     lua_getfield(L, -1, "__index");
     lua_pushcclosure(L, &LookUpLentMember, 1);
     lua_setfield(L, -2, "__index");
+    lua_getfield(L, -1, "__newindex");
+    lua_pushcclosure(L, &AssignLentMember, 1);
+    lua_setfield(L, -2, "__newindex");
     const int reference = luaL_ref(L, LUA_REGISTRYINDEX);
     lua_pop(L, 1);
     return reference;
@@ -177,18 +220,39 @@ ClassOf LearnClass(lua_State* L, LentState& state, const std::type_info& dynamic
     for (int i = 0; i < state.knownCount && found.lentMetatable == LUA_NOREF; ++i)
         if (state.known[i].found.cls->metatable_ref() == cls->metatable_ref())
             found.lentMetatable = state.known[i].found.lentMetatable;
-    if (found.lentMetatable == LUA_NOREF)
+    if (found.lentMetatable == LUA_NOREF) {
         found.lentMetatable = LentMetatableOf(L, *cls);
+        for (const int reference : {cls->metatable_ref(), found.lentMetatable}) {
+            lua_rawgeti(L, LUA_REGISTRYINDEX, reference);
+            LearnInstanceMetatable(L, state);
+        }
+    }
     state.known[state.knownCount++] = {&dynamic, staticId, found};
     return found;
 }
 
+luabind::detail::object_rep* InstanceAt(lua_State* L, int index, LentState& state) {
+    if (lua_type(L, index) != LUA_TUSERDATA || !lua_getmetatable(L, index))
+        return nullptr;
+    const void* metatable = lua_topointer(L, -1);
+    const auto* end = state.instanceMetatables.cbegin() + state.instanceMetatableCount;
+    if (std::find(state.instanceMetatables.cbegin(), end, metatable) != end) {
+        lua_pop(L, 1);
+        return static_cast<luabind::detail::object_rep*>(lua_touserdata(L, index));
+    }
+    luabind::detail::object_rep* instance = luabind::detail::get_instance(L, index);
+    if (instance)
+        LearnInstanceMetatable(L, state);
+    else
+        lua_pop(L, 1);
+    return instance;
+}
+
 luabind::detail::object_rep* PushRecord(lua_State* L, const ClassOf& found) {
-    // luabind's push_new_instance, with the lent metatable.
+    // luabind's push_new_instance, with the lent metatable and without the class's table, which the
+    // record gets at its first look-up.
     auto* record = new (lua_newuserdata(L, sizeof(luabind::detail::object_rep)))
         luabind::detail::object_rep(nullptr, found.cls);
-    found.cls->get_table(L);
-    lua_setuservalue(L, -2);
     lua_rawgeti(L, LUA_REGISTRYINDEX, found.lentMetatable);
     lua_setmetatable(L, -2);
     return record;

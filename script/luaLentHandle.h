@@ -6,7 +6,7 @@
 // collection later, through luabind's member look-up) cost a walk over the document about 40 % of
 // each step.  A lent handle keeps its place in the interpreter's table of lent objects in the
 // record itself, so the collector frees it like a table; its metatable is the instances' metatable
-// without `__gc`.
+// without `__gc`, and the record gets its class's table at its first look-up or assignment.
 //
 // Lifetime: a lent object tells the interpreter when it ends (utLifetimeWatch), and its place in
 // the table is emptied.  A handle of an object that ended fails every use with a script error
@@ -107,8 +107,12 @@ public:
         const LentObjects::Slot* slot = m_lent->Find({m_slot, m_serial});
         if (!slot)
             return {nullptr, -1};
-        if (slot->staticId == m_staticId)
+        if (slot->staticId == m_staticId) {
+            // The handle's own class, as luabind's cast answers it, without the call.
+            if (target == m_staticId)
+                return {slot->object, 0};
             return casts.cast(slot->object, m_staticId, target, slot->dynamicId, slot->mostDerived);
+        }
         // Lent as another class of the object before: first to this handle's class.
         void* object =
             casts.cast(slot->mostDerived, slot->dynamicId, m_staticId, slot->dynamicId, slot->mostDerived)
@@ -138,10 +142,17 @@ LentState* StateOf(lua_State* L);
 LentObjects& LentObjectsOf(LentState& state);
 // Room kept beside the lent objects for the walks' record (script/document), so that a step
 // reaches both through one registry look-up.  Never destroyed: only for trivially destructible
-// records, made by the first user (`made` false until then).
+// records, made by the first user (`made` false until then).  Aligned as Lua aligns a userdata's
+// block (for a double, a pointer or a long: 8 bytes here, not std::max_align_t's 16), since the
+// record lives in one.
+union LuaUserdataAlignment {
+    double number;
+    void* pointer;
+    long integer;
+};
 struct WalkRecord {
     static constexpr std::size_t kBytes = 384;
-    alignas(std::max_align_t) unsigned char bytes[kBytes];
+    alignas(LuaUserdataAlignment) unsigned char bytes[kBytes];
     bool made = false;
 };
 WalkRecord& WalkRecordOf(LentState& state);
@@ -154,6 +165,9 @@ ClassOf LearnClass(lua_State* L, LentState& state, const std::type_info& dynamic
                    luabind::detail::class_rep* cls, class_id dynamicId);
 // Pushes a record of `found` with the lent metatable; the caller places the holder.
 luabind::detail::object_rep* PushRecord(lua_State* L, const ClassOf& found);
+// The luabind object at stack `index` (a lent handle or luabind's own), or null: what luabind's
+// get_instance answers, mostly from the instance metatables the interpreter learnt (and learns).
+luabind::detail::object_rep* InstanceAt(lua_State* L, int index, LentState& state);
 } // namespace luaLentDetail
 
 // Pushes `object` as a lent handle (nil for null, and once the interpreter is closing).  `state`:

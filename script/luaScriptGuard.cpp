@@ -73,7 +73,7 @@ bool luaScriptGuard::GuardMessageHandlers(lua_State* L) {
     return ok;
 }
 
-void luaScriptGuard::Release(void* block, size_t held) {
+inline void luaScriptGuard::Release(void* block, size_t held) {
     if (luaSmallBlocks::IsSmall(held))
         m_smallBlocks.Give(block, held);
     else
@@ -82,7 +82,7 @@ void luaScriptGuard::Release(void* block, size_t held) {
 
 // Small blocks come from m_smallBlocks at their class's size; the rest, and small blocks growing
 // beyond, from realloc.
-void* luaScriptGuard::Resize(void* block, size_t held, size_t newSize) {
+inline void* luaScriptGuard::Resize(void* block, size_t held, size_t newSize) {
     if (!luaSmallBlocks::IsSmall(newSize))
         return std::realloc(block, newSize);
     if (block && luaSmallBlocks::IsSmall(held) &&

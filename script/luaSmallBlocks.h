@@ -6,6 +6,8 @@
 // free take any of them.  AddressSanitizer builds keep nothing: the sanitizer must see each free.
 #include <array>
 #include <cstddef>
+#include <cstdlib>
+#include <new>
 
 class luaSmallBlocks {
 public:
@@ -43,3 +45,24 @@ private:
     std::array<FreeBlock*, kLargestBytes / kGrainBytes + 1> m_free{};
     size_t m_keptBytes = 0;
 };
+
+// Inline: Lua asks for and frees a block per script object it makes.
+inline void* luaSmallBlocks::Take(size_t bytes) {
+    const size_t sizeClass = ClassOf(bytes);
+    if (FreeBlock* block = m_free[sizeClass]) {
+        m_free[sizeClass] = block->next;
+        m_keptBytes -= sizeClass * kGrainBytes;
+        return block;
+    }
+    return std::malloc(sizeClass * kGrainBytes);
+}
+
+inline void luaSmallBlocks::Give(void* block, size_t bytes) {
+    const size_t sizeClass = ClassOf(bytes);
+    if (!kKeepsBlocks || m_keptBytes + sizeClass * kGrainBytes > kKeptBytesLimit) {
+        std::free(block);
+        return;
+    }
+    m_free[sizeClass] = new (block) FreeBlock{m_free[sizeClass]};
+    m_keptBytes += sizeClass * kGrainBytes;
+}

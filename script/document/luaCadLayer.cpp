@@ -112,6 +112,9 @@ luaResults<luaLent<gxCadObject>, luaPosition*> LayerStep(lua_State* L, const gxC
                                                          const luaPosition* position) {
     return luaWalkStep(L, layer.Objects(), position, forward);
 }
+const gxCadObjectList& LayerObjects(const gxCadLayer& layer) {
+    return layer.Objects();
+}
 luaLent<gxCadObject> LayerObjectAt(lua_State* L, gxCadLayer& layer, const luaPosition* position) {
     const gxCadObjectPosition at = luaFindInWalk(L, std::as_const(layer).Objects(), position);
     return {at ? layer.GetAt(at) : nullptr};
@@ -243,7 +246,10 @@ bool RegisterLayers(lua_State* L) {
                             .def("GetNext", &ManagerStep<true>)
                             .def("GetPrev", &ManagerStep<false>)
                             .def("GetAt", &ManagerAt))];
-    return true;
+    return luaPutStepInFront(L, typeid(gxCadLayer), "GetNext",
+                             &luaFrontStep<gxCadLayer, &LayerObjects, true>) &&
+           luaPutStepInFront(L, typeid(gxCadLayer), "GetPrev",
+                             &luaFrontStep<gxCadLayer, &LayerObjects, false>);
 }
 
 const luaBindingModule kLayerModule("luaCadLayer", &RegisterLayers, {"luaCadObject"});

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <lua.hpp>
+#include <luabind/detail/class_registry.hpp>
+#include <luabind/detail/class_rep.hpp>
 #include <new>
 #include <type_traits>
 
@@ -71,10 +73,12 @@ luaPosition* luaWalkStart(lua_State* L, const gxCadObjectList& list, bool atHead
 
 // A step moves the walk's cursor on (or starts one for a position found by searching).
 luaResults<luaLent<gxCadObject>, luaPosition*> luaWalkStep(lua_State* L, const gxCadObjectList& list,
-                                                           const luaPosition* position, bool forward) {
+                                                           const luaPosition* position, bool forward,
+                                                           luaLentDetail::LentState* state) {
     if (!position)
         return luaMakeResults<luaLent<gxCadObject>, luaPosition*>({}, nullptr);
-    luaLentDetail::LentState* state = luaLentDetail::StateOf(L);
+    if (!state)
+        state = luaLentDetail::StateOf(L);
     WalkCursors* cursors = CursorsOf(state);
     WalkCursor* cursor = CursorAt(cursors, list, position);
     gxCadObjectPosition at = cursor ? cursor->at : list.Find(reinterpret_cast<const gxCadObject*>(position));
@@ -88,4 +92,29 @@ luaResults<luaLent<gxCadObject>, luaPosition*> luaWalkStep(lua_State* L, const g
         __builtin_prefetch(moved);
     }
     return luaMakeResults<luaLent<gxCadObject>, luaPosition*>({object, state}, moved);
+}
+
+bool luaPutStepInFront(lua_State* L, const std::type_info& cls, const char* name, lua_CFunction step) {
+    luabind::detail::class_registry* registry = luabind::detail::class_registry::get_registry(L);
+    luabind::detail::class_rep* rep = registry ? registry->find_class(luabind::type_id(cls)) : nullptr;
+    if (!rep)
+        return false;
+    rep->get_table(L);
+    lua_getfield(L, -1, name);
+    if (!lua_isfunction(L, -1)) {
+        lua_pop(L, 2);
+        return false;
+    }
+    lua_pushcclosure(L, step, 1);
+    lua_setfield(L, -2, name);
+    lua_pop(L, 1);
+    return true;
+}
+
+int luaCallBoundStep(lua_State* L) {
+    const int arguments = lua_gettop(L);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, arguments, LUA_MULTRET);
+    return lua_gettop(L);
 }

@@ -54,6 +54,12 @@ luaResults<luaLent<gxCadObject>, luaPosition*> ListStep(lua_State* L, const gxCa
                                                         const luaPosition* position) {
     return luaWalkStep(L, list, position, forward);
 }
+const gxCadObjectList& ListObjects(const gxCadObjectList& list) {
+    return list;
+}
+const gxCadObjectList& SelectionObjects(const gxSelectionList& selection) {
+    return selection;
+}
 luaLent<gxCadObject> ListAt(lua_State* L, gxCadObjectList& list, const luaPosition* position) {
     const gxCadObjectPosition at = luaFindInWalk(L, list, position);
     return {at ? list.GetAt(at) : nullptr};
@@ -128,7 +134,15 @@ bool RegisterSelection(lua_State* L) {
                             .def("RemoveOnLayer", &SelectionRemoveOnLayer),
                         luabind::def("CreateCopyOfSelectedContours", &CopyOfSelectedContours,
                                      luabind::adopt(luabind::result)))];
-    return true;
+    // The selection has the list's steps as its own; its own class takes its handle without a cast.
+    return luaPutStepInFront(L, typeid(gxCadObjectList), "GetNext",
+                             &luaFrontStep<gxCadObjectList, &ListObjects, true>) &&
+           luaPutStepInFront(L, typeid(gxCadObjectList), "GetPrev",
+                             &luaFrontStep<gxCadObjectList, &ListObjects, false>) &&
+           luaPutStepInFront(L, typeid(gxSelectionList), "GetNext",
+                             &luaFrontStep<gxSelectionList, &SelectionObjects, true>) &&
+           luaPutStepInFront(L, typeid(gxSelectionList), "GetPrev",
+                             &luaFrontStep<gxSelectionList, &SelectionObjects, false>);
 }
 
 const luaBindingModule kSelectionModule("luaVectorSelection", &RegisterSelection,

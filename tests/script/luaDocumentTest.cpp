@@ -362,6 +362,11 @@ TEST_F(DocumentScript, LentObjectsBehaveAsBeforeAndOutliveNothing) {
          "true,true,CadCon"},
         {HELD_ON_H "local a = l:GetAt(pos); a.note = 5; local b = l:GetAt(pos)",
          "tostring(a.note) .. ',' .. tostring(b.note)", "5,nil"},
+        // Properties written before anything is read from the handle.
+        {HELD_ON_H "local ok, e = pcall(function() m:FindLayerWithName('H').Count = 1 end); "
+                   "m:FindLayerWithName('H').Visible = false; local shown = l.Visible; l.Visible = true",
+         "tostring(ok) .. ',' .. tostring(e:find('read only', 1, true) ~= nil) .. ',' .. tostring(shown)",
+         "false,true,false"},
         {HELD_ON_H
          "local a = l:GetAt(pos); local other = m:GetLayerWithName('H2'); local ok = other:AddObject(a, "
          "true); local kept = CadObjectList(true):AddTail(a)",
