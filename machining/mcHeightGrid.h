@@ -9,9 +9,11 @@
 // and is never lowered or touched.  All lengths are in the grid's units.
 #include "util/utFloatGrid.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 struct mcHeightGridFrame {
     float originX = 0.0f;
@@ -22,21 +24,57 @@ struct mcHeightGridFrame {
     float AverageCellSize() const { return 0.5f * (cellX + cellY); }
 };
 
-// Where cutters lowered cells, for a grid that keeps its height range per tile: one byte per tile
-// of (1 << tileShift) cells a side, tile rows one after another.  Empty (no bytes) for a grid
-// that keeps none.
+// Where cutters lowered cells, for a grid that keeps its height range per tile of (1 << tileShift)
+// cells a side, tile rows one after another: one byte per tile, set when a cut lowered it (its
+// kept highest height is then only a bound), and per tile the lowest defined height, which the
+// cuts keep exact (heights only fall, so the tile's new lowest is the lower of its old one and
+// the lowest of the spans cut).  Empty (no tiles) for a grid that keeps none.
 struct mcLoweringMarks {
     uint8_t* tiles = nullptr;
+    float* lows = nullptr;
     int tilesAcross = 0;
     int tileShift = 0;
-    // Marks the tiles holding columns first..last of `row`.  Cutters on several threads may mark
-    // the same tile at once.
-    void MarkRow(int row, int first, int last) const {
+    // Marks the tiles holding columns first..last of `row` (`cells`: the row's heights, column 0
+    // first) after a cut lowered cells there, and takes the lowest defined height of those
+    // columns into each tile's low.  Cutters on several threads may mark the same tile at once.
+    void MarkRow(int row, const float* cells, int first, int last) const {
         if (!tiles || first > last)
             return;
-        uint8_t* at = tiles + size_t(row >> tileShift) * size_t(tilesAcross);
-        for (int t = first >> tileShift, end = last >> tileShift; t <= end; ++t)
-            std::atomic_ref<uint8_t>(at[t]).store(1, std::memory_order_relaxed);
+        const size_t at = size_t(row >> tileShift) * size_t(tilesAcross);
+        for (int t = first >> tileShift, end = last >> tileShift; t <= end; ++t) {
+            const int from = std::max(first, t << tileShift);
+            const int to = std::min(last, ((t + 1) << tileShift) - 1);
+            const float low = LowestDefined(cells, from, to);
+            std::atomic_ref<float> kept(lows[at + size_t(t)]);
+            float seen = kept.load(std::memory_order_relaxed);
+            while (low < seen && !kept.compare_exchange_weak(seen, low, std::memory_order_relaxed)) {
+            }
+            std::atomic_ref<uint8_t>(tiles[at + size_t(t)]).store(1, std::memory_order_relaxed);
+        }
+    }
+
+    // The lowest defined height of cells first..last (+inf when none): eight running lanes
+    // without a branch, so that the compiler vectorises it.
+    static float LowestDefined(const float* cells, int first, int last) {
+        constexpr float kInf = std::numeric_limits<float>::infinity();
+        constexpr int kLanes = 8;
+        float lanes[kLanes];
+        for (float& lane : lanes)
+            lane = kInf;
+        auto take = [&lanes](int q, float z) {
+            const float v = z != utFloatGrid::kNoHeight ? z : kInf;
+            lanes[q] = v < lanes[q] ? v : lanes[q];
+        };
+        int i = first;
+        for (; i + kLanes - 1 <= last; i += kLanes)
+            for (int q = 0; q < kLanes; ++q)
+                take(q, cells[i + q]);
+        for (; i <= last; ++i)
+            take(0, cells[i]);
+        float low = lanes[0];
+        for (int q = 1; q < kLanes; ++q)
+            low = lanes[q] < low ? lanes[q] : low;
+        return low;
     }
 };
 
@@ -58,13 +96,13 @@ public:
     // Cutting lowers heights through the array: BeginLowering once per cut before the range is
     // next asked for (by the caller alone when cutters run on several threads), and every row
     // span lowered marked on GetLoweringMarks (fetched afresh per move), so that the next
-    // RefreshHeightRange rescans only what was lowered.  Without marks a grid forgets its range.
+    // RefreshHeightRange knows the range without a full scan.  Without marks a grid forgets it.
     virtual void BeginLowering() { InvalidateHeightRange(); }
     virtual mcLoweringMarks GetLoweringMarks() { return {}; }
     // The cached range (as GetHeightRange gives it) brought up to date without a full scan where
-    // the grid can (cmMeshModel rescans only the tiles lowered since); false when a full scan is
-    // needed or no cell has a height.  Where it answers it equals ComputeHeightRange, except that
-    // a range already cached leaves NaN heights out.
+    // the grid can (cmMeshModel rescans only lowered tiles that could hold the highest); false when a full
+    // scan is needed or no cell has a height.  Where it answers it equals ComputeHeightRange, except that a
+    // range already cached leaves NaN heights out.
     virtual bool RefreshHeightRange(float& low, float& high) { return false; }
     // The material block the grid stands for: its thickness (0: none reported) and the absolute
     // Z of its top surface.

@@ -220,7 +220,7 @@ void mcToolCutter::SweepRow(const Frame& f, const SweepPlan& plan, int j, bool& 
         SweepCell(plan, row, i, j, gy, rowChanged);
     if (rowChanged) {
         MarkChanged(changed);
-        f.marks.MarkRow(j, span.first, span.last);
+        f.marks.MarkRow(j, row, span.first, span.last);
     }
 }
 
