@@ -9,11 +9,9 @@
 // and is never lowered or touched.  All lengths are in the grid's units.
 #include "util/utFloatGrid.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 
 struct mcHeightGridFrame {
     float originX = 0.0f;
@@ -37,45 +35,7 @@ struct mcLoweringMarks {
     // Marks the tiles holding columns first..last of `row` (`cells`: the row's heights, column 0
     // first) after a cut lowered cells there, and takes the lowest defined height of those
     // columns into each tile's low.  Cutters on several threads may mark the same tile at once.
-    void MarkRow(int row, const float* cells, int first, int last) const {
-        if (!tiles || first > last)
-            return;
-        const size_t at = size_t(row >> tileShift) * size_t(tilesAcross);
-        for (int t = first >> tileShift, end = last >> tileShift; t <= end; ++t) {
-            const int from = std::max(first, t << tileShift);
-            const int to = std::min(last, ((t + 1) << tileShift) - 1);
-            const float low = LowestDefined(cells, from, to);
-            std::atomic_ref<float> kept(lows[at + size_t(t)]);
-            float seen = kept.load(std::memory_order_relaxed);
-            while (low < seen && !kept.compare_exchange_weak(seen, low, std::memory_order_relaxed)) {
-            }
-            std::atomic_ref<uint8_t>(tiles[at + size_t(t)]).store(1, std::memory_order_relaxed);
-        }
-    }
-
-    // The lowest defined height of cells first..last (+inf when none): eight running lanes
-    // without a branch, so that the compiler vectorises it.
-    static float LowestDefined(const float* cells, int first, int last) {
-        constexpr float kInf = std::numeric_limits<float>::infinity();
-        constexpr int kLanes = 8;
-        float lanes[kLanes];
-        for (float& lane : lanes)
-            lane = kInf;
-        auto take = [&lanes](int q, float z) {
-            const float v = z != utFloatGrid::kNoHeight ? z : kInf;
-            lanes[q] = v < lanes[q] ? v : lanes[q];
-        };
-        int i = first;
-        for (; i + kLanes - 1 <= last; i += kLanes)
-            for (int q = 0; q < kLanes; ++q)
-                take(q, cells[i + q]);
-        for (; i <= last; ++i)
-            take(0, cells[i]);
-        float low = lanes[0];
-        for (int q = 1; q < kLanes; ++q)
-            low = lanes[q] < low ? lanes[q] : low;
-        return low;
-    }
+    void MarkRow(int row, const float* cells, int first, int last) const;
 };
 
 class mcHeightGrid {

@@ -9,6 +9,22 @@
 #include <climits>
 #include <cmath>
 
+void mcLoweringMarks::MarkRow(int row, const float* cells, int first, int last) const {
+    if (!tiles || first > last)
+        return;
+    const size_t at = size_t(row >> tileShift) * size_t(tilesAcross);
+    for (int t = first >> tileShift, end = last >> tileShift; t <= end; ++t) {
+        const int from = std::max(first, t << tileShift);
+        const int to = std::min(last, ((t + 1) << tileShift) - 1);
+        const float low = CutterLowestDefined(cells, from, to);
+        std::atomic_ref<float> kept(lows[at + size_t(t)]);
+        float seen = kept.load(std::memory_order_relaxed);
+        while (low < seen && !kept.compare_exchange_weak(seen, low, std::memory_order_relaxed)) {
+        }
+        std::atomic_ref<uint8_t>(tiles[at + size_t(t)]).store(1, std::memory_order_relaxed);
+    }
+}
+
 mcToolCutter::mcToolCutter(const mcTool& tool) : m_tool(tool) {
     BuildOutlines();
 }
