@@ -36,6 +36,9 @@ struct mcLoweringMarks {
     // first) after a cut lowered cells there, and takes the lowest defined height of those
     // columns into each tile's low.  Cutters on several threads may mark the same tile at once.
     void MarkRow(int row, const float* cells, int first, int last) const;
+    // The same for columns first..last just cut flat at `z` (each defined cell there lowered to z
+    // where it lay above): only whether a tile has a defined cell there is read.
+    void MarkFlatRun(int row, const float* cells, int first, int last, float z) const;
 };
 
 class mcHeightGrid {
@@ -60,9 +63,9 @@ public:
     virtual void BeginLowering() { InvalidateHeightRange(); }
     virtual mcLoweringMarks GetLoweringMarks() { return {}; }
     // The cached range (as GetHeightRange gives it) brought up to date without a full scan where
-    // the grid can (cmMeshModel rescans only lowered tiles that could hold the highest); false when a full
-    // scan is needed or no cell has a height.  Where it answers it equals ComputeHeightRange, except that a
-    // range already cached leaves NaN heights out.
+    // the grid can (cmMeshModel rescans only the lowered tiles that could hold the highest); false
+    // when a full scan is needed or no cell has a height.  Where it answers it equals
+    // ComputeHeightRange, except that a range already cached leaves NaN heights out.
     virtual bool RefreshHeightRange(float& low, float& high) { return false; }
     // The material block the grid stands for: its thickness (0: none reported) and the absolute
     // Z of its top surface.

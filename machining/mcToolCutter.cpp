@@ -6,23 +6,50 @@
 #include "machining/mcToolCutterRows.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
+#include <limits>
+
+namespace {
+// The tiles of columns first..last of a row (tile shift `shift`), each with its first and last
+// column there.
+template <class PerTile> void ForTilesOfSpan(int first, int last, int shift, PerTile perTile) {
+    for (int t = first >> shift, end = last >> shift; t <= end; ++t)
+        perTile(t, std::max(first, t << shift), std::min(last, ((t + 1) << shift) - 1));
+}
+
+// Marks a tile lowered and takes `low` into its lowest.
+void LowerTile(uint8_t& mark, float& lowest, float low) {
+    std::atomic_ref<float> kept(lowest);
+    float seen = kept.load(std::memory_order_relaxed);
+    while (low < seen && !kept.compare_exchange_weak(seen, low, std::memory_order_relaxed)) {
+    }
+    std::atomic_ref<uint8_t>(mark).store(1, std::memory_order_relaxed);
+}
+} // namespace
 
 void mcLoweringMarks::MarkRow(int row, const float* cells, int first, int last) const {
     if (!tiles || first > last)
         return;
     const size_t at = size_t(row >> tileShift) * size_t(tilesAcross);
-    for (int t = first >> tileShift, end = last >> tileShift; t <= end; ++t) {
-        const int from = std::max(first, t << tileShift);
-        const int to = std::min(last, ((t + 1) << tileShift) - 1);
-        const float low = CutterLowestDefined(cells, from, to);
-        std::atomic_ref<float> kept(lows[at + size_t(t)]);
-        float seen = kept.load(std::memory_order_relaxed);
-        while (low < seen && !kept.compare_exchange_weak(seen, low, std::memory_order_relaxed)) {
-        }
-        std::atomic_ref<uint8_t>(tiles[at + size_t(t)]).store(1, std::memory_order_relaxed);
-    }
+    ForTilesOfSpan(first, last, tileShift, [&](int t, int from, int to) {
+        LowerTile(tiles[at + size_t(t)], lows[at + size_t(t)], CutterLowestDefined(cells, from, to));
+    });
+}
+
+void mcLoweringMarks::MarkFlatRun(int row, const float* cells, int first, int last, float z) const {
+    if (!tiles || first > last)
+        return;
+    const size_t at = size_t(row >> tileShift) * size_t(tilesAcross);
+    ForTilesOfSpan(first, last, tileShift, [&](int t, int from, int to) {
+        // Every defined cell there now lies at or below z, and one above the tile's old lowest
+        // was cut to z: the new lowest is the lower of the two once the tile has a defined cell.
+        while (from <= to && cells[from] == kCutterNoHeight)
+            ++from;
+        LowerTile(tiles[at + size_t(t)], lows[at + size_t(t)],
+                  from <= to ? z : std::numeric_limits<float>::infinity());
+    });
 }
 
 mcToolCutter::mcToolCutter(const mcTool& tool) : m_tool(tool) {

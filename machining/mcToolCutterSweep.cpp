@@ -218,8 +218,15 @@ void mcToolCutter::SweepRow(const Frame& f, const SweepPlan& plan, int j, bool& 
         rowChanged = true;
     for (int i = std::max(span.first, interiorLast + 1); i <= span.last; ++i)
         SweepCell(plan, row, i, j, gy, rowChanged);
-    if (rowChanged) {
-        MarkChanged(changed);
+    if (!rowChanged)
+        return;
+    MarkChanged(changed);
+    if (plan.flat && interiorFirst <= interiorLast) {
+        // The flat interior is known to lie at its stamps' z: only the rim cells are read.
+        f.marks.MarkRow(j, row, span.first, interiorFirst - 1);
+        f.marks.MarkFlatRun(j, row, interiorFirst, interiorLast, plan.stamps[0].z + 0.0f);
+        f.marks.MarkRow(j, row, interiorLast + 1, span.last);
+    } else {
         f.marks.MarkRow(j, row, span.first, span.last);
     }
 }

@@ -753,6 +753,12 @@ TEST(cmMeshModel, KeptTileRangesEqualAPlainWalkAfterRandomCuts) {
     ASSERT_TRUE(cutter.PrepareCutting(grid, nullptr, true, 0.0f));
     cutter.CutMove({40.0f, 28.0f, 2.0f}, {50.0f, 28.0f, 2.0f}, true, kTop);
     ExpectRangesOfAPlainWalk(grid, 99);
+    // A 40 mm end mill's level move below everything: whole tiles lie in its flat interior.
+    mcEndMillTool wide(CutterTestTools::MMData(40.0));
+    mcToolCutter wideCutter(wide);
+    ASSERT_TRUE(wideCutter.PrepareCutting(grid, nullptr, true, 0.0f));
+    wideCutter.CutMove({10.0f, 28.0f, 0.0f}, {130.0f, 28.0f, 0.0f}, true, kTop);
+    ExpectRangesOfAPlainWalk(grid, 98);
 
     // Only the marked tiles are scanned again: a height written behind the grid's back into
     // tile (0, 0) stays unseen through a cut elsewhere until the range is invalidated.
