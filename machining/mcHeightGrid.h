@@ -22,6 +22,14 @@ struct mcHeightGridFrame {
     float AverageCellSize() const { return 0.5f * (cellX + cellY); }
 };
 
+// Columns of a grid row just cut flat at `z` (each defined cell there lowered to z where it lay
+// above): the lowest of their tiles follows without reading the heights.  Empty when first > last.
+struct mcFlatRun {
+    int first = 1;
+    int last = 0;
+    float z = 0.0f;
+};
+
 // Where cutters lowered cells, for a grid that keeps its height range per tile of (1 << tileShift)
 // cells a side, tile rows one after another: one byte per tile, set when a cut lowered it (its
 // kept highest height is then only a bound), and per tile the lowest defined height, which the
@@ -34,11 +42,10 @@ struct mcLoweringMarks {
     int tileShift = 0;
     // Marks the tiles holding columns first..last of `row` (`cells`: the row's heights, column 0
     // first) after a cut lowered cells there, and takes the lowest defined height of those
-    // columns into each tile's low.  Cutters on several threads may mark the same tile at once.
-    void MarkRow(int row, const float* cells, int first, int last) const;
-    // The same for columns first..last just cut flat at `z` (each defined cell there lowered to z
-    // where it lay above): only whether a tile has a defined cell there is read.
-    void MarkFlatRun(int row, const float* cells, int first, int last, float z) const;
+    // columns into each tile's low: read from the cells, except in `flat` (within first..last),
+    // where only whether a tile has a defined cell is read.  Cutters on several threads may mark
+    // the same tile at once.
+    void MarkRow(int row, const float* cells, int first, int last, const mcFlatRun& flat = {}) const;
 };
 
 class mcHeightGrid {

@@ -29,26 +29,26 @@ void LowerTile(uint8_t& mark, float& lowest, float low) {
 }
 } // namespace
 
-void mcLoweringMarks::MarkRow(int row, const float* cells, int first, int last) const {
+void mcLoweringMarks::MarkRow(int row, const float* cells, int first, int last, const mcFlatRun& flat) const {
     if (!tiles || first > last)
         return;
     const size_t at = size_t(row >> tileShift) * size_t(tilesAcross);
+    const bool hasFlat = flat.first <= flat.last;
     ForTilesOfSpan(first, last, tileShift, [&](int t, int from, int to) {
-        LowerTile(tiles[at + size_t(t)], lows[at + size_t(t)], CutterLowestDefined(cells, from, to));
-    });
-}
-
-void mcLoweringMarks::MarkFlatRun(int row, const float* cells, int first, int last, float z) const {
-    if (!tiles || first > last)
-        return;
-    const size_t at = size_t(row >> tileShift) * size_t(tilesAcross);
-    ForTilesOfSpan(first, last, tileShift, [&](int t, int from, int to) {
-        // Every defined cell there now lies at or below z, and one above the tile's old lowest
-        // was cut to z: the new lowest is the lower of the two once the tile has a defined cell.
-        while (from <= to && cells[from] == kCutterNoHeight)
-            ++from;
-        LowerTile(tiles[at + size_t(t)], lows[at + size_t(t)],
-                  from <= to ? z : std::numeric_limits<float>::infinity());
+        if (!hasFlat || flat.first > to || flat.last < from) {
+            LowerTile(tiles[at + size_t(t)], lows[at + size_t(t)], CutterLowestDefined(cells, from, to));
+            return;
+        }
+        // Every defined cell of the flat columns now lies at or below z, and one above the tile's
+        // old lowest was cut to z: the lower of the two is the lowest there once one is defined.
+        const int flatFrom = std::max(from, flat.first), flatTo = std::min(to, flat.last);
+        int i = flatFrom;
+        while (i <= flatTo && cells[i] == kCutterNoHeight)
+            ++i;
+        const float low = std::min({i <= flatTo ? flat.z : std::numeric_limits<float>::infinity(),
+                                    CutterLowestDefined(cells, from, flatFrom - 1),
+                                    CutterLowestDefined(cells, flatTo + 1, to)});
+        LowerTile(tiles[at + size_t(t)], lows[at + size_t(t)], low);
     });
 }
 

@@ -221,14 +221,11 @@ void mcToolCutter::SweepRow(const Frame& f, const SweepPlan& plan, int j, bool& 
     if (!rowChanged)
         return;
     MarkChanged(changed);
-    if (plan.flat && interiorFirst <= interiorLast) {
-        // The flat interior is known to lie at its stamps' z: only the rim cells are read.
-        f.marks.MarkRow(j, row, span.first, interiorFirst - 1);
-        f.marks.MarkFlatRun(j, row, interiorFirst, interiorLast, plan.stamps[0].z + 0.0f);
-        f.marks.MarkRow(j, row, interiorLast + 1, span.last);
-    } else {
-        f.marks.MarkRow(j, row, span.first, span.last);
-    }
+    // A flat interior is known to lie at its stamps' z: only the rim cells are read.
+    mcFlatRun flat;
+    if (plan.flat)
+        flat = {interiorFirst, interiorLast, plan.stamps[0].z + 0.0f};
+    f.marks.MarkRow(j, row, span.first, span.last, flat);
 }
 
 // The interior columns first..last of a row: the two stamps bracketing each cell's projection
