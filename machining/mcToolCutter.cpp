@@ -35,19 +35,24 @@ void mcLoweringMarks::MarkRow(int row, const float* cells, int first, int last, 
     const size_t at = size_t(row >> tileShift) * size_t(tilesAcross);
     const bool hasFlat = flat.first <= flat.last;
     ForTilesOfSpan(first, last, tileShift, [&](int t, int from, int to) {
+        float low = std::numeric_limits<float>::infinity();
         if (!hasFlat || flat.first > to || flat.last < from) {
-            LowerTile(tiles[at + size_t(t)], lows[at + size_t(t)], CutterLowestDefined(cells, from, to));
-            return;
+            low = CutterLowestDefined(cells, from, to);
+        } else {
+            // Every defined cell of the flat columns now lies at or below z, and one above the
+            // tile's old lowest was cut to z: the lower of the two is the lowest there once one
+            // is defined.
+            const int flatFrom = std::max(from, flat.first), flatTo = std::min(to, flat.last);
+            int i = flatFrom;
+            while (i <= flatTo && cells[i] == kCutterNoHeight)
+                ++i;
+            if (i <= flatTo)
+                low = flat.z;
+            if (from < flatFrom)
+                low = std::min(low, CutterLowestDefined(cells, from, flatFrom - 1));
+            if (flatTo < to)
+                low = std::min(low, CutterLowestDefined(cells, flatTo + 1, to));
         }
-        // Every defined cell of the flat columns now lies at or below z, and one above the tile's
-        // old lowest was cut to z: the lower of the two is the lowest there once one is defined.
-        const int flatFrom = std::max(from, flat.first), flatTo = std::min(to, flat.last);
-        int i = flatFrom;
-        while (i <= flatTo && cells[i] == kCutterNoHeight)
-            ++i;
-        const float low = std::min({i <= flatTo ? flat.z : std::numeric_limits<float>::infinity(),
-                                    CutterLowestDefined(cells, from, flatFrom - 1),
-                                    CutterLowestDefined(cells, flatTo + 1, to)});
         LowerTile(tiles[at + size_t(t)], lows[at + size_t(t)], low);
     });
 }

@@ -222,7 +222,8 @@ inline float CutterLowestDefinedOneByOne(const float* cells, int first, int last
 }
 
 // The lowest defined height of cells first..last; +inf when none.  Plain minima in vector lanes
-// (a cut writes no NaN), and only a minimum that is the undefined marker itself looks again.
+// (a cut writes no NaN); only a minimum that is the undefined marker itself looks again (below it
+// the minimum is defined, above it no cell is undefined).
 inline float CutterLowestDefined(const float* cells, int first, int last) {
     constexpr float kInf = std::numeric_limits<float>::infinity();
     float low = kInf;
@@ -247,7 +248,7 @@ inline float CutterLowestDefined(const float* cells, int first, int last) {
 #endif
     for (; i <= last; ++i)
         low = cells[i] < low ? cells[i] : low;
-    return low < kCutterNoHeight ? low : CutterLowestDefinedOneByOne(cells, first, last);
+    return low != kCutterNoHeight ? low : CutterLowestDefinedOneByOne(cells, first, last);
 }
 
 // The line of a level sweep's stamps: the grid's x frame, the first stamp and the step between

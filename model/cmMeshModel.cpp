@@ -133,8 +133,10 @@ struct RunColumns {
     int nan[kRunColumns];
 };
 
-// The columns c0 .. c0 + width - 1 (width at most kRunColumns) of rows r0 .. r1 - 1.
-void TakeColumnRun(const float* heights, int nx, int r0, int r1, int c0, int width, RunColumns& columns) {
+// The columns c0 .. c0 + width - 1 (width at most kRunColumns) of rows r0 .. r1 - 1; inlined, so
+// that the rescan's loop is built for its callers' runs.
+[[gnu::always_inline]] inline void TakeColumnRun(const float* heights, int nx, int r0, int r1, int c0,
+                                                 int width, RunColumns& columns) {
     constexpr float kInf = std::numeric_limits<float>::infinity();
     for (int q = 0; q < width; ++q) {
         columns.low[q] = kInf;
