@@ -22,22 +22,30 @@ struct mcHeightGridFrame {
     float AverageCellSize() const { return 0.5f * (cellX + cellY); }
 };
 
-// Where cutters lowered cells, for a grid that keeps its height range per tile: one byte per tile
-// of (1 << tileShift) cells a side, tile rows one after another.  Empty (no bytes) for a grid
-// that keeps none.
+// Columns of a grid row just cut flat at `z` (each defined cell there lowered to z where it lay
+// above): the lowest of their tiles follows without reading the heights.  Empty when first > last.
+struct mcFlatRun {
+    int first = 1;
+    int last = 0;
+    float z = 0.0f;
+};
+
+// Where cutters lowered cells, for a grid that keeps its height range per tile of (1 << tileShift)
+// cells a side, tile rows one after another: one byte per tile, set when a cut lowered it (its
+// kept highest height is then only a bound), and per tile the lowest defined height, which the
+// cuts keep exact (heights only fall, so the tile's new lowest is the lower of its old one and
+// the lowest of the spans cut).  Empty (no tiles) for a grid that keeps none.
 struct mcLoweringMarks {
     uint8_t* tiles = nullptr;
+    float* lows = nullptr;
     int tilesAcross = 0;
     int tileShift = 0;
-    // Marks the tiles holding columns first..last of `row`.  Cutters on several threads may mark
+    // Marks the tiles holding columns first..last of `row` (`cells`: the row's heights, column 0
+    // first) after a cut lowered cells there, and takes the lowest defined height of those
+    // columns into each tile's low: read from the cells, except in `flat` (within first..last),
+    // where only whether a tile has a defined cell is read.  Cutters on several threads may mark
     // the same tile at once.
-    void MarkRow(int row, int first, int last) const {
-        if (!tiles || first > last)
-            return;
-        uint8_t* at = tiles + size_t(row >> tileShift) * size_t(tilesAcross);
-        for (int t = first >> tileShift, end = last >> tileShift; t <= end; ++t)
-            std::atomic_ref<uint8_t>(at[t]).store(1, std::memory_order_relaxed);
-    }
+    void MarkRow(int row, const float* cells, int first, int last, const mcFlatRun& flat = {}) const;
 };
 
 class mcHeightGrid {
@@ -58,13 +66,13 @@ public:
     // Cutting lowers heights through the array: BeginLowering once per cut before the range is
     // next asked for (by the caller alone when cutters run on several threads), and every row
     // span lowered marked on GetLoweringMarks (fetched afresh per move), so that the next
-    // RefreshHeightRange rescans only what was lowered.  Without marks a grid forgets its range.
+    // RefreshHeightRange knows the range without a full scan.  Without marks a grid forgets it.
     virtual void BeginLowering() { InvalidateHeightRange(); }
     virtual mcLoweringMarks GetLoweringMarks() { return {}; }
     // The cached range (as GetHeightRange gives it) brought up to date without a full scan where
-    // the grid can (cmMeshModel rescans only the tiles lowered since); false when a full scan is
-    // needed or no cell has a height.  Where it answers it equals ComputeHeightRange, except that
-    // a range already cached leaves NaN heights out.
+    // the grid can (cmMeshModel rescans only the lowered tiles that could hold the highest); false
+    // when a full scan is needed or no cell has a height.  Where it answers it equals
+    // ComputeHeightRange, except that a range already cached leaves NaN heights out.
     virtual bool RefreshHeightRange(float& low, float& high) { return false; }
     // The material block the grid stands for: its thickness (0: none reported) and the absolute
     // Z of its top surface.

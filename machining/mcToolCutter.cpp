@@ -6,8 +6,56 @@
 #include "machining/mcToolCutterRows.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
+#include <limits>
+
+namespace {
+// The tiles of columns first..last of a row (tile shift `shift`), each with its first and last
+// column there.
+template <class PerTile> void ForTilesOfSpan(int first, int last, int shift, PerTile perTile) {
+    for (int t = first >> shift, end = last >> shift; t <= end; ++t)
+        perTile(t, std::max(first, t << shift), std::min(last, ((t + 1) << shift) - 1));
+}
+
+// Marks a tile lowered and takes `low` into its lowest.
+void LowerTile(uint8_t& mark, float& lowest, float low) {
+    std::atomic_ref<float> kept(lowest);
+    float seen = kept.load(std::memory_order_relaxed);
+    while (low < seen && !kept.compare_exchange_weak(seen, low, std::memory_order_relaxed)) {
+    }
+    std::atomic_ref<uint8_t>(mark).store(1, std::memory_order_relaxed);
+}
+} // namespace
+
+void mcLoweringMarks::MarkRow(int row, const float* cells, int first, int last, const mcFlatRun& flat) const {
+    if (!tiles || first > last)
+        return;
+    const size_t at = size_t(row >> tileShift) * size_t(tilesAcross);
+    const bool hasFlat = flat.first <= flat.last;
+    ForTilesOfSpan(first, last, tileShift, [&](int t, int from, int to) {
+        float low = std::numeric_limits<float>::infinity();
+        if (!hasFlat || flat.first > to || flat.last < from) {
+            low = CutterLowestDefined(cells, from, to);
+        } else {
+            // Every defined cell of the flat columns now lies at or below z, and one above the
+            // tile's old lowest was cut to z: the lower of the two is the lowest there once one
+            // is defined.
+            const int flatFrom = std::max(from, flat.first), flatTo = std::min(to, flat.last);
+            int i = flatFrom;
+            while (i <= flatTo && cells[i] == kCutterNoHeight)
+                ++i;
+            if (i <= flatTo)
+                low = flat.z;
+            if (from < flatFrom)
+                low = std::min(low, CutterLowestDefined(cells, from, flatFrom - 1));
+            if (flatTo < to)
+                low = std::min(low, CutterLowestDefined(cells, flatTo + 1, to));
+        }
+        LowerTile(tiles[at + size_t(t)], lows[at + size_t(t)], low);
+    });
+}
 
 mcToolCutter::mcToolCutter(const mcTool& tool) : m_tool(tool) {
     BuildOutlines();

@@ -53,7 +53,7 @@ bool mcToolCutter::CutIntoGrid(const mcCutPoint& p, const mcCellWindow& window, 
             if (rowChanged) {
                 if (!changed)
                     BeginLowering();
-                f.marks.MarkRow(j, window.firstColumn, window.lastColumn);
+                f.marks.MarkRow(j, row, window.firstColumn, window.lastColumn);
             }
             changed = changed || rowChanged;
             continue;
@@ -73,7 +73,7 @@ bool mcToolCutter::CutIntoGrid(const mcCutPoint& p, const mcCellWindow& window, 
         if (rowChanged) {
             if (!changed)
                 BeginLowering();
-            f.marks.MarkRow(j, window.firstColumn, window.lastColumn);
+            f.marks.MarkRow(j, row, window.firstColumn, window.lastColumn);
             changed = true;
         }
     }
@@ -231,7 +231,7 @@ float mcToolCutter::CutBand(const mcCutPoint& a, const mcCutPoint& b, bool cutSt
         if (rowChanged) {
             if (!changed)
                 BeginLowering();
-            f.marks.MarkRow(j, first, last);
+            f.marks.MarkRow(j, row, first, last);
         }
         changed = changed || rowChanged;
     }

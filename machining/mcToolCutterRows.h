@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -208,6 +211,44 @@ CUTTER_ROW_CLONES inline bool CutterFlatRow(float* row, int first, int last, flo
         changed |= int(take);
     }
     return changed != 0;
+}
+
+// The lowest defined height of cells first..last, cell by cell; +inf when none.
+inline float CutterLowestDefinedOneByOne(const float* cells, int first, int last) {
+    float low = std::numeric_limits<float>::infinity();
+    for (int i = first; i <= last; ++i)
+        low = cells[i] != kCutterNoHeight && cells[i] < low ? cells[i] : low;
+    return low;
+}
+
+// The lowest defined height of cells first..last; +inf when none.  Plain minima in vector lanes
+// (a cut writes no NaN); only a minimum that is the undefined marker itself looks again (below it
+// the minimum is defined, above it no cell is undefined).
+inline float CutterLowestDefined(const float* cells, int first, int last) {
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    float low = kInf;
+    int i = first;
+#if defined(__SSE2__)
+    if (last - first >= 3) {
+        // Four running minima, so that a tile's 32 cells do not wait on one chain of minima.
+        __m128 a = _mm_set1_ps(kInf), b = a, c = a, d = a;
+        for (; i + 15 <= last; i += 16) {
+            a = _mm_min_ps(a, _mm_loadu_ps(cells + i));
+            b = _mm_min_ps(b, _mm_loadu_ps(cells + i + 4));
+            c = _mm_min_ps(c, _mm_loadu_ps(cells + i + 8));
+            d = _mm_min_ps(d, _mm_loadu_ps(cells + i + 12));
+        }
+        for (; i + 3 <= last; i += 4)
+            a = _mm_min_ps(a, _mm_loadu_ps(cells + i));
+        a = _mm_min_ps(_mm_min_ps(a, b), _mm_min_ps(c, d));
+        a = _mm_min_ps(a, _mm_movehl_ps(a, a));
+        a = _mm_min_ss(a, _mm_shuffle_ps(a, a, 1));
+        low = _mm_cvtss_f32(a);
+    }
+#endif
+    for (; i <= last; ++i)
+        low = cells[i] < low ? cells[i] : low;
+    return low != kCutterNoHeight ? low : CutterLowestDefinedOneByOne(cells, first, last);
 }
 
 // The line of a level sweep's stamps: the grid's x frame, the first stamp and the step between

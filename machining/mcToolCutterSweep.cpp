@@ -218,10 +218,14 @@ void mcToolCutter::SweepRow(const Frame& f, const SweepPlan& plan, int j, bool& 
         rowChanged = true;
     for (int i = std::max(span.first, interiorLast + 1); i <= span.last; ++i)
         SweepCell(plan, row, i, j, gy, rowChanged);
-    if (rowChanged) {
-        MarkChanged(changed);
-        f.marks.MarkRow(j, span.first, span.last);
-    }
+    if (!rowChanged)
+        return;
+    MarkChanged(changed);
+    // A flat interior is known to lie at its stamps' z: only the rim cells are read.
+    mcFlatRun flat;
+    if (plan.flat)
+        flat = {interiorFirst, interiorLast, plan.stamps[0].z + 0.0f};
+    f.marks.MarkRow(j, row, span.first, span.last, flat);
 }
 
 // The interior columns first..last of a row: the two stamps bracketing each cell's projection

@@ -133,8 +133,10 @@ struct RunColumns {
     int nan[kRunColumns];
 };
 
-// The columns c0 .. c0 + width - 1 (width at most kRunColumns) of rows r0 .. r1 - 1.
-void TakeColumnRun(const float* heights, int nx, int r0, int r1, int c0, int width, RunColumns& columns) {
+// The columns c0 .. c0 + width - 1 (width at most kRunColumns) of rows r0 .. r1 - 1; inlined, so
+// that the rescan's loop is built for its callers' runs.
+[[gnu::always_inline]] inline void TakeColumnRun(const float* heights, int nx, int r0, int r1, int c0,
+                                                 int width, RunColumns& columns) {
     constexpr float kInf = std::numeric_limits<float>::infinity();
     for (int q = 0; q < width; ++q) {
         columns.low[q] = kInf;
@@ -153,6 +155,13 @@ void TakeColumnRun(const float* heights, int nx, int r0, int r1, int c0, int wid
             columns.nan[q] |= int(isNan);
         }
     }
+}
+
+// The range of one tile of a run (its columns first .. first + count - 1); false when a NaN was met.
+bool TakeTileOfRun(const RunColumns& columns, int first, int count, float& low, float& high) {
+    low = *std::min_element(columns.low + first, columns.low + first + count);
+    high = *std::max_element(columns.high + first, columns.high + first + count);
+    return std::find(columns.nan + first, columns.nan + first + count, 1) == columns.nan + first + count;
 }
 
 float LerpDefined(float p, float q, float t) {
@@ -301,7 +310,8 @@ void cmMeshModel::Swap(cmMeshModel& other) noexcept {
     std::swap(m_tilesKept, other.m_tilesKept);
     std::swap(m_tilesAcross, other.m_tilesAcross);
     std::swap(m_tilesDown, other.m_tilesDown);
-    m_tileRanges.swap(other.m_tileRanges);
+    m_tileLows.swap(other.m_tileLows);
+    m_tileHighs.swap(other.m_tileHighs);
     m_loweredTiles.swap(other.m_loweredTiles);
 }
 
@@ -320,7 +330,8 @@ void cmMeshModel::FillHeights(float value) {
     m_tilesAcross = (m_nx + kRangeTileCells - 1) >> kRangeTileShift;
     m_tilesDown = (m_ny + kRangeTileCells - 1) >> kRangeTileShift;
     const size_t tiles = size_t(m_tilesAcross) * size_t(m_tilesDown);
-    m_tileRanges.assign(tiles, IsDefined(value) ? TileRange{value, value} : TileRange{kInf, -kInf});
+    m_tileLows.assign(tiles, IsDefined(value) ? value : kInf);
+    m_tileHighs.assign(tiles, IsDefined(value) ? value : -kInf);
     m_loweredTiles.assign(tiles, 0);
     m_tilesKept = true;
     if (IsDefined(value)) {
@@ -509,42 +520,52 @@ bool cmMeshModel::RefreshTileRanges() {
     const int across = (m_nx + kRangeTileCells - 1) >> kRangeTileShift;
     const int down = (m_ny + kRangeTileCells - 1) >> kRangeTileShift;
     const size_t tiles = size_t(across) * size_t(down);
-    if (!m_tilesKept || across != m_tilesAcross || down != m_tilesDown || m_tileRanges.size() != tiles) {
-        m_tilesAcross = across;
-        m_tilesDown = down;
-        m_tileRanges.assign(tiles, TileRange{0.0f, 0.0f});
-        m_loweredTiles.assign(tiles, 1);
-    }
+    if (m_tilesKept && across == m_tilesAcross && down == m_tilesDown && m_tileLows.size() == tiles)
+        return true;
+    m_tilesAcross = across;
+    m_tilesDown = down;
+    m_tileLows.assign(tiles, 0.0f);
+    m_tileHighs.assign(tiles, 0.0f);
+    m_loweredTiles.assign(tiles, 1);
+    return RescanTiles(-std::numeric_limits<float>::infinity());
+}
+
+bool cmMeshModel::RescanTiles(float above) {
+    const int across = m_tilesAcross, down = m_tilesDown;
+    int64_t chosen = 0;
+    for (size_t t = 0; t < m_loweredTiles.size(); ++t)
+        chosen += int64_t(m_loweredTiles[t] && m_tileHighs[t] > above);
+    if (chosen == 0)
+        return true;
     m_tilesKept = false;
-    const int64_t marked = std::count(m_loweredTiles.begin(), m_loweredTiles.end(), uint8_t(1));
     const float* heights = Heights();
     const int nx = m_nx, ny = m_ny;
-    // Tile rows on all cores when the marked tiles are worth it, on the task pool (whose idle
+    // Tile rows on all cores when the chosen tiles are worth it, on the task pool (whose idle
     // workers sleep, so that they leave the cores to the cutting threads that follow).
     std::vector<uint8_t> nanInRow(size_t(down), 0);
     auto scanTileRow = [&](size_t ty, const std::atomic<bool>&) {
-        uint8_t* marks = m_loweredTiles.data() + ty * size_t(across);
-        TileRange* ranges = m_tileRanges.data() + ty * size_t(across);
+        const size_t rowStart = ty * size_t(across);
+        uint8_t* marks = m_loweredTiles.data() + rowStart;
+        float* lows = m_tileLows.data() + rowStart;
+        float* highs = m_tileHighs.data() + rowStart;
+        auto chosenTile = [&](int t) { return marks[t] && highs[t] > above; };
         const int r0 = int(ty) << kRangeTileShift, r1 = std::min(ny, r0 + kRangeTileCells);
         RunColumns columns;
         for (int tx = 0; tx < across;) {
-            if (!marks[tx]) {
+            if (!chosenTile(tx)) {
                 ++tx;
                 continue;
             }
-            // A run of marked tiles, read together.
+            // A run of chosen tiles, read together.
             int end = tx + 1;
-            while (end < across && end - tx < kRunTiles && marks[end])
+            while (end < across && end - tx < kRunTiles && chosenTile(end))
                 ++end;
             const int c0 = tx << kRangeTileShift, width = std::min(nx, end << kRangeTileShift) - c0;
             TakeColumnRun(heights, nx, r0, r1, c0, width, columns);
             for (int t = tx; t < end; ++t) {
                 const int first = (t - tx) << kRangeTileShift;
                 const int count = std::min(width - first, kRangeTileCells);
-                ranges[t] = TileRange{*std::min_element(columns.low + first, columns.low + first + count),
-                                      *std::max_element(columns.high + first, columns.high + first + count)};
-                if (std::find(columns.nan + first, columns.nan + first + count, 1) !=
-                    columns.nan + first + count)
+                if (!TakeTileOfRun(columns, first, count, lows[t], highs[t]))
                     nanInRow[ty] = 1;
                 marks[t] = 0;
             }
@@ -552,7 +573,7 @@ bool cmMeshModel::RefreshTileRanges() {
         }
     };
     utTaskPool::Options options;
-    options.threads = marked * kRangeTileCells * kRangeTileCells > kScanChunkCells ? 0 : 1;
+    options.threads = chosen * kRangeTileCells * kRangeTileCells > kScanChunkCells ? 0 : 1;
     options.callerTakesTasks = true;
     utTaskPool::Run(size_t(down), scanTileRow, options);
     const bool nanSeen = std::find(nanInRow.begin(), nanInRow.end(), uint8_t(1)) != nanInRow.end();
@@ -561,14 +582,22 @@ bool cmMeshModel::RefreshTileRanges() {
     return m_tilesKept;
 }
 
-bool cmMeshModel::JoinTileRanges(float& low, float& high) const {
+bool cmMeshModel::JoinTileRanges(float& low, float& high) {
     constexpr float kInf = std::numeric_limits<float>::infinity();
-    float lo = kInf, hi = -kInf;
-    for (const TileRange& t : m_tileRanges)
-        if (t.high >= t.low) {
-            lo = std::min(lo, t.low);
-            hi = std::max(hi, t.high);
-        }
+    // The lowest is exact in every tile; the highest only in the tiles not lowered since their
+    // scan, and a lowered tile's bound matters only where it lies above all of those.
+    auto exactHighest = [this] {
+        float hi = -kInf;
+        for (size_t t = 0; t < m_tileHighs.size(); ++t)
+            hi = m_loweredTiles[t] ? hi : std::max(hi, m_tileHighs[t]);
+        return hi;
+    };
+    if (!RescanTiles(exactHighest()))
+        return false;
+    float lo = kInf;
+    for (size_t t = 0; t < m_tileLows.size(); ++t)
+        lo = m_tileHighs[t] >= m_tileLows[t] ? std::min(lo, m_tileLows[t]) : lo;
+    const float hi = exactHighest();
     if (!(hi >= lo))
         return false;
     low = lo;
@@ -580,11 +609,34 @@ bool cmMeshModel::GetTileHeightRange(int tileColumn, int tileRow, float& low, fl
     if (!RefreshTileRanges() || tileColumn < 0 || tileRow < 0 || tileColumn >= m_tilesAcross ||
         tileRow >= m_tilesDown)
         return false;
-    const TileRange& t = m_tileRanges[size_t(tileRow) * size_t(m_tilesAcross) + size_t(tileColumn)];
-    if (!(t.high >= t.low))
+    const size_t t = size_t(tileRow) * size_t(m_tilesAcross) + size_t(tileColumn);
+    if (m_loweredTiles[t]) {
+        // This tile alone; NaN heights drop the tiles.
+        const int r0 = tileRow << kRangeTileShift, c0 = tileColumn << kRangeTileShift;
+        RunColumns columns;
+        TakeColumnRun(Heights(), m_nx, r0, std::min(m_ny, r0 + kRangeTileCells), c0,
+                      std::min(m_nx - c0, kRangeTileCells), columns);
+        if (!TakeTileOfRun(columns, 0, std::min(m_nx - c0, kRangeTileCells), m_tileLows[t], m_tileHighs[t])) {
+            m_tilesKept = false;
+            return false;
+        }
+        m_loweredTiles[t] = 0;
+    }
+    bool highIsExact = false;
+    return GetTileHeightBounds(tileColumn, tileRow, low, high, highIsExact);
+}
+
+bool cmMeshModel::GetTileHeightBounds(int tileColumn, int tileRow, float& low, float& high,
+                                      bool& highIsExact) const {
+    if (!m_tilesKept || tileColumn < 0 || tileRow < 0 || tileColumn >= m_tilesAcross ||
+        tileRow >= m_tilesDown)
         return false;
-    low = t.low;
-    high = t.high;
+    const size_t t = size_t(tileRow) * size_t(m_tilesAcross) + size_t(tileColumn);
+    if (!(m_tileHighs[t] >= m_tileLows[t]))
+        return false;
+    low = m_tileLows[t];
+    high = m_tileHighs[t];
+    highIsExact = !m_loweredTiles[t];
     return true;
 }
 
@@ -597,7 +649,7 @@ mcLoweringMarks cmMeshModel::GetLoweringMarks() {
     if (!m_tilesKept || !m_heights || m_tilesAcross != (m_nx + kRangeTileCells - 1) >> kRangeTileShift ||
         m_tilesDown != (m_ny + kRangeTileCells - 1) >> kRangeTileShift)
         return {};
-    return {m_loweredTiles.data(), m_tilesAcross, kRangeTileShift};
+    return {m_loweredTiles.data(), m_tileLows.data(), m_tilesAcross, kRangeTileShift};
 }
 
 bool cmMeshModel::ComputeHeightRange(float& low, float& high) const {

@@ -3,8 +3,10 @@
 // at the lowest Y.  Sample (i, j) stands at (origin x + i * cell x, origin y + j * cell y); a stored
 // height h is the absolute height h + origin z; kNoHeight (9999999) marks "no height here".
 // Lengths are in the job's units.  Every writer invalidates the cached height range first, except
-// the cutters' lowering: the grid also keeps the range of each tile of kRangeTileCells cells a side,
-// the cutters mark the tiles they lower, and the next range query rescans only those.
+// the cutters' lowering: the grid also keeps the range of each tile of kRangeTileCells cells a side.
+// The cutters mark the tiles they lower and keep each one's lowest height exact; a lowered tile's
+// highest stays as a bound (heights only fall), rescanned only when it could be the grid's highest
+// or the tile's own exact range is asked for.
 //
 // Grid block (GetBlockData / SetBlockData), little-endian, 64 + 4 * nx * ny bytes:
 //   0 u32 version 2 | 4 u32 1 | 8 i32 nx | 12 i32 ny | 16 u32 0 | 20 u32 0 (tiles, version 1 only)
@@ -130,9 +132,13 @@ public:
     // otherwise.  It leaves NaN heights out, so it equals ComputeHeightRange on grids without NaN.
     bool GetCachedHeightRange(float& low, float& high) const;
     // The range of the defined heights of tile (column, row) of kRangeTileCells cells a side,
-    // brought up to date as RefreshHeightRange does; false when the tile holds none or the tiles
-    // cannot be kept (NaN heights).
+    // brought up to date as RefreshHeightRange does (a lowered tile is rescanned); false when the
+    // tile holds none or the tiles cannot be kept (NaN heights).
     bool GetTileHeightRange(int tileColumn, int tileRow, float& low, float& high);
+    // The kept range of the tile as it stands, without a scan: the lowest exact, the highest at
+    // least the true one (`highIsExact` false when cuts lowered the tile since its last scan).
+    // False when the tiles are not kept or the tile holds no defined height.
+    bool GetTileHeightBounds(int tileColumn, int tileRow, float& low, float& high, bool& highIsExact) const;
     float GetMaterialThickness() const override { return m_materialThickness; }
     float GetMaterialTop() const override { return m_materialTop; }
     // The material block this grid simulates (thickness 0: none).
@@ -199,17 +205,16 @@ public:
 
 private:
     bool SetBlockVersion1(const uint8_t* block, int64_t length);
-    // Rescans the tiles marked as lowered (every tile when none were kept); false, tiles dropped,
-    // when a NaN height was met.
+    // Keeps the tiles, every one scanned when none were kept; false, tiles dropped, when a NaN
+    // height was met.
     bool RefreshTileRanges();
-    // The range of every defined height from the kept tiles; false when none is defined.
-    bool JoinTileRanges(float& low, float& high) const;
-
-    // Lowest and highest defined height of a tile (+inf and -inf when it has none).
-    struct TileRange {
-        float low;
-        float high;
-    };
+    // Rescans the lowered tiles whose kept highest lies above `above` (every tile when none were
+    // kept); false, tiles dropped, when a NaN height was met.
+    bool RescanTiles(float above);
+    // The range of every defined height from the kept tiles, rescanning only the lowered tiles
+    // whose bound lies above every exact tile's highest; false when none is defined or a NaN was
+    // met.
+    bool JoinTileRanges(float& low, float& high);
 
     float m_width = 0.0f;
     float m_height = 0.0f;
@@ -226,7 +231,10 @@ private:
     bool m_tilesKept = false;
     int m_tilesAcross = 0;
     int m_tilesDown = 0;
-    std::vector<TileRange> m_tileRanges;
+    // Per tile the lowest and highest defined height (+inf and -inf when it has none); the
+    // highest of a tile marked in m_loweredTiles is a bound.
+    std::vector<float> m_tileLows;
+    std::vector<float> m_tileHighs;
     std::vector<uint8_t> m_loweredTiles;
 };
 

@@ -4,8 +4,9 @@
 // run it under taskset to compare 4 cores with 1), the cuts alone (preparation untimed) on one core
 // and on all cores, and the stamp-per-step baseline.  The sheet is filled once per case; every run cuts the
 // same path a little deeper into what the runs before left, as the application cuts toolpath after toolpath
-// into one grid: each run's preparation pays what the application pays per toolpath, the rescan
-// of the grid's range tiles the run before lowered.  BM_PrepareCutting times the scan of the whole
+// into one grid: each run's preparation pays what the application pays per toolpath, the grid's
+// range from its kept tiles (the cuts keep each tile's lowest; a lowered tile whose highest could
+// be the grid's is rescanned).  BM_PrepareCutting times the scan of the whole
 // grid (what the first toolpath after any other write pays) alone.  The CPU column of
 // BM_Simulate is the whole process's (every thread), next to the wall time.
 // Run the one-core cases with OMP_NUM_THREADS=1 (the preparation's scan runs on every core).
@@ -217,9 +218,12 @@ namespace {
 
 // A whole-sheet job: a 1000 x 1000 mm sheet at 0.1 mm (100 million cells) cleared by a raster of
 // 221 lines 4.5 mm apart (about 220 m of feed; 6 mm end mill 1 mm deep, ball nose and V-bit 3 mm
-// deep, all 6 mm wide), lines along X or along Y.  Each round cuts the raster a little deeper on
-// one core (the calling thread pinned to one of the process's processors, so that the range
-// rescan runs on it alone too) and on all of them, the order swapped every round; the counters
+// deep, all 6 mm wide), lines along X or along Y; they leave the sheet's last 4 mm uncut, so that
+// the grid's highest stays in tiles no cut lowered, or with whole:1 one more line reaches every
+// cell, so that every run's preparation rescans every tile (as every run did before the tiles kept
+// their lowest and bounded their highest).  Each round cuts the raster a little deeper on one core
+// (the calling thread pinned to one of the process's processors, so that a range rescan runs on
+// it alone too) and on all of them, the order swapped every round; the counters
 // are medians over the rounds.  speedup is one core's time over all cores' (preparation and
 // cuts), cuts_speedup the same for the cuts alone; the _best forms divide the fastest runs (the
 // least disturbed when other processes share the cores).  The _cpu_ms counters are the process's
@@ -236,7 +240,8 @@ cmMeshModel& LargeSheet() {
     return sheet;
 }
 
-std::vector<mcCutMove> MakeRaster(int choice, bool alongY) {
+// A raster whose lines reach every cell (whole) or leave the last 4 mm of the sheet uncut.
+std::vector<mcCutMove> MakeRaster(int choice, bool alongY, bool whole) {
     const float depth = choice == kEndMill ? -1.0f : -3.0f;
     std::vector<mcCutMove> moves;
     const double lo = kRasterMarginMM, hi = kLargeSheetMM - kRasterMarginMM;
@@ -245,8 +250,9 @@ std::vector<mcCutMove> MakeRaster(int choice, bool alongY) {
                       : mcCutPoint{float(along), float(across), depth};
     };
     mcCutPoint at{};
-    for (int k = 0; lo + k * kRasterStepoverMM <= hi; ++k) {
-        const double across = lo + k * kRasterStepoverMM;
+    const int lines = int((hi - lo) / kRasterStepoverMM) + 1;
+    for (int k = 0; k < lines + int(whole); ++k) {
+        const double across = std::min(hi, lo + k * kRasterStepoverMM);
         mcCutPoint start = point(k % 2 ? hi : lo, across), end = point(k % 2 ? lo : hi, across);
         if (k > 0)
             moves.push_back({at, start, false});
@@ -312,7 +318,7 @@ void BM_SimulateLargeSheet(benchmark::State& state) {
     const int choice = int(state.range(0));
     const bool alongY = state.range(1) != 0;
     auto tool = MakeTool(choice);
-    const std::vector<mcCutMove> raster = MakeRaster(choice, alongY);
+    const std::vector<mcCutMove> raster = MakeRaster(choice, alongY, state.range(2) != 0);
     cmMeshModel& grid = LargeSheet();
     const int cores = utTaskPool::ThreadsFor(0);
     BenchSamples one, all, oneCuts, allCuts, oneCpu, allCpu;
@@ -353,8 +359,9 @@ void BM_SimulateLargeSheet(benchmark::State& state) {
 }
 
 BENCHMARK(BM_SimulateLargeSheet)
-    ->ArgNames({"tool", "along_y"})
-    ->ArgsProduct({{kEndMill, kBallNose, kVBit}, {0, 1}})
+    ->ArgNames({"tool", "along_y", "whole"})
+    ->ArgsProduct({{kEndMill, kBallNose, kVBit}, {0, 1}, {0}})
+    ->Args({kEndMill, 0, 1})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();

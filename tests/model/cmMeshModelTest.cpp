@@ -621,20 +621,37 @@ bool WalkRange(const cmMeshModel& g, int c0, int c1, int r0, int r1, float& low,
     return found;
 }
 
-// Every tile's kept range and the whole grid's range equal a plain walk.
-void ExpectRangesOfAPlainWalk(cmMeshModel& g, int step) {
+// Tiles whose kept highest was only a bound, seen by ExpectRangesOfAPlainWalk.
+struct StaleTilesSeen {
+    int total = 0;
+    int leftAfterTheGridsRange = 0;
+};
+
+// Before any exact answer, every kept tile's bounds hold: the lowest exact, the highest at least
+// the true one (equal when called exact).  Then the grid's range equals a plain walk, leaving
+// lowered tiles unscanned whose bound cannot be the highest; then every tile's exact range does.
+void ExpectRangesOfAPlainWalk(cmMeshModel& g, int step, StaleTilesSeen* stale = nullptr) {
     constexpr int kTile = cmMeshModel::kRangeTileCells;
-    for (int ty = 0; ty * kTile < g.GetNY(); ++ty)
+    const bool kept = g.GetLoweringMarks().tiles != nullptr;
+    auto walkTile = [&g](int tx, int ty, float& low, float& high) {
+        return WalkRange(g, tx * kTile, std::min(g.GetNX(), (tx + 1) * kTile) - 1, ty * kTile,
+                         std::min(g.GetNY(), (ty + 1) * kTile) - 1, low, high);
+    };
+    for (int ty = 0; kept && ty * kTile < g.GetNY(); ++ty)
         for (int tx = 0; tx * kTile < g.GetNX(); ++tx) {
             float wantLow = 0, wantHigh = 0, low = 0, high = 0;
-            const bool want = WalkRange(g, tx * kTile, std::min(g.GetNX(), (tx + 1) * kTile) - 1, ty * kTile,
-                                        std::min(g.GetNY(), (ty + 1) * kTile) - 1, wantLow, wantHigh);
-            ASSERT_EQ(g.GetTileHeightRange(tx, ty, low, high), want)
+            bool exact = false;
+            const bool want = walkTile(tx, ty, wantLow, wantHigh);
+            ASSERT_EQ(g.GetTileHeightBounds(tx, ty, low, high, exact), want)
                 << "step " << step << " tile " << tx << "," << ty;
-            if (want) {
-                ASSERT_EQ(low, wantLow) << "step " << step << " tile " << tx << "," << ty;
+            if (!want)
+                continue;
+            ASSERT_EQ(low, wantLow) << "step " << step << " tile " << tx << "," << ty;
+            ASSERT_GE(high, wantHigh) << "step " << step << " tile " << tx << "," << ty;
+            if (exact)
                 ASSERT_EQ(high, wantHigh) << "step " << step << " tile " << tx << "," << ty;
-            }
+            else if (stale)
+                ++stale->total;
         }
     float wantLow = 0, wantHigh = 0, low = 0, high = 0, freshLow = 0, freshHigh = 0;
     ASSERT_TRUE(WalkRange(g, 0, g.GetNX() - 1, 0, g.GetNY() - 1, wantLow, wantHigh));
@@ -644,12 +661,30 @@ void ExpectRangesOfAPlainWalk(cmMeshModel& g, int step) {
     ASSERT_TRUE(g.ComputeHeightRange(freshLow, freshHigh));
     EXPECT_EQ(freshLow, low) << "step " << step;
     EXPECT_EQ(freshHigh, high) << "step " << step;
+    for (int ty = 0; ty * kTile < g.GetNY(); ++ty)
+        for (int tx = 0; tx * kTile < g.GetNX(); ++tx) {
+            float tileLow = 0, tileHigh = 0, boundLow = 0, bound = 0;
+            bool exact = true;
+            if (g.GetTileHeightBounds(tx, ty, boundLow, bound, exact) && !exact) {
+                EXPECT_LE(bound, high) << "step " << step << " tile " << tx << "," << ty;
+                if (stale)
+                    ++stale->leftAfterTheGridsRange;
+            }
+            const bool want = walkTile(tx, ty, wantLow, wantHigh);
+            ASSERT_EQ(g.GetTileHeightRange(tx, ty, tileLow, tileHigh), want)
+                << "step " << step << " tile " << tx << "," << ty;
+            if (want) {
+                ASSERT_EQ(tileLow, wantLow) << "step " << step << " tile " << tx << "," << ty;
+                ASSERT_EQ(tileHigh, wantHigh) << "step " << step << " tile " << tx << "," << ty;
+            }
+        }
 }
 
-// The ranges kept per tile are brought up to date from the tiles the cuts mark: after every cut of
+// The ranges kept per tile are brought up to date from what the cuts report: after every cut of
 // a random mix (stamps, sloping and level moves, bands for tools other than end mills, moves cut
-// on three threads, every tool kind, undefined cells, tools partly outside the grid) they equal a
-// plain walk.  A write other than a cut drops them.
+// on three threads, every tool kind, undefined cells, tools partly outside the grid) each tile's
+// lowest is exact and its highest never below the truth, and the exact answers equal a plain walk.
+// A write other than a cut drops them.
 TEST(cmMeshModel, KeptTileRangesEqualAPlainWalkAfterRandomCuts) {
     constexpr int kNx = 290, kNy = 101; // the last column and row of tiles are partial
     constexpr float kCell = 0.5f;
@@ -668,6 +703,7 @@ TEST(cmMeshModel, KeptTileRangesEqualAPlainWalkAfterRandomCuts) {
                           -2.0f + (kNy * kCell + 10.0f) * unit(random), 0.5f + 2.5f * unit(random)};
     };
     constexpr float kTop = 3.5f;
+    StaleTilesSeen stale;
     auto cutAtRandom = [&](int firstStep, int steps) {
         for (int step = firstStep; step < firstStep + steps; ++step) {
             const std::unique_ptr<mcTool> tool = kinds[size_t(step) % kinds.size()].make();
@@ -689,7 +725,7 @@ TEST(cmMeshModel, KeptTileRangesEqualAPlainWalkAfterRandomCuts) {
                     cutter.CutMove(a, b, true, kTop);
                 }
             }
-            ExpectRangesOfAPlainWalk(grid, step);
+            ExpectRangesOfAPlainWalk(grid, step, &stale);
             if (step % 16 == 15) // a raise no cut would mark
                 grid.SetHeight(int(unit(random) * (kNx - 1)), int(unit(random) * (kNy - 1)),
                                1.6f + step * 0.01f);
@@ -705,14 +741,30 @@ TEST(cmMeshModel, KeptTileRangesEqualAPlainWalkAfterRandomCuts) {
     EXPECT_FALSE(grid.GetHeightRange(none, none));
     grid.FillHeights(2.0f);
     cutAtRandom(60, 12);
+    // Cut tiles kept their highest as a bound, and the grid's range left some of them unscanned.
+    EXPECT_GT(stale.total, 200);
+    EXPECT_GT(stale.leftAfterTheGridsRange, 200);
+    EXPECT_GT(stale.total - stale.leftAfterTheGridsRange, 5) << "bounds the grid's highest rescanned";
+
+    // A cut through the one highest cell (45, 28): the grid's highest falls to the next.
+    grid.SetHeight(100, 50, 3.0f);
+    auto tool = kinds[0].make();
+    mcToolCutter cutter(*tool);
+    ASSERT_TRUE(cutter.PrepareCutting(grid, nullptr, true, 0.0f));
+    cutter.CutMove({40.0f, 28.0f, 2.0f}, {50.0f, 28.0f, 2.0f}, true, kTop);
+    ExpectRangesOfAPlainWalk(grid, 99);
+    // A 40 mm end mill's level move below everything: whole tiles lie in its flat interior.
+    mcEndMillTool wide(CutterTestTools::MMData(40.0));
+    mcToolCutter wideCutter(wide);
+    ASSERT_TRUE(wideCutter.PrepareCutting(grid, nullptr, true, 0.0f));
+    wideCutter.CutMove({10.0f, 28.0f, 0.0f}, {130.0f, 28.0f, 0.0f}, true, kTop);
+    ExpectRangesOfAPlainWalk(grid, 98);
 
     // Only the marked tiles are scanned again: a height written behind the grid's back into
     // tile (0, 0) stays unseen through a cut elsewhere until the range is invalidated.
     float low = 0, high = 0;
     ASSERT_TRUE(grid.GetTileHeightRange(0, 0, low, high));
     grid.At(3, 3) = 50.0f;
-    auto tool = kinds[0].make();
-    mcToolCutter cutter(*tool);
     ASSERT_TRUE(cutter.PrepareCutting(grid, nullptr, true, 0.0f));
     cutter.CutMove({60.0f, 40.0f, 1.0f}, {65.0f, 44.0f, 1.0f}, true, kTop);
     float afterLow = 0, afterHigh = 0;
