@@ -32,6 +32,7 @@
 #include "platform/Guid.h"
 #include "platform/SerialObject.h"
 #include "util/utJobContext.h"
+#include "util/utLifetimeWatch.h"
 
 #include <atomic>
 #include <cstdint>
@@ -149,6 +150,8 @@ public:
     void SetForcedOpen(bool forced) { m_forcedOpen = forced; }
     bool IsAreaCached() const { return m_areaCached; }
     zdSnapPointCache& GetSnapPointCache() const;
+    // Tells the handles scripts keep of this contour that it ended.
+    utLifetimeWatch& LifetimeWatch() const { return m_lifetime; }
 
     // ---- Spans and positions ------------------------------------------------------------------
     bool IsEmpty() const { return m_spans.empty(); }
@@ -511,6 +514,7 @@ private:
     mutable bool m_areaCached = false;
     bool m_canJoinToParent = false;
     bool m_forcedOpen = false;
+    mutable utLifetimeWatch m_lifetime;
 
     // ==== Holding tabs (zdContourTabs.cpp) =====================================================
 public:

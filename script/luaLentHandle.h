@@ -154,6 +154,10 @@ ClassOf LearnClass(lua_State* L, LentState& state, const std::type_info& dynamic
                    luabind::detail::class_rep* cls, class_id dynamicId);
 // Pushes a record of `found` with the lent metatable; the caller places the holder.
 luabind::detail::object_rep* PushRecord(lua_State* L, const ClassOf& found);
+// Makes the script's record at `index` (whose object it just gave up) the lent handle on the top
+// of the stack, which is popped.  Nothing changes when the top is no lent handle (a closing
+// interpreter's nil, luabind's own handle of a class it keeps no lent metatable for).
+void BecomeLent(lua_State* L, int index);
 } // namespace luaLentDetail
 
 // Pushes `object` as a lent handle (nil for null, and once the interpreter is closing).  `state`:
