@@ -94,6 +94,8 @@ struct zdContourSeldomCaches {
     zdSnapPointCache snapPoints;
     // The log has heard that this shape was facetted coarser than asked.
     std::atomic<bool> coarseningLogged{false};
+    // Ends with the contour (the block is freed only by its destructor).
+    utLifetimeWatch lifetime;
 };
 
 // How CreateLeadingCopy copies.
@@ -150,8 +152,9 @@ public:
     void SetForcedOpen(bool forced) { m_forcedOpen = forced; }
     bool IsAreaCached() const { return m_areaCached; }
     zdSnapPointCache& GetSnapPointCache() const;
-    // Tells the handles scripts keep of this contour that it ended.
-    utLifetimeWatch& LifetimeWatch() const { return m_lifetime; }
+    // Tells the handles scripts keep of this contour that it ended.  Kept with the seldom caches
+    // (made on first use): most contours never meet a script.
+    utLifetimeWatch& LifetimeWatch() const { return SeldomCaches().lifetime; }
 
     // ---- Spans and positions ------------------------------------------------------------------
     bool IsEmpty() const { return m_spans.empty(); }
@@ -514,7 +517,6 @@ private:
     mutable bool m_areaCached = false;
     bool m_canJoinToParent = false;
     bool m_forcedOpen = false;
-    mutable utLifetimeWatch m_lifetime;
 
     // ==== Holding tabs (zdContourTabs.cpp) =====================================================
 public:
