@@ -8,6 +8,7 @@
 #include "cad/gxCadObjectList.h"
 #include "cad/gxMonitorList.h"
 #include "geometry/geBox2.h"
+#include "util/utLifetimeWatch.h"
 
 #include <cstdint>
 
@@ -55,6 +56,8 @@ public:
     // Clears the monitor's link too; false for null or a monitor not here.
     bool RemoveMonitor(gxSelectionMonitor* monitor);
     const gxMonitorList<gxSelectionMonitor>& Monitors() const { return m_monitors; }
+    // Tells the handles scripts keep of the selection that it ended (with its document).
+    utLifetimeWatch& LifetimeWatch() const { return m_lifetime; }
 
     // ---- Object list operations -----------------------------------------------------------------
     bool AddHead(gxCadObject* object) override;
@@ -78,6 +81,7 @@ private:
     gxMonitorList<gxSelectionMonitor> m_monitors;
     mutable geBox2 m_bounds;
     int32_t m_changeCount = 0;
+    mutable utLifetimeWatch m_lifetime;
 };
 
 // Exactly one member, an open vector that is more than a single straight span (one arc or Bezier

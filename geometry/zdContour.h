@@ -31,6 +31,7 @@
 #include "platform/Guid.h"
 #include "platform/SerialObject.h"
 #include "util/utJobContext.h"
+#include "util/utLifetimeWatch.h"
 
 #include <atomic>
 #include <cstdint>
@@ -92,6 +93,8 @@ struct zdContourSeldomCaches {
     zdSnapPointCache snapPoints;
     // The log has heard that this shape was facetted coarser than asked.
     std::atomic<bool> coarseningLogged{false};
+    // Ends with the contour (the block is freed only by its destructor).
+    utLifetimeWatch lifetime;
 };
 
 // How CreateLeadingCopy copies.
@@ -151,6 +154,9 @@ public:
     void SetForcedOpen(bool forced) { m_forcedOpen = forced; }
     bool IsAreaCached() const { return m_areaCached; }
     zdSnapPointCache& GetSnapPointCache() const;
+    // Tells the handles scripts keep of this contour that it ended.  Kept with the seldom caches
+    // (made on first use): most contours never meet a script.
+    utLifetimeWatch& LifetimeWatch() const { return SeldomCaches().lifetime; }
 
     // ---- Spans and positions ------------------------------------------------------------------
     bool IsEmpty() const { return m_spans.empty(); }

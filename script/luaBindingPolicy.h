@@ -62,19 +62,18 @@ template <class Concrete> bool HolderOwns(luabind::detail::object_rep* rep, cons
     const auto* owner = static_cast<const std::unique_ptr<Concrete>*>(held.first);
     return owner->get() && dynamic_cast<const void*>(owner->get()) == object;
 }
-// The record of a script value among the call's arguments that owns `object`, or null.
-template <class... Concrete, class T>
-luabind::detail::object_rep* OwningRecord(lua_State* L, const T* object) {
+// The stack index of a script value among the call's arguments that owns `object`, or 0.
+template <class... Concrete, class T> int OwningIndex(lua_State* L, const T* object) {
     if (!L || !object)
-        return nullptr;
+        return 0;
     const void* address = dynamic_cast<const void*>(object);
     const int top = lua_gettop(L);
     for (int index = 1; index <= top; ++index) {
         luabind::detail::object_rep* rep = luabind::detail::get_instance(L, index);
         if (rep && (HolderOwns<Concrete>(rep, address) || ...))
-            return rep;
+            return index;
     }
-    return nullptr;
+    return 0;
 }
 } // namespace luaBindingDetail
 
@@ -82,17 +81,19 @@ luabind::detail::object_rep* OwningRecord(lua_State* L, const T* object) {
 // the program handed over as adopted), as one of the concrete classes listed.  Objects the
 // program only lends (a drawing object's contour, a span of a contour) are not owned.
 template <class... Concrete, class T> bool luaScriptOwns(lua_State* L, const T* object) {
-    return luaBindingDetail::OwningRecord<Concrete...>(L, object) != nullptr;
+    return luaBindingDetail::OwningIndex<Concrete...>(L, object) != 0;
 }
 
-// Hands an object the script owns to the program: the script's value keeps reaching it (as a
-// value the program lends) for as long as the program keeps it.  False, nothing changed, when
-// the script does not own it.
+// Hands an object the script owns to the program: the script's value becomes a lent handle of
+// it, reaching it for as long as the program keeps it and failing once the program deleted it.
+// False, nothing changed, when the script does not own it.
 template <class... Concrete, class T> bool luaTakeFromScript(lua_State* L, const T* object) {
-    luabind::detail::object_rep* rep = luaBindingDetail::OwningRecord<Concrete...>(L, object);
-    if (!rep)
+    const int index = luaBindingDetail::OwningIndex<Concrete...>(L, object);
+    if (!index)
         return false;
-    rep->release();
+    luabind::detail::get_instance(L, index)->release();
+    luaPushLent(L, const_cast<T*>(object));
+    luaLentDetail::BecomeLent(L, index);
     return true;
 }
 

@@ -248,6 +248,31 @@ luabind::detail::object_rep* InstanceAt(lua_State* L, int index, LentState& stat
     return instance;
 }
 
+void BecomeLent(lua_State* L, int index) {
+    index = lua_absindex(L, index);
+    bool lent = false;
+    if (lua_type(L, -1) == LUA_TUSERDATA && lua_getmetatable(L, -1)) {
+        lua_getfield(L, -1, "__gc");
+        lent = lua_isnil(L, -1);
+        lua_pop(L, 1);
+        if (lent)
+            lua_setmetatable(L, index);
+        else
+            lua_pop(L, 1);
+    }
+    if (lent) {
+        auto* from = static_cast<luabind::detail::object_rep*>(lua_touserdata(L, -1));
+        auto* record = static_cast<luabind::detail::object_rep*>(lua_touserdata(L, index));
+        const LentHolder holder = *static_cast<const LentHolder*>(from->allocate(sizeof(LentHolder)));
+        // Frees the released holder (not the object); the record keeps its class and fields.
+        luabind::detail::class_rep* cls = record->crep();
+        record->~object_rep();
+        record = new (record) luabind::detail::object_rep(nullptr, cls);
+        record->set_instance(new (record->allocate(sizeof(LentHolder))) LentHolder(holder));
+    }
+    lua_pop(L, 1);
+}
+
 luabind::detail::object_rep* PushRecord(lua_State* L, const ClassOf& found) {
     // luabind's push_new_instance, with the lent metatable and without the class's table, which the
     // record gets at its first look-up.

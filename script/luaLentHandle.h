@@ -168,6 +168,10 @@ luabind::detail::object_rep* PushRecord(lua_State* L, const ClassOf& found);
 // The luabind object at stack `index` (a lent handle or luabind's own), or null: what luabind's
 // get_instance answers, mostly from the instance metatables the interpreter learnt (and learns).
 luabind::detail::object_rep* InstanceAt(lua_State* L, int index, LentState& state);
+// Makes the script's record at `index` (whose object it just gave up) the lent handle on the top
+// of the stack, which is popped.  Nothing changes when the top is no lent handle (a closing
+// interpreter's nil, luabind's own handle of a class it keeps no lent metatable for).
+void BecomeLent(lua_State* L, int index);
 } // namespace luaLentDetail
 
 // Pushes `object` as a lent handle (nil for null, and once the interpreter is closing).  `state`:

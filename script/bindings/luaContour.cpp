@@ -6,9 +6,9 @@
 #include "platform/SerialObject.h"
 #include "script/bindings/luaVectorSupport.h"
 #include "script/luaBindingRegistry.h"
+#include "script/luaTiedHandle.h"
 #include <cmath>
 
-#include <luabind/dependency_policy.hpp>
 #include <luabind/luabind.hpp>
 
 namespace {
@@ -72,11 +72,27 @@ luaResults<gePoint2, int> ClosestPoint(const zdContour& contour, const gePoint2&
     return luaMakeResults(closest, spanIndex);
 }
 
-zdSpan* FirstSpan(zdContour& contour) {
-    return contour.GetFirstSpan();
+// A span handle fails once its span left the contour (removed, replaced or freed with it).
+bool SpanStillIn(const void* owner, const void* part, const std::type_info& type, luaTieMemo& memo) {
+    const auto& contour = *static_cast<const zdContour*>(owner);
+    const auto* span = static_cast<const zdSpan*>(part);
+    if (memo.stamp != contour.GetListStamp() || contour.GetAt(memo.Kept<zdSpanPosition>()) != span) {
+        const zdSpanPosition at = contour.Find(span);
+        if (!at)
+            return false;
+        memo.Keep(contour.GetListStamp(), at);
+    }
+    return typeid(*span) == type;
 }
-zdSpan* LastSpan(zdContour& contour) {
-    return contour.GetLastSpan();
+luaTied<zdSpan> TiedSpan(zdSpan* span) {
+    return luaTie<zdContour>(span, &SpanStillIn);
+}
+
+luaTied<zdSpan> FirstSpan(zdContour& contour) {
+    return TiedSpan(contour.GetFirstSpan());
+}
+luaTied<zdSpan> LastSpan(zdContour& contour) {
+    return TiedSpan(contour.GetLastSpan());
 }
 bool CanAppend(const zdContour& contour, const zdSpan& span) {
     return contour.CanAppendSpan(&span);
@@ -169,24 +185,24 @@ zdSpanPosition FindSpan(const zdContour& contour, const luaPosition* position) {
                           [](const zdContour& list, const zdSpan* span) { return list.Find(span); });
 }
 template <bool forward>
-luaResults<zdSpan*, luaPosition*> ContourStep(zdContour& contour, const luaPosition* position) {
+luaResults<luaTied<zdSpan>, luaPosition*> ContourStep(zdContour& contour, const luaPosition* position) {
     zdSpanPosition at = FindSpan(contour, position);
     if (!at)
-        return luaMakeResults<zdSpan*, luaPosition*>(nullptr, nullptr);
+        return luaMakeResults<luaTied<zdSpan>, luaPosition*>({}, nullptr);
     zdSpan* span = forward ? contour.GetNext(at) : contour.GetPrev(at);
     if (at)
         tSpanWalk.Remember(contour, at);
-    return luaMakeResults<zdSpan*, luaPosition*>(span, at ? luaPositionOf(contour.GetAt(at)) : nullptr);
+    return luaMakeResults<luaTied<zdSpan>, luaPosition*>(TiedSpan(span),
+                                                         at ? luaPositionOf(contour.GetAt(at)) : nullptr);
 }
-zdSpan* SpanAt(zdContour& contour, const luaPosition* position) {
+luaTied<zdSpan> SpanAt(zdContour& contour, const luaPosition* position) {
     const zdSpanPosition at = FindSpan(contour, position);
-    return at ? contour.GetAt(at) : nullptr;
+    return TiedSpan(at ? contour.GetAt(at) : nullptr);
 }
 
 luabind::scope ContourClass() {
     using luabind::adopt;
     using luabind::class_;
-    using luabind::dependency;
     using luabind::result;
     return class_<zdContour, luabind::bases<SerialObject>>("Contour")
         .def(luabind::constructor<double>())
@@ -227,8 +243,8 @@ luabind::scope ContourClass() {
         .def("AddZMovesToTabs", &AddZMoves)
         .def("FindClosestPoint", &ClosestPoint)
         .def("InvalidateBoundingBox", &zdContour::InvalidateBoundingBox)
-        .def("GetFirstSpan", &FirstSpan, dependency(result, _1))
-        .def("GetLastSpan", &LastSpan, dependency(result, _1))
+        .def("GetFirstSpan", &FirstSpan)
+        .def("GetLastSpan", &LastSpan)
         .def("CanAppendContour", &zdContour::CanAppendContour)
         .def("CanAppendSpan", &CanAppend)
         .def("AppendSpan", &AppendSpanOf)
@@ -253,7 +269,7 @@ luabind::scope ContourClass() {
         .def("GetTailPosition", &ContourTailPositionOf)
         .def("GetNext", &ContourStep<true>)
         .def("GetPrev", &ContourStep<false>)
-        .def("GetAt", &SpanAt, dependency(result, _1))
+        .def("GetAt", &SpanAt)
         .def("MakeOffsetsSquare", &zdContour::MakeOffsetsSquare)
         .def("SetCanJoinToParent", &zdContour::SetCanJoinToParent);
 }

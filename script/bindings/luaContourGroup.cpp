@@ -4,8 +4,8 @@
 #include "platform/SerialObject.h"
 #include "script/bindings/luaVectorSupport.h"
 #include "script/luaBindingRegistry.h"
+#include "script/luaTiedHandle.h"
 
-#include <luabind/dependency_policy.hpp>
 #include <luabind/luabind.hpp>
 
 namespace {
@@ -103,6 +103,11 @@ zdContourPosition SearchGroup(const zdContourGroup& group, const zdContour* want
     }
     return {};
 }
+// A contour handle fails once its contour ended; one moved to another group still reaches it.
+luaTied<zdContour> TiedContour(zdContour* contour) {
+    return luaTie<zdContourGroup>(contour);
+}
+
 // Scripts run on the GUI thread; the memo only saves a search, never decides an answer.
 thread_local luaWalkMemo<zdContourGroup, zdContour, zdContourPosition> tGroupWalk;
 zdContourPosition GroupFind(const zdContourGroup& group, const luaPosition* position) {
@@ -115,18 +120,19 @@ luaPosition* GroupTailPositionOf(const zdContourGroup& group) {
     return luaPositionOf(group.GetTail());
 }
 template <bool forward>
-luaResults<zdContour*, luaPosition*> GroupStep(zdContourGroup& group, const luaPosition* position) {
+luaResults<luaTied<zdContour>, luaPosition*> GroupStep(zdContourGroup& group, const luaPosition* position) {
     zdContourPosition at = GroupFind(group, position);
     if (!at)
-        return luaMakeResults<zdContour*, luaPosition*>(nullptr, nullptr);
+        return luaMakeResults<luaTied<zdContour>, luaPosition*>({}, nullptr);
     zdContour* contour = forward ? group.GetNext(at) : group.GetPrev(at);
     if (at)
         tGroupWalk.Remember(group, at);
-    return luaMakeResults<zdContour*, luaPosition*>(contour, at ? luaPositionOf(group.GetAt(at)) : nullptr);
+    return luaMakeResults<luaTied<zdContour>, luaPosition*>(TiedContour(contour),
+                                                            at ? luaPositionOf(group.GetAt(at)) : nullptr);
 }
-zdContour* GroupContourAt(zdContourGroup& group, const luaPosition* position) {
+luaTied<zdContour> GroupContourAt(zdContourGroup& group, const luaPosition* position) {
     const zdContourPosition at = GroupFind(group, position);
-    return at ? group.GetAt(at) : nullptr;
+    return TiedContour(at ? group.GetAt(at) : nullptr);
 }
 // Unlinks the contour at the position.  An owning group's contour goes to the script (adopted),
 // so that nothing is lost and nothing freed while the script may still hold it.
@@ -139,18 +145,17 @@ zdContour* GroupRemoveAtOf(zdContourGroup& group, const luaPosition* position) {
     (void)group.RemoveAt(at);
     return nullptr;
 }
-zdContour* GroupHeadOf(zdContourGroup& group) {
-    return group.GetHead();
+luaTied<zdContour> GroupHeadOf(zdContourGroup& group) {
+    return TiedContour(group.GetHead());
 }
-zdContour* GroupTailOf(zdContourGroup& group) {
-    return group.GetTail();
+luaTied<zdContour> GroupTailOf(zdContourGroup& group) {
+    return TiedContour(group.GetTail());
 }
 
 bool RegisterContourGroups(lua_State* L) {
     if (!L)
         return false;
     using luabind::adopt;
-    using luabind::dependency;
     using luabind::result;
     luabind::module(L)[(luabind::class_<zdContourGroup, SerialObject>("ContourGroup")
                             .def(luabind::constructor<bool>())
@@ -183,10 +188,10 @@ bool RegisterContourGroups(lua_State* L) {
                             .def("GetTailPosition", &GroupTailPositionOf)
                             .def("GetNext", &GroupStep<true>)
                             .def("GetPrev", &GroupStep<false>)
-                            .def("GetAt", &GroupContourAt, dependency(result, _1))
+                            .def("GetAt", &GroupContourAt)
                             .def("RemoveAt", &GroupRemoveAtOf, adopt(result))
-                            .def("GetHead", &GroupHeadOf, dependency(result, _1))
-                            .def("GetTail", &GroupTailOf, dependency(result, _1)))];
+                            .def("GetHead", &GroupHeadOf)
+                            .def("GetTail", &GroupTailOf))];
     return true;
 }
 

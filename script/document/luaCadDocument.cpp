@@ -80,9 +80,9 @@ luaLent<gxCadLayerManager> LayerManagerOf(const luaTolvaneCadDoc&, lua_State* L)
     TolvaneCadDoc* document = OpenDocument(L);
     return {document ? document->GetLayerManager() : nullptr};
 }
-gxSelectionList* SelectionOf(const luaTolvaneCadDoc&, lua_State* L) {
+luaLent<gxSelectionList> SelectionOf(const luaTolvaneCadDoc&, lua_State* L) {
     TolvaneCadDoc* document = OpenDocument(L);
-    return document ? document->GetSelectionList() : nullptr;
+    return {document ? document->GetSelectionList() : nullptr};
 }
 // Imports a DXF or DWG drawing into the open job (one undo step); false without a document or
 // a path, or when the import failed (the document reports why).

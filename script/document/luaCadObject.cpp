@@ -15,12 +15,12 @@
 #include "script/document/luaDocumentObjects.h"
 #include "script/luaBindingPolicy.h"
 #include "script/luaBindingRegistry.h"
+#include "script/luaTiedHandle.h"
 #include "text/txtBlock.h"
 #include "util/utUuid.h"
 
 #include <algorithm>
 #include <cstring>
-#include <luabind/dependency_policy.hpp>
 #include <luabind/luabind.hpp>
 #include <string>
 
@@ -58,6 +58,11 @@ int ModificationCountOf(const gxCadObject& object) {
 // The flag holder is the program's; scripts pass nil.
 bool AddContourCopyOf(gxCadObject& object, zdContourGroup& group, double tolerance, const luabind::object&) {
     return group.OwnsContours() && object.AddContourCopy(group, tolerance, nullptr);
+}
+
+// The object's contour; its handle fails once the contour ended (with the object).
+luaTied<zdContour> ContourOf(const gxCadObject& object) {
+    return luaTie<gxCadObject>(object.GetContour());
 }
 
 int BrightnessOf(const gxCadBitmap& bitmap) {
@@ -123,7 +128,7 @@ bool RegisterCadObjects(lua_State* L) {
                             .def("InvalidateBounds", &gxCadObject::InvalidateBounds)
                             .def("CanTransform", &gxCadObject::CanTransform)
                             .def("Transform", &gxCadObject::Transform)
-                            .def("GetContour", &gxCadObject::GetContour, luabind::dependency(result, _1))
+                            .def("GetContour", &ContourOf)
                             .def("AddContourCopy", &AddContourCopyOf)
                             .def("IncrementModificationCount", &gxCadObject::IncrementModificationCount)
                             .def("GetModificationCount", &ModificationCountOf)

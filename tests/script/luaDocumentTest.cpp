@@ -431,6 +431,77 @@ TEST_F(DocumentScript, HandlesOfDeletedObjectsFailInsteadOfReachingThem) {
               QStringLiteral("false,false"));
 }
 
+// What the program deletes between two runs of a script that kept a handle.
+enum class ProgramDeletes { Nothing, FirstObjectOnK, LayerK, Document };
+
+// Handles that reach into what the program (or the owner itself) may delete: the selection, an
+// object or layer the script handed over, and parts of other values (an object's contour, a
+// contour's spans, a group's contours).  Each works while its object lives, then fails with the
+// message instead of reaching freed memory.
+TEST_F(DocumentScript, HandedOverObjectsAndPartsFailOnceDeleted) {
+    const struct {
+        const char* keep; // keeps `kept`, and `also` where the part came from a walk
+        const char* use;
+        const char* alive; // what `use` gives before the deletion
+        ProgramDeletes deletes;
+    } cases[] = {
+        {"kept = CadDocument().Selection", "kept.Count", "0", ProgramDeletes::Document},
+        {"kept = CreateCadContour(CreateCircle(0, 0, 5, 0, 0)); K:AddObject(kept, true)",
+         "kept:GetBoundingBox().MaxX", "5", ProgramDeletes::FirstObjectOnK},
+        {"local m = CadDocument().LayerManager; kept = m:RemoveLayer(K); m:AddLayer(kept, 1)", "kept.Name",
+         "K", ProgramDeletes::LayerK},
+        {"K:AddObject(CreateCadContour(CreateCircle(0, 0, 5, 0, 0)), true); "
+         "kept = K:GetAt(K:GetHeadPosition()):GetContour()",
+         "kept.Count", "4", ProgramDeletes::FirstObjectOnK},
+        {"local o = CreateCadContour(CreateCircle(0, 0, 5, 0, 0)); kept = o:GetContour(); K:AddObject(o, "
+         "true)",
+         "kept.Count", "4", ProgramDeletes::FirstObjectOnK},
+        {"K:AddObject(CreateCadContour(CreateCircle(0, 0, 5, 0, 0)), true); "
+         "local c = K:GetAt(K:GetHeadPosition()):GetContour(); kept = c:GetFirstSpan(); "
+         "also = c:GetNext(c:GetHeadPosition())",
+         "kept.StartPoint2D.y .. '/' .. also.StartPoint2D.y", "5/5", ProgramDeletes::FirstObjectOnK},
+        // The owners drop parts themselves: a group's contour removed and collected, a contour's
+        // spans moved into another.
+        {"local g = ContourGroup(true); g:AddTail(CreateCircle(0, 0, 5, 0, 0)); kept = g:GetHead(); "
+         "also = g:GetNext(g:GetHeadPosition()); g:RemoveHead(); collectgarbage(); collectgarbage()",
+         "kept.Count", nullptr, ProgramDeletes::Nothing},
+        {"local a, b = CreateCircle(0, 0, 5, 0, 0), CreateCircle(0, 20, 5, 0, 0); kept = b:GetFirstSpan(); "
+         "also = b:GetNext(b:GetHeadPosition()); a:AppendContour(b)",
+         "kept.StartPoint2D", nullptr, ProgramDeletes::Nothing},
+    };
+    const char* gone = "local function gone(f) local ok, e = pcall(f); return tostring(ok) .. ':' .. "
+                       "tostring(tostring(e):find('was deleted', 1, true) ~= nil) end";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keep);
+        OpenJob();
+        const std::string keep = std::string("kept, also = nil, nil; ") +
+                                 "K = CadDocument().LayerManager:GetLayerWithName('K'); " + c.keep +
+                                 "; K = nil; return true";
+        ASSERT_EQ(RunMain(keep.c_str()), Succeeded());
+        if (c.alive) {
+            EXPECT_EQ(Eval("", c.use), QString::fromUtf8(c.alive));
+        }
+        gxCadLayerManager* manager = seam.document->GetLayerManager();
+        gxCadLayer* layer = manager->FindLayerWithName("K");
+        if (c.deletes == ProgramDeletes::FirstObjectOnK) {
+            ASSERT_TRUE(layer && !layer->IsEmpty());
+            delete layer->RemoveObject(layer->GetAt(layer->GetHeadPosition()));
+        } else if (c.deletes == ProgramDeletes::LayerK) {
+            ASSERT_TRUE(layer);
+            manager->RemoveLayer(layer).reset();
+        } else if (c.deletes == ProgramDeletes::Document)
+            seam.document.reset();
+        const std::string probe =
+            std::string("gone(function() return ") + c.use +
+            " end) .. ',' .. (also and gone(function() return also.StartPoint2D end) or '-')";
+        const bool walked = std::string(c.keep).find("also") != std::string::npos;
+        EXPECT_EQ(Eval(gone, probe.c_str()),
+                  QString::fromLatin1(walked ? "false:true,false:true" : "false:true,-"));
+        EXPECT_EQ(Eval("kept, also = nil, nil; collectgarbage(); collectgarbage()", "true"),
+                  QStringLiteral("true"));
+    }
+}
+
 // A walk makes a handle per step: under a memory cap far below what all of them take together,
 // the collector frees them as the walk goes.
 TEST_F(DocumentScript, WalksRunUnderAMemoryCapBelowTheirHandles) {
