@@ -165,8 +165,10 @@ void gxCadObject::CopyAttributes(const gxCadObject* other) {
 }
 
 void gxCadObject::CopyNamedAttributes(const gxCadObject& other) {
-    m_attributes = other.m_attributes ? std::make_unique<utParameterList>(*other.m_attributes) : nullptr;
-    m_loneDoubleName = other.m_loneDoubleName;
+    if (other.m_inList)
+        SetAttributes(std::make_unique<utParameterList>(*other.m_store.list));
+    else
+        SetLoneName(other.m_store.loneName);
     m_loneDouble = other.m_loneDouble;
 }
 
