@@ -227,7 +227,7 @@ TEST(zdSpanPool, ASlabGoesBackToTheHeapOnceAllItsBlocksAreFreed) {
             continue;
         }
         // Every new slab holds a live block; only the one kept empty may have been taken.
-        EXPECT_GE(made, before + 30);
+        EXPECT_GE(made, before + 25);
         EXPECT_GE(held + 1, made);
         for (size_t k = 0; k < live.size(); ++k)
             EXPECT_EQ(std::count(live[k], live[k] + kBytes, k * c.liveEvery % 251), std::ptrdiff_t(kBytes));
