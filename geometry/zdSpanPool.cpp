@@ -1,8 +1,11 @@
 #include "geometry/zdSpanPool.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <new>
+#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define ZD_SPAN_POOL_OFF 1
@@ -20,6 +23,9 @@ void* zdSpanPool::Allocate(std::size_t bytes) {
 void zdSpanPool::Free(void* block, std::size_t) noexcept {
     ::operator delete(block);
 }
+std::size_t zdSpanPool::HeldSlabs() {
+    return 0;
+}
 
 #else
 
@@ -27,13 +33,14 @@ namespace {
 constexpr std::size_t kGrain = 8;
 constexpr std::size_t kClasses = zdSpanPool::kLargestSlotBytes / kGrain;
 // Below the C library's threshold for mapping a block on its own (128 KiB): slabs come from the
-// heap, so an import's objects reuse the memory its parser's records gave back, rather than
-// fresh pages beside it.
+// heap, so an import's objects reuse the memory its parser's records gave back, and a released
+// slab serves the next parser in turn.
 constexpr std::size_t kSlabBytes = 64 * 1024;
 // Slots a thread takes from the shared stock at once.
 constexpr std::uint32_t kBatch = 64;
 // A thread keeps at most this many free slots of a size: a thread that frees what others made
-// (the interface deleting what workers calculated) gives the surplus back for them to reuse.
+// (the interface deleting what workers calculated) gives the surplus back, so that its slabs
+// can be released.
 constexpr std::uint32_t kMostKept = 4 * kBatch;
 
 struct FreeSlot {
@@ -44,50 +51,126 @@ std::size_t ClassOf(std::size_t bytes) {
     return (bytes + kGrain - 1) / kGrain - 1;
 }
 
-// The stock every thread draws from: slots given back by ended threads and by threads holding
-// too many, and the unused end of the newest slab.
+// A slab serves one size: a header, then kSlabBytes of slots.  The header is touched only under
+// the stock's mutex: slots count as out while a thread holds them, free or not, so a slab none
+// of whose slots is out is wholly in the stock and can go back to the heap.
+struct Slab {
+    Slab* prev; // in its size's list of slabs with slots to give
+    Slab* next;
+    FreeSlot* free;       // slots given back
+    std::uint16_t carved; // slots cut from the slab so far
+    std::uint16_t capacity;
+    std::uint16_t out; // carved and not given back
+
+    bool HasSlots() const { return free || carved < capacity; }
+    char* Slot(std::size_t index, std::size_t slotBytes) {
+        return reinterpret_cast<char*>(this + 1) + index * slotBytes;
+    }
+};
+constexpr std::size_t kSlabAllocationBytes = sizeof(Slab) + kSlabBytes;
+static_assert(kSlabBytes / kGrain <= UINT16_MAX && sizeof(Slab) % kGrain == 0);
+
+// The stock every thread draws from: per size, the slabs that have slots to give (given back or
+// never cut).  A slab whose slots all came back is released, except one per size kept empty so
+// that a thread taking and giving back around a batch does not make and release a slab each time.
 struct SharedStock {
     std::mutex mutex;
-    FreeSlot* lists[kClasses] = {};
-    char* slabNext = nullptr;
-    char* slabEnd = nullptr;
+    Slab* withSlots[kClasses] = {};
+    Slab* keptEmpty[kClasses] = {};
+    std::vector<Slab*> slabs; // by address, to find a slot's slab
 
-    // A chain of up to kBatch slots of the class, and their number (the caller holds the mutex).
-    FreeSlot* TakeBatch(std::size_t sizeClass, std::uint32_t& taken) {
-        FreeSlot*& list = lists[sizeClass];
-        if (list) {
-            FreeSlot* first = list;
-            FreeSlot* last = first;
-            taken = 1;
-            for (; taken < kBatch && last->next; ++taken)
-                last = last->next;
-            list = last->next;
-            last->next = nullptr;
-            return first;
-        }
-        taken = kBatch;
-        const std::size_t slot = (sizeClass + 1) * kGrain;
-        FreeSlot* first = nullptr;
-        for (std::uint32_t i = 0; i < kBatch; ++i) {
-            if (std::size_t(slabEnd - slabNext) < slot) {
-                slabNext = static_cast<char*>(::operator new(kSlabBytes));
-                slabEnd = slabNext + kSlabBytes;
+    // A chain of kBatch slots of the class (the caller holds the mutex).
+    FreeSlot* TakeBatch(std::size_t sizeClass) {
+        const std::size_t slotBytes = (sizeClass + 1) * kGrain;
+        FreeSlot* chain = nullptr;
+        std::uint32_t taken = 0;
+        while (taken < kBatch) {
+            Slab* slab = withSlots[sizeClass];
+            if (!slab) {
+                try {
+                    slab = NewSlab(sizeClass, slotBytes);
+                } catch (...) {
+                    GiveBack(sizeClass, chain);
+                    throw;
+                }
             }
-            auto* s = reinterpret_cast<FreeSlot*>(slabNext);
-            slabNext += slot;
-            s->next = first;
-            first = s;
+            if (keptEmpty[sizeClass] == slab)
+                keptEmpty[sizeClass] = nullptr;
+            for (; taken < kBatch && slab->free; ++taken, ++slab->out) {
+                FreeSlot* s = slab->free;
+                slab->free = s->next;
+                s->next = chain;
+                chain = s;
+            }
+            for (; taken < kBatch && slab->carved < slab->capacity; ++taken, ++slab->out) {
+                auto* s = reinterpret_cast<FreeSlot*>(slab->Slot(slab->carved++, slotBytes));
+                s->next = chain;
+                chain = s;
+            }
+            if (!slab->HasSlots())
+                Unlink(sizeClass, slab);
         }
-        return first;
+        return chain;
     }
+
+    // Slots of the class back to their slabs (the caller holds the mutex).
     void GiveBack(std::size_t sizeClass, FreeSlot* chain) {
-        if (!chain)
-            return;
-        FreeSlot* last = chain;
-        while (last->next)
-            last = last->next;
-        last->next = lists[sizeClass];
-        lists[sizeClass] = chain;
+        Slab* slab = nullptr;
+        while (chain) {
+            FreeSlot* s = chain;
+            chain = s->next;
+            // Slots given back together mostly share a slab.
+            if (!slab || std::uintptr_t(s) - std::uintptr_t(slab) >= kSlabAllocationBytes)
+                slab = SlabOf(s);
+            if (!slab->HasSlots())
+                LinkFront(sizeClass, slab);
+            s->next = slab->free;
+            slab->free = s;
+            if (--slab->out == 0) {
+                if (!keptEmpty[sizeClass]) {
+                    keptEmpty[sizeClass] = slab;
+                } else {
+                    Release(sizeClass, slab);
+                    slab = nullptr;
+                }
+            }
+        }
+    }
+
+private:
+    Slab* NewSlab(std::size_t sizeClass, std::size_t slotBytes) {
+        if (slabs.size() == slabs.capacity())
+            slabs.reserve(std::max<std::size_t>(64, 2 * slabs.size()));
+        auto* slab = static_cast<Slab*>(::operator new(kSlabAllocationBytes));
+        *slab = Slab{nullptr, nullptr, nullptr, 0, std::uint16_t(kSlabBytes / slotBytes), 0};
+        slabs.insert(std::upper_bound(slabs.begin(), slabs.end(), slab, std::less<>()), slab);
+        LinkFront(sizeClass, slab);
+        return slab;
+    }
+    void Release(std::size_t sizeClass, Slab* slab) {
+        Unlink(sizeClass, slab);
+        slabs.erase(std::lower_bound(slabs.begin(), slabs.end(), slab, std::less<>()));
+        ::operator delete(slab, kSlabAllocationBytes);
+    }
+    Slab* SlabOf(const FreeSlot* s) const {
+        const auto after =
+            std::upper_bound(slabs.begin(), slabs.end(), s, [](const FreeSlot* p, const Slab* b) {
+                return std::less<>()(static_cast<const void*>(p), static_cast<const void*>(b));
+            });
+        return *(after - 1);
+    }
+    void LinkFront(std::size_t sizeClass, Slab* slab) {
+        slab->prev = nullptr;
+        slab->next = withSlots[sizeClass];
+        if (slab->next)
+            slab->next->prev = slab;
+        withSlots[sizeClass] = slab;
+    }
+    void Unlink(std::size_t sizeClass, Slab* slab) {
+        (slab->prev ? slab->prev->next : withSlots[sizeClass]) = slab->next;
+        if (slab->next)
+            slab->next->prev = slab->prev;
+        slab->prev = slab->next = nullptr;
     }
 };
 
@@ -130,8 +213,7 @@ void* zdSpanPool::Allocate(std::size_t bytes) {
     if (!list || t_lists.ended) {
         SharedStock& stock = Stock();
         std::lock_guard lock(stock.mutex);
-        std::uint32_t taken = 0;
-        FreeSlot* batch = stock.TakeBatch(sizeClass, taken);
+        FreeSlot* batch = stock.TakeBatch(sizeClass);
         if (t_lists.ended) {
             // The thread is ending: one slot for the caller, the rest straight back.
             FreeSlot* rest = batch->next;
@@ -139,7 +221,7 @@ void* zdSpanPool::Allocate(std::size_t bytes) {
             return batch;
         }
         list = batch;
-        t_lists.counts[sizeClass] = taken;
+        t_lists.counts[sizeClass] = kBatch;
         t_exit.armed = true;
     }
     FreeSlot* slot = list;
@@ -160,8 +242,8 @@ void zdSpanPool::Free(void* block, std::size_t bytes) noexcept {
     if (t_lists.ended) {
         SharedStock& stock = Stock();
         std::lock_guard lock(stock.mutex);
-        slot->next = stock.lists[sizeClass];
-        stock.lists[sizeClass] = slot;
+        slot->next = nullptr;
+        stock.GiveBack(sizeClass, slot);
         return;
     }
     slot->next = t_lists.lists[sizeClass];
@@ -179,6 +261,12 @@ void zdSpanPool::Free(void* block, std::size_t bytes) noexcept {
     SharedStock& stock = Stock();
     std::lock_guard lock(stock.mutex);
     stock.GiveBack(sizeClass, surplus);
+}
+
+std::size_t zdSpanPool::HeldSlabs() {
+    SharedStock& stock = Stock();
+    std::lock_guard lock(stock.mutex);
+    return stock.slabs.size();
 }
 
 #endif

@@ -4,9 +4,10 @@
 // a header (a 64-byte line span takes 80 bytes).
 // Slots here are the exact size rounded to 8 bytes, cut from slabs.  Each thread keeps its own
 // free lists, so parallel calculations do not wait on each other; it takes slots from a shared
-// stock in batches, gives back any surplus at once and all it holds when it ends.  Slabs stay
-// for the life of the process and are reused only for these slots.  Under AddressSanitizer
-// everything comes from the general heap, so that a use after free is still caught.
+// stock in batches, gives back any surplus at once and all it holds when it ends.  A slab whose
+// slots have all come back to the stock goes back to the heap, so the memory of a closed drawing
+// serves whatever comes next.  Under AddressSanitizer everything comes from the general heap, so
+// that a use after free is still caught.
 #include <cstddef>
 #include <memory>
 
@@ -18,6 +19,8 @@ inline constexpr std::size_t kLargestSlotBytes = 192;
 void* Allocate(std::size_t bytes);
 // `bytes` must be the size given to Allocate.
 void Free(void* block, std::size_t bytes) noexcept;
+// Slabs taken from the heap and not yet given back (0 when the pool is off).
+std::size_t HeldSlabs();
 } // namespace zdSpanPool
 
 // A stateless allocator over the pool, for the nodes of span lists; any two compare equal, so

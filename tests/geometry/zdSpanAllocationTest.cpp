@@ -175,34 +175,68 @@ TEST(zdSpanPool, AFreedSlotGoesToTheNextBlockOfItsSize) {
 #endif
 }
 
-// Workers make spans and the interface thread deletes them: the slots it does not keep must go
-// back for the next worker, or every calculation would take new slabs.
-TEST(zdSpanPool, SlotsFreedOnAnotherThreadServeTheNextWorker) {
+// Blocks made on a worker and freed as each case says: once all the blocks of a slab are back,
+// the slab goes back to the heap (one empty slab per size may stay), so a closed drawing's memory
+// serves what comes next; a slab with a live block stays, and the block keeps its contents.  A
+// thread that frees what others made keeps only a few slots, so their slabs go back as well.
+TEST(zdSpanPool, ASlabGoesBackToTheHeapOnceAllItsBlocksAreFreed) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the general heap serves spans under AddressSanitizer";
 #else
+    enum class FreedBy { Maker, AnotherThread, ThisThread };
+    struct Case {
+        const char* what;
+        FreedBy freedBy;
+        int liveEvery; // every n-th block stays live until the end (0: none)
+    };
+    const Case cases[] = {
+        {"freed by the thread that made them", FreedBy::Maker, 0},
+        {"freed on another thread, which ends", FreedBy::AnotherThread, 0},
+        {"freed on this thread, which goes on", FreedBy::ThisThread, 0},
+        {"one in a hundred live, the rest freed on another thread", FreedBy::AnotherThread, 100},
+        {"one in a hundred live, the rest freed by their maker", FreedBy::Maker, 100},
+    };
     constexpr std::size_t kBytes = 104; // a size no span has, so no other test holds such slots
-    constexpr int kBlocks = 20000;      // 2 MB: many slabs
-    std::vector<void*> blocks;
-    blocks.reserve(kBlocks);
-    std::thread([&] {
-        for (int i = 0; i < kBlocks; ++i)
-            blocks.push_back(zdSpanPool::Allocate(kBytes));
-    }).join();
-    for (void* b : blocks)
-        zdSpanPool::Free(b, kBytes);
-    blocks.clear();
-    long heapBlocks = -1;
-    std::thread([&] {
-        const long before = AllocationCount();
-        for (int i = 0; i < kBlocks; ++i)
-            blocks.push_back(zdSpanPool::Allocate(kBytes));
-        heapBlocks = AllocationCount() - before;
-    }).join();
-    EXPECT_GE(heapBlocks, 0);
-    EXPECT_LE(heapBlocks, 1);
-    for (void* b : blocks)
-        zdSpanPool::Free(b, kBytes);
+    constexpr int kBlocks = 20000;      // 2 MB: about 30 slabs
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t before = zdSpanPool::HeldSlabs();
+        std::vector<unsigned char*> blocks, live;
+        std::size_t made = 0; // slabs held once all the blocks are made
+        auto freeAllButLive = [&] {
+            for (int i = 0; i < kBlocks; ++i)
+                (c.liveEvery && i % c.liveEvery == 0) ? live.push_back(blocks[size_t(i)])
+                                                      : zdSpanPool::Free(blocks[size_t(i)], kBytes);
+        };
+        std::thread([&] {
+            for (int i = 0; i < kBlocks; ++i) {
+                blocks.push_back(static_cast<unsigned char*>(zdSpanPool::Allocate(kBytes)));
+                std::memset(blocks.back(), i % 251, kBytes);
+            }
+            made = zdSpanPool::HeldSlabs();
+            if (c.freedBy == FreedBy::Maker)
+                freeAllButLive();
+        }).join();
+        if (c.freedBy == FreedBy::AnotherThread)
+            std::thread(freeAllButLive).join();
+        else if (c.freedBy == FreedBy::ThisThread)
+            freeAllButLive();
+        const std::size_t held = zdSpanPool::HeldSlabs();
+        if (c.liveEvery == 0) {
+            EXPECT_LE(held, before + (c.freedBy == FreedBy::ThisThread ? 3 : 1));
+            continue;
+        }
+        // Every new slab holds a live block; only the one kept empty may have been taken.
+        EXPECT_GE(made, before + 25);
+        EXPECT_GE(held + 1, made);
+        for (size_t k = 0; k < live.size(); ++k)
+            EXPECT_EQ(std::count(live[k], live[k] + kBytes, k * c.liveEvery % 251), std::ptrdiff_t(kBytes));
+        std::thread([&] {
+            for (unsigned char* b : live)
+                zdSpanPool::Free(b, kBytes);
+        }).join();
+        EXPECT_LE(zdSpanPool::HeldSlabs(), before + 1);
+    }
 #endif
 }
 
