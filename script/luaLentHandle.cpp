@@ -173,11 +173,8 @@ void LentObjects::StopWatching() {
     m_firstFree = kNoSlot;
 }
 
-LentState* StateOf(lua_State* L) {
-    // A guarded interpreter keeps it with its guard: a walk step asks each time.
-    luaScriptGuard* guard = luaScriptGuard::Of(L);
-    if (guard && guard->GetLentRecord())
-        return static_cast<LentState*>(guard->GetLentRecord());
+// The state kept in the registry, made at the first call; null once the interpreter is closing.
+[[gnu::noinline]] static LentState* StateInRegistry(lua_State* L, luaScriptGuard* guard) {
     lua_rawgetp(L, LUA_REGISTRYINDEX, &kLentStateKey);
     auto* state = static_cast<LentState*>(lua_touserdata(L, -1));
     lua_pop(L, 1);
@@ -194,6 +191,15 @@ LentState* StateOf(lua_State* L) {
     if (guard)
         guard->SetLentRecord(state);
     return state;
+}
+
+LentState* StateOf(lua_State* L) {
+    // A guarded interpreter keeps it with its guard: a walk step asks each time, and this path
+    // stays free of the registry's (it saves no registers).
+    luaScriptGuard* guard = luaScriptGuard::Of(L);
+    if (guard && guard->GetLentRecord()) [[likely]]
+        return static_cast<LentState*>(guard->GetLentRecord());
+    return StateInRegistry(L, guard);
 }
 
 LentObjects& LentObjectsOf(LentState& state) {
