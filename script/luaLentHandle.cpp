@@ -145,15 +145,18 @@ LentObjects::Place LentObjects::Lend(utLifetimeWatch& watch, void* object, class
     // The serial rides on the object's own ticket: a walk reads no slot of the table.
     if (const utLifetimeTicket ticket = watch.TicketOf(*this); ticket.token)
         return {ticket.token - 1, ticket.tag};
-    uint32_t slot = m_firstFree;
-    if (slot == kNoSlot) {
-        slot = uint32_t(m_slots.size());
-        m_slots.emplace_back();
-    } else
-        m_firstFree = m_slots[slot].nextFree;
     if (++m_lastSerial == 0)
         ++m_lastSerial;
-    m_slots[slot] = {object, staticId, dynamicId, mostDerived, &watch, m_lastSerial, 0};
+    const Slot taken{object, staticId, dynamicId, mostDerived, &watch, m_lastSerial, 0};
+    uint32_t slot = m_firstFree;
+    if (slot == kNoSlot) {
+        // A walk lends each object once: most lendings take a new slot, written once.
+        slot = uint32_t(m_slots.size());
+        m_slots.push_back(taken);
+    } else {
+        m_firstFree = m_slots[slot].nextFree;
+        m_slots[slot] = taken;
+    }
     watch.Watch(*this, {slot + 1, m_lastSerial});
     return {slot, m_lastSerial};
 }
