@@ -17,8 +17,9 @@ struct TiedProbe {};
 
 class TiedHolder final : public luabind::detail::instance_holder, public utLifetimeWatcher {
 public:
-    TiedHolder(const luaTiedDetail::Part& part, const object_rep& owner, class_id ownerId, luaTieCheck check)
-        : instance_holder(false), m_part(part), m_owner(&owner), m_ownerId(ownerId), m_check(check) {
+    // `owner` is read only for parts without a watch; then the record keeps it alive.
+    TiedHolder(const luaTiedDetail::Part& part, const object_rep* owner, class_id ownerId, luaTieCheck check)
+        : instance_holder(false), m_part(part), m_owner(owner), m_ownerId(ownerId), m_check(check) {
         if (m_part.watch)
             m_part.watch->Watch(*this, {1, 0});
     }
@@ -110,7 +111,8 @@ void PushTiedMetatable(lua_State* L, const luabind::detail::class_rep& cls) {
 } // namespace
 
 namespace luaTiedDetail {
-void PushTied(lua_State* L, const Part& part, int ownerIndex, class_id ownerId, luaTieCheck check) {
+void PushTied(lua_State* L, const Part& part, int ownerIndex, class_id ownerId, luaTieCheck check,
+              bool keepsOwner) {
     ownerIndex = lua_absindex(L, ownerIndex);
     const object_rep* owner = luabind::detail::get_instance(L, ownerIndex);
     if (!owner || !owner->get_instance(ownerId).first) {
@@ -133,7 +135,11 @@ void PushTied(lua_State* L, const Part& part, int ownerIndex, class_id ownerId, 
     lua_setuservalue(L, -2);
     PushTiedMetatable(L, *cls);
     lua_setmetatable(L, -2);
-    record->set_instance(new (record->allocate(sizeof(TiedHolder))) TiedHolder(part, *owner, ownerId, check));
-    record->add_dependency(L, ownerIndex);
+    // A watched part needs no owner: its holder never reads it, the watch ends the handle.
+    const bool keeps = keepsOwner || !part.watch;
+    record->set_instance(new (record->allocate(sizeof(TiedHolder)))
+                             TiedHolder(part, keeps ? owner : nullptr, ownerId, check));
+    if (keeps)
+        record->add_dependency(L, ownerIndex);
 }
 } // namespace luaTiedDetail
