@@ -8,9 +8,6 @@ namespace {
 using luabind::detail::class_id;
 using luabind::detail::object_rep;
 
-// Registry key (light userdata) of the table of tied metatables, by the instances' metatable.
-const char kTiedMetatablesKey = 0;
-
 // Asked for by the member look-up: a live tied holder answers with itself, an ended one with
 // nothing.
 struct TiedProbe {};
@@ -79,34 +76,32 @@ int LookUpTiedMember(lua_State* L) {
     return 1;
 }
 
-// Pushes the instances' metatable with the checking look-up (made once per interpreter).
+// Registry key (light userdata) of a class's tied metatable: one byte into the class's own record,
+// which lives as long as the interpreter and is no other registry entry's key.  One look-up per
+// handle, not a table of tables.
+const void* TiedMetatableKey(const luabind::detail::class_rep& cls) {
+    return reinterpret_cast<const unsigned char*>(&cls) + 1;
+}
+
+// Pushes the instances' metatable with the checking look-up (made once per interpreter and class).
 void PushTiedMetatable(lua_State* L, const luabind::detail::class_rep& cls) {
-    lua_rawgetp(L, LUA_REGISTRYINDEX, &kTiedMetatablesKey);
-    if (lua_isnil(L, -1)) {
-        lua_pop(L, 1);
-        lua_newtable(L);
-        lua_pushvalue(L, -1);
-        lua_rawsetp(L, LUA_REGISTRYINDEX, &kTiedMetatablesKey);
+    if (lua_rawgetp(L, LUA_REGISTRYINDEX, TiedMetatableKey(cls)); !lua_isnil(L, -1))
+        return;
+    lua_pop(L, 1);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, cls.metatable_ref());
+    const int source = lua_gettop(L);
+    lua_newtable(L);
+    for (lua_pushnil(L); lua_next(L, source);) {
+        lua_pushvalue(L, -2);
+        lua_insert(L, -2);
+        lua_rawset(L, -4);
     }
-    lua_rawgeti(L, -1, cls.metatable_ref());
-    if (lua_isnil(L, -1)) {
-        lua_pop(L, 1);
-        lua_rawgeti(L, LUA_REGISTRYINDEX, cls.metatable_ref());
-        const int source = lua_gettop(L);
-        lua_newtable(L);
-        for (lua_pushnil(L); lua_next(L, source);) {
-            lua_pushvalue(L, -2);
-            lua_insert(L, -2);
-            lua_rawset(L, -4);
-        }
-        lua_getfield(L, -1, "__index");
-        lua_pushcclosure(L, &LookUpTiedMember, 1);
-        lua_setfield(L, -2, "__index");
-        lua_remove(L, source);
-        lua_pushvalue(L, -1);
-        lua_rawseti(L, -3, cls.metatable_ref());
-    }
-    lua_remove(L, -2);
+    lua_getfield(L, -1, "__index");
+    lua_pushcclosure(L, &LookUpTiedMember, 1);
+    lua_setfield(L, -2, "__index");
+    lua_remove(L, source);
+    lua_pushvalue(L, -1);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, TiedMetatableKey(cls));
 }
 } // namespace
 
