@@ -192,7 +192,8 @@ luaResults<luaTied<zdSpan>, luaPosition*> ContourStep(zdContour& contour, const 
     zdSpan* span = forward ? contour.GetNext(at) : contour.GetPrev(at);
     if (at)
         tSpanWalk.Remember(contour, at);
-    return luaMakeResults<luaTied<zdSpan>, luaPosition*>(TiedSpan(span),
+    // A walk's span watches its contour instead of keeping it alive (it never did).
+    return luaMakeResults<luaTied<zdSpan>, luaPosition*>(luaTieInWatched<zdContour>(span, &SpanStillIn),
                                                          at ? luaPositionOf(contour.GetAt(at)) : nullptr);
 }
 luaTied<zdSpan> SpanAt(zdContour& contour, const luaPosition* position) {
