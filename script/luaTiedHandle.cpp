@@ -14,29 +14,25 @@ struct TiedProbe {};
 
 class TiedHolder final : public luabind::detail::instance_holder, public utLifetimeWatcher {
 public:
-    // For a part without a watch, the owner is either `owner`'s record (kept alive by the handle's
-    // record) or `ownerObject`, whose end `watch` tells.  `watch`: the part's or the owner's.
-    TiedHolder(const luaTiedDetail::Part& part, const object_rep* owner, void* ownerObject, class_id ownerId,
-               luaTieCheck check, utLifetimeWatch* watch)
-        : instance_holder(false), m_part(part), m_owner(owner), m_ownerObject(ownerObject),
-          m_ownerId(ownerId), m_check(check), m_watch(watch) {
-        if (m_watch)
-            m_watch->Watch(*this, {1, 0});
+    // `owner` is read only for parts without a watch; then the record keeps it alive.
+    TiedHolder(const luaTiedDetail::Part& part, const object_rep* owner, class_id ownerId, luaTieCheck check)
+        : instance_holder(false), m_part(part), m_owner(owner), m_ownerId(ownerId), m_check(check) {
+        if (m_part.watch)
+            m_part.watch->Watch(*this, {1, 0});
     }
     TiedHolder(const TiedHolder&) = delete;
     TiedHolder& operator=(const TiedHolder&) = delete;
     ~TiedHolder() override {
-        if (m_watch)
-            m_watch->Unwatch(*this);
+        if (m_part.watch)
+            m_part.watch->Unwatch(*this);
     }
 
     std::pair<void*, int> get(const luabind::detail::cast_graph& casts, class_id target) const override {
         if (m_ended)
             return {nullptr, -1};
         if (!m_part.watch) {
-            // A watched owner lives until m_ended; a kept owner's record lives while this one does
-            // (a dependency), its object may not.
-            void* owner = m_ownerObject ? m_ownerObject : m_owner->get_instance(m_ownerId).first;
+            // The owner's record lives while this one does (a dependency); its object may not.
+            void* owner = m_owner->get_instance(m_ownerId).first;
             if (!owner || !m_check(owner, m_part.object, *m_part.type, m_memo))
                 return {nullptr, -1};
         }
@@ -49,17 +45,15 @@ public:
         throw std::runtime_error("luabind: smart pointer does not allow ownership transfer");
     }
     void LifetimeEnded(uint32_t) override {
-        m_watch = nullptr;
+        m_part.watch = nullptr;
         m_ended = true;
     }
 
 private:
     luaTiedDetail::Part m_part;
     const object_rep* m_owner;
-    void* m_ownerObject;
     class_id m_ownerId;
     luaTieCheck m_check;
-    utLifetimeWatch* m_watch;
     mutable luaTieMemo m_memo;
     bool m_ended = false;
 };
@@ -113,11 +107,10 @@ void PushTiedMetatable(lua_State* L, const luabind::detail::class_rep& cls) {
 
 namespace luaTiedDetail {
 void PushTied(lua_State* L, const Part& part, int ownerIndex, class_id ownerId, luaTieCheck check,
-              bool keepsOwner, luaOwnerWatch ownerWatch) {
+              bool keepsOwner) {
     ownerIndex = lua_absindex(L, ownerIndex);
     const object_rep* owner = luabind::detail::get_instance(L, ownerIndex);
-    void* const ownerObject = owner ? owner->get_instance(ownerId).first : nullptr;
-    if (!ownerObject) {
+    if (!owner || !owner->get_instance(ownerId).first) {
         lua_pushnil(L);
         return;
     }
@@ -138,12 +131,9 @@ void PushTied(lua_State* L, const Part& part, int ownerIndex, class_id ownerId, 
     PushTiedMetatable(L, *cls);
     lua_setmetatable(L, -2);
     // A watched part needs no owner: its holder never reads it, the watch ends the handle.
-    // A watched owner is read directly until its watch ends the handle.
-    const bool keeps = keepsOwner || !(part.watch || ownerWatch);
-    const bool watchesOwner = !keeps && !part.watch;
-    utLifetimeWatch* watch = part.watch ? part.watch : watchesOwner ? &ownerWatch(ownerObject) : nullptr;
-    record->set_instance(new (record->allocate(sizeof(TiedHolder))) TiedHolder(
-        part, keeps ? owner : nullptr, watchesOwner ? ownerObject : nullptr, ownerId, check, watch));
+    const bool keeps = keepsOwner || !part.watch;
+    record->set_instance(new (record->allocate(sizeof(TiedHolder)))
+                             TiedHolder(part, keeps ? owner : nullptr, ownerId, check));
     if (keeps)
         record->add_dependency(L, ownerIndex);
 }

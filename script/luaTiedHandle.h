@@ -33,9 +33,6 @@ struct luaTieMemo {
 using luaTieCheck = bool (*)(const void* owner, const void* part, const std::type_info& type,
                              luaTieMemo& memo);
 
-// The lifetime watch of an owner, given as its registered class.
-using luaOwnerWatch = utLifetimeWatch& (*)(void* owner);
-
 // A result that is part of the value the method was called on (stack index 1), as class `Owner`;
 // nil for null.  `check`, for parts without a lifetime watch, tells whether the owner still holds
 // the part.
@@ -44,7 +41,6 @@ template <class T> struct luaTied {
     luaTieCheck check = nullptr;
     luabind::detail::class_id ownerId = 0;
     bool keepsOwner = true;
-    luaOwnerWatch ownerWatch = nullptr; // set: watched instead of kept alive
 };
 template <class Owner, class T> luaTied<T> luaTie(T* part, luaTieCheck check = nullptr) {
     return {part, check, luabind::detail::registered_class<Owner>::id};
@@ -55,12 +51,6 @@ template <class Owner, class T> luaTied<T> luaTieWatched(T* part) {
     static_assert(
         requires(const T& watched) { watched.LifetimeWatch(); }, "only parts with a watch");
     return {part, nullptr, luabind::detail::registered_class<Owner>::id, false};
-}
-// A walk's step to a part without a watch of an owner with one: the handle watches the owner
-// instead of keeping it alive, and still checks that the owner holds the part.
-template <class Owner, class T> luaTied<T> luaTieInWatched(T* part, luaTieCheck check) {
-    return {part, check, luabind::detail::registered_class<Owner>::id, false,
-            [](void* owner) -> utLifetimeWatch& { return static_cast<Owner*>(owner)->LifetimeWatch(); }};
 }
 
 namespace luaTiedDetail {
@@ -73,10 +63,9 @@ struct Part {
     utLifetimeWatch* watch = nullptr; // null: checked against the owner
 };
 // Pushes the tied handle of `part`, owned by the value at `ownerIndex` as class `ownerId`; the
-// handle keeps that value alive unless `keepsOwner` is false and the part or (`ownerWatch`) the
-// owner has a watch.
+// handle keeps that value alive unless `keepsOwner` is false (only for parts with a watch).
 void PushTied(lua_State* L, const Part& part, int ownerIndex, luabind::detail::class_id ownerId,
-              luaTieCheck check, bool keepsOwner, luaOwnerWatch ownerWatch);
+              luaTieCheck check, bool keepsOwner);
 } // namespace luaTiedDetail
 
 template <class T> void luaPushTied(lua_State* L, const luaTied<T>& tied, int ownerIndex) {
@@ -91,7 +80,7 @@ template <class T> void luaPushTied(lua_State* L, const luaTied<T>& tied, int ow
                              dynamic.second, &typeid(*tied.part)};
     if constexpr (requires(const T& watched) { watched.LifetimeWatch(); })
         part.watch = &tied.part->LifetimeWatch();
-    luaTiedDetail::PushTied(L, part, ownerIndex, tied.ownerId, tied.check, tied.keepsOwner, tied.ownerWatch);
+    luaTiedDetail::PushTied(L, part, ownerIndex, tied.ownerId, tied.check, tied.keepsOwner);
 }
 
 namespace luabind {

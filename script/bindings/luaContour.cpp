@@ -192,8 +192,7 @@ luaResults<luaTied<zdSpan>, luaPosition*> ContourStep(zdContour& contour, const 
     zdSpan* span = forward ? contour.GetNext(at) : contour.GetPrev(at);
     if (at)
         tSpanWalk.Remember(contour, at);
-    // A walk's span watches its contour instead of keeping it alive (it never did).
-    return luaMakeResults<luaTied<zdSpan>, luaPosition*>(luaTieInWatched<zdContour>(span, &SpanStillIn),
+    return luaMakeResults<luaTied<zdSpan>, luaPosition*>(TiedSpan(span),
                                                          at ? luaPositionOf(contour.GetAt(at)) : nullptr);
 }
 luaTied<zdSpan> SpanAt(zdContour& contour, const luaPosition* position) {

@@ -469,10 +469,6 @@ TEST_F(DocumentScript, HandedOverObjectsAndPartsFailOnceDeleted) {
         {"local g = ContourGroup(true); g:AddTail(CreateCircle(0, 0, 5, 0, 0)); "
          "kept = g:GetNext(g:GetHeadPosition()); g = nil; collectgarbage(); collectgarbage()",
          "kept.Count", nullptr, ProgramDeletes::Nothing},
-        // Nor does a walk's span keep its contour alive.
-        {"local c = CreateCircle(0, 0, 5, 0, 0); kept = c:GetNext(c:GetHeadPosition()); c = nil; "
-         "collectgarbage(); collectgarbage()",
-         "kept.StartPoint2D", nullptr, ProgramDeletes::Nothing},
         {"local a, b = CreateCircle(0, 0, 5, 0, 0), CreateCircle(0, 20, 5, 0, 0); kept = b:GetFirstSpan(); "
          "also = b:GetNext(b:GetHeadPosition()); a:AppendContour(b)",
          "kept.StartPoint2D", nullptr, ProgramDeletes::Nothing},
