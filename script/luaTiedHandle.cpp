@@ -8,17 +8,15 @@ namespace {
 using luabind::detail::class_id;
 using luabind::detail::object_rep;
 
-// Registry key (light userdata) of the table of tied metatables, by the instances' metatable.
-const char kTiedMetatablesKey = 0;
-
 // Asked for by the member look-up: a live tied holder answers with itself, an ended one with
 // nothing.
 struct TiedProbe {};
 
 class TiedHolder final : public luabind::detail::instance_holder, public utLifetimeWatcher {
 public:
-    TiedHolder(const luaTiedDetail::Part& part, const object_rep& owner, class_id ownerId, luaTieCheck check)
-        : instance_holder(false), m_part(part), m_owner(&owner), m_ownerId(ownerId), m_check(check) {
+    // `owner` is read only for parts without a watch; then the record keeps it alive.
+    TiedHolder(const luaTiedDetail::Part& part, const object_rep* owner, class_id ownerId, luaTieCheck check)
+        : instance_holder(false), m_part(part), m_owner(owner), m_ownerId(ownerId), m_check(check) {
         if (m_part.watch)
             m_part.watch->Watch(*this, {1, 0});
     }
@@ -78,39 +76,38 @@ int LookUpTiedMember(lua_State* L) {
     return 1;
 }
 
-// Pushes the instances' metatable with the checking look-up (made once per interpreter).
+// Registry key (light userdata) of a class's tied metatable: one byte into the class's own record,
+// which lives as long as the interpreter and is no other registry entry's key.  One look-up per
+// handle, not a table of tables.
+const void* TiedMetatableKey(const luabind::detail::class_rep& cls) {
+    return reinterpret_cast<const unsigned char*>(&cls) + 1;
+}
+
+// Pushes the instances' metatable with the checking look-up (made once per interpreter and class).
 void PushTiedMetatable(lua_State* L, const luabind::detail::class_rep& cls) {
-    lua_rawgetp(L, LUA_REGISTRYINDEX, &kTiedMetatablesKey);
-    if (lua_isnil(L, -1)) {
-        lua_pop(L, 1);
-        lua_newtable(L);
-        lua_pushvalue(L, -1);
-        lua_rawsetp(L, LUA_REGISTRYINDEX, &kTiedMetatablesKey);
+    if (lua_rawgetp(L, LUA_REGISTRYINDEX, TiedMetatableKey(cls)); !lua_isnil(L, -1))
+        return;
+    lua_pop(L, 1);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, cls.metatable_ref());
+    const int source = lua_gettop(L);
+    lua_newtable(L);
+    for (lua_pushnil(L); lua_next(L, source);) {
+        lua_pushvalue(L, -2);
+        lua_insert(L, -2);
+        lua_rawset(L, -4);
     }
-    lua_rawgeti(L, -1, cls.metatable_ref());
-    if (lua_isnil(L, -1)) {
-        lua_pop(L, 1);
-        lua_rawgeti(L, LUA_REGISTRYINDEX, cls.metatable_ref());
-        const int source = lua_gettop(L);
-        lua_newtable(L);
-        for (lua_pushnil(L); lua_next(L, source);) {
-            lua_pushvalue(L, -2);
-            lua_insert(L, -2);
-            lua_rawset(L, -4);
-        }
-        lua_getfield(L, -1, "__index");
-        lua_pushcclosure(L, &LookUpTiedMember, 1);
-        lua_setfield(L, -2, "__index");
-        lua_remove(L, source);
-        lua_pushvalue(L, -1);
-        lua_rawseti(L, -3, cls.metatable_ref());
-    }
-    lua_remove(L, -2);
+    lua_getfield(L, -1, "__index");
+    lua_pushcclosure(L, &LookUpTiedMember, 1);
+    lua_setfield(L, -2, "__index");
+    lua_remove(L, source);
+    lua_pushvalue(L, -1);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, TiedMetatableKey(cls));
 }
 } // namespace
 
 namespace luaTiedDetail {
-void PushTied(lua_State* L, const Part& part, int ownerIndex, class_id ownerId, luaTieCheck check) {
+void PushTied(lua_State* L, const Part& part, int ownerIndex, class_id ownerId, luaTieCheck check,
+              bool keepsOwner) {
     ownerIndex = lua_absindex(L, ownerIndex);
     const object_rep* owner = luabind::detail::get_instance(L, ownerIndex);
     if (!owner || !owner->get_instance(ownerId).first) {
@@ -133,7 +130,11 @@ void PushTied(lua_State* L, const Part& part, int ownerIndex, class_id ownerId, 
     lua_setuservalue(L, -2);
     PushTiedMetatable(L, *cls);
     lua_setmetatable(L, -2);
-    record->set_instance(new (record->allocate(sizeof(TiedHolder))) TiedHolder(part, *owner, ownerId, check));
-    record->add_dependency(L, ownerIndex);
+    // A watched part needs no owner: its holder never reads it, the watch ends the handle.
+    const bool keeps = keepsOwner || !part.watch;
+    record->set_instance(new (record->allocate(sizeof(TiedHolder)))
+                             TiedHolder(part, keeps ? owner : nullptr, ownerId, check));
+    if (keeps)
+        record->add_dependency(L, ownerIndex);
 }
 } // namespace luaTiedDetail

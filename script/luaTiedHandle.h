@@ -40,9 +40,17 @@ template <class T> struct luaTied {
     T* part = nullptr;
     luaTieCheck check = nullptr;
     luabind::detail::class_id ownerId = 0;
+    bool keepsOwner = true;
 };
 template <class Owner, class T> luaTied<T> luaTie(T* part, luaTieCheck check = nullptr) {
     return {part, check, luabind::detail::registered_class<Owner>::id};
+}
+// A walk's step to a part with a lifetime watch: the watch alone fails the handle once the part
+// ended, so the handle need not keep the owner alive (and a walk makes no dependency per step).
+template <class Owner, class T> luaTied<T> luaTieWatched(T* part) {
+    static_assert(
+        requires(const T& watched) { watched.LifetimeWatch(); }, "only parts with a watch");
+    return {part, nullptr, luabind::detail::registered_class<Owner>::id, false};
 }
 
 namespace luaTiedDetail {
@@ -54,9 +62,10 @@ struct Part {
     const std::type_info* type = nullptr;
     utLifetimeWatch* watch = nullptr; // null: checked against the owner
 };
-// Pushes the tied handle of `part`, owned by the value at `ownerIndex` as class `ownerId`.
+// Pushes the tied handle of `part`, owned by the value at `ownerIndex` as class `ownerId`; the
+// handle keeps that value alive unless `keepsOwner` is false (only for parts with a watch).
 void PushTied(lua_State* L, const Part& part, int ownerIndex, luabind::detail::class_id ownerId,
-              luaTieCheck check);
+              luaTieCheck check, bool keepsOwner);
 } // namespace luaTiedDetail
 
 template <class T> void luaPushTied(lua_State* L, const luaTied<T>& tied, int ownerIndex) {
@@ -71,7 +80,7 @@ template <class T> void luaPushTied(lua_State* L, const luaTied<T>& tied, int ow
                              dynamic.second, &typeid(*tied.part)};
     if constexpr (requires(const T& watched) { watched.LifetimeWatch(); })
         part.watch = &tied.part->LifetimeWatch();
-    luaTiedDetail::PushTied(L, part, ownerIndex, tied.ownerId, tied.check);
+    luaTiedDetail::PushTied(L, part, ownerIndex, tied.ownerId, tied.check, tied.keepsOwner);
 }
 
 namespace luabind {

@@ -54,6 +54,11 @@ void RunScript(benchmark::State& state, const char* script, int itemsPerRun = 10
         state.SkipWithError("no script state");
         return;
     }
+    // No wall-clock limits: a loaded machine or an instruction counter must not cut a run short.
+    luaScriptLimits limits = lua.GetLimits();
+    limits.maxRunMilliseconds = 0;
+    limits.maxInterpreterMilliseconds = 0;
+    lua.SetLimits(limits);
     if (setup && lua.RunCommand(setup, false) != QString::fromLatin1(kScriptCallSucceeded)) {
         state.SkipWithError("setup failed");
         return;

@@ -127,7 +127,8 @@ luaResults<luaTied<zdContour>, luaPosition*> GroupStep(zdContourGroup& group, co
     zdContour* contour = forward ? group.GetNext(at) : group.GetPrev(at);
     if (at)
         tGroupWalk.Remember(group, at);
-    return luaMakeResults<luaTied<zdContour>, luaPosition*>(TiedContour(contour),
+    // A walk's contour does not keep the group alive (it never did); its watch guards it.
+    return luaMakeResults<luaTied<zdContour>, luaPosition*>(luaTieWatched<zdContourGroup>(contour),
                                                             at ? luaPositionOf(group.GetAt(at)) : nullptr);
 }
 luaTied<zdContour> GroupContourAt(zdContourGroup& group, const luaPosition* position) {

@@ -465,6 +465,10 @@ TEST_F(DocumentScript, HandedOverObjectsAndPartsFailOnceDeleted) {
         {"local g = ContourGroup(true); g:AddTail(CreateCircle(0, 0, 5, 0, 0)); kept = g:GetHead(); "
          "also = g:GetNext(g:GetHeadPosition()); g:RemoveHead(); collectgarbage(); collectgarbage()",
          "kept.Count", nullptr, ProgramDeletes::Nothing},
+        // A walk's contour does not keep its group alive: the group collected, the handle fails.
+        {"local g = ContourGroup(true); g:AddTail(CreateCircle(0, 0, 5, 0, 0)); "
+         "kept = g:GetNext(g:GetHeadPosition()); g = nil; collectgarbage(); collectgarbage()",
+         "kept.Count", nullptr, ProgramDeletes::Nothing},
         {"local a, b = CreateCircle(0, 0, 5, 0, 0), CreateCircle(0, 20, 5, 0, 0); kept = b:GetFirstSpan(); "
          "also = b:GetNext(b:GetHeadPosition()); a:AppendContour(b)",
          "kept.StartPoint2D", nullptr, ProgramDeletes::Nothing},
