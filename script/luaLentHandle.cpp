@@ -117,14 +117,7 @@ int AssignLentMember(lua_State* L) {
 // The instances' metatable without its finaliser and with a member look-up that checks the object
 // first, as a registry reference.
 int LentMetatableOf(lua_State* L, const luabind::detail::class_rep& cls) {
-    lua_rawgeti(L, LUA_REGISTRYINDEX, cls.metatable_ref());
-    const int source = lua_gettop(L);
-    lua_newtable(L);
-    for (lua_pushnil(L); lua_next(L, source);) {
-        lua_pushvalue(L, -2);
-        lua_insert(L, -2);
-        lua_rawset(L, -4);
-    }
+    luaLentDetail::PushCopyOfInstanceMetatable(L, cls);
     lua_pushnil(L);
     lua_setfield(L, -2, "__gc");
     lua_getfield(L, -1, "__index");
@@ -133,9 +126,7 @@ int LentMetatableOf(lua_State* L, const luabind::detail::class_rep& cls) {
     lua_getfield(L, -1, "__newindex");
     lua_pushcclosure(L, &AssignLentMember, 1);
     lua_setfield(L, -2, "__newindex");
-    const int reference = luaL_ref(L, LUA_REGISTRYINDEX);
-    lua_pop(L, 1);
-    return reference;
+    return luaL_ref(L, LUA_REGISTRYINDEX);
 }
 } // namespace
 
@@ -280,6 +271,18 @@ void BecomeLent(lua_State* L, int index) {
         record->set_instance(new (record->allocate(sizeof(LentHolder))) LentHolder(holder));
     }
     lua_pop(L, 1);
+}
+
+void PushCopyOfInstanceMetatable(lua_State* L, const luabind::detail::class_rep& cls) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, cls.metatable_ref());
+    const int source = lua_gettop(L);
+    lua_newtable(L);
+    for (lua_pushnil(L); lua_next(L, source);) {
+        lua_pushvalue(L, -2);
+        lua_insert(L, -2);
+        lua_rawset(L, -4);
+    }
+    lua_remove(L, source);
 }
 
 luabind::detail::object_rep* PushRecord(lua_State* L, const ClassOf& found) {

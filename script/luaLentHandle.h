@@ -172,6 +172,8 @@ luabind::detail::object_rep* InstanceAt(lua_State* L, int index, LentState& stat
 // of the stack, which is popped.  Nothing changes when the top is no lent handle (a closing
 // interpreter's nil, luabind's own handle of a class it keeps no lent metatable for).
 void BecomeLent(lua_State* L, int index);
+// Pushes a copy of the class's instance metatable, to change the copy's look-ups.
+void PushCopyOfInstanceMetatable(lua_State* L, const luabind::detail::class_rep& cls);
 } // namespace luaLentDetail
 
 // Pushes `object` as a lent handle (nil for null, and once the interpreter is closing).  `state`:

@@ -88,18 +88,10 @@ void PushTiedMetatable(lua_State* L, const luabind::detail::class_rep& cls) {
     if (lua_rawgetp(L, LUA_REGISTRYINDEX, TiedMetatableKey(cls)); !lua_isnil(L, -1))
         return;
     lua_pop(L, 1);
-    lua_rawgeti(L, LUA_REGISTRYINDEX, cls.metatable_ref());
-    const int source = lua_gettop(L);
-    lua_newtable(L);
-    for (lua_pushnil(L); lua_next(L, source);) {
-        lua_pushvalue(L, -2);
-        lua_insert(L, -2);
-        lua_rawset(L, -4);
-    }
+    luaLentDetail::PushCopyOfInstanceMetatable(L, cls);
     lua_getfield(L, -1, "__index");
     lua_pushcclosure(L, &LookUpTiedMember, 1);
     lua_setfield(L, -2, "__index");
-    lua_remove(L, source);
     lua_pushvalue(L, -1);
     lua_rawsetp(L, LUA_REGISTRYINDEX, TiedMetatableKey(cls));
 }
