@@ -8,8 +8,10 @@
 #include <cmath>
 
 void geReportSingularMatrix(utDiagnosticSink& diagnostics) {
-    diagnostics.Report(
-        {.messageId = kGeSingularMatrixId, .text = QStringLiteral("Geometry Error"), .style = MB_OK});
+    diagnostics.Report({.messageId = kGeSingularMatrixId,
+                        .arguments = {},
+                        .text = QStringLiteral("Geometry Error"),
+                        .style = MB_OK});
 }
 
 gePoint2 geMatrix3::ProjectPoint(const gePoint2& p) const {

@@ -568,8 +568,7 @@ bool zdContourGroupOffsetting::TrimOpenOffset(zdContourGroup& band, double x, bo
         if (!c->IsClosed())
             continue;
         if (SideOfPiece(lookup, *c) == (rightSide ? 1 : -1)) {
-            band.RemoveAt(at);
-            rings.emplace_back(c);
+            rings.emplace_back(band.RemoveAt(at));
         } else {
             DeleteAt(band, at);
         }

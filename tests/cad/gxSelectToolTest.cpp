@@ -505,7 +505,7 @@ TEST_F(gxSelectToolTest, MovesSnapABoxCornerToTheGridUnlessShiftIsHeld) {
         hooks.keysDown.clear();
         if (c.shift)
             hooks.keysDown.insert(gxKey::Shift);
-        const unsigned flags = c.shift ? MK_SHIFT : 0;
+        const unsigned flags = c.shift ? unsigned(MK_SHIFT) : 0u;
         Press(Px({5, 6}), flags);
         MoveTo(Px({9.8, 6.1}), flags);
         Release(Px({9.8, 6.1}), flags);

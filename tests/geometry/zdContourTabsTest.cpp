@@ -151,7 +151,7 @@ std::unique_ptr<zdContour> PathRoundASquare(bool splitCorner = false) {
 // Every point of the path's arc round the part's corner is nearest to it: the tab is centred on
 // the corner, half its length each side of the arc's middle, for either kind of tab.
 TEST(zdContourTabs, TabAtAPartCornerIsCentredOnThePathsArcRoundIt) {
-    for (const auto [triangular, split] :
+    for (const auto& [triangular, split] :
          {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
         SCOPED_TRACE(split ? "the arc in two pieces" : "one arc");
         auto c = PathRoundASquare(split);

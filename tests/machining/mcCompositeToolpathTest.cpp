@@ -270,11 +270,13 @@ TEST_F(CompositeCursorTest, OneCursorRunsThroughEveryMemberInEachMode) {
         ASSERT_EQ(recorder.moves.size(), expected.size());
         for (size_t i = 0; i < expected.size(); ++i)
             EXPECT_TRUE(SameMove(recorder.moves[i], expected[i])) << "move " << i;
-        if (mode == State::kRunToEnd)
+        if (mode == State::kRunToEnd) {
             EXPECT_EQ(perCall.size(), 1u);
-        if (mode == State::kRunStepBudget)
+        }
+        if (mode == State::kRunStepBudget) {
             for (const size_t moves : perCall)
                 EXPECT_LE(moves, 1u) << "one move per step, members or not";
+        }
         EXPECT_EQ(state.memberPositions[0], 2) << "past the last member";
     }
 }

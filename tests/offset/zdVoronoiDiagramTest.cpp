@@ -290,8 +290,9 @@ TEST(zdVoronoiDiagram, InputBeyondItsGridsReachIsRefusedWithAMessage) {
                                                                   .diagnostics = &sink});
         EXPECT_EQ(d.IsFailed(), !c.built);
         EXPECT_EQ(sink.texts.empty(), c.built);
-        if (c.built) // the inscribed circle's radius within a quarter of the feed tolerance
+        if (c.built) { // the inscribed circle's radius within a quarter of the feed tolerance
             EXPECT_NEAR(d.GetMaxRadius(), h / 2, 0.25 * kZdVoronoiFeedToleranceMM * unit);
+        }
     }
 }
 

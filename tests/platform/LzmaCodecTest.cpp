@@ -94,8 +94,9 @@ TEST(LzmaCodec, DamagedShortOrOverlongDataIsRefused) {
         QByteArray flipped = packed;
         flipped[i] = char(flipped[i] ^ 0x5A);
         const std::optional<QByteArray> out = LzmaUnpack(flipped, raw.size());
-        if (out)
+        if (out) {
             EXPECT_EQ(out->size(), raw.size());
+        }
     }
 }
 

@@ -269,8 +269,9 @@ TEST_F(ProjectFileFixture, RichJobRoundTripsStreamForStream) {
 
     QProcess file;
     file.start(QStringLiteral("file"), {path});
-    if (file.waitForFinished(10000) && file.exitCode() == 0)
+    if (file.waitForFinished(10000) && file.exitCode() == 0) {
         EXPECT_TRUE(file.readAllStandardOutput().contains("Composite Document File"));
+    }
 }
 
 // The bytes of the rich job's streams, pinned (its random ids made fixed or blanked): saving
@@ -600,8 +601,9 @@ TEST_F(ProjectFileFixture, RefusedFilesSayWhyAndLeaveTheJobAsItWas) {
         hooks.boxes.clear();
         const ProjectFileOutcome outcome = Open(target, bad);
         EXPECT_FALSE(outcome.ok);
-        if (c.code)
+        if (c.code) {
             EXPECT_EQ(outcome.code, c.code);
+        }
         ASSERT_EQ(hooks.boxes.size(), 1u);
         EXPECT_TRUE(hooks.boxes[0].text.contains(QString::fromLatin1(c.textPart)))
             << qPrintable(hooks.boxes[0].text);

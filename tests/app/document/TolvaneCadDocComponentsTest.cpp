@@ -261,10 +261,11 @@ TEST_F(ComponentCommands, ComponentFromPreviewTakesTheCutPlainOrAgainstTheCompos
         geBox2 box;
         made->ComputeBounds(box);
         EXPECT_EQ(box.XLength() > 0.9 * material.XLength(), c.whole) << box.XLength();
-        if (c.whole) // the uncut top away from the box stands where the material's top is
+        if (c.whole) { // the uncut top away from the box stands where the material's top is
             EXPECT_NEAR(Models().GetModelingPlaneHeight() +
                             Models().GetCompositeModel()->GetHeightAt(300.0, 200.0),
                         GetAppMaterialBlock().GetBox().max.z, 1e-3);
+        }
         ASSERT_TRUE(RunCommand(kDocCmdEditUndo));
     }
 }

@@ -181,8 +181,9 @@ TEST_F(VectorEditing, ABooleanOnTextAsksFirstAndOnlyConverts) {
         EXPECT_EQ(texts, answer == IDYES ? 0 : 1);
         EXPECT_EQ(ActiveLayer().GetCount(), answer == IDYES ? 3 : 2)
             << "a square, and the text or its letters";
-        if (answer == IDYES)
+        if (answer == IDYES) {
             EXPECT_TRUE(document->Selection().IsEmpty());
+        }
     }
 }
 
