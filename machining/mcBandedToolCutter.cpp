@@ -143,14 +143,20 @@ mcBandedToolCutter::PlanRowBands(const std::vector<mcCutMove>& moves) const {
         std::fill(perRow.begin(), perRow.end(), 1.0);
         total = double(rows);
     }
+    // Band b takes a share proportional to wanted - b: the threads start on the largest bands and
+    // end on small ones, so that a band heavier than estimated, or a thread held up by another
+    // process, leaves the others little to wait for at the end.  Share of bands 0..b together:
+    auto sharesUpTo = [wanted](int b) {
+        const double taken = double(b + 1) * (2.0 * wanted - b) / 2.0;
+        return taken / (double(wanted) * (wanted + 1) / 2.0);
+    };
     std::vector<RowBand> bands;
     double done = 0.0;
     int first = 0;
     for (int j = 0; j < rows; ++j) {
         done += perRow[size_t(j)];
         const bool tallEnough = j - first + 1 >= minRows && rows - 1 - j >= minRows;
-        if (tallEnough && done >= total * double(bands.size() + 1) / wanted &&
-            int(bands.size()) + 1 < wanted) {
+        if (tallEnough && done >= total * sharesUpTo(int(bands.size())) && int(bands.size()) + 1 < wanted) {
             bands.push_back({first, j});
             first = j + 1;
         }

@@ -1,9 +1,10 @@
 #pragma once
 // Cuts a list of moves into one height grid on several threads: the grid's rows are split into
-// disjoint bands of about equal estimated work, several per thread, which the task pool's threads
-// take in turn (so that a thread slowed by other processes or a band heavier than estimated does
-// not hold the rest up).  A band replays only the moves whose reach meets its rows, cutting only
-// its own rows.  Cutting is a min-update, so the result equals one cutter's cell for cell.
+// disjoint bands, several per thread, which the task pool's threads take in turn, the largest
+// estimated work first and ever smaller ones after (so that a thread slowed by other processes or
+// a band heavier than estimated does not hold the rest up at the end).  A band replays only the
+// moves whose reach meets its rows, cutting only its own rows.  Cutting is a min-update, so the
+// result equals one cutter's cell for cell.
 #include "machining/mcCutListener.h"
 #include "machining/mcToolCutter.h"
 #include "util/utJobContext.h"
@@ -45,10 +46,11 @@ public:
 
     // Bands per thread of a split job.
     static constexpr int kBandsPerThread = 4;
-    // The bands CutMoves splits `moves` into on every thread: consecutive, together every row of
-    // the grid, each at least the minimum band height (the tool's reach across, in rows, unless
-    // set) where the grid has the rows, and each about the same share of the estimated swept
-    // cells.  Empty before PrepareCutting.
+    // The bands CutMoves splits `moves` into on every thread, in the order the threads take them:
+    // consecutive, together every row of the grid, each at least the minimum band height (the
+    // tool's reach across, in rows, unless set) where the grid has the rows, band b of n taking
+    // about (n - b) / (1 + 2 + ... + n) of the estimated swept cells.  Empty before
+    // PrepareCutting.
     std::vector<RowBand> PlanRowBands(const std::vector<mcCutMove>& moves) const;
     void SetMinBandRows(int rows) { m_minBandRows = rows; }
 

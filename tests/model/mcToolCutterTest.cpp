@@ -261,13 +261,51 @@ TEST(mcToolCutter, CuttersOverDisjointRowBandsEqualOneCutter) {
                 narrowest = std::min(narrowest, height);
                 widest = std::max(widest, height);
             }
-            if (c.minBandRows == 1) { // equal work: narrow bands where the moves crowd
+            if (c.minBandRows == 1) { // shares of the work: narrow bands where the moves crowd
                 EXPECT_GE(widest, (c.yHigh - c.yLow < 10.0f ? 4 : 1) * narrowest);
             }
             many.CutMoves(moves, 0.5f);
             EXPECT_TRUE(SameHeights(single, banded));
             EXPECT_GT(CountBelow(single, -0.5f), 0);
         }
+}
+
+// The threads take the bands in order, the largest share of the work first and ever smaller ones
+// after, so that they finish together: over a raster of even work per row the bands shrink from
+// the first to the last, and the banded cut still leaves what one cutter leaves.
+TEST(mcBandedToolCutter, BandsShrinkInTheOrderTheThreadsTakeThem) {
+    constexpr int kColumns = 40, kRows = 400, kThreads = 4;
+    mcEndMillTool tool(MMData(1));
+    std::vector<mcCutMove> moves;
+    for (int k = 0; k < kRows; ++k) {
+        const float y = 0.25f + 0.5f * float(k);
+        moves.push_back({{-2.0f, y, -1.0f}, {22.0f, y, -1.0f}, true});
+    }
+    cmMeshModel single = FlatGrid(kColumns, kRows, 0.5f, 0.0f);
+    cmMeshModel banded = FlatGrid(kColumns, kRows, 0.5f, 0.0f);
+    mcBandedToolCutter many(tool, kThreads);
+    ASSERT_TRUE(many.PrepareCutting(banded, utJobContext::Millimetres()));
+    many.SetMinSweptCellsForBands(0.0);
+    many.SetMinBandRows(1);
+    const std::vector<mcBandedToolCutter::RowBand> bands = many.PlanRowBands(moves);
+    ASSERT_EQ(int(bands.size()), kThreads * mcBandedToolCutter::kBandsPerThread);
+    std::vector<int> heights;
+    for (size_t b = 0; b < bands.size(); ++b) {
+        EXPECT_EQ(bands[b].firstRow, b > 0 ? bands[b - 1].lastRow + 1 : 0) << "band " << b;
+        heights.push_back(bands[b].lastRow - bands[b].firstRow + 1);
+    }
+    EXPECT_EQ(bands.back().lastRow, kRows - 1);
+    // Whole rows round each share (and the raster's last rows hold less work): a row or two of slack.
+    for (size_t b = 1; b < heights.size(); ++b)
+        EXPECT_LE(heights[b], heights[b - 1] + 2) << "band " << b;
+    EXPECT_GE(heights.front(), 4 * heights.back());
+    mcToolCutter one(tool);
+    ASSERT_TRUE(one.PrepareCutting(single, nullptr, true, 0.0f));
+    for (const mcCutMove& m : moves)
+        one.CutMove(m.from, m.to, m.cutStart, 0.5f);
+    many.CutMoves(moves, 0.5f);
+    EXPECT_TRUE(SameHeights(single, banded));
+    EXPECT_GT(CountBelow(single, -0.5f), 0);
 }
 
 TEST(mcBandedToolCutter, EstimatesTheSweptCellsOfItsMoves) {
