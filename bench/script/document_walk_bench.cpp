@@ -81,6 +81,11 @@ void RunWalk(benchmark::State& state, const char* script, bool selectAll = false
         state.SkipWithError("no script state");
         return;
     }
+    // No wall-clock limits: a loaded machine or an instruction counter must not cut a run short.
+    luaScriptLimits limits = lua.GetLimits();
+    limits.maxRunMilliseconds = 0;
+    limits.maxInterpreterMilliseconds = 0;
+    lua.SetLimits(limits);
     luaDocumentSeam::Attach(lua.GetLuaState(), &seam);
     for (auto _ : state) {
         const QString result = lua.RunCommand(script, true);
