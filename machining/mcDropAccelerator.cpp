@@ -278,14 +278,20 @@ bool mcDropAccelerator::StartSlant() const {
     m_slantBase = std::min(firstOfFirst, firstOfLast);
     const int acrossCount = std::max(firstOfFirst, firstOfLast) - m_slantBase + m_rowStride;
     m_slantShift.resize(size_t(acrossCount));
+    m_slantCell.resize(size_t(acrossCount));
     m_slantAlong.resize(size_t(acrossCount));
     m_slantU.resize(size_t(acrossCount));
+    const std::ptrdiff_t strideA = alongY ? std::ptrdiff_t(heights.GetNX()) : 1,
+                         strideC = alongY ? 1 : std::ptrdiff_t(heights.GetNX());
+    const int sign = m_slantDir[0] < 0.0 ? -1 : 1;
     for (int k = 0; k < acrossCount; ++k) {
         const double pa = originA - m_slantOrigin[0],
                      pc = originC + double(m_slantBase + k) * cellC - m_slantOrigin[1];
         const double t = pa * m_slantDir[0] + pc * m_slantDir[1] - m_slantStart;
         const int shift = int(std::floor(t / m_slantWidth));
         m_slantShift[size_t(k)] = shift;
+        m_slantCell[size_t(k)] =
+            std::ptrdiff_t(m_slantBase + k) * strideC - std::ptrdiff_t(sign * shift) * strideA;
         m_slantAlong[size_t(k)] = float(t - double(shift) * m_slantWidth);
         m_slantU[size_t(k)] = pa * m_slantNormal[0] + pc * m_slantNormal[1] - double(shift) * m_slantUStep;
     }
@@ -338,7 +344,19 @@ void mcDropAccelerator::BoundSlantRange(int b0, int b1) const {
         const int rowLo = std::clamp(-first, 0, rows), rowHi = std::clamp(countC - first, rowLo, rows);
         std::fill(v, v + rowLo, kNoTile);
         std::fill(v + rowHi, v + rowStride, kNoTile);
-        for (int r = rowLo; r < rowHi; ++r) {
+        // Within the grid along at both ends of the bucket (its index along moves one way across
+        // it), every cell is read straight from its offset.
+        const auto insideAlong = [&](int r) { return unsigned(sign * (b - shift[r])) < unsigned(countA); };
+        const bool wholly = rowLo < rowHi && insideAlong(rowLo) && insideAlong(rowHi - 1);
+        const std::ptrdiff_t bucketCell = std::ptrdiff_t(sign * b) * std::ptrdiff_t(strideA);
+        const std::ptrdiff_t* offsets = m_slantCell.data() + (first - m_slantBase);
+        for (int r = wholly ? rowLo : rowHi; r < rowHi; ++r) {
+            const float* cell = cells + (bucketCell + offsets[r]);
+            __builtin_prefetch(cell + ahead);
+            const float raw = *cell;
+            v[r] = raw != utFloatGrid::kNoHeight ? raw + originZ : kNoTile;
+        }
+        for (int r = wholly ? rowHi : rowLo; r < rowHi; ++r) {
             // Off the grid along, the nearest cell is read and not taken.
             const int a = sign * (b - shift[r]);
             const bool inside = unsigned(a) < unsigned(countA);
@@ -432,11 +450,26 @@ float mcDropAccelerator::DropOnSlant(double along, double x, double y, int b0, i
     const int sign = m_slantDir[0] < 0.0 ? -1 : 1;
     const size_t rowStride = size_t(m_rowStride), groupStride = size_t(m_groupStride);
     int contactI = m_contactI, contactJ = m_contactJ;
+    // Locals, so that the loops below keep them in registers.
+    const float* columns = m_columns.data();
+    const float* alongOfAcross = m_slantAlong.data();
+    const int* shiftOfAcross = m_slantShift.data();
+    const int acrossBase = m_slantBase;
+    const int* firstOfBucket = m_slantFirst.data();
+    const float* acrossOfCell = m_slantAcross.data();
+    const float* groupBound = m_groupBound.data();
+    const float* ballOfGroup = m_slantBallF.data();
+    const float* ball2OfGroup = m_slantBall2F.data();
+    const float* bucketBound = m_columnBound.data();
+    const float* heightOfCell = heights.Heights();
+    const int groupsPerBucket = m_groupStride;
+    const bool alongY = m_slantAlongY;
+    const double slantStart = m_slantStart, slantWidth = m_slantWidth;
     // Four blocks of buckets at a time, then four buckets of a block, by the ball's rise at their
     // nearest distance along.
     const int k0 = b0 / kBlockColumns, k1 = b1 / kBlockColumns;
     const float blockWidth = float(kBlockColumns) * width;
-    const float blockLo = float(m_slantStart + double(k0 * kBlockColumns) * m_slantWidth - along);
+    const float blockLo = float(slantStart + double(k0 * kBlockColumns) * slantWidth - along);
     for (int k4 = k0; k4 <= k1; k4 += 4)
         for (unsigned blocks =
                  BallBucketsAbove(m_columnBlockBound.data() + k4, blockLo + float(k4 - k0) * blockWidth,
@@ -446,26 +479,27 @@ float mcDropAccelerator::DropOnSlant(double along, double x, double y, int b0, i
             const int k = k4 + std::countr_zero(blocks);
             const int first = std::max(b0, k * kBlockColumns),
                       last = std::min(b1, k * kBlockColumns + kBlockColumns - 1);
-            const float lo = float(m_slantStart + double(first) * m_slantWidth - along);
+            const float lo = float(slantStart + double(first) * slantWidth - along);
             unsigned passed = 0;
             for (int b = first; b <= last; b += 4)
-                passed |= BallBucketsAbove(m_columnBound.data() + b, lo + float(b - first) * width, width,
-                                           padF, slack, radius, r2, best - m_margin)
+                passed |= BallBucketsAbove(bucketBound + b, lo + float(b - first) * width, width, padF, slack,
+                                           radius, r2, best - m_margin)
                           << (b - first);
             passed &= (1u << (last - first + 1)) - 1;
             for (; passed != 0; passed &= passed - 1) {
                 const int b = first + std::countr_zero(passed);
-                const double start = m_slantStart + double(b) * m_slantWidth;
-                const double db = DistanceOutside(along, start - pad, start + m_slantWidth + pad);
+                const double start = slantStart + double(b) * slantWidth;
+                const double db = DistanceOutside(along, start - pad, start + slantWidth + pad);
                 const float near2 = Nearer(db * db);
-                const float* v = m_columns.data() + size_t(b) * rowStride;
-                const float* t = m_slantAlong.data() + (m_slantFirst[size_t(b)] - m_slantBase);
-                const float* q = m_slantAcross.data() + size_t(b) * rowStride;
-                const float* groups = m_groupBound.data() + size_t(b) * groupStride;
-                const float* ball = m_slantBallF.data() + size_t(b) * groupStride;
-                const float* ball2 = m_slantBall2F.data() + size_t(b) * groupStride;
+                const int firstAcross = firstOfBucket[b];
+                const float* v = columns + size_t(b) * rowStride;
+                const float* t = alongOfAcross + (firstAcross - acrossBase);
+                const float* q = acrossOfCell + size_t(b) * rowStride;
+                const float* groups = groupBound + size_t(b) * groupStride;
+                const float* ball = ballOfGroup + size_t(b) * groupStride;
+                const float* ball2 = ball2OfGroup + size_t(b) * groupStride;
                 const float at = float(along - start);
-                for (int g0 = 0; g0 < m_groupStride; g0 += 4)
+                for (int g0 = 0; g0 < groupsPerBucket; g0 += 4)
                     for (unsigned m = BallGroupsAbove(groups + g0, ball + g0, ball2 + g0, near2 - slack,
                                                       best - m_margin);
                          m != 0; m &= m - 1) {
@@ -475,15 +509,15 @@ float mcDropAccelerator::DropOnSlant(double along, double x, double y, int b0, i
                                                                   r2, best - m_margin);
                                  c != 0; c &= c - 1) {
                                 // The cell pays for the cutter's exact surface, within its window.
-                                const int cc = m_slantFirst[size_t(b)] + r0 + std::countr_zero(c);
-                                const int ca = sign * (b - m_slantShift[size_t(cc - m_slantBase)]);
-                                const int i = m_slantAlongY ? cc : ca, j = m_slantAlongY ? ca : cc;
+                                const int cc = firstAcross + r0 + std::countr_zero(c);
+                                const int ca = sign * (b - shiftOfAcross[cc - acrossBase]);
+                                const int i = alongY ? cc : ca, j = alongY ? ca : cc;
                                 if (std::abs(i - ci) > n || std::abs(j - cj) > n)
                                     continue;
                                 const float dx = float((f.originX + double(i) * f.cellX) - x);
                                 const float dy = float((f.originY + double(j) * f.cellY) - y);
                                 const float d2 = dx * dx + dy * dy;
-                                const float h = heights.Heights()[size_t(j) * size_t(nx) + size_t(i)];
+                                const float h = heightOfCell[size_t(j) * size_t(nx) + size_t(i)];
                                 if (d2 > r2 || h == utFloatGrid::kNoHeight)
                                     continue;
                                 const float lift = h + f.originZ - m_cutter->SurfaceHeight(d2);

@@ -28,6 +28,7 @@
 #include "machining/mcCutListener.h"
 #include "machining/mcHeightGrid.h"
 
+#include <cstddef>
 #include <vector>
 
 class mcHeightGrid;
@@ -171,4 +172,7 @@ private:
     mutable std::vector<float> m_slantAcross; // per cell: squared distance across, a hair short
     mutable std::vector<float> m_slantBallF;  // per bucket, per group: as m_groupBallF
     mutable std::vector<float> m_slantBall2F;
+    // Per index across: its cell's offset in the grid, less that of its bucket's (sign * bucket
+    // along the grid axis A).
+    mutable std::vector<std::ptrdiff_t> m_slantCell;
 };

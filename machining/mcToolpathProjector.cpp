@@ -68,11 +68,15 @@ void RefineBulges(std::vector<gePoint3>& points, const std::vector<double>& dept
                   const Sample& sample) {
     const size_t n = points.size();
     const auto draped = [&](size_t k) { return k < n && !std::isnan(depths[k]); };
+    // Each span's length across, measured once: a bend reads the spans on either side of it.
+    std::vector<double> across(n > 0 ? n - 1 : 0);
+    for (size_t k = 0; k + 1 < n; ++k)
+        across[k] = std::hypot(points[k + 1].x - points[k].x, points[k + 1].y - points[k].y);
     const auto bends = [&](size_t k) {
         if (k == 0 || !draped(k - 1) || !draped(k) || !draped(k + 1))
             return false;
         const gePoint3 &a = points[k - 1], &b = points[k], &c = points[k + 1];
-        const double before = std::hypot(b.x - a.x, b.y - a.y), after = std::hypot(c.x - b.x, c.y - b.y);
+        const double before = across[k - 1], after = across[k];
         const double t = before + after > 0.0 ? before / (before + after) : 0.5;
         return std::fabs(b.z - (a.z + t * (c.z - a.z))) > tolerance / 4;
     };

@@ -210,19 +210,16 @@ TEST(mcDropAccelerator, DropsWhereTheCuttersOwnSearchDrops) {
     }
 }
 
-// Along segments the caller names, at any angle, a ball's drops share buckets of cells along them:
-// random segments over a rough grid with holes and cells longer in Y than in X, sampled as a path
-// samples them, forwards and back (then drops just off each segment, a segment named but left, and
-// one too long to keep buckets for), answer exactly what the cutter's full search answers, for
-// every tool kind and balls of other sizes.  Rare tall spikes make the tool rest on its rim too.
-TEST(mcDropAccelerator, DropsAlongSlantedSegmentsWhereTheCuttersOwnSearchDrops) {
-    cmMeshModel grid(70, 50, 70 * 0.2, 50 * 0.3);
+// Segments over a grid of cells longer in Y, or (turned) in X; see the test below.
+void DropsAlongSlantedSegments(bool turned) {
+    const int nx = turned ? 50 : 70, ny = turned ? 70 : 50;
+    cmMeshModel grid(nx, ny, nx * (turned ? 0.3 : 0.2), ny * (turned ? 0.2 : 0.3));
     grid.SetOrigin(-1.5f, 2.0f, -5.0f);
-    std::mt19937 random(11);
+    std::mt19937 random(turned ? 13 : 11);
     std::uniform_real_distribution<float> height(0.0f, 4.0f);
     std::bernoulli_distribution spike(1.0 / 200);
-    for (int j = 0; j < 50; ++j)
-        for (int i = 0; i < 70; ++i)
+    for (int j = 0; j < ny; ++j)
+        for (int i = 0; i < nx; ++i)
             grid.SetHeight(i, j,
                            (i * 5 + j * 3) % 37 == 0 ? utFloatGrid::kNoHeight
                            : spike(random)           ? 9.0f
@@ -266,6 +263,20 @@ TEST(mcDropAccelerator, DropsAlongSlantedSegmentsWhereTheCuttersOwnSearchDrops) 
             const mcCutPoint p{0.3f * float(k), 2.0f + 0.3f * float(k), 0.0f};
             ASSERT_EQ(drop.Drop(p, false), cutter.DropOntoMesh(p, false)) << p.x << ", " << p.y;
         }
+    }
+}
+
+// Along segments the caller names, at any angle, a ball's drops share buckets of cells along them:
+// random segments over a rough grid with holes and oblong cells, sampled as a path
+// samples them, forwards and back (then drops just off each segment, a segment named but left, and
+// one too long to keep buckets for), answer exactly what the cutter's full search answers, for
+// every tool kind and balls of other sizes.  Rare tall spikes make the tool rest on its rim too.
+// Cells longer in Y and longer in X, so that buckets along either axis are read wholly inside the
+// grid and across its edges.
+TEST(mcDropAccelerator, DropsAlongSlantedSegmentsWhereTheCuttersOwnSearchDrops) {
+    for (const bool turned : {false, true}) {
+        SCOPED_TRACE(turned ? "cells longer in X" : "cells longer in Y");
+        DropsAlongSlantedSegments(turned);
     }
 }
 
