@@ -11,11 +11,24 @@
 #include "util/utParameterList.h"
 #include "util/utUuid.h"
 
+#include <mutex>
+#include <set>
+
 GX_IMPLEMENT_SERIAL(gxCadObject, SerialObject, 1)
 
 namespace {
 // Records before this version were drawn whatever their visible bit, in the layer colour.
 constexpr int32_t kFirstVersionWithOwnDrawFlags = 4;
+// The one copy of a lone double's name that objects point at; null for an empty name.  Names are
+// few (an import gives every object the same one) and are kept for the process's life.
+const QString* gxInternedAttributeName(const QString& name) {
+    if (name.isEmpty())
+        return nullptr;
+    static std::mutex mutex;
+    static std::set<QString> names; // nodes never move
+    const std::lock_guard lock(mutex);
+    return &*names.insert(name).first;
+}
 } // namespace
 
 gxCadObject::gxCadObject() {
@@ -34,7 +47,7 @@ void gxCadObject::Serialize(Archive& ar) {
         // The list is this object's alone: nothing can refer back to it.
         if (HasLoneDouble()) {
             utParameterList lone;
-            lone.Append(std::make_unique<utParameter>(m_store.loneName, m_loneDouble));
+            lone.Append(std::make_unique<utParameter>(*m_store.loneName, m_loneDouble));
             ar.WriteOwnedObject(&lone);
         } else {
             ar.WriteOwnedObject(Attributes());
@@ -168,7 +181,7 @@ void gxCadObject::CopyNamedAttributes(const gxCadObject& other) {
     if (const utParameterList* list = other.Attributes())
         SetAttributes(std::make_unique<utParameterList>(*list));
     else
-        SetLoneName(other.m_store.loneName);
+        SetLoneName(other.HasLoneDouble() ? *other.m_store.loneName : QString());
     m_loneDouble = other.m_loneDouble;
 }
 
@@ -234,14 +247,12 @@ void gxCadObject::SelectDrawPen(gxCadView& view, const gxCadLayer* layer) const 
 // ---- Named attributes -------------------------------------------------------------------------
 
 bool gxCadObject::IsLoneDouble(const QString& name, int type) const {
-    return type == UTP_DOUBLE && HasLoneDouble() && m_store.loneName.compare(name, Qt::CaseInsensitive) == 0;
+    return type == UTP_DOUBLE && HasLoneDouble() && m_store.loneName->compare(name, Qt::CaseInsensitive) == 0;
 }
 
 void gxCadObject::DestroyStore() noexcept {
     if (m_inList)
         delete m_store.list;
-    else
-        m_store.loneName.~QString();
 }
 
 void gxCadObject::SetAttributes(std::unique_ptr<utParameterList> list) {
@@ -250,24 +261,20 @@ void gxCadObject::SetAttributes(std::unique_ptr<utParameterList> list) {
     if (m_inList)
         m_store.list = list.release();
     else
-        new (&m_store.loneName) QString();
+        m_store.loneName = nullptr;
 }
 
 void gxCadObject::SetLoneName(const QString& name) {
-    if (m_inList) {
-        DestroyStore();
-        m_inList = false;
-        new (&m_store.loneName) QString(name);
-    } else {
-        m_store.loneName = name;
-    }
+    DestroyStore();
+    m_inList = false;
+    m_store.loneName = gxInternedAttributeName(name);
 }
 
 void gxCadObject::MakeListFromLoneDouble() {
     if (!HasLoneDouble())
         return;
     auto list = std::make_unique<utParameterList>();
-    list->Append(std::make_unique<utParameter>(m_store.loneName, m_loneDouble));
+    list->Append(std::make_unique<utParameter>(*m_store.loneName, m_loneDouble));
     SetAttributes(std::move(list));
 }
 

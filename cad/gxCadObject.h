@@ -225,7 +225,7 @@ protected:
     int32_t m_sheetIndex = 0;
 
 private:
-    bool HasLoneDouble() const { return !m_inList && !m_store.loneName.isEmpty(); }
+    bool HasLoneDouble() const { return !m_inList && m_store.loneName; }
     bool IsLoneDouble(const QString& name, int type) const;
     // Moves a lone double into a new list, and back from a list holding only that.
     void MakeListFromLoneDouble();
@@ -234,17 +234,16 @@ private:
     utParameterList* Attributes() const { return m_inList ? m_store.list : nullptr; }
     // The list (none when null) in place of whatever was held.
     void SetAttributes(std::unique_ptr<utParameterList> list);
-    // The lone double's name in place of whatever was held.
+    // The lone double's name in place of whatever was held (an empty name: no attributes).
     void SetLoneName(const QString& name);
     void DestroyStore() noexcept;
 
-    // An object holds a list or a lone double's name, never both: they share one place.  An
-    // empty name means no attributes (a list never matches empty names).
+    // An object holds a list or a lone double's name, never both: they share one place.
     bool m_inList = false;
     union Store {
-        Store() : loneName() {}
-        ~Store() {}
-        QString loneName;
+        // Interned (see gxInternedAttributeName): every imported object names its height alike,
+        // and a pointer costs a third of a string.  Null: no attributes.
+        const QString* loneName = nullptr;
         utParameterList* list; // owned, never null while m_inList
     } m_store;
     double m_loneDouble = 0.0;

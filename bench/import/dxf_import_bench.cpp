@@ -10,7 +10,9 @@
 // ratio of those medians; a single child's ratio scatters by a third on a shared machine),
 // first_per_repeat_min (fastest first against fastest repeat), their CPU times (medians) and minor
 // page faults (means), and peak_bytes_per_entity, the largest peak resident memory of a child
-// during its first import above what it held before, per entity.
+// during its first import above what it held before, per entity.  held_bytes_per_entity is the
+// same growth measured just after the import with its document alive: the peak above it is what
+// the import needed only while it ran (reader, scanner and vectoriser buffers).
 #include "import/odaDwgImporter.h"
 
 #include "bench/BenchSamples.h"
@@ -190,15 +192,22 @@ long long StatusBytes(const char* field) {
     return 0;
 }
 
-struct FreshProcessFigures {
-    double firstSeconds = 0.0;
-    double repeatSeconds = 0.0;
-    double firstCpuSeconds = 0.0; // user and system
-    double repeatCpuSeconds = 0.0;
-    long firstFaults = 0; // minor page faults
-    long repeatFaults = 0;
-    long long peakBytes = 0;
+// One import: its times, its page faults and what it left.
+struct ImportFigures {
+    double seconds = 0.0;
+    double cpuSeconds = 0.0; // user and system
+    long faults = 0;         // minor page faults
+    // Resident size with the import's document still alive: what the peak cannot go below.
+    long long residentBytes = 0;
     long long objects = 0;
+    bool ok = false;
+};
+
+struct FreshProcessFigures {
+    ImportFigures first;
+    ImportFigures repeat;
+    long long peakBytes = 0; // above the child's size before its first import
+    long long heldBytes = 0; // the same, with the first import's document still alive
     bool ok = false;
 };
 
@@ -214,19 +223,20 @@ Usage UsageNow() {
     return {seconds(usage.ru_utime) + seconds(usage.ru_stime), usage.ru_minflt};
 }
 
-double ImportSeconds(const QByteArray& drawing, long long& objects, bool& ok, double& cpuSeconds,
-                     long& faults) {
+ImportFigures ImportOnce(const QByteArray& drawing) {
     // The import until its document is ready; freeing the document afterwards is not timed.
+    ImportFigures figures;
     odaDwgImporter importer;
     const Usage before = UsageNow();
     const auto start = std::chrono::steady_clock::now();
-    ok = importer.ImportDxfData(drawing, odaImportOptions());
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    figures.ok = importer.ImportDxfData(drawing, odaImportOptions());
+    figures.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const Usage after = UsageNow();
-    objects = ok ? importer.GetLayerManager()->GetObjectCount() : 0;
-    cpuSeconds = after.cpuSeconds - before.cpuSeconds;
-    faults = after.faults - before.faults;
-    return seconds;
+    figures.residentBytes = StatusBytes("VmRSS");
+    figures.objects = figures.ok ? importer.GetLayerManager()->GetObjectCount() : 0;
+    figures.cpuSeconds = after.cpuSeconds - before.cpuSeconds;
+    figures.faults = after.faults - before.faults;
+    return figures;
 }
 
 // Both imports in a forked child; the figures come back through a pipe.
@@ -245,14 +255,12 @@ FreshProcessFigures MeasureInFreshProcess(const QByteArray& drawing) {
             clear << "5";
         }
         const long long before = StatusBytes("VmRSS");
-        bool firstOk = false, repeatOk = false;
-        measured.firstSeconds =
-            ImportSeconds(drawing, measured.objects, firstOk, measured.firstCpuSeconds, measured.firstFaults);
+        measured.first = ImportOnce(drawing);
         measured.peakBytes = StatusBytes("VmHWM") - before;
-        long long repeatObjects = 0;
-        measured.repeatSeconds =
-            ImportSeconds(drawing, repeatObjects, repeatOk, measured.repeatCpuSeconds, measured.repeatFaults);
-        measured.ok = firstOk && repeatOk && repeatObjects == measured.objects && before > 0;
+        measured.heldBytes = measured.first.residentBytes - before;
+        measured.repeat = ImportOnce(drawing);
+        measured.ok = measured.first.ok && measured.repeat.ok &&
+                      measured.repeat.objects == measured.first.objects && before > 0;
         const ssize_t written = ::write(fds[1], &measured, sizeof measured);
         ::_exit(written == ssize_t(sizeof measured) ? 0 : 1);
     }
@@ -273,22 +281,23 @@ void BM_DxfFirstAgainstRepeat(benchmark::State& state) {
     const long long entities = state.range(0);
     const QByteArray drawing = MakeDrawing(qsizetype(1) << 40, entities);
     BenchSamples first, repeat, firstCpu, repeatCpu;
-    long long firstFaults = 0, repeatFaults = 0, peakBytes = 0, objects = 0;
+    long long firstFaults = 0, repeatFaults = 0, peakBytes = 0, heldBytes = 0, objects = 0;
     for (auto _ : state) {
         const FreshProcessFigures figures = MeasureInFreshProcess(drawing);
         if (!figures.ok) {
             state.SkipWithError("the import in a fresh process failed");
             return;
         }
-        state.SetIterationTime(figures.firstSeconds);
-        first.Add(figures.firstSeconds);
-        repeat.Add(figures.repeatSeconds);
-        firstCpu.Add(figures.firstCpuSeconds);
-        repeatCpu.Add(figures.repeatCpuSeconds);
-        firstFaults += figures.firstFaults;
-        repeatFaults += figures.repeatFaults;
+        state.SetIterationTime(figures.first.seconds);
+        first.Add(figures.first.seconds);
+        repeat.Add(figures.repeat.seconds);
+        firstCpu.Add(figures.first.cpuSeconds);
+        repeatCpu.Add(figures.repeat.cpuSeconds);
+        firstFaults += figures.first.faults;
+        repeatFaults += figures.repeat.faults;
         peakBytes = std::max(peakBytes, figures.peakBytes);
-        objects = figures.objects;
+        heldBytes = std::max(heldBytes, figures.heldBytes);
+        objects = figures.first.objects;
     }
     const double n = double(state.iterations());
     state.counters["entities"] = double(entities);
@@ -303,6 +312,7 @@ void BM_DxfFirstAgainstRepeat(benchmark::State& state) {
     state.counters["first_faults"] = double(firstFaults) / n;
     state.counters["repeat_faults"] = double(repeatFaults) / n;
     state.counters["peak_bytes_per_entity"] = double(peakBytes) / double(entities);
+    state.counters["held_bytes_per_entity"] = double(heldBytes) / double(entities);
 }
 BENCHMARK(BM_DxfFirstAgainstRepeat)
     ->Arg(100000)

@@ -57,6 +57,12 @@ TEST(gxCadObject, FreshObjectDefaults) {
     EXPECT_FALSE(o.GetId() == other.GetId());
 }
 
+// A drawing holds a million objects, every imported one with its height as a lone double: the
+// attributes' place in an object is one pointer and that double, the name shared.
+TEST(gxCadObject, ALoneDoubleTakesAPointerAndItsValue) {
+    EXPECT_LE(sizeof(gxCadObject), 152u);
+}
+
 TEST(gxCadObject, AttributesAreCreatedOnFirstWriteOnly) {
     gxCadObject o;
     EXPECT_TRUE(o.GetBool("x", true));
@@ -246,6 +252,22 @@ TEST(gxCadObject, ClonesKeepTheNamedAttributes) {
             EXPECT_EQ(source->GetDouble("DXF_Z", -1.0), 2.5);
             EXPECT_EQ(source->GetInt("Mark", -1), withList ? 7 : -1);
         }
+}
+
+// A copy of an object without attributes has none, and one of an empty list has an empty list
+// (the two store apart).
+TEST(gxCadObject, ClonesKeepNoAttributesAndEmptyLists) {
+    const std::unique_ptr<gxCadObject> bare = ContourObject(Square(0, 0, 10));
+    const std::unique_ptr<gxCadObject> bareCopy = std::as_const(*bare).Clone();
+    ASSERT_NE(bareCopy, nullptr);
+    EXPECT_EQ(bareCopy->GetParameterList(), nullptr);
+
+    const std::unique_ptr<gxCadObject> emptied = ContourObject(Square(0, 0, 10));
+    emptied->GetOrCreateParameterList();
+    const std::unique_ptr<gxCadObject> emptiedCopy = std::as_const(*emptied).Clone();
+    ASSERT_NE(emptiedCopy, nullptr);
+    ASSERT_NE(emptiedCopy->GetParameterList(), nullptr);
+    EXPECT_EQ(emptiedCopy->GetParameterList()->GetCount(), 0);
 }
 
 TEST(gxCadObject, AddContourCopyWithoutContourChangesNothing) {
