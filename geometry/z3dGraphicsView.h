@@ -166,12 +166,19 @@ public:
     }
     // Copies the window rectangle (top-left pixels, inclusive) of the frame image to the window.
     virtual void BlitImageBuffer(int left, int top, int right, int bottom) {}
-    // The same for a rectangle drawn in square blocks of `block` pixels from its top-left corner
-    // (a navigating view's coarse frame): a view may copy one pixel a block, enlarged.
-    virtual void BlitImageBlocks(int left, int top, int right, int bottom, int block) {
-        (void)block;
-        BlitImageBuffer(left, top, right, bottom);
+    // A navigating view's coarse frame is drawn in square blocks of `block` pixels from a window
+    // rectangle's top-left corner, into an image of one pixel a block: `columns` x `rows` pixels
+    // laid out as the frame image (the bottom row of blocks first).  A quarter of the frame's
+    // pixels are written and copied at blocks of 2.  False when the view keeps none.
+    virtual bool GetBlockImageBuffer(int columns, int rows, z3dImageBuffer& buffer) {
+        (void)columns;
+        (void)rows;
+        (void)buffer;
+        return false;
     }
+    // Shows the block image over the window rectangle (top-left pixels, inclusive), each pixel
+    // enlarged to a block; blocks cut by the rectangle's right and bottom edges stay inside it.
+    virtual void BlitImageBlocks(int left, int top, int right, int bottom, int block) {}
     // The background's colours at the window's top and bottom (0x00BBGGRR).
     virtual void GetBackgroundColours(z3dColour& top, z3dColour& bottom) const {
         top = 0x00FFFFFF;

@@ -273,6 +273,17 @@ bool rlfDrawableRelief::DrawRect(int x0, int y0, int x1, int y1, z3dGraphicsView
         return false;
     if (!z3dClampSpan(buffer, x0, y0, x1, y1))
         return true;
+    // While the camera moves, one ray a 2 x 2 block over the draft grid keeps the view responsive:
+    // its colour is written once, into the view's image of one pixel a block.
+    const int block = view.IsNavigating() ? 2 : 1;
+    z3dImageBuffer target = buffer;
+    int targetX = 0, targetY = 0; // the window pixel of the target's top-left pixel
+    if (block == 2) {
+        if (!view.GetBlockImageBuffer((x1 - x0) / block + 1, (y1 - y0) / block + 1, target) || !target.rgba)
+            return false;
+        targetX = x0;
+        targetY = y0;
+    }
     ApplyViewMaterial(view);
     z3dColour topColour = 0, bottomColour = 0;
     view.GetBackgroundColours(topColour, bottomColour);
@@ -309,8 +320,6 @@ bool rlfDrawableRelief::DrawRect(int x0, int y0, int x1, int y1, z3dGraphicsView
             return SwapRedBlue(m_texture->GetTexelColour(c, r));
         return m_solidColour;
     };
-    // While the camera moves, one ray a 2 x 2 block over the draft grid keeps the view responsive.
-    const int block = view.IsNavigating() ? 2 : 1;
     const CellGrid cells = block == 2 ? MakeDraftCells(parallel) : OwnCells();
     // Draft normals take an undefined neighbour at the grid's lowest height, as the relief's do.
     float lowestHeight = 0.0f, highestHeight = 0.0f;
@@ -368,22 +377,22 @@ bool rlfDrawableRelief::DrawRect(int x0, int y0, int x1, int y1, z3dGraphicsView
     for (int blockRow = 0; blockRow < blockRows; ++blockRow) {
         const int y = y0 + blockRow * block;
         const uint32_t background = BlendColour(bottom, top, float(y) / float(height));
-        const int yEnd = std::min(y + block - 1, y1);
-        for (int x = x0; x <= x1; x += block) {
+        uint8_t* out =
+            target.rgba + (size_t(target.height - 1 - (y - targetY) / block) * size_t(target.width) +
+                           size_t((x0 - targetX) / block)) *
+                              4;
+        for (int x = x0; x <= x1; x += block, out += 4) {
             const uint32_t colour = renderPixel(x, y, background);
-            const int xEnd = std::min(x + block - 1, x1);
-            for (int py = y; py <= yEnd; ++py) {
-                uint8_t* out = buffer.rgba + (size_t(height - 1 - py) * size_t(buffer.width) + size_t(x)) * 4;
-                for (int px = x; px <= xEnd; ++px, out += 4) {
-                    out[0] = uint8_t(colour >> 16);
-                    out[1] = uint8_t(colour >> 8);
-                    out[2] = uint8_t(colour);
-                    out[3] = 255;
-                }
-            }
+            out[0] = uint8_t(colour >> 16);
+            out[1] = uint8_t(colour >> 8);
+            out[2] = uint8_t(colour);
+            out[3] = 255;
         }
     }
-    view.BlitImageBlocks(x0, y0, x1, y1, block);
+    if (block == 2)
+        view.BlitImageBlocks(x0, y0, x1, y1, block);
+    else
+        view.BlitImageBuffer(x0, y0, x1, y1);
     return true;
 }
 

@@ -9,7 +9,9 @@
 // of their own.  Rows of pixels run in parallel.  Cost: one walk over at most nx + ny cells per
 // pixel.  While the view navigates, one ray a 2 x 2 pixel block walks a draft grid of half the
 // cells each way (the highest of each 2 x 2 cells, so no peak is passed over), shaded by the
-// draft's own slopes in the colour of the highest of the four cells it meets.
+// draft's own slopes in the colour of the highest of the four cells it meets, and writes its one
+// pixel into the view's block image (z3dGraphicsView::GetBlockImageBuffer), which the view shows
+// enlarged.
 //
 // Colours here are 0x00RRGGBB words (red in bits 16-23); the view's and the texture's 0x00BBGGRR
 // words are swapped on the way in.
@@ -55,8 +57,9 @@ public:
                  bool* nearest) override;
 
     // Renders the window rectangle (top-left pixels, inclusive, clamped to the view) into the
-    // view's frame image and blits it, in 2 x 2 pixel blocks while the view navigates; false when
-    // the view keeps no image.
+    // view's frame image and blits it; while the view navigates, in 2 x 2 pixel blocks from the
+    // rectangle's top-left corner into the view's block image.  False when the view keeps no
+    // image.
     bool DrawRect(int x0, int y0, int x1, int y1, z3dGraphicsView& view, bool parallel);
     // The whole view, rows in parallel.
     bool DrawAll(z3dGraphicsView& view);

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -30,6 +31,25 @@ public:
     }
     void BlitImageBuffer(int left, int top, int right, int bottom) override {
         blits.push_back({left, top, right, bottom});
+    }
+    bool GetBlockImageBuffer(int columns, int rows, z3dImageBuffer& buffer) override {
+        blockPixels.assign(size_t(columns) * size_t(rows) * 4, 0);
+        blockImage = {blockPixels.data(), columns, rows};
+        buffer = blockImage;
+        return true;
+    }
+    // Each block's pixel over the block's pixels of the frame, as a screen shows them.
+    void BlitImageBlocks(int left, int top, int right, int bottom, int block) override {
+        z3dImageBuffer frame;
+        GetImageBuffer(frame);
+        for (int y = top; y <= bottom; ++y)
+            for (int x = left; x <= right; ++x) {
+                const int column = (x - left) / block, row = blockImage.height - 1 - (y - top) / block;
+                std::memcpy(frame.rgba + (size_t(frame.height - 1 - y) * size_t(frame.width) + size_t(x)) * 4,
+                            blockImage.rgba + (size_t(row) * size_t(blockImage.width) + size_t(column)) * 4,
+                            4);
+            }
+        BlitImageBuffer(left, top, right, bottom);
     }
     void GetBackgroundColours(z3dColour& top, z3dColour& bottom) const override {
         top = kTop;
@@ -57,6 +77,8 @@ public:
 
     std::vector<uint8_t> pixels;
     std::vector<std::array<int, 4>> blits;
+    std::vector<uint8_t> blockPixels;
+    z3dImageBuffer blockImage;
     bool navigating = false;
 };
 

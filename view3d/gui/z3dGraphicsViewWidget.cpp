@@ -75,6 +75,7 @@ z3dGraphicsViewWidget::~z3dGraphicsViewWidget() {
     if (m_sceneList && context()) {
         makeCurrent();
         glDeleteLists(m_sceneList, 1);
+        glDeleteTextures(1, &m_blockTexture);
         doneCurrent();
     }
 }
@@ -125,6 +126,8 @@ uint64_t z3dGraphicsViewWidget::FrameKey() const {
 
 void z3dGraphicsViewWidget::initializeGL() {
     ++m_frameRequests; // a new context: nothing of an earlier frame is left
+    m_blockTexture = 0;
+    m_blockTextureWidth = m_blockTextureHeight = 0;
     ApplyColour(GetClearColour());
     glClearDepth(1.0);
     glDisable(GL_DEPTH_TEST);
@@ -166,34 +169,82 @@ void z3dGraphicsViewWidget::BlitImageBuffer(int left, int top, int right, int bo
         return;
     DrawWindowPixels(left, height - 1 - bottom, right - left + 1, bottom - top + 1,
                      m_frameImage.data() + (size_t(height - 1 - bottom) * size_t(width) + size_t(left)) * 4,
-                     width, 1);
+                     width);
+}
+
+bool z3dGraphicsViewWidget::GetBlockImageBuffer(int columns, int rows, z3dImageBuffer& buffer) {
+    if (columns <= 0 || rows <= 0 || columns > m_camera.GetWidth() || rows > m_camera.GetHeight())
+        return false;
+    m_blockImage.resize(size_t(columns) * size_t(rows) * 4);
+    buffer = {m_blockImage.data(), columns, rows};
+    return true;
 }
 
 void z3dGraphicsViewWidget::BlitImageBlocks(int left, int top, int right, int bottom, int block) {
     const int width = m_camera.GetWidth(), height = m_camera.GetHeight();
-    z3dImageBuffer buffer{m_frameImage.data(), width, height};
-    // A rectangle of an odd size ends in cut blocks, which enlarged would spill over its edge.
-    if (block != 2 || m_frameImage.size() != size_t(width) * size_t(height) * 4 ||
-        !z3dClampSpan(buffer, left, top, right, bottom) || (right - left) % 2 == 0 ||
-        (bottom - top) % 2 == 0) {
-        BlitImageBuffer(left, top, right, bottom);
+    if (block < 1 || left < 0 || top < 0 || right >= width || bottom >= height || left > right ||
+        top > bottom)
         return;
+    const int columns = (right - left) / block + 1, rows = (bottom - top) / block + 1;
+    if (m_blockImage.size() != size_t(columns) * size_t(rows) * 4)
+        return;
+    // One texture the window's blocks fit in, made once a size: each frame only replaces its
+    // pixels, a quarter of the window's at blocks of 2.
+    const int textureWidth = (width + block - 1) / block, textureHeight = (height + block - 1) / block;
+    glPushAttrib(GL_ENABLE_BIT | GL_TEXTURE_BIT);
+    if (!m_blockTexture)
+        glGenTextures(1, &m_blockTexture);
+    glBindTexture(GL_TEXTURE_2D, m_blockTexture);
+    if (textureWidth != m_blockTextureWidth || textureHeight != m_blockTextureHeight) {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, textureWidth, textureHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     nullptr);
+        m_blockTextureWidth = textureWidth;
+        m_blockTextureHeight = textureHeight;
     }
-    const int columns = (right - left + 1) / 2, rows = (bottom - top + 1) / 2;
-    m_blockImage.resize(size_t(columns) * size_t(rows) * 4);
-    // Each block's top-left pixel, the bottom row of blocks first.
-    for (int k = 0; k < rows; ++k) {
-        const uint8_t* from =
-            m_frameImage.data() + (size_t(height - bottom + 2 * k) * size_t(width) + size_t(left)) * 4;
-        uint8_t* to = m_blockImage.data() + size_t(k) * size_t(columns) * 4;
-        for (int i = 0; i < columns; ++i, from += 8, to += 4)
-            std::memcpy(to, from, 4);
-    }
-    DrawWindowPixels(left, height - 1 - bottom, columns, rows, m_blockImage.data(), columns, 2);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, columns, rows, GL_RGBA, GL_UNSIGNED_BYTE, m_blockImage.data());
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    glEnable(GL_TEXTURE_2D);
+    // Like the full frame's pixels: under whatever the other drawables draw next, no depth written.
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_BLEND);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0.0, width, 0.0, height, -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    // Window y runs up here.  The image's top row of blocks starts at the rectangle's top edge, so
+    // a cut row of blocks ends at its bottom edge; a cut column likewise at its right edge.
+    const double x0 = left, x1 = right + 1, y0 = height - 1 - bottom, y1 = height - top;
+    const double s1 = (x1 - x0) / block / textureWidth;
+    const double t1 = double(rows) / textureHeight, t0 = t1 - (y1 - y0) / block / textureHeight;
+    glBegin(GL_QUADS);
+    glTexCoord2d(0.0, t0);
+    glVertex2d(x0, y0);
+    glTexCoord2d(s1, t0);
+    glVertex2d(x1, y0);
+    glTexCoord2d(s1, t1);
+    glVertex2d(x1, y1);
+    glTexCoord2d(0.0, t1);
+    glVertex2d(x0, y1);
+    glEnd();
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopAttrib();
 }
 
 void z3dGraphicsViewWidget::DrawWindowPixels(int x, int y, int columns, int rows, const uint8_t* pixels,
-                                             int rowLength, int zoom) {
+                                             int rowLength) {
     const int width = m_camera.GetWidth(), height = m_camera.GetHeight();
     // Window pixels straight onto the frame, under whatever the other drawables draw next.
     glMatrixMode(GL_PROJECTION);
@@ -207,10 +258,8 @@ void z3dGraphicsViewWidget::DrawWindowPixels(int x, int y, int columns, int rows
     glDisable(GL_DEPTH_TEST);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);
-    glPixelZoom(float(zoom), float(zoom));
     glRasterPos2i(x, y);
     glDrawPixels(columns, rows, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-    glPixelZoom(1.0f, 1.0f);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     if (depth)

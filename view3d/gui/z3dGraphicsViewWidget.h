@@ -100,7 +100,9 @@ public:
     // copied into the frame with glDrawPixels.
     bool GetImageBuffer(z3dImageBuffer& buffer) override;
     void BlitImageBuffer(int left, int top, int right, int bottom) override;
-    // Blocks of 2 pixels: a quarter of the pixels copied, drawn at twice the size.
+    // The block image is drawn as a texture scaled up without filtering, so that each block
+    // shows its one pixel; asked for again at the same size, it keeps its pixels.
+    bool GetBlockImageBuffer(int columns, int rows, z3dImageBuffer& buffer) override;
     void BlitImageBlocks(int left, int top, int right, int bottom, int block) override;
     void GetBackgroundColours(z3dColour& top, z3dColour& bottom) const override;
     bool IsLightFollowingViewer() const override;
@@ -217,9 +219,8 @@ private:
     void PostCommand(int id);
     void ApplyColour(z3dColour colour) const;
     // Draws rows of RGBA pixels (rowLength apart, bottom row first) with their bottom-left at
-    // window point (x, y up), each pixel `zoom` pixels a side.
-    void DrawWindowPixels(int x, int y, int columns, int rows, const uint8_t* pixels, int rowLength,
-                          int zoom);
+    // window point (x, y up).
+    void DrawWindowPixels(int x, int y, int columns, int rows, const uint8_t* pixels, int rowLength);
     int PixelX(double logicalX) const;
     int PixelY(double logicalY) const;
     unsigned KeyStateFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) const;
@@ -254,6 +255,8 @@ private:
     // Reused between surface strips.
     std::vector<uint8_t> m_frameImage; // RGBA, bottom row first
     std::vector<uint8_t> m_blockImage; // one pixel a block of a coarse frame, the same way
+    unsigned m_blockTexture = 0;       // the block image's texture, 0: none yet
+    int m_blockTextureWidth = 0, m_blockTextureHeight = 0;
     std::vector<float> m_stripVertices;
     std::vector<uint32_t> m_stripColours;
     std::vector<gePoint3> m_offsetPoints; // reused by DrawOffsetPolyline

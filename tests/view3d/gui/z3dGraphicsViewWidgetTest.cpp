@@ -434,8 +434,8 @@ TEST_F(GlViewTest, AReliefDrawsItselfIntoTheFrameInPlan) {
     EXPECT_EQ(image.pixel(2, 2), qRgb(180, 180, 255)) << "the background around it";
 }
 
-// The frame on screen is the relief's frame image, pixel for pixel, in full and in the coarse
-// frame of a navigating view (copied one pixel a 2 x 2 block and enlarged).
+// The frame on screen is the relief's image, pixel for pixel: the frame image in full and, in the
+// coarse frame of a navigating view, the block image, each of its pixels over a 2 x 2 block.
 TEST_F(GlViewTest, TheScreenShowsTheReliefsFrameImageInFullAndInBlocks) {
     z3dDrawableList list;
     rlfDrawableRelief relief(40, 30, 100.0, 50.0);
@@ -454,23 +454,90 @@ TEST_F(GlViewTest, TheScreenShowsTheReliefsFrameImageInFullAndInBlocks) {
         ASSERT_TRUE(view->GetImageBuffer(frame));
         ASSERT_EQ(image.width(), frame.width);
         ASSERT_EQ(image.height(), frame.height);
+        const int block = navigating ? 2 : 1;
+        z3dImageBuffer shown = frame;
+        // Asked for at the size the relief asked for, the block image keeps the relief's pixels.
+        if (navigating)
+            ASSERT_TRUE(view->GetBlockImageBuffer((frame.width + 1) / 2, (frame.height + 1) / 2, shown));
         int shades = 0;
         for (int y = 0; y < frame.height; ++y)
             for (int x = 0; x < frame.width; ++x) {
                 const uint8_t* p =
-                    frame.rgba + (size_t(frame.height - 1 - y) * size_t(frame.width) + size_t(x)) * 4;
+                    shown.rgba +
+                    (size_t(shown.height - 1 - y / block) * size_t(shown.width) + size_t(x / block)) * 4;
                 ASSERT_EQ(image.pixel(x, y), qRgb(p[0], p[1], p[2])) << navigating << ": " << x << ", " << y;
-                if (navigating && (x % 2 == 1 || y % 2 == 1)) {
-                    const uint8_t* q =
-                        frame.rgba +
-                        (size_t(frame.height - 1 - (y & ~1)) * size_t(frame.width) + size_t(x & ~1)) * 4;
-                    ASSERT_EQ(std::memcmp(p, q, 4), 0) << "one colour a block: " << x << ", " << y;
-                }
                 shades += image.pixel(x, y) != image.pixel(0, y) ? 1 : 0; // not the row's background
             }
         EXPECT_GT(shades, frame.width * frame.height / 8) << "the relief fills much of the view";
     }
     view->SetNavigating(false);
+}
+
+// Draws one window rectangle of a relief, as a simulation step redraws the box it changed.
+class ReliefRectangle : public z3dDrawable {
+public:
+    ReliefRectangle(rlfDrawableRelief& relief, const z3dPixelRect& rect) : m_relief(relief), m_rect(rect) {}
+    bool IsSurface() const override { return true; }
+    bool Draw(z3dGraphicsView* view) override {
+        return m_relief.DrawRect(m_rect.left, m_rect.top, m_rect.right, m_rect.bottom, *view, false);
+    }
+    bool CalculateBounds() override {
+        m_bounds = m_relief.GetBounds();
+        return true;
+    }
+
+private:
+    rlfDrawableRelief& m_relief;
+    z3dPixelRect m_rect;
+};
+
+// A navigating view's coarse frame of part of the window: its blocks start at the rectangle's
+// top-left corner, the blocks cut by its right and bottom edges end there, and the window around
+// it keeps the background.
+TEST_F(GlViewTest, ACoarseRectangleShowsItsBlocksFromItsCornerAndNothingAround) {
+    rlfDrawableRelief relief(40, 30, 100.0, 50.0);
+    for (int r = 0; r < 30; ++r)
+        for (int c = 0; c < 40; ++c)
+            relief.SetHeight(c, r, float((c * 5 + r * 7) % 13));
+    relief.HeightsChanged(false);
+    const struct {
+        const char* name;
+        z3dPixelRect rect;
+    } rectangles[] = {
+        {"odd corner, odd size", {101, 51, 251, 181}},
+        {"even corner, even size, at the window's corner",
+         {kWidth - 200, kHeight - 150, kWidth - 1, kHeight - 1}},
+        {"odd size, even corner", {kWidth / 2 - 20, kHeight / 2 - 14, kWidth / 2 + 18, kHeight / 2 + 12}},
+    };
+    for (const auto& [name, rect] : rectangles) {
+        SCOPED_TRACE(name);
+        z3dDrawableList list;
+        ReliefRectangle part(relief, rect);
+        list.Add(&part, true, false);
+        auto view = ShowView(list, true);
+        view->ViewIso();
+        view->SetNavigating(true);
+        const QImage image = Grab(*view);
+        const int columns = (rect.right - rect.left) / 2 + 1, rows = (rect.bottom - rect.top) / 2 + 1;
+        z3dImageBuffer blocks;
+        ASSERT_TRUE(view->GetBlockImageBuffer(columns, rows, blocks));
+        const z3dColour clear = view->GetClearColour();
+        const QRgb background = qRgb(int(clear & 0xFF), int(clear >> 8 & 0xFF), int(clear >> 16 & 0xFF));
+        std::set<QRgb> colours;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                if (x < rect.left || x > rect.right || y < rect.top || y > rect.bottom) {
+                    ASSERT_EQ(image.pixel(x, y), background) << "around it: " << x << ", " << y;
+                    continue;
+                }
+                const int column = (x - rect.left) / 2, row = rows - 1 - (y - rect.top) / 2;
+                const uint8_t* p = blocks.rgba + (size_t(row) * size_t(columns) + size_t(column)) * 4;
+                ASSERT_EQ(image.pixel(x, y), qRgb(p[0], p[1], p[2])) << x << ", " << y;
+                colours.insert(image.pixel(x, y));
+            }
+        EXPECT_GT(colours.size(), 4u) << "a picture, not a fill";
+        view->SetNavigating(false);
+    }
 }
 
 TEST_F(GlViewTest, TheWheelZoomsAboutTheCursor) {
