@@ -2,6 +2,7 @@
 // An ordered list of owned parameters.  New entries go to the end.  Names need not be unique:
 // an entry matches a lookup when its name is not empty, equals the name ignoring case, and its
 // type equals the type asked for.
+#include "util/utLifetimeWatch.h"
 #include "util/utParameter.h"
 
 #include <QByteArray>
@@ -16,9 +17,13 @@ public:
     using Container = std::list<std::unique_ptr<utParameter>>;
 
     utParameterList() = default;
+    // Copies the entries only: a copy is watched by nobody.
     utParameterList(const utParameterList& other);
     utParameterList& operator=(const utParameterList& other);
     ~utParameterList() override = default;
+
+    // Tells the handles scripts keep of the list that it ended (with the document holding it).
+    utLifetimeWatch& LifetimeWatch() const { return m_lifetime; }
 
     int GetCount() const { return int(m_parameters.size()); }
     bool IsEmpty() const { return m_parameters.empty(); }
@@ -84,6 +89,7 @@ private:
     utParameter& SlotFor(const QString& name, int type);
 
     Container m_parameters;
+    mutable utLifetimeWatch m_lifetime;
 };
 
 inline constexpr const char* kInvalidMachineDirectiveMessage =

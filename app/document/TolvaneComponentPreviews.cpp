@@ -16,6 +16,8 @@
 #include "platform/Archive.h"
 #include "util/utUuid.h"
 
+#include <algorithm>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -121,14 +123,23 @@ void TolvaneComponentPreviews::WriteKept(Archive& ar) const {
 void TolvaneComponentPreviews::KeepFromClipboard(Archive& ar) {
     constexpr size_t kLeastBytesPerComponent = 16 + 2 * 2; // the UUID and two class tags
     const int32_t count = ar.ReadBoundedCount(kLeastBytesPerComponent);
+    // Kept only once the whole section has been read: from a section cut short or corrupt, no
+    // pasted picture brings its component while another's stays behind.
+    std::vector<KeptComponent> read;
+    const auto readBefore = [&read](const UUID& id) {
+        return std::any_of(read.begin(), read.end(),
+                           [&id](const KeptComponent& kept) { return kept.id == id; });
+    };
     for (int32_t i = 0; i < count; ++i) {
         UUID id{};
         ar >> id;
         std::unique_ptr<cmObjectNode> node(ar.ReadObject<cmObjectNode>());
         std::unique_ptr<cmModelNode> model(ar.ReadObject<cmModelNode>());
-        if (dynamic_cast<const cmInstanceNode*>(node.get()) && model && !HasComponent(id) && !FindKept(id))
-            m_kept.push_back({id, std::move(node), std::move(model)});
+        if (dynamic_cast<const cmInstanceNode*>(node.get()) && model && !HasComponent(id) && !FindKept(id) &&
+            !readBefore(id))
+            read.push_back({id, std::move(node), std::move(model)});
     }
+    std::move(read.begin(), read.end(), std::back_inserter(m_kept));
 }
 
 const TolvaneComponentPreviews::KeptComponent* TolvaneComponentPreviews::FindKept(const UUID& id) const {

@@ -36,7 +36,8 @@ public:
     // then each one's UUID, instance node and model node as object references.
     void WriteKept(Archive& ar) const;
     // Reads what WriteKept wrote and keeps those components that this job neither has in its tree
-    // nor keeps, so that pasting their pictures copies them here.  Throws ArchiveError.
+    // nor keeps, so that pasting their pictures copies them here.  Throws ArchiveError, keeping
+    // none of the section's components.
     void KeepFromClipboard(Archive& ar);
 
     // ---- gxComponentHost -----------------------------------------------------------------------

@@ -36,11 +36,12 @@ int NumberOfDirs(const utDirRead& reader) {
 int NumberOfFiles(const utDirRead& reader) {
     return int(reader.GetFileCount());
 }
-// Counting from 1; 0, negative and too large indexes give the reader's empty entry.
-const utDirEntry& DirAtIndex(const utDirRead& reader, int index) {
+// Counting from 1; 0, negative and too large indexes give the reader's empty entry.  A copy, the
+// script's own: the reader's entries go when it clears, scans again or is collected.
+utDirEntry DirAtIndex(const utDirRead& reader, int index) {
     return reader.GetFolder(index < 1 ? 0u : unsigned(index));
 }
-const utFileEntry& FileAtIndex(const utDirRead& reader, int index) {
+utFileEntry FileAtIndex(const utDirRead& reader, int index) {
     return reader.GetFile(index < 1 ? 0u : unsigned(index));
 }
 

@@ -182,15 +182,16 @@ void ClearWrappedModel(const luaTolvaneCadDoc&, lua_State* L) {
     if (TolvaneCadDoc* document = OpenDocument(L))
         document->ClearWrappedModel();
 }
-// The document's own named parameters (saved with it); nil without a document.
-utParameterList* DocumentParametersOf(const luaTolvaneCadDoc&, lua_State* L) {
+// The document's own named parameters (saved with it), lent: they end with the document while a
+// script may keep the handle.  Nil without a document.
+luaLent<utParameterList> DocumentParametersOf(const luaTolvaneCadDoc&, lua_State* L) {
     TolvaneCadDoc* document = OpenDocument(L);
-    return document ? &document->m_parameters : nullptr;
+    return {document ? &document->m_parameters : nullptr};
 }
 // The values the toolpath saver hands to post-processor scripts; there with or without a document.
-utParameterList* PostProcessorParametersOf(const luaTolvaneCadDoc&, lua_State* L) {
+luaLent<utParameterList> PostProcessorParametersOf(const luaTolvaneCadDoc&, lua_State* L) {
     luaDocumentSeam* seam = luaDocumentSeam::Of(L);
-    return seam ? seam->PostParameters() : nullptr;
+    return {seam ? seam->PostParameters() : nullptr};
 }
 bool No(const luaTolvaneCadDoc&) {
     return false;

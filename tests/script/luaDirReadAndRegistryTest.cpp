@@ -97,6 +97,24 @@ TEST_F(DirReadScript, ListsSortsAndIndexesFromOne) {
     }
 }
 
+// An entry is the script's own copy: it keeps its name and size when the reader clears, scans
+// again or is collected.
+TEST_F(DirReadScript, EntriesOutliveTheReaderTheyCameFrom) {
+    const std::string rescan = "d:ClearFiles(); d:ClearDirs(); d:BuildDirectoryList('" +
+                               folder.filePath(QStringLiteral("sub")).toStdString() +
+                               "', false); d:GetFiles('*', true, false)";
+    const std::string drops[] = {"d:ClearFiles(); d:ClearDirs()", rescan,
+                                 "d = nil; collectgarbage(); collectgarbage()"};
+    for (const std::string& drop : drops) {
+        SCOPED_TRACE(drop);
+        const std::string statements =
+            "d:GetFiles('B.lua', true, false); local f, g = d:FileAtIndex(1), d:DirAtIndex(2)\n" + drop;
+        EXPECT_EQ(Eval(WithReader(statements.c_str()).c_str(),
+                       "f.Name:match('[^/]+$') .. ' ' .. f.Size .. ' ' .. g.Name:match('[^/]+$')"),
+                  QStringLiteral("B.lua 10 sub"));
+    }
+}
+
 TEST_F(DirReadScript, SizeBeyondFourGigabytesIsWhole) {
     QFile big(folder.filePath(QStringLiteral("big.bin")));
     ASSERT_TRUE(big.open(QIODevice::WriteOnly));

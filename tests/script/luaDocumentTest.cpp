@@ -434,10 +434,10 @@ TEST_F(DocumentScript, HandlesOfDeletedObjectsFailInsteadOfReachingThem) {
 // What the program deletes between two runs of a script that kept a handle.
 enum class ProgramDeletes { Nothing, FirstObjectOnK, LayerK, Document };
 
-// Handles that reach into what the program (or the owner itself) may delete: the selection, an
-// object or layer the script handed over, and parts of other values (an object's contour, a
-// contour's spans, a group's contours).  Each works while its object lives, then fails with the
-// message instead of reaching freed memory.
+// Handles that reach into what the program (or the owner itself) may delete: the selection and
+// the parameters of the document, an object or layer the script handed over, and parts of other
+// values (an object's contour, a contour's spans, a group's contours).  Each works while its
+// object lives, then fails with the message instead of reaching freed memory.
 TEST_F(DocumentScript, HandedOverObjectsAndPartsFailOnceDeleted) {
     const struct {
         const char* keep; // keeps `kept`, and `also` where the part came from a walk
@@ -446,6 +446,8 @@ TEST_F(DocumentScript, HandedOverObjectsAndPartsFailOnceDeleted) {
         ProgramDeletes deletes;
     } cases[] = {
         {"kept = CadDocument().Selection", "kept.Count", "0", ProgramDeletes::Document},
+        {"kept = CadDocument().DocumentParameters; kept:SetInt('Sheets', 3)", "kept:GetInt('Sheets', 0)", "3",
+         ProgramDeletes::Document},
         {"kept = CreateCadContour(CreateCircle(0, 0, 5, 0, 0)); K:AddObject(kept, true)",
          "kept:GetBoundingBox().MaxX", "5", ProgramDeletes::FirstObjectOnK},
         {"local m = CadDocument().LayerManager; kept = m:RemoveLayer(K); m:AddLayer(kept, 1)", "kept.Name",
@@ -504,6 +506,22 @@ TEST_F(DocumentScript, HandedOverObjectsAndPartsFailOnceDeleted) {
         EXPECT_EQ(Eval("kept, also = nil, nil; collectgarbage(); collectgarbage()", "true"),
                   QStringLiteral("true"));
     }
+}
+
+// A script's viewing list refers to the layers' objects: one the program deletes leaves the list.
+TEST_F(DocumentScript, AViewingListLosesTheObjectsTheProgramDeletes) {
+    OpenJob();
+    ASSERT_EQ(
+        RunMain("local K = CadDocument().LayerManager:GetLayerWithName('K'); "
+                "for i = 1, 2 do K:AddObject(CreateCadContour(CreateCircle(i * 20, 0, 5, 0, 0)), true) end; "
+                "viewed = CadObjectList(false); viewed:AddTail(K:GetAt(K:GetHeadPosition())); "
+                "viewed:AddTail(K:GetAt(K:GetTailPosition())); return true"),
+        Succeeded());
+    gxCadLayer* layer = seam.document->GetLayerManager()->FindLayerWithName("K");
+    ASSERT_TRUE(layer && layer->GetCount() == 2);
+    delete layer->RemoveObject(layer->GetAt(layer->GetHeadPosition()));
+    EXPECT_EQ(Eval("", "viewed.Count .. ',' .. viewed:GetAt(viewed:GetHeadPosition()):GetBoundingBox().MaxX"),
+              QStringLiteral("1,45"));
 }
 
 // A walk makes a handle per step: under a memory cap far below what all of them take together,
