@@ -405,16 +405,16 @@ bool RegisterToolpathManager(lua_State* L) {
 bool RegisterExternalToolpath(lua_State* L) {
     if (!L)
         return false;
-    luabind::module(
-        L)[(luabind::class_<luaExternalToolpathOptions>("ExternalToolpathOptions")
-                .def(luabind::constructor<>())
-                .def_readwrite("StartDepth", &luaExternalToolpathOptions::StartDepth)
-                .def_readwrite("CreatePreview", &luaExternalToolpathOptions::CreatePreview)),
-           (luabind::class_<luaExternalToolpath>("ExternalToolpath")
-                .def(luabind::constructor<lua_State*, const luabind::object&, luaTool*,
-                                          const luaToolpathPosData*, const luaExternalToolpathOptions*,
-                                          const zdContourGroup*>())
-                .def("Error", &luaExternalToolpath::Error))];
+    luabind::module(L)[(
+        (luabind::class_<luaExternalToolpathOptions>("ExternalToolpathOptions")
+             .def(luabind::constructor<>())
+             .def_readwrite("StartDepth", &luaExternalToolpathOptions::StartDepth)
+             .def_readwrite("CreatePreview", &luaExternalToolpathOptions::CreatePreview)),
+        (luabind::class_<luaExternalToolpath>("ExternalToolpath")
+             .def(
+                 luabind::constructor<lua_State*, const luabind::object&, luaTool*, const luaToolpathPosData*,
+                                      const luaExternalToolpathOptions*, const zdContourGroup*>())
+             .def("Error", &luaExternalToolpath::Error)))];
     return true;
 }
 

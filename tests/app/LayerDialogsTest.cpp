@@ -138,8 +138,9 @@ TEST_F(LayerDialogs, TheAllLayersBoxHidesTwoOfFourVisibleAndShowsOneOfFour) {
     all->click();
     EXPECT_EQ(all->checkState(), Qt::Unchecked);
     for (const auto& layer : Layers().Layers())
-        if (!layer->IsSystemLayer())
+        if (!layer->IsSystemLayer()) {
             EXPECT_FALSE(layer->IsVisible()) << layer->GetName().toStdString();
+        }
     Layers().FindLayerByName(QStringLiteral("D"))->SetVisible(true);
     dialog->Fill();
     all->click();

@@ -182,8 +182,9 @@ TEST_F(WithMenuRecorder, RightClickOffersTheSelectionMenuAndRunsTheChoice) {
     ASSERT_EQ(menus->menuPositions.size(), 1u);
     EXPECT_EQ(menus->menuPositions[0], view->viewport()->mapToGlobal(Pixel(50, 70)) + QPoint(2, 2));
     for (const AppMenuItem& item : AppSelectionMenuItems())
-        if (item.id != 0)
+        if (item.id != 0) {
             EXPECT_EQ(menus->offered.count(item.id), 1u) << item.id;
+        }
     EXPECT_TRUE(menus->offered[kDocCmdEditDelete].enabled);
     EXPECT_TRUE(menus->offered[kDocCmdEditCopy].enabled);
     EXPECT_FALSE(menus->offered[kDocCmdGroup].enabled) << "one object";
@@ -263,8 +264,9 @@ TEST_F(WithMenuRecorder, AComponentPictureHasItsOwnMenuAndSplitsThroughTheSelect
     ASSERT_TRUE(document->Selection().GetHead()->IsComponentPreview());
     RightClickChoosing(Pixel(35, 35), kDocCmdActivateComponent);
     for (const AppMenuItem& item : AppComponentMenuItems())
-        if (item.id != 0)
+        if (item.id != 0) {
             EXPECT_EQ(menus->offered.count(item.id), 1u) << item.id;
+        }
     EXPECT_EQ(menus->offered.count(kDocCmdGroup), 0u) << "not the vector menu";
     EXPECT_EQ(menus->offered.count(kDocCmdSplitComponent), 0u) << "no vector to split with";
     EXPECT_FALSE(menus->offered[kAppUngroupComponentId].enabled) << "not a group";

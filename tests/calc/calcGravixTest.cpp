@@ -252,8 +252,9 @@ TEST_F(Carving, WideShapeWithoutFlatBottomStopsAtTheFullWidthDepth) {
     for (const gePoint3& p : cuts) {
         lowest = std::min(lowest, p.z);
         // No point deeper than the V reaches at its distance from the walls.
-        if (p.z < -kDepthTol)
+        if (p.z < -kDepthTol) {
             EXPECT_GE(p.z, -square.Clearance(p) - kDepthTol) << p.x << ", " << p.y;
+        }
         if (p.z < -2.99)
             nearestToCentre = std::min(nearestToCentre, std::hypot(p.x - 60, p.y - 40));
     }

@@ -379,8 +379,9 @@ TEST_P(PocketArcs, ZigZagRampsAlongArcsStayArcs) {
         << sloped.straight << " sloped feeds, " << sloped.helices << " sloped arcs";
     // The circle's rings are circles about its centre: every arc inside it keeps to one of them.
     for (const Rs274Motion& m : motions)
-        if (m.kind == Rs274Motion::arc && std::hypot(m.x - u.U(60), m.y - u.U(50)) < u.U(20))
+        if (m.kind == Rs274Motion::arc && std::hypot(m.x - u.U(60), m.y - u.U(50)) < u.U(20)) {
             EXPECT_NEAR(std::hypot(m.cx - u.U(60), m.cy - u.U(50)), 0.0, u.U(0.01)) << m.x << ", " << m.y;
+        }
 
     GougeGrid grid(u.U(30), u.U(20), u.U(170), u.U(80), u.U(kGridCellMM));
     grid.Replay(motions, GougeTool::EndMill(u.U(kToolDiameterMM)), 0, 0, u.U(20));

@@ -344,8 +344,9 @@ TEST_F(ProfileCalc, MissingTabsAreAskedAboutWhenInteractiveAndRefusedOtherwise) 
         request.tabTransfer = &none;
         calcProfileResult result = CalculateProfileToolpath(*Rectangles({{50, 30, 90, 50}}), request);
         EXPECT_EQ(bool(result.toolpath), c.made);
-        if (!c.made)
+        if (!c.made) {
             EXPECT_STREQ(result.messageId, kCalcNoTabsOnVectorsId);
+        }
         EXPECT_EQ(sink.asked.size(), c.interactive ? 1u : 0u);
     }
     record.TabThickness = 0.0;
@@ -486,8 +487,9 @@ TEST_F(ProfileCalc, CutThroughIsAskedWhenInteractiveAndRefusedOtherwise) {
         EXPECT_EQ(bool(result.toolpath), interactive);
         EXPECT_EQ(sink.asked, interactive ? std::vector<std::string>{kCalcCutThroughMessageId}
                                           : std::vector<std::string>{});
-        if (!interactive)
+        if (!interactive) {
             EXPECT_STREQ(result.messageId, kCalcCutThroughMessageId);
+        }
     }
 }
 

@@ -279,8 +279,9 @@ TEST_F(NestLibNest2d, SmallPartsGoIntoHolesOfOthersWhenAllowed) {
         ASSERT_EQ(results->size(), 2u);
         EXPECT_EQ(engine.SheetCount(), c.sheets);
         for (const auto& placed : *results) {
-            if (placed->part == guestPart)
+            if (placed->part == guestPart) {
                 EXPECT_EQ(placed->mirrored, c.guestMirrored);
+            }
         }
         ExpectPlacementsValid(*results, {0, 0, 110, 110}, 0, 2);
     }

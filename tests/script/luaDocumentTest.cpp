@@ -814,8 +814,9 @@ TEST_F(DocumentScript, ProfileCreatorMakesTheToolpathOfTheSelectionOrNilAndSaysW
         // The last box shows the result.
         EXPECT_EQ(hooks.boxes.size(), c.toldNothingSelected ? 2u : 1u)
             << hooks.Texts().join('|').toStdString();
-        if (c.toldNothingSelected && !hooks.boxes.empty())
+        if (c.toldNothingSelected && !hooks.boxes.empty()) {
             EXPECT_TRUE(hooks.boxes[0].text.contains(QStringLiteral("No vectors selected")));
+        }
     }
     ASSERT_EQ(seam.toolpaths.GetCount(), 1);
     EXPECT_EQ(seam.toolpaths.GetToolpath(0)->GetName(), QStringLiteral("Profile 1"));
@@ -934,9 +935,10 @@ TEST_F(DocumentScript, MinimumBevelDepthIsWhereTheVBitSpansTheWidestCircleOfTheS
                 "d.LayerManager:GetLayerWithName('Prism'):AddObject(o, true); d.Selection:AddTail(o)";
         EXPECT_EQ(Eval(statements.c_str(), c.expression), QString::fromLatin1(c.expected));
         ASSERT_EQ(hooks.boxes.size(), c.told ? 2u : 1u) << hooks.Texts().join('|').toStdString();
-        if (c.told)
+        if (c.told) {
             EXPECT_TRUE(hooks.boxes[0].text.contains(QString::fromLatin1(c.told)))
                 << hooks.boxes[0].text.toStdString();
+        }
     }
 }
 
@@ -991,8 +993,9 @@ TEST_F(DocumentScript, EachVCarvingGetsANewGroupAndItsFlatAreaFollowsIt) {
     ASSERT_EQ(seam.toolpaths.GetCount(), 3) << "the second carving and its flat area join the first";
     for (int i = 0; i < 3; ++i) {
         const mcToolpath* toolpath = seam.toolpaths.GetToolpath(i);
-        if (toolpath->GetName() != QStringLiteral("Carve"))
+        if (toolpath->GetName() != QStringLiteral("Carve")) {
             EXPECT_NE(toolpath->GetGroupId(), firstGroup) << toolpath->GetName().toStdString();
+        }
     }
 }
 

@@ -20,8 +20,9 @@ TEST(z3dButtonBar, ButtonsFromTheLeftEdgeToJustBeforeTheRightEdge) {
     for (const Case& c : cases) {
         int command = 0;
         EXPECT_EQ(z3dButtonBar::HitTest(kWindow, c.x, c.y, command), c.command != 0) << c.x << "," << c.y;
-        if (c.command)
+        if (c.command) {
             EXPECT_EQ(command, c.command) << c.x;
+        }
     }
 }
 

@@ -608,12 +608,14 @@ TEST_F(ComponentCommands, TheModelIsExportedAsAGreyPictureOfTheChosenKind) {
         if (c.depth == 8)
             for (uint16_t& g : back.grey)
                 g = uint16_t(g / 257);
-        if (c.tolerance == 0)
+        if (c.tolerance == 0) {
             EXPECT_TRUE(back.grey == expected);
+        }
         for (double x : {25.0, 45.0, 65.0})
             EXPECT_NEAR(back.grey[pixel(x, 25.0)], expected[pixel(x, 25.0)], c.tolerance) << x;
-        if (!QString::fromLatin1(c.name).endsWith(QLatin1String(".gif"))) // a GIF keeps no resolution
+        if (!QString::fromLatin1(c.name).endsWith(QLatin1String(".gif"))) { // a GIF keeps no resolution
             EXPECT_NEAR(back.perInchX, sixteenBit.pixelsPerInchX, 1.0);
+        }
     }
     // A BMP keeps one byte a pixel.
     QFile bmp(folder.filePath(QStringLiteral("model.bmp")));

@@ -798,9 +798,10 @@ TEST_F(App3dViewTest, CalculateWithTheFormOpenKeepsThe3dViewAWholeTab) {
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         // The preview form took the profile form's place: it is opened again on its toolpath.
-        if (round > 0)
+        if (round > 0) {
             ASSERT_EQ(EditToolpath(GetAppToolpathManager(), 0, calcAppEditingForms()),
                       calcEditOutcome::FormOpened);
+        }
         auto* calculate = m_harness->Control<QPushButton>(kIdCalculate);
         ASSERT_NE(calculate, nullptr);
         calculate->click();

@@ -196,8 +196,9 @@ TEST_F(ModelRoad, RoughAndFinishCalculateListAndReopenOnTheirValues) {
     EXPECT_DOUBLE_EQ(toolpaths.GetToolpath(0)->GetTool()->GetData().Stepdown, 4.0);
     Picture("model-road-after-calculate.png");
     // The job itself, for pictures of its 3D view taken from outside the program.
-    if (const QString folder = qEnvironmentVariable("GRAVIX_FORM_SCREENSHOTS"); !folder.isEmpty())
+    if (const QString folder = qEnvironmentVariable("GRAVIX_FORM_SCREENSHOTS"); !folder.isEmpty()) {
         EXPECT_TRUE(document->WriteNativeFile(QDir(folder).filePath(QStringLiteral("model-road.gvx"))));
+    }
     EXPECT_TRUE(harness.Hooks().boxes.empty()) << Boxes();
 
     // A tool whose stepdown passes the whole block cuts nothing: the user is told why, and the

@@ -198,10 +198,11 @@ TEST_F(TextJobRoad, EachStrategyCalculatesListsAndReopensOnItsValues) {
                           [prismDepth](double distance) { return std::max(0.0, prismDepth - distance); }),
                       0);
         }
-        if (entry.command == kFlutingToolpathCommand)
+        if (entry.command == kFlutingToolpathCommand) {
             EXPECT_EQ(CellsCutTooDeep(*made, GougeTool::EndMill(3.0), *letters,
                                       [](double distance) { return distance < 1.5 + 0.5 ? 1e9 : 0.0; }),
                       0);
+        }
         CloseForms();
     }
     CListCtrlEx* list = harness.Frame().ToolpathList();

@@ -25,8 +25,9 @@ protected:
     }
     uiDrillForm* Open(mcToolpath* editing = nullptr) {
         auto* form = new uiDrillForm(true);
-        if (editing)
+        if (editing) {
             EXPECT_TRUE(form->LoadFromToolpath(editing));
+        }
         if (!uiMachiningTemplateDialog::ShowInToolpathToolbox(
                 form, uiDrillForm::kDialogId, uiDrillForm::kTitleStringId, uiDrillForm::kDialogId))
             return nullptr;

@@ -355,8 +355,9 @@ TEST_F(GravixForm, SelectionOrderReachesTheCalculation) {
         }
         ASSERT_EQ(carved.size(), 3u) << "each rectangle carved in one go";
         EXPECT_EQ(carved == leftToRight, c.leftToRight);
-        if (c.selectionOrder)
+        if (c.selectionOrder) {
             EXPECT_EQ(carved, selectionOrder) << "carved exactly in the order selected";
+        }
         CloseForms();
 
         // Editing shows the choice again.

@@ -36,8 +36,9 @@ protected:
     }
     uiPocketMachineForm* Open(mcToolpath* editing = nullptr) {
         auto* form = new uiPocketMachineForm(POCKET_NORMAL, true);
-        if (editing)
+        if (editing) {
             EXPECT_TRUE(form->LoadFromToolpath(editing));
+        }
         if (!uiMachiningTemplateDialog::ShowInToolpathToolbox(form, uiPocketMachineForm::kDialogId,
                                                               uiPocketMachineForm::kTitleStringId,
                                                               uiPocketMachineForm::kDialogId))

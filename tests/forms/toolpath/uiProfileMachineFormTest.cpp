@@ -47,8 +47,9 @@ protected:
     }
     uiProfileMachineForm* Open(mcToolpath* editing = nullptr, int mode = PROFILE_NORMAL) {
         auto* form = new uiProfileMachineForm(mode, true);
-        if (editing)
+        if (editing) {
             EXPECT_TRUE(form->LoadFromToolpath(editing));
+        }
         if (!uiProfileMachineForm::Show(form))
             return nullptr;
         harness.ProcessEvents();

@@ -94,8 +94,9 @@ protected:
             if (!dialog)
                 return 0;
             dialog->show();
-            if (picture)
+            if (picture) {
                 EXPECT_GT(PictureColourCount(FormPicture(*dialog, picture, harness)), 2);
+            }
             auto* list = dialog->Item<QTreeWidget>(kIdMissingLayersList);
             listed.clear();
             for (int i = 0; i < list->topLevelItemCount(); ++i)

@@ -184,8 +184,9 @@ TEST(ToolDatabaseCommand, AScriptPicksItsToolInTheToolDatabaseDialog) {
         harness.Hooks().onModal = [&c](QObject* dialog) {
             auto* tools = qobject_cast<mcToolDatabaseDialog*>(dialog);
             EXPECT_NE(tools, nullptr);
-            if (tools)
+            if (tools) {
                 EXPECT_TRUE(tools->SelectEntry(0));
+            }
             return c.answer;
         };
         EXPECT_EQ(harness.App().RunScriptFile(script), QStringLiteral("Script Call Suceeded"));

@@ -457,8 +457,9 @@ TEST_F(GlViewTest, TheScreenShowsTheReliefsFrameImageInFullAndInBlocks) {
         const int block = navigating ? 2 : 1;
         z3dImageBuffer shown = frame;
         // Asked for at the size the relief asked for, the block image keeps the relief's pixels.
-        if (navigating)
+        if (navigating) {
             ASSERT_TRUE(view->GetBlockImageBuffer((frame.width + 1) / 2, (frame.height + 1) / 2, shown));
+        }
         int shades = 0;
         for (int y = 0; y < frame.height; ++y)
             for (int x = 0; x < frame.width; ++x) {
