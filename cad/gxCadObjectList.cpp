@@ -117,7 +117,7 @@ bool gxCadObjectList::AddList(gxCadObjectList* other, bool remove) {
         gxCadObject* object = other->GetNext(pos);
         if (remove)
             other->RemoveAt(current);
-        if (!Link(m_objects.end(), object))
+        if (!AddTail(object)) // a derived list sees each object it gains
             return false;
     }
     return true;

@@ -49,19 +49,6 @@ public:
     bool InsertBefore(gxCadObjectPosition pos, gxCadObject* object) override {
         return Linked(gxCadObjectList::InsertBefore(pos, object), object);
     }
-    bool AddList(gxCadObjectList* other, bool remove) override {
-        if (!other || other == this)
-            return false;
-        for (gxCadObjectPosition pos = other->GetHeadPosition(); pos;) {
-            const gxCadObjectPosition current = pos;
-            gxCadObject* object = other->GetNext(pos);
-            if (remove)
-                other->RemoveAt(current);
-            if (!AddTail(object))
-                return false;
-        }
-        return true;
-    }
     gxCadObject* RemoveHead() override { return Unlinked(gxCadObjectList::RemoveHead()); }
     gxCadObject* RemoveTail() override { return Unlinked(gxCadObjectList::RemoveTail()); }
     gxCadObject* RemoveAt(gxCadObjectPosition pos) override {
