@@ -98,10 +98,15 @@ function(gravix_add_library target)
 endfunction()
 
 # How CTest runs the GoogleTest programs. One CTest test per case gives the clearest report,
-# but every case then pays a process start (and, under the sanitizers, the runtime's start-up);
-# the sanitizer run takes each program whole instead, split into a few shards for the cores.
-option(GRAVIX_TEST_PER_CASE "One CTest test per GoogleTest case (else a few shards per program)" ON)
-set(GRAVIX_TEST_SHARDS 3 CACHE STRING "Shards per test program when not one test per case")
+# but every case then pays a process start (tens of milliseconds for a program linking half
+# the libraries, more under the sanitizers), which for thousands of small headless cases costs
+# more than the cases themselves. A program run whole is split into a few shards for the cores.
+# GUI: the widget programs one case a process (a case's application state cannot leak into the
+# next), the headless ones in shards; ALL or NONE: every program one way (ON and OFF of older
+# build folders mean ALL and NONE).
+set(GRAVIX_TEST_PER_CASE GUI CACHE STRING "Which test programs CTest runs one case a process: ALL, GUI or NONE")
+set_property(CACHE GRAVIX_TEST_PER_CASE PROPERTY STRINGS ALL GUI NONE)
+set(GRAVIX_TEST_SHARDS 3 CACHE STRING "Shards per test program run whole")
 
 # GoogleTest and the Qt headers cost every test batch seconds of parsing. One precompiled
 # header per kind of test program (headless, widgets) is built once and reused by all of that
@@ -180,7 +185,8 @@ function(gravix_add_test target)
   if(ARG_GUI AND NOT ARG_XVFB)
     set(env "QT_QPA_PLATFORM=offscreen")
   endif()
-  if(GRAVIX_TEST_PER_CASE)
+  string(TOUPPER "${GRAVIX_TEST_PER_CASE}" per_case)
+  if(per_case MATCHES "^(ALL|ON)$" OR (per_case STREQUAL "GUI" AND ARG_GUI))
     gtest_discover_tests(${target}
         DISCOVERY_MODE PRE_TEST
         NO_PRETTY_VALUES
@@ -193,7 +199,10 @@ function(gravix_add_test target)
       add_test(NAME ${name} COMMAND ${target} --gtest_brief=1)
       set_tests_properties(${name} PROPERTIES
           ENVIRONMENT "${env};GTEST_TOTAL_SHARDS=${GRAVIX_TEST_SHARDS};GTEST_SHARD_INDEX=${shard}"
-          TIMEOUT 3000 LABELS "${target}")
+          TIMEOUT 3000 LABELS "${target}"
+          # Shards take seconds: started first, they leave the short single cases to fill in
+          # the cores at the end instead of one shard running on alone.
+          COST 1000)
     endforeach()
   endif()
 endfunction()
