@@ -4,8 +4,10 @@
 #include "geometry/z3dShadingModel.h"
 #include "model/cmLzmaMeshBlockCodec.h"
 #include "model/cmObjectNode.h"
+#include "model/rlfRowWorkers.h"
 #include "model/z3dTextureImage.h"
 #include "platform/Archive.h"
+#include "util/utTaskPool.h"
 
 #include <algorithm>
 #include <array>
@@ -184,6 +186,11 @@ constexpr double kAmbient = 0.4, kDiffuse = 0.55, kSpecular = 0.6;
 constexpr double kFillAmbient = 0.3, kFillDiffuse = 0.7, kFillSpecular = 0.8;
 // Heights this far (job units) below the clip top level count as machined.
 constexpr double kClipPlaneBelowTop = 0.001;
+
+// A frame's rows run on every processor this process may run on, or only on the calling thread.
+int DrawThreads(bool parallel) {
+    return parallel ? utTaskPool::ThreadsFor(0) : 1;
+}
 
 uint32_t SwapRedBlue(uint32_t c) {
     return (c & 0x0000FF00) | ((c & 0xFF) << 16) | ((c >> 16) & 0xFF);
@@ -373,8 +380,7 @@ bool rlfDrawableRelief::DrawRect(int x0, int y0, int x1, int y1, z3dGraphicsView
     const int height = buffer.height;
     const int blockRows = (y1 - y0) / block + 1;
     const int64_t pixels = int64_t(y1 - y0 + 1) * (x1 - x0 + 1);
-#pragma omp parallel for schedule(dynamic, 2) if (parallel && pixels >= 4096)
-    for (int blockRow = 0; blockRow < blockRows; ++blockRow) {
+    rlfRowWorkers::Run(blockRows, DrawThreads(parallel && pixels >= 4096), [&](int blockRow) {
         const int y = y0 + blockRow * block;
         const uint32_t background = BlendColour(bottom, top, float(y) / float(height));
         uint8_t* out =
@@ -388,7 +394,7 @@ bool rlfDrawableRelief::DrawRect(int x0, int y0, int x1, int y1, z3dGraphicsView
             out[2] = uint8_t(colour);
             out[3] = 255;
         }
-    }
+    });
     if (block == 2)
         view.BlitImageBlocks(x0, y0, x1, y1, block);
     else
@@ -438,8 +444,7 @@ rlfDrawableRelief::CellGrid rlfDrawableRelief::MakeDraftCells(bool parallel) {
     m_draftHeights.resize(size_t(draftX) * size_t(draftY));
     m_draftPicks.resize(m_draftHeights.size());
     const float* heights = Heights();
-#pragma omp parallel for schedule(static) if (parallel && int64_t(nx) * ny >= 65536)
-    for (int r = 0; r < draftY; ++r) {
+    rlfRowWorkers::Run(draftY, DrawThreads(parallel && int64_t(nx) * ny >= 65536), [&](int r) {
         const size_t at = size_t(r) * size_t(draftX);
         const float* below = heights + size_t(2 * r) * size_t(nx);
         const float* above = 2 * r + 1 < ny ? below + nx : below;
@@ -458,7 +463,7 @@ rlfDrawableRelief::CellGrid rlfDrawableRelief::MakeDraftCells(bool parallel) {
             m_draftPicks[at + size_t(c)] =
                 uint8_t((2 * c + 1 < nx ? pick & 1 : 0) | (2 * r + 1 < ny ? pick & 2 : 0));
         }
-    }
+    });
     return {m_draftHeights.data(),    m_draftPicks.data(),     draftX, draftY,
             2.0 * double(GetCellX()), 2.0 * double(GetCellY())};
 }
@@ -494,8 +499,7 @@ rlfDrawableRelief::BlockHeights rlfDrawableRelief::MakeBlockHeights(const CellGr
     const int nx = cells.nx, ny = cells.ny;
     const int fineRows = size(blocks.fine, fineShift, nx, ny);
     size(blocks.coarse, coarseShift, nx, ny);
-#pragma omp parallel for schedule(static) if (parallel && int64_t(nx) * ny >= 65536)
-    for (int blockRow = 0; blockRow < fineRows; ++blockRow) {
+    rlfRowWorkers::Run(fineRows, DrawThreads(parallel && int64_t(nx) * ny >= 65536), [&](int blockRow) {
         float* highest = blocks.fine.highest.data() + size_t(blockRow) * size_t(blocks.fine.nx);
         for (int r = blockRow << fineShift; r < std::min(ny, (blockRow + 1) << fineShift); ++r) {
             const float* heights = cells.heights + size_t(r) * size_t(nx);
@@ -503,7 +507,7 @@ rlfDrawableRelief::BlockHeights rlfDrawableRelief::MakeBlockHeights(const CellGr
                 if (!IsUnsetHeight(heights[c]))
                     highest[c >> fineShift] = std::max(highest[c >> fineShift], heights[c]);
         }
-    }
+    });
     constexpr int ratio = coarseShift - fineShift;
     for (int blockRow = 0; blockRow < fineRows; ++blockRow)
         for (int blockColumn = 0; blockColumn < blocks.fine.nx; ++blockColumn) {

@@ -6,12 +6,12 @@
 // the height surface, with the cells' colours (texture or solid colour), a light and a translucent
 // modeling plane at the base.  Each draw takes the view's material (ApplyViewMaterial) and its
 // light switch; in the view's global fill mode machined cells show the fill colour under a light
-// of their own.  Rows of pixels run in parallel.  Cost: one walk over at most nx + ny cells per
-// pixel.  While the view navigates, one ray a 2 x 2 pixel block walks a draft grid of half the
-// cells each way (the highest of each 2 x 2 cells, so no peak is passed over), shaded by the
-// draft's own slopes in the colour of the highest of the four cells it meets, and writes its one
-// pixel into the view's block image (z3dGraphicsView::GetBlockImageBuffer), which the view shows
-// enlarged.
+// of their own.  Rows of pixels run in parallel (rlfRowWorkers).  Cost: one walk over at most
+// nx + ny cells per pixel.  While the view navigates, one ray a 2 x 2 pixel block walks a draft
+// grid of half the cells each way (the highest of each 2 x 2 cells, so no peak is passed over),
+// shaded by the draft's own slopes in the colour of the highest of the four cells it meets, and
+// writes its one pixel into the view's block image (z3dGraphicsView::GetBlockImageBuffer), which
+// the view shows enlarged.
 //
 // Colours here are 0x00RRGGBB words (red in bits 16-23); the view's and the texture's 0x00BBGGRR
 // words are swapped on the way in.
