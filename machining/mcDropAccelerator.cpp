@@ -822,11 +822,23 @@ float mcDropAccelerator::Drop(const mcCutPoint& p, bool outsideCounts) const {
             m_contactJ = j - int(cj);
         }
     };
+    // On a line of constant Y or X from its second drop on.
+    const bool sameY = m_lines && m_hadLast && p.y == m_last.y,
+               sameX = m_lines && m_hadLast && p.x == m_last.x;
+    if (m_lines) {
+        m_hadLast = true;
+        m_last = p;
+    }
     // The cells around the last drop's contact, taken along: along a path the contact moves
     // about a cell per sample, so the search starts at or next to the answer and most tiles fall
-    // away on their highest height alone.
-    {
-        const int si = int(ci) + m_contactI, sj = int(cj) + m_contactJ;
+    // away on their highest height alone.  Along a line the contact mostly keeps its place
+    // relative to the axis from sample to sample, and the columns' bounds pass over the rest
+    // cheaply, so a ball starts from that one cell: weighing all nine costs more than it saves.
+    const int si = int(ci) + m_contactI, sj = int(cj) + m_contactJ;
+    if ((sameY || sameX) && m_ballRadius2 > 0.0) {
+        if (si >= i0 && si <= i1 && sj >= j0 && sj <= j1)
+            touch(si, sj);
+    } else {
         // A ball weighs them by its own formula in float; only the likeliest pays for the
         // cutter's exact surface (should another of them win, the search finds it).
         int likeliestI = -1, likeliestJ = -1;
@@ -852,22 +864,17 @@ float mcDropAccelerator::Drop(const mcCutPoint& p, bool outsideCounts) const {
             touch(likeliestI, likeliestJ);
     }
 
-    // Along a line of constant Y or X (from the second drop on it) the columns bound the search.
-    if (m_lines) {
-        const bool sameY = m_hadLast && p.y == m_last.y, sameX = m_hadLast && p.x == m_last.x;
-        m_hadLast = true;
-        m_last = p;
-        if (sameY || sameX) {
-            const bool alongY = !sameY;
-            const float at = alongY ? p.x : p.y;
-            const int lo = alongY ? i0 : j0, hi = alongY ? i1 : j1;
-            if (!m_onLine || m_lineAlongY != alongY || m_lineAt != at || m_lineLo != lo ||
-                m_lineRows != hi - lo + 1)
-                StartLine(alongY, at, lo, hi);
-            const int a0 = alongY ? j0 : i0, a1 = alongY ? j1 : i1;
-            BoundColumns(a0, a1);
-            return DropOnLine(alongY ? y : x, a0, a1, int(ci), int(cj), best);
-        }
+    // Along a line the columns bound the search.
+    if (sameY || sameX) {
+        const bool alongY = !sameY;
+        const float at = alongY ? p.x : p.y;
+        const int lo = alongY ? i0 : j0, hi = alongY ? i1 : j1;
+        if (!m_onLine || m_lineAlongY != alongY || m_lineAt != at || m_lineLo != lo ||
+            m_lineRows != hi - lo + 1)
+            StartLine(alongY, at, lo, hi);
+        const int a0 = alongY ? j0 : i0, a1 = alongY ? j1 : i1;
+        BoundColumns(a0, a1);
+        return DropOnLine(alongY ? y : x, a0, a1, int(ci), int(cj), best);
     }
     // On a slanted segment the caller expects, a ball's buckets along it bound the search.
     if (m_segmentSlanted) {

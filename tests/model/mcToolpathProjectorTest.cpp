@@ -280,6 +280,48 @@ TEST(mcDropAccelerator, DropsAlongSlantedSegmentsWhereTheCuttersOwnSearchDrops) 
     }
 }
 
+// On smooth steep relief the tool rests on a flank far across and along its path, so that a drop
+// starting from the last contact's cell must still find a touch elsewhere.  Paths along X and Y,
+// forwards and back, and slanted ones, each sampled as a path is (about a cell a sample, one drop
+// each, so that along a line every drop after the first shares its columns), answer exactly what
+// the cutter's own search answers.
+TEST(mcDropAccelerator, DropsOnSteepSmoothReliefWhereTheCuttersOwnSearchDrops) {
+    cmMeshModel grid = FlatGrid(120, 100, 0.1f, 0.0f);
+    grid.SetOrigin(0.5f, -1.0f, -20.0f);
+    for (int j = 0; j < 100; ++j)
+        for (int i = 0; i < 120; ++i)
+            grid.SetHeight(i, j, float(8.0 + 3.0 * std::sin(i * 0.09) + 3.0 * std::cos(j * 0.13 + 0.4)));
+    struct Path {
+        const char* name;
+        double x0, y0, x1, y1;
+    };
+    const Path paths[] = {
+        {"along X", 0.6, 2.03, 12.4, 2.03},      {"along X, back", 12.4, 5.55, 0.6, 5.55},
+        {"along Y", 3.07, -0.9, 3.07, 8.9},      {"along Y, back", 9.71, 8.9, 9.71, -0.9},
+        {"at 45 degrees", 0.6, -0.9, 10.4, 8.9}, {"at 45 degrees, back", 12.4, 8.9, 2.6, -0.9},
+        {"shallow", 0.6, 1.0, 12.4, 4.2},        {"steep, back", 5.3, 8.9, 2.1, -0.9},
+    };
+    for (const double diameter : {2.0, 4.6}) {
+        const mcBallNoseTool tool(MMData(diameter));
+        mcToolCutter cutter(tool);
+        ASSERT_TRUE(cutter.PrepareCutting(grid, nullptr, true, -5.0f));
+        mcDropAccelerator drop;
+        drop.Prepare(cutter, grid, tool);
+        for (const Path& path : paths) {
+            SCOPED_TRACE(path.name);
+            drop.ExpectSegment(path.x0, path.y0, path.x1, path.y1);
+            const int n = int(std::hypot(path.x1 - path.x0, path.y1 - path.y0) / 0.1);
+            for (int s = 0; s <= n; ++s) {
+                const double t = double(s) / n;
+                const mcCutPoint p{float(path.x0 + t * (path.x1 - path.x0)),
+                                   float(path.y0 + t * (path.y1 - path.y0)), 0.0f};
+                ASSERT_EQ(drop.Drop(p, false), cutter.DropOntoMesh(p, false))
+                    << diameter << ": " << p.x << ", " << p.y;
+            }
+        }
+    }
+}
+
 TEST(mcToolpathProjector, WithoutGridOrToolNothingIsProjected) {
     mcToolpathProjector projector;
     mcBallNoseTool tool(MMData(6));
