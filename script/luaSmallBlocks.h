@@ -51,6 +51,9 @@ inline void* luaSmallBlocks::Take(size_t bytes) {
     const size_t sizeClass = ClassOf(bytes);
     if (FreeBlock* block = m_free[sizeClass]) {
         m_free[sizeClass] = block->next;
+        // Kept blocks were freed a collection ago and have mostly left the cache: the next
+        // request of the class then finds its block loaded.
+        __builtin_prefetch(block->next, 1);
         m_keptBytes -= sizeClass * kGrainBytes;
         return block;
     }

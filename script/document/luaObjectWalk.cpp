@@ -88,8 +88,10 @@ luaResults<luaLent<gxCadObject>, luaPosition*> luaWalkStep(lua_State* L, const g
     luaPosition* moved = at ? WalkPositionOf(list.GetAt(at)) : nullptr;
     if (moved && cursors) {
         (cursor ? *cursor : NewCursor(*cursors)) = {&list, list.Generation(), moved, at};
-        // The next step hands out that object and reads its class from it.
+        // The next step hands out that object and reads its class from it, and reads the list
+        // element after it.
         __builtin_prefetch(moved);
+        list.Prefetch(at, forward);
     }
     return luaMakeResults<luaLent<gxCadObject>, luaPosition*>({object, state}, moved);
 }
