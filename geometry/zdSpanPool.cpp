@@ -1,11 +1,8 @@
 #include "geometry/zdSpanPool.h"
 
-#include <algorithm>
 #include <cstdint>
-#include <functional>
 #include <mutex>
 #include <new>
-#include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define ZD_SPAN_POOL_OFF 1
@@ -26,16 +23,21 @@ void zdSpanPool::Free(void* block, std::size_t) noexcept {
 std::size_t zdSpanPool::HeldSlabs() {
     return 0;
 }
+std::size_t zdSpanPool::HeldChunks() {
+    return 0;
+}
 
 #else
 
+#include <sys/mman.h>
+
 namespace {
-constexpr std::size_t kGrain = 8;
+constexpr std::size_t kGrain = zdSpanPool::kSlotAlignment;
 constexpr std::size_t kClasses = zdSpanPool::kLargestSlotBytes / kGrain;
-// Below the C library's threshold for mapping a block on its own (128 KiB): slabs come from the
-// heap, so an import's objects reuse the memory its parser's records gave back, and a released
-// slab serves the next parser in turn.
+constexpr std::size_t kChunkBytes = zdSpanPool::kChunkBytes;
+// Slabs are aligned to their size, so that a slot finds its slab by masking its address.
 constexpr std::size_t kSlabBytes = 64 * 1024;
+constexpr std::uint32_t kSlabsPerChunk = kChunkBytes / kSlabBytes;
 // Slots a thread takes from the shared stock at once.
 constexpr std::uint32_t kBatch = 64;
 // A thread keeps at most this many free slots of a size: a thread that frees what others made
@@ -51,33 +53,83 @@ std::size_t ClassOf(std::size_t bytes) {
     return (bytes + kGrain - 1) / kGrain - 1;
 }
 
-// A slab serves one size: a header, then kSlabBytes of slots.  The header is touched only under
-// the stock's mutex: slots count as out while a thread holds them, free or not, so a slab none
-// of whose slots is out is wholly in the stock and can go back to the heap.
+// A slab serves one size: a header, then slots.  The header is touched only under the stock's
+// mutex: slots count as out while a thread holds them, free or not, so a slab none of whose slots
+// is out is wholly in the stock and can go back to its chunk.
 struct Slab {
-    Slab* prev; // in its size's list of slabs with slots to give
-    Slab* next;
+    Slab* prev;           // in its size's list of slabs with slots to give
+    Slab* next;           // the same, or its chunk's list of free slabs
     FreeSlot* free;       // slots given back
     std::uint16_t carved; // slots cut from the slab so far
     std::uint16_t capacity;
     std::uint16_t out; // carved and not given back
 
     bool HasSlots() const { return free || carved < capacity; }
-    char* Slot(std::size_t index, std::size_t slotBytes) {
-        return reinterpret_cast<char*>(this + 1) + index * slotBytes;
-    }
 };
-constexpr std::size_t kSlabAllocationBytes = sizeof(Slab) + kSlabBytes;
-static_assert(kSlabBytes / kGrain <= UINT16_MAX && sizeof(Slab) % kGrain == 0);
+
+// A chunk's header sits in its first slab, after that slab's own header.
+struct Chunk {
+    Chunk* prev; // in the list of chunks with slabs to give
+    Chunk* next;
+    Slab* freeSlabs;     // slabs given back
+    std::uint32_t cut;   // slabs cut so far
+    std::uint32_t inUse; // cut and not given back
+
+    bool HasSlabs() const { return freeSlabs || cut < kSlabsPerChunk; }
+};
+// Every slab leaves room for a chunk header, so that all slabs hold the same slots.
+constexpr std::size_t kSlotsStart = (sizeof(Slab) + sizeof(Chunk) + kGrain - 1) / kGrain * kGrain;
+static_assert(kSlabBytes / kGrain <= UINT16_MAX && kChunkBytes % kSlabBytes == 0);
+
+char* Base(const void* p, std::size_t alignment) {
+    return reinterpret_cast<char*>(reinterpret_cast<std::uintptr_t>(p) & ~std::uintptr_t(alignment - 1));
+}
+
+std::size_t WholeChunks(std::size_t bytes) {
+    if (bytes > std::size_t(-1) / 2)
+        throw std::bad_alloc();
+    return (bytes + kChunkBytes - 1) / kChunkBytes * kChunkBytes;
+}
+
+enum class PageSize { Small, Huge };
+
+// `bytes` (whole chunks) aligned to a chunk: a chunk more mapped, the ends around it unmapped.
+// Without transparent huge pages the advice fails and small pages serve.
+char* MapChunks(std::size_t bytes, PageSize pages) {
+    const std::size_t mappedBytes = bytes + kChunkBytes;
+    void* mapped = ::mmap(nullptr, mappedBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        throw std::bad_alloc();
+    char* const start = static_cast<char*>(mapped);
+    char* const aligned = Base(start + kChunkBytes - 1, kChunkBytes);
+    if (aligned > start)
+        ::munmap(start, std::size_t(aligned - start));
+    if (start + mappedBytes > aligned + bytes)
+        ::munmap(aligned + bytes, std::size_t(start + mappedBytes - (aligned + bytes)));
+    if (pages == PageSize::Huge)
+        ::madvise(aligned, bytes, MADV_HUGEPAGE);
+    return aligned;
+}
+
+Slab* SlabOf(const FreeSlot* s) {
+    return reinterpret_cast<Slab*>(Base(s, kSlabBytes));
+}
+Chunk* ChunkOf(const void* p) {
+    return reinterpret_cast<Chunk*>(Base(p, kChunkBytes) + sizeof(Slab));
+}
+char* SlotOf(Slab* slab, std::size_t index, std::size_t slotBytes) {
+    return reinterpret_cast<char*>(slab) + kSlotsStart + index * slotBytes;
+}
 
 // The stock every thread draws from: per size, the slabs that have slots to give (given back or
-// never cut).  A slab whose slots all came back is released, except one per size kept empty so
-// that a thread taking and giving back around a batch does not make and release a slab each time.
+// never cut), and the chunks that have slabs to give.
 struct SharedStock {
     std::mutex mutex;
     Slab* withSlots[kClasses] = {};
-    Slab* keptEmpty[kClasses] = {};
-    std::vector<Slab*> slabs; // by address, to find a slot's slab
+    Chunk* withSlabs = nullptr;
+    Chunk* keptEmpty = nullptr; // a chunk none of whose slabs is in use, kept mapped
+    std::size_t slabs = 0;      // cut for a size and not given back
+    std::size_t chunks = 0;     // mapped
 
     // A chain of kBatch slots of the class (the caller holds the mutex).
     FreeSlot* TakeBatch(std::size_t sizeClass) {
@@ -94,8 +146,6 @@ struct SharedStock {
                     throw;
                 }
             }
-            if (keptEmpty[sizeClass] == slab)
-                keptEmpty[sizeClass] = nullptr;
             for (; taken < kBatch && slab->free; ++taken, ++slab->out) {
                 FreeSlot* s = slab->free;
                 slab->free = s->next;
@@ -103,7 +153,7 @@ struct SharedStock {
                 chain = s;
             }
             for (; taken < kBatch && slab->carved < slab->capacity; ++taken, ++slab->out) {
-                auto* s = reinterpret_cast<FreeSlot*>(slab->Slot(slab->carved++, slotBytes));
+                auto* s = reinterpret_cast<FreeSlot*>(SlotOf(slab, slab->carved++, slotBytes));
                 s->next = chain;
                 chain = s;
             }
@@ -115,50 +165,68 @@ struct SharedStock {
 
     // Slots of the class back to their slabs (the caller holds the mutex).
     void GiveBack(std::size_t sizeClass, FreeSlot* chain) {
-        Slab* slab = nullptr;
         while (chain) {
             FreeSlot* s = chain;
             chain = s->next;
-            // Slots given back together mostly share a slab.
-            if (!slab || std::uintptr_t(s) - std::uintptr_t(slab) >= kSlabAllocationBytes)
-                slab = SlabOf(s);
+            Slab* slab = SlabOf(s);
             if (!slab->HasSlots())
                 LinkFront(sizeClass, slab);
             s->next = slab->free;
             slab->free = s;
-            if (--slab->out == 0) {
-                if (!keptEmpty[sizeClass]) {
-                    keptEmpty[sizeClass] = slab;
-                } else {
-                    Release(sizeClass, slab);
-                    slab = nullptr;
-                }
-            }
+            if (--slab->out == 0)
+                ReleaseSlab(sizeClass, slab);
         }
     }
 
 private:
     Slab* NewSlab(std::size_t sizeClass, std::size_t slotBytes) {
-        if (slabs.size() == slabs.capacity())
-            slabs.reserve(std::max<std::size_t>(64, 2 * slabs.size()));
-        auto* slab = static_cast<Slab*>(::operator new(kSlabAllocationBytes));
-        *slab = Slab{nullptr, nullptr, nullptr, 0, std::uint16_t(kSlabBytes / slotBytes), 0};
-        slabs.insert(std::upper_bound(slabs.begin(), slabs.end(), slab, std::less<>()), slab);
+        if (!withSlabs)
+            MapChunk();
+        Chunk* chunk = withSlabs;
+        Slab* slab = chunk->freeSlabs;
+        if (slab)
+            chunk->freeSlabs = slab->next;
+        else
+            slab = reinterpret_cast<Slab*>(Base(chunk, kChunkBytes) + chunk->cut++ * kSlabBytes);
+        if (chunk->inUse++ == 0 && keptEmpty == chunk)
+            keptEmpty = nullptr;
+        if (!chunk->HasSlabs())
+            UnlinkChunk(chunk);
+        *slab = Slab{nullptr, nullptr, nullptr, 0, std::uint16_t((kSlabBytes - kSlotsStart) / slotBytes), 0};
+        ++slabs;
         LinkFront(sizeClass, slab);
         return slab;
     }
-    void Release(std::size_t sizeClass, Slab* slab) {
+    void ReleaseSlab(std::size_t sizeClass, Slab* slab) {
         Unlink(sizeClass, slab);
-        slabs.erase(std::lower_bound(slabs.begin(), slabs.end(), slab, std::less<>()));
-        ::operator delete(slab, kSlabAllocationBytes);
+        --slabs;
+        Chunk* chunk = ChunkOf(slab);
+        if (!chunk->HasSlabs())
+            LinkChunkFront(chunk);
+        slab->next = chunk->freeSlabs;
+        chunk->freeSlabs = slab;
+        if (--chunk->inUse > 0)
+            return;
+        if (!keptEmpty)
+            keptEmpty = chunk;
+        else
+            UnmapChunk(chunk);
     }
-    Slab* SlabOf(const FreeSlot* s) const {
-        const auto after =
-            std::upper_bound(slabs.begin(), slabs.end(), s, [](const FreeSlot* p, const Slab* b) {
-                return std::less<>()(static_cast<const void*>(p), static_cast<const void*>(b));
-            });
-        return *(after - 1);
+
+    void MapChunk() {
+        // The first chunk on small pages, so that a small job holds only what it touched.
+        char* const aligned = MapChunks(kChunkBytes, chunks > 0 ? PageSize::Huge : PageSize::Small);
+        Chunk* chunk = ChunkOf(aligned);
+        *chunk = Chunk{nullptr, nullptr, nullptr, 0, 0};
+        ++chunks;
+        LinkChunkFront(chunk);
     }
+    void UnmapChunk(Chunk* chunk) {
+        UnlinkChunk(chunk);
+        --chunks;
+        ::munmap(Base(chunk, kChunkBytes), kChunkBytes);
+    }
+
     void LinkFront(std::size_t sizeClass, Slab* slab) {
         slab->prev = nullptr;
         slab->next = withSlots[sizeClass];
@@ -172,8 +240,20 @@ private:
             slab->next->prev = slab->prev;
         slab->prev = slab->next = nullptr;
     }
+    void LinkChunkFront(Chunk* chunk) {
+        chunk->prev = nullptr;
+        chunk->next = withSlabs;
+        if (chunk->next)
+            chunk->next->prev = chunk;
+        withSlabs = chunk;
+    }
+    void UnlinkChunk(Chunk* chunk) {
+        (chunk->prev ? chunk->prev->next : withSlabs) = chunk->next;
+        if (chunk->next)
+            chunk->next->prev = chunk->prev;
+        chunk->prev = chunk->next = nullptr;
+    }
 };
-
 // Never destroyed: threads may give their slots back during the process's exit.
 SharedStock& Stock() {
     static SharedStock* stock = new SharedStock;
@@ -206,6 +286,8 @@ thread_local ThreadExit t_exit;
 } // namespace
 
 void* zdSpanPool::Allocate(std::size_t bytes) {
+    if (bytes >= kChunkBytes)
+        return MapChunks(WholeChunks(bytes), PageSize::Huge);
     if (bytes == 0 || bytes > kLargestSlotBytes)
         return ::operator new(bytes);
     const std::size_t sizeClass = ClassOf(bytes);
@@ -233,6 +315,10 @@ void* zdSpanPool::Allocate(std::size_t bytes) {
 void zdSpanPool::Free(void* block, std::size_t bytes) noexcept {
     if (!block)
         return;
+    if (bytes >= kChunkBytes) {
+        ::munmap(block, WholeChunks(bytes));
+        return;
+    }
     if (bytes == 0 || bytes > kLargestSlotBytes) {
         ::operator delete(block);
         return;
@@ -266,7 +352,13 @@ void zdSpanPool::Free(void* block, std::size_t bytes) noexcept {
 std::size_t zdSpanPool::HeldSlabs() {
     SharedStock& stock = Stock();
     std::lock_guard lock(stock.mutex);
-    return stock.slabs.size();
+    return stock.slabs;
+}
+
+std::size_t zdSpanPool::HeldChunks() {
+    SharedStock& stock = Stock();
+    std::lock_guard lock(stock.mutex);
+    return stock.chunks;
 }
 
 #endif

@@ -5,6 +5,7 @@
 // compares them.
 #include "geometry/gePoint3.h"
 #include "geometry/geVector3.h"
+#include "geometry/zdSpanPool.h"
 #include "import/ioDxfScanner.h"
 
 #include <array>
@@ -62,8 +63,10 @@ struct ioDxfEntity {
     std::unique_ptr<ioDxfInsertData> insert; // inserts
 };
 
-// A deque: entities never move once read (a big drawing holds millions).
-using ioDxfEntityList = std::deque<ioDxfEntity>;
+// A deque: entities never move once read (a big drawing holds millions).  Its blocks come from
+// the span pool: the vectoriser frees them as it draws, and the drawing's objects and spans take
+// the same memory instead of fresh pages.
+using ioDxfEntityList = std::deque<ioDxfEntity, zdSpanPoolAllocator<ioDxfEntity>>;
 
 struct ioDxfLayer {
     std::string name;

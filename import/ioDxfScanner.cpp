@@ -179,6 +179,9 @@ public:
         // Some writers start the text with a UTF-8 byte-order mark.
         if (bytes.startsWith("\xEF\xBB\xBF"))
             m_at += 3;
+        // The clean text is about the size of the input: sized once, it is mapped once (in huge
+        // pages when big) rather than copied into fresh memory at every doubling.
+        m_entities.reserve(size_t(m_end - m_at));
         qsizetype nextProgress = kProgressStepBytes;
         Group group;
         while (ReadGroup(group)) {
@@ -472,7 +475,7 @@ private:
         return n;
     }
 
-    static void Put(std::string& out, int code, const std::string& value) {
+    static void Put(ioDxfText& out, int code, const std::string& value) {
         // Codes are checked (0 .. kMaxGroupCode): their digits written by hand, no text made.
         char digits[12];
         char* end = digits + sizeof digits;
@@ -488,21 +491,21 @@ private:
         out += '\n';
     }
     // Layer, colour, paper space and extrusion: what every kept entity carries on.
-    void PutCommon(std::string& out) const {
+    void PutCommon(ioDxfText& out) const {
         const std::string* layer = Find(8);
         Put(out, 8, layer && !layer->empty() ? Name(*layer) : std::string("0"));
         for (int code : {62, 67, 210, 220, 230})
             if (const std::string* v = Find(code))
                 Put(out, code, *v);
     }
-    void PutCodes(std::string& out, std::initializer_list<int> codes) const {
+    void PutCodes(ioDxfText& out, std::initializer_list<int> codes) const {
         for (const Group& g : m_record)
             for (int c : codes)
                 if (g.first == c)
                     Put(out, g.first, g.second);
     }
 
-    std::string& Target() { return m_section == Section::Blocks ? m_blocks : m_entities; }
+    ioDxfText& Target() { return m_section == Section::Blocks ? m_blocks : m_entities; }
 
     void FinishRecord() {
         if (!m_recordOpen)
@@ -518,7 +521,7 @@ private:
             CloseSequence();
         if (type == "BLOCK") {
             const std::string* name = Find(2);
-            std::string& out = m_blocks;
+            ioDxfText& out = m_blocks;
             Put(out, 0, "BLOCK");
             PutCommon(out);
             Put(out, 2, name ? Name(*name) : std::string());
@@ -529,7 +532,7 @@ private:
             Put(m_blocks, 0, "ENDBLK");
             return;
         }
-        std::string& out = Target();
+        ioDxfText& out = Target();
         if (type == "LINE" || type == "CIRCLE" || type == "ARC" || type == "ELLIPSE") {
             Put(out, 0, type);
             PutCommon(out);
@@ -597,7 +600,7 @@ private:
         PutCodes(m_layers, {70, 62, 420});
     }
 
-    void PutLightweightPolyline(std::string& out) {
+    void PutLightweightPolyline(ioDxfText& out) {
         const int present = Count(10);
         const std::string* declared = Find(90);
         const long long declaredCount = declared ? std::atoll(declared->c_str()) : -1;
@@ -646,7 +649,7 @@ private:
         Put(out, 0, "SEQEND");
     }
 
-    void PutSpline(std::string& out) {
+    void PutSpline(ioDxfText& out) {
         const int knots = Count(40), controls = Count(10), fits = Count(11), weights = Count(41);
         const struct {
             int code;
@@ -685,7 +688,7 @@ private:
     void Assemble() {
         // The entities are nearly all of the text: the head goes in front of them in place rather
         // than everything into a fresh copy.
-        std::string head;
+        ioDxfText head;
         head.reserve(m_layers.size() + m_blocks.size() + 200);
         Put(head, 0, "SECTION");
         Put(head, 2, "TABLES");
@@ -700,14 +703,14 @@ private:
         Put(head, 0, "ENDSEC");
         Put(head, 0, "SECTION");
         Put(head, 2, "ENTITIES");
-        std::string& out = m_owner.m_out;
+        ioDxfText& out = m_owner.m_out;
         out = std::move(m_entities);
         out.insert(0, head);
         Put(out, 0, "ENDSEC");
         Put(out, 0, "EOF");
-        std::string().swap(m_layers);
-        std::string().swap(m_blocks);
-        std::string().swap(m_entities);
+        ioDxfText().swap(m_layers);
+        ioDxfText().swap(m_blocks);
+        ioDxfText().swap(m_entities);
     }
 
     ioDxfScanner& m_owner;
@@ -726,7 +729,7 @@ private:
     std::vector<Group> m_record;
     bool m_recordOpen = false;
     CodePageConverter m_codePage;
-    std::string m_layers, m_blocks, m_entities;
+    ioDxfText m_layers, m_blocks, m_entities;
 };
 
 ioDxfScanner::ioDxfScanner(odaAuditInfo* audit, bool recover, Progress progress)

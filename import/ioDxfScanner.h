@@ -14,11 +14,14 @@
 // (dropping or defaulting the damaged item) and reports each repair to the audit.
 //
 // Cost: one pass over the bytes, the clean copy about the size of the input.
+#include "geometry/zdSpanPool.h"
+
 #include <QByteArray>
 #include <QString>
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 class odaAuditInfo;
 
@@ -26,6 +29,10 @@ class odaAuditInfo;
 inline constexpr int kIoDxfMaxLineBytes = 1000;
 // Largest coordinate magnitude accepted (drawing units).
 inline constexpr double kIoDxfMaxCoordinate = 1e12;
+
+// The clean text and its parts grow to about the size of the input: the span pool maps such
+// buffers in huge pages, where the heap would take a fault for every 4 KiB of fresh memory.
+using ioDxfText = std::basic_string<char, std::char_traits<char>, zdSpanPoolAllocator<char>>;
 
 struct ioDxfHeader {
     QString version;      // $ACADVER, e.g. "AC1009" (R12) ... "AC1032" (2018)
@@ -46,7 +53,7 @@ public:
     // ErrorText() then says why.
     bool Scan(const QByteArray& bytes);
 
-    const std::string& CleanText() const { return m_out; }
+    std::string_view CleanText() const { return m_out; }
     const ioDxfHeader& Header() const { return m_header; }
     const QString& ErrorText() const { return m_error; }
     bool Cancelled() const { return m_cancelled; }
@@ -62,7 +69,7 @@ private:
     odaAuditInfo* m_audit;
     bool m_recover;
     Progress m_progress;
-    std::string m_out;
+    ioDxfText m_out;
     ioDxfHeader m_header;
     QString m_error;
     bool m_cancelled = false;

@@ -314,7 +314,9 @@ void BM_DxfFirstAgainstRepeat(benchmark::State& state) {
     state.counters["peak_bytes_per_entity"] = double(peakBytes) / double(entities);
     state.counters["held_bytes_per_entity"] = double(heldBytes) / double(entities);
 }
+// A small drawing as well: what memory a small job holds matters as much as a big one's speed.
 BENCHMARK(BM_DxfFirstAgainstRepeat)
+    ->Arg(1000)
     ->Arg(100000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)

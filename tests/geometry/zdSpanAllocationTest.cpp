@@ -9,11 +9,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
+#include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/mman.h>
 
 namespace zdSpanAllocationTest {
 
@@ -176,10 +183,10 @@ TEST(zdSpanPool, AFreedSlotGoesToTheNextBlockOfItsSize) {
 }
 
 // Blocks made on a worker and freed as each case says: once all the blocks of a slab are back,
-// the slab goes back to the heap (one empty slab per size may stay), so a closed drawing's memory
-// serves what comes next; a slab with a live block stays, and the block keeps its contents.  A
-// thread that frees what others made keeps only a few slots, so their slabs go back as well.
-TEST(zdSpanPool, ASlabGoesBackToTheHeapOnceAllItsBlocksAreFreed) {
+// the slab goes back to its chunk, so a closed drawing's memory serves what comes next; a slab
+// with a live block stays, and the block keeps its contents.  A thread that frees what others
+// made keeps only a few slots, so their slabs go back as well.
+TEST(zdSpanPool, ASlabGoesBackOnceAllItsBlocksAreFreed) {
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the general heap serves spans under AddressSanitizer";
 #else
@@ -236,6 +243,131 @@ TEST(zdSpanPool, ASlabGoesBackToTheHeapOnceAllItsBlocksAreFreed) {
                 zdSpanPool::Free(b, kBytes);
         }).join();
         EXPECT_LE(zdSpanPool::HeldSlabs(), before + 1);
+    }
+#endif
+}
+
+// The kernel's flags for the mapping that holds `address` (the VmFlags line of /proc/self/smaps);
+// empty when no mapping holds it.
+std::string MappingFlags(const void* address) {
+    std::ifstream smaps("/proc/self/smaps");
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    std::string line;
+    bool inside = false;
+    while (std::getline(smaps, line)) {
+        std::uintptr_t start = 0, end = 0;
+        char dash = 0;
+        std::istringstream range(line);
+        if (range >> std::hex >> start >> dash >> end && dash == '-') {
+            inside = start <= at && at < end;
+            continue;
+        }
+        if (inside && line.rfind("VmFlags:", 0) == 0)
+            return line.substr(8) + ' ';
+    }
+    return {};
+}
+
+bool IsMapped(const void* address) {
+    unsigned char resident = 0;
+    void* page = reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(address) & ~std::uintptr_t(4095));
+    return ::mincore(page, 1, &resident) == 0 || errno != ENOMEM;
+}
+
+bool KernelHasHugePages() {
+    return std::filesystem::exists("/sys/kernel/mm/transparent_hugepage");
+}
+
+// A big drawing's worth of blocks: the pool maps its memory itself in aligned chunks (no heap
+// block), asks the kernel for huge pages for all but its first chunk, and gives every chunk back
+// to the system once all its blocks are freed (one empty chunk may stay).  The blocks are aligned
+// and keep what was written into them.
+TEST(zdSpanPool, ABigDrawingsChunksComeInHugePagesAndGoBackToTheSystem) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the general heap serves spans under AddressSanitizer";
+#else
+    constexpr std::size_t kBytes = 200; // a size no span has, so no other test holds such slots
+    constexpr std::size_t kBlocks = 5 * zdSpanPool::kChunkBytes / kBytes;
+    const std::size_t chunksBefore = zdSpanPool::HeldChunks();
+    std::vector<unsigned char*> blocks;
+    blocks.reserve(kBlocks);
+    long heapBlocks = -1;
+    std::size_t chunksMade = 0;
+    std::string lastFlags;
+    std::thread([&] {
+        const long before = AllocationCount();
+        for (std::size_t i = 0; i < kBlocks; ++i) {
+            blocks.push_back(static_cast<unsigned char*>(zdSpanPool::Allocate(kBytes)));
+            std::memset(blocks.back(), int(i % 251), kBytes);
+        }
+        heapBlocks = AllocationCount() - before;
+        chunksMade = zdSpanPool::HeldChunks();
+        lastFlags = MappingFlags(blocks.back());
+    }).join();
+    EXPECT_EQ(heapBlocks, 0);
+    EXPECT_GE(chunksMade, chunksBefore + 4);
+    if (KernelHasHugePages()) {
+        EXPECT_NE(lastFlags.find(" hg "), std::string::npos) << lastFlags;
+    }
+    std::set<const unsigned char*> chunks;
+    for (std::size_t i = 0; i < kBlocks; ++i) {
+        const unsigned char* b = blocks[i];
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(b) % zdSpanPool::kSlotAlignment, 0u);
+        EXPECT_EQ(std::count(b, b + kBytes, i % 251), std::ptrdiff_t(kBytes));
+        chunks.insert(reinterpret_cast<const unsigned char*>(reinterpret_cast<std::uintptr_t>(b) &
+                                                             ~std::uintptr_t(zdSpanPool::kChunkBytes - 1)));
+    }
+    std::thread([&] {
+        for (unsigned char* b : blocks)
+            zdSpanPool::Free(b, kBytes);
+    }).join();
+    EXPECT_LE(zdSpanPool::HeldChunks(), chunksBefore + 1);
+    // Of the chunks the blocks took, those mapped before (older blocks may hold them) and one kept
+    // empty may stay; the others are gone from the address space.
+    EXPECT_LE(std::size_t(std::count_if(chunks.begin(), chunks.end(), IsMapped)), chunksBefore + 1);
+#endif
+}
+
+// Where a block comes from, by its size: small arrays (a deque's node of two records) take slots
+// like single records; blocks of a chunk or more are mapped on their own, aligned, in huge pages,
+// and go back to the system when freed; the sizes between come from the heap.
+TEST(zdSpanPool, ABlockComesFromASlotTheHeapOrAMappingOfItsOwnBySize) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the general heap serves spans under AddressSanitizer";
+#else
+    enum class Source { Slot, Heap, Mapping };
+    struct Case {
+        const char* what;
+        std::size_t bytes;
+        Source source;
+    };
+    const Case cases[] = {
+        {"two records of 232 bytes", 2 * 232, Source::Slot},
+        {"the largest slot", zdSpanPool::kLargestSlotBytes, Source::Slot},
+        {"a byte more than the largest slot", zdSpanPool::kLargestSlotBytes + 1, Source::Heap},
+        {"a byte less than a chunk", zdSpanPool::kChunkBytes - 1, Source::Heap},
+        {"a chunk", zdSpanPool::kChunkBytes, Source::Mapping},
+        {"two chunks and a byte", 2 * zdSpanPool::kChunkBytes + 1, Source::Mapping},
+    };
+    zdSpanPoolAllocator<char> allocator;
+    zdSpanPool::HeldChunks(); // the pool's shared stock comes from the heap on first use
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const long before = AllocationCount();
+        char* block = allocator.allocate(c.bytes);
+        const long heapBlocks = AllocationCount() - before;
+        std::memset(block, 7, c.bytes);
+        EXPECT_EQ(heapBlocks, c.source == Source::Heap ? 1 : 0);
+        if (c.source == Source::Mapping) {
+            EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % zdSpanPool::kChunkBytes, 0u);
+            if (KernelHasHugePages()) {
+                EXPECT_NE(MappingFlags(block).find(" hg "), std::string::npos);
+            }
+        }
+        allocator.deallocate(block, c.bytes);
+        if (c.source == Source::Mapping) {
+            EXPECT_FALSE(IsMapped(block));
+        }
     }
 #endif
 }

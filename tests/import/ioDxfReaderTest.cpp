@@ -25,7 +25,7 @@ namespace {
 // The clean text as a stream, read where it is (an istringstream would copy it whole).
 class TextInPlace : public std::streambuf {
 public:
-    explicit TextInPlace(const std::string& text) {
+    explicit TextInPlace(std::string_view text) {
         char* begin = const_cast<char*>(text.data());
         setg(begin, begin, begin + text.size());
     }
@@ -214,7 +214,7 @@ bool ReferenceRead(const QByteArray& bytes, ioDxfDrawing& drawing) {
     if (!scanner.Scan(bytes))
         return false;
     drawing.header = scanner.Header();
-    const std::string& text = scanner.CleanText();
+    const std::string_view text = scanner.CleanText();
     ReferenceBuilder builder(drawing, nullptr);
     DL_Dxf dxf;
     std::istringstream nothing;
