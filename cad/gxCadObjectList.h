@@ -90,6 +90,7 @@ public:
     const gxCadObject* GetPrev(gxCadObjectPosition& pos) const { return StepPrev(pos); }
     gxCadObject* GetPrev(gxCadObjectPosition& pos) { return StepPrev(pos); }
     const gxCadObject* GetAt(gxCadObjectPosition pos) const { return ObjectAt(pos); }
+    gxCadObject* GetAt(gxCadObjectPosition pos) { return ObjectAt(pos); }
     // Asks the processor for the element one step on from pos (back when not forward) before it
     // is read: a walk that takes a step at a time would otherwise wait for each element, as the
     // nodes lie apart in memory.  Nothing is read here.
@@ -100,7 +101,6 @@ public:
         if (beyond != m_objects.end())
             __builtin_prefetch(&*beyond);
     }
-    gxCadObject* GetAt(gxCadObjectPosition pos) { return ObjectAt(pos); }
     const gxCadObject* GetHead() const { return m_objects.empty() ? nullptr : m_objects.front(); }
     gxCadObject* GetHead() { return m_objects.empty() ? nullptr : m_objects.front(); }
     const gxCadObject* GetTail() const { return m_objects.empty() ? nullptr : m_objects.back(); }
