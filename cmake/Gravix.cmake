@@ -45,6 +45,10 @@ function(gravix_reuse_pch target donor options qt)
     target_precompile_headers(${donor} PRIVATE ${ARGN})
   endif()
   target_precompile_headers(${target} REUSE_FROM ${donor})
+  # AUTOMOC adds one source a target for the moc output of its Q_OBJECT classes; for most
+  # targets it is empty, and loading the shared header would be all it compiles (1-2 s each).
+  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+      TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
 endfunction()
 
 function(gravix_compile_fast target)
@@ -55,6 +59,16 @@ function(gravix_compile_fast target)
     target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
   elseif(ARGN)
     target_precompile_headers(${target} PRIVATE ${ARGN})
+  endif()
+endfunction()
+
+# gravix_sanitize_unoptimised(<target>)
+# Under the sanitizers luabind's class registrations take a minute and more a batch to optimise,
+# twice what they take unoptimised, while the script tests pass through them in moments: such
+# glue keeps every check and skips the optimiser.
+function(gravix_sanitize_unoptimised target)
+  if(GRAVIX_SANITIZE)
+    target_compile_options(${target} PRIVATE -O0)
   endif()
 endfunction()
 
@@ -98,13 +112,14 @@ function(gravix_add_library target)
 endfunction()
 
 # How CTest runs the GoogleTest programs. One CTest test per case gives the clearest report,
-# but every case then pays a process start (tens of milliseconds for a program linking half
-# the libraries, more under the sanitizers), which for thousands of small headless cases costs
-# more than the cases themselves. A program run whole is split into a few shards for the cores.
-# GUI: the widget programs one case a process (a case's application state cannot leak into the
-# next), the headless ones in shards; ALL or NONE: every program one way (ON and OFF of older
-# build folders mean ALL and NONE).
-set(GRAVIX_TEST_PER_CASE GUI CACHE STRING "Which test programs CTest runs one case a process: ALL, GUI or NONE")
+# but every case then pays a process start (tens of milliseconds for a headless program, about a
+# tenth of a second for a widget program loading Qt's widget, OpenGL and web libraries), which
+# for thousands of small cases costs more than the cases themselves. By default (NONE) every
+# program runs whole, split into a few shards for the cores; a failing shard names its failing
+# cases. GUI gives the widget programs one case a process (no case can lean on application
+# state another left behind: worth a run after changing the test harness), ALL every program
+# (ON and OFF of older build folders mean ALL and NONE).
+set(GRAVIX_TEST_PER_CASE NONE CACHE STRING "Which test programs CTest runs one case a process: ALL, GUI or NONE")
 set_property(CACHE GRAVIX_TEST_PER_CASE PROPERTY STRINGS ALL GUI NONE)
 set(GRAVIX_TEST_SHARDS 3 CACHE STRING "Shards per test program run whole")
 

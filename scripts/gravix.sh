@@ -188,8 +188,7 @@ case "${1:-}" in
     ;;
   test-asan)
     install_packages
-    configure_and_build build-asan sanitizer -DGRAVIX_SANITIZE=ON -DGRAVIX_GUI=OFF -DCMAKE_BUILD_TYPE=Debug \
-        -DGRAVIX_TEST_PER_CASE=NONE
+    configure_and_build build-asan sanitizer -DGRAVIX_SANITIZE=ON -DGRAVIX_GUI=OFF -DCMAKE_BUILD_TYPE=Debug
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 LSAN_OPTIONS="suppressions=$PWD/tests/support/lsan.supp" \
         timed "sanitizer tests" run_ctest build-asan
     ;;
