@@ -24,6 +24,12 @@ float Nearer(double d2) {
     return float(d2 * (1.0 - 1e-6));
 }
 
+// A ball's squared distance across taken this much short along a line, for the roundings of the
+// cutter's own sum and surface and of the float split of its surface.
+float BallAcrossSlack(double radius2) {
+    return float(16.0 * radius2 * kFloatEpsilon);
+}
+
 // Four groups of rows of a column at squared distance `across` from a ball's axis: bit k set where
 // group k's bound, less the split ball's rise at `across` (radius rho, squared rho2), exceeds
 // `best`, and some row of it is within the ball's reach.
@@ -38,6 +44,46 @@ unsigned BallGroupsAbove(const float* bound, const float* rho, const float* rho2
     for (int k = 0; k < 4; ++k) {
         const float room = rho2[k] - across;
         if (room >= 0.0f && bound[k] - (rho[k] - std::sqrt(room)) > best)
+            mask |= 1u << k;
+    }
+    return mask;
+#endif
+}
+
+// Four spans of `span` columns each along a line, the first starting at column first * span (a
+// column placed at origin + i * cell), with the drop at `along`: bit k set where span k's bound,
+// less the rise of a ball of `radius` (squared radius `radius2`, rounded up) at its nearest
+// column's squared distance along less `slack`, exceeds `best` within `reach2`.  A column's
+// distance as the cells' own test forms it; its rounding keeps the columns' order, so a span's
+// nearest column is no farther than any of its others.
+unsigned BallSpansAbove(const float* bound, int first, int span, double origin, double cell, double along,
+                        float slack, float radius, float radius2, float reach2, float best) {
+#if defined(__SSE2__)
+    const auto nearest = [&](int k) {
+        const __m128d start = _mm_set_pd(double((first + k + 1) * span), double((first + k) * span));
+        const __m128d lo = _mm_sub_pd(_mm_add_pd(_mm_set1_pd(origin), _mm_mul_pd(start, _mm_set1_pd(cell))),
+                                      _mm_set1_pd(along));
+        const __m128d end = _mm_add_pd(start, _mm_set1_pd(double(span - 1)));
+        const __m128d hi = _mm_sub_pd(_mm_add_pd(_mm_set1_pd(origin), _mm_mul_pd(end, _mm_set1_pd(cell))),
+                                      _mm_set1_pd(along));
+        const __m128d d = _mm_max_pd(_mm_max_pd(lo, _mm_xor_pd(hi, _mm_set1_pd(-0.0))), _mm_setzero_pd());
+        return _mm_cvtpd_ps(d);
+    };
+    const __m128 d = _mm_movelh_ps(nearest(0), nearest(2));
+    const __m128 across = _mm_mul_ps(d, d);
+    const __m128 room = _mm_sub_ps(_mm_set1_ps(radius2), _mm_sub_ps(across, _mm_set1_ps(slack)));
+    const __m128 rise = _mm_sub_ps(_mm_set1_ps(radius), _mm_sqrt_ps(_mm_max_ps(room, _mm_setzero_ps())));
+    const __m128 above = _mm_cmpgt_ps(_mm_sub_ps(_mm_loadu_ps(bound), rise), _mm_set1_ps(best));
+    return unsigned(_mm_movemask_ps(_mm_and_ps(above, _mm_cmple_ps(across, _mm_set1_ps(reach2)))));
+#else
+    unsigned mask = 0;
+    for (int k = 0; k < 4; ++k) {
+        const int lo = (first + k) * span, hi = lo + span - 1;
+        const float d = float(
+            std::max({(origin + double(lo) * cell) - along, -((origin + double(hi) * cell) - along), 0.0}));
+        const float across = d * d;
+        const float room = radius2 - (across - slack);
+        if (across <= reach2 && bound[k] - (radius - std::sqrt(std::max(0.0f, room))) > best)
             mask |= 1u << k;
     }
     return mask;
@@ -580,8 +626,10 @@ void mcDropAccelerator::StartLine(bool alongY, float at, int lo, int hi) const {
             std::nextafter(float(m_groupBall2[size_t(g)]), std::numeric_limits<float>::max());
         m_groupBallF[size_t(g)] = float(m_groupBall[size_t(g)]);
     }
-    m_columnBound.resize(size_t(nx));
-    m_columnBlockBound.assign(size_t((nx + kBlockColumns - 1) / kBlockColumns), kNoTile);
+    // Whole blocks, and three blocks to spare, for the tests of four columns or blocks at once.
+    const size_t blocks = size_t((nx + kBlockColumns - 1) / kBlockColumns);
+    m_columnBound.assign(blocks * kBlockColumns, kNoTile);
+    m_columnBlockBound.assign(blocks + 3, kNoTile);
     m_groupBound.resize(size_t(nx) * size_t(m_groupStride));
     m_columns.assign(size_t(nx) * size_t(m_rowStride), kNoTile);
     m_boundLo = 0;
@@ -681,7 +729,8 @@ void mcDropAccelerator::BoundColumnRange(int i0, int i1) const {
         }
     }
 #endif
-    for (size_t r = 0; r < rows; ++r) {
+    // The rows the fours above covered wholly are left out, prefetch and all.
+    for (size_t r = quadEnd > i1 ? quadRows : 0; r < rows; ++r) {
         const float* row = first + r * m_acrossStride;
         // The tool reaches the columns a few blocks on soon: their rows are far apart in the grid.
         __builtin_prefetch(row + size_t(ahead) * alongStride);
@@ -708,6 +757,80 @@ void mcDropAccelerator::BoundColumnRange(int i0, int i1) const {
     }
 }
 
+float mcDropAccelerator::DropBallOnLine(double along, int i0, int i1, int ci, int cj, float best) const {
+    const float r2 = float(m_cutter->GetSearchRadiusSquared());
+    // Locals, so that the loops below keep them in registers.
+    const float* columnBound = m_columnBound.data();
+    const float* blockBound = m_columnBlockBound.data();
+    const float* columns = m_columns.data();
+    const float* groupBound = m_groupBound.data();
+    const float* ballOfGroup = m_groupBallF.data();
+    const float* ball2OfGroup = m_groupBall2F.data();
+    const float* down = m_lineDown.data();
+    const size_t rowStride = size_t(m_rowStride), groupStride = size_t(m_groupStride);
+    const int groupsPadded = m_groupStride;
+    const double alongOrigin = m_alongOrigin, alongCell = m_alongCell;
+    const float radius = m_cutter->GetToolRadius();
+    // The whole ball's squared radius rounded up, as each group's.
+    const float radius2 = std::bit_cast<float>(std::bit_cast<std::uint32_t>(float(m_ballRadius2)) + 1u);
+    const float acrossSlack = BallAcrossSlack(m_ballRadius2);
+    const float margin = m_margin;
+    const bool alongY = m_lineAlongY;
+    const int lineLo = m_lineLo;
+    int contactI = m_contactI, contactJ = m_contactJ;
+    // Four blocks of columns at a time, then a passing block's columns four at a time, each by the
+    // whole ball at its nearest column.  A block's columns are all bounded, those outside i0 to
+    // i1 left out.
+    const int b0 = i0 / kBlockColumns, b1 = i1 / kBlockColumns;
+    for (int b4 = b0; b4 <= b1; b4 += 4)
+        for (unsigned blocks = BallSpansAbove(blockBound + b4, b4, kBlockColumns, alongOrigin, alongCell,
+                                              along, acrossSlack, radius, radius2, r2, best - margin) &
+                               ((2u << std::min(3, b1 - b4)) - 1);
+             blocks != 0; blocks &= blocks - 1) {
+            const int start = (b4 + std::countr_zero(blocks)) * kBlockColumns;
+            unsigned passed = 0;
+            for (int k = 0; k < kBlockColumns; k += 4)
+                passed |= BallSpansAbove(columnBound + start + k, start + k, 1, alongOrigin, alongCell, along,
+                                         acrossSlack, radius, radius2, r2, best - margin)
+                          << k;
+            passed &= ((2u << (std::min(i1, start + kBlockColumns - 1) - start)) - 1) &
+                      ~((1u << (std::max(i0, start) - start)) - 1);
+            for (; passed != 0; passed &= passed - 1) {
+                const int i = start + std::countr_zero(passed);
+                const float dx = float((alongOrigin + double(i) * alongCell) - along);
+                const float across = dx * dx;
+                const float* column = columns + size_t(i) * rowStride;
+                const float* groups = groupBound + size_t(i) * groupStride;
+                // Four groups of rows at a time by the ball split off at each group's nearest row,
+                // then four cells at a time by the ball itself, both with the margin for float
+                // rounding, without branches per group or cell; a cell that could still lift the
+                // tool pays for the tool's exact surface.
+                const float acrossShort = across - acrossSlack;
+                for (int g0 = 0; g0 < groupsPadded; g0 += 4)
+                    for (unsigned m = BallGroupsAbove(groups + g0, ballOfGroup + g0, ball2OfGroup + g0,
+                                                      acrossShort, best - margin);
+                         m != 0; m &= m - 1) {
+                        const int g = g0 + std::countr_zero(m);
+                        for (int r0 = g * kGroupRows; r0 < (g + 1) * kGroupRows; r0 += 4)
+                            for (unsigned cells = BallCellsAbove(column + r0, down + r0, across, radius, r2,
+                                                                 best - margin);
+                                 cells != 0; cells &= cells - 1) {
+                                const int r = r0 + std::countr_zero(cells);
+                                const float lift = column[r] - m_cutter->SurfaceHeight(across + down[r]);
+                                if (lift > best) {
+                                    best = lift;
+                                    contactI = (alongY ? lineLo + r : i) - ci;
+                                    contactJ = (alongY ? i : lineLo + r) - cj;
+                                }
+                            }
+                    }
+            }
+        }
+    m_contactI = contactI;
+    m_contactJ = contactJ;
+    return best;
+}
+
 float mcDropAccelerator::DropOnLine(double along, int i0, int i1, int ci, int cj, float best) const {
     const float r2 = float(m_cutter->GetSearchRadiusSquared());
     // Locals, so that the loops below keep them in registers.
@@ -715,10 +838,6 @@ float mcDropAccelerator::DropOnLine(double along, int i0, int i1, int ci, int cj
     const float* blockBound = m_columnBlockBound.data();
     const float* down = m_lineDown.data();
     const int rows = m_lineRows, groupCount = m_lineGroups;
-    const float radius = m_cutter->GetToolRadius();
-    // The ball's squared distance across a little short, for the roundings of the cutter's own
-    // sum and surface and of the float split below.
-    const float acrossSlack = float(16.0 * m_ballRadius2 * kFloatEpsilon);
     int contactI = m_contactI, contactJ = m_contactJ;
     for (int b = i0 / kBlockColumns; b <= i1 / kBlockColumns; ++b) {
         // Each block of columns first, by its nearest column.
@@ -750,26 +869,7 @@ float mcDropAccelerator::DropOnLine(double along, int i0, int i1, int ci, int cj
                     contactJ = (m_lineAlongY ? i : m_lineLo + r) - cj;
                 }
             };
-            if (m_ballRadius2 > 0.0) {
-                // A ball: four groups of rows at a time by the ball split off at each group's
-                // nearest row, then four cells at a time by the ball itself, both with the
-                // margin for float rounding, without branches per group or cell.
-                const float acrossShort = across - acrossSlack;
-                for (int g0 = 0; g0 < m_groupStride; g0 += 4)
-                    for (unsigned m =
-                             BallGroupsAbove(groups + g0, m_groupBallF.data() + g0, m_groupBall2F.data() + g0,
-                                             acrossShort, best - m_margin);
-                         m != 0; m &= m - 1) {
-                        const int g = g0 + std::countr_zero(m);
-                        for (int r0 = g * kGroupRows; r0 < (g + 1) * kGroupRows; r0 += 4)
-                            for (unsigned c = BallCellsAbove(column + r0, down + r0, across, radius, r2,
-                                                             best - m_margin);
-                                 c != 0; c &= c - 1)
-                                touch(r0 + std::countr_zero(c));
-                    }
-                continue;
-            }
-            // Other tools: each group of rows of the column, then each cell by the table.
+            // Each group of rows of the column, then each cell by the table.
             for (int g = 0; g < groupCount; ++g) {
                 if (!(groups[g] - below > best))
                     continue;
@@ -874,7 +974,8 @@ float mcDropAccelerator::Drop(const mcCutPoint& p, bool outsideCounts) const {
             StartLine(alongY, at, lo, hi);
         const int a0 = alongY ? j0 : i0, a1 = alongY ? j1 : i1;
         BoundColumns(a0, a1);
-        return DropOnLine(alongY ? y : x, a0, a1, int(ci), int(cj), best);
+        return m_ballRadius2 > 0.0 ? DropBallOnLine(alongY ? y : x, a0, a1, int(ci), int(cj), best)
+                                   : DropOnLine(alongY ? y : x, a0, a1, int(ci), int(cj), best);
     }
     // On a slanted segment the caller expects, a ball's buckets along it bound the search.
     if (m_segmentSlanted) {

@@ -74,6 +74,8 @@ private:
     // Bounds the columns from i0 to i1 (and any between them and those bounded already).
     void BoundColumns(int i0, int i1) const;
     void BoundColumnRange(int i0, int i1) const;
+    // A ball's drop along a line, as DropOnLine.
+    float DropBallOnLine(double along, int i0, int i1, int ci, int cj, float best) const;
     // The drop at `along` (grid units) over columns i0 to i1 along the line, from the best touch so
     // far; ci and cj are the axis's cell.
     float DropOnLine(double along, int i0, int i1, int ci, int cj, float best) const;
@@ -141,7 +143,7 @@ private:
     mutable int m_boundHi = -1;
     mutable std::vector<float> m_lineDown;         // squared distance down to each row
     mutable std::vector<float> m_lineBelow;        // the table's surface at that distance
-    mutable std::vector<float> m_columnBound;      // the highest of its groups' bounds
+    mutable std::vector<float> m_columnBound;      // the highest of its groups' bounds; whole blocks
     mutable std::vector<float> m_columnBlockBound; // per kBlockColumns columns
     mutable std::vector<float> m_groupBound;       // per column, per group of kGroupRows rows
     mutable std::vector<float> m_columns;          // heights (origin Z added) column by column
