@@ -90,30 +90,31 @@ unsigned BallSlantCellsAbove(const float* v, const float* t, const float* q, flo
 }
 
 #if defined(__SSE2__)
-// Four buckets along a segment, the first starting `lo` past the drop, each `width` long and taken
-// `pad` longer at either end: their squared distances from the drop, less `slack`.
-__m128 BucketDistances2(float lo, float width, float pad, float slack) {
+// Four buckets along a segment, the first starting `lo` past the drop, each `width` long: the
+// squared distances from the drop, less `slack`, of the spans from `near` to `far` past each
+// bucket's start, taken `pad` longer at either end.
+__m128 BucketDistances2(float lo, float width, __m128 near, __m128 far, float pad, float slack) {
     const __m128 start =
         _mm_add_ps(_mm_set1_ps(lo), _mm_mul_ps(_mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f), _mm_set1_ps(width)));
-    const __m128 before = _mm_sub_ps(start, _mm_set1_ps(pad));
-    const __m128 after = _mm_sub_ps(_mm_setzero_ps(), _mm_add_ps(start, _mm_set1_ps(width + pad)));
+    const __m128 before = _mm_sub_ps(_mm_add_ps(start, near), _mm_set1_ps(pad));
+    const __m128 after = _mm_sub_ps(_mm_setzero_ps(), _mm_add_ps(_mm_add_ps(start, far), _mm_set1_ps(pad)));
     const __m128 d = _mm_max_ps(_mm_max_ps(before, after), _mm_setzero_ps());
     return _mm_sub_ps(_mm_mul_ps(d, d), _mm_set1_ps(slack));
 }
 #else
-float BucketDistance2(int k, float lo, float width, float pad, float slack) {
+float BucketDistance2(int k, float lo, float width, float near, float far, float pad, float slack) {
     const float start = lo + float(k) * width;
-    const float d = std::max({start - pad, -(start + (width + pad)), 0.0f});
+    const float d = std::max({start + near - pad, -(start + far + pad), 0.0f});
     return d * d - slack;
 }
 #endif
 
-// Four buckets as above: bit k set where bucket k's bound, less a ball's rise at its squared
+// Four whole buckets as above: bit k set where bucket k's bound, less a ball's rise at its squared
 // distance along, exceeds `best` within `reach2`.
 unsigned BallBucketsAbove(const float* bound, float lo, float width, float pad, float slack, float radius,
                           float reach2, float best) {
 #if defined(__SSE2__)
-    const __m128 d2 = BucketDistances2(lo, width, pad, slack);
+    const __m128 d2 = BucketDistances2(lo, width, _mm_setzero_ps(), _mm_set1_ps(width), pad, slack);
     const __m128 room = _mm_max_ps(_mm_sub_ps(_mm_set1_ps(radius * radius), d2), _mm_setzero_ps());
     const __m128 rise = _mm_sub_ps(_mm_set1_ps(radius), _mm_sqrt_ps(room));
     const __m128 above = _mm_cmpgt_ps(_mm_sub_ps(_mm_loadu_ps(bound), rise), _mm_set1_ps(best));
@@ -121,7 +122,7 @@ unsigned BallBucketsAbove(const float* bound, float lo, float width, float pad, 
 #else
     unsigned mask = 0;
     for (int k = 0; k < 4; ++k) {
-        const float d2 = BucketDistance2(k, lo, width, pad, slack);
+        const float d2 = BucketDistance2(k, lo, width, 0.0f, width, pad, slack);
         if (d2 <= reach2 && bound[k] - (radius - std::sqrt(std::max(0.0f, radius * radius - d2))) > best)
             mask |= 1u << k;
     }
@@ -129,20 +130,23 @@ unsigned BallBucketsAbove(const float* bound, float lo, float width, float pad, 
 #endif
 }
 
-// One group of rows in four buckets as above, each with the ball that splits off at its nearest row
-// (radius rho, squared rho2): bit k set where bucket k's group bound, less that ball's rise, exceeds
-// `best` and some row of it is within reach.
-unsigned BallGroupInBucketsAbove(const float* bound, const float* rho, const float* rho2, float lo,
-                                 float width, float pad, float slack, float best) {
+// One group of rows in four buckets as above, its cells `near` to `far` along past each bucket's
+// start, each with the ball that splits off at its nearest row (radius rho, squared rho2): bit k set
+// where bucket k's group bound, less that ball's rise, exceeds `best` and some row of it is within
+// reach.
+unsigned BallGroupInBucketsAbove(const float* bound, const float* rho, const float* rho2, const float* near,
+                                 const float* far, float lo, float width, float pad, float slack,
+                                 float best) {
 #if defined(__SSE2__)
-    const __m128 room = _mm_sub_ps(_mm_loadu_ps(rho2), BucketDistances2(lo, width, pad, slack));
+    const __m128 room = _mm_sub_ps(
+        _mm_loadu_ps(rho2), BucketDistances2(lo, width, _mm_loadu_ps(near), _mm_loadu_ps(far), pad, slack));
     const __m128 rise = _mm_sub_ps(_mm_loadu_ps(rho), _mm_sqrt_ps(_mm_max_ps(room, _mm_setzero_ps())));
     const __m128 above = _mm_cmpgt_ps(_mm_sub_ps(_mm_loadu_ps(bound), rise), _mm_set1_ps(best));
     return unsigned(_mm_movemask_ps(_mm_and_ps(above, _mm_cmpge_ps(room, _mm_setzero_ps()))));
 #else
     unsigned mask = 0;
     for (int k = 0; k < 4; ++k) {
-        const float room = rho2[k] - BucketDistance2(k, lo, width, pad, slack);
+        const float room = rho2[k] - BucketDistance2(k, lo, width, near[k], far[k], pad, slack);
         if (room >= 0.0f && bound[k] - (rho[k] - std::sqrt(room)) > best)
             mask |= 1u << k;
     }
@@ -327,6 +331,17 @@ bool mcDropAccelerator::StartSlant() const {
         m_slantAlong[size_t(k)] = float(t - double(shift) * m_slantWidth);
         m_slantU[size_t(k)] = pa * m_slantNormal[0] + pc * m_slantNormal[1] - double(shift) * m_slantUStep;
     }
+    // Per index across, the least and greatest distance along of its cells and the group's worth
+    // of indices after it, for the groups' bounds.
+    m_slantNear.resize(size_t(acrossCount));
+    m_slantFar.resize(size_t(acrossCount));
+    for (int k = 0; k < acrossCount; ++k) {
+        const auto first = m_slantAlong.begin() + k,
+                   last = m_slantAlong.begin() + std::min(acrossCount, k + kGroupRows);
+        const auto [nearest, farthest] = std::minmax_element(first, last);
+        m_slantNear[size_t(k)] = *nearest;
+        m_slantFar[size_t(k)] = *farthest;
+    }
     const size_t cells = size_t(m_alongCount) * size_t(m_rowStride);
     m_columns.resize(cells);
     m_slantAcross.resize(cells);
@@ -336,6 +351,8 @@ bool mcDropAccelerator::StartSlant() const {
     m_slantGroup.assign(groups, kNoTile);
     m_slantGroupBall.assign(groups, 0.0f);
     m_slantGroupBall2.assign(groups, -1.0f);
+    m_slantGroupNear.assign(groups, 0.0f);
+    m_slantGroupFar.assign(groups, 0.0f);
     const size_t blocks = size_t((m_alongCount + kBlockColumns - 1) / kBlockColumns);
     m_columnBlockBound.assign(blocks + 3, kNoTile);
     m_slantBlockGroup.assign(blocks * size_t(m_groupStride), kNoTile);
@@ -407,6 +424,8 @@ void mcDropAccelerator::BoundSlantRange(int b0, int b1) const {
         // Squared distances across, a hair short (a cell off the grid has one too, never nearer
         // than those in it).
         const double* u = m_slantU.data() + (first - m_slantBase);
+        const float* nearAlong = m_slantNear.data() + (first - m_slantBase);
+        const float* farAlong = m_slantFar.data() + (first - m_slantBase);
         const double uOfBucket = double(b) * m_slantUStep;
 #if defined(__SSE2__)
         const __m128d shiftU = _mm_set1_pd(uOfBucket), off = _mm_set1_pd(m_slantOff),
@@ -464,6 +483,8 @@ void mcDropAccelerator::BoundSlantRange(int b0, int b1) const {
             m_slantGroup[at] = groupBound;
             m_slantGroupBall[at] = ball;
             m_slantGroupBall2[at] = ball2;
+            m_slantGroupNear[at] = nearAlong[g * kGroupRows];
+            m_slantGroupFar[at] = farAlong[g * kGroupRows];
             // A larger ball never rises more, so the block's largest bounds all of its buckets.
             float& blockGroup = m_slantBlockGroup[inBlock + size_t(g)];
             float& blockBall = m_slantBlockBall[inBlock + size_t(g)];
@@ -504,6 +525,8 @@ float mcDropAccelerator::DropOnSlant(double along, double x, double y, int b0, i
     const float* groupBound = m_slantGroup.data();
     const float* ballOfGroup = m_slantGroupBall.data();
     const float* ball2OfGroup = m_slantGroupBall2.data();
+    const float* nearOfGroup = m_slantGroupNear.data();
+    const float* farOfGroup = m_slantGroupFar.data();
     const size_t bucketsPerGroup = m_slantGroupStride;
     const float* heightOfCell = heights.Heights();
     const int groupsPerBlock = m_groupStride;
@@ -542,7 +565,8 @@ float mcDropAccelerator::DropOnSlant(double along, double x, double y, int b0, i
                     for (int b = first; b <= last; b += 4)
                         passed |=
                             BallGroupInBucketsAbove(groupBound + ofGroup + b, ballOfGroup + ofGroup + b,
-                                                    ball2OfGroup + ofGroup + b, lo + float(b - first) * width,
+                                                    ball2OfGroup + ofGroup + b, nearOfGroup + ofGroup + b,
+                                                    farOfGroup + ofGroup + b, lo + float(b - first) * width,
                                                     width, padF, slack, best - m_margin)
                             << (b - first);
                     passed &= (1u << (last - first + 1)) - 1;

@@ -166,11 +166,15 @@ private:
     mutable double m_slantWidth = 0.0;
     mutable double m_slantStart = 0.0;
     mutable double m_slantOff = 0.0;
-    mutable double m_slantHalf = 0.0;         // half the extent across of a bucket's cells, with spare
-    mutable double m_slantUStep = 0.0;        // the distance across of an index across, a bucket on
-    mutable int m_slantBase = 0;              // the first index across of the per-index tables
-    mutable std::vector<int> m_slantShift;    // per index across: the bucket of index 0 along
-    mutable std::vector<float> m_slantAlong;  // per index across: distance along in its bucket
+    mutable double m_slantHalf = 0.0;        // half the extent across of a bucket's cells, with spare
+    mutable double m_slantUStep = 0.0;       // the distance across of an index across, a bucket on
+    mutable int m_slantBase = 0;             // the first index across of the per-index tables
+    mutable std::vector<int> m_slantShift;   // per index across: the bucket of index 0 along
+    mutable std::vector<float> m_slantAlong; // per index across: distance along in its bucket
+    // Per index across: the least and the greatest of those distances over it and the rest of a
+    // group of rows starting at it.
+    mutable std::vector<float> m_slantNear;
+    mutable std::vector<float> m_slantFar;
     mutable std::vector<double> m_slantU;     // per index across: distance across in bucket 0
     mutable std::vector<int> m_slantFirst;    // per bucket: its first index across
     mutable std::vector<float> m_slantAcross; // per cell: squared distance across, a hair short
@@ -180,6 +184,10 @@ private:
     mutable std::vector<float> m_slantGroup;
     mutable std::vector<float> m_slantGroupBall;
     mutable std::vector<float> m_slantGroupBall2;
+    // The same: the least and the greatest distance along of the group's cells from their bucket's
+    // start (on a diagonal all of a bucket's cells lie at one distance along).
+    mutable std::vector<float> m_slantGroupNear;
+    mutable std::vector<float> m_slantGroupFar;
     // The same per block of kBlockColumns buckets, per group (m_groupStride apart): the highest of
     // its buckets'.
     mutable std::vector<float> m_slantBlockGroup;
