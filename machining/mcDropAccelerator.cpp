@@ -345,14 +345,15 @@ bool mcDropAccelerator::StartSlant() const {
     const size_t cells = size_t(m_alongCount) * size_t(m_rowStride);
     m_columns.resize(cells);
     m_slantAcross.resize(cells);
-    // Padded to whole fours for the tests of four buckets or blocks at once.
+    // Padded to whole fours for the tests of four buckets or blocks at once.  A bucket's groups are
+    // written as it is bounded, and a test of four reads no other bucket's but to mask it off.
     m_slantGroupStride = size_t(m_alongCount) + 3;
     const size_t groups = size_t(m_lineGroups) * m_slantGroupStride;
-    m_slantGroup.assign(groups, kNoTile);
-    m_slantGroupBall.assign(groups, 0.0f);
-    m_slantGroupBall2.assign(groups, -1.0f);
-    m_slantGroupNear.assign(groups, 0.0f);
-    m_slantGroupFar.assign(groups, 0.0f);
+    m_slantGroup.resize(groups);
+    m_slantGroupBall.resize(groups);
+    m_slantGroupBall2.resize(groups);
+    m_slantGroupNear.resize(groups);
+    m_slantGroupFar.resize(groups);
     const size_t blocks = size_t((m_alongCount + kBlockColumns - 1) / kBlockColumns);
     m_columnBlockBound.assign(blocks + 3, kNoTile);
     m_slantBlockGroup.assign(blocks * size_t(m_groupStride), kNoTile);
