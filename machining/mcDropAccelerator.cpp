@@ -135,18 +135,32 @@ unsigned BallSlantCellsAbove(const float* v, const float* t, const float* q, flo
 #endif
 }
 
-// Four buckets along a segment, the first starting `lo` past the drop, each `width` long and taken
-// `pad` longer at either end: bit k set where bucket k's bound, less a ball's rise at its squared
-// distance along (less `slack`), exceeds `best` within `reach2`.
+#if defined(__SSE2__)
+// Four buckets along a segment, the first starting `lo` past the drop, each `width` long: the
+// squared distances from the drop, less `slack`, of the spans from `near` to `far` past each
+// bucket's start, taken `pad` longer at either end.
+__m128 BucketDistances2(float lo, float width, __m128 near, __m128 far, float pad, float slack) {
+    const __m128 start =
+        _mm_add_ps(_mm_set1_ps(lo), _mm_mul_ps(_mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f), _mm_set1_ps(width)));
+    const __m128 before = _mm_sub_ps(_mm_add_ps(start, near), _mm_set1_ps(pad));
+    const __m128 after = _mm_sub_ps(_mm_setzero_ps(), _mm_add_ps(_mm_add_ps(start, far), _mm_set1_ps(pad)));
+    const __m128 d = _mm_max_ps(_mm_max_ps(before, after), _mm_setzero_ps());
+    return _mm_sub_ps(_mm_mul_ps(d, d), _mm_set1_ps(slack));
+}
+#else
+float BucketDistance2(int k, float lo, float width, float near, float far, float pad, float slack) {
+    const float start = lo + float(k) * width;
+    const float d = std::max({start + near - pad, -(start + far + pad), 0.0f});
+    return d * d - slack;
+}
+#endif
+
+// Four whole buckets as above: bit k set where bucket k's bound, less a ball's rise at its squared
+// distance along, exceeds `best` within `reach2`.
 unsigned BallBucketsAbove(const float* bound, float lo, float width, float pad, float slack, float radius,
                           float reach2, float best) {
 #if defined(__SSE2__)
-    const __m128 start =
-        _mm_add_ps(_mm_set1_ps(lo), _mm_mul_ps(_mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f), _mm_set1_ps(width)));
-    const __m128 before = _mm_sub_ps(start, _mm_set1_ps(pad));
-    const __m128 after = _mm_sub_ps(_mm_setzero_ps(), _mm_add_ps(start, _mm_set1_ps(width + pad)));
-    const __m128 d = _mm_max_ps(_mm_max_ps(before, after), _mm_setzero_ps());
-    const __m128 d2 = _mm_sub_ps(_mm_mul_ps(d, d), _mm_set1_ps(slack));
+    const __m128 d2 = BucketDistances2(lo, width, _mm_setzero_ps(), _mm_set1_ps(width), pad, slack);
     const __m128 room = _mm_max_ps(_mm_sub_ps(_mm_set1_ps(radius * radius), d2), _mm_setzero_ps());
     const __m128 rise = _mm_sub_ps(_mm_set1_ps(radius), _mm_sqrt_ps(room));
     const __m128 above = _mm_cmpgt_ps(_mm_sub_ps(_mm_loadu_ps(bound), rise), _mm_set1_ps(best));
@@ -154,10 +168,32 @@ unsigned BallBucketsAbove(const float* bound, float lo, float width, float pad, 
 #else
     unsigned mask = 0;
     for (int k = 0; k < 4; ++k) {
-        const float start = lo + float(k) * width;
-        const float d = std::max({start - pad, -(start + (width + pad)), 0.0f});
-        const float d2 = d * d - slack;
+        const float d2 = BucketDistance2(k, lo, width, 0.0f, width, pad, slack);
         if (d2 <= reach2 && bound[k] - (radius - std::sqrt(std::max(0.0f, radius * radius - d2))) > best)
+            mask |= 1u << k;
+    }
+    return mask;
+#endif
+}
+
+// One group of rows in four buckets as above, its cells `near` to `far` along past each bucket's
+// start, each with the ball that splits off at its nearest row (radius rho, squared rho2): bit k set
+// where bucket k's group bound, less that ball's rise, exceeds `best` and some row of it is within
+// reach.
+unsigned BallGroupInBucketsAbove(const float* bound, const float* rho, const float* rho2, const float* near,
+                                 const float* far, float lo, float width, float pad, float slack,
+                                 float best) {
+#if defined(__SSE2__)
+    const __m128 room = _mm_sub_ps(
+        _mm_loadu_ps(rho2), BucketDistances2(lo, width, _mm_loadu_ps(near), _mm_loadu_ps(far), pad, slack));
+    const __m128 rise = _mm_sub_ps(_mm_loadu_ps(rho), _mm_sqrt_ps(_mm_max_ps(room, _mm_setzero_ps())));
+    const __m128 above = _mm_cmpgt_ps(_mm_sub_ps(_mm_loadu_ps(bound), rise), _mm_set1_ps(best));
+    return unsigned(_mm_movemask_ps(_mm_and_ps(above, _mm_cmpge_ps(room, _mm_setzero_ps()))));
+#else
+    unsigned mask = 0;
+    for (int k = 0; k < 4; ++k) {
+        const float room = rho2[k] - BucketDistance2(k, lo, width, near[k], far[k], pad, slack);
+        if (room >= 0.0f && bound[k] - (rho[k] - std::sqrt(room)) > best)
             mask |= 1u << k;
     }
     return mask;
@@ -341,15 +377,34 @@ bool mcDropAccelerator::StartSlant() const {
         m_slantAlong[size_t(k)] = float(t - double(shift) * m_slantWidth);
         m_slantU[size_t(k)] = pa * m_slantNormal[0] + pc * m_slantNormal[1] - double(shift) * m_slantUStep;
     }
+    // Per index across, the least and greatest distance along of its cells and the group's worth
+    // of indices after it, for the groups' bounds.
+    m_slantNear.resize(size_t(acrossCount));
+    m_slantFar.resize(size_t(acrossCount));
+    for (int k = 0; k < acrossCount; ++k) {
+        const auto first = m_slantAlong.begin() + k,
+                   last = m_slantAlong.begin() + std::min(acrossCount, k + kGroupRows);
+        const auto [nearest, farthest] = std::minmax_element(first, last);
+        m_slantNear[size_t(k)] = *nearest;
+        m_slantFar[size_t(k)] = *farthest;
+    }
     const size_t cells = size_t(m_alongCount) * size_t(m_rowStride);
     m_columns.resize(cells);
     m_slantAcross.resize(cells);
-    m_groupBound.resize(size_t(m_alongCount) * size_t(m_groupStride));
-    m_slantBallF.resize(m_groupBound.size());
-    m_slantBall2F.resize(m_groupBound.size());
-    // Padded to whole fours for the tests of four buckets or blocks at once.
-    m_columnBound.assign(size_t(m_alongCount) + 3, kNoTile);
-    m_columnBlockBound.assign(size_t((m_alongCount + kBlockColumns - 1) / kBlockColumns) + 3, kNoTile);
+    // Padded to whole fours for the tests of four buckets or blocks at once.  A bucket's groups are
+    // written as it is bounded, and a test of four reads no other bucket's but to mask it off.
+    m_slantGroupStride = size_t(m_alongCount) + 3;
+    const size_t groups = size_t(m_lineGroups) * m_slantGroupStride;
+    m_slantGroup.resize(groups);
+    m_slantGroupBall.resize(groups);
+    m_slantGroupBall2.resize(groups);
+    m_slantGroupNear.resize(groups);
+    m_slantGroupFar.resize(groups);
+    const size_t blocks = size_t((m_alongCount + kBlockColumns - 1) / kBlockColumns);
+    m_columnBlockBound.assign(blocks + 3, kNoTile);
+    m_slantBlockGroup.assign(blocks * size_t(m_groupStride), kNoTile);
+    m_slantBlockBall.assign(m_slantBlockGroup.size(), 0.0f);
+    m_slantBlockBall2.assign(m_slantBlockGroup.size(), -1.0f);
     m_boundLo = 0;
     m_boundHi = -1;
     return true;
@@ -416,6 +471,8 @@ void mcDropAccelerator::BoundSlantRange(int b0, int b1) const {
         // Squared distances across, a hair short (a cell off the grid has one too, never nearer
         // than those in it).
         const double* u = m_slantU.data() + (first - m_slantBase);
+        const float* nearAlong = m_slantNear.data() + (first - m_slantBase);
+        const float* farAlong = m_slantFar.data() + (first - m_slantBase);
         const double uOfBucket = double(b) * m_slantUStep;
 #if defined(__SSE2__)
         const __m128d shiftU = _mm_set1_pd(uOfBucket), off = _mm_set1_pd(m_slantOff),
@@ -433,47 +490,56 @@ void mcDropAccelerator::BoundSlantRange(int b0, int b1) const {
             q[r] = Nearer(across * across);
         }
 #endif
-        float* groups = m_groupBound.data() + size_t(b) * groupStride;
-        float* ball = m_slantBallF.data() + size_t(b) * groupStride;
-        float* ball2 = m_slantBall2F.data() + size_t(b) * groupStride;
+        // Each group's bound and ball, by group, and the highest of them over the bucket's block.
+        const size_t inBlock = size_t(b / kBlockColumns) * groupStride;
         float bound = kNoTile;
-        for (int g = 0; g < int(groupStride); ++g) {
+        for (int g = 0; g < groupCount; ++g) {
+            const float* vg = v + g * kGroupRows;
+            const float* qg = q + g * kGroupRows;
             float most = kNoTile, nearest = std::numeric_limits<float>::max();
-            if (g < groupCount) {
-                const float* vg = v + g * kGroupRows;
-                const float* qg = q + g * kGroupRows;
 #if defined(__SSE2__)
-                __m128 most4 = _mm_set1_ps(kNoTile), nearest4 = _mm_set1_ps(nearest);
-                for (int r = 0; r < kGroupRows; r += 4) {
-                    const __m128 q4 = _mm_loadu_ps(qg + r);
-                    const __m128 room = _mm_max_ps(_mm_sub_ps(_mm_set1_ps(radius2), q4), _mm_setzero_ps());
-                    const __m128 surface = _mm_sub_ps(_mm_set1_ps(radius), _mm_sqrt_ps(room));
-                    most4 = _mm_max_ps(most4, _mm_sub_ps(_mm_loadu_ps(vg + r), surface));
-                    nearest4 = _mm_min_ps(nearest4, q4);
-                }
-                float m4[4], n4[4];
-                _mm_storeu_ps(m4, most4);
-                _mm_storeu_ps(n4, nearest4);
-                most = std::max({m4[0], m4[1], m4[2], m4[3]});
-                nearest = std::min({n4[0], n4[1], n4[2], n4[3]});
-#else
-                for (int r = 0; r < kGroupRows; ++r) {
-                    const float surface = radius - std::sqrt(std::max(0.0f, radius2 - qg[r]));
-                    most = std::max(most, vg[r] - surface);
-                    nearest = std::min(nearest, qg[r]);
-                }
-#endif
+            __m128 most4 = _mm_set1_ps(kNoTile), nearest4 = _mm_set1_ps(nearest);
+            for (int r = 0; r < kGroupRows; r += 4) {
+                const __m128 q4 = _mm_loadu_ps(qg + r);
+                const __m128 room = _mm_max_ps(_mm_sub_ps(_mm_set1_ps(radius2), q4), _mm_setzero_ps());
+                const __m128 surface = _mm_sub_ps(_mm_set1_ps(radius), _mm_sqrt_ps(room));
+                most4 = _mm_max_ps(most4, _mm_sub_ps(_mm_loadu_ps(vg + r), surface));
+                nearest4 = _mm_min_ps(nearest4, q4);
             }
-            groups[g] = most + m_margin;
-            bound = std::max(bound, groups[g]);
+            float m4[4], n4[4];
+            _mm_storeu_ps(m4, most4);
+            _mm_storeu_ps(n4, nearest4);
+            most = std::max({m4[0], m4[1], m4[2], m4[3]});
+            nearest = std::min({n4[0], n4[1], n4[2], n4[3]});
+#else
+            for (int r = 0; r < kGroupRows; ++r) {
+                const float surface = radius - std::sqrt(std::max(0.0f, radius2 - qg[r]));
+                most = std::max(most, vg[r] - surface);
+                nearest = std::min(nearest, qg[r]);
+            }
+#endif
+            const float groupBound = most + m_margin;
+            bound = std::max(bound, groupBound);
             // As along a line, the squared radius rounded up; a group out of reach never passes.
             const double ball2Of = std::max(0.0, m_ballRadius2 - double(nearest));
-            ball[g] = float(std::sqrt(ball2Of));
-            ball2[g] = double(nearest) > reach2
-                           ? -1.0f
-                           : std::bit_cast<float>(std::bit_cast<std::uint32_t>(float(ball2Of)) + 1u);
+            const float ball = float(std::sqrt(ball2Of));
+            const float ball2 = double(nearest) > reach2
+                                    ? -1.0f
+                                    : std::bit_cast<float>(std::bit_cast<std::uint32_t>(float(ball2Of)) + 1u);
+            const size_t at = size_t(g) * m_slantGroupStride + size_t(b);
+            m_slantGroup[at] = groupBound;
+            m_slantGroupBall[at] = ball;
+            m_slantGroupBall2[at] = ball2;
+            m_slantGroupNear[at] = nearAlong[g * kGroupRows];
+            m_slantGroupFar[at] = farAlong[g * kGroupRows];
+            // A larger ball never rises more, so the block's largest bounds all of its buckets.
+            float& blockGroup = m_slantBlockGroup[inBlock + size_t(g)];
+            float& blockBall = m_slantBlockBall[inBlock + size_t(g)];
+            float& blockBall2 = m_slantBlockBall2[inBlock + size_t(g)];
+            blockGroup = std::max(blockGroup, groupBound);
+            blockBall = std::max(blockBall, ball);
+            blockBall2 = std::max(blockBall2, ball2);
         }
-        m_columnBound[size_t(b)] = bound;
         float& block = m_columnBlockBound[size_t(b / kBlockColumns)];
         block = std::max(block, bound);
     }
@@ -503,16 +569,20 @@ float mcDropAccelerator::DropOnSlant(double along, double x, double y, int b0, i
     const int acrossBase = m_slantBase;
     const int* firstOfBucket = m_slantFirst.data();
     const float* acrossOfCell = m_slantAcross.data();
-    const float* groupBound = m_groupBound.data();
-    const float* ballOfGroup = m_slantBallF.data();
-    const float* ball2OfGroup = m_slantBall2F.data();
-    const float* bucketBound = m_columnBound.data();
+    const float* groupBound = m_slantGroup.data();
+    const float* ballOfGroup = m_slantGroupBall.data();
+    const float* ball2OfGroup = m_slantGroupBall2.data();
+    const float* nearOfGroup = m_slantGroupNear.data();
+    const float* farOfGroup = m_slantGroupFar.data();
+    const size_t bucketsPerGroup = m_slantGroupStride;
     const float* heightOfCell = heights.Heights();
-    const int groupsPerBucket = m_groupStride;
+    const int groupsPerBlock = m_groupStride;
     const bool alongY = m_slantAlongY;
     const double slantStart = m_slantStart, slantWidth = m_slantWidth;
-    // Four blocks of buckets at a time, then four buckets of a block, by the ball's rise at their
-    // nearest distance along.
+    // Four blocks of buckets at a time by the whole ball's rise at their nearest distance along;
+    // then a block's groups by the balls that split off at their nearest rows; then, for each group
+    // that passes, the same group of the block's buckets, four buckets at a time, so that only the
+    // groups of cells near the contact are read.
     const int k0 = b0 / kBlockColumns, k1 = b1 / kBlockColumns;
     const float blockWidth = float(kBlockColumns) * width;
     const float blockLo = float(slantStart + double(k0 * kBlockColumns) * slantWidth - along);
@@ -525,31 +595,35 @@ float mcDropAccelerator::DropOnSlant(double along, double x, double y, int b0, i
             const int k = k4 + std::countr_zero(blocks);
             const int first = std::max(b0, k * kBlockColumns),
                       last = std::min(b1, k * kBlockColumns + kBlockColumns - 1);
-            const float lo = float(slantStart + double(first) * slantWidth - along);
-            unsigned passed = 0;
-            for (int b = first; b <= last; b += 4)
-                passed |= BallBucketsAbove(bucketBound + b, lo + float(b - first) * width, width, padF, slack,
-                                           radius, r2, best - m_margin)
-                          << (b - first);
-            passed &= (1u << (last - first + 1)) - 1;
-            for (; passed != 0; passed &= passed - 1) {
-                const int b = first + std::countr_zero(passed);
-                const double start = slantStart + double(b) * slantWidth;
-                const double db = DistanceOutside(along, start - pad, start + slantWidth + pad);
-                const float near2 = Nearer(db * db);
-                const int firstAcross = firstOfBucket[b];
-                const float* v = columns + size_t(b) * rowStride;
-                const float* t = alongOfAcross + (firstAcross - acrossBase);
-                const float* q = acrossOfCell + size_t(b) * rowStride;
-                const float* groups = groupBound + size_t(b) * groupStride;
-                const float* ball = ballOfGroup + size_t(b) * groupStride;
-                const float* ball2 = ball2OfGroup + size_t(b) * groupStride;
-                const float at = float(along - start);
-                for (int g0 = 0; g0 < groupsPerBucket; g0 += 4)
-                    for (unsigned m = BallGroupsAbove(groups + g0, ball + g0, ball2 + g0, near2 - slack,
-                                                      best - m_margin);
-                         m != 0; m &= m - 1) {
-                        const int g = g0 + std::countr_zero(m);
+            const double start = slantStart + double(first) * slantWidth;
+            const double db =
+                DistanceOutside(along, start - pad, start + double(last - first + 1) * slantWidth + pad);
+            const float blockNear2 = Nearer(db * db);
+            const float lo = float(start - along);
+            const size_t inBlock = size_t(k) * groupStride;
+            for (int g0 = 0; g0 < groupsPerBlock; g0 += 4)
+                for (unsigned m = BallGroupsAbove(
+                         m_slantBlockGroup.data() + inBlock + g0, m_slantBlockBall.data() + inBlock + g0,
+                         m_slantBlockBall2.data() + inBlock + g0, blockNear2 - slack, best - m_margin);
+                     m != 0; m &= m - 1) {
+                    const int g = g0 + std::countr_zero(m);
+                    const size_t ofGroup = size_t(g) * bucketsPerGroup;
+                    unsigned passed = 0;
+                    for (int b = first; b <= last; b += 4)
+                        passed |=
+                            BallGroupInBucketsAbove(groupBound + ofGroup + b, ballOfGroup + ofGroup + b,
+                                                    ball2OfGroup + ofGroup + b, nearOfGroup + ofGroup + b,
+                                                    farOfGroup + ofGroup + b, lo + float(b - first) * width,
+                                                    width, padF, slack, best - m_margin)
+                            << (b - first);
+                    passed &= (1u << (last - first + 1)) - 1;
+                    for (; passed != 0; passed &= passed - 1) {
+                        const int b = first + std::countr_zero(passed);
+                        const int firstAcross = firstOfBucket[b];
+                        const float* v = columns + size_t(b) * rowStride;
+                        const float* t = alongOfAcross + (firstAcross - acrossBase);
+                        const float* q = acrossOfCell + size_t(b) * rowStride;
+                        const float at = float(along - (slantStart + double(b) * slantWidth));
                         for (int r0 = g * kGroupRows; r0 < (g + 1) * kGroupRows; r0 += 4)
                             for (unsigned c = BallSlantCellsAbove(v + r0, t + r0, q + r0, at, slack, radius,
                                                                   r2, best - m_margin);
@@ -574,7 +648,7 @@ float mcDropAccelerator::DropOnSlant(double along, double x, double y, int b0, i
                                 }
                             }
                     }
-            }
+                }
         }
     m_contactI = contactI;
     m_contactJ = contactJ;

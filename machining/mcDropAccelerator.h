@@ -24,7 +24,11 @@
 // Along a slanted segment the caller names (ExpectSegment), a ball's cells near it are sorted into
 // buckets of distance along it, one cell of each grid row (or column) per bucket, so that the
 // squared distance of a cell to a drop on the segment splits into its distance along, which the
-// drop varies, and across, fixed for the segment: the buckets then play the columns' part.
+// drop varies, and across, fixed for the segment: the buckets then play the columns' part.  The
+// search goes by group of rows rather than by bucket: a block of buckets tests its groups by the
+// largest ball that splits off in each, and a group that passes is tested in the block's buckets
+// four at a time.  Where the tool rests far across its path, the whole ball's rise bounds a bucket
+// loosely, and a bucket that passes has only a group or two near the contact worth reading.
 #include "machining/mcCutListener.h"
 #include "machining/mcHeightGrid.h"
 
@@ -164,16 +168,33 @@ private:
     mutable double m_slantWidth = 0.0;
     mutable double m_slantStart = 0.0;
     mutable double m_slantOff = 0.0;
-    mutable double m_slantHalf = 0.0;         // half the extent across of a bucket's cells, with spare
-    mutable double m_slantUStep = 0.0;        // the distance across of an index across, a bucket on
-    mutable int m_slantBase = 0;              // the first index across of the per-index tables
-    mutable std::vector<int> m_slantShift;    // per index across: the bucket of index 0 along
-    mutable std::vector<float> m_slantAlong;  // per index across: distance along in its bucket
+    mutable double m_slantHalf = 0.0;        // half the extent across of a bucket's cells, with spare
+    mutable double m_slantUStep = 0.0;       // the distance across of an index across, a bucket on
+    mutable int m_slantBase = 0;             // the first index across of the per-index tables
+    mutable std::vector<int> m_slantShift;   // per index across: the bucket of index 0 along
+    mutable std::vector<float> m_slantAlong; // per index across: distance along in its bucket
+    // Per index across: the least and the greatest of those distances over it and the rest of a
+    // group of rows starting at it.
+    mutable std::vector<float> m_slantNear;
+    mutable std::vector<float> m_slantFar;
     mutable std::vector<double> m_slantU;     // per index across: distance across in bucket 0
     mutable std::vector<int> m_slantFirst;    // per bucket: its first index across
     mutable std::vector<float> m_slantAcross; // per cell: squared distance across, a hair short
-    mutable std::vector<float> m_slantBallF;  // per bucket, per group: as m_groupBallF
-    mutable std::vector<float> m_slantBall2F;
+    // Per group of rows, per bucket (m_slantGroupStride apart): the group's bound and the ball that
+    // splits off at its nearest row (radius and squared radius, as m_groupBallF and m_groupBall2F).
+    mutable size_t m_slantGroupStride = 0;
+    mutable std::vector<float> m_slantGroup;
+    mutable std::vector<float> m_slantGroupBall;
+    mutable std::vector<float> m_slantGroupBall2;
+    // The same: the least and the greatest distance along of the group's cells from their bucket's
+    // start (on a diagonal all of a bucket's cells lie at one distance along).
+    mutable std::vector<float> m_slantGroupNear;
+    mutable std::vector<float> m_slantGroupFar;
+    // The same per block of kBlockColumns buckets, per group (m_groupStride apart): the highest of
+    // its buckets'.
+    mutable std::vector<float> m_slantBlockGroup;
+    mutable std::vector<float> m_slantBlockBall;
+    mutable std::vector<float> m_slantBlockBall2;
     // Per index across: its cell's offset in the grid, less that of its bucket's (sign * bucket
     // along the grid axis A).
     mutable std::vector<std::ptrdiff_t> m_slantCell;
