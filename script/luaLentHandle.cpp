@@ -23,6 +23,8 @@ namespace luaLentDetail {
 struct LentState {
     std::array<KnownClass, 32> known;
     int knownCount = 0;
+    // The class lent last: a walk lends one class after the other.
+    int lastKnown = 0;
     LentObjects lent;
     WalkRecord walks;
     // Metatables of luabind objects (luabind's instances', the lent copies, any other luabind took
@@ -95,7 +97,8 @@ int LookUpLentMember(lua_State* L) {
     PushRecordTable(L, record);
     lua_pushvalue(L, 2);
     lua_rawget(L, -2);
-    if (!lua_isnil(L, -1) && lua_tocfunction(L, -1) != &luabind::detail::property_tag)
+    const lua_CFunction function = lua_tocfunction(L, -1);
+    if (function ? function != &luabind::detail::property_tag : !lua_isnil(L, -1))
         return 1;
     lua_settop(L, 2);
     lua_pushvalue(L, lua_upvalueindex(1));
@@ -128,14 +131,49 @@ int LentMetatableOf(lua_State* L, const luabind::detail::class_rep& cls) {
     lua_setfield(L, -2, "__newindex");
     return luaL_ref(L, LUA_REGISTRYINDEX);
 }
+// Learns the class luabind found for a type not known yet; no lent metatable when the
+// interpreter keeps no more classes.
+luaLentDetail::ClassOf LearnClass(lua_State* L, LentState& state, const std::type_info& dynamic,
+                                  luabind::detail::class_id staticId, luabind::detail::class_rep* cls,
+                                  luabind::detail::class_id dynamicId) {
+    if (const KnownClass* entry = FindKnown(state, dynamic, staticId))
+        return entry->found;
+    if (state.knownCount == int(state.known.size()))
+        return {};
+    // Classes share the instances' metatable: one lent copy serves them all.
+    luaLentDetail::ClassOf found{cls, dynamicId, LUA_NOREF};
+    for (int i = 0; i < state.knownCount && found.lentMetatable == LUA_NOREF; ++i)
+        if (state.known[i].found.cls->metatable_ref() == cls->metatable_ref())
+            found.lentMetatable = state.known[i].found.lentMetatable;
+    if (found.lentMetatable == LUA_NOREF) {
+        found.lentMetatable = LentMetatableOf(L, *cls);
+        for (const int reference : {cls->metatable_ref(), found.lentMetatable}) {
+            lua_rawgeti(L, LUA_REGISTRYINDEX, reference);
+            LearnInstanceMetatable(L, state);
+        }
+    }
+    state.known[state.knownCount++] = {&dynamic, staticId, found};
+    return found;
+}
+
+// Pushes the handle of the object lent at `place` as `staticId`, a record of `found` with the lent
+// metatable: luabind's push_new_instance, with the lent metatable and without the class's table,
+// which the record gets at its first look-up.
+void PushHandle(lua_State* L, const LentState& state, const luaLentDetail::ClassOf& found,
+                luaLentDetail::LentObjects::Place place, luabind::detail::class_id staticId) {
+    using luaLentDetail::LentHolder;
+    static_assert(sizeof(LentHolder) <= 32, "a lent holder must fit luabind's record buffer");
+    auto* record = new (lua_newuserdata(L, sizeof(luabind::detail::object_rep)))
+        luabind::detail::object_rep(nullptr, found.cls);
+    lua_rawgeti(L, LUA_REGISTRYINDEX, found.lentMetatable);
+    lua_setmetatable(L, -2);
+    record->set_instance(new (record->allocate(sizeof(LentHolder))) LentHolder(state.lent, place, staticId));
+}
 } // namespace
 
 namespace luaLentDetail {
-LentObjects::Place LentObjects::Lend(utLifetimeWatch& watch, void* object, class_id staticId,
-                                     class_id dynamicId, void* mostDerived) {
-    // The serial rides on the object's own ticket: a walk reads no slot of the table.
-    if (const utLifetimeTicket ticket = watch.TicketOf(*this); ticket.token)
-        return {ticket.token - 1, ticket.tag};
+LentObjects::Place LentObjects::LendAnew(utLifetimeWatch& watch, void* object, class_id staticId,
+                                         class_id dynamicId, void* mostDerived) {
     if (++m_lastSerial == 0)
         ++m_lastSerial;
     const Slot taken{object, staticId, dynamicId, mostDerived, &watch, m_lastSerial, 0};
@@ -196,39 +234,40 @@ LentState* StateOf(lua_State* L) {
     return StateInRegistry(L, guard);
 }
 
-LentObjects& LentObjectsOf(LentState& state) {
-    return state.lent;
-}
-
 WalkRecord& WalkRecordOf(LentState& state) {
     return state.walks;
 }
 
-ClassOf FindClass(const LentState& state, const std::type_info& dynamic, class_id staticId) {
-    const KnownClass* entry = FindKnown(state, dynamic, staticId);
-    return entry ? entry->found : ClassOf{};
+bool PushLentOfKnownClass(lua_State* L, LentState& state, const Lending& lending) {
+    const KnownClass* known = &state.known[state.lastKnown];
+    if (known->dynamic != lending.dynamic || known->staticId != lending.staticId) {
+        known = FindKnown(state, *lending.dynamic, lending.staticId);
+        if (!known)
+            return false;
+        state.lastKnown = int(known - state.known.data());
+    }
+    const ClassOf found = known->found;
+    // Lent before anything allocates: a collection may run finalisers that delete objects.
+    const LentObjects::Place place = state.lent.Lend(*lending.watch, lending.object, lending.staticId,
+                                                     found.dynamicId, lending.mostDerived);
+    PushHandle(L, state, found, place, lending.staticId);
+    return true;
 }
 
-ClassOf LearnClass(lua_State* L, LentState& state, const std::type_info& dynamic, class_id staticId,
-                   luabind::detail::class_rep* cls, class_id dynamicId) {
-    if (const KnownClass* entry = FindKnown(state, dynamic, staticId))
-        return entry->found;
-    if (state.knownCount == int(state.known.size()))
-        return {};
-    // Classes share the instances' metatable: one lent copy serves them all.
-    ClassOf found{cls, dynamicId, LUA_NOREF};
-    for (int i = 0; i < state.knownCount && found.lentMetatable == LUA_NOREF; ++i)
-        if (state.known[i].found.cls->metatable_ref() == cls->metatable_ref())
-            found.lentMetatable = state.known[i].found.lentMetatable;
-    if (found.lentMetatable == LUA_NOREF) {
-        found.lentMetatable = LentMetatableOf(L, *cls);
-        for (const int reference : {cls->metatable_ref(), found.lentMetatable}) {
-            lua_rawgeti(L, LUA_REGISTRYINDEX, reference);
-            LearnInstanceMetatable(L, state);
-        }
-    }
-    state.known[state.knownCount++] = {&dynamic, staticId, found};
-    return found;
+bool PushLentOfNewClass(lua_State* L, LentState& state, const Lending& lending, class_id dynamicId) {
+    // Lent first here too.
+    const LentObjects::Place place =
+        state.lent.Lend(*lending.watch, lending.object, lending.staticId, dynamicId, lending.mostDerived);
+    lua_rawgetp(L, LUA_REGISTRYINDEX, &luabind::detail::class_map_tag);
+    const auto& classes = *static_cast<const luabind::detail::class_map*>(lua_touserdata(L, -1));
+    lua_pop(L, 1);
+    ClassOf found;
+    if (luabind::detail::class_rep* cls = classes.get(dynamicId))
+        found = LearnClass(L, state, *lending.dynamic, lending.staticId, cls, dynamicId);
+    if (found.lentMetatable == LUA_NOREF)
+        return false;
+    PushHandle(L, state, found, place, lending.staticId);
+    return true;
 }
 
 luabind::detail::object_rep* InstanceAt(lua_State* L, int index, LentState& state) {
@@ -283,15 +322,5 @@ void PushCopyOfInstanceMetatable(lua_State* L, const luabind::detail::class_rep&
         lua_rawset(L, -4);
     }
     lua_remove(L, source);
-}
-
-luabind::detail::object_rep* PushRecord(lua_State* L, const ClassOf& found) {
-    // luabind's push_new_instance, with the lent metatable and without the class's table, which the
-    // record gets at its first look-up.
-    auto* record = new (lua_newuserdata(L, sizeof(luabind::detail::object_rep)))
-        luabind::detail::object_rep(nullptr, found.cls);
-    lua_rawgeti(L, LUA_REGISTRYINDEX, found.lentMetatable);
-    lua_setmetatable(L, -2);
-    return record;
 }
 } // namespace luaLentDetail

@@ -75,7 +75,12 @@ public:
 
     // The place of an object (as `staticId`), lent from now on if it was not yet.
     Place Lend(utLifetimeWatch& watch, void* object, class_id staticId, class_id dynamicId,
-               void* mostDerived);
+               void* mostDerived) {
+        // The serial rides on the object's own ticket: a walk reads no slot of the table.
+        if (const utLifetimeTicket ticket = watch.TicketOf(*this); ticket.token)
+            return {ticket.token - 1, ticket.tag};
+        return LendAnew(watch, object, staticId, dynamicId, mostDerived);
+    }
     // The slot of a place while its object lives; null once it ended.
     const Slot* Find(Place place) const {
         if (place.slot >= m_slots.size() || m_slots[place.slot].serial != place.serial)
@@ -87,6 +92,9 @@ public:
     void StopWatching();
 
 private:
+    Place LendAnew(utLifetimeWatch& watch, void* object, class_id staticId, class_id dynamicId,
+                   void* mostDerived);
+
     static constexpr uint32_t kNoSlot = UINT32_MAX;
     std::vector<Slot> m_slots;
     uint32_t m_firstFree = kNoSlot;
@@ -139,7 +147,6 @@ struct ClassOf {
 };
 // What the interpreter keeps for lent handles; null once it closes.
 LentState* StateOf(lua_State* L);
-LentObjects& LentObjectsOf(LentState& state);
 // Room kept beside the lent objects for the walks' record (script/document), so that a step
 // reaches both through one registry look-up.  Never destroyed: only for trivially destructible
 // records, made by the first user (`made` false until then).  Aligned as Lua aligns a userdata's
@@ -156,15 +163,22 @@ struct WalkRecord {
     bool made = false;
 };
 WalkRecord& WalkRecordOf(LentState& state);
-// What the interpreter learnt of dynamic type `dynamic` seen through static class `staticId`; no
-// class when it learnt nothing yet.
-ClassOf FindClass(const LentState& state, const std::type_info& dynamic, class_id staticId);
-// Learns the class luabind found for a type FindClass did not know; no lent metatable when the
-// interpreter keeps no more classes.
-ClassOf LearnClass(lua_State* L, LentState& state, const std::type_info& dynamic, class_id staticId,
-                   luabind::detail::class_rep* cls, class_id dynamicId);
-// Pushes a record of `found` with the lent metatable; the caller places the holder.
-luabind::detail::object_rep* PushRecord(lua_State* L, const ClassOf& found);
+// An object to lend: its address as its static class and what its dynamic type gives.
+struct Lending {
+    void* object = nullptr;
+    class_id staticId = 0;
+    const std::type_info* dynamic = nullptr;
+    void* mostDerived = nullptr;
+    utLifetimeWatch* watch = nullptr;
+};
+// Lends the object and pushes its handle when the interpreter learnt its dynamic type seen
+// through its static class already: every lending but the first of a type, in one call (a walk
+// makes one per step).  False, nothing lent or pushed, for a type not learnt yet.
+bool PushLentOfKnownClass(lua_State* L, LentState& state, const Lending& lending);
+// The first lending of a type (`dynamicId`: luabind's id of its dynamic class): lends the object,
+// learns the class luabind found for the type and pushes the handle.  False, nothing pushed, when
+// no lent metatable serves it (a type registered only through a base, or one class too many).
+bool PushLentOfNewClass(lua_State* L, LentState& state, const Lending& lending, class_id dynamicId);
 // The luabind object at stack `index` (a lent handle or luabind's own), or null: what luabind's
 // get_instance answers, mostly from the instance metatables the interpreter learnt (and learns).
 luabind::detail::object_rep* InstanceAt(lua_State* L, int index, LentState& state);
@@ -179,40 +193,20 @@ void PushCopyOfInstanceMetatable(lua_State* L, const luabind::detail::class_rep&
 // Pushes `object` as a lent handle (nil for null, and once the interpreter is closing).  `state`:
 // the interpreter's, when the caller holds it already.
 template <class T> void luaPushLent(lua_State* L, T* object, luaLentDetail::LentState* state = nullptr) {
-    using luaLentDetail::LentHolder;
     static_assert(std::is_polymorphic_v<T>, "the dynamic class comes from the object");
-    static_assert(sizeof(LentHolder) <= 32, "a lent holder must fit luabind's record buffer");
     if (object && !state)
         state = luaLentDetail::StateOf(L);
     if (!state) {
         lua_pushnil(L);
         return;
     }
-    const luaLentDetail::class_id staticId = luabind::detail::registered_class<T>::id;
-    const std::type_info& dynamic = typeid(*object);
-    luaLentDetail::ClassOf found = luaLentDetail::FindClass(*state, dynamic, staticId);
-    const bool known = found.cls != nullptr;
-    if (!known)
-        found.dynamicId = luabind::detail::get_dynamic_class(L, object).first;
-    // Lent before anything allocates: a collection may run finalisers that delete objects.
-    luaLentDetail::LentObjects& lent = luaLentDetail::LentObjectsOf(*state);
-    const luaLentDetail::LentObjects::Place place =
-        lent.Lend(object->LifetimeWatch(), object, staticId, found.dynamicId, dynamic_cast<void*>(object));
-    if (!known) {
-        lua_rawgetp(L, LUA_REGISTRYINDEX, &luabind::detail::class_map_tag);
-        const auto& classes = *static_cast<const luabind::detail::class_map*>(lua_touserdata(L, -1));
-        lua_pop(L, 1);
-        if (luabind::detail::class_rep* cls = classes.get(found.dynamicId))
-            found = luaLentDetail::LearnClass(L, *state, dynamic, staticId, cls, found.dynamicId);
-        if (found.lentMetatable == LUA_NOREF) {
-            // A type registered only through a base, or one class too many: luabind's handle.
-            luabind::detail::make_instance(L, object);
-            return;
-        }
-    }
-    luabind::detail::object_rep* record = luaLentDetail::PushRecord(L, found);
-    void* storage = record->allocate(sizeof(LentHolder));
-    record->set_instance(new (storage) LentHolder(lent, place, staticId));
+    const luaLentDetail::Lending lending{object, luabind::detail::registered_class<T>::id, &typeid(*object),
+                                         dynamic_cast<void*>(object), &object->LifetimeWatch()};
+    if (luaLentDetail::PushLentOfKnownClass(L, *state, lending))
+        return;
+    if (!luaLentDetail::PushLentOfNewClass(L, *state, lending,
+                                           luabind::detail::get_dynamic_class(L, object).first))
+        luabind::detail::make_instance(L, object);
 }
 
 namespace luabind {

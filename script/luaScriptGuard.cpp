@@ -80,6 +80,26 @@ inline void luaScriptGuard::Release(void* block, size_t held) {
         std::free(block);
 }
 
+inline void luaScriptGuard::Free(void* block, size_t held) {
+    // Lua's collector frees an object right after taking it off its list of objects, and reads
+    // the header of the next one on the list straight after: the freed object's first word
+    // (every collectable object of Lua 5.2 starts with that link).  The dead handles a walk
+    // leaves lie apart and have left the cache by then.  A prefetch never faults, so a freed
+    // block that is no collectable object only costs a useless one.
+    if (held >= sizeof(void*)) {
+        const void* next = nullptr;
+        std::memcpy(&next, block, sizeof next);
+        __builtin_prefetch(next);
+    }
+    Release(block, held);
+    m_bytesInUse -= held;
+}
+
+inline bool luaScriptGuard::Admits(size_t growth) const {
+    const size_t cap = m_limits.maxMemoryBytes + (m_stop == luaScriptStop::None ? 0 : kStopHeadroomBytes);
+    return m_bytesInUse <= cap && growth <= cap - m_bytesInUse;
+}
+
 // Small blocks come from m_smallBlocks at their class's size; the rest, and small blocks growing
 // beyond, from realloc.
 inline void* luaScriptGuard::Resize(void* block, size_t held, size_t newSize) {
@@ -129,37 +149,44 @@ void luaScriptGuard::BeginRun(lua_State* L) {
 }
 
 // Lua frees with a new size of 0 and never expects a shrink to fail.  A null block's old size is
-// the kind of object, not a size.
+// the kind of object, not a size.  Frees and new small objects (a script object per walk step)
+// take the short paths, the rest Reallocate.
 void* luaScriptGuard::Allocate(void* guardPointer, void* block, size_t oldSize, size_t newSize) {
     auto& guard = *static_cast<luaScriptGuard*>(guardPointer);
-    const size_t held = block ? oldSize : 0;
     if (newSize == 0) {
-        guard.Release(block, held);
-        guard.m_bytesInUse -= held;
+        if (block)
+            guard.Free(block, oldSize);
         return nullptr;
     }
-    if (newSize > held) {
-        const size_t cap =
-            guard.m_limits.maxMemoryBytes + (guard.m_stop == luaScriptStop::None ? 0 : kStopHeadroomBytes);
-        const size_t growth = newSize - held;
-        if (guard.m_bytesInUse > cap || growth > cap - guard.m_bytesInUse) {
-            // Lua collects all garbage after a refusal and asks once more: only a second refusal
-            // of the same request means the script itself holds too much.
-            const bool retried = guard.m_refusedBlock == block && guard.m_refusedSize == newSize;
-            guard.m_refusedBlock = block;
-            guard.m_refusedSize = newSize;
-            if (retried && guard.m_stop == luaScriptStop::None) {
-                guard.m_stop = luaScriptStop::Memory;
-                guard.NoteStackPosition();
-            }
-            return nullptr;
-        }
-    }
-    void* moved = guard.Resize(block, held, newSize);
-    if (moved) {
-        guard.m_bytesInUse = guard.m_bytesInUse - held + newSize;
-        if (newSize > held)
+    if (!block && luaSmallBlocks::IsSmall(newSize) && guard.Admits(newSize)) {
+        void* made = guard.m_smallBlocks.Take(newSize);
+        if (made) {
+            guard.m_bytesInUse += newSize;
             guard.m_refusedSize = 0;
+        }
+        return made;
+    }
+    return guard.Reallocate(block, block ? oldSize : 0, newSize);
+}
+
+void* luaScriptGuard::Reallocate(void* block, size_t held, size_t newSize) {
+    if (newSize > held && !Admits(newSize - held)) {
+        // Lua collects all garbage after a refusal and asks once more: only a second refusal
+        // of the same request means the script itself holds too much.
+        const bool retried = m_refusedBlock == block && m_refusedSize == newSize;
+        m_refusedBlock = block;
+        m_refusedSize = newSize;
+        if (retried && m_stop == luaScriptStop::None) {
+            m_stop = luaScriptStop::Memory;
+            NoteStackPosition();
+        }
+        return nullptr;
+    }
+    void* moved = Resize(block, held, newSize);
+    if (moved) {
+        m_bytesInUse = m_bytesInUse - held + newSize;
+        if (newSize > held)
+            m_refusedSize = 0;
     }
     return moved;
 }

@@ -90,10 +90,16 @@ public:
 
 private:
     static void* Allocate(void* guard, void* block, size_t oldSize, size_t newSize);
+    // Allocate's long path: growth and shrinking, blocks beyond the small ones, refusals.
+    void* Reallocate(void* block, size_t held, size_t newSize);
+    // Whether the cap leaves room for `growth` more bytes.
+    bool Admits(size_t growth) const;
     // A block of `newSize` bytes holding the first bytes of `block` (of `held` bytes, none for
     // null), which is freed when moved; null, `block` kept, when memory ran out.
     void* Resize(void* block, size_t held, size_t newSize);
     void Release(void* block, size_t held);
+    // Lua frees `block` of `held` bytes.
+    void Free(void* block, size_t held);
     static void Hook(lua_State* L, lua_Debug* record);
     // Raises the stop in `L`, noting the position of `record` when the run was not stopped yet.
     [[noreturn]] void Stop(lua_State* L, lua_Debug* record, luaScriptStop reason);

@@ -16,7 +16,8 @@ struct WalkCursor {
 };
 struct WalkCursors {
     std::array<WalkCursor, 8> cursors;
-    std::size_t next = 0; // the slot a new walk takes
+    std::size_t next = 0;  // the slot a new walk takes
+    std::size_t moved = 0; // the slot moved last: a walk on its own finds its cursor there
 };
 static_assert(std::is_trivially_destructible_v<WalkCursors>,
               "kept in the interpreter's walk record, never destroyed");
@@ -39,10 +40,20 @@ WalkCursors* CursorsOf(luaLentDetail::LentState* state) {
 WalkCursor* CursorAt(WalkCursors* cursors, const gxCadObjectList& list, const luaPosition* position) {
     if (!cursors)
         return nullptr;
+    const auto standsAt = [&](const WalkCursor& cursor) {
+        return cursor.list == &list && cursor.position == position && cursor.generation == list.Generation();
+    };
+    if (WalkCursor& last = cursors->cursors[cursors->moved]; standsAt(last))
+        return &last;
     for (WalkCursor& cursor : cursors->cursors)
-        if (cursor.list == &list && cursor.position == position && cursor.generation == list.Generation())
+        if (standsAt(cursor))
             return &cursor;
     return nullptr;
+}
+// Moves `cursor` (one of `cursors`) to `at`.
+void MoveCursor(WalkCursors& cursors, WalkCursor& cursor, const WalkCursor& at) {
+    cursor = at;
+    cursors.moved = std::size_t(&cursor - cursors.cursors.data());
 }
 WalkCursor& NewCursor(WalkCursors& cursors) {
     WalkCursor& cursor = cursors.cursors[cursors.next];
@@ -67,7 +78,7 @@ luaPosition* luaWalkStart(lua_State* L, const gxCadObjectList& list, bool atHead
         return nullptr;
     luaPosition* position = WalkPositionOf(list.GetAt(at));
     if (WalkCursors* cursors = CursorsOf(luaLentDetail::StateOf(L)))
-        NewCursor(*cursors) = {&list, list.Generation(), position, at};
+        MoveCursor(*cursors, NewCursor(*cursors), {&list, list.Generation(), position, at});
     return position;
 }
 
@@ -87,7 +98,7 @@ luaResults<luaLent<gxCadObject>, luaPosition*> luaWalkStep(lua_State* L, const g
     auto* object = const_cast<gxCadObject*>(forward ? list.GetNext(at) : list.GetPrev(at));
     luaPosition* moved = at ? WalkPositionOf(list.GetAt(at)) : nullptr;
     if (moved && cursors) {
-        (cursor ? *cursor : NewCursor(*cursors)) = {&list, list.Generation(), moved, at};
+        MoveCursor(*cursors, cursor ? *cursor : NewCursor(*cursors), {&list, list.Generation(), moved, at});
         // The next step hands out that object and reads its class from it, and reads the list
         // element after it.
         __builtin_prefetch(moved);
