@@ -12,38 +12,51 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 enum class ioDxfEntityKind { Line, Circle, Arc, Ellipse, Polyline, Spline, Insert };
 
+// The records' own arrays, names and kind-specific data come from the span pool as well: the
+// vectoriser frees them as it draws, and the drawing's objects and spans take their slots.  From
+// the general heap they would stay behind as heap memory the drawing never reuses (about a tenth
+// of a big drawing's size), and their fresh heap pages would cost a fault each on a first import.
+template <class T> using ioDxfArray = std::vector<T, zdSpanPoolAllocator<T>>;
+
 struct ioDxfSplineData {
     int degree = 3;
-    std::vector<double> knots;
-    std::vector<double> weights; // empty when not rational
-    std::vector<gePoint3> fitPoints;
+    ioDxfArray<double> knots;
+    ioDxfArray<double> weights; // empty when not rational
+    ioDxfArray<gePoint3> fitPoints;
     geVector3 startTangent, endTangent;
     bool hasStartTangent = false, hasEndTangent = false;
+
+    static void* operator new(std::size_t bytes) { return zdSpanPool::Allocate(bytes); }
+    static void operator delete(void* block, std::size_t bytes) noexcept { zdSpanPool::Free(block, bytes); }
 };
 
 struct ioDxfInsertData {
-    std::string block;
+    ioDxfText block;
     double scaleX = 1.0, scaleY = 1.0;
     double rotationDegrees = 0.0;
     int columns = 1, rows = 1;
     double columnSpacing = 0.0, rowSpacing = 0.0;
+
+    static void* operator new(std::size_t bytes) { return zdSpanPool::Allocate(bytes); }
+    static void operator delete(void* block, std::size_t bytes) noexcept { zdSpanPool::Free(block, bytes); }
 };
 
 struct ioDxfEntity {
     ioDxfEntityKind kind = ioDxfEntityKind::Line;
-    std::string layer;
+    ioDxfText layer;
     geVector3 normal{0.0, 0.0, 1.0};
     bool paperSpace = false;
 
     // Line: the two ends.  Circle, arc, ellipse: points[0] is the centre (OCS for circles and
     // arcs, WCS for ellipses).  Polyline: the vertices (OCS for 2D polylines).  Spline: the
     // control points (WCS).  Insert: points[0] is the insertion point (OCS).
-    std::vector<gePoint3> points;
+    ioDxfArray<gePoint3> points;
 
     double radius = 0.0;     // circle, arc
     double startAngle = 0.0; // arc: degrees; ellipse: parameter in radians
@@ -51,11 +64,11 @@ struct ioDxfEntity {
     geVector3 majorAxis;     // ellipse: from the centre to the end of the major axis (WCS)
     double ratio = 1.0;      // ellipse: minor / major
 
-    int flags = 0;              // polyline: 1 closed, 8 3D, 16 mesh, 64 polyface; spline: 1 closed
-    double elevation = 0.0;     // 2D polyline
-    std::vector<double> bulges; // polyline: one per vertex
+    int flags = 0;             // polyline: 1 closed, 8 3D, 16 mesh, 64 polyface; spline: 1 closed
+    double elevation = 0.0;    // 2D polyline
+    ioDxfArray<double> bulges; // polyline: one per vertex
     // Polyface faces: vertex numbers from 1 (0 ends a face; negative marks an invisible edge).
-    std::vector<std::array<int, 4>> faces;
+    ioDxfArray<std::array<int, 4>> faces;
 
     // Kind-specific data, kept apart so that the common entity stays small (a big drawing holds
     // millions of lines).
@@ -64,8 +77,7 @@ struct ioDxfEntity {
 };
 
 // A deque: entities never move once read (a big drawing holds millions).  Its blocks come from
-// the span pool: the vectoriser frees them as it draws, and the drawing's objects and spans take
-// the same memory instead of fresh pages.
+// the span pool, like the records' arrays.
 using ioDxfEntityList = std::deque<ioDxfEntity, zdSpanPoolAllocator<ioDxfEntity>>;
 
 struct ioDxfLayer {
@@ -87,6 +99,6 @@ struct ioDxfDrawing {
     std::unordered_map<std::string, ioDxfBlock> blocks; // key: upper-case name
     ioDxfEntityList entities;                           // model space and paper space
 
-    static std::string BlockKey(const std::string& name);
-    const ioDxfBlock* FindBlock(const std::string& name) const;
+    static std::string BlockKey(std::string_view name);
+    const ioDxfBlock* FindBlock(std::string_view name) const;
 };

@@ -326,11 +326,11 @@ private:
         s.hasEndTangent = std::hypot(ex, ey) > 0.0;
         s.startTangent = geVector3(sx, sy, g.Real(32, 0.0));
         s.endTangent = geVector3(ex, ey, g.Real(33, 0.0));
-        e.points = g.Controls();
-        s.weights = g.Weights();
-        s.fitPoints = g.Fits();
+        e.points.assign(g.Controls().begin(), g.Controls().end());
+        s.weights.assign(g.Weights().begin(), g.Weights().end());
+        s.fitPoints.assign(g.Fits().begin(), g.Fits().end());
         // As many knots as the count says; missing ones are 0.
-        s.knots = g.Knots();
+        s.knots.assign(g.Knots().begin(), g.Knots().end());
         s.knots.resize(size_t(g.KnotCount()), 0.0);
     }
 
@@ -342,7 +342,7 @@ private:
         e.points = {gePoint3(g.Real(10, 0.0), g.Real(20, 0.0), g.Real(30, 0.0))};
         e.insert = std::make_unique<ioDxfInsertData>();
         ioDxfInsertData& i = *e.insert;
-        i.block = std::string(name);
+        i.block = name;
         i.scaleX = g.Real(41, 1.0);
         i.scaleY = g.Real(42, 1.0);
         i.rotationDegrees = g.Real(50, 0.0);
@@ -361,7 +361,7 @@ private:
             m_polyline = kNone;
         ioDxfEntity& e = Container().emplace_back();
         e.kind = kind;
-        e.layer = std::string(g.Text(8, "0"));
+        e.layer = g.Text(8, "0");
         e.paperSpace = g.Int(67, 0) != 0;
         const geVector3 n(g.Real(210, 0.0), g.Real(220, 0.0), g.Real(230, 1.0));
         if (n.Length() > 0.0)

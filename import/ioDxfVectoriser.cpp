@@ -46,7 +46,7 @@ double DistanceToChord(const gePoint3& p, const gePoint3& a, const gePoint3& b) 
     return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
 }
 
-QString Utf8(const std::string& s) {
+QString Utf8(std::string_view s) {
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
 } // namespace
@@ -107,7 +107,7 @@ void ioDxfVectoriser::Report(const QString& name, const QString& value, const QS
         m_audit->ReportError(name, value, validation, replacement);
 }
 
-bool ioDxfVectoriser::LayerIsDrawn(const std::string& layer) const {
+bool ioDxfVectoriser::LayerIsDrawn(std::string_view layer) const {
     const auto it = m_layers.find(ioDxfDrawing::BlockKey(layer));
     return it == m_layers.end() || (!it->second->frozen && !(it->second->off && m_options.skipOffLayers));
 }
@@ -141,16 +141,18 @@ bool ioDxfVectoriser::DrawEntity(const ioDxfEntity& entity, const Context& conte
     if (m_overBudget)
         return false;
     const bool onLayerZero = entity.layer.empty() || entity.layer == "0";
-    const std::string& layer = (onLayerZero && !context.layer.empty()) ? context.layer : entity.layer;
+    const std::string_view layer =
+        onLayerZero && !context.layer.empty() ? context.layer : std::string_view(entity.layer);
     if (!LayerIsDrawn(layer))
         return true;
     if (entity.kind == ioDxfEntityKind::Insert)
         return DrawInsert(entity, context, layer);
-    m_sink.SetCurrentLayer(Utf8(layer.empty() ? std::string("0") : layer));
+    m_sink.SetCurrentLayer(Utf8(layer.empty() ? std::string_view("0") : layer));
     const Affine& t = context.transform;
     switch (entity.kind) {
     case ioDxfEntityKind::Line: {
         std::vector<gePoint3> pts;
+        pts.reserve(entity.points.size());
         for (const gePoint3& p : entity.points) {
             const gePoint2 q = t.Map(p.x, p.y);
             pts.emplace_back(q.x, q.y, p.z);
@@ -177,8 +179,7 @@ bool ioDxfVectoriser::DrawEntity(const ioDxfEntity& entity, const Context& conte
     return !m_overBudget;
 }
 
-bool ioDxfVectoriser::DrawInsert(const ioDxfEntity& entity, const Context& context,
-                                 const std::string& layer) {
+bool ioDxfVectoriser::DrawInsert(const ioDxfEntity& entity, const Context& context, std::string_view layer) {
     if (!entity.insert)
         return true;
     const ioDxfInsertData& insert = *entity.insert;
@@ -422,7 +423,7 @@ void ioDxfVectoriser::DrawPolyline(const ioDxfEntity& entity, const Affine& t) {
     odaLwPolyline polyline;
     polyline.closed = closed;
     polyline.elevation = entity.elevation;
-    polyline.bulges = entity.bulges;
+    polyline.bulges.assign(entity.bulges.begin(), entity.bulges.end());
     m_points += (long long)n;
     if (t.IsIdentity()) {
         polyline.normal = entity.normal;
@@ -484,7 +485,7 @@ gePoint3 EvaluateSpline(const ioDxfEntity& e, double u) {
     const ioDxfSplineData& s = *e.spline;
     const int p = s.degree;
     const int n = int(e.points.size());
-    const std::vector<double>& U = s.knots;
+    const ioDxfArray<double>& U = s.knots;
     int k = p;
     while (k < n - 1 && u >= U[size_t(k + 1)])
         ++k;

@@ -21,6 +21,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -83,12 +84,14 @@ public:
 private:
     struct Context {
         Affine transform;
-        std::string layer; // the layer that layer "0" entities take ("" at the top)
+        // The layer that layer "0" entities take ("" at the top): the name in an insert's record,
+        // which lives while its block is drawn.
+        std::string_view layer;
         int depth = 0;
     };
 
     bool DrawEntity(const ioDxfEntity& entity, const Context& context);
-    bool DrawInsert(const ioDxfEntity& entity, const Context& context, const std::string& layer);
+    bool DrawInsert(const ioDxfEntity& entity, const Context& context, std::string_view layer);
     void DrawCircleOrArc(const ioDxfEntity& entity, const Affine& m);
     void DrawEllipse(const ioDxfEntity& entity, const Affine& t);
     void DrawPolyline(const ioDxfEntity& entity, const Affine& t);
@@ -97,7 +100,7 @@ private:
     // Samples f over [t0, t1] into `out` (first point included) within the deviation.
     void SampleCurve(const std::function<gePoint3(double)>& f, double t0, double t1, int minSegments,
                      std::vector<gePoint3>& out);
-    bool LayerIsDrawn(const std::string& layer) const;
+    bool LayerIsDrawn(std::string_view layer) const;
     void Report(const QString& name, const QString& value, const QString& validation,
                 const QString& replacement);
 

@@ -3,8 +3,9 @@
 //
 // BM_ImportGenerated50MBDxf: repeated imports of a 50 MB drawing in this process.
 // BM_DxfFirstAgainstRepeat: a drawing of a given number of entities, imported in a fresh process
-// (a forked child, so nothing the importer sets up or allocates is there yet) first, then again
-// in the same child.  Baseline: the repeat, the same work in a process that has imported once.
+// (a forked child, so nothing the importer sets up or allocates is there yet; the child reads the
+// drawing's bytes once first, as the program has when it imports a file) first, then again in the
+// same child.  Baseline: the repeat, the same work in a process that has imported once.
 // Each iteration forks a new child, so first and repeat alternate kForks times in one benchmark
 // run.  Counters: first_ms and repeat_ms (wall, medians over the children), first_per_repeat (the
 // ratio of those medians; a single child's ratio scatters by a third on a shared machine),
@@ -239,6 +240,18 @@ ImportFigures ImportOnce(const QByteArray& drawing) {
     return figures;
 }
 
+// Reads every page of the bytes once.  The program imports bytes it has just read from a file:
+// their pages are its own by then.  The child inherits the drawing from the benchmark's process
+// instead, and on a virtual machine a process's first touch of each such page can cost as much
+// as a fault (the hypervisor maps it for the new process), which a real first import never pays.
+void ReadThrough(const QByteArray& bytes) {
+    constexpr qsizetype kPageBytes = 4096;
+    unsigned char sum = 0;
+    for (qsizetype i = 0; i < bytes.size(); i += kPageBytes)
+        sum ^= static_cast<unsigned char>(bytes[i]);
+    benchmark::DoNotOptimize(sum);
+}
+
 // Both imports in a forked child; the figures come back through a pipe.
 FreshProcessFigures MeasureInFreshProcess(const QByteArray& drawing) {
     FreshProcessFigures figures;
@@ -249,6 +262,7 @@ FreshProcessFigures MeasureInFreshProcess(const QByteArray& drawing) {
     if (child == 0) {
         ::close(fds[0]);
         FreshProcessFigures measured;
+        ReadThrough(drawing);
         // Peak memory from here on: the high-water mark starts again at the present size.
         {
             std::ofstream clear("/proc/self/clear_refs");

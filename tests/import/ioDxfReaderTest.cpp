@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <istream>
+#include <malloc.h>
 #include <sstream>
 #include <streambuf>
 
@@ -238,7 +239,7 @@ bool ReferenceRead(const QByteArray& bytes, ioDxfDrawing& drawing) {
     return true;
 }
 
-void ExpectSamePoints(const std::vector<gePoint3>& a, const std::vector<gePoint3>& b) {
+void ExpectSamePoints(const ioDxfArray<gePoint3>& a, const ioDxfArray<gePoint3>& b) {
     ASSERT_EQ(a.size(), b.size());
     for (size_t k = 0; k < a.size(); ++k) {
         EXPECT_EQ(a[k].x, b[k].x) << k;
@@ -446,6 +447,72 @@ TEST(ioDxfReader, MissingRepeatedAndOddGroupsGiveTheDrawingDxflibGives) {
     ASSERT_EQ(ours.blocks.size(), 1u);
     EXPECT_EQ(ours.blocks.begin()->second.entities.size(), 2u);
     EXPECT_EQ(ours.entities.size(), 15u);
+}
+
+// A big drawing's records come from the span pool, their arrays (points, bulges, faces, spline
+// data), names and an insert's data included: the vectoriser frees them as it draws, and the
+// drawing's spans and objects take their memory.  What they took of the heap would stay there,
+// never reused by the drawing.
+TEST(ioDxfReader, RecordsLeaveNothingOnTheHeap) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the general heap serves the span pool under AddressSanitizer";
+#else
+    constexpr int kRecords = 1000;
+    // The entity list's index of its blocks is on the heap: a pointer per two records, and room
+    // to grow.
+    constexpr double kMostHeapBytesPerRecord = 16.0;
+    struct Case {
+        const char* what;
+        QByteArray record;
+    };
+    const Case cases[] = {
+        {"lines", Groups({{0, "LINE"}, {8, "0"}, {10, "1"}, {20, "2"}, {11, "3"}, {21, "4"}})},
+        {"circles on a layer of a long name",
+         Groups({{0, "CIRCLE"}, {8, "Outlines to cut through the sheet"}, {10, "1"}, {20, "2"}, {40, "3"}})},
+        {"ellipses", Groups({{0, "ELLIPSE"}, {10, "0"}, {20, "0"}, {11, "4"}, {21, "0"}, {40, "0.5"}})},
+        {"bulged polylines", Groups({{0, "LWPOLYLINE"},
+                                     {90, "4"},
+                                     {70, "1"},
+                                     {10, "0"},
+                                     {20, "0"},
+                                     {42, "0.4"},
+                                     {10, "9"},
+                                     {20, "0"},
+                                     {10, "9"},
+                                     {20, "9"},
+                                     {42, "-0.2"},
+                                     {10, "0"},
+                                     {20, "9"}})},
+        {"polyface meshes",
+         Groups({{0, "POLYLINE"}, {66, "1"}, {70, "64"}, {71, "3"}, {72, "1"}, {10, "0"}, {20, "0"}}) +
+             Groups({{0, "VERTEX"}, {70, "192"}, {10, "0"}, {20, "0"}, {30, "0"}}) +
+             Groups({{0, "VERTEX"}, {70, "192"}, {10, "1"}, {20, "0"}, {30, "0"}}) +
+             Groups({{0, "VERTEX"}, {70, "192"}, {10, "0"}, {20, "1"}, {30, "1"}}) +
+             Groups({{0, "VERTEX"}, {70, "128"}, {71, "1"}, {72, "-2"}, {73, "3"}}) +
+             Groups({{0, "SEQEND"}})},
+        {"rational splines with fit points",
+         Groups({{0, "SPLINE"}, {70, "8"}, {71, "2"}, {72, "6"},   {73, "3"}, {74, "2"}, {40, "0"},
+                 {40, "0"},     {40, "0"}, {40, "1"}, {40, "1"},   {40, "1"}, {10, "0"}, {20, "0"},
+                 {41, "1"},     {10, "1"}, {20, "2"}, {41, "0.5"}, {10, "2"}, {20, "0"}, {41, "1"},
+                 {11, "0"},     {21, "0"}, {11, "2"}, {21, "0"}})},
+        {"inserts of a block of a long name",
+         Groups({{0, "INSERT"}, {8, "0"}, {2, "Hexagon bolt M8 x 40"}, {10, "1"}, {20, "2"}, {50, "30"}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray drawing = Groups({{0, "SECTION"}, {2, "ENTITIES"}});
+        for (int i = 0; i < kRecords; ++i)
+            drawing += c.record;
+        drawing += Groups({{0, "ENDSEC"}, {0, "EOF"}});
+        ioDxfDrawing read;
+        ioDxfReader reader(nullptr, false);
+        const double before = double(::mallinfo2().uordblks);
+        ASSERT_TRUE(reader.Read(drawing, read)) << reader.ErrorText().toStdString();
+        const double heldPerRecord = (double(::mallinfo2().uordblks) - before) / kRecords;
+        ASSERT_EQ(read.entities.size(), size_t(kRecords));
+        EXPECT_LT(heldPerRecord, kMostHeapBytesPerRecord);
+    }
+#endif
 }
 
 } // namespace ioDxfReaderTest
