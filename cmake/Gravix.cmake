@@ -45,10 +45,26 @@ function(gravix_reuse_pch target donor options qt)
     target_precompile_headers(${donor} PRIVATE ${ARGN})
   endif()
   target_precompile_headers(${target} REUSE_FROM ${donor})
-  # AUTOMOC adds one source a target for the moc output of its Q_OBJECT classes; for most
-  # targets it is empty, and loading the shared header would be all it compiles (1-2 s each).
-  set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
-      TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  # AUTOMOC adds one source a target for the moc output of its Q_OBJECT classes. Where no source
+  # declares one that file is empty, and loading the shared header would be all it compiles (1-2 s
+  # a target); where some do, the header saves more than it costs. A class added later only
+  # compiles its moc output without the header until the next configure.
+  get_target_property(sources ${target} SOURCES)
+  set(declares_moc_classes FALSE)
+  foreach(source IN LISTS sources)
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+    if(EXISTS ${source})
+      file(STRINGS ${source} hits REGEX "Q_OBJECT|Q_GADGET|Q_NAMESPACE" LIMIT_COUNT 1)
+      if(hits)
+        set(declares_moc_classes TRUE)
+        break()
+      endif()
+    endif()
+  endforeach()
+  if(NOT declares_moc_classes)
+    set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/mocs_compilation.cpp
+        TARGET_DIRECTORY ${target} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  endif()
 endfunction()
 
 function(gravix_compile_fast target)
