@@ -81,10 +81,12 @@ endfunction()
 # gravix_sanitize_unoptimised(<target>)
 # Under the sanitizers luabind's class registrations take a minute and more a batch to optimise,
 # twice what they take unoptimised, while the script tests pass through them in moments: such
-# glue keeps every check and skips the optimiser.
+# glue keeps every check and skips the optimiser. GCC refuses the shared precompiled header,
+# built optimised, for such code (and warns), so it goes without.
 function(gravix_sanitize_unoptimised target)
   if(GRAVIX_SANITIZE)
     target_compile_options(${target} PRIVATE -O0)
+    set_target_properties(${target} PROPERTIES DISABLE_PRECOMPILE_HEADERS ON)
   endif()
 endfunction()
 
