@@ -146,12 +146,29 @@ run_fuzzers() {   # <seconds>
   return $failed
 }
 
+# A folder for the tests' temporary files, on a RAM-backed file system when one has room: the
+# tests that write and reopen a file thousands of times (the corrupt-file loops) otherwise wait
+# on the disk's discards and syncs, not on the code they test.  Falls back to the usual place.
+test_scratch_dir() {
+  local shm=/dev/shm free_kb
+  free_kb=$(df -Pk "$shm" 2>/dev/null | awk 'NR == 2 { print $4 }')
+  if [ -d "$shm" ] && [ -w "$shm" ] && [ "${free_kb:-0}" -ge $((2 * 1024 * 1024)) ]; then
+    mktemp -d "$shm/gravix-tests.XXXXXX"
+  else
+    mktemp -d
+  fi
+}
+
 run_ctest() {   # <build dir>
   export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
   chmod 700 "$XDG_RUNTIME_DIR"
   export LC_ALL=C.UTF-8
-  xvfb-run -a -s '-screen 0 1920x1080x24 -nolisten tcp' \
-    ctest --test-dir "$1" -j "$(jobs)" --output-on-failure --no-tests=error
+  local scratch status=0
+  scratch=$(test_scratch_dir)
+  TMPDIR="$scratch" xvfb-run -a -s '-screen 0 1920x1080x24 -nolisten tcp' \
+    ctest --test-dir "$1" -j "$(jobs)" --output-on-failure --no-tests=error || status=$?
+  rm -rf "$scratch"
+  [ "$status" -eq 0 ] || return "$status"
   print_case_counts "$1"
 }
 
