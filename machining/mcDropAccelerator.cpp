@@ -32,18 +32,20 @@ float BallAcrossSlack(double radius2) {
 
 // Four groups of rows of a column at squared distance `across` from a ball's axis: bit k set where
 // group k's bound, less the split ball's rise at `across` (radius rho, squared rho2), exceeds
-// `best`, and some row of it is within the ball's reach.
+// `best`, and some row of it is within the ball's reach.  Without a square root: the bound beats
+// `best` where the root of the room left exceeds t = best - bound + rho, i.e. where t is negative
+// or the room exceeds its square (the roundings of either form lie far inside the margin).
 unsigned BallGroupsAbove(const float* bound, const float* rho, const float* rho2, float across, float best) {
 #if defined(__SSE2__)
     const __m128 room = _mm_sub_ps(_mm_loadu_ps(rho2), _mm_set1_ps(across));
-    const __m128 rise = _mm_sub_ps(_mm_loadu_ps(rho), _mm_sqrt_ps(_mm_max_ps(room, _mm_setzero_ps())));
-    const __m128 above = _mm_cmpgt_ps(_mm_sub_ps(_mm_loadu_ps(bound), rise), _mm_set1_ps(best));
+    const __m128 t = _mm_add_ps(_mm_sub_ps(_mm_set1_ps(best), _mm_loadu_ps(bound)), _mm_loadu_ps(rho));
+    const __m128 above = _mm_or_ps(_mm_cmplt_ps(t, _mm_setzero_ps()), _mm_cmpgt_ps(room, _mm_mul_ps(t, t)));
     return unsigned(_mm_movemask_ps(_mm_and_ps(above, _mm_cmpge_ps(room, _mm_setzero_ps()))));
 #else
     unsigned mask = 0;
     for (int k = 0; k < 4; ++k) {
-        const float room = rho2[k] - across;
-        if (room >= 0.0f && bound[k] - (rho[k] - std::sqrt(room)) > best)
+        const float room = rho2[k] - across, t = (best - bound[k]) + rho[k];
+        if (room >= 0.0f && (t < 0.0f || room > t * t))
             mask |= 1u << k;
     }
     return mask;
@@ -91,20 +93,21 @@ unsigned BallSpansAbove(const float* bound, int first, int span, double origin, 
 }
 
 // Four cells of a column (heights v, squared distances down; across added): bit k set where a ball
-// of `radius` resting on cell k rises above `best` within `reach2`.
+// of `radius` resting on cell k rises above `best` within `reach2`.  Without a square root, as
+// the groups' test: the root of the room left must exceed t = best - (v - radius).
 unsigned BallCellsAbove(const float* v, const float* down, float across, float radius, float reach2,
                         float best) {
 #if defined(__SSE2__)
     const __m128 d2 = _mm_add_ps(_mm_loadu_ps(down), _mm_set1_ps(across));
-    const __m128 room = _mm_max_ps(_mm_sub_ps(_mm_set1_ps(radius * radius), d2), _mm_setzero_ps());
-    const __m128 lift = _mm_add_ps(_mm_sub_ps(_mm_loadu_ps(v), _mm_set1_ps(radius)), _mm_sqrt_ps(room));
-    const __m128 above = _mm_cmpgt_ps(lift, _mm_set1_ps(best));
+    const __m128 room = _mm_sub_ps(_mm_set1_ps(radius * radius), d2);
+    const __m128 t = _mm_sub_ps(_mm_set1_ps(best), _mm_sub_ps(_mm_loadu_ps(v), _mm_set1_ps(radius)));
+    const __m128 above = _mm_or_ps(_mm_cmplt_ps(t, _mm_setzero_ps()), _mm_cmpgt_ps(room, _mm_mul_ps(t, t)));
     return unsigned(_mm_movemask_ps(_mm_and_ps(above, _mm_cmple_ps(d2, _mm_set1_ps(reach2)))));
 #else
     unsigned mask = 0;
     for (int k = 0; k < 4; ++k) {
-        const float d2 = down[k] + across;
-        if (d2 <= reach2 && v[k] - radius + std::sqrt(std::max(0.0f, radius * radius - d2)) > best)
+        const float d2 = down[k] + across, t = best - (v[k] - radius);
+        if (d2 <= reach2 && (t < 0.0f || radius * radius - d2 > t * t))
             mask |= 1u << k;
     }
     return mask;
@@ -706,6 +709,8 @@ void mcDropAccelerator::StartLine(bool alongY, float at, int lo, int hi) const {
     m_columnBlockBound.assign(blocks + 3, kNoTile);
     m_groupBound.resize(size_t(nx) * size_t(m_groupStride));
     m_columns.assign(size_t(nx) * size_t(m_rowStride), kNoTile);
+    // Every four cells of every column a drop reaches.
+    m_lineHits.resize(size_t(2 * m_cutter->GetSearchCells() + 1) * size_t(m_rowStride / 4));
     m_boundLo = 0;
     m_boundHi = -1;
 }
@@ -849,9 +854,10 @@ float mcDropAccelerator::DropBallOnLine(double along, int i0, int i1, int ci, in
     const float radius2 = std::bit_cast<float>(std::bit_cast<std::uint32_t>(float(m_ballRadius2)) + 1u);
     const float acrossSlack = BallAcrossSlack(m_ballRadius2);
     const float margin = m_margin;
-    const bool alongY = m_lineAlongY;
-    const int lineLo = m_lineLo;
-    int contactI = m_contactI, contactJ = m_contactJ;
+    // The fours of cells that pass, touched after the search: a call inside its loops would cost
+    // their registers.  The filters then hold to the first touch's height, which mostly stands.
+    LineHit* hits = m_lineHits.data();
+    size_t count = 0;
     // Four blocks of columns at a time, then a passing block's columns four at a time, each by the
     // whole ball at its nearest column.  A block's columns are all bounded, those outside i0 to
     // i1 left out.
@@ -877,31 +883,46 @@ float mcDropAccelerator::DropBallOnLine(double along, int i0, int i1, int ci, in
                 const float* groups = groupBound + size_t(i) * groupStride;
                 // Four groups of rows at a time by the ball split off at each group's nearest row,
                 // then four cells at a time by the ball itself, both with the margin for float
-                // rounding, without branches per group or cell; a cell that could still lift the
-                // tool pays for the tool's exact surface.
+                // rounding; each four with a cell that passes is kept without a branch.
                 const float acrossShort = across - acrossSlack;
                 for (int g0 = 0; g0 < groupsPadded; g0 += 4)
                     for (unsigned m = BallGroupsAbove(groups + g0, ballOfGroup + g0, ball2OfGroup + g0,
                                                       acrossShort, best - margin);
                          m != 0; m &= m - 1) {
                         const int g = g0 + std::countr_zero(m);
-                        for (int r0 = g * kGroupRows; r0 < (g + 1) * kGroupRows; r0 += 4)
-                            for (unsigned cells = BallCellsAbove(column + r0, down + r0, across, radius, r2,
-                                                                 best - margin);
-                                 cells != 0; cells &= cells - 1) {
-                                const int r = r0 + std::countr_zero(cells);
-                                const float lift = column[r] - m_cutter->SurfaceHeight(across + down[r]);
-                                if (lift > best) {
-                                    best = lift;
-                                    contactI = (alongY ? lineLo + r : i) - ci;
-                                    contactJ = (alongY ? i : lineLo + r) - cj;
-                                }
-                            }
+                        for (int r0 = g * kGroupRows; r0 < (g + 1) * kGroupRows; r0 += 4) {
+                            const unsigned cells =
+                                BallCellsAbove(column + r0, down + r0, across, radius, r2, best - margin);
+                            hits[count] = {across, i, r0, cells};
+                            count += cells != 0 ? 1 : 0;
+                        }
                     }
+                if (count != 0) {
+                    best = TouchLineHits(count, ci, cj, best);
+                    count = 0;
+                }
             }
         }
-    m_contactI = contactI;
-    m_contactJ = contactJ;
+    return best;
+}
+
+float mcDropAccelerator::TouchLineHits(size_t count, int ci, int cj, float best) const {
+    const float* columns = m_columns.data();
+    const float* down = m_lineDown.data();
+    const size_t rowStride = size_t(m_rowStride);
+    for (size_t k = 0; k < count; ++k) {
+        const LineHit& hit = m_lineHits[k];
+        const float* column = columns + size_t(hit.column) * rowStride;
+        for (unsigned cells = hit.cells; cells != 0; cells &= cells - 1) {
+            const int r = hit.row0 + std::countr_zero(cells);
+            const float lift = column[r] - m_cutter->SurfaceHeight(hit.across + down[r]);
+            if (lift > best) {
+                best = lift;
+                m_contactI = (m_lineAlongY ? m_lineLo + r : hit.column) - ci;
+                m_contactJ = (m_lineAlongY ? hit.column : m_lineLo + r) - cj;
+            }
+        }
+    }
     return best;
 }
 
