@@ -52,44 +52,53 @@ unsigned BallGroupsAbove(const float* bound, const float* rho, const float* rho2
 #endif
 }
 
-// Four spans of `span` columns each along a line, the first starting at column first * span (a
-// column placed at origin + i * cell), with the drop at `along`: bit k set where span k's bound,
-// less the rise of a ball of `radius` (squared radius `radius2`, rounded up) at its nearest
-// column's squared distance along less `slack`, exceeds `best` within `reach2`.  A column's
-// distance as the cells' own test forms it; its rounding keeps the columns' order, so a span's
-// nearest column is no farther than any of its others.
-unsigned BallSpansAbove(const float* bound, int first, int span, double origin, double cell, double along,
-                        float slack, float radius, float radius2, float reach2, float best) {
+// Four bounds at squared distances `across` (less `slack`) from a ball's axis: bit k set where
+// bound k, less the rise of a ball of `radius` (squared radius `radius2`, rounded up) at its
+// distance, exceeds `best` within `reach2`.  Without a square root, as the groups' test.
+unsigned BallRisesAbove(const float* bound, const float* across, float slack, float radius, float radius2,
+                        float reach2, float best) {
 #if defined(__SSE2__)
-    const auto nearest = [&](int k) {
-        const __m128d start = _mm_set_pd(double((first + k + 1) * span), double((first + k) * span));
-        const __m128d lo = _mm_sub_pd(_mm_add_pd(_mm_set1_pd(origin), _mm_mul_pd(start, _mm_set1_pd(cell))),
-                                      _mm_set1_pd(along));
-        const __m128d end = _mm_add_pd(start, _mm_set1_pd(double(span - 1)));
-        const __m128d hi = _mm_sub_pd(_mm_add_pd(_mm_set1_pd(origin), _mm_mul_pd(end, _mm_set1_pd(cell))),
-                                      _mm_set1_pd(along));
-        const __m128d d = _mm_max_pd(_mm_max_pd(lo, _mm_xor_pd(hi, _mm_set1_pd(-0.0))), _mm_setzero_pd());
-        return _mm_cvtpd_ps(d);
-    };
-    const __m128 d = _mm_movelh_ps(nearest(0), nearest(2));
-    const __m128 across = _mm_mul_ps(d, d);
-    const __m128 room = _mm_sub_ps(_mm_set1_ps(radius2), _mm_sub_ps(across, _mm_set1_ps(slack)));
-    const __m128 rise = _mm_sub_ps(_mm_set1_ps(radius), _mm_sqrt_ps(_mm_max_ps(room, _mm_setzero_ps())));
-    const __m128 above = _mm_cmpgt_ps(_mm_sub_ps(_mm_loadu_ps(bound), rise), _mm_set1_ps(best));
-    return unsigned(_mm_movemask_ps(_mm_and_ps(above, _mm_cmple_ps(across, _mm_set1_ps(reach2)))));
+    const __m128 d2 = _mm_loadu_ps(across);
+    const __m128 room = _mm_sub_ps(_mm_set1_ps(radius2), _mm_sub_ps(d2, _mm_set1_ps(slack)));
+    const __m128 t = _mm_add_ps(_mm_sub_ps(_mm_set1_ps(best), _mm_loadu_ps(bound)), _mm_set1_ps(radius));
+    const __m128 above = _mm_or_ps(_mm_cmplt_ps(t, _mm_setzero_ps()), _mm_cmpgt_ps(room, _mm_mul_ps(t, t)));
+    return unsigned(_mm_movemask_ps(_mm_and_ps(above, _mm_cmple_ps(d2, _mm_set1_ps(reach2)))));
 #else
     unsigned mask = 0;
     for (int k = 0; k < 4; ++k) {
-        const int lo = (first + k) * span, hi = lo + span - 1;
-        const float d = float(
-            std::max({(origin + double(lo) * cell) - along, -((origin + double(hi) * cell) - along), 0.0}));
-        const float across = d * d;
-        const float room = radius2 - (across - slack);
-        if (across <= reach2 && bound[k] - (radius - std::sqrt(std::max(0.0f, room))) > best)
+        const float room = radius2 - (across[k] - slack), t = (best - bound[k]) + radius;
+        if (across[k] <= reach2 && (t < 0.0f || room > t * t))
             mask |= 1u << k;
     }
     return mask;
 #endif
+}
+
+// The squared distances along a line from the drop at `along` to four columns at `at`, formed as
+// the cells' own test forms them.
+void ColumnAcross(const double* at, double along, float* across) {
+#if defined(__SSE2__)
+    const __m128d from = _mm_set1_pd(along);
+    const __m128 d = _mm_movelh_ps(_mm_cvtpd_ps(_mm_sub_pd(_mm_loadu_pd(at), from)),
+                                   _mm_cvtpd_ps(_mm_sub_pd(_mm_loadu_pd(at + 2), from)));
+    _mm_storeu_ps(across, _mm_mul_ps(d, d));
+#else
+    for (int k = 0; k < 4; ++k) {
+        const float d = float(at[k] - along);
+        across[k] = d * d;
+    }
+#endif
+}
+
+// The same for four spans of kBlockColumns columns, the first starting at column `first`: each at
+// its nearest column's distance (its rounding keeps the columns' order, so no column of a span is
+// nearer), zero for a span around the drop.
+void SpanAcross(const double* at, int first, int span, double along, float* across) {
+    for (int k = 0; k < 4; ++k) {
+        const double lo = at[first + k * span] - along, hi = at[first + k * span + span - 1] - along;
+        const float d = float(std::max({lo, -hi, 0.0}));
+        across[k] = d * d;
+    }
 }
 
 // Four cells of a column (heights v, squared distances down; across added): bit k set where a ball
@@ -668,8 +677,7 @@ void mcDropAccelerator::StartLine(bool alongY, float at, int lo, int hi) const {
     m_lineLo = lo;
     m_lineRows = hi - lo + 1;
     const double acrossOrigin = alongY ? f.originX : f.originY, acrossCell = alongY ? f.cellX : f.cellY;
-    m_alongOrigin = alongY ? f.originY : f.originX;
-    m_alongCell = alongY ? f.cellY : f.cellX;
+    const double alongOrigin = alongY ? f.originY : f.originX, alongCell = alongY ? f.cellY : f.cellX;
     m_alongCount = alongY ? heights.GetNY() : heights.GetNX();
     m_alongStride = alongY ? size_t(heights.GetNX()) : 1;
     m_acrossStride = alongY ? 1 : size_t(heights.GetNX());
@@ -707,10 +715,13 @@ void mcDropAccelerator::StartLine(bool alongY, float at, int lo, int hi) const {
     const size_t blocks = size_t((nx + kBlockColumns - 1) / kBlockColumns);
     m_columnBound.assign(blocks * kBlockColumns, kNoTile);
     m_columnBlockBound.assign(blocks + 3, kNoTile);
+    m_columnAt.resize((blocks + 3) * kBlockColumns);
+    for (size_t i = 0; i < m_columnAt.size(); ++i)
+        m_columnAt[i] = alongOrigin + double(i) * alongCell;
     m_groupBound.resize(size_t(nx) * size_t(m_groupStride));
     m_columns.assign(size_t(nx) * size_t(m_rowStride), kNoTile);
-    // Every four cells of every column a drop reaches.
-    m_lineHits.resize(size_t(2 * m_cutter->GetSearchCells() + 1) * size_t(m_rowStride / 4));
+    // Every four cells of a column.
+    m_lineHits.resize(size_t(m_rowStride / 4));
     m_boundLo = 0;
     m_boundHi = -1;
 }
@@ -848,37 +859,41 @@ float mcDropAccelerator::DropBallOnLine(double along, int i0, int i1, int ci, in
     const float* down = m_lineDown.data();
     const size_t rowStride = size_t(m_rowStride), groupStride = size_t(m_groupStride);
     const int groupsPadded = m_groupStride;
-    const double alongOrigin = m_alongOrigin, alongCell = m_alongCell;
+    const double* columnAt = m_columnAt.data();
     const float radius = m_cutter->GetToolRadius();
     // The whole ball's squared radius rounded up, as each group's.
     const float radius2 = std::bit_cast<float>(std::bit_cast<std::uint32_t>(float(m_ballRadius2)) + 1u);
     const float acrossSlack = BallAcrossSlack(m_ballRadius2);
     const float margin = m_margin;
-    // The fours of cells that pass, touched after the search: a call inside its loops would cost
-    // their registers.  The filters then hold to the first touch's height, which mostly stands.
+    // A column's fours of cells that pass, touched once its groups are searched: a call inside
+    // the loops over groups and cells would cost them their registers.
     LineHit* hits = m_lineHits.data();
     size_t count = 0;
     // Four blocks of columns at a time, then a passing block's columns four at a time, each by the
     // whole ball at its nearest column.  A block's columns are all bounded, those outside i0 to
     // i1 left out.
     const int b0 = i0 / kBlockColumns, b1 = i1 / kBlockColumns;
-    for (int b4 = b0; b4 <= b1; b4 += 4)
-        for (unsigned blocks = BallSpansAbove(blockBound + b4, b4, kBlockColumns, alongOrigin, alongCell,
-                                              along, acrossSlack, radius, radius2, r2, best - margin) &
+    for (int b4 = b0; b4 <= b1; b4 += 4) {
+        float blockAcross[4];
+        SpanAcross(columnAt, b4 * kBlockColumns, kBlockColumns, along, blockAcross);
+        for (unsigned blocks = BallRisesAbove(blockBound + b4, blockAcross, acrossSlack, radius, radius2, r2,
+                                              best - margin) &
                                ((2u << std::min(3, b1 - b4)) - 1);
              blocks != 0; blocks &= blocks - 1) {
             const int start = (b4 + std::countr_zero(blocks)) * kBlockColumns;
+            float acrossOf[kBlockColumns];
             unsigned passed = 0;
-            for (int k = 0; k < kBlockColumns; k += 4)
-                passed |= BallSpansAbove(columnBound + start + k, start + k, 1, alongOrigin, alongCell, along,
-                                         acrossSlack, radius, radius2, r2, best - margin)
+            for (int k = 0; k < kBlockColumns; k += 4) {
+                ColumnAcross(columnAt + start + k, along, acrossOf + k);
+                passed |= BallRisesAbove(columnBound + start + k, acrossOf + k, acrossSlack, radius, radius2,
+                                         r2, best - margin)
                           << k;
+            }
             passed &= ((2u << (std::min(i1, start + kBlockColumns - 1) - start)) - 1) &
                       ~((1u << (std::max(i0, start) - start)) - 1);
             for (; passed != 0; passed &= passed - 1) {
                 const int i = start + std::countr_zero(passed);
-                const float dx = float((alongOrigin + double(i) * alongCell) - along);
-                const float across = dx * dx;
+                const float across = acrossOf[i - start];
                 const float* column = columns + size_t(i) * rowStride;
                 const float* groups = groupBound + size_t(i) * groupStride;
                 // Four groups of rows at a time by the ball split off at each group's nearest row,
@@ -903,6 +918,7 @@ float mcDropAccelerator::DropBallOnLine(double along, int i0, int i1, int ci, in
                 }
             }
         }
+    }
     return best;
 }
 
@@ -938,14 +954,13 @@ float mcDropAccelerator::DropOnLine(double along, int i0, int i1, int ci, int cj
         // Each block of columns first, by its nearest column.
         const int first = std::max(i0, b * kBlockColumns),
                   last = std::min(i1, b * kBlockColumns + kBlockColumns - 1);
-        const double lo = m_alongOrigin + double(first) * m_alongCell,
-                     hi = m_alongOrigin + double(last) * m_alongCell;
+        const double lo = m_columnAt[size_t(first)], hi = m_columnAt[size_t(last)];
         const double dxBlock = along < lo ? lo - along : (along > hi ? along - hi : 0.0);
         const float blockNear2 = Nearer(dxBlock * dxBlock);
         if (blockNear2 > r2 || !(blockBound[b] - SurfaceBelow(blockNear2) > best))
             continue;
         for (int i = first; i <= last; ++i) {
-            const float dx = float((m_alongOrigin + double(i) * m_alongCell) - along);
+            const float dx = float(m_columnAt[size_t(i)] - along);
             const float across = dx * dx;
             if (across > r2)
                 continue;

@@ -143,8 +143,6 @@ private:
     mutable bool m_lineAlongY = false;
     mutable float m_lineAt = 0.0f;
     mutable int m_lineLo = 0;
-    mutable double m_alongOrigin = 0.0;
-    mutable double m_alongCell = 0.0;
     mutable int m_alongCount = 0;
     mutable size_t m_alongStride = 1;
     mutable size_t m_acrossStride = 1;
@@ -160,7 +158,8 @@ private:
     mutable std::vector<float> m_columnBlockBound; // per kBlockColumns columns
     mutable std::vector<float> m_groupBound;       // per column, per group of kGroupRows rows
     mutable std::vector<float> m_columns;          // heights (origin Z added) column by column
-    mutable std::vector<LineHit> m_lineHits;       // a ball's drop's cells to touch
+    mutable std::vector<double> m_columnAt;        // each column's place along; whole blocks and 3
+    mutable std::vector<LineHit> m_lineHits;       // a ball's drop's cells to touch in a column
 
     // The expected segment (start and end), and the buckets along it: along the grid axis nearer
     // its direction (A) and across (C), its unit direction and normal in those axes, the
