@@ -756,14 +756,17 @@ void mcDropAccelerator::BoundColumnRange(int i0, int i1) const {
     const float originZ = m_frame.originZ;
     const size_t rows = size_t(m_lineRows), groupCount = size_t(m_lineGroups);
     const size_t rowStride = size_t(m_rowStride), groupStride = size_t(m_groupStride);
-    std::fill(m_groupBound.begin() + std::ptrdiff_t(size_t(i0) * groupStride),
-              m_groupBound.begin() + std::ptrdiff_t(size_t(i1 + 1) * groupStride), kNoTile);
+    // The groups' bounds gathered group by group (`width` columns apart), so that four columns of
+    // a group are raised at once, then turned into the columns' own.
+    const size_t width = size_t(i1 - i0 + 4) / 4 * 4;
+    m_groupsOfRange.assign(groupCount * width, kNoTile);
+    float* gathered = m_groupsOfRange.data();
     // Without branches: a cell without height is kNoTile, which less any surface stays kNoTile.
     float* columns = m_columns.data();
-    float* groupBound = m_groupBound.data();
-    const size_t alongStride = m_alongStride;
+    const float* below = m_lineBelow.data();
+    const size_t alongStride = m_alongStride, acrossStride = m_acrossStride;
     const int ahead = std::min(m_alongCount - 1, i1 + 4 * kBlockColumns);
-    const float* first = heights.Heights() + size_t(m_lineLo) * m_acrossStride;
+    const float* first = heights.Heights() + size_t(m_lineLo) * acrossStride;
     // Along X, four rows by four columns at a time (turned into four columns of four rows);
     // along Y four rows of a column; the rest one by one.
     size_t quadRows = 0;
@@ -779,27 +782,26 @@ void mcDropAccelerator::BoundColumnRange(int i0, int i1) const {
         quadRows = rows / 4 * 4;
         quadEnd = i0 + (i1 - i0 + 1) / 4 * 4;
         for (size_t r = 0; r < quadRows; r += 4) {
-            const float* row = first + r * m_acrossStride;
-            const size_t g = r / kGroupRows;
-            for (size_t k = 0; k < 4; ++k)
-                __builtin_prefetch(row + k * m_acrossStride + size_t(ahead));
+            const float* row = first + r * acrossStride;
+            float* group = gathered + r / kGroupRows * width - size_t(i0);
+            __m128 surface[4];
+            for (size_t k = 0; k < 4; ++k) {
+                __builtin_prefetch(row + k * acrossStride + size_t(ahead));
+                surface[k] = _mm_set1_ps(below[r + k]);
+            }
             for (int i = i0; i < quadEnd; i += 4) {
                 __m128 v[4], most = noTile;
                 for (size_t k = 0; k < 4; ++k) {
-                    v[k] = withOrigin(_mm_loadu_ps(row + k * m_acrossStride + size_t(i)));
-                    most = _mm_max_ps(most, _mm_sub_ps(v[k], _mm_set1_ps(m_lineBelow[r + k])));
+                    v[k] = withOrigin(_mm_loadu_ps(row + k * acrossStride + size_t(i)));
+                    most = _mm_max_ps(most, _mm_sub_ps(v[k], surface[k]));
                 }
+                _mm_storeu_ps(group + i, _mm_max_ps(_mm_loadu_ps(group + i), most));
                 _MM_TRANSPOSE4_PS(v[0], v[1], v[2], v[3]);
-                float mostOf[4];
-                _mm_storeu_ps(mostOf, most);
-                for (size_t k = 0; k < 4; ++k) {
+                for (size_t k = 0; k < 4; ++k)
                     _mm_storeu_ps(columns + (size_t(i) + k) * rowStride + r, v[k]);
-                    float& group = groupBound[(size_t(i) + k) * groupStride + g];
-                    group = std::max(group, mostOf[k]);
-                }
             }
         }
-    } else if (m_acrossStride == 1) {
+    } else if (acrossStride == 1) {
         quadRows = rows / 4 * 4;
         quadEnd = i1 + 1;
         for (int i = i0; i <= i1; ++i) {
@@ -808,39 +810,43 @@ void mcDropAccelerator::BoundColumnRange(int i0, int i1) const {
                 first + size_t(std::min(m_alongCount - 1, i + 4 * kBlockColumns)) * alongStride;
             for (size_t r = 0; r < rows; r += 16)
                 __builtin_prefetch(later + r);
+            // A group's fours of rows raise one vector, folded into the group once.
+            __m128 most = noTile;
             for (size_t r = 0; r < quadRows; r += 4) {
                 const __m128 v = withOrigin(_mm_loadu_ps(column + r));
                 _mm_storeu_ps(columns + size_t(i) * rowStride + r, v);
-                float most[4];
-                _mm_storeu_ps(most, _mm_sub_ps(v, _mm_loadu_ps(m_lineBelow.data() + r)));
-                float& group = groupBound[size_t(i) * groupStride + r / kGroupRows];
-                group = std::max({group, most[0], most[1], most[2], most[3]});
+                most = _mm_max_ps(most, _mm_sub_ps(v, _mm_loadu_ps(below + r)));
+                if ((r + 4) % kGroupRows != 0 && r + 4 < quadRows)
+                    continue;
+                most = _mm_max_ps(most, _mm_shuffle_ps(most, most, _MM_SHUFFLE(1, 0, 3, 2)));
+                most = _mm_max_ps(most, _mm_shuffle_ps(most, most, _MM_SHUFFLE(2, 3, 0, 1)));
+                gathered[r / kGroupRows * width + size_t(i - i0)] = _mm_cvtss_f32(most);
+                most = noTile;
             }
         }
     }
 #endif
     // The rows the fours above covered wholly are left out, prefetch and all.
     for (size_t r = quadEnd > i1 ? quadRows : 0; r < rows; ++r) {
-        const float* row = first + r * m_acrossStride;
+        const float* row = first + r * acrossStride;
         // The tool reaches the columns a few blocks on soon: their rows are far apart in the grid.
         __builtin_prefetch(row + size_t(ahead) * alongStride);
-        const float below = m_lineBelow[r];
-        const size_t g = r / kGroupRows;
+        float* group = gathered + r / kGroupRows * width - size_t(i0);
         for (int i = r < quadRows ? quadEnd : i0; i <= i1; ++i) {
             const float h = row[size_t(i) * alongStride];
             const float v = h == utFloatGrid::kNoHeight ? kNoTile : h + originZ;
             columns[size_t(i) * rowStride + r] = v;
-            float& group = groupBound[size_t(i) * groupStride + g];
-            group = std::max(group, v - below);
+            group[i] = std::max(group[i], v - below[r]);
         }
     }
     for (int i = i0; i <= i1; ++i) {
         float* groups = m_groupBound.data() + size_t(i) * groupStride;
         float bound = kNoTile;
         for (size_t g = 0; g < groupCount; ++g) {
-            groups[g] += m_margin;
+            groups[g] = gathered[g * width + size_t(i - i0)] + m_margin;
             bound = std::max(bound, groups[g]);
         }
+        std::fill(groups + groupCount, groups + groupStride, kNoTile);
         m_columnBound[size_t(i)] = bound;
         float& block = m_columnBlockBound[size_t(i / kBlockColumns)];
         block = std::max(block, bound);

@@ -157,6 +157,7 @@ private:
     mutable std::vector<float> m_columnBound;      // the highest of its groups' bounds; whole blocks
     mutable std::vector<float> m_columnBlockBound; // per kBlockColumns columns
     mutable std::vector<float> m_groupBound;       // per column, per group of kGroupRows rows
+    mutable std::vector<float> m_groupsOfRange;    // the same per group, per column being bounded
     mutable std::vector<float> m_columns;          // heights (origin Z added) column by column
     mutable std::vector<double> m_columnAt;        // each column's place along; whole blocks and 3
     mutable std::vector<LineHit> m_lineHits;       // a ball's drop's cells to touch in a column
