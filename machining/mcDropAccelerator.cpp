@@ -719,7 +719,8 @@ void mcDropAccelerator::StartLine(bool alongY, float at, int lo, int hi) const {
     for (size_t i = 0; i < m_columnAt.size(); ++i)
         m_columnAt[i] = alongOrigin + double(i) * alongCell;
     m_groupBound.resize(size_t(nx) * size_t(m_groupStride));
-    m_columns.assign(size_t(nx) * size_t(m_rowStride), kNoTile);
+    // Written as the columns are bounded.
+    m_columns.resize(size_t(nx) * size_t(m_rowStride));
     // Every four cells of a column.
     m_lineHits.resize(size_t(m_rowStride / 4));
     m_boundLo = 0;
@@ -727,6 +728,8 @@ void mcDropAccelerator::StartLine(bool alongY, float at, int lo, int hi) const {
 }
 
 void mcDropAccelerator::BoundColumns(int i0, int i1) const {
+    if (i0 >= m_boundLo && i1 <= m_boundHi)
+        return;
     // Whole blocks at a time, read row by row.
     const int last = m_alongCount - 1;
     i0 = i0 / kBlockColumns * kBlockColumns;
@@ -840,6 +843,8 @@ void mcDropAccelerator::BoundColumnRange(int i0, int i1) const {
         }
     }
     for (int i = i0; i <= i1; ++i) {
+        // The rows padding the column to whole groups are never above.
+        std::fill(columns + size_t(i) * rowStride + rows, columns + size_t(i + 1) * rowStride, kNoTile);
         float* groups = m_groupBound.data() + size_t(i) * groupStride;
         float bound = kNoTile;
         for (size_t g = 0; g < groupCount; ++g) {
