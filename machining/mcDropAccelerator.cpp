@@ -842,13 +842,14 @@ void mcDropAccelerator::BoundColumnRange(int i0, int i1) const {
             group[i] = std::max(group[i], v - below[r]);
         }
     }
+    const float margin = m_margin;
     for (int i = i0; i <= i1; ++i) {
         // The rows padding the column to whole groups are never above.
         std::fill(columns + size_t(i) * rowStride + rows, columns + size_t(i + 1) * rowStride, kNoTile);
         float* groups = m_groupBound.data() + size_t(i) * groupStride;
         float bound = kNoTile;
         for (size_t g = 0; g < groupCount; ++g) {
-            groups[g] = gathered[g * width + size_t(i - i0)] + m_margin;
+            groups[g] = gathered[g * width + size_t(i - i0)] + margin;
             bound = std::max(bound, groups[g]);
         }
         std::fill(groups + groupCount, groups + groupStride, kNoTile);
