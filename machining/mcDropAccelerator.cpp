@@ -32,79 +32,91 @@ float BallAcrossSlack(double radius2) {
 
 // Four groups of rows of a column at squared distance `across` from a ball's axis: bit k set where
 // group k's bound, less the split ball's rise at `across` (radius rho, squared rho2), exceeds
-// `best`, and some row of it is within the ball's reach.
+// `best`, and some row of it is within the ball's reach.  Without a square root: the bound beats
+// `best` where the root of the room left exceeds t = best - bound + rho, i.e. where t is negative
+// or the room exceeds its square (the roundings of either form lie far inside the margin).
 unsigned BallGroupsAbove(const float* bound, const float* rho, const float* rho2, float across, float best) {
 #if defined(__SSE2__)
     const __m128 room = _mm_sub_ps(_mm_loadu_ps(rho2), _mm_set1_ps(across));
-    const __m128 rise = _mm_sub_ps(_mm_loadu_ps(rho), _mm_sqrt_ps(_mm_max_ps(room, _mm_setzero_ps())));
-    const __m128 above = _mm_cmpgt_ps(_mm_sub_ps(_mm_loadu_ps(bound), rise), _mm_set1_ps(best));
+    const __m128 t = _mm_add_ps(_mm_sub_ps(_mm_set1_ps(best), _mm_loadu_ps(bound)), _mm_loadu_ps(rho));
+    const __m128 above = _mm_or_ps(_mm_cmplt_ps(t, _mm_setzero_ps()), _mm_cmpgt_ps(room, _mm_mul_ps(t, t)));
     return unsigned(_mm_movemask_ps(_mm_and_ps(above, _mm_cmpge_ps(room, _mm_setzero_ps()))));
 #else
     unsigned mask = 0;
     for (int k = 0; k < 4; ++k) {
-        const float room = rho2[k] - across;
-        if (room >= 0.0f && bound[k] - (rho[k] - std::sqrt(room)) > best)
+        const float room = rho2[k] - across, t = (best - bound[k]) + rho[k];
+        if (room >= 0.0f && (t < 0.0f || room > t * t))
             mask |= 1u << k;
     }
     return mask;
 #endif
 }
 
-// Four spans of `span` columns each along a line, the first starting at column first * span (a
-// column placed at origin + i * cell), with the drop at `along`: bit k set where span k's bound,
-// less the rise of a ball of `radius` (squared radius `radius2`, rounded up) at its nearest
-// column's squared distance along less `slack`, exceeds `best` within `reach2`.  A column's
-// distance as the cells' own test forms it; its rounding keeps the columns' order, so a span's
-// nearest column is no farther than any of its others.
-unsigned BallSpansAbove(const float* bound, int first, int span, double origin, double cell, double along,
-                        float slack, float radius, float radius2, float reach2, float best) {
+// Four bounds at squared distances `across` (less `slack`) from a ball's axis: bit k set where
+// bound k, less the rise of a ball of `radius` (squared radius `radius2`, rounded up) at its
+// distance, exceeds `best` within `reach2`.  Without a square root, as the groups' test.
+unsigned BallRisesAbove(const float* bound, const float* across, float slack, float radius, float radius2,
+                        float reach2, float best) {
 #if defined(__SSE2__)
-    const auto nearest = [&](int k) {
-        const __m128d start = _mm_set_pd(double((first + k + 1) * span), double((first + k) * span));
-        const __m128d lo = _mm_sub_pd(_mm_add_pd(_mm_set1_pd(origin), _mm_mul_pd(start, _mm_set1_pd(cell))),
-                                      _mm_set1_pd(along));
-        const __m128d end = _mm_add_pd(start, _mm_set1_pd(double(span - 1)));
-        const __m128d hi = _mm_sub_pd(_mm_add_pd(_mm_set1_pd(origin), _mm_mul_pd(end, _mm_set1_pd(cell))),
-                                      _mm_set1_pd(along));
-        const __m128d d = _mm_max_pd(_mm_max_pd(lo, _mm_xor_pd(hi, _mm_set1_pd(-0.0))), _mm_setzero_pd());
-        return _mm_cvtpd_ps(d);
-    };
-    const __m128 d = _mm_movelh_ps(nearest(0), nearest(2));
-    const __m128 across = _mm_mul_ps(d, d);
-    const __m128 room = _mm_sub_ps(_mm_set1_ps(radius2), _mm_sub_ps(across, _mm_set1_ps(slack)));
-    const __m128 rise = _mm_sub_ps(_mm_set1_ps(radius), _mm_sqrt_ps(_mm_max_ps(room, _mm_setzero_ps())));
-    const __m128 above = _mm_cmpgt_ps(_mm_sub_ps(_mm_loadu_ps(bound), rise), _mm_set1_ps(best));
-    return unsigned(_mm_movemask_ps(_mm_and_ps(above, _mm_cmple_ps(across, _mm_set1_ps(reach2)))));
-#else
-    unsigned mask = 0;
-    for (int k = 0; k < 4; ++k) {
-        const int lo = (first + k) * span, hi = lo + span - 1;
-        const float d = float(
-            std::max({(origin + double(lo) * cell) - along, -((origin + double(hi) * cell) - along), 0.0}));
-        const float across = d * d;
-        const float room = radius2 - (across - slack);
-        if (across <= reach2 && bound[k] - (radius - std::sqrt(std::max(0.0f, room))) > best)
-            mask |= 1u << k;
-    }
-    return mask;
-#endif
-}
-
-// Four cells of a column (heights v, squared distances down; across added): bit k set where a ball
-// of `radius` resting on cell k rises above `best` within `reach2`.
-unsigned BallCellsAbove(const float* v, const float* down, float across, float radius, float reach2,
-                        float best) {
-#if defined(__SSE2__)
-    const __m128 d2 = _mm_add_ps(_mm_loadu_ps(down), _mm_set1_ps(across));
-    const __m128 room = _mm_max_ps(_mm_sub_ps(_mm_set1_ps(radius * radius), d2), _mm_setzero_ps());
-    const __m128 lift = _mm_add_ps(_mm_sub_ps(_mm_loadu_ps(v), _mm_set1_ps(radius)), _mm_sqrt_ps(room));
-    const __m128 above = _mm_cmpgt_ps(lift, _mm_set1_ps(best));
+    const __m128 d2 = _mm_loadu_ps(across);
+    const __m128 room = _mm_sub_ps(_mm_set1_ps(radius2), _mm_sub_ps(d2, _mm_set1_ps(slack)));
+    const __m128 t = _mm_add_ps(_mm_sub_ps(_mm_set1_ps(best), _mm_loadu_ps(bound)), _mm_set1_ps(radius));
+    const __m128 above = _mm_or_ps(_mm_cmplt_ps(t, _mm_setzero_ps()), _mm_cmpgt_ps(room, _mm_mul_ps(t, t)));
     return unsigned(_mm_movemask_ps(_mm_and_ps(above, _mm_cmple_ps(d2, _mm_set1_ps(reach2)))));
 #else
     unsigned mask = 0;
     for (int k = 0; k < 4; ++k) {
-        const float d2 = down[k] + across;
-        if (d2 <= reach2 && v[k] - radius + std::sqrt(std::max(0.0f, radius * radius - d2)) > best)
+        const float room = radius2 - (across[k] - slack), t = (best - bound[k]) + radius;
+        if (across[k] <= reach2 && (t < 0.0f || room > t * t))
+            mask |= 1u << k;
+    }
+    return mask;
+#endif
+}
+
+// The squared distances along a line from the drop at `along` to four columns at `at`, formed as
+// the cells' own test forms them.
+void ColumnAcross(const double* at, double along, float* across) {
+#if defined(__SSE2__)
+    const __m128d from = _mm_set1_pd(along);
+    const __m128 d = _mm_movelh_ps(_mm_cvtpd_ps(_mm_sub_pd(_mm_loadu_pd(at), from)),
+                                   _mm_cvtpd_ps(_mm_sub_pd(_mm_loadu_pd(at + 2), from)));
+    _mm_storeu_ps(across, _mm_mul_ps(d, d));
+#else
+    for (int k = 0; k < 4; ++k) {
+        const float d = float(at[k] - along);
+        across[k] = d * d;
+    }
+#endif
+}
+
+// The same for four spans of kBlockColumns columns, the first starting at column `first`: each at
+// its nearest column's distance (its rounding keeps the columns' order, so no column of a span is
+// nearer), zero for a span around the drop.
+void SpanAcross(const double* at, int first, int span, double along, float* across) {
+    for (int k = 0; k < 4; ++k) {
+        const double lo = at[first + k * span] - along, hi = at[first + k * span + span - 1] - along;
+        const float d = float(std::max({lo, -hi, 0.0}));
+        across[k] = d * d;
+    }
+}
+
+// Four cells of a column (heights v, squared distances down; across added): bit k set where a ball
+// of `radius` resting on cell k rises above `best` within `reach2`.  Without a square root, as
+// the groups' test: the root of the room left must exceed t = best - (v - radius).
+unsigned BallCellsAbove(const float* v, const float* down, float across, float radius, float reach2,
+                        float best) {
+#if defined(__SSE2__)
+    const __m128 d2 = _mm_add_ps(_mm_loadu_ps(down), _mm_set1_ps(across));
+    const __m128 room = _mm_sub_ps(_mm_set1_ps(radius * radius), d2);
+    const __m128 t = _mm_sub_ps(_mm_set1_ps(best), _mm_sub_ps(_mm_loadu_ps(v), _mm_set1_ps(radius)));
+    const __m128 above = _mm_or_ps(_mm_cmplt_ps(t, _mm_setzero_ps()), _mm_cmpgt_ps(room, _mm_mul_ps(t, t)));
+    return unsigned(_mm_movemask_ps(_mm_and_ps(above, _mm_cmple_ps(d2, _mm_set1_ps(reach2)))));
+#else
+    unsigned mask = 0;
+    for (int k = 0; k < 4; ++k) {
+        const float d2 = down[k] + across, t = best - (v[k] - radius);
+        if (d2 <= reach2 && (t < 0.0f || radius * radius - d2 > t * t))
             mask |= 1u << k;
     }
     return mask;
@@ -665,8 +677,7 @@ void mcDropAccelerator::StartLine(bool alongY, float at, int lo, int hi) const {
     m_lineLo = lo;
     m_lineRows = hi - lo + 1;
     const double acrossOrigin = alongY ? f.originX : f.originY, acrossCell = alongY ? f.cellX : f.cellY;
-    m_alongOrigin = alongY ? f.originY : f.originX;
-    m_alongCell = alongY ? f.cellY : f.cellX;
+    const double alongOrigin = alongY ? f.originY : f.originX, alongCell = alongY ? f.cellY : f.cellX;
     m_alongCount = alongY ? heights.GetNY() : heights.GetNX();
     m_alongStride = alongY ? size_t(heights.GetNX()) : 1;
     m_acrossStride = alongY ? 1 : size_t(heights.GetNX());
@@ -704,13 +715,21 @@ void mcDropAccelerator::StartLine(bool alongY, float at, int lo, int hi) const {
     const size_t blocks = size_t((nx + kBlockColumns - 1) / kBlockColumns);
     m_columnBound.assign(blocks * kBlockColumns, kNoTile);
     m_columnBlockBound.assign(blocks + 3, kNoTile);
+    m_columnAt.resize((blocks + 3) * kBlockColumns);
+    for (size_t i = 0; i < m_columnAt.size(); ++i)
+        m_columnAt[i] = alongOrigin + double(i) * alongCell;
     m_groupBound.resize(size_t(nx) * size_t(m_groupStride));
-    m_columns.assign(size_t(nx) * size_t(m_rowStride), kNoTile);
+    // Written as the columns are bounded.
+    m_columns.resize(size_t(nx) * size_t(m_rowStride));
+    // Every four cells of a column.
+    m_lineHits.resize(size_t(m_rowStride / 4));
     m_boundLo = 0;
     m_boundHi = -1;
 }
 
 void mcDropAccelerator::BoundColumns(int i0, int i1) const {
+    if (i0 >= m_boundLo && i1 <= m_boundHi)
+        return;
     // Whole blocks at a time, read row by row.
     const int last = m_alongCount - 1;
     i0 = i0 / kBlockColumns * kBlockColumns;
@@ -740,14 +759,17 @@ void mcDropAccelerator::BoundColumnRange(int i0, int i1) const {
     const float originZ = m_frame.originZ;
     const size_t rows = size_t(m_lineRows), groupCount = size_t(m_lineGroups);
     const size_t rowStride = size_t(m_rowStride), groupStride = size_t(m_groupStride);
-    std::fill(m_groupBound.begin() + std::ptrdiff_t(size_t(i0) * groupStride),
-              m_groupBound.begin() + std::ptrdiff_t(size_t(i1 + 1) * groupStride), kNoTile);
+    // The groups' bounds gathered group by group (`width` columns apart), so that four columns of
+    // a group are raised at once, then turned into the columns' own.
+    const size_t width = size_t(i1 - i0 + 4) / 4 * 4;
+    m_groupsOfRange.assign(groupCount * width, kNoTile);
+    float* gathered = m_groupsOfRange.data();
     // Without branches: a cell without height is kNoTile, which less any surface stays kNoTile.
     float* columns = m_columns.data();
-    float* groupBound = m_groupBound.data();
-    const size_t alongStride = m_alongStride;
+    const float* below = m_lineBelow.data();
+    const size_t alongStride = m_alongStride, acrossStride = m_acrossStride;
     const int ahead = std::min(m_alongCount - 1, i1 + 4 * kBlockColumns);
-    const float* first = heights.Heights() + size_t(m_lineLo) * m_acrossStride;
+    const float* first = heights.Heights() + size_t(m_lineLo) * acrossStride;
     // Along X, four rows by four columns at a time (turned into four columns of four rows);
     // along Y four rows of a column; the rest one by one.
     size_t quadRows = 0;
@@ -763,27 +785,26 @@ void mcDropAccelerator::BoundColumnRange(int i0, int i1) const {
         quadRows = rows / 4 * 4;
         quadEnd = i0 + (i1 - i0 + 1) / 4 * 4;
         for (size_t r = 0; r < quadRows; r += 4) {
-            const float* row = first + r * m_acrossStride;
-            const size_t g = r / kGroupRows;
-            for (size_t k = 0; k < 4; ++k)
-                __builtin_prefetch(row + k * m_acrossStride + size_t(ahead));
+            const float* row = first + r * acrossStride;
+            float* group = gathered + r / kGroupRows * width - size_t(i0);
+            __m128 surface[4];
+            for (size_t k = 0; k < 4; ++k) {
+                __builtin_prefetch(row + k * acrossStride + size_t(ahead));
+                surface[k] = _mm_set1_ps(below[r + k]);
+            }
             for (int i = i0; i < quadEnd; i += 4) {
                 __m128 v[4], most = noTile;
                 for (size_t k = 0; k < 4; ++k) {
-                    v[k] = withOrigin(_mm_loadu_ps(row + k * m_acrossStride + size_t(i)));
-                    most = _mm_max_ps(most, _mm_sub_ps(v[k], _mm_set1_ps(m_lineBelow[r + k])));
+                    v[k] = withOrigin(_mm_loadu_ps(row + k * acrossStride + size_t(i)));
+                    most = _mm_max_ps(most, _mm_sub_ps(v[k], surface[k]));
                 }
+                _mm_storeu_ps(group + i, _mm_max_ps(_mm_loadu_ps(group + i), most));
                 _MM_TRANSPOSE4_PS(v[0], v[1], v[2], v[3]);
-                float mostOf[4];
-                _mm_storeu_ps(mostOf, most);
-                for (size_t k = 0; k < 4; ++k) {
+                for (size_t k = 0; k < 4; ++k)
                     _mm_storeu_ps(columns + (size_t(i) + k) * rowStride + r, v[k]);
-                    float& group = groupBound[(size_t(i) + k) * groupStride + g];
-                    group = std::max(group, mostOf[k]);
-                }
             }
         }
-    } else if (m_acrossStride == 1) {
+    } else if (acrossStride == 1) {
         quadRows = rows / 4 * 4;
         quadEnd = i1 + 1;
         for (int i = i0; i <= i1; ++i) {
@@ -792,39 +813,46 @@ void mcDropAccelerator::BoundColumnRange(int i0, int i1) const {
                 first + size_t(std::min(m_alongCount - 1, i + 4 * kBlockColumns)) * alongStride;
             for (size_t r = 0; r < rows; r += 16)
                 __builtin_prefetch(later + r);
+            // A group's fours of rows raise one vector, folded into the group once.
+            __m128 most = noTile;
             for (size_t r = 0; r < quadRows; r += 4) {
                 const __m128 v = withOrigin(_mm_loadu_ps(column + r));
                 _mm_storeu_ps(columns + size_t(i) * rowStride + r, v);
-                float most[4];
-                _mm_storeu_ps(most, _mm_sub_ps(v, _mm_loadu_ps(m_lineBelow.data() + r)));
-                float& group = groupBound[size_t(i) * groupStride + r / kGroupRows];
-                group = std::max({group, most[0], most[1], most[2], most[3]});
+                most = _mm_max_ps(most, _mm_sub_ps(v, _mm_loadu_ps(below + r)));
+                if ((r + 4) % kGroupRows != 0 && r + 4 < quadRows)
+                    continue;
+                most = _mm_max_ps(most, _mm_shuffle_ps(most, most, _MM_SHUFFLE(1, 0, 3, 2)));
+                most = _mm_max_ps(most, _mm_shuffle_ps(most, most, _MM_SHUFFLE(2, 3, 0, 1)));
+                gathered[r / kGroupRows * width + size_t(i - i0)] = _mm_cvtss_f32(most);
+                most = noTile;
             }
         }
     }
 #endif
     // The rows the fours above covered wholly are left out, prefetch and all.
     for (size_t r = quadEnd > i1 ? quadRows : 0; r < rows; ++r) {
-        const float* row = first + r * m_acrossStride;
+        const float* row = first + r * acrossStride;
         // The tool reaches the columns a few blocks on soon: their rows are far apart in the grid.
         __builtin_prefetch(row + size_t(ahead) * alongStride);
-        const float below = m_lineBelow[r];
-        const size_t g = r / kGroupRows;
+        float* group = gathered + r / kGroupRows * width - size_t(i0);
         for (int i = r < quadRows ? quadEnd : i0; i <= i1; ++i) {
             const float h = row[size_t(i) * alongStride];
             const float v = h == utFloatGrid::kNoHeight ? kNoTile : h + originZ;
             columns[size_t(i) * rowStride + r] = v;
-            float& group = groupBound[size_t(i) * groupStride + g];
-            group = std::max(group, v - below);
+            group[i] = std::max(group[i], v - below[r]);
         }
     }
+    const float margin = m_margin;
     for (int i = i0; i <= i1; ++i) {
+        // The rows padding the column to whole groups are never above.
+        std::fill(columns + size_t(i) * rowStride + rows, columns + size_t(i + 1) * rowStride, kNoTile);
         float* groups = m_groupBound.data() + size_t(i) * groupStride;
         float bound = kNoTile;
         for (size_t g = 0; g < groupCount; ++g) {
-            groups[g] += m_margin;
+            groups[g] = gathered[g * width + size_t(i - i0)] + margin;
             bound = std::max(bound, groups[g]);
         }
+        std::fill(groups + groupCount, groups + groupStride, kNoTile);
         m_columnBound[size_t(i)] = bound;
         float& block = m_columnBlockBound[size_t(i / kBlockColumns)];
         block = std::max(block, bound);
@@ -843,65 +871,86 @@ float mcDropAccelerator::DropBallOnLine(double along, int i0, int i1, int ci, in
     const float* down = m_lineDown.data();
     const size_t rowStride = size_t(m_rowStride), groupStride = size_t(m_groupStride);
     const int groupsPadded = m_groupStride;
-    const double alongOrigin = m_alongOrigin, alongCell = m_alongCell;
+    const double* columnAt = m_columnAt.data();
     const float radius = m_cutter->GetToolRadius();
     // The whole ball's squared radius rounded up, as each group's.
     const float radius2 = std::bit_cast<float>(std::bit_cast<std::uint32_t>(float(m_ballRadius2)) + 1u);
     const float acrossSlack = BallAcrossSlack(m_ballRadius2);
     const float margin = m_margin;
-    const bool alongY = m_lineAlongY;
-    const int lineLo = m_lineLo;
-    int contactI = m_contactI, contactJ = m_contactJ;
+    // A column's fours of cells that pass, touched once its groups are searched: a call inside
+    // the loops over groups and cells would cost them their registers.
+    LineHit* hits = m_lineHits.data();
+    size_t count = 0;
     // Four blocks of columns at a time, then a passing block's columns four at a time, each by the
     // whole ball at its nearest column.  A block's columns are all bounded, those outside i0 to
     // i1 left out.
     const int b0 = i0 / kBlockColumns, b1 = i1 / kBlockColumns;
-    for (int b4 = b0; b4 <= b1; b4 += 4)
-        for (unsigned blocks = BallSpansAbove(blockBound + b4, b4, kBlockColumns, alongOrigin, alongCell,
-                                              along, acrossSlack, radius, radius2, r2, best - margin) &
+    for (int b4 = b0; b4 <= b1; b4 += 4) {
+        float blockAcross[4];
+        SpanAcross(columnAt, b4 * kBlockColumns, kBlockColumns, along, blockAcross);
+        for (unsigned blocks = BallRisesAbove(blockBound + b4, blockAcross, acrossSlack, radius, radius2, r2,
+                                              best - margin) &
                                ((2u << std::min(3, b1 - b4)) - 1);
              blocks != 0; blocks &= blocks - 1) {
             const int start = (b4 + std::countr_zero(blocks)) * kBlockColumns;
+            float acrossOf[kBlockColumns];
             unsigned passed = 0;
-            for (int k = 0; k < kBlockColumns; k += 4)
-                passed |= BallSpansAbove(columnBound + start + k, start + k, 1, alongOrigin, alongCell, along,
-                                         acrossSlack, radius, radius2, r2, best - margin)
+            for (int k = 0; k < kBlockColumns; k += 4) {
+                ColumnAcross(columnAt + start + k, along, acrossOf + k);
+                passed |= BallRisesAbove(columnBound + start + k, acrossOf + k, acrossSlack, radius, radius2,
+                                         r2, best - margin)
                           << k;
+            }
             passed &= ((2u << (std::min(i1, start + kBlockColumns - 1) - start)) - 1) &
                       ~((1u << (std::max(i0, start) - start)) - 1);
             for (; passed != 0; passed &= passed - 1) {
                 const int i = start + std::countr_zero(passed);
-                const float dx = float((alongOrigin + double(i) * alongCell) - along);
-                const float across = dx * dx;
+                const float across = acrossOf[i - start];
                 const float* column = columns + size_t(i) * rowStride;
                 const float* groups = groupBound + size_t(i) * groupStride;
                 // Four groups of rows at a time by the ball split off at each group's nearest row,
                 // then four cells at a time by the ball itself, both with the margin for float
-                // rounding, without branches per group or cell; a cell that could still lift the
-                // tool pays for the tool's exact surface.
+                // rounding; each four with a cell that passes is kept without a branch.
                 const float acrossShort = across - acrossSlack;
                 for (int g0 = 0; g0 < groupsPadded; g0 += 4)
                     for (unsigned m = BallGroupsAbove(groups + g0, ballOfGroup + g0, ball2OfGroup + g0,
                                                       acrossShort, best - margin);
                          m != 0; m &= m - 1) {
                         const int g = g0 + std::countr_zero(m);
-                        for (int r0 = g * kGroupRows; r0 < (g + 1) * kGroupRows; r0 += 4)
-                            for (unsigned cells = BallCellsAbove(column + r0, down + r0, across, radius, r2,
-                                                                 best - margin);
-                                 cells != 0; cells &= cells - 1) {
-                                const int r = r0 + std::countr_zero(cells);
-                                const float lift = column[r] - m_cutter->SurfaceHeight(across + down[r]);
-                                if (lift > best) {
-                                    best = lift;
-                                    contactI = (alongY ? lineLo + r : i) - ci;
-                                    contactJ = (alongY ? i : lineLo + r) - cj;
-                                }
-                            }
+                        for (int r0 = g * kGroupRows; r0 < (g + 1) * kGroupRows; r0 += 4) {
+                            const unsigned cells =
+                                BallCellsAbove(column + r0, down + r0, across, radius, r2, best - margin);
+                            hits[count] = {across, i, r0, cells};
+                            count += cells != 0 ? 1 : 0;
+                        }
                     }
+                if (count != 0) {
+                    best = TouchLineHits(count, ci, cj, best);
+                    count = 0;
+                }
             }
         }
-    m_contactI = contactI;
-    m_contactJ = contactJ;
+    }
+    return best;
+}
+
+float mcDropAccelerator::TouchLineHits(size_t count, int ci, int cj, float best) const {
+    const float* columns = m_columns.data();
+    const float* down = m_lineDown.data();
+    const size_t rowStride = size_t(m_rowStride);
+    for (size_t k = 0; k < count; ++k) {
+        const LineHit& hit = m_lineHits[k];
+        const float* column = columns + size_t(hit.column) * rowStride;
+        for (unsigned cells = hit.cells; cells != 0; cells &= cells - 1) {
+            const int r = hit.row0 + std::countr_zero(cells);
+            const float lift = column[r] - m_cutter->SurfaceHeight(hit.across + down[r]);
+            if (lift > best) {
+                best = lift;
+                m_contactI = (m_lineAlongY ? m_lineLo + r : hit.column) - ci;
+                m_contactJ = (m_lineAlongY ? hit.column : m_lineLo + r) - cj;
+            }
+        }
+    }
     return best;
 }
 
@@ -917,14 +966,13 @@ float mcDropAccelerator::DropOnLine(double along, int i0, int i1, int ci, int cj
         // Each block of columns first, by its nearest column.
         const int first = std::max(i0, b * kBlockColumns),
                   last = std::min(i1, b * kBlockColumns + kBlockColumns - 1);
-        const double lo = m_alongOrigin + double(first) * m_alongCell,
-                     hi = m_alongOrigin + double(last) * m_alongCell;
+        const double lo = m_columnAt[size_t(first)], hi = m_columnAt[size_t(last)];
         const double dxBlock = along < lo ? lo - along : (along > hi ? along - hi : 0.0);
         const float blockNear2 = Nearer(dxBlock * dxBlock);
         if (blockNear2 > r2 || !(blockBound[b] - SurfaceBelow(blockNear2) > best))
             continue;
         for (int i = first; i <= last; ++i) {
-            const float dx = float((m_alongOrigin + double(i) * m_alongCell) - along);
+            const float dx = float(m_columnAt[size_t(i)] - along);
             const float across = dx * dx;
             if (across > r2)
                 continue;

@@ -61,6 +61,13 @@ public:
     void ExpectSegment(double x0, double y0, double x1, double y1);
 
 private:
+    // Four cells of a column along a line that could lift the tool (bit k for row0 + k).
+    struct LineHit {
+        float across; // squared distance across to the column
+        int column;
+        int row0;
+        unsigned cells;
+    };
     struct Candidate {
         float bound;
         double dx2; // squared distance across to the tile's nearest column
@@ -80,6 +87,8 @@ private:
     void BoundColumnRange(int i0, int i1) const;
     // A ball's drop along a line, as DropOnLine.
     float DropBallOnLine(double along, int i0, int i1, int ci, int cj, float best) const;
+    // The cells of the first `count` line hits by the tool's exact surface, from `best`.
+    float TouchLineHits(size_t count, int ci, int cj, float best) const;
     // The drop at `along` (grid units) over columns i0 to i1 along the line, from the best touch so
     // far; ci and cj are the axis's cell.
     float DropOnLine(double along, int i0, int i1, int ci, int cj, float best) const;
@@ -134,8 +143,6 @@ private:
     mutable bool m_lineAlongY = false;
     mutable float m_lineAt = 0.0f;
     mutable int m_lineLo = 0;
-    mutable double m_alongOrigin = 0.0;
-    mutable double m_alongCell = 0.0;
     mutable int m_alongCount = 0;
     mutable size_t m_alongStride = 1;
     mutable size_t m_acrossStride = 1;
@@ -150,7 +157,10 @@ private:
     mutable std::vector<float> m_columnBound;      // the highest of its groups' bounds; whole blocks
     mutable std::vector<float> m_columnBlockBound; // per kBlockColumns columns
     mutable std::vector<float> m_groupBound;       // per column, per group of kGroupRows rows
+    mutable std::vector<float> m_groupsOfRange;    // the same per group, per column being bounded
     mutable std::vector<float> m_columns;          // heights (origin Z added) column by column
+    mutable std::vector<double> m_columnAt;        // each column's place along; whole blocks and 3
+    mutable std::vector<LineHit> m_lineHits;       // a ball's drop's cells to touch in a column
 
     // The expected segment (start and end), and the buckets along it: along the grid axis nearer
     // its direction (A) and across (C), its unit direction and normal in those axes, the

@@ -15,6 +15,9 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -51,7 +54,38 @@ bool PointRunFits(const std::vector<gePoint3>& p, size_t a, size_t b, double tol
         if (sx * sx + sy * sy + sz * sz < kStraightEnoughSquared)
             return false;
     }
-    for (size_t k = a + 1; k < b; ++k)
+    size_t k = a + 1;
+#if defined(__SSE2__)
+    // Two points at a time, each by the very operations of DistanceSquaredToSegment.
+    const double dx = B.x - A.x, dy = B.y - A.y, dz = B.z - A.z;
+    const double length2 = dx * dx + dy * dy + dz * dz;
+    if (length2 > 0.0) {
+        const __m128d ax = _mm_set1_pd(A.x), ay = _mm_set1_pd(A.y), az = _mm_set1_pd(A.z);
+        const __m128d ux = _mm_set1_pd(dx), uy = _mm_set1_pd(dy), uz = _mm_set1_pd(dz);
+        for (; k + 1 < b; k += 2) {
+            const __m128d first = _mm_loadu_pd(&p[k].x), second = _mm_loadu_pd(&p[k + 1].x);
+            const __m128d px = _mm_unpacklo_pd(first, second), py = _mm_unpackhi_pd(first, second);
+            const __m128d pz = _mm_loadh_pd(_mm_load_sd(&p[k].z), &p[k + 1].z);
+            const __m128d dot =
+                _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_sub_pd(px, ax), ux), _mm_mul_pd(_mm_sub_pd(py, ay), uy)),
+                           _mm_mul_pd(_mm_sub_pd(pz, az), uz));
+            // As std::clamp to 0..1: NaN and -0 kept.
+            const __m128d v = _mm_div_pd(dot, _mm_set1_pd(length2));
+            const __m128d below = _mm_cmplt_pd(v, _mm_setzero_pd()),
+                          above = _mm_cmplt_pd(_mm_set1_pd(1.0), v);
+            const __m128d t =
+                _mm_andnot_pd(below, _mm_or_pd(_mm_and_pd(above, _mm_set1_pd(1.0)), _mm_andnot_pd(above, v)));
+            const __m128d ex = _mm_sub_pd(_mm_add_pd(ax, _mm_mul_pd(t, ux)), px);
+            const __m128d ey = _mm_sub_pd(_mm_add_pd(ay, _mm_mul_pd(t, uy)), py);
+            const __m128d ez = _mm_sub_pd(_mm_add_pd(az, _mm_mul_pd(t, uz)), pz);
+            const __m128d e2 =
+                _mm_add_pd(_mm_add_pd(_mm_mul_pd(ex, ex), _mm_mul_pd(ey, ey)), _mm_mul_pd(ez, ez));
+            if (_mm_movemask_pd(_mm_cmpgt_pd(e2, _mm_set1_pd(tolerance2))) != 0)
+                return false;
+        }
+    }
+#endif
+    for (; k < b; ++k)
         if (DistanceSquaredToSegment(p[k], A, B) > tolerance2)
             return false;
     return true;

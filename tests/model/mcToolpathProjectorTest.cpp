@@ -96,10 +96,16 @@ TEST(mcToolpathProjector, ThinningDropsStraightRunsAndKeepsCorners) {
         std::vector<gePoint3> in;
         size_t kept;
     };
-    for (const Case& c : {Case{"three in line", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, 2},
-                          Case{"within the tolerance", {{0, 0, 0}, {1, 0.005, 0}, {2, 0, 0}}, 2},
-                          Case{"beyond it", {{0, 0, 0}, {1, 0.05, 0}, {2, 0, 0}}, 3},
-                          Case{"a 90 degree corner", {{0, 0, 0}, {0.001, 0, 0}, {0.001, 0.001, 0}}, 3}}) {
+    for (const Case& c :
+         {Case{"three in line", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, 2},
+          Case{"within the tolerance", {{0, 0, 0}, {1, 0.005, 0}, {2, 0, 0}}, 2},
+          Case{"beyond it", {{0, 0, 0}, {1, 0.05, 0}, {2, 0, 0}}, 3},
+          Case{"a 90 degree corner", {{0, 0, 0}, {0.001, 0, 0}, {0.001, 0.001, 0}}, 3},
+          // Longer runs, where the middles are measured two at a time.
+          Case{"a rise beyond it amid a run", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0.015}, {3, 0, 0}, {4, 0, 0}}, 3},
+          Case{"a step aside beyond it amid a run",
+               {{0, 0, 0}, {1, 0, 0}, {2, 0.015, 0}, {3, 0, 0}, {4, 0, 0}},
+               3}}) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(SimplifyPointChain(c.in, 0.01).size(), c.kept);
     }
