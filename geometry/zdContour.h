@@ -324,8 +324,9 @@ public:
     // The signed area from the curves themselves rather than their polygon: arcs add their
     // exact circular segments and Bezier spans their exact integral. Not cached, not stored.
     double ExactSignedArea() const;
-    // Cached.
-    geBox2 BoundingBox2D() const;
+    // Cached (the drawing object of a vector hands out this very box).  A tolerance <= 0 walks no
+    // facets: the box of the start point.
+    const geBox2& BoundingBox2D() const;
     // Heights from the span ends only.
     geBox3 BoundingBox3D() const;
     bool GetZRange(double& minZ, double& maxZ) const;
