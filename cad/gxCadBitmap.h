@@ -15,7 +15,7 @@
 // image, checks that the LZMA stream gives exactly U bytes and that those decode as a BMP
 // file; anything else fails the load with "gxCadBitmap::Serialize - failed to decode bitmap".
 #include "cad/gxBitmapImage.h"
-#include "cad/gxCadObject.h"
+#include "cad/gxCadBoundedObject.h"
 
 #include <QString>
 #include <functional>
@@ -23,7 +23,7 @@
 
 class gxCadContour;
 
-class gxCadBitmap : public gxCadObject {
+class gxCadBitmap : public gxCadBoundedObject {
     GX_DECLARE_SERIAL(gxCadBitmap)
 public:
     static constexpr uint32_t kVersion = 5;

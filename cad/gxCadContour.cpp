@@ -64,15 +64,12 @@ void gxCadContour::Serialize(Archive& ar) {
 // ---- Object interface -------------------------------------------------------------------------
 
 void gxCadContour::InvalidateBounds() {
-    m_bounds.SetInvalid();
     if (m_contour)
         m_contour->InvalidateBoundingBox();
 }
 
-void gxCadContour::RecalcBounds() const {
-    m_bounds.SetInvalid();
-    if (m_contour)
-        m_bounds = m_contour->BoundingBox2D();
+const geBox2& gxCadContour::GetBoundingBox() const {
+    return m_contour ? m_contour->BoundingBox2D() : gxCadObject::GetBoundingBox();
 }
 
 bool gxCadContour::CloneInto(gxCadContour& copy) const {
@@ -275,21 +272,18 @@ std::optional<zdSnapPoint> gxCadContour::FindSnapPoint(const gePoint2& point, do
 zdSpan* gxCadContour::ConvertSpanToBezier(zdSpanPosition span) {
     if (!ContainsSpan(span))
         return nullptr;
-    m_bounds.SetInvalid();
     return m_contour->ConvertSpanToBezier(m_contour->GetAt(span));
 }
 
 bool gxCadContour::ConvertSpanToLine(zdSpanPosition span) {
     if (!ContainsSpan(span))
         return false;
-    m_bounds.SetInvalid();
     return m_contour->ConvertSpanToLine(m_contour->GetAt(span));
 }
 
 bool gxCadContour::ConvertSpanToArc(zdSpanPosition span) {
     if (!ContainsSpan(span))
         return false;
-    m_bounds.SetInvalid();
     return m_contour->ConvertSpanToArc(m_contour->GetAt(span));
 }
 
@@ -358,7 +352,7 @@ bool gxCadContour::ReplaceSection(const zdSpan* first, const zdSpan* last,
     if (!m_contour->ReplaceSection(first, last, std::move(replacement)))
         return false;
     InvalidateBounds();
-    RecalcBounds();
+    GetBoundingBox();
     return true;
 }
 

@@ -53,6 +53,8 @@ public:
     // ---- gxCadObject ----------------------------------------------------------------------------
     void Serialize(Archive& ar) override;
     void InvalidateBounds() override;
+    // The contour's own cached box (empty without a contour): one box per vector.
+    const geBox2& GetBoundingBox() const override;
     std::unique_ptr<gxCadObject> Clone() const override;
     // Tabs are not moved: they are positions on the contour and follow it.
     void Transform(const geMatrix3& m) override;
@@ -70,10 +72,9 @@ public:
     bool ApplyHandleEdits(gxHandleList& handles) override;
     std::optional<zdSnapPoint> FindSnapPoint(const gePoint2& point, double tolerance,
                                              const zdSnapFilter& filter) override;
-    void RecalcBounds() const override;
 
     // ---- Own virtual operations -----------------------------------------------------------------
-    // Only for a span of this contour; the cached bounds are emptied first.
+    // Only for a span of this contour.
     virtual zdSpan* ConvertSpanToBezier(zdSpanPosition span);
     virtual bool ConvertSpanToLine(zdSpanPosition span);
     virtual bool ConvertSpanToArc(zdSpanPosition span);
@@ -97,7 +98,7 @@ public:
     double GetLength() const;
     bool RemoveLastSpan();
     bool CloseEnds(double tolerance);
-    // The contour's section replacement, then the bounds; false when an argument is missing or
+    // The contour's section replacement, then its bounds; false when an argument is missing or
     // empty (the replacement is consumed on success only).
     bool ReplaceSection(const zdSpan* first, const zdSpan* last, std::unique_ptr<zdContour>&& replacement);
     bool ContainsSpan(zdSpanPosition span) const;

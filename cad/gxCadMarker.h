@@ -6,12 +6,12 @@
 // Archive form (class "gxCadMarker", schema 1): the gxCadObject record, then uint32 version 1,
 // position (2 doubles), text, int32 style, int32 size, int32 marker colour, byte filled, int32 fill
 // colour.
-#include "cad/gxCadObject.h"
+#include "cad/gxCadBoundedObject.h"
 #include "cad/gxCanvas.h"
 
 #include <QString>
 
-class gxCadMarker : public gxCadObject {
+class gxCadMarker : public gxCadBoundedObject {
     GX_DECLARE_SERIAL(gxCadMarker)
 public:
     static constexpr int32_t kVersion = 1;

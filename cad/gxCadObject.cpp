@@ -73,7 +73,7 @@ void gxCadObject::Serialize(Archive& ar) {
         m_drawFlags |= kGxDefaultDrawFlags;
     if (version >= 5)
         ar >> m_sheetIndex;
-    m_bounds.SetInvalid();
+    InvalidateBounds();
 }
 
 void gxCadObject::SetId(const UUID& id) {
@@ -82,17 +82,14 @@ void gxCadObject::SetId(const UUID& id) {
 void gxCadObject::CreateNewId() {
     utUuidCreate(&m_id);
 }
-void gxCadObject::InvalidateBounds() {
-    m_bounds.SetInvalid();
-}
+void gxCadObject::InvalidateBounds() {}
 std::unique_ptr<gxCadObject> gxCadObject::Clone() const {
     return nullptr;
 }
 
 const geBox2& gxCadObject::GetBoundingBox() const {
-    if (m_bounds.IsInvalid())
-        RecalcBounds();
-    return m_bounds;
+    static constexpr geBox2 kNoBounds;
+    return kNoBounds;
 }
 
 bool gxCadObject::CanTransform(int) const {
@@ -211,7 +208,6 @@ std::optional<zdSnapPoint> gxCadObject::FindSnapPoint(const gePoint2&, double, c
     return std::nullopt;
 }
 
-void gxCadObject::RecalcBounds() const {}
 bool gxCadObject::IsComponentPreview() const {
     return false;
 }

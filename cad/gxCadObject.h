@@ -1,10 +1,9 @@
 #pragma once
 // Base of every object that lives on a layer of the drawing: contours, polylines, bitmaps,
 // markers, groups, component and toolpath previews, text blocks, envelope distorters.  It gives
-// each object a permanent UUID, the UUID of its layer, its sheet, a cached bounding box, a colour,
-// draw and state flags, a modification counter and optional named attributes, and the virtual
-// interface through which layers, the selection, the 2D view, the node-editing tool, undo and
-// scripts treat all objects alike.
+// each object a permanent UUID, the UUID of its layer, its sheet, a colour, draw and state flags, a
+// modification counter and optional named attributes, and the virtual interface through which layers, the
+// selection, the 2D view, the node-editing tool, undo and scripts treat all objects alike.
 //
 // Archive form (class "gxCadObject", schema 1), version 5: uint32 version, Id, LayerId (16 bytes
 // each), int32 colour, reserved, draw flags, state flags (never the selected bit), modification
@@ -64,7 +63,7 @@ class gxCadObject : public SerialObject, public luaParameterList {
 public:
     static constexpr int32_t kVersion = 5;
 
-    // A new UUID, nil layer, sheet 0, empty bounds, colour 0, draw flags 0x82, state flags 0x2A,
+    // A new UUID, nil layer, sheet 0, colour 0, draw flags 0x82, state flags 0x2A,
     // IntId -1, no attributes.
     gxCadObject();
     ~gxCadObject() override;
@@ -80,11 +79,12 @@ public:
     virtual void SetId(const UUID& id);
     // A fresh UUID (groups: for every member too).
     virtual void CreateNewId();
+    // Empties whatever box the object keeps of its geometry (nothing here).
     virtual void InvalidateBounds();
     // An independent copy with a new Id, this object's attributes (CopyAttributes) and its named
     // attributes, or null.
     virtual std::unique_ptr<gxCadObject> Clone() const;
-    // The cached bounds, computed through RecalcBounds when empty.
+    // The geometry's bounds; here an empty box (an object without geometry).
     virtual const geBox2& GetBoundingBox() const;
     // Where drawing the object may put pixels, beyond the marks every view allows for
     // (gxCadView::GetCullBox); invalid: anywhere, never left out of a paint.
@@ -140,7 +140,6 @@ public:
     // The snap candidate nearest the point within the tolerance, or none.
     virtual std::optional<zdSnapPoint> FindSnapPoint(const gePoint2& point, double tolerance,
                                                      const zdSnapFilter& filter);
-    virtual void RecalcBounds() const;
     // Objects that stand for a 3D component (model previews, component envelopes): layers keep
     // them at the front, under the vectors, and they never go to the bitmap layer.
     virtual bool IsComponentPreview() const;
@@ -214,8 +213,6 @@ protected:
     // Stored fields, in the order of the record.
     UUID m_id;
     UUID m_layerId;
-    // A cache of the geometry's bounds (stored, but filled by the const RecalcBounds).
-    mutable geBox2 m_bounds;
     COLORREF m_colour = 0;
     int32_t m_reserved = 0;
     uint32_t m_drawFlags = kGxDefaultDrawFlags;

@@ -5,7 +5,7 @@
 //
 // Archive form (class "gxCadObjectGroup", schema 1): the gxCadObject record, then uint32 version
 // 1, int32 member count and the members as object references.
-#include "cad/gxCadObject.h"
+#include "cad/gxCadBoundedObject.h"
 
 #include <list>
 #include <memory>
@@ -18,7 +18,7 @@ using gxCadObjectOwningList = std::list<std::unique_ptr<gxCadObject>>;
 // Groups nested deeper than this in an archive mark it as corrupt (each level is a recursion).
 inline constexpr int kGxMaxStoredGroupNesting = 256;
 
-class gxCadObjectGroup : public gxCadObject {
+class gxCadObjectGroup : public gxCadBoundedObject {
     GX_DECLARE_SERIAL(gxCadObjectGroup)
 public:
     static constexpr int32_t kVersion = 1;

@@ -9,7 +9,7 @@
 // version 4; 16 toolpath id bytes; the contours (object reference, may be null); double tool
 // width (from 2); byte InMM (from 2); byte show start (from 2); byte has tabs (from 3); int32
 // kind (from 4, 0 to 3).
-#include "cad/gxCadObject.h"
+#include "cad/gxCadBoundedObject.h"
 #include "geometry/zdContourGroup.h"
 
 #include <functional>
@@ -19,7 +19,7 @@ class zdContour;
 
 enum class gxToolpathShown { Missing, Hidden, Visible };
 
-class gxCadToolpathPreview : public gxCadObject {
+class gxCadToolpathPreview : public gxCadBoundedObject {
     GX_DECLARE_SERIAL(gxCadToolpathPreview)
 public:
     static constexpr uint32_t kVersion = 4;

@@ -1,5 +1,6 @@
 #include "cad/gxTxtEntryTool.h"
 
+#include "cad/gxCadObject.h"
 #include "cad/gxCadView.h"
 #include "cad/gxSelectionList.h"
 #include "cad/gxShapeFormLinks.h"

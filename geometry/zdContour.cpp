@@ -58,9 +58,7 @@ double FlooredTolerance(double tolerance, const utJobContext& job) {
 
 // ---- Construction ---------------------------------------------------------------------------
 
-zdContour::zdContour() {
-    utUuidCreateNil(&m_uuid);
-}
+zdContour::zdContour() = default;
 
 zdContour::zdContour(int tag, double tolerance, const utJobContext& job) {
     Init(tolerance, job);
@@ -73,6 +71,27 @@ zdContour::zdContour(double tolerance) : zdContour(-1, tolerance) {}
 
 zdContour::~zdContour() {
     delete m_seldomCaches.load(std::memory_order_acquire);
+}
+
+const GUID& zdContour::GetUuid() const {
+    static constexpr GUID kNil{};
+    return m_origin ? m_origin->uuid : kNil;
+}
+
+void zdContour::SetUuid(const GUID& uuid) {
+    if (!m_origin && utUuidIsNil(&uuid))
+        return;
+    if (!m_origin)
+        m_origin = std::make_unique<zdContourOrigin>();
+    m_origin->uuid = uuid;
+}
+
+void zdContour::SetOrderIndex(int index) {
+    if (!m_origin && index == -1)
+        return;
+    if (!m_origin)
+        m_origin = std::make_unique<zdContourOrigin>();
+    m_origin->orderIndex = index;
 }
 
 zdContourSeldomCaches& zdContour::SeldomCaches() const {
@@ -105,10 +124,9 @@ void zdContour::Init(double tolerance, const utJobContext& job) {
     m_signedArea = 0.0;
     m_box.SetInvalid();
     m_tag = -1;
-    m_orderIndex = -1;
+    m_origin.reset();
     m_canJoinToParent = false;
     m_forcedOpen = false;
-    utUuidCreateNil(&m_uuid);
     InvalidateSeldomCaches();
     if (zdContourSeldomCaches* caches = m_seldomCaches.load(std::memory_order_acquire))
         caches->coarseningLogged = false;
@@ -131,7 +149,7 @@ std::unique_ptr<zdContour> zdContour::Clone() const {
     if (const zdContourSeldomCaches* caches = m_seldomCaches.load(std::memory_order_acquire);
         caches && !caches->centreOfGravity.IsInvalid())
         copy->SeldomCaches().centreOfGravity = caches->centreOfGravity;
-    copy->m_uuid = m_uuid;
+    copy->SetUuid(GetUuid());
     copy->m_forcedOpen = m_forcedOpen;
     return copy;
 }
@@ -666,7 +684,7 @@ void zdContour::Serialize(Archive& ar) {
                 __builtin_prefetch((ahead++)->get());
             ar.WriteOwnedObject(span.get());
         }
-        ar << m_uuid << m_orderIndex;
+        ar << GetUuid() << int32_t(OrderIndex());
         return;
     }
     const int32_t version = ar.ReadVersion(kContourVersion, "zdContour::Serialize");
@@ -685,10 +703,13 @@ void zdContour::Serialize(Archive& ar) {
             throw ArchiveError("Corrupt archive: contour span stored twice");
         m_spans.emplace_back(span);
     }
-    if (version >= 2)
-        ar >> m_uuid;
+    if (version >= 2) {
+        GUID uuid;
+        ar >> uuid;
+        SetUuid(uuid);
+    }
     if (version >= 3)
-        ar >> m_orderIndex;
+        SetOrderIndex(ar.Read<int32_t>());
     m_box.SetInvalid();
     InvalidateSeldomCaches();
 }

@@ -97,6 +97,15 @@ struct zdContourSeldomCaches {
     utLifetimeWatch lifetime;
 };
 
+// Where a working copy came from: the UUID of the drawing object it was copied from and its
+// place in a cutting order.  Kept apart, made when set: a drawing's own vectors carry neither.
+struct zdContourOrigin {
+    GUID uuid{};
+    int32_t orderIndex = -1;
+    static void* operator new(std::size_t bytes) { return zdSpanPool::Allocate(bytes); }
+    static void operator delete(void* block, std::size_t bytes) noexcept { zdSpanPool::Free(block, bytes); }
+};
+
 // How CreateLeadingCopy copies.
 struct zdLeadingCopyOptions {
     bool wrap = false;     // a closed contour is gone round again until the length is reached
@@ -144,10 +153,10 @@ public:
     double Tolerance() const { return m_tolerance; }
     // Stored as given: no floor, caches kept.
     void SetTolerance(double tol) { m_tolerance = tol; }
-    const GUID& GetUuid() const { return m_uuid; }
-    void SetUuid(const GUID& uuid) { m_uuid = uuid; }
-    int OrderIndex() const { return m_orderIndex; }
-    void SetOrderIndex(int index) { m_orderIndex = index; }
+    const GUID& GetUuid() const;
+    void SetUuid(const GUID& uuid);
+    int OrderIndex() const { return m_origin ? m_origin->orderIndex : -1; }
+    void SetOrderIndex(int index);
     bool CanJoinToParent() const { return m_canJoinToParent; }
     void SetCanJoinToParent(bool can) { m_canJoinToParent = can; }
     bool IsForcedOpen() const { return m_forcedOpen; }
@@ -324,8 +333,9 @@ public:
     // The signed area from the curves themselves rather than their polygon: arcs add their
     // exact circular segments and Bezier spans their exact integral. Not cached, not stored.
     double ExactSignedArea() const;
-    // Cached.
-    geBox2 BoundingBox2D() const;
+    // Cached (the drawing object of a vector hands out this very box).  A tolerance <= 0 walks no
+    // facets: the box of the start point.
+    const geBox2& BoundingBox2D() const;
     // Heights from the span ends only.
     geBox3 BoundingBox3D() const;
     bool GetZRange(double& minZ, double& maxZ) const;
@@ -515,9 +525,9 @@ private:
     mutable geBox2 m_box;
     // Null until a centre of gravity, snap points or a coarsening note is wanted.
     mutable std::atomic<zdContourSeldomCaches*> m_seldomCaches{nullptr};
-    GUID m_uuid;
+    // Null while the UUID is nil and the order index -1.
+    std::unique_ptr<zdContourOrigin> m_origin;
     int32_t m_tag = -1;
-    int32_t m_orderIndex = -1;
     mutable bool m_areaCached = false;
     bool m_canJoinToParent = false;
     bool m_forcedOpen = false;

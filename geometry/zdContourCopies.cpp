@@ -98,7 +98,7 @@ std::unique_ptr<zdContour> zdContour::CreateTolerancedCopy(double tol) const {
         copy->m_tag = m_tag;
         copy->m_tolerance = m_tolerance;
         copy->m_canJoinToParent = m_canJoinToParent;
-        copy->m_uuid = m_uuid;
+        copy->SetUuid(GetUuid());
         copy->m_forcedOpen = m_forcedOpen;
         const double tolSq = tol * tol;
         zdSpanPosition first = GetHeadPosition();

@@ -264,7 +264,7 @@ std::unique_ptr<zdContour> zdContour::BreakAtSpan(zdSpan* span, bool drop) {
     auto piece = std::make_unique<zdContour>();
     piece->m_tag = m_tag;
     piece->m_tolerance = m_tolerance;
-    piece->m_uuid = m_uuid;
+    piece->SetUuid(GetUuid());
     if (drop)
         it = m_spans.erase(it);
     // The spans already form a chain here: they move over as they are.

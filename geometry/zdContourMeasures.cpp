@@ -131,28 +131,21 @@ double zdContour::Area() const {
     return std::fabs(GetSignedArea());
 }
 
-geBox2 zdContour::BoundingBox2D() const {
-    if (!m_box.IsInvalid())
-        return m_box;
-    if (m_spans.empty())
+const geBox2& zdContour::BoundingBox2D() const {
+    if (!m_box.IsInvalid() || m_spans.empty())
         return m_box;
     geBox2 box;
-    if (IsSinglePoint()) {
-        box.Merge(StartPoint2D());
-        m_box = box;
-        return box;
-    }
     box.Merge(StartPoint2D());
-    const bool ok = PolygonizeWith(
-        [&](const gePoint3& p, zdPointPosition position, const zdSpan*, zdSpanType) {
-            if (position != zdPointPosition::First)
-                box.Merge(p.x, p.y);
-            return true;
-        },
-        false, m_tolerance);
-    if (ok)
-        m_box = box;
-    return box;
+    if (!IsSinglePoint())
+        PolygonizeWith(
+            [&](const gePoint3& p, zdPointPosition position, const zdSpan*, zdSpanType) {
+                if (position != zdPointPosition::First)
+                    box.Merge(p.x, p.y);
+                return true;
+            },
+            false, m_tolerance);
+    m_box = box;
+    return m_box;
 }
 
 bool zdContour::GetZRange(double& minZ, double& maxZ) const {

@@ -9,7 +9,7 @@
 #include "import/ioDxfScanner.h"
 
 #include <array>
-#include <deque>
+#include <list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -76,9 +76,10 @@ struct ioDxfEntity {
     std::unique_ptr<ioDxfInsertData> insert; // inserts
 };
 
-// A deque: entities never move once read (a big drawing holds millions).  Its blocks come from
-// the span pool, like the records' arrays.
-using ioDxfEntityList = std::deque<ioDxfEntity, zdSpanPoolAllocator<ioDxfEntity>>;
+// A list: entities never move once read (a big drawing holds millions), and it grows without an
+// index of its nodes (a deque's doubles through the heap, faulting in fresh pages each time).
+// Its nodes come from the span pool, like the records' arrays.
+using ioDxfEntityList = std::list<ioDxfEntity, zdSpanPoolAllocator<ioDxfEntity>>;
 
 struct ioDxfLayer {
     std::string name;

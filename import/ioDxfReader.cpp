@@ -217,6 +217,7 @@ public:
             break;
         case RecordKind::EndBlock:
             m_block = nullptr;
+            m_polyline = nullptr;
             break;
         case RecordKind::Line: {
             ioDxfEntity& e = Start(ioDxfEntityKind::Line, g);
@@ -249,14 +250,14 @@ public:
             ioDxfEntity& e = Start(ioDxfEntityKind::Polyline, g);
             e.flags = g.Int(70, 0);
             e.elevation = g.Real(30, 0.0);
-            m_polyline = Index();
+            m_polyline = &e;
             break;
         }
         case RecordKind::Vertex:
             AddVertex(g);
             break;
         case RecordKind::SeqEnd:
-            m_polyline = kNone;
+            m_polyline = nullptr;
             break;
         case RecordKind::Spline:
             AddSpline(g);
@@ -270,8 +271,6 @@ public:
     }
 
 private:
-    static constexpr size_t kNone = size_t(-1);
-
     void AddLayer(const RecordGroups& g) {
         const std::string_view name = g.Text(2, {});
         if (name.empty())
@@ -298,11 +297,14 @@ private:
         block.name = name;
         block.base = gePoint3(g.Real(10, 0.0), g.Real(20, 0.0), g.Real(30, 0.0));
         m_block = &block;
+        // Vertices after a block starts belong to no polyline read before it (whose record the
+        // redefinition of a block may even have dropped).
+        m_polyline = nullptr;
     }
 
     void AddVertex(const RecordGroups& g) {
         const int flags = g.Int(70, 0);
-        ioDxfEntity* polyline = Polyline();
+        ioDxfEntity* polyline = m_polyline;
         // A face record of a polyface mesh (flag 128 without 64) names vertices: no point.
         if ((flags & 128) && !(flags & 64)) {
             if (polyline && (polyline->flags & 64))
@@ -353,12 +355,11 @@ private:
     }
 
     ioDxfEntityList& Container() { return m_block ? m_block->entities : m_drawing.entities; }
-    size_t Index() { return Container().size() - 1; }
 
     // A new entity with the record's layer, paper space flag and extrusion (OCS normal).
     ioDxfEntity& Start(ioDxfEntityKind kind, const RecordGroups& g) {
         if (kind != ioDxfEntityKind::Polyline)
-            m_polyline = kNone;
+            m_polyline = nullptr;
         ioDxfEntity& e = Container().emplace_back();
         e.kind = kind;
         e.layer = g.Text(8, "0");
@@ -368,17 +369,12 @@ private:
             e.normal = n;
         return e;
     }
-    ioDxfEntity* Polyline() {
-        auto& c = Container();
-        return m_polyline < c.size() && c[m_polyline].kind == ioDxfEntityKind::Polyline ? &c[m_polyline]
-                                                                                        : nullptr;
-    }
-
     ioDxfDrawing& m_drawing;
     odaAuditInfo* m_audit;
     std::unique_ptr<RecordGroups> m_groups;
     ioDxfBlock* m_block = nullptr;
-    size_t m_polyline = kNone;
+    // The open POLYLINE record of the current list, or null.
+    ioDxfEntity* m_polyline = nullptr;
 };
 
 } // namespace

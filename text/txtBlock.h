@@ -14,7 +14,7 @@
 // int32 follow curve, byte transformed, transform and inverse (9 doubles each, row by row),
 // arc layout as object reference (null allowed), byte vertical (version 2 on), byte along vector
 // (version 3 on), int32 vector alignment (version 4).
-#include "cad/gxCadObject.h"
+#include "cad/gxCadBoundedObject.h"
 #include "text/txtLine.h"
 #include "util/utJobContext.h"
 
@@ -61,7 +61,7 @@ struct txtAlongVectorOptions {
     double offset = 0.0; // model units, away from the vector as the alignment says
 };
 
-class txtBlock : public gxCadObject {
+class txtBlock : public gxCadBoundedObject {
     GX_DECLARE_SERIAL(txtBlock)
 public:
     static constexpr int32_t kVersion = 4;

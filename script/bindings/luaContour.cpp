@@ -47,6 +47,10 @@ gePoint3 StartPoint3DOf(const zdContour& contour) {
 gePoint3 EndPoint3DOf(const zdContour& contour) {
     return contour.EndPoint3D();
 }
+// A copy: a script keeps the box after the contour has changed or gone.
+geBox2 BoundsOf(const zdContour& contour) {
+    return contour.BoundingBox2D();
+}
 double LengthOf(const zdContour& contour) {
     return contour.Length();
 }
@@ -228,7 +232,7 @@ luabind::scope ContourClass() {
         .property("Length", &LengthOf)
         .property("CentreOfGravity", &zdContour::CentreOfGravity)
         .property("Tolerance", &ToleranceOf, &SetToleranceOf)
-        .property("BoundingBox2D", &zdContour::BoundingBox2D)
+        .property("BoundingBox2D", &BoundsOf)
         .property("BoundingBox3D", &zdContour::BoundingBox3D)
         .def("IsPointInside", &zdContour::IsPointInside)
         .def("ReorderStartPoint", &ReorderNear)

@@ -107,6 +107,17 @@ TEST(gxCadContour, BoundsFollowTransforms) {
     EXPECT_TRUE(empty.GetBoundingBox().IsInvalid());
 }
 
+// A drawing holds one object per vector: the object keeps no box beside its contour's, so an
+// edit made on the contour itself shows in the object's bounds at once.
+TEST(gxCadContour, BoundsAreTheContoursOwnBox) {
+    auto object = ContourObject(Square(0, 0, 10));
+    EXPECT_EQ(&object->GetBoundingBox(), &object->GetContour()->BoundingBox2D());
+    ExpectNear(object->GetBoundingBox().max, 10, 10);
+    object->GetContour()->Transform(TranslationMatrix2D({5, 0}));
+    ExpectNear(object->GetBoundingBox().max, 15, 10);
+    EXPECT_LE(sizeof(gxCadContour), 136u);
+}
+
 TEST(gxCadContour, CloneIsIndependentWithNewIdAndTabs) {
     auto object = ContourObject(Square(0, 0, 10));
     object->SetColour(0x0000FF);

@@ -58,9 +58,10 @@ TEST(gxCadObject, FreshObjectDefaults) {
 }
 
 // A drawing holds a million objects, every imported one with its height as a lone double: the
-// attributes' place in an object is one pointer and that double, the name shared.
+// attributes' place in an object is one pointer and that double, the name shared; and the base
+// keeps no box (a vector's is its contour's).
 TEST(gxCadObject, ALoneDoubleTakesAPointerAndItsValue) {
-    EXPECT_LE(sizeof(gxCadObject), 152u);
+    EXPECT_LE(sizeof(gxCadObject), 120u);
 }
 
 TEST(gxCadObject, AttributesAreCreatedOnFirstWriteOnly) {

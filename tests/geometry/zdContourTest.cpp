@@ -9,6 +9,7 @@
 #include "util/utUuid.h"
 
 #include <cmath>
+#include <cstring>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -132,6 +133,42 @@ TEST(zdContour, CloneCopiesSpansAndStateButNotTheOrderIndex) {
     EXPECT_EQ(copy->GetUuid(), id);
     EXPECT_NE(copy->GetFirstSpan(), c->GetFirstSpan());
     EXPECT_EQ(copy->GetFirstSpan()->EndPoint3D(), c->GetFirstSpan()->EndPoint3D());
+}
+
+// A drawing holds one contour per vector, and a drawing's own vectors carry no origin (UUID
+// and order index): the contour keeps room for a pointer to them only, yet stores them as before.
+TEST(zdContour, OriginIsKeptApartAndStoredAsBefore) {
+    EXPECT_LE(sizeof(zdContour), 112u);
+    GUID id;
+    utUuidCreate(&id);
+    struct Case {
+        const char* name;
+        GUID uuid;
+        int orderIndex;
+    } cases[] = {
+        {"none", GUID{}, -1}, {"UUID only", id, -1}, {"order index only", GUID{}, 3}, {"both", id, 7}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        auto c = MakeSquare();
+        c->SetUuid(k.uuid);
+        c->SetOrderIndex(k.orderIndex);
+        EXPECT_EQ(c->GetUuid(), k.uuid);
+        EXPECT_EQ(c->OrderIndex(), k.orderIndex);
+        QByteArray bytes;
+        Archive out(bytes, Archive::Mode::Store);
+        c->Serialize(out);
+        // The record ends with the 16 UUID bytes and the order index.
+        ASSERT_GE(bytes.size(), 20);
+        EXPECT_EQ(std::memcmp(bytes.constData() + bytes.size() - 20, &k.uuid, 16), 0);
+        int32_t storedIndex = 0;
+        std::memcpy(&storedIndex, bytes.constData() + bytes.size() - 4, 4);
+        EXPECT_EQ(storedIndex, k.orderIndex);
+        zdContour loaded;
+        Archive in(bytes, Archive::Mode::Load);
+        loaded.Serialize(in);
+        EXPECT_EQ(loaded.GetUuid(), k.uuid);
+        EXPECT_EQ(loaded.OrderIndex(), k.orderIndex);
+    }
 }
 
 TEST(zdContour, CloneFailsWhenASpanCannotCopyItself) {

@@ -46,7 +46,7 @@ public:
             m_current.vertex = value == "VERTEX";
             // dxflib drops face records (flag 128 without 64): take them here.
             const int flags = m_ended.ints[0];
-            ioDxfEntity* polyline = Polyline();
+            ioDxfEntity* polyline = m_polyline;
             if (m_ended.vertex && (flags & 128) && !(flags & 64) && polyline && (polyline->flags & 64))
                 polyline->faces.push_back(
                     {m_ended.ints[1], m_ended.ints[2], m_ended.ints[3], m_ended.ints[4]});
@@ -78,8 +78,12 @@ public:
         block.name = data.name;
         block.base = gePoint3(data.bpx, data.bpy, data.bpz);
         m_block = &block;
+        m_polyline = m_spline = nullptr;
     }
-    void endBlock() override { m_block = nullptr; }
+    void endBlock() override {
+        m_block = nullptr;
+        m_polyline = m_spline = nullptr;
+    }
 
     void addLine(const DL_LineData& d) override {
         ioDxfEntity& e = Start(ioDxfEntityKind::Line);
@@ -109,16 +113,16 @@ public:
         ioDxfEntity& e = Start(ioDxfEntityKind::Polyline);
         e.flags = d.flags;
         e.elevation = m_ended.z;
-        m_polyline = Index();
+        m_polyline = &e;
     }
     void addVertex(const DL_VertexData& d) override {
-        ioDxfEntity* e = Polyline();
+        ioDxfEntity* e = m_polyline;
         if (!e)
             return;
         e->points.emplace_back(d.x, d.y, d.z);
         e->bulges.push_back(d.bulge);
     }
-    void endSequence() override { m_polyline = kNone; }
+    void endSequence() override { m_polyline = nullptr; }
 
     void addSpline(const DL_SplineData& d) override {
         ioDxfEntity& e = Start(ioDxfEntityKind::Spline);
@@ -130,20 +134,20 @@ public:
         s.hasEndTangent = std::hypot(d.tangentEndX, d.tangentEndY) > 0.0;
         s.startTangent = geVector3(d.tangentStartX, d.tangentStartY, d.tangentStartZ);
         s.endTangent = geVector3(d.tangentEndX, d.tangentEndY, d.tangentEndZ);
-        m_spline = Index();
+        m_spline = &e;
     }
     void addControlPoint(const DL_ControlPointData& d) override {
-        if (ioDxfEntity* e = Spline()) {
+        if (ioDxfEntity* e = m_spline) {
             e->points.emplace_back(d.x, d.y, d.z);
             e->spline->weights.push_back(d.w);
         }
     }
     void addFitPoint(const DL_FitPointData& d) override {
-        if (ioDxfEntity* e = Spline())
+        if (ioDxfEntity* e = m_spline)
             e->spline->fitPoints.emplace_back(d.x, d.y, d.z);
     }
     void addKnot(const DL_KnotData& d) override {
-        if (ioDxfEntity* e = Spline())
+        if (ioDxfEntity* e = m_spline)
             e->spline->knots.push_back(d.k);
     }
 
@@ -168,15 +172,12 @@ private:
         double z = 0.0;                // group 30
         bool vertex = false;           // a VERTEX record
     };
-    static constexpr size_t kNone = size_t(-1);
-
     ioDxfEntityList& Container() { return m_block ? m_block->entities : m_drawing.entities; }
-    size_t Index() { return Container().size() - 1; }
 
     ioDxfEntity& Start(ioDxfEntityKind kind) {
-        m_spline = kNone;
+        m_spline = nullptr;
         if (kind != ioDxfEntityKind::Polyline)
-            m_polyline = kNone;
+            m_polyline = nullptr;
         ioDxfEntity& e = Container().emplace_back();
         e.kind = kind;
         e.layer = attributes.getLayer();
@@ -189,23 +190,12 @@ private:
         }
         return e;
     }
-    ioDxfEntity* Polyline() {
-        auto& c = Container();
-        return m_polyline < c.size() && c[m_polyline].kind == ioDxfEntityKind::Polyline ? &c[m_polyline]
-                                                                                        : nullptr;
-    }
-    ioDxfEntity* Spline() {
-        auto& c = Container();
-        return m_spline < c.size() && c[m_spline].kind == ioDxfEntityKind::Spline && c[m_spline].spline
-                   ? &c[m_spline]
-                   : nullptr;
-    }
-
     ioDxfDrawing& m_drawing;
     odaAuditInfo* m_audit;
     ioDxfBlock* m_block = nullptr;
-    size_t m_polyline = kNone;
-    size_t m_spline = kNone;
+    // The open POLYLINE and SPLINE records of the current list, or null.
+    ioDxfEntity* m_polyline = nullptr;
+    ioDxfEntity* m_spline = nullptr;
     RawGroups m_current, m_ended;
 };
 
@@ -256,10 +246,11 @@ void ExpectSameVector(const geVector3& a, const geVector3& b) {
 
 void ExpectSameEntities(const ioDxfEntityList& ours, const ioDxfEntityList& reference) {
     ASSERT_EQ(ours.size(), reference.size());
-    for (size_t k = 0; k < ours.size(); ++k) {
-        SCOPED_TRACE(::testing::Message() << "entity " << k);
-        const ioDxfEntity& a = ours[k];
-        const ioDxfEntity& b = reference[k];
+    auto other = reference.begin();
+    size_t k = 0;
+    for (const ioDxfEntity& a : ours) {
+        SCOPED_TRACE(::testing::Message() << "entity " << k++);
+        const ioDxfEntity& b = *other++;
         EXPECT_EQ(int(a.kind), int(b.kind));
         EXPECT_EQ(a.layer, b.layer);
         ExpectSameVector(a.normal, b.normal);
@@ -458,9 +449,9 @@ TEST(ioDxfReader, RecordsLeaveNothingOnTheHeap) {
     GTEST_SKIP() << "the general heap serves the span pool under AddressSanitizer";
 #else
     constexpr int kRecords = 1000;
-    // The entity list's index of its blocks is on the heap: a pointer per two records, and room
-    // to grow.
-    constexpr double kMostHeapBytesPerRecord = 16.0;
+    // The entity list keeps no index of its nodes: what is left is a constant few bytes of the
+    // reader's own, spread over the records.
+    constexpr double kMostHeapBytesPerRecord = 1.0;
     struct Case {
         const char* what;
         QByteArray record;
