@@ -199,10 +199,6 @@ unsigned BallGroupInBucketsAbove(const float* bound, const float* rho, const flo
 #endif
 }
 
-// The distance from `at` to the interval lo..hi (0 within it).
-double DistanceOutside(double at, double lo, double hi) {
-    return at < lo ? lo - at : (at > hi ? at - hi : 0.0);
-}
 } // namespace
 
 bool mcDropAccelerator::Prepare(const mcToolCutter& cutter, const mcHeightGrid& grid, const mcTool& tool) {
@@ -631,8 +627,7 @@ float mcDropAccelerator::DropOnSlant(double along, double x, double y, int b0, i
     // sum, all well within this.
     const float slack = float(64.0 * double(r2) * kFloatEpsilon);
     // Bucket edges a hair wider than their cells' distances along.
-    const double pad = 1e-3 * m_slantWidth;
-    const float padF = float(pad), width = float(m_slantWidth);
+    const float padF = float(1e-3 * m_slantWidth), width = float(m_slantWidth);
     const int sign = m_slantDir[0] < 0.0 ? -1 : 1;
     const size_t rowStride = size_t(m_rowStride), groupStride = size_t(m_groupStride);
     int contactI = m_contactI, contactJ = m_contactJ;
@@ -667,13 +662,12 @@ float mcDropAccelerator::DropOnSlant(double along, double x, double y, int b0, i
                  ((2u << std::min(3, k1 - k4)) - 1);
              blocks != 0; blocks &= blocks - 1) {
             const int k = k4 + std::countr_zero(blocks);
-            const int first = std::max(b0, k * kBlockColumns),
-                      last = std::min(b1, k * kBlockColumns + kBlockColumns - 1);
-            const double start = slantStart + double(first) * slantWidth;
-            const double db =
-                DistanceOutside(along, start - pad, start + double(last - first + 1) * slantWidth + pad);
-            const float blockNear2 = Nearer(db * db);
-            const float lo = float(start - along);
+            // The whole block (the buckets outside b0 to b1 lie out of reach): its buckets from `lo`
+            // to `hi` past the drop (float roundings, well within the slack).
+            const int first = k * kBlockColumns;
+            const float lo = float(slantStart + double(first) * slantWidth - along),
+                        hi = lo + float(kBlockColumns) * width;
+            const float db = std::max({lo - padF, -(hi + padF), 0.0f}), blockNear2 = Nearer(double(db) * db);
             const size_t inBlock = size_t(k) * groupStride;
             const int firstAcross = firstOfBlock[k];
             for (int g0 = 0; g0 < groupsPerBlock; g0 += 4)
@@ -684,44 +678,44 @@ float mcDropAccelerator::DropOnSlant(double along, double x, double y, int b0, i
                     const int g = g0 + std::countr_zero(m);
                     const size_t ofGroup = size_t(g) * bucketsPerGroup;
                     const int firstOfGroup = firstAcross + g * kGroupRows - acrossBase;
-                    unsigned passed = 0;
-                    for (int b = first; b <= last; b += 4)
-                        passed |=
-                            BallGroupInBucketsAbove(groupBound + ofGroup + b, ballOfGroup + ofGroup + b,
-                                                    ball2OfGroup + ofGroup + b, nearOfAcross[firstOfGroup],
-                                                    farOfAcross[firstOfGroup], lo + float(b - first) * width,
-                                                    width, padF, slack, best - m_margin)
-                            << (b - first);
-                    passed &= (1u << (last - first + 1)) - 1;
+                    const float near = nearOfAcross[firstOfGroup], far = farOfAcross[firstOfGroup];
+                    const auto fourAbove = [&](int b) {
+                        return BallGroupInBucketsAbove(
+                            groupBound + ofGroup + b, ballOfGroup + ofGroup + b, ball2OfGroup + ofGroup + b,
+                            near, far, lo + float(b - first) * width, width, padF, slack, best - m_margin);
+                    };
+                    unsigned passed = fourAbove(first) | fourAbove(first + 4) << 4;
+                    // The group's cells of each bucket that passes, eight at once.
+                    const float* t = alongOfAcross + firstOfGroup;
                     for (; passed != 0; passed &= passed - 1) {
                         const int b = first + std::countr_zero(passed);
-                        const float* v = columns + size_t(b) * rowStride;
-                        const float* t = alongOfAcross + (firstAcross - acrossBase);
-                        const float* q = acrossOfCell + size_t(b) * rowStride;
-                        const float at = -(lo + float(b - first) * width);
-                        for (int r0 = g * kGroupRows; r0 < (g + 1) * kGroupRows; r0 += 4)
-                            for (unsigned c = BallSlantCellsAbove(v + r0, t + r0, q + r0, at, slack, radius,
-                                                                  r2, best - m_margin);
-                                 c != 0; c &= c - 1) {
-                                // The cell pays for the cutter's exact surface, within its window.
-                                const int cc = firstAcross + r0 + std::countr_zero(c);
-                                const int ca = sign * (b - shiftOfAcross[cc - acrossBase]);
-                                const int i = alongY ? cc : ca, j = alongY ? ca : cc;
-                                if (std::abs(i - ci) > n || std::abs(j - cj) > n)
-                                    continue;
-                                const float dx = float((f.originX + double(i) * f.cellX) - x);
-                                const float dy = float((f.originY + double(j) * f.cellY) - y);
-                                const float d2 = dx * dx + dy * dy;
-                                const float h = heightOfCell[size_t(j) * size_t(nx) + size_t(i)];
-                                if (d2 > r2 || h == utFloatGrid::kNoHeight)
-                                    continue;
-                                const float lift = h + f.originZ - m_cutter->SurfaceHeight(d2);
-                                if (lift > best) {
-                                    best = lift;
-                                    contactI = i - ci;
-                                    contactJ = j - cj;
-                                }
+                        const size_t cells = size_t(b) * rowStride + size_t(g * kGroupRows);
+                        const float* v = columns + cells;
+                        const float* q = acrossOfCell + cells;
+                        const float at = -(lo + float(b - first) * width), floor = best - m_margin;
+                        for (unsigned c =
+                                 BallSlantCellsAbove(v, t, q, at, slack, radius, r2, floor) |
+                                 BallSlantCellsAbove(v + 4, t + 4, q + 4, at, slack, radius, r2, floor) << 4;
+                             c != 0; c &= c - 1) {
+                            // The cell pays for the cutter's exact surface, within its window.
+                            const int cc = firstAcross + g * kGroupRows + std::countr_zero(c);
+                            const int ca = sign * (b - shiftOfAcross[cc - acrossBase]);
+                            const int i = alongY ? cc : ca, j = alongY ? ca : cc;
+                            if (std::abs(i - ci) > n || std::abs(j - cj) > n)
+                                continue;
+                            const float dx = float((f.originX + double(i) * f.cellX) - x);
+                            const float dy = float((f.originY + double(j) * f.cellY) - y);
+                            const float d2 = dx * dx + dy * dy;
+                            const float h = heightOfCell[size_t(j) * size_t(nx) + size_t(i)];
+                            if (d2 > r2 || h == utFloatGrid::kNoHeight)
+                                continue;
+                            const float lift = h + f.originZ - m_cutter->SurfaceHeight(d2);
+                            if (lift > best) {
+                                best = lift;
+                                contactI = i - ci;
+                                contactJ = j - cj;
                             }
+                        }
                     }
                 }
         }
