@@ -464,6 +464,10 @@ void mcDropAccelerator::BoundSlantRange(int b0, int b1) const {
             blockBall[g] = 0.0f;
             blockBall2[g] = -1.0f;
         }
+        // The tool reaches the blocks two on soon, and their rows lie far apart in the grid.
+        const float* later = cells + std::ptrdiff_t(sign * (k + 2) * kBlockColumns) * strideA;
+        for (int r = 0; r < rowStride; ++r)
+            __builtin_prefetch(later + offsets[r]);
         const auto inside = [&](int r, int b) {
             return unsigned(first + r) < unsigned(countC) &&
                    unsigned(sign * (b - shift[r])) < unsigned(countA);
