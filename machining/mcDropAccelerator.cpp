@@ -437,12 +437,12 @@ void mcDropAccelerator::BoundSlantRange(int b0, int b1) const {
     // reach only when its nearest row lies beyond a reach no shorter than the cutter's.
     const float ballRadius2 = std::nextafter(float(m_ballRadius2), std::numeric_limits<float>::max());
     const float reach2Up = std::nextafter(float(reach2), std::numeric_limits<float>::max());
-    // Distances across in float (the bucket's in double, then a bucket on in float) taken a few
-    // roundings of the largest in play short, then their squares a hair shorter: never farther
-    // than a cell's own, so that no bound falls below its lift.
-    const double acrossMost = std::fabs(m_slantUStep) * double(m_alongCount + kBlockColumns) +
-                              std::sqrt(reach2) +
-                              double(rowStride) * (alongY ? m_frame.cellX : m_frame.cellY);
+    // Distances across in float (the bucket's rounded from double, then a bucket on in float) taken
+    // a few roundings of the largest in play (a block's rows across and its length) short, then
+    // their squares a hair shorter: never farther than a cell's own, so that no bound falls below
+    // its lift.
+    const double acrossMost = double(rowStride) * (alongY ? m_frame.cellX : m_frame.cellY) +
+                              std::fabs(m_slantUStep) * kBlockColumns + std::sqrt(reach2);
     const float offShort = float(m_slantOff + 8.0 * kFloatEpsilon * (acrossMost + m_slantOff));
     const float nearer = float(1.0 - 1e-6);
     const float uStep = float(m_slantUStep);
