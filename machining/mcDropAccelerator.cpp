@@ -188,23 +188,22 @@ unsigned BallBucketsAbove(const float* bound, float lo, float width, float pad, 
 #endif
 }
 
-// One group of rows in four buckets as above, its cells `near` to `far` along past each bucket's
+// One group of rows in four buckets as above, its cells `near` to `far` along past their bucket's
 // start, each with the ball that splits off at its nearest row (radius rho, squared rho2): bit k set
 // where bucket k's group bound, less that ball's rise, exceeds `best` and some row of it is within
 // reach.
-unsigned BallGroupInBucketsAbove(const float* bound, const float* rho, const float* rho2, const float* near,
-                                 const float* far, float lo, float width, float pad, float slack,
-                                 float best) {
+unsigned BallGroupInBucketsAbove(const float* bound, const float* rho, const float* rho2, float near,
+                                 float far, float lo, float width, float pad, float slack, float best) {
 #if defined(__SSE2__)
     const __m128 room = _mm_sub_ps(
-        _mm_loadu_ps(rho2), BucketDistances2(lo, width, _mm_loadu_ps(near), _mm_loadu_ps(far), pad, slack));
+        _mm_loadu_ps(rho2), BucketDistances2(lo, width, _mm_set1_ps(near), _mm_set1_ps(far), pad, slack));
     const __m128 rise = _mm_sub_ps(_mm_loadu_ps(rho), _mm_sqrt_ps(_mm_max_ps(room, _mm_setzero_ps())));
     const __m128 above = _mm_cmpgt_ps(_mm_sub_ps(_mm_loadu_ps(bound), rise), _mm_set1_ps(best));
     return unsigned(_mm_movemask_ps(_mm_and_ps(above, _mm_cmpge_ps(room, _mm_setzero_ps()))));
 #else
     unsigned mask = 0;
     for (int k = 0; k < 4; ++k) {
-        const float room = rho2[k] - BucketDistance2(k, lo, width, near[k], far[k], pad, slack);
+        const float room = rho2[k] - BucketDistance2(k, lo, width, near, far, pad, slack);
         if (room >= 0.0f && bound[k] - (rho[k] - std::sqrt(room)) > best)
             mask |= 1u << k;
     }
@@ -212,10 +211,6 @@ unsigned BallGroupInBucketsAbove(const float* bound, const float* rho, const flo
 #endif
 }
 
-// The distance from `at` to the interval lo..hi (0 within it).
-double DistanceOutside(double at, double lo, double hi) {
-    return at < lo ? lo - at : (at > hi ? at - hi : 0.0);
-}
 } // namespace
 
 bool mcDropAccelerator::Prepare(const mcToolCutter& cutter, const mcHeightGrid& grid, const mcTool& tool) {
@@ -324,7 +319,9 @@ bool mcDropAccelerator::StartSlant() const {
     const mcHeightGridFrame f = m_frame;
     const utFloatGrid& heights = m_grid->GetHeightArray();
     const double dx = m_segmentDir[0], dy = m_segmentDir[1];
-    const bool alongY = std::fabs(dy) > std::fabs(dx);
+    // A diagonal goes along X, where four buckets of a row lie side by side in the grid, whichever
+    // way its direction rounds.
+    const bool alongY = std::fabs(dy) > std::fabs(dx) * (1.0 + 1e-9);
     const double cellA = alongY ? f.cellY : f.cellX, cellC = alongY ? f.cellX : f.cellY;
     const double originA = alongY ? f.originY : f.originX, originC = alongY ? f.originX : f.originY;
     const int countA = alongY ? heights.GetNY() : heights.GetNX();
@@ -346,8 +343,9 @@ bool mcDropAccelerator::StartSlant() const {
                  (1.0 + std::max({std::fabs(m_segment[0]), std::fabs(m_segment[1]), std::fabs(m_segment[2]),
                                   std::fabs(m_segment[3])}));
     const double buckets = std::ceil((length - 2.0 * m_slantStart) / m_slantWidth);
-    // The indices across a bucket's cells within reach can take, with a cell to spare each side.
-    const double half = 0.5 * m_slantWidth * std::fabs(m_slantDir[1]) +
+    // The indices across a block of buckets' cells within reach can take, with a cell to spare
+    // each side: a block's buckets share their rows, so that a row of a block lies along the grid.
+    const double half = 0.5 * double(kBlockColumns) * m_slantWidth * std::fabs(m_slantDir[1]) +
                         (reach + m_slantOff) * std::fabs(m_slantDir[0]) + cellC;
     const double rows = std::ceil(2.0 * half / cellC) + 1.0;
     // Longer segments over finer grids (some 32 MB of buckets) keep to the tiles.
@@ -364,11 +362,12 @@ bool mcDropAccelerator::StartSlant() const {
     m_groupStride = (m_lineGroups + 3) / 4 * 4;
     m_slantHalf = half;
     m_slantUStep = (m_slantDir[0] < 0.0 ? -cellA : cellA) * m_slantNormal[0];
-    m_slantFirst.resize(size_t(m_alongCount));
+    const int blocks = (m_alongCount + kBlockColumns - 1) / kBlockColumns;
+    m_slantFirst.resize(size_t(blocks));
     // Per index across, over every index a bucket's cells take: the bucket of index 0 along, the
     // distance along of its cells from their bucket's start (the same in every bucket), and their
     // distance across in bucket 0 (it grows by m_slantUStep a bucket).
-    const int firstOfFirst = FirstAcross(0), firstOfLast = FirstAcross(m_alongCount - 1);
+    const int firstOfFirst = FirstAcross(0), firstOfLast = FirstAcross(blocks - 1);
     m_slantBase = std::min(firstOfFirst, firstOfLast);
     const int acrossCount = std::max(firstOfFirst, firstOfLast) - m_slantBase + m_rowStride;
     m_slantShift.resize(size_t(acrossCount));
@@ -400,33 +399,31 @@ bool mcDropAccelerator::StartSlant() const {
         m_slantNear[size_t(k)] = *nearest;
         m_slantFar[size_t(k)] = *farthest;
     }
-    const size_t cells = size_t(m_alongCount) * size_t(m_rowStride);
-    m_columns.resize(cells);
-    m_slantAcross.resize(cells);
-    // Padded to whole fours for the tests of four buckets or blocks at once.  A bucket's groups are
-    // written as it is bounded, and a test of four reads no other bucket's but to mask it off.
-    m_slantGroupStride = size_t(m_alongCount) + 3;
+    // Whole blocks, each written wholly as it is bounded; padded to whole fours for the tests of
+    // four buckets or blocks at once, which read no other bucket or block but to mask it off.
+    const size_t wholeBlocks = size_t(blocks) * kBlockColumns;
+    m_columns.resize(wholeBlocks * size_t(m_rowStride));
+    m_slantAcross.resize(m_columns.size());
+    m_slantGroupStride = wholeBlocks + 3;
     const size_t groups = size_t(m_lineGroups) * m_slantGroupStride;
     m_slantGroup.resize(groups);
     m_slantGroupBall.resize(groups);
     m_slantGroupBall2.resize(groups);
-    m_slantGroupNear.resize(groups);
-    m_slantGroupFar.resize(groups);
-    const size_t blocks = size_t((m_alongCount + kBlockColumns - 1) / kBlockColumns);
-    m_columnBlockBound.assign(blocks + 3, kNoTile);
-    m_slantBlockGroup.assign(blocks * size_t(m_groupStride), kNoTile);
-    m_slantBlockBall.assign(m_slantBlockGroup.size(), 0.0f);
-    m_slantBlockBall2.assign(m_slantBlockGroup.size(), -1.0f);
+    m_columnBlockBound.resize(size_t(blocks) + 3);
+    m_slantBlockGroup.resize(size_t(blocks) * size_t(m_groupStride));
+    m_slantBlockBall.resize(m_slantBlockGroup.size());
+    m_slantBlockBall2.resize(m_slantBlockGroup.size());
     m_boundLo = 0;
     m_boundHi = -1;
     return true;
 }
 
-int mcDropAccelerator::FirstAcross(int b) const {
+int mcDropAccelerator::FirstAcross(int block) const {
     const mcHeightGridFrame f = m_frame;
     const double cellC = m_slantAlongY ? f.cellX : f.cellY, originC = m_slantAlongY ? f.originX : f.originY;
     const double middle =
-        m_slantOrigin[1] + (m_slantStart + (double(b) + 0.5) * m_slantWidth) * m_slantDir[1];
+        m_slantOrigin[1] +
+        (m_slantStart + (double(block) + 0.5) * kBlockColumns * m_slantWidth) * m_slantDir[1];
     return int(std::floor((middle - m_slantHalf - originC) / cellC));
 }
 
@@ -436,124 +433,201 @@ void mcDropAccelerator::BoundSlantRange(int b0, int b1) const {
     const bool alongY = m_slantAlongY;
     const int countA = alongY ? heights.GetNY() : heights.GetNX();
     const int countC = alongY ? heights.GetNX() : heights.GetNY();
-    const size_t strideA = alongY ? size_t(heights.GetNX()) : 1,
-                 strideC = alongY ? 1 : size_t(heights.GetNX());
+    const std::ptrdiff_t strideA = alongY ? std::ptrdiff_t(heights.GetNX()) : 1;
     const int sign = m_slantDir[0] < 0.0 ? -1 : 1;
-    const double reach2 = m_cutter->GetSearchRadiusSquared();
-    const int rows = m_lineRows, rowStride = m_rowStride, groupCount = m_lineGroups;
-    const size_t groupStride = size_t(m_groupStride);
+    // A row's cell in the next bucket: the next cell along the grid axis A, one way or the other.
+    const std::ptrdiff_t step = sign * strideA;
+    const int rowStride = m_rowStride, groupCount = m_lineGroups, groupsPadded = m_groupStride;
+    const size_t bucketsPerGroup = m_slantGroupStride;
     const float* cells = heights.Heights();
-    const std::ptrdiff_t ahead = std::ptrdiff_t(sign * 2 * kBlockColumns) * std::ptrdiff_t(strideA);
+    const double reach2 = m_cutter->GetSearchRadiusSquared();
     // The ball's surface never above its own at a squared distance: its squared radius taken a
     // little large covers the roundings of the float formula below, the group's margin the rest.
     const float radius = m_cutter->GetToolRadius(), radius2 = float(m_ballRadius2 * (1.0 + 1e-6));
-    for (int b = b0; b <= b1; ++b) {
-        const int first = FirstAcross(b);
-        m_slantFirst[size_t(b)] = first;
-        float* v = m_columns.data() + size_t(b) * size_t(rowStride);
-        float* q = m_slantAcross.data() + size_t(b) * size_t(rowStride);
-        // Heights: the cells off the grid (along or across) and the holes stay kNoTile.
+    // A group's split ball no smaller than in exact arithmetic (its squared radius rounded up
+    // once more below, so that rounding never shrinks the room under it), and a group out of
+    // reach only when its nearest row lies beyond a reach no shorter than the cutter's.
+    const float ballRadius2 = std::nextafter(float(m_ballRadius2), std::numeric_limits<float>::max());
+    const float reach2Up = std::nextafter(float(reach2), std::numeric_limits<float>::max());
+    // Distances across in float (the bucket's rounded from double, then a bucket on in float) taken
+    // a few roundings of the largest in play (a block's rows across and its length) short, then
+    // their squares a hair shorter: never farther than a cell's own, so that no bound falls below
+    // its lift.
+    const double acrossMost = double(rowStride) * (alongY ? m_frame.cellX : m_frame.cellY) +
+                              std::fabs(m_slantUStep) * kBlockColumns + std::sqrt(reach2);
+    const float offShort = float(m_slantOff + 8.0 * kFloatEpsilon * (acrossMost + m_slantOff));
+    const float nearer = float(1.0 - 1e-6);
+    const float uStep = float(m_slantUStep);
+    m_slantRaw.resize(size_t(rowStride) * 4);
+    // Whole blocks, their buckets four at a time: a block's buckets share their rows, so that a
+    // row's cells of four buckets lie side by side in the grid (along X).
+    for (int k = b0 / kBlockColumns; k <= b1 / kBlockColumns; ++k) {
+        const int first = FirstAcross(k);
+        m_slantFirst[size_t(k)] = first;
         const int* shift = m_slantShift.data() + (first - m_slantBase);
-        const int rowLo = std::clamp(-first, 0, rows), rowHi = std::clamp(countC - first, rowLo, rows);
-        std::fill(v, v + rowLo, kNoTile);
-        std::fill(v + rowHi, v + rowStride, kNoTile);
-        // Within the grid along at both ends of the bucket (its index along moves one way across
-        // it), every cell is read straight from its offset.
-        const auto insideAlong = [&](int r) { return unsigned(sign * (b - shift[r])) < unsigned(countA); };
-        const bool wholly = rowLo < rowHi && insideAlong(rowLo) && insideAlong(rowHi - 1);
-        const std::ptrdiff_t bucketCell = std::ptrdiff_t(sign * b) * std::ptrdiff_t(strideA);
         const std::ptrdiff_t* offsets = m_slantCell.data() + (first - m_slantBase);
-        for (int r = wholly ? rowLo : rowHi; r < rowHi; ++r) {
-            const float* cell = cells + (bucketCell + offsets[r]);
-            __builtin_prefetch(cell + ahead);
-            const float raw = *cell;
-            v[r] = raw != utFloatGrid::kNoHeight ? raw + originZ : kNoTile;
+        const double* across = m_slantU.data() + (first - m_slantBase);
+        const size_t inBlock = size_t(k) * size_t(groupsPadded);
+        float* blockGroup = m_slantBlockGroup.data() + inBlock;
+        float* blockBall = m_slantBlockBall.data() + inBlock;
+        float* blockBall2 = m_slantBlockBall2.data() + inBlock;
+        for (int g = groupCount; g < groupsPadded; ++g) {
+            blockGroup[g] = kNoTile;
+            blockBall[g] = 0.0f;
+            blockBall2[g] = -1.0f;
         }
-        for (int r = wholly ? rowHi : rowLo; r < rowHi; ++r) {
-            // Off the grid along, the nearest cell is read and not taken.
-            const int a = sign * (b - shift[r]);
-            const bool inside = unsigned(a) < unsigned(countA);
-            const float* cell =
-                cells + size_t(std::clamp(a, 0, countA - 1)) * strideA + size_t(first + r) * strideC;
-            // The cell a few buckets on in this row (or column): rows lie far apart in the grid.
-            __builtin_prefetch(cell + ahead);
-            const float raw = *cell;
-            v[r] = inside && raw != utFloatGrid::kNoHeight ? raw + originZ : kNoTile;
-        }
-        // Squared distances across, a hair short (a cell off the grid has one too, never nearer
-        // than those in it).
-        const double* u = m_slantU.data() + (first - m_slantBase);
-        const float* nearAlong = m_slantNear.data() + (first - m_slantBase);
-        const float* farAlong = m_slantFar.data() + (first - m_slantBase);
-        const double uOfBucket = double(b) * m_slantUStep;
-#if defined(__SSE2__)
-        const __m128d shiftU = _mm_set1_pd(uOfBucket), off = _mm_set1_pd(m_slantOff),
-                      nearer = _mm_set1_pd(1.0 - 1e-6), signBit = _mm_set1_pd(-0.0);
-        const auto across = [&](const double* at) {
-            const __m128d d = _mm_andnot_pd(signBit, _mm_add_pd(_mm_loadu_pd(at), shiftU));
-            const __m128d a = _mm_max_pd(_mm_sub_pd(d, off), _mm_setzero_pd());
-            return _mm_cvtpd_ps(_mm_mul_pd(_mm_mul_pd(a, a), nearer));
+        // The tool reaches the blocks two on soon, and their rows lie far apart in the grid.
+        const float* later = cells + std::ptrdiff_t(sign * (k + 2) * kBlockColumns) * strideA;
+        for (int r = 0; r < rowStride; ++r)
+            __builtin_prefetch(later + offsets[r]);
+        const auto inside = [&](int r, int b) {
+            return unsigned(first + r) < unsigned(countC) &&
+                   unsigned(sign * (b - shift[r])) < unsigned(countA);
         };
-        for (int r = 0; r < rowStride; r += 4)
-            _mm_storeu_ps(q + r, _mm_movelh_ps(across(u + r), across(u + r + 2)));
-#else
-        for (int r = 0; r < rowStride; ++r) {
-            const double across = std::max(0.0, std::fabs(u[r] + uOfBucket) - m_slantOff);
-            q[r] = Nearer(across * across);
-        }
-#endif
-        // Each group's bound and ball, by group, and the highest of them over the bucket's block.
-        const size_t inBlock = size_t(b / kBlockColumns) * groupStride;
-        float bound = kNoTile;
-        for (int g = 0; g < groupCount; ++g) {
-            const float* vg = v + g * kGroupRows;
-            const float* qg = q + g * kGroupRows;
-            float most = kNoTile, nearest = std::numeric_limits<float>::max();
+        for (int half = 0; half < 2; ++half) {
+            const int b = k * kBlockColumns + 4 * half;
+            const double uOfBucket = double(b) * m_slantUStep;
+            float* v = m_columns.data() + size_t(b) * size_t(rowStride);
+            float* q = m_slantAcross.data() + size_t(b) * size_t(rowStride);
+            // Each group's bound and split ball in the four buckets, and the highest over the block
+            // (a larger ball never rises more, so the block's largest bounds all of its buckets).
+            const auto boundGroups = [&](auto rawOf) {
+                for (int g = 0; g < groupCount; ++g) {
 #if defined(__SSE2__)
-            __m128 most4 = _mm_set1_ps(kNoTile), nearest4 = _mm_set1_ps(nearest);
-            for (int r = 0; r < kGroupRows; r += 4) {
-                const __m128 q4 = _mm_loadu_ps(qg + r);
-                const __m128 room = _mm_max_ps(_mm_sub_ps(_mm_set1_ps(radius2), q4), _mm_setzero_ps());
-                const __m128 surface = _mm_sub_ps(_mm_set1_ps(radius), _mm_sqrt_ps(room));
-                most4 = _mm_max_ps(most4, _mm_sub_ps(_mm_loadu_ps(vg + r), surface));
-                nearest4 = _mm_min_ps(nearest4, q4);
-            }
-            float m4[4], n4[4];
-            _mm_storeu_ps(m4, most4);
-            _mm_storeu_ps(n4, nearest4);
-            most = std::max({m4[0], m4[1], m4[2], m4[3]});
-            nearest = std::min({n4[0], n4[1], n4[2], n4[3]});
+                    const __m128 noHeight = _mm_set1_ps(utFloatGrid::kNoHeight),
+                                 noTile = _mm_set1_ps(kNoTile), zero = _mm_setzero_ps();
+                    __m128 most4 = noTile, nearest4 = _mm_set1_ps(std::numeric_limits<float>::max());
+                    for (int r0 = g * kGroupRows; r0 < (g + 1) * kGroupRows; r0 += 4) {
+                        __m128 v4[4], q4[4];
+                        for (int i = 0; i < 4; ++i) {
+                            const __m128 u = _mm_add_ps(
+                                _mm_set1_ps(float(across[r0 + i] + uOfBucket)),
+                                _mm_mul_ps(_mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f), _mm_set1_ps(uStep)));
+                            const __m128 a = _mm_max_ps(
+                                _mm_sub_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), u), _mm_set1_ps(offShort)),
+                                zero);
+                            q4[i] = _mm_mul_ps(_mm_mul_ps(a, a), _mm_set1_ps(nearer));
+                            const __m128 h = rawOf(r0 + i);
+                            const __m128 none = _mm_or_ps(_mm_cmpeq_ps(h, noHeight),
+                                                          _mm_cmpgt_ps(q4[i], _mm_set1_ps(reach2Up)));
+                            v4[i] = _mm_or_ps(_mm_and_ps(none, noTile),
+                                              _mm_andnot_ps(none, _mm_add_ps(h, _mm_set1_ps(originZ))));
+                            const __m128 room = _mm_max_ps(_mm_sub_ps(_mm_set1_ps(radius2), q4[i]), zero);
+                            most4 = _mm_max_ps(
+                                most4, _mm_sub_ps(v4[i], _mm_sub_ps(_mm_set1_ps(radius), _mm_sqrt_ps(room))));
+                            nearest4 = _mm_min_ps(nearest4, q4[i]);
+                        }
+                        // Stored bucket by bucket, for the cells' tests.
+                        _MM_TRANSPOSE4_PS(v4[0], v4[1], v4[2], v4[3]);
+                        _MM_TRANSPOSE4_PS(q4[0], q4[1], q4[2], q4[3]);
+                        for (int i = 0; i < 4; ++i) {
+                            _mm_storeu_ps(v + size_t(i) * size_t(rowStride) + size_t(r0), v4[i]);
+                            _mm_storeu_ps(q + size_t(i) * size_t(rowStride) + size_t(r0), q4[i]);
+                        }
+                    }
+                    const size_t at = size_t(g) * bucketsPerGroup + size_t(b);
+                    const __m128 bound = _mm_add_ps(most4, _mm_set1_ps(m_margin));
+                    const __m128 room = _mm_max_ps(_mm_sub_ps(_mm_set1_ps(ballRadius2), nearest4), zero);
+                    const __m128 ball = _mm_sqrt_ps(room);
+                    const __m128 out = _mm_cmpgt_ps(nearest4, _mm_set1_ps(reach2Up));
+                    const __m128 ball2 =
+                        _mm_or_ps(_mm_and_ps(out, _mm_set1_ps(-1.0f)),
+                                  _mm_andnot_ps(out, _mm_castsi128_ps(_mm_add_epi32(_mm_castps_si128(room),
+                                                                                    _mm_set1_epi32(1)))));
+                    _mm_storeu_ps(m_slantGroup.data() + at, bound);
+                    _mm_storeu_ps(m_slantGroupBall.data() + at, ball);
+                    _mm_storeu_ps(m_slantGroupBall2.data() + at, ball2);
+                    const auto highest = [](__m128 x) {
+                        const __m128 m = _mm_max_ps(x, _mm_movehl_ps(x, x));
+                        return _mm_cvtss_f32(_mm_max_ss(m, _mm_shuffle_ps(m, m, 1)));
+                    };
+                    const float boundOf = highest(bound), ballOf = highest(ball), ball2Of = highest(ball2);
+                    blockGroup[g] = half == 0 ? boundOf : std::max(blockGroup[g], boundOf);
+                    blockBall[g] = half == 0 ? ballOf : std::max(blockBall[g], ballOf);
+                    blockBall2[g] = half == 0 ? ball2Of : std::max(blockBall2[g], ball2Of);
 #else
-            for (int r = 0; r < kGroupRows; ++r) {
-                const float surface = radius - std::sqrt(std::max(0.0f, radius2 - qg[r]));
-                most = std::max(most, vg[r] - surface);
-                nearest = std::min(nearest, qg[r]);
+                    float most[4], nearest[4];
+                    std::fill(most, most + 4, kNoTile);
+                    std::fill(nearest, nearest + 4, std::numeric_limits<float>::max());
+                    for (int r = g * kGroupRows; r < (g + 1) * kGroupRows; ++r) {
+                        float raw[4];
+                        rawOf(r, raw);
+                        for (int i = 0; i < 4; ++i) {
+                            const float u = float(across[r] + uOfBucket) + float(i) * uStep;
+                            const float a = std::max(std::fabs(u) - offShort, 0.0f);
+                            const float across2 = a * a * nearer;
+                            const float value = raw[i] == utFloatGrid::kNoHeight || across2 > reach2Up
+                                                    ? kNoTile
+                                                    : raw[i] + originZ;
+                            v[size_t(i) * size_t(rowStride) + size_t(r)] = value;
+                            q[size_t(i) * size_t(rowStride) + size_t(r)] = across2;
+                            most[i] = std::max(
+                                most[i], value - (radius - std::sqrt(std::max(0.0f, radius2 - across2))));
+                            nearest[i] = std::min(nearest[i], across2);
+                        }
+                    }
+                    const size_t at = size_t(g) * bucketsPerGroup + size_t(b);
+                    for (int i = 0; i < 4; ++i) {
+                        const float room = std::max(ballRadius2 - nearest[i], 0.0f);
+                        const float bound = most[i] + m_margin, ball = std::sqrt(room);
+                        const float ball2 =
+                            nearest[i] > reach2Up
+                                ? -1.0f
+                                : std::bit_cast<float>(std::bit_cast<std::uint32_t>(room) + 1u);
+                        m_slantGroup[at + size_t(i)] = bound;
+                        m_slantGroupBall[at + size_t(i)] = ball;
+                        m_slantGroupBall2[at + size_t(i)] = ball2;
+                        const bool firstOfBlock = half == 0 && i == 0;
+                        blockGroup[g] = firstOfBlock ? bound : std::max(blockGroup[g], bound);
+                        blockBall[g] = firstOfBlock ? ball : std::max(blockBall[g], ball);
+                        blockBall2[g] = firstOfBlock ? ball2 : std::max(blockBall2[g], ball2);
+                    }
+#endif
+                }
+            };
+            // Within the grid along and across at both ends of the rows (a row's index along moves
+            // one way across them), every cell is read straight from its offset; elsewhere the
+            // rows are gathered first, cells off the grid without a height.
+            const float* grid = cells + std::ptrdiff_t(sign * b) * strideA;
+            const bool wholly =
+                inside(0, b) && inside(0, b + 3) && inside(rowStride - 1, b) && inside(rowStride - 1, b + 3);
+#if defined(__SSE2__)
+            if (wholly && step == 1) {
+                boundGroups([&](int r) { return _mm_loadu_ps(grid + offsets[r]); });
+                continue;
+            }
+            if (wholly && step == -1) {
+                boundGroups([&](int r) {
+                    const __m128 l = _mm_loadu_ps(grid + offsets[r] - 3);
+                    return _mm_shuffle_ps(l, l, _MM_SHUFFLE(0, 1, 2, 3));
+                });
+                continue;
+            }
+            if (wholly) {
+                boundGroups([&](int r) {
+                    const float* cell = grid + offsets[r];
+                    return _mm_setr_ps(cell[0], cell[step], cell[2 * step], cell[3 * step]);
+                });
+                continue;
             }
 #endif
-            const float groupBound = most + m_margin;
-            bound = std::max(bound, groupBound);
-            // As along a line, the squared radius rounded up; a group out of reach never passes.
-            const double ball2Of = std::max(0.0, m_ballRadius2 - double(nearest));
-            const float ball = float(std::sqrt(ball2Of));
-            const float ball2 = double(nearest) > reach2
-                                    ? -1.0f
-                                    : std::bit_cast<float>(std::bit_cast<std::uint32_t>(float(ball2Of)) + 1u);
-            const size_t at = size_t(g) * m_slantGroupStride + size_t(b);
-            m_slantGroup[at] = groupBound;
-            m_slantGroupBall[at] = ball;
-            m_slantGroupBall2[at] = ball2;
-            m_slantGroupNear[at] = nearAlong[g * kGroupRows];
-            m_slantGroupFar[at] = farAlong[g * kGroupRows];
-            // A larger ball never rises more, so the block's largest bounds all of its buckets.
-            float& blockGroup = m_slantBlockGroup[inBlock + size_t(g)];
-            float& blockBall = m_slantBlockBall[inBlock + size_t(g)];
-            float& blockBall2 = m_slantBlockBall2[inBlock + size_t(g)];
-            blockGroup = std::max(blockGroup, groupBound);
-            blockBall = std::max(blockBall, ball);
-            blockBall2 = std::max(blockBall2, ball2);
+            float* raw = m_slantRaw.data();
+            for (int r = 0; r < rowStride; ++r) {
+                const bool all = inside(r, b) && inside(r, b + 3);
+                for (int i = 0; i < 4; ++i)
+                    raw[4 * r + i] =
+                        all || inside(r, b + i) ? grid[offsets[r] + i * step] : utFloatGrid::kNoHeight;
+            }
+#if defined(__SSE2__)
+            boundGroups([&](int r) { return _mm_loadu_ps(raw + 4 * r); });
+#else
+            boundGroups([&](int r, float* out) { std::copy(raw + 4 * r, raw + 4 * r + 4, out); });
+#endif
         }
-        float& block = m_columnBlockBound[size_t(b / kBlockColumns)];
-        block = std::max(block, bound);
+        float bound = kNoTile;
+        for (int g = 0; g < groupCount; ++g)
+            bound = std::max(bound, blockGroup[g]);
+        m_columnBlockBound[size_t(k)] = bound;
     }
 }
 
@@ -569,8 +643,7 @@ float mcDropAccelerator::DropOnSlant(double along, double x, double y, int b0, i
     // sum, all well within this.
     const float slack = float(64.0 * double(r2) * kFloatEpsilon);
     // Bucket edges a hair wider than their cells' distances along.
-    const double pad = 1e-3 * m_slantWidth;
-    const float padF = float(pad), width = float(m_slantWidth);
+    const float padF = float(1e-3 * m_slantWidth), width = float(m_slantWidth);
     const int sign = m_slantDir[0] < 0.0 ? -1 : 1;
     const size_t rowStride = size_t(m_rowStride), groupStride = size_t(m_groupStride);
     int contactI = m_contactI, contactJ = m_contactJ;
@@ -579,13 +652,13 @@ float mcDropAccelerator::DropOnSlant(double along, double x, double y, int b0, i
     const float* alongOfAcross = m_slantAlong.data();
     const int* shiftOfAcross = m_slantShift.data();
     const int acrossBase = m_slantBase;
-    const int* firstOfBucket = m_slantFirst.data();
+    const int* firstOfBlock = m_slantFirst.data();
     const float* acrossOfCell = m_slantAcross.data();
     const float* groupBound = m_slantGroup.data();
     const float* ballOfGroup = m_slantGroupBall.data();
     const float* ball2OfGroup = m_slantGroupBall2.data();
-    const float* nearOfGroup = m_slantGroupNear.data();
-    const float* farOfGroup = m_slantGroupFar.data();
+    const float* nearOfAcross = m_slantNear.data();
+    const float* farOfAcross = m_slantFar.data();
     const size_t bucketsPerGroup = m_slantGroupStride;
     const float* heightOfCell = heights.Heights();
     const int groupsPerBlock = m_groupStride;
@@ -605,14 +678,14 @@ float mcDropAccelerator::DropOnSlant(double along, double x, double y, int b0, i
                  ((2u << std::min(3, k1 - k4)) - 1);
              blocks != 0; blocks &= blocks - 1) {
             const int k = k4 + std::countr_zero(blocks);
-            const int first = std::max(b0, k * kBlockColumns),
-                      last = std::min(b1, k * kBlockColumns + kBlockColumns - 1);
-            const double start = slantStart + double(first) * slantWidth;
-            const double db =
-                DistanceOutside(along, start - pad, start + double(last - first + 1) * slantWidth + pad);
-            const float blockNear2 = Nearer(db * db);
-            const float lo = float(start - along);
+            // The whole block (the buckets outside b0 to b1 lie out of reach): its buckets from `lo`
+            // to `hi` past the drop (float roundings, well within the slack).
+            const int first = k * kBlockColumns;
+            const float lo = float(slantStart + double(first) * slantWidth - along),
+                        hi = lo + float(kBlockColumns) * width;
+            const float db = std::max({lo - padF, -(hi + padF), 0.0f}), blockNear2 = Nearer(double(db) * db);
             const size_t inBlock = size_t(k) * groupStride;
+            const int firstAcross = firstOfBlock[k];
             for (int g0 = 0; g0 < groupsPerBlock; g0 += 4)
                 for (unsigned m = BallGroupsAbove(
                          m_slantBlockGroup.data() + inBlock + g0, m_slantBlockBall.data() + inBlock + g0,
@@ -620,45 +693,45 @@ float mcDropAccelerator::DropOnSlant(double along, double x, double y, int b0, i
                      m != 0; m &= m - 1) {
                     const int g = g0 + std::countr_zero(m);
                     const size_t ofGroup = size_t(g) * bucketsPerGroup;
-                    unsigned passed = 0;
-                    for (int b = first; b <= last; b += 4)
-                        passed |=
-                            BallGroupInBucketsAbove(groupBound + ofGroup + b, ballOfGroup + ofGroup + b,
-                                                    ball2OfGroup + ofGroup + b, nearOfGroup + ofGroup + b,
-                                                    farOfGroup + ofGroup + b, lo + float(b - first) * width,
-                                                    width, padF, slack, best - m_margin)
-                            << (b - first);
-                    passed &= (1u << (last - first + 1)) - 1;
+                    const int firstOfGroup = firstAcross + g * kGroupRows - acrossBase;
+                    const float near = nearOfAcross[firstOfGroup], far = farOfAcross[firstOfGroup];
+                    const auto fourAbove = [&](int b) {
+                        return BallGroupInBucketsAbove(
+                            groupBound + ofGroup + b, ballOfGroup + ofGroup + b, ball2OfGroup + ofGroup + b,
+                            near, far, lo + float(b - first) * width, width, padF, slack, best - m_margin);
+                    };
+                    unsigned passed = fourAbove(first) | fourAbove(first + 4) << 4;
+                    // The group's cells of each bucket that passes, eight at once.
+                    const float* t = alongOfAcross + firstOfGroup;
                     for (; passed != 0; passed &= passed - 1) {
                         const int b = first + std::countr_zero(passed);
-                        const int firstAcross = firstOfBucket[b];
-                        const float* v = columns + size_t(b) * rowStride;
-                        const float* t = alongOfAcross + (firstAcross - acrossBase);
-                        const float* q = acrossOfCell + size_t(b) * rowStride;
-                        const float at = float(along - (slantStart + double(b) * slantWidth));
-                        for (int r0 = g * kGroupRows; r0 < (g + 1) * kGroupRows; r0 += 4)
-                            for (unsigned c = BallSlantCellsAbove(v + r0, t + r0, q + r0, at, slack, radius,
-                                                                  r2, best - m_margin);
-                                 c != 0; c &= c - 1) {
-                                // The cell pays for the cutter's exact surface, within its window.
-                                const int cc = firstAcross + r0 + std::countr_zero(c);
-                                const int ca = sign * (b - shiftOfAcross[cc - acrossBase]);
-                                const int i = alongY ? cc : ca, j = alongY ? ca : cc;
-                                if (std::abs(i - ci) > n || std::abs(j - cj) > n)
-                                    continue;
-                                const float dx = float((f.originX + double(i) * f.cellX) - x);
-                                const float dy = float((f.originY + double(j) * f.cellY) - y);
-                                const float d2 = dx * dx + dy * dy;
-                                const float h = heightOfCell[size_t(j) * size_t(nx) + size_t(i)];
-                                if (d2 > r2 || h == utFloatGrid::kNoHeight)
-                                    continue;
-                                const float lift = h + f.originZ - m_cutter->SurfaceHeight(d2);
-                                if (lift > best) {
-                                    best = lift;
-                                    contactI = i - ci;
-                                    contactJ = j - cj;
-                                }
+                        const size_t cells = size_t(b) * rowStride + size_t(g * kGroupRows);
+                        const float* v = columns + cells;
+                        const float* q = acrossOfCell + cells;
+                        const float at = -(lo + float(b - first) * width), floor = best - m_margin;
+                        for (unsigned c =
+                                 BallSlantCellsAbove(v, t, q, at, slack, radius, r2, floor) |
+                                 BallSlantCellsAbove(v + 4, t + 4, q + 4, at, slack, radius, r2, floor) << 4;
+                             c != 0; c &= c - 1) {
+                            // The cell pays for the cutter's exact surface, within its window.
+                            const int cc = firstAcross + g * kGroupRows + std::countr_zero(c);
+                            const int ca = sign * (b - shiftOfAcross[cc - acrossBase]);
+                            const int i = alongY ? cc : ca, j = alongY ? ca : cc;
+                            if (std::abs(i - ci) > n || std::abs(j - cj) > n)
+                                continue;
+                            const float dx = float((f.originX + double(i) * f.cellX) - x);
+                            const float dy = float((f.originY + double(j) * f.cellY) - y);
+                            const float d2 = dx * dx + dy * dy;
+                            const float h = heightOfCell[size_t(j) * size_t(nx) + size_t(i)];
+                            if (d2 > r2 || h == utFloatGrid::kNoHeight)
+                                continue;
+                            const float lift = h + f.originZ - m_cutter->SurfaceHeight(d2);
+                            if (lift > best) {
+                                best = lift;
+                                contactI = i - ci;
+                                contactJ = j - cj;
                             }
+                        }
                     }
                 }
         }

@@ -24,7 +24,9 @@
 // Along a slanted segment the caller names (ExpectSegment), a ball's cells near it are sorted into
 // buckets of distance along it, one cell of each grid row (or column) per bucket, so that the
 // squared distance of a cell to a drop on the segment splits into its distance along, which the
-// drop varies, and across, fixed for the segment: the buckets then play the columns' part.  The
+// drop varies, and across, fixed for the segment: the buckets then play the columns' part.  A block
+// of kBlockColumns buckets shares its rows, so that a row's cells of four buckets lie side by side
+// in the grid (along X) and are bounded four buckets at a time; cells out of reach never count.  The
 // search goes by group of rows rather than by bucket: a block of buckets tests its groups by the
 // largest ball that splits off in each, and a group that passes is tested in the block's buckets
 // four at a time.  Where the tool rests far across its path, the whole ball's rise bounds a bucket
@@ -96,8 +98,8 @@ private:
     // they would take too much memory.
     bool StartSlant() const;
     void BoundSlantRange(int b0, int b1) const;
-    // The first index across a bucket's cells.
-    int FirstAcross(int b) const;
+    // The first index across the cells of a block of kBlockColumns buckets (its buckets share it).
+    int FirstAcross(int block) const;
     // The drop at (x, y), `along` the segment from its start (grid units), over buckets b0 to b1.
     float DropOnSlant(double along, double x, double y, int b0, int b1, int ci, int cj, float best) const;
 
@@ -178,7 +180,7 @@ private:
     mutable double m_slantWidth = 0.0;
     mutable double m_slantStart = 0.0;
     mutable double m_slantOff = 0.0;
-    mutable double m_slantHalf = 0.0;        // half the extent across of a bucket's cells, with spare
+    mutable double m_slantHalf = 0.0;        // half the extent across of a block's cells, with spare
     mutable double m_slantUStep = 0.0;       // the distance across of an index across, a bucket on
     mutable int m_slantBase = 0;             // the first index across of the per-index tables
     mutable std::vector<int> m_slantShift;   // per index across: the bucket of index 0 along
@@ -188,7 +190,7 @@ private:
     mutable std::vector<float> m_slantNear;
     mutable std::vector<float> m_slantFar;
     mutable std::vector<double> m_slantU;     // per index across: distance across in bucket 0
-    mutable std::vector<int> m_slantFirst;    // per bucket: its first index across
+    mutable std::vector<int> m_slantFirst;    // per block of buckets: its first index across
     mutable std::vector<float> m_slantAcross; // per cell: squared distance across, a hair short
     // Per group of rows, per bucket (m_slantGroupStride apart): the group's bound and the ball that
     // splits off at its nearest row (radius and squared radius, as m_groupBallF and m_groupBall2F).
@@ -196,10 +198,6 @@ private:
     mutable std::vector<float> m_slantGroup;
     mutable std::vector<float> m_slantGroupBall;
     mutable std::vector<float> m_slantGroupBall2;
-    // The same: the least and the greatest distance along of the group's cells from their bucket's
-    // start (on a diagonal all of a bucket's cells lie at one distance along).
-    mutable std::vector<float> m_slantGroupNear;
-    mutable std::vector<float> m_slantGroupFar;
     // The same per block of kBlockColumns buckets, per group (m_groupStride apart): the highest of
     // its buckets'.
     mutable std::vector<float> m_slantBlockGroup;
@@ -208,4 +206,6 @@ private:
     // Per index across: its cell's offset in the grid, less that of its bucket's (sign * bucket
     // along the grid axis A).
     mutable std::vector<std::ptrdiff_t> m_slantCell;
+    // Four buckets' rows gathered where they leave the grid.
+    mutable std::vector<float> m_slantRaw;
 };
