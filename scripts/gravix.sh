@@ -149,14 +149,17 @@ run_fuzzers() {   # <seconds>
 # A folder for the tests' temporary files, on a RAM-backed file system when one has room: the
 # tests that write and reopen a file thousands of times (the corrupt-file loops) otherwise wait
 # on the disk's discards and syncs, not on the code they test.  Falls back to the usual place.
+# Open to all as /tmp is: the tests that write as an ordinary user must reach their own folders.
 test_scratch_dir() {
-  local shm=/dev/shm free_kb
+  local shm=/dev/shm free_kb dir
   free_kb=$(df -Pk "$shm" 2>/dev/null | awk 'NR == 2 { print $4 }')
   if [ -d "$shm" ] && [ -w "$shm" ] && [ "${free_kb:-0}" -ge $((2 * 1024 * 1024)) ]; then
-    mktemp -d "$shm/gravix-tests.XXXXXX"
+    dir=$(mktemp -d "$shm/gravix-tests.XXXXXX")
   else
-    mktemp -d
+    dir=$(mktemp -d)
   fi
+  chmod 1777 "$dir"
+  echo "$dir"
 }
 
 run_ctest() {   # <build dir>
