@@ -24,6 +24,19 @@ float Nearer(double d2) {
     return float(d2 * (1.0 - 1e-6));
 }
 
+// What the cutter rises to on cell (i, j) over (x, y), formed as its own search forms it; minus
+// infinity where the cell lies beyond `r2` or has no height, so that it never wins.
+inline float CellLift(const mcToolCutter& cutter, const mcHeightGridFrame& f, const float* cells, int nx,
+                      int i, int j, double x, double y, float r2) {
+    const float dx = f.OffsetX(i, x);
+    const float dy = f.OffsetY(j, y);
+    const float d2 = dx * dx + dy * dy;
+    const float h = cells[size_t(j) * size_t(nx) + size_t(i)];
+    if (d2 > r2 || h == utFloatGrid::kNoHeight)
+        return -std::numeric_limits<float>::infinity();
+    return h + f.originZ - cutter.SurfaceHeight(d2);
+}
+
 // A ball's squared distance across taken this much short along a line, for the roundings of the
 // cutter's own sum and surface and of the float split of its surface.
 float BallAcrossSlack(double radius2) {
@@ -719,13 +732,7 @@ float mcDropAccelerator::DropOnSlant(double along, double x, double y, int b0, i
                             const int i = alongY ? cc : ca, j = alongY ? ca : cc;
                             if (std::abs(i - ci) > n || std::abs(j - cj) > n)
                                 continue;
-                            const float dx = float((f.originX + double(i) * f.cellX) - x);
-                            const float dy = float((f.originY + double(j) * f.cellY) - y);
-                            const float d2 = dx * dx + dy * dy;
-                            const float h = heightOfCell[size_t(j) * size_t(nx) + size_t(i)];
-                            if (d2 > r2 || h == utFloatGrid::kNoHeight)
-                                continue;
-                            const float lift = h + f.originZ - m_cutter->SurfaceHeight(d2);
+                            const float lift = CellLift(*m_cutter, f, heightOfCell, nx, i, j, x, y, r2);
                             if (lift > best) {
                                 best = lift;
                                 contactI = i - ci;
@@ -1104,13 +1111,7 @@ float mcDropAccelerator::Drop(const mcCutPoint& p, bool outsideCounts) const {
     float best = centre;
     const float* cells = heights.Heights();
     const auto touch = [&](int i, int j) {
-        const float dx = float((f.originX + double(i) * f.cellX) - x);
-        const float dy = float((f.originY + double(j) * f.cellY) - y);
-        const float d2 = dx * dx + dy * dy;
-        const float h = cells[size_t(j) * size_t(nx) + size_t(i)];
-        if (d2 > r2 || h == utFloatGrid::kNoHeight)
-            return;
-        const float lift = h + f.originZ - m_cutter->SurfaceHeight(d2);
+        const float lift = CellLift(*m_cutter, f, cells, nx, i, j, x, y, r2);
         if (lift > best) {
             best = lift;
             m_contactI = i - int(ci);
@@ -1144,8 +1145,8 @@ float mcDropAccelerator::Drop(const mcCutPoint& p, bool outsideCounts) const {
                     touch(i, j);
                     continue;
                 }
-                const float dx = float((f.originX + double(i) * f.cellX) - x);
-                const float dy = float((f.originY + double(j) * f.cellY) - y);
+                const float dx = f.OffsetX(i, x);
+                const float dy = f.OffsetY(j, y);
                 const float d2 = dx * dx + dy * dy;
                 const float h = cells[size_t(j) * size_t(nx) + size_t(i)];
                 const float lift = h + std::sqrt(std::max(0.0f, radius * radius - d2));

@@ -20,6 +20,10 @@ struct mcHeightGridFrame {
     float cellX = 1.0f; // > 0
     float cellY = 1.0f; // > 0
     float AverageCellSize() const { return 0.5f * (cellX + cellY); }
+    // A cell centre's offset from x (from y), formed as every search over the cells forms it:
+    // the accelerated searches must find the very contact the cutter's own search finds.
+    float OffsetX(int i, double x) const { return float((originX + double(i) * cellX) - x); }
+    float OffsetY(int j, double y) const { return float((originY + double(j) * cellY) - y); }
 };
 
 // Columns of a grid row just cut flat at `z` (each defined cell there lowered to z where it lay

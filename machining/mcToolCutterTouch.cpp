@@ -19,10 +19,10 @@ float mcToolCutter::GetLowestTouch(double x, double y, float start, const mcCell
     float best = start == kCutterNoHeight ? kTouchFloor : start;
     bool counted = false;
     for (int j = window.firstRow; j <= window.lastRow; ++j) {
-        const float dy = float((f.frame.originY + double(j) * f.frame.cellY) - y);
+        const float dy = f.frame.OffsetY(j, y);
         const float* row = f.heights + size_t(j) * size_t(f.nx);
         for (int i = window.firstColumn; i <= window.lastColumn; ++i) {
-            const float dx = float((f.frame.originX + double(i) * f.frame.cellX) - x);
+            const float dx = f.frame.OffsetX(i, x);
             const float d2 = dx * dx + dy * dy;
             if (d2 > r2 || row[i] == kCutterNoHeight)
                 continue;
