@@ -79,19 +79,19 @@ const GUID& zdContour::GetUuid() const {
 }
 
 void zdContour::SetUuid(const GUID& uuid) {
-    if (!m_origin && utUuidIsNil(&uuid))
-        return;
-    if (!m_origin)
-        m_origin = std::make_unique<zdContourOrigin>();
-    m_origin->uuid = uuid;
+    if (m_origin || !utUuidIsNil(&uuid))
+        Origin().uuid = uuid;
 }
 
 void zdContour::SetOrderIndex(int index) {
-    if (!m_origin && index == -1)
-        return;
+    if (m_origin || index != -1)
+        Origin().orderIndex = index;
+}
+
+zdContourOrigin& zdContour::Origin() {
     if (!m_origin)
         m_origin = std::make_unique<zdContourOrigin>();
-    m_origin->orderIndex = index;
+    return *m_origin;
 }
 
 zdContourSeldomCaches& zdContour::SeldomCaches() const {

@@ -504,6 +504,8 @@ private:
     zdSpanList::iterator IteratorOf(const zdSpan* span);
     // The editable iterator of a position of this contour.
     zdSpanList::iterator Mutable(zdSpanPosition pos) { return m_spans.erase(pos.m_it, pos.m_it); }
+    // Where the copy came from, made on first use (a setter's, never from const code).
+    zdContourOrigin& Origin();
     // The seldom-used caches, made on first use (safe from several threads at once).
     zdContourSeldomCaches& SeldomCaches() const;
     // Marks the snap points (and the centre of gravity unless kept) stale when they were made.

@@ -37,6 +37,19 @@ inline float CellLift(const mcToolCutter& cutter, const mcHeightGridFrame& f, co
     return h + f.originZ - cutter.SurfaceHeight(d2);
 }
 
+// Whether the root of `room` exceeds t, without taking the root: where t is negative, or where
+// the room exceeds t squared (the roundings of either form lie far inside the filters' margin).
+// A room below zero passes only with t negative: each caller masks what lies beyond its reach.
+#if defined(__SSE2__)
+__m128 RootsExceed(__m128 room, __m128 t) {
+    return _mm_or_ps(_mm_cmplt_ps(t, _mm_setzero_ps()), _mm_cmpgt_ps(room, _mm_mul_ps(t, t)));
+}
+#else
+bool RootExceeds(float room, float t) {
+    return t < 0.0f || room > t * t;
+}
+#endif
+
 // A ball's squared distance across taken this much short along a line, for the roundings of the
 // cutter's own sum and surface and of the float split of its surface.
 float BallAcrossSlack(double radius2) {
@@ -45,20 +58,19 @@ float BallAcrossSlack(double radius2) {
 
 // Four groups of rows of a column at squared distance `across` from a ball's axis: bit k set where
 // group k's bound, less the split ball's rise at `across` (radius rho, squared rho2), exceeds
-// `best`, and some row of it is within the ball's reach.  Without a square root: the bound beats
-// `best` where the root of the room left exceeds t = best - bound + rho, i.e. where t is negative
-// or the room exceeds its square (the roundings of either form lie far inside the margin).
+// `best`, and some row of it is within the ball's reach: where the root of the room left exceeds
+// t = best - bound + rho (RootsExceed).
 unsigned BallGroupsAbove(const float* bound, const float* rho, const float* rho2, float across, float best) {
 #if defined(__SSE2__)
     const __m128 room = _mm_sub_ps(_mm_loadu_ps(rho2), _mm_set1_ps(across));
     const __m128 t = _mm_add_ps(_mm_sub_ps(_mm_set1_ps(best), _mm_loadu_ps(bound)), _mm_loadu_ps(rho));
-    const __m128 above = _mm_or_ps(_mm_cmplt_ps(t, _mm_setzero_ps()), _mm_cmpgt_ps(room, _mm_mul_ps(t, t)));
+    const __m128 above = RootsExceed(room, t);
     return unsigned(_mm_movemask_ps(_mm_and_ps(above, _mm_cmpge_ps(room, _mm_setzero_ps()))));
 #else
     unsigned mask = 0;
     for (int k = 0; k < 4; ++k) {
         const float room = rho2[k] - across, t = (best - bound[k]) + rho[k];
-        if (room >= 0.0f && (t < 0.0f || room > t * t))
+        if (room >= 0.0f && RootExceeds(room, t))
             mask |= 1u << k;
     }
     return mask;
@@ -67,20 +79,20 @@ unsigned BallGroupsAbove(const float* bound, const float* rho, const float* rho2
 
 // Four bounds at squared distances `across` (less `slack`) from a ball's axis: bit k set where
 // bound k, less the rise of a ball of `radius` (squared radius `radius2`, rounded up) at its
-// distance, exceeds `best` within `reach2`.  Without a square root, as the groups' test.
+// distance, exceeds `best` within `reach2` (RootsExceed, as the groups' test).
 unsigned BallRisesAbove(const float* bound, const float* across, float slack, float radius, float radius2,
                         float reach2, float best) {
 #if defined(__SSE2__)
     const __m128 d2 = _mm_loadu_ps(across);
     const __m128 room = _mm_sub_ps(_mm_set1_ps(radius2), _mm_sub_ps(d2, _mm_set1_ps(slack)));
     const __m128 t = _mm_add_ps(_mm_sub_ps(_mm_set1_ps(best), _mm_loadu_ps(bound)), _mm_set1_ps(radius));
-    const __m128 above = _mm_or_ps(_mm_cmplt_ps(t, _mm_setzero_ps()), _mm_cmpgt_ps(room, _mm_mul_ps(t, t)));
+    const __m128 above = RootsExceed(room, t);
     return unsigned(_mm_movemask_ps(_mm_and_ps(above, _mm_cmple_ps(d2, _mm_set1_ps(reach2)))));
 #else
     unsigned mask = 0;
     for (int k = 0; k < 4; ++k) {
         const float room = radius2 - (across[k] - slack), t = (best - bound[k]) + radius;
-        if (across[k] <= reach2 && (t < 0.0f || room > t * t))
+        if (across[k] <= reach2 && RootExceeds(room, t))
             mask |= 1u << k;
     }
     return mask;
@@ -115,21 +127,21 @@ void SpanAcross(const double* at, int first, int span, double along, float* acro
 }
 
 // Four cells of a column (heights v, squared distances down; across added): bit k set where a ball
-// of `radius` resting on cell k rises above `best` within `reach2`.  Without a square root, as
-// the groups' test: the root of the room left must exceed t = best - (v - radius).
+// of `radius` resting on cell k rises above `best` within `reach2`: the root of the room left
+// must exceed t = best - (v - radius) (RootsExceed).
 unsigned BallCellsAbove(const float* v, const float* down, float across, float radius, float reach2,
                         float best) {
 #if defined(__SSE2__)
     const __m128 d2 = _mm_add_ps(_mm_loadu_ps(down), _mm_set1_ps(across));
     const __m128 room = _mm_sub_ps(_mm_set1_ps(radius * radius), d2);
     const __m128 t = _mm_sub_ps(_mm_set1_ps(best), _mm_sub_ps(_mm_loadu_ps(v), _mm_set1_ps(radius)));
-    const __m128 above = _mm_or_ps(_mm_cmplt_ps(t, _mm_setzero_ps()), _mm_cmpgt_ps(room, _mm_mul_ps(t, t)));
+    const __m128 above = RootsExceed(room, t);
     return unsigned(_mm_movemask_ps(_mm_and_ps(above, _mm_cmple_ps(d2, _mm_set1_ps(reach2)))));
 #else
     unsigned mask = 0;
     for (int k = 0; k < 4; ++k) {
         const float d2 = down[k] + across, t = best - (v[k] - radius);
-        if (d2 <= reach2 && (t < 0.0f || radius * radius - d2 > t * t))
+        if (d2 <= reach2 && RootExceeds(radius * radius - d2, t))
             mask |= 1u << k;
     }
     return mask;
@@ -626,7 +638,7 @@ void mcDropAccelerator::BoundSlantRange(int b0, int b1) const {
 #endif
             float* raw = m_slantRaw.data();
             for (int r = 0; r < rowStride; ++r) {
-                const bool all = inside(r, b) && inside(r, b + 3);
+                const bool all = wholly || (inside(r, b) && inside(r, b + 3));
                 for (int i = 0; i < 4; ++i)
                     raw[4 * r + i] =
                         all || inside(r, b + i) ? grid[offsets[r] + i * step] : utFloatGrid::kNoHeight;
