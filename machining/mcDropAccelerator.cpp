@@ -156,16 +156,16 @@ unsigned BallSlantCellsAbove(const float* v, const float* t, const float* q, flo
 #if defined(__SSE2__)
     const __m128 dt = _mm_sub_ps(_mm_loadu_ps(t), _mm_set1_ps(along));
     const __m128 d2 = _mm_sub_ps(_mm_add_ps(_mm_mul_ps(dt, dt), _mm_loadu_ps(q)), _mm_set1_ps(slack));
-    const __m128 room = _mm_max_ps(_mm_sub_ps(_mm_set1_ps(radius * radius), d2), _mm_setzero_ps());
-    const __m128 lift = _mm_add_ps(_mm_sub_ps(_mm_loadu_ps(v), _mm_set1_ps(radius)), _mm_sqrt_ps(room));
-    const __m128 above = _mm_cmpgt_ps(lift, _mm_set1_ps(best));
+    const __m128 room = _mm_sub_ps(_mm_set1_ps(radius * radius), d2);
+    const __m128 above =
+        RootsExceed(room, _mm_sub_ps(_mm_set1_ps(best), _mm_sub_ps(_mm_loadu_ps(v), _mm_set1_ps(radius))));
     return unsigned(_mm_movemask_ps(_mm_and_ps(above, _mm_cmple_ps(d2, _mm_set1_ps(reach2)))));
 #else
     unsigned mask = 0;
     for (int k = 0; k < 4; ++k) {
         const float dt = t[k] - along;
         const float d2 = dt * dt + q[k] - slack;
-        if (d2 <= reach2 && v[k] - radius + std::sqrt(std::max(0.0f, radius * radius - d2)) > best)
+        if (d2 <= reach2 && RootExceeds(radius * radius - d2, best - (v[k] - radius)))
             mask |= 1u << k;
     }
     return mask;
@@ -198,15 +198,15 @@ unsigned BallBucketsAbove(const float* bound, float lo, float width, float pad, 
                           float reach2, float best) {
 #if defined(__SSE2__)
     const __m128 d2 = BucketDistances2(lo, width, _mm_setzero_ps(), _mm_set1_ps(width), pad, slack);
-    const __m128 room = _mm_max_ps(_mm_sub_ps(_mm_set1_ps(radius * radius), d2), _mm_setzero_ps());
-    const __m128 rise = _mm_sub_ps(_mm_set1_ps(radius), _mm_sqrt_ps(room));
-    const __m128 above = _mm_cmpgt_ps(_mm_sub_ps(_mm_loadu_ps(bound), rise), _mm_set1_ps(best));
+    const __m128 room = _mm_sub_ps(_mm_set1_ps(radius * radius), d2);
+    const __m128 t = _mm_add_ps(_mm_sub_ps(_mm_set1_ps(best), _mm_loadu_ps(bound)), _mm_set1_ps(radius));
+    const __m128 above = RootsExceed(room, t);
     return unsigned(_mm_movemask_ps(_mm_and_ps(above, _mm_cmple_ps(d2, _mm_set1_ps(reach2)))));
 #else
     unsigned mask = 0;
     for (int k = 0; k < 4; ++k) {
         const float d2 = BucketDistance2(k, lo, width, 0.0f, width, pad, slack);
-        if (d2 <= reach2 && bound[k] - (radius - std::sqrt(std::max(0.0f, radius * radius - d2))) > best)
+        if (d2 <= reach2 && RootExceeds(radius * radius - d2, (best - bound[k]) + radius))
             mask |= 1u << k;
     }
     return mask;
@@ -222,14 +222,14 @@ unsigned BallGroupInBucketsAbove(const float* bound, const float* rho, const flo
 #if defined(__SSE2__)
     const __m128 room = _mm_sub_ps(
         _mm_loadu_ps(rho2), BucketDistances2(lo, width, _mm_set1_ps(near), _mm_set1_ps(far), pad, slack));
-    const __m128 rise = _mm_sub_ps(_mm_loadu_ps(rho), _mm_sqrt_ps(_mm_max_ps(room, _mm_setzero_ps())));
-    const __m128 above = _mm_cmpgt_ps(_mm_sub_ps(_mm_loadu_ps(bound), rise), _mm_set1_ps(best));
+    const __m128 t = _mm_add_ps(_mm_sub_ps(_mm_set1_ps(best), _mm_loadu_ps(bound)), _mm_loadu_ps(rho));
+    const __m128 above = RootsExceed(room, t);
     return unsigned(_mm_movemask_ps(_mm_and_ps(above, _mm_cmpge_ps(room, _mm_setzero_ps()))));
 #else
     unsigned mask = 0;
     for (int k = 0; k < 4; ++k) {
         const float room = rho2[k] - BucketDistance2(k, lo, width, near, far, pad, slack);
-        if (room >= 0.0f && bound[k] - (rho[k] - std::sqrt(room)) > best)
+        if (room >= 0.0f && RootExceeds(room, (best - bound[k]) + rho[k]))
             mask |= 1u << k;
     }
     return mask;
@@ -658,24 +658,17 @@ void mcDropAccelerator::BoundSlantRange(int b0, int b1) const {
 
 float mcDropAccelerator::DropOnSlant(double along, double x, double y, int b0, int b1, int ci, int cj,
                                      float best) const {
-    const mcHeightGridFrame f = m_frame;
-    const utFloatGrid& heights = m_grid->GetHeightArray();
-    const int nx = heights.GetNX();
     const float r2 = float(m_cutter->GetSearchRadiusSquared());
     const float radius = m_cutter->GetToolRadius();
-    const int n = m_cutter->GetSearchCells();
     // Roundings of the cells' distances along and across, of the drop's and of the cutter's own
     // sum, all well within this.
     const float slack = float(64.0 * double(r2) * kFloatEpsilon);
     // Bucket edges a hair wider than their cells' distances along.
     const float padF = float(1e-3 * m_slantWidth), width = float(m_slantWidth);
-    const int sign = m_slantDir[0] < 0.0 ? -1 : 1;
     const size_t rowStride = size_t(m_rowStride), groupStride = size_t(m_groupStride);
-    int contactI = m_contactI, contactJ = m_contactJ;
     // Locals, so that the loops below keep them in registers.
     const float* columns = m_columns.data();
     const float* alongOfAcross = m_slantAlong.data();
-    const int* shiftOfAcross = m_slantShift.data();
     const int acrossBase = m_slantBase;
     const int* firstOfBlock = m_slantFirst.data();
     const float* acrossOfCell = m_slantAcross.data();
@@ -685,9 +678,7 @@ float mcDropAccelerator::DropOnSlant(double along, double x, double y, int b0, i
     const float* nearOfAcross = m_slantNear.data();
     const float* farOfAcross = m_slantFar.data();
     const size_t bucketsPerGroup = m_slantGroupStride;
-    const float* heightOfCell = heights.Heights();
     const int groupsPerBlock = m_groupStride;
-    const bool alongY = m_slantAlongY;
     const double slantStart = m_slantStart, slantWidth = m_slantWidth;
     // Four blocks of buckets at a time by the whole ball's rise at their nearest distance along;
     // then a block's groups by the balls that split off at their nearest rows; then, for each group
@@ -726,36 +717,54 @@ float mcDropAccelerator::DropOnSlant(double along, double x, double y, int b0, i
                             near, far, lo + float(b - first) * width, width, padF, slack, best - m_margin);
                     };
                     unsigned passed = fourAbove(first) | fourAbove(first + 4) << 4;
-                    // The group's cells of each bucket that passes, eight at once.
+                    // The group's cells of each bucket that passes, eight at once; each eight with a
+                    // cell that passes is kept without a branch and touched once the buckets are
+                    // searched, so that no call sits in the loops over buckets and cells.
                     const float* t = alongOfAcross + firstOfGroup;
+                    SlantHit hits[kBlockColumns];
+                    size_t count = 0;
                     for (; passed != 0; passed &= passed - 1) {
                         const int b = first + std::countr_zero(passed);
                         const size_t cells = size_t(b) * rowStride + size_t(g * kGroupRows);
                         const float* v = columns + cells;
                         const float* q = acrossOfCell + cells;
                         const float at = -(lo + float(b - first) * width), floor = best - m_margin;
-                        for (unsigned c =
-                                 BallSlantCellsAbove(v, t, q, at, slack, radius, r2, floor) |
-                                 BallSlantCellsAbove(v + 4, t + 4, q + 4, at, slack, radius, r2, floor) << 4;
-                             c != 0; c &= c - 1) {
-                            // The cell pays for the cutter's exact surface, within its window.
-                            const int cc = firstAcross + g * kGroupRows + std::countr_zero(c);
-                            const int ca = sign * (b - shiftOfAcross[cc - acrossBase]);
-                            const int i = alongY ? cc : ca, j = alongY ? ca : cc;
-                            if (std::abs(i - ci) > n || std::abs(j - cj) > n)
-                                continue;
-                            const float lift = CellLift(*m_cutter, f, heightOfCell, nx, i, j, x, y, r2);
-                            if (lift > best) {
-                                best = lift;
-                                contactI = i - ci;
-                                contactJ = j - cj;
-                            }
-                        }
+                        const unsigned c =
+                            BallSlantCellsAbove(v, t, q, at, slack, radius, r2, floor) |
+                            BallSlantCellsAbove(v + 4, t + 4, q + 4, at, slack, radius, r2, floor) << 4;
+                        hits[count] = {b, firstAcross + g * kGroupRows, c};
+                        count += c != 0 ? 1 : 0;
                     }
+                    if (count != 0)
+                        best = TouchSlantHits(hits, count, x, y, ci, cj, best);
                 }
         }
-    m_contactI = contactI;
-    m_contactJ = contactJ;
+    return best;
+}
+
+float mcDropAccelerator::TouchSlantHits(const SlantHit* hits, size_t count, double x, double y, int ci,
+                                        int cj, float best) const {
+    const utFloatGrid& heights = m_grid->GetHeightArray();
+    const int nx = heights.GetNX(), n = m_cutter->GetSearchCells();
+    const float r2 = float(m_cutter->GetSearchRadiusSquared());
+    const int sign = m_slantDir[0] < 0.0 ? -1 : 1;
+    for (size_t k = 0; k < count; ++k) {
+        const SlantHit& hit = hits[k];
+        for (unsigned cells = hit.cells; cells != 0; cells &= cells - 1) {
+            // The cell pays for the cutter's exact surface, within its window.
+            const int cc = hit.across0 + std::countr_zero(cells);
+            const int ca = sign * (hit.bucket - m_slantShift[size_t(cc - m_slantBase)]);
+            const int i = m_slantAlongY ? cc : ca, j = m_slantAlongY ? ca : cc;
+            if (std::abs(i - ci) > n || std::abs(j - cj) > n)
+                continue;
+            const float lift = CellLift(*m_cutter, m_frame, heights.Heights(), nx, i, j, x, y, r2);
+            if (lift > best) {
+                best = lift;
+                m_contactI = i - ci;
+                m_contactJ = j - cj;
+            }
+        }
+    }
     return best;
 }
 

@@ -70,6 +70,13 @@ private:
         int row0;
         unsigned cells;
     };
+    // Eight cells of a group of rows in a bucket along a segment that could lift the tool (bit k for
+    // the index across across0 + k).
+    struct SlantHit {
+        int bucket;
+        int across0;
+        unsigned cells;
+    };
     struct Candidate {
         float bound;
         double dx2; // squared distance across to the tile's nearest column
@@ -102,6 +109,9 @@ private:
     int FirstAcross(int block) const;
     // The drop at (x, y), `along` the segment from its start (grid units), over buckets b0 to b1.
     float DropOnSlant(double along, double x, double y, int b0, int b1, int ci, int cj, float best) const;
+    // The cells of `count` slant hits by the tool's exact surface over (x, y), from `best`.
+    float TouchSlantHits(const SlantHit* hits, size_t count, double x, double y, int ci, int cj,
+                         float best) const;
 
     const mcToolCutter* m_cutter = nullptr;
     const mcHeightGrid* m_grid = nullptr;
