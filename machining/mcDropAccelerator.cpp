@@ -37,6 +37,74 @@ inline float CellLift(const mcToolCutter& cutter, const mcHeightGridFrame& f, co
     return h + f.originZ - cutter.SurfaceHeight(d2);
 }
 
+// Of the cells from i0 to i1 in rows j0 to j1 (at most three of each), the one on which a ball of `radius`
+// over (x, y) rests highest by its own formula in float (its height plus the root of the room left),
+// the first in row order among equals; false where none has a height within `r2`.
+// Out of line: inlined, it costs the drops along lines (which start from one cell) registers.
+[[gnu::noinline]] bool LikeliestCell(const mcHeightGridFrame& f, const float* cells, int nx, int i0, int i1,
+                                     int j0, int j1, double x, double y, float radius, float r2, int& bestI,
+                                     int& bestJ) {
+    if (i1 < i0 || j1 < j0)
+        return false;
+    const float lowest = -std::numeric_limits<float>::max();
+#if defined(__SSE2__)
+    // A row's cells side by side: a lane past the last column repeats it, masked off.
+    const int last = i1 - i0;
+    float across[4];
+    for (int k = 0; k < 4; ++k)
+        across[k] = f.OffsetX(i0 + std::min(k, last), x);
+    const __m128 dx = _mm_loadu_ps(across), dx2 = _mm_mul_ps(dx, dx);
+    const __m128 used = _mm_cmplt_ps(_mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f), _mm_set1_ps(float(last + 1)));
+    const __m128 floor = _mm_set1_ps(lowest);
+    __m128 lifts[3], most = floor;
+    for (int j = j0; j <= j1; ++j) {
+        const float dy = f.OffsetY(j, y);
+        const __m128 d2 = _mm_add_ps(dx2, _mm_set1_ps(dy * dy));
+        const float* row = cells + size_t(j) * size_t(nx) + size_t(i0);
+        const __m128 h =
+            _mm_setr_ps(row[0], row[std::min(1, last)], row[std::min(2, last)], row[std::min(3, last)]);
+        const __m128 room = _mm_max_ps(_mm_sub_ps(_mm_set1_ps(radius * radius), d2), _mm_setzero_ps());
+        const __m128 lift = _mm_add_ps(h, _mm_sqrt_ps(room));
+        const __m128 weighed = _mm_and_ps(
+            _mm_and_ps(used, _mm_cmple_ps(d2, _mm_set1_ps(r2))),
+            _mm_and_ps(_mm_cmpneq_ps(h, _mm_set1_ps(utFloatGrid::kNoHeight)), _mm_cmpgt_ps(lift, floor)));
+        lifts[j - j0] = _mm_or_ps(_mm_and_ps(weighed, lift), _mm_andnot_ps(weighed, floor));
+        most = _mm_max_ps(most, lifts[j - j0]);
+    }
+    most = _mm_max_ps(most, _mm_movehl_ps(most, most));
+    const float highest = _mm_cvtss_f32(_mm_max_ss(most, _mm_shuffle_ps(most, most, 1)));
+    if (!(highest > lowest))
+        return false;
+    for (int j = j0; j <= j1; ++j) {
+        const unsigned at = unsigned(_mm_movemask_ps(_mm_cmpeq_ps(lifts[j - j0], _mm_set1_ps(highest))));
+        if (at != 0) {
+            bestI = i0 + std::countr_zero(at);
+            bestJ = j;
+            return true;
+        }
+    }
+    return false;
+#else
+    float likeliest = lowest;
+    bool found = false;
+    for (int j = j0; j <= j1; ++j)
+        for (int i = i0; i <= i1; ++i) {
+            const float dx = f.OffsetX(i, x);
+            const float dy = f.OffsetY(j, y);
+            const float d2 = dx * dx + dy * dy;
+            const float h = cells[size_t(j) * size_t(nx) + size_t(i)];
+            const float lift = h + std::sqrt(std::max(0.0f, radius * radius - d2));
+            if (d2 <= r2 && h != utFloatGrid::kNoHeight && lift > likeliest) {
+                likeliest = lift;
+                bestI = i;
+                bestJ = j;
+                found = true;
+            }
+        }
+    return found;
+#endif
+}
+
 // Whether the root of `room` exceeds t, without taking the root: where t is negative, or where
 // the room exceeds t squared (the roundings of either form lie far inside the filters' margin).
 // A room below zero passes only with t negative: each caller masks what lies beyond its reach.
@@ -1156,29 +1224,19 @@ float mcDropAccelerator::Drop(const mcCutPoint& p, bool outsideCounts) const {
         if (si >= i0 && si <= i1 && sj >= j0 && sj <= j1)
             touch(si, sj);
     } else {
-        // A ball weighs them by its own formula in float; only the likeliest pays for the
-        // cutter's exact surface (should another of them win, the search finds it).
-        int likeliestI = -1, likeliestJ = -1;
-        float likeliest = -std::numeric_limits<float>::max();
-        for (int j = std::max(j0, sj - 1); j <= std::min(j1, sj + 1); ++j)
-            for (int i = std::max(i0, si - 1); i <= std::min(i1, si + 1); ++i) {
-                if (m_ballRadius2 <= 0.0) {
+        const int fromI = std::max(i0, si - 1), toI = std::min(i1, si + 1);
+        const int fromJ = std::max(j0, sj - 1), toJ = std::min(j1, sj + 1);
+        if (m_ballRadius2 > 0.0) {
+            // A ball weighs them by its own formula in float; only the likeliest pays for the
+            // cutter's exact surface (should another of them win, the search finds it).
+            int likeliestI = -1, likeliestJ = -1;
+            if (LikeliestCell(f, cells, nx, fromI, toI, fromJ, toJ, x, y, radius, r2, likeliestI, likeliestJ))
+                touch(likeliestI, likeliestJ);
+        } else {
+            for (int j = fromJ; j <= toJ; ++j)
+                for (int i = fromI; i <= toI; ++i)
                     touch(i, j);
-                    continue;
-                }
-                const float dx = f.OffsetX(i, x);
-                const float dy = f.OffsetY(j, y);
-                const float d2 = dx * dx + dy * dy;
-                const float h = cells[size_t(j) * size_t(nx) + size_t(i)];
-                const float lift = h + std::sqrt(std::max(0.0f, radius * radius - d2));
-                if (d2 <= r2 && h != utFloatGrid::kNoHeight && lift > likeliest) {
-                    likeliest = lift;
-                    likeliestI = i;
-                    likeliestJ = j;
-                }
-            }
-        if (likeliestI >= 0)
-            touch(likeliestI, likeliestJ);
+        }
     }
 
     // Along a line the columns bound the search.
