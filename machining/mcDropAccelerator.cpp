@@ -551,7 +551,6 @@ void mcDropAccelerator::BoundSlantRange(int b0, int b1) const {
     const float offShort = float(m_slantOff + 8.0 * kFloatEpsilon * (acrossMost + m_slantOff));
     const float nearer = float(1.0 - 1e-6);
     const float uStep = float(m_slantUStep);
-    m_slantRaw.resize(size_t(rowStride) * 4);
     // Whole blocks, their buckets four at a time: a block's buckets share their rows, so that a
     // row's cells of four buckets lie side by side in the grid (along X).
     for (int k = b0 / kBlockColumns; k <= b1 / kBlockColumns; ++k) {
@@ -679,42 +678,43 @@ void mcDropAccelerator::BoundSlantRange(int b0, int b1) const {
                 }
             };
             // Within the grid along and across at both ends of the rows (a row's index along moves
-            // one way across them), every cell is read straight from its offset; elsewhere the
-            // rows are gathered first, cells off the grid without a height.
+            // one way across them), every cell is read straight from its offset; elsewhere so is
+            // every row within it at both ends, and the other rows cell by cell, cells off the grid
+            // without a height.
             const float* grid = cells + std::ptrdiff_t(sign * b) * strideA;
             const bool wholly =
                 inside(0, b) && inside(0, b + 3) && inside(rowStride - 1, b) && inside(rowStride - 1, b + 3);
+            const auto cellOf = [&](int r, int i) {
+                return inside(r, b + i) ? grid[offsets[r] + i * step] : utFloatGrid::kNoHeight;
+            };
 #if defined(__SSE2__)
-            if (wholly && step == 1) {
-                boundGroups([&](int r) { return _mm_loadu_ps(grid + offsets[r]); });
-                continue;
-            }
-            if (wholly && step == -1) {
+            const auto boundRows = [&](auto straight) {
+                if (wholly)
+                    return boundGroups(straight);
                 boundGroups([&](int r) {
+                    if (inside(r, b) && inside(r, b + 3))
+                        return straight(r);
+                    return _mm_setr_ps(cellOf(r, 0), cellOf(r, 1), cellOf(r, 2), cellOf(r, 3));
+                });
+            };
+            if (step == 1) {
+                boundRows([&](int r) { return _mm_loadu_ps(grid + offsets[r]); });
+            } else if (step == -1) {
+                boundRows([&](int r) {
                     const __m128 l = _mm_loadu_ps(grid + offsets[r] - 3);
                     return _mm_shuffle_ps(l, l, _MM_SHUFFLE(0, 1, 2, 3));
                 });
-                continue;
-            }
-            if (wholly) {
-                boundGroups([&](int r) {
+            } else {
+                boundRows([&](int r) {
                     const float* cell = grid + offsets[r];
                     return _mm_setr_ps(cell[0], cell[step], cell[2 * step], cell[3 * step]);
                 });
-                continue;
             }
-#endif
-            float* raw = m_slantRaw.data();
-            for (int r = 0; r < rowStride; ++r) {
-                const bool all = wholly || (inside(r, b) && inside(r, b + 3));
-                for (int i = 0; i < 4; ++i)
-                    raw[4 * r + i] =
-                        all || inside(r, b + i) ? grid[offsets[r] + i * step] : utFloatGrid::kNoHeight;
-            }
-#if defined(__SSE2__)
-            boundGroups([&](int r) { return _mm_loadu_ps(raw + 4 * r); });
 #else
-            boundGroups([&](int r, float* out) { std::copy(raw + 4 * r, raw + 4 * r + 4, out); });
+            boundGroups([&](int r, float* out) {
+                for (int i = 0; i < 4; ++i)
+                    out[i] = wholly ? grid[offsets[r] + i * step] : cellOf(r, i);
+            });
 #endif
         }
         float bound = kNoTile;

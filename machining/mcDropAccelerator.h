@@ -216,6 +216,4 @@ private:
     // Per index across: its cell's offset in the grid, less that of its bucket's (sign * bucket
     // along the grid axis A).
     mutable std::vector<std::ptrdiff_t> m_slantCell;
-    // Four buckets' rows gathered where they leave the grid.
-    mutable std::vector<float> m_slantRaw;
 };
