@@ -37,6 +37,69 @@ inline float CellLift(const mcToolCutter& cutter, const mcHeightGridFrame& f, co
     return h + f.originZ - cutter.SurfaceHeight(d2);
 }
 
+// Where a ball of `radius` resting on cell (i, j) would rise by its own formula in float (its lowest
+// float beyond `r2` or without a height): a cheap guess at which cell the cutter rests on.
+inline float BallRestsAt(const mcHeightGridFrame& f, const float* cells, int nx, int i, int j, double x,
+                         double y, float radius, float r2) {
+    const float dx = f.OffsetX(i, x);
+    const float dy = f.OffsetY(j, y);
+    const float d2 = dx * dx + dy * dy;
+    const float h = cells[size_t(j) * size_t(nx) + size_t(i)];
+    return d2 <= r2 && h != utFloatGrid::kNoHeight ? h + std::sqrt(std::max(0.0f, radius * radius - d2))
+                                                   : -std::numeric_limits<float>::max();
+}
+
+// The cell of the nine around (si, sj) on which BallRestsAt rises highest, the first of them row by
+// row on a tie; (-1, -1) when none lies within reach with a height.  The nine lie on the grid, and a
+// fourth cell after each row of three is read but never weighed.
+void LikeliestOfNine(const mcHeightGridFrame& f, const float* cells, int nx, int si, int sj, double x,
+                     double y, float radius, float r2, int& likeliestI, int& likeliestJ) {
+#if defined(__SSE2__)
+    const __m128d ox = _mm_set1_pd(double(f.originX)), cx = _mm_set1_pd(double(f.cellX)), at = _mm_set1_pd(x);
+    const __m128 dx = _mm_movelh_ps(
+        _mm_cvtpd_ps(_mm_sub_pd(_mm_add_pd(ox, _mm_mul_pd(_mm_setr_pd(si - 1, si), cx)), at)),
+        _mm_cvtpd_ps(_mm_sub_pd(_mm_add_pd(ox, _mm_mul_pd(_mm_setr_pd(si + 1, si + 2), cx)), at)));
+    const __m128 dx2 = _mm_mul_ps(dx, dx);
+    const __m128 three = _mm_castsi128_ps(_mm_setr_epi32(-1, -1, -1, 0));
+    __m128 lifts[3];
+    for (int k = 0; k < 3; ++k) {
+        const float dy = f.OffsetY(sj - 1 + k, y);
+        const __m128 d2 = _mm_add_ps(dx2, _mm_set1_ps(dy * dy));
+        const __m128 h = _mm_loadu_ps(cells + size_t(sj - 1 + k) * size_t(nx) + size_t(si - 1));
+        const __m128 lift = _mm_add_ps(
+            h, _mm_sqrt_ps(_mm_max_ps(_mm_setzero_ps(), _mm_sub_ps(_mm_set1_ps(radius * radius), d2))));
+        const __m128 weighed = _mm_and_ps(_mm_and_ps(_mm_cmple_ps(d2, _mm_set1_ps(r2)), three),
+                                          _mm_cmpneq_ps(h, _mm_set1_ps(utFloatGrid::kNoHeight)));
+        lifts[k] = _mm_or_ps(_mm_and_ps(weighed, lift),
+                             _mm_andnot_ps(weighed, _mm_set1_ps(-std::numeric_limits<float>::max())));
+    }
+    __m128 most = _mm_max_ps(lifts[0], _mm_max_ps(lifts[1], lifts[2]));
+    most = _mm_max_ps(most, _mm_shuffle_ps(most, most, _MM_SHUFFLE(2, 3, 0, 1)));
+    most = _mm_max_ps(most, _mm_shuffle_ps(most, most, _MM_SHUFFLE(1, 0, 3, 2)));
+    likeliestI = likeliestJ = -1;
+    if (_mm_cvtss_f32(most) == -std::numeric_limits<float>::max())
+        return;
+    for (int k = 0; k < 3; ++k)
+        if (const int hit = _mm_movemask_ps(_mm_cmpeq_ps(lifts[k], most))) {
+            likeliestI = si - 1 + std::countr_zero(unsigned(hit));
+            likeliestJ = sj - 1 + k;
+            return;
+        }
+#else
+    float likeliest = -std::numeric_limits<float>::max();
+    likeliestI = likeliestJ = -1;
+    for (int j = sj - 1; j <= sj + 1; ++j)
+        for (int i = si - 1; i <= si + 1; ++i) {
+            const float lift = BallRestsAt(f, cells, nx, i, j, x, y, radius, r2);
+            if (lift > likeliest) {
+                likeliest = lift;
+                likeliestI = i;
+                likeliestJ = j;
+            }
+        }
+#endif
+}
+
 // Whether the root of `room` exceeds t, without taking the root: where t is negative, or where
 // the room exceeds t squared (the roundings of either form lie far inside the filters' margin).
 // A room below zero passes only with t negative: each caller masks what lies beyond its reach.
@@ -1150,24 +1213,24 @@ float mcDropAccelerator::Drop(const mcCutPoint& p, bool outsideCounts) const {
         // A ball weighs them by its own formula in float; only the likeliest pays for the
         // cutter's exact surface (should another of them win, the search finds it).
         int likeliestI = -1, likeliestJ = -1;
-        float likeliest = -std::numeric_limits<float>::max();
-        for (int j = std::max(j0, sj - 1); j <= std::min(j1, sj + 1); ++j)
-            for (int i = std::max(i0, si - 1); i <= std::min(i1, si + 1); ++i) {
-                if (m_ballRadius2 <= 0.0) {
+        if (m_ballRadius2 <= 0.0) {
+            for (int j = std::max(j0, sj - 1); j <= std::min(j1, sj + 1); ++j)
+                for (int i = std::max(i0, si - 1); i <= std::min(i1, si + 1); ++i)
                     touch(i, j);
-                    continue;
+        } else if (si - 1 >= i0 && si + 1 <= i1 && si + 2 < nx && sj - 1 >= j0 && sj + 1 <= j1) {
+            LikeliestOfNine(f, cells, nx, si, sj, x, y, radius, r2, likeliestI, likeliestJ);
+        } else {
+            float likeliest = -std::numeric_limits<float>::max();
+            for (int j = std::max(j0, sj - 1); j <= std::min(j1, sj + 1); ++j)
+                for (int i = std::max(i0, si - 1); i <= std::min(i1, si + 1); ++i) {
+                    const float lift = BallRestsAt(f, cells, nx, i, j, x, y, radius, r2);
+                    if (lift > likeliest) {
+                        likeliest = lift;
+                        likeliestI = i;
+                        likeliestJ = j;
+                    }
                 }
-                const float dx = f.OffsetX(i, x);
-                const float dy = f.OffsetY(j, y);
-                const float d2 = dx * dx + dy * dy;
-                const float h = cells[size_t(j) * size_t(nx) + size_t(i)];
-                const float lift = h + std::sqrt(std::max(0.0f, radius * radius - d2));
-                if (d2 <= r2 && h != utFloatGrid::kNoHeight && lift > likeliest) {
-                    likeliest = lift;
-                    likeliestI = i;
-                    likeliestJ = j;
-                }
-            }
+        }
         if (likeliestI >= 0)
             touch(likeliestI, likeliestJ);
     }
