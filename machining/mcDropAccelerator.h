@@ -30,7 +30,9 @@
 // search goes by group of rows rather than by bucket: a block of buckets tests its groups by the
 // largest ball that splits off in each, and a group that passes is tested in the block's buckets
 // four at a time.  Where the tool rests far across its path, the whole ball's rise bounds a bucket
-// loosely, and a bucket that passes has only a group or two near the contact worth reading.
+// loosely, and a bucket that passes has only a group or two near the contact worth reading.  As a
+// drop lies farther from a block, its buckets farther on are bounded lower, and so are a group's
+// rows farther across as the ball's rise steepens: each by a fall kept with the bound.
 #include "machining/mcCutListener.h"
 #include "machining/mcHeightGrid.h"
 
