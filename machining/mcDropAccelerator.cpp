@@ -330,19 +330,20 @@ unsigned BallBucketsAbove(const float* bound, float lo, float width, float pad, 
 // (rho - its radius) times the steepness rho / sqrt(rho^2 - d^2) - 1 more (the rise is convex in
 // the radius), so the group's bound comes down by `drop` (its fall at steepness kRowsSteep) in
 // proportion to the steepness up to kRowsSteep, wholly beyond (the rows' highest so lowered is
-// convex and falling in the steepness).
+// convex and falling in the steepness).  With x = bound - rise - best and the steepness rise / root,
+// x exceeds the fall's share where x > drop or x root kRowsSteep > rise drop: no division.
 unsigned BallGroupInBucketsAbove(const float* bound, const float* drop, const float* rho, const float* rho2,
                                  float near, float far, float lo, float width, float pad, float slack,
                                  float best) {
 #if defined(__SSE2__)
     const __m128 room = _mm_sub_ps(
         _mm_loadu_ps(rho2), BucketDistances2(lo, width, _mm_set1_ps(near), _mm_set1_ps(far), pad, slack));
-    const __m128 rho4 = _mm_loadu_ps(rho), root = _mm_sqrt_ps(_mm_max_ps(room, _mm_setzero_ps()));
-    const __m128 share = _mm_min_ps(_mm_mul_ps(_mm_sub_ps(_mm_div_ps(rho4, root), _mm_set1_ps(1.0f)),
-                                               _mm_set1_ps(float(1.0 / mcDropAccelerator::kRowsSteep))),
-                                    _mm_set1_ps(1.0f));
-    const __m128 lowered = _mm_sub_ps(_mm_loadu_ps(bound), _mm_mul_ps(share, _mm_loadu_ps(drop)));
-    const __m128 above = _mm_cmpgt_ps(_mm_sub_ps(lowered, _mm_sub_ps(rho4, root)), _mm_set1_ps(best));
+    const __m128 root = _mm_sqrt_ps(_mm_max_ps(room, _mm_setzero_ps()));
+    const __m128 rise = _mm_sub_ps(_mm_loadu_ps(rho), root), fall = _mm_loadu_ps(drop);
+    const __m128 x = _mm_sub_ps(_mm_sub_ps(_mm_loadu_ps(bound), rise), _mm_set1_ps(best));
+    const __m128 steepRoot = _mm_mul_ps(root, _mm_set1_ps(float(mcDropAccelerator::kRowsSteep)));
+    const __m128 above =
+        _mm_or_ps(_mm_cmpgt_ps(x, fall), _mm_cmpgt_ps(_mm_mul_ps(x, steepRoot), _mm_mul_ps(rise, fall)));
     return unsigned(_mm_movemask_ps(_mm_and_ps(above, _mm_cmpge_ps(room, _mm_setzero_ps()))));
 #else
     unsigned mask = 0;
@@ -350,12 +351,8 @@ unsigned BallGroupInBucketsAbove(const float* bound, const float* drop, const fl
         const float room = rho2[k] - BucketDistance2(k, lo, width, near, far, pad, slack);
         if (room < 0.0f)
             continue;
-        const float root = std::sqrt(room);
-        const float steep = rho[k] / root - 1.0f,
-                    share = steep * float(1.0 / mcDropAccelerator::kRowsSteep) < 1.0f
-                                ? steep * float(1.0 / mcDropAccelerator::kRowsSteep)
-                                : 1.0f;
-        if (bound[k] - share * drop[k] - (rho[k] - root) > best)
+        const float root = std::sqrt(room), rise = rho[k] - root, x = (bound[k] - rise) - best;
+        if (x > drop[k] || x * (root * float(mcDropAccelerator::kRowsSteep)) > rise * drop[k])
             mask |= 1u << k;
     }
     return mask;
