@@ -5,6 +5,7 @@
 #include "machining/mcToolCutter.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -240,6 +241,52 @@ unsigned BallSlantCellsAbove(const float* v, const float* t, const float* q, flo
 #endif
 }
 
+// Four bounds less `share` of their discounts.  For a block of buckets lying (from D past the drop)
+// one after another away from the drop: the ball rises at least D / R per unit along beyond D (a
+// ball's rise is convex along, and its slope at D is at least D / R for any ball no larger than R),
+// so bucket k lies lower than its own bound by k w D / R beyond the rise at D.  The highest of the
+// bounds so lowered is convex and falling in D / R, so it lies below the chord from D = 0 (the
+// block's bound) to D = R (the discount lowering by whole widths): `share` is D / R.
+std::array<float, 4> Discounted(const float* bound, const float* discount, float share) {
+    std::array<float, 4> lowered;
+#if defined(__SSE2__)
+    _mm_storeu_ps(lowered.data(),
+                  _mm_sub_ps(_mm_loadu_ps(bound), _mm_mul_ps(_mm_set1_ps(share), _mm_loadu_ps(discount))));
+#else
+    for (int k = 0; k < 4; ++k)
+        lowered[size_t(k)] = bound[k] - share * discount[k];
+#endif
+    return lowered;
+}
+
+// Four blocks' bounds, the first block starting `lo` past the drop, each `width` long (taken `pad`
+// longer at either end), less their discount ahead or behind (as the drop lies before or after
+// the block) times `shareOfAlong` of their nearest distance along.
+std::array<float, 4> BlocksDiscounted(const float* bound, const float* ahead, const float* behind, float lo,
+                                      float width, float pad, float shareOfAlong) {
+    std::array<float, 4> lowered;
+#if defined(__SSE2__)
+    const __m128 start =
+        _mm_add_ps(_mm_set1_ps(lo), _mm_mul_ps(_mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f), _mm_set1_ps(width)));
+    const __m128 before = _mm_sub_ps(start, _mm_set1_ps(pad));
+    const __m128 after =
+        _mm_sub_ps(_mm_setzero_ps(), _mm_add_ps(_mm_add_ps(start, _mm_set1_ps(width)), _mm_set1_ps(pad)));
+    const __m128 share =
+        _mm_mul_ps(_mm_max_ps(_mm_max_ps(before, after), _mm_setzero_ps()), _mm_set1_ps(shareOfAlong));
+    const __m128 isAhead = _mm_cmpgt_ps(before, _mm_setzero_ps());
+    const __m128 discount =
+        _mm_or_ps(_mm_and_ps(isAhead, _mm_loadu_ps(ahead)), _mm_andnot_ps(isAhead, _mm_loadu_ps(behind)));
+    _mm_storeu_ps(lowered.data(), _mm_sub_ps(_mm_loadu_ps(bound), _mm_mul_ps(share, discount)));
+#else
+    for (int k = 0; k < 4; ++k) {
+        const float start = lo + float(k) * width, before = start - pad, after = -((start + width) + pad);
+        const float share = std::max({before, after, 0.0f}) * shareOfAlong;
+        lowered[size_t(k)] = bound[k] - share * (before > 0.0f ? ahead[k] : behind[k]);
+    }
+#endif
+    return lowered;
+}
+
 #if defined(__SSE2__)
 // Four buckets along a segment, the first starting `lo` past the drop, each `width` long: the
 // squared distances from the drop, less `slack`, of the spans from `near` to `far` past each
@@ -284,20 +331,33 @@ unsigned BallBucketsAbove(const float* bound, float lo, float width, float pad, 
 // One group of rows in four buckets as above, its cells `near` to `far` along past their bucket's
 // start, each with the ball that splits off at its nearest row (radius rho, squared rho2): bit k set
 // where bucket k's group bound, less that ball's rise, exceeds `best` and some row of it is within
-// reach.
-unsigned BallGroupInBucketsAbove(const float* bound, const float* rho, const float* rho2, float near,
-                                 float far, float lo, float width, float pad, float slack, float best) {
+// reach.  A row farther across splits off a smaller ball, which rises more: at distance d at least
+// (rho - its radius) times the steepness rho / sqrt(rho^2 - d^2) - 1 more (the rise is convex in
+// the radius), so the group's bound comes down by `drop` (its fall at steepness kRowsSteep) in
+// proportion to the steepness up to kRowsSteep, wholly beyond (the rows' highest so lowered is
+// convex and falling in the steepness).  With x = bound - rise - best and the steepness rise / root,
+// x exceeds the fall's share where x > drop or x root kRowsSteep > rise drop: no division.
+unsigned BallGroupInBucketsAbove(const float* bound, const float* drop, const float* rho, const float* rho2,
+                                 float near, float far, float lo, float width, float pad, float slack,
+                                 float best) {
 #if defined(__SSE2__)
     const __m128 room = _mm_sub_ps(
         _mm_loadu_ps(rho2), BucketDistances2(lo, width, _mm_set1_ps(near), _mm_set1_ps(far), pad, slack));
-    const __m128 t = _mm_add_ps(_mm_sub_ps(_mm_set1_ps(best), _mm_loadu_ps(bound)), _mm_loadu_ps(rho));
-    const __m128 above = RootsExceed(room, t);
+    const __m128 root = _mm_sqrt_ps(_mm_max_ps(room, _mm_setzero_ps()));
+    const __m128 rise = _mm_sub_ps(_mm_loadu_ps(rho), root), fall = _mm_loadu_ps(drop);
+    const __m128 x = _mm_sub_ps(_mm_sub_ps(_mm_loadu_ps(bound), rise), _mm_set1_ps(best));
+    const __m128 steepRoot = _mm_mul_ps(root, _mm_set1_ps(float(mcDropAccelerator::kRowsSteep)));
+    const __m128 above =
+        _mm_or_ps(_mm_cmpgt_ps(x, fall), _mm_cmpgt_ps(_mm_mul_ps(x, steepRoot), _mm_mul_ps(rise, fall)));
     return unsigned(_mm_movemask_ps(_mm_and_ps(above, _mm_cmpge_ps(room, _mm_setzero_ps()))));
 #else
     unsigned mask = 0;
     for (int k = 0; k < 4; ++k) {
         const float room = rho2[k] - BucketDistance2(k, lo, width, near, far, pad, slack);
-        if (room >= 0.0f && RootExceeds(room, (best - bound[k]) + rho[k]))
+        if (room < 0.0f)
+            continue;
+        const float root = std::sqrt(room), rise = rho[k] - root, x = (bound[k] - rise) - best;
+        if (x > drop[k] || x * (root * float(mcDropAccelerator::kRowsSteep)) > rise * drop[k])
             mask |= 1u << k;
     }
     return mask;
@@ -502,10 +562,15 @@ bool mcDropAccelerator::StartSlant() const {
     m_slantGroup.resize(groups);
     m_slantGroupBall.resize(groups);
     m_slantGroupBall2.resize(groups);
+    m_slantGroupDrop.resize(groups);
     m_columnBlockBound.resize(size_t(blocks) + 3);
+    m_slantAhead.resize(m_columnBlockBound.size());
+    m_slantBehind.resize(m_columnBlockBound.size());
     m_slantBlockGroup.resize(size_t(blocks) * size_t(m_groupStride));
     m_slantBlockBall.resize(m_slantBlockGroup.size());
     m_slantBlockBall2.resize(m_slantBlockGroup.size());
+    m_slantBlockAhead.resize(m_slantBlockGroup.size());
+    m_slantBlockBehind.resize(m_slantBlockGroup.size());
     m_boundLo = 0;
     m_boundHi = -1;
     return true;
@@ -551,6 +616,8 @@ void mcDropAccelerator::BoundSlantRange(int b0, int b1) const {
     const float offShort = float(m_slantOff + 8.0 * kFloatEpsilon * (acrossMost + m_slantOff));
     const float nearer = float(1.0 - 1e-6);
     const float uStep = float(m_slantUStep);
+    const float alongStep = float(m_slantWidth);
+    const float steep = float(kRowsSteep);
     // Whole blocks, their buckets four at a time: a block's buckets share their rows, so that a
     // row's cells of four buckets lie side by side in the grid (along X).
     for (int k = b0 / kBlockColumns; k <= b1 / kBlockColumns; ++k) {
@@ -563,10 +630,13 @@ void mcDropAccelerator::BoundSlantRange(int b0, int b1) const {
         float* blockGroup = m_slantBlockGroup.data() + inBlock;
         float* blockBall = m_slantBlockBall.data() + inBlock;
         float* blockBall2 = m_slantBlockBall2.data() + inBlock;
+        float* blockAhead = m_slantBlockAhead.data() + inBlock;
+        float* blockBehind = m_slantBlockBehind.data() + inBlock;
         for (int g = groupCount; g < groupsPadded; ++g) {
             blockGroup[g] = kNoTile;
             blockBall[g] = 0.0f;
             blockBall2[g] = -1.0f;
+            blockAhead[g] = blockBehind[g] = 0.0f;
         }
         // The tool reaches the blocks two on soon, and their rows lie far apart in the grid.
         const float* later = cells + std::ptrdiff_t(sign * (k + 2) * kBlockColumns) * strideA;
@@ -588,7 +658,8 @@ void mcDropAccelerator::BoundSlantRange(int b0, int b1) const {
 #if defined(__SSE2__)
                     const __m128 noHeight = _mm_set1_ps(utFloatGrid::kNoHeight),
                                  noTile = _mm_set1_ps(kNoTile), zero = _mm_setzero_ps();
-                    __m128 most4 = noTile, nearest4 = _mm_set1_ps(std::numeric_limits<float>::max());
+                    __m128 most4 = noTile, steep4 = noTile,
+                           nearest4 = _mm_set1_ps(std::numeric_limits<float>::max());
                     for (int r0 = g * kGroupRows; r0 < (g + 1) * kGroupRows; r0 += 4) {
                         __m128 v4[4], q4[4];
                         for (int i = 0; i < 4; ++i) {
@@ -605,8 +676,11 @@ void mcDropAccelerator::BoundSlantRange(int b0, int b1) const {
                             v4[i] = _mm_or_ps(_mm_and_ps(none, noTile),
                                               _mm_andnot_ps(none, _mm_add_ps(h, _mm_set1_ps(originZ))));
                             const __m128 room = _mm_max_ps(_mm_sub_ps(_mm_set1_ps(radius2), q4[i]), zero);
-                            most4 = _mm_max_ps(
-                                most4, _mm_sub_ps(v4[i], _mm_sub_ps(_mm_set1_ps(radius), _mm_sqrt_ps(room))));
+                            const __m128 rho = _mm_sqrt_ps(room);
+                            const __m128 lift = _mm_sub_ps(v4[i], _mm_sub_ps(_mm_set1_ps(radius), rho));
+                            most4 = _mm_max_ps(most4, lift);
+                            steep4 =
+                                _mm_max_ps(steep4, _mm_add_ps(lift, _mm_mul_ps(rho, _mm_set1_ps(steep))));
                             nearest4 = _mm_min_ps(nearest4, q4[i]);
                         }
                         // Stored bucket by bucket, for the cells' tests.
@@ -627,6 +701,9 @@ void mcDropAccelerator::BoundSlantRange(int b0, int b1) const {
                                   _mm_andnot_ps(out, _mm_castsi128_ps(_mm_add_epi32(_mm_castps_si128(room),
                                                                                     _mm_set1_epi32(1)))));
                     _mm_storeu_ps(m_slantGroup.data() + at, bound);
+                    const __m128 atSteep = _mm_sub_ps(_mm_add_ps(steep4, _mm_set1_ps(m_margin)),
+                                                      _mm_mul_ps(ball, _mm_set1_ps(steep)));
+                    _mm_storeu_ps(m_slantGroupDrop.data() + at, _mm_max_ps(_mm_sub_ps(bound, atSteep), zero));
                     _mm_storeu_ps(m_slantGroupBall.data() + at, ball);
                     _mm_storeu_ps(m_slantGroupBall2.data() + at, ball2);
                     const auto highest = [](__m128 x) {
@@ -634,12 +711,24 @@ void mcDropAccelerator::BoundSlantRange(int b0, int b1) const {
                         return _mm_cvtss_f32(_mm_max_ss(m, _mm_shuffle_ps(m, m, 1)));
                     };
                     const float boundOf = highest(bound), ballOf = highest(ball), ball2Of = highest(ball2);
+                    // The bounds lowered by the along discount's steps from either end, for the
+                    // block's discount from a drop ahead of it or behind it.
+                    const __m128 steps =
+                        _mm_add_ps(_mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f), _mm_set1_ps(float(4 * half)));
+                    const float aheadOf =
+                        highest(_mm_sub_ps(bound, _mm_mul_ps(steps, _mm_set1_ps(alongStep))));
+                    const float behindOf = highest(
+                        _mm_sub_ps(bound, _mm_mul_ps(_mm_sub_ps(_mm_set1_ps(float(kBlockColumns - 1)), steps),
+                                                     _mm_set1_ps(alongStep))));
+                    blockAhead[g] = half == 0 ? aheadOf : std::max(blockAhead[g], aheadOf);
+                    blockBehind[g] = half == 0 ? behindOf : std::max(blockBehind[g], behindOf);
                     blockGroup[g] = half == 0 ? boundOf : std::max(blockGroup[g], boundOf);
                     blockBall[g] = half == 0 ? ballOf : std::max(blockBall[g], ballOf);
                     blockBall2[g] = half == 0 ? ball2Of : std::max(blockBall2[g], ball2Of);
 #else
-                    float most[4], nearest[4];
+                    float most[4], steepest[4], nearest[4];
                     std::fill(most, most + 4, kNoTile);
+                    std::fill(steepest, steepest + 4, kNoTile);
                     std::fill(nearest, nearest + 4, std::numeric_limits<float>::max());
                     for (int r = g * kGroupRows; r < (g + 1) * kGroupRows; ++r) {
                         float raw[4];
@@ -653,8 +742,9 @@ void mcDropAccelerator::BoundSlantRange(int b0, int b1) const {
                                                     : raw[i] + originZ;
                             v[size_t(i) * size_t(rowStride) + size_t(r)] = value;
                             q[size_t(i) * size_t(rowStride) + size_t(r)] = across2;
-                            most[i] = std::max(
-                                most[i], value - (radius - std::sqrt(std::max(0.0f, radius2 - across2))));
+                            const float rho = std::sqrt(std::max(0.0f, radius2 - across2));
+                            most[i] = std::max(most[i], value - (radius - rho));
+                            steepest[i] = std::max(steepest[i], value - (radius - rho * (1.0f + steep)));
                             nearest[i] = std::min(nearest[i], across2);
                         }
                     }
@@ -667,9 +757,16 @@ void mcDropAccelerator::BoundSlantRange(int b0, int b1) const {
                                 ? -1.0f
                                 : std::bit_cast<float>(std::bit_cast<std::uint32_t>(room) + 1u);
                         m_slantGroup[at + size_t(i)] = bound;
+                        m_slantGroupDrop[at + size_t(i)] =
+                            std::max(bound - ((steepest[i] + m_margin) - ball * steep), 0.0f);
                         m_slantGroupBall[at + size_t(i)] = ball;
                         m_slantGroupBall2[at + size_t(i)] = ball2;
                         const bool firstOfBlock = half == 0 && i == 0;
+                        const float step = float(4 * half + i);
+                        const float ahead = bound - step * alongStep,
+                                    behind = bound - (float(kBlockColumns - 1) - step) * alongStep;
+                        blockAhead[g] = firstOfBlock ? ahead : std::max(blockAhead[g], ahead);
+                        blockBehind[g] = firstOfBlock ? behind : std::max(blockBehind[g], behind);
                         blockGroup[g] = firstOfBlock ? bound : std::max(blockGroup[g], bound);
                         blockBall[g] = firstOfBlock ? ball : std::max(blockBall[g], ball);
                         blockBall2[g] = firstOfBlock ? ball2 : std::max(blockBall2[g], ball2);
@@ -717,10 +814,17 @@ void mcDropAccelerator::BoundSlantRange(int b0, int b1) const {
             });
 #endif
         }
-        float bound = kNoTile;
-        for (int g = 0; g < groupCount; ++g)
+        float bound = kNoTile, ahead = kNoTile, behind = kNoTile;
+        for (int g = 0; g < groupCount; ++g) {
             bound = std::max(bound, blockGroup[g]);
+            ahead = std::max(ahead, blockAhead[g]);
+            behind = std::max(behind, blockBehind[g]);
+            blockAhead[g] = blockGroup[g] - blockAhead[g];
+            blockBehind[g] = blockGroup[g] - blockBehind[g];
+        }
         m_columnBlockBound[size_t(k)] = bound;
+        m_slantAhead[size_t(k)] = bound - ahead;
+        m_slantBehind[size_t(k)] = bound - behind;
     }
 }
 
@@ -741,6 +845,7 @@ float mcDropAccelerator::DropOnSlant(double along, double x, double y, int b0, i
     const int* firstOfBlock = m_slantFirst.data();
     const float* acrossOfCell = m_slantAcross.data();
     const float* groupBound = m_slantGroup.data();
+    const float* groupDrop = m_slantGroupDrop.data();
     const float* ballOfGroup = m_slantGroupBall.data();
     const float* ball2OfGroup = m_slantGroupBall2.data();
     const float* nearOfAcross = m_slantNear.data();
@@ -751,14 +856,22 @@ float mcDropAccelerator::DropOnSlant(double along, double x, double y, int b0, i
     // Four blocks of buckets at a time by the whole ball's rise at their nearest distance along;
     // then a block's groups by the balls that split off at their nearest rows; then, for each group
     // that passes, the same group of the block's buckets, four buckets at a time, so that only the
-    // groups of cells near the contact are read.
+    // groups of cells near the contact are read.  Blocks and their groups are lowered by their
+    // discount along (Discounted), a bucket's group by its rows' discount (BallGroupInBucketsAbove).
     const int k0 = b0 / kBlockColumns, k1 = b1 / kBlockColumns;
     const float blockWidth = float(kBlockColumns) * width;
+    // Per unit along, the share of a block's discount (a hair short, for the radius's rounding).
+    const float shareOfAlong = float(1.0 / ((1.0 + 1e-6) * radius));
     const float blockLo = float(slantStart + double(k0 * kBlockColumns) * slantWidth - along);
     for (int k4 = k0; k4 <= k1; k4 += 4)
         for (unsigned blocks =
-                 BallBucketsAbove(m_columnBlockBound.data() + k4, blockLo + float(k4 - k0) * blockWidth,
-                                  blockWidth, padF, slack, radius, r2, best - m_margin) &
+                 BallBucketsAbove(BlocksDiscounted(m_columnBlockBound.data() + k4, m_slantAhead.data() + k4,
+                                                   m_slantBehind.data() + k4,
+                                                   blockLo + float(k4 - k0) * blockWidth, blockWidth, padF,
+                                                   shareOfAlong)
+                                      .data(),
+                                  blockLo + float(k4 - k0) * blockWidth, blockWidth, padF, slack, radius, r2,
+                                  best - m_margin) &
                  ((2u << std::min(3, k1 - k4)) - 1);
              blocks != 0; blocks &= blocks - 1) {
             const int k = k4 + std::countr_zero(blocks);
@@ -767,22 +880,30 @@ float mcDropAccelerator::DropOnSlant(double along, double x, double y, int b0, i
             const int first = k * kBlockColumns;
             const float lo = float(slantStart + double(first) * slantWidth - along),
                         hi = lo + float(kBlockColumns) * width;
-            const float db = std::max({lo - padF, -(hi + padF), 0.0f}), blockNear2 = Nearer(double(db) * db);
+            const float ahead = lo - padF, behind = -(hi + padF);
+            const float db = std::max({ahead, behind, 0.0f}), blockNear2 = Nearer(double(db) * db);
             const size_t inBlock = size_t(k) * groupStride;
             const int firstAcross = firstOfBlock[k];
+            // The block's buckets lie one after another away from a drop ahead of it or behind it:
+            // its groups' bounds come down by their discount for that side (Discounted).
+            const float* discount =
+                (ahead > 0.0f ? m_slantBlockAhead.data() : m_slantBlockBehind.data()) + inBlock;
+            const float share = db * shareOfAlong;
             for (int g0 = 0; g0 < groupsPerBlock; g0 += 4)
                 for (unsigned m = BallGroupsAbove(
-                         m_slantBlockGroup.data() + inBlock + g0, m_slantBlockBall.data() + inBlock + g0,
-                         m_slantBlockBall2.data() + inBlock + g0, blockNear2 - slack, best - m_margin);
+                         Discounted(m_slantBlockGroup.data() + inBlock + g0, discount + g0, share).data(),
+                         m_slantBlockBall.data() + inBlock + g0, m_slantBlockBall2.data() + inBlock + g0,
+                         blockNear2 - slack, best - m_margin);
                      m != 0; m &= m - 1) {
                     const int g = g0 + std::countr_zero(m);
                     const size_t ofGroup = size_t(g) * bucketsPerGroup;
                     const int firstOfGroup = firstAcross + g * kGroupRows - acrossBase;
                     const float near = nearOfAcross[firstOfGroup], far = farOfAcross[firstOfGroup];
                     const auto fourAbove = [&](int b) {
-                        return BallGroupInBucketsAbove(
-                            groupBound + ofGroup + b, ballOfGroup + ofGroup + b, ball2OfGroup + ofGroup + b,
-                            near, far, lo + float(b - first) * width, width, padF, slack, best - m_margin);
+                        return BallGroupInBucketsAbove(groupBound + ofGroup + b, groupDrop + ofGroup + b,
+                                                       ballOfGroup + ofGroup + b, ball2OfGroup + ofGroup + b,
+                                                       near, far, lo + float(b - first) * width, width, padF,
+                                                       slack, best - m_margin);
                     };
                     unsigned passed = fourAbove(first) | fourAbove(first + 4) << 4;
                     // The group's cells of each bucket that passes, eight at once; each eight with a

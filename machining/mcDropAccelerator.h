@@ -30,7 +30,9 @@
 // search goes by group of rows rather than by bucket: a block of buckets tests its groups by the
 // largest ball that splits off in each, and a group that passes is tested in the block's buckets
 // four at a time.  Where the tool rests far across its path, the whole ball's rise bounds a bucket
-// loosely, and a bucket that passes has only a group or two near the contact worth reading.
+// loosely, and a bucket that passes has only a group or two near the contact worth reading.  As a
+// drop lies farther from a block, its buckets farther on are bounded lower, and so are a group's
+// rows farther across as the ball's rise steepens: each by a fall kept with the bound.
 #include "machining/mcCutListener.h"
 #include "machining/mcHeightGrid.h"
 
@@ -52,6 +54,9 @@ public:
     static_assert(kGroupRows % 4 == 0, "a ball's groups are tested four rows at a time");
     // Columns along a line bounded together.
     static constexpr int kBlockColumns = 8;
+    // The steepness (how much faster than the split ball a smaller one rises, per unit its radius
+    // falls short) at which a slanted group's bound is lowered whole; below it, in proportion.
+    static constexpr double kRowsSteep = 0.5;
 
     // Keeps the cutter (prepared for `grid`) and the tiles' heights.  False (every drop then
     // goes to the cutter) for tools it cannot bound.
@@ -208,11 +213,22 @@ private:
     mutable std::vector<float> m_slantGroup;
     mutable std::vector<float> m_slantGroupBall;
     mutable std::vector<float> m_slantGroupBall2;
+    // ... and how far below its bound the group's rows lie at steepness kRowsSteep: each row's own
+    // bound less kRowsSteep times how far its ball falls short of the split one.
+    mutable std::vector<float> m_slantGroupDrop;
     // The same per block of kBlockColumns buckets, per group (m_groupStride apart): the highest of
     // its buckets'.
     mutable std::vector<float> m_slantBlockGroup;
     mutable std::vector<float> m_slantBlockBall;
     mutable std::vector<float> m_slantBlockBall2;
+    // ... and how far below its bound its buckets lie when each bucket's bound is lowered by a
+    // bucket's width for each bucket it lies past the block's first (for a drop ahead of the block)
+    // or before its last (behind it).
+    mutable std::vector<float> m_slantBlockAhead;
+    mutable std::vector<float> m_slantBlockBehind;
+    // The same per block, over its groups (beside m_columnBlockBound).
+    mutable std::vector<float> m_slantAhead;
+    mutable std::vector<float> m_slantBehind;
     // Per index across: its cell's offset in the grid, less that of its bucket's (sign * bucket
     // along the grid axis A).
     mutable std::vector<std::ptrdiff_t> m_slantCell;
