@@ -37,6 +37,7 @@ public:
 
     void Serialize(Archive& ar) override;
     std::unique_ptr<zdSpan> Clone() const override;
+    bool TakeShapeOf(const zdSpan& other) override { return TakeShapeOfSameClass(*this, other); }
     bool SplitAtParameter(double t, std::unique_ptr<zdSpan>& first,
                           std::unique_ptr<zdSpan>& second) const override;
     // Facets at even steps of angle, their ends on the arc, straying at most tol inside it.

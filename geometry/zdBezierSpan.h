@@ -16,6 +16,7 @@ public:
 
     void Serialize(Archive& ar) override;
     std::unique_ptr<zdSpan> Clone() const override;
+    bool TakeShapeOf(const zdSpan& other) override { return TakeShapeOfSameClass(*this, other); }
     // Both halves take the start's z at all four ends.
     bool SplitAtParameter(double t, std::unique_ptr<zdSpan>& first,
                           std::unique_ptr<zdSpan>& second) const override;

@@ -190,32 +190,30 @@ zdSpanList::const_iterator zdContour::IteratorOf(const zdSpan* span) const {
     if (!span)
         return m_spans.end();
     for (auto it = m_spans.begin(); it != m_spans.end(); ++it) {
-        if (it->get() == span)
+        if (*it == span)
             return it;
     }
     return m_spans.end();
 }
 
 zdSpanList::iterator zdContour::IteratorOf(const zdSpan* span) {
-    // Erasing the empty range turns the const iterator into an editable one.
-    const auto it = std::as_const(*this).IteratorOf(span);
-    return m_spans.erase(it, it);
+    return m_spans.Mutable(std::as_const(*this).IteratorOf(span));
 }
 
 const zdSpan* zdContour::GetFirstSpan() const {
-    return m_spans.empty() ? nullptr : m_spans.front().get();
+    return m_spans.empty() ? nullptr : m_spans.front();
 }
 
 const zdSpan* zdContour::GetLastSpan() const {
-    return m_spans.empty() ? nullptr : m_spans.back().get();
+    return m_spans.empty() ? nullptr : m_spans.back();
 }
 
 zdSpan* zdContour::GetFirstSpan() {
-    return m_spans.empty() ? nullptr : m_spans.front().get();
+    return m_spans.empty() ? nullptr : m_spans.front();
 }
 
 zdSpan* zdContour::GetLastSpan() {
-    return m_spans.empty() ? nullptr : m_spans.back().get();
+    return m_spans.empty() ? nullptr : m_spans.back();
 }
 
 const gePoint3& zdContour::StartPoint3D() const {
@@ -265,7 +263,7 @@ zdSpanPosition zdContour::GetTailPosition() const {
 const zdSpan* zdContour::GetNext(zdSpanPosition& pos) const {
     if (!pos)
         return nullptr;
-    const zdSpan* span = pos.m_it->get();
+    const zdSpan* span = *pos.m_it;
     pos = MakePosition(std::next(pos.m_it));
     return span;
 }
@@ -273,7 +271,7 @@ const zdSpan* zdContour::GetNext(zdSpanPosition& pos) const {
 const zdSpan* zdContour::GetPrev(zdSpanPosition& pos) const {
     if (!pos)
         return nullptr;
-    const zdSpan* span = pos.m_it->get();
+    const zdSpan* span = *pos.m_it;
     pos = pos.m_it == m_spans.begin() ? zdSpanPosition() : zdSpanPosition(std::prev(pos.m_it));
     return span;
 }
@@ -317,11 +315,11 @@ zdSpan* zdContour::GetPrevCircular(zdSpanPosition& pos) {
 }
 
 const zdSpan* zdContour::GetAt(zdSpanPosition pos) const {
-    return pos ? pos.m_it->get() : nullptr;
+    return pos ? *pos.m_it : nullptr;
 }
 
 zdSpan* zdContour::GetAt(zdSpanPosition pos) {
-    return pos ? Mutable(pos)->get() : nullptr;
+    return pos ? *Mutable(pos) : nullptr;
 }
 
 zdSpanPosition zdContour::NextPosition(zdSpanPosition pos) const {
@@ -343,7 +341,7 @@ const zdSpan* zdContour::GetSpanByIndex(int index) const {
         return nullptr;
     auto it = m_spans.begin();
     std::advance(it, index);
-    return it->get();
+    return *it;
 }
 
 zdSpan* zdContour::GetSpanByIndex(int index) {
@@ -353,7 +351,7 @@ zdSpan* zdContour::GetSpanByIndex(int index) {
 int zdContour::GetSpanIndex(const zdSpan* span) const {
     int index = 0;
     for (const auto& s : m_spans) {
-        if (s.get() == span)
+        if (s == span)
             return index;
         ++index;
     }
@@ -457,11 +455,11 @@ int zdContour::SplitWideArcs() {
         const gePoint3 mid = ArcMidPointFromBulge(start, end, bulge);
         ++split;
         if (RadiusAndCentreFromBulge(start, end, bulge, nullptr) == 0.0 || mid.IsInvalid()) {
-            *it = std::make_unique<zdLineSpan>(start, end, zdSpanType::NormalLine);
+            m_spans.Replace(it, std::make_unique<zdLineSpan>(start, end, zdSpanType::NormalLine));
             continue;
         }
         const double half = zdHalfArcBulge(bulge);
-        *it = std::make_unique<zdArcSpan>(start, mid, half, kind);
+        m_spans.Replace(it, std::make_unique<zdArcSpan>(start, mid, half, kind));
         it = m_spans.insert(std::next(it), std::make_unique<zdArcSpan>(mid, end, half, kind));
     }
     if (split > 0)
@@ -580,12 +578,14 @@ void zdContour::RemoveAll() {
     m_canJoinToParent = false;
 }
 
-std::unique_ptr<zdSpan> zdContour::SetNodeSpan(zdSpanPosition pos, std::unique_ptr<zdSpan> span) {
-    if (!pos)
+std::unique_ptr<zdSpan> zdContour::SetNodeSpan(zdSpanPosition& pos, std::unique_ptr<zdSpan> span) {
+    if (!pos || !span)
         return span;
-    std::swap(*Mutable(pos), span);
+    auto it = Mutable(pos);
+    std::unique_ptr<zdSpan> old = m_spans.Replace(it, std::move(span));
+    pos = zdSpanPosition(it);
     InvalidateBoundingBox();
-    return span;
+    return old;
 }
 
 // ---- Point walk -----------------------------------------------------------------------------
@@ -678,11 +678,11 @@ void zdContour::Serialize(Archive& ar) {
         constexpr int kSpansAhead = 4;
         auto ahead = m_spans.begin();
         for (int k = 0; k < kSpansAhead && ahead != m_spans.end(); ++k, ++ahead)
-            __builtin_prefetch(ahead->get());
+            __builtin_prefetch(*ahead);
         for (const auto& span : m_spans) {
             if (ahead != m_spans.end())
-                __builtin_prefetch((ahead++)->get());
-            ar.WriteOwnedObject(span.get());
+                __builtin_prefetch(*ahead++);
+            ar.WriteOwnedObject(span);
         }
         ar << GetUuid() << int32_t(OrderIndex());
         return;
@@ -701,7 +701,7 @@ void zdContour::Serialize(Archive& ar) {
         // A reference to a span read before belongs to another owner already.
         if (ar.Position() - before <= kArchiveMaxBackReferenceBytes)
             throw ArchiveError("Corrupt archive: contour span stored twice");
-        m_spans.emplace_back(span);
+        m_spans.push_back(std::unique_ptr<zdSpan>(span));
     }
     if (version >= 2) {
         GUID uuid;

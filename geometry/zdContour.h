@@ -27,7 +27,7 @@
 #include "geometry/gePoint3.h"
 #include "geometry/zdSnapPointCache.h"
 #include "geometry/zdSpan.h"
-#include "geometry/zdStampedList.h"
+#include "geometry/zdSpanList.h"
 #include "platform/Guid.h"
 #include "platform/SerialObject.h"
 #include "util/utJobContext.h"
@@ -45,10 +45,9 @@ class zdContour;
 class zdToolProfile;
 class utDiagnosticSink;
 
-using zdSpanList = zdStampedList<std::unique_ptr<zdSpan>, zdSpanPoolAllocator<std::unique_ptr<zdSpan>>>;
-
-// A position in a contour's span list, or null.  Stays valid until its own span is removed.  A
-// position only reads: the span it names is reached through its contour, const or not.
+// A position in a contour's span list, or null.  Stays valid until its own span leaves the list
+// (removed or replaced).  A position only reads: the span it names is reached through its
+// contour, const or not.
 class zdSpanPosition {
 public:
     zdSpanPosition() = default;
@@ -210,7 +209,7 @@ public:
     // Null when the span is not in this contour.
     zdSpanPosition Find(const zdSpan* span) const;
     // Changes whenever a span may have left the list: a position kept with it stays valid while
-    // the stamp is unchanged (zdStampedList.h).
+    // the stamp is unchanged (zdSpanList.h).
     uint64_t GetListStamp() const { return m_spans.Stamp(); }
     // Null outside 0..Count()-1.
     const zdSpan* GetSpanByIndex(int index) const;
@@ -287,8 +286,9 @@ public:
     bool CloseEnds(double tol);
     // Deletes every span, clears the caches and can-join-to-parent.
     void RemoveAll();
-    // Puts `span` at pos and hands the span that was there back to the caller.
-    std::unique_ptr<zdSpan> SetNodeSpan(zdSpanPosition pos, std::unique_ptr<zdSpan> span);
+    // Puts `span` at pos and hands the span that was there back to the caller; pos then names the
+    // new span (positions of the old one end with it).
+    std::unique_ptr<zdSpan> SetNodeSpan(zdSpanPosition& pos, std::unique_ptr<zdSpan> span);
 
     // ---- Point walk ---------------------------------------------------------------------------
     // Every span's facet walk in order, at tol (endsOnly passed through).  False for tol <= 0, an
@@ -406,9 +406,10 @@ public:
     // when oldSpan is not in the list.
     template <class S>
     std::unique_ptr<zdSpan> ReplaceSpan(const zdSpan* oldSpan, std::unique_ptr<S>&& newSpan) {
-        if (!newSpan || !Find(oldSpan))
+        zdSpanPosition at = Find(oldSpan);
+        if (!newSpan || !at)
             return nullptr;
-        return SetNodeSpan(Find(oldSpan), std::unique_ptr<zdSpan>(std::move(newSpan)));
+        return SetNodeSpan(at, std::unique_ptr<zdSpan>(std::move(newSpan)));
     }
     // Replaces the spans from first through last by the spans of `replacement`, whose ends must
     // coincide with the section's; `replacement` is consumed on success only.
@@ -503,7 +504,7 @@ private:
     zdSpanList::const_iterator IteratorOf(const zdSpan* span) const;
     zdSpanList::iterator IteratorOf(const zdSpan* span);
     // The editable iterator of a position of this contour.
-    zdSpanList::iterator Mutable(zdSpanPosition pos) { return m_spans.erase(pos.m_it, pos.m_it); }
+    zdSpanList::iterator Mutable(zdSpanPosition pos) { return m_spans.Mutable(pos.m_it); }
     // Where the copy came from, made on first use (a setter's, never from const code).
     zdContourOrigin& Origin();
     // The seldom-used caches, made on first use (safe from several threads at once).

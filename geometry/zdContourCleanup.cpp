@@ -222,7 +222,8 @@ int zdContour::ExtendTempLineSpans(double radius, bool forward) {
                 pending->SetEndPoint3D(piece->StartPoint3D());
             else
                 pending->SetStartPoint3D(piece->EndPoint3D());
-            *Mutable(pos) = std::move(piece);
+            auto it = Mutable(pos);
+            m_spans.Replace(it, std::move(piece));
             pending = nullptr;
         }
         pos = next;
@@ -292,7 +293,7 @@ zdSpanPosition zdContour::FilletTempLinePair(zdSpan* a, zdSpanPosition posA, zdS
     if (std::unique_ptr<zdArcSpan> arc = MakeCornerArc(a, b)) {
         arc->SetCornerFlag(true);
         m_spans.erase(posA.m_it);
-        *Mutable(posB) = std::move(arc);
+        SetNodeSpan(posB, std::move(arc));
         InvalidateBoundingBox();
         return posB;
     }
@@ -332,7 +333,7 @@ bool zdContour::TrimCornerArcPairs() {
     zdSpanPosition previous = GetTailPosition();
     zdSpanPosition pos = GetHeadPosition();
     while (pos) {
-        const zdSpanPosition next = NextPosition(pos);
+        zdSpanPosition next = NextPosition(pos);
         zdSpan* c = GetAt(pos);
         zdSpan* p = GetAt(previous);
         if (p && p != c && IsCornerArc(p) && IsCornerArc(c)) {
@@ -363,8 +364,12 @@ bool zdContour::TrimCornerArcPairs() {
                 const gePoint3 cut(x, c->EndPoint3D().z);
                 std::unique_ptr<zdSpan> newP = ArcPiece(pArc, pc, p->StartPoint3D(), cut);
                 std::unique_ptr<zdSpan> newC = ArcPiece(cArc, cc, cut, c->EndPoint3D());
-                *Mutable(previous) = std::move(newP);
-                *Mutable(pos) = std::move(newC);
+                // On two spans the next position is the previous one: it follows the new span.
+                const bool nextIsPrevious = next == previous;
+                SetNodeSpan(previous, std::move(newP));
+                SetNodeSpan(pos, std::move(newC));
+                if (nextIsPrevious)
+                    next = previous;
             }
         }
         previous = pos;
@@ -447,7 +452,7 @@ bool zdContour::CutArcBetweenPoints(const zdArcSpan* arc, zdSpanPosition pos, co
 bool zdContour::SplitCornerArcs() {
     try {
         for (auto it = m_spans.begin(); it != m_spans.end(); ++it) {
-            if (!IsCornerArc(it->get()))
+            if (!IsCornerArc(*it))
                 continue;
             const auto& arc = static_cast<const zdArcSpan&>(**it);
             const gePoint3 mid = arc.ArcMidPoint();
@@ -460,7 +465,7 @@ bool zdContour::SplitCornerArcs() {
             arc.RadiusAndCentre(&centre);
             std::unique_ptr<zdSpan> first = ArcPiece(arc, centre, arc.StartPoint3D(), mid);
             std::unique_ptr<zdSpan> second = ArcPiece(arc, centre, mid, arc.EndPoint3D());
-            *it = std::move(first);
+            m_spans.Replace(it, std::move(first));
             it = m_spans.insert(std::next(it), std::move(second));
         }
     } catch (const std::bad_alloc&) {
@@ -479,17 +484,16 @@ int zdContour::RemoveShortSpans(double length) {
     while (again && m_spans.size() > 1) {
         again = false;
         const bool closed = IsClosed();
-        zdSpan* kept = closed ? m_spans.back().get() : nullptr;
+        zdSpan* kept = closed ? m_spans.back() : nullptr;
         for (auto it = m_spans.begin(); it != m_spans.end();) {
-            zdSpan* s = it->get();
+            zdSpan* s = *it;
             if (!(s->ChordLength() < length)) {
                 kept = s;
                 ++it;
                 continue;
             }
             const auto nextIt = std::next(it);
-            zdSpan* next =
-                nextIt != m_spans.end() ? nextIt->get() : (closed ? m_spans.front().get() : nullptr);
+            zdSpan* next = nextIt != m_spans.end() ? *nextIt : (closed ? m_spans.front() : nullptr);
             zdSpan* previous = kept == s ? nullptr : kept;
             if (next == s)
                 next = nullptr;
@@ -515,7 +519,7 @@ int zdContour::RemoveShortSpans(double length) {
 
 bool zdContour::IsAllTempLines() const {
     for (const auto& span : m_spans) {
-        if (!IsKind(span.get(), zdSpanType::TempLine2) && !IsKind(span.get(), zdSpanType::TempLine3))
+        if (!IsKind(span, zdSpanType::TempLine2) && !IsKind(span, zdSpanType::TempLine3))
             return false;
     }
     return true;
@@ -530,9 +534,7 @@ bool zdContour::IsSpanAtZeroHeight(const zdSpan* span, double eps) {
 bool zdContour::DeleteZeroHeightLoops() {
     if (m_spans.empty() || !IsClosed() || !StartAtLowestZ())
         return false;
-    auto zero = [](const std::unique_ptr<zdSpan>& span) {
-        return IsSpanAtZeroHeight(span.get(), kZeroHeight);
-    };
+    auto zero = [](const zdSpan* span) { return IsSpanAtZeroHeight(span, kZeroHeight); };
     if (zero(m_spans.front())) {
         RemoveAll();
         return true;
@@ -559,9 +561,7 @@ bool zdContour::DeleteZeroHeightLoops() {
 bool zdContour::LiftZeroHeightSpans(double height) {
     if (m_spans.empty() || !(height > 0.0))
         return false;
-    auto zero = [](const std::unique_ptr<zdSpan>& span) {
-        return IsSpanAtZeroHeight(span.get(), kZeroHeight);
-    };
+    auto zero = [](const zdSpan* span) { return IsSpanAtZeroHeight(span, kZeroHeight); };
     if (IsClosed()) {
         if (!StartAtLowestZ())
             return false;
@@ -605,7 +605,7 @@ bool zdContour::IsNegligible() const {
     if (m_spans.size() == 4) {
         int drawn = 0;
         for (const auto& span : m_spans) {
-            if (IsKind(span.get(), zdSpanType::NormalLine) || span->IsArcType())
+            if (IsKind(span, zdSpanType::NormalLine) || span->IsArcType())
                 ++drawn;
         }
         return drawn < 2;

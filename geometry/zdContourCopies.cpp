@@ -432,7 +432,7 @@ void zdContour::CollapseRun(zdSpanPosition first, zdSpanPosition last) {
         f->SetEndPoint3D(end);
     } else {
         // The run is now a chord: a curve bent to the new end would leave it.
-        *Mutable(first) = std::make_unique<zdLineSpan>(f->StartPoint3D(), end, zdSpanType::NormalLine);
+        SetNodeSpan(first, std::make_unique<zdLineSpan>(f->StartPoint3D(), end, zdSpanType::NormalLine));
     }
     InvalidateBoundingBox();
 }

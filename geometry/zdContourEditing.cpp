@@ -59,7 +59,7 @@ gePoint2 Lerp2(const gePoint3& a, const gePoint3& b, double t) {
 bool zdContour::Reverse() {
     if (m_spans.empty())
         return true;
-    for (auto& span : m_spans) {
+    for (zdSpan* span : m_spans) {
         if (!span->Reverse())
             return false;
     }
@@ -100,7 +100,7 @@ bool zdContour::ReorderStartPoint(const gePoint2& point) {
         const double d = DistBetweenPointsSq(span->StartPoint2D(), point);
         if (d < best) {
             best = d;
-            nearest = span.get();
+            nearest = span;
         }
     }
     return nearest && SetStartSpan(nearest);
@@ -109,10 +109,10 @@ bool zdContour::ReorderStartPoint(const gePoint2& point) {
 bool zdContour::StartAtLowestZ() {
     if (m_spans.empty() || !IsClosed())
         return false;
-    const zdSpan* lowest = m_spans.front().get();
+    const zdSpan* lowest = m_spans.front();
     for (const auto& span : m_spans) {
         if (span->StartPoint3D().z < lowest->StartPoint3D().z)
-            lowest = span.get();
+            lowest = span;
     }
     return SetStartSpan(lowest);
 }
@@ -156,12 +156,12 @@ bool zdContour::SplitSpanAtParameter(zdSpan* span, double t, bool makeStart, zdS
             auto next = std::next(it);
             if (next == m_spans.end())
                 next = m_spans.begin();
-            SetStartSpan(next->get());
+            SetStartSpan(*next);
             return true;
         }
         return false;
     }
-    const auto it = IteratorOf(span);
+    auto it = IteratorOf(span);
     if (it == m_spans.end())
         return false;
     const bool closed = IsClosed();
@@ -169,12 +169,15 @@ bool zdContour::SplitSpanAtParameter(zdSpan* span, double t, bool makeStart, zdS
     if (!span->SplitAtParameter(t, a, b) || !a || !b)
         return false;
     zdSpan* secondPiece = b.get();
+    m_spans.insert(std::next(it), std::move(b));
+    // The first piece takes over the span itself where it can, so that positions naming the span
+    // name the first piece.
+    if (!span->TakeShapeOf(*a))
+        m_spans.Replace(it, std::move(a));
     if (first)
-        *first = a.get();
+        *first = *it;
     if (second)
         *second = secondPiece;
-    m_spans.insert(std::next(it), std::move(b));
-    *it = std::move(a);
     InvalidateBoundingBox();
     if (makeStart && closed)
         return SetStartSpan(secondPiece);
@@ -200,8 +203,7 @@ std::unique_ptr<zdSpan> zdContour::RemoveTail() {
 std::unique_ptr<zdSpan> zdContour::RemoveAt(zdSpanPosition pos) {
     if (!pos)
         return nullptr;
-    std::unique_ptr<zdSpan> span = std::move(*Mutable(pos));
-    m_spans.erase(pos.m_it);
+    std::unique_ptr<zdSpan> span = m_spans.Take(pos.m_it);
     InvalidateBoundingBox();
     return span;
 }
@@ -225,7 +227,7 @@ void zdContour::DeleteSpanRange(const zdSpan* first, const zdSpan* last) {
     if (it == m_spans.end())
         return;
     while (it != m_spans.end()) {
-        const bool wasLast = it->get() == last;
+        const bool wasLast = *it == last;
         it = m_spans.erase(it);
         if (wasLast)
             break;
@@ -298,7 +300,7 @@ bool zdContour::ReplaceSection(const zdSpan* first, const zdSpan* last,
     // Remove first through last, around the end of a closed contour when the section wraps.
     auto it = firstIt;
     for (;;) {
-        const bool wasLast = it->get() == last;
+        const bool wasLast = *it == last;
         it = m_spans.erase(it);
         if (wasLast)
             break;
@@ -356,15 +358,15 @@ std::unique_ptr<zdBezierSpan> zdContour::ArcToBezier(const zdArcSpan& arc) {
 bool zdContour::ConvertArcsToBeziers() {
     bool changed = false;
     bool ok = true;
-    for (auto& span : m_spans) {
-        if (!span->IsArcType())
+    for (auto it = m_spans.begin(); it != m_spans.end(); ++it) {
+        if (!(*it)->IsArcType())
             continue;
-        std::unique_ptr<zdBezierSpan> bezier = ArcToBezier(static_cast<const zdArcSpan&>(*span));
+        std::unique_ptr<zdBezierSpan> bezier = ArcToBezier(static_cast<const zdArcSpan&>(**it));
         if (!bezier) {
             ok = false;
             break;
         }
-        span = std::move(bezier);
+        m_spans.Replace(it, std::move(bezier));
         changed = true;
     }
     if (changed)
@@ -374,7 +376,7 @@ bool zdContour::ConvertArcsToBeziers() {
 
 bool zdContour::FlipArcDirections() {
     bool changed = false;
-    for (auto& span : m_spans) {
+    for (zdSpan* span : m_spans) {
         if (span->IsArcType()) {
             auto& arc = static_cast<zdArcSpan&>(*span);
             arc.SetWideBulge(-arc.Bulge()); // a script's arc beyond a half turn stays so
@@ -431,7 +433,7 @@ bool zdContour::Transform(const geMatrix3& m) {
     else if (m.IsMirroring())
         FlipArcDirections();
     bool ok = true;
-    for (auto& span : m_spans) {
+    for (zdSpan* span : m_spans) {
         if (!span->Transform(m)) {
             ok = false;
             break;
@@ -446,7 +448,7 @@ namespace {
 template <class F> void RewriteHeights(zdSpanList& spans, F&& newZ) {
     gePoint3 previousEnd;
     bool first = true;
-    for (auto& span : spans) {
+    for (zdSpan* span : spans) {
         gePoint3 start = span->StartPoint3D();
         if (first)
             start.z = newZ(start.z);
@@ -487,7 +489,7 @@ bool zdContour::ScaleZ(double factor) {
 }
 
 bool zdContour::MergeSpans(const zdSpan* s, const zdSpan* n) {
-    const auto sIt = IteratorOf(s);
+    auto sIt = IteratorOf(s);
     const auto nIt = IteratorOf(n);
     if (sIt == m_spans.end() || nIt == m_spans.end() || sIt == nIt)
         return false;
@@ -537,7 +539,7 @@ bool zdContour::MergeSpans(const zdSpan* s, const zdSpan* n) {
     } else {
         merged = line();
     }
-    *sIt = std::move(merged);
+    m_spans.Replace(sIt, std::move(merged));
     m_spans.erase(nIt);
     InvalidateBoundingBox();
     return true;
@@ -581,8 +583,9 @@ bool zdContour::RemoveDegenerateSpans() {
                 continue;
             }
         }
-        *Mutable(here) =
-            std::make_unique<zdLineSpan>(span->StartPoint3D(), span->EndPoint3D(), zdSpanType::NormalLine);
+        auto it = Mutable(here);
+        m_spans.Replace(it, std::make_unique<zdLineSpan>(span->StartPoint3D(), span->EndPoint3D(),
+                                                         zdSpanType::NormalLine));
     }
     InvalidateBoundingBox();
     return true;
@@ -712,7 +715,7 @@ bool zdContour::BridgeContour(std::unique_ptr<zdContour>&& other, double radius,
             if (d < best) {
                 best = d;
                 bestS = s;
-                bestT = t.get();
+                bestT = t;
                 if (d < stopSq) {
                     done = true;
                     break;

@@ -12,6 +12,7 @@ public:
 
     void Serialize(Archive& ar) override;
     std::unique_ptr<zdSpan> Clone() const override;
+    bool TakeShapeOf(const zdSpan& other) override { return TakeShapeOfSameClass(*this, other); }
     // Both halves are NormalLine whatever this span's kind.
     bool SplitAtParameter(double t, std::unique_ptr<zdSpan>& first,
                           std::unique_ptr<zdSpan>& second) const override;

@@ -12,12 +12,14 @@
 #include "geometry/gePoint3.h"
 #include "geometry/geVector2.h"
 #include "geometry/zdSnapPoint.h"
+#include "geometry/zdSpanLink.h"
 #include "geometry/zdSpanPool.h"
 #include "geometry/zdSpanType.h"
 #include "platform/SerialObject.h"
 
 #include <memory>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 class zdSpan;
@@ -39,7 +41,8 @@ using zdPolygonizeCallback = bool (*)(const gePoint3& point, zdPointPosition pos
 // Default chord tolerance of GetLength when none is given.
 inline constexpr double kZdDefaultLengthTolerance = 0.01;
 
-class zdSpan : public SerialObject {
+// The spans of a contour are linked through their own hook (zdSpanLink, zdSpanList.h).
+class zdSpan : public SerialObject, public zdSpanLink {
     GX_DECLARE_SERIAL(zdSpan)
 public:
     // Kind Undefined, both ends unset.
@@ -89,6 +92,9 @@ public:
     virtual geVector2 EndVector(bool normalise) const;
     virtual int GetNumSnapPoints() const;
     virtual void GetSnapPoint(int index, double tol, zdSnapPoint& out) const;
+    // Becomes a copy of `other` when both are of one class, keeping its own place in its list
+    // (what a split that promises the span's position to its first piece needs); false otherwise.
+    virtual bool TakeShapeOf(const zdSpan& other) { return TakeShapeOfSameClass(*this, other); }
 
     // Kind and ends.
     zdSpanType Type() const { return zdSpanTypeOf(m_kind); }
@@ -132,6 +138,14 @@ public:
     }
 
 protected:
+    // TakeShapeOf for a span of class S: a class that does not override it answers false, so that
+    // no field of its own is left out.
+    template <class S> static bool TakeShapeOfSameClass(S& self, const zdSpan& other) {
+        if (typeid(self) != typeid(S) || typeid(other) != typeid(S))
+            return false;
+        self = static_cast<const S&>(other);
+        return true;
+    }
     // Throws ArchiveError when a loaded kind does not fit the class (an arc kind on a line ...),
     // so that code testing the kind can rely on the class.
     void CheckLoadedKind(bool fits, const char* className) const;

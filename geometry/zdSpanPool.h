@@ -1,8 +1,8 @@
 #pragma once
-// Memory for spans, the nodes of span lists, contours, the drawing's objects and list nodes, and
-// other small records a reader makes by the million.  A drawing holds millions of them in a few
-// sizes, and the general heap rounds each up and adds a header (a 64-byte line span takes 80
-// bytes).
+// Memory for spans, contours, the drawing's objects and list nodes, and other small records a
+// reader makes by the million.  A drawing holds millions of them in a few sizes, and the
+// general heap rounds each up and adds a header (an 80-byte line span, which carries its place
+// in its contour's list, takes 96 bytes).
 // Slots here are the exact size rounded to 8 bytes, cut from 64 KiB slabs, which are cut from
 // chunks the pool maps itself.  Each thread keeps its own free lists, so parallel calculations do
 // not wait on each other; it takes slots from a shared stock in batches, gives back any surplus at

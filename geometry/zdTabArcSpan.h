@@ -20,6 +20,7 @@ public:
     void Serialize(Archive& ar) override;
     // Same ends, bulge, thickness, Z parameters and facet side.
     std::unique_ptr<zdSpan> Clone() const override;
+    bool TakeShapeOf(const zdSpan& other) override { return TakeShapeOfSameClass(*this, other); }
     bool SplitAtParameter(double t, std::unique_ptr<zdSpan>& first,
                           std::unique_ptr<zdSpan>& second) const override;
     void ApplyZParameters(bool absolute) override;

@@ -13,6 +13,7 @@ public:
     void Serialize(Archive& ar) override;
     // Same ends and thickness, Z parameters reset to 1.
     std::unique_ptr<zdSpan> Clone() const override;
+    bool TakeShapeOf(const zdSpan& other) override { return TakeShapeOfSameClass(*this, other); }
     bool SplitAtParameter(double t, std::unique_ptr<zdSpan>& first,
                           std::unique_ptr<zdSpan>& second) const override;
     void ApplyZParameters(bool absolute) override;

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -509,6 +510,75 @@ TEST(zdContour, PositionsSurviveEditsElsewhereInTheList) {
     EXPECT_EQ(c->GetAt(third), span);
 }
 
+// Every span carries its own place in its contour's list: a position and a span pointer last
+// until that span leaves the list, and the list's stamp changes exactly when some span did.
+TEST(zdContour, PlacesLastUntilTheirSpanLeavesAndTheStampSaysWhenOneDid) {
+    const auto line = [](double x0, double y0, double x1, double y1) {
+        return std::make_unique<zdLineSpan>(gePoint3(x0, y0, 0), gePoint3(x1, y1, 0));
+    };
+    struct Case {
+        const char* name;
+        bool spanLeaves;
+        std::function<void(zdContour&, const std::vector<const zdSpan*>&)> edit;
+    };
+    const Case cases[] = {
+        {"InsertBeforeTheHead", false,
+         [&](zdContour& c, const auto&) { c.InsertBefore(c.GetHeadPosition(), line(0, -5, 0, 0)); }},
+        {"InsertAfterTheKeptSpan", false,
+         [&](zdContour& c, const auto& s) { c.InsertAfter(c.Find(s[2]), line(0, 10, 0, 10)); }},
+        {"Reverse", false, [](zdContour& c, const auto&) { c.Reverse(); }},
+        {"SplitTheKeptSpan", false, [](zdContour& c, const auto& s) { c.SplitSpan(c.Find(s[2]), 0.5); }},
+        {"SplitAnotherSpan", false, [](zdContour& c, const auto& s) { c.SplitSpan(c.Find(s[1]), 0.25); }},
+        {"RemoveTheHead", true, [](zdContour& c, const auto&) { c.RemoveHead(); }},
+        {"DeleteTheTail", true, [](zdContour& c, const auto&) { c.DeleteLastSpan(); }},
+        {"ReplaceAnotherSpan", true,
+         [&](zdContour& c, const auto& s) { c.ReplaceSpan(s[0], line(0, 0, 10, 0)); }},
+        {"StartAtAnotherSpan", true, [](zdContour& c, const auto& s) { c.SetStartSpan(s[3]); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        auto c = MakeSquare();
+        const auto spans = Spans(*c);
+        const zdSpanPosition kept = c->Find(spans[2]);
+        const gePoint3 keptStart = spans[2]->StartPoint3D();
+        const uint64_t stamp = c->GetListStamp();
+        k.edit(*c, spans);
+        EXPECT_EQ(c->GetListStamp() != stamp, k.spanLeaves);
+        EXPECT_EQ(c->GetAt(kept), spans[2]);
+        EXPECT_EQ(c->Find(spans[2]), kept);
+        EXPECT_TRUE(c->GetAt(kept)->StartPoint3D() == keptStart || c->GetAt(kept)->EndPoint3D() == keptStart);
+        int walked = 0;
+        for (zdSpanPosition pos = c->GetHeadPosition(); pos; pos = c->NextPosition(pos))
+            ++walked;
+        EXPECT_EQ(walked, c->Count());
+    }
+}
+
+// A span taken out of one contour, or moved with a piece of it, is the same object in the next,
+// and a copy of a span in a list starts outside any list.
+TEST(zdContour, SpansMoveBetweenContoursAsThemselves) {
+    auto c = MakeSquare();
+    const auto spans = Spans(*c);
+    std::unique_ptr<zdContour> piece = c->BreakAtSpan(const_cast<zdSpan*>(spans[2]), false);
+    ASSERT_TRUE(piece);
+    EXPECT_EQ(Spans(*c), (std::vector<const zdSpan*>{spans[0], spans[1]}));
+    EXPECT_EQ(Spans(*piece), (std::vector<const zdSpan*>{spans[2], spans[3]}));
+    std::unique_ptr<zdSpan> taken = piece->RemoveTail();
+    ASSERT_EQ(taken.get(), spans[3]);
+    EXPECT_FALSE(taken->IsLinked());
+    EXPECT_EQ(piece->Count(), 1);
+    ASSERT_TRUE(piece->AppendSpan(std::move(taken)));
+    ASSERT_TRUE(c->AppendContour(std::move(piece)));
+    EXPECT_EQ(Spans(*c), spans);
+    EXPECT_TRUE(c->IsClosed());
+
+    const zdLineSpan copy = static_cast<const zdLineSpan&>(*spans[1]);
+    EXPECT_TRUE(spans[1]->IsLinked());
+    EXPECT_FALSE(copy.IsLinked());
+    static_cast<zdLineSpan&>(*c->GetSpanByIndex(1)) = copy;
+    EXPECT_EQ(Spans(*c), spans);
+}
+
 // ---- Point walk -----------------------------------------------------------------------------
 
 TEST(zdContour, PolygonizeRefusesBadTolerancesAndSinglePoints) {
@@ -578,6 +648,29 @@ public:
     }
 };
 } // namespace
+
+// A split gives its first piece the span itself only between spans of one class: a class of
+// its own (here one that does not say how to take a shape) gets a new span in its place.
+TEST(zdContour, ASplitKeepsTheSpanItselfOnlyForItsOwnClass) {
+    zdLineSpan line(gePoint3(0, 0, 0), gePoint3(1, 0, 0));
+    const zdArcSpan arc(gePoint3(0, 0, 0), gePoint3(2, 0, 0), 0.5);
+    EXPECT_FALSE(line.TakeShapeOf(arc));
+    EXPECT_TRUE(line.TakeShapeOf(zdLineSpan(gePoint3(5, 0, 0), gePoint3(6, 1, 0))));
+    EXPECT_EQ(line.EndPoint3D(), gePoint3(6, 1, 0));
+    EndlessSpan endless(gePoint3(0, 0, 0), gePoint3(4, 0, 0));
+    EXPECT_FALSE(endless.TakeShapeOf(EndlessSpan(gePoint3(0, 0, 0), gePoint3(2, 0, 0))));
+
+    zdContour c(0.001);
+    ASSERT_TRUE(c.AppendSpan(std::make_unique<EndlessSpan>(gePoint3(0, 0, 0), gePoint3(4, 0, 0))));
+    ASSERT_TRUE(c.LineTo(gePoint2(4, 4)));
+    const zdSpan* own = c.GetFirstSpan();
+    zdSpan* first = nullptr;
+    ASSERT_TRUE(c.SplitSpanAtParameter(c.GetFirstSpan(), 0.5, false, &first));
+    EXPECT_NE(first, own);
+    EXPECT_EQ(c.GetFirstSpan(), first);
+    EXPECT_EQ(first->EndPoint3D(), gePoint3(2, 0, 0));
+    EXPECT_EQ(c.Count(), 3);
+}
 
 TEST(zdContour, WalksEndEvenWhenASpanWalkDoesNot) {
     zdContour c(0.001);
