@@ -364,12 +364,10 @@ bool zdContour::TrimCornerArcPairs() {
                 const gePoint3 cut(x, c->EndPoint3D().z);
                 std::unique_ptr<zdSpan> newP = ArcPiece(pArc, pc, p->StartPoint3D(), cut);
                 std::unique_ptr<zdSpan> newC = ArcPiece(cArc, cc, cut, c->EndPoint3D());
-                // On two spans the next position is the previous one: it follows the new span.
-                const bool nextIsPrevious = next == previous;
                 SetNodeSpan(previous, std::move(newP));
                 SetNodeSpan(pos, std::move(newC));
-                if (nextIsPrevious)
-                    next = previous;
+                // On two spans the next was the span just replaced.
+                next = NextPosition(pos);
             }
         }
         previous = pos;

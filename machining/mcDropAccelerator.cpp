@@ -241,6 +241,31 @@ unsigned BallSlantCellsAbove(const float* v, const float* t, const float* q, flo
 #endif
 }
 
+// Where the cells from `near` to `far` past the start of a bucket starting `start` past the drop lie
+// along, taken `pad` longer at either end: how far they lie wholly ahead of the drop and wholly
+// behind it (at most one positive); their distance from the drop is the larger, or zero.
+struct SlantGap {
+    float ahead, behind;
+    float Distance() const { return std::max({ahead, behind, 0.0f}); }
+};
+inline SlantGap GapOf(float start, float near, float far, float pad) {
+    return {start + near - pad, -(start + far + pad)};
+}
+
+#if defined(__SSE2__)
+// The same for four buckets, the first starting `lo` past the drop, each `width` long.
+struct SlantGaps {
+    __m128 ahead, behind;
+    __m128 Distance() const { return _mm_max_ps(_mm_max_ps(ahead, behind), _mm_setzero_ps()); }
+};
+inline SlantGaps GapsOf(float lo, float width, __m128 near, __m128 far, float pad) {
+    const __m128 start =
+        _mm_add_ps(_mm_set1_ps(lo), _mm_mul_ps(_mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f), _mm_set1_ps(width)));
+    return {_mm_sub_ps(_mm_add_ps(start, near), _mm_set1_ps(pad)),
+            _mm_sub_ps(_mm_setzero_ps(), _mm_add_ps(_mm_add_ps(start, far), _mm_set1_ps(pad)))};
+}
+#endif
+
 // Four bounds less `share` of their discounts.  For a block of buckets lying (from D past the drop)
 // one after another away from the drop: the ball rises at least D / R per unit along beyond D (a
 // ball's rise is convex along, and its slope at D is at least D / R for any ball no larger than R),
@@ -266,22 +291,17 @@ std::array<float, 4> BlocksDiscounted(const float* bound, const float* ahead, co
                                       float width, float pad, float shareOfAlong) {
     std::array<float, 4> lowered;
 #if defined(__SSE2__)
-    const __m128 start =
-        _mm_add_ps(_mm_set1_ps(lo), _mm_mul_ps(_mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f), _mm_set1_ps(width)));
-    const __m128 before = _mm_sub_ps(start, _mm_set1_ps(pad));
-    const __m128 after =
-        _mm_sub_ps(_mm_setzero_ps(), _mm_add_ps(_mm_add_ps(start, _mm_set1_ps(width)), _mm_set1_ps(pad)));
-    const __m128 share =
-        _mm_mul_ps(_mm_max_ps(_mm_max_ps(before, after), _mm_setzero_ps()), _mm_set1_ps(shareOfAlong));
-    const __m128 isAhead = _mm_cmpgt_ps(before, _mm_setzero_ps());
+    const SlantGaps gaps = GapsOf(lo, width, _mm_setzero_ps(), _mm_set1_ps(width), pad);
+    const __m128 share = _mm_mul_ps(gaps.Distance(), _mm_set1_ps(shareOfAlong));
+    const __m128 isAhead = _mm_cmpgt_ps(gaps.ahead, _mm_setzero_ps());
     const __m128 discount =
         _mm_or_ps(_mm_and_ps(isAhead, _mm_loadu_ps(ahead)), _mm_andnot_ps(isAhead, _mm_loadu_ps(behind)));
     _mm_storeu_ps(lowered.data(), _mm_sub_ps(_mm_loadu_ps(bound), _mm_mul_ps(share, discount)));
 #else
     for (int k = 0; k < 4; ++k) {
-        const float start = lo + float(k) * width, before = start - pad, after = -((start + width) + pad);
-        const float share = std::max({before, after, 0.0f}) * shareOfAlong;
-        lowered[size_t(k)] = bound[k] - share * (before > 0.0f ? ahead[k] : behind[k]);
+        const SlantGap gap = GapOf(lo + float(k) * width, 0.0f, width, pad);
+        lowered[size_t(k)] =
+            bound[k] - gap.Distance() * shareOfAlong * (gap.ahead > 0.0f ? ahead[k] : behind[k]);
     }
 #endif
     return lowered;
@@ -292,17 +312,12 @@ std::array<float, 4> BlocksDiscounted(const float* bound, const float* ahead, co
 // squared distances from the drop, less `slack`, of the spans from `near` to `far` past each
 // bucket's start, taken `pad` longer at either end.
 __m128 BucketDistances2(float lo, float width, __m128 near, __m128 far, float pad, float slack) {
-    const __m128 start =
-        _mm_add_ps(_mm_set1_ps(lo), _mm_mul_ps(_mm_set_ps(3.0f, 2.0f, 1.0f, 0.0f), _mm_set1_ps(width)));
-    const __m128 before = _mm_sub_ps(_mm_add_ps(start, near), _mm_set1_ps(pad));
-    const __m128 after = _mm_sub_ps(_mm_setzero_ps(), _mm_add_ps(_mm_add_ps(start, far), _mm_set1_ps(pad)));
-    const __m128 d = _mm_max_ps(_mm_max_ps(before, after), _mm_setzero_ps());
+    const __m128 d = GapsOf(lo, width, near, far, pad).Distance();
     return _mm_sub_ps(_mm_mul_ps(d, d), _mm_set1_ps(slack));
 }
 #else
 float BucketDistance2(int k, float lo, float width, float near, float far, float pad, float slack) {
-    const float start = lo + float(k) * width;
-    const float d = std::max({start + near - pad, -(start + far + pad), 0.0f});
+    const float d = GapOf(lo + float(k) * width, near, far, pad).Distance();
     return d * d - slack;
 }
 #endif
@@ -876,18 +891,17 @@ float mcDropAccelerator::DropOnSlant(double along, double x, double y, int b0, i
              blocks != 0; blocks &= blocks - 1) {
             const int k = k4 + std::countr_zero(blocks);
             // The whole block (the buckets outside b0 to b1 lie out of reach): its buckets from `lo`
-            // to `hi` past the drop (float roundings, well within the slack).
+            // on past the drop (float roundings, well within the slack).
             const int first = k * kBlockColumns;
-            const float lo = float(slantStart + double(first) * slantWidth - along),
-                        hi = lo + float(kBlockColumns) * width;
-            const float ahead = lo - padF, behind = -(hi + padF);
-            const float db = std::max({ahead, behind, 0.0f}), blockNear2 = Nearer(double(db) * db);
+            const float lo = float(slantStart + double(first) * slantWidth - along);
+            const SlantGap gap = GapOf(lo, 0.0f, blockWidth, padF);
+            const float db = gap.Distance(), blockNear2 = Nearer(double(db) * db);
             const size_t inBlock = size_t(k) * groupStride;
             const int firstAcross = firstOfBlock[k];
             // The block's buckets lie one after another away from a drop ahead of it or behind it:
             // its groups' bounds come down by their discount for that side (Discounted).
             const float* discount =
-                (ahead > 0.0f ? m_slantBlockAhead.data() : m_slantBlockBehind.data()) + inBlock;
+                (gap.ahead > 0.0f ? m_slantBlockAhead.data() : m_slantBlockBehind.data()) + inBlock;
             const float share = db * shareOfAlong;
             for (int g0 = 0; g0 < groupsPerBlock; g0 += 4)
                 for (unsigned m = BallGroupsAbove(
