@@ -458,7 +458,7 @@ bool mcDropAccelerator::Prepare(const mcToolCutter& cutter, const mcHeightGrid& 
     }
     // A few float roundings of the largest height in play, with room to spare.
     m_margin = 1e-5f * (1.0f + highest);
-    m_onLine = m_hadLast = m_slant = m_segmentSet = m_segmentSlanted = false;
+    m_onLine = m_hadLast = m_slant = m_segmentSet = m_segmentSlanted = m_segmentDiagonal = false;
     return true;
 }
 
@@ -479,6 +479,24 @@ void mcDropAccelerator::ExpectSegment(double x0, double y0, double x1, double y1
     // few buckets to pay for them.
     m_segmentSlanted = m_cutter && m_bounded && m_ballRadius2 > 0.0 && ex != 0.0 && ey != 0.0 &&
                        m_segmentLength >= 2.0 * std::sqrt(m_cutter->GetSearchRadiusSquared());
+    // A drop lies on the segment within a few float roundings of its coordinates.
+    const double largest = std::max({std::fabs(x0), std::fabs(y0), std::fabs(x1), std::fabs(y1)});
+    m_segmentOff = 4.0 * kFloatEpsilon * (1.0 + largest);
+    // At 45 degrees over square cells, to within the rounding of the ends' coordinates (each drop
+    // is checked to lie on the diagonal through the start all the same).
+    constexpr double kEndsRounding = 64.0 * std::numeric_limits<double>::epsilon();
+    m_segmentDiagonal = m_segmentSlanted && m_frame.cellX == m_frame.cellY && m_frame.cellX > 0.0f &&
+                        std::fabs(std::fabs(ex) - std::fabs(ey)) <= kEndsRounding * (1.0 + largest);
+    m_diagonalTurn = (ex > 0.0) == (ey > 0.0) ? 1 : -1;
+    if (m_segmentDiagonal) {
+        // Drops count up to the reach past either end, as on a slanted segment.
+        const double reach = std::sqrt(m_cutter->GetSearchRadiusSquared());
+        const double end = (ex + double(m_diagonalTurn) * ey) / std::sqrt(2.0);
+        m_diagonalFrom = std::min(0.0, end) - reach;
+        m_diagonalTo = std::max(0.0, end) + reach;
+    }
+    if (m_onLine && m_lineDiagonal)
+        m_onLine = false;
 }
 
 bool mcDropAccelerator::StartSlant() const {
@@ -506,15 +524,11 @@ bool mcDropAccelerator::StartSlant() const {
     m_slantWidth = cellA * std::fabs(m_slantDir[0]);
     // Drops count as on the segment up to the reach past either end, and reach as far again.
     m_slantStart = -(2.0 * reach + 2.0 * m_slantWidth);
-    // A drop lies on the segment within a few float roundings of its coordinates.
-    m_slantOff = 4.0 * kFloatEpsilon *
-                 (1.0 + std::max({std::fabs(m_segment[0]), std::fabs(m_segment[1]), std::fabs(m_segment[2]),
-                                  std::fabs(m_segment[3])}));
     const double buckets = std::ceil((length - 2.0 * m_slantStart) / m_slantWidth);
     // The indices across a block of buckets' cells within reach can take, with a cell to spare
     // each side: a block's buckets share their rows, so that a row of a block lies along the grid.
     const double half = 0.5 * double(kBlockColumns) * m_slantWidth * std::fabs(m_slantDir[1]) +
-                        (reach + m_slantOff) * std::fabs(m_slantDir[0]) + cellC;
+                        (reach + m_segmentOff) * std::fabs(m_slantDir[0]) + cellC;
     const double rows = std::ceil(2.0 * half / cellC) + 1.0;
     // Longer segments over finer grids (some 32 MB of buckets) keep to the tiles.
     if (buckets * rows > double(1 << 22) || countA < 1 || countC < 1) {
@@ -628,7 +642,7 @@ void mcDropAccelerator::BoundSlantRange(int b0, int b1) const {
     // its lift.
     const double acrossMost = double(rowStride) * (alongY ? m_frame.cellX : m_frame.cellY) +
                               std::fabs(m_slantUStep) * kBlockColumns + std::sqrt(reach2);
-    const float offShort = float(m_slantOff + 8.0 * kFloatEpsilon * (acrossMost + m_slantOff));
+    const float offShort = float(m_segmentOff + 8.0 * kFloatEpsilon * (acrossMost + m_segmentOff));
     const float nearer = float(1.0 - 1e-6);
     const float uStep = float(m_slantUStep);
     const float alongStep = float(m_slantWidth);
@@ -976,6 +990,7 @@ void mcDropAccelerator::StartLine(bool alongY, float at, int lo, int hi) const {
     const utFloatGrid& heights = m_grid->GetHeightArray();
     m_onLine = true;
     m_slant = false;
+    m_lineDiagonal = false;
     m_lineAlongY = alongY;
     m_lineAt = at;
     m_lineLo = lo;
@@ -990,43 +1005,117 @@ void mcDropAccelerator::StartLine(bool alongY, float at, int lo, int hi) const {
     m_rowStride = m_lineGroups * kGroupRows;
     m_groupStride = (m_lineGroups + 3) / 4 * 4;
     m_lineDown.assign(size_t(m_rowStride), std::numeric_limits<float>::max());
-    m_lineBelow.resize(size_t(m_lineRows));
+    m_lineBelow.resize(size_t(m_rowStride));
     for (int r = 0; r < m_lineRows; ++r) {
         // As the cells' own test forms it.
         const float d = float((acrossOrigin + double(lo + r) * acrossCell) - double(at));
         m_lineDown[size_t(r)] = d * d;
         m_lineBelow[size_t(r)] = SurfaceBelow(d * d);
     }
+    LayOutLine(1, alongOrigin, alongCell);
+}
+
+bool mcDropAccelerator::StartDiagonal() const {
+    const mcHeightGridFrame f = m_frame;
+    const utFloatGrid& heights = m_grid->GetHeightArray();
+    const int nx = heights.GetNX(), ny = heights.GetNY();
+    const double reach2 = m_cutter->GetSearchRadiusSquared(), reach = std::sqrt(reach2);
+    const double cell = f.cellX, turn = m_diagonalTurn;
+    const double invRoot2 = 1.0 / std::sqrt(2.0);
+    // Cell (i, j) lies (a + cell k) / sqrt 2 along the diagonal through the segment's start and
+    // (b + cell d) / sqrt 2 across it, on anti-diagonal k = i + turn j and diagonal d = j - turn i.
+    const double a = (f.originX - m_segment[0]) + turn * (f.originY - m_segment[1]);
+    const double b = (f.originY - m_segment[1]) - turn * (f.originX - m_segment[0]);
+    // The anti-diagonals within reach of a drop that counts, within the grid.
+    const double toRoot2 = std::sqrt(2.0) / cell;
+    const double from = m_diagonalFrom - reach, to = m_diagonalTo + reach;
+    const int gridFirst = turn > 0 ? 0 : -(ny - 1), gridLast = turn > 0 ? nx + ny - 2 : nx - 1;
+    const int first = std::max(gridFirst, int(std::floor(from * toRoot2 - a / cell)) - 1);
+    const int last = std::min(gridLast, int(std::ceil(to * toRoot2 - a / cell)) + 1);
+    // The diagonals within reach across, and those a drop's offset and the roundings can add.
+    const double across = reach + m_segmentOff + cell;
+    const int rowFirst = int(std::floor(-across * toRoot2 - b / cell)) - 1;
+    const int rowLast = int(std::ceil(across * toRoot2 - b / cell)) + 1;
+    const int rows = (rowLast - rowFirst) / 2 + 1;
+    const int groups = (rows + kGroupRows - 1) / kGroupRows;
+    // A longer segment over a finer grid (some 16 MB of heights) keeps to the slanted path.
+    if (last < first || double(last - first + 1) * double(groups * kGroupRows) > double(1 << 22)) {
+        m_segmentDiagonal = false;
+        return false;
+    }
+    m_onLine = true;
+    m_slant = false;
+    m_lineDiagonal = true;
+    m_lineFirst = first;
+    m_alongCount = last - first + 1;
+    m_lineRows = rows;
+    m_lineGroups = groups;
+    m_rowStride = groups * kGroupRows;
+    m_groupStride = (groups + 3) / 4 * 4;
+    // Each parity's rows from the first diagonal of that parity.  A drop may lie off the diagonal
+    // by m_segmentOff, and a cell's own distances round: rows are taken that much nearer, and the
+    // squares short by the line's across slack (which may leave them below zero).
+    const double offShort = m_segmentOff + 8.0 * kFloatEpsilon * across;
+    const float slack = BallAcrossSlack(std::max(m_ballRadius2, reach2));
+    const size_t rowStride = size_t(m_rowStride);
+    m_lineDown.assign(2 * rowStride, std::numeric_limits<float>::max());
+    m_lineBelow.assign(2 * rowStride, 0.0f);
+    for (int parity = 0; parity < 2; ++parity) {
+        const int firstRow = rowFirst + ((rowFirst - parity) & 1);
+        m_lineRowFirst[parity] = firstRow;
+        for (int r = 0; r < rows; ++r) {
+            const double u = (b + cell * double(firstRow + 2 * r)) * invRoot2;
+            const double off = std::max(std::fabs(u) - offShort, 0.0);
+            const float down = Nearer(off * off) - slack;
+            m_lineDown[size_t(parity) * rowStride + size_t(r)] = down;
+            m_lineBelow[size_t(parity) * rowStride + size_t(r)] = SurfaceBelow(std::max(down, 0.0f));
+        }
+    }
+    LayOutLine(2, (a + cell * double(first)) * invRoot2, cell * invRoot2);
+    return true;
+}
+
+inline void mcDropAccelerator::DiagonalCell(int c, int r, int& i, int& j) const {
+    const int k = m_lineFirst + c, d = m_lineRowFirst[k & 1] + 2 * r;
+    // k = i + turn j, d = j - turn i, of one parity.
+    i = (k - m_diagonalTurn * d) / 2;
+    j = (d + m_diagonalTurn * k) / 2;
+}
+
+void mcDropAccelerator::LayOutLine(int parities, double firstAt, double columnStep) const {
     const int nx = m_alongCount;
     // Per group the squared radius and the radius of the ball that splits off at its nearest row.
-    m_groupBall2.assign(size_t(m_lineGroups), 0.0);
-    m_groupBall.assign(size_t(m_lineGroups), 0.0);
-    m_groupBallF.assign(size_t(m_groupStride), 0.0f);
-    m_groupBall2F.assign(size_t(m_groupStride), -1.0f);
-    for (int g = 0; g < m_lineGroups && m_ballRadius2 > 0.0; ++g) {
-        float nearest = std::numeric_limits<float>::max();
-        for (int r = g * kGroupRows; r < std::min(m_lineRows, (g + 1) * kGroupRows); ++r)
-            nearest = std::min(nearest, m_lineDown[size_t(r)]);
-        m_groupBall2[size_t(g)] = std::max(0.0, m_ballRadius2 - double(nearest));
-        m_groupBall[size_t(g)] = std::sqrt(m_groupBall2[size_t(g)]);
-        // In float: the squared radius no smaller, the radius to within a rounding (the slack of
-        // the vector test covers it).
-        m_groupBall2F[size_t(g)] =
-            std::nextafter(float(m_groupBall2[size_t(g)]), std::numeric_limits<float>::max());
-        m_groupBallF[size_t(g)] = float(m_groupBall[size_t(g)]);
-    }
+    const size_t rowStride = size_t(m_rowStride), groupStride = size_t(m_groupStride);
+    m_groupBall2.assign(size_t(parities) * groupStride, 0.0);
+    m_groupBall.assign(size_t(parities) * groupStride, 0.0);
+    m_groupBallF.assign(size_t(parities) * groupStride, 0.0f);
+    m_groupBall2F.assign(size_t(parities) * groupStride, -1.0f);
+    for (int parity = 0; parity < parities && m_ballRadius2 > 0.0; ++parity)
+        for (int g = 0; g < m_lineGroups; ++g) {
+            const float* down = m_lineDown.data() + size_t(parity) * rowStride;
+            float nearest = std::numeric_limits<float>::max();
+            for (int r = g * kGroupRows; r < std::min(m_lineRows, (g + 1) * kGroupRows); ++r)
+                nearest = std::min(nearest, down[r]);
+            const size_t at = size_t(parity) * groupStride + size_t(g);
+            m_groupBall2[at] = std::max(0.0, m_ballRadius2 - double(nearest));
+            m_groupBall[at] = std::sqrt(m_groupBall2[at]);
+            // In float: the squared radius no smaller, the radius to within a rounding (the slack of
+            // the vector test covers it).
+            m_groupBall2F[at] = std::nextafter(float(m_groupBall2[at]), std::numeric_limits<float>::max());
+            m_groupBallF[at] = float(m_groupBall[at]);
+        }
     // Whole blocks, and three blocks to spare, for the tests of four columns or blocks at once.
     const size_t blocks = size_t((nx + kBlockColumns - 1) / kBlockColumns);
     m_columnBound.assign(blocks * kBlockColumns, kNoTile);
     m_columnBlockBound.assign(blocks + 3, kNoTile);
     m_columnAt.resize((blocks + 3) * kBlockColumns);
     for (size_t i = 0; i < m_columnAt.size(); ++i)
-        m_columnAt[i] = alongOrigin + double(i) * alongCell;
-    m_groupBound.resize(size_t(nx) * size_t(m_groupStride));
+        m_columnAt[i] = firstAt + double(i) * columnStep;
+    m_groupBound.resize(size_t(nx) * groupStride);
     // Written as the columns are bounded.
-    m_columns.resize(size_t(nx) * size_t(m_rowStride));
+    m_columns.resize(size_t(nx) * rowStride);
     // Every four cells of a column.
-    m_lineHits.resize(size_t(m_rowStride / 4));
+    m_lineHits.resize(rowStride / 4);
     m_boundLo = 0;
     m_boundHi = -1;
 }
@@ -1062,9 +1151,13 @@ void mcDropAccelerator::BoundColumnRange(int i0, int i1) const {
     const utFloatGrid& heights = m_grid->GetHeightArray();
     const float originZ = m_frame.originZ;
     const size_t rows = size_t(m_lineRows), groupCount = size_t(m_lineGroups);
-    const size_t rowStride = size_t(m_rowStride), groupStride = size_t(m_groupStride);
+    const size_t rowStride = size_t(m_rowStride);
     // The groups' bounds gathered group by group (`width` columns apart), so that four columns of
     // a group are raised at once, then turned into the columns' own.
+    if (m_lineDiagonal) {
+        GatherDiagonal(i0, i1);
+        return;
+    }
     const size_t width = size_t(i1 - i0 + 4) / 4 * 4;
     m_groupsOfRange.assign(groupCount * width, kNoTile);
     float* gathered = m_groupsOfRange.data();
@@ -1146,33 +1239,119 @@ void mcDropAccelerator::BoundColumnRange(int i0, int i1) const {
             group[i] = std::max(group[i], v - below[r]);
         }
     }
+    for (int i = i0; i <= i1; ++i)
+        FinishColumn(i, gathered + (i - i0), width);
+}
+
+inline void mcDropAccelerator::FinishColumn(int i, const float* highest, size_t stride) const {
+    float* columns = m_columns.data();
+    const size_t rows = size_t(m_lineRows), groupCount = size_t(m_lineGroups);
+    const size_t rowStride = size_t(m_rowStride), groupStride = size_t(m_groupStride);
     const float margin = m_margin;
-    for (int i = i0; i <= i1; ++i) {
-        // The rows padding the column to whole groups are never above.
-        std::fill(columns + size_t(i) * rowStride + rows, columns + size_t(i + 1) * rowStride, kNoTile);
-        float* groups = m_groupBound.data() + size_t(i) * groupStride;
-        float bound = kNoTile;
-        for (size_t g = 0; g < groupCount; ++g) {
-            groups[g] = gathered[g * width + size_t(i - i0)] + margin;
-            bound = std::max(bound, groups[g]);
+    // The rows padding the column to whole groups are never above.
+    std::fill(columns + size_t(i) * rowStride + rows, columns + size_t(i + 1) * rowStride, kNoTile);
+    float* groups = m_groupBound.data() + size_t(i) * groupStride;
+    float bound = kNoTile;
+    for (size_t g = 0; g < groupCount; ++g) {
+        groups[g] = highest[g * stride] + margin;
+        bound = std::max(bound, groups[g]);
+    }
+    std::fill(groups + groupCount, groups + groupStride, kNoTile);
+    m_columnBound[size_t(i)] = bound;
+    float& block = m_columnBlockBound[size_t(i / kBlockColumns)];
+    block = std::max(block, bound);
+}
+
+void mcDropAccelerator::GatherDiagonal(int i0, int i1) const {
+    const utFloatGrid& heights = m_grid->GetHeightArray();
+    const int nx = heights.GetNX(), ny = heights.GetNY();
+    const float* cells = heights.Heights();
+    const float originZ = m_frame.originZ;
+    const int rows = m_lineRows, groupCount = m_lineGroups;
+    const size_t rowStride = size_t(m_rowStride);
+    // A row on: one grid row up, one column back (i + j fixed) or on (i - j fixed).
+    const int stepI = -m_diagonalTurn;
+    const std::ptrdiff_t step = std::ptrdiff_t(nx) + stepI;
+    // A column's groups' highest heights less their rows' surface.
+    m_groupsOfRange.resize(size_t(groupCount));
+    float* highest = m_groupsOfRange.data();
+    for (int c = i0; c <= i1; ++c) {
+        const int parity = (m_lineFirst + c) & 1;
+        int i = 0, j = 0;
+        DiagonalCell(c, 0, i, j);
+        // The rows within the grid: j + r and i + stepI r both in it.
+        int from = std::max(0, -j), to = std::min(rows - 1, ny - 1 - j);
+        from = std::max(from, stepI < 0 ? i - (nx - 1) : -i);
+        to = std::min(to, stepI < 0 ? i : nx - 1 - i);
+        const std::ptrdiff_t at = std::ptrdiff_t(j) * nx + i;
+        // The tool reaches the columns a few blocks on soon; a grid row's cells of neighbouring
+        // columns lie side by side, so once a block does.
+        if ((c & (kBlockColumns - 1)) == 0) {
+            int ai = 0, aj = 0;
+            DiagonalCell(std::min(m_alongCount - 1, c + 4 * kBlockColumns), 0, ai, aj);
+            const std::ptrdiff_t ahead = std::ptrdiff_t(aj) * nx + ai;
+            for (int r = std::max(0, -aj); r < rows && aj + r < ny; ++r) {
+                const int ar = ai + stepI * r;
+                if (ar >= 0 && ar < nx)
+                    __builtin_prefetch(cells + ahead + std::ptrdiff_t(r) * step);
+            }
         }
-        std::fill(groups + groupCount, groups + groupStride, kNoTile);
-        m_columnBound[size_t(i)] = bound;
-        float& block = m_columnBlockBound[size_t(i / kBlockColumns)];
-        block = std::max(block, bound);
+        float* column = m_columns.data() + size_t(c) * rowStride;
+        const float* below = m_lineBelow.data() + size_t(parity) * rowStride;
+        // Rows off the grid (and the padding) are never above.
+        const auto heightOf = [&](int r) {
+            const float h = cells[at + std::ptrdiff_t(r) * step];
+            return h == utFloatGrid::kNoHeight ? kNoTile : h + originZ;
+        };
+        int r = std::min(from, rows);
+        std::fill(column, column + r, kNoTile);
+#if defined(__SSE2__)
+        const __m128 none = _mm_set1_ps(utFloatGrid::kNoHeight), noTile = _mm_set1_ps(kNoTile),
+                     z = _mm_set1_ps(originZ);
+        for (; r + 3 <= to; r += 4) {
+            const float* cell = cells + (at + std::ptrdiff_t(r) * step);
+            const __m128 h = _mm_setr_ps(cell[0], cell[step], cell[2 * step], cell[3 * step]);
+            const __m128 hole = _mm_cmpeq_ps(h, none);
+            _mm_storeu_ps(column + r,
+                          _mm_or_ps(_mm_and_ps(hole, noTile), _mm_andnot_ps(hole, _mm_add_ps(h, z))));
+        }
+#endif
+        for (; r <= to; ++r)
+            column[r] = heightOf(r);
+        std::fill(column + r, column + rowStride, kNoTile);
+        // Each group's highest less its rows' surface.
+        for (int g = 0; g < groupCount; ++g) {
+#if defined(__SSE2__)
+            const size_t r0 = size_t(g) * kGroupRows;
+            __m128 most = _mm_sub_ps(_mm_loadu_ps(column + r0), _mm_loadu_ps(below + r0));
+            for (size_t k = 4; k < kGroupRows; k += 4)
+                most =
+                    _mm_max_ps(most, _mm_sub_ps(_mm_loadu_ps(column + r0 + k), _mm_loadu_ps(below + r0 + k)));
+            most = _mm_max_ps(most, _mm_movehl_ps(most, most));
+            highest[g] = _mm_cvtss_f32(_mm_max_ss(most, _mm_shuffle_ps(most, most, 1)));
+#else
+            float most = kNoTile;
+            for (int k = g * kGroupRows; k < (g + 1) * kGroupRows; ++k)
+                most = std::max(most, column[k] - below[k]);
+            highest[g] = most;
+#endif
+        }
+        FinishColumn(c, highest, 1);
     }
 }
 
-float mcDropAccelerator::DropBallOnLine(double along, int i0, int i1, int ci, int cj, float best) const {
+template <bool kDiagonal>
+float mcDropAccelerator::DropBallOnLine(double along, double x, double y, int i0, int i1, int ci, int cj,
+                                        float best) const {
     const float r2 = float(m_cutter->GetSearchRadiusSquared());
     // Locals, so that the loops below keep them in registers.
     const float* columnBound = m_columnBound.data();
     const float* blockBound = m_columnBlockBound.data();
     const float* columns = m_columns.data();
     const float* groupBound = m_groupBound.data();
-    const float* ballOfGroup = m_groupBallF.data();
-    const float* ball2OfGroup = m_groupBall2F.data();
-    const float* down = m_lineDown.data();
+    const float* groupBalls = m_groupBallF.data();
+    const float* groupBalls2 = m_groupBall2F.data();
+    const float* rowsDown = m_lineDown.data();
     const size_t rowStride = size_t(m_rowStride), groupStride = size_t(m_groupStride);
     const int groupsPadded = m_groupStride;
     const double* columnAt = m_columnAt.data();
@@ -1212,6 +1391,11 @@ float mcDropAccelerator::DropBallOnLine(double along, int i0, int i1, int ci, in
                 const float across = acrossOf[i - start];
                 const float* column = columns + size_t(i) * rowStride;
                 const float* groups = groupBound + size_t(i) * groupStride;
+                // A diagonal line's columns of either parity have their own rows.
+                const size_t parity = kDiagonal ? size_t((m_lineFirst + i) & 1) : 0;
+                const float* down = rowsDown + parity * rowStride;
+                const float* ballOfGroup = groupBalls + parity * groupStride;
+                const float* ball2OfGroup = groupBalls2 + parity * groupStride;
                 // Four groups of rows at a time by the ball split off at each group's nearest row,
                 // then four cells at a time by the ball itself, both with the margin for float
                 // rounding; each four with a cell that passes is kept without a branch.
@@ -1229,7 +1413,10 @@ float mcDropAccelerator::DropBallOnLine(double along, int i0, int i1, int ci, in
                         }
                     }
                 if (count != 0) {
-                    best = TouchLineHits(count, ci, cj, best);
+                    if constexpr (kDiagonal)
+                        best = TouchDiagonalHits(count, x, y, ci, cj, best);
+                    else
+                        best = TouchLineHits(count, ci, cj, best);
                     count = 0;
                 }
             }
@@ -1252,6 +1439,31 @@ float mcDropAccelerator::TouchLineHits(size_t count, int ci, int cj, float best)
                 best = lift;
                 m_contactI = (m_lineAlongY ? m_lineLo + r : hit.column) - ci;
                 m_contactJ = (m_lineAlongY ? hit.column : m_lineLo + r) - cj;
+            }
+        }
+    }
+    return best;
+}
+
+float mcDropAccelerator::TouchDiagonalHits(size_t count, double x, double y, int ci, int cj,
+                                           float best) const {
+    const utFloatGrid& heights = m_grid->GetHeightArray();
+    const int nx = heights.GetNX(), ny = heights.GetNY(), n = m_cutter->GetSearchCells();
+    const float r2 = float(m_cutter->GetSearchRadiusSquared());
+    for (size_t k = 0; k < count; ++k) {
+        const LineHit& hit = m_lineHits[k];
+        for (unsigned cells = hit.cells; cells != 0; cells &= cells - 1) {
+            // The cell pays for the cutter's exact surface, within its window.
+            int i = 0, j = 0;
+            DiagonalCell(hit.column, hit.row0 + std::countr_zero(cells), i, j);
+            if (std::abs(i - ci) > n || std::abs(j - cj) > n || unsigned(i) >= unsigned(nx) ||
+                unsigned(j) >= unsigned(ny))
+                continue;
+            const float lift = CellLift(*m_cutter, m_frame, heights.Heights(), nx, i, j, x, y, r2);
+            if (lift > best) {
+                best = lift;
+                m_contactI = i - ci;
+                m_contactJ = j - cj;
             }
         }
     }
@@ -1384,8 +1596,27 @@ float mcDropAccelerator::Drop(const mcCutPoint& p, bool outsideCounts) const {
             StartLine(alongY, at, lo, hi);
         const int a0 = alongY ? j0 : i0, a1 = alongY ? j1 : i1;
         BoundColumns(a0, a1);
-        return m_ballRadius2 > 0.0 ? DropBallOnLine(alongY ? y : x, a0, a1, int(ci), int(cj), best)
-                                   : DropOnLine(alongY ? y : x, a0, a1, int(ci), int(cj), best);
+        return m_ballRadius2 > 0.0
+                   ? DropBallOnLine<false>(alongY ? y : x, x, y, a0, a1, int(ci), int(cj), best)
+                   : DropOnLine(alongY ? y : x, a0, a1, int(ci), int(cj), best);
+    }
+    // On a diagonal segment the caller expects, a ball's drops share its anti-diagonals as columns.
+    if (m_segmentDiagonal) {
+        const double ex = x - m_segment[0], ey = y - m_segment[1], turn = m_diagonalTurn;
+        const double invRoot2 = 1.0 / std::sqrt(2.0);
+        const double along = (ex + turn * ey) * invRoot2, off = (ey - turn * ex) * invRoot2;
+        if (along >= m_diagonalFrom && along <= m_diagonalTo && std::fabs(off) <= m_segmentOff &&
+            ((m_onLine && m_lineDiagonal) || StartDiagonal())) {
+            // The anti-diagonals within reach, and one to spare at either end.
+            const double column = (along - m_columnAt[0]) * std::sqrt(2.0) / f.cellX;
+            const double reachColumns = std::sqrt(2.0 * double(r2)) / f.cellX;
+            const int c0 = std::max(0, int(std::floor(column - reachColumns)) - 1);
+            const int c1 = std::min(m_alongCount - 1, int(std::ceil(column + reachColumns)) + 1);
+            if (c0 <= c1) {
+                BoundColumns(c0, c1);
+                return DropBallOnLine<true>(along, x, y, c0, c1, int(ci), int(cj), best);
+            }
+        }
     }
     // On a slanted segment the caller expects, a ball's buckets along it bound the search.
     if (m_segmentSlanted) {
@@ -1393,8 +1624,8 @@ float mcDropAccelerator::Drop(const mcCutPoint& p, bool outsideCounts) const {
         const double along = ex * m_segmentDir[0] + ey * m_segmentDir[1];
         const double off = ey * m_segmentDir[0] - ex * m_segmentDir[1];
         const double reach = std::sqrt(double(r2));
-        if (along >= -reach && along <= m_segmentLength + reach && (m_slant || StartSlant()) &&
-            std::fabs(off) <= m_slantOff) {
+        if (along >= -reach && along <= m_segmentLength + reach && std::fabs(off) <= m_segmentOff &&
+            (m_slant || StartSlant())) {
             const int b0 = std::max(0, int(std::floor((along - reach - m_slantStart) / m_slantWidth)) - 1);
             const int b1 = std::min(m_alongCount - 1,
                                     int(std::floor((along + reach - m_slantStart) / m_slantWidth)) + 1);

@@ -33,6 +33,13 @@
 // loosely, and a bucket that passes has only a group or two near the contact worth reading.  As a
 // drop lies farther from a block, its buckets farther on are bounded lower, and so are a group's
 // rows farther across as the ball's rise steepens: each by a fall kept with the bound.
+// A segment at 45 degrees over square cells runs along the grid's anti-diagonals: the cells with
+// i + j (or i - j) fixed lie at one distance along it, those with j - i (or j + i) fixed at one
+// distance across.  A ball's drops on it are answered as along a line, the anti-diagonals taking
+// the columns' part and the diagonals the rows'; a column holds every other diagonal (the cells of
+// one parity of i + j), so the columns of either parity have their own rows, half a row apart.
+// Drops lie on the segment only to within the rounding of their coordinates: the rows are taken
+// that much nearer, and a cell that passes pays for the cutter's exact surface at its own place.
 #include "machining/mcCutListener.h"
 #include "machining/mcHeightGrid.h"
 
@@ -64,7 +71,8 @@ public:
     // As cutter.DropOntoMesh(p, outsideCounts).
     float Drop(const mcCutPoint& p, bool outsideCounts) const;
     // The drops that follow lie on the segment from (x0, y0) to (x1, y1) (grid units), sampled in
-    // order; drops off it are answered all the same.
+    // order; drops off it are answered all the same.  A segment counts as diagonal where its ends
+    // differ as much in X as in Y to within their coordinates' rounding.
     void ExpectSegment(double x0, double y0, double x1, double y1);
 
 private:
@@ -96,13 +104,30 @@ private:
     // A line of constant Y (or of constant X when `alongY`) at `at` (grid units), its rows (or
     // columns) from lo to hi across it; its columns (or rows) are bounded as the tool reaches them.
     void StartLine(bool alongY, float at, int lo, int hi) const;
+    // The line's group balls (per parity of its columns: one, or two on a diagonal line, whose row
+    // tables are set) and its columns' tables, column i at firstAt + i columnStep along.
+    void LayOutLine(int parities, double firstAt, double columnStep) const;
     // Bounds the columns from i0 to i1 (and any between them and those bounded already).
     void BoundColumns(int i0, int i1) const;
     void BoundColumnRange(int i0, int i1) const;
-    // A ball's drop along a line, as DropOnLine.
-    float DropBallOnLine(double along, int i0, int i1, int ci, int cj, float best) const;
+    // Column i's groups' bounds from their highest heights less the surface (`stride` apart), and
+    // the column's and its block's bounds.
+    void FinishColumn(int i, const float* highest, size_t stride) const;
+    // The expected diagonal segment's columns (anti-diagonals) and rows (diagonals), for a ball:
+    // false (and the segment left to the slanted path) when they would take too much memory.
+    bool StartDiagonal() const;
+    // The grid cell of row r of column c of the diagonal line.
+    void DiagonalCell(int c, int r, int& i, int& j) const;
+    // Bounds the diagonal line's columns i0 to i1, as BoundColumnRange.
+    void GatherDiagonal(int i0, int i1) const;
+    // A ball's drop at (x, y), `along` a line (or a diagonal line) over its columns i0 to i1, as
+    // DropOnLine.
+    template <bool kDiagonal>
+    float DropBallOnLine(double along, double x, double y, int i0, int i1, int ci, int cj, float best) const;
     // The cells of the first `count` line hits by the tool's exact surface, from `best`.
     float TouchLineHits(size_t count, int ci, int cj, float best) const;
+    // The same on a diagonal line, each cell at its own place from the drop at (x, y).
+    float TouchDiagonalHits(size_t count, double x, double y, int ci, int cj, float best) const;
     // The drop at `along` (grid units) over columns i0 to i1 along the line, from the best touch so
     // far; ci and cj are the axis's cell.
     float DropOnLine(double along, int i0, int i1, int ci, int cj, float best) const;
@@ -165,6 +190,12 @@ private:
     mutable size_t m_acrossStride = 1;
     mutable int m_lineRows = 0;
     mutable int m_lineGroups = 0;
+    // On a diagonal line: the first column's anti-diagonal, and per parity of the anti-diagonals
+    // the first row's diagonal; rows are two diagonals apart.  The row tables (m_lineDown,
+    // m_lineBelow, m_groupBall*) hold the even columns' rows, then the odd ones'.
+    mutable bool m_lineDiagonal = false;
+    mutable int m_lineFirst = 0;
+    mutable int m_lineRowFirst[2] = {};
     mutable int m_rowStride = 0;   // rows per column, padded to whole groups
     mutable int m_groupStride = 0; // groups per column, padded to whole fours
     mutable int m_boundLo = 0;     // columns bounded so far: m_boundLo to m_boundHi
@@ -178,6 +209,15 @@ private:
     mutable std::vector<float> m_columns;          // heights (origin Z added) column by column
     mutable std::vector<double> m_columnAt;        // each column's place along; whole blocks and 3
     mutable std::vector<LineHit> m_lineHits;       // a ball's drop's cells to touch in a column
+
+    // The expected segment at 45 degrees: the grid's anti-diagonals along it are i + turn * j, and
+    // drops up to m_diagonalFrom and m_diagonalTo along it (from its start) count.
+    mutable bool m_segmentDiagonal = false;
+    int m_diagonalTurn = 1;
+    double m_diagonalFrom = 0.0;
+    double m_diagonalTo = 0.0;
+    // How far off the segment a drop may lie and count as on it (the rounding of its coordinates).
+    double m_segmentOff = 0.0;
 
     // The expected segment (start and end), and the buckets along it: along the grid axis nearer
     // its direction (A) and across (C), its unit direction and normal in those axes, the
@@ -194,7 +234,6 @@ private:
     mutable double m_slantNormal[2] = {};
     mutable double m_slantWidth = 0.0;
     mutable double m_slantStart = 0.0;
-    mutable double m_slantOff = 0.0;
     mutable double m_slantHalf = 0.0;        // half the extent across of a block's cells, with spare
     mutable double m_slantUStep = 0.0;       // the distance across of an index across, a bucket on
     mutable int m_slantBase = 0;             // the first index across of the per-index tables

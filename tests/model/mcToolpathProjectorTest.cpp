@@ -286,6 +286,133 @@ TEST(mcDropAccelerator, DropsAlongSlantedSegmentsWhereTheCuttersOwnSearchDrops) 
     }
 }
 
+// At 45 degrees over square cells a ball's drops share the grid's anti-diagonals, those of either
+// parity with their own rows: segments through cell centres, between them and a quarter cell over,
+// at 45 and 135 degrees either way, across the grid's corners and edges and corner to corner, a hair
+// off the diagonal (counted as on it) and further off (not), each sampled forwards and back past
+// both ends, then drops off it by less than a float rounding of their coordinates and by more,
+// answer exactly what the cutter's full search answers, on a rough grid with holes and spikes.
+TEST(mcDropAccelerator, DropsAlongDiagonalSegmentsWhereTheCuttersOwnSearchDrops) {
+    cmMeshModel grid = FlatGrid(80, 60, 0.2f, 0.0f);
+    grid.SetOrigin(-1.5f, 2.0f, -5.0f);
+    std::mt19937 random(17);
+    std::uniform_real_distribution<float> height(0.0f, 4.0f);
+    std::bernoulli_distribution spike(1.0 / 150);
+    for (int j = 0; j < 60; ++j)
+        for (int i = 0; i < 80; ++i)
+            grid.SetHeight(i, j,
+                           (i * 5 + j * 3) % 37 == 0 ? utFloatGrid::kNoHeight
+                           : spike(random)           ? 9.0f
+                                                     : height(random));
+    struct Segment {
+        const char* name;
+        double x0, y0, x1, y1;
+    };
+    const double over = std::nextafter(11.0, 12.0);
+    const Segment segments[] = {
+        {"45 degrees through cell centres", 0.5, 3.0, 8.5, 11.0},
+        {"45 degrees between cells", 0.6, 3.0, 8.6, 11.0},
+        {"45 degrees a quarter cell over", 0.55, 3.0, 8.55, 11.0},
+        {"225 degrees", 9.7, 12.1, 1.7, 4.1},
+        {"135 degrees", 12.0, 3.1, 4.0, 11.1},
+        {"315 degrees between cells", 2.1, 12.0, 10.1, 4.0},
+        {"across the lower left corner", -3.0, 0.5, 3.0, 6.5},
+        {"across the top edge", 4.0, 11.0, 9.0, 16.0},
+        {"across the right edge at 135 degrees", 16.0, 4.0, 10.0, 10.0},
+        {"corner to corner", -1.5, 2.0, 10.3, 13.8},
+        {"an ulp off 45 degrees", 0.5, 3.0, 8.5, over},
+        {"1e-9 off 45 degrees", 0.5, 3.0, 8.5, 11.0 + 1e-9},
+        {"1e-4 off 135 degrees", 12.0, 3.1, 4.0, 11.1 + 1e-4},
+    };
+    std::vector<ToolKind> kinds = EveryToolKind();
+    for (const auto& [name, diameter] :
+         {std::pair{"ball nose 2.2", 2.2}, {"ball nose 4.6", 4.6}, {"ball nose 7.8", 7.8}})
+        kinds.push_back({name, [diameter] { return std::make_unique<mcBallNoseTool>(MMData(diameter)); }});
+    for (const ToolKind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        const std::unique_ptr<mcTool> tool = kind.make();
+        mcToolCutter cutter(*tool);
+        ASSERT_TRUE(cutter.PrepareCutting(grid, nullptr, true, -5.0f));
+        mcDropAccelerator drop;
+        drop.Prepare(cutter, grid, *tool);
+        for (const Segment& segment : segments) {
+            SCOPED_TRACE(segment.name);
+            const double x0 = segment.x0, y0 = segment.y0, x1 = segment.x1, y1 = segment.y1;
+            drop.ExpectSegment(x0, y0, x1, y1);
+            const int n = int(std::hypot(x1 - x0, y1 - y0) / 0.11);
+            // Across: (-dy, dx) over the length.
+            const double ax = -(y1 - y0) / std::hypot(x1 - x0, y1 - y0),
+                         ay = (x1 - x0) / std::hypot(x1 - x0, y1 - y0);
+            for (int s = 0; s <= 2 * n + 7; ++s) {
+                // Forwards and back past both ends, then off it, alternately either side.
+                const int k = s <= n ? s : std::abs(2 * n + 1 - s);
+                const double t = double(std::min(k, n)) / n * 1.3 - 0.15;
+                const double off =
+                    s <= 2 * n + 1 ? 0.0 : (s % 2 == 0 ? 1.0 : -1.0) * (s < 2 * n + 5 ? 2e-6 : 1e-3);
+                const mcCutPoint p{float(x0 + t * (x1 - x0) + off * ax), float(y0 + t * (y1 - y0) + off * ay),
+                                   0.0f};
+                for (bool outside : {false, true})
+                    ASSERT_EQ(drop.Drop(p, outside), cutter.DropOntoMesh(p, outside)) << p.x << ", " << p.y;
+            }
+        }
+    }
+}
+
+// A ball resting on its rim on a spike from a diagonal segment: the spike lies just beyond reach
+// across the segment but within it from drops a hair off the segment towards it, or straight ahead
+// at the reach along it.  Each drop follows one resting on another spike, so that the search starts
+// far from the first and only the bounds can find it; each answers exactly what the cutter's own
+// search answers.
+TEST(mcDropAccelerator, DropsOnASpikeAtTheRimFromADiagonalSegment) {
+    cmMeshModel grid = FlatGrid(60, 60, 0.2f, 0.0f);
+    grid.SetOrigin(0.0f, 0.0f, -5.0f);
+    grid.SetHeight(20, 20, 5.0f);
+    grid.SetHeight(26, 34, 5.0f);
+    const double cell = double(0.2f), root2 = std::sqrt(2.0);
+    const mcBallNoseTool tool(MMData(4.6));
+    mcToolCutter cutter(tool);
+    ASSERT_TRUE(cutter.PrepareCutting(grid, nullptr, true, -5.0f));
+    mcDropAccelerator drop;
+    drop.Prepare(cutter, grid, tool);
+    const double reach = std::sqrt(cutter.GetSearchRadiusSquared());
+    // Along (1, 1) and across (-1, 1), from the first spike.
+    const double spike = 20 * cell;
+    const auto at = [&](double along, double across) {
+        return mcCutPoint{float(spike + (along - across) / root2), float(spike + (along + across) / root2),
+                          0.0f};
+    };
+    struct Case {
+        const char* name;
+        double across;         // the segment's, from the spike
+        double from, to, step; // along, the drops near the spike
+        double off;            // the drops', towards the spike
+    };
+    const Case cases[] = {
+        {"beyond reach across, drops towards it", reach + 2.8e-6, -0.01, 0.01, 1e-4, 4.3e-6},
+        {"beyond reach across on the other side, drops towards it", -reach - 2.8e-6, -0.01, 0.01, 1e-4,
+         -4.3e-6},
+        {"at the reach along", 0.0, -reach - 2e-6, -reach + 2e-6, 2e-8, 0.0},
+    };
+    int resting = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        drop.ExpectSegment(spike + (-5.0 - c.across) / root2, spike + (-5.0 + c.across) / root2,
+                           spike + (5.5 - c.across) / root2, spike + (5.5 + c.across) / root2);
+        for (double along = c.from; along <= c.to; along += c.step) {
+            // Right over the other spike, 20 anti-diagonals along and 8 diagonals across.
+            const mcCutPoint other = at(20 * cell / root2, 8 * cell / root2);
+            ASSERT_EQ(drop.Drop(other, false), cutter.DropOntoMesh(other, false));
+            const mcCutPoint p = at(along, c.across - c.off);
+            ASSERT_EQ(drop.Drop(p, false), cutter.DropOntoMesh(p, false)) << along;
+            resting += cutter.DropOntoMesh(p, false) > -3.0f ? 1 : 0;
+        }
+        // Some of the drops reach the spike, some do not.
+        EXPECT_GT(resting, 0);
+        EXPECT_LT(resting, int((c.to - c.from) / c.step));
+        resting = 0;
+    }
+}
+
 // On smooth steep relief the tool rests on a flank far across and along its path, so that a drop
 // starting from the last contact's cell must still find a touch elsewhere.  Paths along X and Y,
 // forwards and back, and slanted ones, each sampled as a path is (about a cell a sample, one drop
