@@ -1033,9 +1033,9 @@ bool mcDropAccelerator::StartDiagonal() const {
     const int first = std::max(gridFirst, int(std::floor(from * toRoot2 - a / cell)) - 1);
     const int last = std::min(gridLast, int(std::ceil(to * toRoot2 - a / cell)) + 1);
     // The diagonals within reach across, and those a drop's offset and the roundings can add.
-    const double across = reach + m_segmentOff + cell;
-    const int rowFirst = int(std::floor(-across * toRoot2 - b / cell)) - 1;
-    const int rowLast = int(std::ceil(across * toRoot2 - b / cell)) + 1;
+    const double across = (reach + m_segmentOff) * (1.0 + 1e-6);
+    const int rowFirst = int(std::floor(-across * toRoot2 - b / cell));
+    const int rowLast = int(std::ceil(across * toRoot2 - b / cell));
     const int rows = (rowLast - rowFirst) / 2 + 1;
     const int groups = (rows + kGroupRows - 1) / kGroupRows;
     // A longer segment over a finer grid (some 16 MB of heights) keeps to the slanted path.
@@ -1290,11 +1290,9 @@ void mcDropAccelerator::GatherDiagonal(int i0, int i1) const {
             int ai = 0, aj = 0;
             DiagonalCell(std::min(m_alongCount - 1, c + 4 * kBlockColumns), 0, ai, aj);
             const std::ptrdiff_t ahead = std::ptrdiff_t(aj) * nx + ai;
-            for (int r = std::max(0, -aj); r < rows && aj + r < ny; ++r) {
-                const int ar = ai + stepI * r;
-                if (ar >= 0 && ar < nx)
-                    __builtin_prefetch(cells + ahead + std::ptrdiff_t(r) * step);
-            }
+            const int last = std::min({rows - 1, ny - 1 - aj, stepI < 0 ? ai : nx - 1 - ai});
+            for (int r = std::max({0, -aj, stepI < 0 ? ai - (nx - 1) : -ai}); r <= last; ++r)
+                __builtin_prefetch(cells + ahead + std::ptrdiff_t(r) * step);
         }
         float* column = m_columns.data() + size_t(c) * rowStride;
         const float* below = m_lineBelow.data() + size_t(parity) * rowStride;
@@ -1340,19 +1338,23 @@ void mcDropAccelerator::GatherDiagonal(int i0, int i1) const {
     }
 }
 
+// Out of line: inlined into Drop, the line's loops lose registers.
 template <bool kDiagonal>
-float mcDropAccelerator::DropBallOnLine(double along, double x, double y, int i0, int i1, int ci, int cj,
-                                        float best) const {
+[[gnu::noinline]] float mcDropAccelerator::DropBallOnLine(double along, double x, double y, int i0, int i1,
+                                                          int ci, int cj, float best) const {
     const float r2 = float(m_cutter->GetSearchRadiusSquared());
     // Locals, so that the loops below keep them in registers.
     const float* columnBound = m_columnBound.data();
     const float* blockBound = m_columnBlockBound.data();
     const float* columns = m_columns.data();
     const float* groupBound = m_groupBound.data();
-    const float* groupBalls = m_groupBallF.data();
-    const float* groupBalls2 = m_groupBall2F.data();
-    const float* rowsDown = m_lineDown.data();
     const size_t rowStride = size_t(m_rowStride), groupStride = size_t(m_groupStride);
+    // Per parity of the columns (one table along a line).
+    const int firstParity = m_lineFirst & 1;
+    const size_t second = kDiagonal ? 1 : 0;
+    const float* const groupBalls[2] = {m_groupBallF.data(), m_groupBallF.data() + second * groupStride};
+    const float* const groupBalls2[2] = {m_groupBall2F.data(), m_groupBall2F.data() + second * groupStride};
+    const float* const rowsDown[2] = {m_lineDown.data(), m_lineDown.data() + second * rowStride};
     const int groupsPadded = m_groupStride;
     const double* columnAt = m_columnAt.data();
     const float radius = m_cutter->GetToolRadius();
@@ -1392,10 +1394,10 @@ float mcDropAccelerator::DropBallOnLine(double along, double x, double y, int i0
                 const float* column = columns + size_t(i) * rowStride;
                 const float* groups = groupBound + size_t(i) * groupStride;
                 // A diagonal line's columns of either parity have their own rows.
-                const size_t parity = kDiagonal ? size_t((m_lineFirst + i) & 1) : 0;
-                const float* down = rowsDown + parity * rowStride;
-                const float* ballOfGroup = groupBalls + parity * groupStride;
-                const float* ball2OfGroup = groupBalls2 + parity * groupStride;
+                const int parity = kDiagonal ? (firstParity + i) & 1 : 0;
+                const float* down = rowsDown[parity];
+                const float* ballOfGroup = groupBalls[parity];
+                const float* ball2OfGroup = groupBalls2[parity];
                 // Four groups of rows at a time by the ball split off at each group's nearest row,
                 // then four cells at a time by the ball itself, both with the margin for float
                 // rounding; each four with a cell that passes is kept without a branch.
