@@ -188,11 +188,24 @@ void ColumnAcross(const double* at, double along, float* across) {
 // its nearest column's distance (its rounding keeps the columns' order, so no column of a span is
 // nearer), zero for a span around the drop.
 void SpanAcross(const double* at, int first, int span, double along, float* across) {
+#if defined(__SSE2__)
+    // Two spans at a time: the larger of how far each starts ahead and ends behind, or zero.
+    const __m128d from = _mm_set1_pd(along), zero = _mm_setzero_pd();
+    const auto gaps = [&](int k) {
+        const double* lo = at + first + k * span;
+        const __m128d ahead = _mm_sub_pd(_mm_setr_pd(lo[0], lo[span]), from);
+        const __m128d behind = _mm_sub_pd(from, _mm_setr_pd(lo[span - 1], lo[2 * span - 1]));
+        return _mm_cvtpd_ps(_mm_max_pd(_mm_max_pd(ahead, behind), zero));
+    };
+    const __m128 d = _mm_movelh_ps(gaps(0), gaps(2));
+    _mm_storeu_ps(across, _mm_mul_ps(d, d));
+#else
     for (int k = 0; k < 4; ++k) {
         const double lo = at[first + k * span] - along, hi = at[first + k * span + span - 1] - along;
         const float d = float(std::max({lo, -hi, 0.0}));
         across[k] = d * d;
     }
+#endif
 }
 
 // Four cells of a column (heights v, squared distances down; across added): bit k set where a ball
