@@ -221,7 +221,7 @@ private:
 
     // The expected segment (start and end), and the buckets along it: along the grid axis nearer
     // its direction (A) and across (C), its unit direction and normal in those axes, the
-    // bucket's width, where the first starts, and how near a drop must lie to count as on it.
+    // bucket's width and where the first starts (a drop counts as on it within m_segmentOff).
     bool m_segmentSet = false;
     mutable bool m_segmentSlanted = false; // neither along X nor along Y, long enough, for a ball
     double m_segment[4] = {};
