@@ -24,40 +24,63 @@ struct utLifetimeTicket {
     uint32_t tag = 0;
 };
 
+// Takes 16 bytes: a drawing holds one per object.  The usual single watcher sits inline, so asking
+// for its ticket is one comparison; from the second on, the inline word points at a list of all of
+// them instead, marked by its low bit (a watcher, being polymorphic, is never at an odd address).
 class utLifetimeWatch {
 public:
     utLifetimeWatch() = default;
     utLifetimeWatch(const utLifetimeWatch&) = delete;
     utLifetimeWatch& operator=(const utLifetimeWatch&) = delete;
     ~utLifetimeWatch() {
-        if (m_first.watcher)
-            m_first.watcher->LifetimeEnded(m_first.ticket.token);
-        if (m_more)
-            for (const Entry& entry : *m_more)
+        if (std::vector<Entry>* all = Many()) {
+            for (const Entry& entry : *all)
                 entry.watcher->LifetimeEnded(entry.ticket.token);
+            delete all;
+        } else if (m_word)
+            Single()->LifetimeEnded(m_ticket.token);
     }
 
     // The ticket of `watcher`; token 0 when it does not watch.
     utLifetimeTicket TicketOf(const utLifetimeWatcher& watcher) const {
-        if (m_first.watcher == &watcher)
-            return m_first.ticket;
-        return m_more ? FindMore(watcher) : utLifetimeTicket{};
+        if (m_word == WordOf(&watcher))
+            return m_ticket;
+        return Many() ? FindMany(watcher) : utLifetimeTicket{};
     }
     // The ticket's token is not 0; a watcher watches once.
     void Watch(utLifetimeWatcher& watcher, utLifetimeTicket ticket) {
-        if (!m_first.watcher)
-            m_first = {&watcher, ticket};
-        else {
-            if (!m_more)
-                m_more = std::make_unique<std::vector<Entry>>();
-            m_more->push_back({&watcher, ticket});
+        if (!m_word) {
+            m_word = WordOf(&watcher);
+            m_ticket = ticket;
+            return;
         }
+        std::vector<Entry>* all = Many();
+        if (!all) {
+            auto made = std::make_unique<std::vector<Entry>>();
+            made->push_back({Single(), m_ticket});
+            all = made.release();
+            m_word = reinterpret_cast<std::uintptr_t>(all) | kManyBit;
+            m_ticket = {};
+        }
+        all->push_back({&watcher, ticket});
     }
     void Unwatch(const utLifetimeWatcher& watcher) {
-        if (m_first.watcher == &watcher)
-            m_first = {};
-        else if (m_more)
-            std::erase_if(*m_more, [&watcher](const Entry& entry) { return entry.watcher == &watcher; });
+        if (m_word == WordOf(&watcher)) {
+            m_word = 0;
+            m_ticket = {};
+            return;
+        }
+        std::vector<Entry>* all = Many();
+        if (!all)
+            return;
+        std::erase_if(*all, [&watcher](const Entry& entry) { return entry.watcher == &watcher; });
+        if (all->size() > 1)
+            return;
+        // Back inline: the list is only for several watchers at once.
+        const Entry last = all->empty() ? Entry{} : all->front();
+        delete all;
+        m_word = WordOf(last.watcher);
+        m_ticket = last.ticket;
     }
 
 private:
@@ -65,14 +88,26 @@ private:
         utLifetimeWatcher* watcher = nullptr;
         utLifetimeTicket ticket;
     };
-    utLifetimeTicket FindMore(const utLifetimeWatcher& watcher) const {
-        for (const Entry& entry : *m_more)
+    static constexpr std::uintptr_t kManyBit = 1;
+    static_assert(alignof(utLifetimeWatcher) > kManyBit && alignof(std::vector<Entry>) > kManyBit);
+
+    static std::uintptr_t WordOf(const utLifetimeWatcher* watcher) {
+        return reinterpret_cast<std::uintptr_t>(watcher);
+    }
+    utLifetimeWatcher* Single() const { return reinterpret_cast<utLifetimeWatcher*>(m_word); }
+    // The list of several watchers (owned), or null.
+    std::vector<Entry>* Many() const {
+        return (m_word & kManyBit) ? reinterpret_cast<std::vector<Entry>*>(m_word & ~kManyBit) : nullptr;
+    }
+    utLifetimeTicket FindMany(const utLifetimeWatcher& watcher) const {
+        for (const Entry& entry : *Many())
             if (entry.watcher == &watcher)
                 return entry.ticket;
         return {};
     }
 
-    Entry m_first;
-    // Further watchers (several interpreters lending one object); rare.
-    std::unique_ptr<std::vector<Entry>> m_more;
+    // The one watcher, the marked list of several, or 0 for none.
+    std::uintptr_t m_word = 0;
+    // The one watcher's ticket (unused while there are several).
+    utLifetimeTicket m_ticket;
 };

@@ -115,7 +115,7 @@ TEST(gxCadContour, BoundsAreTheContoursOwnBox) {
     ExpectNear(object->GetBoundingBox().max, 10, 10);
     object->GetContour()->Transform(TranslationMatrix2D({5, 0}));
     ExpectNear(object->GetBoundingBox().max, 15, 10);
-    EXPECT_LE(sizeof(gxCadContour), 136u);
+    EXPECT_LE(sizeof(gxCadContour), 128u);
 }
 
 TEST(gxCadContour, CloneIsIndependentWithNewIdAndTabs) {

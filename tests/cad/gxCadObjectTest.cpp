@@ -59,9 +59,9 @@ TEST(gxCadObject, FreshObjectDefaults) {
 
 // A drawing holds a million objects, every imported one with its height as a lone double: the
 // attributes' place in an object is one pointer and that double, the name shared; and the base
-// keeps no box (a vector's is its contour's).
+// keeps no box (a vector's is its contour's), and its lifetime watch is two words.
 TEST(gxCadObject, ALoneDoubleTakesAPointerAndItsValue) {
-    EXPECT_LE(sizeof(gxCadObject), 120u);
+    EXPECT_LE(sizeof(gxCadObject), 112u);
 }
 
 TEST(gxCadObject, AttributesAreCreatedOnFirstWriteOnly) {
