@@ -1050,9 +1050,9 @@ bool mcDropAccelerator::StartDiagonal() const {
     const int rowFirst = int(std::floor(-across * toRoot2 - b / cell));
     const int rowLast = int(std::ceil(across * toRoot2 - b / cell));
     const int rows = (rowLast - rowFirst) / 2 + 1;
-    const int groups = (rows + kGroupRows - 1) / kGroupRows;
+    const int groupRows = GroupRows(true), groups = (rows + groupRows - 1) / groupRows;
     // A longer segment over a finer grid (some 16 MB of heights) keeps to the slanted path.
-    if (last < first || double(last - first + 1) * double(groups * kGroupRows) > double(1 << 22)) {
+    if (last < first || double(last - first + 1) * double(groups * groupRows) > double(1 << 22)) {
         m_segmentDiagonal = false;
         return false;
     }
@@ -1063,7 +1063,7 @@ bool mcDropAccelerator::StartDiagonal() const {
     m_alongCount = last - first + 1;
     m_lineRows = rows;
     m_lineGroups = groups;
-    m_rowStride = groups * kGroupRows;
+    m_rowStride = groups * groupRows;
     m_groupStride = (groups + 3) / 4 * 4;
     // Each parity's rows from the first diagonal of that parity.  A drop may lie off the diagonal
     // by m_segmentOff, and a cell's own distances round: rows are taken that much nearer, and the
@@ -1099,6 +1099,7 @@ void mcDropAccelerator::LayOutLine(int parities, double firstAt, double columnSt
     const int nx = m_alongCount;
     // Per group the squared radius and the radius of the ball that splits off at its nearest row.
     const size_t rowStride = size_t(m_rowStride), groupStride = size_t(m_groupStride);
+    const int groupRows = GroupRows(m_lineDiagonal);
     m_groupBall2.assign(size_t(parities) * groupStride, 0.0);
     m_groupBall.assign(size_t(parities) * groupStride, 0.0);
     m_groupBallF.assign(size_t(parities) * groupStride, 0.0f);
@@ -1107,7 +1108,7 @@ void mcDropAccelerator::LayOutLine(int parities, double firstAt, double columnSt
         for (int g = 0; g < m_lineGroups; ++g) {
             const float* down = m_lineDown.data() + size_t(parity) * rowStride;
             float nearest = std::numeric_limits<float>::max();
-            for (int r = g * kGroupRows; r < std::min(m_lineRows, (g + 1) * kGroupRows); ++r)
+            for (int r = g * groupRows; r < std::min(m_lineRows, (g + 1) * groupRows); ++r)
                 nearest = std::min(nearest, down[r]);
             const size_t at = size_t(parity) * groupStride + size_t(g);
             m_groupBall2[at] = std::max(0.0, m_ballRadius2 - double(nearest));
@@ -1333,16 +1334,16 @@ void mcDropAccelerator::GatherDiagonal(int i0, int i1) const {
         // Each group's highest less its rows' surface.
         for (int g = 0; g < groupCount; ++g) {
 #if defined(__SSE2__)
-            const size_t r0 = size_t(g) * kGroupRows;
+            const size_t r0 = size_t(g) * kDiagonalGroupRows;
             __m128 most = _mm_sub_ps(_mm_loadu_ps(column + r0), _mm_loadu_ps(below + r0));
-            for (size_t k = 4; k < kGroupRows; k += 4)
+            for (size_t k = 4; k < kDiagonalGroupRows; k += 4)
                 most =
                     _mm_max_ps(most, _mm_sub_ps(_mm_loadu_ps(column + r0 + k), _mm_loadu_ps(below + r0 + k)));
             most = _mm_max_ps(most, _mm_movehl_ps(most, most));
             highest[g] = _mm_cvtss_f32(_mm_max_ss(most, _mm_shuffle_ps(most, most, 1)));
 #else
             float most = kNoTile;
-            for (int k = g * kGroupRows; k < (g + 1) * kGroupRows; ++k)
+            for (int k = g * kDiagonalGroupRows; k < (g + 1) * kDiagonalGroupRows; ++k)
                 most = std::max(most, column[k] - below[k]);
             highest[g] = most;
 #endif
@@ -1369,6 +1370,7 @@ template <bool kDiagonal>
     const float* const groupBalls2[2] = {m_groupBall2F.data(), m_groupBall2F.data() + second * groupStride};
     const float* const rowsDown[2] = {m_lineDown.data(), m_lineDown.data() + second * rowStride};
     const int groupsPadded = m_groupStride;
+    constexpr int groupRows = GroupRows(kDiagonal);
     const double* columnAt = m_columnAt.data();
     const float radius = m_cutter->GetToolRadius();
     // The whole ball's squared radius rounded up, as each group's.
@@ -1420,7 +1422,7 @@ template <bool kDiagonal>
                                                       acrossShort, best - margin);
                          m != 0; m &= m - 1) {
                         const int g = g0 + std::countr_zero(m);
-                        for (int r0 = g * kGroupRows; r0 < (g + 1) * kGroupRows; r0 += 4) {
+                        for (int r0 = g * groupRows; r0 < (g + 1) * groupRows; r0 += 4) {
                             const unsigned cells =
                                 BallCellsAbove(column + r0, down + r0, across, radius, r2, best - margin);
                             hits[count] = {across, i, r0, cells};

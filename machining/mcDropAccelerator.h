@@ -58,7 +58,12 @@ public:
     static constexpr int kBuckets = 4096;
     // Rows of a column along a line bounded together.
     static constexpr int kGroupRows = 8;
-    static_assert(kGroupRows % 4 == 0, "a ball's groups are tested four rows at a time");
+    // The same on a diagonal line: its drops test more columns, each shorter along, so that groups
+    // half as long, passing fewer cells that then fail, save more than their extra bounds cost.
+    static constexpr int kDiagonalGroupRows = 4;
+    static_assert(kGroupRows % 4 == 0 && kDiagonalGroupRows % 4 == 0,
+                  "a ball's groups are tested four rows at a time");
+    static constexpr int GroupRows(bool diagonal) { return diagonal ? kDiagonalGroupRows : kGroupRows; }
     // Columns along a line bounded together.
     static constexpr int kBlockColumns = 8;
     // The steepness (how much faster than the split ball a smaller one rises, per unit its radius
