@@ -18,6 +18,11 @@
 namespace {
 constexpr float kNoTile = -std::numeric_limits<float>::max();
 constexpr double kFloatEpsilon = std::numeric_limits<float>::epsilon();
+// A line's columns are read this many columns ahead of the tool, so that they are in cache as it
+// reaches them; a grid row's cells of neighbouring diagonal columns share a cache line, so those
+// are fetched once every kPrefetchEvery.
+constexpr int kPrefetchColumns = 32;
+constexpr int kPrefetchEvery = 8;
 
 // A squared distance (double) taken a hair nearer, so that float rounding of a cell's own squared
 // distance never lets a bound fall below that cell's lift.
@@ -184,7 +189,7 @@ void ColumnAcross(const double* at, double along, float* across) {
 #endif
 }
 
-// The same for four spans of kBlockColumns columns, the first starting at column `first`: each at
+// The same for four spans of `span` columns, the first starting at column `first`: each at
 // its nearest column's distance (its rounding keeps the columns' order, so no column of a span is
 // nearer), zero for a span around the drop.
 void SpanAcross(const double* at, int first, int span, double along, float* across) {
@@ -1119,10 +1124,10 @@ void mcDropAccelerator::LayOutLine(int parities, double firstAt, double columnSt
             m_groupBallF[at] = float(m_groupBall[at]);
         }
     // Whole blocks, and three blocks to spare, for the tests of four columns or blocks at once.
-    const size_t blocks = size_t((nx + kBlockColumns - 1) / kBlockColumns);
-    m_columnBound.assign(blocks * kBlockColumns, kNoTile);
+    const size_t blocks = size_t((nx + kLineBlockColumns - 1) / kLineBlockColumns);
+    m_columnBound.assign(blocks * kLineBlockColumns, kNoTile);
     m_columnBlockBound.assign(blocks + 3, kNoTile);
-    m_columnAt.resize((blocks + 3) * kBlockColumns);
+    m_columnAt.resize((blocks + 3) * kLineBlockColumns);
     for (size_t i = 0; i < m_columnAt.size(); ++i)
         m_columnAt[i] = firstAt + double(i) * columnStep;
     m_groupBound.resize(size_t(nx) * groupStride);
@@ -1139,8 +1144,9 @@ void mcDropAccelerator::BoundColumns(int i0, int i1) const {
         return;
     // Whole blocks at a time, read row by row.
     const int last = m_alongCount - 1;
-    i0 = i0 / kBlockColumns * kBlockColumns;
-    i1 = std::min(last, i1 / kBlockColumns * kBlockColumns + kBlockColumns - 1);
+    const int block = m_slant ? kBlockColumns : kLineBlockColumns;
+    i0 = i0 / block * block;
+    i1 = std::min(last, i1 / block * block + block - 1);
     const auto bound = [this](int lo, int hi) {
         if (m_slant)
             BoundSlantRange(lo, hi);
@@ -1179,7 +1185,7 @@ void mcDropAccelerator::BoundColumnRange(int i0, int i1) const {
     float* columns = m_columns.data();
     const float* below = m_lineBelow.data();
     const size_t alongStride = m_alongStride, acrossStride = m_acrossStride;
-    const int ahead = std::min(m_alongCount - 1, i1 + 4 * kBlockColumns);
+    const int ahead = std::min(m_alongCount - 1, i1 + kPrefetchColumns);
     const float* first = heights.Heights() + size_t(m_lineLo) * acrossStride;
     // Along X, four rows by four columns at a time (turned into four columns of four rows);
     // along Y four rows of a column; the rest one by one.
@@ -1221,7 +1227,7 @@ void mcDropAccelerator::BoundColumnRange(int i0, int i1) const {
         for (int i = i0; i <= i1; ++i) {
             const float* column = first + size_t(i) * alongStride;
             const float* later =
-                first + size_t(std::min(m_alongCount - 1, i + 4 * kBlockColumns)) * alongStride;
+                first + size_t(std::min(m_alongCount - 1, i + kPrefetchColumns)) * alongStride;
             for (size_t r = 0; r < rows; r += 16)
                 __builtin_prefetch(later + r);
             // A group's fours of rows raise one vector, folded into the group once.
@@ -1272,7 +1278,7 @@ inline void mcDropAccelerator::FinishColumn(int i, const float* highest, size_t 
     }
     std::fill(groups + groupCount, groups + groupStride, kNoTile);
     m_columnBound[size_t(i)] = bound;
-    float& block = m_columnBlockBound[size_t(i / kBlockColumns)];
+    float& block = m_columnBlockBound[size_t(i / kLineBlockColumns)];
     block = std::max(block, bound);
 }
 
@@ -1300,9 +1306,9 @@ void mcDropAccelerator::GatherDiagonal(int i0, int i1) const {
         const std::ptrdiff_t at = std::ptrdiff_t(j) * nx + i;
         // The tool reaches the columns a few blocks on soon; a grid row's cells of neighbouring
         // columns lie side by side, so once a block does.
-        if ((c & (kBlockColumns - 1)) == 0) {
+        if (c % kPrefetchEvery == 0) {
             int ai = 0, aj = 0;
-            DiagonalCell(std::min(m_alongCount - 1, c + 4 * kBlockColumns), 0, ai, aj);
+            DiagonalCell(std::min(m_alongCount - 1, c + kPrefetchColumns), 0, ai, aj);
             const std::ptrdiff_t ahead = std::ptrdiff_t(aj) * nx + ai;
             const int last = std::min({rows - 1, ny - 1 - aj, stepI < 0 ? ai : nx - 1 - ai});
             for (int r = std::max({0, -aj, stepI < 0 ? ai - (nx - 1) : -ai}); r <= last; ++r)
@@ -1384,24 +1390,24 @@ template <bool kDiagonal>
     // Four blocks of columns at a time, then a passing block's columns four at a time, each by the
     // whole ball at its nearest column.  A block's columns are all bounded, those outside i0 to
     // i1 left out.
-    const int b0 = i0 / kBlockColumns, b1 = i1 / kBlockColumns;
+    const int b0 = i0 / kLineBlockColumns, b1 = i1 / kLineBlockColumns;
     for (int b4 = b0; b4 <= b1; b4 += 4) {
         float blockAcross[4];
-        SpanAcross(columnAt, b4 * kBlockColumns, kBlockColumns, along, blockAcross);
+        SpanAcross(columnAt, b4 * kLineBlockColumns, kLineBlockColumns, along, blockAcross);
         for (unsigned blocks = BallRisesAbove(blockBound + b4, blockAcross, acrossSlack, radius, radius2, r2,
                                               best - margin) &
                                ((2u << std::min(3, b1 - b4)) - 1);
              blocks != 0; blocks &= blocks - 1) {
-            const int start = (b4 + std::countr_zero(blocks)) * kBlockColumns;
-            float acrossOf[kBlockColumns];
+            const int start = (b4 + std::countr_zero(blocks)) * kLineBlockColumns;
+            float acrossOf[kLineBlockColumns];
             unsigned passed = 0;
-            for (int k = 0; k < kBlockColumns; k += 4) {
+            for (int k = 0; k < kLineBlockColumns; k += 4) {
                 ColumnAcross(columnAt + start + k, along, acrossOf + k);
                 passed |= BallRisesAbove(columnBound + start + k, acrossOf + k, acrossSlack, radius, radius2,
                                          r2, best - margin)
                           << k;
             }
-            passed &= ((2u << (std::min(i1, start + kBlockColumns - 1) - start)) - 1) &
+            passed &= ((2u << (std::min(i1, start + kLineBlockColumns - 1) - start)) - 1) &
                       ~((1u << (std::max(i0, start) - start)) - 1);
             for (; passed != 0; passed &= passed - 1) {
                 const int i = start + std::countr_zero(passed);
@@ -1495,10 +1501,10 @@ float mcDropAccelerator::DropOnLine(double along, int i0, int i1, int ci, int cj
     const float* down = m_lineDown.data();
     const int rows = m_lineRows, groupCount = m_lineGroups;
     int contactI = m_contactI, contactJ = m_contactJ;
-    for (int b = i0 / kBlockColumns; b <= i1 / kBlockColumns; ++b) {
+    for (int b = i0 / kLineBlockColumns; b <= i1 / kLineBlockColumns; ++b) {
         // Each block of columns first, by its nearest column.
-        const int first = std::max(i0, b * kBlockColumns),
-                  last = std::min(i1, b * kBlockColumns + kBlockColumns - 1);
+        const int first = std::max(i0, b * kLineBlockColumns),
+                  last = std::min(i1, b * kLineBlockColumns + kLineBlockColumns - 1);
         const double lo = m_columnAt[size_t(first)], hi = m_columnAt[size_t(last)];
         const double dxBlock = along < lo ? lo - along : (along > hi ? along - hi : 0.0);
         const float blockNear2 = Nearer(dxBlock * dxBlock);
