@@ -1057,7 +1057,8 @@ bool mcDropAccelerator::StartDiagonal() const {
     const int rows = (rowLast - rowFirst) / 2 + 1;
     const int groupRows = GroupRows(true), groups = (rows + groupRows - 1) / groupRows;
     // A longer segment over a finer grid (some 16 MB of heights) keeps to the slanted path.
-    if (last < first || double(last - first + 1) * double(groups * groupRows) > double(1 << 22)) {
+    if (last < first ||
+        double(last - first + 1) * double((groups + 3) / 4 * 4 * groupRows) > double(1 << 22)) {
         m_segmentDiagonal = false;
         return false;
     }
@@ -1068,8 +1069,9 @@ bool mcDropAccelerator::StartDiagonal() const {
     m_alongCount = last - first + 1;
     m_lineRows = rows;
     m_lineGroups = groups;
-    m_rowStride = groups * groupRows;
+    // Rows padded to whole fours of groups, which the gather bounds four at a time.
     m_groupStride = (groups + 3) / 4 * 4;
+    m_rowStride = m_groupStride * groupRows;
     // Each parity's rows from the first diagonal of that parity.  A drop may lie off the diagonal
     // by m_segmentOff, and a cell's own distances round: rows are taken that much nearer, and the
     // squares short by the line's across slack (which may leave them below zero).
@@ -1277,6 +1279,10 @@ inline void mcDropAccelerator::FinishColumn(int i, const float* highest, size_t 
         bound = std::max(bound, groups[g]);
     }
     std::fill(groups + groupCount, groups + groupStride, kNoTile);
+    RaiseColumnBound(i, bound);
+}
+
+inline void mcDropAccelerator::RaiseColumnBound(int i, float bound) const {
     m_columnBound[size_t(i)] = bound;
     float& block = m_columnBlockBound[size_t(i / kLineBlockColumns)];
     block = std::max(block, bound);
@@ -1287,14 +1293,20 @@ void mcDropAccelerator::GatherDiagonal(int i0, int i1) const {
     const int nx = heights.GetNX(), ny = heights.GetNY();
     const float* cells = heights.Heights();
     const float originZ = m_frame.originZ;
-    const int rows = m_lineRows, groupCount = m_lineGroups;
+    const int rows = m_lineRows;
     const size_t rowStride = size_t(m_rowStride);
     // A row on: one grid row up, one column back (i + j fixed) or on (i - j fixed).
     const int stepI = -m_diagonalTurn;
     const std::ptrdiff_t step = std::ptrdiff_t(nx) + stepI;
+#if defined(__SSE2__)
+    const size_t groupStride = size_t(m_groupStride);
+    const __m128 margin = _mm_set1_ps(m_margin);
+#else
     // A column's groups' highest heights less their rows' surface.
+    const int groupCount = m_lineGroups;
     m_groupsOfRange.resize(size_t(groupCount));
     float* highest = m_groupsOfRange.data();
+#endif
     for (int c = i0; c <= i1; ++c) {
         const int parity = (m_lineFirst + c) & 1;
         int i = 0, j = 0;
@@ -1337,24 +1349,36 @@ void mcDropAccelerator::GatherDiagonal(int i0, int i1) const {
         for (; r <= to; ++r)
             column[r] = heightOf(r);
         std::fill(column + r, column + rowStride, kNoTile);
+#if defined(__SSE2__)
+        // Four groups at a time (the rows padded to whole fours of groups, never above): each
+        // group's highest less its rows' surface, turned so that one vector holds four groups'.
+        static_assert(kDiagonalGroupRows == 4, "a group is one vector of rows");
+        float* groups = m_groupBound.data() + size_t(c) * groupStride;
+        __m128 bound = noTile;
+        for (size_t g = 0; g < groupStride; g += 4) {
+            __m128 v[4];
+            for (size_t k = 0; k < 4; ++k) {
+                const size_t r0 = (g + k) * kDiagonalGroupRows;
+                v[k] = _mm_sub_ps(_mm_loadu_ps(column + r0), _mm_loadu_ps(below + r0));
+            }
+            _MM_TRANSPOSE4_PS(v[0], v[1], v[2], v[3]);
+            const __m128 most =
+                _mm_add_ps(_mm_max_ps(_mm_max_ps(v[0], v[1]), _mm_max_ps(v[2], v[3])), margin);
+            _mm_storeu_ps(groups + g, most);
+            bound = _mm_max_ps(bound, most);
+        }
+        bound = _mm_max_ps(bound, _mm_movehl_ps(bound, bound));
+        RaiseColumnBound(c, _mm_cvtss_f32(_mm_max_ss(bound, _mm_shuffle_ps(bound, bound, 1))));
+#else
         // Each group's highest less its rows' surface.
         for (int g = 0; g < groupCount; ++g) {
-#if defined(__SSE2__)
-            const size_t r0 = size_t(g) * kDiagonalGroupRows;
-            __m128 most = _mm_sub_ps(_mm_loadu_ps(column + r0), _mm_loadu_ps(below + r0));
-            for (size_t k = 4; k < kDiagonalGroupRows; k += 4)
-                most =
-                    _mm_max_ps(most, _mm_sub_ps(_mm_loadu_ps(column + r0 + k), _mm_loadu_ps(below + r0 + k)));
-            most = _mm_max_ps(most, _mm_movehl_ps(most, most));
-            highest[g] = _mm_cvtss_f32(_mm_max_ss(most, _mm_shuffle_ps(most, most, 1)));
-#else
             float most = kNoTile;
             for (int k = g * kDiagonalGroupRows; k < (g + 1) * kDiagonalGroupRows; ++k)
                 most = std::max(most, column[k] - below[k]);
             highest[g] = most;
-#endif
         }
         FinishColumn(c, highest, 1);
+#endif
     }
 }
 

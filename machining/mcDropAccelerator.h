@@ -122,6 +122,8 @@ private:
     // Column i's groups' bounds from their highest heights less the surface (`stride` apart), and
     // the column's and its block's bounds.
     void FinishColumn(int i, const float* highest, size_t stride) const;
+    // Column i's bound, and its block's raised to it.
+    void RaiseColumnBound(int i, float bound) const;
     // The expected diagonal segment's columns (anti-diagonals) and rows (diagonals), for a ball:
     // false (and the segment left to the slanted path) when they would take too much memory.
     bool StartDiagonal() const;
