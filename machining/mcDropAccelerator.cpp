@@ -18,6 +18,11 @@
 namespace {
 constexpr float kNoTile = -std::numeric_limits<float>::max();
 constexpr double kFloatEpsilon = std::numeric_limits<float>::epsilon();
+// A line's columns are read this many columns ahead of the tool, so that they are in cache as it
+// reaches them; a grid row's cells of neighbouring diagonal columns share a cache line, so those
+// are fetched once every kPrefetchEvery.
+constexpr int kPrefetchColumns = 32;
+constexpr int kPrefetchEvery = 8;
 
 // A squared distance (double) taken a hair nearer, so that float rounding of a cell's own squared
 // distance never lets a bound fall below that cell's lift.
@@ -184,7 +189,7 @@ void ColumnAcross(const double* at, double along, float* across) {
 #endif
 }
 
-// The same for four spans of kBlockColumns columns, the first starting at column `first`: each at
+// The same for four spans of `span` columns, the first starting at column `first`: each at
 // its nearest column's distance (its rounding keeps the columns' order, so no column of a span is
 // nearer), zero for a span around the drop.
 void SpanAcross(const double* at, int first, int span, double along, float* across) {
@@ -1050,9 +1055,10 @@ bool mcDropAccelerator::StartDiagonal() const {
     const int rowFirst = int(std::floor(-across * toRoot2 - b / cell));
     const int rowLast = int(std::ceil(across * toRoot2 - b / cell));
     const int rows = (rowLast - rowFirst) / 2 + 1;
-    const int groups = (rows + kGroupRows - 1) / kGroupRows;
+    const int groupRows = GroupRows(true), groups = (rows + groupRows - 1) / groupRows;
     // A longer segment over a finer grid (some 16 MB of heights) keeps to the slanted path.
-    if (last < first || double(last - first + 1) * double(groups * kGroupRows) > double(1 << 22)) {
+    if (last < first ||
+        double(last - first + 1) * double((groups + 3) / 4 * 4 * groupRows) > double(1 << 22)) {
         m_segmentDiagonal = false;
         return false;
     }
@@ -1063,8 +1069,9 @@ bool mcDropAccelerator::StartDiagonal() const {
     m_alongCount = last - first + 1;
     m_lineRows = rows;
     m_lineGroups = groups;
-    m_rowStride = groups * kGroupRows;
+    // Rows padded to whole fours of groups, which the gather bounds four at a time.
     m_groupStride = (groups + 3) / 4 * 4;
+    m_rowStride = m_groupStride * groupRows;
     // Each parity's rows from the first diagonal of that parity.  A drop may lie off the diagonal
     // by m_segmentOff, and a cell's own distances round: rows are taken that much nearer, and the
     // squares short by the line's across slack (which may leave them below zero).
@@ -1099,6 +1106,7 @@ void mcDropAccelerator::LayOutLine(int parities, double firstAt, double columnSt
     const int nx = m_alongCount;
     // Per group the squared radius and the radius of the ball that splits off at its nearest row.
     const size_t rowStride = size_t(m_rowStride), groupStride = size_t(m_groupStride);
+    const int groupRows = GroupRows(m_lineDiagonal);
     m_groupBall2.assign(size_t(parities) * groupStride, 0.0);
     m_groupBall.assign(size_t(parities) * groupStride, 0.0);
     m_groupBallF.assign(size_t(parities) * groupStride, 0.0f);
@@ -1107,7 +1115,7 @@ void mcDropAccelerator::LayOutLine(int parities, double firstAt, double columnSt
         for (int g = 0; g < m_lineGroups; ++g) {
             const float* down = m_lineDown.data() + size_t(parity) * rowStride;
             float nearest = std::numeric_limits<float>::max();
-            for (int r = g * kGroupRows; r < std::min(m_lineRows, (g + 1) * kGroupRows); ++r)
+            for (int r = g * groupRows; r < std::min(m_lineRows, (g + 1) * groupRows); ++r)
                 nearest = std::min(nearest, down[r]);
             const size_t at = size_t(parity) * groupStride + size_t(g);
             m_groupBall2[at] = std::max(0.0, m_ballRadius2 - double(nearest));
@@ -1118,10 +1126,10 @@ void mcDropAccelerator::LayOutLine(int parities, double firstAt, double columnSt
             m_groupBallF[at] = float(m_groupBall[at]);
         }
     // Whole blocks, and three blocks to spare, for the tests of four columns or blocks at once.
-    const size_t blocks = size_t((nx + kBlockColumns - 1) / kBlockColumns);
-    m_columnBound.assign(blocks * kBlockColumns, kNoTile);
+    const size_t blocks = size_t((nx + kLineBlockColumns - 1) / kLineBlockColumns);
+    m_columnBound.assign(blocks * kLineBlockColumns, kNoTile);
     m_columnBlockBound.assign(blocks + 3, kNoTile);
-    m_columnAt.resize((blocks + 3) * kBlockColumns);
+    m_columnAt.resize((blocks + 3) * kLineBlockColumns);
     for (size_t i = 0; i < m_columnAt.size(); ++i)
         m_columnAt[i] = firstAt + double(i) * columnStep;
     m_groupBound.resize(size_t(nx) * groupStride);
@@ -1138,8 +1146,9 @@ void mcDropAccelerator::BoundColumns(int i0, int i1) const {
         return;
     // Whole blocks at a time, read row by row.
     const int last = m_alongCount - 1;
-    i0 = i0 / kBlockColumns * kBlockColumns;
-    i1 = std::min(last, i1 / kBlockColumns * kBlockColumns + kBlockColumns - 1);
+    const int block = m_slant ? kBlockColumns : kLineBlockColumns;
+    i0 = i0 / block * block;
+    i1 = std::min(last, i1 / block * block + block - 1);
     const auto bound = [this](int lo, int hi) {
         if (m_slant)
             BoundSlantRange(lo, hi);
@@ -1178,7 +1187,7 @@ void mcDropAccelerator::BoundColumnRange(int i0, int i1) const {
     float* columns = m_columns.data();
     const float* below = m_lineBelow.data();
     const size_t alongStride = m_alongStride, acrossStride = m_acrossStride;
-    const int ahead = std::min(m_alongCount - 1, i1 + 4 * kBlockColumns);
+    const int ahead = std::min(m_alongCount - 1, i1 + kPrefetchColumns);
     const float* first = heights.Heights() + size_t(m_lineLo) * acrossStride;
     // Along X, four rows by four columns at a time (turned into four columns of four rows);
     // along Y four rows of a column; the rest one by one.
@@ -1220,7 +1229,7 @@ void mcDropAccelerator::BoundColumnRange(int i0, int i1) const {
         for (int i = i0; i <= i1; ++i) {
             const float* column = first + size_t(i) * alongStride;
             const float* later =
-                first + size_t(std::min(m_alongCount - 1, i + 4 * kBlockColumns)) * alongStride;
+                first + size_t(std::min(m_alongCount - 1, i + kPrefetchColumns)) * alongStride;
             for (size_t r = 0; r < rows; r += 16)
                 __builtin_prefetch(later + r);
             // A group's fours of rows raise one vector, folded into the group once.
@@ -1270,8 +1279,12 @@ inline void mcDropAccelerator::FinishColumn(int i, const float* highest, size_t 
         bound = std::max(bound, groups[g]);
     }
     std::fill(groups + groupCount, groups + groupStride, kNoTile);
+    RaiseColumnBound(i, bound);
+}
+
+inline void mcDropAccelerator::RaiseColumnBound(int i, float bound) const {
     m_columnBound[size_t(i)] = bound;
-    float& block = m_columnBlockBound[size_t(i / kBlockColumns)];
+    float& block = m_columnBlockBound[size_t(i / kLineBlockColumns)];
     block = std::max(block, bound);
 }
 
@@ -1280,14 +1293,20 @@ void mcDropAccelerator::GatherDiagonal(int i0, int i1) const {
     const int nx = heights.GetNX(), ny = heights.GetNY();
     const float* cells = heights.Heights();
     const float originZ = m_frame.originZ;
-    const int rows = m_lineRows, groupCount = m_lineGroups;
+    const int rows = m_lineRows;
     const size_t rowStride = size_t(m_rowStride);
     // A row on: one grid row up, one column back (i + j fixed) or on (i - j fixed).
     const int stepI = -m_diagonalTurn;
     const std::ptrdiff_t step = std::ptrdiff_t(nx) + stepI;
+#if defined(__SSE2__)
+    const size_t groupStride = size_t(m_groupStride);
+    const __m128 margin = _mm_set1_ps(m_margin);
+#else
     // A column's groups' highest heights less their rows' surface.
+    const int groupCount = m_lineGroups;
     m_groupsOfRange.resize(size_t(groupCount));
     float* highest = m_groupsOfRange.data();
+#endif
     for (int c = i0; c <= i1; ++c) {
         const int parity = (m_lineFirst + c) & 1;
         int i = 0, j = 0;
@@ -1299,9 +1318,9 @@ void mcDropAccelerator::GatherDiagonal(int i0, int i1) const {
         const std::ptrdiff_t at = std::ptrdiff_t(j) * nx + i;
         // The tool reaches the columns a few blocks on soon; a grid row's cells of neighbouring
         // columns lie side by side, so once a block does.
-        if ((c & (kBlockColumns - 1)) == 0) {
+        if (c % kPrefetchEvery == 0) {
             int ai = 0, aj = 0;
-            DiagonalCell(std::min(m_alongCount - 1, c + 4 * kBlockColumns), 0, ai, aj);
+            DiagonalCell(std::min(m_alongCount - 1, c + kPrefetchColumns), 0, ai, aj);
             const std::ptrdiff_t ahead = std::ptrdiff_t(aj) * nx + ai;
             const int last = std::min({rows - 1, ny - 1 - aj, stepI < 0 ? ai : nx - 1 - ai});
             for (int r = std::max({0, -aj, stepI < 0 ? ai - (nx - 1) : -ai}); r <= last; ++r)
@@ -1330,24 +1349,36 @@ void mcDropAccelerator::GatherDiagonal(int i0, int i1) const {
         for (; r <= to; ++r)
             column[r] = heightOf(r);
         std::fill(column + r, column + rowStride, kNoTile);
+#if defined(__SSE2__)
+        // Four groups at a time (the rows padded to whole fours of groups, never above): each
+        // group's highest less its rows' surface, turned so that one vector holds four groups'.
+        static_assert(kDiagonalGroupRows == 4, "a group is one vector of rows");
+        float* groups = m_groupBound.data() + size_t(c) * groupStride;
+        __m128 bound = noTile;
+        for (size_t g = 0; g < groupStride; g += 4) {
+            __m128 v[4];
+            for (size_t k = 0; k < 4; ++k) {
+                const size_t r0 = (g + k) * kDiagonalGroupRows;
+                v[k] = _mm_sub_ps(_mm_loadu_ps(column + r0), _mm_loadu_ps(below + r0));
+            }
+            _MM_TRANSPOSE4_PS(v[0], v[1], v[2], v[3]);
+            const __m128 most =
+                _mm_add_ps(_mm_max_ps(_mm_max_ps(v[0], v[1]), _mm_max_ps(v[2], v[3])), margin);
+            _mm_storeu_ps(groups + g, most);
+            bound = _mm_max_ps(bound, most);
+        }
+        bound = _mm_max_ps(bound, _mm_movehl_ps(bound, bound));
+        RaiseColumnBound(c, _mm_cvtss_f32(_mm_max_ss(bound, _mm_shuffle_ps(bound, bound, 1))));
+#else
         // Each group's highest less its rows' surface.
         for (int g = 0; g < groupCount; ++g) {
-#if defined(__SSE2__)
-            const size_t r0 = size_t(g) * kGroupRows;
-            __m128 most = _mm_sub_ps(_mm_loadu_ps(column + r0), _mm_loadu_ps(below + r0));
-            for (size_t k = 4; k < kGroupRows; k += 4)
-                most =
-                    _mm_max_ps(most, _mm_sub_ps(_mm_loadu_ps(column + r0 + k), _mm_loadu_ps(below + r0 + k)));
-            most = _mm_max_ps(most, _mm_movehl_ps(most, most));
-            highest[g] = _mm_cvtss_f32(_mm_max_ss(most, _mm_shuffle_ps(most, most, 1)));
-#else
             float most = kNoTile;
-            for (int k = g * kGroupRows; k < (g + 1) * kGroupRows; ++k)
+            for (int k = g * kDiagonalGroupRows; k < (g + 1) * kDiagonalGroupRows; ++k)
                 most = std::max(most, column[k] - below[k]);
             highest[g] = most;
-#endif
         }
         FinishColumn(c, highest, 1);
+#endif
     }
 }
 
@@ -1369,6 +1400,7 @@ template <bool kDiagonal>
     const float* const groupBalls2[2] = {m_groupBall2F.data(), m_groupBall2F.data() + second * groupStride};
     const float* const rowsDown[2] = {m_lineDown.data(), m_lineDown.data() + second * rowStride};
     const int groupsPadded = m_groupStride;
+    constexpr int groupRows = GroupRows(kDiagonal);
     const double* columnAt = m_columnAt.data();
     const float radius = m_cutter->GetToolRadius();
     // The whole ball's squared radius rounded up, as each group's.
@@ -1382,24 +1414,24 @@ template <bool kDiagonal>
     // Four blocks of columns at a time, then a passing block's columns four at a time, each by the
     // whole ball at its nearest column.  A block's columns are all bounded, those outside i0 to
     // i1 left out.
-    const int b0 = i0 / kBlockColumns, b1 = i1 / kBlockColumns;
+    const int b0 = i0 / kLineBlockColumns, b1 = i1 / kLineBlockColumns;
     for (int b4 = b0; b4 <= b1; b4 += 4) {
         float blockAcross[4];
-        SpanAcross(columnAt, b4 * kBlockColumns, kBlockColumns, along, blockAcross);
+        SpanAcross(columnAt, b4 * kLineBlockColumns, kLineBlockColumns, along, blockAcross);
         for (unsigned blocks = BallRisesAbove(blockBound + b4, blockAcross, acrossSlack, radius, radius2, r2,
                                               best - margin) &
                                ((2u << std::min(3, b1 - b4)) - 1);
              blocks != 0; blocks &= blocks - 1) {
-            const int start = (b4 + std::countr_zero(blocks)) * kBlockColumns;
-            float acrossOf[kBlockColumns];
+            const int start = (b4 + std::countr_zero(blocks)) * kLineBlockColumns;
+            float acrossOf[kLineBlockColumns];
             unsigned passed = 0;
-            for (int k = 0; k < kBlockColumns; k += 4) {
+            for (int k = 0; k < kLineBlockColumns; k += 4) {
                 ColumnAcross(columnAt + start + k, along, acrossOf + k);
                 passed |= BallRisesAbove(columnBound + start + k, acrossOf + k, acrossSlack, radius, radius2,
                                          r2, best - margin)
                           << k;
             }
-            passed &= ((2u << (std::min(i1, start + kBlockColumns - 1) - start)) - 1) &
+            passed &= ((2u << (std::min(i1, start + kLineBlockColumns - 1) - start)) - 1) &
                       ~((1u << (std::max(i0, start) - start)) - 1);
             for (; passed != 0; passed &= passed - 1) {
                 const int i = start + std::countr_zero(passed);
@@ -1420,7 +1452,7 @@ template <bool kDiagonal>
                                                       acrossShort, best - margin);
                          m != 0; m &= m - 1) {
                         const int g = g0 + std::countr_zero(m);
-                        for (int r0 = g * kGroupRows; r0 < (g + 1) * kGroupRows; r0 += 4) {
+                        for (int r0 = g * groupRows; r0 < (g + 1) * groupRows; r0 += 4) {
                             const unsigned cells =
                                 BallCellsAbove(column + r0, down + r0, across, radius, r2, best - margin);
                             hits[count] = {across, i, r0, cells};
@@ -1493,10 +1525,10 @@ float mcDropAccelerator::DropOnLine(double along, int i0, int i1, int ci, int cj
     const float* down = m_lineDown.data();
     const int rows = m_lineRows, groupCount = m_lineGroups;
     int contactI = m_contactI, contactJ = m_contactJ;
-    for (int b = i0 / kBlockColumns; b <= i1 / kBlockColumns; ++b) {
+    for (int b = i0 / kLineBlockColumns; b <= i1 / kLineBlockColumns; ++b) {
         // Each block of columns first, by its nearest column.
-        const int first = std::max(i0, b * kBlockColumns),
-                  last = std::min(i1, b * kBlockColumns + kBlockColumns - 1);
+        const int first = std::max(i0, b * kLineBlockColumns),
+                  last = std::min(i1, b * kLineBlockColumns + kLineBlockColumns - 1);
         const double lo = m_columnAt[size_t(first)], hi = m_columnAt[size_t(last)];
         const double dxBlock = along < lo ? lo - along : (along > hi ? along - hi : 0.0);
         const float blockNear2 = Nearer(dxBlock * dxBlock);

@@ -58,9 +58,18 @@ public:
     static constexpr int kBuckets = 4096;
     // Rows of a column along a line bounded together.
     static constexpr int kGroupRows = 8;
-    static_assert(kGroupRows % 4 == 0, "a ball's groups are tested four rows at a time");
-    // Columns along a line bounded together.
+    // The same on a diagonal line: its drops test more columns, each shorter along, so that groups
+    // half as long, passing fewer cells that then fail, save more than their extra bounds cost.
+    static constexpr int kDiagonalGroupRows = 4;
+    static_assert(kGroupRows % 4 == 0 && kDiagonalGroupRows % 4 == 0,
+                  "a ball's groups are tested four rows at a time");
+    static constexpr int GroupRows(bool diagonal) { return diagonal ? kDiagonalGroupRows : kGroupRows; }
+    // Buckets along a segment bounded together.
     static constexpr int kBlockColumns = 8;
+    // Columns along a line bounded together: a drop tests its blocks four at a time, then a
+    // passing block's columns four at a time; longer blocks than a segment's buckets pay.
+    static constexpr int kLineBlockColumns = 16;
+    static_assert(kLineBlockColumns % 4 == 0, "a line's columns are tested four at a time");
     // The steepness (how much faster than the split ball a smaller one rises, per unit its radius
     // falls short) at which a slanted group's bound is lowered whole; below it, in proportion.
     static constexpr double kRowsSteep = 0.5;
@@ -113,6 +122,8 @@ private:
     // Column i's groups' bounds from their highest heights less the surface (`stride` apart), and
     // the column's and its block's bounds.
     void FinishColumn(int i, const float* highest, size_t stride) const;
+    // Column i's bound, and its block's raised to it.
+    void RaiseColumnBound(int i, float bound) const;
     // The expected diagonal segment's columns (anti-diagonals) and rows (diagonals), for a ball:
     // false (and the segment left to the slanted path) when they would take too much memory.
     bool StartDiagonal() const;
@@ -203,7 +214,7 @@ private:
     mutable std::vector<float> m_lineDown;         // squared distance down to each row
     mutable std::vector<float> m_lineBelow;        // the table's surface at that distance
     mutable std::vector<float> m_columnBound;      // the highest of its groups' bounds; whole blocks
-    mutable std::vector<float> m_columnBlockBound; // per kBlockColumns columns
+    mutable std::vector<float> m_columnBlockBound; // per block of columns (or of buckets)
     mutable std::vector<float> m_groupBound;       // per column, per group of kGroupRows rows
     mutable std::vector<float> m_groupsOfRange;    // the same per group, per column being bounded
     mutable std::vector<float> m_columns;          // heights (origin Z added) column by column
