@@ -993,11 +993,7 @@ float mcDropAccelerator::TouchSlantHits(const SlantHit* hits, size_t count, doub
             if (std::abs(i - ci) > n || std::abs(j - cj) > n)
                 continue;
             const float lift = CellLift(*m_cutter, m_frame, heights.Heights(), nx, i, j, x, y, r2);
-            if (lift > best) {
-                best = lift;
-                m_contactI = i - ci;
-                m_contactJ = j - cj;
-            }
+            KeepHigher(lift, i - ci, j - cj, best);
         }
     }
     return best;
@@ -1482,11 +1478,8 @@ float mcDropAccelerator::TouchLineHits(size_t count, int ci, int cj, float best)
         for (unsigned cells = hit.cells; cells != 0; cells &= cells - 1) {
             const int r = hit.row0 + std::countr_zero(cells);
             const float lift = column[r] - m_cutter->SurfaceHeight(hit.across + down[r]);
-            if (lift > best) {
-                best = lift;
-                m_contactI = (m_lineAlongY ? m_lineLo + r : hit.column) - ci;
-                m_contactJ = (m_lineAlongY ? hit.column : m_lineLo + r) - cj;
-            }
+            KeepHigher(lift, (m_lineAlongY ? m_lineLo + r : hit.column) - ci,
+                       (m_lineAlongY ? hit.column : m_lineLo + r) - cj, best);
         }
     }
     return best;
@@ -1507,11 +1500,7 @@ float mcDropAccelerator::TouchDiagonalHits(size_t count, double x, double y, int
                 unsigned(j) >= unsigned(ny))
                 continue;
             const float lift = CellLift(*m_cutter, m_frame, heights.Heights(), nx, i, j, x, y, r2);
-            if (lift > best) {
-                best = lift;
-                m_contactI = i - ci;
-                m_contactJ = j - cj;
-            }
+            KeepHigher(lift, i - ci, j - cj, best);
         }
     }
     return best;
@@ -1594,12 +1583,7 @@ float mcDropAccelerator::Drop(const mcCutPoint& p, bool outsideCounts) const {
     float best = centre;
     const float* cells = heights.Heights();
     const auto touch = [&](int i, int j) {
-        const float lift = CellLift(*m_cutter, f, cells, nx, i, j, x, y, r2);
-        if (lift > best) {
-            best = lift;
-            m_contactI = i - int(ci);
-            m_contactJ = j - int(cj);
-        }
+        KeepHigher(CellLift(*m_cutter, f, cells, nx, i, j, x, y, r2), i - int(ci), j - int(cj), best);
     };
     // On a line of constant Y or X from its second drop on.
     const bool sameY = m_lines && m_hadLast && p.y == m_last.y,

@@ -135,6 +135,15 @@ private:
     // DropOnLine.
     template <bool kDiagonal>
     float DropBallOnLine(double along, double x, double y, int i0, int i1, int ci, int cj, float best) const;
+    // Raises `best` to a touch's `lift` where that is higher, and moves the contact to its cell
+    // (di, dj from the axis's).
+    void KeepHigher(float lift, int di, int dj, float& best) const {
+        if (lift > best) {
+            best = lift;
+            m_contactI = di;
+            m_contactJ = dj;
+        }
+    }
     // The cells of the first `count` line hits by the tool's exact surface, from `best`.
     float TouchLineHits(size_t count, int ci, int cj, float best) const;
     // The same on a diagonal line, each cell at its own place from the drop at (x, y).

@@ -13,6 +13,8 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace CutterTestTools {
@@ -29,7 +31,7 @@ inline mcToolData MMData(double diameter) {
 }
 
 struct ToolKind {
-    const char* name;
+    std::string name;
     std::function<std::unique_ptr<mcTool>()> make;
 };
 
@@ -46,6 +48,16 @@ inline std::vector<ToolKind> EveryToolKind() {
         {"drill", [] { return std::make_unique<mcDrillTool>(MMData(5), 118.0); }},
         {"diamond drag", [] { return std::make_unique<mcDiamondDragTool>(0.1, 90.0, MMData(2)); }},
     };
+}
+
+// Every kind, then ball noses of the given diameters (mm): sizes whose reach falls between cells
+// in other ways than the 6 mm ball's.
+inline std::vector<ToolKind> EveryToolKindAndBalls(std::initializer_list<double> diameters) {
+    std::vector<ToolKind> kinds = EveryToolKind();
+    for (const double diameter : diameters)
+        kinds.push_back({(std::ostringstream() << "ball nose " << diameter).str(),
+                         [diameter] { return std::make_unique<mcBallNoseTool>(MMData(diameter)); }});
+    return kinds;
 }
 
 // A flat block of heights `top` over nx x ny cells of `cell` mm from (0, 0).

@@ -181,10 +181,7 @@ TEST(mcDropAccelerator, DropsWhereTheCuttersOwnSearchDrops) {
         for (int i = 0; i < 90; ++i)
             grid.SetHeight(i, j, (i * 7 + j * 3) % 41 == 0 ? utFloatGrid::kNoHeight : height(random));
     std::uniform_real_distribution<float> x(-1.0f, 20.0f), y(-4.0f, 13.0f);
-    std::vector<ToolKind> kinds = EveryToolKind();
-    for (const auto& [name, diameter] :
-         {std::pair{"ball nose 3", 3.0}, {"ball nose 4.6", 4.6}, {"ball nose 10.4", 10.4}})
-        kinds.push_back({name, [diameter] { return std::make_unique<mcBallNoseTool>(MMData(diameter)); }});
+    const std::vector<ToolKind> kinds = EveryToolKindAndBalls({3.0, 4.6, 10.4});
     for (const ToolKind& kind : kinds) {
         SCOPED_TRACE(kind.name);
         const std::unique_ptr<mcTool> tool = kind.make();
@@ -231,9 +228,7 @@ void DropsAlongSlantedSegments(bool turned) {
                            : spike(random)           ? 9.0f
                                                      : height(random));
     std::uniform_real_distribution<double> x(-3.0, 14.0), y(0.0, 19.0), turn(0.0, 2.0 * M_PI);
-    std::vector<ToolKind> kinds = EveryToolKind();
-    for (const auto& [name, diameter] : {std::pair{"ball nose 2.2", 2.2}, {"ball nose 4.6", 4.6}})
-        kinds.push_back({name, [diameter] { return std::make_unique<mcBallNoseTool>(MMData(diameter)); }});
+    const std::vector<ToolKind> kinds = EveryToolKindAndBalls({2.2, 4.6});
     // Angles at random, and those where buckets line up with the grid or nearly so.
     std::vector<double> angles = {0.0,         M_PI / 4,         M_PI / 2, 3 * M_PI / 4,
                                   M_PI + 1e-4, -M_PI / 4 - 1e-6, 1.2,      -2.9};
@@ -324,10 +319,7 @@ TEST(mcDropAccelerator, DropsAlongDiagonalSegmentsWhereTheCuttersOwnSearchDrops)
         {"1e-9 off 45 degrees", 0.5, 3.0, 8.5, 11.0 + 1e-9},
         {"1e-4 off 135 degrees", 12.0, 3.1, 4.0, 11.1 + 1e-4},
     };
-    std::vector<ToolKind> kinds = EveryToolKind();
-    for (const auto& [name, diameter] :
-         {std::pair{"ball nose 2.2", 2.2}, {"ball nose 4.6", 4.6}, {"ball nose 7.8", 7.8}})
-        kinds.push_back({name, [diameter] { return std::make_unique<mcBallNoseTool>(MMData(diameter)); }});
+    const std::vector<ToolKind> kinds = EveryToolKindAndBalls({2.2, 4.6, 7.8});
     for (const ToolKind& kind : kinds) {
         SCOPED_TRACE(kind.name);
         const std::unique_ptr<mcTool> tool = kind.make();
