@@ -1478,8 +1478,10 @@ float mcDropAccelerator::TouchLineHits(size_t count, int ci, int cj, float best)
         for (unsigned cells = hit.cells; cells != 0; cells &= cells - 1) {
             const int r = hit.row0 + std::countr_zero(cells);
             const float lift = column[r] - m_cutter->SurfaceHeight(hit.across + down[r]);
-            KeepHigher(lift, (m_lineAlongY ? m_lineLo + r : hit.column) - ci,
-                       (m_lineAlongY ? hit.column : m_lineLo + r) - cj, best);
+            // The contact's cell is formed only for a touch that wins: most do not.
+            if (lift > best)
+                KeepHigher(lift, (m_lineAlongY ? m_lineLo + r : hit.column) - ci,
+                           (m_lineAlongY ? hit.column : m_lineLo + r) - cj, best);
         }
     }
     return best;
