@@ -6,8 +6,8 @@
 //
 // Chaining: a primitive that starts within kOdChainGap of the pending chain's end continues it;
 // anything else, a layer switch, a closed polyline or the sink's end flushes the chain.  A
-// flushed chain whose ends meet is closed; a chain at one constant height other than 0 carries
-// that height in the attribute "DXF_Z" and is flattened to z 0.
+// flushed chain whose ends meet is closed and flattened to z 0; every object made carries its
+// chain's height in the attribute "DXF_Z" (0 where the chain's heights differ).
 //
 // Units: coordinates are taken over unchanged (one drawing unit is one job unit); only the
 // contours' tolerance follows the job's units.  Layer names of a drawing ignore letter case, so
