@@ -1294,6 +1294,15 @@ void mcDropAccelerator::GatherDiagonal(int i0, int i1) const {
     // A row on: one grid row up, one column back (i + j fixed) or on (i - j fixed).
     const int stepI = -m_diagonalTurn;
     const std::ptrdiff_t step = std::ptrdiff_t(nx) + stepI;
+    // Column c's rows within the grid (j + r and i + stepI r both in it, from its row 0 at (i, j)),
+    // and the offset of its row 0 in the grid.
+    const auto rowsInGrid = [&](int c, int& from, int& to) {
+        int i = 0, j = 0;
+        DiagonalCell(c, 0, i, j);
+        from = std::max({0, -j, stepI < 0 ? i - (nx - 1) : -i});
+        to = std::min({rows - 1, ny - 1 - j, stepI < 0 ? i : nx - 1 - i});
+        return std::ptrdiff_t(j) * nx + i;
+    };
 #if defined(__SSE2__)
     const size_t groupStride = size_t(m_groupStride);
     const __m128 margin = _mm_set1_ps(m_margin);
@@ -1305,21 +1314,15 @@ void mcDropAccelerator::GatherDiagonal(int i0, int i1) const {
 #endif
     for (int c = i0; c <= i1; ++c) {
         const int parity = (m_lineFirst + c) & 1;
-        int i = 0, j = 0;
-        DiagonalCell(c, 0, i, j);
-        // The rows within the grid: j + r and i + stepI r both in it.
-        int from = std::max(0, -j), to = std::min(rows - 1, ny - 1 - j);
-        from = std::max(from, stepI < 0 ? i - (nx - 1) : -i);
-        to = std::min(to, stepI < 0 ? i : nx - 1 - i);
-        const std::ptrdiff_t at = std::ptrdiff_t(j) * nx + i;
+        int from = 0, to = -1;
+        const std::ptrdiff_t at = rowsInGrid(c, from, to);
         // The tool reaches the columns a few blocks on soon; a grid row's cells of neighbouring
         // columns lie side by side, so once a block does.
         if (c % kPrefetchEvery == 0) {
-            int ai = 0, aj = 0;
-            DiagonalCell(std::min(m_alongCount - 1, c + kPrefetchColumns), 0, ai, aj);
-            const std::ptrdiff_t ahead = std::ptrdiff_t(aj) * nx + ai;
-            const int last = std::min({rows - 1, ny - 1 - aj, stepI < 0 ? ai : nx - 1 - ai});
-            for (int r = std::max({0, -aj, stepI < 0 ? ai - (nx - 1) : -ai}); r <= last; ++r)
+            int first = 0, last = -1;
+            const std::ptrdiff_t ahead =
+                rowsInGrid(std::min(m_alongCount - 1, c + kPrefetchColumns), first, last);
+            for (int r = first; r <= last; ++r)
                 __builtin_prefetch(cells + ahead + std::ptrdiff_t(r) * step);
         }
         float* column = m_columns.data() + size_t(c) * rowStride;
