@@ -14,6 +14,15 @@
 #include <emmintrin.h>
 #include <xmmintrin.h>
 #endif
+// Drops along lines test sixteen lanes at once where the processor has AVX-512 (chosen as the
+// accelerator is prepared), four otherwise.
+#if defined(__x86_64__) && defined(__GNUC__)
+#define GRAVIX_SIXTEEN_LANES 1
+#define GRAVIX_SIXTEEN_LANES_TARGET __attribute__((target("avx512f,avx512vl,avx512dq,avx512bw,bmi,bmi2")))
+#include <immintrin.h>
+#else
+#define GRAVIX_SIXTEEN_LANES 0
+#endif
 
 namespace {
 constexpr float kNoTile = -std::numeric_limits<float>::max();
@@ -192,7 +201,8 @@ void ColumnAcross(const double* at, double along, float* across) {
 // The same for four spans of `span` columns, the first starting at column `first`: each at
 // its nearest column's distance (its rounding keeps the columns' order, so no column of a span is
 // nearer), zero for a span around the drop.
-void SpanAcross(const double* at, int first, int span, double along, float* across) {
+[[gnu::always_inline]] inline void SpanAcross(const double* at, int first, int span, double along,
+                                              float* across) {
 #if defined(__SSE2__)
     // Two spans at a time: the larger of how far each starts ahead and ends behind, or zero.
     const __m128d from = _mm_set1_pd(along), zero = _mm_setzero_pd();
@@ -397,10 +407,74 @@ unsigned BallGroupInBucketsAbove(const float* bound, const float* drop, const fl
 #endif
 }
 
+#if GRAVIX_SIXTEEN_LANES
+// The four-lane tests above, sixteen lanes at once, by the very same float operations lane by lane
+// (so the same lanes pass); lanes outside `lanes` never pass and read nothing.
+GRAVIX_SIXTEEN_LANES_TARGET inline __mmask16 RootsExceed16(__m512 room, __m512 t) {
+    return _mm512_cmp_ps_mask(t, _mm512_setzero_ps(), _CMP_LT_OQ) |
+           _mm512_cmp_ps_mask(room, _mm512_mul_ps(t, t), _CMP_GT_OQ);
+}
+
+GRAVIX_SIXTEEN_LANES_TARGET inline __mmask16 BallRisesAbove16(__mmask16 lanes, const float* bound, __m512 d2,
+                                                              float slack, float radius, float radius2,
+                                                              float reach2, float best) {
+    const __m512 room = _mm512_sub_ps(_mm512_set1_ps(radius2), _mm512_sub_ps(d2, _mm512_set1_ps(slack)));
+    const __m512 t = _mm512_add_ps(_mm512_sub_ps(_mm512_set1_ps(best), _mm512_maskz_loadu_ps(lanes, bound)),
+                                   _mm512_set1_ps(radius));
+    return _mm512_mask_cmp_ps_mask(lanes, d2, _mm512_set1_ps(reach2), _CMP_LE_OQ) & RootsExceed16(room, t);
+}
+
+GRAVIX_SIXTEEN_LANES_TARGET inline __mmask16 BallGroupsAbove16(__mmask16 lanes, const float* bound,
+                                                               const float* rho, const float* rho2,
+                                                               float across, float best) {
+    const __m512 room = _mm512_sub_ps(_mm512_maskz_loadu_ps(lanes, rho2), _mm512_set1_ps(across));
+    const __m512 t = _mm512_add_ps(_mm512_sub_ps(_mm512_set1_ps(best), _mm512_maskz_loadu_ps(lanes, bound)),
+                                   _mm512_maskz_loadu_ps(lanes, rho));
+    return _mm512_mask_cmp_ps_mask(lanes, room, _mm512_setzero_ps(), _CMP_GE_OQ) & RootsExceed16(room, t);
+}
+
+GRAVIX_SIXTEEN_LANES_TARGET inline __mmask16 BallCellsAbove16(const float* v, const float* down, float across,
+                                                              float radius, float reach2, float best) {
+    const __m512 d2 = _mm512_add_ps(_mm512_loadu_ps(down), _mm512_set1_ps(across));
+    const __m512 room = _mm512_sub_ps(_mm512_set1_ps(radius * radius), d2);
+    const __m512 t =
+        _mm512_sub_ps(_mm512_set1_ps(best), _mm512_sub_ps(_mm512_loadu_ps(v), _mm512_set1_ps(radius)));
+    return _mm512_cmp_ps_mask(d2, _mm512_set1_ps(reach2), _CMP_LE_OQ) & RootsExceed16(room, t);
+}
+
+// ColumnAcross for sixteen columns.
+GRAVIX_SIXTEEN_LANES_TARGET inline __m512 ColumnAcross16(const double* at, double along) {
+    const __m512d from = _mm512_set1_pd(along);
+    // Converted with every lane kept (the unmasked form trips GCC 12's uninitialised-use warning).
+    const __m256 first = _mm512_maskz_cvtpd_ps(0xFF, _mm512_sub_pd(_mm512_loadu_pd(at), from));
+    const __m256 second = _mm512_maskz_cvtpd_ps(0xFF, _mm512_sub_pd(_mm512_loadu_pd(at + 8), from));
+    const __m512 d = _mm512_insertf32x8(_mm512_castps256_ps512(first), second, 1);
+    return _mm512_mul_ps(d, d);
+}
+
+// Each of the low bits of `groups` widened to `rows` bits, side by side.
+GRAVIX_SIXTEEN_LANES_TARGET inline unsigned GroupsToRows(unsigned groups, int rows) {
+    const unsigned spread = rows == 4 ? 0x1111u : 0x0101u;
+    return _pdep_u32(groups, spread) * ((1u << rows) - 1u);
+}
+
+bool SixteenLanesAvailable() {
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+           __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("bmi2");
+}
+#else
+bool SixteenLanesAvailable() {
+    return false;
+}
+#endif
+
 } // namespace
 
-bool mcDropAccelerator::Prepare(const mcToolCutter& cutter, const mcHeightGrid& grid, const mcTool& tool) {
+bool mcDropAccelerator::Prepare(const mcToolCutter& cutter, const mcHeightGrid& grid, const mcTool& tool,
+                                Lanes lanes) {
     m_cutter = &cutter;
+    m_sixteenLanes = lanes == Lanes::Widest && SixteenLanesAvailable();
     m_grid = &grid;
     m_frame = grid.GetFrame();
     const int type = tool.GetType();
@@ -1471,6 +1545,108 @@ template <bool kDiagonal>
     return best;
 }
 
+#if GRAVIX_SIXTEEN_LANES
+// DropBallOnLine sixteen lanes at a time: a block's columns at once, a column's groups at once,
+// and the cells of as many groups as fill sixteen rows at once.  Every test sees the same best
+// touch as there and the hits are touched in the same order, so the answer is the same to the bit.
+template <bool kDiagonal>
+GRAVIX_SIXTEEN_LANES_TARGET [[gnu::noinline]] float
+mcDropAccelerator::DropBallOnSixteenLanes(double along, double x, double y, int i0, int i1, int ci, int cj,
+                                          float best) const {
+    // DropBallOnLine's locals (gathered into one struct to share, they cost the four-lane loops
+    // registers: 2 % more instructions at 45 degrees).
+    const float r2 = float(m_cutter->GetSearchRadiusSquared());
+    const float* columnBound = m_columnBound.data();
+    const float* blockBound = m_columnBlockBound.data();
+    const float* columns = m_columns.data();
+    const float* groupBound = m_groupBound.data();
+    const size_t rowStride = size_t(m_rowStride), groupStride = size_t(m_groupStride);
+    const int firstParity = m_lineFirst & 1;
+    const size_t second = kDiagonal ? 1 : 0;
+    const float* const groupBalls[2] = {m_groupBallF.data(), m_groupBallF.data() + second * groupStride};
+    const float* const groupBalls2[2] = {m_groupBall2F.data(), m_groupBall2F.data() + second * groupStride};
+    const float* const rowsDown[2] = {m_lineDown.data(), m_lineDown.data() + second * rowStride};
+    const int groupsPadded = m_groupStride;
+    constexpr int groupRows = GroupRows(kDiagonal);
+    const double* columnAt = m_columnAt.data();
+    const float radius = m_cutter->GetToolRadius();
+    const float radius2 = std::bit_cast<float>(std::bit_cast<std::uint32_t>(float(m_ballRadius2)) + 1u);
+    const float acrossSlack = BallAcrossSlack(m_ballRadius2);
+    const float margin = m_margin;
+    // Groups whose rows fill one vector of sixteen; the rows are padded to whole fours of groups,
+    // so a column's rows are whole vectors.
+    constexpr int groupsPerVector = 16 / groupRows;
+    static_assert(16 % groupRows == 0 && (4 * groupRows) % 16 == 0, "a column's rows fill whole vectors");
+    static_assert(kLineBlockColumns == 16, "a block's columns are one vector");
+    LineHit* hits = m_lineHits.data();
+    size_t count = 0;
+    const int b0 = i0 / kLineBlockColumns, b1 = i1 / kLineBlockColumns;
+    for (int b4 = b0; b4 <= b1; b4 += 4) {
+        float blockAcross[4];
+        SpanAcross(columnAt, b4 * kLineBlockColumns, kLineBlockColumns, along, blockAcross);
+        for (unsigned blocks = BallRisesAbove(blockBound + b4, blockAcross, acrossSlack, radius, radius2, r2,
+                                              best - margin) &
+                               ((2u << std::min(3, b1 - b4)) - 1);
+             blocks != 0; blocks &= blocks - 1) {
+            const int start = (b4 + std::countr_zero(blocks)) * kLineBlockColumns;
+            const __m512 across16 = ColumnAcross16(columnAt + start, along);
+            float acrossOf[kLineBlockColumns];
+            _mm512_storeu_ps(acrossOf, across16);
+            const unsigned inRange = ((2u << (std::min(i1, start + kLineBlockColumns - 1) - start)) - 1) &
+                                     ~((1u << (std::max(i0, start) - start)) - 1);
+            for (unsigned passed = BallRisesAbove16(__mmask16(inRange), columnBound + start, across16,
+                                                    acrossSlack, radius, radius2, r2, best - margin);
+                 passed != 0; passed &= passed - 1) {
+                const int i = start + std::countr_zero(passed);
+                const float across = acrossOf[i - start];
+                const float* column = columns + size_t(i) * rowStride;
+                const float* groups = groupBound + size_t(i) * groupStride;
+                const int parity = kDiagonal ? (firstParity + i) & 1 : 0;
+                const float* down = rowsDown[parity];
+                const float acrossShort = across - acrossSlack;
+                for (int g0 = 0; g0 < groupsPadded; g0 += 16) {
+                    const int lanes = std::min(16, groupsPadded - g0);
+                    unsigned m =
+                        BallGroupsAbove16(__mmask16((1u << lanes) - 1), groups + g0, groupBalls[parity] + g0,
+                                          groupBalls2[parity] + g0, acrossShort, best - margin);
+                    while (m != 0) {
+                        // The vector of rows holding the first passing group, and which of its
+                        // groups pass.
+                        const int first = std::countr_zero(m) / groupsPerVector * groupsPerVector;
+                        const unsigned inVector = (m >> first) & ((1u << groupsPerVector) - 1);
+                        m &= ~(((1u << groupsPerVector) - 1) << first);
+                        const int r0 = (g0 + first) * groupRows;
+                        const unsigned cells =
+                            BallCellsAbove16(column + r0, down + r0, across, radius, r2, best - margin) &
+                            GroupsToRows(inVector, groupRows);
+                        hits[count] = {across, i, r0, cells};
+                        count += cells != 0 ? 1 : 0;
+                    }
+                }
+                if (count != 0) {
+                    if constexpr (kDiagonal)
+                        best = TouchDiagonalHits(count, x, y, ci, cj, best);
+                    else
+                        best = TouchLineHits(count, ci, cj, best);
+                    count = 0;
+                }
+            }
+        }
+    }
+    return best;
+}
+#endif
+
+template <bool kDiagonal>
+float mcDropAccelerator::DropBall(double along, double x, double y, int i0, int i1, int ci, int cj,
+                                  float best) const {
+#if GRAVIX_SIXTEEN_LANES
+    if (m_sixteenLanes)
+        return DropBallOnSixteenLanes<kDiagonal>(along, x, y, i0, i1, ci, cj, best);
+#endif
+    return DropBallOnLine<kDiagonal>(along, x, y, i0, i1, ci, cj, best);
+}
+
 float mcDropAccelerator::TouchLineHits(size_t count, int ci, int cj, float best) const {
     const float* columns = m_columns.data();
     const float* down = m_lineDown.data();
@@ -1632,9 +1808,8 @@ float mcDropAccelerator::Drop(const mcCutPoint& p, bool outsideCounts) const {
             StartLine(alongY, at, lo, hi);
         const int a0 = alongY ? j0 : i0, a1 = alongY ? j1 : i1;
         BoundColumns(a0, a1);
-        return m_ballRadius2 > 0.0
-                   ? DropBallOnLine<false>(alongY ? y : x, x, y, a0, a1, int(ci), int(cj), best)
-                   : DropOnLine(alongY ? y : x, a0, a1, int(ci), int(cj), best);
+        return m_ballRadius2 > 0.0 ? DropBall<false>(alongY ? y : x, x, y, a0, a1, int(ci), int(cj), best)
+                                   : DropOnLine(alongY ? y : x, a0, a1, int(ci), int(cj), best);
     }
     // On a diagonal segment the caller expects, a ball's drops share its anti-diagonals as columns.
     if (m_segmentDiagonal) {
@@ -1650,7 +1825,7 @@ float mcDropAccelerator::Drop(const mcCutPoint& p, bool outsideCounts) const {
             const int c1 = std::min(m_alongCount - 1, int(std::ceil(column + reachColumns)) + 1);
             if (c0 <= c1) {
                 BoundColumns(c0, c1);
-                return DropBallOnLine<true>(along, x, y, c0, c1, int(ci), int(cj), best);
+                return DropBall<true>(along, x, y, c0, c1, int(ci), int(cj), best);
             }
         }
     }

@@ -74,9 +74,14 @@ public:
     // falls short) at which a slanted group's bound is lowered whole; below it, in proportion.
     static constexpr double kRowsSteep = 0.5;
 
+    // How many lanes the tests along lines take at once: the widest the processor has, or four
+    // (the same answers; for comparing the two).
+    enum class Lanes { Widest, Four };
+
     // Keeps the cutter (prepared for `grid`) and the tiles' heights.  False (every drop then
     // goes to the cutter) for tools it cannot bound.
-    bool Prepare(const mcToolCutter& cutter, const mcHeightGrid& grid, const mcTool& tool);
+    bool Prepare(const mcToolCutter& cutter, const mcHeightGrid& grid, const mcTool& tool,
+                 Lanes lanes = Lanes::Widest);
     // As cutter.DropOntoMesh(p, outsideCounts).
     float Drop(const mcCutPoint& p, bool outsideCounts) const;
     // The drops that follow lie on the segment from (x0, y0) to (x1, y1) (grid units), sampled in
@@ -135,6 +140,13 @@ private:
     // DropOnLine.
     template <bool kDiagonal>
     float DropBallOnLine(double along, double x, double y, int i0, int i1, int ci, int cj, float best) const;
+    // The same sixteen lanes at a time, where the processor has them.
+    template <bool kDiagonal>
+    float DropBallOnSixteenLanes(double along, double x, double y, int i0, int i1, int ci, int cj,
+                                 float best) const;
+    // DropBallOnLine or DropBallOnSixteenLanes, as prepared.
+    template <bool kDiagonal>
+    float DropBall(double along, double x, double y, int i0, int i1, int ci, int cj, float best) const;
     // Raises `best` to a touch's `lift` where that is higher, and moves the contact to its cell
     // (di, dj from the axis's).
     void KeepHigher(float lift, int di, int dj, float& best) const {
@@ -167,6 +179,7 @@ private:
     const mcHeightGrid* m_grid = nullptr;
     mcHeightGridFrame m_frame{}; // the grid's, read once
     bool m_bounded = false;
+    bool m_sixteenLanes = false;
     int m_tilesX = 0;
     int m_tilesY = 0;
     std::vector<float> m_tileMax; // lowest float where a tile has no height

@@ -169,10 +169,20 @@ TEST(mcToolpathProjector, MovesOverAnEdgeStayOnTheToolsRestingHeight) {
     EXPECT_LT(worst, 0.025);
 }
 
+// Every drop table runs with the widest lanes the processor has and with four: the two answer alike.
+class mcDropAcceleratorLanes : public ::testing::TestWithParam<mcDropAccelerator::Lanes> {};
+
+INSTANTIATE_TEST_SUITE_P(, mcDropAcceleratorLanes,
+                         ::testing::Values(mcDropAccelerator::Lanes::Widest, mcDropAccelerator::Lanes::Four),
+                         [](const auto& info) {
+                             return info.param == mcDropAccelerator::Lanes::Widest ? "WidestLanes"
+                                                                                   : "FourLanes";
+                         });
+
 // The tiled drop answers exactly what the cutter's full search answers, for every tool kind, on
 // a rough surface with holes, on and off the grid.  Balls of other sizes too: along a line a ball's
 // rows are tested in groups, four groups at a time, and these leave partial groups and fours.
-TEST(mcDropAccelerator, DropsWhereTheCuttersOwnSearchDrops) {
+TEST_P(mcDropAcceleratorLanes, DropsWhereTheCuttersOwnSearchDrops) {
     cmMeshModel grid = FlatGrid(90, 70, 0.2f, 0.0f);
     grid.SetOrigin(1.0f, -2.0f, -5.0f);
     std::mt19937 random(7);
@@ -188,7 +198,7 @@ TEST(mcDropAccelerator, DropsWhereTheCuttersOwnSearchDrops) {
         mcToolCutter cutter(*tool);
         ASSERT_TRUE(cutter.PrepareCutting(grid, nullptr, true, -5.0f));
         mcDropAccelerator drop;
-        drop.Prepare(cutter, grid, *tool);
+        drop.Prepare(cutter, grid, *tool, GetParam());
         // Scattered points, then a walk a quarter cell a step, where each drop starts from the
         // last one's contact, then walks along lines of constant Y (where the drops share their
         // columns): from the middle back past the first edge, then forwards in jumps past the
@@ -214,7 +224,7 @@ TEST(mcDropAccelerator, DropsWhereTheCuttersOwnSearchDrops) {
 }
 
 // Segments over a grid of cells longer in Y, or (turned) in X; see the test below.
-void DropsAlongSlantedSegments(bool turned) {
+void DropsAlongSlantedSegments(bool turned, mcDropAccelerator::Lanes lanes) {
     const int nx = turned ? 50 : 70, ny = turned ? 70 : 50;
     cmMeshModel grid(nx, ny, nx * (turned ? 0.3 : 0.2), ny * (turned ? 0.2 : 0.3));
     grid.SetOrigin(-1.5f, 2.0f, -5.0f);
@@ -240,7 +250,7 @@ void DropsAlongSlantedSegments(bool turned) {
         mcToolCutter cutter(*tool);
         ASSERT_TRUE(cutter.PrepareCutting(grid, nullptr, true, -5.0f));
         mcDropAccelerator drop;
-        drop.Prepare(cutter, grid, *tool);
+        drop.Prepare(cutter, grid, *tool, lanes);
         for (const double angle : angles) {
             const double x0 = x(random), y0 = y(random),
                          length = 4.0 + 14.0 * std::fabs(std::sin(3.0 * angle));
@@ -274,10 +284,10 @@ void DropsAlongSlantedSegments(bool turned) {
 // every tool kind and balls of other sizes.  Rare tall spikes make the tool rest on its rim too.
 // Cells longer in Y and longer in X, so that buckets along either axis are read wholly inside the
 // grid and across its edges.
-TEST(mcDropAccelerator, DropsAlongSlantedSegmentsWhereTheCuttersOwnSearchDrops) {
+TEST_P(mcDropAcceleratorLanes, DropsAlongSlantedSegmentsWhereTheCuttersOwnSearchDrops) {
     for (const bool turned : {false, true}) {
         SCOPED_TRACE(turned ? "cells longer in X" : "cells longer in Y");
-        DropsAlongSlantedSegments(turned);
+        DropsAlongSlantedSegments(turned, GetParam());
     }
 }
 
@@ -287,7 +297,7 @@ TEST(mcDropAccelerator, DropsAlongSlantedSegmentsWhereTheCuttersOwnSearchDrops) 
 // off the diagonal (counted as on it) and further off (not), each sampled forwards and back past
 // both ends, then drops off it by less than a float rounding of their coordinates and by more,
 // answer exactly what the cutter's full search answers, on a rough grid with holes and spikes.
-TEST(mcDropAccelerator, DropsAlongDiagonalSegmentsWhereTheCuttersOwnSearchDrops) {
+TEST_P(mcDropAcceleratorLanes, DropsAlongDiagonalSegmentsWhereTheCuttersOwnSearchDrops) {
     cmMeshModel grid = FlatGrid(80, 60, 0.2f, 0.0f);
     grid.SetOrigin(-1.5f, 2.0f, -5.0f);
     std::mt19937 random(17);
@@ -326,7 +336,7 @@ TEST(mcDropAccelerator, DropsAlongDiagonalSegmentsWhereTheCuttersOwnSearchDrops)
         mcToolCutter cutter(*tool);
         ASSERT_TRUE(cutter.PrepareCutting(grid, nullptr, true, -5.0f));
         mcDropAccelerator drop;
-        drop.Prepare(cutter, grid, *tool);
+        drop.Prepare(cutter, grid, *tool, GetParam());
         for (const Segment& segment : segments) {
             SCOPED_TRACE(segment.name);
             const double x0 = segment.x0, y0 = segment.y0, x1 = segment.x1, y1 = segment.y1;
@@ -355,20 +365,25 @@ TEST(mcDropAccelerator, DropsAlongDiagonalSegmentsWhereTheCuttersOwnSearchDrops)
 // at the reach along it.  Each drop follows one resting on another spike, so that the search starts
 // far from the first and only the bounds can find it; each answers exactly what the cutter's own
 // search answers.
-TEST(mcDropAccelerator, DropsOnASpikeAtTheRimFromADiagonalSegment) {
-    cmMeshModel grid = FlatGrid(60, 60, 0.2f, 0.0f);
+// A ball as large as 18.4 mm has more groups of rows across than one vector of lanes holds.
+void DropsOnASpikeAtTheRim(double diameter, mcDropAccelerator::Lanes lanes) {
+    cmMeshModel grid = FlatGrid(160, 160, 0.2f, 0.0f);
     grid.SetOrigin(0.0f, 0.0f, -5.0f);
-    grid.SetHeight(20, 20, 5.0f);
-    grid.SetHeight(26, 34, 5.0f);
+    // Tall enough that resting on one at the rim lifts the tool above -3; the second out of the
+    // reach of drops near the first, 20 anti-diagonals along and 8 diagonals across per step apart.
+    const float tall = float(diameter / 2 + 2.7);
+    const int apart = int(std::ceil(diameter / 4.6));
+    grid.SetHeight(60, 60, tall);
+    grid.SetHeight(60 + 6 * apart, 60 + 14 * apart, tall);
     const double cell = double(0.2f), root2 = std::sqrt(2.0);
-    const mcBallNoseTool tool(MMData(4.6));
+    const mcBallNoseTool tool(MMData(diameter));
     mcToolCutter cutter(tool);
     ASSERT_TRUE(cutter.PrepareCutting(grid, nullptr, true, -5.0f));
     mcDropAccelerator drop;
-    drop.Prepare(cutter, grid, tool);
+    drop.Prepare(cutter, grid, tool, lanes);
     const double reach = std::sqrt(cutter.GetSearchRadiusSquared());
     // Along (1, 1) and across (-1, 1), from the first spike.
-    const double spike = 20 * cell;
+    const double spike = 60 * cell;
     const auto at = [&](double along, double across) {
         return mcCutPoint{float(spike + (along - across) / root2), float(spike + (along + across) / root2),
                           0.0f};
@@ -388,11 +403,13 @@ TEST(mcDropAccelerator, DropsOnASpikeAtTheRimFromADiagonalSegment) {
     int resting = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        drop.ExpectSegment(spike + (-5.0 - c.across) / root2, spike + (-5.0 + c.across) / root2,
-                           spike + (5.5 - c.across) / root2, spike + (5.5 + c.across) / root2);
+        // Long enough for the drops to share the anti-diagonals.
+        const double from = -5.0 - reach, to = 5.5 + reach;
+        drop.ExpectSegment(spike + (from - c.across) / root2, spike + (from + c.across) / root2,
+                           spike + (to - c.across) / root2, spike + (to + c.across) / root2);
         for (double along = c.from; along <= c.to; along += c.step) {
-            // Right over the other spike, 20 anti-diagonals along and 8 diagonals across.
-            const mcCutPoint other = at(20 * cell / root2, 8 * cell / root2);
+            // Right over the other spike.
+            const mcCutPoint other = at(20 * apart * cell / root2, 8 * apart * cell / root2);
             ASSERT_EQ(drop.Drop(other, false), cutter.DropOntoMesh(other, false));
             const mcCutPoint p = at(along, c.across - c.off);
             ASSERT_EQ(drop.Drop(p, false), cutter.DropOntoMesh(p, false)) << along;
@@ -405,12 +422,19 @@ TEST(mcDropAccelerator, DropsOnASpikeAtTheRimFromADiagonalSegment) {
     }
 }
 
+TEST_P(mcDropAcceleratorLanes, DropsOnASpikeAtTheRimFromADiagonalSegment) {
+    for (const double diameter : {4.6, 18.4}) {
+        SCOPED_TRACE(diameter);
+        DropsOnASpikeAtTheRim(diameter, GetParam());
+    }
+}
+
 // On smooth steep relief the tool rests on a flank far across and along its path, so that a drop
 // starting from the last contact's cell must still find a touch elsewhere.  Paths along X and Y,
 // forwards and back, and slanted ones, each sampled as a path is (about a cell a sample, one drop
 // each, so that along a line every drop after the first shares its columns), answer exactly what
 // the cutter's own search answers.
-TEST(mcDropAccelerator, DropsOnSteepSmoothReliefWhereTheCuttersOwnSearchDrops) {
+TEST_P(mcDropAcceleratorLanes, DropsOnSteepSmoothReliefWhereTheCuttersOwnSearchDrops) {
     cmMeshModel grid = FlatGrid(120, 100, 0.1f, 0.0f);
     grid.SetOrigin(0.5f, -1.0f, -20.0f);
     for (int j = 0; j < 100; ++j)
@@ -431,7 +455,7 @@ TEST(mcDropAccelerator, DropsOnSteepSmoothReliefWhereTheCuttersOwnSearchDrops) {
         mcToolCutter cutter(tool);
         ASSERT_TRUE(cutter.PrepareCutting(grid, nullptr, true, -5.0f));
         mcDropAccelerator drop;
-        drop.Prepare(cutter, grid, tool);
+        drop.Prepare(cutter, grid, tool, GetParam());
         for (const Path& path : paths) {
             SCOPED_TRACE(path.name);
             drop.ExpectSegment(path.x0, path.y0, path.x1, path.y1);
