@@ -13,9 +13,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <limits>
-#if defined(__SSE2__)
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -40,55 +41,153 @@ double DistanceSquared(const gePoint3& a, const gePoint3& b) {
     return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z);
 }
 
-bool PointRunFits(const std::vector<gePoint3>& p, size_t a, size_t b, double tolerance2) {
+// Whether the chain turns at C, between A and B, by more than about 42.3 degrees: |u + v|^2 of the
+// unit directions A->C and C->B below kStraightEnoughSquared.  Spans of 1e-5 or less never turn.
+bool TurnsSharply(const gePoint3& A, const gePoint3& C, const gePoint3& B) {
+    const double lu2 = DistanceSquared(C, A), lv2 = DistanceSquared(C, B);
+    if (!(lu2 > 1e-10 && lv2 > 1e-10))
+        return false;
+    // Most turns are far gentler: a cosine above 0.9 puts |u + v|^2 near 3.8, so far above the limit
+    // that no rounding of the exact test below could reach it, and that test's square roots and
+    // divisions are skipped.  The bound keeps the products finite.
+    constexpr double kHuge = 1e150;
+    const double dot = (C.x - A.x) * (B.x - C.x) + (C.y - A.y) * (B.y - C.y) + (C.z - A.z) * (B.z - C.z);
+    if (lu2 < kHuge && lv2 < kHuge && dot > 0.0 && dot * dot > 0.81 * lu2 * lv2)
+        return false;
+    const double lu = std::sqrt(lu2), lv = std::sqrt(DistanceSquared(B, C));
+    const double sx = (C.x - A.x) / lu + (B.x - C.x) / lv;
+    const double sy = (C.y - A.y) / lu + (B.y - C.y) / lv;
+    const double sz = (C.z - A.z) / lu + (B.z - C.z) / lv;
+    return sx * sx + sy * sy + sz * sz < kStraightEnoughSquared;
+}
+
+// The chord a run is measured against: from A along (dx, dy, dz).  The vector kernels below take
+// it as plain numbers and repeat DistanceSquaredToSegment's operations in its order, lane by
+// lane (no fused multiply-add), so every width reaches the same decision for every point.
+struct Chord {
+    const gePoint3& A;
+    double dx, dy, dz, length2;
+};
+
+// Whether every point of p[first, end) lies within sqrt(tolerance2) of the chord, one at a time.
+bool PointsHugChordOneByOne(const gePoint3* p, size_t first, size_t end, const gePoint3& A, const gePoint3& B,
+                            double tolerance2) {
+    for (size_t k = first; k < end; ++k)
+        if (DistanceSquaredToSegment(p[k], A, B) > tolerance2)
+            return false;
+    return true;
+}
+
+#if defined(__SSE2__)
+// The same two points at a time, for a chord of positive length.  A last lone point is measured
+// twice, which cannot change the answer.
+bool PointsHugChordInPairs(const gePoint3* p, size_t first, size_t end, const Chord& c, double tolerance2) {
+    const __m128d ax = _mm_set1_pd(c.A.x), ay = _mm_set1_pd(c.A.y), az = _mm_set1_pd(c.A.z);
+    const __m128d ux = _mm_set1_pd(c.dx), uy = _mm_set1_pd(c.dy), uz = _mm_set1_pd(c.dz);
+    const __m128d length2 = _mm_set1_pd(c.length2), limit = _mm_set1_pd(tolerance2);
+    const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd(1.0);
+    for (size_t k = first; k < end; k += 2) {
+        const gePoint3 &p0 = p[k], &p1 = p[std::min(k + 1, end - 1)];
+        const __m128d first01 = _mm_loadu_pd(&p0.x), second01 = _mm_loadu_pd(&p1.x);
+        const __m128d px = _mm_unpacklo_pd(first01, second01), py = _mm_unpackhi_pd(first01, second01);
+        const __m128d pz = _mm_loadh_pd(_mm_load_sd(&p0.z), &p1.z);
+        const __m128d dot =
+            _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_sub_pd(px, ax), ux), _mm_mul_pd(_mm_sub_pd(py, ay), uy)),
+                       _mm_mul_pd(_mm_sub_pd(pz, az), uz));
+        // As std::clamp to 0..1: NaN and -0 kept.
+        const __m128d v = _mm_div_pd(dot, length2);
+        const __m128d below = _mm_cmplt_pd(v, zero), above = _mm_cmplt_pd(one, v);
+        const __m128d t = _mm_andnot_pd(below, _mm_or_pd(_mm_and_pd(above, one), _mm_andnot_pd(above, v)));
+        const __m128d ex = _mm_sub_pd(_mm_add_pd(ax, _mm_mul_pd(t, ux)), px);
+        const __m128d ey = _mm_sub_pd(_mm_add_pd(ay, _mm_mul_pd(t, uy)), py);
+        const __m128d ez = _mm_sub_pd(_mm_add_pd(az, _mm_mul_pd(t, uz)), pz);
+        const __m128d e2 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(ex, ex), _mm_mul_pd(ey, ey)), _mm_mul_pd(ez, ez));
+        if (_mm_movemask_pd(_mm_cmpgt_pd(e2, limit)) != 0)
+            return false;
+    }
+    return true;
+}
+#endif
+
+#if defined(__x86_64__) || defined(__i386__)
+#define MC_THINNING_FOURS 1
+
+bool ProcessorRunsFours() {
+    static const bool has = __builtin_cpu_supports("avx");
+    return has;
+}
+
+// Four points at a time on 256-bit doubles (AVX, chosen at run time), for a chord of positive
+// length.  The last points of a run short of four are measured more than once.
+__attribute__((target("avx"))) bool PointsHugChordInFours(const gePoint3* p, size_t first, size_t end,
+                                                          const Chord& c, double tolerance2) {
+    const __m256d ax = _mm256_set1_pd(c.A.x), ay = _mm256_set1_pd(c.A.y), az = _mm256_set1_pd(c.A.z);
+    const __m256d ux = _mm256_set1_pd(c.dx), uy = _mm256_set1_pd(c.dy), uz = _mm256_set1_pd(c.dz);
+    const __m256d length2 = _mm256_set1_pd(c.length2), limit = _mm256_set1_pd(tolerance2);
+    const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
+    const size_t last = end - 1;
+    for (size_t k = first; k < end; k += 4) {
+        const gePoint3 &p0 = p[k], &p1 = p[std::min(k + 1, last)], &p2 = p[std::min(k + 2, last)],
+                       &p3 = p[std::min(k + 3, last)];
+        const __m256d xy02 =
+            _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(&p0.x)), _mm_loadu_pd(&p2.x), 1);
+        const __m256d xy13 =
+            _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(&p1.x)), _mm_loadu_pd(&p3.x), 1);
+        const __m256d px = _mm256_unpacklo_pd(xy02, xy13), py = _mm256_unpackhi_pd(xy02, xy13);
+        const __m256d pz = _mm256_set_pd(p3.z, p2.z, p1.z, p0.z);
+        const __m256d dot = _mm256_add_pd(
+            _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(px, ax), ux), _mm256_mul_pd(_mm256_sub_pd(py, ay), uy)),
+            _mm256_mul_pd(_mm256_sub_pd(pz, az), uz));
+        // As std::clamp to 0..1: NaN and -0 kept.
+        const __m256d v = _mm256_div_pd(dot, length2);
+        const __m256d below = _mm256_cmp_pd(v, zero, _CMP_LT_OQ), above = _mm256_cmp_pd(one, v, _CMP_LT_OQ);
+        const __m256d t =
+            _mm256_andnot_pd(below, _mm256_or_pd(_mm256_and_pd(above, one), _mm256_andnot_pd(above, v)));
+        const __m256d ex = _mm256_sub_pd(_mm256_add_pd(ax, _mm256_mul_pd(t, ux)), px);
+        const __m256d ey = _mm256_sub_pd(_mm256_add_pd(ay, _mm256_mul_pd(t, uy)), py);
+        const __m256d ez = _mm256_sub_pd(_mm256_add_pd(az, _mm256_mul_pd(t, uz)), pz);
+        const __m256d e2 =
+            _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(ex, ex), _mm256_mul_pd(ey, ey)), _mm256_mul_pd(ez, ez));
+        if (_mm256_movemask_pd(_mm256_cmp_pd(e2, limit, _CMP_GT_OQ)) != 0)
+            return false;
+    }
+    return true;
+}
+#endif
+
+// Whether the run p[a..b] may be replaced by its chord: no sharp turn at its last inner point,
+// every inner point within the tolerance of the chord.  Only the run's newest turn is looked at:
+// the earlier ones were when the run was shorter.
+bool PointRunFits(const gePoint3* p, size_t a, size_t b, double tolerance2, mcThinningLanes lanes) {
     if (b - a + 1 <= 2)
         return true;
     const gePoint3& A = p[a];
     const gePoint3& B = p[b];
-    const gePoint3& C = p[b - 1];
-    if (DistanceSquared(C, A) > 1e-10 && DistanceSquared(C, B) > 1e-10) {
-        const double lu = std::sqrt(DistanceSquared(C, A)), lv = std::sqrt(DistanceSquared(B, C));
-        const double sx = (C.x - A.x) / lu + (B.x - C.x) / lv;
-        const double sy = (C.y - A.y) / lu + (B.y - C.y) / lv;
-        const double sz = (C.z - A.z) / lu + (B.z - C.z) / lv;
-        if (sx * sx + sy * sy + sz * sz < kStraightEnoughSquared)
-            return false;
-    }
-    size_t k = a + 1;
-#if defined(__SSE2__)
-    // Two points at a time, each by the very operations of DistanceSquaredToSegment.
+    if (TurnsSharply(A, p[b - 1], B))
+        return false;
     const double dx = B.x - A.x, dy = B.y - A.y, dz = B.z - A.z;
-    const double length2 = dx * dx + dy * dy + dz * dz;
-    if (length2 > 0.0) {
-        const __m128d ax = _mm_set1_pd(A.x), ay = _mm_set1_pd(A.y), az = _mm_set1_pd(A.z);
-        const __m128d ux = _mm_set1_pd(dx), uy = _mm_set1_pd(dy), uz = _mm_set1_pd(dz);
-        for (; k + 1 < b; k += 2) {
-            const __m128d first = _mm_loadu_pd(&p[k].x), second = _mm_loadu_pd(&p[k + 1].x);
-            const __m128d px = _mm_unpacklo_pd(first, second), py = _mm_unpackhi_pd(first, second);
-            const __m128d pz = _mm_loadh_pd(_mm_load_sd(&p[k].z), &p[k + 1].z);
-            const __m128d dot =
-                _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_sub_pd(px, ax), ux), _mm_mul_pd(_mm_sub_pd(py, ay), uy)),
-                           _mm_mul_pd(_mm_sub_pd(pz, az), uz));
-            // As std::clamp to 0..1: NaN and -0 kept.
-            const __m128d v = _mm_div_pd(dot, _mm_set1_pd(length2));
-            const __m128d below = _mm_cmplt_pd(v, _mm_setzero_pd()),
-                          above = _mm_cmplt_pd(_mm_set1_pd(1.0), v);
-            const __m128d t =
-                _mm_andnot_pd(below, _mm_or_pd(_mm_and_pd(above, _mm_set1_pd(1.0)), _mm_andnot_pd(above, v)));
-            const __m128d ex = _mm_sub_pd(_mm_add_pd(ax, _mm_mul_pd(t, ux)), px);
-            const __m128d ey = _mm_sub_pd(_mm_add_pd(ay, _mm_mul_pd(t, uy)), py);
-            const __m128d ez = _mm_sub_pd(_mm_add_pd(az, _mm_mul_pd(t, uz)), pz);
-            const __m128d e2 =
-                _mm_add_pd(_mm_add_pd(_mm_mul_pd(ex, ex), _mm_mul_pd(ey, ey)), _mm_mul_pd(ez, ez));
-            if (_mm_movemask_pd(_mm_cmpgt_pd(e2, _mm_set1_pd(tolerance2))) != 0)
-                return false;
-        }
-    }
+    const Chord chord{A, dx, dy, dz, dx * dx + dy * dy + dz * dz};
+    // A chord of no length measures distances to A; the vector kernels would divide by 0.
+    if (!(chord.length2 > 0.0) || lanes == mcThinningLanes::One)
+        return PointsHugChordOneByOne(p, a + 1, b, A, B, tolerance2);
+#if defined(MC_THINNING_FOURS)
+    if (lanes == mcThinningLanes::Four)
+        return PointsHugChordInFours(p, a + 1, b, chord, tolerance2);
 #endif
-    for (; k < b; ++k)
-        if (DistanceSquaredToSegment(p[k], A, B) > tolerance2)
-            return false;
-    return true;
+#if defined(__SSE2__)
+    return PointsHugChordInPairs(p, a + 1, b, chord, tolerance2);
+#else
+    return PointsHugChordOneByOne(p, a + 1, b, A, B, tolerance2);
+#endif
+}
+
+// sqrt(dx^2 + dy^2): hypot to a few units in the last place, for a fraction of its cost.  NaN
+// where the squares could underflow or overflow, and the two differ by more.
+double RoughLength(double dx, double dy) {
+    const double length2 = dx * dx + dy * dy;
+    if (length2 >= 1e-200 && length2 <= 1e200)
+        return std::sqrt(length2);
+    return dx == 0.0 && dy == 0.0 ? 0.0 : std::numeric_limits<double>::quiet_NaN();
 }
 
 // The tool moves straight between draped samples, while the height at which it rests can bulge
@@ -99,47 +198,64 @@ bool PointRunFits(const std::vector<gePoint3>& p, size_t a, size_t b, double tol
 // at lifts.
 template <typename Sample>
 void RefineBulges(std::vector<gePoint3>& points, const std::vector<double>& depths, double tolerance,
-                  const Sample& sample) {
+                  const Sample& sample, std::vector<double>& across, std::vector<gePoint3>& refined) {
     const size_t n = points.size();
     const auto draped = [&](size_t k) { return k < n && !std::isnan(depths[k]); };
-    // Each span's length across, measured once: a bend reads the spans on either side of it.
-    std::vector<double> across(n > 0 ? n - 1 : 0);
+    // Each span's rough length across, measured once: a bend reads the spans on either side of it.
+    across.resize(n > 0 ? n - 1 : 0);
     for (size_t k = 0; k + 1 < n; ++k)
-        across[k] = std::hypot(points[k + 1].x - points[k].x, points[k + 1].y - points[k].y);
+        across[k] = RoughLength(points[k + 1].x - points[k].x, points[k + 1].y - points[k].y);
+    const double limit = tolerance / 4;
     const auto bends = [&](size_t k) {
         if (k == 0 || !draped(k - 1) || !draped(k) || !draped(k + 1))
             return false;
         const gePoint3 &a = points[k - 1], &b = points[k], &c = points[k + 1];
-        const double before = across[k - 1], after = across[k];
-        const double t = before + after > 0.0 ? before / (before + after) : 0.5;
-        return std::fabs(b.z - (a.z + t * (c.z - a.z))) > tolerance / 4;
-    };
-    std::vector<gePoint3> refined;
-    const std::function<void(const gePoint3&, double, const gePoint3&, double, int)> split =
-        [&](const gePoint3& a, double depthA, const gePoint3& b, double depthB, int halvings) {
-            const gePoint2 m((a.x + b.x) / 2, (a.y + b.y) / 2);
-            const double depth = (depthA + depthB) / 2;
-            double z = 0.0;
-            if (!sample(m, depth, z) || std::fabs(z - (a.z + b.z) / 2) <= tolerance)
-                return;
-            const gePoint3 middle(m.x, m.y, z);
-            if (halvings > 1)
-                split(a, depthA, middle, depth, halvings - 1);
-            refined.push_back(middle);
-            if (halvings > 1)
-                split(middle, depth, b, depthB, halvings - 1);
+        // How far the middle stands off its neighbours' chord, at its share of the way across.
+        const auto standOff = [&](double before, double after) {
+            const double t = before + after > 0.0 ? before / (before + after) : 0.5;
+            return std::fabs(b.z - (a.z + t * (c.z - a.z)));
         };
+        // The answer is hypot's.  The rough lengths differ from it by a few units in the last
+        // place, which moves the stand-off by far less than this margin; only a stand-off within
+        // the margin of the limit (or unknown) is measured again with hypot.
+        const double before = across[k - 1], after = across[k];
+        if (!std::isnan(before + after)) {
+            const double rough = standOff(before, after);
+            if (std::fabs(rough - limit) > 1e-9 * (1.0 + std::fabs(a.z) + std::fabs(b.z) + std::fabs(c.z)))
+                return rough > limit;
+        }
+        return standOff(std::hypot(b.x - a.x, b.y - a.y), std::hypot(c.x - b.x, c.y - b.y)) > limit;
+    };
+    const auto split = [&](const auto& self, const gePoint3& a, double depthA, const gePoint3& b,
+                           double depthB, int halvings) -> void {
+        const gePoint2 m((a.x + b.x) / 2, (a.y + b.y) / 2);
+        const double depth = (depthA + depthB) / 2;
+        double z = 0.0;
+        if (!sample(m, depth, z) || std::fabs(z - (a.z + b.z) / 2) <= tolerance)
+            return;
+        const gePoint3 middle(m.x, m.y, z);
+        if (halvings > 1)
+            self(self, a, depthA, middle, depth, halvings - 1);
+        refined.push_back(middle);
+        if (halvings > 1)
+            self(self, middle, depth, b, depthB, halvings - 1);
+    };
     bool any = false;
+    // Each bend is looked at once, though it decides the spans on both sides of it.
+    bool bendsHere = false; // bends(0)
     for (size_t k = 0; k < n; ++k) {
         if (any)
             refined.push_back(points[k]);
-        if (!draped(k) || !draped(k + 1) || !(bends(k) || bends(k + 1)))
+        const bool bendsNext = bends(k + 1);
+        const bool refine = draped(k) && draped(k + 1) && (bendsHere || bendsNext);
+        bendsHere = bendsNext;
+        if (!refine)
             continue;
         if (!any) {
             refined.assign(points.begin(), points.begin() + std::ptrdiff_t(k + 1));
             any = true;
         }
-        split(points[k], depths[k], points[k + 1], depths[k + 1], kMostHalvings);
+        split(split, points[k], depths[k], points[k + 1], depths[k + 1], kMostHalvings);
     }
     if (any)
         points.swap(refined);
@@ -147,20 +263,36 @@ void RefineBulges(std::vector<gePoint3>& points, const std::vector<double>& dept
 
 } // namespace
 
-std::vector<gePoint3> SimplifyPointChain(const std::vector<gePoint3>& points, double tolerance) {
+mcThinningLanes WidestThinningLanes() {
+#if defined(MC_THINNING_FOURS)
+    if (ProcessorRunsFours())
+        return mcThinningLanes::Four;
+#endif
+#if defined(__SSE2__)
+    return mcThinningLanes::Two;
+#else
+    return mcThinningLanes::One;
+#endif
+}
+
+std::vector<gePoint3> SimplifyPointChain(const std::vector<gePoint3>& points, double tolerance,
+                                         mcThinningLanes lanes) {
     std::vector<gePoint3> out;
     if (points.empty())
         return out;
+    lanes = std::min(lanes, WidestThinningLanes());
     out.push_back(points.front());
     const double tolerance2 = tolerance * tolerance;
+    const gePoint3* p = points.data();
+    const size_t n = points.size();
     size_t anchor = 0;
-    for (size_t j = 1; j < points.size(); ++j) {
-        if (!PointRunFits(points, anchor, j, tolerance2)) {
-            out.push_back(points[j - 1]);
+    for (size_t j = 1; j < n; ++j) {
+        if (!PointRunFits(p, anchor, j, tolerance2, lanes)) {
+            out.push_back(p[j - 1]);
             anchor = j - 1;
         }
     }
-    if (points.size() > 1)
+    if (n > 1)
         out.push_back(points.back());
     return out;
 }
@@ -258,9 +390,11 @@ std::unique_ptr<zdContour> mcToolpathProjector::Drape(const gePoint3* points, in
         return nullptr;
     const mcHeightGridFrame f = m_grid->GetFrame();
     const double step = f.AverageCellSize();
-    std::vector<gePoint3> out;
+    std::vector<gePoint3>& out = m_draped;
+    std::vector<double>& depths = m_depths; // per point of out; NaN for a lift
+    out.clear();
+    depths.clear();
     out.reserve(size_t(count) * 2);
-    std::vector<double> depths; // per point of out; NaN for a lift
     depths.reserve(size_t(count) * 2);
     constexpr double kLift = std::numeric_limits<double>::quiet_NaN();
     bool lastOn = false;
@@ -334,8 +468,10 @@ std::unique_ptr<zdContour> mcToolpathProjector::Drape(const gePoint3* points, in
     if (out.size() < 2)
         return nullptr;
     if (options.useToolShape)
-        RefineBulges(out, depths, options.tolerance,
-                     [&](const gePoint2& q, double depth, double& z) { return sample(q, depth, z); });
+        RefineBulges(
+            out, depths, options.tolerance,
+            [&](const gePoint2& q, double depth, double& z) { return sample(q, depth, z); }, m_across,
+            m_refined);
     std::vector<gePoint3> kept = SimplifyPointChain(out, options.tolerance);
     // A level first span at the lift height only climbs back down: drop it.
     if (kept.size() >= 2 && std::fabs(kept[0].z - kept[1].z) < 1e-4 &&

@@ -114,9 +114,21 @@ private:
     double m_threshold = 0.0;
     bool m_cancelled = false;
     mutable long long m_samples = 0;
+    // A drape's working chains, kept from one drape to the next so that a projection of many
+    // chains allocates only while they grow.
+    std::vector<gePoint3> m_draped, m_refined;
+    std::vector<double> m_depths, m_across;
 };
+
+// How many points of a run the thinning measures at once.  Every choice keeps the same points; Four
+// needs AVX and falls back to the widest the processor runs.  The narrower ones are kept for
+// processors without it and for tests comparing them.
+enum class mcThinningLanes { One, Two, Four };
+// The widest this processor runs.
+mcThinningLanes WidestThinningLanes();
 
 // Thins a chain: the first and last points stay, and a run between kept points is replaced by
 // its chord while every point of it lies within `tolerance` of that chord and no turn inside it
-// exceeds about 42 degrees.
-std::vector<gePoint3> SimplifyPointChain(const std::vector<gePoint3>& points, double tolerance);
+// exceeds about 42 degrees.  Costs the sum over runs of their length squared, `lanes` at a time.
+std::vector<gePoint3> SimplifyPointChain(const std::vector<gePoint3>& points, double tolerance,
+                                         mcThinningLanes lanes = WidestThinningLanes());
