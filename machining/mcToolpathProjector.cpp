@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -41,18 +42,23 @@ double DistanceSquared(const gePoint3& a, const gePoint3& b) {
     return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z);
 }
 
+// Spans this short (squared, job units) never turn: their direction is mostly rounding.
+constexpr double kShortestTurningSpan2 = 1e-10;
+// Most turns are far gentler than the limit: a cosine above 0.9 (squared here) puts |u + v|^2 at
+// 3.8 or more, so far above kStraightEnoughSquared that no rounding of the exact test could reach
+// it, and that test's square roots and divisions are skipped.  Squared lengths below kHugeLength2
+// keep the shortcut's products finite.
+constexpr double kGentleCosine2 = 0.81;
+constexpr double kHugeLength2 = 1e150;
+
 // Whether the chain turns at C, between A and B, by more than about 42.3 degrees: |u + v|^2 of the
-// unit directions A->C and C->B below kStraightEnoughSquared.  Spans of 1e-5 or less never turn.
+// unit directions A->C and C->B below kStraightEnoughSquared.
 bool TurnsSharply(const gePoint3& A, const gePoint3& C, const gePoint3& B) {
     const double lu2 = DistanceSquared(C, A), lv2 = DistanceSquared(C, B);
-    if (!(lu2 > 1e-10 && lv2 > 1e-10))
+    if (!(lu2 > kShortestTurningSpan2 && lv2 > kShortestTurningSpan2))
         return false;
-    // Most turns are far gentler: a cosine above 0.9 puts |u + v|^2 near 3.8, so far above the limit
-    // that no rounding of the exact test below could reach it, and that test's square roots and
-    // divisions are skipped.  The bound keeps the products finite.
-    constexpr double kHuge = 1e150;
     const double dot = (C.x - A.x) * (B.x - C.x) + (C.y - A.y) * (B.y - C.y) + (C.z - A.z) * (B.z - C.z);
-    if (lu2 < kHuge && lv2 < kHuge && dot > 0.0 && dot * dot > 0.81 * lu2 * lv2)
+    if (lu2 < kHugeLength2 && lv2 < kHugeLength2 && dot > 0.0 && dot * dot > kGentleCosine2 * lu2 * lv2)
         return false;
     const double lu = std::sqrt(lu2), lv = std::sqrt(DistanceSquared(B, C));
     const double sx = (C.x - A.x) / lu + (B.x - C.x) / lv;
@@ -117,42 +123,6 @@ bool ProcessorRunsFours() {
     return has;
 }
 
-// Four points at a time on 256-bit doubles (AVX, chosen at run time), for a chord of positive
-// length.  The last points of a run short of four are measured more than once.
-__attribute__((target("avx"))) bool PointsHugChordInFours(const gePoint3* p, size_t first, size_t end,
-                                                          const Chord& c, double tolerance2) {
-    const __m256d ax = _mm256_set1_pd(c.A.x), ay = _mm256_set1_pd(c.A.y), az = _mm256_set1_pd(c.A.z);
-    const __m256d ux = _mm256_set1_pd(c.dx), uy = _mm256_set1_pd(c.dy), uz = _mm256_set1_pd(c.dz);
-    const __m256d length2 = _mm256_set1_pd(c.length2), limit = _mm256_set1_pd(tolerance2);
-    const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
-    const size_t last = end - 1;
-    for (size_t k = first; k < end; k += 4) {
-        const gePoint3 &p0 = p[k], &p1 = p[std::min(k + 1, last)], &p2 = p[std::min(k + 2, last)],
-                       &p3 = p[std::min(k + 3, last)];
-        const __m256d xy02 =
-            _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(&p0.x)), _mm_loadu_pd(&p2.x), 1);
-        const __m256d xy13 =
-            _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(&p1.x)), _mm_loadu_pd(&p3.x), 1);
-        const __m256d px = _mm256_unpacklo_pd(xy02, xy13), py = _mm256_unpackhi_pd(xy02, xy13);
-        const __m256d pz = _mm256_set_pd(p3.z, p2.z, p1.z, p0.z);
-        const __m256d dot = _mm256_add_pd(
-            _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(px, ax), ux), _mm256_mul_pd(_mm256_sub_pd(py, ay), uy)),
-            _mm256_mul_pd(_mm256_sub_pd(pz, az), uz));
-        // As std::clamp to 0..1: NaN and -0 kept.
-        const __m256d v = _mm256_div_pd(dot, length2);
-        const __m256d below = _mm256_cmp_pd(v, zero, _CMP_LT_OQ), above = _mm256_cmp_pd(one, v, _CMP_LT_OQ);
-        const __m256d t =
-            _mm256_andnot_pd(below, _mm256_or_pd(_mm256_and_pd(above, one), _mm256_andnot_pd(above, v)));
-        const __m256d ex = _mm256_sub_pd(_mm256_add_pd(ax, _mm256_mul_pd(t, ux)), px);
-        const __m256d ey = _mm256_sub_pd(_mm256_add_pd(ay, _mm256_mul_pd(t, uy)), py);
-        const __m256d ez = _mm256_sub_pd(_mm256_add_pd(az, _mm256_mul_pd(t, uz)), pz);
-        const __m256d e2 =
-            _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(ex, ex), _mm256_mul_pd(ey, ey)), _mm256_mul_pd(ez, ez));
-        if (_mm256_movemask_pd(_mm256_cmp_pd(e2, limit, _CMP_GT_OQ)) != 0)
-            return false;
-    }
-    return true;
-}
 #endif
 
 // Whether the run p[a..b] may be replaced by its chord: no sharp turn at its last inner point,
@@ -170,16 +140,135 @@ bool PointRunFits(const gePoint3* p, size_t a, size_t b, double tolerance2, mcTh
     // A chord of no length measures distances to A; the vector kernels would divide by 0.
     if (!(chord.length2 > 0.0) || lanes == mcThinningLanes::One)
         return PointsHugChordOneByOne(p, a + 1, b, A, B, tolerance2);
-#if defined(MC_THINNING_FOURS)
-    if (lanes == mcThinningLanes::Four)
-        return PointsHugChordInFours(p, a + 1, b, chord, tolerance2);
-#endif
 #if defined(__SSE2__)
     return PointsHugChordInPairs(p, a + 1, b, chord, tolerance2);
 #else
     return PointsHugChordOneByOne(p, a + 1, b, A, B, tolerance2);
 #endif
 }
+
+// The first b in [j, end) at which the run p[anchor..b] does not fit, or `end`, one run at a time.
+size_t FirstMisfit(const gePoint3* p, size_t anchor, size_t j, size_t end, double tolerance2,
+                   mcThinningLanes lanes) {
+    for (size_t b = j; b < end; ++b)
+        if (!PointRunFits(p, anchor, b, tolerance2, lanes))
+            return b;
+    return end;
+}
+
+#if defined(MC_THINNING_FOURS)
+// Four points, a lane each.
+struct FourPoints {
+    __m256d x, y, z;
+};
+
+__attribute__((target("avx"), always_inline)) inline FourPoints
+LoadFour(const gePoint3& p0, const gePoint3& p1, const gePoint3& p2, const gePoint3& p3) {
+    const __m256d xy02 =
+        _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(&p0.x)), _mm_loadu_pd(&p2.x), 1);
+    const __m256d xy13 =
+        _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(&p1.x)), _mm_loadu_pd(&p3.x), 1);
+    return {_mm256_unpacklo_pd(xy02, xy13), _mm256_unpackhi_pd(xy02, xy13),
+            _mm256_set_pd(p3.z, p2.z, p1.z, p0.z)};
+}
+
+// (a.x * b.x + a.y * b.y) + a.z * b.z, lane by lane.
+__attribute__((target("avx"), always_inline)) inline __m256d Dot(__m256d ax, __m256d ay, __m256d az,
+                                                                 __m256d bx, __m256d by, __m256d bz) {
+    return _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(ax, bx), _mm256_mul_pd(ay, by)), _mm256_mul_pd(az, bz));
+}
+
+// Four chords from one start A, a lane each, and the squared tolerance.
+struct FourChords {
+    __m256d ax, ay, az, ux, uy, uz, length2, limit;
+};
+
+// Which chords q lies beyond the tolerance of, by DistanceSquaredToSegment's operations.
+__attribute__((target("avx"), always_inline)) inline __m256d FourChordsStrayFrom(const FourChords& c,
+                                                                                 const gePoint3& q) {
+    const __m256d px = _mm256_broadcast_sd(&q.x), py = _mm256_broadcast_sd(&q.y),
+                  pz = _mm256_broadcast_sd(&q.z);
+    const __m256d dot =
+        Dot(_mm256_sub_pd(px, c.ax), _mm256_sub_pd(py, c.ay), _mm256_sub_pd(pz, c.az), c.ux, c.uy, c.uz);
+    // As std::clamp to 0..1: NaN and -0 kept.
+    const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
+    const __m256d v = _mm256_div_pd(dot, c.length2);
+    const __m256d below = _mm256_cmp_pd(v, zero, _CMP_LT_OQ), above = _mm256_cmp_pd(one, v, _CMP_LT_OQ);
+    const __m256d t =
+        _mm256_andnot_pd(below, _mm256_or_pd(_mm256_and_pd(above, one), _mm256_andnot_pd(above, v)));
+    const __m256d ex = _mm256_sub_pd(_mm256_add_pd(c.ax, _mm256_mul_pd(t, c.ux)), px);
+    const __m256d ey = _mm256_sub_pd(_mm256_add_pd(c.ay, _mm256_mul_pd(t, c.uy)), py);
+    const __m256d ez = _mm256_sub_pd(_mm256_add_pd(c.az, _mm256_mul_pd(t, c.uz)), pz);
+    return _mm256_cmp_pd(Dot(ex, ey, ez, ex, ey, ez), c.limit, _CMP_GT_OQ);
+}
+
+// Which of four turns, at C between A and B, TurnsSharply's tests find not sharp without its
+// exact test: spans too short to turn, and gentle turns.
+__attribute__((target("avx"), always_inline)) inline int GentleTurns(const gePoint3& A, const FourPoints& C,
+                                                                     const FourPoints& B) {
+    const __m256d cax = _mm256_sub_pd(C.x, _mm256_set1_pd(A.x)),
+                  cay = _mm256_sub_pd(C.y, _mm256_set1_pd(A.y)),
+                  caz = _mm256_sub_pd(C.z, _mm256_set1_pd(A.z));
+    const __m256d cbx = _mm256_sub_pd(C.x, B.x), cby = _mm256_sub_pd(C.y, B.y), cbz = _mm256_sub_pd(C.z, B.z);
+    const __m256d lu2 = Dot(cax, cay, caz, cax, cay, caz), lv2 = Dot(cbx, cby, cbz, cbx, cby, cbz);
+    const __m256d shortest = _mm256_set1_pd(kShortestTurningSpan2), huge = _mm256_set1_pd(kHugeLength2);
+    const __m256d turning =
+        _mm256_and_pd(_mm256_cmp_pd(lu2, shortest, _CMP_GT_OQ), _mm256_cmp_pd(lv2, shortest, _CMP_GT_OQ));
+    const __m256d dot =
+        Dot(cax, cay, caz, _mm256_sub_pd(B.x, C.x), _mm256_sub_pd(B.y, C.y), _mm256_sub_pd(B.z, C.z));
+    const __m256d gentle = _mm256_and_pd(
+        _mm256_and_pd(_mm256_cmp_pd(lu2, huge, _CMP_LT_OQ), _mm256_cmp_pd(lv2, huge, _CMP_LT_OQ)),
+        _mm256_and_pd(_mm256_cmp_pd(dot, _mm256_setzero_pd(), _CMP_GT_OQ),
+                      _mm256_cmp_pd(_mm256_mul_pd(dot, dot),
+                                    _mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(kGentleCosine2), lu2), lv2),
+                                    _CMP_GT_OQ)));
+    return (~_mm256_movemask_pd(turning) | _mm256_movemask_pd(gentle)) & 0xF;
+}
+
+// The same for up to four runs at once, end < j + 5, on 256-bit doubles (AVX, chosen at run time):
+// lane l measures the run to j + l (lanes past `end` repeat the last run) against its own chord,
+// one point at a time, with DistanceSquaredToSegment's operations.  Every lane goes through all
+// its points: a lane's misfit is looked at once the runs are measured, and only the first counts.
+__attribute__((target("avx"))) size_t FirstMisfitOfFour(const gePoint3* p, size_t anchor, size_t j,
+                                                        size_t end, double tolerance2) {
+    const size_t last = end - 1;
+    const size_t b0 = j, b1 = std::min(j + 1, last), b2 = std::min(j + 2, last), b3 = std::min(j + 3, last);
+    const gePoint3& A = p[anchor];
+    const FourPoints B = LoadFour(p[b0], p[b1], p[b2], p[b3]);
+    const __m256d ax = _mm256_set1_pd(A.x), ay = _mm256_set1_pd(A.y), az = _mm256_set1_pd(A.z);
+    const __m256d ux = _mm256_sub_pd(B.x, ax), uy = _mm256_sub_pd(B.y, ay), uz = _mm256_sub_pd(B.z, az);
+    const __m256d length2 = Dot(ux, uy, uz, ux, uy, uz);
+    const __m256d zero = _mm256_setzero_pd();
+    // A chord of no length measures distances to its start: left to the one-run path.
+    if (_mm256_movemask_pd(_mm256_cmp_pd(length2, zero, _CMP_GT_OQ)) != 0xF)
+        return FirstMisfit(p, anchor, j, end, tolerance2, mcThinningLanes::Two);
+    const FourChords chords{ax, ay, az, ux, uy, uz, length2, _mm256_set1_pd(tolerance2)};
+    // Points inside every run, then those inside the longer ones only.
+    __m256d misfits = zero;
+    size_t k = anchor + 1;
+    for (; k < b0; ++k)
+        misfits = _mm256_or_pd(misfits, FourChordsStrayFrom(chords, p[k]));
+    // The i-th point from b0 lies inside the runs of the lanes after the i-th.
+    alignas(32) static constexpr int64_t kInside[3][4] = {{0, -1, -1, -1}, {0, 0, -1, -1}, {0, 0, 0, -1}};
+    for (size_t i = 0; k < b3; ++k, ++i) {
+        const __m256d inside = _mm256_load_pd(reinterpret_cast<const double*>(kInside[i]));
+        misfits = _mm256_or_pd(misfits, _mm256_and_pd(inside, FourChordsStrayFrom(chords, p[k])));
+    }
+    // A run without inner points (lane 0 right after the anchor) has no turn to look at.
+    const int lanes = (1 << (end - j)) - 1;
+    const int withTurn = j == anchor + 1 ? lanes & ~1 : lanes;
+    const int misfit = _mm256_movemask_pd(misfits) & lanes;
+    const int doubtful = ~GentleTurns(A, LoadFour(p[b0 - 1], p[b1 - 1], p[b2 - 1], p[b3 - 1]), B) & withTurn;
+    if ((misfit | doubtful) == 0)
+        return end;
+    for (size_t b = j; b < end; ++b) {
+        const int lane = 1 << (b - j);
+        if ((misfit & lane) != 0 || ((doubtful & lane) != 0 && TurnsSharply(A, p[b - 1], p[b])))
+            return b;
+    }
+    return end;
+}
+#endif
 
 // sqrt(dx^2 + dy^2): hypot to a few units in the last place, for a fraction of its cost.  NaN
 // where the squares could underflow or overflow, and the two differ by more.
@@ -285,12 +374,26 @@ std::vector<gePoint3> SimplifyPointChain(const std::vector<gePoint3>& points, do
     const double tolerance2 = tolerance * tolerance;
     const gePoint3* p = points.data();
     const size_t n = points.size();
+    // Runs from the anchor to j, j + 1, ... are measured a batch at a time; at the first that does
+    // not fit, the point before its end is kept and becomes the anchor.
+    const size_t batch = lanes == mcThinningLanes::Four ? 4 : 1;
     size_t anchor = 0;
-    for (size_t j = 1; j < n; ++j) {
-        if (!PointRunFits(p, anchor, j, tolerance2, lanes)) {
-            out.push_back(p[j - 1]);
-            anchor = j - 1;
+    for (size_t j = 1; j < n;) {
+        const size_t end = std::min(j + batch, n);
+#if defined(MC_THINNING_FOURS)
+        const size_t misfit = lanes == mcThinningLanes::Four
+                                  ? FirstMisfitOfFour(p, anchor, j, end, tolerance2)
+                                  : FirstMisfit(p, anchor, j, end, tolerance2, lanes);
+#else
+        const size_t misfit = FirstMisfit(p, anchor, j, end, tolerance2, lanes);
+#endif
+        if (misfit == end) {
+            j = end;
+            continue;
         }
+        out.push_back(p[misfit - 1]);
+        anchor = misfit - 1;
+        j = misfit + 1;
     }
     if (n > 1)
         out.push_back(points.back());
@@ -349,18 +452,6 @@ float mcToolpathProjector::MeshHeightAt(const gePoint2& q) const {
     if (h == utFloatGrid::kNoHeight)
         return m_setup.liftOutside ? kNoSurface : 0.0f;
     return h;
-}
-
-float mcToolpathProjector::HeightAt(const gePoint2& q, bool useToolShape) const {
-    if (!m_grid)
-        return kNoSurface;
-    ++m_samples;
-    if (!useToolShape)
-        return MeshHeightAt(q);
-    if (!m_cutter)
-        return kNoSurface;
-    const float tip = m_drop.Drop({float(q.x), float(q.y), 0.0f}, !m_setup.liftOutside);
-    return tip == utFloatGrid::kNoHeight ? kNoSurface : tip - m_originZ;
 }
 
 void mcToolpathProjector::SetProgressTotal(double length) {

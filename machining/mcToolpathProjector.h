@@ -120,6 +120,19 @@ private:
     std::vector<double> m_depths, m_across;
 };
 
+// Here, so that a drape's every sample reads it without a call.
+inline float mcToolpathProjector::HeightAt(const gePoint2& q, bool useToolShape) const {
+    if (!m_grid)
+        return kNoSurface;
+    ++m_samples;
+    if (!useToolShape)
+        return MeshHeightAt(q);
+    if (!m_cutter)
+        return kNoSurface;
+    const float tip = m_drop.Drop({float(q.x), float(q.y), 0.0f}, !m_setup.liftOutside);
+    return tip == utFloatGrid::kNoHeight ? kNoSurface : tip - m_originZ;
+}
+
 // How many points of a run the thinning measures at once.  Every choice keeps the same points; Four
 // needs AVX and falls back to the widest the processor runs.  The narrower ones are kept for
 // processors without it and for tests comparing them.

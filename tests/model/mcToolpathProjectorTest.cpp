@@ -125,6 +125,7 @@ TEST(mcToolpathProjector, ThinningDropsStraightRunsAndKeepsCorners) {
         {"a 90 degree corner", {{0, 0, 0}, {0.001, 0, 0}, {0.001, 0.001, 0}}, 3},
         {"a 44 degree turn is a corner", Turn(44), 3},
         {"a 40 degree turn is not", Turn(40), 2},
+        {"a 160 degree turn is a corner", Turn(160), 3},
         // Longer runs, where the middles are measured several at a time.
         {"a rise beyond it amid a run", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0.015}, {3, 0, 0}, {4, 0, 0}}, 3},
         {"a step aside beyond it amid a run", {{0, 0, 0}, {1, 0, 0}, {2, 0.015, 0}, {3, 0, 0}, {4, 0, 0}}, 3},
