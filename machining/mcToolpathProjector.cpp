@@ -67,6 +67,10 @@ bool TurnsSharply(const gePoint3& A, const gePoint3& C, const gePoint3& B) {
     return sx * sx + sy * sy + sz * sz < kStraightEnoughSquared;
 }
 
+// ClampToUnit: std::clamp(v, 0.0, 1.0) is v < 0 ? +0 : (1 < v ? 1 : v).  The vector kernels take
+// max(+0, v), which answers its first operand only where that is greater (so v for NaN and -0),
+// then min(1, that), likewise: the same value, NaN and -0 included, in two operations.
+
 // The chord a run is measured against: from A along (dx, dy, dz).  The vector kernels below take
 // it as plain numbers and repeat DistanceSquaredToSegment's operations in its order, lane by
 // lane (no fused multiply-add), so every width reaches the same decision for every point.
@@ -100,10 +104,7 @@ bool PointsHugChordInPairs(const gePoint3* p, size_t first, size_t end, const Ch
         const __m128d dot =
             _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_sub_pd(px, ax), ux), _mm_mul_pd(_mm_sub_pd(py, ay), uy)),
                        _mm_mul_pd(_mm_sub_pd(pz, az), uz));
-        // As std::clamp to 0..1: NaN and -0 kept.
-        const __m128d v = _mm_div_pd(dot, length2);
-        const __m128d below = _mm_cmplt_pd(v, zero), above = _mm_cmplt_pd(one, v);
-        const __m128d t = _mm_andnot_pd(below, _mm_or_pd(_mm_and_pd(above, one), _mm_andnot_pd(above, v)));
+        const __m128d t = _mm_min_pd(one, _mm_max_pd(zero, _mm_div_pd(dot, length2))); // see ClampToUnit
         const __m128d ex = _mm_sub_pd(_mm_add_pd(ax, _mm_mul_pd(t, ux)), px);
         const __m128d ey = _mm_sub_pd(_mm_add_pd(ay, _mm_mul_pd(t, uy)), py);
         const __m128d ez = _mm_sub_pd(_mm_add_pd(az, _mm_mul_pd(t, uz)), pz);
@@ -190,12 +191,9 @@ __attribute__((target("avx"), always_inline)) inline __m256d FourChordsStrayFrom
                   pz = _mm256_broadcast_sd(&q.z);
     const __m256d dot =
         Dot(_mm256_sub_pd(px, c.ax), _mm256_sub_pd(py, c.ay), _mm256_sub_pd(pz, c.az), c.ux, c.uy, c.uz);
-    // As std::clamp to 0..1: NaN and -0 kept.
-    const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1.0);
-    const __m256d v = _mm256_div_pd(dot, c.length2);
-    const __m256d below = _mm256_cmp_pd(v, zero, _CMP_LT_OQ), above = _mm256_cmp_pd(one, v, _CMP_LT_OQ);
+    // See ClampToUnit.
     const __m256d t =
-        _mm256_andnot_pd(below, _mm256_or_pd(_mm256_and_pd(above, one), _mm256_andnot_pd(above, v)));
+        _mm256_min_pd(_mm256_set1_pd(1.0), _mm256_max_pd(_mm256_setzero_pd(), _mm256_div_pd(dot, c.length2)));
     const __m256d ex = _mm256_sub_pd(_mm256_add_pd(c.ax, _mm256_mul_pd(t, c.ux)), px);
     const __m256d ey = _mm256_sub_pd(_mm256_add_pd(c.ay, _mm256_mul_pd(t, c.uy)), py);
     const __m256d ez = _mm256_sub_pd(_mm256_add_pd(c.az, _mm256_mul_pd(t, c.uz)), pz);

@@ -149,6 +149,12 @@ TEST(mcToolpathProjector, ThinningDropsStraightRunsAndKeepsCorners) {
          {{0, 0, 0}, {2e-6, 0, 0}, {3e-6, 0, 0}, {2e-6, 0, 0}, {0, 0, 0}},
          2,
          4e-6},
+        // Spans of 1e-5 or less never turn either, so a middle may lie past the chord's ends.
+        {"a middle past the chord's end",
+         {{0, 0, 0}, {0.5, 0, 0}, {1.00002, 0, 0}, {1.000015, 0, 0}},
+         3,
+         4e-6},
+        {"a middle behind the chord's start", {{0, 0, 0}, {-5e-6, 0, 0}, {1, 0, 0}}, 3, 4e-6},
         {"a lift: up, across, down", {{0, 0, 0}, {1, 0, 0}, {1, 0, 20}, {2, 0, 20}, {2, 0, 0}, {3, 0, 0}}, 6},
     };
     // The one point beyond the tolerance first, in the middle and last of runs of every length
