@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 #elif defined(__SSE2__)
@@ -268,13 +269,43 @@ __attribute__((target("avx"))) size_t FirstMisfitOfFour(const gePoint3* p, size_
 }
 #endif
 
+// Squared lengths in this range (job units squared) neither underflow nor overflow their squares.
+constexpr double kShortestRoughLength2 = 1e-200, kLongestRoughLength2 = 1e200;
+
 // sqrt(dx^2 + dy^2): hypot to a few units in the last place, for a fraction of its cost.  NaN
 // where the squares could underflow or overflow, and the two differ by more.
 double RoughLength(double dx, double dy) {
     const double length2 = dx * dx + dy * dy;
-    if (length2 >= 1e-200 && length2 <= 1e200)
+    if (length2 >= kShortestRoughLength2 && length2 <= kLongestRoughLength2)
         return std::sqrt(length2);
     return dx == 0.0 && dy == 0.0 ? 0.0 : std::numeric_limits<double>::quiet_NaN();
+}
+
+// Each span's RoughLength across, two at a time where SSE2 runs (a pair with a length out of
+// range one by one).
+void RoughSpanLengths(const std::vector<gePoint3>& points, std::vector<double>& across) {
+    const size_t n = points.size();
+    across.resize(n > 0 ? n - 1 : 0);
+    size_t k = 0;
+#if defined(__SSE2__)
+    const __m128d shortest = _mm_set1_pd(kShortestRoughLength2), longest = _mm_set1_pd(kLongestRoughLength2);
+    for (; k + 2 < n; k += 2) {
+        const __m128d p0 = _mm_loadu_pd(&points[k].x), p1 = _mm_loadu_pd(&points[k + 1].x),
+                      p2 = _mm_loadu_pd(&points[k + 2].x);
+        const __m128d d01 = _mm_sub_pd(p1, p0), d12 = _mm_sub_pd(p2, p1);
+        const __m128d dx = _mm_unpacklo_pd(d01, d12), dy = _mm_unpackhi_pd(d01, d12);
+        const __m128d length2 = _mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy));
+        const __m128d inRange = _mm_and_pd(_mm_cmpge_pd(length2, shortest), _mm_cmple_pd(length2, longest));
+        if (_mm_movemask_pd(inRange) == 3) {
+            _mm_storeu_pd(&across[k], _mm_sqrt_pd(length2));
+        } else {
+            across[k] = RoughLength(points[k + 1].x - points[k].x, points[k + 1].y - points[k].y);
+            across[k + 1] = RoughLength(points[k + 2].x - points[k + 1].x, points[k + 2].y - points[k + 1].y);
+        }
+    }
+#endif
+    for (; k + 1 < n; ++k)
+        across[k] = RoughLength(points[k + 1].x - points[k].x, points[k + 1].y - points[k].y);
 }
 
 // The tool moves straight between draped samples, while the height at which it rests can bulge
@@ -285,13 +316,12 @@ double RoughLength(double dx, double dy) {
 // at lifts.
 template <typename Sample>
 void RefineBulges(std::vector<gePoint3>& points, const std::vector<double>& depths, double tolerance,
-                  const Sample& sample, std::vector<double>& across, std::vector<gePoint3>& refined) {
+                  const Sample& sample, std::vector<double>& across,
+                  std::vector<std::pair<size_t, gePoint3>>& middles) {
     const size_t n = points.size();
     const auto draped = [&](size_t k) { return k < n && !std::isnan(depths[k]); };
     // Each span's rough length across, measured once: a bend reads the spans on either side of it.
-    across.resize(n > 0 ? n - 1 : 0);
-    for (size_t k = 0; k + 1 < n; ++k)
-        across[k] = RoughLength(points[k + 1].x - points[k].x, points[k + 1].y - points[k].y);
+    RoughSpanLengths(points, across);
     const double limit = tolerance / 4;
     const auto bends = [&](size_t k) {
         if (k == 0 || !draped(k - 1) || !draped(k) || !draped(k + 1))
@@ -313,6 +343,9 @@ void RefineBulges(std::vector<gePoint3>& points, const std::vector<double>& dept
         }
         return standOff(std::hypot(b.x - a.x, b.y - a.y), std::hypot(c.x - b.x, c.y - b.y)) > limit;
     };
+    // The middles kept, each with the span it splits, in chain order.
+    middles.clear();
+    size_t span = 0;
     const auto split = [&](const auto& self, const gePoint3& a, double depthA, const gePoint3& b,
                            double depthB, int halvings) -> void {
         const gePoint2 m((a.x + b.x) / 2, (a.y + b.y) / 2);
@@ -323,29 +356,32 @@ void RefineBulges(std::vector<gePoint3>& points, const std::vector<double>& dept
         const gePoint3 middle(m.x, m.y, z);
         if (halvings > 1)
             self(self, a, depthA, middle, depth, halvings - 1);
-        refined.push_back(middle);
+        middles.emplace_back(span, middle);
         if (halvings > 1)
             self(self, middle, depth, b, depthB, halvings - 1);
     };
-    bool any = false;
     // Each bend is looked at once, though it decides the spans on both sides of it.
     bool bendsHere = false; // bends(0)
     for (size_t k = 0; k < n; ++k) {
-        if (any)
-            refined.push_back(points[k]);
         const bool bendsNext = bends(k + 1);
         const bool refine = draped(k) && draped(k + 1) && (bendsHere || bendsNext);
         bendsHere = bendsNext;
-        if (!refine)
-            continue;
-        if (!any) {
-            refined.assign(points.begin(), points.begin() + std::ptrdiff_t(k + 1));
-            any = true;
+        if (refine) {
+            span = k;
+            split(split, points[k], depths[k], points[k + 1], depths[k + 1], kMostHalvings);
         }
-        split(split, points[k], depths[k], points[k + 1], depths[k + 1], kMostHalvings);
     }
-    if (any)
-        points.swap(refined);
+    // Splice the middles in from the back, each after the first point of its span.
+    size_t from = n, to = n + middles.size();
+    points.resize(to);
+    for (size_t i = middles.size(); i-- > 0;) {
+        const size_t after = middles[i].first + 1;
+        std::move_backward(points.begin() + std::ptrdiff_t(after), points.begin() + std::ptrdiff_t(from),
+                           points.begin() + std::ptrdiff_t(to));
+        to -= from - after;
+        points[--to] = middles[i].second;
+        from = after;
+    }
 }
 
 } // namespace
@@ -560,7 +596,7 @@ std::unique_ptr<zdContour> mcToolpathProjector::Drape(const gePoint3* points, in
         RefineBulges(
             out, depths, options.tolerance,
             [&](const gePoint2& q, double depth, double& z) { return sample(q, depth, z); }, m_across,
-            m_refined);
+            m_middles);
     std::vector<gePoint3> kept = SimplifyPointChain(out, options.tolerance);
     // A level first span at the lift height only climbs back down: drop it.
     if (kept.size() >= 2 && std::fabs(kept[0].z - kept[1].z) < 1e-4 &&

@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class mcContourGroupToolpath;
@@ -114,10 +115,12 @@ private:
     double m_threshold = 0.0;
     bool m_cancelled = false;
     mutable long long m_samples = 0;
-    // A drape's working chains, kept from one drape to the next so that a projection of many
-    // chains allocates only while they grow.
-    std::vector<gePoint3> m_draped, m_refined;
+    // A drape's working chain, its depths and span lengths, and the middles it adds over bulges
+    // (each with the span it splits), kept from one drape to the next so that a projection of
+    // many chains allocates only while they grow.
+    std::vector<gePoint3> m_draped;
     std::vector<double> m_depths, m_across;
+    std::vector<std::pair<size_t, gePoint3>> m_middles;
 };
 
 // Here, so that a drape's every sample reads it without a call.
