@@ -72,9 +72,9 @@ bool TurnsSharply(const gePoint3& A, const gePoint3& C, const gePoint3& B) {
 // max(+0, v), which answers its first operand only where that is greater (so v for NaN and -0),
 // then min(1, that), likewise: the same value, NaN and -0 included, in two operations.
 
-// The chord a run is measured against: from A along (dx, dy, dz).  The vector kernels below take
-// it as plain numbers and repeat DistanceSquaredToSegment's operations in its order, lane by
-// lane (no fused multiply-add), so every width reaches the same decision for every point.
+// The chord a run is measured against: from A along (dx, dy, dz).  The vector kernels below
+// repeat DistanceSquaredToSegment's operations in its order, lane by lane (no fused
+// multiply-add), so every width reaches the same decision for every point.
 struct Chord {
     const gePoint3& A;
     double dx, dy, dz, length2;
