@@ -13,9 +13,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
+#include <cstdint>
 #include <limits>
-#if defined(__SSE2__)
+#include <utility>
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -40,55 +43,269 @@ double DistanceSquared(const gePoint3& a, const gePoint3& b) {
     return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z);
 }
 
-bool PointRunFits(const std::vector<gePoint3>& p, size_t a, size_t b, double tolerance2) {
+// Spans this short (squared, job units) never turn: their direction is mostly rounding.
+constexpr double kShortestTurningSpan2 = 1e-10;
+// Most turns are far gentler than the limit: a cosine above 0.9 (squared here) puts |u + v|^2 at
+// 3.8 or more, so far above kStraightEnoughSquared that no rounding of the exact test could reach
+// it, and that test's square roots and divisions are skipped.  Squared lengths below kHugeLength2
+// keep the shortcut's products finite.
+constexpr double kGentleCosine2 = 0.81;
+constexpr double kHugeLength2 = 1e150;
+
+// Whether the chain turns at C, between A and B, by more than about 42.3 degrees: |u + v|^2 of the
+// unit directions A->C and C->B below kStraightEnoughSquared.
+bool TurnsSharply(const gePoint3& A, const gePoint3& C, const gePoint3& B) {
+    const double lu2 = DistanceSquared(C, A), lv2 = DistanceSquared(C, B);
+    if (!(lu2 > kShortestTurningSpan2 && lv2 > kShortestTurningSpan2))
+        return false;
+    const double dot = (C.x - A.x) * (B.x - C.x) + (C.y - A.y) * (B.y - C.y) + (C.z - A.z) * (B.z - C.z);
+    if (lu2 < kHugeLength2 && lv2 < kHugeLength2 && dot > 0.0 && dot * dot > kGentleCosine2 * lu2 * lv2)
+        return false;
+    const double lu = std::sqrt(lu2), lv = std::sqrt(DistanceSquared(B, C));
+    const double sx = (C.x - A.x) / lu + (B.x - C.x) / lv;
+    const double sy = (C.y - A.y) / lu + (B.y - C.y) / lv;
+    const double sz = (C.z - A.z) / lu + (B.z - C.z) / lv;
+    return sx * sx + sy * sy + sz * sz < kStraightEnoughSquared;
+}
+
+// ClampToUnit: std::clamp(v, 0.0, 1.0) is v < 0 ? +0 : (1 < v ? 1 : v).  The vector kernels take
+// max(+0, v), which answers its first operand only where that is greater (so v for NaN and -0),
+// then min(1, that), likewise: the same value, NaN and -0 included, in two operations.
+
+// The chord a run is measured against: from A along (dx, dy, dz).  The vector kernels below
+// repeat DistanceSquaredToSegment's operations in its order, lane by lane (no fused
+// multiply-add), so every width reaches the same decision for every point.
+struct Chord {
+    const gePoint3& A;
+    double dx, dy, dz, length2;
+};
+
+// Whether every point of p[first, end) lies within sqrt(tolerance2) of the chord, one at a time.
+bool PointsHugChordOneByOne(const gePoint3* p, size_t first, size_t end, const gePoint3& A, const gePoint3& B,
+                            double tolerance2) {
+    for (size_t k = first; k < end; ++k)
+        if (DistanceSquaredToSegment(p[k], A, B) > tolerance2)
+            return false;
+    return true;
+}
+
+#if defined(__SSE2__)
+// The same two points at a time, for a chord of positive length.  A last lone point is measured
+// twice, which cannot change the answer.
+bool PointsHugChordInPairs(const gePoint3* p, size_t first, size_t end, const Chord& c, double tolerance2) {
+    const __m128d ax = _mm_set1_pd(c.A.x), ay = _mm_set1_pd(c.A.y), az = _mm_set1_pd(c.A.z);
+    const __m128d ux = _mm_set1_pd(c.dx), uy = _mm_set1_pd(c.dy), uz = _mm_set1_pd(c.dz);
+    const __m128d length2 = _mm_set1_pd(c.length2), limit = _mm_set1_pd(tolerance2);
+    const __m128d zero = _mm_setzero_pd(), one = _mm_set1_pd(1.0);
+    for (size_t k = first; k < end; k += 2) {
+        const gePoint3 &p0 = p[k], &p1 = p[std::min(k + 1, end - 1)];
+        const __m128d first01 = _mm_loadu_pd(&p0.x), second01 = _mm_loadu_pd(&p1.x);
+        const __m128d px = _mm_unpacklo_pd(first01, second01), py = _mm_unpackhi_pd(first01, second01);
+        const __m128d pz = _mm_loadh_pd(_mm_load_sd(&p0.z), &p1.z);
+        const __m128d dot =
+            _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_sub_pd(px, ax), ux), _mm_mul_pd(_mm_sub_pd(py, ay), uy)),
+                       _mm_mul_pd(_mm_sub_pd(pz, az), uz));
+        const __m128d t = _mm_min_pd(one, _mm_max_pd(zero, _mm_div_pd(dot, length2))); // see ClampToUnit
+        const __m128d ex = _mm_sub_pd(_mm_add_pd(ax, _mm_mul_pd(t, ux)), px);
+        const __m128d ey = _mm_sub_pd(_mm_add_pd(ay, _mm_mul_pd(t, uy)), py);
+        const __m128d ez = _mm_sub_pd(_mm_add_pd(az, _mm_mul_pd(t, uz)), pz);
+        const __m128d e2 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(ex, ex), _mm_mul_pd(ey, ey)), _mm_mul_pd(ez, ez));
+        if (_mm_movemask_pd(_mm_cmpgt_pd(e2, limit)) != 0)
+            return false;
+    }
+    return true;
+}
+#endif
+
+#if defined(__x86_64__) || defined(__i386__)
+#define MC_THINNING_FOURS 1
+
+bool ProcessorRunsFours() {
+    static const bool has = __builtin_cpu_supports("avx");
+    return has;
+}
+
+#endif
+
+// Whether the run p[a..b] may be replaced by its chord: no sharp turn at its last inner point,
+// every inner point within the tolerance of the chord.  Only the run's newest turn is looked at:
+// the earlier ones were when the run was shorter.
+bool PointRunFits(const gePoint3* p, size_t a, size_t b, double tolerance2, mcThinningLanes lanes) {
     if (b - a + 1 <= 2)
         return true;
     const gePoint3& A = p[a];
     const gePoint3& B = p[b];
-    const gePoint3& C = p[b - 1];
-    if (DistanceSquared(C, A) > 1e-10 && DistanceSquared(C, B) > 1e-10) {
-        const double lu = std::sqrt(DistanceSquared(C, A)), lv = std::sqrt(DistanceSquared(B, C));
-        const double sx = (C.x - A.x) / lu + (B.x - C.x) / lv;
-        const double sy = (C.y - A.y) / lu + (B.y - C.y) / lv;
-        const double sz = (C.z - A.z) / lu + (B.z - C.z) / lv;
-        if (sx * sx + sy * sy + sz * sz < kStraightEnoughSquared)
-            return false;
-    }
-    size_t k = a + 1;
-#if defined(__SSE2__)
-    // Two points at a time, each by the very operations of DistanceSquaredToSegment.
+    if (TurnsSharply(A, p[b - 1], B))
+        return false;
     const double dx = B.x - A.x, dy = B.y - A.y, dz = B.z - A.z;
-    const double length2 = dx * dx + dy * dy + dz * dz;
-    if (length2 > 0.0) {
-        const __m128d ax = _mm_set1_pd(A.x), ay = _mm_set1_pd(A.y), az = _mm_set1_pd(A.z);
-        const __m128d ux = _mm_set1_pd(dx), uy = _mm_set1_pd(dy), uz = _mm_set1_pd(dz);
-        for (; k + 1 < b; k += 2) {
-            const __m128d first = _mm_loadu_pd(&p[k].x), second = _mm_loadu_pd(&p[k + 1].x);
-            const __m128d px = _mm_unpacklo_pd(first, second), py = _mm_unpackhi_pd(first, second);
-            const __m128d pz = _mm_loadh_pd(_mm_load_sd(&p[k].z), &p[k + 1].z);
-            const __m128d dot =
-                _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_sub_pd(px, ax), ux), _mm_mul_pd(_mm_sub_pd(py, ay), uy)),
-                           _mm_mul_pd(_mm_sub_pd(pz, az), uz));
-            // As std::clamp to 0..1: NaN and -0 kept.
-            const __m128d v = _mm_div_pd(dot, _mm_set1_pd(length2));
-            const __m128d below = _mm_cmplt_pd(v, _mm_setzero_pd()),
-                          above = _mm_cmplt_pd(_mm_set1_pd(1.0), v);
-            const __m128d t =
-                _mm_andnot_pd(below, _mm_or_pd(_mm_and_pd(above, _mm_set1_pd(1.0)), _mm_andnot_pd(above, v)));
-            const __m128d ex = _mm_sub_pd(_mm_add_pd(ax, _mm_mul_pd(t, ux)), px);
-            const __m128d ey = _mm_sub_pd(_mm_add_pd(ay, _mm_mul_pd(t, uy)), py);
-            const __m128d ez = _mm_sub_pd(_mm_add_pd(az, _mm_mul_pd(t, uz)), pz);
-            const __m128d e2 =
-                _mm_add_pd(_mm_add_pd(_mm_mul_pd(ex, ex), _mm_mul_pd(ey, ey)), _mm_mul_pd(ez, ez));
-            if (_mm_movemask_pd(_mm_cmpgt_pd(e2, _mm_set1_pd(tolerance2))) != 0)
-                return false;
+    const Chord chord{A, dx, dy, dz, dx * dx + dy * dy + dz * dz};
+    // A chord of no length measures distances to A; the vector kernels would divide by 0.
+    if (!(chord.length2 > 0.0) || lanes == mcThinningLanes::One)
+        return PointsHugChordOneByOne(p, a + 1, b, A, B, tolerance2);
+#if defined(__SSE2__)
+    return PointsHugChordInPairs(p, a + 1, b, chord, tolerance2);
+#else
+    return PointsHugChordOneByOne(p, a + 1, b, A, B, tolerance2);
+#endif
+}
+
+// The first b in [j, end) at which the run p[anchor..b] does not fit, or `end`, one run at a time.
+size_t FirstMisfit(const gePoint3* p, size_t anchor, size_t j, size_t end, double tolerance2,
+                   mcThinningLanes lanes) {
+    for (size_t b = j; b < end; ++b)
+        if (!PointRunFits(p, anchor, b, tolerance2, lanes))
+            return b;
+    return end;
+}
+
+#if defined(MC_THINNING_FOURS)
+// Four points, a lane each.
+struct FourPoints {
+    __m256d x, y, z;
+};
+
+__attribute__((target("avx"), always_inline)) inline FourPoints
+LoadFour(const gePoint3& p0, const gePoint3& p1, const gePoint3& p2, const gePoint3& p3) {
+    const __m256d xy02 =
+        _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(&p0.x)), _mm_loadu_pd(&p2.x), 1);
+    const __m256d xy13 =
+        _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(&p1.x)), _mm_loadu_pd(&p3.x), 1);
+    return {_mm256_unpacklo_pd(xy02, xy13), _mm256_unpackhi_pd(xy02, xy13),
+            _mm256_set_pd(p3.z, p2.z, p1.z, p0.z)};
+}
+
+// (a.x * b.x + a.y * b.y) + a.z * b.z, lane by lane.
+__attribute__((target("avx"), always_inline)) inline __m256d Dot(__m256d ax, __m256d ay, __m256d az,
+                                                                 __m256d bx, __m256d by, __m256d bz) {
+    return _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(ax, bx), _mm256_mul_pd(ay, by)), _mm256_mul_pd(az, bz));
+}
+
+// Four chords from one start A, a lane each, and the squared tolerance.
+struct FourChords {
+    __m256d ax, ay, az, ux, uy, uz, length2, limit;
+};
+
+// Which chords q lies beyond the tolerance of, by DistanceSquaredToSegment's operations.
+__attribute__((target("avx"), always_inline)) inline __m256d FourChordsStrayFrom(const FourChords& c,
+                                                                                 const gePoint3& q) {
+    const __m256d px = _mm256_broadcast_sd(&q.x), py = _mm256_broadcast_sd(&q.y),
+                  pz = _mm256_broadcast_sd(&q.z);
+    const __m256d dot =
+        Dot(_mm256_sub_pd(px, c.ax), _mm256_sub_pd(py, c.ay), _mm256_sub_pd(pz, c.az), c.ux, c.uy, c.uz);
+    // See ClampToUnit.
+    const __m256d t =
+        _mm256_min_pd(_mm256_set1_pd(1.0), _mm256_max_pd(_mm256_setzero_pd(), _mm256_div_pd(dot, c.length2)));
+    const __m256d ex = _mm256_sub_pd(_mm256_add_pd(c.ax, _mm256_mul_pd(t, c.ux)), px);
+    const __m256d ey = _mm256_sub_pd(_mm256_add_pd(c.ay, _mm256_mul_pd(t, c.uy)), py);
+    const __m256d ez = _mm256_sub_pd(_mm256_add_pd(c.az, _mm256_mul_pd(t, c.uz)), pz);
+    return _mm256_cmp_pd(Dot(ex, ey, ez, ex, ey, ez), c.limit, _CMP_GT_OQ);
+}
+
+// Which of four turns, at C between A and B, TurnsSharply's tests find not sharp without its
+// exact test: spans too short to turn, and gentle turns.
+__attribute__((target("avx"), always_inline)) inline int GentleTurns(const gePoint3& A, const FourPoints& C,
+                                                                     const FourPoints& B) {
+    const __m256d cax = _mm256_sub_pd(C.x, _mm256_set1_pd(A.x)),
+                  cay = _mm256_sub_pd(C.y, _mm256_set1_pd(A.y)),
+                  caz = _mm256_sub_pd(C.z, _mm256_set1_pd(A.z));
+    const __m256d cbx = _mm256_sub_pd(C.x, B.x), cby = _mm256_sub_pd(C.y, B.y), cbz = _mm256_sub_pd(C.z, B.z);
+    const __m256d lu2 = Dot(cax, cay, caz, cax, cay, caz), lv2 = Dot(cbx, cby, cbz, cbx, cby, cbz);
+    const __m256d shortest = _mm256_set1_pd(kShortestTurningSpan2), huge = _mm256_set1_pd(kHugeLength2);
+    const __m256d turning =
+        _mm256_and_pd(_mm256_cmp_pd(lu2, shortest, _CMP_GT_OQ), _mm256_cmp_pd(lv2, shortest, _CMP_GT_OQ));
+    const __m256d dot =
+        Dot(cax, cay, caz, _mm256_sub_pd(B.x, C.x), _mm256_sub_pd(B.y, C.y), _mm256_sub_pd(B.z, C.z));
+    const __m256d gentle = _mm256_and_pd(
+        _mm256_and_pd(_mm256_cmp_pd(lu2, huge, _CMP_LT_OQ), _mm256_cmp_pd(lv2, huge, _CMP_LT_OQ)),
+        _mm256_and_pd(_mm256_cmp_pd(dot, _mm256_setzero_pd(), _CMP_GT_OQ),
+                      _mm256_cmp_pd(_mm256_mul_pd(dot, dot),
+                                    _mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(kGentleCosine2), lu2), lv2),
+                                    _CMP_GT_OQ)));
+    return (~_mm256_movemask_pd(turning) | _mm256_movemask_pd(gentle)) & 0xF;
+}
+
+// The same for up to four runs at once, end < j + 5, on 256-bit doubles (AVX, chosen at run time):
+// lane l measures the run to j + l (lanes past `end` repeat the last run) against its own chord,
+// one point at a time, with DistanceSquaredToSegment's operations.  Every lane goes through all
+// its points: a lane's misfit is looked at once the runs are measured, and only the first counts.
+__attribute__((target("avx"))) size_t FirstMisfitOfFour(const gePoint3* p, size_t anchor, size_t j,
+                                                        size_t end, double tolerance2) {
+    const size_t last = end - 1;
+    const size_t b0 = j, b1 = std::min(j + 1, last), b2 = std::min(j + 2, last), b3 = std::min(j + 3, last);
+    const gePoint3& A = p[anchor];
+    const FourPoints B = LoadFour(p[b0], p[b1], p[b2], p[b3]);
+    const __m256d ax = _mm256_set1_pd(A.x), ay = _mm256_set1_pd(A.y), az = _mm256_set1_pd(A.z);
+    const __m256d ux = _mm256_sub_pd(B.x, ax), uy = _mm256_sub_pd(B.y, ay), uz = _mm256_sub_pd(B.z, az);
+    const __m256d length2 = Dot(ux, uy, uz, ux, uy, uz);
+    const __m256d zero = _mm256_setzero_pd();
+    // A chord of no length measures distances to its start: left to the one-run path.
+    if (_mm256_movemask_pd(_mm256_cmp_pd(length2, zero, _CMP_GT_OQ)) != 0xF)
+        return FirstMisfit(p, anchor, j, end, tolerance2, mcThinningLanes::Two);
+    const FourChords chords{ax, ay, az, ux, uy, uz, length2, _mm256_set1_pd(tolerance2)};
+    // Points inside every run, then those inside the longer ones only.
+    __m256d misfits = zero;
+    size_t k = anchor + 1;
+    for (; k < b0; ++k)
+        misfits = _mm256_or_pd(misfits, FourChordsStrayFrom(chords, p[k]));
+    // The i-th point from b0 lies inside the runs of the lanes after the i-th.
+    alignas(32) static constexpr int64_t kInside[3][4] = {{0, -1, -1, -1}, {0, 0, -1, -1}, {0, 0, 0, -1}};
+    for (size_t i = 0; k < b3; ++k, ++i) {
+        const __m256d inside = _mm256_load_pd(reinterpret_cast<const double*>(kInside[i]));
+        misfits = _mm256_or_pd(misfits, _mm256_and_pd(inside, FourChordsStrayFrom(chords, p[k])));
+    }
+    // A run without inner points (lane 0 right after the anchor) has no turn to look at.
+    const int lanes = (1 << (end - j)) - 1;
+    const int withTurn = j == anchor + 1 ? lanes & ~1 : lanes;
+    const int misfit = _mm256_movemask_pd(misfits) & lanes;
+    const int doubtful = ~GentleTurns(A, LoadFour(p[b0 - 1], p[b1 - 1], p[b2 - 1], p[b3 - 1]), B) & withTurn;
+    if ((misfit | doubtful) == 0)
+        return end;
+    for (size_t b = j; b < end; ++b) {
+        const int lane = 1 << (b - j);
+        if ((misfit & lane) != 0 || ((doubtful & lane) != 0 && TurnsSharply(A, p[b - 1], p[b])))
+            return b;
+    }
+    return end;
+}
+#endif
+
+// Squared lengths in this range (job units squared) neither underflow nor overflow their squares.
+constexpr double kShortestRoughLength2 = 1e-200, kLongestRoughLength2 = 1e200;
+
+// sqrt(dx^2 + dy^2): hypot to a few units in the last place, for a fraction of its cost.  NaN
+// where the squares could underflow or overflow, and the two differ by more.
+double RoughLength(double dx, double dy) {
+    const double length2 = dx * dx + dy * dy;
+    if (length2 >= kShortestRoughLength2 && length2 <= kLongestRoughLength2)
+        return std::sqrt(length2);
+    return dx == 0.0 && dy == 0.0 ? 0.0 : std::numeric_limits<double>::quiet_NaN();
+}
+
+// Each span's RoughLength across, two at a time where SSE2 runs (a pair with a length out of
+// range one by one).
+void RoughSpanLengths(const std::vector<gePoint3>& points, std::vector<double>& across) {
+    const size_t n = points.size();
+    across.resize(n > 0 ? n - 1 : 0);
+    size_t k = 0;
+#if defined(__SSE2__)
+    const __m128d shortest = _mm_set1_pd(kShortestRoughLength2), longest = _mm_set1_pd(kLongestRoughLength2);
+    for (; k + 2 < n; k += 2) {
+        const __m128d p0 = _mm_loadu_pd(&points[k].x), p1 = _mm_loadu_pd(&points[k + 1].x),
+                      p2 = _mm_loadu_pd(&points[k + 2].x);
+        const __m128d d01 = _mm_sub_pd(p1, p0), d12 = _mm_sub_pd(p2, p1);
+        const __m128d dx = _mm_unpacklo_pd(d01, d12), dy = _mm_unpackhi_pd(d01, d12);
+        const __m128d length2 = _mm_add_pd(_mm_mul_pd(dx, dx), _mm_mul_pd(dy, dy));
+        const __m128d inRange = _mm_and_pd(_mm_cmpge_pd(length2, shortest), _mm_cmple_pd(length2, longest));
+        if (_mm_movemask_pd(inRange) == 3) {
+            _mm_storeu_pd(&across[k], _mm_sqrt_pd(length2));
+        } else {
+            across[k] = RoughLength(points[k + 1].x - points[k].x, points[k + 1].y - points[k].y);
+            across[k + 1] = RoughLength(points[k + 2].x - points[k + 1].x, points[k + 2].y - points[k + 1].y);
         }
     }
 #endif
-    for (; k < b; ++k)
-        if (DistanceSquaredToSegment(p[k], A, B) > tolerance2)
-            return false;
-    return true;
+    for (; k + 1 < n; ++k)
+        across[k] = RoughLength(points[k + 1].x - points[k].x, points[k + 1].y - points[k].y);
 }
 
 // The tool moves straight between draped samples, while the height at which it rests can bulge
@@ -99,68 +316,120 @@ bool PointRunFits(const std::vector<gePoint3>& p, size_t a, size_t b, double tol
 // at lifts.
 template <typename Sample>
 void RefineBulges(std::vector<gePoint3>& points, const std::vector<double>& depths, double tolerance,
-                  const Sample& sample) {
+                  const Sample& sample, std::vector<double>& across,
+                  std::vector<std::pair<size_t, gePoint3>>& middles) {
     const size_t n = points.size();
     const auto draped = [&](size_t k) { return k < n && !std::isnan(depths[k]); };
-    // Each span's length across, measured once: a bend reads the spans on either side of it.
-    std::vector<double> across(n > 0 ? n - 1 : 0);
-    for (size_t k = 0; k + 1 < n; ++k)
-        across[k] = std::hypot(points[k + 1].x - points[k].x, points[k + 1].y - points[k].y);
+    // Each span's rough length across, measured once: a bend reads the spans on either side of it.
+    RoughSpanLengths(points, across);
+    const double limit = tolerance / 4;
     const auto bends = [&](size_t k) {
         if (k == 0 || !draped(k - 1) || !draped(k) || !draped(k + 1))
             return false;
         const gePoint3 &a = points[k - 1], &b = points[k], &c = points[k + 1];
-        const double before = across[k - 1], after = across[k];
-        const double t = before + after > 0.0 ? before / (before + after) : 0.5;
-        return std::fabs(b.z - (a.z + t * (c.z - a.z))) > tolerance / 4;
-    };
-    std::vector<gePoint3> refined;
-    const std::function<void(const gePoint3&, double, const gePoint3&, double, int)> split =
-        [&](const gePoint3& a, double depthA, const gePoint3& b, double depthB, int halvings) {
-            const gePoint2 m((a.x + b.x) / 2, (a.y + b.y) / 2);
-            const double depth = (depthA + depthB) / 2;
-            double z = 0.0;
-            if (!sample(m, depth, z) || std::fabs(z - (a.z + b.z) / 2) <= tolerance)
-                return;
-            const gePoint3 middle(m.x, m.y, z);
-            if (halvings > 1)
-                split(a, depthA, middle, depth, halvings - 1);
-            refined.push_back(middle);
-            if (halvings > 1)
-                split(middle, depth, b, depthB, halvings - 1);
+        // How far the middle stands off its neighbours' chord, at its share of the way across.
+        const auto standOff = [&](double before, double after) {
+            const double t = before + after > 0.0 ? before / (before + after) : 0.5;
+            return std::fabs(b.z - (a.z + t * (c.z - a.z)));
         };
-    bool any = false;
-    for (size_t k = 0; k < n; ++k) {
-        if (any)
-            refined.push_back(points[k]);
-        if (!draped(k) || !draped(k + 1) || !(bends(k) || bends(k + 1)))
-            continue;
-        if (!any) {
-            refined.assign(points.begin(), points.begin() + std::ptrdiff_t(k + 1));
-            any = true;
+        // The answer is hypot's.  The rough lengths differ from it by a few units in the last
+        // place, which moves the stand-off by far less than this margin; only a stand-off within
+        // the margin of the limit (or unknown) is measured again with hypot.
+        const double before = across[k - 1], after = across[k];
+        if (!std::isnan(before + after)) {
+            const double rough = standOff(before, after);
+            if (std::fabs(rough - limit) > 1e-9 * (1.0 + std::fabs(a.z) + std::fabs(b.z) + std::fabs(c.z)))
+                return rough > limit;
         }
-        split(points[k], depths[k], points[k + 1], depths[k + 1], kMostHalvings);
+        return standOff(std::hypot(b.x - a.x, b.y - a.y), std::hypot(c.x - b.x, c.y - b.y)) > limit;
+    };
+    // The middles kept, each with the span it splits, in chain order.
+    middles.clear();
+    size_t span = 0;
+    const auto split = [&](const auto& self, const gePoint3& a, double depthA, const gePoint3& b,
+                           double depthB, int halvings) -> void {
+        const gePoint2 m((a.x + b.x) / 2, (a.y + b.y) / 2);
+        const double depth = (depthA + depthB) / 2;
+        double z = 0.0;
+        if (!sample(m, depth, z) || std::fabs(z - (a.z + b.z) / 2) <= tolerance)
+            return;
+        const gePoint3 middle(m.x, m.y, z);
+        if (halvings > 1)
+            self(self, a, depthA, middle, depth, halvings - 1);
+        middles.emplace_back(span, middle);
+        if (halvings > 1)
+            self(self, middle, depth, b, depthB, halvings - 1);
+    };
+    // Each bend is looked at once, though it decides the spans on both sides of it.
+    bool bendsHere = false; // bends(0)
+    for (size_t k = 0; k < n; ++k) {
+        const bool bendsNext = bends(k + 1);
+        const bool refine = draped(k) && draped(k + 1) && (bendsHere || bendsNext);
+        bendsHere = bendsNext;
+        if (refine) {
+            span = k;
+            split(split, points[k], depths[k], points[k + 1], depths[k + 1], kMostHalvings);
+        }
     }
-    if (any)
-        points.swap(refined);
+    // Splice the middles in from the back, each after the first point of its span.
+    size_t from = n, to = n + middles.size();
+    points.resize(to);
+    for (size_t i = middles.size(); i-- > 0;) {
+        const size_t after = middles[i].first + 1;
+        std::move_backward(points.begin() + std::ptrdiff_t(after), points.begin() + std::ptrdiff_t(from),
+                           points.begin() + std::ptrdiff_t(to));
+        to -= from - after;
+        points[--to] = middles[i].second;
+        from = after;
+    }
 }
 
 } // namespace
 
-std::vector<gePoint3> SimplifyPointChain(const std::vector<gePoint3>& points, double tolerance) {
+mcThinningLanes WidestThinningLanes() {
+#if defined(MC_THINNING_FOURS)
+    if (ProcessorRunsFours())
+        return mcThinningLanes::Four;
+#endif
+#if defined(__SSE2__)
+    return mcThinningLanes::Two;
+#else
+    return mcThinningLanes::One;
+#endif
+}
+
+std::vector<gePoint3> SimplifyPointChain(const std::vector<gePoint3>& points, double tolerance,
+                                         mcThinningLanes lanes) {
     std::vector<gePoint3> out;
     if (points.empty())
         return out;
+    lanes = std::min(lanes, WidestThinningLanes());
     out.push_back(points.front());
     const double tolerance2 = tolerance * tolerance;
+    const gePoint3* p = points.data();
+    const size_t n = points.size();
+    // Runs from the anchor to j, j + 1, ... are measured a batch at a time; at the first that does
+    // not fit, the point before its end is kept and becomes the anchor.
+    const size_t batch = lanes == mcThinningLanes::Four ? 4 : 1;
     size_t anchor = 0;
-    for (size_t j = 1; j < points.size(); ++j) {
-        if (!PointRunFits(points, anchor, j, tolerance2)) {
-            out.push_back(points[j - 1]);
-            anchor = j - 1;
+    for (size_t j = 1; j < n;) {
+        const size_t end = std::min(j + batch, n);
+#if defined(MC_THINNING_FOURS)
+        const size_t misfit = lanes == mcThinningLanes::Four
+                                  ? FirstMisfitOfFour(p, anchor, j, end, tolerance2)
+                                  : FirstMisfit(p, anchor, j, end, tolerance2, lanes);
+#else
+        const size_t misfit = FirstMisfit(p, anchor, j, end, tolerance2, lanes);
+#endif
+        if (misfit == end) {
+            j = end;
+            continue;
         }
+        out.push_back(p[misfit - 1]);
+        anchor = misfit - 1;
+        j = misfit + 1;
     }
-    if (points.size() > 1)
+    if (n > 1)
         out.push_back(points.back());
     return out;
 }
@@ -219,18 +488,6 @@ float mcToolpathProjector::MeshHeightAt(const gePoint2& q) const {
     return h;
 }
 
-float mcToolpathProjector::HeightAt(const gePoint2& q, bool useToolShape) const {
-    if (!m_grid)
-        return kNoSurface;
-    ++m_samples;
-    if (!useToolShape)
-        return MeshHeightAt(q);
-    if (!m_cutter)
-        return kNoSurface;
-    const float tip = m_drop.Drop({float(q.x), float(q.y), 0.0f}, !m_setup.liftOutside);
-    return tip == utFloatGrid::kNoHeight ? kNoSurface : tip - m_originZ;
-}
-
 void mcToolpathProjector::SetProgressTotal(double length) {
     m_progressDone = 0.0;
     m_progressTotal = length > 0.0 && m_setup.progress ? length : 0.0;
@@ -258,9 +515,11 @@ std::unique_ptr<zdContour> mcToolpathProjector::Drape(const gePoint3* points, in
         return nullptr;
     const mcHeightGridFrame f = m_grid->GetFrame();
     const double step = f.AverageCellSize();
-    std::vector<gePoint3> out;
+    std::vector<gePoint3>& out = m_draped;
+    std::vector<double>& depths = m_depths; // per point of out; NaN for a lift
+    out.clear();
+    depths.clear();
     out.reserve(size_t(count) * 2);
-    std::vector<double> depths; // per point of out; NaN for a lift
     depths.reserve(size_t(count) * 2);
     constexpr double kLift = std::numeric_limits<double>::quiet_NaN();
     bool lastOn = false;
@@ -334,8 +593,10 @@ std::unique_ptr<zdContour> mcToolpathProjector::Drape(const gePoint3* points, in
     if (out.size() < 2)
         return nullptr;
     if (options.useToolShape)
-        RefineBulges(out, depths, options.tolerance,
-                     [&](const gePoint2& q, double depth, double& z) { return sample(q, depth, z); });
+        RefineBulges(
+            out, depths, options.tolerance,
+            [&](const gePoint2& q, double depth, double& z) { return sample(q, depth, z); }, m_across,
+            m_middles);
     std::vector<gePoint3> kept = SimplifyPointChain(out, options.tolerance);
     // A level first span at the lift height only climbs back down: drop it.
     if (kept.size() >= 2 && std::fabs(kept[0].z - kept[1].z) < 1e-4 &&

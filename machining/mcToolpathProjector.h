@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class mcContourGroupToolpath;
@@ -114,9 +115,36 @@ private:
     double m_threshold = 0.0;
     bool m_cancelled = false;
     mutable long long m_samples = 0;
+    // A drape's working chain, its depths and span lengths, and the middles it adds over bulges
+    // (each with the span it splits), kept from one drape to the next so that a projection of
+    // many chains allocates only while they grow.
+    std::vector<gePoint3> m_draped;
+    std::vector<double> m_depths, m_across;
+    std::vector<std::pair<size_t, gePoint3>> m_middles;
 };
+
+// Here, so that a drape's every sample reads it without a call.
+inline float mcToolpathProjector::HeightAt(const gePoint2& q, bool useToolShape) const {
+    if (!m_grid)
+        return kNoSurface;
+    ++m_samples;
+    if (!useToolShape)
+        return MeshHeightAt(q);
+    if (!m_cutter)
+        return kNoSurface;
+    const float tip = m_drop.Drop({float(q.x), float(q.y), 0.0f}, !m_setup.liftOutside);
+    return tip == utFloatGrid::kNoHeight ? kNoSurface : tip - m_originZ;
+}
+
+// How many points of a run the thinning measures at once.  Every choice keeps the same points; Four
+// needs AVX and falls back to the widest the processor runs.  The narrower ones are kept for
+// processors without it and for tests comparing them.
+enum class mcThinningLanes { One, Two, Four };
+// The widest this processor runs.
+mcThinningLanes WidestThinningLanes();
 
 // Thins a chain: the first and last points stay, and a run between kept points is replaced by
 // its chord while every point of it lies within `tolerance` of that chord and no turn inside it
-// exceeds about 42 degrees.
-std::vector<gePoint3> SimplifyPointChain(const std::vector<gePoint3>& points, double tolerance);
+// exceeds about 42 degrees.  Costs the sum over runs of their length squared, `lanes` at a time.
+std::vector<gePoint3> SimplifyPointChain(const std::vector<gePoint3>& points, double tolerance,
+                                         mcThinningLanes lanes = WidestThinningLanes());

@@ -12,7 +12,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
+#include <string>
 
 namespace mcToolpathProjectorTest {
 
@@ -90,24 +92,110 @@ TEST(mcToolpathProjector, LeavingTheModelLiftsAndComesBackDown) {
     EXPECT_EQ(pts[5], gePoint3(2, 7, 0));
 }
 
+// Every width the thinning measures at, so that each row checks them all alike.
+constexpr mcThinningLanes kEveryLanes[] = {mcThinningLanes::One, mcThinningLanes::Two, mcThinningLanes::Four};
+
+// A turn of `degrees` after a 0.001 span, then another such span: far within the tolerance.
+std::vector<gePoint3> Turn(double degrees) {
+    const double r = degrees * M_PI / 180;
+    return {{0, 0, 0}, {0.001, 0, 0}, {0.001 + 0.001 * std::cos(r), 0.001 * std::sin(r), 0}};
+}
+
+// Points along X from 0 to `last`, the inner point `straying` 0.0095 aside, then an end that tips
+// the chord 0.008 the other way: only the straying point ends up beyond 0.01 of the final chord.
+std::vector<gePoint3> RunStrayingAt(int last, int straying) {
+    std::vector<gePoint3> run;
+    for (int k = 0; k < last; ++k)
+        run.emplace_back(k, k == straying ? 0.0095 : 0.0, 0);
+    run.emplace_back(last, -0.008, 0);
+    return run;
+}
+
 TEST(mcToolpathProjector, ThinningDropsStraightRunsAndKeepsCorners) {
     struct Case {
-        const char* name;
+        std::string name;
         std::vector<gePoint3> in;
         size_t kept;
+        double tolerance = 0.01;
     };
-    for (const Case& c :
-         {Case{"three in line", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, 2},
-          Case{"within the tolerance", {{0, 0, 0}, {1, 0.005, 0}, {2, 0, 0}}, 2},
-          Case{"beyond it", {{0, 0, 0}, {1, 0.05, 0}, {2, 0, 0}}, 3},
-          Case{"a 90 degree corner", {{0, 0, 0}, {0.001, 0, 0}, {0.001, 0.001, 0}}, 3},
-          // Longer runs, where the middles are measured two at a time.
-          Case{"a rise beyond it amid a run", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0.015}, {3, 0, 0}, {4, 0, 0}}, 3},
-          Case{"a step aside beyond it amid a run",
-               {{0, 0, 0}, {1, 0, 0}, {2, 0.015, 0}, {3, 0, 0}, {4, 0, 0}},
-               3}}) {
+    std::vector<Case> cases = {
+        {"three in line", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, 2},
+        {"within the tolerance", {{0, 0, 0}, {1, 0.005, 0}, {2, 0, 0}}, 2},
+        {"beyond it", {{0, 0, 0}, {1, 0.05, 0}, {2, 0, 0}}, 3},
+        {"a 90 degree corner", {{0, 0, 0}, {0.001, 0, 0}, {0.001, 0.001, 0}}, 3},
+        {"a 44 degree turn is a corner", Turn(44), 3},
+        {"a 40 degree turn is not", Turn(40), 2},
+        {"a 160 degree turn is a corner", Turn(160), 3},
+        // Longer runs, where the middles are measured several at a time.
+        {"a rise beyond it amid a run", {{0, 0, 0}, {1, 0, 0}, {2, 0, 0.015}, {3, 0, 0}, {4, 0, 0}}, 3},
+        {"a step aside beyond it amid a run", {{0, 0, 0}, {1, 0, 0}, {2, 0.015, 0}, {3, 0, 0}, {4, 0, 0}}, 3},
+        // Exactly 0.5 off the chord (every product exact) fits; a hair further does not.
+        {"every middle exactly at the tolerance",
+         {{0, 0, 0}, {1, 0.5, 0}, {2, 0.5, 0}, {3, 0.5, 0}, {4, 0.5, 0}, {5, 0.5, 0}, {6, 0, 0}},
+         2,
+         0.5},
+        {"one middle a hair beyond it",
+         {{0, 0, 0}, {1, 0.5, 0}, {2, 0.5, 0}, {3, 0.5 + 0x1p-40, 0}, {4, 0.5, 0}, {5, 0.5, 0}, {6, 0, 0}},
+         3,
+         0.5},
+        {"repeated points", {{0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {2, 0, 0}, {2, 0, 0}, {3, 0, 0}, {3, 0, 0}}, 2},
+        // Spans of 1e-5 or less never turn, so the run may come back to its start: a chord of no
+        // length, measured from its end.
+        {"a chord of no length with a middle beyond the tolerance",
+         {{0, 0, 0}, {3e-6, 0, 0}, {6e-6, 0, 0}, {3e-6, 0, 0}, {0, 0, 0}},
+         3,
+         4e-6},
+        {"a chord of no length with its middles within it",
+         {{0, 0, 0}, {2e-6, 0, 0}, {3e-6, 0, 0}, {2e-6, 0, 0}, {0, 0, 0}},
+         2,
+         4e-6},
+        // Spans of 1e-5 or less never turn either, so a middle may lie past the chord's ends.
+        {"a middle past the chord's end",
+         {{0, 0, 0}, {0.5, 0, 0}, {1.00002, 0, 0}, {1.000015, 0, 0}},
+         3,
+         4e-6},
+        {"a middle behind the chord's start", {{0, 0, 0}, {-5e-6, 0, 0}, {1, 0, 0}}, 3, 4e-6},
+        {"a lift: up, across, down", {{0, 0, 0}, {1, 0, 0}, {1, 0, 20}, {2, 0, 20}, {2, 0, 0}, {3, 0, 0}}, 6},
+    };
+    // The one point beyond the tolerance first, in the middle and last of runs of every length
+    // up to twelve: at each place among the points measured together, and in a last short group.
+    for (int last = 2; last <= 12; ++last)
+        for (const int straying : {1, last / 2, last - 1})
+            cases.push_back({"straying " + std::to_string(straying) + " of " + std::to_string(last),
+                             RunStrayingAt(last, straying), 3});
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(SimplifyPointChain(c.in, 0.01).size(), c.kept);
+        for (const mcThinningLanes lanes : kEveryLanes)
+            EXPECT_EQ(SimplifyPointChain(c.in, c.tolerance, lanes).size(), c.kept) << int(lanes);
+    }
+}
+
+// Every width keeps the very same points of a long wandering chain: straight and curved stretches,
+// wiggles about the tolerance, repeated points and jumps.
+TEST(mcToolpathProjector, ThinningKeepsTheSamePointsAtEveryWidth) {
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<gePoint3> chain;
+    gePoint3 at(5, 5, 1);
+    double heading = 0.0, bend = 0.0;
+    for (int k = 0; k < 20000; ++k) {
+        chain.push_back(at);
+        if (k % 500 == 0)
+            bend = (unit(random) - 0.5) * 0.1;
+        if (unit(random) < 0.03)
+            continue; // a repeated point
+        heading += bend + (unit(random) < 0.02 ? unit(random) * 2 : 0.0);
+        const double step = unit(random) < 0.01 ? 3.0 : 0.1;
+        at = gePoint3(at.x + step * std::cos(heading), at.y + step * std::sin(heading),
+                      at.z + (unit(random) - 0.5) * 0.02);
+    }
+    const std::vector<gePoint3> one = SimplifyPointChain(chain, 0.01, mcThinningLanes::One);
+    ASSERT_GT(one.size(), 500u);
+    ASSERT_LT(one.size(), chain.size() / 2);
+    for (const mcThinningLanes lanes : kEveryLanes) {
+        const std::vector<gePoint3> kept = SimplifyPointChain(chain, 0.01, lanes);
+        ASSERT_EQ(kept.size(), one.size()) << int(lanes);
+        EXPECT_EQ(std::memcmp(kept.data(), one.data(), one.size() * sizeof(gePoint3)), 0) << int(lanes);
     }
 }
 
