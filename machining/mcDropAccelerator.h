@@ -116,8 +116,13 @@ private:
     // The line's group balls (per parity of its columns: one, or two on a diagonal line, whose row
     // tables are set) and its columns' tables, column i at firstAt + i columnStep along.
     void LayOutLine(int parities, double firstAt, double columnStep) const;
-    // Bounds the columns from i0 to i1 (and any between them and those bounded already).
-    void BoundColumns(int i0, int i1) const;
+    // Bounds the columns from i0 to i1 (and any between them and those bounded already).  Inline,
+    // as most drops find their columns bounded.
+    void BoundColumns(int i0, int i1) const {
+        if (i0 < m_boundLo || i1 > m_boundHi)
+            BoundMoreColumns(i0, i1);
+    }
+    void BoundMoreColumns(int i0, int i1) const;
     void BoundColumnRange(int i0, int i1) const;
     // Column i's groups' bounds from their highest heights less the surface (`stride` apart), and
     // the column's and its block's bounds.
@@ -236,6 +241,8 @@ private:
     int m_diagonalTurn = 1;
     double m_diagonalFrom = 0.0;
     double m_diagonalTo = 0.0;
+    // The reach of the drop's float search radius, in columns of the diagonal line.
+    mutable double m_diagonalReachColumns = 0.0;
     // How far off the segment a drop may lie and count as on it (the rounding of its coordinates).
     double m_segmentOff = 0.0;
 
