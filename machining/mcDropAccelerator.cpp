@@ -1,5 +1,6 @@
 #include "machining/mcDropAccelerator.h"
 
+#include "machining/mcAvx2Clones.h"
 #include "machining/mcHeightGrid.h"
 #include "machining/mcTool.h"
 #include "machining/mcToolCutter.h"
@@ -60,9 +61,9 @@ inline int CeilToInt(double v) {
 // over (x, y) rests highest by its own formula in float (its height plus the root of the room left),
 // the first in row order among equals; false where none has a height within `r2`.
 // Out of line: inlined, it costs the drops along lines (which start from one cell) registers.
-[[gnu::noinline]] bool LikeliestCell(const mcHeightGridFrame& f, const float* cells, int nx, int i0, int i1,
-                                     int j0, int j1, double x, double y, float radius, float r2, int& bestI,
-                                     int& bestJ) {
+[[gnu::noinline]] MC_AVX2_CLONES bool LikeliestCell(const mcHeightGridFrame& f, const float* cells, int nx,
+                                                    int i0, int i1, int j0, int j1, double x, double y,
+                                                    float radius, float r2, int& bestI, int& bestJ) {
     if (i1 < i0 || j1 < j0)
         return false;
     const float lowest = -std::numeric_limits<float>::max();
@@ -1311,7 +1312,7 @@ inline void mcDropAccelerator::RaiseColumnBound(int i, float bound) const {
     block = std::max(block, bound);
 }
 
-void mcDropAccelerator::GatherDiagonal(int i0, int i1) const {
+MC_AVX2_CLONES void mcDropAccelerator::GatherDiagonal(int i0, int i1) const {
     const utFloatGrid& heights = m_grid->GetHeightArray();
     const int nx = heights.GetNX(), ny = heights.GetNY();
     const float* cells = heights.Heights();
@@ -1535,18 +1536,13 @@ float mcDropAccelerator::TouchLineHits(size_t count, int ci, int cj, float best)
     return best;
 }
 
-float mcDropAccelerator::TouchDiagonalHits(size_t count, double x, double y, int ci, int cj,
-                                           float best) const {
-    const utFloatGrid& heights = m_grid->GetHeightArray();
-    const int nx = heights.GetNX(), ny = heights.GetNY(), n = m_cutter->GetSearchCells();
+MC_AVX2_CLONES float mcDropAccelerator::TouchDiagonalHits(size_t count, double x, double y, int ci, int cj,
+                                                          float best) const {
     const float r2 = float(m_cutter->GetSearchRadiusSquared());
     // Locals, so that the loop keeps them in registers.
     const mcHeightGridFrame f = m_frame;
-    const float* cells = heights.Heights();
+    const CellWindow w = m_window;
     const int turn = m_diagonalTurn;
-    // The cutter's window: the cells within n of the axis's, within the grid.
-    const int iLo = std::max(0, ci - n), iSpan = std::min(nx - 1, ci + n) - iLo;
-    const int jLo = std::max(0, cj - n), jSpan = std::min(ny - 1, cj + n) - jLo;
     for (size_t k = 0; k < count; ++k) {
         const LineHit& hit = m_lineHits[k];
         // A row on lies a diagonal on: one grid row up, one column back (i + j fixed) or on.
@@ -1555,9 +1551,9 @@ float mcDropAccelerator::TouchDiagonalHits(size_t count, double x, double y, int
         for (unsigned cells4 = hit.cells; cells4 != 0; cells4 &= cells4 - 1) {
             // The cell pays for the cutter's exact surface, within its window.
             const int r = std::countr_zero(cells4), i = i0 - turn * r, j = j0 + r;
-            if (unsigned(i - iLo) > unsigned(iSpan) || unsigned(j - jLo) > unsigned(jSpan))
+            if (unsigned(i - w.i0) > unsigned(w.iSpan) || unsigned(j - w.j0) > unsigned(w.jSpan))
                 continue;
-            KeepHigher(CellLift(*m_cutter, f, cells, nx, i, j, x, y, r2), i - ci, j - cj, best);
+            KeepHigher(CellLift(*m_cutter, f, w.cells, w.nx, i, j, x, y, r2), i - ci, j - cj, best);
         }
     }
     return best;
@@ -1616,7 +1612,7 @@ float mcDropAccelerator::DropOnLine(double along, int i0, int i1, int ci, int cj
     return best;
 }
 
-float mcDropAccelerator::Drop(const mcCutPoint& p, bool outsideCounts) const {
+MC_AVX2_CLONES float mcDropAccelerator::Drop(const mcCutPoint& p, bool outsideCounts) const {
     if (!m_cutter || !m_bounded)
         return m_cutter ? m_cutter->DropOntoMesh(p, outsideCounts) : utFloatGrid::kNoHeight;
     const mcHeightGridFrame f = m_frame;
@@ -1702,6 +1698,7 @@ float mcDropAccelerator::Drop(const mcCutPoint& p, bool outsideCounts) const {
             const int c1 = std::min(m_alongCount - 1, CeilToInt(column + m_diagonalReachColumns) + 1);
             if (c0 <= c1) {
                 BoundColumns(c0, c1);
+                m_window = {cells, nx, i0, i1 - i0, j0, j1 - j0};
                 return DropBallOnLine<true>(along, x, y, c0, c1, ci, cj, best);
             }
         }

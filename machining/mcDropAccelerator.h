@@ -151,7 +151,8 @@ private:
     }
     // The cells of the first `count` line hits by the tool's exact surface, from `best`.
     float TouchLineHits(size_t count, int ci, int cj, float best) const;
-    // The same on a diagonal line, each cell at its own place from the drop at (x, y).
+    // The same on a diagonal line, each cell at its own place from the drop at (x, y), within the
+    // drop's window (m_window).
     float TouchDiagonalHits(size_t count, double x, double y, int ci, int cj, float best) const;
     // The drop at `along` (grid units) over columns i0 to i1 along the line, from the best touch so
     // far; ci and cj are the axis's cell.
@@ -187,6 +188,15 @@ private:
     mutable std::vector<float> m_stripAcross;
     mutable std::vector<float> m_down;
     mutable std::vector<float> m_blockDown;
+    // The cells the cutter's own search weighs for the drop (its window within the grid), and the
+    // grid's heights: set per drop for the touches along a diagonal line, many per drop.
+    struct CellWindow {
+        const float* cells = nullptr;
+        int nx = 0;
+        int i0 = 0, iSpan = -1; // columns i0 to i0 + iSpan
+        int j0 = 0, jSpan = -1; // rows
+    };
+    mutable CellWindow m_window;
     // The last contact's cell relative to the axis's cell.
     mutable int m_contactI = 0;
     mutable int m_contactJ = 0;
