@@ -1,5 +1,6 @@
 #include "machining/mcDropAccelerator.h"
 
+#include "machining/mcAvx2Clones.h"
 #include "machining/mcHeightGrid.h"
 #include "machining/mcTool.h"
 #include "machining/mcToolCutter.h"
@@ -39,10 +40,23 @@ float Nearer(double d2) {
     return float(d2 * (1.0 - 1e-6));
 }
 
+// The floor (the ceiling) of v, within the range of int: without a call where the target lacks
+// a rounding instruction.
+inline int FloorToInt(double v) {
+    const int t = int(v);
+    return t - (v < double(t) ? 1 : 0);
+}
+inline int CeilToInt(double v) {
+    const int t = int(v);
+    return t + (v > double(t) ? 1 : 0);
+}
+
 // What the cutter rises to on cell (i, j) over (x, y), formed as its own search forms it; minus
-// infinity where the cell lies beyond `r2` or has no height, so that it never wins.
-inline float CellLift(const mcToolCutter& cutter, const mcHeightGridFrame& f, const float* cells, int nx,
-                      int i, int j, double x, double y, float r2) {
+// infinity where the cell lies beyond `r2` or has no height, so that it never wins.  Inline
+// always: its callers keep the frame and the drop in registers, which a call would spill.
+[[gnu::always_inline]] inline float CellLift(const mcToolCutter& cutter, const mcHeightGridFrame& f,
+                                             const float* cells, int nx, int i, int j, double x, double y,
+                                             float r2) {
     const float dx = f.OffsetX(i, x);
     const float dy = f.OffsetY(j, y);
     const float d2 = dx * dx + dy * dy;
@@ -56,49 +70,64 @@ inline float CellLift(const mcToolCutter& cutter, const mcHeightGridFrame& f, co
 // over (x, y) rests highest by its own formula in float (its height plus the root of the room left),
 // the first in row order among equals; false where none has a height within `r2`.
 // Out of line: inlined, it costs the drops along lines (which start from one cell) registers.
-[[gnu::noinline]] bool LikeliestCell(const mcHeightGridFrame& f, const float* cells, int nx, int i0, int i1,
-                                     int j0, int j1, double x, double y, float radius, float r2, int& bestI,
-                                     int& bestJ) {
+[[gnu::noinline]] MC_AVX2_CLONES bool LikeliestCell(const mcHeightGridFrame& f, const float* cells, int nx,
+                                                    int i0, int i1, int j0, int j1, double x, double y,
+                                                    float radius, float r2, int& bestI, int& bestJ) {
     if (i1 < i0 || j1 < j0)
         return false;
     const float lowest = -std::numeric_limits<float>::max();
 #if defined(__SSE2__)
-    // A row's cells side by side: a lane past the last column repeats it, masked off.
-    const int last = i1 - i0;
-    float across[4];
-    for (int k = 0; k < 4; ++k)
-        across[k] = f.OffsetX(i0 + std::min(k, last), x);
-    const __m128 dx = _mm_loadu_ps(across), dx2 = _mm_mul_ps(dx, dx);
+    // A row's cells side by side: a lane past the last column repeats it, masked off.  The
+    // offsets are formed as OffsetX and OffsetY form them, two at a time.
+    const int last = i1 - i0, rows = j1 - j0 + 1;
+    const auto offsets = [](float origin, float cell, double at, int a, int b) {
+        const __m128d place =
+            _mm_add_pd(_mm_set1_pd(double(origin)),
+                       _mm_mul_pd(_mm_setr_pd(double(a), double(b)), _mm_set1_pd(double(cell))));
+        return _mm_cvtpd_ps(_mm_sub_pd(place, _mm_set1_pd(at)));
+    };
+    const __m128 dx =
+        _mm_movelh_ps(offsets(f.originX, f.cellX, x, i0, i0 + std::min(1, last)),
+                      offsets(f.originX, f.cellX, x, i0 + std::min(2, last), i0 + std::min(3, last)));
+    const __m128 dx2 = _mm_mul_ps(dx, dx);
+    const __m128 dy = _mm_movelh_ps(offsets(f.originY, f.cellY, y, j0, j0 + std::min(1, rows - 1)),
+                                    offsets(f.originY, f.cellY, y, j0 + std::min(2, rows - 1), j1));
+    float dy2[4];
+    _mm_storeu_ps(dy2, _mm_mul_ps(dy, dy));
     const __m128 used = _mm_cmplt_ps(_mm_setr_ps(0.0f, 1.0f, 2.0f, 3.0f), _mm_set1_ps(float(last + 1)));
-    const __m128 floor = _mm_set1_ps(lowest);
-    __m128 lifts[3], most = floor;
-    for (int j = j0; j <= j1; ++j) {
-        const float dy = f.OffsetY(j, y);
-        const __m128 d2 = _mm_add_ps(dx2, _mm_set1_ps(dy * dy));
-        const float* row = cells + size_t(j) * size_t(nx) + size_t(i0);
+    const __m128 floor = _mm_set1_ps(lowest), reach2 = _mm_set1_ps(r2),
+                 radius2 = _mm_set1_ps(radius * radius);
+    const __m128 none = _mm_set1_ps(utFloatGrid::kNoHeight);
+    __m128 lifts[3] = {floor, floor, floor}, most = floor;
+    for (int r = 0; r < rows; ++r) {
+        const __m128 d2 = _mm_add_ps(dx2, _mm_set1_ps(dy2[r]));
+        const float* row = cells + size_t(j0 + r) * size_t(nx) + size_t(i0);
+        // Three cells as one pair and one more, never reading past the window's last.
         const __m128 h =
-            _mm_setr_ps(row[0], row[std::min(1, last)], row[std::min(2, last)], row[std::min(3, last)]);
-        const __m128 room = _mm_max_ps(_mm_sub_ps(_mm_set1_ps(radius * radius), d2), _mm_setzero_ps());
+            last == 2
+                ? _mm_movelh_ps(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row))),
+                                _mm_load_ss(row + 2))
+                : _mm_setr_ps(row[0], row[std::min(1, last)], row[std::min(2, last)], row[std::min(3, last)]);
+        const __m128 room = _mm_max_ps(_mm_sub_ps(radius2, d2), _mm_setzero_ps());
         const __m128 lift = _mm_add_ps(h, _mm_sqrt_ps(room));
-        const __m128 weighed = _mm_and_ps(
-            _mm_and_ps(used, _mm_cmple_ps(d2, _mm_set1_ps(r2))),
-            _mm_and_ps(_mm_cmpneq_ps(h, _mm_set1_ps(utFloatGrid::kNoHeight)), _mm_cmpgt_ps(lift, floor)));
-        lifts[j - j0] = _mm_or_ps(_mm_and_ps(weighed, lift), _mm_andnot_ps(weighed, floor));
-        most = _mm_max_ps(most, lifts[j - j0]);
+        const __m128 weighed = _mm_and_ps(_mm_and_ps(used, _mm_cmple_ps(d2, reach2)),
+                                          _mm_and_ps(_mm_cmpneq_ps(h, none), _mm_cmpgt_ps(lift, floor)));
+        lifts[r] = _mm_or_ps(_mm_and_ps(weighed, lift), _mm_andnot_ps(weighed, floor));
+        most = _mm_max_ps(most, lifts[r]);
     }
     most = _mm_max_ps(most, _mm_movehl_ps(most, most));
-    const float highest = _mm_cvtss_f32(_mm_max_ss(most, _mm_shuffle_ps(most, most, 1)));
-    if (!(highest > lowest))
+    const __m128 highest = _mm_max_ps(most, _mm_shuffle_ps(most, most, _MM_SHUFFLE(0, 0, 0, 1)));
+    if (!(_mm_cvtss_f32(highest) > lowest))
         return false;
-    for (int j = j0; j <= j1; ++j) {
-        const unsigned at = unsigned(_mm_movemask_ps(_mm_cmpeq_ps(lifts[j - j0], _mm_set1_ps(highest))));
-        if (at != 0) {
-            bestI = i0 + std::countr_zero(at);
-            bestJ = j;
-            return true;
-        }
-    }
-    return false;
+    // The first in row order among the lanes that reach it (one does), without a branch per row.
+    const __m128 top = _mm_shuffle_ps(highest, highest, 0);
+    const unsigned at = unsigned(_mm_movemask_ps(_mm_cmpeq_ps(lifts[0], top))) |
+                        unsigned(_mm_movemask_ps(_mm_cmpeq_ps(lifts[1], top))) << 4 |
+                        unsigned(_mm_movemask_ps(_mm_cmpeq_ps(lifts[2], top))) << 8;
+    const int first = std::countr_zero(at);
+    bestI = i0 + (first & 3);
+    bestJ = j0 + (first >> 2);
+    return true;
 #else
     float likeliest = lowest;
     bool found = false;
@@ -1162,6 +1191,7 @@ bool mcDropAccelerator::StartDiagonal() const {
         }
     }
     LayOutLine(2, (a + cell * double(first)) * invRoot2, cell * invRoot2);
+    m_diagonalReachColumns = std::sqrt(2.0 * double(float(reach2))) / cell;
     return true;
 }
 
@@ -1211,9 +1241,7 @@ void mcDropAccelerator::LayOutLine(int parities, double firstAt, double columnSt
     m_boundHi = -1;
 }
 
-void mcDropAccelerator::BoundColumns(int i0, int i1) const {
-    if (i0 >= m_boundLo && i1 <= m_boundHi)
-        return;
+void mcDropAccelerator::BoundMoreColumns(int i0, int i1) const {
     // Whole blocks at a time, read row by row.
     const int last = m_alongCount - 1;
     const int block = m_slant ? kBlockColumns : kLineBlockColumns;
@@ -1358,7 +1386,7 @@ inline void mcDropAccelerator::RaiseColumnBound(int i, float bound) const {
     block = std::max(block, bound);
 }
 
-void mcDropAccelerator::GatherDiagonal(int i0, int i1) const {
+MC_AVX2_CLONES void mcDropAccelerator::GatherDiagonal(int i0, int i1) const {
     const utFloatGrid& heights = m_grid->GetHeightArray();
     const int nx = heights.GetNX(), ny = heights.GetNY();
     const float* cells = heights.Heights();
@@ -1379,7 +1407,8 @@ void mcDropAccelerator::GatherDiagonal(int i0, int i1) const {
     };
 #if defined(__SSE2__)
     const size_t groupStride = size_t(m_groupStride);
-    const __m128 margin = _mm_set1_ps(m_margin);
+    const __m128 margin = _mm_set1_ps(m_margin), none = _mm_set1_ps(utFloatGrid::kNoHeight),
+                 noTile = _mm_set1_ps(kNoTile), z = _mm_set1_ps(originZ);
 #else
     // A column's groups' highest heights less their rows' surface.
     const int groupCount = m_lineGroups;
@@ -1401,31 +1430,42 @@ void mcDropAccelerator::GatherDiagonal(int i0, int i1) const {
         }
         float* column = m_columns.data() + size_t(c) * rowStride;
         const float* below = m_lineBelow.data() + size_t(parity) * rowStride;
-        // Rows off the grid (and the padding) are never above.
-        const auto heightOf = [&](int r) {
-            const float h = cells[at + std::ptrdiff_t(r) * step];
-            return h == utFloatGrid::kNoHeight ? kNoTile : h + originZ;
-        };
-        int r = std::min(from, rows);
-        std::fill(column, column + r, kNoTile);
 #if defined(__SSE2__)
-        const __m128 none = _mm_set1_ps(utFloatGrid::kNoHeight), noTile = _mm_set1_ps(kNoTile),
-                     z = _mm_set1_ps(originZ);
+        // A group's rows as one vector, holes and rows off the grid (or past the column's end)
+        // never above: whole groups on the grid read four rows, the few across its edge read the
+        // nearest row on it for those off it.  Each group is stored whole, so that the bounds
+        // below read it back as it was stored.
+        static_assert(kDiagonalGroupRows == 4, "a group is one vector of rows");
+        const auto fromRead = [&](__m128 read, __m128 off) {
+            const __m128 hole = _mm_or_ps(off, _mm_cmpeq_ps(read, none));
+            return _mm_or_ps(_mm_and_ps(hole, noTile), _mm_andnot_ps(hole, _mm_add_ps(read, z)));
+        };
+        const auto acrossEdge = [&](int r0) {
+            // No row of the group on the grid (or none of the column).
+            if (std::max(r0, from) > std::min(r0 + 3, to))
+                return noTile;
+            const auto nearest = [&](int r) {
+                return cells[at + std::ptrdiff_t(std::clamp(r, from, to)) * step];
+            };
+            const __m128i row = _mm_add_epi32(_mm_set1_epi32(r0), _mm_setr_epi32(0, 1, 2, 3));
+            const __m128 off = _mm_castsi128_ps(_mm_or_si128(_mm_cmplt_epi32(row, _mm_set1_epi32(from)),
+                                                             _mm_cmpgt_epi32(row, _mm_set1_epi32(to))));
+            return fromRead(_mm_setr_ps(nearest(r0), nearest(r0 + 1), nearest(r0 + 2), nearest(r0 + 3)), off);
+        };
+        const int rowEnd = m_rowStride;
+        int r = 0;
+        for (; r < rowEnd && r < from; r += 4)
+            _mm_storeu_ps(column + r, acrossEdge(r));
         for (; r + 3 <= to; r += 4) {
             const float* cell = cells + (at + std::ptrdiff_t(r) * step);
-            const __m128 h = _mm_setr_ps(cell[0], cell[step], cell[2 * step], cell[3 * step]);
-            const __m128 hole = _mm_cmpeq_ps(h, none);
-            _mm_storeu_ps(column + r,
-                          _mm_or_ps(_mm_and_ps(hole, noTile), _mm_andnot_ps(hole, _mm_add_ps(h, z))));
+            _mm_storeu_ps(
+                column + r,
+                fromRead(_mm_setr_ps(cell[0], cell[step], cell[2 * step], cell[3 * step]), _mm_setzero_ps()));
         }
-#endif
-        for (; r <= to; ++r)
-            column[r] = heightOf(r);
-        std::fill(column + r, column + rowStride, kNoTile);
-#if defined(__SSE2__)
-        // Four groups at a time (the rows padded to whole fours of groups, never above): each
-        // group's highest less its rows' surface, turned so that one vector holds four groups'.
-        static_assert(kDiagonalGroupRows == 4, "a group is one vector of rows");
+        for (; r < rowEnd; r += 4)
+            _mm_storeu_ps(column + r, acrossEdge(r));
+        // Four groups at a time: each group's highest less its rows' surface, turned so that one
+        // vector holds four groups'.
         float* groups = m_groupBound.data() + size_t(c) * groupStride;
         __m128 bound = noTile;
         for (size_t g = 0; g < groupStride; g += 4) {
@@ -1443,6 +1483,12 @@ void mcDropAccelerator::GatherDiagonal(int i0, int i1) const {
         bound = _mm_max_ps(bound, _mm_movehl_ps(bound, bound));
         RaiseColumnBound(c, _mm_cvtss_f32(_mm_max_ss(bound, _mm_shuffle_ps(bound, bound, 1))));
 #else
+        // Rows off the grid (and the padding) are never above.
+        for (int r = 0; r < m_rowStride; ++r) {
+            const float h =
+                r < from || r > to ? utFloatGrid::kNoHeight : cells[at + std::ptrdiff_t(r) * step];
+            column[r] = h == utFloatGrid::kNoHeight ? kNoTile : h + originZ;
+        }
         // Each group's highest less its rows' surface.
         for (int g = 0; g < groupCount; ++g) {
             float most = kNoTile;
@@ -1666,22 +1712,24 @@ float mcDropAccelerator::TouchLineHits(size_t count, int ci, int cj, float best)
     return best;
 }
 
-float mcDropAccelerator::TouchDiagonalHits(size_t count, double x, double y, int ci, int cj,
-                                           float best) const {
-    const utFloatGrid& heights = m_grid->GetHeightArray();
-    const int nx = heights.GetNX(), ny = heights.GetNY(), n = m_cutter->GetSearchCells();
+MC_AVX2_CLONES float mcDropAccelerator::TouchDiagonalHits(size_t count, double x, double y, int ci, int cj,
+                                                          float best) const {
     const float r2 = float(m_cutter->GetSearchRadiusSquared());
+    // Locals, so that the loop keeps them in registers.
+    const mcHeightGridFrame f = m_frame;
+    const CellWindow w = m_window;
+    const int turn = m_diagonalTurn;
     for (size_t k = 0; k < count; ++k) {
         const LineHit& hit = m_lineHits[k];
-        for (unsigned cells = hit.cells; cells != 0; cells &= cells - 1) {
+        // A row on lies a diagonal on: one grid row up, one column back (i + j fixed) or on.
+        int i0 = 0, j0 = 0;
+        DiagonalCell(hit.column, hit.row0, i0, j0);
+        for (unsigned cells4 = hit.cells; cells4 != 0; cells4 &= cells4 - 1) {
             // The cell pays for the cutter's exact surface, within its window.
-            int i = 0, j = 0;
-            DiagonalCell(hit.column, hit.row0 + std::countr_zero(cells), i, j);
-            if (std::abs(i - ci) > n || std::abs(j - cj) > n || unsigned(i) >= unsigned(nx) ||
-                unsigned(j) >= unsigned(ny))
+            const int r = std::countr_zero(cells4), i = i0 - turn * r, j = j0 + r;
+            if (unsigned(i - w.i0) > unsigned(w.iSpan) || unsigned(j - w.j0) > unsigned(w.jSpan))
                 continue;
-            const float lift = CellLift(*m_cutter, m_frame, heights.Heights(), nx, i, j, x, y, r2);
-            KeepHigher(lift, i - ci, j - cj, best);
+            KeepHigher(CellLift(*m_cutter, f, w.cells, w.nx, i, j, x, y, r2), i - ci, j - cj, best);
         }
     }
     return best;
@@ -1740,31 +1788,33 @@ float mcDropAccelerator::DropOnLine(double along, int i0, int i1, int ci, int cj
     return best;
 }
 
-float mcDropAccelerator::Drop(const mcCutPoint& p, bool outsideCounts) const {
+MC_AVX2_CLONES float mcDropAccelerator::Drop(const mcCutPoint& p, bool outsideCounts) const {
     if (!m_cutter || !m_bounded)
         return m_cutter ? m_cutter->DropOntoMesh(p, outsideCounts) : utFloatGrid::kNoHeight;
     const mcHeightGridFrame f = m_frame;
     const utFloatGrid& heights = m_grid->GetHeightArray();
     const int nx = heights.GetNX(), ny = heights.GetNY();
-    const double ci = std::floor((double(p.x) - f.originX) / f.cellX);
-    const double cj = std::floor((double(p.y) - f.originY) / f.cellY);
-    if (!(ci >= 0.0 && cj >= 0.0 && ci < nx && cj < ny))
+    // The axis's cell: within the grid the floor is the truncation (and NaN fails the test).
+    const double u = (double(p.x) - f.originX) / f.cellX, v = (double(p.y) - f.originY) / f.cellY;
+    if (!(u >= 0.0 && v >= 0.0 && u < nx && v < ny))
         return m_cutter->DropOntoMesh(p, outsideCounts);
+    const int ci = int(u), cj = int(v);
     const float surface = m_grid->GetHeightAt(p.x, p.y);
     if (surface == utFloatGrid::kNoHeight)
         return m_cutter->DropOntoMesh(p, outsideCounts);
     const float centre = surface + f.originZ;
     const int n = m_cutter->GetSearchCells();
-    const int i0 = std::max(0, int(ci) - n), i1 = std::min(nx - 1, int(ci) + n);
-    const int j0 = std::max(0, int(cj) - n), j1 = std::min(ny - 1, int(cj) + n);
+    const int i0 = std::max(0, ci - n), i1 = std::min(nx - 1, ci + n);
+    const int j0 = std::max(0, cj - n), j1 = std::min(ny - 1, cj + n);
     const float r2 = float(m_cutter->GetSearchRadiusSquared());
     const float radius = m_cutter->GetToolRadius();
     const double x = p.x, y = p.y;
 
     float best = centre;
     const float* cells = heights.Heights();
-    const auto touch = [&](int i, int j) {
-        KeepHigher(CellLift(*m_cutter, f, cells, nx, i, j, x, y, r2), i - int(ci), j - int(cj), best);
+    // Inline always, as CellLift: out of line, it reads all it needs through its captures.
+    const auto touch = [&](int i, int j) __attribute__((always_inline)) {
+        KeepHigher(CellLift(*m_cutter, f, cells, nx, i, j, x, y, r2), i - ci, j - cj, best);
     };
     // On a line of constant Y or X from its second drop on.
     const bool sameY = m_lines && m_hadLast && p.y == m_last.y,
@@ -1778,7 +1828,7 @@ float mcDropAccelerator::Drop(const mcCutPoint& p, bool outsideCounts) const {
     // away on their highest height alone.  Along a line the contact mostly keeps its place
     // relative to the axis from sample to sample, and the columns' bounds pass over the rest
     // cheaply, so a ball starts from that one cell: weighing all nine costs more than it saves.
-    const int si = int(ci) + m_contactI, sj = int(cj) + m_contactJ;
+    const int si = ci + m_contactI, sj = cj + m_contactJ;
     if ((sameY || sameX) && m_ballRadius2 > 0.0) {
         if (si >= i0 && si <= i1 && sj >= j0 && sj <= j1)
             touch(si, sj);
@@ -1808,8 +1858,8 @@ float mcDropAccelerator::Drop(const mcCutPoint& p, bool outsideCounts) const {
             StartLine(alongY, at, lo, hi);
         const int a0 = alongY ? j0 : i0, a1 = alongY ? j1 : i1;
         BoundColumns(a0, a1);
-        return m_ballRadius2 > 0.0 ? DropBall<false>(alongY ? y : x, x, y, a0, a1, int(ci), int(cj), best)
-                                   : DropOnLine(alongY ? y : x, a0, a1, int(ci), int(cj), best);
+        return m_ballRadius2 > 0.0 ? DropBall<false>(alongY ? y : x, x, y, a0, a1, ci, cj, best)
+                                   : DropOnLine(alongY ? y : x, a0, a1, ci, cj, best);
     }
     // On a diagonal segment the caller expects, a ball's drops share its anti-diagonals as columns.
     if (m_segmentDiagonal) {
@@ -1820,12 +1870,12 @@ float mcDropAccelerator::Drop(const mcCutPoint& p, bool outsideCounts) const {
             ((m_onLine && m_lineDiagonal) || StartDiagonal())) {
             // The anti-diagonals within reach, and one to spare at either end.
             const double column = (along - m_columnAt[0]) * std::sqrt(2.0) / f.cellX;
-            const double reachColumns = std::sqrt(2.0 * double(r2)) / f.cellX;
-            const int c0 = std::max(0, int(std::floor(column - reachColumns)) - 1);
-            const int c1 = std::min(m_alongCount - 1, int(std::ceil(column + reachColumns)) + 1);
+            const int c0 = std::max(0, FloorToInt(column - m_diagonalReachColumns) - 1);
+            const int c1 = std::min(m_alongCount - 1, CeilToInt(column + m_diagonalReachColumns) + 1);
             if (c0 <= c1) {
                 BoundColumns(c0, c1);
-                return DropBall<true>(along, x, y, c0, c1, int(ci), int(cj), best);
+                m_window = {cells, nx, i0, i1 - i0, j0, j1 - j0};
+                return DropBall<true>(along, x, y, c0, c1, ci, cj, best);
             }
         }
     }
@@ -1841,7 +1891,7 @@ float mcDropAccelerator::Drop(const mcCutPoint& p, bool outsideCounts) const {
             const int b1 = std::min(m_alongCount - 1,
                                     int(std::floor((along + reach - m_slantStart) / m_slantWidth)) + 1);
             BoundColumns(b0, b1);
-            return DropOnSlant(along, x, y, b0, b1, int(ci), int(cj), best);
+            return DropOnSlant(along, x, y, b0, b1, ci, cj, best);
         }
     }
 
@@ -1929,8 +1979,8 @@ float mcDropAccelerator::Drop(const mcCutPoint& p, bool outsideCounts) const {
                         const float lift = row[i] + f.originZ - m_cutter->SurfaceHeight(d2);
                         if (lift > best && row[i] != utFloatGrid::kNoHeight) {
                             best = lift;
-                            m_contactI = i - int(ci);
-                            m_contactJ = j - int(cj);
+                            m_contactI = i - ci;
+                            m_contactJ = j - cj;
                         }
                     };
                     if (m_ballRadius2 > 0.0 && last - first == 3) {

@@ -121,8 +121,13 @@ private:
     // The line's group balls (per parity of its columns: one, or two on a diagonal line, whose row
     // tables are set) and its columns' tables, column i at firstAt + i columnStep along.
     void LayOutLine(int parities, double firstAt, double columnStep) const;
-    // Bounds the columns from i0 to i1 (and any between them and those bounded already).
-    void BoundColumns(int i0, int i1) const;
+    // Bounds the columns from i0 to i1 (and any between them and those bounded already).  Inline,
+    // as most drops find their columns bounded.
+    void BoundColumns(int i0, int i1) const {
+        if (i0 < m_boundLo || i1 > m_boundHi)
+            BoundMoreColumns(i0, i1);
+    }
+    void BoundMoreColumns(int i0, int i1) const;
     void BoundColumnRange(int i0, int i1) const;
     // Column i's groups' bounds from their highest heights less the surface (`stride` apart), and
     // the column's and its block's bounds.
@@ -158,7 +163,8 @@ private:
     }
     // The cells of the first `count` line hits by the tool's exact surface, from `best`.
     float TouchLineHits(size_t count, int ci, int cj, float best) const;
-    // The same on a diagonal line, each cell at its own place from the drop at (x, y).
+    // The same on a diagonal line, each cell at its own place from the drop at (x, y), within the
+    // drop's window (m_window).
     float TouchDiagonalHits(size_t count, double x, double y, int ci, int cj, float best) const;
     // The drop at `along` (grid units) over columns i0 to i1 along the line, from the best touch so
     // far; ci and cj are the axis's cell.
@@ -195,6 +201,15 @@ private:
     mutable std::vector<float> m_stripAcross;
     mutable std::vector<float> m_down;
     mutable std::vector<float> m_blockDown;
+    // The cells the cutter's own search weighs for the drop (its window within the grid), and the
+    // grid's heights: set per drop for the touches along a diagonal line, many per drop.
+    struct CellWindow {
+        const float* cells = nullptr;
+        int nx = 0;
+        int i0 = 0, iSpan = -1; // columns i0 to i0 + iSpan
+        int j0 = 0, jSpan = -1; // rows
+    };
+    mutable CellWindow m_window;
     // The last contact's cell relative to the axis's cell.
     mutable int m_contactI = 0;
     mutable int m_contactJ = 0;
@@ -249,6 +264,8 @@ private:
     int m_diagonalTurn = 1;
     double m_diagonalFrom = 0.0;
     double m_diagonalTo = 0.0;
+    // The reach of the drop's float search radius, in columns of the diagonal line.
+    mutable double m_diagonalReachColumns = 0.0;
     // How far off the segment a drop may lie and count as on it (the rounding of its coordinates).
     double m_segmentOff = 0.0;
 

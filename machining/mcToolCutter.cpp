@@ -206,27 +206,6 @@ void mcToolCutter::SampleShape() {
     }
 }
 
-float mcToolCutter::SurfaceHeight(float d2) const {
-    switch (m_shapeKind) {
-    case ShapeKind::Flat:
-        return 0.0f;
-    case ShapeKind::Ball:
-        return m_toolRadius - std::sqrt(std::max(0.0f, m_toolRadius * m_toolRadius - d2));
-    case ShapeKind::Cone:
-        return std::sqrt(d2) * m_coneSlope;
-    case ShapeKind::Sampled:
-        break;
-    }
-    if (!(m_toolRadius > 0.0f))
-        return 0.0f;
-    const float u = std::sqrt(d2) * (float(kShapeSamples) / m_toolRadius);
-    if (!(u < float(kShapeSamples)))
-        return m_shapeTable[kShapeSamples];
-    const int k = int(u);
-    const float f = u - float(k);
-    return m_shapeTable[size_t(k)] + f * (m_shapeTable[size_t(k) + 1] - m_shapeTable[size_t(k)]);
-}
-
 float mcToolCutter::StampRadius(float depth) const {
     if (!(depth > 0.0f))
         return 0.0f;

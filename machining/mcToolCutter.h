@@ -26,8 +26,10 @@
 #include "machining/mcCutListener.h"
 #include "machining/mcHeightGrid.h"
 
+#include <algorithm>
 #include <array>
 #include <climits>
+#include <cmath>
 #include <vector>
 
 class mcTool;
@@ -104,6 +106,8 @@ public:
     const std::vector<gePoint3>& GetOutline(bool inMM, bool turn);
 
     // The tool's surface height above its tip at squared horizontal distance `d2` (grid units).
+    // Inline: the accelerated drops pay for it per cell that could win, and a call there costs
+    // them their registers.
     float SurfaceHeight(float d2) const;
     float GetCellSize() const { return m_cellSize; }
     float GetStep() const { return m_step; }
@@ -202,3 +206,24 @@ private:
     std::array<std::vector<gePoint3>, 3> m_outlines;
     std::array<bool, 3> m_outlineInMM{true, true, true};
 };
+
+inline float mcToolCutter::SurfaceHeight(float d2) const {
+    switch (m_shapeKind) {
+    case ShapeKind::Flat:
+        return 0.0f;
+    case ShapeKind::Ball:
+        return m_toolRadius - std::sqrt(std::max(0.0f, m_toolRadius * m_toolRadius - d2));
+    case ShapeKind::Cone:
+        return std::sqrt(d2) * m_coneSlope;
+    case ShapeKind::Sampled:
+        break;
+    }
+    if (!(m_toolRadius > 0.0f))
+        return 0.0f;
+    const float u = std::sqrt(d2) * (float(kShapeSamples) / m_toolRadius);
+    if (!(u < float(kShapeSamples)))
+        return m_shapeTable[kShapeSamples];
+    const int k = int(u);
+    const float f = u - float(k);
+    return m_shapeTable[size_t(k)] + f * (m_shapeTable[size_t(k) + 1] - m_shapeTable[size_t(k)]);
+}

@@ -2,6 +2,7 @@
 // The pieces the mcToolCutter source files share: constants in grid units and the branch-free
 // row loops the cuts are built from.  Private to those files (internal linkage: each takes its
 // own copy of what it uses).
+#include "machining/mcAvx2Clones.h"
 #include "machining/mcHeightGrid.h"
 
 #include <algorithm>
@@ -47,14 +48,6 @@ inline int CellsOf(float radius, float cellSize) {
     return cells < kCellClamp ? int(cells) : int(kCellClamp);
 }
 
-// The row loops below are also built for AVX2 and picked at load time where the CPU has it; the
-// same IEEE operations without fused multiply-adds, so both builds give the same bits.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_ADDRESS__)
-#define CUTTER_ROW_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define CUTTER_ROW_CLONES
-#endif
-
 // The tool surfaces SurfaceHeight gives, one type each so that the row loops below are built
 // (and vectorised) per shape with exactly its arithmetic.
 struct CutterFlatSurface {
@@ -91,8 +84,8 @@ struct CutterBandRowArgs {
 // within its half-width) to the surface there.  Branch-free so that the compiler vectorises it;
 // the same float operations as the single-cell form, so the results agree to the bit.
 template <class Surface>
-CUTTER_ROW_CLONES bool CutterBandRow(float* row, int first, int last, const CutterBandRowArgs& a,
-                                     Surface surface) {
+MC_AVX2_CLONES bool CutterBandRow(float* row, int first, int last, const CutterBandRowArgs& a,
+                                  Surface surface) {
     int changed = 0;
     for (int i = first; i <= last; ++i) {
         const float h = row[i];
@@ -186,8 +179,8 @@ struct CutterStampRowArgs {
 };
 
 template <class Surface>
-CUTTER_ROW_CLONES bool CutterStampRow(float* row, int first, int last, const CutterStampRowArgs& a,
-                                      Surface surface) {
+MC_AVX2_CLONES bool CutterStampRow(float* row, int first, int last, const CutterStampRowArgs& a,
+                                   Surface surface) {
     int changed = 0;
     for (int i = first; i <= last; ++i) {
         const float h = row[i];
@@ -202,7 +195,7 @@ CUTTER_ROW_CLONES bool CutterStampRow(float* row, int first, int last, const Cut
 }
 
 // Lowers the defined cells first..last of `row` to `z` (a flat bottom).  Branch-free, vectorised.
-CUTTER_ROW_CLONES inline bool CutterFlatRow(float* row, int first, int last, float z) {
+MC_AVX2_CLONES inline bool CutterFlatRow(float* row, int first, int last, float z) {
     int changed = 0;
     for (int i = first; i <= last; ++i) {
         const float h = row[i];

@@ -413,6 +413,8 @@ TEST_P(mcDropAcceleratorLanes, DropsAlongDiagonalSegmentsWhereTheCuttersOwnSearc
         {"across the top edge", 4.0, 11.0, 9.0, 16.0},
         {"across the right edge at 135 degrees", 16.0, 4.0, 10.0, 10.0},
         {"corner to corner", -1.5, 2.0, 10.3, 13.8},
+        {"45 degrees from the bottom edge far right", 6.5, 2.1, 13.5, 9.1},
+        {"135 degrees from the bottom edge far left", 6.3, 2.1, -0.7, 9.1},
         {"an ulp off 45 degrees", 0.5, 3.0, 8.5, over},
         {"1e-9 off 45 degrees", 0.5, 3.0, 8.5, 11.0 + 1e-9},
         {"1e-4 off 135 degrees", 12.0, 3.1, 4.0, 11.1 + 1e-4},
