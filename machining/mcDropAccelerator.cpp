@@ -1118,9 +1118,10 @@ void mcDropAccelerator::StartLine(bool alongY, float at, int lo, int hi) const {
     m_alongStride = alongY ? size_t(heights.GetNX()) : 1;
     m_acrossStride = alongY ? 1 : size_t(heights.GetNX());
     m_lineGroups = (m_lineRows + kGroupRows - 1) / kGroupRows;
-    // Padded to whole groups (rows out of reach) and to whole fours of groups (never above).
-    m_rowStride = m_lineGroups * kGroupRows;
+    // Padded to whole fours of groups (rows out of reach, never above), so that a column's rows
+    // are whole vectors of sixteen for the widest tests as on a diagonal line.
     m_groupStride = (m_lineGroups + 3) / 4 * 4;
+    m_rowStride = m_groupStride * kGroupRows;
     m_lineDown.assign(size_t(m_rowStride), std::numeric_limits<float>::max());
     m_lineBelow.resize(size_t(m_rowStride));
     for (int r = 0; r < m_lineRows; ++r) {
