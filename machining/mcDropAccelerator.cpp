@@ -1,9 +1,9 @@
 #include "machining/mcDropAccelerator.h"
 
-#include "machining/mcAvx2Clones.h"
 #include "machining/mcHeightGrid.h"
 #include "machining/mcTool.h"
 #include "machining/mcToolCutter.h"
+#include "machining/mcVectorTargets.h"
 
 #include <algorithm>
 #include <array>
@@ -14,15 +14,6 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #include <xmmintrin.h>
-#endif
-// Drops along lines test sixteen lanes at once where the processor has AVX-512 (chosen as the
-// accelerator is prepared), four otherwise.
-#if defined(__x86_64__) && defined(__GNUC__)
-#define GRAVIX_SIXTEEN_LANES 1
-#define GRAVIX_SIXTEEN_LANES_TARGET __attribute__((target("avx512f,avx512vl,avx512dq,avx512bw,bmi,bmi2")))
-#include <immintrin.h>
-#else
-#define GRAVIX_SIXTEEN_LANES 0
 #endif
 
 namespace {
@@ -436,34 +427,33 @@ unsigned BallGroupInBucketsAbove(const float* bound, const float* drop, const fl
 #endif
 }
 
-#if GRAVIX_SIXTEEN_LANES
+#if MC_WIDE_TARGETS
 // The four-lane tests above, sixteen lanes at once, by the very same float operations lane by lane
 // (so the same lanes pass); lanes outside `lanes` never pass and read nothing.
-GRAVIX_SIXTEEN_LANES_TARGET inline __mmask16 RootsExceed16(__m512 room, __m512 t) {
+MC_AVX512_TARGET inline __mmask16 RootsExceed16(__m512 room, __m512 t) {
     return _mm512_cmp_ps_mask(t, _mm512_setzero_ps(), _CMP_LT_OQ) |
            _mm512_cmp_ps_mask(room, _mm512_mul_ps(t, t), _CMP_GT_OQ);
 }
 
-GRAVIX_SIXTEEN_LANES_TARGET inline __mmask16 BallRisesAbove16(__mmask16 lanes, const float* bound, __m512 d2,
-                                                              float slack, float radius, float radius2,
-                                                              float reach2, float best) {
+MC_AVX512_TARGET inline __mmask16 BallRisesAbove16(__mmask16 lanes, const float* bound, __m512 d2,
+                                                   float slack, float radius, float radius2, float reach2,
+                                                   float best) {
     const __m512 room = _mm512_sub_ps(_mm512_set1_ps(radius2), _mm512_sub_ps(d2, _mm512_set1_ps(slack)));
     const __m512 t = _mm512_add_ps(_mm512_sub_ps(_mm512_set1_ps(best), _mm512_maskz_loadu_ps(lanes, bound)),
                                    _mm512_set1_ps(radius));
     return _mm512_mask_cmp_ps_mask(lanes, d2, _mm512_set1_ps(reach2), _CMP_LE_OQ) & RootsExceed16(room, t);
 }
 
-GRAVIX_SIXTEEN_LANES_TARGET inline __mmask16 BallGroupsAbove16(__mmask16 lanes, const float* bound,
-                                                               const float* rho, const float* rho2,
-                                                               float across, float best) {
+MC_AVX512_TARGET inline __mmask16 BallGroupsAbove16(__mmask16 lanes, const float* bound, const float* rho,
+                                                    const float* rho2, float across, float best) {
     const __m512 room = _mm512_sub_ps(_mm512_maskz_loadu_ps(lanes, rho2), _mm512_set1_ps(across));
     const __m512 t = _mm512_add_ps(_mm512_sub_ps(_mm512_set1_ps(best), _mm512_maskz_loadu_ps(lanes, bound)),
                                    _mm512_maskz_loadu_ps(lanes, rho));
     return _mm512_mask_cmp_ps_mask(lanes, room, _mm512_setzero_ps(), _CMP_GE_OQ) & RootsExceed16(room, t);
 }
 
-GRAVIX_SIXTEEN_LANES_TARGET inline __mmask16 BallCellsAbove16(const float* v, const float* down, float across,
-                                                              float radius, float reach2, float best) {
+MC_AVX512_TARGET inline __mmask16 BallCellsAbove16(const float* v, const float* down, float across,
+                                                   float radius, float reach2, float best) {
     const __m512 d2 = _mm512_add_ps(_mm512_loadu_ps(down), _mm512_set1_ps(across));
     const __m512 room = _mm512_sub_ps(_mm512_set1_ps(radius * radius), d2);
     const __m512 t =
@@ -472,7 +462,7 @@ GRAVIX_SIXTEEN_LANES_TARGET inline __mmask16 BallCellsAbove16(const float* v, co
 }
 
 // ColumnAcross for sixteen columns.
-GRAVIX_SIXTEEN_LANES_TARGET inline __m512 ColumnAcross16(const double* at, double along) {
+MC_AVX512_TARGET inline __m512 ColumnAcross16(const double* at, double along) {
     const __m512d from = _mm512_set1_pd(along);
     // Converted with every lane kept (the unmasked form trips GCC 12's uninitialised-use warning).
     const __m256 first = _mm512_maskz_cvtpd_ps(0xFF, _mm512_sub_pd(_mm512_loadu_pd(at), from));
@@ -482,20 +472,11 @@ GRAVIX_SIXTEEN_LANES_TARGET inline __m512 ColumnAcross16(const double* at, doubl
 }
 
 // Each of the low bits of `groups` widened to `rows` bits, side by side.
-GRAVIX_SIXTEEN_LANES_TARGET inline unsigned GroupsToRows(unsigned groups, int rows) {
+MC_AVX512_TARGET inline unsigned GroupsToRows(unsigned groups, int rows) {
     const unsigned spread = rows == 4 ? 0x1111u : 0x0101u;
     return _pdep_u32(groups, spread) * ((1u << rows) - 1u);
 }
 
-bool SixteenLanesAvailable() {
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
-           __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw") &&
-           __builtin_cpu_supports("bmi2");
-}
-#else
-bool SixteenLanesAvailable() {
-    return false;
-}
 #endif
 
 } // namespace
@@ -503,7 +484,8 @@ bool SixteenLanesAvailable() {
 bool mcDropAccelerator::Prepare(const mcToolCutter& cutter, const mcHeightGrid& grid, const mcTool& tool,
                                 Lanes lanes) {
     m_cutter = &cutter;
-    m_sixteenLanes = lanes == Lanes::Widest && SixteenLanesAvailable();
+    // Drops along lines test sixteen lanes at once where the processor has AVX-512, four otherwise.
+    m_sixteenLanes = lanes == Lanes::Widest && mcProcessorHasAvx512();
     m_grid = &grid;
     m_frame = grid.GetFrame();
     const int type = tool.GetType();
@@ -1592,12 +1574,12 @@ template <bool kDiagonal>
     return best;
 }
 
-#if GRAVIX_SIXTEEN_LANES
+#if MC_WIDE_TARGETS
 // DropBallOnLine sixteen lanes at a time: a block's columns at once, a column's groups at once,
 // and the cells of as many groups as fill sixteen rows at once.  Every test sees the same best
 // touch as there and the hits are touched in the same order, so the answer is the same to the bit.
 template <bool kDiagonal>
-GRAVIX_SIXTEEN_LANES_TARGET [[gnu::noinline]] float
+MC_AVX512_TARGET [[gnu::noinline]] float
 mcDropAccelerator::DropBallOnSixteenLanes(double along, double x, double y, int i0, int i1, int ci, int cj,
                                           float best) const {
     // DropBallOnLine's locals (gathered into one struct to share, they cost the four-lane loops
@@ -1687,7 +1669,7 @@ mcDropAccelerator::DropBallOnSixteenLanes(double along, double x, double y, int 
 template <bool kDiagonal>
 float mcDropAccelerator::DropBall(double along, double x, double y, int i0, int i1, int ci, int cj,
                                   float best) const {
-#if GRAVIX_SIXTEEN_LANES
+#if MC_WIDE_TARGETS
     if (m_sixteenLanes)
         return DropBallOnSixteenLanes<kDiagonal>(along, x, y, i0, i1, ci, cj, best);
 #endif

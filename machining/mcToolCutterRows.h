@@ -2,8 +2,8 @@
 // The pieces the mcToolCutter source files share: constants in grid units and the branch-free
 // row loops the cuts are built from.  Private to those files (internal linkage: each takes its
 // own copy of what it uses).
-#include "machining/mcAvx2Clones.h"
 #include "machining/mcHeightGrid.h"
+#include "machining/mcVectorTargets.h"
 
 #include <algorithm>
 #include <cmath>

@@ -10,15 +10,14 @@
 #include "machining/mcToolCutter.h"
 #include "machining/mcToolpath.h"
 #include "machining/mcToolpathProjectorPostProcessor.h"
+#include "machining/mcVectorTargets.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
 #include <utility>
-#if defined(__x86_64__) || defined(__i386__)
-#include <immintrin.h>
-#elif defined(__SSE2__)
+#if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -117,16 +116,6 @@ bool PointsHugChordInPairs(const gePoint3* p, size_t first, size_t end, const Ch
 }
 #endif
 
-#if defined(__x86_64__) || defined(__i386__)
-#define MC_THINNING_FOURS 1
-
-bool ProcessorRunsFours() {
-    static const bool has = __builtin_cpu_supports("avx");
-    return has;
-}
-
-#endif
-
 // Whether the run p[a..b] may be replaced by its chord: no sharp turn at its last inner point,
 // every inner point within the tolerance of the chord.  Only the run's newest turn is looked at:
 // the earlier ones were when the run was shorter.
@@ -158,14 +147,14 @@ size_t FirstMisfit(const gePoint3* p, size_t anchor, size_t j, size_t end, doubl
     return end;
 }
 
-#if defined(MC_THINNING_FOURS)
+#if MC_WIDE_TARGETS
 // Four points, a lane each.
 struct FourPoints {
     __m256d x, y, z;
 };
 
-__attribute__((target("avx"), always_inline)) inline FourPoints
-LoadFour(const gePoint3& p0, const gePoint3& p1, const gePoint3& p2, const gePoint3& p3) {
+MC_AVX_TARGET [[gnu::always_inline]] inline FourPoints LoadFour(const gePoint3& p0, const gePoint3& p1,
+                                                                const gePoint3& p2, const gePoint3& p3) {
     const __m256d xy02 =
         _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(&p0.x)), _mm_loadu_pd(&p2.x), 1);
     const __m256d xy13 =
@@ -175,8 +164,8 @@ LoadFour(const gePoint3& p0, const gePoint3& p1, const gePoint3& p2, const gePoi
 }
 
 // (a.x * b.x + a.y * b.y) + a.z * b.z, lane by lane.
-__attribute__((target("avx"), always_inline)) inline __m256d Dot(__m256d ax, __m256d ay, __m256d az,
-                                                                 __m256d bx, __m256d by, __m256d bz) {
+MC_AVX_TARGET [[gnu::always_inline]] inline __m256d Dot(__m256d ax, __m256d ay, __m256d az, __m256d bx,
+                                                        __m256d by, __m256d bz) {
     return _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(ax, bx), _mm256_mul_pd(ay, by)), _mm256_mul_pd(az, bz));
 }
 
@@ -186,8 +175,8 @@ struct FourChords {
 };
 
 // Which chords q lies beyond the tolerance of, by DistanceSquaredToSegment's operations.
-__attribute__((target("avx"), always_inline)) inline __m256d FourChordsStrayFrom(const FourChords& c,
-                                                                                 const gePoint3& q) {
+MC_AVX_TARGET [[gnu::always_inline]] inline __m256d FourChordsStrayFrom(const FourChords& c,
+                                                                        const gePoint3& q) {
     const __m256d px = _mm256_broadcast_sd(&q.x), py = _mm256_broadcast_sd(&q.y),
                   pz = _mm256_broadcast_sd(&q.z);
     const __m256d dot =
@@ -203,8 +192,8 @@ __attribute__((target("avx"), always_inline)) inline __m256d FourChordsStrayFrom
 
 // Which of four turns, at C between A and B, TurnsSharply's tests find not sharp without its
 // exact test: spans too short to turn, and gentle turns.
-__attribute__((target("avx"), always_inline)) inline int GentleTurns(const gePoint3& A, const FourPoints& C,
-                                                                     const FourPoints& B) {
+MC_AVX_TARGET [[gnu::always_inline]] inline int GentleTurns(const gePoint3& A, const FourPoints& C,
+                                                            const FourPoints& B) {
     const __m256d cax = _mm256_sub_pd(C.x, _mm256_set1_pd(A.x)),
                   cay = _mm256_sub_pd(C.y, _mm256_set1_pd(A.y)),
                   caz = _mm256_sub_pd(C.z, _mm256_set1_pd(A.z));
@@ -228,8 +217,8 @@ __attribute__((target("avx"), always_inline)) inline int GentleTurns(const gePoi
 // lane l measures the run to j + l (lanes past `end` repeat the last run) against its own chord,
 // one point at a time, with DistanceSquaredToSegment's operations.  Every lane goes through all
 // its points: a lane's misfit is looked at once the runs are measured, and only the first counts.
-__attribute__((target("avx"))) size_t FirstMisfitOfFour(const gePoint3* p, size_t anchor, size_t j,
-                                                        size_t end, double tolerance2) {
+MC_AVX_TARGET size_t FirstMisfitOfFour(const gePoint3* p, size_t anchor, size_t j, size_t end,
+                                       double tolerance2) {
     const size_t last = end - 1;
     const size_t b0 = j, b1 = std::min(j + 1, last), b2 = std::min(j + 2, last), b3 = std::min(j + 3, last);
     const gePoint3& A = p[anchor];
@@ -387,8 +376,8 @@ void RefineBulges(std::vector<gePoint3>& points, const std::vector<double>& dept
 } // namespace
 
 mcThinningLanes WidestThinningLanes() {
-#if defined(MC_THINNING_FOURS)
-    if (ProcessorRunsFours())
+#if MC_WIDE_TARGETS
+    if (mcProcessorHasAvx())
         return mcThinningLanes::Four;
 #endif
 #if defined(__SSE2__)
@@ -414,7 +403,7 @@ std::vector<gePoint3> SimplifyPointChain(const std::vector<gePoint3>& points, do
     size_t anchor = 0;
     for (size_t j = 1; j < n;) {
         const size_t end = std::min(j + batch, n);
-#if defined(MC_THINNING_FOURS)
+#if MC_WIDE_TARGETS
         const size_t misfit = lanes == mcThinningLanes::Four
                                   ? FirstMisfitOfFour(p, anchor, j, end, tolerance2)
                                   : FirstMisfit(p, anchor, j, end, tolerance2, lanes);
