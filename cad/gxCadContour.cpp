@@ -52,6 +52,10 @@ void gxCadContour::Serialize(Archive& ar) {
     }
     const int32_t version = ar.ReadVersion(kVersion, "gxCadContour::Serialize");
     m_contour = gxReadOwnedObject<zdContour>(ar, true, "contour");
+    // A reopened drawing holds its vectors as small as an imported one: nothing holds their
+    // spans yet.
+    if (m_contour)
+        m_contour->Compact();
     m_tabs.reset();
     if (version >= 2) {
         const int32_t count = ar.ReadBoundedCount(kMinStoredTabBytes);

@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <limits>
+#include <mutex>
 #include <utility>
 
 GX_IMPLEMENT_SERIAL(zdContour, SerialObject, 1)
@@ -47,6 +48,10 @@ bool GuardedPoint(const gePoint3& p, zdPointPosition position, const zdSpan* spa
     return walk->callback(p, position, span, code, walk->user);
 }
 
+// Guards the making of span objects from a packed contour.  Each contour does that at most once,
+// so one lock for the process is no bottleneck.
+std::mutex gExpandPackedMutex;
+
 double FlooredTolerance(double tolerance, const utJobContext& job) {
     if (tolerance >= kSmallestTolerance)
         return tolerance;
@@ -70,28 +75,66 @@ zdContour::zdContour(int tag, double tolerance) : zdContour(tag, tolerance, utJo
 zdContour::zdContour(double tolerance) : zdContour(-1, tolerance) {}
 
 zdContour::~zdContour() {
+    zdPackedSpans::Free(PackedBlock(m_packed.load(std::memory_order_acquire)));
     delete m_seldomCaches.load(std::memory_order_acquire);
 }
 
 const GUID& zdContour::GetUuid() const {
     static constexpr GUID kNil{};
-    return m_origin ? m_origin->uuid : kNil;
+    const zdContourSeldomCaches* caches = m_seldomCaches.load(std::memory_order_acquire);
+    return caches ? caches->uuid : kNil;
 }
 
 void zdContour::SetUuid(const GUID& uuid) {
-    if (m_origin || !utUuidIsNil(&uuid))
-        Origin().uuid = uuid;
+    if (m_seldomCaches.load(std::memory_order_acquire) || !utUuidIsNil(&uuid))
+        SeldomCaches().uuid = uuid;
+}
+
+int zdContour::OrderIndex() const {
+    const zdContourSeldomCaches* caches = m_seldomCaches.load(std::memory_order_acquire);
+    return caches ? caches->orderIndex : -1;
 }
 
 void zdContour::SetOrderIndex(int index) {
-    if (m_origin || index != -1)
-        Origin().orderIndex = index;
+    if (m_seldomCaches.load(std::memory_order_acquire) || index != -1)
+        SeldomCaches().orderIndex = index;
 }
 
-zdContourOrigin& zdContour::Origin() {
-    if (!m_origin)
-        m_origin = std::make_unique<zdContourOrigin>();
-    return *m_origin;
+// ---- Packed spans ---------------------------------------------------------------------------
+
+zdPackedSpans* zdContour::PackedBlock(std::uintptr_t word) {
+    return reinterpret_cast<zdPackedSpans*>(word & ~kPackedExpandedBit);
+}
+
+const zdSpanList& zdContour::ExpandPacked() const {
+    // Readers on other threads may be inside the block: it stays until a non-const call.
+    std::lock_guard lock(gExpandPackedMutex);
+    const std::uintptr_t word = m_packed.load(std::memory_order_acquire);
+    if (word && !(word & kPackedExpandedBit)) {
+        PackedBlock(word)->Expand(m_spans);
+        m_packed.store(word | kPackedExpandedBit, std::memory_order_release);
+    }
+    return m_spans;
+}
+
+zdSpanList& zdContour::DropPacked() {
+    const std::uintptr_t word = m_packed.load(std::memory_order_acquire);
+    if (!(word & kPackedExpandedBit))
+        PackedBlock(word)->Expand(m_spans);
+    zdPackedSpans::Free(PackedBlock(word));
+    m_packed.store(0, std::memory_order_release);
+    return m_spans;
+}
+
+bool zdContour::Compact() {
+    if (Packed())
+        return true;
+    zdPackedSpans* packed = zdPackedSpans::Pack(Spans());
+    if (!packed)
+        return false;
+    m_spans.clear();
+    m_packed.store(reinterpret_cast<std::uintptr_t>(packed), std::memory_order_release);
+    return true;
 }
 
 zdContourSeldomCaches& zdContour::SeldomCaches() const {
@@ -124,23 +167,30 @@ void zdContour::Init(double tolerance, const utJobContext& job) {
     m_signedArea = 0.0;
     m_box.SetInvalid();
     m_tag = -1;
-    m_origin.reset();
     m_canJoinToParent = false;
     m_forcedOpen = false;
     InvalidateSeldomCaches();
-    if (zdContourSeldomCaches* caches = m_seldomCaches.load(std::memory_order_acquire))
+    if (zdContourSeldomCaches* caches = m_seldomCaches.load(std::memory_order_acquire)) {
         caches->coarseningLogged = false;
+        caches->uuid = GUID{};
+        caches->orderIndex = -1;
+    }
 }
 
 std::unique_ptr<zdContour> zdContour::Clone() const {
     auto copy = std::make_unique<zdContour>();
     copy->m_tag = m_tag;
     copy->m_tolerance = m_tolerance;
-    for (const auto& span : m_spans) {
-        std::unique_ptr<zdSpan> spanCopy = span->Clone();
-        if (!spanCopy)
-            return nullptr;
-        copy->m_spans.push_back(std::move(spanCopy));
+    if (const zdPackedSpans* packed = Packed()) {
+        // A copy of a compacted contour is compacted too: copies of drawings stay small.
+        copy->m_packed.store(reinterpret_cast<std::uintptr_t>(packed->Copy()), std::memory_order_release);
+    } else {
+        for (const auto& span : m_spans) {
+            std::unique_ptr<zdSpan> spanCopy = span->Clone();
+            if (!spanCopy)
+                return nullptr;
+            copy->m_spans.push_back(std::move(spanCopy));
+        }
     }
     copy->m_areaCached = m_areaCached;
     copy->m_signedArea = m_signedArea;
@@ -183,81 +233,94 @@ std::unique_ptr<zdContour> zdContour::CreateCircle(double cx, double cy, double 
 // ---- Spans and positions --------------------------------------------------------------------
 
 zdSpanPosition zdContour::MakePosition(zdSpanList::const_iterator it) const {
-    return it == m_spans.end() ? zdSpanPosition() : zdSpanPosition(it);
+    return it == Spans().end() ? zdSpanPosition() : zdSpanPosition(it);
 }
 
 zdSpanList::const_iterator zdContour::IteratorOf(const zdSpan* span) const {
     if (!span)
-        return m_spans.end();
-    for (auto it = m_spans.begin(); it != m_spans.end(); ++it) {
+        return Spans().end();
+    for (auto it = Spans().begin(); it != Spans().end(); ++it) {
         if (*it == span)
             return it;
     }
-    return m_spans.end();
+    return Spans().end();
 }
 
 zdSpanList::iterator zdContour::IteratorOf(const zdSpan* span) {
-    return m_spans.Mutable(std::as_const(*this).IteratorOf(span));
+    return Spans().Mutable(std::as_const(*this).IteratorOf(span));
 }
 
 const zdSpan* zdContour::GetFirstSpan() const {
-    return m_spans.empty() ? nullptr : m_spans.front();
+    return Spans().empty() ? nullptr : Spans().front();
 }
 
 const zdSpan* zdContour::GetLastSpan() const {
-    return m_spans.empty() ? nullptr : m_spans.back();
+    return Spans().empty() ? nullptr : Spans().back();
 }
 
 zdSpan* zdContour::GetFirstSpan() {
-    return m_spans.empty() ? nullptr : m_spans.front();
+    return Spans().empty() ? nullptr : Spans().front();
 }
 
 zdSpan* zdContour::GetLastSpan() {
-    return m_spans.empty() ? nullptr : m_spans.back();
+    return Spans().empty() ? nullptr : Spans().back();
 }
 
-const gePoint3& zdContour::StartPoint3D() const {
+bool zdContour::IsEmpty() const {
+    // A packed block is never empty.
+    return !Packed() && m_spans.empty();
+}
+
+int zdContour::Count() const {
+    if (const zdPackedSpans* packed = Packed())
+        return packed->Count();
+    return int(m_spans.size());
+}
+
+gePoint3 zdContour::StartPoint3D() const {
+    if (const zdPackedSpans* packed = Packed())
+        return packed->Point(0);
     return m_spans.empty() ? kUnsetPoint3 : m_spans.front()->StartPoint3D();
 }
 
-const gePoint3& zdContour::EndPoint3D() const {
+gePoint3 zdContour::EndPoint3D() const {
+    if (const zdPackedSpans* packed = Packed())
+        return packed->Point(packed->Count());
     return m_spans.empty() ? kUnsetPoint3 : m_spans.back()->EndPoint3D();
 }
 
 bool zdContour::IsSinglePoint() const {
+    // Point spans are never packed.
+    if (Packed())
+        return false;
     return m_spans.size() == 1 && m_spans.front()->IsPointType();
 }
 
 bool zdContour::IsClosed() const {
-    if (m_spans.size() == 1)
-        return m_spans.front()->IsPointType();
-    if (m_spans.size() < 2 || m_forcedOpen)
+    const int count = Count();
+    if (count == 1)
+        return IsSinglePoint();
+    if (count < 2 || m_forcedOpen)
         return false;
     return StartPoint3D().IsCoincident(EndPoint3D(), m_tolerance * kZdClosureToleranceFactor);
 }
 
 bool zdContour::ContainsBeziers() const {
-    for (const auto& span : m_spans) {
-        if (span->IsBezierType())
-            return true;
-    }
-    return false;
+    return !ForEachSpanTransient([](const zdSpan& span) { return !span.IsBezierType(); });
 }
 
 bool zdContour::ContainsArcs() const {
-    for (const auto& span : m_spans) {
-        if (span->IsArcType())
-            return true;
-    }
-    return false;
+    if (const zdPackedSpans* packed = Packed())
+        return packed->HasArcs();
+    return !ForEachSpanTransient([](const zdSpan& span) { return !span.IsArcType(); });
 }
 
 zdSpanPosition zdContour::GetHeadPosition() const {
-    return MakePosition(m_spans.begin());
+    return MakePosition(Spans().begin());
 }
 
 zdSpanPosition zdContour::GetTailPosition() const {
-    return m_spans.empty() ? zdSpanPosition() : zdSpanPosition(std::prev(m_spans.end()));
+    return Spans().empty() ? zdSpanPosition() : zdSpanPosition(std::prev(Spans().end()));
 }
 
 const zdSpan* zdContour::GetNext(zdSpanPosition& pos) const {
@@ -272,7 +335,7 @@ const zdSpan* zdContour::GetPrev(zdSpanPosition& pos) const {
     if (!pos)
         return nullptr;
     const zdSpan* span = *pos.m_it;
-    pos = pos.m_it == m_spans.begin() ? zdSpanPosition() : zdSpanPosition(std::prev(pos.m_it));
+    pos = pos.m_it == Spans().begin() ? zdSpanPosition() : zdSpanPosition(std::prev(pos.m_it));
     return span;
 }
 
@@ -327,7 +390,7 @@ zdSpanPosition zdContour::NextPosition(zdSpanPosition pos) const {
 }
 
 zdSpanPosition zdContour::PrevPosition(zdSpanPosition pos) const {
-    if (!pos || pos.m_it == m_spans.begin())
+    if (!pos || pos.m_it == Spans().begin())
         return {};
     return zdSpanPosition(std::prev(pos.m_it));
 }
@@ -339,7 +402,7 @@ zdSpanPosition zdContour::Find(const zdSpan* span) const {
 const zdSpan* zdContour::GetSpanByIndex(int index) const {
     if (index < 0 || index >= Count())
         return nullptr;
-    auto it = m_spans.begin();
+    auto it = Spans().begin();
     std::advance(it, index);
     return *it;
 }
@@ -350,7 +413,7 @@ zdSpan* zdContour::GetSpanByIndex(int index) {
 
 int zdContour::GetSpanIndex(const zdSpan* span) const {
     int index = 0;
-    for (const auto& s : m_spans) {
+    for (const auto& s : Spans()) {
         if (s == span)
             return index;
         ++index;
@@ -363,9 +426,9 @@ int zdContour::GetSpanIndex(const zdSpan* span) const {
 bool zdContour::CanAppendSpan(const zdSpan* span) const {
     if (!span)
         return false;
-    if (m_spans.empty())
+    if (Spans().empty())
         return true;
-    if (m_spans.front()->IsPointType() || span->IsPointType())
+    if (Spans().front()->IsPointType() || span->IsPointType())
         return false;
     return EndPoint3D().IsCoincident(span->StartPoint3D(), m_tolerance);
 }
@@ -375,14 +438,14 @@ bool zdContour::CanAppendContour(const zdContour& other) const {
 }
 
 void zdContour::PushBackSpan(std::unique_ptr<zdSpan> span) {
-    m_spans.push_back(std::move(span));
+    Spans().push_back(std::move(span));
     InvalidateBoundingBox();
 }
 
 bool zdContour::AppendPoint(const gePoint3& p) {
-    if (!m_spans.empty())
+    if (!Spans().empty())
         return false;
-    m_spans.push_back(std::make_unique<zdSpan>(p));
+    Spans().push_back(std::make_unique<zdSpan>(p));
     InvalidateBoundingBox();
     return true;
 }
@@ -399,18 +462,18 @@ static gePoint3 JoinAt(zdSpanList& spans, const gePoint3& from) {
 
 bool zdContour::AddLine(const gePoint3& from, const gePoint3& to, zdSpanType kind) {
     if (IsSinglePoint()) {
-        if (!from.IsCoincident(m_spans.front()->StartPoint3D(), m_tolerance))
+        if (!from.IsCoincident(Spans().front()->StartPoint3D(), m_tolerance))
             return false;
         RemoveAll();
     }
     if (from.IsCoincident(to, kZeroLineLength)) {
-        if (m_spans.empty())
+        if (Spans().empty())
             return AppendPoint(from);
-        m_spans.back()->SetEndPoint3D(to);
+        Spans().back()->SetEndPoint3D(to);
         InvalidateBoundingBox();
         return true;
     }
-    const gePoint3 start = JoinAt(m_spans, from);
+    const gePoint3 start = JoinAt(Spans(), from);
     InvalidateBoundingBox();
     // A line span always carries a straight kind: code that reads the kind relies on the class.
     return AppendSpan(
@@ -424,7 +487,7 @@ bool zdContour::AddLine(const gePoint2& from, const gePoint2& to, zdSpanType kin
 bool zdContour::AddArc(const gePoint3& from, const gePoint3& to, double bulge, zdSpanType kind) {
     if (IsSinglePoint())
         return false;
-    const gePoint3 start = JoinAt(m_spans, from);
+    const gePoint3 start = JoinAt(Spans(), from);
     InvalidateBoundingBox();
     if (!zdIsArcType(kind))
         kind = zdSpanType::Arc;
@@ -445,7 +508,7 @@ bool zdContour::AddArc(const gePoint3& from, const gePoint3& to, double bulge, z
 
 int zdContour::SplitWideArcs() {
     int split = 0;
-    for (auto it = m_spans.begin(); it != m_spans.end(); ++it) {
+    for (auto it = Spans().begin(); it != Spans().end(); ++it) {
         if (!(*it)->IsArcType() || !(std::fabs(static_cast<const zdArcSpan&>(**it).Bulge()) > 1.0))
             continue;
         const double bulge = static_cast<const zdArcSpan&>(**it).Bulge();
@@ -455,12 +518,12 @@ int zdContour::SplitWideArcs() {
         const gePoint3 mid = ArcMidPointFromBulge(start, end, bulge);
         ++split;
         if (RadiusAndCentreFromBulge(start, end, bulge, nullptr) == 0.0 || mid.IsInvalid()) {
-            m_spans.Replace(it, std::make_unique<zdLineSpan>(start, end, zdSpanType::NormalLine));
+            Spans().Replace(it, std::make_unique<zdLineSpan>(start, end, zdSpanType::NormalLine));
             continue;
         }
         const double half = zdHalfArcBulge(bulge);
-        m_spans.Replace(it, std::make_unique<zdArcSpan>(start, mid, half, kind));
-        it = m_spans.insert(std::next(it), std::make_unique<zdArcSpan>(mid, end, half, kind));
+        Spans().Replace(it, std::make_unique<zdArcSpan>(start, mid, half, kind));
+        it = Spans().insert(std::next(it), std::make_unique<zdArcSpan>(mid, end, half, kind));
     }
     if (split > 0)
         InvalidateBoundingBox();
@@ -476,11 +539,11 @@ bool zdContour::AddBezier(const gePoint3& from, const gePoint3& to, const gePoin
     if (from.IsCoincident(to, kZeroBezierLength))
         return true;
     if (IsSinglePoint()) {
-        if (!from.IsCoincident(m_spans.front()->StartPoint3D(), m_tolerance))
+        if (!from.IsCoincident(Spans().front()->StartPoint3D(), m_tolerance))
             return false;
         RemoveAll();
     }
-    const gePoint3 start = JoinAt(m_spans, from);
+    const gePoint3 start = JoinAt(Spans(), from);
     InvalidateBoundingBox();
     return AppendSpan(std::make_unique<zdBezierSpan>(start, to, control1, control2));
 }
@@ -495,7 +558,7 @@ bool zdContour::LineTo(const gePoint3& to) {
 }
 
 bool zdContour::LineTo(const gePoint3& to, zdSpanType kind) {
-    if (m_spans.empty())
+    if (Spans().empty())
         return false;
     const gePoint3 from = EndPoint3D();
     if (IsSinglePoint())
@@ -504,13 +567,13 @@ bool zdContour::LineTo(const gePoint3& to, zdSpanType kind) {
 }
 
 bool zdContour::LineTo(double x, double y) {
-    if (m_spans.empty())
+    if (Spans().empty())
         return false;
     return LineTo(gePoint3(x, y, EndPoint3D().z));
 }
 
 bool zdContour::ArcTo(const gePoint3& to, double bulge, zdSpanType kind) {
-    if (m_spans.empty())
+    if (Spans().empty())
         return false;
     const gePoint3 from = EndPoint3D();
     if (IsSinglePoint())
@@ -519,7 +582,7 @@ bool zdContour::ArcTo(const gePoint3& to, double bulge, zdSpanType kind) {
 }
 
 bool zdContour::ArcTo(const gePoint2& to, const gePoint2& centre, bool anticlockwise) {
-    if (m_spans.empty())
+    if (Spans().empty())
         return false;
     const gePoint3 from = EndPoint3D();
     const zdArcSpan arc(from, gePoint3(to, 0.0), gePoint3(centre, from.z), anticlockwise);
@@ -527,7 +590,7 @@ bool zdContour::ArcTo(const gePoint2& to, const gePoint2& centre, bool anticlock
 }
 
 bool zdContour::BezierTo(const gePoint3& to, const gePoint2& control1, const gePoint2& control2) {
-    if (m_spans.empty())
+    if (Spans().empty())
         return false;
     const gePoint3 from = EndPoint3D();
     if (IsSinglePoint())
@@ -539,41 +602,41 @@ bool zdContour::AppendContour(std::unique_ptr<zdContour>&& other) {
     if (!other || other->IsEmpty())
         return false;
     std::unique_ptr<zdContour> source = std::move(other);
-    if (!m_spans.empty()) {
+    if (!Spans().empty()) {
         const gePoint3 mid = MidPoint(EndPoint3D(), source->StartPoint3D());
         // A lone point stands for a whole contour and never sits inside a chain.
         if (IsSinglePoint())
-            m_spans.clear();
+            Spans().clear();
         if (source->IsSinglePoint())
-            source->m_spans.clear();
-        if (!m_spans.empty())
-            m_spans.back()->SetEndPoint3D(mid);
-        if (!source->m_spans.empty())
-            source->m_spans.front()->SetStartPoint3D(mid);
+            source->Spans().clear();
+        if (!Spans().empty())
+            Spans().back()->SetEndPoint3D(mid);
+        if (!source->Spans().empty())
+            source->Spans().front()->SetStartPoint3D(mid);
         m_tag = std::min(m_tag, source->m_tag);
     }
-    m_spans.splice(m_spans.end(), source->m_spans);
+    Spans().splice(Spans().end(), source->Spans());
     InvalidateBoundingBox();
     return true;
 }
 
 bool zdContour::CloseEnds(double tol) {
-    if (m_spans.size() < 2)
+    if (Spans().size() < 2)
         return false;
     if (!(tol > 0.0))
         tol = m_tolerance;
     if (!StartPoint3D().IsCoincident(EndPoint3D(), tol))
         return false;
     const gePoint3 mid = MidPoint(StartPoint3D(), EndPoint3D());
-    m_spans.front()->SetStartPoint3D(mid);
-    m_spans.back()->SetEndPoint3D(mid);
+    Spans().front()->SetStartPoint3D(mid);
+    Spans().back()->SetEndPoint3D(mid);
     m_forcedOpen = false;
     InvalidateBoundingBox();
     return true;
 }
 
 void zdContour::RemoveAll() {
-    m_spans.clear();
+    Spans().clear();
     InvalidateBoundingBox();
     m_canJoinToParent = false;
 }
@@ -582,7 +645,7 @@ std::unique_ptr<zdSpan> zdContour::SetNodeSpan(zdSpanPosition& pos, std::unique_
     if (!pos || !span)
         return span;
     auto it = Mutable(pos);
-    std::unique_ptr<zdSpan> old = m_spans.Replace(it, std::move(span));
+    std::unique_ptr<zdSpan> old = Spans().Replace(it, std::move(span));
     pos = zdSpanPosition(it);
     InvalidateBoundingBox();
     return old;
@@ -610,25 +673,29 @@ double zdContour::BudgetedTolerance(double tol, utDiagnosticSink* sink) const {
 
 bool zdContour::Polygonize(zdPolygonizeCallback callback, void* user, bool endsOnly, double tol,
                            utDiagnosticSink* sink) const {
-    if (!(tol > 0.0) || m_spans.empty() || IsSinglePoint())
+    // Callers may keep or compare the span pointers they are handed: those of the span objects.
+    Spans();
+    return WalkFacets(callback, user, endsOnly, tol, sink);
+}
+
+bool zdContour::WalkFacets(zdPolygonizeCallback callback, void* user, bool endsOnly, double tol,
+                           utDiagnosticSink* sink) const {
+    if (!(tol > 0.0) || IsEmpty() || IsSinglePoint())
         return false;
     try {
         if (!endsOnly)
             tol = BudgetedTolerance(tol, sink);
         GuardedWalk walk{callback, user};
-        for (const auto& span : m_spans) {
-            if (!span->Polygonize(GuardedPoint, &walk, endsOnly, tol))
-                return false;
-        }
+        return ForEachSpanTransient(
+            [&](const zdSpan& span) { return span.Polygonize(GuardedPoint, &walk, endsOnly, tol); });
     } catch (...) {
         return false;
     }
-    return true;
 }
 
 int zdContour::GetPolygon(std::vector<gePoint2>& points, double tol, utDiagnosticSink* sink) const {
     size_t count = 0;
-    const bool ok = PolygonizeWith(
+    const bool ok = WalkFacetsWith(
         [&](const gePoint3& p, zdPointPosition position, const zdSpan*, zdSpanType) {
             if (count > 0 && position == zdPointPosition::First)
                 return true;
@@ -656,13 +723,13 @@ bool zdContour::AddArc(const gePoint3& from, const gePoint3& to, double bulge, d
 bool zdContour::IsAtEndPoint(const gePoint3& point) const {
     if (point.x == kGeUnset || point.y == kGeUnset || point.z == kGeUnset)
         return false;
-    if (m_spans.empty())
+    if (Spans().empty())
         return true;
     return point.IsCoincident(EndPoint3D(), m_tolerance);
 }
 
 bool zdContour::StartAt(const gePoint3& point) {
-    if (m_spans.empty())
+    if (Spans().empty())
         return AppendPoint(point);
     return point.IsCoincident(EndPoint3D(), m_tolerance);
 }
@@ -672,15 +739,27 @@ bool zdContour::StartAt(const gePoint3& point) {
 void zdContour::Serialize(Archive& ar) {
     if (ar.IsStoring()) {
         ar << kContourVersion << m_tag << m_tolerance << m_areaCached << m_signedArea << m_forcedOpen;
-        ar << int32_t(m_spans.size());
+        ar << int32_t(Count());
+        // Storing only reads: others may be reading this contour meanwhile.
+        const zdContour& self = *this;
+        if (const zdPackedSpans* packed = self.Packed()) {
+            // The archive keeps no address of an owned object, so one on the stack will do.
+            packed->ForEachSpan([&](const zdSpan& span) {
+                ar.WriteOwnedObject(&span);
+                return true;
+            });
+            ar << GetUuid() << int32_t(OrderIndex());
+            return;
+        }
         // The spans lie scattered in memory: each is asked for a few steps before it is written,
         // so that its load overlaps the writing of the ones before.
         constexpr int kSpansAhead = 4;
-        auto ahead = m_spans.begin();
-        for (int k = 0; k < kSpansAhead && ahead != m_spans.end(); ++k, ++ahead)
+        const zdSpanList& spans = self.Spans();
+        auto ahead = spans.begin();
+        for (int k = 0; k < kSpansAhead && ahead != spans.end(); ++k, ++ahead)
             __builtin_prefetch(*ahead);
-        for (const auto& span : m_spans) {
-            if (ahead != m_spans.end())
+        for (const auto& span : spans) {
+            if (ahead != spans.end())
                 __builtin_prefetch(*ahead++);
             ar.WriteOwnedObject(span);
         }
@@ -701,7 +780,7 @@ void zdContour::Serialize(Archive& ar) {
         // A reference to a span read before belongs to another owner already.
         if (ar.Position() - before <= kArchiveMaxBackReferenceBytes)
             throw ArchiveError("Corrupt archive: contour span stored twice");
-        m_spans.push_back(std::unique_ptr<zdSpan>(span));
+        Spans().push_back(std::unique_ptr<zdSpan>(span));
     }
     if (version >= 2) {
         GUID uuid;

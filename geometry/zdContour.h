@@ -12,6 +12,10 @@
 // points; every operation that changes the 2D geometry clears them (InvalidateBoundingBox).  The
 // centre of gravity, the snap points and the coarsened-facets note live in a block of their own,
 // made the first time one is asked for: most contours (a drawing of a million) never are.
+// A drawing's contours may be compacted (Compact): their spans then live packed in one block
+// (zdPackedSpans) and become span objects again the first time anything needs one; the
+// measures, the facet walk of the drawing's view, copies, similarity transforms, z edits and
+// storing read the packed form itself, to the same bits as the span objects would give.
 // A const contour hands out const spans only: an edit goes through the contour (its own
 // operations or EditSpans), which clears the caches.
 // Only Reverse (which negates the stored area), SetStartSpan and the z edits keep the measures:
@@ -25,6 +29,7 @@
 #include "geometry/geMatrix3.h"
 #include "geometry/gePoint2.h"
 #include "geometry/gePoint3.h"
+#include "geometry/zdPackedSpans.h"
 #include "geometry/zdSnapPointCache.h"
 #include "geometry/zdSpan.h"
 #include "geometry/zdSpanList.h"
@@ -37,6 +42,8 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 class zdArcSpan;
@@ -94,15 +101,10 @@ struct zdContourSeldomCaches {
     std::atomic<bool> coarseningLogged{false};
     // Ends with the contour (the block is freed only by its destructor).
     utLifetimeWatch lifetime;
-};
-
-// Where a working copy came from: the UUID of the drawing object it was copied from and its
-// place in a cutting order.  Kept apart, made when set: a drawing's own vectors carry neither.
-struct zdContourOrigin {
+    // Where a working copy came from: the UUID of the drawing object it was copied from and its
+    // place in a cutting order.  Kept here: a drawing's own vectors carry neither.
     GUID uuid{};
     int32_t orderIndex = -1;
-    static void* operator new(std::size_t bytes) { return zdSpanPool::Allocate(bytes); }
-    static void operator delete(void* block, std::size_t bytes) noexcept { zdSpanPool::Free(block, bytes); }
 };
 
 // How CreateLeadingCopy copies.
@@ -154,7 +156,7 @@ public:
     void SetTolerance(double tol) { m_tolerance = tol; }
     const GUID& GetUuid() const;
     void SetUuid(const GUID& uuid);
-    int OrderIndex() const { return m_origin ? m_origin->orderIndex : -1; }
+    int OrderIndex() const;
     void SetOrderIndex(int index);
     bool CanJoinToParent() const { return m_canJoinToParent; }
     void SetCanJoinToParent(bool can) { m_canJoinToParent = can; }
@@ -167,8 +169,15 @@ public:
     utLifetimeWatch& LifetimeWatch() const { return SeldomCaches().lifetime; }
 
     // ---- Spans and positions ------------------------------------------------------------------
-    bool IsEmpty() const { return m_spans.empty(); }
-    int Count() const { return int(m_spans.size()); }
+    bool IsEmpty() const;
+    int Count() const;
+    // Packs the spans into one block (zdPackedSpans) when they allow it, deleting the span
+    // objects; gives whether the contour is packed.  As a clear does, this ends every position
+    // and span pointer handed out before: only a contour nobody holds those of may be compacted.
+    // The spans come back as objects (once, safe from several threads reading at once) when
+    // anything needs one.
+    bool Compact();
+    bool IsCompact() const { return Packed() != nullptr; }
     // Const access reads; the non-const forms are for the contour's editors, which clear the
     // caches themselves (InvalidateBoundingBox) after changing a span's 2D geometry.
     const zdSpan* GetFirstSpan() const;
@@ -176,8 +185,8 @@ public:
     zdSpan* GetFirstSpan();
     zdSpan* GetLastSpan();
     // The unset point when empty.
-    const gePoint3& StartPoint3D() const;
-    const gePoint3& EndPoint3D() const;
+    gePoint3 StartPoint3D() const;
+    gePoint3 EndPoint3D() const;
     gePoint2 StartPoint2D() const { return StartPoint3D().XY(); }
     gePoint2 EndPoint2D() const { return EndPoint3D().XY(); }
     // Exactly one span and it is a point span.
@@ -219,13 +228,24 @@ public:
 
     // Calls f(const zdSpan&) for every span in order.
     template <class F> void ForEachSpan(F&& f) const {
-        for (const auto& span : m_spans)
+        for (const auto& span : Spans())
             f(static_cast<const zdSpan&>(*span));
+    }
+    // As ForEachSpan until f returns false (gives whether it never did), without making span
+    // objects of a packed contour: f may be handed a temporary and must not keep its address.
+    template <class F> bool ForEachSpanTransient(F&& f) const {
+        if (const zdPackedSpans* packed = Packed())
+            return packed->ForEachSpan(f);
+        for (const auto& span : m_spans) {
+            if (!f(static_cast<const zdSpan&>(*span)))
+                return false;
+        }
+        return true;
     }
     // Calls f(zdSpan&) for every span in order, then clears the caches: the one way to edit the
     // spans in place from outside the contour.
     template <class F> void EditSpans(F&& f) {
-        for (const auto& span : m_spans)
+        for (const auto& span : Spans())
             f(*span);
         InvalidateBoundingBox();
     }
@@ -504,9 +524,40 @@ private:
     zdSpanList::const_iterator IteratorOf(const zdSpan* span) const;
     zdSpanList::iterator IteratorOf(const zdSpan* span);
     // The editable iterator of a position of this contour.
-    zdSpanList::iterator Mutable(zdSpanPosition pos) { return m_spans.Mutable(pos.m_it); }
-    // Where the copy came from, made on first use (a setter's, never from const code).
-    zdContourOrigin& Origin();
+    zdSpanList::iterator Mutable(zdSpanPosition pos) { return Spans().Mutable(pos.m_it); }
+    // The span objects, made from the packed form first when the contour is compacted.  The
+    // const form may be called from several threads at once; the other also frees a packed
+    // block that a const call expanded.  Inline: every walk over the spans asks for them.
+    const zdSpanList& Spans() const {
+        const std::uintptr_t word = m_packed.load(std::memory_order_acquire);
+        return word == 0 || (word & kPackedExpandedBit) ? m_spans : ExpandPacked();
+    }
+    zdSpanList& Spans() { return m_packed.load(std::memory_order_acquire) == 0 ? m_spans : DropPacked(); }
+    const zdSpanList& ExpandPacked() const;
+    zdSpanList& DropPacked();
+    // The block of a value of m_packed, expanded or not.
+    static zdPackedSpans* PackedBlock(std::uintptr_t word);
+    // The packed block while the spans live in it, else null.
+    const zdPackedSpans* Packed() const {
+        const std::uintptr_t word = m_packed.load(std::memory_order_acquire);
+        return word & kPackedExpandedBit ? nullptr : reinterpret_cast<const zdPackedSpans*>(word);
+    }
+    zdPackedSpans* Packed() { return const_cast<zdPackedSpans*>(std::as_const(*this).Packed()); }
+    // Polygonize without making span objects of a packed contour: for the contour's own
+    // measures, whose callbacks never keep the span pointer.
+    bool WalkFacets(zdPolygonizeCallback callback, void* user, bool endsOnly, double tol,
+                    utDiagnosticSink* sink = nullptr) const;
+    template <class F>
+    bool WalkFacetsWith(F&& f, bool endsOnly, double tol, utDiagnosticSink* sink = nullptr) const {
+        using Fn = std::remove_reference_t<F>;
+        return WalkFacets([](const gePoint3& p, zdPointPosition pos, const zdSpan* s, zdSpanType code,
+                             void* user) -> bool { return (*static_cast<Fn*>(user))(p, pos, s, code); },
+                          const_cast<void*>(static_cast<const void*>(&f)), endsOnly, tol, sink);
+    }
+    // The z edits on the packed form: every point at height z, a closed contour's ends then
+    // closed as CloseEnds does; what the edit gives.  Nothing, and nothing changed, when the
+    // result would not pack.
+    std::optional<bool> SetPackedHeight(zdPackedSpans& packed, double z);
     // The seldom-used caches, made on first use (safe from several threads at once).
     zdContourSeldomCaches& SeldomCaches() const;
     // Marks the snap points (and the centre of gravity unless kept) stale when they were made.
@@ -521,15 +572,19 @@ private:
     bool TrimSpanAtCircle(const zdSpan* span, const gePoint3& centre, double radius, bool atStart,
                           std::unique_ptr<zdSpan>& newSpan) const;
 
-    // Ordered by size, without holes: a drawing holds one contour per vector.
-    zdSpanList m_spans;
+    // Ordered by size, without holes: a drawing holds one contour per vector.  Empty while the
+    // spans are packed; a const call may fill it from the packed block (see Spans).
+    mutable zdSpanList m_spans;
     double m_tolerance = kZdContourDefaultTolerance;
     mutable double m_signedArea = 0.0;
     mutable geBox2 m_box;
     // Null until a centre of gravity, snap points or a coarsening note is wanted.
     mutable std::atomic<zdContourSeldomCaches*> m_seldomCaches{nullptr};
-    // Null while the UUID is nil and the order index -1.
-    std::unique_ptr<zdContourOrigin> m_origin;
+    // The packed spans, or null.  Once a const call has made span objects of them, the block
+    // stays (with kPackedExpandedBit set) until a non-const call frees it, since other threads
+    // may still be reading it.
+    static constexpr std::uintptr_t kPackedExpandedBit = 1;
+    mutable std::atomic<std::uintptr_t> m_packed{0};
     int32_t m_tag = -1;
     mutable bool m_areaCached = false;
     bool m_canJoinToParent = false;

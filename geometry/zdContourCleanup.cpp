@@ -88,7 +88,7 @@ bool zdContour::TidyFlatAreaOffset(double radius) {
         return false;
     ExtendTempLine2Spans(radius);
     ExtendTempLine3Spans(radius);
-    if (m_spans.empty() || IsAllTempLines())
+    if (Spans().empty() || IsAllTempLines())
         return false;
 
     const bool closed = IsClosed();
@@ -122,11 +122,11 @@ bool zdContour::TidyFlatAreaOffset(double radius) {
     SplitCornerArcs();
     InvalidateBoundingBox();
     RemoveShortSpans(kFlatAreaShortSpan);
-    return !m_spans.empty();
+    return !Spans().empty();
 }
 
 bool zdContour::CutTempLineSpikes(double radius) {
-    if (m_spans.empty() || IsAllTempLines())
+    if (Spans().empty() || IsAllTempLines())
         return false;
     bool removed = false;
     gePoint3 knot;
@@ -157,7 +157,7 @@ bool zdContour::CutTempLineSpikes(double radius) {
     InvalidateBoundingBox();
     if (Count() >= kSpikeKnotSpanLimit)
         return true;
-    for (const auto& span : m_spans) {
+    for (const auto& span : Spans()) {
         if (Distance(span->EndPoint3D(), knot) > radius)
             return true;
     }
@@ -216,14 +216,14 @@ int zdContour::ExtendTempLineSpans(double radius, bool forward) {
                 pending->SetEndPoint3D(x->EndPoint3D());
             else
                 pending->SetStartPoint3D(x->StartPoint3D());
-            m_spans.erase(pos.m_it);
+            Spans().erase(pos.m_it);
         } else {
             if (forward)
                 pending->SetEndPoint3D(piece->StartPoint3D());
             else
                 pending->SetStartPoint3D(piece->EndPoint3D());
             auto it = Mutable(pos);
-            m_spans.Replace(it, std::move(piece));
+            Spans().Replace(it, std::move(piece));
             pending = nullptr;
         }
         pos = next;
@@ -280,8 +280,8 @@ zdSpanPosition zdContour::CutTempLinePair(zdSpan* a, zdSpanPosition posA, zdSpan
         return {};
     }
     r->SetStartPoint3D(a->StartPoint3D());
-    m_spans.erase(posA.m_it);
-    m_spans.erase(posB.m_it);
+    Spans().erase(posA.m_it);
+    Spans().erase(posB.m_it);
     InvalidateBoundingBox();
     return follower;
 }
@@ -292,7 +292,7 @@ zdSpanPosition zdContour::FilletTempLinePair(zdSpan* a, zdSpanPosition posA, zdS
         return {};
     if (std::unique_ptr<zdArcSpan> arc = MakeCornerArc(a, b)) {
         arc->SetCornerFlag(true);
-        m_spans.erase(posA.m_it);
+        Spans().erase(posA.m_it);
         SetNodeSpan(posB, std::move(arc));
         InvalidateBoundingBox();
         return posB;
@@ -302,8 +302,8 @@ zdSpanPosition zdContour::FilletTempLinePair(zdSpan* a, zdSpanPosition posA, zdS
     zdSpan* f = GetAt(follower);
     if (f && f != a && f != b)
         f->SetStartPoint3D(b->EndPoint3D());
-    m_spans.erase(posA.m_it);
-    m_spans.erase(posB.m_it);
+    Spans().erase(posA.m_it);
+    Spans().erase(posB.m_it);
     InvalidateBoundingBox();
     return after;
 }
@@ -344,8 +344,8 @@ bool zdContour::TrimCornerArcPairs() {
                     return true;
                 }
                 follower->SetStartPoint3D(p->StartPoint3D());
-                m_spans.erase(previous.m_it);
-                m_spans.erase(pos.m_it);
+                Spans().erase(previous.m_it);
+                Spans().erase(pos.m_it);
                 previous = zdSpanPosition();
                 pos = next;
                 continue;
@@ -378,7 +378,7 @@ bool zdContour::TrimCornerArcPairs() {
 }
 
 bool zdContour::ResolveOverlappingCornerArcs() {
-    if (m_spans.empty() || !IsClosed())
+    if (Spans().empty() || !IsClosed())
         return false;
     zdSpanPosition pos = GetHeadPosition();
     while (pos) {
@@ -405,11 +405,11 @@ bool zdContour::ResolveOverlappingCornerArcs() {
             const double z = s->EndPoint3D().z;
             const gePoint3 first(x1, y1, z), second(x2, y2, z);
             if (CutArcBetweenPoints(&sArc, pos, sc, first, second)) {
-                m_spans.erase(pos.m_it);
+                Spans().erase(pos.m_it);
                 sRemoved = true;
             }
             if (CutArcBetweenPoints(&tArc, tPos, tc, first, second))
-                m_spans.erase(tPos.m_it);
+                Spans().erase(tPos.m_it);
             break;
         }
         // The pieces that replace a cut arc carry no corner flag: scanning them is harmless.
@@ -449,7 +449,7 @@ bool zdContour::CutArcBetweenPoints(const zdArcSpan* arc, zdSpanPosition pos, co
 
 bool zdContour::SplitCornerArcs() {
     try {
-        for (auto it = m_spans.begin(); it != m_spans.end(); ++it) {
+        for (auto it = Spans().begin(); it != Spans().end(); ++it) {
             if (!IsCornerArc(*it))
                 continue;
             const auto& arc = static_cast<const zdArcSpan&>(**it);
@@ -463,8 +463,8 @@ bool zdContour::SplitCornerArcs() {
             arc.RadiusAndCentre(&centre);
             std::unique_ptr<zdSpan> first = ArcPiece(arc, centre, arc.StartPoint3D(), mid);
             std::unique_ptr<zdSpan> second = ArcPiece(arc, centre, mid, arc.EndPoint3D());
-            m_spans.Replace(it, std::move(first));
-            it = m_spans.insert(std::next(it), std::move(second));
+            Spans().Replace(it, std::move(first));
+            it = Spans().insert(std::next(it), std::move(second));
         }
     } catch (const std::bad_alloc&) {
         InvalidateBoundingBox();
@@ -479,11 +479,11 @@ int zdContour::RemoveShortSpans(double length) {
         return 0;
     int removed = 0;
     bool again = true;
-    while (again && m_spans.size() > 1) {
+    while (again && Spans().size() > 1) {
         again = false;
         const bool closed = IsClosed();
-        zdSpan* kept = closed ? m_spans.back() : nullptr;
-        for (auto it = m_spans.begin(); it != m_spans.end();) {
+        zdSpan* kept = closed ? Spans().back() : nullptr;
+        for (auto it = Spans().begin(); it != Spans().end();) {
             zdSpan* s = *it;
             if (!(s->ChordLength() < length)) {
                 kept = s;
@@ -491,7 +491,7 @@ int zdContour::RemoveShortSpans(double length) {
                 continue;
             }
             const auto nextIt = std::next(it);
-            zdSpan* next = nextIt != m_spans.end() ? *nextIt : (closed ? m_spans.front() : nullptr);
+            zdSpan* next = nextIt != Spans().end() ? *nextIt : (closed ? Spans().front() : nullptr);
             zdSpan* previous = kept == s ? nullptr : kept;
             if (next == s)
                 next = nullptr;
@@ -506,7 +506,7 @@ int zdContour::RemoveShortSpans(double length) {
             } else if (next) {
                 next->SetStartPoint3D(s->StartPoint3D());
             }
-            it = m_spans.erase(it);
+            it = Spans().erase(it);
             ++removed;
             again = true;
         }
@@ -516,7 +516,7 @@ int zdContour::RemoveShortSpans(double length) {
 }
 
 bool zdContour::IsAllTempLines() const {
-    for (const auto& span : m_spans) {
+    for (const auto& span : Spans()) {
         if (!IsKind(span, zdSpanType::TempLine2) && !IsKind(span, zdSpanType::TempLine3))
             return false;
     }
@@ -530,26 +530,26 @@ bool zdContour::IsSpanAtZeroHeight(const zdSpan* span, double eps) {
 }
 
 bool zdContour::DeleteZeroHeightLoops() {
-    if (m_spans.empty() || !IsClosed() || !StartAtLowestZ())
+    if (Spans().empty() || !IsClosed() || !StartAtLowestZ())
         return false;
     auto zero = [](const zdSpan* span) { return IsSpanAtZeroHeight(span, kZeroHeight); };
-    if (zero(m_spans.front())) {
+    if (zero(Spans().front())) {
         RemoveAll();
         return true;
     }
-    for (auto it = m_spans.begin(); it != m_spans.end();) {
+    for (auto it = Spans().begin(); it != Spans().end();) {
         if (!zero(*it)) {
             ++it;
             continue;
         }
         auto last = it;
-        while (std::next(last) != m_spans.end() && zero(*std::next(last)))
+        while (std::next(last) != Spans().end() && zero(*std::next(last)))
             ++last;
         const auto after = std::next(last);
-        if (after == m_spans.end())
+        if (after == Spans().end())
             break;
         if ((*it)->StartPoint3D().IsCoincident((*last)->EndPoint3D(), m_tolerance * kZeroHeightLoopFactor))
-            m_spans.erase(it, after);
+            Spans().erase(it, after);
         it = after;
     }
     InvalidateBoundingBox();
@@ -557,24 +557,24 @@ bool zdContour::DeleteZeroHeightLoops() {
 }
 
 bool zdContour::LiftZeroHeightSpans(double height) {
-    if (m_spans.empty() || !(height > 0.0))
+    if (Spans().empty() || !(height > 0.0))
         return false;
     auto zero = [](const zdSpan* span) { return IsSpanAtZeroHeight(span, kZeroHeight); };
     if (IsClosed()) {
         if (!StartAtLowestZ())
             return false;
-        if (zero(m_spans.front())) {
+        if (zero(Spans().front())) {
             RemoveAll();
             return true;
         }
     }
-    for (auto it = m_spans.begin(); it != m_spans.end();) {
+    for (auto it = Spans().begin(); it != Spans().end();) {
         if (!zero(*it)) {
             ++it;
             continue;
         }
         const gePoint3 foot = (*it)->StartPoint3D();
-        m_spans.insert(
+        Spans().insert(
             it, std::make_unique<zdLineSpan>(foot, gePoint3(foot.XY(), height), zdSpanType::NormalLine));
         auto last = it;
         for (;;) {
@@ -584,13 +584,13 @@ bool zdContour::LiftZeroHeightSpans(double height) {
             e.z = height;
             (*last)->SetStartPoint3D(s);
             (*last)->SetEndPoint3D(e);
-            if (std::next(last) == m_spans.end() || !zero(*std::next(last)))
+            if (std::next(last) == Spans().end() || !zero(*std::next(last)))
                 break;
             ++last;
         }
         const auto after = std::next(last);
-        if (after != m_spans.end())
-            m_spans.insert(after,
+        if (after != Spans().end())
+            Spans().insert(after,
                            std::make_unique<zdLineSpan>((*last)->EndPoint3D(), (*after)->StartPoint3D(),
                                                         zdSpanType::NormalLine));
         it = after;
@@ -600,15 +600,15 @@ bool zdContour::LiftZeroHeightSpans(double height) {
 }
 
 bool zdContour::IsNegligible() const {
-    if (m_spans.size() == 4) {
+    if (Spans().size() == 4) {
         int drawn = 0;
-        for (const auto& span : m_spans) {
+        for (const auto& span : Spans()) {
             if (IsKind(span, zdSpanType::NormalLine) || span->IsArcType())
                 ++drawn;
         }
         return drawn < 2;
     }
-    if (m_spans.size() == 1)
-        return m_spans.front()->ChordLength() < m_tolerance;
+    if (Spans().size() == 1)
+        return Spans().front()->ChordLength() < m_tolerance;
     return false;
 }

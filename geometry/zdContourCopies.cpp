@@ -89,9 +89,9 @@ double ParameterAtLength(const zdSpan& span, double length, double spanLength, d
 // ---- Toleranced copy ------------------------------------------------------------------------
 
 std::unique_ptr<zdContour> zdContour::CreateTolerancedCopy(double tol) const {
-    if (!(tol > 0.0) || m_spans.empty())
+    if (!(tol > 0.0) || Spans().empty())
         return nullptr;
-    if (m_spans.size() == 1)
+    if (Spans().size() == 1)
         return Clone();
     try {
         auto copy = std::make_unique<zdContour>();
@@ -213,7 +213,7 @@ std::unique_ptr<zdContour> zdContour::CreatePolygonizedCopy(double tol, double m
 
 std::unique_ptr<zdContour> zdContour::CreateLeadingCopy(double length, double tol,
                                                         const zdLeadingCopyOptions& options) const {
-    if (!(length > 0.0) || m_spans.empty() || IsSinglePoint())
+    if (!(length > 0.0) || Spans().empty() || IsSinglePoint())
         return nullptr;
     try {
         auto copy = std::make_unique<zdContour>(-1, m_tolerance);
@@ -277,7 +277,7 @@ bool zdContour::AppendSpanAsLines(const zdSpan* span, double tol) {
     // copied beside them.
     return span->PolygonizeWith(
         [this](const gePoint3& p, zdPointPosition, const zdSpan*, zdSpanType) {
-            if (m_spans.empty())
+            if (Spans().empty())
                 return AppendPoint(p);
             return LineTo(p);
         },
@@ -300,9 +300,9 @@ bool zdContour::ReplaceSpanByLines(zdSpanPosition pos, double tol) {
     for (size_t i = 1; i < points.size(); ++i) {
         const gePoint3 from(points[i - 1].XY(), z);
         const gePoint3 to(points[i].XY(), z);
-        m_spans.insert(pos.m_it, std::make_unique<zdLineSpan>(from, to, zdSpanType::NormalLine));
+        Spans().insert(pos.m_it, std::make_unique<zdLineSpan>(from, to, zdSpanType::NormalLine));
     }
-    m_spans.erase(pos.m_it);
+    Spans().erase(pos.m_it);
     InvalidateBoundingBox();
     return true;
 }
@@ -337,7 +337,7 @@ std::unique_ptr<zdContour> zdContour::CreateCopyClampedToZ(double floorZ, double
         copy->m_tag = m_tag;
         copy->m_tolerance = m_tolerance;
         bool raised = false;
-        for (const auto& span : m_spans) {
+        for (const auto& span : Spans()) {
             std::unique_ptr<zdSpan> clone = span->Clone();
             if (!clone)
                 return nullptr;
@@ -353,7 +353,7 @@ std::unique_ptr<zdContour> zdContour::CreateCopyClampedToZ(double floorZ, double
                 clone->SetEndPoint3D(e);
                 raised = true;
             }
-            copy->m_spans.push_back(std::move(clone));
+            copy->Spans().push_back(std::move(clone));
         }
         if (raised && tol > 0.0)
             copy->SimplifyFlatRuns(floorZ, tol);
@@ -426,7 +426,7 @@ void zdContour::CollapseRun(zdSpanPosition first, zdSpanPosition last) {
     for (zdSpanPosition pos = NextPosition(first); pos && !(pos == last);) {
         const zdSpanPosition doomed = pos;
         pos = NextPosition(pos);
-        m_spans.erase(doomed.m_it);
+        Spans().erase(doomed.m_it);
     }
     if (f->IsLineType()) {
         f->SetEndPoint3D(end);

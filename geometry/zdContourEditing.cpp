@@ -13,6 +13,7 @@
 #include "geometry/zdLineSpan.h"
 #include "geometry/zdToolProfile.h"
 
+#include <bit>
 #include <cmath>
 
 namespace {
@@ -57,13 +58,13 @@ gePoint2 Lerp2(const gePoint3& a, const gePoint3& b, double t) {
 // ---- Direction and start --------------------------------------------------------------------
 
 bool zdContour::Reverse() {
-    if (m_spans.empty())
+    if (Spans().empty())
         return true;
-    for (zdSpan* span : m_spans) {
+    for (zdSpan* span : Spans()) {
         if (!span->Reverse())
             return false;
     }
-    m_spans.reverse();
+    Spans().reverse();
     m_signedArea = -m_signedArea;
     // The same points in the other order: only the snap-point order changes.
     InvalidateSeldomCaches(true);
@@ -74,11 +75,11 @@ bool zdContour::SetStartSpan(const zdSpan* span) {
     if (!IsClosed())
         return false;
     const auto it = IteratorOf(span);
-    if (it == m_spans.end())
+    if (it == Spans().end())
         return false;
-    if (it == m_spans.begin())
+    if (it == Spans().begin())
         return true;
-    m_spans.splice(m_spans.begin(), m_spans, it, m_spans.end());
+    Spans().splice(Spans().begin(), Spans(), it, Spans().end());
     InvalidateSeldomCaches(true);
     return true;
 }
@@ -96,7 +97,7 @@ bool zdContour::ReorderStartPoint(const gePoint2& point) {
         return false;
     double best = kStartSearchLimitSq;
     const zdSpan* nearest = nullptr;
-    for (const auto& span : m_spans) {
+    for (const auto& span : Spans()) {
         const double d = DistBetweenPointsSq(span->StartPoint2D(), point);
         if (d < best) {
             best = d;
@@ -107,10 +108,10 @@ bool zdContour::ReorderStartPoint(const gePoint2& point) {
 }
 
 bool zdContour::StartAtLowestZ() {
-    if (m_spans.empty() || !IsClosed())
+    if (Spans().empty() || !IsClosed())
         return false;
-    const zdSpan* lowest = m_spans.front();
-    for (const auto& span : m_spans) {
+    const zdSpan* lowest = Spans().front();
+    for (const auto& span : Spans()) {
         if (span->StartPoint3D().z < lowest->StartPoint3D().z)
             lowest = span;
     }
@@ -118,13 +119,13 @@ bool zdContour::StartAtLowestZ() {
 }
 
 bool zdContour::StartNearestTo(const zdContour& other) {
-    if (m_spans.empty() || other.IsEmpty())
+    if (Spans().empty() || other.IsEmpty())
         return false;
     double best = kNearestStartSearchLimitSq;
     gePoint2 nearest;
-    for (const auto& candidate : other.m_spans) {
+    for (const auto& candidate : other.Spans()) {
         const gePoint2 c = candidate->StartPoint2D();
-        for (const auto& span : m_spans) {
+        for (const auto& span : Spans()) {
             const double d = DistBetweenPointsSq(c, span->StartPoint2D());
             if (d < best) {
                 best = d;
@@ -145,35 +146,35 @@ bool zdContour::SplitSpanAtParameter(zdSpan* span, double t, bool makeStart, zdS
         if (!makeStart || !IsClosed())
             return false;
         const auto it = IteratorOf(span);
-        if (it == m_spans.end())
+        if (it == Spans().end())
             return false;
         if (t <= 0.0) {
-            const bool wasFirst = it == m_spans.begin();
+            const bool wasFirst = it == Spans().begin();
             SetStartSpan(span);
             return !wasFirst;
         }
         if (t >= 1.0) {
             auto next = std::next(it);
-            if (next == m_spans.end())
-                next = m_spans.begin();
+            if (next == Spans().end())
+                next = Spans().begin();
             SetStartSpan(*next);
             return true;
         }
         return false;
     }
     auto it = IteratorOf(span);
-    if (it == m_spans.end())
+    if (it == Spans().end())
         return false;
     const bool closed = IsClosed();
     std::unique_ptr<zdSpan> a, b;
     if (!span->SplitAtParameter(t, a, b) || !a || !b)
         return false;
     zdSpan* secondPiece = b.get();
-    m_spans.insert(std::next(it), std::move(b));
+    Spans().insert(std::next(it), std::move(b));
     // The first piece takes over the span itself where it can, so that positions naming the span
     // name the first piece.
     if (!span->TakeShapeOf(*a))
-        m_spans.Replace(it, std::move(a));
+        Spans().Replace(it, std::move(a));
     if (first)
         *first = *it;
     if (second)
@@ -203,13 +204,13 @@ std::unique_ptr<zdSpan> zdContour::RemoveTail() {
 std::unique_ptr<zdSpan> zdContour::RemoveAt(zdSpanPosition pos) {
     if (!pos)
         return nullptr;
-    std::unique_ptr<zdSpan> span = m_spans.Take(pos.m_it);
+    std::unique_ptr<zdSpan> span = Spans().Take(pos.m_it);
     InvalidateBoundingBox();
     return span;
 }
 
 zdSpanPosition zdContour::InsertSpan(zdSpanPosition pos, bool after, std::unique_ptr<zdSpan> span) {
-    const auto it = m_spans.insert(after ? std::next(pos.m_it) : pos.m_it, std::move(span));
+    const auto it = Spans().insert(after ? std::next(pos.m_it) : pos.m_it, std::move(span));
     InvalidateBoundingBox();
     return zdSpanPosition(it);
 }
@@ -224,11 +225,11 @@ bool zdContour::DeleteLastSpan() {
 
 void zdContour::DeleteSpanRange(const zdSpan* first, const zdSpan* last) {
     auto it = IteratorOf(first);
-    if (it == m_spans.end())
+    if (it == Spans().end())
         return;
-    while (it != m_spans.end()) {
+    while (it != Spans().end()) {
         const bool wasLast = *it == last;
-        it = m_spans.erase(it);
+        it = Spans().erase(it);
         if (wasLast)
             break;
     }
@@ -236,7 +237,7 @@ void zdContour::DeleteSpanRange(const zdSpan* first, const zdSpan* last) {
 }
 
 bool zdContour::DeleteSpanPair(zdSpanPosition a, zdSpanPosition b) {
-    if (m_spans.size() <= 2 || !a || !b || a == b)
+    if (Spans().size() <= 2 || !a || !b || a == b)
         return false;
     const zdSpan* spanA = GetAt(a);
     const zdSpan* spanB = GetAt(b);
@@ -247,8 +248,8 @@ bool zdContour::DeleteSpanPair(zdSpanPosition a, zdSpanPosition b) {
         GetAdjacentSpans(a, before, unused);
         GetAdjacentSpans(b, unused, after);
     }
-    m_spans.erase(a.m_it);
-    m_spans.erase(b.m_it);
+    Spans().erase(a.m_it);
+    Spans().erase(b.m_it);
     if (before && after && before != after && before != spanA && before != spanB && after != spanA &&
         after != spanB) {
         const gePoint3 mid = MidPoint(before->EndPoint3D(), after->StartPoint3D());
@@ -261,16 +262,16 @@ bool zdContour::DeleteSpanPair(zdSpanPosition a, zdSpanPosition b) {
 
 std::unique_ptr<zdContour> zdContour::BreakAtSpan(zdSpan* span, bool drop) {
     auto it = IteratorOf(span);
-    if (it == m_spans.end())
+    if (it == Spans().end())
         return nullptr;
     auto piece = std::make_unique<zdContour>();
     piece->m_tag = m_tag;
     piece->m_tolerance = m_tolerance;
     piece->SetUuid(GetUuid());
     if (drop)
-        it = m_spans.erase(it);
+        it = Spans().erase(it);
     // The spans already form a chain here: they move over as they are.
-    piece->m_spans.splice(piece->m_spans.end(), m_spans, it, m_spans.end());
+    piece->Spans().splice(piece->Spans().end(), Spans(), it, Spans().end());
     InvalidateBoundingBox();
     if (piece->IsEmpty())
         return nullptr;
@@ -286,14 +287,14 @@ bool zdContour::ReplaceSection(const zdSpan* first, const zdSpan* last,
         return false;
     const auto firstIt = IteratorOf(first);
     const auto lastIt = IteratorOf(last);
-    if (firstIt == m_spans.end() || lastIt == m_spans.end())
+    if (firstIt == Spans().end() || lastIt == Spans().end())
         return false;
     std::unique_ptr<zdContour> source = std::move(replacement);
     const bool closed = IsClosed();
     auto afterLast = std::next(lastIt);
-    if (afterLast == m_spans.end() && closed)
-        afterLast = m_spans.begin();
-    if (afterLast != m_spans.end() && (afterLast == firstIt || afterLast == lastIt)) {
+    if (afterLast == Spans().end() && closed)
+        afterLast = Spans().begin();
+    if (afterLast != Spans().end() && (afterLast == firstIt || afterLast == lastIt)) {
         RemoveAll();
         return AppendContour(std::move(source));
     }
@@ -301,20 +302,20 @@ bool zdContour::ReplaceSection(const zdSpan* first, const zdSpan* last,
     auto it = firstIt;
     for (;;) {
         const bool wasLast = *it == last;
-        it = m_spans.erase(it);
+        it = Spans().erase(it);
         if (wasLast)
             break;
-        if (it == m_spans.end()) {
+        if (it == Spans().end()) {
             if (!closed)
                 break;
-            it = m_spans.begin();
+            it = Spans().begin();
         }
     }
     const auto follower = it;
-    if (follower != m_spans.end()) {
-        m_spans.splice(follower, source->m_spans);
-    } else if (!m_spans.empty()) {
-        m_spans.splice(m_spans.end(), source->m_spans);
+    if (follower != Spans().end()) {
+        Spans().splice(follower, source->Spans());
+    } else if (!Spans().empty()) {
+        Spans().splice(Spans().end(), source->Spans());
     } else {
         RemoveAll();
         return AppendContour(std::move(source));
@@ -331,7 +332,7 @@ bool zdContour::SplitStraightSpan(zdSpanPosition pos, double t) {
     const gePoint3 e = span->EndPoint3D();
     const gePoint3 p(s.x + t * (e.x - s.x), s.y + t * (e.y - s.y), s.z + t * (e.z - s.z));
     span->SetEndPoint3D(p);
-    m_spans.insert(std::next(pos.m_it), std::make_unique<zdLineSpan>(p, e, zdSpanType::NormalLine));
+    Spans().insert(std::next(pos.m_it), std::make_unique<zdLineSpan>(p, e, zdSpanType::NormalLine));
     InvalidateBoundingBox();
     return true;
 }
@@ -358,7 +359,7 @@ std::unique_ptr<zdBezierSpan> zdContour::ArcToBezier(const zdArcSpan& arc) {
 bool zdContour::ConvertArcsToBeziers() {
     bool changed = false;
     bool ok = true;
-    for (auto it = m_spans.begin(); it != m_spans.end(); ++it) {
+    for (auto it = Spans().begin(); it != Spans().end(); ++it) {
         if (!(*it)->IsArcType())
             continue;
         std::unique_ptr<zdBezierSpan> bezier = ArcToBezier(static_cast<const zdArcSpan&>(**it));
@@ -366,7 +367,7 @@ bool zdContour::ConvertArcsToBeziers() {
             ok = false;
             break;
         }
-        m_spans.Replace(it, std::move(bezier));
+        Spans().Replace(it, std::move(bezier));
         changed = true;
     }
     if (changed)
@@ -376,7 +377,7 @@ bool zdContour::ConvertArcsToBeziers() {
 
 bool zdContour::FlipArcDirections() {
     bool changed = false;
-    for (zdSpan* span : m_spans) {
+    for (zdSpan* span : Spans()) {
         if (span->IsArcType()) {
             auto& arc = static_cast<zdArcSpan&>(*span);
             arc.SetWideBulge(-arc.Bulge()); // a script's arc beyond a half turn stays so
@@ -389,7 +390,7 @@ bool zdContour::FlipArcDirections() {
 }
 
 zdSpan* zdContour::ConvertSpanToBezier(const zdSpan* span) {
-    if (IteratorOf(span) == m_spans.end() || span->IsBezierType())
+    if (IteratorOf(span) == Spans().end() || span->IsBezierType())
         return nullptr;
     std::unique_ptr<zdSpan> bezier;
     if (span->IsArcType()) {
@@ -407,14 +408,14 @@ zdSpan* zdContour::ConvertSpanToBezier(const zdSpan* span) {
 }
 
 bool zdContour::ConvertSpanToLine(const zdSpan* span) {
-    if (IteratorOf(span) == m_spans.end() || span->Type() == zdSpanType::NormalLine)
+    if (IteratorOf(span) == Spans().end() || span->Type() == zdSpanType::NormalLine)
         return false;
     return ReplaceSpan(span, std::make_unique<zdLineSpan>(span->StartPoint3D(), span->EndPoint3D(),
                                                           zdSpanType::NormalLine)) != nullptr;
 }
 
 bool zdContour::ConvertSpanToArc(const zdSpan* span) {
-    if (IteratorOf(span) == m_spans.end() || span->IsArcType())
+    if (IteratorOf(span) == Spans().end() || span->IsArcType())
         return false;
     std::unique_ptr<zdSpan> arc;
     if (span->IsBezierType())
@@ -428,12 +429,19 @@ bool zdContour::ConvertSpanToArc(const zdSpan* span) {
 // ---- Geometry -------------------------------------------------------------------------------
 
 bool zdContour::Transform(const geMatrix3& m) {
+    if (zdPackedSpans* packed = Packed(); packed && m.IsSimilarity()) {
+        // Lines and arcs map by their ends (the arcs flipped first under a mirror): the packed
+        // points and bulges take the span objects' very steps.
+        packed->TransformBySimilarity(m);
+        InvalidateBoundingBox();
+        return true;
+    }
     if (!m.IsSimilarity())
         ConvertArcsToBeziers();
     else if (m.IsMirroring())
         FlipArcDirections();
     bool ok = true;
-    for (zdSpan* span : m_spans) {
+    for (zdSpan* span : Spans()) {
         if (!span->Transform(m)) {
             ok = false;
             break;
@@ -464,37 +472,66 @@ template <class F> void RewriteHeights(zdSpanList& spans, F&& newZ) {
 }
 } // namespace
 
+std::optional<bool> zdContour::SetPackedHeight(zdPackedSpans& packed, double z) {
+    const bool closed = IsClosed();
+    const int last = packed.Count();
+    gePoint3 start = packed.Point(0);
+    gePoint3 end = packed.Point(last);
+    start.z = end.z = z;
+    // The steps of RewriteHeights and CloseEnds on the packed points.
+    const bool closes = closed && start.IsCoincident(end, m_tolerance);
+    const gePoint3 mid = MidPoint(start, end);
+    if (closes && std::bit_cast<uint64_t>(mid.z) != std::bit_cast<uint64_t>(z))
+        return std::nullopt;
+    packed.SetZ(z);
+    if (!closes)
+        return !closed;
+    packed.SetPoint2D(0, mid.XY());
+    packed.SetPoint2D(last, mid.XY());
+    m_forcedOpen = false;
+    InvalidateBoundingBox();
+    return true;
+}
+
 bool zdContour::OffsetInZ(double dz) {
-    if (m_spans.empty())
+    if (zdPackedSpans* packed = Packed()) {
+        if (const std::optional<bool> done = SetPackedHeight(*packed, packed->Z() + dz))
+            return *done;
+    }
+    if (Spans().empty())
         return false;
     const bool closed = IsClosed();
-    RewriteHeights(m_spans, [dz](double z) { return z + dz; });
+    RewriteHeights(Spans(), [dz](double z) { return z + dz; });
     return closed ? CloseEnds(m_tolerance) : true;
 }
 
 bool zdContour::SetZHeight(double height) {
-    if (m_spans.empty())
+    if (zdPackedSpans* packed = Packed()) {
+        if (const std::optional<bool> done = SetPackedHeight(*packed, height))
+            return *done;
+    }
+    if (Spans().empty())
         return false;
     const bool closed = IsClosed();
-    RewriteHeights(m_spans, [height](double) { return height; });
+    RewriteHeights(Spans(), [height](double) { return height; });
     return closed ? CloseEnds(m_tolerance) : true;
 }
 
 bool zdContour::ScaleZ(double factor) {
-    if (m_spans.empty())
+    if (Spans().empty())
         return false;
     const bool closed = IsClosed();
-    RewriteHeights(m_spans, [factor](double z) { return z * factor; });
+    RewriteHeights(Spans(), [factor](double z) { return z * factor; });
     return closed ? CloseEnds(m_tolerance) : true;
 }
 
 bool zdContour::MergeSpans(const zdSpan* s, const zdSpan* n) {
     auto sIt = IteratorOf(s);
     const auto nIt = IteratorOf(n);
-    if (sIt == m_spans.end() || nIt == m_spans.end() || sIt == nIt)
+    if (sIt == Spans().end() || nIt == Spans().end() || sIt == nIt)
         return false;
     const bool follows =
-        std::next(sIt) == nIt || (std::next(sIt) == m_spans.end() && nIt == m_spans.begin() && IsClosed());
+        std::next(sIt) == nIt || (std::next(sIt) == Spans().end() && nIt == Spans().begin() && IsClosed());
     if (!follows)
         return false;
     if (s->StartPoint3D().IsCoincident(n->EndPoint3D(), m_tolerance)) {
@@ -539,8 +576,8 @@ bool zdContour::MergeSpans(const zdSpan* s, const zdSpan* n) {
     } else {
         merged = line();
     }
-    m_spans.Replace(sIt, std::move(merged));
-    m_spans.erase(nIt);
+    Spans().Replace(sIt, std::move(merged));
+    Spans().erase(nIt);
     InvalidateBoundingBox();
     return true;
 }
@@ -563,7 +600,7 @@ bool zdContour::RemoveDegenerateSpans() {
             const gePoint3 mid = MidPoint(span->StartPoint3D(), span->EndPoint3D());
             previous->SetEndPoint3D(mid);
             next->SetStartPoint3D(mid);
-            m_spans.erase(here.m_it);
+            Spans().erase(here.m_it);
             continue;
         }
         if (!span->IsArcType())
@@ -579,12 +616,12 @@ bool zdContour::RemoveDegenerateSpans() {
             if (!corner.IsInvalid() && corner.IsCoincident(arc.ArcMidPoint().XY(), tol)) {
                 previous->SetEndPoint2D(corner);
                 next->SetStartPoint2D(corner);
-                m_spans.erase(here.m_it);
+                Spans().erase(here.m_it);
                 continue;
             }
         }
         auto it = Mutable(here);
-        m_spans.Replace(it, std::make_unique<zdLineSpan>(span->StartPoint3D(), span->EndPoint3D(),
+        Spans().Replace(it, std::make_unique<zdLineSpan>(span->StartPoint3D(), span->EndPoint3D(),
                                                          zdSpanType::NormalLine));
     }
     InvalidateBoundingBox();
@@ -613,20 +650,20 @@ bool zdContour::SmoothBezierJoin(zdBezierSpan& a, zdBezierSpan& b) {
 }
 
 bool zdContour::SmoothBezierJoins() {
-    if (m_spans.size() < 2)
+    if (Spans().size() < 2)
         return false;
-    for (auto it = m_spans.begin(); it != m_spans.end(); ++it) {
+    for (auto it = Spans().begin(); it != Spans().end(); ++it) {
         auto next = std::next(it);
-        if (next == m_spans.end()) {
+        if (next == Spans().end()) {
             if (!IsClosed())
                 break;
-            next = m_spans.begin();
+            next = Spans().begin();
         }
         if ((*it)->IsBezierType() && (*next)->IsBezierType() && it != next)
             SmoothBezierJoin(static_cast<zdBezierSpan&>(**it), static_cast<zdBezierSpan&>(**next));
     }
-    if (!IsClosed() && m_spans.front()->IsBezierType()) {
-        auto& first = static_cast<zdBezierSpan&>(*m_spans.front());
+    if (!IsClosed() && Spans().front()->IsBezierType()) {
+        auto& first = static_cast<zdBezierSpan&>(*Spans().front());
         const gePoint2 s = first.StartPoint2D();
         const gePoint2 e = first.EndPoint2D();
         const geVector2 d = first.Control2() - ParameterPoint(s, e, kSecondControlThirds);
@@ -639,7 +676,7 @@ bool zdContour::SmoothBezierJoins() {
 }
 
 bool zdContour::MakeOffsetsSquare(double radius, bool anticlockwiseArcs, double extensionLimit) {
-    if (m_spans.empty())
+    if (Spans().empty())
         return false;
     if (GetSignedArea() < 0.0)
         return true;
@@ -689,11 +726,11 @@ bool zdContour::MakeOffsetsSquare(double radius, bool anticlockwiseArcs, double 
             const gePoint3 k(corner, arc.StartPoint3D().z);
             const gePoint3 s = arc.StartPoint3D();
             const gePoint3 e = arc.EndPoint3D();
-            auto after = m_spans.insert(std::next(here.m_it),
+            auto after = Spans().insert(std::next(here.m_it),
                                         std::make_unique<zdLineSpan>(s, k, zdSpanType::NormalLine));
-            m_spans.insert(std::next(after), std::make_unique<zdLineSpan>(k, e, zdSpanType::NormalLine));
+            Spans().insert(std::next(after), std::make_unique<zdLineSpan>(k, e, zdSpanType::NormalLine));
         }
-        m_spans.erase(here.m_it);
+        Spans().erase(here.m_it);
     }
     if (!treated)
         return false;
@@ -702,15 +739,15 @@ bool zdContour::MakeOffsetsSquare(double radius, bool anticlockwiseArcs, double 
 }
 
 bool zdContour::BridgeContour(std::unique_ptr<zdContour>&& other, double radius, bool searchAllSpans) {
-    if (!other || other->IsEmpty() || !other->IsClosed() || m_spans.empty())
+    if (!other || other->IsEmpty() || !other->IsClosed() || Spans().empty())
         return false;
     double best = kNearestStartSearchLimitSq;
-    zdSpanList::iterator bestS = m_spans.end();
+    zdSpanList::iterator bestS = Spans().end();
     const zdSpan* bestT = nullptr;
     const double stopSq = radius * radius;
     bool done = false;
-    for (auto s = m_spans.begin(); s != m_spans.end() && !done; ++s) {
-        for (const auto& t : other->m_spans) {
+    for (auto s = Spans().begin(); s != Spans().end() && !done; ++s) {
+        for (const auto& t : other->Spans()) {
             const double d = DistBetweenPointsSq((*s)->StartPoint2D(), t->StartPoint2D());
             if (d < best) {
                 best = d;
@@ -725,14 +762,14 @@ bool zdContour::BridgeContour(std::unique_ptr<zdContour>&& other, double radius,
         if (!searchAllSpans)
             break;
     }
-    if (bestS == m_spans.end() || !other->SetStartSpan(bestT))
+    if (bestS == Spans().end() || !other->SetStartSpan(bestT))
         return false;
     std::unique_ptr<zdContour> island = std::move(other);
     const gePoint3 s = (*bestS)->StartPoint3D();
     const gePoint3 t = island->StartPoint3D();
-    m_spans.insert(bestS, std::make_unique<zdLineSpan>(s, t, zdSpanType::BridgeInLine));
-    m_spans.splice(bestS, island->m_spans);
-    m_spans.insert(bestS, std::make_unique<zdLineSpan>(t, s, zdSpanType::BridgeOutLine));
+    Spans().insert(bestS, std::make_unique<zdLineSpan>(s, t, zdSpanType::BridgeInLine));
+    Spans().splice(bestS, island->Spans());
+    Spans().insert(bestS, std::make_unique<zdLineSpan>(t, s, zdSpanType::BridgeOutLine));
     InvalidateBoundingBox();
     return true;
 }
@@ -766,7 +803,7 @@ bool zdContour::AddProfiledLine(const gePoint3& from, const gePoint3& to, double
 }
 
 std::unique_ptr<zdContour> zdContour::CreateProfiledCopy(const zdToolProfile* tool) const {
-    if (!tool || m_spans.empty())
+    if (!tool || Spans().empty())
         return nullptr;
     auto copy = std::make_unique<zdContour>();
     copy->m_tag = m_tag;
@@ -779,7 +816,7 @@ std::unique_ptr<zdContour> zdContour::CreateProfiledCopy(const zdToolProfile* to
         return copy->AddProfiledLine(from, to, vFrom, vTo, kind, tool, tolSq, kProfileDepthLimit, counter);
     };
     bool added = false;
-    for (const auto& span : m_spans) {
+    for (const auto& span : Spans()) {
         const gePoint3& s = span->StartPoint3D();
         const gePoint3& e = span->EndPoint3D();
         bool ok;

@@ -17,7 +17,7 @@ double zdContour::Length() const {
     double length = 0.0;
     gePoint2 previous;
     long count = 0;
-    const bool ok = PolygonizeWith(
+    const bool ok = WalkFacetsWith(
         [&](const gePoint3& p, zdPointPosition position, const zdSpan*, zdSpanType) {
             if (count > 0 && position == zdPointPosition::First)
                 return true;
@@ -36,7 +36,7 @@ double zdContour::GetLeadInLength(double tol) const {
     if (!(tol > 0.0))
         tol = m_tolerance;
     double length = 0.0;
-    for (const auto& span : m_spans) {
+    for (const auto& span : Spans()) {
         const zdSpanType kind = span->Type();
         if (kind != zdSpanType::LeadInLine && kind != zdSpanType::LeadInArc)
             break;
@@ -48,11 +48,11 @@ double zdContour::GetLeadInLength(double tol) const {
 double zdContour::GetSignedArea() const {
     if (m_areaCached)
         return m_signedArea;
-    if (m_spans.empty() || IsSinglePoint())
+    if (IsEmpty() || IsSinglePoint())
         return 0.0;
     double sum = 0.0;
     gePoint2 previous;
-    const bool ok = PolygonizeWith(
+    const bool ok = WalkFacetsWith(
         [&](const gePoint3& p, zdPointPosition position, const zdSpan*, zdSpanType) {
             if (position != zdPointPosition::First)
                 sum += (p.y + previous.y) * (previous.x - p.x) * 0.5;
@@ -104,11 +104,11 @@ double ArcSegmentArea(const gePoint2& s, const gePoint2& e, double bulge) {
 } // namespace
 
 double zdContour::ExactSignedArea() const {
-    if (m_spans.empty() || IsSinglePoint())
+    if (Spans().empty() || IsSinglePoint())
         return 0.0;
     double twice = 0.0;
     double segments = 0.0;
-    for (const auto& span : m_spans) {
+    for (const auto& span : Spans()) {
         const gePoint2 s = span->StartPoint2D();
         const gePoint2 e = span->EndPoint2D();
         if (span->IsBezierType()) {
@@ -132,12 +132,12 @@ double zdContour::Area() const {
 }
 
 const geBox2& zdContour::BoundingBox2D() const {
-    if (!m_box.IsInvalid() || m_spans.empty())
+    if (!m_box.IsInvalid() || IsEmpty())
         return m_box;
     geBox2 box;
     box.Merge(StartPoint2D());
     if (!IsSinglePoint())
-        PolygonizeWith(
+        WalkFacetsWith(
             [&](const gePoint3& p, zdPointPosition position, const zdSpan*, zdSpanType) {
                 if (position != zdPointPosition::First)
                     box.Merge(p.x, p.y);
@@ -149,6 +149,10 @@ const geBox2& zdContour::BoundingBox2D() const {
 }
 
 bool zdContour::GetZRange(double& minZ, double& maxZ) const {
+    if (const zdPackedSpans* packed = Packed()) {
+        minZ = maxZ = packed->Z();
+        return true;
+    }
     if (m_spans.empty())
         return false;
     minZ = maxZ = m_spans.front()->StartPoint3D().z;
@@ -170,15 +174,15 @@ geBox3 zdContour::BoundingBox3D() const {
 
 void zdContour::CalcCentreOfGravity(gePoint2& out) const {
     out.SetInvalid();
-    if (m_spans.empty())
+    if (IsEmpty())
         return;
-    if (m_spans.size() == 1) {
+    if (Count() == 1) {
         out = MidPoint(StartPoint2D(), EndPoint2D());
         return;
     }
     double a = 0.0, sx = 0.0, sy = 0.0;
     gePoint2 q;
-    PolygonizeWith(
+    WalkFacetsWith(
         [&](const gePoint3& p, zdPointPosition position, const zdSpan*, zdSpanType) {
             if (position != zdPointPosition::First) {
                 const double c = q.x * p.y - q.y * p.x;
@@ -232,7 +236,7 @@ bool zdContour::IsPointInside(const gePoint2& p) const {
 void zdContour::FindClosestPoint(gePoint2& out, const gePoint2& point, int* spanIndex, double* parameter,
                                  double tol) const {
     out.SetInvalid();
-    if (point.IsInvalid() || m_spans.empty())
+    if (point.IsInvalid() || Spans().empty())
         return;
     if (!(tol > 0.0))
         tol = m_tolerance;
@@ -240,7 +244,7 @@ void zdContour::FindClosestPoint(gePoint2& out, const gePoint2& point, int* span
     int bestIndex = -1;
     double bestParameter = 0.0;
     int index = 0;
-    for (const auto& span : m_spans) {
+    for (const auto& span : Spans()) {
         double t = 0.0;
         gePoint2 closest;
         const double d = span->ClosestDistSq(point, &t, &closest, tol);
@@ -261,7 +265,7 @@ void zdContour::FindClosestPoint(gePoint2& out, const gePoint2& point, int* span
 void zdContour::FindFirstPointWithin(gePoint2& out, const gePoint2& point, double distance, bool forward,
                                      int* spanIndex, double* parameter, double tol) const {
     out.SetInvalid();
-    if (point.IsInvalid() || m_spans.empty())
+    if (point.IsInvalid() || Spans().empty())
         return;
     if (!(tol > 0.0))
         tol = m_tolerance;
@@ -280,13 +284,13 @@ void zdContour::FindFirstPointWithin(gePoint2& out, const gePoint2& point, doubl
     };
     if (forward) {
         int index = 0;
-        for (auto it = m_spans.begin(); it != m_spans.end(); ++it, ++index) {
+        for (auto it = Spans().begin(); it != Spans().end(); ++it, ++index) {
             if (test(**it, index))
                 return;
         }
     } else {
         int index = Count() - 1;
-        for (auto it = m_spans.rbegin(); it != m_spans.rend(); ++it, --index) {
+        for (auto it = Spans().rbegin(); it != Spans().rend(); ++it, --index) {
             if (test(**it, index))
                 return;
         }
@@ -299,12 +303,12 @@ void zdContour::FindFirstPointWithin(gePoint2& out, const gePoint2& point, doubl
 
 void zdContour::GetBottomLeftPoint(gePoint2& out) const {
     out.SetInvalid();
-    if (m_spans.empty())
+    if (Spans().empty())
         return;
     auto lower = [](const gePoint2& a, const gePoint2& b) { return a.y < b.y || (a.y == b.y && a.x < b.x); };
     if (IsClosed()) {
         out = StartPoint2D();
-        for (const auto& span : m_spans) {
+        for (const auto& span : Spans()) {
             const gePoint2 e = span->EndPoint2D();
             if (lower(e, out))
                 out = e;
@@ -317,7 +321,7 @@ void zdContour::GetBottomLeftPoint(gePoint2& out) const {
 }
 
 zdSpanPosition zdContour::FindCorner(zdSpanPosition from, double angleDegrees, double minLength) const {
-    if (!(angleDegrees > 0.0) || m_spans.empty())
+    if (!(angleDegrees > 0.0) || Spans().empty())
         return {};
     const double limit = angleDegrees * kGeRadiansPerDegree;
     const zdSpan* previous = nullptr;

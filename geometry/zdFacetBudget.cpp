@@ -13,8 +13,8 @@
 
 int64_t zdCountContourFacets(const zdContour& contour, double toleranceMm) {
     int64_t facets = 0;
-    for (zdSpanPosition at = contour.GetHeadPosition(); at;) {
-        const zdSpan* span = contour.GetNext(at);
+    contour.ForEachSpanTransient([&](const zdSpan& each) {
+        const zdSpan* span = &each;
         if (const auto* arc = dynamic_cast<const zdArcSpan*>(span)) {
             facets += arc->PolygonFacets(toleranceMm);
         } else if (span->Type() != zdSpanType::Bezier) {
@@ -30,7 +30,8 @@ int64_t zdCountContourFacets(const zdContour& contour, double toleranceMm) {
                 &points, false, toleranceMm);
             facets += std::max<int64_t>(1, points - 1);
         }
-    }
+        return true;
+    });
     return facets;
 }
 
@@ -90,11 +91,12 @@ struct ContourBudget {
 ContourBudget BudgetOf(const zdContour& contour, double toleranceMm) {
     ContourBudget budget;
     double limit = 0.0;
-    for (zdSpanPosition at = contour.GetHeadPosition(); at;) {
-        const SpanBudget span = BudgetOf(*contour.GetNext(at), toleranceMm);
+    contour.ForEachSpanTransient([&](const zdSpan& each) {
+        const SpanBudget span = BudgetOf(each, toleranceMm);
         budget.facets += span.facets;
         limit += span.limit;
-    }
+        return true;
+    });
     // A walk reports each span's first point besides its facets, and stops at kMaxContourFacets.
     const double most = std::max(1.0, double(kMaxContourFacets - contour.Count()));
     budget.limit = int64_t(std::clamp(std::ceil(limit), 1.0, most));
@@ -111,8 +113,7 @@ namespace {
 // halving and, when `askArcs` is false, each arc as its finest facetting.
 int64_t MostFacets(const zdContour& contour, double toleranceMm, bool askArcs) {
     int64_t facets = 0;
-    for (zdSpanPosition at = contour.GetHeadPosition(); at;) {
-        const zdSpan& span = *contour.GetNext(at);
+    contour.ForEachSpanTransient([&](const zdSpan& span) {
         if (span.IsBezierType()) {
             facets += int64_t(1) << kBezierHalvings;
         } else if (!span.IsArcType()) {
@@ -123,7 +124,8 @@ int64_t MostFacets(const zdContour& contour, double toleranceMm, bool askArcs) {
             const auto* arc = dynamic_cast<const zdArcSpan*>(&span);
             facets += arc ? arc->PolygonFacets(toleranceMm) : zdArcSpan::kMostPolygonFacets;
         }
-    }
+        return true;
+    });
     return facets;
 }
 } // namespace

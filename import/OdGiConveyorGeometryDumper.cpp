@@ -99,6 +99,8 @@ void OdGiConveyorGeometryDumper::FlushPending() {
 void OdGiConveyorGeometryDumper::AddToActiveLayer(std::unique_ptr<zdContour> contour, double heightZ) {
     if (!m_target || !contour)
         return;
+    // A drawing's vectors are mostly never edited: their spans stay packed until one is.
+    contour->Compact();
     auto object = std::make_unique<gxCadContour>(std::move(contour));
     object->SetDouble(m_heightName, heightZ);
     gxCadLayer* layer = m_target->GetActiveLayer();

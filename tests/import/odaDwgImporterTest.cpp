@@ -4,8 +4,12 @@
 
 #include "import/ioAciColours.h"
 #include "import/odaDwgImporter.h"
+#include "platform/Archive.h"
+
+#include <QDir>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <map>
 
@@ -315,6 +319,44 @@ TEST(odaDwgImporter, LayerTableColoursComeThrough) {
     ASSERT_TRUE(importer.ImportDxfData(red, {}));
     EXPECT_EQ(importer.GetLayerManager()->FindLayerByName(QStringLiteral("RED"))->GetColour(),
               gxRGB(255, 0, 0));
+}
+
+// An imported drawing's vectors of lines and arcs hold their spans packed, and give the boxes and
+// stored bytes their span objects give.
+TEST(odaDwgImporter, ImportedContoursAreCompactedAndAnswerAsTheirSpans) {
+    const QDir folder(QStringLiteral(GRAVIX_IMPORT_FIXTURE_DIR));
+    const QStringList names = folder.entryList({QStringLiteral("*.dxf")}, QDir::Files, QDir::Name);
+    ASSERT_GE(names.size(), 20);
+    auto stored = [](zdContour& contour) {
+        QByteArray bytes;
+        Archive ar(bytes, Archive::Mode::Store);
+        contour.Serialize(ar);
+        return bytes;
+    };
+    int compacted = 0;
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        odaDwgImporter importer;
+        ASSERT_TRUE(importer.Import(folder.filePath(name), {}));
+        for (const gxCadContour* object : AllContours(*importer.GetLayerManager())) {
+            const zdContour& contour = *object->GetContour();
+            const bool curvesOrPoint = contour.ContainsBeziers() || contour.IsSinglePoint();
+            EXPECT_EQ(contour.IsCompact(), !curvesOrPoint);
+            compacted += contour.IsCompact();
+            std::unique_ptr<zdContour> packed = contour.Clone();
+            std::unique_ptr<zdContour> spans = contour.Clone();
+            // Both measured afresh: the span objects' own walk against the packed one.
+            spans->EditSpans([](zdSpan&) {});
+            packed->InvalidateBoundingBox();
+            ASSERT_FALSE(spans->IsCompact());
+            EXPECT_EQ(std::memcmp(&contour.BoundingBox2D(), &spans->BoundingBox2D(), sizeof(geBox2)), 0);
+            EXPECT_EQ(std::memcmp(&packed->BoundingBox2D(), &spans->BoundingBox2D(), sizeof(geBox2)), 0);
+            const double packedArea = packed->GetSignedArea(), spansArea = spans->GetSignedArea();
+            EXPECT_EQ(std::memcmp(&packedArea, &spansArea, sizeof(double)), 0);
+            EXPECT_EQ(stored(*packed), stored(*spans));
+        }
+    }
+    EXPECT_GT(compacted, 20);
 }
 
 } // namespace

@@ -1,0 +1,118 @@
+#include "geometry/zdPackedSpans.h"
+
+#include "geometry/zdSpanList.h"
+#include "geometry/zdSpanPool.h"
+
+#include <bit>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <new>
+#include <typeinfo>
+
+namespace {
+bool SameBits(double a, double b) {
+    return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
+}
+
+bool SameBits(const gePoint3& a, const gePoint3& b) {
+    return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z);
+}
+
+// Whether the kind word names the span's class back on expansion.
+bool IsPackable(const zdSpan& span) {
+    if (typeid(span) == typeid(zdLineSpan))
+        return zdIsLineType(span.Type());
+    if (typeid(span) == typeid(zdArcSpan))
+        return zdIsArcType(span.Type());
+    return false;
+}
+} // namespace
+
+std::size_t zdPackedSpans::BlockBytes(uint32_t count, bool hasArcs) {
+    const std::size_t n = count;
+    return sizeof(zdPackedSpans) + 2 * (n + 1) * sizeof(double) + (n + 1) / 2 * 2 * sizeof(int32_t) +
+           (hasArcs ? n * sizeof(double) : 0);
+}
+
+zdPackedSpans* zdPackedSpans::Pack(const zdSpanList& spans) {
+    if (spans.empty() || spans.size() > std::numeric_limits<int>::max())
+        return nullptr;
+    const double z = spans.front()->StartPoint3D().z;
+    bool hasArcs = false;
+    const zdSpan* previous = nullptr;
+    for (const zdSpan* span : spans) {
+        if (!IsPackable(*span) || !SameBits(span->EndPoint3D().z, z))
+            return nullptr;
+        if (previous && !SameBits(previous->EndPoint3D(), span->StartPoint3D()))
+            return nullptr;
+        hasArcs = hasArcs || span->IsArcType();
+        previous = span;
+    }
+    const auto count = uint32_t(spans.size());
+    void* memory = zdSpanPool::Allocate(BlockBytes(count, hasArcs));
+    auto* block = new (memory) zdPackedSpans(count, hasArcs, z);
+    double* coords = block->Coords();
+    coords[0] = spans.front()->StartPoint3D().x;
+    coords[1] = spans.front()->StartPoint3D().y;
+    int i = 0;
+    for (const zdSpan* span : spans) {
+        coords[2 * i + 2] = span->EndPoint3D().x;
+        coords[2 * i + 3] = span->EndPoint3D().y;
+        block->Kinds()[i] = span->KindWord();
+        if (hasArcs)
+            block->Bulges()[i] = span->IsArcType() ? static_cast<const zdArcSpan&>(*span).Bulge() : 0.0;
+        ++i;
+    }
+    return block;
+}
+
+void zdPackedSpans::Free(zdPackedSpans* block) noexcept {
+    if (!block)
+        return;
+    const std::size_t bytes = block->Bytes();
+    block->~zdPackedSpans();
+    zdSpanPool::Free(block, bytes);
+}
+
+zdPackedSpans* zdPackedSpans::Copy() const {
+    auto* copy = new (zdSpanPool::Allocate(Bytes())) zdPackedSpans(m_count, m_hasArcs, m_z);
+    std::memcpy(copy->Coords(), Coords(), Bytes() - sizeof(zdPackedSpans));
+    for (int i = 0; i < Count(); ++i)
+        copy->Kinds()[i] = int32_t(zdSpanTypeOf(Kinds()[i]));
+    return copy;
+}
+
+zdLineSpan zdPackedSpans::MakeLine(int i) const {
+    zdLineSpan line(Point(i), Point(i + 1), zdSpanType::NormalLine);
+    line.SetKindWord(KindWord(i));
+    return line;
+}
+
+zdArcSpan zdPackedSpans::MakeArc(int i) const {
+    zdArcSpan arc(Point(i), Point(i + 1), 0.0, zdSpanType::Arc);
+    arc.SetKindWord(KindWord(i));
+    // Kept as packed: an arc of more than half a turn stays so until its contour splits it.
+    arc.SetWideBulge(Bulges()[i]);
+    return arc;
+}
+
+void zdPackedSpans::Expand(zdSpanList& into) const {
+    for (int i = 0; i < Count(); ++i) {
+        if (IsArc(i))
+            into.push_back(std::make_unique<zdArcSpan>(MakeArc(i)));
+        else
+            into.push_back(std::make_unique<zdLineSpan>(MakeLine(i)));
+    }
+}
+
+void zdPackedSpans::TransformBySimilarity(const geMatrix3& m) {
+    for (int i = 0; i <= Count(); ++i)
+        SetPoint2D(i, m * Point(i).XY());
+    if (m.IsMirroring() && m_hasArcs) {
+        for (int i = 0; i < Count(); ++i) {
+            if (IsArc(i))
+                Bulges()[i] = -Bulges()[i];
+        }
+    }
+}

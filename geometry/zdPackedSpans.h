@@ -1,0 +1,87 @@
+#pragma once
+// A contour's spans packed into one block of the span pool: the n + 1 points of the chain (x, y)
+// with one shared z, the n kind words and, when some span is an arc, the n bulges.  A drawing
+// holds one contour per vector and never edits most of them, and a span object costs several
+// times its points (class pointer, list hook, both ends stored apart).
+//
+// Only chains of plain lines and arcs pack: every span exactly a zdLineSpan of a line kind or a
+// zdArcSpan of an arc kind (so the kind word names the class back), every end equal to the next
+// start bit for bit, and every end at the same z bit for bit.  Anything else (tab spans, Beziers,
+// point spans, a chain that varies in z or whose ends do not meet exactly) is refused, and the
+// caller keeps its span objects.  Expanding gives back spans equal to the packed ones to the bit.
+#include "geometry/geMatrix3.h"
+#include "geometry/gePoint2.h"
+#include "geometry/gePoint3.h"
+#include "geometry/zdArcSpan.h"
+#include "geometry/zdLineSpan.h"
+
+#include <cstddef>
+#include <cstdint>
+
+class zdSpanList;
+
+class zdPackedSpans {
+public:
+    // Null when the spans cannot be packed (see above), or there are none.
+    static zdPackedSpans* Pack(const zdSpanList& spans);
+    // Gives the block back to the span pool; null is ignored.
+    static void Free(zdPackedSpans* block) noexcept;
+    zdPackedSpans(const zdPackedSpans&) = delete;
+    zdPackedSpans& operator=(const zdPackedSpans&) = delete;
+
+    // As the spans' own Clone copies them: the kind words keep their low 8 bits only.
+    zdPackedSpans* Copy() const;
+    // Appends span objects equal to the packed ones.
+    void Expand(zdSpanList& into) const;
+
+    int Count() const { return int(m_count); }
+    bool HasArcs() const { return m_hasArcs; }
+    double Z() const { return m_z; }
+    // Point i is the start of span i and the end of span i - 1 (0 <= i <= Count()).
+    gePoint3 Point(int i) const { return {Coords()[2 * i], Coords()[2 * i + 1], m_z}; }
+    int32_t KindWord(int i) const { return Kinds()[i]; }
+    bool IsArc(int i) const { return zdIsArcType(zdSpanTypeOf(Kinds()[i])); }
+
+    // Calls f(const zdSpan&) for each span in order, until f returns false; gives whether none
+    // did.  Each span is a temporary on the stack: f must not keep its address.
+    template <class F> bool ForEachSpan(F&& f) const {
+        for (int i = 0; i < Count(); ++i) {
+            if (IsArc(i)) {
+                if (!f(static_cast<const zdSpan&>(MakeArc(i))))
+                    return false;
+            } else if (!f(static_cast<const zdSpan&>(MakeLine(i)))) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void SetZ(double z) { m_z = z; }
+    void SetPoint2D(int i, const gePoint2& p) {
+        Coords()[2 * i] = p.x;
+        Coords()[2 * i + 1] = p.y;
+    }
+    // Maps every point by a similarity; a mirror negates the bulges, as the span objects are
+    // flipped before they are mapped.
+    void TransformBySimilarity(const geMatrix3& m);
+
+private:
+    zdPackedSpans(uint32_t count, bool hasArcs, double z) : m_count(count), m_hasArcs(hasArcs), m_z(z) {}
+    static std::size_t BlockBytes(uint32_t count, bool hasArcs);
+    std::size_t Bytes() const { return BlockBytes(m_count, m_hasArcs); }
+    zdLineSpan MakeLine(int i) const;
+    zdArcSpan MakeArc(int i) const;
+
+    // The arrays follow the header: 2 (n + 1) coordinates, n kind words (padded to 8 bytes), then
+    // n bulges when some span is an arc.
+    double* Coords() { return reinterpret_cast<double*>(this + 1); }
+    const double* Coords() const { return reinterpret_cast<const double*>(this + 1); }
+    int32_t* Kinds() { return reinterpret_cast<int32_t*>(Coords() + 2 * (m_count + 1)); }
+    const int32_t* Kinds() const { return reinterpret_cast<const int32_t*>(Coords() + 2 * (m_count + 1)); }
+    double* Bulges() { return reinterpret_cast<double*>(Kinds() + (m_count + 1) / 2 * 2); }
+    const double* Bulges() const { return reinterpret_cast<const double*>(Kinds() + (m_count + 1) / 2 * 2); }
+
+    uint32_t m_count;
+    bool m_hasArcs;
+    double m_z;
+};
