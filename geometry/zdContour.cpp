@@ -32,8 +32,6 @@ constexpr double kSmallestTolerance = kZdContourSmallestTolerance;
 // doubles).  Spans are never stored as references to objects written before.
 constexpr size_t kMinStoredSpanBytes = 2 + 4 + 4 + 6 * 8;
 
-const gePoint3 kUnsetPoint3;
-
 struct GuardedWalk {
     zdPolygonizeCallback callback;
     void* user;
@@ -275,25 +273,6 @@ int zdContour::Count() const {
     if (const zdPackedSpans* packed = Packed())
         return packed->Count();
     return int(m_spans.size());
-}
-
-gePoint3 zdContour::StartPoint3D() const {
-    if (const zdPackedSpans* packed = Packed())
-        return packed->Point(0);
-    return m_spans.empty() ? kUnsetPoint3 : m_spans.front()->StartPoint3D();
-}
-
-gePoint3 zdContour::EndPoint3D() const {
-    if (const zdPackedSpans* packed = Packed())
-        return packed->Point(packed->Count());
-    return m_spans.empty() ? kUnsetPoint3 : m_spans.back()->EndPoint3D();
-}
-
-bool zdContour::IsSinglePoint() const {
-    // Point spans are never packed.
-    if (Packed())
-        return false;
-    return m_spans.size() == 1 && m_spans.front()->IsPointType();
 }
 
 bool zdContour::IsClosed() const {

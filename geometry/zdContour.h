@@ -184,13 +184,21 @@ public:
     const zdSpan* GetLastSpan() const;
     zdSpan* GetFirstSpan();
     zdSpan* GetLastSpan();
-    // The unset point when empty.
-    gePoint3 StartPoint3D() const;
-    gePoint3 EndPoint3D() const;
+    // The unset point when empty.  Inline, as the path builders ask for the end at every step.
+    gePoint3 StartPoint3D() const {
+        if (const zdPackedSpans* packed = Packed())
+            return packed->Point(0);
+        return m_spans.empty() ? gePoint3() : m_spans.front()->StartPoint3D();
+    }
+    gePoint3 EndPoint3D() const {
+        if (const zdPackedSpans* packed = Packed())
+            return packed->Point(packed->Count());
+        return m_spans.empty() ? gePoint3() : m_spans.back()->EndPoint3D();
+    }
     gePoint2 StartPoint2D() const { return StartPoint3D().XY(); }
     gePoint2 EndPoint2D() const { return EndPoint3D().XY(); }
-    // Exactly one span and it is a point span.
-    bool IsSinglePoint() const;
+    // Exactly one span and it is a point span (never packed).
+    bool IsSinglePoint() const { return !Packed() && m_spans.size() == 1 && m_spans.front()->IsPointType(); }
     // One span: a point span.  Otherwise not forced open and the ends coincide within
     // tolerance * 0.0001.
     bool IsClosed() const;

@@ -19,21 +19,15 @@ bool SameBits(const gePoint3& a, const gePoint3& b) {
     return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z);
 }
 
-// Whether the kind word names the span's class back on expansion.
+// Whether the kind word names the span's class back on expansion.  The kind is tested first, so
+// that the class is compared with the one expected (a matching type_info compares by address).
 bool IsPackable(const zdSpan& span) {
-    if (typeid(span) == typeid(zdLineSpan))
-        return zdIsLineType(span.Type());
-    if (typeid(span) == typeid(zdArcSpan))
-        return zdIsArcType(span.Type());
-    return false;
+    const zdSpanType kind = span.Type();
+    if (zdIsArcType(kind))
+        return typeid(span) == typeid(zdArcSpan);
+    return zdIsLineType(kind) && typeid(span) == typeid(zdLineSpan);
 }
 } // namespace
-
-std::size_t zdPackedSpans::BlockBytes(uint32_t count, bool hasArcs) {
-    const std::size_t n = count;
-    return sizeof(zdPackedSpans) + 2 * (n + 1) * sizeof(double) + (n + 1) / 2 * 2 * sizeof(int32_t) +
-           (hasArcs ? n * sizeof(double) : 0);
-}
 
 zdPackedSpans* zdPackedSpans::Pack(const zdSpanList& spans) {
     if (spans.empty() || spans.size() > std::numeric_limits<int>::max())
@@ -53,16 +47,16 @@ zdPackedSpans* zdPackedSpans::Pack(const zdSpanList& spans) {
     void* memory = zdSpanPool::Allocate(BlockBytes(count, hasArcs));
     auto* block = new (memory) zdPackedSpans(count, hasArcs, z);
     double* coords = block->Coords();
-    coords[0] = spans.front()->StartPoint3D().x;
-    coords[1] = spans.front()->StartPoint3D().y;
-    int i = 0;
+    int32_t* kinds = block->Kinds();
+    double* bulges = hasArcs ? block->Bulges() : nullptr;
+    *coords++ = spans.front()->StartPoint3D().x;
+    *coords++ = spans.front()->StartPoint3D().y;
     for (const zdSpan* span : spans) {
-        coords[2 * i + 2] = span->EndPoint3D().x;
-        coords[2 * i + 3] = span->EndPoint3D().y;
-        block->Kinds()[i] = span->KindWord();
-        if (hasArcs)
-            block->Bulges()[i] = span->IsArcType() ? static_cast<const zdArcSpan&>(*span).Bulge() : 0.0;
-        ++i;
+        *coords++ = span->EndPoint3D().x;
+        *coords++ = span->EndPoint3D().y;
+        *kinds++ = span->KindWord();
+        if (bulges)
+            *bulges++ = span->IsArcType() ? static_cast<const zdArcSpan&>(*span).Bulge() : 0.0;
     }
     return block;
 }

@@ -67,7 +67,11 @@ public:
 
 private:
     zdPackedSpans(uint32_t count, bool hasArcs, double z) : m_count(count), m_hasArcs(hasArcs), m_z(z) {}
-    static std::size_t BlockBytes(uint32_t count, bool hasArcs);
+    static constexpr std::size_t BlockBytes(uint32_t count, bool hasArcs) {
+        const std::size_t n = count;
+        return sizeof(zdPackedSpans) + 2 * (n + 1) * sizeof(double) + (n + 1) / 2 * 2 * sizeof(int32_t) +
+               (hasArcs ? n * sizeof(double) : 0);
+    }
     std::size_t Bytes() const { return BlockBytes(m_count, m_hasArcs); }
     zdLineSpan MakeLine(int i) const;
     zdArcSpan MakeArc(int i) const;
