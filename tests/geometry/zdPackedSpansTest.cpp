@@ -107,6 +107,11 @@ std::vector<Case> PackableCases() {
          [] {
              return Chain({{{0, 0, 2.5}, 0.3}, {{5, 0, 2.5}, 0.0}, {{5, 5, 2.5}, 0.0}, {{0, 0, 2.5}, 0.0}});
          }},
+        // Closed within the closure tolerance only: a z edit moves both ends to their mid point.
+        {"ClosedWithinTolerance",
+         [] {
+             return Chain({{{0, 0, 1}, 0.0}, {{10, 0, 1}, 0.5}, {{10, 10, 1}, 0.0}, {{3e-9, -2e-9, 1}, 0.0}});
+         }},
         {"NegativeZeroHeight",
          [] {
              return Chain({{{0, 0, -0.0}, 0.0}, {{5, 1, -0.0}, 0.0}});
