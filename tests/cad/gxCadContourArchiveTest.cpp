@@ -114,6 +114,16 @@ TEST(gxCadContourArchive, ReadsVersion2WithTabs) {
     EXPECT_NEAR(object.GetBoundingBox().max.y, 10, 1e-9);
 }
 
+// A reopened drawing's vectors hold their spans packed, and store the very bytes they were read from.
+TEST(gxCadContourArchive, ALoadedContourIsCompactedAndStoresItsBytesAgain) {
+    gxCadContour object;
+    Load(object, Version2Fixture());
+    EXPECT_TRUE(object.GetContour()->IsCompact());
+    EXPECT_EQ(Store(object).toHex(' '), Version2Fixture().toHex(' '));
+    EXPECT_NEAR(object.GetBoundingBox().max.y, 10, 1e-9);
+    EXPECT_TRUE(object.GetContour()->IsCompact());
+}
+
 TEST(gxCadContourArchive, Version1HasNoTabs) {
     gxCadContour object;
     object.AddTabAt({0, 0}); // no contour yet: nothing
