@@ -135,6 +135,23 @@ bool zdContour::Compact() {
     return true;
 }
 
+zdPackedSpans& zdContour::UnfoldPacked(zdPackedSpans& packed) {
+    zdPackedSpans* chain = packed.Unfolded();
+    if (!chain)
+        return packed;
+    zdPackedSpans::Free(&packed);
+    m_packed.store(reinterpret_cast<std::uintptr_t>(chain), std::memory_order_release);
+    return *chain;
+}
+
+void zdContour::FoldPacked(zdPackedSpans& packed) {
+    zdPackedSpans* circle = packed.Folded();
+    if (!circle)
+        return;
+    zdPackedSpans::Free(&packed);
+    m_packed.store(reinterpret_cast<std::uintptr_t>(circle), std::memory_order_release);
+}
+
 zdContourSeldomCaches& zdContour::SeldomCaches() const {
     zdContourSeldomCaches* caches = m_seldomCaches.load(std::memory_order_acquire);
     if (caches)

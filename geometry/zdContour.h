@@ -562,6 +562,11 @@ private:
                              void* user) -> bool { return (*static_cast<Fn*>(user))(p, pos, s, code); },
                           const_cast<void*>(static_cast<const void*>(&f)), endsOnly, tol, sink);
     }
+    // The block Packed() gave, made a chain of points when it is in a circle's form (an edit that
+    // moves points one by one needs the chain), and folded back into that form after the edit
+    // when it still fits.  Both replace the block the contour holds.
+    zdPackedSpans& UnfoldPacked(zdPackedSpans& packed);
+    void FoldPacked(zdPackedSpans& packed);
     // The z edits on the packed form: every point at height z, a closed contour's ends then
     // closed as CloseEnds does; what the edit gives.  Nothing, and nothing changed, when the
     // result would not pack.

@@ -432,7 +432,9 @@ bool zdContour::Transform(const geMatrix3& m) {
     if (zdPackedSpans* packed = Packed(); packed && m.IsSimilarity()) {
         // Lines and arcs map by their ends (the arcs flipped first under a mirror): the packed
         // points and bulges take the span objects' very steps.
-        packed->TransformBySimilarity(m);
+        zdPackedSpans& chain = UnfoldPacked(*packed);
+        chain.TransformBySimilarity(m);
+        FoldPacked(chain);
         InvalidateBoundingBox();
         return true;
     }
@@ -486,8 +488,10 @@ std::optional<bool> zdContour::SetPackedHeight(zdPackedSpans& packed, double z) 
     packed.SetZ(z);
     if (!closes)
         return !closed;
-    packed.SetPoint2D(0, mid.XY());
-    packed.SetPoint2D(last, mid.XY());
+    zdPackedSpans& chain = UnfoldPacked(packed);
+    chain.SetPoint2D(0, mid.XY());
+    chain.SetPoint2D(last, mid.XY());
+    FoldPacked(chain);
     m_forcedOpen = false;
     InvalidateBoundingBox();
     return true;

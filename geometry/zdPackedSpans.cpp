@@ -44,8 +44,8 @@ zdPackedSpans* zdPackedSpans::Pack(const zdSpanList& spans) {
         previous = span;
     }
     const auto count = uint32_t(spans.size());
-    void* memory = zdSpanPool::Allocate(BlockBytes(count, hasArcs));
-    auto* block = new (memory) zdPackedSpans(count, hasArcs, z);
+    void* memory = zdSpanPool::Allocate(BlockBytes(count, hasArcs, false));
+    auto* block = new (memory) zdPackedSpans(count, hasArcs, false, z);
     double* coords = block->Coords();
     int32_t* kinds = block->Kinds();
     double* bulges = hasArcs ? block->Bulges() : nullptr;
@@ -57,6 +57,10 @@ zdPackedSpans* zdPackedSpans::Pack(const zdSpanList& spans) {
         *kinds++ = span->KindWord();
         if (bulges)
             *bulges++ = span->IsArcType() ? static_cast<const zdArcSpan&>(*span).Bulge() : 0.0;
+    }
+    if (zdPackedSpans* circle = block->Folded()) {
+        Free(block);
+        return circle;
     }
     return block;
 }
@@ -70,11 +74,69 @@ void zdPackedSpans::Free(zdPackedSpans* block) noexcept {
 }
 
 zdPackedSpans* zdPackedSpans::Copy() const {
-    auto* copy = new (zdSpanPool::Allocate(Bytes())) zdPackedSpans(m_count, m_hasArcs, m_z);
+    auto* copy = new (zdSpanPool::Allocate(Bytes())) zdPackedSpans(m_count, m_hasArcs, m_circle, m_z);
     std::memcpy(copy->Coords(), Coords(), Bytes() - sizeof(zdPackedSpans));
-    for (int i = 0; i < Count(); ++i)
-        copy->Kinds()[i] = int32_t(zdSpanTypeOf(Kinds()[i]));
+    if (!m_circle) {
+        for (int i = 0; i < Count(); ++i)
+            copy->Kinds()[i] = int32_t(zdSpanTypeOf(Kinds()[i]));
+    }
     return copy;
+}
+
+gePoint3 zdPackedSpans::CirclePoint(int i) const {
+    const double* c = Coords();
+    switch (i % 4) {
+    case 0:
+        return {c[kCircleCentreX], c[kCircleTopY], m_z};
+    case 1:
+        return {c[kCircleFirstX], c[kCircleCentreY], m_z};
+    case 2:
+        return {c[kCircleCentreX], c[kCircleBottomY], m_z};
+    default:
+        return {c[kCircleThirdX], c[kCircleCentreY], m_z};
+    }
+}
+
+bool zdPackedSpans::IsLaidOutAsCircle() const {
+    if (m_circle || m_count != 4 || !m_hasArcs)
+        return false;
+    for (int i = 0; i < 4; ++i) {
+        if (Kinds()[i] != kCircleKindWord || !SameBits(Bulges()[i], Bulges()[0]))
+            return false;
+    }
+    const double* c = Coords();
+    auto x = [c](int i) { return c[2 * i]; };
+    auto y = [c](int i) { return c[2 * i + 1]; };
+    return SameBits(x(4), x(0)) && SameBits(y(4), y(0)) && SameBits(x(2), x(0)) && SameBits(y(3), y(1));
+}
+
+zdPackedSpans* zdPackedSpans::Folded() const {
+    if (!IsLaidOutAsCircle())
+        return nullptr;
+    auto* circle = new (zdSpanPool::Allocate(BlockBytes(4, true, true))) zdPackedSpans(4, true, true, m_z);
+    double* c = circle->Coords();
+    c[kCircleCentreX] = Point(0).x;
+    c[kCircleCentreY] = Point(1).y;
+    c[kCircleTopY] = Point(0).y;
+    c[kCircleFirstX] = Point(1).x;
+    c[kCircleBottomY] = Point(2).y;
+    c[kCircleThirdX] = Point(3).x;
+    c[kCircleBulge] = Bulges()[0];
+    return circle;
+}
+
+zdPackedSpans* zdPackedSpans::Unfolded() const {
+    if (!m_circle)
+        return nullptr;
+    auto* chain =
+        new (zdSpanPool::Allocate(BlockBytes(m_count, true, false))) zdPackedSpans(m_count, true, false, m_z);
+    for (int i = 0; i <= Count(); ++i)
+        chain->SetPoint2D(i, Point(i).XY());
+    for (int i = 0; i < Count(); ++i) {
+        chain->Kinds()[i] = KindWord(i);
+        chain->Bulges()[i] = Bulge(i);
+    }
+    return chain;
 }
 
 zdLineSpan zdPackedSpans::MakeLine(int i) const {
@@ -87,7 +149,7 @@ zdArcSpan zdPackedSpans::MakeArc(int i) const {
     zdArcSpan arc(Point(i), Point(i + 1), 0.0, zdSpanType::Arc);
     arc.SetKindWord(KindWord(i));
     // Kept as packed: an arc of more than half a turn stays so until its contour splits it.
-    arc.SetWideBulge(Bulges()[i]);
+    arc.SetWideBulge(Bulge(i));
     return arc;
 }
 

@@ -248,6 +248,11 @@ void ExpectSameEdits(const Builder& build) {
                  geMatrix3(geVector3(1.0, 0.4, 0.0), geVector3(0.0, 1.0, 0.0), geVector3(0, 0, 1)));
          },
          false},
+        {"ScaleAndMove",
+         [](zdContour& c) {
+             return c.Transform(ScalingMatrix2D(gePoint2(-3.0, 7.5), geVector2(25.4, 25.4)));
+         },
+         true},
         {"OffsetInZ", [](zdContour& c) { return c.OffsetInZ(1.75); }, true},
         {"SetZHeight", [](zdContour& c) { return c.SetZHeight(-4.5); }, true},
     };
@@ -280,6 +285,78 @@ TEST(zdPackedSpans, EditsOfACompactedContourMatchThoseOfItsSpans) {
     for (const Case& k : PackableCases()) {
         SCOPED_TRACE(k.name);
         ExpectSameEdits(k.build);
+    }
+}
+
+// Four quarter arcs laid out as a circle keep only their coordinates; a chain that differs from
+// that layout anywhere keeps its points.  Either way each span comes back as it went in.
+TEST(zdPackedSpans, CirclesKeepOnlyTheirCoordinates) {
+    auto spansOf = [](const zdContour& c) {
+        std::vector<std::unique_ptr<zdSpan>> spans;
+        c.ForEachSpan([&](const zdSpan& span) { spans.push_back(span.Clone()); });
+        return spans;
+    };
+    struct Row {
+        const char* name;
+        std::function<void(std::vector<std::unique_ptr<zdSpan>>&)> change;
+        bool circle;
+    } rows[] = {
+        {"AsMade", [](auto&) {}, true},
+        {"OneOvercutArc", [](auto& s) { s[2]->SetKindWord(int32_t(zdSpanType::OvercutArc)); }, false},
+        {"CornerFlag", [](auto& s) { s[1]->SetCornerFlag(true); }, false},
+        {"OneBulgeOff", [](auto& s) { static_cast<zdArcSpan&>(*s[3]).SetBulge(0.4); }, false},
+        {"BottomOffCentre",
+         [](auto& s) {
+             gePoint3 p = s[1]->EndPoint3D();
+             p.x += 1e-12;
+             s[1]->SetEndPoint3D(p);
+             s[2]->SetStartPoint3D(p);
+         },
+         false},
+    };
+    for (const double radius : {2.5, -7.0}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.name) + (radius > 0 ? " anticlockwise" : " clockwise"));
+            auto circle = zdContour::CreateCircle(3.0, -4.0, radius, 0.01, 1.5);
+            ASSERT_TRUE(circle);
+            std::vector<std::unique_ptr<zdSpan>> spans = spansOf(*circle);
+            row.change(spans);
+            zdSpanList list;
+            // Copies, not clones: a clone drops the flags of the kind word.
+            for (const auto& span : spans)
+                list.push_back(std::make_unique<zdArcSpan>(static_cast<const zdArcSpan&>(*span)));
+            zdPackedSpans* packed = zdPackedSpans::Pack(list);
+            ASSERT_NE(packed, nullptr);
+            EXPECT_EQ(packed->IsCircle(), row.circle);
+            ASSERT_EQ(packed->Count(), 4);
+            for (int i = 0; i < 4; ++i) {
+                const zdSpan& span = *spans[size_t(i)];
+                EXPECT_TRUE(SameBits(packed->Point(i), span.StartPoint3D())) << i;
+                EXPECT_TRUE(SameBits(packed->Point(i + 1), span.EndPoint3D())) << i;
+                EXPECT_TRUE(packed->IsArc(i));
+                EXPECT_TRUE(SameBits(packed->Bulge(i), static_cast<const zdArcSpan&>(span).Bulge())) << i;
+            }
+            zdSpanList expanded;
+            packed->Expand(expanded);
+            auto it = expanded.begin();
+            for (const auto& span : spans) {
+                EXPECT_EQ((*it)->KindWord(), span->KindWord());
+                ++it;
+            }
+            zdPackedSpans* unfolded = packed->Unfolded();
+            EXPECT_EQ(unfolded != nullptr, row.circle);
+            if (unfolded) {
+                EXPECT_FALSE(unfolded->IsCircle());
+                for (int i = 0; i <= 4; ++i)
+                    EXPECT_TRUE(SameBits(unfolded->Point(i), packed->Point(i))) << i;
+                zdPackedSpans* refolded = unfolded->Folded();
+                ASSERT_NE(refolded, nullptr);
+                EXPECT_TRUE(refolded->IsCircle());
+                zdPackedSpans::Free(refolded);
+                zdPackedSpans::Free(unfolded);
+            }
+            zdPackedSpans::Free(packed);
+        }
     }
 }
 
