@@ -17,7 +17,11 @@ bool zdSnapPointCache::Build() {
     size_t count = 1;
     if (!single) {
         count += size_t(c.Count()) + (open ? 1 : 0);
-        c.ForEachSpan([&](const zdSpan& span) { count += size_t(std::max(0, span.GetNumSnapPoints())); });
+        // Snap points keep positions only: a packed contour's spans need not become objects.
+        c.ForEachSpanTransient([&](const zdSpan& span) {
+            count += size_t(std::max(0, span.GetNumSnapPoints()));
+            return true;
+        });
     }
     try {
         m_points.assign(count, zdSnapPoint{});
@@ -30,11 +34,12 @@ bool zdSnapPointCache::Build() {
     size_t k = 1;
     if (!single) {
         const double tol = kSnapToleranceFactor * c.Tolerance();
-        c.ForEachSpan([&](const zdSpan& span) {
+        c.ForEachSpanTransient([&](const zdSpan& span) {
             m_points[k++] = {zdSnapNode, span.StartPoint2D()};
             const int n = span.GetNumSnapPoints();
             for (int i = 0; i < n; ++i)
                 span.GetSnapPoint(i, tol, m_points[k++]);
+            return true;
         });
         if (open)
             m_points[k++] = {zdSnapNode, c.EndPoint2D()};

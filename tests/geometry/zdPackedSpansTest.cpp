@@ -224,6 +224,24 @@ void ExpectSameMeasures(const Builder& build) {
                   0);
     }
     EXPECT_EQ(Stored(*packed).toHex(), Stored(*list).toHex());
+    // The snap point nearest each probe, of each kind the view snaps to.
+    zdSnapFilter onlyCentre;
+    onlyCentre.nodes = onlyCentre.midPoints = onlyCentre.centres = false;
+    zdSnapFilter noCentre;
+    noCentre.centreOfGravity = false;
+    const geBox2 box = list->BoundingBox2D();
+    for (const gePoint2& probe :
+         {list->StartPoint2D(), box.min, box.max, gePoint2((box.min.x + box.max.x) / 2, box.max.y)}) {
+        for (const zdSnapFilter& filter : {zdSnapFilter(), onlyCentre, noCentre}) {
+            const zdSnapPoint* packedSnap = packed->GetSnapPointCache().FindSnapPoint(probe, 1e6, filter);
+            const zdSnapPoint* listSnap = list->GetSnapPointCache().FindSnapPoint(probe, 1e6, filter);
+            ASSERT_EQ(packedSnap != nullptr, listSnap != nullptr);
+            if (listSnap) {
+                EXPECT_EQ(packedSnap->kind, listSnap->kind);
+                EXPECT_TRUE(SameBits(packedSnap->position, listSnap->position));
+            }
+        }
+    }
     // None of these made span objects.
     EXPECT_TRUE(packed->IsCompact());
     ExpectSameSpans(*list, *packed);
