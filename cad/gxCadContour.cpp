@@ -160,43 +160,56 @@ void gxCadContour::DrawTransformed(gxCadView& view, const geMatrix3& m, COLORREF
 bool gxCadContour::HitTest(gxHitTestRequest& request) const {
     if (!m_contour || m_contour->IsEmpty())
         return false;
+    // The spans are tested as they are, a packed contour's as temporaries: a click or a hover
+    // asks every vector of the drawing, and only the one hit needs its span's place in the list.
     const gePoint2& cursor = request.cursor;
     auto distanceSq = [&cursor](const gePoint2& p) { return (p - cursor).LengthSq(); };
+    auto positionOf = [this](int index) { return m_contour->Find(m_contour->GetSpanByIndex(index)); };
     if (request.flags & kGxHitNodes) {
-        zdSpanPosition last;
-        for (zdSpanPosition pos = m_contour->GetHeadPosition(); pos;) {
-            const zdSpanPosition current = pos;
-            const zdSpan* span = m_contour->GetNext(pos);
-            const double d = distanceSq(span->StartPoint2D());
-            if (d < request.radiusSq) {
-                request.hit = std::make_unique<gxCadContourHitInfo>(
-                    zHitKind::Node, this, span->StartPoint2D(), cursor, d, 0.0, current);
-                return true;
-            }
-            last = current;
+        int index = 0;
+        gePoint2 node;
+        double d = 0.0;
+        const bool missed = m_contour->ForEachSpanTransient([&](const zdSpan& span) {
+            node = span.StartPoint2D();
+            d = distanceSq(node);
+            if (d < request.radiusSq)
+                return false;
+            ++index;
+            return true;
+        });
+        if (!missed) {
+            request.hit = std::make_unique<gxCadContourHitInfo>(zHitKind::Node, this, node, cursor, d, 0.0,
+                                                                positionOf(index));
+            return true;
         }
-        const gePoint2 end = m_contour->GetAt(last)->EndPoint2D();
-        const double d = distanceSq(end);
+        const gePoint2 end = m_contour->EndPoint2D();
+        d = distanceSq(end);
         if (d < request.radiusSq) {
-            request.hit =
-                std::make_unique<gxCadContourHitInfo>(zHitKind::Node, this, end, cursor, d, 1.0, last);
+            request.hit = std::make_unique<gxCadContourHitInfo>(zHitKind::Node, this, end, cursor, d, 1.0,
+                                                                positionOf(m_contour->Count() - 1));
             return true;
         }
     }
     if (request.flags & kGxHitSpans) {
         const double limitSq = request.radius * request.radius;
-        for (zdSpanPosition pos = m_contour->GetHeadPosition(); pos;) {
-            const zdSpanPosition current = pos;
-            const zdSpan* span = m_contour->GetNext(pos);
-            double parameter = 0.0;
-            gePoint2 closest;
-            const double d = span->ClosestDistSq(cursor, &parameter, &closest,
-                                                 request.radius * kGxSpanHitToleranceFraction);
-            if (d < limitSq) {
-                request.hit = std::make_unique<gxCadContourHitInfo>(zHitKind::Span, this, closest, cursor, d,
-                                                                    parameter, current);
-                return true;
-            }
+        int index = 0;
+        double d = 0.0;
+        double parameter = 0.0;
+        gePoint2 closest;
+        const bool missed = m_contour->ForEachSpanTransient([&](const zdSpan& span) {
+            parameter = 0.0;
+            closest = gePoint2();
+            d = span.ClosestDistSq(cursor, &parameter, &closest,
+                                   request.radius * kGxSpanHitToleranceFraction);
+            if (d < limitSq)
+                return false;
+            ++index;
+            return true;
+        });
+        if (!missed) {
+            request.hit = std::make_unique<gxCadContourHitInfo>(zHitKind::Span, this, closest, cursor, d,
+                                                                parameter, positionOf(index));
+            return true;
         }
     }
     return false;

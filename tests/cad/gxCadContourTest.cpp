@@ -40,45 +40,53 @@ int CountSpansOfKind(const zdContour& c, zdSpanType kind) {
 
 // ---- Hit testing ------------------------------------------------------------------------------
 
+// A compacted contour answers as its spans do, and a miss leaves it compacted.
 TEST(gxCadContour, HitTestNodesBeforeSpans) {
-    auto object = OpenL();
-    struct Case {
-        const char* name;
-        gePoint2 cursor;
-        unsigned flags;
-        zHitKind kind;
-        double parameter;
-        int spanIndex;
-    };
-    const Case cases[] = {
-        {"start node", {0.05, 0}, kGxHitNodes | kGxHitSpans, zHitKind::Node, 0.0, 0},
-        {"inner node", {10, 0.1}, kGxHitNodes | kGxHitSpans, zHitKind::Node, 0.0, 1},
-        {"end node of the last span", {10, 10.05}, kGxHitNodes | kGxHitSpans, zHitKind::Node, 1.0, 1},
-        {"near the end, spans only", {10, 9.95}, kGxHitSpans, zHitKind::Span, 0.995, 1},
-        {"middle of the first span", {5, 0.1}, kGxHitNodes | kGxHitSpans, zHitKind::Span, 0.5, 0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        gxHitTestRequest request(c.cursor, 0.2, c.flags);
-        ASSERT_TRUE(object->HitTest(request));
-        auto* hit = dynamic_cast<gxCadContourHitInfo*>(request.hit.get());
-        ASSERT_NE(hit, nullptr);
-        EXPECT_EQ(hit->Kind(), c.kind);
-        EXPECT_EQ(hit->Object(), object.get());
-        EXPECT_EQ(hit->ContourObject(), object.get());
-        EXPECT_NEAR(hit->Parameter(), c.parameter, 1e-6);
-        EXPECT_EQ(object->GetContour()->GetAt(hit->Span()),
-                  object->GetContour()->GetSpanByIndex(c.spanIndex));
-        EXPECT_TRUE(object->ContainsSpan(hit->Span()));
-        hit->Reset();
-        EXPECT_EQ(hit->Object(), nullptr);
-        EXPECT_EQ(hit->ContourObject(), nullptr);
+    for (const bool compact : {false, true}) {
+        SCOPED_TRACE(compact ? "compacted" : "span objects");
+        auto object = OpenL();
+        if (compact) {
+            ASSERT_TRUE(object->GetContour()->Compact());
+        }
+        gxHitTestRequest miss({5, 1}, 0.2, kGxHitNodes | kGxHitSpans);
+        EXPECT_FALSE(object->HitTest(miss));
+        EXPECT_EQ(miss.hit, nullptr);
+        gxHitTestRequest nodesOnly({5, 0.1}, 0.2, kGxHitNodes);
+        EXPECT_FALSE(object->HitTest(nodesOnly));
+        EXPECT_EQ(object->GetContour()->IsCompact(), compact);
+        struct Case {
+            const char* name;
+            gePoint2 cursor;
+            unsigned flags;
+            zHitKind kind;
+            double parameter;
+            int spanIndex;
+        };
+        const Case cases[] = {
+            {"start node", {0.05, 0}, kGxHitNodes | kGxHitSpans, zHitKind::Node, 0.0, 0},
+            {"inner node", {10, 0.1}, kGxHitNodes | kGxHitSpans, zHitKind::Node, 0.0, 1},
+            {"end node of the last span", {10, 10.05}, kGxHitNodes | kGxHitSpans, zHitKind::Node, 1.0, 1},
+            {"near the end, spans only", {10, 9.95}, kGxHitSpans, zHitKind::Span, 0.995, 1},
+            {"middle of the first span", {5, 0.1}, kGxHitNodes | kGxHitSpans, zHitKind::Span, 0.5, 0},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            gxHitTestRequest request(c.cursor, 0.2, c.flags);
+            ASSERT_TRUE(object->HitTest(request));
+            auto* hit = dynamic_cast<gxCadContourHitInfo*>(request.hit.get());
+            ASSERT_NE(hit, nullptr);
+            EXPECT_EQ(hit->Kind(), c.kind);
+            EXPECT_EQ(hit->Object(), object.get());
+            EXPECT_EQ(hit->ContourObject(), object.get());
+            EXPECT_NEAR(hit->Parameter(), c.parameter, 1e-6);
+            EXPECT_EQ(object->GetContour()->GetAt(hit->Span()),
+                      object->GetContour()->GetSpanByIndex(c.spanIndex));
+            EXPECT_TRUE(object->ContainsSpan(hit->Span()));
+            hit->Reset();
+            EXPECT_EQ(hit->Object(), nullptr);
+            EXPECT_EQ(hit->ContourObject(), nullptr);
+        }
     }
-    gxHitTestRequest miss({5, 1}, 0.2, kGxHitNodes | kGxHitSpans);
-    EXPECT_FALSE(object->HitTest(miss));
-    EXPECT_EQ(miss.hit, nullptr);
-    gxHitTestRequest nodesOnly({5, 0.1}, 0.2, kGxHitNodes);
-    EXPECT_FALSE(object->HitTest(nodesOnly));
 
     gxCadContour empty;
     gxHitTestRequest any({0, 0}, 1, kGxHitNodes | kGxHitSpans);
