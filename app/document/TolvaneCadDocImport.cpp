@@ -91,9 +91,12 @@ public:
         for (LayerJoin& join : m_joins) {
             for (gxCadContour* piece : join.pieces)
                 delete join.layer->RemoveObject(piece);
-            while (!join.joined->IsEmpty())
-                join.layer->AddObject(new gxCadContour(std::unique_ptr<zdContour>(join.joined->RemoveHead())),
-                                      false);
+            while (!join.joined->IsEmpty()) {
+                // Packed as the import's own vectors are.
+                std::unique_ptr<zdContour> contour(join.joined->RemoveHead());
+                contour->Compact();
+                join.layer->AddObject(new gxCadContour(std::move(contour)), false);
+            }
         }
         m_joins.clear();
     }

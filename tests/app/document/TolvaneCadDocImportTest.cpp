@@ -130,6 +130,7 @@ TEST_F(DocumentImport, TouchingOpenVectorsAreJoinedAfterOneQuestion) {
         const auto* vector = dynamic_cast<const gxCadContour*>(object);
         ASSERT_NE(vector, nullptr);
         closed += vector->GetContour()->IsClosed();
+        EXPECT_TRUE(vector->GetContour()->IsCompact()) << "joined vectors are packed as imported ones";
     }
     EXPECT_EQ(closed, 1) << "the four sides make one closed square";
     EXPECT_EQ(document->GetUndoManager().GetUndoCount(), 1);
