@@ -744,20 +744,19 @@ void zdContour::Serialize(Archive& ar) {
                 ar.WriteOwnedObject(&span);
                 return true;
             });
-            ar << GetUuid() << int32_t(OrderIndex());
-            return;
-        }
-        // The spans lie scattered in memory: each is asked for a few steps before it is written,
-        // so that its load overlaps the writing of the ones before.
-        constexpr int kSpansAhead = 4;
-        const zdSpanList& spans = self.Spans();
-        auto ahead = spans.begin();
-        for (int k = 0; k < kSpansAhead && ahead != spans.end(); ++k, ++ahead)
-            __builtin_prefetch(*ahead);
-        for (const auto& span : spans) {
-            if (ahead != spans.end())
-                __builtin_prefetch(*ahead++);
-            ar.WriteOwnedObject(span);
+        } else {
+            // The spans lie scattered in memory: each is asked for a few steps before it is
+            // written, so that its load overlaps the writing of the ones before.
+            constexpr int kSpansAhead = 4;
+            const zdSpanList& spans = self.Spans();
+            auto ahead = spans.begin();
+            for (int k = 0; k < kSpansAhead && ahead != spans.end(); ++k, ++ahead)
+                __builtin_prefetch(*ahead);
+            for (const auto& span : spans) {
+                if (ahead != spans.end())
+                    __builtin_prefetch(*ahead++);
+                ar.WriteOwnedObject(span);
+            }
         }
         ar << GetUuid() << int32_t(OrderIndex());
         return;

@@ -329,10 +329,8 @@ public:
     // Polygonize with any callable bool(const gePoint3&, zdPointPosition, const zdSpan*, zdSpanType).
     template <class F>
     bool PolygonizeWith(F&& f, bool endsOnly, double tol, utDiagnosticSink* sink = nullptr) const {
-        using Fn = std::remove_reference_t<F>;
-        return Polygonize([](const gePoint3& p, zdPointPosition pos, const zdSpan* s, zdSpanType code,
-                             void* user) -> bool { return (*static_cast<Fn*>(user))(p, pos, s, code); },
-                          const_cast<void*>(static_cast<const void*>(&f)), endsOnly, tol, sink);
+        return Polygonize(zdPolygonizeCallbackFor<std::remove_reference_t<F>>(), zdPolygonizeUser(f),
+                          endsOnly, tol, sink);
     }
 
     // ---- Path building (the offset walk's pieces) -----------------------------------------------
@@ -557,10 +555,8 @@ private:
                     utDiagnosticSink* sink = nullptr) const;
     template <class F>
     bool WalkFacetsWith(F&& f, bool endsOnly, double tol, utDiagnosticSink* sink = nullptr) const {
-        using Fn = std::remove_reference_t<F>;
-        return WalkFacets([](const gePoint3& p, zdPointPosition pos, const zdSpan* s, zdSpanType code,
-                             void* user) -> bool { return (*static_cast<Fn*>(user))(p, pos, s, code); },
-                          const_cast<void*>(static_cast<const void*>(&f)), endsOnly, tol, sink);
+        return WalkFacets(zdPolygonizeCallbackFor<std::remove_reference_t<F>>(), zdPolygonizeUser(f),
+                          endsOnly, tol, sink);
     }
     // The block Packed() gave, made a chain of points when it is in a circle's form (an edit that
     // moves points one by one needs the chain), and folded back into that form after the edit

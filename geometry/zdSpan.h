@@ -38,6 +38,17 @@ enum class zdPointPosition : int { First = 0, Inner = 1, Last = 2 };
 using zdPolygonizeCallback = bool (*)(const gePoint3& point, zdPointPosition position, const zdSpan* span,
                                       zdSpanType pieceCode, void* user);
 
+// The walk callback that calls the callable passed to it as `user` (see zdPolygonizeUser): how the
+// PolygonizeWith forms hand any callable to the walks.
+template <class Fn> zdPolygonizeCallback zdPolygonizeCallbackFor() {
+    return [](const gePoint3& p, zdPointPosition pos, const zdSpan* s, zdSpanType code, void* user) -> bool {
+        return (*static_cast<Fn*>(user))(p, pos, s, code);
+    };
+}
+template <class Fn> void* zdPolygonizeUser(Fn& f) {
+    return const_cast<void*>(static_cast<const void*>(&f));
+}
+
 // Default chord tolerance of GetLength when none is given.
 inline constexpr double kZdDefaultLengthTolerance = 0.01;
 
@@ -131,10 +142,8 @@ public:
 
     // Polygonize with any callable bool(const gePoint3&, zdPointPosition, const zdSpan*, zdSpanType).
     template <class F> bool PolygonizeWith(F&& f, bool endsOnly, double tol) const {
-        using Fn = std::remove_reference_t<F>;
-        return Polygonize([](const gePoint3& p, zdPointPosition pos, const zdSpan* s, zdSpanType code,
-                             void* user) -> bool { return (*static_cast<Fn*>(user))(p, pos, s, code); },
-                          const_cast<void*>(static_cast<const void*>(&f)), endsOnly, tol);
+        return Polygonize(zdPolygonizeCallbackFor<std::remove_reference_t<F>>(), zdPolygonizeUser(f),
+                          endsOnly, tol);
     }
 
 protected:
