@@ -145,11 +145,11 @@ zdPackedSpans& zdContour::UnfoldPacked(zdPackedSpans& packed) {
 }
 
 void zdContour::FoldPacked(zdPackedSpans& packed) {
-    zdPackedSpans* circle = packed.Folded();
-    if (!circle)
+    zdPackedSpans* smaller = packed.Folded();
+    if (!smaller)
         return;
     zdPackedSpans::Free(&packed);
-    m_packed.store(reinterpret_cast<std::uintptr_t>(circle), std::memory_order_release);
+    m_packed.store(reinterpret_cast<std::uintptr_t>(smaller), std::memory_order_release);
 }
 
 zdContourSeldomCaches& zdContour::SeldomCaches() const {

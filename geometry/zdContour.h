@@ -558,9 +558,9 @@ private:
         return WalkFacets(zdPolygonizeCallbackFor<std::remove_reference_t<F>>(), zdPolygonizeUser(f),
                           endsOnly, tol, sink);
     }
-    // The block Packed() gave, made a chain of points when it is in a circle's form (an edit that
-    // moves points one by one needs the chain), and folded back into that form after the edit
-    // when it still fits.  Both replace the block the contour holds.
+    // The block Packed() gave, in the editable form (an edit that moves points one by one needs
+    // every point stored), and in the smallest form again after the edit.  Both replace the block
+    // the contour holds.
     zdPackedSpans& UnfoldPacked(zdPackedSpans& packed);
     void FoldPacked(zdPackedSpans& packed);
     // The z edits on the packed form: every point at height z, a closed contour's ends then

@@ -485,13 +485,15 @@ std::optional<bool> zdContour::SetPackedHeight(zdPackedSpans& packed, double z) 
     const gePoint3 mid = MidPoint(start, end);
     if (closes && std::bit_cast<uint64_t>(mid.z) != std::bit_cast<uint64_t>(z))
         return std::nullopt;
-    packed.SetZ(z);
+    zdPackedSpans& chain = UnfoldPacked(packed);
+    chain.SetZ(z);
+    if (closes) {
+        chain.SetPoint2D(0, mid.XY());
+        chain.SetPoint2D(last, mid.XY());
+    }
+    FoldPacked(chain);
     if (!closes)
         return !closed;
-    zdPackedSpans& chain = UnfoldPacked(packed);
-    chain.SetPoint2D(0, mid.XY());
-    chain.SetPoint2D(last, mid.XY());
-    FoldPacked(chain);
     m_forcedOpen = false;
     InvalidateBoundingBox();
     return true;

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <thread>
@@ -361,20 +362,106 @@ TEST(zdPackedSpans, CirclesKeepOnlyTheirCoordinates) {
                 EXPECT_EQ((*it)->KindWord(), span->KindWord());
                 ++it;
             }
+            // Every point stored for an edit, and back to the same form after it.
             zdPackedSpans* unfolded = packed->Unfolded();
-            EXPECT_EQ(unfolded != nullptr, row.circle);
-            if (unfolded) {
-                EXPECT_FALSE(unfolded->IsCircle());
-                for (int i = 0; i <= 4; ++i)
-                    EXPECT_TRUE(SameBits(unfolded->Point(i), packed->Point(i))) << i;
-                zdPackedSpans* refolded = unfolded->Folded();
-                ASSERT_NE(refolded, nullptr);
-                EXPECT_TRUE(refolded->IsCircle());
-                zdPackedSpans::Free(refolded);
-                zdPackedSpans::Free(unfolded);
-            }
+            ASSERT_NE(unfolded, nullptr);
+            EXPECT_TRUE(unfolded->IsEditable());
+            EXPECT_FALSE(unfolded->IsCircle());
+            EXPECT_EQ(unfolded->Unfolded(), nullptr);
+            for (int i = 0; i <= 4; ++i)
+                EXPECT_TRUE(SameBits(unfolded->Point(i), packed->Point(i))) << i;
+            zdPackedSpans* refolded = unfolded->Folded();
+            ASSERT_NE(refolded, nullptr);
+            EXPECT_EQ(refolded->IsCircle(), row.circle);
+            EXPECT_EQ(refolded->Bytes(), packed->Bytes());
+            EXPECT_EQ(refolded->Folded(), nullptr);
+            zdPackedSpans::Free(refolded);
+            zdPackedSpans::Free(unfolded);
             zdPackedSpans::Free(packed);
         }
+    }
+}
+
+// A block keeps only what it cannot tell back: a height of zero, a closed chain's last point,
+// plain kind words and a circle's outer coordinates are left out when they can be made again to
+// the bit, and kept when they cannot.
+TEST(zdPackedSpans, BlocksLeaveOutWhatTheyCanTellBack) {
+    constexpr std::size_t kHeader = 8, kSlot = 8;
+    const struct Row {
+        const char* name;
+        Builder build;
+        std::size_t slots;
+    } rows[] = {
+        {"OpenLineAtZero",
+         [] {
+             return MakePolyline({{0, 0}, {10, 3}});
+         },
+         4},
+        {"ClosedSquareAtZero", [] { return MakeSquare(10.0, 0.001, 1.5, -2.25); }, 8},
+        {"ClosedMixedRaised",
+         [] {
+             return Chain({{{0, 0, 2.5}, 0.0}, {{8, 0, 2.5}, 0.7}, {{8, 6, 2.5}, 0.0}, {{0, 0, 2.5}, 0.0}});
+         },
+         1 + 6 + 3},
+        {"ArcOfZeroBulgeKeepsKinds",
+         [] {
+             auto c = Chain({{{0, 0, 0}, 0.5}, {{4, 0, 0}, 0.0}, {{6, 1, 0}, 0.0}});
+             c->EditSpans([](zdSpan& span) {
+                 if (span.IsArcType())
+                     static_cast<zdArcSpan&>(span).SetWideBulge(0.0);
+             });
+             return c;
+         },
+         6 + 1 + 2},
+        {"NegativeZeroHeightKept",
+         [] {
+             return Chain({{{0, 0, -0.0}, 0.0}, {{5, 1, -0.0}, 0.0}});
+         },
+         1 + 4},
+        {"ToolpathKindsKept",
+         [] {
+             auto c = std::make_unique<zdContour>(0, 0.01);
+             EXPECT_TRUE(c->AddLine(gePoint3(0, 0, 0), gePoint3(5, 0, 0), zdSpanType::LeadInLine));
+             EXPECT_TRUE(c->AddArc(gePoint3(5, 0, 0), gePoint3(8, 3, 0), 0.4, zdSpanType::Arc));
+             return c;
+         },
+         6 + 1 + 2},
+        {"RoundCircleAtZero", [] { return zdContour::CreateCircle(3.0, -4.0, 2.5, 0.01, 0.0); }, 3},
+        {"RoundCircleRaisedClockwise", [] { return zdContour::CreateCircle(-1.0, 2.0, -7.0, 0.01, 1.5); },
+         1 + 3},
+        // The centre plus or minus the radius cannot give back every point to the bit.
+        {"CircleOffItsRadius",
+         [] {
+             auto c = zdContour::CreateCircle(3.0, -4.0, 2.5, 0.01, 0.0);
+             c->EditSpans([](zdSpan& span) {
+                 if (gePoint3 end = span.EndPoint3D(); end.y == -4.0 && end.x > 3.0) {
+                     end.x = std::nextafter(end.x, 9.0);
+                     span.SetEndPoint3D(end);
+                 } else if (gePoint3 start = span.StartPoint3D(); start.y == -4.0 && start.x > 3.0) {
+                     start.x = std::nextafter(start.x, 9.0);
+                     span.SetStartPoint3D(start);
+                 }
+             });
+             return c;
+         },
+         7},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        auto contour = row.build();
+        zdSpanList list;
+        contour->ForEachSpan([&](const zdSpan& span) { list.push_back(span.Clone()); });
+        zdPackedSpans* packed = zdPackedSpans::Pack(list);
+        ASSERT_NE(packed, nullptr);
+        EXPECT_EQ(packed->Bytes(), kHeader + row.slots * kSlot);
+        EXPECT_EQ(packed->Folded(), nullptr);
+        auto it = list.begin();
+        for (int i = 0; i < packed->Count(); ++i, ++it) {
+            EXPECT_TRUE(SameBits(packed->Point(i), (*it)->StartPoint3D())) << i;
+            EXPECT_TRUE(SameBits(packed->Point(i + 1), (*it)->EndPoint3D())) << i;
+            EXPECT_EQ(packed->KindWord(i), (*it)->KindWord()) << i;
+        }
+        zdPackedSpans::Free(packed);
     }
 }
 
