@@ -74,6 +74,8 @@ zdContour::zdContour(double tolerance) : zdContour(-1, tolerance) {}
 
 zdContour::~zdContour() {
     zdPackedSpans::Free(PackedBlock(m_packed.load(std::memory_order_acquire)));
+    if (const std::uintptr_t word = m_list.load(std::memory_order_acquire); !(word & kStampBit))
+        delete reinterpret_cast<zdSpanList*>(word);
     delete m_seldomCaches.load(std::memory_order_acquire);
 }
 
@@ -109,19 +111,33 @@ const zdSpanList& zdContour::ExpandPacked() const {
     std::lock_guard lock(gExpandPackedMutex);
     const std::uintptr_t word = m_packed.load(std::memory_order_acquire);
     if (word && !(word & kPackedExpandedBit)) {
-        PackedBlock(word)->Expand(m_spans);
+        // The list before the mark: a reader that sees the mark reads the list.
+        ListPacked(word);
         m_packed.store(word | kPackedExpandedBit, std::memory_order_release);
     }
-    return m_spans;
+    return List();
 }
 
 zdSpanList& zdContour::DropPacked() {
     const std::uintptr_t word = m_packed.load(std::memory_order_acquire);
     if (!(word & kPackedExpandedBit))
-        PackedBlock(word)->Expand(m_spans);
+        ListPacked(word);
     zdPackedSpans::Free(PackedBlock(word));
     m_packed.store(0, std::memory_order_release);
-    return m_spans;
+    return List();
+}
+
+void zdContour::ListPacked(std::uintptr_t word) const {
+    auto list = std::make_unique<zdSpanList>(m_list.load(std::memory_order_acquire));
+    PackedBlock(word)->Expand(*list);
+    m_list.store(reinterpret_cast<std::uintptr_t>(list.release()), std::memory_order_release);
+}
+
+void zdContour::HoldPacked(zdPackedSpans* block) {
+    const uint64_t stamp = zdNextListStamp();
+    delete &Spans();
+    m_list.store(stamp, std::memory_order_release);
+    m_packed.store(reinterpret_cast<std::uintptr_t>(block), std::memory_order_release);
 }
 
 bool zdContour::Compact() {
@@ -130,8 +146,7 @@ bool zdContour::Compact() {
     zdPackedSpans* packed = zdPackedSpans::Pack(Spans());
     if (!packed)
         return false;
-    m_spans.clear();
-    m_packed.store(reinterpret_cast<std::uintptr_t>(packed), std::memory_order_release);
+    HoldPacked(packed);
     return true;
 }
 
@@ -198,13 +213,13 @@ std::unique_ptr<zdContour> zdContour::Clone() const {
     copy->m_tolerance = m_tolerance;
     if (const zdPackedSpans* packed = Packed()) {
         // A copy of a compacted contour is compacted too: copies of drawings stay small.
-        copy->m_packed.store(reinterpret_cast<std::uintptr_t>(packed->Copy()), std::memory_order_release);
+        copy->HoldPacked(packed->Copy());
     } else {
-        for (const auto& span : m_spans) {
+        for (const auto& span : List()) {
             std::unique_ptr<zdSpan> spanCopy = span->Clone();
             if (!spanCopy)
                 return nullptr;
-            copy->m_spans.push_back(std::move(spanCopy));
+            copy->List().push_back(std::move(spanCopy));
         }
     }
     copy->m_areaCached = m_areaCached;
@@ -283,13 +298,13 @@ zdSpan* zdContour::GetLastSpan() {
 
 bool zdContour::IsEmpty() const {
     // A packed block is never empty.
-    return !Packed() && m_spans.empty();
+    return !Packed() && List().empty();
 }
 
 int zdContour::Count() const {
     if (const zdPackedSpans* packed = Packed())
         return packed->Count();
-    return int(m_spans.size());
+    return int(List().size());
 }
 
 bool zdContour::IsClosed() const {

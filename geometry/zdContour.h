@@ -188,17 +188,17 @@ public:
     gePoint3 StartPoint3D() const {
         if (const zdPackedSpans* packed = Packed())
             return packed->Point(0);
-        return m_spans.empty() ? gePoint3() : m_spans.front()->StartPoint3D();
+        return List().empty() ? gePoint3() : List().front()->StartPoint3D();
     }
     gePoint3 EndPoint3D() const {
         if (const zdPackedSpans* packed = Packed())
             return packed->Point(packed->Count());
-        return m_spans.empty() ? gePoint3() : m_spans.back()->EndPoint3D();
+        return List().empty() ? gePoint3() : List().back()->EndPoint3D();
     }
     gePoint2 StartPoint2D() const { return StartPoint3D().XY(); }
     gePoint2 EndPoint2D() const { return EndPoint3D().XY(); }
     // Exactly one span and it is a point span (never packed).
-    bool IsSinglePoint() const { return !Packed() && m_spans.size() == 1 && m_spans.front()->IsPointType(); }
+    bool IsSinglePoint() const { return !Packed() && List().size() == 1 && List().front()->IsPointType(); }
     // One span: a point span.  Otherwise not forced open and the ends coincide within
     // tolerance * 0.0001.
     bool IsClosed() const;
@@ -227,7 +227,10 @@ public:
     zdSpanPosition Find(const zdSpan* span) const;
     // Changes whenever a span may have left the list: a position kept with it stays valid while
     // the stamp is unchanged (zdSpanList.h).
-    uint64_t GetListStamp() const { return m_spans.Stamp(); }
+    uint64_t GetListStamp() const {
+        const std::uintptr_t word = m_list.load(std::memory_order_acquire);
+        return word & kStampBit ? word : reinterpret_cast<const zdSpanList*>(word)->Stamp();
+    }
     // Null outside 0..Count()-1.
     const zdSpan* GetSpanByIndex(int index) const;
     zdSpan* GetSpanByIndex(int index);
@@ -244,7 +247,7 @@ public:
     template <class F> bool ForEachSpanTransient(F&& f) const {
         if (const zdPackedSpans* packed = Packed())
             return packed->ForEachSpan(f);
-        for (const auto& span : m_spans) {
+        for (const auto& span : List()) {
             if (!f(static_cast<const zdSpan&>(*span)))
                 return false;
         }
@@ -536,9 +539,19 @@ private:
     // block that a const call expanded.  Inline: every walk over the spans asks for them.
     const zdSpanList& Spans() const {
         const std::uintptr_t word = m_packed.load(std::memory_order_acquire);
-        return word == 0 || (word & kPackedExpandedBit) ? m_spans : ExpandPacked();
+        return word == 0 || (word & kPackedExpandedBit) ? List() : ExpandPacked();
     }
-    zdSpanList& Spans() { return m_packed.load(std::memory_order_acquire) == 0 ? m_spans : DropPacked(); }
+    zdSpanList& Spans() { return m_packed.load(std::memory_order_acquire) == 0 ? List() : DropPacked(); }
+    // The span list itself: not while the spans are packed and no const call has expanded them.
+    zdSpanList& List() const {
+        return *reinterpret_cast<zdSpanList*>(m_list.load(std::memory_order_acquire));
+    }
+    // Holds the block (never null) in place of the span list, which is dropped: the spans are
+    // in the block, and positions in the list end, as a clear ends them.
+    void HoldPacked(zdPackedSpans* block);
+    // Span objects of the packed block (m_packed's word) in a list of their own, in place of the
+    // stamp the contour held, which the list takes.
+    void ListPacked(std::uintptr_t word) const;
     const zdSpanList& ExpandPacked() const;
     zdSpanList& DropPacked();
     // The block of a value of m_packed, expanded or not.
@@ -581,9 +594,13 @@ private:
     bool TrimSpanAtCircle(const zdSpan* span, const gePoint3& centre, double radius, bool atStart,
                           std::unique_ptr<zdSpan>& newSpan) const;
 
-    // Ordered by size, without holes: a drawing holds one contour per vector.  Empty while the
-    // spans are packed; a const call may fill it from the packed block (see Spans).
-    mutable zdSpanList m_spans;
+    // Ordered by size, without holes: a drawing holds one contour per vector.
+    //
+    // The span list, made apart (in the span pool), or while the spans are packed its stamp
+    // instead (odd, where an address is even): a packed drawing vector holds no empty list.  A
+    // const call may make the list from the packed block (see Spans), which then adopts the stamp.
+    static constexpr std::uintptr_t kStampBit = 1;
+    mutable std::atomic<std::uintptr_t> m_list{reinterpret_cast<std::uintptr_t>(new zdSpanList)};
     double m_tolerance = kZdContourDefaultTolerance;
     mutable double m_signedArea = 0.0;
     mutable geBox2 m_box;

@@ -153,10 +153,10 @@ bool zdContour::GetZRange(double& minZ, double& maxZ) const {
         minZ = maxZ = packed->Z();
         return true;
     }
-    if (m_spans.empty())
+    if (List().empty())
         return false;
-    minZ = maxZ = m_spans.front()->StartPoint3D().z;
-    for (const auto& span : m_spans) {
+    minZ = maxZ = List().front()->StartPoint3D().z;
+    for (const auto& span : List()) {
         const double z = span->EndPoint3D().z;
         minZ = std::min(minZ, z);
         maxZ = std::max(maxZ, z);

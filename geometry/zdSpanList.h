@@ -10,6 +10,7 @@
 // keep every span, and the stamp.
 #include "geometry/zdSpan.h"
 #include "geometry/zdSpanLink.h"
+#include "geometry/zdSpanPool.h"
 #include "geometry/zdStampedList.h"
 
 #include <cassert>
@@ -72,9 +73,15 @@ public:
     using const_reverse_iterator = std::reverse_iterator<const_iterator>;
 
     zdSpanList() { m_end.m_prev = m_end.m_next = &m_end; }
+    // An empty list that goes on from a stamp given out before (zdContour keeps a packed
+    // contour's stamp while it has no list).
+    explicit zdSpanList(uint64_t stamp) : zdSpanList() { m_stamp = stamp; }
     ~zdSpanList() { DeleteAll(); }
     zdSpanList(const zdSpanList&) = delete;
     zdSpanList& operator=(const zdSpanList&) = delete;
+    // A list made on its own (a contour's) lives in the span pool beside its spans.
+    static void* operator new(std::size_t bytes) { return zdSpanPool::Allocate(bytes); }
+    static void operator delete(void* block, std::size_t bytes) noexcept { zdSpanPool::Free(block, bytes); }
 
     bool empty() const { return m_count == 0; }
     std::size_t size() const { return m_count; }

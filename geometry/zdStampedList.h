@@ -9,10 +9,11 @@
 #include <list>
 #include <utility>
 
-// The next stamp; never 0 and never given twice.
+// The next stamp; never 0 and never given twice.  Stamps are odd, so that a word holding either a
+// stamp or an object's address tells which it holds.
 inline uint64_t zdNextListStamp() {
     static std::atomic<uint64_t> next{1};
-    return next.fetch_add(1, std::memory_order_relaxed);
+    return next.fetch_add(2, std::memory_order_relaxed);
 }
 
 template <class T, class Allocator = std::allocator<T>> class zdStampedList : public std::list<T, Allocator> {
