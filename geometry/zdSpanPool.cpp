@@ -20,6 +20,7 @@ void* zdSpanPool::Allocate(std::size_t bytes) {
 void zdSpanPool::Free(void* block, std::size_t) noexcept {
     ::operator delete(block);
 }
+void zdSpanPool::DiscardChunks(const void*, const void*) noexcept {}
 std::size_t zdSpanPool::HeldSlabs() {
     return 0;
 }
@@ -347,6 +348,14 @@ void zdSpanPool::Free(void* block, std::size_t bytes) noexcept {
     SharedStock& stock = Stock();
     std::lock_guard lock(stock.mutex);
     stock.GiveBack(sizeClass, surplus);
+}
+
+void zdSpanPool::DiscardChunks(const void* begin, const void* end) noexcept {
+    // Whole chunks only: a huge page is given back whole, never split.
+    const auto first = (reinterpret_cast<std::uintptr_t>(begin) + kChunkBytes - 1) & ~(kChunkBytes - 1);
+    const auto last = reinterpret_cast<std::uintptr_t>(end) & ~(kChunkBytes - 1);
+    if (last > first)
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
 }
 
 std::size_t zdSpanPool::HeldSlabs() {

@@ -34,6 +34,11 @@ inline constexpr std::size_t kChunkBytes = std::size_t(2) << 20;
 void* Allocate(std::size_t bytes);
 // `bytes` must be the size given to Allocate.
 void Free(void* block, std::size_t bytes) noexcept;
+// Gives the memory of the whole chunks within [begin, end) back to the system: for a part of a
+// block of a chunk or more (mapped on its own) that its owner will not read again, as a reader
+// walking a big text once does with what it has read.  The range stays the block's and reads as
+// zeros.  Nothing happens with the pool off.
+void DiscardChunks(const void* begin, const void* end) noexcept;
 // Slabs cut for a size and not yet given back (0 when the pool is off).
 std::size_t HeldSlabs();
 // Chunks mapped and not yet given back to the system (0 when the pool is off).

@@ -1,5 +1,6 @@
 #include "import/ioDxfReader.h"
 
+#include "geometry/zdSpanPool.h"
 #include "import/odaAuditInfo.h"
 
 #include <array>
@@ -13,6 +14,9 @@
 #include <utility>
 
 namespace {
+
+// How far the builder reads on between giving back what it has read of a big text.
+constexpr size_t kDiscardStepBytes = 4 * zdSpanPool::kChunkBytes;
 
 // The records of the clean text the drawing keeps; the rest (section and table markers) pass.
 enum class RecordKind {
@@ -410,8 +414,18 @@ bool ioDxfReader::Read(const QByteArray& bytes, ioDxfDrawing& drawing) {
             return true;
         };
         std::string_view codeText, value;
-        while (nextLine(codeText) && nextLine(value))
-            builder.Add(IntOf(codeText), value);
+        size_t discardedTo = 0;
+        while (nextLine(codeText) && nextLine(value)) {
+            const int code = IntOf(codeText);
+            builder.Add(code, value);
+            // A record's values are read where they lie until the next record starts, and the
+            // text is read once: a big text goes as it is read, so that it and the records
+            // built from it are never held whole together.
+            if (code == 0 && at - discardedTo >= kDiscardStepBytes) {
+                scanner.DiscardCleanTextBefore(at);
+                discardedTo = at;
+            }
+        }
         builder.Finish();
     } catch (const std::bad_alloc&) {
         m_error = QStringLiteral("Not enough memory to read the DXF file.");

@@ -4,6 +4,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -745,4 +746,11 @@ bool ioDxfScanner::Scan(const QByteArray& bytes) {
     m_header = ioDxfHeader();
     Impl impl(*this);
     return impl.Run(bytes);
+}
+
+void ioDxfScanner::DiscardCleanTextBefore(std::size_t upTo) {
+    // Only a text of a chunk or more has a mapping of its own; a smaller one shares its pages.
+    if (m_out.capacity() < zdSpanPool::kChunkBytes)
+        return;
+    zdSpanPool::DiscardChunks(m_out.data(), m_out.data() + std::min(upTo, m_out.size()));
 }

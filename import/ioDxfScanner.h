@@ -54,6 +54,9 @@ public:
     bool Scan(const QByteArray& bytes);
 
     std::string_view CleanText() const { return m_out; }
+    // Gives the memory of the clean text before offset `upTo` back to the system (a big text's
+    // whole chunks of it): for a reader that has read that far and will not read it again.
+    void DiscardCleanTextBefore(std::size_t upTo);
     const ioDxfHeader& Header() const { return m_header; }
     const QString& ErrorText() const { return m_error; }
     bool Cancelled() const { return m_cancelled; }

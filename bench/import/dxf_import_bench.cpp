@@ -329,9 +329,13 @@ void BM_DxfFirstAgainstRepeat(benchmark::State& state) {
     state.counters["held_bytes_per_entity"] = double(heldBytes) / double(entities);
 }
 // A small drawing as well: what memory a small job holds matters as much as a big one's speed.
+// 660,000 entities make a 50 MB file: there the figures per entity are the drawing's own, where at
+// 100,000 what a first import costs any process (the code it pages in, the pool's first chunk:
+// about 6 MB) still adds some 60 bytes to each.
 BENCHMARK(BM_DxfFirstAgainstRepeat)
     ->Arg(1000)
     ->Arg(100000)
+    ->Arg(660000)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(kForks);

@@ -372,4 +372,36 @@ TEST(zdSpanPool, ABlockComesFromASlotTheHeapOrAMappingOfItsOwnBySize) {
 #endif
 }
 
+// A reader walking a big block once gives back the whole chunks it has read: they read as zeros
+// afterwards, while the partial chunks at either end of the range keep their bytes, as does the
+// rest of the block.
+TEST(zdSpanPool, DiscardingGivesBackOnlyTheWholeChunksOfTheRange) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the general heap serves spans under AddressSanitizer";
+#else
+    constexpr std::size_t kChunk = zdSpanPool::kChunkBytes;
+    const std::size_t bytes = 4 * kChunk;
+    auto* block = static_cast<unsigned char*>(zdSpanPool::Allocate(bytes));
+    std::memset(block, 9, bytes);
+    // From inside the first chunk to inside the third: only the second is whole.
+    zdSpanPool::DiscardChunks(block + kChunk / 2, block + 2 * kChunk + kChunk / 2);
+    auto countOf = [&](std::size_t from, std::size_t to, unsigned char value) {
+        return std::count(block + from, block + to, value);
+    };
+    EXPECT_EQ(countOf(0, kChunk, 9), std::ptrdiff_t(kChunk));
+    EXPECT_EQ(countOf(kChunk, 2 * kChunk, 0), std::ptrdiff_t(kChunk));
+    EXPECT_EQ(countOf(2 * kChunk, bytes, 9), std::ptrdiff_t(2 * kChunk));
+    // An empty or backward range, and one within a chunk, give back nothing.
+    zdSpanPool::DiscardChunks(block + 3 * kChunk, block + 3 * kChunk);
+    zdSpanPool::DiscardChunks(block + 3 * kChunk + 10, block + 3 * kChunk + kChunk - 10);
+    zdSpanPool::DiscardChunks(block + bytes, block);
+    EXPECT_EQ(countOf(2 * kChunk, bytes, 9), std::ptrdiff_t(2 * kChunk));
+    // The block is still whole and can be written and freed.
+    std::memset(block, 3, bytes);
+    EXPECT_EQ(countOf(0, bytes, 3), std::ptrdiff_t(bytes));
+    zdSpanPool::Free(block, bytes);
+    EXPECT_FALSE(IsMapped(block));
+#endif
+}
+
 } // namespace zdSpanAllocationTest

@@ -3,6 +3,7 @@
 // every fixture and for records with groups missing, repeated or out of range.
 #include "import/ioDxfReader.h"
 #include "ImportTestSupport.h"
+#include "geometry/zdSpanPool.h"
 #include "import/ioDxfScanner.h"
 #include "import/odaAuditInfo.h"
 
@@ -504,6 +505,36 @@ TEST(ioDxfReader, RecordsLeaveNothingOnTheHeap) {
         EXPECT_LT(heldPerRecord, kMostHeapBytesPerRecord);
     }
 #endif
+}
+
+// A big text is given back as it is read: every record must still be read whole, from the text
+// as it was, however the records fall about the chunks given back.
+TEST(ioDxfReader, ABigTextGoneAsItIsReadStillGivesEveryRecordWhole) {
+    constexpr int kRecords = 300000; // about 16 MB of text: given back in steps of 8 MB
+    QByteArray drawing = Groups({{0, "SECTION"}, {2, "ENTITIES"}});
+    drawing.reserve(kRecords * 80);
+    for (int i = 0; i < kRecords; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        drawing += "0\nLINE\n8\nL" + QByteArray::number(i % 7) + "\n10\n" + n + ".125\n20\n-" + n +
+                   ".5\n11\n" + n + "\n21\n7\n";
+    }
+    drawing += Groups({{0, "ENDSEC"}, {0, "EOF"}});
+    ASSERT_GT(drawing.size(), 6 * qsizetype(zdSpanPool::kChunkBytes));
+    ioDxfDrawing read;
+    ioDxfReader reader(nullptr, false);
+    ASSERT_TRUE(reader.Read(drawing, read)) << reader.ErrorText().toStdString();
+    ASSERT_EQ(read.entities.size(), size_t(kRecords));
+    int i = 0, wrong = 0;
+    for (const ioDxfEntity& e : read.entities) {
+        const std::string layer = "L" + std::to_string(i % 7);
+        const bool same = e.kind == ioDxfEntityKind::Line && e.points.size() == 2 &&
+                          std::string_view(e.layer) == layer && e.points[0].x == i + 0.125 &&
+                          e.points[0].y == -(i + 0.5) && e.points[1].x == i && e.points[1].y == 7.0;
+        if (!same && ++wrong <= 3)
+            ADD_FAILURE() << "record " << i << " read wrong";
+        ++i;
+    }
+    EXPECT_EQ(wrong, 0);
 }
 
 } // namespace ioDxfReaderTest
