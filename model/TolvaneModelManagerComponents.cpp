@@ -74,7 +74,10 @@ cmInstanceNode* TolvaneModelManager::CreateComponent(const cmMeshModel& grid,
     if (!region)
         return nullptr;
     region->CheckValid();
-    auto model = std::make_unique<cmModelNode>(std::move(region), options.combineMode, options.name);
+    // The combine mode is the instance's alone: a model node combines its heights into the
+    // instance's undefined start, so a subtracting model would hand a subtracting instance
+    // negated heights, which it would then add.
+    auto model = std::make_unique<cmModelNode>(std::move(region), kCmMerge, options.name);
     if (model->IsInvalid())
         return nullptr;
     const GUID modelId = model->GetId();
@@ -299,7 +302,10 @@ cmInstanceNode* TolvaneModelManager::BakeComponents(const std::vector<GUID>& ids
     ClearMarks();
     cmCreateComponentOptions create;
     create.name = nodes.front()->GetName() + cmComponentText(kCmBakedSuffixId);
-    create.combineMode = nodes.front()->GetCombineMode();
+    // The render already negated what subtracts (it starts from undefined heights), so a
+    // subtracting first member makes an adding component, as grouping does.
+    const int firstMode = nodes.front()->GetCombineMode();
+    create.combineMode = firstMode == kCmSubtract ? kCmAdd : firstMode;
     create.recordUndo = options.recordUndo;
     std::vector<GUID> ordered = ids;
     SortIdsByTreeOrder(ordered);

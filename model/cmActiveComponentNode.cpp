@@ -142,12 +142,16 @@ bool cmActiveComponentNode::RenderNodeIntoModel(cmObjectNode* node, cmMeshModel*
         return false;
     if (grid->GetExtentBox().IsInvalid())
         return false;
-    // The grid takes the plain shape; the node gets its base back exactly as it was stored (its
-    // effective base would come back scaled by the XY scale the active node copied).
+    // The grid takes the plain shape: no combine mode (a subtracting node would leave its heights
+    // negated, a multiplying one nothing, as each combines into undefined heights), tilt, fade or
+    // base.  The node gets its base back exactly as it was stored (its effective base would come
+    // back scaled by the XY scale the active node copied).
     const float storedBase = node->GetStoredBaseHeight();
+    const int mode = node->GetCombineMode();
     node->SetTiltEnabled(false);
     node->SetFadeEnabled(false);
     node->SetBaseHeight(0.0f);
+    node->cmObjectNodeProperties::SetCombineMode(kCmMerge); // for the render only: no notice
     if (progress)
         progress->SetPercent(0);
     node->BeginEvaluation();
@@ -171,5 +175,6 @@ bool cmActiveComponentNode::RenderNodeIntoModel(cmObjectNode* node, cmMeshModel*
     node->SetTiltEnabled(HasTilt());
     node->SetFadeEnabled(HasFade());
     node->SetStoredBaseHeight(storedBase);
+    node->cmObjectNodeProperties::SetCombineMode(mode);
     return true;
 }

@@ -445,6 +445,55 @@ TEST_F(Components, SplitsThatCannotBeMadeSayWhyAndLeaveTheComponentActiveAndUnch
     EXPECT_NEAR(left.min.y, 26.0, 1e-4);
 }
 
+// ---- combine modes through every path that makes a component -----------------------------------
+
+// A 2-high box under a second box whose combine mode subtracts, keeps the lower, the higher or
+// multiplies; each path that makes that second component again (creating it, committing an edit,
+// baking it alone, splitting it) must leave the heights where the two overlap exactly as the mode
+// says.
+TEST_F(Components, EveryPathThatMakesAComponentCombinesItOnceByItsMode) {
+    enum class Path { Create, CommitEdit, Bake, Split };
+    struct Mode {
+        int mode;
+        float height, overlap; // the second box's height; the composite where both lie
+    };
+    const Mode modes[] = {
+        {kCmSubtract, 3.0f, -1.0f}, {kCmLow, 1.5f, 1.5f}, {kCmMerge, 3.0f, 3.0f}, {kCmMultiply, 0.5f, 1.0f}};
+    for (Path path : {Path::Create, Path::CommitEdit, Path::Bake, Path::Split}) {
+        for (const Mode& m : modes) {
+            // A bake renders into undefined heights, which a multiplying component leaves as they are.
+            if (path == Path::Bake && m.mode == kCmMultiply)
+                continue;
+            SCOPED_TRACE(testing::Message() << "path " << int(path) << ", mode " << m.mode);
+            Box(0, 0, 30, 30, 2.0f, kCmMerge, QStringLiteral("a"));
+            const GUID b = Box(20, 20, 45, 45, m.height, m.mode, QStringLiteral("b"))->GetId();
+            switch (path) {
+            case Path::Create:
+                break;
+            case Path::CommitEdit:
+                ASSERT_TRUE(manager.ActivateComponent(b, true));
+                manager.GetEditGrid()->SetHeight(44, 44, m.height); // an edit that changes nothing
+                ASSERT_TRUE(manager.DeactivateComponent(false, true));
+                break;
+            case Path::Bake:
+                ASSERT_NE(manager.BakeComponent(b, cmBakeOptions{false, true, true}), nullptr);
+                break;
+            case Path::Split: {
+                const auto inner = Rectangle(22.5, 22.5, 27.5, 27.5);
+                SelectVectors({inner.get()});
+                ASSERT_TRUE(manager.SplitComponent(b, nullptr));
+                break;
+            }
+            }
+            EXPECT_NEAR(CompositeAt(25, 25), m.overlap, 1e-4) << "inside the split's vector too";
+            EXPECT_NEAR(CompositeAt(28, 28), m.overlap, 1e-4);
+            EXPECT_NEAR(CompositeAt(5, 5), 2.0f, 1e-4);
+            for (const GUID& id : Order())
+                ASSERT_TRUE(manager.DeleteComponent(id, false));
+        }
+    }
+}
+
 // ---- editing the active component ----------------------------------------------------------------
 
 TEST_F(Components, CommittingAnEditedComponentReplacesItInOneUndoStep) {

@@ -151,6 +151,42 @@ TEST_F(ComponentCommands, BakeUndoRedoAndSplitUndoKeepTheComposite) {
     EXPECT_EQ(Digest(), baked);
 }
 
+// A 3-high subtracting box over a 2-high one leaves -1 where they overlap, through every command
+// that makes the subtracting component anew.
+TEST_F(ComponentCommands, ASubtractingComponentStillSubtractsOnceAfterEditBakeAndSplit) {
+    cmInstanceNode* b = nullptr;
+    {
+        cmModelUpdateLock once(&Models(), false, false);
+        Box(10.0, 10.0, 30, 30, 2.0f);
+        cmMeshModel grid(30, 30, 30.0, 30.0);
+        grid.SetOrigin(30.0f, 30.0f, 0.0f);
+        grid.FillHeights(3.0f);
+        cmCreateComponentOptions subtracting;
+        subtracting.combineMode = kCmSubtract;
+        b = Models().CreateComponent(grid, subtracting);
+    }
+    const auto overlap = [&] { return Models().GetCompositeModel()->GetHeightAt(35.5, 35.5); };
+    EXPECT_NEAR(overlap(), -1.0f, 1e-4);
+
+    b->SetSelected(true);
+    ASSERT_TRUE(RunCommand(kDocCmdActivateComponent));
+    ASSERT_TRUE(Models().HasActiveComponent());
+    Models().GetEditGrid()->FillHeights(3.0f); // the edit: the whole grid raised to the box's top
+    ASSERT_TRUE(RunCommand(kDocCmdFinishComponentEdit));
+    ASSERT_FALSE(Models().HasActiveComponent());
+    EXPECT_NEAR(overlap(), -1.0f, 1e-4) << "after Finish Editing";
+
+    Models().FindNode(Order().back())->SetSelected(true);
+    ASSERT_TRUE(RunCommand(kDocCmdBakeComponents));
+    EXPECT_NEAR(overlap(), -1.0f, 1e-4) << "after Bake";
+
+    Models().FindNode(Order().back())->SetSelected(true);
+    Select(PutContour(ActiveLayer(), Circle(35.0, 35.0, 3.0)));
+    ASSERT_TRUE(RunCommand(kDocCmdSplitComponent));
+    EXPECT_NEAR(overlap(), -1.0f, 1e-4) << "after Split, inside the circle";
+    EXPECT_NEAR(Models().GetCompositeModel()->GetHeightAt(39.5, 35.5), -1.0f, 1e-4) << "and outside it";
+}
+
 TEST_F(ComponentCommands, AFailedSplitPutsTheComponentBackAndUndoesTheBakeThatMadeItEditable) {
     GUID group{};
     {
