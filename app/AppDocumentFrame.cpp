@@ -193,7 +193,7 @@ bool AppDocumentFrame::PostToolCommand(const gxToolCommand& command) {
     case gxToolRequest::GuideProperties:
         return m_document->ShowGuideProperties(command.id, m_view ? &m_view->View() : nullptr);
     case gxToolRequest::EditToolpath:
-        break; // their dialog and form are not part of the program yet
+        return m_app.EditToolpathById(command.id);
     }
     return false;
 }

@@ -8,6 +8,7 @@
 #include "app/CommandRegistry.h"
 #include "app/CommandRouter.h"
 #include "app/document/CommandTarget.h"
+#include "platform/Guid.h"
 #include "util/zwmStateList.h"
 
 #include <QObject>
@@ -138,6 +139,8 @@ public:
 
     // Toolbox services.
     void ShowToolpathsTab();
+    // The editing form of the toolpath `id`, on the toolpaths tab (a double click on its preview).
+    bool EditToolpathById(const GUID& id);
     void SetStartupTasksMode(bool on);
     void CloseToolpathForm();
 
@@ -425,6 +428,7 @@ private:
     // Edit, Copy and Delete Toolpath on the toolpath list's current toolpath.
     void OnCurrentToolpathCommand(int id);
     void OnUpdateCurrentToolpathCommand(CommandUpdate& update);
+    void EditToolpathAt(TolvaneCadDoc& document, int index);
     // Not while working, nor while the job-setup form is open.
     void OnUpdateNoJobSetup(CommandUpdate& update);
     // Every toolpath rebuilt from its stored parameters and the vectors it was made from.

@@ -168,6 +168,30 @@ void TolvaneApp::OnUpdateAutoOpen3dView(CommandUpdate& update) {
 
 // ---- The current toolpath -----------------------------------------------------------------------------
 
+void TolvaneApp::EditToolpathAt(TolvaneCadDoc& document, int index) {
+    calcEditOptions options;
+    options.document = &document;
+    options.diagnostics = &utDefaultDiagnosticSink();
+    // Shift and Ctrl held: any toolpath opens as a toolpath made elsewhere.
+    options.shiftAndCtrl = utIsKeyDown(VK_SHIFT) && utIsKeyDown(VK_CONTROL);
+    options.wrappedDrawing = IsWrappedDrawingOn();
+    options.switchOffWrappedDrawing = [] {
+        ResetRotaryWrapping();
+        RedrawApp3dView();
+    };
+    EditToolpath(GetAppToolpathManager(), index, calcAppEditingForms(), options);
+}
+
+bool TolvaneApp::EditToolpathById(const GUID& id) {
+    TolvaneCadDoc* document = GetTolvaneCadDoc();
+    const int index = GetAppToolpathManager().GetToolpathIndex(id);
+    if (IsAppWorking() || !document || index < 0)
+        return false;
+    ShowToolpathsTab();
+    EditToolpathAt(*document, index);
+    return true;
+}
+
 void TolvaneApp::OnCurrentToolpathCommand(int id) {
     if (IsAppWorking())
         return;
@@ -182,20 +206,9 @@ void TolvaneApp::OnCurrentToolpathCommand(int id) {
     if (!toolpath)
         return;
     switch (id) {
-    case kEditToolpathCommand: {
-        calcEditOptions options;
-        options.document = document;
-        options.diagnostics = &utDefaultDiagnosticSink();
-        // Shift and Ctrl held: any toolpath opens as a toolpath made elsewhere.
-        options.shiftAndCtrl = utIsKeyDown(VK_SHIFT) && utIsKeyDown(VK_CONTROL);
-        options.wrappedDrawing = IsWrappedDrawingOn();
-        options.switchOffWrappedDrawing = [] {
-            ResetRotaryWrapping();
-            RedrawApp3dView();
-        };
-        EditToolpath(toolpaths, current, calcAppEditingForms(), options);
+    case kEditToolpathCommand:
+        EditToolpathAt(*document, current);
         break;
-    }
     case kCopyToolpathCommand: {
         mcToolpathCopyOptions options;
         options.document = document;

@@ -647,6 +647,14 @@ void gxSelectTool::OnLButtonDblClk(gxCadView& view, unsigned flags, const QPoint
             request.commandId = kGxCmdObjectProperties;
             document->PostToolCommand(request);
         }
+        return;
+    }
+    // A double click on an empty spot of another sheet makes that sheet the one worked on.
+    if (layers->GetNumSheets() > 1) {
+        const int sheet = layers->SheetAtPoint(point, true);
+        if (sheet >= 0 && uint32_t(sheet) != layers->GetActiveSheet() &&
+            layers->SetActiveSheet(uint32_t(sheet)))
+            view.InvalidateView(false);
     }
 }
 

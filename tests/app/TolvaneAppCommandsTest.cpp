@@ -11,6 +11,7 @@
 #include "app/document/SimulationDisplaySettings.h"
 #include "app/document/TolvaneCadDoc.h"
 #include "app/document/job/AppJob.h"
+#include "cad/gui/gxCadViewWidget.h"
 #include "cad/gxCadContour.h"
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadLayerManager.h"
@@ -235,6 +236,47 @@ TEST_F(AppCommands, CurrentToolpathIsCopiedEditedAndDeleted) {
     ASSERT_TRUE(harness.Run(kDeleteToolpathCommand));
     EXPECT_EQ(toolpaths.GetCount(), 0);
     EXPECT_FALSE(Enabled(kDeleteToolpathCommand));
+}
+
+TEST_F(AppCommands, ADoubleClickOnAToolpathsPreviewOpensItsEditingForm) {
+    GetAppMaterialBlock().Setup(true, 100, 100, 10, BLC, gePoint2(0, 0), Z_TOP);
+    harness.Frame().resize(1280, 800);
+    harness.Frame().show();
+    mcToolpathManager& toolpaths = GetAppToolpathManager();
+    std::vector<GUID> ids;
+    for (const char* name : {"Profile 1", "Pocket 1"}) {
+        auto toolpath = std::make_unique<mcToolpath>();
+        toolpath->SetName(QString::fromLatin1(name));
+        toolpath->SetString(QString::fromLatin1(kCalcEditingDialogKey), QStringLiteral("TestEditingForm"));
+        ids.push_back(toolpath->GetId());
+        ASSERT_TRUE(toolpaths.AddToolpath(std::move(toolpath)));
+    }
+    toolpaths.SetCurrentToolpath(0);
+    // The second toolpath's preview: a square round (20, 20)-(60, 60).
+    auto square = std::make_unique<zdContour>(0.001);
+    square->AppendPoint(20, 20);
+    for (const gePoint2& p : {gePoint2(60, 20), gePoint2(60, 60), gePoint2(20, 60), gePoint2(20, 20)})
+        square->LineTo(gePoint3(p.x, p.y, 0));
+    auto outline = std::make_unique<zdContourGroup>();
+    outline->AddTail(std::move(square));
+    document->CreateToolpathPreview(std::move(outline), ids[1], TolvanePreviewParameters{});
+    ASSERT_TRUE(harness.Run(kGxCmdZoomWorkpiece));
+    harness.ProcessEvents();
+
+    std::vector<QString> opened;
+    calcAppEditingForms().Register(QStringLiteral("TestEditingForm"), [&opened](mcToolpath& toolpath) {
+        opened.push_back(toolpath.GetName());
+        return true;
+    });
+    gxCadViewWidget* drawing = harness.App().Get2dView();
+    ASSERT_NE(drawing, nullptr);
+    for (const gePoint2& at : {gePoint2(40, 40), gePoint2(20, 40)}) { // inside, then on the preview
+        QTest::mouseDClick(drawing->viewport(), Qt::LeftButton, {}, drawing->View().WorldToPixel(at));
+        harness.ProcessEvents();
+    }
+    calcAppEditingForms().Unregister(QStringLiteral("TestEditingForm"));
+    EXPECT_EQ(opened, std::vector<QString>{QStringLiteral("Pocket 1")})
+        << "the clicked preview's toolpath, once";
 }
 
 TEST_F(AppCommands, RecalculateAllRebuildsEveryToolpathFromItsVectors) {

@@ -573,6 +573,35 @@ TEST_F(gxSelectToolTest, CtrlDoubleClickAsksForTheObjectsProperties) {
     EXPECT_EQ(document.posted[0].commandId, kGxCmdObjectProperties);
 }
 
+TEST_F(gxSelectToolTest, ADoubleClickOnAnEmptySpotOfASheetMakesItTheActiveSheet) {
+    ASSERT_TRUE(document.manager.SetupSheets(3, geBox2(gePoint2(0, 0), gePoint2(40, 30)), false));
+    geBox2 sheets;
+    document.manager.GetSheetsBounds(sheets);
+    Add(Square(5, 5, 5));
+    // A point of each sheet, found on a grid over the layout, away from the square.
+    gePoint2 inside[3];
+    for (double fy = 0.05; fy < 1.0; fy += 0.1)
+        for (double fx = 0.05; fx < 1.0; fx += 0.05) {
+            const gePoint2 p(sheets.min.x + fx * (sheets.max.x - sheets.min.x),
+                             sheets.min.y + fy * (sheets.max.y - sheets.min.y));
+            const int sheet = document.manager.SheetAtPoint(p, true);
+            if (sheet >= 0 && inside[sheet].IsInvalid() && (p - gePoint2(5, 5)).Length() > 10.0)
+                inside[sheet] = p;
+        }
+    std::vector<int> active;
+    for (int sheet : {2, 1, 0}) {
+        ASSERT_FALSE(inside[sheet].IsInvalid()) << "sheet " << sheet;
+        tool.OnLButtonDblClk(view, MK_LBUTTON, Px(inside[sheet]), inside[sheet]);
+        active.push_back(int(document.manager.GetActiveSheet()));
+    }
+    EXPECT_EQ(active, (std::vector<int>{2, 1, 0}));
+    document.manager.SetActiveSheet(1);
+    tool.OnLButtonDblClk(view, MK_LBUTTON, Px({5, 6}), Pt(Px({5, 6})));
+    EXPECT_EQ(document.manager.GetActiveSheet(), 1u) << "a hit object keeps the sheet";
+    tool.OnLButtonDblClk(view, MK_LBUTTON, Px({-500, -500}), {-500, -500});
+    EXPECT_EQ(document.manager.GetActiveSheet(), 1u) << "off every sheet";
+}
+
 TEST_F(gxSelectToolTest, TheTilingFormTakesADoubleClickFirst) {
     Add(Square(5, 5, 5));
     std::vector<gePoint2> asked;
