@@ -1,5 +1,7 @@
 #include "geometry/z3dGraphicsView.h"
 
+#include <algorithm>
+
 #include <array>
 #include <utility>
 
@@ -124,4 +126,21 @@ void z3dGraphicsView::DrawOriginAxes(double a, double b, double c, double d) {
         DrawHalfArrow(axis.axis, axis.first, a, b, c, d);
         DrawHalfArrow(axis.axis, axis.second, a, b, c, d);
     }
+}
+
+void z3dGraphicsView::ClampRect(z3dPixelRect& rect) const {
+    const int lastColumn = GetPixelWidth() - 1, lastRow = GetPixelHeight() - 1;
+    rect.left = std::clamp(rect.left, 0, std::max(lastColumn, 0));
+    rect.right = std::clamp(rect.right, 0, std::max(lastColumn, 0));
+    rect.top = std::clamp(rect.top, 0, std::max(lastRow, 0));
+    rect.bottom = std::clamp(rect.bottom, 0, std::max(lastRow, 0));
+    rect.left = std::min(rect.left, rect.right);
+    rect.top = std::min(rect.top, rect.bottom);
+}
+
+void z3dGraphicsView::ClampSpan(int& x0, int& y0, int& x1, int& y1) const {
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, GetPixelWidth() - 1);
+    y1 = std::min(y1, GetPixelHeight() - 1);
 }

@@ -40,16 +40,6 @@ struct z3dImageBuffer {
     int height = 0;
 };
 
-// The window rectangle x0..x1, y0..y1 (top-left pixels, inclusive) clamped into a buffer; false
-// when nothing of it is left.
-inline bool z3dClampSpan(const z3dImageBuffer& buffer, int& x0, int& y0, int& x1, int& y1) {
-    x0 = x0 < 0 ? 0 : x0;
-    y0 = y0 < 0 ? 0 : y0;
-    x1 = x1 > buffer.width - 1 ? buffer.width - 1 : x1;
-    y1 = y1 > buffer.height - 1 ? buffer.height - 1 : y1;
-    return x0 <= x1 && y0 <= y1;
-}
-
 // Faces in one colour with one normal each: triangles (three vertices a face) or quads (four).
 // Lit faces take two-sided lighting; an alpha below 255 blends them over what is drawn.
 struct z3dFaces {
@@ -159,6 +149,15 @@ public:
     // The line of sight through a top-left window pixel: a model point on it and the unit
     // direction into the scene; false when the view has no camera yet.
     virtual bool GetPixelRay(int x, int y, gePoint3& from, geVector3& direction) const { return false; }
+    // The window's size in pixels; 0 x 0 for a view without a window.  The frame image has it.
+    virtual int GetPixelWidth() const { return 0; }
+    virtual int GetPixelHeight() const { return 0; }
+    // A rectangle of window pixels (inclusive) kept inside the window: each side clamped to the
+    // window's columns or rows, then left and top lowered to right and bottom where they passed them.
+    void ClampRect(z3dPixelRect& rect) const;
+    // A span x0..x1, y0..y1 of window pixels cut to the window: x0 and y0 raised to 0, x1 and y1
+    // lowered to the last column and row.  Nothing is left of it when x0 > x1 or y0 > y1.
+    void ClampSpan(int& x0, int& y0, int& x1, int& y1) const;
     // The frame image software renderers draw into; false when the view keeps none.
     virtual bool GetImageBuffer(z3dImageBuffer& buffer) {
         (void)buffer;

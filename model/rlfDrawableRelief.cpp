@@ -278,7 +278,10 @@ bool rlfDrawableRelief::DrawRect(int x0, int y0, int x1, int y1, z3dGraphicsView
     z3dImageBuffer buffer;
     if (!view.GetImageBuffer(buffer) || !buffer.rgba)
         return false;
-    if (!z3dClampSpan(buffer, x0, y0, x1, y1))
+    view.ClampSpan(x0, y0, x1, y1);
+    x1 = std::min(x1, buffer.width - 1); // the frame image has the window's size
+    y1 = std::min(y1, buffer.height - 1);
+    if (x0 > x1 || y0 > y1)
         return true;
     // While the camera moves, one ray a 2 x 2 block over the draft grid keeps the view responsive:
     // its colour is written once, into the view's image of one pixel a block.

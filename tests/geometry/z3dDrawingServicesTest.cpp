@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -290,6 +291,54 @@ TEST(z3dCylinder, KeepsEveryStoredValueAndBoundsAcrossItsAxis) {
     bytes[0] = 2;
     Archive newer(bytes, Archive::Mode::Load);
     EXPECT_THROW(cylinder.Serialize(newer), WrongVersionError);
+}
+
+// A window of 100 x 60 pixels: the rectangles and spans the frame-image blits restore.
+class SizedView : public z3dGraphicsView {
+public:
+    int GetPixelWidth() const override { return 100; }
+    int GetPixelHeight() const override { return 60; }
+};
+
+TEST(z3dGraphicsViewClamps, RectsStayInTheWindowAndKeepTheirOrder) {
+    const struct {
+        z3dPixelRect in, out;
+    } cases[] = {
+        {{10, 5, 20, 15}, {10, 5, 20, 15}},     // inside: unchanged
+        {{-5, -3, 120, 70}, {0, 0, 99, 59}},    // over every edge
+        {{150, 80, 200, 90}, {99, 59, 99, 59}}, // wholly beyond: the last pixel
+        {{-20, -20, -10, -10}, {0, 0, 0, 0}},   // wholly before: the first pixel
+        {{30, 40, 10, 20}, {10, 20, 10, 20}},   // turned round: left and top lowered
+    };
+    const SizedView view;
+    for (const auto& c : cases) {
+        z3dPixelRect rect = c.in;
+        view.ClampRect(rect);
+        EXPECT_EQ((std::array<int, 4>{rect.left, rect.top, rect.right, rect.bottom}),
+                  (std::array<int, 4>{c.out.left, c.out.top, c.out.right, c.out.bottom}))
+            << c.in.left << "," << c.in.top << " - " << c.in.right << "," << c.in.bottom;
+    }
+}
+
+TEST(z3dGraphicsViewClamps, SpansAreCutToTheWindowAndMayBeLeftEmpty) {
+    const struct {
+        std::array<int, 4> in, out;
+    } cases[] = {
+        {{10, 5, 20, 15}, {10, 5, 20, 15}},
+        {{-5, -3, 120, 70}, {0, 0, 99, 59}},
+        {{150, 80, 200, 90}, {150, 80, 99, 59}}, // beyond: nothing left (x0 > x1)
+        {{30, 40, 10, 20}, {30, 40, 10, 20}},    // the order is not mended
+    };
+    const SizedView view;
+    for (const auto& c : cases) {
+        std::array<int, 4> span = c.in;
+        view.ClampSpan(span[0], span[1], span[2], span[3]);
+        EXPECT_EQ(span, c.out);
+    }
+    // A view without a window leaves nothing of any span.
+    int x0 = 0, y0 = 0, x1 = 10, y1 = 10;
+    z3dGraphicsView().ClampSpan(x0, y0, x1, y1);
+    EXPECT_TRUE(x0 > x1 && y0 > y1);
 }
 
 } // namespace z3dDrawingServicesTest

@@ -25,6 +25,8 @@ public:
     static constexpr int kSize = 20;
 
     TopDownView() : pixels(size_t(kSize) * kSize * 4, 0) {}
+    int GetPixelWidth() const override { return size; }
+    int GetPixelHeight() const override { return size; }
     bool GetImageBuffer(z3dImageBuffer& buffer) override {
         buffer = {pixels.data(), kSize, kSize};
         return true;
@@ -76,6 +78,7 @@ public:
     }
 
     std::vector<uint8_t> pixels;
+    int size = kSize; // pixels across and down
     std::vector<std::array<int, 4>> blits;
     std::vector<uint8_t> blockPixels;
     z3dImageBuffer blockImage;
@@ -220,7 +223,10 @@ constexpr int kPixels = 120; // of the slanted view, either way
 // Rays at a slant over (-12, -8)-(54, 58) mm, 0.55 mm apart, falling more steeply to the right.
 class SlantedView : public TopDownView {
 public:
-    SlantedView() { pixels.assign(size_t(kPixels) * kPixels * 4, 0); }
+    SlantedView() {
+        size = kPixels;
+        pixels.assign(size_t(kPixels) * kPixels * 4, 0);
+    }
     bool GetImageBuffer(z3dImageBuffer& buffer) override {
         buffer = {pixels.data(), kPixels, kPixels};
         return true;

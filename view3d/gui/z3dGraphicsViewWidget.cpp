@@ -163,9 +163,8 @@ bool z3dGraphicsViewWidget::GetImageBuffer(z3dImageBuffer& buffer) {
 
 void z3dGraphicsViewWidget::BlitImageBuffer(int left, int top, int right, int bottom) {
     const int width = m_camera.GetWidth(), height = m_camera.GetHeight();
-    z3dImageBuffer buffer{m_frameImage.data(), width, height};
-    if (m_frameImage.size() != size_t(width) * size_t(height) * 4 ||
-        !z3dClampSpan(buffer, left, top, right, bottom))
+    ClampSpan(left, top, right, bottom);
+    if (m_frameImage.size() != size_t(width) * size_t(height) * 4 || left > right || top > bottom)
         return;
     DrawWindowPixels(left, height - 1 - bottom, right - left + 1, bottom - top + 1,
                      m_frameImage.data() + (size_t(height - 1 - bottom) * size_t(width) + size_t(left)) * 4,
@@ -629,6 +628,7 @@ bool z3dGraphicsViewWidget::DrawOffsetPolyline(const std::vector<gePoint3>& poin
             covered->top = std::min(covered->top, y);
             covered->bottom = std::max(covered->bottom, y);
         }
+        ClampRect(*covered); // what a later blit of the frame image restores
     }
     if (toFront)
         update();

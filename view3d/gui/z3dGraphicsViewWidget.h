@@ -98,6 +98,8 @@ public:
     }
     // The frame image of the software-drawn surfaces (the window's size in device pixels),
     // copied into the frame with glDrawPixels.
+    int GetPixelWidth() const override { return m_camera.GetWidth(); }
+    int GetPixelHeight() const override { return m_camera.GetHeight(); }
     bool GetImageBuffer(z3dImageBuffer& buffer) override;
     void BlitImageBuffer(int left, int top, int right, int bottom) override;
     // The block image is drawn as a texture scaled up without filtering, so that each block
