@@ -33,6 +33,12 @@ inline constexpr const char* kShippedPostPFolder = "data/PostP";
 inline constexpr const char* kShippedPSIncludeFolder = "data/PSInclude";
 // The shipped single-line fonts, in the program folder.
 inline constexpr const char* kShippedFontFolder = "data/Fonts";
+// The project file's type as the desktop is told of it at every start.
+inline constexpr const char* kDocumentExtension = ".gvx";
+inline constexpr const char* kDocumentProgId = "Gravix Pro.Document";
+inline constexpr const char* kDocumentDescription = "Gravix Pro file";
+inline constexpr const char* kDocumentIcon = "Icons/gvx_icon.ico"; // under the program folder
+inline constexpr const char* kDocumentMimeType = "application/x-gravix-project";
 // The program folder's simulation textures (in sub-folders), copied into the user's.
 inline constexpr const char* kShippedTexturesFolder = "data/BitmapTextures";
 // Copies every file of `shippedFolder` and its sub-folders missing from `userFolder` (folders

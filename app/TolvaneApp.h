@@ -344,6 +344,8 @@ private:
     bool LoadPostProcessors();
     bool LoadSimulationTextures();
     void LoadNewJobMaterial();
+    // Files of the project type open with this program from the user's desktop.
+    void RegisterDocumentFileType();
     void ShowMainWindow();
     void CloseSplashAfterAMoment();
 

@@ -28,6 +28,7 @@
 #include "util/utAppFolders.h"
 #include "util/utAppServices.h"
 #include "util/utDiagnostics.h"
+#include "util/utFileTypeRegistration.h"
 #include "util/utMessageBox.h"
 #include "util/utProfile.h"
 #include "util/utSettings.h"
@@ -151,9 +152,10 @@ bool TolvaneApp::InitInstance() {
     CreateDefaultMachine();
     // 30. The single-line fonts shipped in the program folder; unreadable files are skipped.
     GetAppFontList().ScanFontFolder(m_programFolder + QString::fromLatin1(kShippedFontFolder), false);
-    // 31. Dropped files; the shell's open command (DDE) is Windows only, and the ".gvx" type is
-    //     registered by the installed .desktop and MIME files.
+    // 31. Dropped files, and the ".gvx" type registered for the user (the shell's DDE open
+    //     command is Windows only).
     m_mainFrame->setAcceptDrops(true);
+    RegisterDocumentFileType();
     // 32. The command line: a plain start opens no document; a file named on it is opened, and a
     //     file that cannot be opened ends the start (the reader has said why).
     if (!OpenCommandLineFile()) {
@@ -166,6 +168,20 @@ bool TolvaneApp::InitInstance() {
     // 34, 35. Let the splash stay a moment, then close it.
     CloseSplashAfterAMoment();
     return true;
+}
+
+void TolvaneApp::RegisterDocumentFileType() {
+    utFileType type;
+    type.extension = QString::fromLatin1(kDocumentExtension);
+    type.progId = QString::fromLatin1(kDocumentProgId);
+    type.description = QString::fromLatin1(kDocumentDescription);
+    type.iconPath = m_programFolder + QString::fromLatin1(kDocumentIcon);
+    type.withOpenCommand = true;
+    type.mimeType = QString::fromLatin1(kDocumentMimeType);
+    type.programPath = QCoreApplication::applicationFilePath();
+    type.programName = GetProductName();
+    // A desktop that cannot be told keeps the installed entries; nothing to say to the user.
+    RegisterFileType(type, utXdgFolders::FromEnvironment());
 }
 
 void TolvaneApp::LoadStringTable() {

@@ -68,6 +68,23 @@ QStringList ItemTexts(TolvaneAppToolbox* toolbox, int groupId) {
 }
 } // namespace
 
+TEST(TolvaneAppStartup, ProjectFilesAreRegisteredToOpenWithTheProgram) {
+    AppTestHarness harness;
+    ASSERT_TRUE(harness.Start());
+    const QString data = qEnvironmentVariable("XDG_DATA_HOME");
+    ASSERT_TRUE(data.startsWith(QDir::homePath())) << "the test's own home";
+    QFile launcher(data + QStringLiteral("/applications/gravix-pro-document.desktop"));
+    ASSERT_TRUE(launcher.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(launcher.readAll());
+    EXPECT_TRUE(text.contains(QStringLiteral("Exec=\"%1\" %f").arg(QCoreApplication::applicationFilePath())))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QLatin1String("MimeType=application/x-gravix-project;")));
+    EXPECT_TRUE(QFileInfo::exists(data + QStringLiteral("/mime/packages/gravix-pro-document.xml")));
+    QFile apps(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/mimeapps.list"));
+    ASSERT_TRUE(apps.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(apps.readAll().contains("application/x-gravix-project=gravix-pro-document.desktop;"));
+}
+
 TEST(TolvaneAppStartup, MissingDataFolderWithoutCtrlEndsAfterTheMessage) {
     AppHarnessOptions options;
     options.userDataFolder = false;

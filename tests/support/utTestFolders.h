@@ -13,6 +13,9 @@ inline QString utUseTemporaryHome() {
     static const std::unique_ptr<QTemporaryDir> home = [] {
         auto dir = std::make_unique<QTemporaryDir>();
         qputenv("HOME", dir->path().toUtf8());
+        // What the program tells the desktop (file types) goes into this home too.
+        qputenv("XDG_DATA_HOME", (dir->path() + QStringLiteral("/.local/share")).toUtf8());
+        qputenv("XDG_CONFIG_HOME", (dir->path() + QStringLiteral("/.config")).toUtf8());
         QStandardPaths::setTestModeEnabled(true);
         return dir;
     }();
