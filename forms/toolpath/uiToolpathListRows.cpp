@@ -25,6 +25,8 @@ uiToolpathRowList::uiToolpathRowList(mcToolpathManager& toolpaths, CListCtrlEx* 
     if (m_list->GetColumnCount() == 0)
         m_list->InsertColumn(0, CListCtrlEx::ColumnOptions{QStringLiteral("Toolpath"), 100, false});
     m_list->SetCheckBoxes(true);
+    // A name the pane cuts short shows whole over its row.
+    m_list->SetExtendedStyle(CListCtrlEx::kStyleLabelTip, CListCtrlEx::kStyleLabelTip);
     QObject::connect(m_list, &QTreeWidget::itemChanged, context,
                      [this](QTreeWidgetItem* row, int) { OnTick(row); });
     QObject::connect(m_list, &QTreeWidget::currentItemChanged, context,

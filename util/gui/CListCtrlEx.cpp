@@ -1,12 +1,41 @@
 #include "util/gui/CListCtrlEx.h"
 
+#include "util/gui/CListCtrlToolTip.h"
+
+#include <QApplication>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyle>
 #include <QStyleOptionViewItem>
+#include <QStyledItemDelegate>
 
 #include <algorithm>
+
+namespace {
+// Draws the items hot tracking marks underlined in the hot colour; a hot selected row of a
+// focused list takes the hot colour as its highlight.
+class HotItemDelegate : public QStyledItemDelegate {
+public:
+    explicit HotItemDelegate(CListCtrlEx* list) : QStyledItemDelegate(list), m_list(list) {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const int item = index.parent().isValid() ? -1 : index.row();
+        if (item < 0 || !m_list->IsDrawnHot(item))
+            return;
+        option->font.setUnderline(true);
+        option->palette.setColor(QPalette::Text, CListCtrlEx::HotItemColour());
+        if (item == m_list->GetHotItem() && m_list->hasFocus())
+            option->palette.setColor(QPalette::Highlight, CListCtrlEx::HotItemColour());
+    }
+
+private:
+    CListCtrlEx* m_list;
+};
+} // namespace
 
 // The record of one item: the caller's data and every logical column's text.
 class CListCtrlEx::Item : public QTreeWidgetItem {
@@ -23,6 +52,9 @@ CListCtrlEx::CListCtrlEx(QWidget* parent) : QTreeWidget(parent) {
     header()->setSectionsClickable(true);
     header()->setStretchLastSection(false);
     connect(header(), &QHeaderView::sectionClicked, this, &CListCtrlEx::OnHeaderClicked);
+    setMouseTracking(true); // hot item and tips follow the mouse without a button held
+    setItemDelegate(new HotItemDelegate(this));
+    m_tip = new CListCtrlToolTip(this);
 }
 
 CListCtrlEx::Item* CListCtrlEx::ItemAt(int item) const {
@@ -142,6 +174,7 @@ int CListCtrlEx::InsertItem(int index, const QString& text, qintptr data) {
     }
     insertTopLevelItem(index, item);
     ApplyTint();
+    ResetHotCell();
     return index;
 }
 
@@ -151,6 +184,7 @@ bool CListCtrlEx::SetItemText(int item, int logicalColumn, const QString& text) 
         return false;
     record->texts[size_t(logicalColumn)] = text;
     record->setText(logicalColumn, text);
+    ResetHotCell();
     return true;
 }
 
@@ -170,11 +204,14 @@ bool CListCtrlEx::DeleteItem(int item) {
     if (!ItemAt(item))
         return false;
     delete takeTopLevelItem(item);
+    ResetHotCell();
     return true;
 }
 
 void CListCtrlEx::DeleteAllItems() {
     clear();
+    m_hotItem = -1;
+    ResetHotCell();
 }
 
 int CListCtrlEx::FindItemByData(qintptr data, int start, bool wrap) const {
@@ -211,6 +248,7 @@ void CListCtrlEx::SortItems(const CompareFunction& compare) {
     });
     for (Item* item : items)
         addTopLevelItem(item);
+    ResetHotCell();
 }
 
 // ---- Tint ---------------------------------------------------------------------------------------
@@ -297,12 +335,13 @@ void CListCtrlEx::ToggleCheck(int item) {
 
 void CListCtrlEx::mousePressEvent(QMouseEvent* event) {
     const int item = event->button() == Qt::LeftButton ? CheckBoxHit(event->position().toPoint()) : -1;
-    if (item < 0) {
+    if (item < 0)
         QTreeWidget::mousePressEvent(event);
-        return;
-    }
-    ToggleCheck(item);
+    else
+        ToggleCheck(item);
     event->accept();
+    const QModelIndex hit = indexAt(event->position().toPoint());
+    UpdateHotItem(hit.isValid() ? hit.row() : -1);
 }
 
 void CListCtrlEx::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -326,4 +365,157 @@ void CListCtrlEx::keyPressEvent(QKeyEvent* event) {
     for (QTreeWidgetItem* selected : selectedItems())
         selected->setCheckState(0, state);
     event->accept();
+}
+
+// ---- Hot item and tips -----------------------------------------------------------------------------
+
+unsigned CListCtrlEx::SetExtendedStyle(unsigned mask, unsigned style) {
+    const unsigned old = m_style;
+    if (mask == 0)
+        mask = ~0u;
+    m_style = (m_style & ~mask) | (style & mask);
+    if (!HotTracking()) {
+        m_hotItem = -1;
+        viewport()->unsetCursor();
+    }
+    viewport()->update();
+    return old;
+}
+
+bool CListCtrlEx::HotTracking() const {
+    return (m_style & (kStyleOneClickActivate | kStyleTwoClickActivate | kStyleUnderlineHot)) != 0;
+}
+
+bool CListCtrlEx::IsDrawnHot(int item) const {
+    const Item* record = ItemAt(item);
+    if (!record)
+        return false;
+    if ((m_style & kStyleTwoClickActivate) && record->isSelected())
+        return true;
+    const unsigned oneClickUnderlined = kStyleOneClickActivate | kStyleUnderlineHot;
+    return (m_style & oneClickUnderlined) == oneClickUnderlined && item == m_hotItem;
+}
+
+void CListCtrlEx::UpdateHotItem(int item) {
+    if (!HotTracking())
+        return;
+    const Item* record = ItemAt(item);
+    int hot = -1;
+    if (record &&
+        ((m_style & kStyleOneClickActivate) || ((m_style & kStyleTwoClickActivate) && record->isSelected())))
+        hot = item;
+    viewport()->setCursor(hot >= 0 ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    if (hot == m_hotItem)
+        return;
+    for (int changed : {m_hotItem, hot})
+        if (const Item* row = ItemAt(changed))
+            viewport()->update(visualItemRect(row).adjusted(0, 0, viewport()->width(), 0));
+    m_hotItem = hot;
+}
+
+QRect CListCtrlEx::CellTextRect(int item, int logicalColumn) const {
+    const Item* record = ItemAt(item);
+    if (!record || !IsColumnVisible(logicalColumn))
+        return QRect();
+    const QModelIndex index = indexFromItem(record, logicalColumn);
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    option.rect = visualRect(index);
+    option.index = index;
+    option.text = record->texts[size_t(logicalColumn)];
+    option.features |= QStyleOptionViewItem::HasDisplay;
+    if (logicalColumn == 0 && m_checkBoxes)
+        option.features |= QStyleOptionViewItem::HasCheckIndicator;
+    return style()->subElementRect(QStyle::SE_ItemViewItemText, &option, this).intersected(option.rect);
+}
+
+QString CListCtrlEx::GetCellToolTip(int, int, bool& inPlace) const {
+    inPlace = false;
+    return QString();
+}
+
+QString CListCtrlEx::GetItemToolTip(int) const {
+    return QString();
+}
+
+bool CListCtrlEx::ProgramIsActive() const {
+    return QApplication::activeWindow() != nullptr;
+}
+
+void CListCtrlEx::ResetHotCell() {
+    m_hotCell = HotCell{};
+    m_tipText.clear();
+    if (m_tip) {
+        m_tip->SetInPlace(false);
+        m_tip->Hide();
+    }
+}
+
+void CListCtrlEx::TrackTip(int item, int column) {
+    if (item < 0) {
+        ResetHotCell();
+        return;
+    }
+    if (m_hotCell.item == item && m_hotCell.column == column)
+        return;
+    bool inPlace = false;
+    QString text = m_cellTips ? GetCellToolTip(item, column, inPlace) : GetItemToolTip(item);
+    // A label tip: the cell's own text, over the cell, where the column cuts it short.
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    const QRect textRect = CellTextRect(item, column);
+    if (text.isEmpty() && (m_style & kStyleLabelTip) && !textRect.isEmpty()) {
+        const QString cell = GetItemText(item, column);
+        if (fontMetrics().horizontalAdvance(cell) + 2 * margin > textRect.width()) {
+            text = cell;
+            inPlace = true;
+        }
+    }
+    m_hotCell = HotCell{item, column};
+    m_tipText = text;
+    m_tip->SetInPlace(inPlace);
+    if (text.isEmpty() || !inPlace) {
+        m_tip->Hide(); // an ordinary tip waits for the system's tip delay (viewportEvent)
+        return;
+    }
+    // Over the cell: the tip's text where the cell's starts, the tip raised by as much as it is
+    // taller than the row.
+    m_tip->SetTextMargins(std::max(0, margin - m_tip->frameWidth()));
+    m_tip->setText(text);
+    m_tip->adjustSize();
+    const QRect row = visualRect(indexFromItem(ItemAt(item), column));
+    const int raise = std::max(0, m_tip->height() - row.height());
+    m_tip->ShowAt(text, viewport()->mapToGlobal(QPoint(textRect.left(), row.top() - raise)));
+}
+
+void CListCtrlEx::mouseMoveEvent(QMouseEvent* event) {
+    QTreeWidget::mouseMoveEvent(event);
+    if (!ProgramIsActive()) {
+        // Nothing is tracked for a program in the background.
+        ResetHotCell();
+        return;
+    }
+    const QModelIndex hit = indexAt(event->position().toPoint());
+    const int item = hit.isValid() && !hit.parent().isValid() ? hit.row() : -1;
+    UpdateHotItem(item);
+    TrackTip(item, hit.column());
+}
+
+bool CListCtrlEx::viewportEvent(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::ToolTip:
+        // The system's tip delay has passed: an ordinary tip shows at the mouse.
+        if (!m_tipText.isEmpty()) {
+            if (!m_tip->IsInPlace() && ProgramIsActive())
+                m_tip->ShowAt(m_tipText, static_cast<QHelpEvent*>(event)->globalPos() + QPoint(2, 16));
+            return true;
+        }
+        break;
+    case QEvent::Leave:
+        ResetHotCell();
+        UpdateHotItem(-1);
+        break;
+    default:
+        break;
+    }
+    return QTreeWidget::viewportEvent(event);
 }

@@ -2,14 +2,18 @@
 // A report list with a model of its own: logical columns that can be hidden and shown again
 // (a hidden column keeps its texts and width), one record per item with the caller's item data
 // and every column's text, the sort state changed by header clicks (the caller sorts, with its
-// own compare function), an optional tint of the sorted column, and check boxes that toggle for
-// the whole selection.  Column and item indices are logical throughout.
+// own compare function), an optional tint of the sorted column, check boxes that toggle for the
+// whole selection, a hot item under the mouse with the hand cursor, and tips per item or per cell
+// (a cell cut short can show its whole text over itself).  Column and item indices are logical
+// throughout.
 #include <QColor>
 #include <QTreeWidget>
 
 #include <cstdlib>
 #include <functional>
 #include <vector>
+
+class CListCtrlToolTip;
 
 class CListCtrlEx : public QTreeWidget {
     Q_OBJECT
@@ -71,14 +75,44 @@ public:
     // Where the item's check box is drawn, in viewport pixels.
     QRect CheckBoxRect(int item) const;
 
+    // ---- Hot item and tips ---------------------------------------------------------------------------
+    // The extended-style bits the list honours, with the values list views of the field give them.
+    enum ExtendedStyle : unsigned {
+        kStyleOneClickActivate = 0x40, // the item under the mouse is hot: hand cursor, hot colour
+        kStyleTwoClickActivate = 0x80, // a selected item under the mouse is hot; selected ones underlined
+        kStyleUnderlineHot = 0x800,    // with one-click activation the hot item is underlined
+        kStyleLabelTip = 0x4000,       // a cell cut short shows its whole text over itself
+    };
+    // The style becomes the old one with the masked bits replaced (mask 0: every bit); the old one.
+    unsigned SetExtendedStyle(unsigned mask, unsigned style);
+    unsigned GetExtendedStyle() const { return m_style; }
+    // Tips for each cell (GetCellToolTip) rather than for each item (GetItemToolTip).
+    void EnableCellToolTips(bool on) { m_cellTips = on; }
+    // The item under the mouse that hot tracking marks; -1 when none.
+    int GetHotItem() const { return m_hotItem; }
+    static QColor HotItemColour() { return QColor(0, 0, 128); }
+    // Whether the item is drawn underlined in the hot colour.
+    bool IsDrawnHot(int item) const;
+    // The rectangle (viewport pixels) the cell's text takes, cut to the cell; empty for no cell.
+    QRect CellTextRect(int item, int logicalColumn) const;
+    const CListCtrlToolTip& ToolTipWindow() const { return *m_tip; }
+
 Q_SIGNALS:
     // A header click changed the sort state; the owner sorts (SortItems) by the new state.
     void columnClicked(int logicalColumn);
 
 protected:
+    // The tip of one cell, and whether it shows over the cell rather than at the mouse; empty for
+    // none.  Asked only with cell tips on.
+    virtual QString GetCellToolTip(int item, int logicalColumn, bool& inPlace) const;
+    // The tip of an item; empty for none.  Asked with cell tips off.
+    virtual QString GetItemToolTip(int item) const;
+
     void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     struct Column {
@@ -96,10 +130,29 @@ private:
     // The clicked item gets the opposite state; a selected one takes the whole selection along.
     void ToggleCheck(int item);
     int CheckBoxHit(const QPoint& viewportPoint) const;
+    bool HotTracking() const;
+    // The hot item for a hit (item -1 for none); the cursor and the rows drawn follow it.
+    void UpdateHotItem(int item);
+    // The tip follows the cell under the mouse; -1 for none.
+    void TrackTip(int item, int column);
+    // Forgets the cell the tip belongs to and hides it.
+    void ResetHotCell();
+    bool ProgramIsActive() const;
+
+    struct HotCell {
+        int item = -1;
+        int column = -1;
+    };
 
     std::vector<Column> m_columns;
     int m_sortState = 0;
     bool m_tintOn = false;
     bool m_checkBoxes = false;
     QColor m_tint;
+    unsigned m_style = 0;
+    bool m_cellTips = false;
+    int m_hotItem = -1;
+    HotCell m_hotCell;
+    QString m_tipText;
+    CListCtrlToolTip* m_tip = nullptr;
 };

@@ -12,10 +12,12 @@
 #include "forms/toolpath/ToolpathSaveForm.h"
 #include "machining/mcDrillParameterData.h"
 #include "util/gui/CListCtrlEx.h"
+#include "util/gui/CListCtrlToolTip.h"
 #include "util/gui/uiTolvaneInfoTaskPanelPaintManager.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -168,6 +170,39 @@ TEST_F(ToolpathList, TheToolpathPaneShowsThePanel) {
     ASSERT_NE(harness.Frame().ToolpathList(), nullptr);
     EXPECT_EQ(harness.Frame().ToolpathList()->GetItemCount(), 1);
     EXPECT_EQ(harness.Frame().ToolpathList()->GetItemText(0, 0), QStringLiteral("Drill 1"));
+}
+
+// A name the program's toolpath pane cuts short shows whole over its row when the mouse is on it.
+TEST_F(ToolpathList, ANameThePaneCutsShortShowsWholeUnderTheMouse) {
+    ASSERT_NE(harness.Frame().ToolpathToolbox(), nullptr); // the pane with the panel and its list
+    harness.Frame().resize(1280, 800);
+    harness.Frame().show();
+    harness.Frame().activateWindow();
+    for (QDeadlineTimer deadline(5000); !harness.Frame().isActiveWindow() && !deadline.hasExpired();)
+        harness.ProcessEvents();
+    ASSERT_TRUE(harness.Frame().isActiveWindow()) << "tips show in the active program only";
+    harness.App().SetStartupTasksMode(false);
+    harness.App().ShowToolpathsTab();
+    const QString name = QStringLiteral("3D Roughing of the dome with the 6 mm end mill, second side");
+    AddToolpath(name);
+    AddToolpath(QStringLiteral("Drill"));
+    harness.ProcessEvents();
+    CListCtrlEx* list = harness.Frame().ToolpathList();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(list->isVisible());
+    ASSERT_LT(list->CellTextRect(0, 0).width(), list->fontMetrics().horizontalAdvance(name)) << "cut short";
+    const auto moveTo = [list](QPoint at) {
+        QMouseEvent move(QEvent::MouseMove, at, list->viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(list->viewport(), &move);
+    };
+    moveTo(list->CellTextRect(0, 0).center());
+    harness.ProcessEvents();
+    EXPECT_TRUE(list->ToolTipWindow().IsShowing());
+    EXPECT_EQ(list->ToolTipWindow().text(), name);
+    moveTo(list->CellTextRect(1, 0).center());
+    harness.ProcessEvents();
+    EXPECT_FALSE(list->ToolTipWindow().IsShowing()) << "\"Drill\" fits";
 }
 
 // The panel takes the light end of the toolpath toolbox's background and its texts the window's

@@ -1,8 +1,10 @@
 #include "util/gui/CListCtrlEx.h"
+#include "util/gui/CListCtrlToolTip.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QHeaderView>
 #include <QMouseEvent>
 
@@ -153,6 +155,119 @@ TEST_F(ListControl, ADoubleClickOffTheBoxReachesTheOwner) {
     QApplication::sendEvent(list.viewport(), &release);
     EXPECT_EQ(doubleClicks, 1);
     EXPECT_FALSE(list.GetCheck(1)) << "the box is left alone";
+}
+
+// ---- Hot item and tips ------------------------------------------------------------------------------
+
+namespace {
+// A list whose cells each have a tip of their own, shown at the mouse.
+class CellTipList : public CListCtrlEx {
+protected:
+    QString GetCellToolTip(int item, int column, bool& inPlace) const override {
+        inPlace = false;
+        return QStringLiteral("cell %1,%2").arg(item).arg(column);
+    }
+};
+
+// A mouse move without a button over the list's rows, as the window system sends it.
+void MoveTo(CListCtrlEx& list, QPoint at) {
+    QWidget* viewport = list.viewport();
+    QMouseEvent move(QEvent::MouseMove, at, viewport->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                     Qt::NoModifier);
+    QApplication::sendEvent(viewport, &move);
+}
+
+// The system's tip delay over: the help event the window system sends where the mouse rests.
+void RestAt(CListCtrlEx& list, QPoint at) {
+    QHelpEvent help(QEvent::ToolTip, at, list.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(list.viewport(), &help);
+}
+
+QPoint CellCentre(CListCtrlEx& list, int item, int column) {
+    return list.visualRect(list.model()->index(item, column)).center();
+}
+
+class HotList : public ::testing::Test {
+protected:
+    void SetUp() override {
+        list.resize(300, 200);
+        list.InsertColumn(0, {QStringLiteral("Toolpath"), 70, false});
+        list.InsertColumn(1, {QStringLiteral("Tool"), 120, true});
+        list.InsertItem(0, QStringLiteral("3D Roughing of the whole dome"));
+        list.InsertItem(1, QStringLiteral("Pocket"));
+        list.show();
+        list.activateWindow();
+        // Tips and the hot item follow the mouse only in the active program.
+        for (QDeadlineTimer deadline(5000); !list.isActiveWindow() && !deadline.hasExpired();)
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_TRUE(list.isActiveWindow());
+    }
+    void TearDown() override { QApplication::processEvents(); }
+    CellTipList list;
+};
+} // namespace
+
+TEST_F(HotList, ACellCutShortShowsItsWholeTextOverItselfAndOneThatFitsShowsNone) {
+    list.SetExtendedStyle(CListCtrlEx::kStyleLabelTip, CListCtrlEx::kStyleLabelTip);
+    MoveTo(list, CellCentre(list, 0, 0));
+    const CListCtrlToolTip& tip = list.ToolTipWindow();
+    ASSERT_TRUE(tip.IsShowing()) << "at once, without waiting for the tip delay";
+    EXPECT_TRUE(tip.IsInPlace());
+    EXPECT_EQ(tip.text(), QStringLiteral("3D Roughing of the whole dome"));
+    const QPoint cell = list.viewport()->mapToGlobal(list.CellTextRect(0, 0).topLeft());
+    // Where the list put it (a tip window has no frame of the window manager's).
+    EXPECT_EQ(tip.pos().x(), cell.x()) << "the tip's text starts where the cell's does";
+    EXPECT_LE(tip.pos().y(), cell.y());
+    EXPECT_GT(tip.width(), list.CellTextRect(0, 0).width());
+
+    MoveTo(list, CellCentre(list, 1, 0));
+    EXPECT_FALSE(tip.IsShowing()) << "\"Pocket\" fits its cell";
+    MoveTo(list, QPoint(5, list.viewport()->height() - 5));
+    EXPECT_FALSE(tip.IsShowing()) << "below the items";
+}
+
+TEST_F(HotList, CellTipsFollowTheMouseFromCellToCellAfterTheTipDelay) {
+    list.EnableCellToolTips(true);
+    const CListCtrlToolTip& tip = list.ToolTipWindow();
+    for (int column : {0, 1}) {
+        const QPoint at = CellCentre(list, 0, column);
+        MoveTo(list, at);
+        EXPECT_FALSE(tip.IsShowing()) << "not before the delay";
+        RestAt(list, at);
+        ASSERT_TRUE(tip.IsShowing());
+        EXPECT_FALSE(tip.IsInPlace());
+        EXPECT_EQ(tip.text(), QStringLiteral("cell 0,%1").arg(column));
+    }
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(list.viewport(), &leave);
+    EXPECT_FALSE(tip.IsShowing()) << "gone with the mouse";
+}
+
+TEST_F(HotList, TheHotItemTakesTheHandCursorAndIsDrawnUnderlined) {
+    const unsigned oneClick = CListCtrlEx::kStyleOneClickActivate | CListCtrlEx::kStyleUnderlineHot;
+    list.SetExtendedStyle(oneClick, oneClick);
+    MoveTo(list, CellCentre(list, 1, 1));
+    EXPECT_EQ(list.GetHotItem(), 1);
+    EXPECT_EQ(list.viewport()->cursor().shape(), Qt::PointingHandCursor);
+    EXPECT_TRUE(list.IsDrawnHot(1));
+    EXPECT_FALSE(list.IsDrawnHot(0));
+    MoveTo(list, QPoint(5, list.viewport()->height() - 5));
+    EXPECT_EQ(list.GetHotItem(), -1);
+    EXPECT_EQ(list.viewport()->cursor().shape(), Qt::ArrowCursor);
+
+    // Two-click activation: only a selected item becomes hot, and selected ones are underlined.
+    list.SetExtendedStyle(oneClick | CListCtrlEx::kStyleTwoClickActivate,
+                          CListCtrlEx::kStyleTwoClickActivate);
+    MoveTo(list, CellCentre(list, 1, 0));
+    EXPECT_EQ(list.GetHotItem(), -1) << "not selected";
+    list.topLevelItem(1)->setSelected(true);
+    MoveTo(list, CellCentre(list, 0, 0));
+    MoveTo(list, CellCentre(list, 1, 0));
+    EXPECT_EQ(list.GetHotItem(), 1);
+    EXPECT_TRUE(list.IsDrawnHot(1));
+
+    list.SetExtendedStyle(0, 0);
+    EXPECT_EQ(list.GetHotItem(), -1) << "no hot tracking at all";
 }
 
 } // namespace CListCtrlExTest
