@@ -118,8 +118,8 @@ void PScriptImporter::ConvertFile(const QString& path, const PScriptConvertOptio
     Reset();
     m_sourcePath = path;
     // pstoedit writes its input's name into the PostScript it runs before Ghostscript's safe mode
-    // is on: it gets a copy under a name of ours, never the user's.
-    utPrivateWorkFolder work;
+    // is on: it gets a copy under a name of ours, never the user's, in a folder of a plain path.
+    utPrivateWorkFolder work(utWorkFolderPlace::PlainTemporary);
     const QString copied = work.CopyIn(path, ConverterInputName(path));
     if (copied.isEmpty()) {
         m_status = kOutputNotReadable;

@@ -12,16 +12,16 @@ bool IsPlainCharacter(QChar c) {
            c == QLatin1Char('-') || c == QLatin1Char('.');
 }
 
-QString FolderTemplate() {
+QString FolderTemplate(utWorkFolderPlace place) {
     QString base = QDir::cleanPath(QDir::tempPath());
-    if (!utPrivateWorkFolder::IsPlainPath(base))
+    if (place == utWorkFolderPlace::PlainTemporary && !utPrivateWorkFolder::IsPlainPath(base))
         base = QStringLiteral("/tmp");
     return base + QStringLiteral("/gravix-work-XXXXXX");
 }
 
 } // namespace
 
-utPrivateWorkFolder::utPrivateWorkFolder() : m_folder(FolderTemplate()) {
+utPrivateWorkFolder::utPrivateWorkFolder(utWorkFolderPlace place) : m_folder(FolderTemplate(place)) {
     if (!m_folder.isValid())
         m_error = m_folder.errorString();
 }

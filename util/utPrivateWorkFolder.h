@@ -6,15 +6,22 @@
 // A child is never handed a path the user chose: the input is copied in under a plain name the
 // program fixes, and the child writes its results under such names too.  No byte of a file's
 // name then reaches a command line, an option, or a script or PostScript string a converter
-// builds from its arguments.  The folder's own path is plain as well: where the temporary
-// folder's path holds anything but letters, digits, "/", ".", "_" and "-", the folder is made in
-// /tmp instead.
+// builds from its arguments.
 #include <QString>
 #include <QTemporaryDir>
 
+// Where the folder is made.
+enum class utWorkFolderPlace {
+    // In the system's temporary folder (TMPDIR), whatever its path.
+    Temporary,
+    // There when its path holds only letters, digits, "/", ".", "_" and "-", else in /tmp: for a
+    // child that writes the folder's path into a script or a PostScript string.
+    PlainTemporary,
+};
+
 class utPrivateWorkFolder {
 public:
-    utPrivateWorkFolder();
+    explicit utPrivateWorkFolder(utWorkFolderPlace place = utWorkFolderPlace::Temporary);
     utPrivateWorkFolder(const utPrivateWorkFolder&) = delete;
     utPrivateWorkFolder& operator=(const utPrivateWorkFolder&) = delete;
 

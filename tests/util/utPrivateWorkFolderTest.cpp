@@ -88,16 +88,19 @@ TEST(utPrivateWorkFolder, PlainNamesAndPathsAreTold) {
         EXPECT_FALSE(utPrivateWorkFolder::IsPlainPath(QString::fromLatin1(path))) << path;
 }
 
-// A temporary folder whose path a converter could misread gives way to /tmp.
-TEST(utPrivateWorkFolder, ATemporaryFolderOfOddCharactersGivesWayToTmp) {
+// A temporary folder whose path a converter could misread gives way to /tmp where asked.
+TEST(utPrivateWorkFolder, ATemporaryFolderOfOddCharactersGivesWayToTmpWhereAsked) {
     childnames::ScopedChildFolders folders;
     const QString odd = folders.TempPath() + QStringLiteral("/x) (y");
     ASSERT_TRUE(QDir().mkpath(odd));
     qputenv("TMPDIR", QFile::encodeName(odd));
-    utPrivateWorkFolder work;
-    ASSERT_TRUE(work.IsValid());
-    EXPECT_TRUE(work.Path().startsWith(QStringLiteral("/tmp/gravix-work-"))) << work.Path().toStdString();
-    EXPECT_TRUE(utPrivateWorkFolder::IsPlainPath(work.Path()));
+    utPrivateWorkFolder plain(utWorkFolderPlace::PlainTemporary);
+    ASSERT_TRUE(plain.IsValid());
+    EXPECT_TRUE(plain.Path().startsWith(QStringLiteral("/tmp/gravix-work-"))) << plain.Path().toStdString();
+    EXPECT_TRUE(utPrivateWorkFolder::IsPlainPath(plain.Path()));
+    utPrivateWorkFolder any;
+    ASSERT_TRUE(any.IsValid());
+    EXPECT_TRUE(any.Path().startsWith(odd + QStringLiteral("/gravix-work-"))) << any.Path().toStdString();
 }
 
 } // namespace utPrivateWorkFolderTest
