@@ -82,8 +82,9 @@ QString ConverterReason(const QString& output) {
                                             QRegularExpression::CaseInsensitiveOption);
     QStringList lines, reason;
     for (const QString& raw : output.split(QLatin1Char('\n'))) {
+        // Ghostscript indents the contents of the stacks it dumps.
         const QString line = raw.trimmed();
-        if (!line.isEmpty())
+        if (!line.isEmpty() && !raw.front().isSpace())
             lines << line.left(kMaxReasonLineChars);
     }
     for (const QString& line : lines)
