@@ -88,14 +88,25 @@ TEST_F(PostScriptImport, AnyFileNameImportsAndRunsNothing) {
     drawing.AddTail(Square(20, 0, 10));
     const QString plain = dir.filePath(QStringLiteral("plain.eps"));
     ASSERT_TRUE(drawing.WriteEps(plain, true));
+    const QString plainPdf = dir.filePath(QStringLiteral("plain.pdf"));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("ps2pdf"), {QStringLiteral("-dEPSCrop"), plain, plainPdf}), 0);
+    const std::vector<QString>& every = childnames::HostileStems();
+    const std::vector<QString> some = {every.front(), QStringLiteral("-leading dash"),
+                                       QStringLiteral("new\nline")};
+    const struct {
+        const char* suffix;
+        const QString& source;
+        const std::vector<QString>& stems;
+    } kinds[] = {
+        {".ps", plain, every}, {".eps", plain, every}, {".ai", plain, some}, {".pdf", plainPdf, some}};
     childnames::ScopedChildFolders children;
     ASSERT_TRUE(children.IsValid());
-    for (const QString& stem : childnames::HostileStems()) {
-        for (const char* suffix : {".ps", ".eps"}) {
-            const QString name = stem + QLatin1String(suffix);
+    for (const auto& kind : kinds) {
+        for (const QString& stem : kind.stems) {
+            const QString name = stem + QLatin1String(kind.suffix);
             SCOPED_TRACE(name.toStdString());
             const QString path = dir.filePath(name);
-            ASSERT_TRUE(QFile::copy(plain, path));
+            ASSERT_TRUE(QFile::copy(kind.source, path));
             const int undoBefore = document->GetUndoManager().GetUndoCount();
             zeEntityGroup made;
             EXPECT_TRUE(document->ImportPostScript(path, QStringLiteral("named"), nullptr, &made, options));
