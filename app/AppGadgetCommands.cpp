@@ -13,6 +13,7 @@
 #include "util/CSkinProgress.h"
 #include "util/utAppServices.h"
 #include "util/utMessageBox.h"
+#include "util/utPrivateWorkFolder.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -23,7 +24,6 @@
 #include <QPointer>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <set>
 #include <vector>
@@ -110,7 +110,7 @@ public:
     }
 
     bool Start(const luaScriptInfo& gadget) {
-        if (!m_folder.isValid())
+        if (!m_folder.IsValid())
             return false;
         QString program;
         QStringList arguments;
@@ -137,7 +137,7 @@ public:
 
     bool IsWaiting() const { return m_waiting; }
     bool IsRunning() const { return m_process.state() != QProcess::NotRunning; }
-    QString ScriptPath() const { return m_folder.filePath(QString::fromLatin1(kGadgetScriptFileName)); }
+    QString ScriptPath() const { return m_folder.FilePath(QString::fromLatin1(kGadgetScriptFileName)); }
 
 private:
     // The program is left running (and its script unrun) once the wait is over.
@@ -180,7 +180,7 @@ private:
     }
 
     TolvaneApp& m_app;
-    QTemporaryDir m_folder; // made with the owner's permissions only
+    utPrivateWorkFolder m_folder;
     QProcess m_process;
     QTimer m_deadline;
     QTimer m_poll;

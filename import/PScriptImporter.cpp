@@ -5,13 +5,13 @@
 #include "geometry/zdContourGroup.h"
 #include "import/ioPstoeditTranslator.h"
 #include "util/utDiagnostics.h"
+#include "util/utPrivateWorkFolder.h"
 #include "util/utTokenFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstring>
@@ -62,6 +62,39 @@ bool ReadValues(const char* token, int count, double* values) {
     return true;
 }
 
+// The name the converter knows the input by: ours, of the input's kind.
+QString ConverterInputName(const QString& path) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    for (const char* kind : {"pdf", "ai", "eps"})
+        if (suffix == QLatin1String(kind))
+            return QStringLiteral("input.") + QLatin1String(kind);
+    return QStringLiteral("input.ps");
+}
+
+// Lines of the converter's output that say why it failed; its stack dumps are left out.
+constexpr int kMaxReasonLines = 6;
+constexpr qsizetype kMaxReasonLineChars = 200;
+// When no line names an error, the converter's last lines say most.
+constexpr int kTailReasonLines = 3;
+
+QString ConverterReason(const QString& output) {
+    static const QRegularExpression failure(QStringLiteral("error|fail|cannot|unable|not found|invalid"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    QStringList lines, reason;
+    for (const QString& raw : output.split(QLatin1Char('\n'))) {
+        // Ghostscript indents the contents of the stacks it dumps.
+        const QString line = raw.trimmed();
+        if (!line.isEmpty() && !raw.front().isSpace())
+            lines << line.left(kMaxReasonLineChars);
+    }
+    for (const QString& line : lines)
+        if (reason.size() < kMaxReasonLines && failure.match(line).hasMatch())
+            reason << line;
+    if (reason.isEmpty())
+        reason = lines.mid(std::max<qsizetype>(0, lines.size() - kTailReasonLines));
+    return reason.join(QLatin1Char('\n'));
+}
+
 bool EqualsIgnoringCase(const char* a, const char* b) {
     return QByteArray(a).compare(QByteArray(b), Qt::CaseInsensitive) == 0;
 }
@@ -79,24 +112,29 @@ void PScriptImporter::Reset() {
     m_status = kNoError;
     m_pageNumber = 0;
     m_converterCode = -1;
+    m_converterReason.clear();
 }
 
 void PScriptImporter::ConvertFile(const QString& path, const PScriptConvertOptions& options) {
     Reset();
     m_sourcePath = path;
-    QTemporaryDir work;
-    if (!work.isValid()) {
+    // pstoedit writes its input's name into the PostScript it runs before Ghostscript's safe mode
+    // is on: it gets a copy under a name of ours, never the user's, in a folder of a plain path.
+    utPrivateWorkFolder work(utWorkFolderPlace::PlainTemporary);
+    const QString copied = work.CopyIn(path, ConverterInputName(path));
+    if (copied.isEmpty()) {
         m_status = kOutputNotReadable;
+        m_converterReason = work.ErrorText();
         return;
     }
-    QString input = path;
+    QString input = copied;
     ioEpsHeader header;
-    if (ScanEpsHeader(path, header)) {
+    if (ScanEpsHeader(copied, header)) {
         m_pageBox = header.pageBox;
         if (!header.procsets.isEmpty()) {
-            input = work.filePath(QStringLiteral("patched.eps"));
+            input = work.FilePath(QStringLiteral("patched.eps"));
             QString missing;
-            if (!CopyWithProcsets(path, input, header, options.includeFolder, &missing)) {
+            if (!CopyWithProcsets(copied, input, header, options.includeFolder, &missing)) {
                 // Nothing converted: the caller says no vectors were found, naming the set.
                 if (!missing.isEmpty())
                     m_sink.Report({"PostScriptProcsetMissing",
@@ -109,9 +147,9 @@ void PScriptImporter::ConvertFile(const QString& path, const PScriptConvertOptio
         }
     }
 
-    const QString output = work.filePath(QStringLiteral("paths.ps"));
+    const QString output = work.FilePath(QStringLiteral("paths.ps"));
     QString gsArguments = QStringLiteral("-dSAFER");
-    if (QFileInfo(path).suffix().compare(QStringLiteral("pdf"), Qt::CaseInsensitive) == 0)
+    if (QFileInfo(input).suffix() == QLatin1String("pdf"))
         gsArguments += QStringLiteral(" -dNEWPDF=false");
     const QString scale = QString::number(kConverterScale);
     const QStringList arguments = {QStringLiteral("-q"),
@@ -129,7 +167,7 @@ void PScriptImporter::ConvertFile(const QString& path, const PScriptConvertOptio
     PScriptShellProcessor converter;
     // Ghostscript lets a file write where its temporary files go: only into our private folder.
     for (const char* name : {"TMPDIR", "TMP", "TEMP"})
-        converter.SetEnvironmentValue(QString::fromLatin1(name), work.path());
+        converter.SetEnvironmentValue(QString::fromLatin1(name), work.Path());
     const int started = converter.Start(options.converter, arguments, options.limits);
     const utConsoleEnd end = started == 0 ? converter.Wait() : utConsoleEnd::NotRun;
     m_converterCode = end == utConsoleEnd::Finished ? converter.ExitCode() : -1;
@@ -145,19 +183,22 @@ void PScriptImporter::ConvertFile(const QString& path, const PScriptConvertOptio
     }
     if (end != utConsoleEnd::Finished || m_converterCode != 0 || !QFile::exists(output)) {
         m_status = kConverterFailed;
+        m_converterReason = ConverterReason(converter.Output());
         return;
     }
 
     QFile converted(output);
     if (!converted.open(QIODevice::ReadOnly)) {
         m_status = kOutputNotReadable;
+        m_converterReason = converted.errorString();
         return;
     }
-    const QString tagged = work.filePath(QStringLiteral("paths.txt"));
+    const QString tagged = work.FilePath(QStringLiteral("paths.txt"));
     QFile taggedFile(tagged);
     if (!taggedFile.open(QIODevice::WriteOnly) ||
         taggedFile.write(ioPstoeditToTaggedText(converted.readAll(), kConverterScale)) < 0) {
         m_status = kOutputNotReadable;
+        m_converterReason = taggedFile.errorString();
         return;
     }
     taggedFile.close();

@@ -6,9 +6,11 @@
 //
 // A PostScript or PDF file is a program: the converter runs with Ghostscript's -dSAFER (no file
 // access beyond its input and its temporary folder, which is a private one), under a time limit
-// and an address-space limit, one child per file.  EPS files whose header names procedure sets get those sets
-// inserted from "<name>.ps_inc" files of the include folder; only names of letters, digits, "_", "-" and "."
-// are looked up, so a name cannot reach outside that folder.
+// and an address-space limit, one child per file.  It reads a copy of the file under a name of
+// ours in that private folder (utPrivateWorkFolder.h) and writes there: the converter puts its
+// input's name into PostScript it runs before the safe mode is on.  EPS files whose header names procedure
+// sets get those sets inserted from "<name>.ps_inc" files of the include folder; only names of letters,
+// digits, "_", "-" and "." are looked up, so a name cannot reach outside that folder.
 //
 // Units: the converter's coordinates are PostScript points (1/72 inch), y up; TakeContours scales
 // them into the job's units.
@@ -75,6 +77,9 @@ public:
     const geBox2& GetPageBox() const { return m_pageBox; }
     // The converter's exit code, or -1.
     int GetConverterCode() const { return m_converterCode; }
+    // Why the conversion failed, in the converter's own words (its error lines), or the system's
+    // reason when its files could not be handled; empty when nothing was said.
+    const QString& GetConverterReason() const { return m_converterReason; }
 
     // Parses tagged path text; false on a reader fault or a bad path line (reported, with the
     // contours made so far kept).
@@ -99,6 +104,7 @@ private:
     geBox2 m_pageBox;
     int m_pageNumber = 0;
     int m_converterCode = -1;
+    QString m_converterReason;
     QString m_sourcePath;
 };
 

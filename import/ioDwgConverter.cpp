@@ -1,8 +1,10 @@
 #include "import/ioDwgConverter.h"
 
 #include "import/odaAuditInfo.h"
+#include "util/utPrivateWorkFolder.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -17,6 +19,9 @@
 
 namespace {
 constexpr const char* kScriptName = "dwg2dxf.mjs";
+// The names the child knows the drawing and its conversion by.
+constexpr const char* kInputName = "drawing.dwg";
+constexpr const char* kOutputName = "drawing.dxf";
 constexpr const char* kPackagePath = "node_modules/@mlightcad/libredwg-web/package.json";
 // Node's optimising WebAssembly compiler works on the 9 MB module in the background and holds
 // the process at its exit for some ten seconds; the baseline compiler alone converts a drawing
@@ -110,12 +115,19 @@ ioDwgConversion ioDwgConverter::Convert(const QString& dwgPath, const QString& d
                 .arg(m_limits.maxInputBytes >> 20);
         return ioDwgConversion::TooLarge;
     }
+    // The child sees a copy under our own name, and writes into the same private folder.
+    utPrivateWorkFolder work;
+    const QString input = work.CopyIn(dwgPath, QString::fromLatin1(kInputName));
+    if (input.isEmpty()) {
+        m_error = QStringLiteral("The DWG file could not be read: %1").arg(work.ErrorText());
+        return ioDwgConversion::Failed;
+    }
+    const QString converted = work.FilePath(QString::fromLatin1(kOutputName));
     QProcess process;
     process.setProgram(NodeProgram());
     process.setArguments({QString::fromLatin1(kNodeWasmOption), QString::fromLatin1(kNodeNoTrapHandlerOption),
                           QStringLiteral("--max-old-space-size=%1").arg(m_limits.heapMegabytes),
-                          QDir(m_dir).filePath(QString::fromLatin1(kScriptName)),
-                          QFileInfo(dwgPath).absoluteFilePath(), QFileInfo(dxfPath).absoluteFilePath()});
+                          QDir(m_dir).filePath(QString::fromLatin1(kScriptName)), input, converted});
     process.setWorkingDirectory(m_dir);
     const rlim_t addressSpace = rlim_t(m_limits.addressSpaceBytes);
     // Runs in the child between fork and exec: only async-signal-safe calls.
@@ -155,10 +167,16 @@ ioDwgConversion ioDwgConverter::Convert(const QString& dwgPath, const QString& d
     // DXF left by one that broke off (negative bits) or could not read the file is partial.
     const bool complete = match.hasMatch() && m_errorBits >= 0 && m_errorBits < kIoDwgCriticalErrorBits;
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0 || !complete ||
-        !QFileInfo::exists(dxfPath)) {
+        !QFileInfo::exists(converted)) {
         const QString err = errors.trimmed();
         m_error = QStringLiteral("The DWG file could not be converted%1.")
                       .arg(err.isEmpty() ? QString() : QStringLiteral(": ") + err.left(300));
+        return ioDwgConversion::Failed;
+    }
+    QFile result(converted);
+    QFile::remove(dxfPath);
+    if (!result.rename(dxfPath)) {
+        m_error = QStringLiteral("The converted DWG could not be kept: %1").arg(result.errorString());
         return ioDwgConversion::Failed;
     }
     return ioDwgConversion::Converted;

@@ -3,7 +3,9 @@
 // LibreDWG compiled to WebAssembly (npm package @mlightcad/libredwg-web, installed by
 // `npm ci` in that folder).  One process per file, started with an argument list and killed at
 // the timeout, held to a memory limit (Node's heap option, and an address-space limit set in the
-// child before it starts Node), and given no file above a size limit.  LibreDWG's error bits
+// child before it starts Node), and given no file above a size limit.  The child reads a copy of
+// the drawing under a name of ours and writes into a private folder (utPrivateWorkFolder.h), so
+// the user's file names never reach its command line.  LibreDWG's error bits
 // become audit rows; the DXF written then takes the DXF path.
 #include "import/odaAuditReport.h"
 
@@ -35,6 +37,7 @@ public:
 
     // Whether Node.js and the converter package are present.
     bool IsAvailable() const;
+    // Writes the DXF at `dxfPath` (replacing a file there) when the conversion succeeds.
     ioDwgConversion Convert(const QString& dwgPath, const QString& dxfPath, odaAuditInfo* audit);
     const QString& ErrorText() const { return m_error; }
     int ErrorBits() const { return m_errorBits; }

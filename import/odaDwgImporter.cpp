@@ -11,9 +11,9 @@
 #include "util/utAppServices.h"
 #include "util/utDiagnostics.h"
 #include "util/utMessageBox.h"
+#include "util/utPrivateWorkFolder.h"
 
 #include <QFile>
-#include <QTemporaryDir>
 
 #include <exception>
 #include <new>
@@ -152,11 +152,11 @@ bool odaDwgImporter::Import(const QString& path, const odaImportOptions& options
     const ioDrawingFileKind kind = ioDrawingFileKindOf(path);
     QFile file(path);
     if (kind == ioDrawingFileKind::Dwg) {
-        QTemporaryDir temp;
-        if (!temp.isValid())
+        utPrivateWorkFolder temp;
+        if (!temp.IsValid())
             return Fail(odaImportStatus::CannotOpen,
                         QStringLiteral("No temporary folder for the DWG conversion."));
-        const QString dxfPath = temp.filePath(QStringLiteral("converted.dxf"));
+        const QString dxfPath = temp.FilePath(QStringLiteral("converted.dxf"));
         ioDwgConverter converter(options.converterDir);
         odaAuditReportCollector collector;
         odaAuditInfo audit(options.recover ? &collector : nullptr);

@@ -2,6 +2,7 @@
 
 #include "util/utAtomicFile.h"
 #include "util/utDiagnostics.h"
+#include "util/utPrivateWorkFolder.h"
 #include "util/utUiHooks.h"
 
 #include <QCryptographicHash>
@@ -10,7 +11,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -64,6 +64,19 @@ mcDeliveryStatus DeliverySucceeded() {
     mcDeliveryStatus status;
     status.ok = true;
     return status;
+}
+
+// The chosen file's extension (with its dot) for the files the program works on, when it is a
+// short one of letters and digits (programs tell the format by it); none otherwise.
+constexpr qsizetype kMaxProgramFileSuffixChars = 8;
+QString ProgramFileSuffix(const QString& chosenPath) {
+    const QString suffix = QFileInfo(chosenPath).suffix();
+    if (suffix.isEmpty() || suffix.size() > kMaxProgramFileSuffixChars)
+        return {};
+    for (const QChar c : suffix)
+        if (c.unicode() > 0x7f || !c.isLetterOrNumber())
+            return {};
+    return QLatin1Char('.') + suffix;
 }
 
 bool IsPlainCommandFileName(const QString& name) {
@@ -307,14 +320,15 @@ mcDeliveryStatus mcOutputToFileViaExe(const mcRunAfterRequest& request) {
         return DeliveryFail(sink, kMcExecuteFailedId,
                             QString::fromLatin1(kExecuteFailedText).arg(command.program), {command.program});
 
-    // The program works on temporary files; the chosen file changes only at the end.
-    QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/pp-XXXXXX"));
-    if (!scratch.isValid())
-        return DeliveryFail(sink, kMcOutputNotWrittenId, scratch.errorString());
-    const QString suffix = QFileInfo(request.chosenPath).suffix();
-    const QString written = scratch.filePath(QStringLiteral("pp-in.") + suffix);
+    // The program works on files of our naming in a private folder; the chosen file changes only
+    // at the end.
+    utPrivateWorkFolder scratch;
+    if (!scratch.IsValid())
+        return DeliveryFail(sink, kMcOutputNotWrittenId, scratch.ErrorText());
+    const QString suffix = ProgramFileSuffix(request.chosenPath);
+    const QString written = scratch.FilePath(QStringLiteral("pp-in") + suffix);
     const bool hasResultFile = command.format.contains(QStringLiteral("%2"));
-    const QString result = hasResultFile ? scratch.filePath(QStringLiteral("pp-out.") + suffix) : written;
+    const QString result = hasResultFile ? scratch.FilePath(QStringLiteral("pp-out") + suffix) : written;
     QStringList arguments;
     if (!mcBuildArguments(command.format, mcPlaceholderStyle::Numbered, {written, result}, arguments))
         return DeliveryFail(sink, kMcCommandFileFormatId,
@@ -530,10 +544,10 @@ mcDeliveryStatus mcSendFileToPrinter(const QString& documentName, const QString&
 mcDeliveryStatus mcOutputToDevice(const mcDeviceOutputRequest& request) {
     if (request.printer.isEmpty() || !request.writeOutput)
         return DeliveryFailure(kMcDeliveryInvalidArgumentsId, QString());
-    QTemporaryDir scratch(QDir::tempPath() + QStringLiteral("/TPS-XXXXXX"));
-    if (!scratch.isValid())
-        return DeliveryFail(request.diagnostics, kMcOutputNotWrittenId, scratch.errorString());
-    const QString path = scratch.filePath(QStringLiteral("TPS.out"));
+    utPrivateWorkFolder scratch;
+    if (!scratch.IsValid())
+        return DeliveryFail(request.diagnostics, kMcOutputNotWrittenId, scratch.ErrorText());
+    const QString path = scratch.FilePath(QStringLiteral("TPS.out"));
     if (!request.writeOutput(path))
         return DeliveryFailure(kMcOutputNotWrittenId, QString());
     return mcSendFileToPrinter(request.documentName, path, request.printer, request.spooler,

@@ -49,6 +49,15 @@ int DesktopFailureCode(const QString& target) {
     return QFileInfo(path).absoluteDir().exists() ? kLinkFileNotFoundCode : kLinkPathNotFoundCode;
 }
 
+// What the browser is given: an address as it is; a local file, and anything starting with "-"
+// that a browser would read as an option, as the "file:" address of its absolute path.
+QString BrowserTarget(const QString& target) {
+    const QString path = LocalPathOf(target);
+    if (target.startsWith(QLatin1Char('-')) || (!path.isEmpty() && QFileInfo::exists(path)))
+        return QUrl::fromLocalFile(QFileInfo(path.isEmpty() ? target : path).absoluteFilePath()).toString();
+    return target;
+}
+
 bool IsPlaceholder(const QString& argument) {
     return argument.contains(QLatin1String("%1")) || argument.contains(QLatin1String("%s"));
 }
@@ -68,7 +77,7 @@ int utOpenLink(const QString& target, const utLinkOpenOptions& options) {
             arguments.erase(arguments.begin() + i, arguments.end());
             break;
         }
-    arguments << target;
+    arguments << BrowserTarget(target);
     const bool started = options.startProgram ? options.startProgram(program, arguments)
                                               : QProcess::startDetached(program, arguments);
     return started ? kLinkOpenedCode : kLinkFileNotFoundCode;

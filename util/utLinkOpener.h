@@ -3,7 +3,8 @@
 // fail.  The desktop (through utUiHooks::OpenDocument) is asked first; when it cannot open the
 // target and a browser command is known, the browser is started with the target as one more
 // argument.  Nothing is ever run through a shell: the target stays one argument whatever
-// quotes or separators it holds.
+// quotes or separators it holds, and a local file (or a target starting with "-") goes as the
+// "file:" address of its absolute path, never as a name a browser could read as an option.
 #include <QString>
 #include <QStringList>
 

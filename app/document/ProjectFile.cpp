@@ -18,12 +18,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <map>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -495,6 +498,7 @@ ProjectFileOutcome ProjectFile::Write(const QString& path, ProjectJob& job,
     const QString target = QFileInfo(path).absoluteFilePath();
     uiFileLoadSaveProgress progress;
 
+    RemoveStaleOldSchemeSaveFiles(QFileInfo(target).absolutePath());
     utAtomicFile saved(target);
     if (!saved.Open()) {
         outcome.code = ProjectFileCode::kCompoundFile;
@@ -603,10 +607,59 @@ ProjectFileOutcome ProjectFile::Write(const QString& path, ProjectJob& job,
     return outcome;
 }
 
+namespace {
+// The name an earlier save gave its temporary.
+bool IsOldSchemeSaveFileName(const QString& name) {
+    static const QRegularExpression pattern(QStringLiteral("^gvx[A-Za-z0-9]{6}\\.tmp$"));
+    return pattern.match(name).hasMatch();
+}
+
+// Empty, or a compound file with the project's vector storage.
+bool HoldsNothingOrAProject(const QString& path, const struct stat& info) {
+    if (info.st_size == 0)
+        return true;
+    utSSFile file;
+    const bool project =
+        file.Open(path, kReadMode) && file.OpenStorage(QString::fromLatin1(kVectorStorage), kReadMode);
+    file.Close();
+    return project;
+}
+} // namespace
+
+int RemoveStaleOldSchemeSaveFiles(const QString& folder) {
+    const QDir dir(folder);
+    const time_t now = std::time(nullptr);
+    int removed = 0;
+    for (const QString& name :
+         dir.entryList({QStringLiteral("gvx*.tmp")}, QDir::Files | QDir::Hidden | QDir::System)) {
+        if (!IsOldSchemeSaveFileName(name))
+            continue;
+        const QString path = dir.filePath(name);
+        const QByteArray encoded = QFile::encodeName(path);
+        const int fd = ::open(encoded.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        struct stat info {};
+        const bool candidate = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+                               info.st_uid == ::geteuid() && info.st_nlink == 1 &&
+                               now - info.st_mtime >= kOldSaveFileMinAgeSeconds &&
+                               ::flock(fd, LOCK_EX | LOCK_NB) == 0 && HoldsNothingOrAProject(path, info);
+        // Still the file looked at: the name was not given to another meanwhile.
+        struct stat again {};
+        if (candidate && ::lstat(encoded.constData(), &again) == 0 && again.st_dev == info.st_dev &&
+            again.st_ino == info.st_ino && ::unlink(encoded.constData()) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    return removed;
+}
+
 ProjectFileOutcome ProjectFile::Read(const QString& path, ProjectJob& job) {
     ProjectFileOutcome outcome;
     const QString source = QFileInfo(path).absoluteFilePath();
-    utRemoveStaleSaveFiles(QFileInfo(source).absolutePath()); // left by saves that were killed
+    // Left by saves that were killed.
+    utRemoveStaleSaveFiles(QFileInfo(source).absolutePath());
+    RemoveStaleOldSchemeSaveFiles(QFileInfo(source).absolutePath());
     utSSFile file;
     ProjectReader reader(file, source, outcome);
     if (!file.Open(source, kReadMode)) {

@@ -111,6 +111,17 @@ void ReportFileError(const QString& path, int code, const FileVersionInfo* versi
 // Message 150 for a save that failed, followed by the system's reason when there is one.
 void ReportSaveFailure(const QString& path, int code, const QString& reason);
 
+// Removes from `folder` what saves of the earlier scheme left when they were killed: that scheme
+// wrote a temporary named "gvx" + six letters or digits + ".tmp" beside the target (empty until
+// the library's own ".gsf-save-XXXXXX" temporary, written meanwhile, was renamed over it when
+// complete), and took no lock.  Removed are only the user's own regular files of exactly that
+// name, untouched for kOldSaveFileMinAgeSeconds (no save of a running instance takes that long),
+// that hold nothing or a project file.  The library's ".gsf-save-*" names are left alone: other
+// programs using the library (spreadsheets among them) name theirs alike, and a save killed
+// midway leaves no directory that would tell a project file.  Returns how many were removed.
+int RemoveStaleOldSchemeSaveFiles(const QString& folder);
+inline constexpr qint64 kOldSaveFileMinAgeSeconds = 24 * 60 * 60;
+
 struct ProjectFileOutcome {
     bool ok = false;
     int code = 0;   // of the failure reported

@@ -39,9 +39,11 @@ std::optional<TolvanePostScriptDrawing> TolvaneCadDoc::ReadPostScript(const QStr
     PScriptImporter importer(sink);
     importer.ConvertFile(path, options);
     if (importer.GetStatus() != PScriptImporter::kNoError) {
-        utMessageBox(TolvaneFormatText(TolvaneDocString(kDocPostScriptOpenFailedId),
-                                       {QString::number(importer.GetStatus())}),
-                     MB_OK | MB_ICONEXCLAMATION);
+        QString text = TolvaneFormatText(TolvaneDocString(kDocPostScriptOpenFailedId),
+                                         {QString::number(importer.GetStatus())});
+        if (!importer.GetConverterReason().isEmpty())
+            text += QStringLiteral("\n") + importer.GetConverterReason();
+        utMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
         return std::nullopt;
     }
     TolvanePostScriptDrawing drawing;

@@ -300,4 +300,29 @@ TEST_F(Converted, ABitmapOnlyFileOrAFailedConverterGivesNoContours) {
     EXPECT_EQ(importer.GetStatus(), PScriptImporter::kConverterFailed);
 }
 
+// A failed conversion keeps the converter's own reason (its error lines, not its stack dumps),
+// or the system's when the file cannot be read.
+TEST_F(Converted, AFailureKeepsTheConvertersReason) {
+    const QString broken =
+        File("broken.eps", "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 8 8\ngravix_no_such_operator\n");
+    EXPECT_EQ(Import(broken, true), nullptr);
+    EXPECT_EQ(importer.GetStatus(), PScriptImporter::kConverterFailed);
+    const QString reason = importer.GetConverterReason();
+    EXPECT_TRUE(reason.contains(QStringLiteral("/undefined in gravix_no_such_operator")))
+        << reason.toStdString();
+    for (const char* dump : {"Operand stack", "%errorexec_pop", "--nostringval--"})
+        EXPECT_FALSE(reason.contains(QLatin1String(dump))) << reason.toStdString();
+    EXPECT_TRUE(reason.contains(QStringLiteral("cannot proceed"))) << reason.toStdString();
+    EXPECT_LE(reason.count(QLatin1Char('\n')), 5);
+
+    EXPECT_EQ(Import(dir.filePath(QStringLiteral("gone.eps")), true), nullptr);
+    EXPECT_EQ(importer.GetStatus(), PScriptImporter::kOutputNotReadable);
+    EXPECT_FALSE(importer.GetConverterReason().isEmpty());
+
+    options.converter = QStringLiteral("gravix-no-such-converter");
+    EXPECT_EQ(Import(broken, true), nullptr);
+    EXPECT_EQ(importer.GetStatus(), PScriptImporter::kConverterFailed);
+    EXPECT_EQ(importer.GetConverterReason(), QString()) << "a converter that never ran said nothing";
+}
+
 } // namespace PScriptImporterTest

@@ -120,6 +120,34 @@ TEST_F(Delivery, RunAfterPassesEachPathAsOneArgumentAndTakesTheResult) {
     EXPECT_TRUE(sink.ids.empty());
 }
 
+// The program's files carry names of ours: the chosen file's extension only when it is a short
+// one of letters and digits, nothing else of the chosen name.
+TEST_F(Delivery, RunAfterFilesKeepOnlyAPlainExtensionOfTheChosenName) {
+    Program("edit.sh", "echo M30 >> \"$1\"\n");
+    CommandFile("edit.txt", "edit.sh\n%1\n");
+    const struct {
+        const char* chosen;
+        const char* written;
+    } cases[] = {
+        {"job.nc", "pp-in.nc"},           {"job.TAP", "pp-in.TAP"},     {"job", "pp-in"},
+        {"job.n$(touch pwned)", "pp-in"}, {"job.-help", "pp-in"},       {"job.n c", "pp-in"},
+        {"job.\u00fcnc", "pp-in"},        {"job.muchtoolong", "pp-in"},
+    };
+    for (const auto& c : cases) {
+        const QString name = QString::fromUtf8(c.chosen);
+        SCOPED_TRACE(name.toStdString());
+        chosen = QDir(folder).filePath(name);
+        writtenPaths.clear();
+        ASSERT_TRUE(mcOutputToFileViaExe(RunAfter("Edit|edit.txt")).ok);
+        ASSERT_EQ(writtenPaths.size(), 1);
+        EXPECT_EQ(QFileInfo(writtenPaths[0]).fileName(), QString::fromLatin1(c.written));
+        EXPECT_EQ(RecordedArguments(), QStringList{writtenPaths[0]});
+        EXPECT_EQ(ReadFile(chosen), QByteArray("G0 X0 Y0\nM30\n"));
+        EXPECT_FALSE(QFileInfo::exists(QFileInfo(writtenPaths[0]).path())) << "the private folder is gone";
+    }
+    EXPECT_FALSE(QFile::exists(QDir(folder).filePath(QStringLiteral("pwned"))));
+}
+
 // Without a result file the program edits the written file, which then replaces the chosen one.
 TEST_F(Delivery, RunAfterWithoutResultFileTakesTheEditedFile) {
     Program("edit.sh", "echo M30 >> \"$1\"\n");

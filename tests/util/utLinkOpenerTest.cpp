@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QUrl>
 
 namespace utLinkOpenerTest {
 
@@ -76,6 +77,30 @@ TEST_F(LinkOpener, TheBrowserFallbackPassesTheTargetAsOneArgument) {
     }
     EXPECT_EQ(started[0].program, QStringLiteral("/usr/bin/browser"));
     EXPECT_EQ(utOpenLink(target, Options("/usr/bin/browser %1", false)), kLinkFileNotFoundCode);
+}
+
+// A local file, or a target the browser would read as an option, goes as a "file:" address.
+TEST_F(LinkOpener, TheBrowserNeverGetsANameItCouldTakeForAnOption) {
+    QTemporaryDir folder;
+    const QString guide = folder.filePath(QStringLiteral("-guide (v2).pdf"));
+    QFile file(guide);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const struct {
+        QString target;
+        QString given;
+    } cases[] = {
+        {guide, QUrl::fromLocalFile(guide).toString()},
+        {QStringLiteral("--headless"),
+         QUrl::fromLocalFile(QDir::current().absoluteFilePath(QStringLiteral("--headless"))).toString()},
+        {QStringLiteral("https://example.org/-x"), QStringLiteral("https://example.org/-x")},
+    };
+    for (const auto& c : cases) {
+        started.clear();
+        EXPECT_EQ(utOpenLink(c.target, Options("/usr/bin/browser %1")), kLinkOpenedCode);
+        ASSERT_EQ(started.size(), 1u);
+        EXPECT_EQ(started[0].arguments, QStringList{c.given}) << c.target.toStdString();
+        EXPECT_FALSE(started[0].arguments.back().startsWith(QLatin1Char('-')));
+    }
 }
 
 TEST_F(LinkOpener, ErrorTextsNameTheReason) {

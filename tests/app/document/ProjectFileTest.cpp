@@ -33,9 +33,11 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <map>
 #include <random>
 #include <sys/resource.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -504,6 +506,76 @@ TEST_F(ProjectFileFixture, ASaveKilledPartWayLeavesNothingAfterTheNextSave) {
               QStringLiteral("Oak sign, two passes"));
     ASSERT_TRUE(Save(opened, folder.filePath(QStringLiteral("other.gvx"))).ok);
     EXPECT_TRUE(Others({QStringLiteral("job.gvx"), QStringLiteral("other.gvx")}).isEmpty());
+}
+
+// The earlier save scheme's temporaries of killed saves ("gvx" + six characters + ".tmp", empty
+// or a whole project file) go on the next save or open once they are a day old; anything that
+// only looks like one, is young, is not the user's own or is the library's ".gsf-save-*" stays.
+TEST_F(ProjectFileFixture, TheEarlierSchemesStaleTemporariesGoAndNothingElse) {
+    Job job;
+    FillRichJob(job);
+    ASSERT_TRUE(Save(job, path).ok);
+    const QByteArray project = FileBytes(path);
+    const qint64 dayAndHour = kOldSaveFileMinAgeSeconds + 3600;
+    enum Kind { Empty, Project, Text, LinkToOldEmpty, SecondLink, OtherUsers };
+    const struct {
+        const char* name;
+        Kind kind;
+        qint64 ageSeconds;
+        bool removed;
+    } cases[] = {
+        {"gvxAb12Cd.tmp", Empty, dayAndHour, true},
+        {"gvx9zZ0aQ.tmp", Project, dayAndHour, true},
+        {"gvxYoung1.tmp", Empty, 600, false},
+        {"gvxYoung2.tmp", Project, kOldSaveFileMinAgeSeconds - 600, false},
+        {"gvxNotes1.tmp", Text, dayAndHour, false},
+        {"gvxShort.tmp", Empty, dayAndHour, false},
+        {"gvxAb_2Cd.tmp", Empty, dayAndHour, false},
+        {"gvxAb12Cd.tmp.bak", Empty, dayAndHour, false},
+        {"xgvxAb12Cd.tmp", Empty, dayAndHour, false},
+        {"GVXAb12Cd.tmp", Empty, dayAndHour, false},
+        {".gsf-save-Ab12Cd", Project, dayAndHour, false},
+        {".gsf-save-Ef34Gh", Empty, dayAndHour, false},
+        {"gvxLinked.tmp", LinkToOldEmpty, dayAndHour, false},
+        {"gvxTwoNam.tmp", SecondLink, dayAndHour, false},
+        {"gvxOthers.tmp", OtherUsers, dayAndHour, false},
+    };
+    const QString kept = folder.filePath(QStringLiteral("kept old empty"));
+    ASSERT_TRUE(QFile(kept).open(QIODevice::WriteOnly));
+    QStringList expected{QStringLiteral("job.gvx"), QStringLiteral("kept old empty")};
+    for (const auto& c : cases) {
+        const QString name = QString::fromLatin1(c.name);
+        const QByteArray file = QFile::encodeName(folder.filePath(name));
+        if (c.kind == LinkToOldEmpty) {
+            ASSERT_EQ(::symlink(QFile::encodeName(kept).constData(), file.constData()), 0);
+        } else if (c.kind == SecondLink) {
+            ASSERT_EQ(::link(QFile::encodeName(kept).constData(), file.constData()), 0);
+        } else {
+            QFile out(folder.filePath(name));
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(c.kind == Project ? project : c.kind == Text ? QByteArray("notes\n") : QByteArray());
+        }
+        if (c.kind == OtherUsers && (::geteuid() != 0 || ::lchown(file.constData(), 65534, 65534) != 0)) {
+            ASSERT_TRUE(QFile::remove(folder.filePath(name))); // only the superuser gives a file away
+            continue;
+        }
+        const time_t when = std::time(nullptr) - time_t(c.ageSeconds);
+        const struct timeval times[2] = {{when, 0}, {when, 0}};
+        ASSERT_EQ(::lutimes(file.constData(), times), 0);
+        if (!c.removed)
+            expected << name;
+    }
+    struct timeval keptTimes[2] = {{std::time(nullptr) - time_t(dayAndHour), 0},
+                                   {std::time(nullptr) - time_t(dayAndHour), 0}};
+    ASSERT_EQ(::utimes(QFile::encodeName(kept).constData(), keptTimes), 0);
+
+    Job opened;
+    ASSERT_TRUE(Open(opened, path).ok);
+    EXPECT_EQ(Others(expected), QStringList()) << "removed on open";
+    QStringList left = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : expected)
+        EXPECT_TRUE(left.contains(name)) << "kept: " << qPrintable(name);
+    EXPECT_EQ(RemoveStaleOldSchemeSaveFiles(folder.path()), 0);
 }
 
 TEST_F(ProjectFileFixture, SaveShowsItsProgressAndHoldsTheWorkingCount) {

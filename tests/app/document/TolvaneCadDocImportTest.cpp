@@ -7,6 +7,7 @@
 #include "cad/gxCadLayerManager.h"
 #include "cad/umVectorUndoRedoState.h"
 #include "machining/mcMaterialBlock.h"
+#include "support/ChildFileNames.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -188,6 +189,63 @@ TEST_F(DocumentImport, AFailureWhileRecordingLeavesNoOpenBatchAndOneUndoRestores
     EXPECT_EQ(document->GetLayerManager()->GetCount(), layersBefore);
     EXPECT_EQ(ObjectsOn("Parts"), 0);
     EXPECT_EQ(ObjectsOn("Holes"), -1);
+}
+
+// A DWG reaches its converter as a copy under a name of ours: any name imports, or fails with
+// the converter's reason and leaves the job as it was; no private folder or child stays behind.
+TEST_F(DocumentImport, AnyDwgNameImportsOrFailsCleanly) {
+    QFile good(QStringLiteral(GRAVIX_TEST_DATA_DIR "/dwg/2018_Line.dwg"));
+    ASSERT_TRUE(good.open(QIODevice::ReadOnly));
+    const std::vector<QString>& every = childnames::HostileStems();
+    const struct {
+        const char* what;
+        QByteArray bytes;
+        bool imports;
+        std::vector<QString> stems; // each conversion starts Node: a few names for the failure
+    } drawings[] = {
+        {"a drawing", good.readAll(), true, every},
+        {"a damaged drawing",
+         QByteArray("AC1015") + QByteArray(200, '\x7f'),
+         false,
+         {every.front(), QStringLiteral("--help"), QStringLiteral("new\nline")}},
+    };
+    childnames::ScopedChildFolders children;
+    ASSERT_TRUE(children.IsValid());
+    for (const auto& drawing : drawings) {
+        for (const QString& stem : drawing.stems) {
+            const QString name = stem + QStringLiteral(".dwg");
+            SCOPED_TRACE(std::string(drawing.what) + " named " + name.toStdString());
+            const QString path = folder.filePath(name);
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_EQ(file.write(drawing.bytes), drawing.bytes.size());
+            file.close();
+            const int objectsBefore = document->GetLayerManager()->GetObjectCount();
+            const int undoBefore = document->GetUndoManager().GetUndoCount();
+            hooks.boxes.clear();
+            hooks.answers.assign(4, IDNO); // no to reading it again with recovery
+            EXPECT_EQ(document->ImportVectorFile(path, false), drawing.imports);
+            if (drawing.imports) {
+                EXPECT_GT(document->GetLayerManager()->GetObjectCount(), objectsBefore);
+                EXPECT_EQ(document->GetUndoManager().GetUndoCount(), undoBefore + 1);
+                document->RunCommand(kDocCmdEditUndo);
+            } else {
+                ASSERT_FALSE(hooks.boxes.empty());
+                EXPECT_TRUE(hooks.boxes.back().text.startsWith(QStringLiteral("Failed to import data")))
+                    << hooks.boxes.back().text.toStdString();
+                EXPECT_TRUE(hooks.boxes.back().text.contains(QStringLiteral("could not be converted")))
+                    << hooks.boxes.back().text.toStdString();
+                EXPECT_FALSE(hooks.boxes.back().text.contains(QStringLiteral("OUT")))
+                    << "the reason names no file of the user's";
+            }
+            EXPECT_EQ(document->GetLayerManager()->GetObjectCount(), objectsBefore);
+            EXPECT_EQ(document->GetUndoManager().GetUndoCount(), undoBefore);
+            EXPECT_EQ(children.LeftInCurrent(), QStringList()) << "a child ran what the name holds";
+            EXPECT_EQ(children.LeftInTemp(), QStringList()) << "the private folder is removed";
+            EXPECT_EQ(childnames::ProcessesMentioning(children.TempPath()), QStringList());
+            ASSERT_TRUE(QFile::remove(path));
+        }
+    }
 }
 
 } // namespace TolvaneCadDocImportTest

@@ -3,6 +3,7 @@
 #include "cad/zeEntityGroup.h"
 #include "geometry/zdContourGroup.h"
 #include "import/PScriptImporter.h"
+#include "support/ChildFileNames.h"
 
 #include <QFile>
 #include <QProcess>
@@ -77,6 +78,74 @@ TEST_F(PostScriptImport, NoVectorsOrAFailedConverterAreToldAndImportNothing) {
     EXPECT_EQ(hooks.boxes[1].text, QStringLiteral("Failed to open EPS/AI/PDF file\nError Code 3"));
     EXPECT_EQ(document->GetLayerManager()->GetObjectCount(), objectsBefore);
     EXPECT_EQ(CountOn(QStringLiteral("Import - image")), -1);
+}
+
+// The converter reads a copy under a name of ours: whatever the file is called, it imports as any
+// other, runs nothing, and leaves no private folder and no child behind.
+TEST_F(PostScriptImport, AnyFileNameImportsAndRunsNothing) {
+    zdContourGroup drawing;
+    drawing.AddTail(Square(0, 0, 10));
+    drawing.AddTail(Square(20, 0, 10));
+    const QString plain = dir.filePath(QStringLiteral("plain.eps"));
+    ASSERT_TRUE(drawing.WriteEps(plain, true));
+    const QString plainPdf = dir.filePath(QStringLiteral("plain.pdf"));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("ps2pdf"), {QStringLiteral("-dEPSCrop"), plain, plainPdf}), 0);
+    const std::vector<QString>& every = childnames::HostileStems();
+    const std::vector<QString> some = {every.front(), QStringLiteral("-leading dash"),
+                                       QStringLiteral("new\nline")};
+    const struct {
+        const char* suffix;
+        const QString& source;
+        const std::vector<QString>& stems;
+    } kinds[] = {
+        {".ps", plain, every}, {".eps", plain, every}, {".ai", plain, some}, {".pdf", plainPdf, some}};
+    childnames::ScopedChildFolders children;
+    ASSERT_TRUE(children.IsValid());
+    for (const auto& kind : kinds) {
+        for (const QString& stem : kind.stems) {
+            const QString name = stem + QLatin1String(kind.suffix);
+            SCOPED_TRACE(name.toStdString());
+            const QString path = dir.filePath(name);
+            ASSERT_TRUE(QFile::copy(kind.source, path));
+            const int undoBefore = document->GetUndoManager().GetUndoCount();
+            zeEntityGroup made;
+            EXPECT_TRUE(document->ImportPostScript(path, QStringLiteral("named"), nullptr, &made, options));
+            EXPECT_EQ(made.GetCount(), 2);
+            EXPECT_EQ(document->GetUndoManager().GetUndoCount(), undoBefore + 1);
+            EXPECT_TRUE(hooks.boxes.empty()) << hooks.boxes.back().text.toStdString();
+            EXPECT_EQ(children.LeftInCurrent(), QStringList()) << "a child ran what the name holds";
+            EXPECT_EQ(children.LeftInTemp(), QStringList()) << "the private folder is removed";
+            EXPECT_EQ(childnames::ProcessesMentioning(children.TempPath()), QStringList());
+            document->OnEditUndo(kDocCmdEditUndo);
+            hooks.boxes.clear();
+            ASSERT_TRUE(QFile::remove(path));
+        }
+    }
+}
+
+// A failed conversion names the converter's reason under the program's message, and the job
+// keeps what it had.
+TEST_F(PostScriptImport, AFailedConversionNamesTheConvertersReason) {
+    const QString broken =
+        WriteFile("broken.eps", "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 8 8\ngravix_no_such_operator\n");
+    PutContour(ActiveLayer(), Square(0, 0, 10));
+    document->SetModifiedFlag(false);
+    const int objectsBefore = document->GetLayerManager()->GetObjectCount();
+    const int layersBefore = document->GetLayerManager()->GetCount();
+    childnames::ScopedChildFolders children;
+    EXPECT_FALSE(document->ImportPostScript(broken, QStringLiteral("broken"), nullptr, nullptr, options));
+    ASSERT_EQ(hooks.boxes.size(), 1u);
+    const QString text = hooks.boxes[0].text;
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Failed to open EPS/AI/PDF file\nError Code 3\n")))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("undefined"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("gravix_no_such_operator"))) << text.toStdString();
+    EXPECT_LE(text.count(QLatin1Char('\n')), 8) << "the reason, not the converter's stack dumps";
+    EXPECT_EQ(document->GetLayerManager()->GetObjectCount(), objectsBefore);
+    EXPECT_EQ(document->GetLayerManager()->GetCount(), layersBefore);
+    EXPECT_FALSE(document->IsModified());
+    EXPECT_EQ(children.LeftInTemp(), QStringList());
+    EXPECT_EQ(childnames::ProcessesMentioning(children.TempPath()), QStringList());
 }
 
 } // namespace TolvaneCadDocPostScriptTest
