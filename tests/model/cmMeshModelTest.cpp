@@ -6,6 +6,7 @@
 #include "model/cmMeshBlockCodec.h"
 #include "platform/Archive.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/OversizedGridRecord.h"
 
 #include <gtest/gtest.h>
 
@@ -240,13 +241,27 @@ public:
         std::memset(properties, 0x5D, kPropertiesSize);
         return 0;
     }
-    int Uncompress(const uint8_t* source, size_t sourceLength, const uint8_t* properties, uint8_t* dest,
-                   size_t* destLength) const override {
-        const size_t n = std::min(sourceLength, *destLength) - shortBy;
-        std::memcpy(dest, source, n);
-        *destLength = n;
-        return 0;
+    std::unique_ptr<BlockUnpacker> StartUncompress(const uint8_t* source, size_t sourceLength,
+                                                   const uint8_t*) const override {
+        return std::make_unique<Copier>(source, sourceLength - std::min(shortBy, sourceLength));
     }
+
+private:
+    // Hands the packed bytes on as they are, as far as the buffer goes.
+    class Copier : public BlockUnpacker {
+    public:
+        Copier(const uint8_t* source, size_t length) : m_source(source), m_length(length) {}
+        int Continue(uint8_t* out, size_t capacity, size_t& produced) override {
+            const size_t n = std::min(capacity, m_length) - std::min(produced, m_length);
+            std::memcpy(out + produced, m_source + produced, n);
+            produced += n;
+            return 0;
+        }
+
+    private:
+        const uint8_t* m_source;
+        size_t m_length;
+    };
 };
 
 QByteArray Record(const cmMeshModel& g, const cmMeshBlockCodec* codec) {
@@ -401,6 +416,35 @@ TEST(cmMeshModel, AnnouncedSizesBeyondTheBytesPresentAreRefusedBeforeAllocating)
         const long long before = AllocatedBytes();
         EXPECT_FALSE(ReadError(c.bytes, &codec).empty());
         EXPECT_LT(AllocatedBytes() - before, 64 * 1024);
+    }
+}
+
+// 0.6 MB of packed bytes announcing a 4.29 GB block was given the whole block, zero-filled, before
+// a byte was unpacked: a minute and 4.2 GB, then refused.  The header is now tested against the
+// size as soon as it is out, and the block grows only as the stream yields bytes.
+TEST(cmMeshModel, ASmallRecordAnnouncingGigabytesIsRefusedForWhatItHolds) {
+    using oversized::Stream;
+    const struct {
+        const char* name;
+        Stream stream;
+        const char* message;
+    } cases[] = {
+        {"a small grid's header", Stream::SmallGridHeader,
+         "cmMeshModel::ReadFromArchive - the block's header does not match its announced size"},
+        {"a header of the announced size", Stream::HeaderOfTheSize,
+         "cmMeshModel::ReadFromArchive - the packed block is too short for its size"},
+        {"zero bytes", Stream::ZeroBytes,
+         "cmMeshModel::ReadFromArchive - the block's header does not match its announced size"},
+    };
+    cmLzmaMeshBlockCodec lzma;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray record = oversized::Record(c.stream);
+        ASSERT_LT(record.size(), 1 << 20);
+        ResetLargestAllocation();
+        EXPECT_EQ(ReadError(record, &lzma), c.message);
+        // The packed copy and at most the first piece of the block.
+        EXPECT_LT(LargestAllocation(), size_t(record.size()) + kFirstPackedChunkBytes);
     }
 }
 
