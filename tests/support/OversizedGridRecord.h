@@ -66,4 +66,18 @@ inline QByteArray Record(Stream stream) {
            packed.mid(kLzmaPropsSize);
 }
 
+// `bytes` with the first packed grid record of a `blockSize`-byte block replaced by Record(stream);
+// empty when there is no such record.
+inline QByteArray WithRecordReplaced(const QByteArray& bytes, uint32_t blockSize, Stream stream) {
+    QByteArray head;
+    for (uint32_t word : {0u, blockSize, uint32_t(kLzmaPropsSize)})
+        head.append(reinterpret_cast<const char*>(&word), 4);
+    const qsizetype at = bytes.indexOf(head);
+    if (at < 0 || at + 21 > bytes.size())
+        return {};
+    uint32_t packedSize = 0;
+    std::memcpy(&packedSize, bytes.constData() + at + 17, 4);
+    return bytes.left(at) + Record(stream) + bytes.mid(at + 21 + qsizetype(packedSize));
+}
+
 } // namespace oversized

@@ -625,14 +625,6 @@ TEST_F(ProjectFileFixture, AComponentGridAnnouncingGigabytesIsRefusedWithoutAllo
     ASSERT_TRUE(Save(source, path).ok);
     const Streams good = ReadStreams(path);
     const QByteArray& objects = good.at(QStringLiteral("ModelObjects/ObjectData"));
-    // The grid's packed record: 0, its block size (10 x 10 heights), 5 property bytes, the stream.
-    QByteArray head;
-    for (uint32_t word : {0u, 64u + 4u * 100u, 5u})
-        head.append(reinterpret_cast<const char*>(&word), 4);
-    const int at = int(objects.indexOf(head));
-    ASSERT_GE(at, 0);
-    const int recordBytes = 12 + 5 + 4 + Int32At(objects, at + 17);
-
     const struct {
         const char* name;
         oversized::Stream stream;
@@ -646,8 +638,10 @@ TEST_F(ProjectFileFixture, AComponentGridAnnouncingGigabytesIsRefusedWithoutAllo
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Streams spoiled = good;
-        spoiled[QStringLiteral("ModelObjects/ObjectData")] =
-            objects.left(at) + oversized::Record(c.stream) + objects.mid(at + recordBytes);
+        // The grid's packed record (10 x 10 heights) replaced.
+        QByteArray& spoiledObjects = spoiled[QStringLiteral("ModelObjects/ObjectData")];
+        spoiledObjects = oversized::WithRecordReplaced(objects, 64 + 4 * 100, c.stream);
+        ASSERT_FALSE(spoiledObjects.isEmpty());
         const QString bad = folder.filePath(QStringLiteral("oversized.gvx"));
         WriteStreams(bad, spoiled);
         ASSERT_LT(QFileInfo(bad).size(), 1 << 20);
