@@ -505,7 +505,8 @@ float cmMeshModel::GetHeightAt(double x, double y) const {
     const double u = std::floor((x - m_originX) / m_cellX * kFractionResolution) / kFractionResolution;
     const double v = std::floor((y - m_originY) / m_cellY * kFractionResolution) / kFractionResolution;
     const double fi = std::floor(u), fj = std::floor(v);
-    if (fi < 0.0 || fj < 0.0 || fi >= m_nx || fj >= m_ny)
+    // Written to fail for NaN too (a point or an origin that is not a number), before the casts.
+    if (!(fi >= 0.0 && fj >= 0.0 && fi < m_nx && fj < m_ny))
         return kNoHeight;
     const int i = int(fi), j = int(fj);
     const int i1 = i + 1 < m_nx ? i + 1 : i;
@@ -875,8 +876,8 @@ QByteArray cmMeshModel::GetBlockData() const {
 
 // Checked in order: the header fits; version 1 or 2 with the word 1 after it; nx, ny >= 1 and
 // nx * ny below the cell cap (in 64 bits, so that 4 * nx * ny cannot wrap); a grid that already
-// has heights keeps its size; the block covers every announced height.  Nothing changes on a
-// refusal; a grid that had no heights gets exactly the block's.
+// has heights keeps its size; the block covers every announced height; sizes and origin are
+// finite.  Nothing changes on a refusal; a grid that had no heights gets exactly the block's.
 bool cmMeshModel::SetBlockData(const uint8_t* block, int64_t length) {
     if (!block || length < kBlockHeaderBytes)
         return false;
@@ -889,6 +890,10 @@ bool cmMeshModel::SetBlockData(const uint8_t* block, int64_t length) {
         return false;
     if (version == 2 && length < kBlockHeaderBytes + 4 * int64_t(nx) * int64_t(ny))
         return false;
+    // Sizes and origin (offsets 24 to 48) must be numbers: every cell index is derived from them.
+    for (int at = 24; at <= 48; at += 4)
+        if (!std::isfinite(GetF32(block + at)))
+            return false;
 
     cmMeshModel read;
     if (!read.Allocate(nx, ny))

@@ -462,6 +462,23 @@ TEST(cmMeshModel, PackedRecordChecksPropertiesAndDecodedLength) {
     EXPECT_FALSE(ReadError(good, nullptr).empty()); // packed record without a codec
 }
 
+// Sizes and origin that are not numbers would make every cell index derived from them undefined:
+// such a block is refused, and a point that is not a number has no height.
+TEST(cmMeshModel, BlockSizesAndOriginMustBeNumbers) {
+    for (int offset = 24; offset <= 48; offset += 4)
+        for (const float bad :
+             {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
+            SCOPED_TRACE(offset);
+            uint32_t word = 0;
+            std::memcpy(&word, &bad, 4);
+            EXPECT_EQ(ReadError(PatchedRaw(offset, word), nullptr),
+                      "cmMeshModel::ReadFromArchive - insufficient memory");
+        }
+    const cmMeshModel g = Grid2x2(1, 2, 3, 4);
+    EXPECT_EQ(g.GetHeightAt(std::nan(""), 0.5), cmMeshModel::kNoHeight);
+    EXPECT_EQ(g.GetHeightAt(0.5, std::numeric_limits<double>::infinity()), cmMeshModel::kNoHeight);
+}
+
 TEST(cmMeshModel, BlockOfAnotherSizeLeavesAnAllocatedGridAlone) {
     cmMeshModel g(3, 3, 3, 3);
     g.FillHeights(9.0f);
