@@ -277,8 +277,12 @@ cmMeshModel::cmMeshModel(const geBox2& box, float cellSize) {
         return;
     const double w = box.max.x - box.min.x;
     const double h = box.max.y - box.min.y;
-    const int columns = int(w / cellSize + 0.5);
-    const int rows = int(h / cellSize + 0.5);
+    const double across = w / cellSize + 0.5, down = h / cellSize + 0.5;
+    // No grid has more cells than kMaxCells: a side beyond it stays empty, and is not cast to int.
+    if (!(across < double(kMaxCells) && down < double(kMaxCells)))
+        return;
+    const int columns = int(across);
+    const int rows = int(down);
     SetSize(std::max(columns, kMinCellsPerSide), std::max(rows, kMinCellsPerSide),
             columns >= kMinCellsPerSide ? w : kMinCellsPerSide * double(cellSize),
             rows >= kMinCellsPerSide ? h : kMinCellsPerSide * double(cellSize));

@@ -1,5 +1,6 @@
 #include "model/cmMeshModel.h"
 #include "CutterTestTools.h"
+#include "geometry/geBox2.h"
 #include "machining/mcBandedToolCutter.h"
 #include "machining/mcToolCutter.h"
 #include "model/cmLzmaMeshBlockCodec.h"
@@ -475,6 +476,8 @@ TEST(cmMeshModel, BlockSizesAndOriginMustBeNumbers) {
                       "cmMeshModel::ReadFromArchive - insufficient memory");
         }
     const cmMeshModel g = Grid2x2(1, 2, 3, 4);
+    // A box of more cells a side than any grid holds gives an empty grid, not a cast past an int.
+    EXPECT_FALSE(cmMeshModel(geBox2(gePoint2(0, 0), gePoint2(1e30, 1)), 1.0f).IsAllocated());
     EXPECT_EQ(g.GetHeightAt(std::nan(""), 0.5), cmMeshModel::kNoHeight);
     EXPECT_EQ(g.GetHeightAt(0.5, std::numeric_limits<double>::infinity()), cmMeshModel::kNoHeight);
 }
