@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <optional>
 
 namespace {
 constexpr size_t kBmpFileHeaderBytes = 14;
@@ -26,14 +27,58 @@ void Put32(QByteArray& b, uint32_t v) {
     for (int i = 0; i < 4; ++i)
         b += char((v >> (8 * i)) & 0xFF);
 }
-uint32_t Get32(const QByteArray& b, size_t at) {
+uint32_t Get32(const uint8_t* b, size_t at) {
     uint32_t v = 0;
     for (int i = 3; i >= 0; --i)
-        v = (v << 8) | uint8_t(b[qsizetype(at + size_t(i))]);
+        v = (v << 8) | b[at + size_t(i)];
     return v;
 }
-uint16_t Get16(const QByteArray& b, size_t at) {
-    return uint16_t(uint8_t(b[qsizetype(at)]) | (uint8_t(b[qsizetype(at + 1)]) << 8));
+uint16_t Get16(const uint8_t* b, size_t at) {
+    return uint16_t(b[at] | (b[at + 1] << 8));
+}
+
+// Where the parts of an 8-bit uncompressed BMP lie, as its two headers say.
+struct BmpLayout {
+    size_t offset = 0;    // of the first row
+    size_t paletteAt = 0; // after the info header
+    size_t paletteEnd = 0;
+    size_t stride = 0;
+    int32_t width = 0, height = 0;
+    bool topDown = false;
+    uint32_t colours = 0;
+    // Whether the palette and every row lie within `size` bytes.
+    bool FitsInto(size_t size) const {
+        return paletteEnd <= size && offset <= size && (size - offset) / stride >= size_t(height);
+    }
+};
+
+// The layout of the headers' first kBmpHeadersBytes; empty for a picture FromBmp does not take.
+std::optional<BmpLayout> ReadBmpLayout(const uint8_t* headers) {
+    if (Get16(headers, 0) != kBmpMagic)
+        return std::nullopt;
+    BmpLayout layout;
+    layout.offset = Get32(headers, 10);
+    const size_t infoBytes = Get32(headers, 14);
+    layout.width = int32_t(Get32(headers, 18));
+    const int32_t rawHeight = int32_t(Get32(headers, 22));
+    const uint16_t bits = Get16(headers, 28);
+    const uint32_t compression = Get32(headers, 30);
+    layout.colours = Get32(headers, 46);
+    if (infoBytes < kBmpInfoHeaderBytes || bits != 8 || compression != 0 || layout.colours > 256)
+        return std::nullopt;
+    if (layout.colours == 0)
+        layout.colours = 256;
+    if (rawHeight == INT32_MIN)
+        return std::nullopt;
+    layout.topDown = rawHeight < 0;
+    layout.height = layout.topDown ? -rawHeight : rawHeight;
+    if (layout.width <= 0 || layout.height <= 0 ||
+        int64_t(layout.width) * layout.height > gxBitmapImage::kMaxPixels)
+        return std::nullopt;
+    layout.paletteAt = kBmpFileHeaderBytes + infoBytes;
+    layout.paletteEnd = layout.paletteAt + size_t(layout.colours) * 4;
+    layout.stride = RowStride(layout.width);
+    return layout;
 }
 } // namespace
 
@@ -83,38 +128,20 @@ QByteArray gxBitmapImage::ToBmp() const {
 
 std::unique_ptr<gxBitmapImage> gxBitmapImage::FromBmp(const QByteArray& bmp) {
     const size_t size = size_t(bmp.size());
-    if (size < kBmpFileHeaderBytes + kBmpInfoHeaderBytes || Get16(bmp, 0) != kBmpMagic)
+    if (size < kBmpHeadersBytes)
         return nullptr;
-    const size_t offset = Get32(bmp, 10);
-    const size_t infoBytes = Get32(bmp, 14);
-    const int32_t width = int32_t(Get32(bmp, 18));
-    const int32_t rawHeight = int32_t(Get32(bmp, 22));
-    const uint16_t bits = Get16(bmp, 28);
-    const uint32_t compression = Get32(bmp, 30);
-    uint32_t colours = Get32(bmp, 46);
-    if (infoBytes < kBmpInfoHeaderBytes || bits != 8 || compression != 0 || colours > 256)
-        return nullptr;
-    if (colours == 0)
-        colours = 256;
-    if (rawHeight == INT32_MIN)
-        return nullptr;
-    const bool topDown = rawHeight < 0;
-    const int32_t height = topDown ? -rawHeight : rawHeight;
-    if (width <= 0 || height <= 0 || int64_t(width) * height > kMaxPixels)
-        return nullptr;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(bmp.constData());
+    const std::optional<BmpLayout> layout = ReadBmpLayout(bytes);
     // The announced rows must all be in the bytes given before the picture is allocated.
-    const size_t paletteAt = kBmpFileHeaderBytes + infoBytes;
-    const size_t stride = RowStride(width);
-    if (paletteAt > size || size - paletteAt < size_t(colours) * 4 || offset > size ||
-        (size - offset) / stride < size_t(height))
+    if (!layout || !layout->FitsInto(size))
         return nullptr;
+    const auto [offset, paletteAt, paletteEnd, stride, width, height, topDown, colours] = *layout;
     std::unique_ptr<gxBitmapImage> image = Create(width, height);
     if (!image)
         return nullptr;
     for (uint32_t i = 0; i < colours; ++i) {
         const size_t at = paletteAt + size_t(i) * 4;
-        image->m_palette[i] = {uint8_t(bmp[qsizetype(at)]), uint8_t(bmp[qsizetype(at + 1)]),
-                               uint8_t(bmp[qsizetype(at + 2)]), uint8_t(bmp[qsizetype(at + 3)])};
+        image->m_palette[i] = {bytes[at], bytes[at + 1], bytes[at + 2], bytes[at + 3]};
     }
     for (int32_t row = 0; row < height; ++row) {
         const int32_t y = topDown ? row : height - 1 - row;
@@ -122,6 +149,15 @@ std::unique_ptr<gxBitmapImage> gxBitmapImage::FromBmp(const QByteArray& bmp) {
                     bmp.constData() + offset + size_t(row) * stride, size_t(width));
     }
     return image;
+}
+
+bool gxBitmapImage::BmpHeaderFitsLength(const uint8_t* headers, size_t length) {
+    const std::optional<BmpLayout> layout = ReadBmpLayout(headers);
+    if (!layout || !layout->FitsInto(length))
+        return false;
+    const size_t described =
+        std::max(layout->paletteEnd, layout->offset + layout->stride * size_t(layout->height));
+    return length - described <= kBmpTrailingBytes;
 }
 
 void gxBitmapImage::MirrorRows() {

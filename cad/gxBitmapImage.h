@@ -26,8 +26,17 @@ public:
 
     // width x height pixels of index 0; empty for sizes not above 0 or above kMaxPixels.
     static std::unique_ptr<gxBitmapImage> Create(int width, int height);
+    // The bytes of a BMP file's file and info headers.
+    static constexpr size_t kBmpHeadersBytes = 54;
+    // Bytes a BMP may hold after its palette and rows (writers pad).
+    static constexpr size_t kBmpTrailingBytes = 64 * 1024;
+
     // The image of an 8-bit uncompressed BMP file; null for anything else or damaged bytes.
     static std::unique_ptr<gxBitmapImage> FromBmp(const QByteArray& bmp);
+    // Whether a BMP of `length` bytes can be the one its first kBmpHeadersBytes start: a picture
+    // FromBmp takes whose palette and rows fit the length, with at most kBmpTrailingBytes after
+    // them.  Tested on a packed picture before the length it announces is unpacked.
+    static bool BmpHeaderFitsLength(const uint8_t* headers, size_t length);
     QByteArray ToBmp() const;
 
     int GetWidth() const { return m_width; }

@@ -316,7 +316,9 @@ std::unique_ptr<gxBitmapImage> gxCadBitmap::ReadImageBlock(Archive& ar) const {
         if (packedLength < 0 || size_t(packedLength) > ar.BytesLeft())
             throw ArchiveError(kDecodeFailure);
         packed += ar.ReadBytes(size_t(packedLength));
-        std::optional<QByteArray> raw = LzmaUnpack(packed, size_t(unpacked));
+        // The picture's headers must agree with the size before more than they are unpacked.
+        std::optional<QByteArray> raw = LzmaUnpack(
+            packed, size_t(unpacked), {gxBitmapImage::kBmpHeadersBytes, gxBitmapImage::BmpHeaderFitsLength});
         if (!raw)
             throw ArchiveError(kDecodeFailure);
         bmp = std::move(*raw);

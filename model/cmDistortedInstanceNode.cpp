@@ -14,9 +14,15 @@
 GX_IMPLEMENT_SERIAL(cmDistortedInstanceNode, cmInstanceNode, 1)
 
 namespace {
-// Rounds half up and truncates towards zero, as the grid sizes are rounded.
+// Grid sides past this many cells are refused (no grid holds more cells than an int counts).
+constexpr double kMaxCellsPerSide = double(1 << 30);
+
+// Rounds half up and truncates towards zero, as the grid sizes are rounded; -1 for a count that is
+// negative, not a number or past kMaxCellsPerSide (a resolution or box read from a file may be
+// anything), checked before the cast.
 int RoundCells(double cells) {
-    return int(cells + 0.5);
+    const double rounded = cells + 0.5;
+    return rounded >= 0.0 && rounded < kMaxCellsPerSide ? int(rounded) : -1;
 }
 
 double TriangleArea(const gePoint3& a, const gePoint3& b, const gePoint3& c) {
@@ -42,11 +48,13 @@ cmDistortedInstanceNode::cmDistortedInstanceNode(const cmInstanceNode& source, d
     if (box.IsInvalid())
         return;
     const double r = resolution;
-    const double width = box.XLength(), height = box.YLength();
+    const int columns = RoundCells(box.XLength() / r), rows = RoundCells(box.YLength() / r);
+    if (columns < 0 || rows < 0)
+        return;
     box.min.x -= 2.0 * r;
     box.min.y -= 2.0 * r;
-    box.max.x = box.min.x + r * (4 + RoundCells(width / r));
-    box.max.y = box.min.y + r * (4 + RoundCells(height / r));
+    box.max.x = box.min.x + r * (4 + columns);
+    box.max.y = box.min.y + r * (4 + rows);
     auto distorter = std::make_unique<zdEnvelopeDistorter>(box, kEnvelopeResolution);
     if (!distorter->HasEdgeCurves())
         return;

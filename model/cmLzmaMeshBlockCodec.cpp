@@ -20,8 +20,8 @@ int cmLzmaMeshBlockCodec::Compress(const uint8_t* source, size_t sourceLength, u
                         kGridLzmaPositionBits, kGridLzmaFastBytes, kGridLzmaThreads);
 }
 
-int cmLzmaMeshBlockCodec::Uncompress(const uint8_t* source, size_t sourceLength, const uint8_t* properties,
-                                     uint8_t* dest, size_t* destLength) const {
-    size_t consumed = sourceLength;
-    return LzmaUncompress(dest, destLength, source, &consumed, properties, kPropertiesSize);
+std::unique_ptr<BlockUnpacker> cmLzmaMeshBlockCodec::StartUncompress(const uint8_t* source,
+                                                                     size_t sourceLength,
+                                                                     const uint8_t* properties) const {
+    return std::make_unique<LzmaUnpacker>(properties, kPropertiesSize, source, sourceLength);
 }

@@ -7,6 +7,6 @@ class cmLzmaMeshBlockCodec : public cmMeshBlockCodec {
 public:
     int Compress(const uint8_t* source, size_t sourceLength, uint8_t* dest, size_t* destLength,
                  uint8_t* properties) const override;
-    int Uncompress(const uint8_t* source, size_t sourceLength, const uint8_t* properties, uint8_t* dest,
-                   size_t* destLength) const override;
+    std::unique_ptr<BlockUnpacker> StartUncompress(const uint8_t* source, size_t sourceLength,
+                                                   const uint8_t* properties) const override;
 };

@@ -6,8 +6,11 @@
 //
 // Return codes follow the LZMA SDK: 0 success, 2 memory, 5 parameter, 7 output overflow,
 // 12 thread error; anything else is reported as unknown.
+#include "platform/PackedBlock.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 class cmMeshBlockCodec {
 public:
@@ -18,7 +21,8 @@ public:
     // kPropertiesSize bytes of properties.
     virtual int Compress(const uint8_t* source, size_t sourceLength, uint8_t* dest, size_t* destLength,
                          uint8_t* properties) const = 0;
-    // Unpacks into `dest` (capacity *destLength, the unpacked length on return).
-    virtual int Uncompress(const uint8_t* source, size_t sourceLength, const uint8_t* properties,
-                           uint8_t* dest, size_t* destLength) const = 0;
+    // An unpacker of `source` (which must outlive it) with kPropertiesSize bytes of properties,
+    // for UnpackAnnouncedBlock: the block grows only as bytes come out.
+    virtual std::unique_ptr<BlockUnpacker> StartUncompress(const uint8_t* source, size_t sourceLength,
+                                                           const uint8_t* properties) const = 0;
 };

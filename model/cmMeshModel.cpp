@@ -12,6 +12,8 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -221,6 +223,46 @@ constexpr const char* kReadNoMemoryPacked =
     "cmMeshModel::ReadFromArchive - insufficient memory for decompression";
 constexpr const char* kReadPackedTooShort =
     "cmMeshModel::ReadFromArchive - the packed block is too short for its size";
+constexpr const char* kReadHeaderAgainstSize =
+    "cmMeshModel::ReadFromArchive - the block's header does not match its announced size";
+
+// Version 1 blocks: tile records from this offset, 5 bytes (uniform) to 1025 bytes (full) each.
+constexpr int64_t kTileStart = 72;
+constexpr int64_t kUniformTileBytes = 5;
+constexpr int64_t kFullTileBytes = 1 + 4 * 16 * 16;
+
+// The columns and rows a block header (its first kBlockHeaderBytes) announces, when its version
+// is 1 or 2 with the word 1 after it, and nx, ny >= 1 with nx * ny below the cell cap (in 64
+// bits, so that 4 * nx * ny cannot wrap).
+std::optional<std::pair<int32_t, int32_t>> HeaderGridSize(const uint8_t* header) {
+    const uint32_t version = GetU32(header);
+    if ((version != 1 && version != 2) || GetU32(header + 4) != 1)
+        return std::nullopt;
+    const int32_t nx = int32_t(GetU32(header + 8));
+    const int32_t ny = int32_t(GetU32(header + 12));
+    if (nx < 1 || ny < 1 || int64_t(nx) * int64_t(ny) >= utFloatGrid::kMaxCells)
+        return std::nullopt;
+    return std::pair{nx, ny};
+}
+
+// Whether a block of `length` bytes can be the one its header starts: version 2 holds exactly
+// its heights, version 1 one record of 5 to 1025 bytes per tile.  Tested on a packed block as
+// soon as its header is out, before anything of the announced size is allocated.
+bool HeaderFitsLength(const uint8_t* header, size_t length) {
+    const auto size = HeaderGridSize(header);
+    if (!size)
+        return false;
+    const int64_t cells = int64_t(size->first) * size->second;
+    if (GetU32(header) == 2)
+        return uint64_t(length) == uint64_t(cmMeshModel::kBlockHeaderBytes + 4 * cells);
+    const int64_t across = GetU32(header + 16), down = GetU32(header + 20);
+    const int64_t maxTiles = (int64_t(std::numeric_limits<uint32_t>::max()) - kTileStart) / kUniformTileBytes;
+    if (across < 1 || down < 1 || down > maxTiles / across)
+        return false;
+    const int64_t tiles = across * down;
+    return int64_t(length) >= kTileStart + kUniformTileBytes * tiles &&
+           int64_t(length) <= kTileStart + kFullTileBytes * tiles;
+}
 
 } // namespace
 
@@ -235,8 +277,12 @@ cmMeshModel::cmMeshModel(const geBox2& box, float cellSize) {
         return;
     const double w = box.max.x - box.min.x;
     const double h = box.max.y - box.min.y;
-    const int columns = int(w / cellSize + 0.5);
-    const int rows = int(h / cellSize + 0.5);
+    const double across = w / cellSize + 0.5, down = h / cellSize + 0.5;
+    // No grid has more cells than kMaxCells: a side beyond it stays empty, and is not cast to int.
+    if (!(across < double(kMaxCells) && down < double(kMaxCells)))
+        return;
+    const int columns = int(across);
+    const int rows = int(down);
     SetSize(std::max(columns, kMinCellsPerSide), std::max(rows, kMinCellsPerSide),
             columns >= kMinCellsPerSide ? w : kMinCellsPerSide * double(cellSize),
             rows >= kMinCellsPerSide ? h : kMinCellsPerSide * double(cellSize));
@@ -463,7 +509,8 @@ float cmMeshModel::GetHeightAt(double x, double y) const {
     const double u = std::floor((x - m_originX) / m_cellX * kFractionResolution) / kFractionResolution;
     const double v = std::floor((y - m_originY) / m_cellY * kFractionResolution) / kFractionResolution;
     const double fi = std::floor(u), fj = std::floor(v);
-    if (fi < 0.0 || fj < 0.0 || fi >= m_nx || fj >= m_ny)
+    // Written to fail for NaN too (a point or an origin that is not a number), before the casts.
+    if (!(fi >= 0.0 && fj >= 0.0 && fi < m_nx && fj < m_ny))
         return kNoHeight;
     const int i = int(fi), j = int(fj);
     const int i1 = i + 1 < m_nx ? i + 1 : i;
@@ -833,25 +880,24 @@ QByteArray cmMeshModel::GetBlockData() const {
 
 // Checked in order: the header fits; version 1 or 2 with the word 1 after it; nx, ny >= 1 and
 // nx * ny below the cell cap (in 64 bits, so that 4 * nx * ny cannot wrap); a grid that already
-// has heights keeps its size; the block covers every announced height.  Nothing changes on a
-// refusal; a grid that had no heights gets exactly the block's.
+// has heights keeps its size; the block covers every announced height; sizes and origin are
+// finite.  Nothing changes on a refusal; a grid that had no heights gets exactly the block's.
 bool cmMeshModel::SetBlockData(const uint8_t* block, int64_t length) {
-    constexpr int64_t kMinLength = 50;
-    if (!block || length < kMinLength)
+    if (!block || length < kBlockHeaderBytes)
+        return false;
+    const auto size = HeaderGridSize(block);
+    if (!size)
         return false;
     const uint32_t version = GetU32(block);
-    if ((version != 1 && version != 2) || GetU32(block + 4) != 1)
-        return false;
-    if (length < kBlockHeaderBytes)
-        return false;
-    const int32_t nx = int32_t(GetU32(block + 8));
-    const int32_t ny = int32_t(GetU32(block + 12));
-    if (nx < 1 || ny < 1 || int64_t(nx) * int64_t(ny) >= kMaxCells)
-        return false;
+    const auto [nx, ny] = *size;
     if (m_heights && (nx != m_nx || ny != m_ny))
         return false;
     if (version == 2 && length < kBlockHeaderBytes + 4 * int64_t(nx) * int64_t(ny))
         return false;
+    // Sizes and origin (offsets 24 to 48) must be numbers: every cell index is derived from them.
+    for (int at = 24; at <= 48; at += 4)
+        if (!std::isfinite(GetF32(block + at)))
+            return false;
 
     cmMeshModel read;
     if (!read.Allocate(nx, ny))
@@ -878,13 +924,14 @@ bool cmMeshModel::SetBlockData(const uint8_t* block, int64_t length) {
 }
 
 bool cmMeshModel::SetBlockVersion1(const uint8_t* block, int64_t length) {
-    constexpr int64_t kTileStart = 72;
     if (length <= kTileStart || GetU32(block + 60) != uint32_t(kTileCells) || GetU32(block + 64) != 4 ||
         GetU32(block + 68) != uint32_t(kTileCells - 1))
         return false;
     const int64_t across = GetU32(block + 16), down = GetU32(block + 20);
-    // Tiles must cover the grid, and a tile needs at least 5 bytes.
-    if (across * kTileCells < m_nx || down * kTileCells < m_ny || across * down > (length - kTileStart) / 5)
+    // Tiles must cover the grid, and a tile needs at least 5 bytes (across >= 1 here; dividing
+    // keeps the product of two 32-bit counts from overflowing).
+    if (across * kTileCells < m_nx || down * kTileCells < m_ny ||
+        down > (length - kTileStart) / kUniformTileBytes / across)
         return false;
     Fill(kNoHeight);
     int64_t at = kTileStart;
@@ -943,6 +990,9 @@ const char* cmMeshModel::CompressionFailureText(int code) {
 // Beyond the record's own messages: the properties must be exactly 5 bytes and the unpacked
 // length must equal the announced block size, so that no height is left unread.  Sizes are read
 // as unsigned 32-bit words, and the archive's bounded reads refuse any that run past the data.
+// A packed block is unpacked through UnpackAnnouncedBlock: its header must agree with the size
+// announced, and the block grows only as the stream yields bytes, so a small record announcing
+// gigabytes is refused for what it holds, never allocated whole.
 void cmMeshModel::ReadFromArchive(Archive& ar, const cmMeshBlockCodec* codec) {
     uint32_t first = 0;
     ar >> first;
@@ -981,13 +1031,23 @@ void cmMeshModel::ReadFromArchive(Archive& ar, const cmMeshBlockCodec* codec) {
         ar.Read(packed.data(), packed.size());
         if (!codec)
             throw ArchiveError(LzmaText(-1, false));
-        block.resize(blockSize);
-        size_t unpacked = block.size();
-        const int code = codec->Uncompress(packed.data(), packed.size(), properties, block.data(), &unpacked);
-        if (code != 0)
-            throw ArchiveError(LzmaText(code, false));
-        if (unpacked != blockSize)
-            throw ArchiveError(LzmaText(7, false));
+        // The block grows only as the stream yields it, after its header has agreed with its size.
+        const std::unique_ptr<BlockUnpacker> unpacker =
+            codec->StartUncompress(packed.data(), packed.size(), properties);
+        const PackedBlockResult unpacked =
+            UnpackAnnouncedBlock(*unpacker, blockSize, {kBlockHeaderBytes, HeaderFitsLength}, block);
+        switch (unpacked.status) {
+        case PackedBlockStatus::Unpacked:
+            break;
+        case PackedBlockStatus::CoderError:
+            throw ArchiveError(LzmaText(unpacked.coderCode, false));
+        case PackedBlockStatus::HeaderRefused:
+            throw ArchiveError(kReadHeaderAgainstSize);
+        case PackedBlockStatus::StreamTooShort:
+            throw ArchiveError(kReadPackedTooShort);
+        case PackedBlockStatus::NoMemory:
+            throw ArchiveError(kReadNoMemory);
+        }
     }
     if (!SetBlockData(block.data(), int64_t(block.size())))
         throw ArchiveError(kReadNoMemory);

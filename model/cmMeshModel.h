@@ -59,7 +59,8 @@ public:
 
     cmMeshModel();
     cmMeshModel(int nx, int ny, double width, double height);
-    // Cells of `cellSize` (>= 1e-10) over the box, at least 10 a side; empty for an invalid box.
+    // Cells of `cellSize` (>= 1e-10) over the box, at least 10 a side; empty for an invalid box or
+    // one of more than kMaxCells cells a side.
     cmMeshModel(const geBox2& box, float cellSize);
     cmMeshModel(cmMeshModel&& other) noexcept : cmMeshModel() { Swap(other); }
     ~cmMeshModel() override;

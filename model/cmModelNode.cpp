@@ -99,8 +99,8 @@ float cmModelNode::CombineLocalHeightAt(const gePoint2& p, float current, uint32
     const float h = m_model->GetHeightAt(p.x, p.y);
     uint32_t colour = m_colour;
     if (IsTextured()) {
-        const int column = int(std::floor((p.x - m_model->GetOriginX()) / m_model->GetCellX()));
-        const int row = int(std::floor((p.y - m_model->GetOriginY()) / m_model->GetCellY()));
+        int column = 0, row = 0;
+        m_model->GetCellIndex(p.x, p.y, column, row);
         colour = m_texture->GetTexelColour(std::max(0, column), std::max(0, row));
     }
     return CombineHeight(current, h, m_combineMode, m_heightScale, m_baseHeight, colour, colourOut);

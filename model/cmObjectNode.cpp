@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 GX_IMPLEMENT_SERIAL_VERSIONABLE(cmObjectNode, SerialObject, 1)
@@ -24,6 +25,23 @@ constexpr double kHeightRangeSamples = 100000.0;
 // A box thinner than this (job units) is not sampled.
 constexpr double kThinnestSampledBox = 0.001;
 const char* const kPreviewAttribute = "ASSOCIATED_PREVIEW";
+
+// Columns and rows of about `samples` square cells over a w x h box (job units).  False for a box
+// too thin to sample, or so long and narrow that a side rounds to no cell: its other side would
+// then pass what an int holds (a box read from a file may be anything), so nothing is cast before
+// both sides are known to lie within 1 .. 2 * samples + 1.
+bool FitSampleGrid(double w, double h, double samples, int& columns, int& rows) {
+    if (!std::isfinite(w) || !std::isfinite(h) || w < kThinnestSampledBox || h < kThinnestSampledBox)
+        return false;
+    const double d = std::sqrt(samples / (h / w));
+    const double across = w / (w / d) + 0.5, down = h / (w / d) + 0.5;
+    const double most = std::min(2.0 * samples + 1.0, double(std::numeric_limits<int>::max()));
+    if (!(across >= 1.0 && down >= 1.0 && across <= most && down <= most))
+        return false;
+    columns = int(across);
+    rows = int(down);
+    return true;
+}
 
 geVector2 MapVector(const geMatrix3& m, const geVector2& v) {
     const gePoint2 a = m * gePoint2(v.x, v.y);
@@ -524,15 +542,10 @@ void cmObjectNode::UpdateHeightRange() {
     geMatrix3 ancestors;
     if (!GetRealWorldBounds(box, ancestors))
         return;
-    const double w = box.XLength(), h = box.YLength();
-    if (!std::isfinite(w) || !std::isfinite(h) || w < kThinnestSampledBox || h < kThinnestSampledBox)
+    int columns = 0, rows = 0;
+    if (!FitSampleGrid(box.XLength(), box.YLength(), kHeightRangeSamples, columns, rows))
         return;
-    const double d = std::sqrt(kHeightRangeSamples / (h / w));
-    const int columns = int(w / (w / d) + 0.5);
-    const int rows = int(h / (w / d) + 0.5);
-    if (columns <= 0 || rows <= 0)
-        return;
-    const double cell = w / columns;
+    const double cell = box.XLength() / columns;
     // Samples are carried into the parent's coordinates through the ancestors' inverses.
     geMatrix3 toParent = IdentityMatrix2D();
     if (!ancestors.Inverse(toParent))
@@ -573,16 +586,8 @@ std::unique_ptr<cmIndexedImage> cmObjectNode::RenderPreview(int pixels, int bord
     if (pixels <= 0 || border < 0 || !GetRealWorldBounds(bounds, ancestors))
         return nullptr;
     // Picture columns and rows of about `pixels` cells over a box of that shape.
-    const auto fit = [pixels](double w, double h, int& columns, int& rows) {
-        if (!std::isfinite(w) || !std::isfinite(h) || w < kThinnestSampledBox || h < kThinnestSampledBox)
-            return false;
-        const double f = std::sqrt(pixels / (h / w));
-        columns = int(w / (w / f) + 0.5);
-        rows = int(h / (w / f) + 0.5);
-        return columns > 0 && rows > 0;
-    };
     int columns = 0, rows = 0;
-    if (!fit(bounds.XLength(), bounds.YLength(), columns, rows))
+    if (!FitSampleGrid(bounds.XLength(), bounds.YLength(), pixels, columns, rows))
         return nullptr;
     geMatrix3 toParent = IdentityMatrix2D();
     if (!ancestors.Inverse(toParent))
@@ -625,7 +630,7 @@ std::unique_ptr<cmIndexedImage> cmObjectNode::RenderPreview(int pixels, int bord
     m_lowestHeight = lowest;
     m_highestHeight = highest;
     shown.max = gePoint2(shown.max.x + cell, shown.max.y + cell);
-    if (!fit(shown.XLength(), shown.YLength(), innerColumns, innerRows)) {
+    if (!FitSampleGrid(shown.XLength(), shown.YLength(), pixels, innerColumns, innerRows)) {
         EndEvaluation();
         return nullptr;
     }

@@ -8,6 +8,8 @@
 // Reading never runs past the data: a short or malformed archive throws ArchiveError.  Every
 // announced size or count is checked against the bytes left before anything is allocated for it
 // (ReadBytes, ReadCount, ReadBoundedCount, CheckCount), so a few bytes cannot ask for gigabytes.
+// A packed block inside the data, whose unpacked size its bytes do not bound, is unpacked through
+// UnpackAnnouncedBlock (platform/PackedBlock.h), which grows it only as its stream yields bytes.
 #include "platform/Guid.h"
 #include "platform/SerialObject.h"
 

@@ -47,22 +47,6 @@ int LzmaCompress(unsigned char* dest, size_t* destLen, const unsigned char* src,
     return result;
 }
 
-int LzmaUncompress(unsigned char* dest, size_t* destLen, const unsigned char* src, size_t* srcLen,
-                   const unsigned char* props, size_t propsSize) {
-    if (!dest || !destLen || !srcLen || !props || (!src && *srcLen))
-        return SZ_ERROR_PARAM;
-    SizeT produced = *destLen;
-    SizeT consumed = *srcLen;
-    ELzmaStatus status = LZMA_STATUS_NOT_SPECIFIED;
-    SRes result = LzmaDecode(dest, &produced, src, &consumed, props, unsigned(propsSize), LZMA_FINISH_ANY,
-                             &status, &g_lzmaAlloc);
-    if (result == SZ_OK && status == LZMA_STATUS_NEEDS_MORE_INPUT)
-        result = SZ_ERROR_INPUT_EOF;
-    *destLen = produced;
-    *srcLen = consumed;
-    return result;
-}
-
 std::optional<QByteArray> LzmaPack(const QByteArray& raw) {
     QByteArray packed(qsizetype(kLzmaPropsSize + PackedBound(size_t(raw.size()))), '\0');
     size_t streamSize = size_t(packed.size()) - kLzmaPropsSize;
@@ -77,22 +61,55 @@ std::optional<QByteArray> LzmaPack(const QByteArray& raw) {
     return packed;
 }
 
-std::optional<QByteArray> LzmaUnpack(const QByteArray& packed, size_t unpackedSize) {
+struct LzmaUnpacker::Coder {
+    CLzmaDec state;
+};
+
+LzmaUnpacker::LzmaUnpacker(const unsigned char* props, size_t propsSize, const unsigned char* stream,
+                           size_t streamSize)
+    : m_coder(std::make_unique<Coder>()), m_stream(stream), m_streamSize(streamSize) {
+    LzmaDec_Construct(&m_coder->state);
+    // The probabilities only (at most a few MB, by lc and lp): the dictionary is the output.
+    m_setUp = props ? LzmaDec_AllocateProbs(&m_coder->state, props, unsigned(propsSize), &g_lzmaAlloc)
+                    : SZ_ERROR_PARAM;
+    if (m_setUp == SZ_OK)
+        LzmaDec_Init(&m_coder->state);
+}
+
+LzmaUnpacker::~LzmaUnpacker() {
+    LzmaDec_FreeProbs(&m_coder->state, &g_lzmaAlloc);
+}
+
+int LzmaUnpacker::Continue(uint8_t* out, size_t capacity, size_t& produced) {
+    if (m_setUp != SZ_OK)
+        return m_setUp;
+    if (produced > capacity || (!out && capacity))
+        return SZ_ERROR_PARAM;
+    CLzmaDec& coder = m_coder->state;
+    // The whole block so far is the dictionary: matches reach back into it wherever it now lies.
+    coder.dic = out;
+    coder.dicBufSize = capacity;
+    coder.dicPos = produced;
+    SizeT used = m_streamSize - m_consumed;
+    ELzmaStatus status = LZMA_STATUS_NOT_SPECIFIED;
+    SRes result =
+        LzmaDec_DecodeToDic(&coder, capacity, m_stream + m_consumed, &used, LZMA_FINISH_ANY, &status);
+    m_consumed += used;
+    produced = coder.dicPos;
+    // A stream used up before the buffer is full is told by `produced`, as BlockUnpacker says.
+    return result;
+}
+
+std::optional<QByteArray> LzmaUnpack(const QByteArray& packed, size_t unpackedSize,
+                                     const PackedBlockHeader& header) {
     if (size_t(packed.size()) < kLzmaPropsSize ||
         !LzmaUnpackedSizeIsPlausible(unpackedSize, size_t(packed.size()) - kLzmaPropsSize))
         return std::nullopt;
-    QByteArray raw;
-    try {
-        raw.resize(qsizetype(unpackedSize));
-    } catch (const std::bad_alloc&) {
-        return std::nullopt;
-    }
-    size_t produced = unpackedSize;
-    size_t consumed = size_t(packed.size()) - kLzmaPropsSize;
     const auto* in = reinterpret_cast<const unsigned char*>(packed.constData());
-    const int result = LzmaUncompress(reinterpret_cast<unsigned char*>(raw.data()), &produced,
-                                      in + kLzmaPropsSize, &consumed, in, kLzmaPropsSize);
-    if (result != SZ_OK || produced != unpackedSize || consumed != size_t(packed.size()) - kLzmaPropsSize)
+    LzmaUnpacker unpacker(in, kLzmaPropsSize, in + kLzmaPropsSize, size_t(packed.size()) - kLzmaPropsSize);
+    QByteArray raw;
+    if (!UnpackAnnouncedBlock(unpacker, unpackedSize, header, raw).ok() ||
+        unpacker.Consumed() != size_t(packed.size()) - kLzmaPropsSize)
         return std::nullopt;
     return raw;
 }

@@ -192,8 +192,9 @@ public:
             Archive ar(bytes, Archive::Mode::Load);
             ar.SetJobInMM(m_jobInMM);
             body(ar);
-        } catch (const std::exception&) {
-            return Fail(errorCode, name);
+        } catch (const std::exception& e) {
+            // The reader's own words ("<Class>::<Method> - <problem>") follow the code.
+            return Fail(errorCode, name, QString::fromUtf8(e.what()));
         }
         if (keep)
             *keep = bytes;

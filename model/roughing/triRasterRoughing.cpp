@@ -68,7 +68,11 @@ std::unique_ptr<zdContourGroup> CreateRasterLinesOverBox(const geBox2& box, doub
     const double m = 1.01 * std::hypot(c.x - box.min.x, c.y - box.min.y);
     const double length = 2.0 * m;
     gePoint2 start(c.x - m * nx - m * dx, c.y - m * ny - m * dy);
-    const int count = int(length / spacing) + 1;
+    // Compared before the cast: a count past an int's range would make it undefined.
+    const double lineCount = std::floor(length / spacing) + 1.0;
+    if (!(lineCount <= kMaxRasterLines))
+        return nullptr;
+    const int count = int(lineCount);
     for (int i = 0; i < count; ++i) {
         auto line = std::make_unique<zdContour>(-1, inMM ? 0.01 : 0.0003937007874);
         gePoint3 from(start.x, start.y, 0.0), to(start.x + length * dx, start.y + length * dy, 0.0);

@@ -41,8 +41,12 @@ enum class triZLevelStrategy : int { RasterX = 0, RasterY = 1, Offset = 2 };
 enum class triZLevelProfile : int { First = 0, Last = 1, None = 2 };
 
 // ---- raster -------------------------------------------------------------------------------------
+// The most raster lines one box is covered with: a spacing read from a tool or a file may be any
+// number, and a line is a heap object (a million lines are 3 km at 3 micrometres).
+inline constexpr double kMaxRasterLines = 1e6;
 // Parallel lines covering a box at `angle`, `spacing` apart, every second one reversed with
-// `alternate`; null for an empty box, a longer side below the spacing or a negative spacing.
+// `alternate`; null for an empty box, a longer side below the spacing, a negative or NaN spacing,
+// or more than kMaxRasterLines lines.
 std::unique_ptr<zdContourGroup> CreateRasterLinesOverBox(const geBox2& box, double spacing,
                                                          double angleDegrees, bool alternate, bool inMM);
 // Copies of the passes with every point below box top - depth raised to it.

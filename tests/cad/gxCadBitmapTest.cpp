@@ -5,7 +5,12 @@
 #include "cad/gxCadBitmap.h"
 #include "cad/gxCadView.h"
 #include "cad/gxHitTestRequest.h"
+#include "platform/LzmaCodec.h"
 #include "tests/support/AllocationCounter.h"
+
+#include <cstring>
+#include <optional>
+#include <random>
 
 namespace gxCadBitmapTest {
 
@@ -203,6 +208,57 @@ TEST(gxBitmapImage, BmpRoundTripAndRefusals) {
     EXPECT_EQ(gxBitmapImage::FromBmp(deep), nullptr);
     EXPECT_EQ(gxBitmapImage::Create(0, 5), nullptr);
     EXPECT_EQ(gxBitmapImage::Create(100000, 100000), nullptr);
+}
+
+// A packed picture's headers are tested against the size its block announces before that size
+// is unpacked: they must describe every byte of it, short of a little padding.
+TEST(gxBitmapImage, HeadersFitOnlyTheLengthTheyDescribe) {
+    const QByteArray bmp = Pattern(7, 3)->ToBmp();
+    const auto* headers = reinterpret_cast<const uint8_t*>(bmp.constData());
+    const size_t length = size_t(bmp.size());
+    const struct {
+        const char* name;
+        size_t length;
+        bool fits;
+    } cases[] = {
+        {"its own length", length, true},
+        {"padded", length + gxBitmapImage::kBmpTrailingBytes, true},
+        {"far longer than its rows", length + gxBitmapImage::kBmpTrailingBytes + 1, false},
+        {"the largest packed picture", size_t(gxCadBitmap::kMaxEncodedBytes), false},
+        {"one byte short", length - 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(gxBitmapImage::BmpHeaderFitsLength(headers, c.length), c.fits);
+    }
+    QByteArray deep = bmp;
+    deep[28] = 24;
+    EXPECT_FALSE(
+        gxBitmapImage::BmpHeaderFitsLength(reinterpret_cast<const uint8_t*>(deep.constData()), length));
+}
+
+// A few hundred kilobytes of packed picture announcing the largest size allowed, whose headers
+// describe a small picture, fail the load at the headers.
+TEST(gxCadBitmap, APackedPictureAnnouncingMoreThanItsHeadersDescribeFailsTheLoad) {
+    auto bitmap = Bitmap(64, 32);
+    const QByteArray bytes = Store(*bitmap);
+    const QByteArray bmp = bitmap->GetImage()->ToBmp();
+    const qsizetype block = bytes.indexOf(Le32(1) + Le32(0) + Le32(int32_t(bmp.size())));
+    ASSERT_GE(block, 0);
+    const qsizetype packedLengthAt = block + 21;
+    int32_t packedLength = 0;
+    std::memcpy(&packedLength, bytes.constData() + packedLengthAt, 4);
+    // The picture's headers, then noise, packed.
+    QByteArray raw = bmp.left(qsizetype(gxBitmapImage::kBmpHeadersBytes));
+    std::mt19937 random(7);
+    while (raw.size() < 600 * 1024)
+        raw += char(random() & 0xFF);
+    const std::optional<QByteArray> packed = LzmaPack(raw);
+    ASSERT_TRUE(packed);
+    QByteArray hostile = bytes.left(block + 8) + Le32(int32_t(gxCadBitmap::kMaxEncodedBytes)) + Le32(5) +
+                         packed->left(5) + Le32(int32_t(packed->size() - 5)) + packed->mid(5) +
+                         bytes.mid(packedLengthAt + 4 + packedLength);
+    EXPECT_EQ(LoadError<gxCadBitmap>(hostile), "gxCadBitmap::Serialize - failed to decode bitmap");
 }
 
 // A bare header announcing the largest picture allowed is refused before the picture is

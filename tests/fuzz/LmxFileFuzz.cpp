@@ -32,7 +32,10 @@ QByteArray Seed(const siblingfiles::LmxFixture& fixture) {
 GRAVIX_FUZZ_SEEDS(LmxFile) {
     siblingfiles::LmxFixture plain;
     plain.toolpath = false;
-    return {LmxFileFuzz::Seed(siblingfiles::LmxFixture{}), LmxFileFuzz::Seed(plain)};
+    siblingfiles::LmxFixture oversizedMask;
+    oversizedMask.oversizedMask = oversized::Stream::SmallGridHeader;
+    return {LmxFileFuzz::Seed(siblingfiles::LmxFixture{}), LmxFileFuzz::Seed(plain),
+            LmxFileFuzz::Seed(oversizedMask)};
 }
 
 GRAVIX_FUZZ_TARGET(LmxFile)(const uint8_t* data, size_t size) {

@@ -14,6 +14,7 @@
 #include "model/cmInstanceNode.h"
 #include "model/cmMeshModel.h"
 #include "model/cmModelNode.h"
+#include "tests/support/OversizedGridRecord.h"
 #include "util/utParameterObject.h"
 #include "util/utSSFile.h"
 #include "util/utUiHooks.h"
@@ -25,6 +26,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 
 namespace ProjectFileFuzz {
 const char* const kStreams[][2] = {{"VersionData", "Version"},       {"VectorData", "MaterialSize"},
@@ -83,13 +85,20 @@ bool Pack(const uint8_t* data, size_t size, const QString& path) {
     return file.Close();
 }
 
+// The component's model of a saved job: its size (mm), and its grid record replaced by a small one
+// announcing 4 GB.
+struct SeedModel {
+    double width = 16.0, height = 12.0;
+    std::optional<oversized::Stream> oversizedGrid;
+};
+
 // A small job saved and its streams packed as the fuzzer reads them.
-QByteArray SavedJob() {
+QByteArray SavedJob(const SeedModel& seedModel = {}) {
     Job job;
     job.block.Setup(true, 100, 50, 10, BLC, gePoint2(), Z_TOP);
     job.layers.CreateDefaultLayer();
     // One component: a model in the tree's list and an instance of it in a group.
-    auto grid = std::make_unique<cmMeshModel>(8, 6, 16.0, 12.0);
+    auto grid = std::make_unique<cmMeshModel>(8, 6, seedModel.width, seedModel.height);
     grid->FillHeights(1.25f);
     std::unique_ptr<cmObjectNode> model = std::make_unique<cmModelNode>(std::move(grid), kCmMerge, QString());
     const GUID modelId = model->GetId();
@@ -117,6 +126,8 @@ QByteArray SavedJob() {
                 bytes = s.GetData();
             file.CloseStorage();
         }
+        if (seedModel.oversizedGrid && QLatin1StringView(stream) == QLatin1StringView("ObjectData"))
+            bytes = oversized::WithRecordReplaced(bytes, 64 + 4 * 8 * 6, *seedModel.oversizedGrid);
         const uint32_t length = uint32_t(bytes.size());
         packed.append(reinterpret_cast<const char*>(&length), 4);
         packed.append(bytes);
@@ -129,7 +140,10 @@ QByteArray SavedJob() {
 } // namespace ProjectFileFuzz
 
 GRAVIX_FUZZ_SEEDS(ProjectFile) {
-    return {ProjectFileFuzz::SavedJob()};
+    // Beside the plain job: a grid announcing 4 GB, and a component too long and thin to sample.
+    return {ProjectFileFuzz::SavedJob(),
+            ProjectFileFuzz::SavedJob({16.0, 12.0, oversized::Stream::SmallGridHeader}),
+            ProjectFileFuzz::SavedJob({1e30, 1.0, std::nullopt})};
 }
 
 GRAVIX_FUZZ_TARGET(ProjectFile)(const uint8_t* data, size_t size) {

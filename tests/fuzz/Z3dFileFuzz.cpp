@@ -11,6 +11,7 @@
 #include "model/ioZ3dFile.h"
 #include "model/rlfDrawableRelief.h"
 #include "platform/Archive.h"
+#include "tests/support/OversizedGridRecord.h"
 #include "util/utDiagnostics.h"
 #include "util/utParameterList.h"
 #include "util/utSSFile.h"
@@ -20,6 +21,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace Z3dFileFuzz {
 // Storage path (empty: the root) and stream, in the order they are packed.
@@ -99,7 +101,8 @@ QByteArray Store(const std::function<void(Archive&)>& write) {
     return bytes;
 }
 
-QByteArray OwnFile() {
+// `oversizedRelief`: the relief's grid record replaced by a small one announcing 4 GB.
+QByteArray OwnFile(std::optional<oversized::Stream> oversizedRelief = std::nullopt) {
     std::vector<QByteArray> streams;
     streams.push_back(Store([](Archive& ar) {
         utParameterList header;
@@ -134,6 +137,8 @@ QByteArray OwnFile() {
         ar << int32_t(1) << QStringLiteral("Top") << int32_t(0) << int32_t(1) << int32_t(0);
     }));
     streams.push_back(Store([](Archive& ar) { ar << int32_t(0); }));
+    if (oversizedRelief)
+        streams[3] = oversized::WithRecordReplaced(streams[3], 64 + 4 * 6 * 4, *oversizedRelief);
     QByteArray packed;
     for (const QByteArray& bytes : streams) {
         const uint32_t length = uint32_t(bytes.size());
@@ -146,7 +151,7 @@ QByteArray OwnFile() {
 } // namespace Z3dFileFuzz
 
 GRAVIX_FUZZ_SEEDS(Z3dFile) {
-    return {Z3dFileFuzz::OwnFile()};
+    return {Z3dFileFuzz::OwnFile(), Z3dFileFuzz::OwnFile(oversized::Stream::SmallGridHeader)};
 }
 
 GRAVIX_FUZZ_TARGET(Z3dFile)(const uint8_t* data, size_t size) {

@@ -11,6 +11,7 @@
 #include "model/cmMeshModel.h"
 #include "model/rlfDrawableRelief.h"
 #include "platform/Archive.h"
+#include "tests/support/OversizedGridRecord.h"
 #include "util/utParameterList.h"
 #include "util/utSSFile.h"
 
@@ -18,6 +19,7 @@
 #include <functional>
 #include <initializer_list>
 #include <map>
+#include <optional>
 
 namespace siblingfiles {
 
@@ -230,6 +232,8 @@ struct LmxFixture {
     bool toolpath = true;
     bool maskSizeOfPhoto = true; // else the mask relief is 2 x 2
     bool segmented = false;      // the cut in two segments, as the photo-carving product writes it
+    // The mask relief's grid record replaced by one announcing 4 GB.
+    std::optional<oversized::Stream> oversizedMask;
 };
 
 // A 4 x 3 colour photo, top row red, the others blue, as a binary PPM.
@@ -264,6 +268,12 @@ inline std::map<QString, QByteArray> LmxStreams(const LmxFixture& f) {
                 mask.At(i, j) = i < columns / 2 ? 1.0f : cmMeshModel::kNoHeight;
         ar.WriteObject(static_cast<const z3dDrawable*>(&mask));
     });
+    if (f.oversizedMask) {
+        QByteArray& mask = streams[QStringLiteral("ImageRelief")];
+        const int cells = f.maskSizeOfPhoto ? 4 * 3 : 2 * 2;
+        mask = oversized::WithRecordReplaced(mask, uint32_t(cmMeshModel::kBlockHeaderBytes + 4 * cells),
+                                             *f.oversizedMask);
+    }
     write("Image", [](Archive& ar) {
         const QByteArray photo = PhotoBytes();
         ar << int32_t(9) << int32_t(photo.size());
@@ -297,6 +307,8 @@ struct Z3dFixture {
     bool inMM = true;
     int zOrigin = Z_TOP;
     bool toolpaths = true;
+    // The relief's grid record replaced by one announcing 4 GB.
+    std::optional<oversized::Stream> oversizedRelief;
 };
 
 inline bool WriteZ3d(const QString& path, const Z3dFixture& f) {
@@ -340,13 +352,24 @@ inline bool WriteZ3d(const QString& path, const Z3dFixture& f) {
     enter("MachiningData");
     put("MachiningDataInfo", [](Archive& ar) { ar << int32_t(1) << int32_t(1); });
     enter("MachiningData_0");
-    put("Relief", [](Archive& ar) {
+    put("Relief", [&f](Archive& ar) {
         rlfDrawableRelief relief(6, 5, 30.0, 25.0);
         relief.FillHeights(0.0f);
         relief.At(2, 2) = 3.0f;
         relief.At(3, 2) = 4.0f;
         ar << int32_t(1);
-        ar.WriteObject(static_cast<const z3dDrawable*>(&relief));
+        if (!f.oversizedRelief) {
+            ar.WriteObject(static_cast<const z3dDrawable*>(&relief));
+            return;
+        }
+        QByteArray object;
+        {
+            Archive part(object, Archive::Mode::Store);
+            part.WriteObject(static_cast<const z3dDrawable*>(&relief));
+        }
+        object = oversized::WithRecordReplaced(object, uint32_t(cmMeshModel::kBlockHeaderBytes + 4 * 6 * 5),
+                                               *f.oversizedRelief);
+        ar.Write(object.constData(), size_t(object.size()));
     });
     put("Boundary", [](Archive& ar) {
         const auto streams = Streams(Z3mFixture{});

@@ -8,11 +8,14 @@
 #include "machining/mcMoveWalker.h"
 #include "machining/mcToolpath.h"
 #include "model/cmMeshModel.h"
+#include "model/ioZ3dFile.h"
 #include "model/rlfDrawableRelief.h"
 #include "platform/Archive.h"
+#include "support/AllocationCounter.h"
 #include "support/RecordingSink.h"
 #include "util/utSSFile.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -275,6 +278,27 @@ TEST_F(SiblingFiles, AZ3dFileThatFailsGivesNothingAndSaysWhy) {
     }
 }
 
+// A relief grid record of 0.6 MB announcing a 4.29 GB block is refused at once, reported once as a
+// failed read of the machining data, and gives nothing.
+TEST_F(SiblingFiles, AZ3dReliefAnnouncingGigabytesIsRefusedWithoutAllocatingThem) {
+    for (const oversized::Stream stream :
+         {oversized::Stream::SmallGridHeader, oversized::Stream::HeaderOfTheSize}) {
+        siblingfiles::Z3dFixture fixture;
+        fixture.oversizedRelief = stream;
+        ASSERT_TRUE(siblingfiles::WriteZ3d(Path("Oversized.z3d"), fixture));
+        ASSERT_LT(QFileInfo(Path("Oversized.z3d")).size(), 1 << 20);
+        sink.reports.clear();
+        ioZ3mContents read;
+        ResetLargestAllocation();
+        EXPECT_FALSE(ioReadZ3dFile(Path("Oversized.z3d"), true, read, sink));
+        EXPECT_LT(LargestAllocation(), size_t(64) << 20);
+        EXPECT_TRUE(!read.relief && !read.boundary && read.toolpaths.empty());
+        ASSERT_EQ(sink.reports.size(), 1u);
+        EXPECT_TRUE(sink.reports[0].text.endsWith(QStringLiteral("[%1]").arg(ioZ3dCode::kMachining)))
+            << sink.reports[0].text.toStdString();
+    }
+}
+
 ioLmxStreams LmxView(const std::map<QString, QByteArray>& s) {
     const auto at = [&s](const char* name) {
         const auto it = s.find(QString::fromLatin1(name));
@@ -325,6 +349,28 @@ TEST_F(SiblingFiles, ALmxFileGivesItsPhotoMaskAndToolpathWithItsOutline) {
     ASSERT_TRUE(ioReadLmxFile(Path("Plain.lmx"), true, read, &reason));
     EXPECT_FALSE(read.hasToolpathData);
     EXPECT_FALSE(read.toolpath);
+}
+
+TEST_F(SiblingFiles, ALmxMaskAnnouncingGigabytesIsRefusedWithoutAllocatingThem) {
+    const std::pair<oversized::Stream, const char*> cases[] = {
+        {oversized::Stream::SmallGridHeader,
+         "cmMeshModel::ReadFromArchive - the block's header does not match its announced size"},
+        {oversized::Stream::HeaderOfTheSize,
+         "cmMeshModel::ReadFromArchive - the packed block is too short for its size"},
+    };
+    for (const auto& [stream, message] : cases) {
+        siblingfiles::LmxFixture fixture;
+        fixture.oversizedMask = stream;
+        ASSERT_TRUE(siblingfiles::WriteLmx(Path("Oversized.lmx"), fixture));
+        ASSERT_LT(QFileInfo(Path("Oversized.lmx")).size(), 1 << 20);
+        ioLmxContents read;
+        QString reason;
+        ResetLargestAllocation();
+        EXPECT_FALSE(ioReadLmxFile(Path("Oversized.lmx"), true, read, &reason));
+        EXPECT_LT(LargestAllocation(), size_t(64) << 20);
+        EXPECT_TRUE(reason.contains(QString::fromLatin1(message))) << reason.toStdString();
+        EXPECT_TRUE(!read.mask && !read.toolpath && read.photo.pixels.empty());
+    }
 }
 
 // Every required stream missing, every cut of a stream read, and a photo that does not decode:

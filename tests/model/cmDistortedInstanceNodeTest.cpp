@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+
 namespace cmDistortedInstanceNodeTest {
 
 using namespace cmComponentFixtures;
@@ -114,6 +117,33 @@ TEST(cmDistortedInstanceNode, ACloneAndAStoredCopyKeepTheEnvelopeModeAndHeights)
     EXPECT_FALSE(read->GetEnvelope()->DiffersFrom(node->GetEnvelope()));
     EXPECT_NEAR(read->CombineHeightAt({5.0, 5.0}, kCmNoHeight, nullptr, false, false, nullptr), -2.0f, 1e-4)
         << "subtracted from nothing";
+}
+
+// A stored node whose resolution makes its grid's side count pass an int (a tiny, a negative or no
+// number) builds no grid, where the count's cast was undefined.
+TEST(cmDistortedInstanceNode, AStoredResolutionGivingNoCountableGridBuildsNone) {
+    for (const double resolution : {1e-300, -1e-300, std::nan("")}) {
+        SCOPED_TRACE(resolution);
+        cmModelTree tree;
+        const GUID model = AddModel(tree, FlatModel(10.0, 10.0, 2.0f));
+        cmDistortedInstanceNode* node = Distort(tree, *PlaceInstance(tree, model, IdentityMatrix2D()));
+        QByteArray bytes;
+        {
+            Archive ar(bytes, Archive::Mode::Store);
+            ar.WriteObject(node);
+        }
+        const double stored = 0.1;
+        const qsizetype at = bytes.indexOf(QByteArray(reinterpret_cast<const char*>(&stored), sizeof stored));
+        ASSERT_GE(at, 0);
+        std::memcpy(bytes.data() + at, &resolution, sizeof resolution);
+        Archive in(bytes, Archive::Mode::Load);
+        std::unique_ptr<cmObjectNode> read(in.ReadObject<cmDistortedInstanceNode>());
+        ASSERT_NE(read, nullptr);
+        auto* distorted = static_cast<cmDistortedInstanceNode*>(read.get());
+        ASSERT_TRUE(tree.AddNode(read, true, nullptr));
+        EXPECT_FALSE(distorted->RebuildDistortedGrid());
+        EXPECT_EQ(distorted->GetDistortedGrid(), nullptr);
+    }
 }
 
 } // namespace cmDistortedInstanceNodeTest

@@ -1,11 +1,13 @@
 #include "model/cmMeshModel.h"
 #include "CutterTestTools.h"
+#include "geometry/geBox2.h"
 #include "machining/mcBandedToolCutter.h"
 #include "machining/mcToolCutter.h"
 #include "model/cmLzmaMeshBlockCodec.h"
 #include "model/cmMeshBlockCodec.h"
 #include "platform/Archive.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/OversizedGridRecord.h"
 
 #include <gtest/gtest.h>
 
@@ -240,13 +242,27 @@ public:
         std::memset(properties, 0x5D, kPropertiesSize);
         return 0;
     }
-    int Uncompress(const uint8_t* source, size_t sourceLength, const uint8_t* properties, uint8_t* dest,
-                   size_t* destLength) const override {
-        const size_t n = std::min(sourceLength, *destLength) - shortBy;
-        std::memcpy(dest, source, n);
-        *destLength = n;
-        return 0;
+    std::unique_ptr<BlockUnpacker> StartUncompress(const uint8_t* source, size_t sourceLength,
+                                                   const uint8_t*) const override {
+        return std::make_unique<Copier>(source, sourceLength - std::min(shortBy, sourceLength));
     }
+
+private:
+    // Hands the packed bytes on as they are, as far as the buffer goes.
+    class Copier : public BlockUnpacker {
+    public:
+        Copier(const uint8_t* source, size_t length) : m_source(source), m_length(length) {}
+        int Continue(uint8_t* out, size_t capacity, size_t& produced) override {
+            const size_t n = std::min(capacity, m_length) - std::min(produced, m_length);
+            std::memcpy(out + produced, m_source + produced, n);
+            produced += n;
+            return 0;
+        }
+
+    private:
+        const uint8_t* m_source;
+        size_t m_length;
+    };
 };
 
 QByteArray Record(const cmMeshModel& g, const cmMeshBlockCodec* codec) {
@@ -404,6 +420,35 @@ TEST(cmMeshModel, AnnouncedSizesBeyondTheBytesPresentAreRefusedBeforeAllocating)
     }
 }
 
+// 0.6 MB of packed bytes announcing a 4.29 GB block was given the whole block, zero-filled, before
+// a byte was unpacked: a minute and 4.2 GB, then refused.  The header is now tested against the
+// size as soon as it is out, and the block grows only as the stream yields bytes.
+TEST(cmMeshModel, ASmallRecordAnnouncingGigabytesIsRefusedForWhatItHolds) {
+    using oversized::Stream;
+    const struct {
+        const char* name;
+        Stream stream;
+        const char* message;
+    } cases[] = {
+        {"a small grid's header", Stream::SmallGridHeader,
+         "cmMeshModel::ReadFromArchive - the block's header does not match its announced size"},
+        {"a header of the announced size", Stream::HeaderOfTheSize,
+         "cmMeshModel::ReadFromArchive - the packed block is too short for its size"},
+        {"zero bytes", Stream::ZeroBytes,
+         "cmMeshModel::ReadFromArchive - the block's header does not match its announced size"},
+    };
+    cmLzmaMeshBlockCodec lzma;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QByteArray record = oversized::Record(c.stream);
+        ASSERT_LT(record.size(), 1 << 20);
+        ResetLargestAllocation();
+        EXPECT_EQ(ReadError(record, &lzma), c.message);
+        // The packed copy and at most the first piece of the block.
+        EXPECT_LT(LargestAllocation(), size_t(record.size()) + kFirstPackedChunkBytes);
+    }
+}
+
 TEST(cmMeshModel, PackedRecordChecksPropertiesAndDecodedLength) {
     PlainCodec codec;
     const QByteArray good = Record(Grid2x2(1, 2, 3, 4), &codec);
@@ -416,6 +461,25 @@ TEST(cmMeshModel, PackedRecordChecksPropertiesAndDecodedLength) {
     stopsEarly.shortBy = 4;
     EXPECT_FALSE(ReadError(good, &stopsEarly).empty());
     EXPECT_FALSE(ReadError(good, nullptr).empty()); // packed record without a codec
+}
+
+// Sizes and origin that are not numbers would make every cell index derived from them undefined:
+// such a block is refused, and a point that is not a number has no height.
+TEST(cmMeshModel, BlockSizesAndOriginMustBeNumbers) {
+    for (int offset = 24; offset <= 48; offset += 4)
+        for (const float bad :
+             {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
+            SCOPED_TRACE(offset);
+            uint32_t word = 0;
+            std::memcpy(&word, &bad, 4);
+            EXPECT_EQ(ReadError(PatchedRaw(offset, word), nullptr),
+                      "cmMeshModel::ReadFromArchive - insufficient memory");
+        }
+    const cmMeshModel g = Grid2x2(1, 2, 3, 4);
+    // A box of more cells a side than any grid holds gives an empty grid, not a cast past an int.
+    EXPECT_FALSE(cmMeshModel(geBox2(gePoint2(0, 0), gePoint2(1e30, 1)), 1.0f).IsAllocated());
+    EXPECT_EQ(g.GetHeightAt(std::nan(""), 0.5), cmMeshModel::kNoHeight);
+    EXPECT_EQ(g.GetHeightAt(0.5, std::numeric_limits<double>::infinity()), cmMeshModel::kNoHeight);
 }
 
 TEST(cmMeshModel, BlockOfAnotherSizeLeavesAnAllocatedGridAlone) {

@@ -222,4 +222,38 @@ TEST(cmObjectNode, ARecordWithANonNumberIsRefused) {
     }
 }
 
+// A fuzzed project file placed a component a thousand million million times longer than wide:
+// the sample grid of its height range asked for more columns than an int holds, and the cast of
+// that count was undefined.  Such a box is not sampled: no range, no preview, nothing undefined.
+TEST(cmObjectNode, AComponentTooLongAndThinToSampleKeepsNoRangeAndNoPreview) {
+    const struct {
+        const char* name;
+        double width, height;
+        geMatrix3 transform;
+    } cases[] = {
+        {"a long model", 1e30, 1.0, IdentityMatrix2D()},
+        {"a tall model", 1.0, 1e30, IdentityMatrix2D()},
+        {"a stretched instance", 10.0, 10.0, ScalingMatrix2D({1e20, 1e-2})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TolvaneModelManager tree;
+        cmInstanceNode* placed =
+            PlaceInstance(tree, AddModel(tree, FlatModel(c.width, c.height, 2.0f)), c.transform);
+        float low = 0.0f, high = 0.0f;
+        placed->GetHeightRange(low, high);
+        EXPECT_EQ(low, kCmNoHeight);
+        EXPECT_EQ(high, kCmNoHeight);
+        geBox2 box;
+        EXPECT_EQ(placed->RenderPreview(100, 2, box), nullptr);
+    }
+    // A node of an ordinary shape is still sampled.
+    TolvaneModelManager tree;
+    cmInstanceNode* placed =
+        PlaceInstance(tree, AddModel(tree, FlatModel(10.0, 10.0, 2.0f)), IdentityMatrix2D());
+    float low = 0.0f, high = 0.0f;
+    placed->GetHeightRange(low, high);
+    EXPECT_NEAR(high, 2.0f, 1e-3f);
+}
+
 } // namespace cmObjectNodeTest

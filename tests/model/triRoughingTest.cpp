@@ -122,6 +122,9 @@ TEST(triRasterRoughing, LinesCoverTheBoxAlternately) {
         ++i;
     }
     EXPECT_FALSE(CreateRasterLinesOverBox(box, 101, 0, true, true)) << "spacing beyond the longer side";
+    // A spacing that would ask for more lines than an int holds, or for no number of lines at all.
+    EXPECT_FALSE(CreateRasterLinesOverBox(box, 1e-9, 0, true, true)) << "a hundred thousand million lines";
+    EXPECT_FALSE(CreateRasterLinesOverBox(box, std::nan(""), 0, true, true)) << "NaN spacing";
 }
 
 TEST(triRasterRoughing, DeepModelsAreCutInLayersOfTheStepdown) {

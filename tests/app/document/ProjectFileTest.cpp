@@ -15,6 +15,8 @@
 #include "model/TolvaneModelManager.h"
 #include "model/cmComponentFixtures.h"
 #include "platform/Archive.h"
+#include "support/AllocationCounter.h"
+#include "support/OversizedGridRecord.h"
 #include "support/RecordingSink.h"
 #include "support/utRecordingHooks.h"
 #include "support/utWriteFailures.h"
@@ -29,6 +31,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -680,6 +683,56 @@ TEST_F(ProjectFileFixture, RefusedFilesSayWhyAndLeaveTheJobAsItWas) {
         EXPECT_TRUE(hooks.boxes[0].text.contains(QString::fromLatin1(c.textPart)))
             << qPrintable(hooks.boxes[0].text);
         EXPECT_TRUE(Print(target) == before);
+    }
+}
+
+// A component's height grid of 0.6 MB announcing a 4.29 GB block made the open zero-fill the whole
+// block (a minute and 4.2 GB) before refusing it.  The open is refused for what the file holds,
+// with the grid's own words after the code, and the job stays as it was.
+TEST_F(ProjectFileFixture, AComponentGridAnnouncingGigabytesIsRefusedWithoutAllocatingThem) {
+    using namespace cmComponentFixtures;
+    Job source;
+    ASSERT_TRUE(source.block.Setup(true, 100, 50, 10, BLC, gePoint2(), Z_TOP));
+    PlaceInstance(*source.models, AddModel(*source.models, FlatModel(10.0, 10.0, 2.0f)), IdentityMatrix2D());
+    ASSERT_TRUE(Save(source, path).ok);
+    const Streams good = ReadStreams(path);
+    const QByteArray& objects = good.at(QStringLiteral("ModelObjects/ObjectData"));
+    const struct {
+        const char* name;
+        oversized::Stream stream;
+        const char* message;
+    } cases[] = {
+        {"a small grid's header", oversized::Stream::SmallGridHeader,
+         "cmMeshModel::ReadFromArchive - the block's header does not match its announced size"},
+        {"a header of the announced size", oversized::Stream::HeaderOfTheSize,
+         "cmMeshModel::ReadFromArchive - the packed block is too short for its size"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Streams spoiled = good;
+        // The grid's packed record (10 x 10 heights) replaced.
+        QByteArray& spoiledObjects = spoiled[QStringLiteral("ModelObjects/ObjectData")];
+        spoiledObjects = oversized::WithRecordReplaced(objects, 64 + 4 * 100, c.stream);
+        ASSERT_FALSE(spoiledObjects.isEmpty());
+        const QString bad = folder.filePath(QStringLiteral("oversized.gvx"));
+        WriteStreams(bad, spoiled);
+        ASSERT_LT(QFileInfo(bad).size(), 1 << 20);
+        Job target;
+        target.block.Setup(true, 250, 250, 10, BLC, gePoint2(), Z_TOP);
+        target.layers.CreateDefaultLayer();
+        target.toolpaths.AddToolpath(MakeToolpath());
+        const JobPrint before = Print(target);
+        hooks.boxes.clear();
+        ResetLargestAllocation();
+        const ProjectFileOutcome outcome = Open(target, bad);
+        EXPECT_LT(LargestAllocation(), size_t(64) << 20);
+        EXPECT_FALSE(outcome.ok);
+        EXPECT_EQ(outcome.code, 502);
+        ASSERT_EQ(hooks.boxes.size(), 1u);
+        EXPECT_TRUE(hooks.boxes[0].text.contains(QString::fromLatin1(c.message)))
+            << qPrintable(hooks.boxes[0].text);
+        EXPECT_TRUE(Print(target) == before);
+        EXPECT_TRUE(target.models->Root().GetChildren().empty());
     }
 }
 
