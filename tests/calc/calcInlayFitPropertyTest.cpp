@@ -14,6 +14,15 @@
 //     insert's edge (its median) no more than that and the grid's reach;
 //   - the pocket's floor is cut to depth wherever the cutter fits, and nowhere deeper.
 //
+// Left out of the outlines: a lobe joined to the rest by a neck narrower than the cutter.  The
+// insert keeps the neck's inner corners filled (its cutter cannot reach in), while the pocket,
+// closed and then opened by the cutter, keeps its wall beside the neck: the gap there comes out
+// narrower than two allowances.  The offsets cannot make such a pair fit; spikes here end narrower
+// than the cutter, so they never form one.
+//
+// The moves are replayed as a post-processor without arcs writes them (arcs as lines within the
+// toolpath's tolerance), which keeps a job to a fraction of a second on 0.05 mm cells.
+//
 // GRAVIX_INLAY_CASES (a number) runs that many jobs instead of the few that keep CI fast, and
 // prints the figures; GRAVIX_INLAY_ONLY (an index) runs that job alone and prints its outline.
 #include "CalcJobSupport.h"
@@ -39,8 +48,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <deque>
+#include <map>
 #include <numbers>
 #include <random>
+#include <set>
 #include <sstream>
 
 namespace calcInlayFitPropertyTest {
@@ -59,6 +70,8 @@ constexpr double kGridMarginMM = 8.0;
 constexpr double kFitSlackMM = 0.05;
 // A cell counts as cut to a depth within this, mm (the grid's float heights).
 constexpr double kDepthSlackMM = 0.002;
+// The widest turn between two corners of a star round its centre, radians.
+constexpr double kWidestTurn = 1.8;
 // Contours' own tolerance, and the one the inside test follows arcs to, job units.
 constexpr double kContourTol = 0.001;
 constexpr double kPolygonTol = 1e-4;
@@ -152,16 +165,21 @@ Outline MakeStar(std::mt19937& random, double cx, double cy, double size, double
     const int n = 4 + int(random() % 6);
     std::vector<double> angles;
     const double start = Uniform(random, 0, 2 * std::numbers::pi);
-    // Sorted angles at least 0.25 rad apart: the rest spread at random.
-    double spare = 2 * std::numbers::pi - 0.25 * n;
+    // Sorted angles 0.25 to kWidestTurn rad apart: a star round its centre, never a sliver to one
+    // side of it.
     std::vector<double> gaps(static_cast<size_t>(n));
-    double total = 0.0;
-    for (double& g : gaps)
-        total += (g = Uniform(random, 0.1, 1.0));
+    do {
+        const double spare = 2 * std::numbers::pi - 0.25 * n;
+        double total = 0.0;
+        for (double& g : gaps)
+            total += (g = Uniform(random, 0.1, 1.0));
+        for (double& g : gaps)
+            g = 0.25 + spare * g / total;
+    } while (*std::max_element(gaps.begin(), gaps.end()) > kWidestTurn);
     double angle = start;
     for (int k = 0; k < n; ++k) {
         angles.push_back(angle);
-        angle += 0.25 + spare * gaps[size_t(k)] / total;
+        angle += gaps[size_t(k)];
     }
     struct Vertex {
         double angle, radius;
@@ -170,15 +188,16 @@ Outline MakeStar(std::mt19937& random, double cx, double cy, double size, double
     std::vector<Vertex> vertices;
     for (double a : angles)
         vertices.push_back({a, Uniform(random, 0.5, 1.0) * size});
-    // A spike out or a slot in, between two corners, tapering to about the cutter's width (from
-    // a third of it to one and a half times it).
+    // A spike out or a slot in, between two corners, tapering to an end about the cutter's width
+    // (a spike's narrower than the cutter: one ending wider than it starts is a lobe on a neck,
+    // which the outlines leave out, see above).
     const auto insertFeature = [&](bool spike) {
         const size_t k = random() % vertices.size();
         const double a0 = vertices[k].angle, a1 = k + 1 < vertices.size()
                                                       ? vertices[k + 1].angle
                                                       : vertices[0].angle + 2 * std::numbers::pi;
         const double mid = 0.5 * (a0 + a1);
-        const double width = Uniform(random, 0.3, 1.5) * diameter;
+        const double width = Uniform(random, 0.3, spike ? 0.9 : 1.5) * diameter;
         const double radius = spike ? 1.3 * size : 0.25 * size;
         const double half = std::asin(std::min(0.9, 0.5 * width / radius));
         if (half > 0.4 * (a1 - a0))
@@ -210,8 +229,7 @@ Outline MakeStar(std::mt19937& random, double cx, double cy, double size, double
     Outline outline;
     outline.contours = std::make_unique<zdContourGroup>(true);
     outline.contours->AddTail(ContourOf(sides).release());
-    // An island round the middle, where the polygon (arcs bowing in by at most a quarter of a side's
-    // half length... kept well clear by `room`) leaves room for it.
+    // An island round the middle, `room` clear of the polygon less the sag of the sides bowing in.
     if (random() % 3 == 0) {
         double sagged = 0.0;
         for (size_t k = 0; k < sides.size(); ++k)
@@ -237,7 +255,8 @@ Outline MakeOutline(std::mt19937& random, const Job& job, double diameter, doubl
     Outline outline = MakeStar(random, 35.0, 50.0, size, diameter, room, features);
     if (random() % 4 == 0) {
         const double r = Uniform(random, 0.6 * diameter + 1.0, 14.0);
-        const double x = 35.0 + 1.3 * size + 2.0 * diameter + 2.0 * std::fabs(allowance) + 2.0 + r;
+        const double right = outline.contours->GetHead()->BoundingBox2D().max.x;
+        const double x = right + 2.0 * diameter + 2.0 * std::fabs(allowance) + 2.0 + r;
         if (random() % 2)
             outline.contours->AddTail(zdContour::CreateCircle(x, 50.0, r, kContourTol, 0.0).release());
         else
@@ -488,16 +507,23 @@ void Map(const Mask& insert, const Mask& cavity, const GougeGrid& grid, double x
 
 // ---- The run -----------------------------------------------------------------------------------
 
+// The figures of a run: jobs, those refused alike by the pocket and the hole (the cutter too large
+// for a part), failures by kind (the jobs each hit) and the worst amounts.
 struct Figures {
     int jobs = 0;
+    int refused = 0;
     int failedJobs = 0;
+    std::map<std::string, int> kinds;
     double worstOverlapMM = 0.0;  // how far the insert reaches into a wall
-    double worstGapErrorMM = 0.0; // how far the gap misses two allowances (narrower or, at the median, wider)
+    double worstGapErrorMM = 0.0; // how far the gap misses two allowances (narrower, or at the median wider)
     std::vector<std::string> lines;
     std::string Report() const {
         std::ostringstream text;
-        text << failedJobs << " of " << jobs << " jobs failed; worst overlap " << worstOverlapMM
+        text << failedJobs << " of " << jobs << " jobs failed (" << refused
+             << " refused by pocket and hole alike); worst overlap " << worstOverlapMM
              << " mm, worst gap error " << worstGapErrorMM << " mm";
+        for (const auto& [kind, count] : kinds)
+            text << "; " << kind << ": " << count;
         for (size_t i = 0; i < lines.size() && i < 30; ++i)
             text << "\n  " << lines[i];
         return text.str();
@@ -564,8 +590,6 @@ std::unique_ptr<mcToolpath> Pocket(const Job& job, const zdContourGroup& outline
     request.diagnostics = &sink;
     calcPocketResult result = CalculatePocketToolpath(outline, request);
     why = result.messageId;
-    for (const std::string& note : result.notes)
-        why += " " + note;
     return std::move(result.toolpath);
 }
 
@@ -605,31 +629,39 @@ void RunJob(int index, Figures& figures) {
          << " mm, allowance " << allowanceMM << " mm," << (raster ? " raster," : " offset,")
          << outline.features << ")";
     ++figures.jobs;
-    bool failed = false;
-    const auto fail = [&](const std::string& what) {
+    std::set<std::string> kinds;
+    const auto fail = [&](const std::string& kind, const std::string& what) {
         figures.lines.push_back(name.str() + ": " + what);
-        failed = true;
+        kinds.insert(kind);
+    };
+    const auto count = [&] {
+        figures.failedJobs += kinds.empty() ? 0 : 1;
+        for (const std::string& kind : kinds)
+            ++figures.kinds[kind];
     };
     if (OnlyCase() >= 0)
         Dump(*outline.contours);
 
-    std::string why;
+    std::string pocketWhy, insertWhy, holeWhy;
     const std::unique_ptr<mcToolpath> pocket =
-        Pocket(job, *outline.contours, *tool, depth, allowance, raster, why);
-    if (!pocket)
-        fail("no pocket: " + why);
-    if (OnlyCase() >= 0)
-        printf("pocket notes: %s\n", why.c_str());
+        Pocket(job, *outline.contours, *tool, depth, allowance, raster, pocketWhy);
     const std::unique_ptr<mcToolpath> insert =
-        Insert(job, *outline.contours, *tool, depth, allowance, PROFILE_MALE_INLAY, why);
-    if (!insert)
-        fail("no insert: " + why);
+        Insert(job, *outline.contours, *tool, depth, allowance, PROFILE_MALE_INLAY, insertWhy);
     const std::unique_ptr<mcToolpath> hole =
-        Insert(job, *outline.contours, *tool, depth, allowance, PROFILE_FEMALE_INLAY, why);
+        Insert(job, *outline.contours, *tool, depth, allowance, PROFILE_FEMALE_INLAY, holeWhy);
+    // A part the cutter is too large for: the pocket refuses it as the hole does.
+    if (!pocket && !hole && pocketWhy == kCalcInlayOffsetFailedId && holeWhy == kCalcInlayOffsetFailedId) {
+        ++figures.refused;
+        return;
+    }
+    if (!pocket)
+        fail("no pocket", "no pocket: " + pocketWhy);
+    if (!insert)
+        fail("no insert", "no insert: " + insertWhy);
     if (!hole)
-        fail("no hole: " + why);
+        fail("no hole", "no hole: " + holeWhy);
     if (!pocket || !insert || !hole) {
-        ++figures.failedJobs;
+        count();
         return;
     }
     const double diameter = job.U(diameterMM);
@@ -663,7 +695,7 @@ void RunJob(int index, Figures& figures) {
             Map(insertCells, *cavity, pocketGrid, fit.overlapX, fit.overlapY);
         }
         if (fit.insertCells == 0) {
-            fail("no insert stands");
+            fail("no insert", "no insert stands");
             break;
         }
         const double shortBy = wanted - fit.worstGap;
@@ -678,11 +710,11 @@ void RunJob(int index, Figures& figures) {
             text << "the insert " << (fit.worstGap < 0 ? "overlaps the " : "comes too near the ") << what
                  << "'s wall: gap " << job.MM(fit.worstGap) << " mm of " << job.MM(wanted) << " at "
                  << fit.overlapX << ", " << fit.overlapY << " (" << fit.overlapCells << " cells overlap)";
-            fail(text.str());
+            fail(std::string(what) + (fit.overlapCells > 0 ? " overlap" : " gap too narrow"), text.str());
         } else if (wideBy > fitSlack) {
             text << "the gap to the " << what << "'s wall is " << job.MM(fit.medianGap)
                  << " mm along the edge, not " << job.MM(wanted);
-            fail(text.str());
+            fail(std::string(what) + " gap too wide", text.str());
         }
     }
 
@@ -705,17 +737,16 @@ void RunJob(int index, Figures& figures) {
         std::ostringstream text;
         text << "floor left " << job.MM(left.excess) << " mm high at " << left.x << ", " << left.y << " ("
              << left.cells << " cells)";
-        fail(text.str());
+        fail("pocket floor left", text.str());
     }
     const GougeGrid::Worst deep = pocketGrid.CutBelow(
         [](double, double) { return true; }, [&](double, double) { return bottom; }, slack + job.U(0.01));
     if (deep.cells) {
         std::ostringstream text;
         text << "floor cut " << job.MM(deep.excess) << " mm too deep at " << deep.x << ", " << deep.y;
-        fail(text.str());
+        fail("pocket floor too deep", text.str());
     }
-    if (failed)
-        ++figures.failedJobs;
+    count();
 }
 
 TEST(calcInlayFitProperty, TheInsertFitsThePocketAndTheHoleWithTwoAllowancesOfGap) {
