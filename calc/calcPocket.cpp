@@ -4,6 +4,7 @@
 #include "calc/calcCutThrough.h"
 #include "calc/calcCutter.h"
 #include "calc/calcGravix.h"
+#include "calc/calcInlayOffsets.h"
 #include "geometry/mcSequencingData.h"
 #include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
@@ -76,14 +77,66 @@ int RegionThreads(const calcPocketRequest& request, const mcCutter& clearing,
     return count >= 2 ? 0 : 1;
 }
 
-void ReportNoToolpath(const calcPocketRequest& request) {
+void TellPocket(const calcPocketRequest& request, const char* id, const char* text) {
     if (!request.interactive)
         return;
     utDiagnostic d;
-    d.messageId = kCalcNoToolpathId;
-    d.text = QString::fromUtf8(kCalcNoToolpathText);
+    d.messageId = id;
+    d.text = QString::fromUtf8(text);
     d.style = MB_USERICON;
     utSinkOrLog(request.diagnostics).Report(d);
+}
+
+// The outline the pocket clears, its contours numbered in the vectors' order.  A female inlay's
+// is the vectors closed and opened by the cutter at the cut depth and grown by the allowance, so
+// that the insert cut with the same cutter and allowance fits it; a plain pocket's the vectors
+// moved in by the allowance (out for a negative one).  Null, with the reason in `result`, when
+// the offsets leave nothing.
+std::unique_ptr<zdContourGroup> PocketOutline(const zdContourGroup& shape, const calcPocketRequest& request,
+                                              calcPocketResult& result) {
+    const mcPocketParameterData& record = *request.record;
+    std::unique_ptr<zdContourGroup> vectors = shape.Clone();
+    if (!vectors || vectors->IsEmpty()) {
+        result.messageId = "NoPocketInput";
+        return nullptr;
+    }
+    vectors->NumberContours();
+    const bool inlay = record.PocketMode == POCKET_INLAY;
+    if (!inlay && record.Allowance == 0.0)
+        return vectors;
+    zdGroupOffsetOptions options;
+    options.inMM = request.job.InMM();
+    options.tolerance = request.job.ByUnits(kZdGroupOffsetToleranceMM, kZdGroupOffsetToleranceInch);
+    options.keepArcs = record.PreserveArcs;
+    options.progress = request.progress;
+    options.timeLimit = request.timeLimit;
+    options.diagnostics = request.diagnostics;
+    bool merged = false;
+    std::unique_ptr<zdContourGroup> outline;
+    if (inlay) {
+        // The cutter's width at the cut depth, as the insert's profile takes it.
+        const double radius =
+            request.cutter->RadiusAtDepth(std::fabs(record.CutDepth), mcDepthWidth::WidestAbove);
+        outline = calcInlayPocketOutline(*vectors, radius, record.Allowance, options, merged);
+    } else {
+        options.distance = -record.Allowance;
+        outline = calcOffsetClosedContours(*vectors, options, merged);
+    }
+    if (!outline || outline->IsEmpty()) {
+        result.messageId = inlay ? kCalcInlayOffsetFailedId : kCalcAllowanceOffsetFailedId;
+        TellPocket(request, result.messageId,
+                   inlay ? kCalcInlayOffsetFailedText : kCalcAllowanceOffsetFailedText);
+        return nullptr;
+    }
+    if (inlay && merged) {
+        TellPocket(request, kCalcInlayOffsetsMergedId, kCalcInlayOffsetsMergedText);
+        result.notes.emplace_back(kCalcInlayOffsetsMergedId);
+    }
+    // Offsets that could not be matched with their vectors are numbered as they came.
+    if (merged)
+        outline->NumberContours();
+    outline->SetZHeight(0.0);
+    return outline;
 }
 
 } // namespace
@@ -113,12 +166,9 @@ calcPocketResult CalculatePocketToolpath(const zdContourGroup& shape, const calc
     const mcPocketParameterData& record = *request.record;
     const mcCutter& cutter = *request.cutter;
     const std::optional<mcCutter>& clearanceCutter = request.clearanceCutter;
-    std::unique_ptr<zdContourGroup> work = shape.Clone();
-    if (!work || work->IsEmpty()) {
-        result.messageId = "NoPocketInput";
+    std::unique_ptr<zdContourGroup> work = PocketOutline(shape, request, result);
+    if (!work)
         return result;
-    }
-    work->NumberContours();
     const mcRampingData ramping = PocketRamping(record);
 
     zdContourTree tree(work.get(), false, zdContourTreeOptions{.orient = true}, record.Tolerance, nullptr);
@@ -220,7 +270,7 @@ calcPocketResult CalculatePocketToolpath(const zdContourGroup& shape, const calc
             clearance->AddToolpath(std::move(pocket.clearanceToolpath));
     }
     if (composite->HasNoMembers()) {
-        ReportNoToolpath(request);
+        TellPocket(request, kCalcNoToolpathId, kCalcNoToolpathText);
         result.messageId = kCalcNoToolpathId;
         return result;
     }

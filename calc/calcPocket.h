@@ -1,8 +1,10 @@
 #pragma once
-// The pocket calculation: the closed contours split into regions (an outer contour with its
-// islands), each region's medial axis computed and cleared by the pocket generator, the results
-// collected in one composite toolpath, then checked against the material's thickness.  Headless:
-// units from the job context, heights from the material block given, messages to the sink.
+// The pocket calculation: the closed contours first made into the outline the record asks for
+// (moved in by the allowance; for the female pocket of an inlay, the inlay offsets of
+// calcInlayOffsets.h), split into regions (an outer contour with its islands), each region's
+// medial axis computed and cleared by the pocket generator, the results collected in one composite
+// toolpath, then checked against the material's thickness.  Headless: units from the job context,
+// heights from the material block given, messages to the sink.
 //
 // Independent regions are computed in parallel on the task pool, each with its own diagram and
 // generator and nothing shared but read-only inputs; they are joined in region order before
@@ -56,6 +58,11 @@ struct calcPocketRequest {
     zdProgress* progress = nullptr;          // not owned
     utDiagnosticSink* diagnostics = nullptr; // null: only logged
 };
+
+inline constexpr const char* kCalcAllowanceOffsetFailedId = "AllowanceOffsetFailed";
+inline constexpr const char* kCalcAllowanceOffsetFailedText =
+    "<h2><font color='maroon'>Allowance Offset Failed ...</font></h2><br><hr><br>\n"
+    "Please check that the selected tool is small enough to machine the pocket";
 
 // Ends the clearance toolpath's name.
 inline constexpr const char* kCalcClearNameSuffix = " [Clear]";

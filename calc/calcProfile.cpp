@@ -4,6 +4,7 @@
 #include "calc/calcContourOrder.h"
 #include "calc/calcCutThrough.h"
 #include "calc/calcGravix.h"
+#include "calc/calcInlayOffsets.h"
 #include "calc/calcTabCrossings.h"
 #include "geometry/mcSequencingData.h"
 #include "geometry/zdContour.h"
@@ -47,16 +48,6 @@ constexpr const char* kTabsNotTransferredText =
     "<font size=14 color='maroon'><b>Warning:</b> </font>Unable to transfer tab information from original "
     "vectors.\n\nPlease ensure that the gap between ALL vectors is greater than the tool diameter to create "
     "tabs.\n\nCheck toolpaths carefully to ensure that results are correct.";
-constexpr const char* kInlayFailedText =
-    "<h2><font color='maroon'>Inlay Offset Failed ...</font></h2><br><hr><br>\n"
-    "WPlease check that the selected tool is small enough to machine \n"
-    "both the male <b>and</b> the female parts of the inlay";
-constexpr const char* kInlayMergedText =
-    "<font size=14 color='maroon'><b>Warning:</b> </font>\n\n"
-    "Please ensure that the gap between ALL vectors is greater than the\n"
-    "tool diameter for both the MALE and FEMALE inlays. \n\n"
-    "Also check that the tool fits inside all the female pockets\nwithout creating islands.\n\n"
-    "Check toolpaths carefully to ensure that results are correct.";
 constexpr const char* kLeadsClippedText =
     "<h2><font color='maroon'>One or more leads were clipped or removed ...</font></h2><br><hr><br>\n"
     "To avoid gouging one or more leads had to be reduced in length or removed completely.\n\n"
@@ -175,21 +166,7 @@ private:
 
     // A closed-contour offset that notes when it no longer matches its sources.
     std::unique_ptr<zdContourGroup> Closed(const zdContourGroup& group, double distance, bool& merged) const {
-        std::unique_ptr<zdContourGroup> work = calcCloneKeepingOrder(group);
-        if (!work || work->IsEmpty())
-            return nullptr;
-        zdGroupOffsetOptions o = Options(distance);
-        o.linkIdentity = true;
-        zdGroupOffsetResult r = zdContourGroupOffsetting(*work).OffsetWithOptions(o);
-        if (r.status == zdGroupOffsetStatus::Incomplete || r.status == zdGroupOffsetStatus::LinkFailed)
-            merged = true;
-        if (r.status == zdGroupOffsetStatus::LinkFailed) {
-            // The offsets are still good; only the link to their sources failed.
-            o.linkIdentity = false;
-            work = calcCloneKeepingOrder(group);
-            r = zdContourGroupOffsetting(*work).OffsetWithOptions(o);
-        }
-        return std::move(r.contours);
+        return calcOffsetClosedContours(group, Options(distance), merged);
     }
 
     // Open vectors one by one (each keeps its direction), closed ones together.
@@ -223,11 +200,11 @@ private:
         if (!out.paths || out.paths->IsEmpty()) {
             out.paths.reset();
             out.failure = kCalcInlayOffsetFailedId;
-            Tell(m_request, kCalcInlayOffsetFailedId, QString::fromUtf8(kInlayFailedText));
+            Tell(m_request, kCalcInlayOffsetFailedId, QString::fromUtf8(kCalcInlayOffsetFailedText));
             return;
         }
         if (merged)
-            Tell(m_request, kCalcInlayOffsetsMergedId, QString::fromUtf8(kInlayMergedText));
+            Tell(m_request, kCalcInlayOffsetsMergedId, QString::fromUtf8(kCalcInlayOffsetsMergedText));
     }
 
     void MaleInlay(const zdContourGroup& source, double r, OffsetOutcome& out) const {

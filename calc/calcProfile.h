@@ -16,6 +16,7 @@
 //
 // Cost: one or two Voronoi diagrams of the contours and their offset walks, one move build.
 #include "calc/calcCutter.h"
+#include "calc/calcInlayOffsets.h"
 #include "machining/mcCompositeToolpath.h"
 #include "machining/mcToolpathPosData.h"
 #include "offset/zdVoronoiDiagram.h"
@@ -45,8 +46,6 @@ inline constexpr const char* kCalcDepthBeyondCuttingEdgeId = "DepthExceedsToolCu
 inline constexpr const char* kCalcNoTabsOnVectorsId = "NoTabsOnSelectedVectors";
 inline constexpr const char* kCalcInvalidTabSettingsId = "InvalidTabSettings";
 inline constexpr const char* kCalcTabsNotTransferredId = "TabsNotTransferred";
-inline constexpr const char* kCalcInlayOffsetFailedId = "InlayOffsetFailed";
-inline constexpr const char* kCalcInlayOffsetsMergedId = "InlayOffsetsMerged";
 inline constexpr const char* kCalcLeadsClippedId = "LeadsClipped";
 inline constexpr const char* kCalcFlutingBeyondStepdownId = "FlutingDepthExceedsStepdown";
 inline constexpr const char* kCalcNoProfileInputId = "NoProfileInput";

@@ -112,6 +112,53 @@ TEST_F(PocketCalc, ZeroStepDownIsRefusedWithItsReason) {
     EXPECT_STREQ(result.messageId, mcPocketMessageId(mcPocketStatus::NoStepDown));
 }
 
+// The outline cleared: a plain pocket moves the vectors in by the allowance (out for a negative
+// one); the female pocket of an inlay closes and opens them by the cutter and grows them by the
+// allowance whichever its sign; offsets that leave nothing say why.  A 40 x 30 rectangle, a 6 mm
+// end mill whose path keeps 3 from the outline.
+TEST_F(PocketCalc, TheAllowanceAndTheInlayModeMakeTheOutlineCleared) {
+    CalcJob job;
+    struct Case {
+        const char* name;
+        mcPPD_PocketMode mode;
+        double allowance;
+        double diameter;
+        double pathMinX; // where the path comes nearest the rectangle's left side (x 0)
+        const char* message;
+    };
+    const Case cases[] = {
+        {"pocket", POCKET_NORMAL, 0.0, 6.0, 3.0, ""},
+        {"pocket, allowance", POCKET_NORMAL, 1.0, 6.0, 4.0, ""},
+        {"pocket, negative allowance", POCKET_NORMAL, -1.0, 6.0, 2.0, ""},
+        {"pocket, allowance leaving nothing", POCKET_NORMAL, 15.0, 6.0, 0.0, kCalcAllowanceOffsetFailedId},
+        {"inlay pocket", POCKET_INLAY, 0.0, 6.0, 3.0, ""},
+        {"inlay pocket, allowance", POCKET_INLAY, 0.5, 6.0, 2.5, ""},
+        {"inlay pocket, negative allowance", POCKET_INLAY, -0.5, 6.0, 2.5, ""},
+        {"inlay pocket, cutter too large", POCKET_INLAY, 0.5, 40.0, 0.0, kCalcInlayOffsetFailedId},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto mill = CalcEndMill(c.diameter, 3.0);
+        mcPocketParameterData record = Record(6.0);
+        record.PocketMode = c.mode;
+        record.Allowance = c.allowance;
+        RecordingSink sink;
+        calcPocketResult result =
+            CalculatePocketToolpath(*Rectangles({{0, 0, 40, 30}}), Request(record, *mill, sink));
+        if (*c.message) {
+            EXPECT_FALSE(result.toolpath);
+            EXPECT_STREQ(result.messageId, c.message);
+            EXPECT_EQ(sink.reported, (std::vector<std::string>{c.message}));
+            continue;
+        }
+        ASSERT_TRUE(result.toolpath) << result.messageId;
+        EXPECT_TRUE(sink.reported.empty());
+        const CutExtent box = CutBox(*result.toolpath, -5.9);
+        EXPECT_NEAR(box.minX, c.pathMinX, 0.02);
+        EXPECT_NEAR(box.maxY, 30 - c.pathMinX, 0.02);
+    }
+}
+
 class PocketCutThrough : public PocketCalc, public ::testing::WithParamInterface<CutThroughCase> {};
 
 TEST_P(PocketCutThrough, AsksOnlyWhenDeeperThanTheBlock) {

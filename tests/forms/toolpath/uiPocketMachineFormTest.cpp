@@ -1,8 +1,12 @@
 // The pocket form: its controls and the record keys they stand for in millimetres and inches,
 // the controls' states, one and two tools, offset and raster, editing the toolpath it made, the
-// two default tools it keeps, a refused field, and the cut-through check for every Z origin.
+// two default tools it keeps, a refused field, the cut-through check for every Z origin, and the
+// outline its allowance and its inlay mode make.
 #include "ToolpathFormTestSupport.h"
 #include "app/document/job/AppJob.h"
+
+#include "GougeChecker.h"
+#include "calc/CalcMoveSupport.h"
 
 #include "forms/toolpath/uiPocketMachineForm.h"
 #include "forms/tools/mcToolDatabaseDialog.h"
@@ -34,8 +38,8 @@ protected:
         ToolpathFormTest::TearDown();
         SetAppInMM(true);
     }
-    uiPocketMachineForm* Open(mcToolpath* editing = nullptr) {
-        auto* form = new uiPocketMachineForm(POCKET_NORMAL, true);
+    uiPocketMachineForm* Open(mcToolpath* editing = nullptr, mcPPD_PocketMode mode = POCKET_NORMAL) {
+        auto* form = new uiPocketMachineForm(mode, true);
         if (editing) {
             EXPECT_TRUE(form->LoadFromToolpath(editing));
         }
@@ -46,8 +50,8 @@ protected:
         harness.ProcessEvents();
         return Active<uiPocketMachineForm>();
     }
-    uiPocketMachineForm* OpenWithTool() {
-        uiPocketMachineForm* form = Open();
+    uiPocketMachineForm* OpenWithTool(mcPPD_PocketMode mode = POCKET_NORMAL) {
+        uiPocketMachineForm* form = Open(nullptr, mode);
         if (form) {
             form->UseTool(TestEndMill(6.0, "End Mill 6"));
             form->UpdateControls();
@@ -394,6 +398,57 @@ TEST_F(PocketForm, CutThroughIsJudgedBelowTheTop) {
         Click(kIdCalculate); // the warning's default answer is Cancel
         EXPECT_EQ(GetAppToolpathManager().GetCount(), c.warned ? 0 : 1) << Boxes();
         EXPECT_EQ(Boxes().find("cut through") != std::string::npos, c.warned) << Boxes();
+        CloseForms();
+    }
+}
+
+// What the allowance and the inlay mode make of an L whose inner corner is at (50, 50), cut 6 deep
+// with a 6 mm end mill and an allowance of 0.5: the plain pocket stops the allowance short of the
+// vectors; the female inlay pocket clears half a millimetre beyond them and rounds the wall's
+// corner at (50, 50) away as far as the insert, cut round the same L with the same cutter, keeps
+// its inner corner rounded (its wall 3 x (sqrt 2 - 1) + 0.5 = 1.74 in from the corner).
+TEST_F(PocketForm, TheAllowanceAndTheInlayModeShapeTheOutlineCleared) {
+    auto outline = std::make_unique<zdContour>(0.001);
+    outline->AppendPoint(20, 20);
+    for (const auto& [x, y] :
+         {std::pair{80.0, 20.0}, {80.0, 50.0}, {50.0, 50.0}, {50.0, 80.0}, {20.0, 80.0}, {20.0, 20.0}})
+        outline->LineTo(gePoint3(x, y, 0));
+    auto* vector = new gxCadContour(std::move(outline));
+    document.layer->AddObject(vector, false);
+    document.Select(vector);
+    struct Probe {
+        double x, y;
+        bool cut;
+    };
+    struct Case {
+        const char* name;
+        mcPPD_PocketMode mode;
+        std::vector<Probe> probes;
+    };
+    const Case cases[] = {
+        {"pocket",
+         POCKET_NORMAL,
+         {{20.3, 35, false}, {20.7, 35, true}, {49.8, 49.8, false}, {49.5, 49.5, true}}},
+        {"inlay pocket",
+         POCKET_INLAY,
+         {{19.3, 35, false}, {19.7, 35, true}, {50.8, 50.8, true}, {51.4, 51.4, false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GetAppToolpathManager().DeleteAllToolpaths();
+        ASSERT_NE(OpenWithTool(c.mode), nullptr);
+        Type(kIdPocketCutDepth, QStringLiteral("6"));
+        Type(kIdPocketAllowance, QStringLiteral("0.5"));
+        Click(kIdCalculate);
+        ASSERT_EQ(GetAppToolpathManager().GetCount(), 1) << Boxes();
+        const mcToolpath* pocket = GetAppToolpathManager().GetToolpath(0);
+        GougeGrid grid(10, 10, 90, 90, 0.1, 0.0);
+        const std::vector<Rs274Motion> motions = ToolpathMotions(*pocket, true);
+        ASSERT_FALSE(motions.empty());
+        grid.Replay(motions, GougeTool::EndMill(6.0), motions.front().x, motions.front().y,
+                    motions.front().z);
+        for (const Probe& p : c.probes)
+            EXPECT_EQ(grid.HeightAt(p.x, p.y) < -6.0 + 0.01, p.cut) << p.x << ", " << p.y;
         CloseForms();
     }
 }
