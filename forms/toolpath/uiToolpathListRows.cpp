@@ -9,7 +9,9 @@
 #include "util/gui/utVirtualKey.h"
 #include "util/utAppServices.h"
 #include "util/utDiagnostics.h"
+
 #include "util/utUiHooks.h"
+#include <QHeaderView>
 
 #include <QApplication>
 #include <QToolButton>
@@ -24,6 +26,7 @@ uiToolpathRowList::uiToolpathRowList(mcToolpathManager& toolpaths, CListCtrlEx* 
     m_list->setUniformRowHeights(true);
     if (m_list->GetColumnCount() == 0)
         m_list->InsertColumn(0, CListCtrlEx::ColumnOptions{QStringLiteral("Toolpath"), 100, false});
+    m_list->header()->setStretchLastSection(true); // the one column as wide as the list
     m_list->SetCheckBoxes(true);
     // A name the pane cuts short shows whole over its row.
     m_list->SetExtendedStyle(CListCtrlEx::kStyleLabelTip, CListCtrlEx::kStyleLabelTip);

@@ -3,6 +3,7 @@
 #include "util/gui/CListCtrlToolTip.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -10,6 +11,7 @@
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QStyledItemDelegate>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -19,6 +21,11 @@ namespace {
 class HotItemDelegate : public QStyledItemDelegate {
 public:
     explicit HotItemDelegate(CListCtrlEx* list) : QStyledItemDelegate(list), m_list(list) {}
+
+    // The cell as it is drawn: its text, check box and picture with the view's own settings.
+    void CellOption(QStyleOptionViewItem& option, const QModelIndex& index) const {
+        initStyleOption(&option, index);
+    }
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
@@ -182,6 +189,8 @@ bool CListCtrlEx::SetItemText(int item, int logicalColumn, const QString& text) 
     Item* record = ItemAt(item);
     if (!record || logicalColumn < 0 || logicalColumn >= GetColumnCount())
         return false;
+    if (record->texts[size_t(logicalColumn)] == text)
+        return true; // unchanged: a tip showing it stays
     record->texts[size_t(logicalColumn)] = text;
     record->setText(logicalColumn, text);
     ResetHotCell();
@@ -421,11 +430,10 @@ QRect CListCtrlEx::CellTextRect(int item, int logicalColumn) const {
     QStyleOptionViewItem option;
     initViewItemOption(&option);
     option.rect = visualRect(index);
-    option.index = index;
-    option.text = record->texts[size_t(logicalColumn)];
-    option.features |= QStyleOptionViewItem::HasDisplay;
-    if (logicalColumn == 0 && m_checkBoxes)
-        option.features |= QStyleOptionViewItem::HasCheckIndicator;
+    if (const auto* cells = dynamic_cast<const HotItemDelegate*>(itemDelegate()))
+        cells->CellOption(option, index);
+    else
+        option.text = record->texts[size_t(logicalColumn)];
     return style()->subElementRect(QStyle::SE_ItemViewItemText, &option, this).intersected(option.rect);
 }
 
@@ -448,6 +456,20 @@ void CListCtrlEx::ResetHotCell() {
     if (m_tip) {
         m_tip->SetInPlace(false);
         m_tip->Hide();
+    }
+    // The rows changed under a resting mouse: its cell is looked at afresh, as a move would.
+    if (!m_retrackQueued && isVisible() && ProgramIsActive()) {
+        m_retrackQueued = true;
+        QTimer::singleShot(0, this, [this] {
+            m_retrackQueued = false;
+            const QPoint at = viewport()->mapFromGlobal(QCursor::pos());
+            if (!viewport()->rect().contains(at) || !ProgramIsActive())
+                return;
+            const QModelIndex hit = indexAt(at);
+            const int item = hit.isValid() && !hit.parent().isValid() ? hit.row() : -1;
+            UpdateHotItem(item);
+            TrackTip(item, hit.column());
+        });
     }
 }
 

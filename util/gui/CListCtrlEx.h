@@ -155,4 +155,5 @@ private:
     HotCell m_hotCell;
     QString m_tipText;
     CListCtrlToolTip* m_tip = nullptr;
+    bool m_retrackQueued = false;
 };

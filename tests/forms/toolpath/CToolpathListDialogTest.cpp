@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDeadlineTimer>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
@@ -190,6 +191,7 @@ TEST_F(ToolpathList, ANameThePaneCutsShortShowsWholeUnderTheMouse) {
     CListCtrlEx* list = harness.Frame().ToolpathList();
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(list->isVisible());
+    EXPECT_EQ(list->header()->sectionSize(0), list->viewport()->width()) << "the column spans the list";
     ASSERT_LT(list->CellTextRect(0, 0).width(), list->fontMetrics().horizontalAdvance(name)) << "cut short";
     const auto moveTo = [list](QPoint at) {
         QMouseEvent move(QEvent::MouseMove, at, list->viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,

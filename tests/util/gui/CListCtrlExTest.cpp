@@ -219,6 +219,8 @@ TEST_F(HotList, ACellCutShortShowsItsWholeTextOverItselfAndOneThatFitsShowsNone)
     EXPECT_EQ(tip.pos().x(), cell.x()) << "the tip's text starts where the cell's does";
     EXPECT_LE(tip.pos().y(), cell.y());
     EXPECT_GT(tip.width(), list.CellTextRect(0, 0).width());
+    list.SetItemText(0, 0, list.GetItemText(0, 0)); // a refresh that changes nothing
+    EXPECT_TRUE(tip.IsShowing()) << "the tip stays";
 
     MoveTo(list, CellCentre(list, 1, 0));
     EXPECT_FALSE(tip.IsShowing()) << "\"Pocket\" fits its cell";
