@@ -24,6 +24,7 @@
 
 #include <QDialog>
 #include <QDockWidget>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -172,11 +173,15 @@ TEST_F(AppearanceFixture, TheToolpathSummaryShowsTheCurrentToolpathUnderTheComma
     GetAppMaterialBlock().Setup(true, 300, 200, 18, BLC, gePoint2(0, 0), Z_TOP);
     frame().ShowToolpathsPane(false);
     TolvaneAppToolbox* toolbox = frame().ToolpathToolbox();
-    auto* block = toolbox->findChild<uiToolpathInfoTaskPanelPaintManager*>(QStringLiteral("toolpathSummary"));
-    ASSERT_NE(block, nullptr);
+    auto* block = dynamic_cast<uiToolpathInfoTaskPanelPaintManager*>(toolbox->GetPaintManager());
+    ASSERT_NE(block, nullptr) << "the toolpath panel's paint manager draws the summary";
+    QWidget* content = toolbox->GetTaskPanel()->Content();
+    const auto roomBelowGroups = [content] { return content->layout()->contentsMargins().bottom(); };
     toolbox->resize(280, 700);
+    ASSERT_FALSE(toolbox->IsEmpty());
     EXPECT_TRUE(block->Lines().isEmpty()) << "no toolpath";
-    EXPECT_TRUE(block->isHidden()) << "it takes no room";
+    EXPECT_TRUE(block->BlockRect().isEmpty());
+    EXPECT_EQ(roomBelowGroups(), 5) << "it takes no room";
 
     mcToolData data;
     data.InMM = true;
@@ -192,7 +197,10 @@ TEST_F(AppearanceFixture, TheToolpathSummaryShowsTheCurrentToolpathUnderTheComma
     ASSERT_TRUE(toolpaths.AddToolpath(std::move(pocket)));
     toolpaths.SetCurrentToolpath(0);
     QStringList lines = block->Lines();
-    EXPECT_FALSE(block->isHidden());
+    const QRect place = block->BlockRect();
+    ASSERT_FALSE(place.isEmpty());
+    EXPECT_GT(place.top(), toolbox->GroupsForPainting().frame.bottom()) << "below the groups";
+    EXPECT_EQ(roomBelowGroups(), 5 + place.height()) << "the panel keeps room for it";
     ASSERT_GE(lines.size(), 5);
     EXPECT_EQ(lines[0], QStringLiteral("Toolpath Summary"));
     EXPECT_EQ(lines[1], QStringLiteral("Pocket 1"));
@@ -201,8 +209,8 @@ TEST_F(AppearanceFixture, TheToolpathSummaryShowsTheCurrentToolpathUnderTheComma
     EXPECT_TRUE(lines.contains(QStringLiteral("Feed: 1000.000 mm/sec"))) << lines.join(u'|').toStdString();
     EXPECT_EQ(lines.back(), QStringLiteral("Toolpath Tol 0.0500 mm")) << "a chosen tolerance is shown last";
     // The text is the panel's flat blue shaded to 60 %; the depth line is red, the tolerance blue.
-    EXPECT_EQ(block->TextColour(), QColor(89, 100, 138));
-    const QImage drawn = block->grab().toImage();
+    EXPECT_EQ(block->TextColour(content->palette().color(QPalette::WindowText)), QColor(89, 100, 138));
+    const QImage drawn = content->grab(place).toImage();
     int red = 0, blue = 0, text = 0;
     for (int y = 0; y < drawn.height(); ++y)
         for (int x = 0; x < drawn.width(); ++x) {
@@ -222,14 +230,15 @@ TEST_F(AppearanceFixture, TheToolpathSummaryShowsTheCurrentToolpathUnderTheComma
     ASSERT_NE(toolbox->ShowForm(form, 1, 0, 0), nullptr);
     AppTestHarness::ProcessEvents();
     EXPECT_TRUE(block->Lines().isEmpty()) << "a hosted form has the panel";
-    EXPECT_TRUE(block->isHidden());
+    EXPECT_TRUE(block->BlockRect().isEmpty());
     ASSERT_TRUE(toolbox->RemoveActiveForm());
     AppTestHarness::ProcessEvents();
     EXPECT_EQ(block->Lines().size(), lines.size());
-    EXPECT_FALSE(block->isHidden());
+    EXPECT_FALSE(block->BlockRect().isEmpty());
     toolpaths.DeleteAllToolpaths();
     EXPECT_TRUE(block->Lines().isEmpty());
-    EXPECT_TRUE(block->isHidden());
+    EXPECT_TRUE(block->BlockRect().isEmpty());
+    EXPECT_EQ(roomBelowGroups(), 5) << "the room goes with the toolpaths";
     GetAppMaterialBlock() = saved;
 }
 
