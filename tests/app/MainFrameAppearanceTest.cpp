@@ -24,10 +24,12 @@
 
 #include <QDialog>
 #include <QDockWidget>
+#include <QLabel>
 #include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <QToolButton>
 
 namespace MainFrameAppearanceTest {
 
@@ -240,6 +242,52 @@ TEST_F(AppearanceFixture, TheToolpathSummaryShowsTheCurrentToolpathUnderTheComma
     EXPECT_TRUE(block->BlockRect().isEmpty());
     EXPECT_EQ(roomBelowGroups(), 5) << "the room goes with the toolpaths";
     GetAppMaterialBlock() = saved;
+}
+
+} // namespace MainFrameAppearanceTest
+
+namespace MainFrameAppearanceTest {
+
+// A form opened from its toolbox button wears a caption in the look's colours: light from the
+// left, fading into the dark colour at its right end; the look chosen in the menu recolours it.
+TEST_F(AppearanceFixture, AFormsCaptionIsDrawnInTheLooksGradient) {
+    constexpr int kCircleCommand = 32787;
+    ASSERT_TRUE(harness.Run(57600)); // a job
+    harness.App().RegisterDrawingForm(kCircleCommand, [](int) {
+        TolvaneApp::DrawingFormOpening opening;
+        opening.form = new utTaskPanelDlg;
+        opening.dialogId = opening.iconId = kCircleCommand;
+        opening.titleStringId = 164;
+        return opening;
+    });
+    frame().ShowDrawingPane(false, false);
+    TolvaneAppToolbox* toolbox = frame().DrawingToolbox();
+    AppTestHarness::ProcessEvents();
+    auto* button = toolbox->findChild<QToolButton*>(QStringLiteral("item%1").arg(kCircleCommand));
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    AppTestHarness::ProcessEvents();
+    ASSERT_NE(toolbox->GetActiveForm(), nullptr);
+    auto* caption = toolbox->GetActiveForm()->parentWidget()->findChild<QLabel*>(QStringLiteral("caption"));
+    ASSERT_NE(caption, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([caption] { return caption->isVisible(); })) << "the caption shows";
+    ASSERT_GT(caption->width(), 100);
+    for (const auto& [look, appearance] : {std::pair{QStringLiteral("&Dark"), AppAppearance::Dark},
+                                           std::pair{QStringLiteral("&Light"), AppAppearance::Light},
+                                           std::pair{QStringLiteral("&Blue"), AppAppearance::Blue}}) {
+        ChooseLook(frame(), look);
+        const uiTaskPanelCaptionColours colours = AppearanceFormCaption(appearance);
+        const QImage drawn = caption->grab().toImage();
+        const int y = drawn.height() / 2;
+        // Left of the icon and right of the title: the caption's own face.
+        EXPECT_TRUE(Near(drawn.pixelColor(1, 1), colours.light)) << look.toStdString();
+        EXPECT_TRUE(Near(drawn.pixelColor(drawn.width() - 1, y), colours.dark)) << look.toStdString();
+        int title = 0;
+        for (int x = 40; x < drawn.width() / 2; ++x)
+            for (int row = 0; row < drawn.height(); ++row)
+                title += Near(drawn.pixelColor(x, row), colours.text) ? 1 : 0;
+        EXPECT_GT(title, 20) << "the title in the look's text colour; " << look.toStdString();
+    }
 }
 
 } // namespace MainFrameAppearanceTest

@@ -95,7 +95,7 @@ public:
     struct Options {
         bool plainLook = true;
         bool averagedColours = false; // one flat colour, the average of the pair
-        int blockHeightPixels = 0;    // the information block below the groups
+        int blockHeightPixels = 0;    // read by the block's drawing: the height it needs (pixels)
         bool drawInfoBlock = false;
     };
     explicit uiTolvaneInfoTaskPanelPaintManager(const Options& options) : m_options(options) {}
