@@ -101,3 +101,34 @@ AppearanceCaptionColours AppearanceCaption(AppAppearance appearance) {
     }
     return {kTaskPanelLight, kTaskPanelDark, Qt::white};
 }
+
+uiTolvaneSplitterWnd::BorderColours AppearanceSplitterBorder(AppAppearance appearance) {
+    switch (appearance) {
+    case AppAppearance::Light:
+        return {QColor(0xFA, 0xFA, 0xFB), QColor(0xA8, 0xAD, 0xB4)};
+    case AppAppearance::Dark:
+        return {QColor(0x4A, 0x4D, 0x52), kDarkBase};
+    case AppAppearance::Blue:
+        break;
+    }
+    return {};
+}
+
+uiTaskPanelCaptionColours AppearanceFormCaption(AppAppearance appearance) {
+    uiTaskPanelCaptionColours colours;
+    switch (appearance) {
+    case AppAppearance::Light:
+        colours.light = QColor(0xFA, 0xFA, 0xFB);
+        colours.dark = QColor(0xC8, 0xCD, 0xD5);
+        colours.text = QColor(0x20, 0x20, 0x20);
+        break;
+    case AppAppearance::Dark:
+        colours.light = QColor(0x4A, 0x4D, 0x52);
+        colours.dark = kDarkBase;
+        colours.text = kDarkText;
+        break;
+    case AppAppearance::Blue:
+        break;
+    }
+    return colours;
+}

@@ -4,6 +4,8 @@
 // MainFrame's RefreshAppearance.  Each look gives the window palette, the task panels' background (the blue
 // gradient, or one flat colour of the look) and the colours of the pane captions.
 #include "util/AppDefaults.h"
+#include "util/gui/uiTolvaneInfoTaskPanelPaintManager.h"
+#include "util/gui/uiTolvaneSplitterWnd.h"
 
 #include <QColor>
 #include <QPalette>
@@ -37,3 +39,8 @@ struct AppearanceCaptionColours {
     QColor text;
 };
 AppearanceCaptionColours AppearanceCaption(AppAppearance appearance);
+
+// The rows' border drawn on the toolpath pane's splitter bar.
+uiTolvaneSplitterWnd::BorderColours AppearanceSplitterBorder(AppAppearance appearance);
+// The captions of forms hosted in the task panels.
+uiTaskPanelCaptionColours AppearanceFormCaption(AppAppearance appearance);

@@ -11,7 +11,6 @@
 #include "app/document/TolvaneCadDoc.h"
 #include "app/document/job/AppJob.h"
 #include "app/uiLayerSelection.h"
-#include "app/uiModelSizeTaskPanelPaintManager.h"
 #include "app/uiTolvaneDockingPaneTheme.h"
 #include "cad/gui/gxCadViewWidget.h"
 #include "machining/mcMaterialBlock.h"
@@ -54,9 +53,6 @@ public:
 };
 
 constexpr int kPaneHeight = 140;
-// The drawing toolbox's height (pixels at 96 dots per inch) below which the job's dimensions
-// are not shown at its foot.
-constexpr int kJobDimensionsMinimumHeight = 560;
 constexpr int kStartupTopMargin = 132; // below the start-up picture when no margin is given
 constexpr int kDrawingGroupIconsPerRow = 7;
 constexpr int kToolpathGroupIconsPerRow = 8;
@@ -296,11 +292,6 @@ TolvaneAppToolbox* MainFrame::DrawingToolbox() {
         m_drawingToolbox->GetTaskPanel()->SetDoubleClickCommand(kComponentManagerCommandId);
         Pane(kDrawingPaneId)->setWidget(m_drawingToolbox);
         m_drawingToolbox->setProperty(kWorkingPaneProperty, true);
-        uiModelSizeTaskPanelPaintManager::Job job;
-        job.materialBox = [] { return &GetAppMaterialBlock().GetBox(); };
-        job.inMM = [] { return GetAppMaterialBlock().IsInMM(); };
-        m_drawingToolbox->SetFooter(new uiModelSizeTaskPanelPaintManager(m_drawingToolbox, std::move(job),
-                                                                         kJobDimensionsMinimumHeight));
         InstallPaintManager(m_drawingToolbox);
         if (!m_formToolbox)
             m_formToolbox = m_drawingToolbox;
@@ -318,6 +309,7 @@ TolvaneAppToolbox* MainFrame::ToolpathToolbox() {
         m_toolpathList->setObjectName(QStringLiteral("toolpathList"));
         m_toolpathListPanel = m_toolpathList;
         m_toolpathSplitter->AttachPanes(m_toolpathList, m_toolpathToolbox, QStringLiteral("Toolpaths"));
+        m_toolpathSplitter->SetBorderColours(AppearanceSplitterBorder(m_appearance));
         m_toolpathToolbox->SetFullPanelHandler([this](bool hide) {
             if (hide)
                 m_toolpathSplitter->HideTopPane();

@@ -8,10 +8,12 @@
 #include "app/TolvaneMdiClient.h"
 #include "app/document/job/AppJob.h"
 #include "app/uiLayerSelection.h"
+#include "app/uiModelSizeTaskPanelPaintManager.h"
 #include "app/uiTolvaneDockingPaneTheme.h"
 #include "app/uiToolpathInfoTaskPanelPaintManager.h"
 #include "machining/mcMaterialBlock.h"
 #include "util/gui/uiTolvaneInfoTaskPanelPaintManager.h"
+#include "util/gui/uiTolvaneSplitterWnd.h"
 #include "util/gui/utTaskPanelDlg.h"
 
 #include <QActionGroup>
@@ -21,7 +23,8 @@
 #include <QMenuBar>
 
 namespace {
-// Below this height (pixels at 96 dots per inch) the toolpath toolbox shows no summary.
+// Below these heights (pixels at 96 dots per inch) the toolpath toolbox shows no summary and the
+// drawing toolbox's panel no job dimensions.
 constexpr int kToolpathSummaryMinimumHeight = 200;
 constexpr int kDrawingInfoBlockHeight = 560;
 
@@ -77,27 +80,32 @@ void MainFrame::InstallPaintManager(TolvaneAppToolbox* toolbox) {
     if (toolbox == m_startupToolbox) {
         toolbox->SetPaintManager(
             std::make_unique<StartupTaskPanelPaintManager>(StartupTaskPanelPaintManager::Options{}));
-        ApplyAppearance(toolbox);
-        return;
-    }
-    uiTolvaneInfoTaskPanelPaintManager::Options options;
-    if (toolbox == m_drawingToolbox) {
-        options = {true, true, kDrawingInfoBlockHeight, true};
+    } else if (toolbox == m_drawingToolbox) {
+        uiModelSizeTaskPanelPaintManager::Job job;
+        job.materialBox = [] { return &GetAppMaterialBlock().GetBox(); };
+        job.inMM = [] { return GetAppMaterialBlock().IsInMM(); };
+        toolbox->SetPaintManager(std::make_unique<uiModelSizeTaskPanelPaintManager>(
+            toolbox, std::move(job),
+            uiTolvaneInfoTaskPanelPaintManager::Options{true, true, kDrawingInfoBlockHeight, true}));
     } else if (toolbox == m_toolpathToolbox) {
-        options = {true, true, kToolpathSummaryMinimumHeight, true};
         uiToolpathInfoTaskPanelPaintManager::Job job;
         job.block = [] { return &GetAppMaterialBlock(); };
         job.inMM = [] { return GetAppMaterialBlock().IsInMM(); };
-        toolbox->SetFooter(new uiToolpathInfoTaskPanelPaintManager(
-            toolbox, GetAppToolpathManager(), std::move(job), kToolpathSummaryMinimumHeight));
+        toolbox->SetPaintManager(std::make_unique<uiToolpathInfoTaskPanelPaintManager>(
+            toolbox, GetAppToolpathManager(), std::move(job),
+            uiTolvaneInfoTaskPanelPaintManager::Options{true, true, kToolpathSummaryMinimumHeight, true}));
+    } else {
+        toolbox->SetPaintManager(std::make_unique<uiTolvaneInfoTaskPanelPaintManager>(
+            uiTolvaneInfoTaskPanelPaintManager::Options{}));
     }
-    toolbox->SetPaintManager(std::make_unique<uiTolvaneInfoTaskPanelPaintManager>(options));
     ApplyAppearance(toolbox);
 }
 
 void MainFrame::ApplyAppearance(TolvaneAppToolbox* toolbox) {
-    if (uiTaskPanelPaintManager* manager = toolbox->GetPaintManager())
+    if (uiTaskPanelPaintManager* manager = toolbox->GetPaintManager()) {
         manager->RefreshMetrics(AppearancePanelColour(m_appearance));
+        manager->SetCaptionColours(AppearanceFormCaption(m_appearance));
+    }
     toolbox->SetBackgroundColour(AppearanceFormColour(m_appearance));
     toolbox->GetTaskPanel()->Content()->update();
     if (utTaskPanelDlg* form = toolbox->GetActiveForm())
@@ -137,6 +145,8 @@ void MainFrame::RefreshAppearance() {
         listPanel->SetBackgroundColourOverride(manager ? manager->Background().light
                                                        : QApplication::palette().window().color());
     }
+    if (m_toolpathSplitter)
+        m_toolpathSplitter->SetBorderColours(AppearanceSplitterBorder(m_appearance));
     if (m_dockingTheme)
         m_dockingTheme->RefreshMetrics(AppearanceCaption(m_appearance));
     for (const auto& [id, pane] : m_panes)

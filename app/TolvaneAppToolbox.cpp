@@ -24,15 +24,33 @@ constexpr int kDefaultMargin = 10; // panel margins otherwise
 constexpr int kEmptyCellId = 0;    // ids 0 and -1 give an empty, disabled cell
 constexpr int kAlsoEmptyCellId = -1;
 constexpr int kCaptionDarker = 115; // percent: group captions against the form colour
-// A hosted form's caption text, inset from its caption's edges (pixels).
-constexpr int kFormCaptionTextLeft = 26;     // without an icon
-constexpr int kFormCaptionIconTextLeft = 46; // beside the icon
-constexpr int kFormCaptionIconLeft = 2;
-constexpr int kFormCaptionIconBottom = 2; // pixels above the caption's foot
-constexpr int kFormCaptionIconWidth = 32;
-constexpr int kFormCaptionTextTop = 3;
-constexpr int kFormCaptionTextRight = 13;
-constexpr int kFormCaptionTextBottom = 1;
+
+// A hosted form's caption: the panel's paint manager draws its face and colours its title; the
+// icon is a child label standing on the caption's foot.
+class TolvaneFormCaption : public QLabel {
+public:
+    TolvaneFormCaption(const QString& text, const TolvaneAppToolbox* toolbox, QWidget* parent)
+        : QLabel(text, parent), m_toolbox(toolbox) {}
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        const uiTaskPanelPaintManager* manager = m_toolbox->GetPaintManager();
+        if (!manager) {
+            QLabel::paintEvent(event);
+            return;
+        }
+        QPainter painter(this);
+        // Forms here draw no tab-like caption of their own.
+        manager->FillFormCaption(painter, uiTaskPanelCaption{rect(), false, m_toolbox->GetFormWidth()});
+        painter.setPen(manager->FormCaptionTextColour(isEnabled()));
+        const QRect title = contentsRect();
+        painter.drawText(title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         fontMetrics().elidedText(text(), Qt::ElideRight, title.width()));
+    }
+
+private:
+    const TolvaneAppToolbox* m_toolbox;
+};
 } // namespace
 
 TolvaneTaskPanel::TolvaneTaskPanel(TolvaneAppToolbox* toolbox)
@@ -121,13 +139,13 @@ TolvaneAppToolbox::~TolvaneAppToolbox() {
         m_activeForm->DestroyWindow();
 }
 
-void TolvaneAppToolbox::SetFooter(QWidget* footer) {
-    footer->setParent(this);
-    static_cast<QVBoxLayout*>(layout())->addWidget(footer);
-}
-
 void TolvaneAppToolbox::SetPaintManager(std::unique_ptr<uiTaskPanelPaintManager> manager) {
     m_paintManager = std::move(manager);
+    m_panel->Content()->update();
+}
+
+void TolvaneAppToolbox::RefreshInfoBlock() {
+    PlaceGroups();
     m_panel->Content()->update();
 }
 
@@ -148,21 +166,23 @@ QColor TolvaneAppToolbox::GetBackgroundColour() const {
     return m_background;
 }
 
-QFrame* TolvaneAppToolbox::MakeGroupFrame(int groupId, const QString& caption) {
+QFrame* TolvaneAppToolbox::MakeGroupFrame(int groupId, const QString& caption, bool formCaption) {
     auto* frame = new QFrame(m_panel->Content());
     frame->setObjectName(QStringLiteral("group%1").arg(groupId));
     frame->setFrameShape(QFrame::StyledPanel);
     auto* layout = new QVBoxLayout(frame);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    auto* title = new QLabel(caption, frame);
+    QLabel* title = formCaption ? new TolvaneFormCaption(caption, this, frame) : new QLabel(caption, frame);
     title->setObjectName(QStringLiteral("caption"));
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
     title->setContentsMargins(6, 4, 6, 4);
-    title->setAutoFillBackground(true);
-    ShadeCaption(title);
+    // A form's caption is drawn by the paint manager; command groups keep a shaded one.
+    title->setAutoFillBackground(!formCaption);
+    if (!formCaption)
+        ShadeCaption(title);
     layout->addWidget(title);
     const int margin = m_iconLayout ? kIconMargin : kDefaultMargin;
     frame->setContentsMargins(margin, 0, margin, 0);
@@ -183,7 +203,7 @@ bool TolvaneAppToolbox::AddCommandGroup(int toolbarId, int groupId, const std::v
         made->groupId = groupId;
         made->toolbarId = toolbarId;
         const QString caption = m_services.strings ? m_services.strings->Text(unsigned(groupId)) : QString();
-        made->frame = MakeGroupFrame(groupId, caption);
+        made->frame = MakeGroupFrame(groupId, caption, false);
         made->caption = made->frame->findChild<QLabel*>(QStringLiteral("caption"));
         auto* body = new QWidget(made->frame);
         made->grid = new QGridLayout(body);
@@ -395,7 +415,7 @@ QWidget* TolvaneAppToolbox::ShowForm(utTaskPanelDlg* form, int dialogId, int tit
     const QString title = titleStringId != 0 && m_services.strings
                               ? m_services.strings->Text(unsigned(titleStringId))
                               : QString();
-    QFrame* frame = MakeGroupFrame(dialogId, title);
+    QFrame* frame = MakeGroupFrame(dialogId, title, true);
     frame->setProperty("iconId", iconId);
     auto* caption = frame->findChild<QLabel*>(QStringLiteral("caption"));
     if (title.isEmpty()) {
@@ -405,10 +425,10 @@ QWidget* TolvaneAppToolbox::ShowForm(utTaskPanelDlg* form, int dialogId, int tit
         caption->setFixedHeight(FormCaptionHeight());
         const auto icon = m_formIcons.find(iconId);
         const bool hasIcon = icon != m_formIcons.end();
-        caption->setContentsMargins(hasIcon ? kFormCaptionIconTextLeft : kFormCaptionTextLeft,
-                                    kFormCaptionTextTop, kFormCaptionTextRight, kFormCaptionTextBottom);
+        const uiTaskPanelCaptionLayout place = uiTaskPanelPaintManager::FormCaptionLayout(hasIcon, false);
+        caption->setContentsMargins(place.text);
         if (hasIcon)
-            AddCaptionIcon(caption, icon->second);
+            AddCaptionIcon(caption, icon->second, place);
     }
     m_activeForm = form;
     m_activeGroup = frame;
@@ -442,14 +462,16 @@ void TolvaneAppToolbox::SetFormIcon(int iconId, const QPixmap& picture) {
         m_formIcons[iconId] = picture;
 }
 
-void TolvaneAppToolbox::AddCaptionIcon(QLabel* caption, const QPixmap& picture) {
+void TolvaneAppToolbox::AddCaptionIcon(QLabel* caption, const QPixmap& picture,
+                                       const uiTaskPanelCaptionLayout& place) {
     // 32 pixels wide, its height in the picture's proportions, standing on the caption's foot.
-    const QPixmap scaled = picture.scaledToWidth(kFormCaptionIconWidth, Qt::SmoothTransformation);
+    const QPixmap scaled =
+        picture.scaledToWidth(uiTaskPanelPaintManager::kFormCaptionIconWidth, Qt::SmoothTransformation);
     auto* icon = new QLabel(caption);
     icon->setObjectName(QStringLiteral("captionIcon"));
     icon->setPixmap(scaled);
-    const int top = std::max(0, caption->height() - scaled.height() - kFormCaptionIconBottom);
-    icon->setGeometry(kFormCaptionIconLeft, top, scaled.width(), scaled.height());
+    const int top = std::max(0, caption->height() - scaled.height() - place.iconAboveFoot);
+    icon->setGeometry(place.iconLeft, top, scaled.width(), scaled.height());
 }
 
 bool TolvaneAppToolbox::RemoveActiveForm() {
@@ -491,6 +513,7 @@ uiTaskPanelGroups TolvaneAppToolbox::GroupsForPainting() const {
         shown.push_back(m_activeGroup);
     uiTaskPanelGroups groups;
     groups.client = m_background;
+    groups.text = m_panel->Content()->palette().color(QPalette::WindowText);
     if (shown.empty())
         return groups;
     const auto byTop = [](const QFrame* a, const QFrame* b) { return a->y() < b->y(); };
@@ -554,7 +577,10 @@ void TolvaneAppToolbox::PlaceGroups() {
     };
     // Placed for a scroll bar when the groups do not fit placed without one.  Deciding by the bar
     // on screen would flip bar and gap for ever where the first group's own gap tips the balance.
-    const QMargins still = uiTolvaneInfoTaskPanelPaintManager::PanelMargins(false);
+    // Room below the groups for the information block the paint manager draws there.
+    const auto* info = dynamic_cast<const uiTolvaneInfoTaskPanelPaintManager*>(m_paintManager.get());
+    const QMargins block(0, 0, 0, info ? info->InfoBlockHeight(m_panel->Content()->font()) : 0);
+    const QMargins still = uiTolvaneInfoTaskPanelPaintManager::PanelMargins(false) + block;
     const QMargins now = content->contentsMargins();
     int needed = m_panel->Content()->minimumSizeHint().height() - now.top() - now.bottom() + still.top() +
                  still.bottom();
@@ -563,7 +589,7 @@ void TolvaneAppToolbox::PlaceGroups() {
             uiTolvaneInfoTaskPanelPaintManager::GroupInnerTopMargin(true, false, first == m_activeGroup) -
             gapOf(first);
     const bool scrollBar = first && needed > m_panel->viewport()->height();
-    const QMargins margins = uiTolvaneInfoTaskPanelPaintManager::PanelMargins(scrollBar);
+    const QMargins margins = uiTolvaneInfoTaskPanelPaintManager::PanelMargins(scrollBar) + block;
     if (now != margins)
         content->setContentsMargins(margins);
     // The items of a group without a caption keep the gap from the group's top.

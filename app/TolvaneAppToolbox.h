@@ -27,6 +27,7 @@ class QVBoxLayout;
 class TolvaneAppToolbox;
 class utTaskPanelDlg;
 class uiTaskPanelPaintManager;
+struct uiTaskPanelCaptionLayout;
 struct uiTaskPanelGroups;
 
 class TolvaneTaskPanel : public QScrollArea {
@@ -96,12 +97,13 @@ public:
     ~TolvaneAppToolbox() override;
 
     TolvaneTaskPanel* GetTaskPanel() const { return m_panel; }
-    // A widget kept at the foot of the toolbox, under the scrolling panel (the toolbox owns it).
-    void SetFooter(QWidget* footer);
     // The panel's background is painted by `manager` (owned); without one it is the flat
     // background colour.
     void SetPaintManager(std::unique_ptr<uiTaskPanelPaintManager> manager);
     uiTaskPanelPaintManager* GetPaintManager() const { return m_paintManager.get(); }
+    // The information block below the groups changed: the panel keeps room for it again and
+    // draws it.
+    void RefreshInfoBlock();
     // Icons only, in rows (the drawing and toolpath toolboxes), or captions beside icons.
     void SetIconLayout(bool iconsOnly) { m_iconLayout = iconsOnly; }
     bool GetIconLayout() const { return m_iconLayout; }
@@ -176,7 +178,8 @@ public:
     const Services& GetServices() const { return m_services; }
 
 private:
-    QFrame* MakeGroupFrame(int groupId, const QString& caption);
+    // A form's caption (`formCaption`) is drawn by the paint manager.
+    QFrame* MakeGroupFrame(int groupId, const QString& caption, bool formCaption);
     void AddButton(TolvaneAppToolboxGroup& group, int id, QSize iconSize);
     void PlaceItem(TolvaneAppToolboxGroup& group, QWidget* item);
     void ShadeCaption(QLabel* caption) const;
@@ -185,7 +188,8 @@ private:
     void PlaceGroups();
     // Puts the group's items in rows of icons or one a row.
     static void ArrangeGroup(TolvaneAppToolboxGroup& group);
-    static void AddCaptionIcon(QLabel* caption, const QPixmap& picture);
+    static void AddCaptionIcon(QLabel* caption, const QPixmap& picture,
+                               const uiTaskPanelCaptionLayout& place);
 
     Services m_services;
     TolvaneTaskPanel* m_panel;

@@ -5,6 +5,7 @@
 
 #include <QPaintEvent>
 #include <QPainter>
+#include <QResizeEvent>
 
 TolvaneMdiClient::TolvaneMdiClient(QWidget* parent) : QMdiArea(parent) {}
 
@@ -26,13 +27,27 @@ QRect TolvaneMdiClient::PictureRect(const QSize& client) const {
     return QRect(QPoint((client.width() - size.width()) / 2, (client.height() - size.height()) / 2), size);
 }
 
-void TolvaneMdiClient::paintEvent(QPaintEvent* event) {
-    QMdiArea::paintEvent(event);
+bool TolvaneMdiClient::viewportEvent(QEvent* event) {
+    const bool handled = QMdiArea::viewportEvent(event);
+    if (event->type() == QEvent::Resize) {
+        // The picture moves with the centre: all of the area is painted again.
+        m_clientSize = static_cast<QResizeEvent*>(event)->size();
+        viewport()->update();
+    }
+    return handled;
+}
+
+void TolvaneMdiClient::DrawBackground(QPainter& painter, const QRect& rect) const {
     if (IsSplashScreenShowing())
         return;
-    const QRect target = PictureRect(viewport()->size());
-    if (target.isEmpty())
+    const QRect target = PictureRect(m_clientSize);
+    if (target.isEmpty() || !target.intersects(rect))
         return;
-    QPainter painter(viewport());
     painter.drawPixmap(target, m_picture);
+}
+
+void TolvaneMdiClient::paintEvent(QPaintEvent* event) {
+    QMdiArea::paintEvent(event);
+    QPainter painter(viewport());
+    DrawBackground(painter, event->rect());
 }

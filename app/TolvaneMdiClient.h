@@ -15,13 +15,19 @@ public:
     bool SetBackgroundPicture(int bitmapId);
     int PictureId() const { return m_pictureId; }
     QSize PictureSize() const { return m_picture.size(); }
+    // The client area's size as the last resize gave it; empty before the first.
+    QSize ClientSize() const { return m_clientSize; }
     // Where the picture goes in a client area of `client` pixels; empty without a picture.
     QRect PictureRect(const QSize& client) const;
+    // The picture over the area's own background, which `painter` already holds.
+    void DrawBackground(QPainter& painter, const QRect& rect) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     QPixmap m_picture;
     int m_pictureId = -1;
+    QSize m_clientSize{0, 0};
 };

@@ -5,7 +5,6 @@
 #include "util/gui/utTaskPanelDlg.h"
 #include "util/utNumberText.h"
 
-#include <QEvent>
 #include <QPainter>
 
 #include <algorithm>
@@ -14,36 +13,15 @@ namespace {
 constexpr int kBaseUnit = 10;  // pixels at 96 dots per inch
 constexpr int kBlockUnits = 9; // the block's height in units
 constexpr double kCaptionShade = 0.75;
+
+int UnitFor(int logicalDpiX) {
+    return std::max(1, kBaseUnit * logicalDpiX / 96);
+}
 } // namespace
 
 uiModelSizeTaskPanelPaintManager::uiModelSizeTaskPanelPaintManager(TolvaneAppToolbox* toolbox, Job job,
-                                                                   int minimumPanelHeight)
-    : QWidget(toolbox), m_toolbox(toolbox), m_job(std::move(job)), m_minimumPanelHeight(minimumPanelHeight) {
-    setObjectName(QStringLiteral("jobDimensions"));
-    setFixedHeight(kBlockUnits * Unit());
-    // A resize, a form arriving or leaving and the groups of a new job lay the panel out again.
-    toolbox->installEventFilter(this);
-    toolbox->GetTaskPanel()->Content()->installEventFilter(this);
-    Refresh();
-}
-
-void uiModelSizeTaskPanelPaintManager::Refresh() {
-    const bool show = !Lines().isEmpty();
-    if (show == isHidden())
-        setVisible(show);
-    update();
-}
-
-bool uiModelSizeTaskPanelPaintManager::eventFilter(QObject* watched, QEvent* event) {
-    if ((watched == m_toolbox && (event->type() == QEvent::Resize || event->type() == QEvent::Show)) ||
-        (watched != m_toolbox && event->type() == QEvent::LayoutRequest))
-        Refresh();
-    return QWidget::eventFilter(watched, event);
-}
-
-int uiModelSizeTaskPanelPaintManager::Unit() const {
-    return std::max(1, int(kBaseUnit * logicalDpiX() / 96));
-}
+                                                                   const Options& options)
+    : uiTolvaneInfoTaskPanelPaintManager(options), m_toolbox(toolbox), m_job(std::move(job)) {}
 
 QStringList uiModelSizeTaskPanelPaintManager::DimensionLines(const geBox3& box, bool inMM) {
     const QString unit = inMM ? QStringLiteral("mm") : QStringLiteral("inches");
@@ -61,34 +39,58 @@ QStringList uiModelSizeTaskPanelPaintManager::DimensionLines(const geBox3& box, 
     return lines;
 }
 
-QStringList uiModelSizeTaskPanelPaintManager::Lines() const {
+QRect uiModelSizeTaskPanelPaintManager::BlockIn(const QRect& rect, const QRect& groups, int unit) const {
     // A form that keeps the command groups keeps the panel's foot too.
     if (const utTaskPanelDlg* form = m_toolbox->GetActiveForm(); form && !form->ClearsCommandGroups())
+        return QRect();
+    if (groups.isEmpty())
+        return QRect();
+    const int minimumPanel = GetOptions().blockHeightPixels;
+    const int minimum = unit > kBaseUnit ? minimumPanel * unit / kBaseUnit : minimumPanel;
+    const int top = rect.bottom() + 1 - kBlockUnits * unit;
+    // Never over the groups: a panel without room below them shows no block.
+    if (top - rect.top() < minimum || top <= groups.bottom())
+        return QRect();
+    return QRect(rect.left(), top, rect.width(), kBlockUnits * unit);
+}
+
+QStringList uiModelSizeTaskPanelPaintManager::LinesIn(const QRect& rect, const QRect& groups,
+                                                      int unit) const {
+    if (BlockIn(rect, groups, unit).isEmpty())
         return {};
     const geBox3* box = m_job.materialBox ? m_job.materialBox() : nullptr;
     if (!box || box->IsInvalid())
         return {};
-    const int unit = Unit();
-    const int minimum = unit > kBaseUnit ? m_minimumPanelHeight * unit / kBaseUnit : m_minimumPanelHeight;
-    if (m_toolbox->height() < minimum)
-        return {};
     return DimensionLines(*box, !m_job.inMM || m_job.inMM());
 }
 
-void uiModelSizeTaskPanelPaintManager::paintEvent(QPaintEvent*) {
-    const QStringList lines = Lines();
+QStringList uiModelSizeTaskPanelPaintManager::Lines() const {
+    const QWidget* content = m_toolbox->GetTaskPanel()->Content();
+    return LinesIn(content->rect(), m_toolbox->GroupsForPainting().frame, UnitFor(content->logicalDpiX()));
+}
+
+QRect uiModelSizeTaskPanelPaintManager::BlockRect() const {
+    if (Lines().isEmpty())
+        return QRect();
+    const QWidget* content = m_toolbox->GetTaskPanel()->Content();
+    return BlockIn(content->rect(), m_toolbox->GroupsForPainting().frame, UnitFor(content->logicalDpiX()));
+}
+
+void uiModelSizeTaskPanelPaintManager::DrawInfoBlock(QPainter& painter, const QRect& rect,
+                                                     const uiTaskPanelGroups& groups) const {
+    const int u = UnitFor(painter.device()->logicalDpiX());
+    const QStringList lines = LinesIn(rect, groups.frame, u);
     if (lines.isEmpty())
         return;
-    QPainter painter(this);
-    QColor text = palette().color(QPalette::WindowText);
-    text = QColor::fromHsvF(text.hsvHueF(), text.hsvSaturationF(), text.valueF() * kCaptionShade);
-    painter.setPen(text);
-    const int u = Unit();
-    QFont bold = font();
+    const int top = BlockIn(rect, groups.frame, u).top();
+    const QColor text = groups.text.isValid() ? groups.text : QColor(Qt::black);
+    painter.setPen(QColor::fromHsvF(text.hsvHueF(), text.hsvSaturationF(), text.valueF() * kCaptionShade));
+    const QFont plain = painter.font();
+    QFont bold = plain;
     bold.setBold(true);
     painter.setFont(bold);
-    painter.drawText(u, 2 * u, lines[0]);
-    painter.setFont(font());
+    painter.drawText(rect.left() + u, top + 2 * u, lines[0]);
+    painter.setFont(plain);
     for (int i = 1; i < lines.size(); ++i)
-        painter.drawText(2 * u, (2 + 2 * i) * u, lines[i]);
+        painter.drawText(rect.left() + 2 * u, top + (2 + 2 * i) * u, lines[i]);
 }

@@ -5,17 +5,16 @@
 #include "machining/mcTool.h"
 #include "machining/mcToolpath.h"
 #include "machining/mcToolpathManager.h"
-#include "util/gui/uiTolvaneInfoTaskPanelPaintManager.h"
 #include "util/utScaleColour.h"
 
-#include <QEvent>
+#include <QFontMetrics>
 #include <QPainter>
 
 #include <algorithm>
 
 namespace {
 constexpr int kInfoUnit = 10;       // pixels at 96 dots per inch
-constexpr int kInfoBlockUnits = 21; // the block's height in units, before it has lines
+constexpr int kInfoBlockUnits = 21; // the block's least height in units
 constexpr double kInfoTextShade = 0.6;
 constexpr int kDarkPanelValue = 128; // below this the shaded panel colour would not be read
 const QColor kInfoDepthColour(150, 50, 50);
@@ -42,52 +41,42 @@ bool StartsAGroup(const QString& label) {
 
 uiToolpathInfoTaskPanelPaintManager::uiToolpathInfoTaskPanelPaintManager(TolvaneAppToolbox* toolbox,
                                                                          mcToolpathManager& toolpaths,
-                                                                         Job job, int minimumPanelHeight)
-    : QWidget(toolbox), mcToolpathMonitor(&toolpaths), m_toolbox(toolbox), m_job(std::move(job)),
-      m_minimumPanelHeight(minimumPanelHeight) {
-    setObjectName(QStringLiteral("toolpathSummary"));
-    setFixedHeight(kInfoBlockUnits * Unit());
-    // A form arriving or leaving lays the panel's content out again.
-    toolbox->installEventFilter(this);
-    toolbox->GetTaskPanel()->Content()->installEventFilter(this);
-    Refresh();
-}
+                                                                         Job job, const Options& options)
+    : uiTolvaneInfoTaskPanelPaintManager(options), mcToolpathMonitor(&toolpaths), m_toolbox(toolbox),
+      m_job(std::move(job)) {}
 
 void uiToolpathInfoTaskPanelPaintManager::Refresh() {
-    const std::vector<mcSummaryLine> lines = SummaryLines();
-    const bool show = !lines.empty();
-    if (show)
-        setFixedHeight(std::max(kInfoBlockUnits * Unit(), LineY(lines.size()) + LineHeight()));
-    if (show == isHidden())
-        setVisible(show);
-    update();
+    m_toolbox->RefreshInfoBlock();
 }
 
-int uiToolpathInfoTaskPanelPaintManager::LineHeight() const {
-    const int u = Unit();
-    return std::max(u + u / 2, fontMetrics().height());
+int uiToolpathInfoTaskPanelPaintManager::Unit() const {
+    return std::max(1, kInfoUnit * m_toolbox->GetTaskPanel()->Content()->logicalDpiX() / 96);
 }
 
-int uiToolpathInfoTaskPanelPaintManager::LineY(size_t index) const {
-    // The base line of each line: the title, then the name and the tool a little apart, then the
-    // summary lines in their groups.
+int uiToolpathInfoTaskPanelPaintManager::LineHeight(const QFont& font) const {
     const int u = Unit();
-    const int line = LineHeight();
+    return std::max(u + u / 2, QFontMetrics(font).height());
+}
+
+int uiToolpathInfoTaskPanelPaintManager::LineY(size_t index, const QFont& font) const {
+    // The title, then the name and the tool a little apart, then the summary lines in their
+    // groups.
+    const int u = Unit();
+    const int line = LineHeight(font);
     int y = 2 * u;
     for (size_t i = 1; i <= index; ++i)
         y += line + (i <= 2 ? u / 2 : 0);
     return y;
 }
 
-bool uiToolpathInfoTaskPanelPaintManager::eventFilter(QObject* watched, QEvent* event) {
-    if ((watched == m_toolbox && event->type() == QEvent::Resize) ||
-        (watched != m_toolbox && event->type() == QEvent::LayoutRequest))
-        Refresh();
-    return QWidget::eventFilter(watched, event);
+int uiToolpathInfoTaskPanelPaintManager::HeightOf(size_t lines, const QFont& font) const {
+    // Three group gaps of a third of a line each at most.
+    return std::max(kInfoBlockUnits * Unit(), LineY(lines, font) + LineHeight(font));
 }
 
-int uiToolpathInfoTaskPanelPaintManager::Unit() const {
-    return std::max(1, int(kInfoUnit * logicalDpiX() / 96));
+int uiToolpathInfoTaskPanelPaintManager::InfoBlockHeight(const QFont& font) const {
+    const std::vector<mcSummaryLine> lines = SummaryLines();
+    return lines.empty() ? 0 : HeightOf(lines.size(), font);
 }
 
 QStringList uiToolpathInfoTaskPanelPaintManager::Lines() const {
@@ -97,11 +86,10 @@ QStringList uiToolpathInfoTaskPanelPaintManager::Lines() const {
     return lines;
 }
 
-QColor uiToolpathInfoTaskPanelPaintManager::TextColour() const {
-    const uiTaskPanelPaintManager* manager = m_toolbox->GetPaintManager();
-    const QColor panel = manager ? manager->Background().dark : QColor();
+QColor uiToolpathInfoTaskPanelPaintManager::TextColour(const QColor& windowText) const {
+    const QColor panel = Background().dark;
     if (!panel.isValid() || panel.value() < kDarkPanelValue)
-        return palette().color(QPalette::WindowText);
+        return windowText;
     const uint32_t shaded =
         utScaleColour(uint32_t(qRgb(panel.blue(), panel.green(), panel.red())) & 0xFFFFFFu, kInfoTextShade,
                       utColourOverflow::KeepHue);
@@ -110,14 +98,15 @@ QColor uiToolpathInfoTaskPanelPaintManager::TextColour() const {
 
 std::vector<mcSummaryLine> uiToolpathInfoTaskPanelPaintManager::SummaryLines() const {
     const mcToolpathManager* toolpaths = GetManager();
-    if (!toolpaths || m_toolbox->HasActiveForm())
+    if (!toolpaths || m_toolbox->HasActiveForm() || m_toolbox->IsEmpty())
         return {};
     mcToolpath* toolpath = toolpaths->GetToolpath(toolpaths->GetCurrentIndex());
     const mcMaterialBlock* block = m_job.block ? m_job.block() : nullptr;
     if (!toolpath || !block)
         return {};
     const int unit = Unit();
-    const int minimum = unit > kInfoUnit ? m_minimumPanelHeight * unit / kInfoUnit : m_minimumPanelHeight;
+    const int minimumToolbox = GetOptions().blockHeightPixels;
+    const int minimum = unit > kInfoUnit ? minimumToolbox * unit / kInfoUnit : minimumToolbox;
     if (m_toolbox->height() < minimum)
         return {};
     const bool inMM = !m_job.inMM || m_job.inMM();
@@ -130,38 +119,51 @@ std::vector<mcSummaryLine> uiToolpathInfoTaskPanelPaintManager::SummaryLines() c
     return lines;
 }
 
-void uiToolpathInfoTaskPanelPaintManager::paintEvent(QPaintEvent*) {
+QRect uiToolpathInfoTaskPanelPaintManager::BlockRect() const {
+    const QWidget* content = m_toolbox->GetTaskPanel()->Content();
+    const int height = InfoBlockHeight(content->font());
+    const QRect groups = m_toolbox->GroupsForPainting().frame;
+    if (height == 0 || groups.isEmpty())
+        return QRect();
+    return QRect(0, groups.bottom() + 1, content->width(), height);
+}
+
+void uiToolpathInfoTaskPanelPaintManager::DrawInfoBlock(QPainter& painter, const QRect& rect,
+                                                        const uiTaskPanelGroups& groups) const {
     const std::vector<mcSummaryLine> lines = SummaryLines();
     if (lines.empty())
         return;
-    QPainter painter(this);
-    const QColor text = TextColour();
-    painter.setPen(text);
+    const QFont plain = painter.font();
+    const QColor text = TextColour(groups.text.isValid() ? groups.text : QColor(Qt::black));
     const int u = Unit();
-    QFont bold = font();
+    const int top = groups.frame.bottom() + 1;
+    const int left = rect.left();
+    painter.setPen(text);
+    QFont bold = plain;
     bold.setBold(true);
     painter.setFont(bold);
-    painter.drawText(u, LineY(0), lines[0].label);
-    painter.setFont(font());
+    painter.drawText(left + u, top + LineY(0, plain), lines[0].label);
+    painter.setFont(plain);
     // Labels in one column, values in the next, as wide as the widest label and a little more.
+    const QFontMetrics metrics(plain);
     int labelWidth = 0;
     for (size_t i = 3; i < lines.size(); ++i)
-        labelWidth = std::max(labelWidth, fontMetrics().horizontalAdvance(lines[i].label));
-    const int valueX = 2 * u + labelWidth + u + u / 5;
+        labelWidth = std::max(labelWidth, metrics.horizontalAdvance(lines[i].label));
+    const int valueX = left + 2 * u + labelWidth + u + u / 5;
     int groupShift = 0;
     for (size_t i = 1; i < lines.size(); ++i) {
         const mcSummaryLine& line = lines[i];
         if (StartsAGroup(line.label))
-            groupShift += LineHeight() / 3;
-        const int y = LineY(i) + groupShift;
+            groupShift += LineHeight(plain) / 3;
+        const int y = top + LineY(i, plain) + groupShift;
         // The depth below the material's top stands out: it is what breaks a cutter or a table.
         painter.setPen(ToneColour(line.tone, text));
         if (i < 3) {
-            painter.drawText(2 * u, y,
+            painter.drawText(left + 2 * u, y,
                              line.value.isNull() ? line.label : line.label + QLatin1Char(' ') + line.value);
             continue;
         }
-        painter.drawText(2 * u, y, line.label);
+        painter.drawText(left + 2 * u, y, line.label);
         painter.drawText(valueX, y, line.value);
     }
 }

@@ -24,9 +24,12 @@
 
 #include <QDialog>
 #include <QDockWidget>
+#include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <QToolButton>
 
 namespace MainFrameAppearanceTest {
 
@@ -172,11 +175,15 @@ TEST_F(AppearanceFixture, TheToolpathSummaryShowsTheCurrentToolpathUnderTheComma
     GetAppMaterialBlock().Setup(true, 300, 200, 18, BLC, gePoint2(0, 0), Z_TOP);
     frame().ShowToolpathsPane(false);
     TolvaneAppToolbox* toolbox = frame().ToolpathToolbox();
-    auto* block = toolbox->findChild<uiToolpathInfoTaskPanelPaintManager*>(QStringLiteral("toolpathSummary"));
-    ASSERT_NE(block, nullptr);
+    auto* block = dynamic_cast<uiToolpathInfoTaskPanelPaintManager*>(toolbox->GetPaintManager());
+    ASSERT_NE(block, nullptr) << "the toolpath panel's paint manager draws the summary";
+    QWidget* content = toolbox->GetTaskPanel()->Content();
+    const auto roomBelowGroups = [content] { return content->layout()->contentsMargins().bottom(); };
     toolbox->resize(280, 700);
+    ASSERT_FALSE(toolbox->IsEmpty());
     EXPECT_TRUE(block->Lines().isEmpty()) << "no toolpath";
-    EXPECT_TRUE(block->isHidden()) << "it takes no room";
+    EXPECT_TRUE(block->BlockRect().isEmpty());
+    EXPECT_EQ(roomBelowGroups(), 5) << "it takes no room";
 
     mcToolData data;
     data.InMM = true;
@@ -192,7 +199,10 @@ TEST_F(AppearanceFixture, TheToolpathSummaryShowsTheCurrentToolpathUnderTheComma
     ASSERT_TRUE(toolpaths.AddToolpath(std::move(pocket)));
     toolpaths.SetCurrentToolpath(0);
     QStringList lines = block->Lines();
-    EXPECT_FALSE(block->isHidden());
+    const QRect place = block->BlockRect();
+    ASSERT_FALSE(place.isEmpty());
+    EXPECT_GT(place.top(), toolbox->GroupsForPainting().frame.bottom()) << "below the groups";
+    EXPECT_EQ(roomBelowGroups(), 5 + place.height()) << "the panel keeps room for it";
     ASSERT_GE(lines.size(), 5);
     EXPECT_EQ(lines[0], QStringLiteral("Toolpath Summary"));
     EXPECT_EQ(lines[1], QStringLiteral("Pocket 1"));
@@ -201,8 +211,8 @@ TEST_F(AppearanceFixture, TheToolpathSummaryShowsTheCurrentToolpathUnderTheComma
     EXPECT_TRUE(lines.contains(QStringLiteral("Feed: 1000.000 mm/sec"))) << lines.join(u'|').toStdString();
     EXPECT_EQ(lines.back(), QStringLiteral("Toolpath Tol 0.0500 mm")) << "a chosen tolerance is shown last";
     // The text is the panel's flat blue shaded to 60 %; the depth line is red, the tolerance blue.
-    EXPECT_EQ(block->TextColour(), QColor(89, 100, 138));
-    const QImage drawn = block->grab().toImage();
+    EXPECT_EQ(block->TextColour(content->palette().color(QPalette::WindowText)), QColor(89, 100, 138));
+    const QImage drawn = content->grab(place).toImage();
     int red = 0, blue = 0, text = 0;
     for (int y = 0; y < drawn.height(); ++y)
         for (int x = 0; x < drawn.width(); ++x) {
@@ -222,15 +232,62 @@ TEST_F(AppearanceFixture, TheToolpathSummaryShowsTheCurrentToolpathUnderTheComma
     ASSERT_NE(toolbox->ShowForm(form, 1, 0, 0), nullptr);
     AppTestHarness::ProcessEvents();
     EXPECT_TRUE(block->Lines().isEmpty()) << "a hosted form has the panel";
-    EXPECT_TRUE(block->isHidden());
+    EXPECT_TRUE(block->BlockRect().isEmpty());
     ASSERT_TRUE(toolbox->RemoveActiveForm());
     AppTestHarness::ProcessEvents();
     EXPECT_EQ(block->Lines().size(), lines.size());
-    EXPECT_FALSE(block->isHidden());
+    EXPECT_FALSE(block->BlockRect().isEmpty());
     toolpaths.DeleteAllToolpaths();
     EXPECT_TRUE(block->Lines().isEmpty());
-    EXPECT_TRUE(block->isHidden());
+    EXPECT_TRUE(block->BlockRect().isEmpty());
+    EXPECT_EQ(roomBelowGroups(), 5) << "the room goes with the toolpaths";
     GetAppMaterialBlock() = saved;
+}
+
+} // namespace MainFrameAppearanceTest
+
+namespace MainFrameAppearanceTest {
+
+// A form opened from its toolbox button wears a caption in the look's colours: light from the
+// left, fading into the dark colour at its right end; the look chosen in the menu recolours it.
+TEST_F(AppearanceFixture, AFormsCaptionIsDrawnInTheLooksGradient) {
+    constexpr int kCircleCommand = 32787;
+    ASSERT_TRUE(harness.Run(57600)); // a job
+    harness.App().RegisterDrawingForm(kCircleCommand, [](int) {
+        TolvaneApp::DrawingFormOpening opening;
+        opening.form = new utTaskPanelDlg;
+        opening.dialogId = opening.iconId = kCircleCommand;
+        opening.titleStringId = 164;
+        return opening;
+    });
+    frame().ShowDrawingPane(false, false);
+    TolvaneAppToolbox* toolbox = frame().DrawingToolbox();
+    AppTestHarness::ProcessEvents();
+    auto* button = toolbox->findChild<QToolButton*>(QStringLiteral("item%1").arg(kCircleCommand));
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    AppTestHarness::ProcessEvents();
+    ASSERT_NE(toolbox->GetActiveForm(), nullptr);
+    auto* caption = toolbox->GetActiveForm()->parentWidget()->findChild<QLabel*>(QStringLiteral("caption"));
+    ASSERT_NE(caption, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([caption] { return caption->isVisible(); })) << "the caption shows";
+    ASSERT_GT(caption->width(), 100);
+    for (const auto& [look, appearance] : {std::pair{QStringLiteral("&Dark"), AppAppearance::Dark},
+                                           std::pair{QStringLiteral("&Light"), AppAppearance::Light},
+                                           std::pair{QStringLiteral("&Blue"), AppAppearance::Blue}}) {
+        ChooseLook(frame(), look);
+        const uiTaskPanelCaptionColours colours = AppearanceFormCaption(appearance);
+        const QImage drawn = caption->grab().toImage();
+        const int y = drawn.height() / 2;
+        // Left of the icon and right of the title: the caption's own face.
+        EXPECT_TRUE(Near(drawn.pixelColor(1, 1), colours.light)) << look.toStdString();
+        EXPECT_TRUE(Near(drawn.pixelColor(drawn.width() - 1, y), colours.dark)) << look.toStdString();
+        int title = 0;
+        for (int x = 40; x < drawn.width() / 2; ++x)
+            for (int row = 0; row < drawn.height(); ++row)
+                title += Near(drawn.pixelColor(x, row), colours.text) ? 1 : 0;
+        EXPECT_GT(title, 20) << "the title in the look's text colour; " << look.toStdString();
+    }
 }
 
 } // namespace MainFrameAppearanceTest

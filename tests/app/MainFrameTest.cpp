@@ -5,6 +5,8 @@
 #include "app/TolvaneMdiClient.h"
 #include "support/AppTestHarness.h"
 #include "util/gui/uiTolvaneInfoTaskPanelPaintManager.h"
+#include "util/gui/uiTolvaneSplitterWnd.h"
+#include "util/gui/utTaskPanelDlg.h"
 #include "util/utAppServices.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +16,10 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenuBar>
+#include <QPainter>
 #include <QSet>
+#include <QSplitterHandle>
+#include <QTest>
 #include <cstdlib>
 #include <functional>
 
@@ -131,6 +136,32 @@ TEST(MainFrameRender, TheMdiPictureIsCentredAndWaitsForTheSplashScreen) {
     EXPECT_EQ(middle(), 1) << "no picture while the splash screen is up";
     SetSplashScreenHider({});
     EXPECT_GT(middle(), 3);
+
+    // The picture stands where the last resize of the client area puts it.
+    EXPECT_EQ(client->ClientSize(), client->viewport()->size());
+    client->resize(300, 180);
+    harness.ProcessEvents();
+    EXPECT_EQ(client->ClientSize(), client->viewport()->size());
+    const struct {
+        bool splash;
+        QRect rect; // the part to draw
+        bool drawn;
+    } draws[] = {{false, QRect(0, 0, 2000, 2000), true},
+                 {true, QRect(0, 0, 2000, 2000), false},
+                 {false, QRect(0, 0, 1, 1), false}}; // wholly outside the picture's place
+    for (const auto& d : draws) {
+        QImage image(client->ClientSize(), QImage::Format_RGB32);
+        image.fill(Qt::black);
+        if (d.splash)
+            SetSplashScreenHider([] {});
+        QPainter painter(&image);
+        client->DrawBackground(painter, d.rect);
+        painter.end();
+        SetSplashScreenHider({});
+        const QRect picture = client->PictureRect(client->ClientSize()).intersected(image.rect());
+        ASSERT_FALSE(picture.isEmpty());
+        EXPECT_EQ(DistinctColours(image, picture) > 3, d.drawn) << d.splash << d.rect.width();
+    }
 }
 
 } // namespace MainFrameTest
@@ -166,6 +197,55 @@ TEST(MainFrameStatus, CursorReadOutsUseTheirFormats) {
         EXPECT_EQ(frame.StatusPaneText(1), QString::fromLatin1(c.pane1)) << c.name;
         EXPECT_EQ(frame.StatusPaneText(2), QString::fromLatin1(c.pane2)) << c.name;
     }
+}
+
+} // namespace MainFrameTest
+
+namespace MainFrameTest {
+
+// The Toolpaths pane's splitter, dragged with the mouse: its rows keep 175 pixels, and a form
+// taking the whole toolbox hides the toolpath list until it goes.
+TEST(MainFrameToolpathPane, TheSplitterKeepsItsRowsAndGivesWayToAFullPanelForm) {
+    AppTestHarness harness;
+    ASSERT_TRUE(harness.Start());
+    MainFrame& frame = harness.Frame();
+    frame.resize(1100, 860);
+    frame.show();
+    frame.ShowToolpathsPane(false);
+    harness.ProcessEvents();
+    auto* splitter = frame.findChild<uiTolvaneSplitterWnd*>(QStringLiteral("toolpathSplitter"));
+    ASSERT_NE(splitter, nullptr);
+    ASSERT_TRUE(splitter->isVisible());
+    ASSERT_GE(splitter->height(), 2 * uiTolvaneSplitterWnd::kMinPaneHeight);
+    EXPECT_EQ(splitter->windowTitle(), QStringLiteral("Toolpaths"));
+    QSplitterHandle* bar = splitter->handle(1);
+    const auto drag = [&](int barTop) {
+        const QPoint grab(bar->width() / 2, 1);
+        const QPoint to = bar->mapFromParent(QPoint(grab.x(), barTop + 1));
+        QTest::mousePress(bar, Qt::LeftButton, {}, grab);
+        QTest::mouseMove(bar, to);
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, to);
+        harness.ProcessEvents();
+        return splitter->sizes().front();
+    };
+    EXPECT_EQ(drag(5), 175);
+    EXPECT_EQ(drag(splitter->height()), splitter->height() - 175);
+    EXPECT_EQ(drag(200), 200);
+
+    TolvaneAppToolbox* toolbox = frame.ToolpathToolbox();
+    QWidget* list = splitter->TopPane();
+    ASSERT_NE(list, nullptr);
+    auto* form = new utTaskPanelDlg;
+    ASSERT_TRUE(form->IsFilled());
+    ASSERT_NE(toolbox->ShowForm(form, 1, 0, 0), nullptr);
+    harness.ProcessEvents();
+    EXPECT_TRUE(splitter->IsTopPaneHidden());
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_EQ(toolbox->height(), splitter->height()) << "the toolbox fills the pane";
+    ASSERT_TRUE(toolbox->RemoveActiveForm());
+    harness.ProcessEvents();
+    EXPECT_FALSE(splitter->IsTopPaneHidden());
+    EXPECT_TRUE(list->isVisible());
 }
 
 } // namespace MainFrameTest

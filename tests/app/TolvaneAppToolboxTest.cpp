@@ -439,18 +439,27 @@ TEST_F(ToolboxFixture, FormToolboxIsTheDrawingToolbox) {
 TEST_F(ToolboxFixture, JobDimensionsShowAtTheFootOnlyWhenThereIsRoom) {
     const mcMaterialBlock saved = GetAppMaterialBlock();
     GetAppMaterialBlock().Setup(true, 250, 120, 18, BLC, gePoint2(0, 0), Z_TOP);
-    ASSERT_NE(toolbox->findChild<uiModelSizeTaskPanelPaintManager*>(QStringLiteral("jobDimensions")),
-              nullptr);
+    ASSERT_NE(dynamic_cast<uiModelSizeTaskPanelPaintManager*>(toolbox->GetPaintManager()), nullptr)
+        << "the drawing panel's paint manager draws the job's dimensions";
     int destroyed = 0; // outlives the toolbox and its form
-    // A toolbox of its own on screen, where resizing reaches the block at once.
-    TolvaneAppToolbox shown{TolvaneAppToolbox::Services{}};
+    // A toolbox of its own on screen, where resizing reaches the panel at once, with one group.
+    const std::vector<int> commands = {57600};
+    TolvaneAppToolbox::Services services;
+    services.toolbar = [&commands](int) { return &commands; };
+    TolvaneAppToolbox shown{services};
+    shown.SetIconLayout(true);
     uiModelSizeTaskPanelPaintManager::Job job;
     job.materialBox = [] { return &GetAppMaterialBlock().GetBox(); };
     job.inMM = [] { return GetAppMaterialBlock().IsInMM(); };
-    auto* block = new uiModelSizeTaskPanelPaintManager(&shown, std::move(job), 560);
-    shown.SetFooter(block);
+    auto manager = std::make_unique<uiModelSizeTaskPanelPaintManager>(
+        &shown, std::move(job), uiTolvaneInfoTaskPanelPaintManager::Options{true, true, 560, true});
+    const uiModelSizeTaskPanelPaintManager* block = manager.get();
+    shown.SetPaintManager(std::move(manager));
     shown.resize(250, 900);
     shown.show();
+    AppTestHarness::ProcessEvents();
+    EXPECT_TRUE(block->Lines().isEmpty()) << "a panel without groups has no foot";
+    ASSERT_TRUE(shown.AddCommandGroup(1, 130, nullptr));
     AppTestHarness::ProcessEvents();
     const QStringList lines = block->Lines();
     ASSERT_EQ(lines.size(), 4);
@@ -458,17 +467,29 @@ TEST_F(ToolboxFixture, JobDimensionsShowAtTheFootOnlyWhenThereIsRoom) {
     EXPECT_EQ(lines[1], QStringLiteral("Width  (X): 250.0 mm"));
     EXPECT_EQ(lines[2], QStringLiteral("Height (Y): 120.0 mm"));
     EXPECT_EQ(lines[3], QStringLiteral("Depth  (Z): 18.0 mm"));
-    EXPECT_FALSE(block->isHidden());
-    // Without lines the block takes no room from the panel above it.
+    // At the panel's foot, nine units high, written in the panel's text colour shaded.
+    QWidget* content = shown.GetTaskPanel()->Content();
+    const QRect place = block->BlockRect();
+    EXPECT_EQ(place, QRect(0, content->height() - 90, content->width(), 90));
+    const QImage drawn = content->grab(place).toImage();
+    const QColor flat = block->Background().light;
+    int written = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            written += drawn.pixelColor(x, y) != flat ? 1 : 0;
+    EXPECT_GT(written, 100) << "the lines are drawn there";
+    // Without room below the groups the block is not drawn and takes no room.
     shown.resize(250, 300);
+    AppTestHarness::ProcessEvents();
     EXPECT_TRUE(block->Lines().isEmpty()) << "too short a panel";
-    EXPECT_TRUE(block->isHidden());
+    EXPECT_TRUE(block->BlockRect().isEmpty());
     shown.resize(250, 900);
-    EXPECT_FALSE(block->isHidden());
+    AppTestHarness::ProcessEvents();
+    EXPECT_FALSE(block->BlockRect().isEmpty());
     ASSERT_NE(shown.ShowForm(new CountingForm(&destroyed), 1, 0, 0), nullptr);
     AppTestHarness::ProcessEvents();
     EXPECT_TRUE(block->Lines().isEmpty()) << "a form that keeps the command groups keeps the foot";
-    EXPECT_TRUE(block->isHidden());
+    EXPECT_TRUE(block->BlockRect().isEmpty());
     GetAppMaterialBlock() = saved;
 }
 

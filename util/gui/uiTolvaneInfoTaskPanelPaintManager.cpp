@@ -4,6 +4,7 @@
 
 #include <QLinearGradient>
 #include <QPainter>
+#include <QPen>
 
 #include <algorithm>
 
@@ -45,6 +46,65 @@ uiTaskPanelColours uiTolvaneInfoTaskPanelPaintManager::Background() const {
                          (pair.light.green() + pair.dark.green()) / 2,
                          (pair.light.blue() + pair.dark.blue()) / 2);
     return {average, average};
+}
+
+void uiTolvaneInfoTaskPanelPaintManager::FillPanel(QPainter& painter, const QRect& rect,
+                                                   const uiTaskPanelGroups& groups) const {
+    uiTaskPanelPaintManager::FillPanel(painter, rect, groups);
+    if (m_options.drawInfoBlock && !groups.frame.isEmpty()) {
+        painter.save();
+        DrawInfoBlock(painter, rect, groups);
+        painter.restore();
+    }
+}
+
+uiTaskPanelCaptionLayout uiTaskPanelPaintManager::FormCaptionLayout(bool icon, bool tabCaption) {
+    // The title stands clear of the icon's place, further in on a tab; the icon one pixel higher.
+    const int tabInset = tabCaption ? 4 : 0;
+    const int textLeft = (icon ? 46 : 26) + tabInset;
+    return {2 + tabInset, tabCaption ? 3 : 2, QMargins(textLeft, 3, 13, 1)};
+}
+
+QColor uiTaskPanelPaintManager::FormCaptionTextColour(bool enabled) const {
+    return enabled ? m_caption.text : QColor(0x6D, 0x6D, 0x6D);
+}
+
+void uiTaskPanelPaintManager::FillFormCaption(QPainter& painter, const uiTaskPanelCaption& caption) const {
+    painter.fillRect(caption.rect, m_caption.light);
+}
+
+QRect TolvaneTaskPanelPaintManager::TabRect(const uiTaskPanelCaption& caption) {
+    QRect tab = caption.rect;
+    tab.setLeft(tab.left() + 1);
+    tab.setWidth(std::max(0, caption.formWidthPixels - 2));
+    return tab;
+}
+
+void TolvaneTaskPanelPaintManager::FillFormCaption(QPainter& painter,
+                                                   const uiTaskPanelCaption& caption) const {
+    const QRect r = caption.rect;
+    if (r.isEmpty())
+        return;
+    if (caption.tabCaption && caption.formWidthPixels > 0) {
+        // A white tab as wide as the form, which reaches up under it.
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(QColor(0xA0, 0xA0, 0xA0), 1));
+        painter.setBrush(Qt::white);
+        painter.drawRoundedRect(QRectF(TabRect(caption)).adjusted(0.5, 0.5, -0.5, -0.5),
+                                kTabCornerPixels / 2.0, kTabCornerPixels / 2.0);
+        painter.restore();
+        return;
+    }
+    painter.fillRect(r, m_caption.light);
+    const int fadeFrom = r.left() + int(r.width() * m_caption.gradientFactor);
+    const QRect fading(QPoint(fadeFrom, r.top()), r.bottomRight());
+    if (fading.isEmpty())
+        return;
+    QLinearGradient gradient(fading.topLeft(), fading.topRight());
+    gradient.setColorAt(0, m_caption.light);
+    gradient.setColorAt(1, m_caption.dark);
+    painter.fillRect(fading, gradient);
 }
 
 void uiTaskPanelPaintManager::FillPanel(QPainter& painter, const QRect& rect,

@@ -1,10 +1,12 @@
 #pragma once
 // The look of the toolboxes' task panels: the background gradient (the blue pair from
-// RGB(215, 223, 249) to RGB(83, 111, 211), or their average for a flat background), and where a
-// hosted form's group goes: centred in the panel and sized to the form, with a caption 36 pixels
-// high, 38 with a tab-like caption as wide as the form.  The drawing and toolpath toolboxes use
-// the information panels' metrics, the start-up toolbox its own.
+// RGB(215, 223, 249) to RGB(83, 111, 211), or their average for a flat background), the caption
+// of a hosted form's group, and where that group goes: centred in the panel and sized to the
+// form, with a caption 36 pixels high, 38 with a tab-like caption as wide as the form.  The
+// drawing and toolpath toolboxes use the information panels' metrics, whose managers draw an
+// information block below the groups; the start-up toolbox uses its own.
 #include <QColor>
+#include <QFont>
 #include <QMargins>
 #include <QPixmap>
 #include <QRect>
@@ -22,10 +24,34 @@ struct uiTaskPanelColours {
 inline const QColor kTaskPanelLight(215, 223, 249);
 inline const QColor kTaskPanelDark(83, 111, 211);
 
-// Where a panel's groups stand, for a manager that frames them.
+// Where a panel's groups stand, for a manager that frames them or draws below them.
 struct uiTaskPanelGroups {
     QRect frame;   // from the first group's caption to the last group's foot; empty without groups
     QColor client; // the groups' face (the hosted form's colour)
+    QColor text;   // the panel's text colour
+};
+
+// The colours of a hosted form's caption: `light` from the left, fading into `dark` from
+// `gradientFactor` of the width on; the title in `text`.
+struct uiTaskPanelCaptionColours {
+    QColor light{0xF4, 0xF7, 0xFD};
+    QColor dark{0x98, 0xAE, 0xE6};
+    double gradientFactor = 0.5;
+    QColor text{0x15, 0x2B, 0x6E};
+};
+
+// A hosted form's caption to be drawn.
+struct uiTaskPanelCaption {
+    QRect rect;              // the caption's rectangle
+    bool tabCaption = false; // the form draws a tab-like caption as wide as itself
+    int formWidthPixels = 0;
+};
+
+// Where a form caption's icon (32 pixels wide, standing on the caption's foot) and title go.
+struct uiTaskPanelCaptionLayout {
+    int iconLeft = 0;
+    int iconAboveFoot = 0; // pixels between the icon's foot and the caption's
+    QMargins text;         // the title's rectangle inside the caption
 };
 
 // What a toolbox asks of the paint manager behind its panel.
@@ -39,21 +65,49 @@ public:
     // Fills `rect` (the panel's content) with the background gradient, top to bottom.
     virtual void FillPanel(QPainter& painter, const QRect& rect, const uiTaskPanelGroups& groups) const;
 
+    void SetCaptionColours(const uiTaskPanelCaptionColours& colours) { m_caption = colours; }
+    const uiTaskPanelCaptionColours& CaptionColours() const { return m_caption; }
+    // The face of a hosted form's caption; the plain look fills it with the caption's light
+    // colour.  The title and icon go over it.
+    virtual void FillFormCaption(QPainter& painter, const uiTaskPanelCaption& caption) const;
+    // The title's colour: the caption's text colour, grey for a disabled group.
+    QColor FormCaptionTextColour(bool enabled) const;
+    static uiTaskPanelCaptionLayout FormCaptionLayout(bool icon, bool tabCaption);
+    static constexpr int kFormCaptionIconWidth = 32;
+
 protected:
     QColor m_themeColour;
+    uiTaskPanelCaptionColours m_caption;
 };
 
-class uiTolvaneInfoTaskPanelPaintManager : public uiTaskPanelPaintManager {
+// The program's panels: a hosted form's caption in a gradient of the caption colours, or, for
+// a form with a tab-like caption, a white rounded tab as wide as the form.
+class TolvaneTaskPanelPaintManager : public uiTaskPanelPaintManager {
+public:
+    void FillFormCaption(QPainter& painter, const uiTaskPanelCaption& caption) const override;
+    // The tab's rectangle inside a caption: one pixel in, as wide as the form less two.
+    static QRect TabRect(const uiTaskPanelCaption& caption);
+    static constexpr int kTabCornerPixels = 5;
+};
+
+class uiTolvaneInfoTaskPanelPaintManager : public TolvaneTaskPanelPaintManager {
 public:
     struct Options {
         bool plainLook = true;
         bool averagedColours = false; // one flat colour, the average of the pair
-        int blockHeightPixels = 0;    // the information block below the groups
+        int blockHeightPixels = 0;    // read by the block's drawing: the height it needs (pixels)
         bool drawInfoBlock = false;
     };
     explicit uiTolvaneInfoTaskPanelPaintManager(const Options& options) : m_options(options) {}
 
     uiTaskPanelColours Background() const override;
+    // The background, then the information block below the groups when there are groups.
+    void FillPanel(QPainter& painter, const QRect& rect, const uiTaskPanelGroups& groups) const override;
+    // Draws the block into the panel's content `rect` below `groups`; nothing here.
+    virtual void DrawInfoBlock(QPainter& painter, const QRect& rect, const uiTaskPanelGroups& groups) const {}
+    // The room the block takes below the groups (pixels in `font`); 0 for one drawn in room the
+    // panel has anyway.
+    virtual int InfoBlockHeight(const QFont& font) const { return 0; }
 
     // The left margin of a hosted form's group: the form centred in the panel, never negative.
     static int FormGroupLeftMargin(int panelWidthPixels, int formWidthPixels, bool verticalScrollBar);

@@ -1,6 +1,7 @@
 #include "util/gui/uiTolvaneSplitterWnd.h"
 
 #include <QMouseEvent>
+#include <QPainter>
 #include <QSplitterHandle>
 
 #include <algorithm>
@@ -24,6 +25,17 @@ protected:
         const int barTop = mapToParent(event->position().toPoint()).y() - m_grabOffset;
         moveSplitter(m_splitter->ClampBarPosition(barTop));
     }
+    // The face in the window colour between the upper row's foot and the lower row's head.
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        const QRect bar = rect();
+        painter.fillRect(bar, palette().color(QPalette::Window));
+        if (bar.height() < 2)
+            return;
+        const uiTolvaneSplitterWnd::BorderColours& border = m_splitter->GetBorderColours();
+        painter.fillRect(QRect(bar.left(), bar.top(), bar.width(), 1), border.bottomRight);
+        painter.fillRect(QRect(bar.left(), bar.bottom(), bar.width(), 1), border.topLeft);
+    }
 
 private:
     uiTolvaneSplitterWnd* m_splitter;
@@ -33,10 +45,17 @@ private:
 
 uiTolvaneSplitterWnd::uiTolvaneSplitterWnd(QWidget* parent) : QSplitter(Qt::Vertical, parent) {
     setChildrenCollapsible(false);
+    setHandleWidth(kBarPixels);
 }
 
 QSplitterHandle* uiTolvaneSplitterWnd::createHandle() {
     return new uiTolvaneSplitterHandle(orientation(), this);
+}
+
+void uiTolvaneSplitterWnd::SetBorderColours(const BorderColours& colours) {
+    m_border = colours;
+    for (int i = 0; i < count(); ++i)
+        handle(i)->update();
 }
 
 int uiTolvaneSplitterWnd::ClampBarPosition(int barTopPixels) const {
@@ -71,17 +90,37 @@ void uiTolvaneSplitterWnd::ReplaceTopPane(QWidget* top) {
 }
 
 void uiTolvaneSplitterWnd::HideTopPane() {
-    if (!m_top || !m_bottom || m_topHidden)
-        return;
-    if (m_top->isAncestorOf(focusWidget()) || focusWidget() == m_top)
-        m_bottom->setFocus();
-    m_top->hide();
-    m_topHidden = true;
+    HideRow(Row::Top);
 }
 
 void uiTolvaneSplitterWnd::ShowTopPane() {
-    if (!m_top || !m_bottom || !m_topHidden)
+    ShowRow(Row::Top);
+}
+
+void uiTolvaneSplitterWnd::HideBottomPane() {
+    HideRow(Row::Bottom);
+}
+
+void uiTolvaneSplitterWnd::ShowBottomPane() {
+    ShowRow(Row::Bottom);
+}
+
+void uiTolvaneSplitterWnd::HideRow(Row row) {
+    if (!m_top || !m_bottom || Hidden(row))
         return;
-    m_top->show();
-    m_topHidden = false;
+    const Row other = row == Row::Top ? Row::Bottom : Row::Top;
+    ShowRow(other);
+    QWidget* pane = Pane(row);
+    QWidget* focus = focusWidget();
+    if (focus && (focus == pane || pane->isAncestorOf(focus)))
+        Pane(other)->setFocus();
+    pane->hide();
+    Hidden(row) = true;
+}
+
+void uiTolvaneSplitterWnd::ShowRow(Row row) {
+    if (!m_top || !m_bottom || !Hidden(row))
+        return;
+    Pane(row)->show();
+    Hidden(row) = false;
 }

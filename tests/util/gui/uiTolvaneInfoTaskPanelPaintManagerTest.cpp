@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFont>
 #include <QImage>
 #include <QPainter>
 
@@ -152,6 +153,123 @@ TEST(TaskPanelPaintManagers, TheStartupPicturesTakeThePanelsSizes) {
     StartupTaskPanelPaintManager::Options none;
     EXPECT_TRUE(StartupTaskPanelPaintManager(none).TopPictureRect(panel).isEmpty());
     EXPECT_TRUE(StartupTaskPanelPaintManager(none).BottomPictureRect(panel).isEmpty());
+}
+
+namespace {
+bool Near(const QColor& a, const QColor& b, int tolerance = 3) {
+    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+QImage Caption(const uiTaskPanelPaintManager& manager, const uiTaskPanelCaption& caption) {
+    QImage image(300, 40, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    manager.FillFormCaption(painter, caption);
+    return image;
+}
+} // namespace
+
+// A form's caption: light from the left, fading into the dark colour from the gradient factor
+// on; a tab-caption form gets a white rounded tab as wide as the form instead.
+TEST(TaskPanelPaintManagers, AFormsCaptionIsAGradientOrATabAsWideAsTheForm) {
+    TolvaneTaskPanelPaintManager manager;
+    uiTaskPanelCaptionColours colours;
+    colours.light = QColor(240, 240, 250);
+    colours.dark = QColor(40, 60, 200);
+    colours.gradientFactor = 0.5;
+    manager.SetCaptionColours(colours);
+    const QRect rect(10, 2, 200, 36);
+
+    const QImage gradient = Caption(manager, {rect, false, 180});
+    EXPECT_EQ(gradient.pixelColor(11, 20), colours.light);
+    EXPECT_EQ(gradient.pixelColor(105, 20), colours.light) << "light up to half the width";
+    EXPECT_TRUE(Near(gradient.pixelColor(209, 20), colours.dark));
+    const QColor middle = gradient.pixelColor(160, 20);
+    EXPECT_LT(middle.blue(), 250);
+    EXPECT_GT(middle.red(), 40) << "fading between the two";
+    EXPECT_EQ(gradient.pixelColor(5, 20), QColor(Qt::black)) << "nothing outside the caption";
+    EXPECT_EQ(gradient.pixelColor(215, 20), QColor(Qt::black));
+
+    const struct {
+        bool tab;
+        int formWidth;
+        bool tabDrawn;
+    } cases[] = {{true, 120, true}, {true, 0, false}, {false, 120, false}};
+    for (const auto& c : cases) {
+        const QImage image = Caption(manager, {rect, c.tab, c.formWidth});
+        EXPECT_EQ(image.pixelColor(60, 20) == QColor(Qt::white), c.tabDrawn) << c.tab << c.formWidth;
+        if (!c.tabDrawn)
+            continue;
+        const QRect tab = TolvaneTaskPanelPaintManager::TabRect({rect, c.tab, c.formWidth});
+        EXPECT_EQ(tab, QRect(11, 2, 118, 36));
+        EXPECT_EQ(image.pixelColor(140, 20), QColor(Qt::black)) << "as wide as the form, no wider";
+        EXPECT_NE(image.pixelColor(tab.left(), 20), QColor(Qt::white)) << "a grey edge";
+        EXPECT_EQ(image.pixelColor(tab.left(), tab.top()), QColor(Qt::black)) << "rounded corners";
+    }
+
+    // The start-up panel's plain caption: the light colour all over.
+    StartupTaskPanelPaintManager startup(StartupTaskPanelPaintManager::Options{});
+    startup.SetCaptionColours(colours);
+    const QImage plain = Caption(startup, {rect, true, 120});
+    EXPECT_EQ(plain.pixelColor(11, 20), colours.light);
+    EXPECT_EQ(plain.pixelColor(209, 20), colours.light);
+
+    EXPECT_EQ(manager.FormCaptionTextColour(true), colours.text);
+    EXPECT_NE(manager.FormCaptionTextColour(false), colours.text) << "grey for a disabled group";
+}
+
+TEST(TaskPanelPaintManagers, AFormCaptionsIconAndTitleStandClearOfEachOther) {
+    const struct {
+        bool icon, tab;
+        int iconLeft, iconAboveFoot, textLeft;
+    } cases[] = {
+        {true, false, 2, 2, 46}, {false, false, 2, 2, 26}, {true, true, 6, 3, 50}, {false, true, 6, 3, 30}};
+    for (const auto& c : cases) {
+        const uiTaskPanelCaptionLayout place = uiTaskPanelPaintManager::FormCaptionLayout(c.icon, c.tab);
+        EXPECT_EQ(place.iconLeft, c.iconLeft) << c.icon << c.tab;
+        EXPECT_EQ(place.iconAboveFoot, c.iconAboveFoot) << c.icon << c.tab;
+        EXPECT_EQ(place.text, QMargins(c.textLeft, 3, 13, 1)) << c.icon << c.tab;
+    }
+}
+
+namespace {
+// Records where it was asked to draw its block.
+class RecordingInfoManager : public uiTolvaneInfoTaskPanelPaintManager {
+public:
+    using uiTolvaneInfoTaskPanelPaintManager::uiTolvaneInfoTaskPanelPaintManager;
+    void DrawInfoBlock(QPainter& painter, const QRect& rect, const uiTaskPanelGroups& groups) const override {
+        ++calls;
+        lastGroups = groups.frame;
+        painter.fillRect(QRect(rect.left(), groups.frame.bottom() + 1, rect.width(), 10), Qt::red);
+    }
+    mutable int calls = 0;
+    mutable QRect lastGroups;
+};
+} // namespace
+
+// The information block is drawn over the background, below the groups, only when the panel has
+// groups and the manager was made to draw one.
+TEST(TaskPanelPaintManagers, TheInformationBlockIsDrawnBelowTheGroupsWhenAsked) {
+    const struct {
+        bool drawInfoBlock;
+        QRect groups;
+        int calls;
+    } cases[] = {{true, QRect(5, 3, 200, 100), 1}, {true, QRect(), 0}, {false, QRect(5, 3, 200, 100), 0}};
+    for (const auto& c : cases) {
+        RecordingInfoManager manager({true, true, 200, c.drawInfoBlock});
+        QImage image(240, 300, QImage::Format_RGB32);
+        QPainter painter(&image);
+        manager.FillPanel(painter, image.rect(), uiTaskPanelGroups{c.groups, Qt::white, Qt::black});
+        painter.end();
+        EXPECT_EQ(manager.calls, c.calls) << c.drawInfoBlock << c.groups.isEmpty();
+        if (c.calls == 0)
+            continue;
+        EXPECT_EQ(manager.lastGroups, c.groups);
+        EXPECT_EQ(image.pixelColor(50, 105), QColor(Qt::red)) << "over the background";
+        EXPECT_TRUE(Near(image.pixelColor(50, 200), QColor(149, 167, 230)));
+    }
+    EXPECT_EQ(uiTolvaneInfoTaskPanelPaintManager({}).InfoBlockHeight(QFont()), 0) << "the base takes no room";
 }
 
 } // namespace uiTolvaneInfoTaskPanelPaintManagerTest
