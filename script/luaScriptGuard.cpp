@@ -237,6 +237,11 @@ void luaScriptGuard::CheckFromC(lua_State* L) {
         StopFromC(L, reason);
 }
 
+void luaScriptGuard::CheckRoomFromC(lua_State* L, size_t bytes) {
+    if (!Admits(bytes))
+        StopFromC(L, luaScriptStop::Memory);
+}
+
 void luaScriptGuard::StopFromC(lua_State* L, luaScriptStop reason) {
     if (m_stop == luaScriptStop::None) {
         m_stop = reason;
