@@ -25,10 +25,13 @@
 #include "util/utParameterList.h"
 
 #include <gtest/gtest.h>
+#include <lua.hpp>
+#include <memory>
 
 #include <QClipboard>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMenu>
@@ -253,6 +256,132 @@ TEST(GadgetTimings, AProgramPastItsWaitIsLeftAndALongScriptStopsOnCancel) {
         << harness.Hooks().boxes[0].text.toStdString();
     EXPECT_EQ(harness.Frame().statusBar()->findChild<utProgressWidget*>(), nullptr)
         << "the bar goes with the script";
+}
+
+namespace {
+// A gadget that fails or must be cancelled: its file name (the menu entry), its text, a part of
+// the one message it must give, and whether Cancel is pressed while it runs.  "%P" stands for
+// the precompiled gadget's path.
+struct HostileGadget {
+    const char* file;
+    const char* text;
+    const char* message;
+    bool cancel;
+};
+
+// What used to ignore Cancel is bounded (tens of seconds), so that a Cancel that does nothing
+// fails instead of hanging.
+const HostileGadget kHostileGadgets[] = {
+    {"Endless_Finalizer.lua",
+     "function main()\n"
+     "  setmetatable({}, {__gc = function() local t = os.clock() while os.clock() - t < 30 do end end})\n"
+     "  collectgarbage()\n"
+     "  return true\n"
+     "end\n",
+     "was cancelled at line 2", true},
+    {"Catastrophic_Pattern.lua",
+     "function main()\n"
+     "  return string.find(string.rep('a', 20) .. 'b', string.rep('a*', 12) .. 'c') == nil\n"
+     "end\n",
+     "was cancelled at line 2", true},
+    {"Precompiled.lua", nullptr, "is a precompiled chunk", false},
+    {"Load_Binary.lua", "function main()\n  assert(load(string.dump(main), 'x', 'b'))\n  return true\nend\n",
+     "binary chunk", false},
+    {"Load_Patched.lua",
+     "function main()\n  assert(load((string.dump(main):gsub('\\1', '\\255'))))()\n  return true\nend\n",
+     "binary chunk", false},
+    {"Loadstring_Binary.lua",
+     "function main()\n  assert(loadstring(string.dump(main)))\n  return true\nend\n", "binary chunk", false},
+    {"Dofile_Binary.lua", "function main()\n  dofile('%P')\n  return true\nend\n", "binary chunk", false},
+    {"Loadfile_Binary.lua", "function main()\n  assert(loadfile('%P'))\n  return true\nend\n", "binary chunk",
+     false},
+    {"Require_Binary.lua",
+     "function main(folder)\n  package.path = folder .. '/?.lua'\n  require('Precompiled')\n  return "
+     "true\nend\n",
+     "binary chunk", false},
+};
+
+QByteArray PrecompiledGadget() {
+    std::unique_ptr<lua_State, decltype(&lua_close)> L(luaL_newstate(), &lua_close);
+    luaL_openlibs(L.get());
+    if (luaL_dostring(L.get(), "return string.dump(function() function main() return true end end)") !=
+        LUA_OK)
+        return {};
+    size_t size = 0;
+    const char* bytes = lua_tolstring(L.get(), -1, &size);
+    return QByteArray(bytes, qsizetype(size));
+}
+} // namespace
+
+// Gadgets run from the menu that used to hang past Cancel or take the program down: each stops
+// with its message, Cancel is honoured within half a second, and the job stays as it was.
+TEST(GadgetHostile, StopOnCancelOrRefuseBinaryChunksAndKeepTheJob) {
+    AppHarnessOptions options;
+    options.scriptTimings.scriptCancelAfterMs = 100;
+    AppTestHarness harness(options);
+    const QDir gadgets(QDir(harness.DataFolder()).filePath(QStringLiteral("Gadgets")));
+    ASSERT_TRUE(QDir().mkpath(gadgets.path()));
+    const QString precompiled = gadgets.filePath(QStringLiteral("Precompiled.lua"));
+    auto write = [](const QString& path, const QByteArray& text) {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(text);
+    };
+    write(gadgets.filePath(QStringLiteral("Circle.lua")), CircleScript("Job"));
+    for (const HostileGadget& gadget : kHostileGadgets)
+        write(gadgets.filePath(QString::fromLatin1(gadget.file)),
+              gadget.text ? QByteArray(gadget.text).replace("%P", precompiled.toUtf8())
+                          : PrecompiledGadget());
+    ASSERT_TRUE(harness.Start());
+    harness.Frame().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&harness.Frame()));
+    ASSERT_TRUE(harness.Run(kFileNew));
+    harness.ProcessEvents();
+    TolvaneCadDoc* document = harness.App().GetTolvaneCadDoc();
+    ASSERT_NE(document, nullptr);
+    auto commandOf = [&harness](const char* file) {
+        const QString name = QString::fromLatin1(file).chopped(4).replace(u'_', u' ');
+        for (int id = luaGadgetList::kFirstCommandId; id < luaGadgetList::kFirstCommandId + 20; ++id)
+            if (QAction* action = harness.App().Registry().FindAction(id); action && action->text() == name)
+                return id;
+        return 0;
+    };
+    ASSERT_TRUE(harness.Run(commandOf("Circle.lua")));
+    gxCadLayer* job = document->GetLayerManager()->FindLayerWithName("Job");
+    ASSERT_NE(job, nullptr);
+    ASSERT_EQ(job->GetCount(), 1);
+
+    QElapsedTimer sinceCancel;
+    bool pressing = false;
+    QTimer pressCancel;
+    QObject::connect(&pressCancel, &QTimer::timeout, [&] {
+        auto* bar = harness.Frame().statusBar()->findChild<utProgressWidget*>();
+        if (!pressing || sinceCancel.isValid() || !bar || !bar->CancelButton() ||
+            !bar->CancelButton()->isVisible())
+            return;
+        sinceCancel.start();
+        QTest::mouseClick(bar->CancelButton(), Qt::LeftButton);
+    });
+    pressCancel.start(20);
+    for (const HostileGadget& gadget : kHostileGadgets) {
+        SCOPED_TRACE(gadget.file);
+        const int id = commandOf(gadget.file);
+        ASSERT_NE(id, 0);
+        harness.Hooks().boxes.clear();
+        sinceCancel.invalidate();
+        pressing = gadget.cancel;
+        ASSERT_TRUE(harness.Run(id));
+        if (gadget.cancel) {
+            ASSERT_TRUE(sinceCancel.isValid()) << "Cancel was offered and pressed";
+            EXPECT_LT(sinceCancel.elapsed(), 500) << "Cancel is honoured within half a second";
+        }
+        ASSERT_EQ(harness.Hooks().boxes.size(), 1u);
+        EXPECT_TRUE(harness.Hooks().boxes[0].text.contains(QString::fromLatin1(gadget.message)))
+            << harness.Hooks().boxes[0].text.toStdString();
+        EXPECT_EQ(harness.App().GetTolvaneCadDoc(), document);
+        EXPECT_EQ(job->GetCount(), 1) << "the job stays as it was";
+    }
+    pressCancel.stop();
 }
 
 namespace {
