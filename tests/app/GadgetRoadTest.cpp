@@ -609,6 +609,59 @@ TEST_F(HtmlDialogRoad, ClosingByTheWindowGivesFalseAndOkTakesThePagesValuesCheck
     SetAppToolPicker({});
 }
 
+// A gadget's page loads the files of its own folder and none other: not by XMLHttpRequest or
+// fetch, not in a frame, not as a script, whether the file lies anywhere or in a sibling folder.
+TEST_F(HtmlDialogRoad, APageLoadsItsOwnFolderAndNoOtherLocalFile) {
+    QTemporaryDir sibling;
+    ASSERT_TRUE(sibling.isValid());
+    auto writeSibling = [&sibling](const char* name, const QByteArray& text) {
+        QFile file(sibling.filePath(QString::fromLatin1(name)));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        return QUrl::fromLocalFile(file.fileName()).toString().toUtf8();
+    };
+    const QByteArray siblingPage =
+        writeSibling("secret.html", "<script>parent.postMessage('sibling frame', '*')</script>");
+    const QByteArray siblingScript = writeSibling("secret.js", "window.siblingScript = true;");
+    WriteFile(QStringLiteral("own.js"), "window.ownScript = true;");
+    WriteFile(QStringLiteral("own.html"), "<script>parent.postMessage('own frame', '*')</script>");
+    const QByteArray page =
+        "<script>\n"
+        "window.results = {frames: []};\n"
+        "window.addEventListener('message', function (e) { results.frames.push(String(e.data)); });\n"
+        "try { var x = new XMLHttpRequest(); x.open('GET', 'file:///etc/passwd', false); x.send();\n"
+        "      results.xhr = x.responseText.length; } catch (e) { results.xhr = 'blocked'; }\n"
+        "fetch('file:///etc/passwd').then(function (r) { return r.text(); })\n"
+        "  .then(function (t) { results.fetch = t.length; }, function () { results.fetch = 'blocked'; });\n"
+        "</script>\n"
+        "<script src='own.js'></script><script src='" +
+        siblingScript +
+        "'></script>\n"
+        "<iframe src='own.html'></iframe><iframe src='" +
+        siblingPage +
+        "'></iframe>\n"
+        "<iframe id='passwd' src='file:///etc/passwd'></iframe>\n";
+    QString results;
+    const QStringList boxes = RunGadget("  d:ShowDialog()", page, [&results](luaHtmlDialogWindow& window) {
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return RunInPage(window, QStringLiteral("results.fetch !== undefined && "
+                                                        "results.frames.indexOf('own frame') >= 0"))
+                    .toBool();
+            },
+            kPageAnswerMs));
+        QTest::qWait(500); // what was refused has had its time to arrive
+        results = RunInPage(window, QStringLiteral("JSON.stringify({xhr: results.xhr, fetch: results.fetch, "
+                                                   "frames: results.frames, own: !!window.ownScript, "
+                                                   "sibling: !!window.siblingScript})"))
+                      .toString();
+        window.close();
+    });
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
+    EXPECT_EQ(results.toStdString(), "{\"xhr\":\"blocked\",\"fetch\":\"blocked\",\"frames\":[\"own frame\"],"
+                                     "\"own\":true,\"sibling\":false}");
+}
+
 // Our own gadgets, seeded into the user's empty gadget folder at the first start.
 TEST(ShippedGadgetRoad, BoltCircleThenProfileSelectionGiveAProgramLinuxCncAccepts) {
     AppTestHarness harness;
