@@ -3,6 +3,8 @@
 #include "script/luaScriptGuard.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <lua.hpp>
@@ -84,7 +86,8 @@ int BoundedRep(lua_State* L) {
 const char* PushConcatItem(lua_State* L, lua_Integer index, size_t* length) {
     lua_rawgeti(L, 1, int(index));
     if (!lua_isstring(L, -1))
-        luaL_error(L, "invalid value (at index %d) in table for 'concat'", int(index));
+        luaL_error(L, "invalid value (%s) at index %d in table for 'concat'", luaL_typename(L, -1),
+                   int(index));
     return lua_tolstring(L, -1, length);
 }
 
@@ -160,6 +163,30 @@ size_t MostFormattedBytes(lua_State* L, const char* format, size_t formatLength)
     return most;
 }
 
+// Raises the error of Lua's own string.format, on top of the stack, as if it had been called by
+// the script: with the script's position, and an argument error naming 'format' and counting
+// arguments as the call was written.
+[[noreturn]] void RaiseFormatError(lua_State* L) {
+    if (lua_type(L, -1) == LUA_TSTRING &&
+        !(luaScriptGuard::Of(L) && luaScriptGuard::Of(L)->GetStop() != luaScriptStop::None)) {
+        const char* text = lua_tostring(L, -1);
+        int argument = 0;
+        int consumed = 0;
+        lua_Debug self;
+        const bool method = lua_getstack(L, 0, &self) && lua_getinfo(L, "n", &self) && self.namewhat &&
+                            std::strcmp(self.namewhat, "method") == 0;
+        luaL_where(L, 1);
+        if (std::sscanf(text, "bad argument #%d to '?'%n", &argument, &consumed) == 1 && consumed > 0)
+            lua_pushfstring(L, "bad argument #%d to 'format'%s", method ? argument - 1 : argument,
+                            text + consumed);
+        else
+            lua_pushvalue(L, -2);
+        lua_concat(L, 2);
+    }
+    lua_error(L);
+    std::abort(); // lua_error does not return
+}
+
 // string.format with the size checked first and the clock after; Lua's own is the upvalue.
 int BoundedFormat(lua_State* L) {
     size_t formatLength = 0;
@@ -168,7 +195,8 @@ int BoundedFormat(lua_State* L) {
     CheckRoom(L, guard, MostFormattedBytes(L, format, formatLength));
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_insert(L, 1);
-    lua_call(L, lua_gettop(L) - 1, 1);
+    if (lua_pcall(L, lua_gettop(L) - 1, 1, 0) != LUA_OK)
+        RaiseFormatError(L);
     CheckClock(L, guard);
     return 1;
 }
