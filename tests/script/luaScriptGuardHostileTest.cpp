@@ -174,6 +174,15 @@ const HostileCase kGadgetCases[] = {
      "  return true\n"
      "end",
      kCancelled},
+    {"EndlessFinalizerSetOnAnObjectOfTheProgram",
+     "function main()\n"
+     "  local p = PostProcessor()\n"
+     "  p.__finalize = function() while true do end end\n"
+     "  p = nil\n"
+     "  collectgarbage()\n"
+     "  return true\n"
+     "end",
+     kCancelled},
     {"CatastrophicFind",
      "function main()\n  return string.find(string.rep('a', 40) .. 'b', string.rep('a*', 40) .. 'c')\nend",
      kCancelled},
