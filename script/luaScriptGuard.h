@@ -62,6 +62,11 @@ public:
     // the hooks off, so a handler that never ends could not be stopped.  False when that failed.
     bool GuardMessageHandlers(lua_State* L);
 
+    // Replaces debug.sethook (when the debug library is opened in `L`) by one that refuses: a
+    // script that set its own hook or none would take away the one that stops it.  False when
+    // that failed.
+    bool KeepHook(lua_State* L);
+
     // The guard whose NewState made `L` (any of its threads); null for another interpreter.
     static luaScriptGuard* Of(lua_State* L);
 

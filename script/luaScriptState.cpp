@@ -139,8 +139,8 @@ bool luaScriptState::Open() {
     lua_pushcfunction(L, &StoreOwner);
     lua_pushlightuserdata(L, this);
     const bool owned = lua_pcall(L, 1, 0, 0) == LUA_OK;
-    if (!opened || !owned || !luaOpenCompat51(L) || !m_guard.GuardMessageHandlers(L) || !ReplaceExit(L) ||
-        !KeepWithinLimits(L)) {
+    if (!opened || !owned || !luaOpenCompat51(L) || !m_guard.GuardMessageHandlers(L) ||
+        !m_guard.KeepHook(L) || !ReplaceExit(L) || !KeepWithinLimits(L)) {
         Close();
         return false;
     }

@@ -213,6 +213,22 @@ TEST_P(HostileGadgetScripts, StopOnCancel) {
 INSTANTIATE_TEST_SUITE_P(luaScriptGuard, HostileGadgetScripts, ::testing::ValuesIn(kGadgetCases),
                          [](const ::testing::TestParamInfo<HostileCase>& info) { return info.param.name; });
 
+// The hook that stops a gadget on Cancel stays: a script cannot take it away.
+TEST_F(luaScriptTest, AGadgetCannotTakeAwayTheHookThatStopsIt) {
+    CancelPressedLater cancel(kCancelAfterMs);
+    state.SetLimits(luaGadgetScriptLimits(&cancel));
+    for (const char* hook : {"debug.sethook()", "debug.sethook(function() end, '', 0)"}) {
+        hooks.boxes.clear();
+        const QByteArray script =
+            QByteArray("function main()\n  ") + hook +
+            "\n  local t = os.clock() while os.clock() - t < 5 do end\n  return true\nend";
+        EXPECT_EQ(Run(script.constData()), QString::fromLatin1(kScriptCallFailed)) << hook;
+        ASSERT_EQ(hooks.boxes.size(), 1u) << hook;
+        EXPECT_TRUE(hooks.boxes[0].text.contains(QStringLiteral("debug.sethook is not available")))
+            << hooks.boxes[0].text.toStdString();
+    }
+}
+
 // A finaliser that ends runs as before, after the run, with what it changed kept.
 TEST_F(luaScriptTest, FinalizersOfMetatablesStillRunAfterTheRun) {
     EXPECT_EQ(Run("function main()\n"
