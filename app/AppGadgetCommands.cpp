@@ -12,6 +12,7 @@
 #include "cad/umVectorUndoRedoState.h"
 #include "util/CSkinProgress.h"
 #include "util/utAppServices.h"
+#include "util/utChildProcess.h"
 #include "util/utMessageBox.h"
 
 #include <QDir>
@@ -21,7 +22,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
-#include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -101,13 +101,8 @@ void TellProgramFailed(const QString& path) {
 class AppGadgetProgramRun {
 public:
     explicit AppGadgetProgramRun(TolvaneApp& app) : m_app(app) {}
-    ~AppGadgetProgramRun() {
-        StopWaiting();
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(1000);
-        }
-    }
+    // The program, and whatever it started, ends with its run.
+    ~AppGadgetProgramRun() { StopWaiting(); }
 
     bool Start(const luaScriptInfo& gadget) {
         if (!m_folder.isValid())
@@ -117,12 +112,12 @@ public:
         ProgramAndArguments(gadget, program, arguments);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QString::fromLatin1(kGadgetScriptVariable), ScriptPath());
-        m_process.setProcessEnvironment(environment);
-        m_process.setWorkingDirectory(QFileInfo(gadget.path).absolutePath());
-        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
-        QObject::connect(&m_process, &QProcess::finished, [this] { OnFinished(); });
-        m_process.start(program, arguments);
-        if (!m_process.waitForStarted())
+        QProcess& process = m_program.Process();
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(QFileInfo(gadget.path).absolutePath());
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        QObject::connect(&process, &QProcess::finished, [this] { OnFinished(); });
+        if (!m_program.Start(program, arguments))
             return false;
         m_waiting = true;
         SetAppWorking(true);
@@ -136,7 +131,7 @@ public:
     }
 
     bool IsWaiting() const { return m_waiting; }
-    bool IsRunning() const { return m_process.state() != QProcess::NotRunning; }
+    bool IsRunning() const { return m_program.IsRunning(); }
     QString ScriptPath() const { return m_folder.filePath(QString::fromLatin1(kGadgetScriptFileName)); }
 
 private:
@@ -157,7 +152,7 @@ private:
         m_progress->StepIt(true);
         if (m_progress->IsCancelled()) {
             StopWaiting();
-            m_process.kill();
+            m_program.KillGroup();
         }
     }
 
@@ -180,8 +175,8 @@ private:
     }
 
     TolvaneApp& m_app;
-    QTemporaryDir m_folder; // made with the owner's permissions only
-    QProcess m_process;
+    QTemporaryDir m_folder;   // made with the owner's permissions only
+    utChildProcess m_program; // no time limit of its own: it may go on after the wait
     QTimer m_deadline;
     QTimer m_poll;
     std::unique_ptr<CSkinProgress> m_progress;
@@ -207,7 +202,10 @@ int SeedGadgetFolder(const QString& shippedFolder, const QString& userFolder) {
 
 AppGadgetCommands::AppGadgetCommands(TolvaneApp& app) : m_app(app) {}
 
-AppGadgetCommands::~AppGadgetCommands() = default;
+// The programs started from the menu end with the program.
+AppGadgetCommands::~AppGadgetCommands() {
+    utEndLastingPrograms();
+}
 
 void AppGadgetCommands::Load(const QString& folder, utDiagnosticSink* sink) {
     m_list.Load(folder, QString(), luaGadgetScanOptions{}, sink);
@@ -277,7 +275,8 @@ void AppGadgetCommands::StartProgram(const luaScriptInfo& gadget) {
         QString program;
         QStringList arguments;
         ProgramAndArguments(gadget, program, arguments);
-        if (!QProcess::startDetached(program, arguments, QFileInfo(gadget.path).absolutePath()))
+        // A program the user works in beside this one: it runs on, and ends with this program.
+        if (!utStartLastingProgram(program, arguments, QFileInfo(gadget.path).absolutePath()))
             TellProgramFailed(gadget.path);
         return;
     }

@@ -1,5 +1,6 @@
 #include "util/utLinkOpener.h"
 
+#include "util/utChildProcess.h"
 #include "util/utMessageBox.h"
 #include "util/utUiHooks.h"
 
@@ -70,7 +71,7 @@ int utOpenLink(const QString& target, const utLinkOpenOptions& options) {
         }
     arguments << target;
     const bool started = options.startProgram ? options.startProgram(program, arguments)
-                                              : QProcess::startDetached(program, arguments);
+                                              : utStartHandedOverProgram(program, arguments);
     return started ? kLinkOpenedCode : kLinkFileNotFoundCode;
 }
 

@@ -63,6 +63,20 @@ inline std::vector<utLiveProcess> utLiveDescendants(qint64 root = ::getpid()) {
     return below;
 }
 
+// The processes below this one that are not in `before` (what a step left running, beside the
+// helpers other parts of the test program keep, such as the web engine's).
+inline std::vector<utLiveProcess> utNewDescendants(const std::vector<utLiveProcess>& before) {
+    std::vector<utLiveProcess> added;
+    for (const utLiveProcess& process : utLiveDescendants()) {
+        bool known = false;
+        for (const utLiveProcess& old : before)
+            known = known || (old.pid == process.pid && old.name == process.name);
+        if (!known)
+            added.push_back(process);
+    }
+    return added;
+}
+
 // The names of the processes below this one, for a failure message.
 inline std::string utDescribe(const std::vector<utLiveProcess>& processes) {
     std::string text;
