@@ -77,6 +77,10 @@ public:
     // stopped, its time is up or Cancel was pressed.  Call it only where a Lua error may be
     // raised (nothing of C++ to unwind).
     void CheckFromC(lua_State* L);
+    // For C functions that wait on something outside the interpreter (a child program): the stop
+    // due now (time, Cancel), noted for the run without raising it, so that the function can
+    // release what it holds first and then call CheckFromC; None while the run may go on.
+    luaScriptStop PollFromC(lua_State* L);
     // Stops the run from a C function called by the script in `L` (for a limit that function
     // counts itself); the position noted is that of the calling script.
     [[noreturn]] void StopFromC(lua_State* L, luaScriptStop reason);

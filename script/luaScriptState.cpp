@@ -1,6 +1,7 @@
 #include "script/luaScriptState.h"
 
 #include "script/luaApplicationInterface.h"
+#include "script/luaChildCommands.h"
 #include "script/luaCompat51.h"
 #include "script/luaDeferredFinalizers.h"
 #include "script/luaErrorText.h"
@@ -136,7 +137,8 @@ bool luaScriptState::Open() {
     lua_pushcfunction(L, &StoreOwner);
     lua_pushlightuserdata(L, this);
     const bool owned = lua_pcall(L, 1, 0, 0) == LUA_OK;
-    if (!opened || !owned || !luaOpenCompat51(L) || !m_guard.GuardMessageHandlers(L) || !ReplaceExit(L)) {
+    if (!opened || !owned || !luaOpenCompat51(L) || !m_guard.GuardMessageHandlers(L) || !ReplaceExit(L) ||
+        !luaReplaceChildCommands(L)) {
         Close();
         return false;
     }
