@@ -102,7 +102,10 @@ class AppGadgetProgramRun {
 public:
     explicit AppGadgetProgramRun(TolvaneApp& app) : m_app(app) {}
     // The program, and whatever it started, ends with its run.
-    ~AppGadgetProgramRun() { StopWaiting(); }
+    ~AppGadgetProgramRun() {
+        StopWaiting();
+        m_program.KillGroup();
+    }
 
     bool Start(const luaScriptInfo& gadget) {
         if (!m_folder.isValid())

@@ -208,7 +208,12 @@ public:
         }
         return true;
     }
-    void EndAll() { m_children.clear(); }
+    void EndAll() {
+        // Their ends are not waited for one by one any more.
+        for (const std::unique_ptr<utChildProcess>& child : m_children)
+            QObject::disconnect(&child->Process(), &QProcess::finished, nullptr, nullptr);
+        m_children.clear();
+    }
 
 private:
     void Release(utChildProcess* child) {
