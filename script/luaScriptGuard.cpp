@@ -266,6 +266,17 @@ void luaScriptGuard::CheckRoomFromC(lua_State* L, size_t bytes) {
         StopFromC(L, luaScriptStop::Memory);
 }
 
+luaScriptStop luaScriptGuard::PollFromC(lua_State* L) {
+    if (m_stop == luaScriptStop::None) {
+        const luaScriptStop reason = CheckClock();
+        if (reason != luaScriptStop::None) {
+            m_stop = reason;
+            NoteStackPosition(L);
+        }
+    }
+    return m_stop;
+}
+
 void luaScriptGuard::StopFromC(lua_State* L, luaScriptStop reason) {
     if (m_stop == luaScriptStop::None) {
         m_stop = reason;

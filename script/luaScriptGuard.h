@@ -87,6 +87,10 @@ public:
     // For C functions about to build a result of `bytes` bytes: stops the run with the memory
     // limit when it would not fit under the cap, before anything is allocated.
     void CheckRoomFromC(lua_State* L, size_t bytes);
+    // For C functions that wait on something outside the interpreter (a child program): the stop
+    // due now (time, Cancel), noted for the run without raising it, so that the function can
+    // release what it holds first and then call CheckFromC; None while the run may go on.
+    luaScriptStop PollFromC(lua_State* L);
     // Stops the run from a C function called by the script in `L` (for a limit that function
     // counts itself); the position noted is that of the calling script.
     [[noreturn]] void StopFromC(lua_State* L, luaScriptStop reason);

@@ -3,6 +3,7 @@
 #include "script/luaApplicationInterface.h"
 #include "script/luaBoundedPatterns.h"
 #include "script/luaBoundedStrings.h"
+#include "script/luaChildCommands.h"
 #include "script/luaCompat51.h"
 #include "script/luaDeferredFinalizers.h"
 #include "script/luaErrorText.h"
@@ -140,7 +141,7 @@ bool luaScriptState::Open() {
     lua_pushlightuserdata(L, this);
     const bool owned = lua_pcall(L, 1, 0, 0) == LUA_OK;
     if (!opened || !owned || !luaOpenCompat51(L) || !m_guard.GuardMessageHandlers(L) ||
-        !m_guard.KeepHook(L) || !ReplaceExit(L) || !KeepWithinLimits(L)) {
+        !m_guard.KeepHook(L) || !ReplaceExit(L) || !KeepWithinLimits(L) || !luaReplaceChildCommands(L)) {
         Close();
         return false;
     }

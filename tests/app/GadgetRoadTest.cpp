@@ -20,6 +20,7 @@
 #include "script/gui/luaHtmlDialogWindow.h"
 #include "support/AppTestHarness.h"
 #include "support/Rs274Runner.h"
+#include "support/utLiveChildren.h"
 #include "util/gui/utProgressWidget.h"
 #include "util/utAppServices.h"
 #include "util/utParameterList.h"
@@ -256,6 +257,60 @@ TEST(GadgetTimings, AProgramPastItsWaitIsLeftAndALongScriptStopsOnCancel) {
         << harness.Hooks().boxes[0].text.toStdString();
     EXPECT_EQ(harness.Frame().statusBar()->findChild<utProgressWidget*>(), nullptr)
         << "the bar goes with the script";
+}
+
+// A gadget's program ends with everything it started: a waited one on Cancel, one that runs
+// beside the program when the program closes.
+TEST(GadgetTimings, CancelAndClosingEndAGadgetProgramWithWhatItStarted) {
+    AppHarnessOptions options;
+    options.scriptTimings.programWaitMs = 60'000;
+    options.scriptTimings.scriptCancelAfterMs = 100;
+    const std::vector<utLiveProcess> before = utLiveDescendants();
+    auto harness = std::make_unique<AppTestHarness>(options);
+    const QDir gadgets(QDir(harness->DataFolder()).filePath(QStringLiteral("Gadgets")));
+    ASSERT_TRUE(QDir().mkpath(gadgets.path()));
+    for (const char* name : {"Beside.sh", "Spawn-wait.sh"}) {
+        QFile out(gadgets.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(QByteArray("sleep 300 & echo $! > '") + name + ".pid'\nsleep 300\n");
+    }
+    ASSERT_TRUE(harness->Start());
+    harness->Frame().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&harness->Frame()));
+    ASSERT_TRUE(harness->Run(57600)); // the status bar shows with a job
+    const auto grandchildOf = [&gadgets](const char* name) {
+        QFile said(gadgets.filePath(QString::fromLatin1(name) + QStringLiteral(".pid")));
+        EXPECT_TRUE(QTest::qWaitFor([&said] { return said.size() > 0; }, 20'000)) << name;
+        return said.open(QIODevice::ReadOnly) ? said.readAll().trimmed().toLongLong() : 0;
+    };
+    const auto gone = [](qint64 pid) {
+        return QTest::qWaitFor([pid] { return !utProcessRuns(pid); }, 5'000);
+    };
+
+    QTimer pressCancel;
+    QObject::connect(&pressCancel, &QTimer::timeout, [&] {
+        auto* bar = harness->Frame().statusBar()->findChild<utProgressWidget*>();
+        if (bar && bar->CancelButton() && bar->CancelButton()->isVisible())
+            QTest::mouseClick(bar->CancelButton(), Qt::LeftButton);
+    });
+    ASSERT_TRUE(harness->Run(32001));
+    EXPECT_TRUE(IsAppWorking());
+    const qint64 waited = grandchildOf("Spawn-wait.sh");
+    ASSERT_GT(waited, 0);
+    pressCancel.start(20);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !IsAppWorking(); }, 20'000));
+    pressCancel.stop();
+    EXPECT_TRUE(gone(waited)) << "Cancel kills the program's whole group";
+
+    ASSERT_TRUE(harness->Run(32000));
+    const qint64 beside = grandchildOf("Beside.sh");
+    ASSERT_GT(beside, 0);
+    QTest::qWait(200);
+    EXPECT_TRUE(utProcessRuns(beside)) << "a program beside this one has no time limit";
+    harness.reset();
+    EXPECT_TRUE(gone(beside)) << "it ends when the program closes";
+    EXPECT_TRUE(QTest::qWaitFor([&before] { return utNewDescendants(before).empty(); }, 5'000))
+        << utDescribe(utNewDescendants(before));
 }
 
 namespace {
