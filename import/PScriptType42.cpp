@@ -12,7 +12,7 @@ namespace {
 // A string of the /sfnts array holds at most 65,535 bytes; we keep them even (the interpreter
 // drops the last byte of an odd one).
 constexpr qint64 kMaxSfntsString = 65534;
-constexpr int kMaxTables = 64;
+constexpr int kMaxTables = 256;
 constexpr qint64 kHexBytesPerLine = 36;
 
 struct GlyphName {

@@ -143,6 +143,20 @@ TEST(PScriptType42, ASmallFontGetsItsNamesFromTheCmapAndItsBoxFromTheHead) {
     EXPECT_FALSE(sfnt.contains("post"));
     EXPECT_TRUE(sfnt.contains("glyf"));
     EXPECT_EQ(SfntsStringLengths(text).size(), 1u);
+
+    // Ghostscript shows "A" with it, half an em wide.
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("small.t42"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly) && file.write(text) == text.size());
+    file.close();
+    const GhostscriptRun run = RunGhostscript(
+        folder.path(), PScriptStringLiteral(path.toUtf8()) +
+                           " run /Gravix-Small findfont 12 scalefont setfont 0 0 moveto (AA) show "
+                           "currentpoint pop ==\n");
+    ASSERT_TRUE(run.finished) << "Ghostscript did not finish within 30 seconds";
+    EXPECT_EQ(run.exitCode, 0) << run.output.toStdString();
+    EXPECT_NEAR(run.output.trimmed().toDouble(), 12.0, 0.01) << run.output.toStdString();
 }
 
 // Hostile fonts are refused with a reason, whatever their counts and offsets claim.
