@@ -308,12 +308,15 @@ calcRegionPaths CalculateGravixRegionPaths(zdVoronoiDiagram& diagram, calcCarvin
         }
         // With a flat tool the carving tool clears on, ring by ring, to where the flat tool's
         // edge reaches: each ring runs up the medial axis where it lies within a step, so the
-        // narrow parts the flat tool cannot enter are cleared to the axis too.
+        // narrow parts the flat tool cannot enter are cleared to the axis too.  A first ring that
+        // is the level's wall ring itself (no rings and no last pass before it) must not: a step
+        // below its distance the tool at this depth cuts into the wall.
         std::unique_ptr<zdContourGroup> toFlatTool;
         if (B > 0.0 && s > 0.0) {
             const double from = n * s + R + (plannerLast ? s : 0.0);
             const int count = 1 + std::max(0, int(std::ceil((B - from) / s)));
-            toFlatTool = walks.Rings(from, s, d, count, 0.0, true);
+            const bool ringInside = n > 0 || plannerLast;
+            toFlatTool = walks.Rings(from, s, d, count, 0.0, ringInside);
             if (!toFlatTool || toFlatTool->IsEmpty()) {
                 if (WalkBroke(walks, request, out))
                     return out;

@@ -329,6 +329,17 @@ mcPocketResult mcPocketGenerator::CreateRasterPocket(double extraOffset) {
                 lines = std::move(second);
         }
     }
+    // The lines run along the bands' edges and follow the outline only from one line to the next:
+    // a part of the region narrower than the spacing between two lines, a lobe beyond a neck or
+    // the bulge of a side between two lines lies farther than half a step from them.  The
+    // outline of the region the lines fill is therefore always cut; a profile pass without
+    // allowance is that outline.
+    std::unique_ptr<zdContourGroup> outline;
+    if (haveBoundary && (!profile || withAllowance)) {
+        outline = boundary->Clone();
+        if (record.CutDirection == CONVENTIONAL_DIRECTION)
+            outline->Reverse();
+    }
     std::unique_ptr<zdContourGroup> profileRings;
     if (profile) {
         if (withAllowance) {
@@ -352,8 +363,10 @@ mcPocketResult mcPocketGenerator::CreateRasterPocket(double extraOffset) {
     if (record.ProfilePassType == mcPocketParameterData::PROFILE_FIRST) {
         append(profileRings);
         append(lines);
+        append(outline);
     } else {
         append(lines);
+        append(outline);
         append(profileRings);
     }
     if (group->IsEmpty()) {
