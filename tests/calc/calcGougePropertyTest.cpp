@@ -724,10 +724,15 @@ void CheckPocket(int index, const PocketCase& pocket, Failures& failures) {
     Cut(grid, *result.toolpath, ball ? GougeTool::BallNose(data.ToolDia) : GougeTool::EndMill(data.ToolDia));
     const double floor = job.Surface() - record.CutDepth;
     const double tol = record.Tolerance + job.U(kCheckSlackMM);
+    // A ball nose cutting shallower than its radius meets the walls with its flank, which rises by
+    // its slope there for every step across: the path's tolerance across is that much in height.
+    const double depth = record.CutDepth;
+    const double flank = ball && depth < r ? std::sqrt(r * r - (r - depth) * (r - depth)) / (r - depth) : 0.0;
+    const double wallTol = record.Tolerance * std::max(1.0, flank) + job.U(kCheckSlackMM);
     // Farther outside the region than the tolerance nothing is cut; inside nothing below the floor.
-    const GougeGrid::Worst gouge =
-        grid.CutBelow([&](double x, double y) { return region.At(x, y) > 0 || region.At(x, y) < -tol; },
-                      [&](double x, double y) { return region.At(x, y) > 0 ? floor : job.Surface(); }, tol);
+    const GougeGrid::Worst gouge = grid.CutBelow(
+        [&](double x, double y) { return region.At(x, y) > 0 || region.At(x, y) < -tol; },
+        [&](double x, double y) { return region.At(x, y) > 0 ? floor : job.Surface(); }, wallTol);
     if (gouge.cells)
         failures.Add(index, job, shape, At("gouge", gouge, job), InMM(job, gouge.excess));
     // Where the tool fits, the floor is cut but for the step-over's cusp (a ball nose's).
@@ -777,9 +782,10 @@ TEST(calcGougeProperty, RasterPocketsCutTheWholeFloorAndNothingElse) {
 // raster lines at any angle, with and without the profile pass.  Each job is drawn whole and then
 // run when its strategy is the one asked for, so that both runs together are one set of jobs.
 // Former failures: raster lines that never reached a lobe or the bulge of a side between two
-// lines (26, 200, 267).
+// lines (26, 200, 267); offset rings that stopped short of the centre of a round lobe beyond a
+// neck, or of a small circle (94, 104, 256).
 void RunSqueezedPockets(bool raster, Failures& failures) {
-    for (const int index : JobIndices({26, 200, 267}, kCiSqueezedCases)) {
+    for (const int index : JobIndices({26, 94, 104, 200, 256, 267}, kCiSqueezedCases)) {
         if (Skip(index))
             continue;
         std::mt19937 random(unsigned(1202 * 100000 + index));
@@ -808,9 +814,7 @@ TEST(calcGougeProperty, RasterPocketsWithNecksAndSmallRegionsCutEveryPointTheToo
     EXPECT_TRUE(failures.Empty()) << failures.Report();
 }
 
-// Still failing: the offset rings of a round lobe reached only through a neck stop up to a step
-// short of its centre (GRAVIX_GOUGE_CASES=1000 shows the jobs).
-TEST(calcGougeProperty, DISABLED_OffsetPocketsWithNecksAndSmallRegionsCutEveryPointTheToolFits) {
+TEST(calcGougeProperty, OffsetPocketsWithNecksAndSmallRegionsCutEveryPointTheToolFits) {
     Failures failures;
     RunSqueezedPockets(false, failures);
     EXPECT_TRUE(failures.Empty()) << failures.Report();
