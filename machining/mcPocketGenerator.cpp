@@ -13,14 +13,12 @@
 #include "machining/mcTool.h"
 #include "machining/mcToolpathDepths.h"
 #include "machining/zdPassDepthPlanner.h"
+#include "offset/zdArcCentres.h"
 #include "offset/zdOffsetCreator.h"
 #include "offset/zdVoronoiDiagram.h"
-#include "offset/zdVoronoiKernel.h"
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
-#include <vector>
 
 namespace {
 
@@ -34,70 +32,6 @@ constexpr bool kUseBand = true;
 // Engraving may set its own stepover; otherwise the tool's.
 double PocketStepover(const mcPocketParameterData& record, const mcCutter& tool) {
     return record.DoEngraving && record.EngravingStepover > 0.0 ? record.EngravingStepover : tool.Stepover();
-}
-
-double PointSegmentDistance(const VPoint& p, const VPoint& a, const VPoint& b) {
-    const double dx = b.x - a.x, dy = b.y - a.y;
-    const double length = dx * dx + dy * dy;
-    const double t =
-        length > 0.0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / length, 0.0, 1.0) : 0.0;
-    return std::hypot(p.x - a.x - t * dx, p.y - a.y - t * dy);
-}
-
-// The region's deepest points that no axis leads to: the centres of its arcs that bulge away from
-// it and are nearer no other part of the outline.  The diagram keeps an arc's centre as edges
-// between the arc's own chords, which stand for that one point and are never walked, so rings and
-// the band's runs up the axis stop short of it.  Document units; the arcs' chords stray from them
-// by up to the tolerance.
-struct ArcCentre {
-    gePoint2 at;
-    double clearance = 0.0;
-};
-std::vector<ArcCentre> ArcCentresInside(const zdVoronoiDiagram& diagram, double tolerance) {
-    const double chordSlack = 2.0 * tolerance * diagram.GetScale();
-    const zdVoronoiKernel& kernel = diagram.Kernel();
-    const std::vector<VPoint>& points = kernel.Points();
-    const std::vector<VSegment>& segments = kernel.Segments();
-    std::vector<ArcCentre> centres;
-    for (const VArc& arc : kernel.Arcs()) {
-        const VPoint centre{arc.x, arc.y};
-        double nearest = std::numeric_limits<double>::max();
-        bool inside = false;
-        for (const VSegment& segment : segments) {
-            const VPoint& a = points[size_t(segment.start)];
-            const VPoint& b = points[size_t(segment.end)];
-            nearest = std::min(nearest, PointSegmentDistance(centre, a, b));
-            if (!segment.twoSided &&
-                ((a.y <= centre.y && centre.y < b.y) || (b.y <= centre.y && centre.y < a.y)) &&
-                a.x + (b.x - a.x) * (centre.y - a.y) / (b.y - a.y) > centre.x)
-                inside = !inside;
-        }
-        // The arc's chords lie inside it, within the tolerance: nothing else may come nearer.
-        if (!inside || nearest < arc.radius - chordSlack)
-            continue;
-        gePoint2 at(arc.x, arc.y);
-        diagram.KernelToWorld(at);
-        if (std::none_of(centres.begin(), centres.end(), [&](const ArcCentre& c) { return c.at == at; }))
-            centres.push_back({at, std::min(nearest, arc.radius) / diagram.GetScale()});
-    }
-    return centres;
-}
-
-// The distance from `p` to the nearest of the contours (document units), found within `tol`.
-double DistanceToPaths(const zdContourGroup& paths, const gePoint2& p, double tol) {
-    double nearest = std::numeric_limits<double>::max();
-    for (const zdContour* c : paths.Contours()) {
-        if (c->Count() == 0) {
-            if (!c->IsEmpty())
-                nearest = std::min(nearest, (c->StartPoint3D().XY() - p).Length());
-            continue;
-        }
-        gePoint2 closest;
-        c->FindClosestPoint(closest, p, nullptr, nullptr, tol);
-        if (!closest.IsInvalid())
-            nearest = std::min(nearest, (closest - p).Length());
-    }
-    return nearest;
 }
 
 } // namespace
@@ -193,11 +127,10 @@ std::unique_ptr<zdContourGroup> mcPocketGenerator::Rings(double firstOffset, dou
 void mcPocketGenerator::PlungeAtUncutArcCentres(zdContourGroup& rings, double firstOffset,
                                                 double depth) const {
     const double tolerance = m_in.record->Tolerance;
-    for (const ArcCentre& centre : ArcCentresInside(*m_in.diagram, tolerance)) {
+    for (const zdArcCentre& centre : zdArcCentresInside(*m_in.diagram, tolerance)) {
         // Where the tool does not fit, or a path already passes over the centre, nothing is added:
         // a path that only comes near it may still leave its far side uncut.
-        if (centre.clearance < firstOffset - tolerance ||
-            DistanceToPaths(rings, centre.at, tolerance) <= tolerance)
+        if (centre.clearance < firstOffset - tolerance || rings.DistanceTo(centre.at, tolerance) <= tolerance)
             continue;
         auto plunge = std::make_unique<zdContour>(tolerance);
         plunge->AppendPoint(centre.at.x, centre.at.y, -depth);

@@ -1266,8 +1266,10 @@ TEST(calcGougeProperty, VCarvingsWithAFlatAreaToolFollowTheClearanceDepth) {
 // Flat-area carvings where the V-bit's band and the flat tool meet: letters, necks, teeth and
 // islands about the flat tool's size; V angles from 30 to 150 degrees, bits up to an inch, several
 // passes down, flat depths beyond the bit's cutting edge, offset and raster flat areas.
+// Former failures: a small circle the flat tool does not fit, whose centre the band's rings left
+// (165).
 void RunSqueezedCarvings(Failures& failures) {
-    for (const int index : JobIndices({}, kCiSqueezedCases)) {
+    for (const int index : JobIndices({165}, kCiSqueezedCases)) {
         if (Skip(index))
             continue;
         std::mt19937 random(unsigned(1402 * 100000 + index));
