@@ -28,6 +28,8 @@ constexpr int kMaxNoseConePasses = 100000;
 // Rings of an offset walk run in the medial-axis band only on later passes.
 constexpr bool kBandOnFirstRing = false;
 constexpr bool kUseBand = true;
+// The narrowest band a pass is given, as a share of the clearance radius.
+constexpr double kMinBandShare = 0.01;
 
 // Engraving may set its own stepover; otherwise the tool's.
 double PocketStepover(const mcPocketParameterData& record, const mcCutter& tool) {
@@ -109,8 +111,15 @@ std::unique_ptr<zdContourGroup> mcPocketGenerator::Rings(double firstOffset, dou
         return nullptr;
     }
     zdOffsetCreator creator(m_in.job.InMM(), m_in.record->Tolerance);
-    std::unique_ptr<zdContourGroup> rings = creator.CreateOffsets(
-        firstOffset, stepover, depth, count, clearanceRadius, kBandOnFirstRing, kUseBand, m_in.diagram);
+    // Each pass runs up the axis from kZdOffsetBandStepFraction of a step, less the band, below its
+    // distance.  The band of the clearance radius would stop short of the ring before's reach by
+    // the rest of the step and leave a ridge along the axis just beyond it: it is narrowed by that
+    // rest and the tolerance, never to nothing (no band at all).
+    const double band =
+        std::max(clearanceRadius - (1.0 - kZdOffsetBandStepFraction) * stepover - m_in.record->Tolerance,
+                 kMinBandShare * clearanceRadius);
+    std::unique_ptr<zdContourGroup> rings = creator.CreateOffsets(firstOffset, stepover, depth, count, band,
+                                                                  kBandOnFirstRing, kUseBand, m_in.diagram);
     if (creator.IsAborted()) {
         result.status = mcPocketStatus::Cancelled;
         return nullptr;
