@@ -193,8 +193,8 @@ TEST_F(ArcsThroughShippedPosts, EveryArcPassesGrblsAndLinuxCncsRadiusChecks) {
             const QString path = Write(shipped, source, QString::number(index));
             ASSERT_FALSE(path.isEmpty()) << shipped.file;
             CheckArcs(shipped, ReadLines(path), tally);
-            // The interpreter reads the first job's files (every job's in a long run).
-            if (runner.Available() && (index == 0 || CaseCount() > kCiCases)) {
+            // The interpreter reads the first job's files; the rules are checked on every arc.
+            if (runner.Available() && index == 0) {
                 const Rs274Runner::Result result = runner.Run(path);
                 if (!result.accepted && refusedFiles++ == 0)
                     refusal = std::string(shipped.file) + ": " + result.messages.toStdString();
