@@ -4,6 +4,11 @@
 #include <cmath>
 #include <numbers>
 
+namespace {
+// Arcs are replayed as chords within this share of a cell.
+constexpr double kArcChordShare = 0.0005;
+} // namespace
+
 double GougeTool::EdgeHeight(double distance) const {
     if (ball)
         return radius - std::sqrt(std::max(0.0, radius * radius - distance * distance));
@@ -113,7 +118,14 @@ void GougeGrid::Replay(const std::vector<Rs274Motion>& motions, const GougeTool&
             if (!ccw && sweep >= 0)
                 sweep -= 2 * std::numbers::pi;
             sweep += (ccw ? 1 : -1) * 2 * std::numbers::pi * (std::abs(m.rotation) - 1);
-            const int pieces = std::max(8, int(std::ceil(std::fabs(sweep) * r / (0.5 * m_cell))));
+            // Pieces half a cell long at most, and chords within a two-thousandth of a cell of the
+            // arc: a coarse grid must not read its own chords as a cut into what stays.
+            const double chordStep = r > 0.0
+                                         ? 2.0 * std::acos(std::max(-1.0, 1.0 - kArcChordShare * m_cell / r))
+                                         : std::fabs(sweep);
+            const int pieces =
+                std::max({8, int(std::ceil(std::fabs(sweep) * r / (0.5 * m_cell))),
+                          int(std::min(1e6, std::ceil(std::fabs(sweep) / std::max(chordStep, 1e-12))))});
             double px = x, py = y, pz = z;
             for (int k = 1; k <= pieces; ++k) {
                 const double t = double(k) / pieces;
