@@ -469,7 +469,7 @@ gxToolpathTab* gxCadContour::FindTabNear(const gePoint2& point, double radius) c
 }
 
 bool gxCadContour::ApplyTabsTo(zdContour* toolpathContour, double offset, double length, double thickness,
-                               int flags, int* refused) const {
+                               int flags, double cutterRadius, int* refused) const {
     if (refused)
         *refused = 0;
     if (CountTabs() == 0 || !m_contour)
@@ -481,9 +481,9 @@ bool gxCadContour::ApplyTabsTo(zdContour* toolpathContour, double offset, double
     int refusals = 0;
     for (const auto& tab : Tabs())
         if (!toolpathContour->CreateTab(tab->Position(m_contour.get()), length, thickness, tolerance,
-                                        m_contour.get()))
+                                        m_contour.get(), flags != 0 ? cutterRadius : 0.0))
             ++refusals;
-    toolpathContour->AddZMovesToTabs(flags != 0, length);
+    toolpathContour->AddZMovesToTabs(flags != 0, length, cutterRadius);
     if (refused)
         *refused = refusals;
     return refusals == 0;

@@ -118,11 +118,12 @@ public:
     // The tab nearest the point within the radius (the first of equals), or null.
     gxToolpathTab* FindTabNear(const gePoint2& point, double radius) const;
     // Lays this object's tabs into a toolpath contour made from it (tab lines over arcs keep off
-    // this object's outline).  flags non-zero: 3D tabs.  False for bad arguments, and when a tab
-    // was refused (off the toolpath, or covering it whole): the others are laid, and *refused (when
-    // given) counts the refused ones.
+    // this object's outline).  flags non-zero: 3D tabs, which keep their top where a cutter of
+    // cutterRadius crosses their middle (zdContour::AddZMovesToTabs).  False for bad arguments, and
+    // when a tab was refused (off the toolpath, or covering it whole): the others are laid, and
+    // *refused (when given) counts the refused ones.
     bool ApplyTabsTo(zdContour* toolpathContour, double offset, double length, double thickness, int flags,
-                     int* refused = nullptr) const;
+                     double cutterRadius, int* refused = nullptr) const;
 
     // ---- Editing into new objects ---------------------------------------------------------------
     // The joined vector (owned by the caller, on no layer), or null: both contours open and not

@@ -22,13 +22,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace {
 
 constexpr int kFluteProfileTag = -1;
-// Paths are merged into straight runs within this many tolerances.
-constexpr double kFluteMergeTolerances = 50.0;
+// Paths are merged into straight runs within this share of the tolerance, the vector polygonised
+// within the rest: together they keep the tip within the tolerance of the drawn vector.
+constexpr double kFluteMergeShare = 0.5;
+// Samples closer than this along the vector are one.
+constexpr double kSameLength = 1e-12;
 // A vector shorter than this many tolerances is a plunge.
 constexpr double kFluteShortestTolerances = 50.0;
 constexpr int kFewestSamples = 10;
@@ -44,25 +48,102 @@ int SampleCount(double length, double tol, bool fewSamples) {
     return std::clamp(count, kFewestSamples, cap);
 }
 
-struct Walker {
-    const zdContour& contour;
-    zdContourCarriage carriage{0, 0.0};
-    gePoint2 Move(double distance) {
-        carriage.MoveForward(&contour, distance);
-        return carriage.Position(&contour);
+// The depth curve read by the share of its length: the depth at `share` of the ramp.
+class RampDepth {
+public:
+    RampDepth(const zdContour& profile, double cutDepth) : m_profile(profile), m_depth(cutDepth) {}
+    double At(double share) const {
+        if (share >= 1.0)
+            return -m_depth;
+        if (share <= 0.0)
+            return 0.0;
+        zdContourCarriage carriage{0, 0.0};
+        carriage.MoveForward(&m_profile, share * m_profile.Length());
+        return carriage.Position(&m_profile).y;
     }
-    gePoint2 MoveBack(double distance) {
-        carriage.MoveBackward(&contour, distance);
-        return carriage.Position(&contour);
-    }
+
+private:
+    const zdContour& m_profile;
+    double m_depth;
 };
 
-std::unique_ptr<zdContour> MergedPath(const std::vector<gePoint3>& points, double tol) {
+// The polygonised vector read by length: its vertices' lengths, and the point at any length.
+class VectorByLength {
+public:
+    explicit VectorByLength(const zdContour& line) {
+        line.PolygonizeWith(
+            [&](const gePoint3& p, zdPointPosition, const zdSpan*, zdSpanType) {
+                if (m_points.empty() || (p.XY() - m_points.back()).Length() > 0.0) {
+                    m_lengths.push_back(
+                        m_points.empty() ? 0.0 : m_lengths.back() + (p.XY() - m_points.back()).Length());
+                    m_points.push_back(p.XY());
+                }
+                return true;
+            },
+            false, line.Tolerance());
+    }
+    const std::vector<double>& Lengths() const { return m_lengths; }
+    double Length() const { return m_lengths.empty() ? 0.0 : m_lengths.back(); }
+    gePoint2 At(double s) const {
+        if (m_points.size() < 2)
+            return m_points.empty() ? gePoint2(0.0, 0.0) : m_points.front();
+        const auto found = std::upper_bound(m_lengths.begin(), m_lengths.end(), s) - m_lengths.begin();
+        const size_t k = size_t(std::clamp<std::ptrdiff_t>(found, 1, std::ptrdiff_t(m_points.size() - 1)));
+        const double span = m_lengths[k] - m_lengths[k - 1];
+        const double t = span > 0.0 ? std::clamp((s - m_lengths[k - 1]) / span, 0.0, 1.0) : 0.0;
+        const gePoint2 a = m_points[k - 1], b = m_points[k];
+        return gePoint2(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t);
+    }
+
+private:
+    std::vector<gePoint2> m_points;
+    std::vector<double> m_lengths;
+};
+
+// The flute through the vector's own vertices (its corners and the facets of its arcs, which a
+// straight move between samples would cut across) and the ramps' samples, each at the depth
+// `depthAt` gives for its length, merged into straight moves within half the tolerance: with the
+// facets' half, the tip keeps within the tolerance of the drawn vector.
+std::unique_ptr<zdContour> FlutePathThrough(const VectorByLength& vector, std::vector<double> samples,
+                                            const std::function<double(double)>& depthAt, double tol) {
+    const double length = vector.Length();
+    samples.insert(samples.end(), vector.Lengths().begin(), vector.Lengths().end());
+    std::sort(samples.begin(), samples.end());
     auto path = std::make_unique<zdContour>(kFluteProfileTag, tol);
-    path->AppendPoint(points.front());
-    for (size_t i = 1; i < points.size(); ++i)
-        path->LineTo(points[i]);
-    return path->CreateTolerancedCopy(kFluteMergeTolerances * tol);
+    utLineMerger runs(kFluteMergeShare * tol);
+    gePoint3 start, end;
+    bool first = true;
+    double last = -1.0;
+    for (const double s : samples) {
+        if (s < 0.0 || s > length || (!first && s - last < kSameLength))
+            continue;
+        last = s;
+        const gePoint3 p(vector.At(s), depthAt(s));
+        if (first) {
+            path->AppendPoint(p);
+            runs.AddPoint(p);
+            first = false;
+            continue;
+        }
+        if (runs.AddPoint(p))
+            continue;
+        if (!runs.TakeSegment(&start, &end))
+            return nullptr;
+        path->LineTo(end);
+        runs.AddPoint(p);
+    }
+    if (runs.PointCount() > 1) {
+        if (!runs.TakeSegment(&start, &end))
+            return nullptr;
+        path->LineTo(end);
+    }
+    return path;
+}
+
+// `count` evenly spaced lengths after `from` up to `to`.
+void AddSamples(std::vector<double>& samples, double from, double to, int count) {
+    for (int i = 1; i <= count; ++i)
+        samples.push_back(from + (to - from) * i / count);
 }
 
 bool IsSingleStraightSpan(const zdContour& vector) {
@@ -89,64 +170,40 @@ std::unique_ptr<zdContour> BuildFluteRampProfile(const mcFlutingParameterData& r
 std::unique_ptr<zdContour> BuildFluteRampPath(const zdContour& profile, const zdContour& line,
                                               double rampLength, double length, double cutDepth, double tol,
                                               bool fewSamples) {
+    const VectorByLength vector(line);
     const double a = std::clamp(rampLength, 0.0, length);
-    std::vector<gePoint3> points{gePoint3(line.StartPoint2D(), 0.0)};
-    Walker along{line}, down{profile};
-    const int k = SampleCount(length, tol, fewSamples);
-    const double stepProfile = profile.Length() / k;
-    for (int i = 0; i < k; ++i) {
-        const gePoint2 p = along.Move(a / k);
-        points.emplace_back(p, down.Move(stepProfile).y);
-    }
-    if (length > a) {
-        const int k2 = SampleCount(length - a, tol, fewSamples);
-        for (int i = 0; i < k2; ++i)
-            points.emplace_back(along.Move((length - a) / k2), -cutDepth);
-    }
-    return MergedPath(points, tol);
+    const RampDepth ramp(profile, cutDepth);
+    std::vector<double> samples{0.0};
+    AddSamples(samples, 0.0, a, SampleCount(length, tol, fewSamples));
+    if (length > a)
+        AddSamples(samples, a, length, SampleCount(length - a, tol, fewSamples));
+    return FlutePathThrough(
+        vector, std::move(samples), [&](double s) { return s >= a ? -cutDepth : ramp.At(s / a); }, tol);
 }
 
 std::unique_ptr<zdContour> BuildFluteRampBothEnds(const zdContour& profile, const zdContour& line,
                                                   double rampLength, double length, double cutDepth,
                                                   double tol, bool fewSamples) {
+    const VectorByLength vector(line);
     const double c = std::clamp(rampLength, 0.0, 0.5 * length);
-    std::vector<gePoint3> points{gePoint3(line.StartPoint2D(), 0.0)};
-    Walker along{line}, down{profile};
+    const RampDepth ramp(profile, cutDepth);
+    std::vector<double> samples{0.0};
     const int k = SampleCount(length, tol, fewSamples);
-    const double stepProfile = profile.Length() / k;
-    for (int i = 0; i < k; ++i) {
-        const gePoint2 p = along.Move(c / k);
-        points.emplace_back(p, down.Move(stepProfile).y);
-    }
-    if (length > 2.0 * c) {
-        const int k2 = SampleCount(length - 2.0 * c, tol, fewSamples);
-        for (int i = 0; i < k2; ++i)
-            points.emplace_back(along.Move((length - 2.0 * c) / k2), -cutDepth);
-    }
+    AddSamples(samples, 0.0, c, k);
+    if (length > 2.0 * c)
+        AddSamples(samples, c, length - c, SampleCount(length - 2.0 * c, tol, fewSamples));
     // Up again: the profile climbed in reverse.
-    for (int i = 0; i < k; ++i) {
-        const gePoint2 p = along.Move(c / k);
-        points.emplace_back(p, down.MoveBack(stepProfile).y);
-    }
-    // Straight runs of the points become the path's lines.
-    auto path = std::make_unique<zdContour>(kFluteProfileTag, tol);
-    path->AppendPoint(points.front());
-    utLineMerger runs(kFluteMergeTolerances * tol);
-    gePoint3 start, end;
-    for (const gePoint3& p : points) {
-        if (runs.AddPoint(p))
-            continue;
-        if (!runs.TakeSegment(&start, &end))
-            return nullptr;
-        path->LineTo(end);
-        runs.AddPoint(p);
-    }
-    if (runs.PointCount() > 1) {
-        if (!runs.TakeSegment(&start, &end))
-            return nullptr;
-        path->LineTo(end);
-    }
-    return path;
+    AddSamples(samples, length - c, length, k);
+    return FlutePathThrough(
+        vector, std::move(samples),
+        [&](double s) {
+            if (s <= c)
+                return c > 0.0 ? ramp.At(s / c) : -cutDepth;
+            if (s >= length - c)
+                return c > 0.0 ? ramp.At((length - s) / c) : -cutDepth;
+            return -cutDepth;
+        },
+        tol);
 }
 
 std::unique_ptr<zdContour> BuildFlutePasses(std::unique_ptr<zdContour> path, int passes) {
@@ -185,7 +242,7 @@ std::unique_ptr<zdContour> BuildFlutePath(const zdContour& vector, const mcFluti
         plunge->AppendPoint(gePoint3(vector.StartPoint2D(), -depth));
         return plunge;
     }
-    std::unique_ptr<zdContour> line = vector.CreatePolygonizedCopy(tol, 0.0);
+    std::unique_ptr<zdContour> line = vector.CreatePolygonizedCopy((1.0 - kFluteMergeShare) * tol, 0.0);
     if (!line || line->IsEmpty())
         return nullptr;
     const double length = line->Length();

@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <string_view>
 #include <vector>
 
@@ -252,6 +253,11 @@ calcPrismResult CalculateBevelCarveToolpath(const zdContourGroup& vectors, const
                 inputs.tool = &cutter;
                 inputs.record = &pocket;
                 inputs.sequencing = &levelOrder;
+                // Where a post-processor writes the arcs of the band's rings as lines, those of
+                // the last ring lie towards the faces, which they cut deeper by the bit's slope:
+                // they keep close enough for the faces to stay within the job's tolerance.
+                inputs.arcTolerance =
+                    BaseTolerance(job) * std::tan(0.5 * cutter.Angle() * std::numbers::pi / 180.0);
                 inputs.posData = request.posData;
                 inputs.job = job;
                 inputs.material = request.block;

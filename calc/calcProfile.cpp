@@ -397,7 +397,8 @@ const char* LayTabs(zdContourGroup& paths, double offset, const calcProfileReque
     {
         const std::unique_ptr<zdContourGroup> laid = paths.Clone();
         if (laid &&
-            request.tabTransfer->TransferTabs(*laid, distance, searchWidth, record.TabThickness, false) &&
+            request.tabTransfer->TransferTabs(*laid, distance, searchWidth, record.TabThickness, false,
+                                              radius) &&
             calcLayTabCrossings(paths, *laid, radius, record.TabThickness) > 0) {
             auto path = paths.Contours().begin();
             for (const zdContour* copy : laid->Contours()) {
@@ -410,12 +411,12 @@ const char* LayTabs(zdContourGroup& paths, double offset, const calcProfileReque
         }
     }
     if (!request.tabTransfer->TransferTabs(paths, distance, searchWidth, record.TabThickness,
-                                           record.Use3dTabs)) {
+                                           record.Use3dTabs, radius)) {
         text = QString::fromUtf8(kTabsNotTransferredText);
         return kCalcTabsNotTransferredId;
     }
     for (zdContour* path : raiseHere)
-        path->AddZMovesToTabs(record.Use3dTabs, searchWidth);
+        path->AddZMovesToTabs(record.Use3dTabs, searchWidth, radius);
     return "";
 }
 

@@ -60,9 +60,10 @@ public:
     virtual bool SourceHasTabs() const = 0;
     // Lays the source vectors' tabs onto `paths`, which run `offset` (job units, positive outwards)
     // from them; tabs are looked for within searchWidth of each path.  The tabs come ready to cut
-    // (with their Z moves).  False when some path contour has no source vector.
+    // (with their Z moves; 3D tabs keep their top where a cutter of cutterRadius crosses their
+    // middle).  False when some path contour has no source vector.
     virtual bool TransferTabs(zdContourGroup& paths, double offset, double searchWidth, double thickness,
-                              bool tabs3d) const = 0;
+                              bool tabs3d, double cutterRadius) const = 0;
 };
 
 struct calcProfileRequest {

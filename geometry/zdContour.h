@@ -625,8 +625,11 @@ public:
     // the contour point nearest `point`; false when that point lies farther than maxDistance, or
     // (contour unchanged) when with the tabs already laid it would cover a closed contour whole.
     // part (may be null): the outline this contour cuts round; tab lines over arcs keep off it.
+    // keepRadius (job units, 0: none): the tab is for a 3D tab cut by a cutter of that radius,
+    // laid long enough for its top and ramps (AddZMovesToTabs) where the path turns back
+    // towards it.
     bool CreateTab(const gePoint2& point, double length, double thickness, double maxDistance,
-                   const zdContour* part = nullptr);
+                   const zdContour* part = nullptr, double keepRadius = 0.0);
     // Makes the part of `span` between parameters a and b a tab.
     bool CreateTabOnSpan(zdSpan* span, double a, double b, double thickness, const zdContour* part = nullptr);
     // A straight span becomes one tab line, an arc one tab arc, a Bezier tab lines through its
@@ -640,14 +643,18 @@ public:
     // triangle peaking at its middle (its tab arcs replaced by tab lines first).  laidLength (job
     // units, 0 when unknown): the length the tabs were laid with; a triangular run longer than it
     // is tabs laid over each other, which keeps its top between its first and last tab's middles.
-    bool AddZMovesToTabs(bool triangular, double laidLength = 0.0);
+    // cutterRadius (job units, 0: a point): a triangular run keeps its top wherever a cutter of
+    // that radius would reach the line across the cut at the tab's middle, so that the tab stands
+    // whole to its top there, and ramps over half the tab's own length (laidLength less the
+    // cutter's width) each side.
+    bool AddZMovesToTabs(bool triangular, double laidLength = 0.0, double cutterRadius = 0.0);
     bool ShapeTab(zdSpanPosition first, zdSpanPosition last, double runLength, bool triangular,
-                  double laidLength = 0.0);
+                  double laidLength = 0.0, double cutterRadius = 0.0);
     bool AddTabZMoves(zdSpanPosition first, zdSpanPosition last, zdSpan* firstTab, zdSpan* lastTab,
                       double thickness);
 
 private:
     // CreateTab without the whole-contour test.
     bool LayTab(const gePoint2& point, double length, double thickness, double maxDistance,
-                const zdContour* part);
+                const zdContour* part, double keepRadius);
 };

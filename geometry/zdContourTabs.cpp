@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -41,6 +43,12 @@ constexpr double kPeakBand = 0.01;
 // A triangular run longer than the laid tab length by more than this share is tabs laid over
 // each other.
 constexpr double kMergedRunShare = 0.01;
+// The ends of a kept top are split off a span unless this share of kPeakBand from its end.
+constexpr double kTopBandShare = 0.01;
+// A triangular run keeps its top for a cutter this share wider than it is.
+constexpr double kKeptTopMargin = 0.02;
+// A triangular run's ramps take at least this share of its length each.
+constexpr double kMinRampShare = 0.02;
 
 // An arc's chords lie on its centre's side.  When the part lies there too (the path wraps round
 // the part), lines replacing the arc must be tangents beyond it instead.
@@ -158,6 +166,122 @@ bool HasSpanOtherThanTab(const zdContour& c) {
     }
     return false;
 }
+
+// The distance from p to the segment a..b.
+double DistToSegment(const gePoint2& p, const gePoint2& a, const gePoint2& b) {
+    const double dx = b.x - a.x, dy = b.y - a.y, lenSq = dx * dx + dy * dy;
+    const double t = lenSq > 0.0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / lenSq, 0.0, 1.0) : 0.0;
+    return std::hypot(p.x - (a.x + dx * t), p.y - (a.y + dy * t));
+}
+
+// How far along the contour from `centre`, the farther way, the path stays within `radius` of the
+// line across it there (one radius each side): the stretch a 3D tab keeps its top over, walked in
+// steps of a 200th of the radius up to `limit`.  On a straight path it is the radius; round a
+// corner where the path comes back towards the tab, farther.
+double KeptTopReach(const zdContour& contour, const zdContourCarriage& centre, double radius, double limit) {
+    const double step = radius / 200.0;
+    const gePoint2 m = centre.Position(&contour);
+    zdContourCarriage behind = centre, ahead = centre;
+    if (!behind.Move(&contour, -step) || !ahead.Move(&contour, step))
+        return radius;
+    const gePoint2 p0 = behind.Position(&contour), p1 = ahead.Position(&contour);
+    const double dx = p1.x - p0.x, dy = p1.y - p0.y, len = std::hypot(dx, dy);
+    if (!(len > 0.0))
+        return radius;
+    const gePoint2 a(m.x + dy / len * radius, m.y - dx / len * radius);
+    const gePoint2 b(m.x - dy / len * radius, m.y + dx / len * radius);
+    const auto within = [&](double along) {
+        zdContourCarriage walker = centre;
+        return walker.Move(&contour, along) && DistToSegment(walker.Position(&contour), a, b) <= radius;
+    };
+    double farthest = radius;
+    for (const double way : {1.0, -1.0}) {
+        double inside = 0.0;
+        while (inside < limit && within(way * (inside + step)))
+            inside += step;
+        // The crossing between the last step within and the first beyond, halved down.
+        double outside = inside + step;
+        for (int i = 0; i < 30; ++i) {
+            const double mid = 0.5 * (inside + outside);
+            (within(way * mid) ? inside : outside) = mid;
+        }
+        farthest = std::max(farthest, std::min(inside, limit));
+    }
+    return farthest;
+}
+
+// Where a triangular run must keep its top so that a cutter of `radius` leaves the tab whole
+// across the cut at its middle: the stretch round the run's middle (lengths from the run's start)
+// whose points lie within the radius of the line across the cut there, one radius each side of
+// the path.  On a straight path that is one radius each way; round a corner the path's whole arc
+// and more.  `points` is the run's polyline, `lengths` the length walked to each of its points.
+std::pair<double, double> KeptTopOf(const std::vector<gePoint2>& points, const std::vector<double>& lengths,
+                                    double radius) {
+    const double total = lengths.back(), middle = 0.5 * total;
+    size_t k = 1;
+    while (k + 1 < points.size() && lengths[k] < middle)
+        ++k;
+    const double spanLength = lengths[k] - lengths[k - 1];
+    const double t = spanLength > 0.0 ? (middle - lengths[k - 1]) / spanLength : 0.0;
+    const gePoint2 m(points[k - 1].x + (points[k].x - points[k - 1].x) * t,
+                     points[k - 1].y + (points[k].y - points[k - 1].y) * t);
+    // The path's direction there; at a corner, halfway between the spans meeting in it.
+    const auto direction = [&](size_t i) {
+        const double dx = points[i].x - points[i - 1].x, dy = points[i].y - points[i - 1].y;
+        const double len = std::hypot(dx, dy);
+        return len > 0.0 ? gePoint2(dx / len, dy / len) : gePoint2(0.0, 0.0);
+    };
+    gePoint2 d = direction(k);
+    const double nearEnd = kPeakBand * total;
+    if (lengths[k] - middle < nearEnd && k + 1 < points.size())
+        d = gePoint2(d.x + direction(k + 1).x, d.y + direction(k + 1).y);
+    else if (middle - lengths[k - 1] < nearEnd && k >= 2)
+        d = gePoint2(d.x + direction(k - 1).x, d.y + direction(k - 1).y);
+    const double dLen = std::hypot(d.x, d.y);
+    if (!(dLen > 0.0))
+        return {middle, middle};
+    const gePoint2 across(-d.y / dLen * radius, d.x / dLen * radius);
+    const gePoint2 a(m.x - across.x, m.y - across.y), b(m.x + across.x, m.y + across.y);
+    const auto within = [&](const gePoint2& p) { return DistToSegment(p, a, b) <= radius; };
+    // Along one polyline piece from `from` (within) towards `to`: how far it stays within.  The
+    // distance to the line across is convex along the piece, so there is one crossing to find.
+    const auto reach = [&](const gePoint2& from, const gePoint2& to) {
+        if (within(to))
+            return 1.0;
+        double lo = 0.0, hi = 1.0;
+        for (int i = 0; i < 60; ++i) {
+            const double mid = 0.5 * (lo + hi);
+            if (within(gePoint2(from.x + (to.x - from.x) * mid, from.y + (to.y - from.y) * mid)))
+                lo = mid;
+            else
+                hi = mid;
+        }
+        return lo;
+    };
+    double end = total;
+    gePoint2 from = m;
+    for (size_t i = k; i < points.size(); ++i) {
+        const double share = reach(from, points[i]);
+        const double startLength = i == k ? middle : lengths[i - 1];
+        if (share < 1.0) {
+            end = startLength + share * (lengths[i] - startLength);
+            break;
+        }
+        from = points[i];
+    }
+    double start = 0.0;
+    from = m;
+    for (size_t i = k; i-- > 0;) {
+        const double share = reach(from, points[i]);
+        const double endLength = i + 1 == k ? middle : lengths[i + 1];
+        if (share < 1.0) {
+            start = endLength - share * (endLength - lengths[i]);
+            break;
+        }
+        from = points[i];
+    }
+    return {start, end};
+}
 } // namespace
 
 double zdContour::TabRampHeight(double f) {
@@ -169,22 +293,23 @@ double zdContour::TabRampHeight(double f) {
 }
 
 bool zdContour::CreateTab(const gePoint2& point, double length, double thickness, double maxDistance,
-                          const zdContour* part) {
+                          const zdContour* part, double keepRadius) {
     // Tabs that together cover a whole closed contour would leave no stretch to cut through, and
     // a contour of tab spans alone gets no heights: it would be cut at full depth with no tab.
     // Such a tab is tried on a copy first and refused, leaving the contour as it was.
     if (IsClosed() && !IsSinglePoint()) {
         const std::unique_ptr<zdContour> trial = Clone();
-        if (!trial || !trial->LayTab(point, length, thickness, maxDistance, part))
+        if (!trial || !trial->LayTab(point, length, thickness, maxDistance, part, keepRadius))
             return false;
+        // A 3D tab laid longer for its top that would close the contour is laid as long as asked.
         if (!HasSpanOtherThanTab(*trial))
-            return false;
+            return keepRadius > 0.0 && CreateTab(point, length, thickness, maxDistance, part, 0.0);
     }
-    return LayTab(point, length, thickness, maxDistance, part);
+    return LayTab(point, length, thickness, maxDistance, part, keepRadius);
 }
 
 bool zdContour::LayTab(const gePoint2& point, double length, double thickness, double maxDistance,
-                       const zdContour* part) {
+                       const zdContour* part, double keepRadius) {
     if (IsEmpty() || point.IsInvalid() || !(length > 0.0) || !(thickness > 0.0))
         return false;
     const double contourLength = Length();
@@ -194,11 +319,21 @@ bool zdContour::LayTab(const gePoint2& point, double length, double thickness, d
     const gePoint2 nearest = centre.Position(this);
     if (nearest.IsInvalid() || DistBetweenPointsSq(nearest, point) > maxDistance * maxDistance)
         return false;
-    const double half = std::min(length, kMaxTabFractionOfLength * contourLength) * 0.5;
+    const double maxHalf = kMaxTabFractionOfLength * contourLength * 0.5;
+    double half = std::min(length * 0.5, maxHalf);
     const zdContourCarriage corner =
         MiddleOfArcRound(*this, point, std::sqrt(DistBetweenPointsSq(nearest, point)));
     if (!corner.IsInvalid())
         centre = corner;
+    if (keepRadius > 0.0) {
+        // A 3D tab keeps its top wherever the cutter reaches across the cut at its middle, and
+        // ramps over the rest: where the path turns back towards the tab (round a corner of
+        // the path) the top needs more of the path, and the tab is laid that much longer.
+        const double ramp = std::max(0.0, 0.5 * length - keepRadius);
+        const double reach =
+            KeptTopReach(*this, centre, keepRadius * (1.0 + kKeptTopMargin) + m_tolerance, maxHalf);
+        half = std::min(std::max(half, reach + ramp), maxHalf);
+    }
     zdContourCarriage back = centre;
     zdContourCarriage forward = centre;
     if (!back.Move(this, -half) || !forward.Move(this, half) || back.IsInvalid() || forward.IsInvalid())
@@ -323,7 +458,7 @@ bool zdContour::ReplaceByTabLines(zdSpan* span, double thickness, bool tangents)
     return true;
 }
 
-bool zdContour::AddZMovesToTabs(bool triangular, double laidLength) {
+bool zdContour::AddZMovesToTabs(bool triangular, double laidLength, double cutterRadius) {
     if (IsEmpty())
         return true;
     // A ramped tab's heights change along each span, which an arc cannot follow: its arcs become
@@ -379,14 +514,14 @@ bool zdContour::AddZMovesToTabs(bool triangular, double laidLength) {
         }
         // pos is the span that ended the run (null past the end of an open contour); it stays
         // valid while the run is shaped, which only touches the run and its two ends.
-        if (!ShapeTab(runFirst, runLast, runLength, triangular, laidLength))
+        if (!ShapeTab(runFirst, runLast, runLength, triangular, laidLength, cutterRadius))
             return false;
     }
     return true;
 }
 
 bool zdContour::ShapeTab(zdSpanPosition first, zdSpanPosition last, double runLength, bool triangular,
-                         double laidLength) {
+                         double laidLength, double cutterRadius) {
     if (!first || !last || !(runLength > 0.0))
         return false;
     zdTabSpan* firstTab = AsTab(GetAt(first));
@@ -402,13 +537,58 @@ bool zdContour::ShapeTab(zdSpanPosition first, zdSpanPosition last, double runLe
     // middle of its first tab to the middle of its last one, and ramps down, so that every tab
     // keeps at least its own triangle.
     const bool merged = laidLength > 0.0 && runLength > laidLength * (1.0 + kMergedRunShare);
-    const double ramp = merged ? 0.5 * laidLength : 0.5 * runLength;
+    const double radius = std::max(0.0, cutterRadius);
+    // A cutter of some width passing over the peak would take the tab's top off with its edge:
+    // the run keeps its top wherever the cutter reaches the tab's middle, and ramps over half the
+    // tab's own length (the laid length less the cutter's width) each side of that.
+    double keepFrom = 0.5 * runLength, keepTo = keepFrom;
+    double ramp = 0.5 * (laidLength > 0.0 ? laidLength : runLength) - radius;
+    if (merged) {
+        keepFrom = ramp;
+        keepTo = runLength - ramp;
+    }
+    if (radius > 0.0) {
+        std::vector<gePoint2> points{GetAt(first)->StartPoint2D()};
+        std::vector<double> lengths{0.0};
+        const bool circularRun = IsClosed() && !IsSinglePoint();
+        for (zdSpanPosition pos = first; pos;) {
+            const zdSpan* span = GetAt(pos);
+            points.push_back(span->EndPoint2D());
+            lengths.push_back(lengths.back() + span->GetLength(m_tolerance));
+            if (pos == last || points.size() > size_t(Count()) + 1)
+                break;
+            pos = NextPosition(pos);
+            if (!pos && circularRun)
+                pos = GetHeadPosition();
+        }
+        // The run's middle may lie a little off the picked point (a piece too short to matter
+        // left out at one end): the top reaches a little farther.  A run laid longer for its top
+        // (CreateTab) looks like tabs laid over each other: it keeps the top of both.
+        const auto [from, to] = KeptTopOf(points, lengths, radius * (1.0 + kKeptTopMargin) + m_tolerance);
+        keepFrom = merged ? std::min(keepFrom, from) : from;
+        keepTo = merged ? std::max(keepTo, to) : to;
+    }
+    if (!merged && radius <= 0.0)
+        ramp = 0.5 * runLength;
+    // Each ramp fits between the run's end and the top; a top too wide for the run leaves it a
+    // steep ramp rather than none.
+    const double steepest = kMinRampShare * runLength;
+    keepFrom = std::clamp(keepFrom, steepest, 0.5 * runLength);
+    keepTo = std::clamp(keepTo, 0.5 * runLength, runLength - steepest);
+    const double rampUp = std::clamp(ramp, steepest, keepFrom);
+    const double rampDown = std::clamp(ramp, steepest, runLength - keepTo);
     const auto height = [&](double walked) {
-        return std::clamp(std::min(walked, runLength - walked) / ramp, 0.0, 1.0);
+        if (walked < keepFrom)
+            return std::clamp(1.0 - (keepFrom - walked) / rampUp, 0.0, 1.0);
+        if (walked > keepTo)
+            return std::clamp(1.0 - (walked - keepTo) / rampDown, 0.0, 1.0);
+        return 1.0;
     };
-    const double corners[2] = {ramp, runLength - ramp};
-    // A corner this near a span's end is left there rather than split off.
+    const double corners[4] = {keepFrom - rampUp, keepFrom, keepTo, keepTo + rampDown};
+    // A corner this near a span's end is left there rather than split off; the ends of a kept top
+    // only within a hundredth of that, as a top's end left farther in would sink under the cutter.
     const double band = kPeakBand * runLength;
+    const double topBand = radius > 0.0 ? kTopBandShare * band : band;
 
     const bool circular = IsClosed() && !IsSinglePoint();
     double walked = 0.0;
@@ -423,7 +603,8 @@ bool zdContour::ShapeTab(zdSpanPosition first, zdSpanPosition last, double runLe
         const double end = walked + GetAt(pos)->GetLength(m_tolerance);
         // The span is split at each corner of the heights inside it; every piece follows them.
         for (const double corner : corners) {
-            if (!(corner > walked + band && corner < end - band))
+            const double near = corner == keepFrom || corner == keepTo ? topBand : band;
+            if (!(corner > walked + near && corner < end - near))
                 continue;
             std::unique_ptr<zdSpan> before, after;
             if (!GetAt(pos)->SplitAtParameter((corner - walked) / (end - walked), before, after) ||

@@ -14,12 +14,17 @@
 
 #include <QDateTime>
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <limits>
 #include <numbers>
 
 GX_IMPLEMENT_DYNAMIC(mcConfigPostProcessor, mcToolpathOutput)
 
 namespace {
+// Radii this close (output units) agree.
+constexpr double kSameRadius = 1e-9;
 using V = mcPP_PostVariables;
 
 constexpr const char* kSectionNames[] = {"HEADER",
@@ -671,8 +676,74 @@ bool mcConfigPostProcessor::OutputFullCircle(const mcToolpathMove& move, bool fo
     return HandleMove(first, forcePosition) && HandleMove(second, false);
 }
 
+double mcConfigPostProcessor::WrittenValue(V::Id id) {
+    std::string text = m_variables.Number(id).GetText();
+    const size_t first = text.find_first_of("+-.0123456789");
+    if (first == std::string::npos)
+        return std::numeric_limits<double>::quiet_NaN();
+    text = text.substr(first);
+    std::replace(text.begin(), text.end(), ',', '.');
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    return end == text.c_str() ? std::numeric_limits<double>::quiet_NaN() : value;
+}
+
+void mcConfigPostProcessor::FitArcCentre(const mcToolpathMove& move, double startX, double startY) {
+    const double endX = WrittenValue(V::X_POSITION), endY = WrittenValue(V::Y_POSITION);
+    const double centreX = ToOutputUnits(move.arcCentreX), centreY = ToOutputUnits(move.arcCentreY);
+    const double chordX = endX - startX, chordY = endY - startY, chord = std::hypot(chordX, chordY);
+    if (!std::isfinite(startX + startY + endX + endY) || !(chord > 0.0))
+        return;
+    // The centre on the perpendicular bisector of the written ends nearest the arc's own.
+    const double nx = -chordY / chord, ny = chordX / chord;
+    const double midX = 0.5 * (startX + endX), midY = 0.5 * (startY + endY);
+    const double along = (centreX - midX) * nx + (centreY - midY) * ny;
+    const double fitI = midX + nx * along - startX, fitJ = midY + ny * along - startY;
+    mcPP_MasterNumericVariable& i = m_variables.Number(V::ARC_CENTRE_I_INC_POSITION);
+    mcPP_MasterNumericVariable& j = m_variables.Number(V::ARC_CENTRE_J_INC_POSITION);
+    const auto written = [&](mcPP_MasterNumericVariable& variable, V::Id id, double value) {
+        variable.SetValue(value);
+        return WrittenValue(id);
+    };
+    // The last decimal place of an offset, from its text.
+    const auto unitOf = [](const std::string& text) {
+        const size_t point = text.find_first_of(".,");
+        return point == std::string::npos ? 1.0 : std::pow(10.0, -double(text.size() - point - 1));
+    };
+    const double roundedI = written(i, V::ARC_CENTRE_I_INC_POSITION, fitI);
+    const double unitI = unitOf(i.GetText());
+    const double roundedJ = written(j, V::ARC_CENTRE_J_INC_POSITION, fitJ);
+    const double unitJ = unitOf(j.GetText());
+    if (!std::isfinite(roundedI + roundedJ))
+        return;
+    // Of the written offsets next to the fitted centre, the one whose radii agree best
+    // (the nearest of equals to the fitted centre).
+    double bestI = roundedI, bestJ = roundedJ, bestMismatch = std::numeric_limits<double>::max(),
+           bestOff = 0.0;
+    for (int di = -1; di <= 1; ++di)
+        for (int dj = -1; dj <= 1; ++dj) {
+            const double ci = roundedI + di * unitI, cj = roundedJ + dj * unitJ;
+            const double mismatch =
+                std::fabs(std::hypot(ci, cj) - std::hypot(endX - startX - ci, endY - startY - cj));
+            const double off = std::hypot(ci - fitI, cj - fitJ);
+            if (mismatch < bestMismatch - kSameRadius ||
+                (mismatch <= bestMismatch + kSameRadius && off < bestOff)) {
+                bestMismatch = std::min(mismatch, bestMismatch);
+                bestI = ci, bestJ = cj, bestOff = off;
+            }
+        }
+    i.SetValue(bestI);
+    j.SetValue(bestJ);
+    m_variables.Number(V::ARC_CENTRE_I_ABS_POSITION).SetValue(startX + bestI);
+    m_variables.Number(V::ARC_CENTRE_J_ABS_POSITION).SetValue(startY + bestJ);
+    m_variables.Number(V::ARC_RADIUS).SetValue(std::hypot(bestI, bestJ));
+}
+
 bool mcConfigPostProcessor::HandleMove(const mcToolpathMove& move, bool forcePosition) {
     const int kind = int(move.kind);
+    // An arc starts where the last move was written to.
+    const double writtenX = move.IsArc() ? WrittenValue(V::X_POSITION) : 0.0;
+    const double writtenY = move.IsArc() ? WrittenValue(V::Y_POSITION) : 0.0;
     SetPosition(V::X_POSITION, move.x, 1);
     SetPosition(V::Y_POSITION, move.y, 2);
     SetPosition(V::Z_POSITION, move.z, 3);
@@ -695,6 +766,7 @@ bool mcConfigPostProcessor::HandleMove(const mcToolpathMove& move, bool forcePos
         set(V::ARC_CENTRE_J_INC_POSITION, move.arcCentreY - move.arcStartY);
         m_variables.Number(V::ARC_RADIUS).SetValue(std::fabs(ToOutputUnits(move.arcRadius)));
         m_variables.Number(V::ARC_ANGLE).SetValue(std::fabs(move.arcSweep));
+        FitArcCentre(move, writtenX, writtenY);
     }
 
     if (m_tapeSplitting && m_splittingOn) {

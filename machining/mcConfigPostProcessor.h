@@ -174,6 +174,13 @@ private:
     bool SplitFile(const mcToolpathMove& move);
     bool HandleMove(const mcToolpathMove& move, bool forcePosition);
     bool OutputFullCircle(const mcToolpathMove& move, bool forcePosition);
+    // Sets the incremental and absolute centre of an arc from `startX`, `startY` (as last written)
+    // to the written end so that, with every number as written, the end lies on the circle
+    // through the start as nearly as the decimals allow: a controller refuses an arc whose two
+    // radii differ by more than a little (Grbl 0.005 mm, unless also within 0.1 % of the radius).
+    void FitArcCentre(const mcToolpathMove& move, double startX, double startY);
+    // A variable's value as written (its text read back); NaN when the text holds no number.
+    double WrittenValue(mcPP_PostVariables::Id id);
     bool WriteMoveSection(int kind, bool& written);
     bool WriteRapidRule(int ruleKind, bool& written);
     bool HasMoved();

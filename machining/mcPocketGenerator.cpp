@@ -188,7 +188,7 @@ std::unique_ptr<mcContourGroupToolpath> mcPocketGenerator::MakeToolpath(const mc
     const mcRampingData noRamps(m_in.job);
     return std::make_unique<mcContourGroupToolpath>(
         m_in.record->Name, tool.Tool().Clone(tool.Tool().InMM()), depths, true, groupPerLevel, m_in.posData,
-        m_in.ramping ? *m_in.ramping : noRamps, &group, nullptr, Material());
+        m_in.ramping ? *m_in.ramping : noRamps, &group, nullptr, Material(), m_in.arcTolerance);
 }
 
 mcPocketResult mcPocketGenerator::CreatePocketToolpath() {

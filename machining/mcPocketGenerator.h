@@ -66,6 +66,9 @@ struct mcPocketInputs {
     // The job's material block, which places the depths and gaps (not owned); required.
     const mcMaterialBlock* material = nullptr;
     bool wantBoundary = false; // return a copy of the contours the toolpath follows
+    // > 0 (job units): the toolpath's arcs are followed at most this far off where a
+    // post-processor writes them as lines (the default: the tool's own tolerance).
+    double arcTolerance = 0.0;
 };
 
 struct mcPocketResult {

@@ -691,11 +691,12 @@ public:
     // The toolpath's preview on the visible toolpath-preview layer, or null.
     gxCadToolpathPreview* FindToolpathPreview(const UUID& toolpathId);
     // Lays the tabs of each contour's source vector into it (offset, length and thickness in
-    // job units, flags non-zero for 3D tabs).  True only when every contour was traced to its
+    // job units, flags non-zero for 3D tabs, which keep their top where a cutter of cutterRadius
+    // crosses their middle).  True only when every contour was traced to its
     // vector; `report` (may be null) lists those that were not.  False for no contours or a
     // length or thickness not above 0.
     bool ApplyVectorTabs(zdContourGroup* contours, double offset, double length, double thickness, int flags,
-                         TolvaneVectorTabsReport* report = nullptr);
+                         double cutterRadius, TolvaneVectorTabsReport* report = nullptr);
     // A selected vector, or a selected group at any depth, carries tabs.
     bool SelectionHasTabs() const;
     // The layer holding the group's first object; unless firstOnly, null when another object of

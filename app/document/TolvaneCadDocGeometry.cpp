@@ -217,7 +217,7 @@ gxCadToolpathPreview* TolvaneCadDoc::FindToolpathPreview(const UUID& toolpathId)
 }
 
 bool TolvaneCadDoc::ApplyVectorTabs(zdContourGroup* contours, double offset, double length, double thickness,
-                                    int flags, TolvaneVectorTabsReport* report) {
+                                    int flags, double cutterRadius, TolvaneVectorTabsReport* report) {
     if (report)
         *report = TolvaneVectorTabsReport{};
     if (!contours || contours->IsEmpty() || length <= 0.0 || thickness <= 0.0)
@@ -234,7 +234,7 @@ bool TolvaneCadDoc::ApplyVectorTabs(zdContourGroup* contours, double offset, dou
             found.unmatched.push_back(index);
         else if (const auto* vector = dynamic_cast<const gxCadContour*>(object)) {
             int refused = 0;
-            vector->ApplyTabsTo(contour, offset, length, thickness, flags, &refused);
+            vector->ApplyTabsTo(contour, offset, length, thickness, flags, cutterRadius, &refused);
             found.refusedTabs += refused;
         }
         ++index;

@@ -30,6 +30,6 @@ bool TolvaneCalcSelection::SourceHasTabs() const {
 }
 
 bool TolvaneCalcSelection::TransferTabs(zdContourGroup& paths, double offset, double searchWidth,
-                                        double thickness, bool tabs3d) const {
-    return m_document.ApplyVectorTabs(&paths, offset, searchWidth, thickness, tabs3d ? 1 : 0);
+                                        double thickness, bool tabs3d, double cutterRadius) const {
+    return m_document.ApplyVectorTabs(&paths, offset, searchWidth, thickness, tabs3d ? 1 : 0, cutterRadius);
 }

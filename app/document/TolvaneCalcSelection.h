@@ -21,8 +21,8 @@ public:
                              double width) override;
 
     bool SourceHasTabs() const override;
-    bool TransferTabs(zdContourGroup& paths, double offset, double searchWidth, double thickness,
-                      bool tabs3d) const override;
+    bool TransferTabs(zdContourGroup& paths, double offset, double searchWidth, double thickness, bool tabs3d,
+                      double cutterRadius) const override;
 
 private:
     TolvaneCadDoc& m_document;

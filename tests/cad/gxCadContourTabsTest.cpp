@@ -69,7 +69,7 @@ TEST_P(TabOverArc, KeepsOffThePart) {
     auto path = zdContour::CreateCircle(0, 0, c.pathRadius, c.tolerance, 0.0);
     const double offset = std::fabs(c.pathRadius - c.partRadius);
     int refused = -1;
-    ASSERT_TRUE(object->ApplyTabsTo(path.get(), offset, 8.0, 2.0, 1, &refused));
+    ASSERT_TRUE(object->ApplyTabsTo(path.get(), offset, 8.0, 2.0, 1, 0.0, &refused));
     EXPECT_EQ(refused, 0);
     const auto lines = TabLines(*path);
     ASSERT_GT(lines.size(), 2u);
@@ -91,7 +91,7 @@ TEST_P(TabOverArc, FlatTabKeepsTheArc) {
     auto path = zdContour::CreateCircle(0, 0, c.pathRadius, c.tolerance, 0.0);
     int refused = -1;
     ASSERT_TRUE(
-        object->ApplyTabsTo(path.get(), std::fabs(c.pathRadius - c.partRadius), 8.0, 2.0, 0, &refused));
+        object->ApplyTabsTo(path.get(), std::fabs(c.pathRadius - c.partRadius), 8.0, 2.0, 0, 0.0, &refused));
     EXPECT_EQ(refused, 0);
     int arcs = 0;
     path->ForEachSpan([&](const zdSpan& s) {
@@ -117,7 +117,7 @@ TEST(gxCadContourTabs, RefusedTabIsReported) {
     // A toolpath 3 outside the square's bottom only: the right-hand tab lies 30 from it.
     auto path = Polyline({{-3, -3}, {103, -3}, {103, 20}, {-3, 20}, {-3, -3}});
     int refused = -1;
-    EXPECT_FALSE(object->ApplyTabsTo(path.get(), 3.0, 10, 2, 0, &refused));
+    EXPECT_FALSE(object->ApplyTabsTo(path.get(), 3.0, 10, 2, 0, 0.0, &refused));
     EXPECT_EQ(refused, 1);
     EXPECT_FALSE(TabLines(*path).empty());
 }
@@ -130,7 +130,7 @@ TEST(gxCadContourTabs, TabCoveringTheRestOfThePathIsReported) {
     object->AddTabAt({0, 10});
     auto path = zdContour::CreateCircle(0, 0, 13, 0.01, 0.0);
     int refused = -1;
-    EXPECT_FALSE(object->ApplyTabsTo(path.get(), 3.0, 60.0, 2.0, 0, &refused));
+    EXPECT_FALSE(object->ApplyTabsTo(path.get(), 3.0, 60.0, 2.0, 0, 0.0, &refused));
     EXPECT_EQ(refused, 1);
     bool tabs = false;
     path->ForEachSpan([&](const zdSpan& s) { tabs = tabs || s.IsTabType(); });

@@ -234,19 +234,19 @@ TEST(gxCadContour, ApplyTabsToAToolpathContour) {
     object->AddTabAt({100, 50});
 
     std::unique_ptr<zdContour> toolpath = Square(0, 0, 100);
-    EXPECT_TRUE(object->ApplyTabsTo(toolpath.get(), 0.0, 10, 2, 0));
+    EXPECT_TRUE(object->ApplyTabsTo(toolpath.get(), 0.0, 10, 2, 0, 0.0));
     EXPECT_GE(CountSpansOfKind(*toolpath, zdSpanType::TabLine), 2);
 
     // An offset toolpath 3 away is still found (within 1.9 times the offset).
     std::unique_ptr<zdContour> offset = Square(-3, -3, 106);
-    EXPECT_TRUE(object->ApplyTabsTo(offset.get(), 3.0, 10, 2, 1));
+    EXPECT_TRUE(object->ApplyTabsTo(offset.get(), 3.0, 10, 2, 1, 0.0));
     EXPECT_GE(CountSpansOfKind(*offset, zdSpanType::TabLine), 2);
 
-    EXPECT_FALSE(object->ApplyTabsTo(nullptr, 0, 10, 2, 0));
-    EXPECT_FALSE(object->ApplyTabsTo(toolpath.get(), 0, 0, 2, 0));
-    EXPECT_FALSE(object->ApplyTabsTo(toolpath.get(), 0, 10, -1, 0));
+    EXPECT_FALSE(object->ApplyTabsTo(nullptr, 0, 10, 2, 0, 0.0));
+    EXPECT_FALSE(object->ApplyTabsTo(toolpath.get(), 0, 0, 2, 0, 0.0));
+    EXPECT_FALSE(object->ApplyTabsTo(toolpath.get(), 0, 10, -1, 0, 0.0));
     auto untabbed = ContourObject(Square(0, 0, 1));
-    EXPECT_TRUE(untabbed->ApplyTabsTo(nullptr, 0, 10, 2, 0));
+    EXPECT_TRUE(untabbed->ApplyTabsTo(nullptr, 0, 10, 2, 0, 0.0));
 }
 
 // ---- Joining, closing, cutting ----------------------------------------------------------------

@@ -102,8 +102,8 @@ class MidSpanTabs : public calcTabTransfer {
 public:
     static constexpr double kTabLength = 8.0; // mm
     bool SourceHasTabs() const override { return true; }
-    bool TransferTabs(zdContourGroup& paths, double, double searchWidth, double thickness,
-                      bool) const override {
+    bool TransferTabs(zdContourGroup& paths, double, double searchWidth, double thickness, bool,
+                      double) const override {
         ++transfers;
         bool all = true;
         for (zdContour* c : paths.Contours()) {

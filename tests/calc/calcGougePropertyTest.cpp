@@ -10,6 +10,7 @@
 #include "CalcJobSupport.h"
 #include "CalcMoveSupport.h"
 #include "GougeChecker.h"
+#include "MachiningFixture.h"
 
 #include "cad/gxCadContour.h"
 #include "calc/calcCutThrough.h"
@@ -45,6 +46,7 @@
 #include <cstdlib>
 #include <map>
 #include <numbers>
+#include <optional>
 #include <random>
 #include <sstream>
 
@@ -831,15 +833,16 @@ public:
         m_vectors[utUuidToString(source.GetUuid()).toStdString()] = std::move(vector);
     }
     bool SourceHasTabs() const override { return !m_vectors.empty(); }
-    bool TransferTabs(zdContourGroup& paths, double offset, double searchWidth, double thickness,
-                      bool tabs3d) const override {
+    bool TransferTabs(zdContourGroup& paths, double offset, double searchWidth, double thickness, bool tabs3d,
+                      double cutterRadius) const override {
         bool all = true;
         for (zdContour* path : paths.Contours()) {
             const auto found = m_vectors.find(utUuidToString(path->GetUuid()).toStdString());
             if (found == m_vectors.end())
                 return false;
             int refused = 0;
-            found->second->ApplyTabsTo(path, offset, searchWidth, thickness, tabs3d ? 1 : 0, &refused);
+            found->second->ApplyTabsTo(path, offset, searchWidth, thickness, tabs3d ? 1 : 0, cutterRadius,
+                                       &refused);
             all = all && refused == 0;
         }
         return all;
@@ -894,32 +897,61 @@ public:
                     bestSq = d, best = {int(run), k};
         if (best.first < 0)
             return best;
+        // The stretch round the nearest sample that stays within reach, walked sample by sample
+        // each way (round the end of a closed run), and its middle.
         const std::vector<Sample>& run = m_runs[size_t(best.first)];
-        const double total = run.back().length, reach = std::sqrt(bestSq) + slack;
-        // Lengths of the stretch, those past the start of a closed run counted after its end.
-        std::vector<double> lengths;
-        for (const Sample& q : run)
-            if ((q.at - p).Length() <= reach)
-                lengths.push_back(q.length);
-        const double first = run[best.second].length;
-        double sum = 0.0;
-        for (double& length : lengths) {
-            if (Closed(run) && length < first - total / 2)
-                length += total;
-            else if (Closed(run) && length > first + total / 2)
-                length -= total;
-            sum += length;
+        const double reach = std::sqrt(bestSq) + slack;
+        const size_t n = run.size();
+        const bool closed = Closed(run);
+        const auto step = [&](size_t k, bool forward) -> std::optional<size_t> {
+            if (forward)
+                return k + 1 < n ? std::optional<size_t>(k + 1)
+                       : closed  ? std::optional<size_t>(1)
+                                 : std::nullopt;
+            return k > 0    ? std::optional<size_t>(k - 1)
+                   : closed ? std::optional<size_t>(n - 2)
+                            : std::nullopt;
+        };
+        size_t counts[2] = {0, 0};
+        for (const bool forward : {false, true}) {
+            size_t k = best.second;
+            while (counts[forward] < n) {
+                const std::optional<size_t> next = step(k, forward);
+                if (!next || (run[*next].at - p).Length() > reach)
+                    break;
+                k = *next;
+                ++counts[forward];
+            }
         }
-        double middle = sum / double(lengths.size());
-        if (Closed(run))
-            middle = std::fmod(middle + total, total);
         size_t nearest = best.second;
-        for (size_t k = 0; k < run.size(); ++k)
-            if (std::fabs(run[k].length - middle) < std::fabs(run[nearest].length - middle))
-                nearest = k;
+        const bool forward = counts[1] >= counts[0];
+        for (size_t k = 0, shift = (std::max(counts[0], counts[1]) - std::min(counts[0], counts[1])) / 2;
+             k < shift; ++k)
+            if (const std::optional<size_t> next = step(nearest, forward))
+                nearest = *next;
         return {best.first, nearest};
     }
     const Sample& At(std::pair<int, size_t> where) const { return m_runs[size_t(where.first)][where.second]; }
+    // The sample, or where a piece of the run next to it comes nearer `p` by more than `slack`
+    // (a straight path, sampled coarser than the tab's position), that nearer point.
+    gePoint2 Foot(std::pair<int, size_t> where, const gePoint2& p, double slack) const {
+        const std::vector<Sample>& run = m_runs[size_t(where.first)];
+        gePoint2 best = run[where.second].at;
+        const double start = (best - p).Length();
+        double bestDistance = start;
+        const size_t from = where.second > 2 ? where.second - 2 : 0;
+        for (size_t k = from; k + 1 < run.size() && k < where.second + 2; ++k) {
+            const gePoint2 a = run[k].at, b = run[k + 1].at;
+            const geVector2 ab = b - a;
+            const double len = ab.LengthSq();
+            const double t =
+                len > 0 ? std::clamp(((p - a).x * ab.x + (p - a).y * ab.y) / len, 0.0, 1.0) : 0.0;
+            const gePoint2 q(a.x + ab.x * t, a.y + ab.y * t);
+            if (const double d = (q - p).Length(); d < bestDistance)
+                bestDistance = d, best = q;
+        }
+        return bestDistance < start - slack ? best : run[where.second].at;
+    }
     // The height above the bottom that a triangle of `height` and base `base` along the path, its
     // peak at `peak`, leaves at the peak under a cutter of `radius`: the lowest of the triangle
     // wherever the cutter's axis passes within its radius of the peak.
@@ -977,142 +1009,193 @@ private:
     std::vector<std::vector<Sample>> m_runs;
 };
 
+// One profile job with tabs: its units, shape, cutter and settings, and whether it is written
+// through a post-processor without arcs.
+struct ProfileJob {
+    Job job;
+    Shape shape;
+    double diameter = 0.0; // job units
+    double stepdown = 0.0; // job units
+    bool outside = true;
+    int tabCount = 2;
+    bool arcsAsLines = false;
+    mcProfileParameterData record{utJobContext::Millimetres()};
+};
+
 // Former failures with flat tabs: a path round one contour cutting through the tab of the path
 // round the next one (87 nested, 93 two shapes).  With 3D tabs: tabs picked at a corner whose
 // path arc came back from the offset in two pieces centred a little off the corner, peaking at
 // the arc's end (221, 319, 396, two shapes each).
+//
+// 3D tab jobs vary the tab count, length and thickness (up to most of the cut depth) and the
+// cutter (wider than the tab is long too); flat tab jobs keep two tabs.
+ProfileJob RandomProfileJob(bool tabs3d, int index) {
+    std::mt19937 random(unsigned((tabs3d ? 1301 : 1300) * 100000 + index));
+    ProfileJob spec;
+    spec.job = MakeJob(random);
+    spec.shape = MakeShape(RandomKind(random), random, spec.job);
+    const Job& job = spec.job;
+    spec.outside = spec.shape.kind != ShapeKind::Circle || random() % 2 == 0;
+    // The cutter fits between two contours; the paths round them may come within a cutter's
+    // width of each other, where one would cut the other's tabs.
+    const double gapMM = spec.shape.gap * (job.inMM ? 1 : 25.4);
+    double diameter = Uniform(random, 3.0, std::min(8.0, 0.9 * gapMM));
+    const double stepdown = Uniform(random, 2, 6);
+    mcProfileParameterData& record = spec.record;
+    record = mcProfileParameterData{job.Context()};
+    record.Name = QStringLiteral("Profile");
+    record.ProfileSide = spec.outside ? PROFILE_OUTSIDE : PROFILE_INSIDE;
+    record.CutDepth = job.U(Uniform(random, 6, 12));
+    record.Tolerance = job.U(0.01);
+    record.UseTabs = true;
+    record.Use3dTabs = tabs3d;
+    record.TabLength = job.U(Uniform(random, 6, 12));
+    record.TabThickness = job.U(Uniform(random, 1.5, 4));
+    if (tabs3d) {
+        diameter = Uniform(random, 3.0, std::min(12.0, 0.9 * gapMM));
+        spec.tabCount = 1 + int(random() % 4);
+        record.TabLength = job.U(Uniform(random, 2, 12));
+        record.TabThickness = Uniform(random, 0.15, 0.85) * record.CutDepth;
+    }
+    spec.diameter = job.U(diameter);
+    spec.stepdown = job.U(stepdown);
+    // Every other job is written through a post-processor without arcs.
+    spec.arcsAsLines = index % 2 == 1;
+    return spec;
+}
+
+void CheckProfile(int index, const ProfileJob& spec, Failures& failures) {
+    const Job& job = spec.job;
+    const Shape& shape = spec.shape;
+    const mcProfileParameterData& record = spec.record;
+    const mcToolData data = ToolData(job, InMM(job, spec.diameter), InMM(job, spec.stepdown), 0.4);
+    const mcEndMillTool tool(data);
+    VectorTabs tabs;
+    for (const zdContour* c : shape.contours->Contours())
+        tabs.Add(*c, spec.tabCount);
+    Dump(shape);
+    if (OnlyCase() >= 0)
+        printf("tool %.4f depth %.4f tab %.4f x %.4f%s %s\n", data.ToolDia, record.CutDepth, record.TabLength,
+               record.TabThickness, record.Use3dTabs ? " 3D" : "", spec.outside ? "outside" : "inside");
+    calcProfileRequest request;
+    request.job = job.Context();
+    request.block = &job.block;
+    request.posData = job.Position();
+    request.cutter = calcResolveCutter(&tool, request.job);
+    request.record = &record;
+    request.tabTransfer = &tabs;
+    RecordingSink sink;
+    request.diagnostics = &sink;
+    failures.Count();
+    calcProfileResult result = CalculateProfileToolpath(*shape.contours, request);
+    // Tabs that would cover a whole path are refused, rightly.  A path inside a contour is
+    // shorter by at most 2 r at each of four sharp corners (by pi r round an arc's half turn).
+    const double pathTabs = std::max(2, spec.tabCount) * (record.TabLength + data.ToolDia);
+    const bool tabsFit =
+        std::all_of(shape.contours->Contours().begin(), shape.contours->Contours().end(),
+                    [&](const zdContour* c) { return c->Length() - 4 * data.ToolDia > pathTabs; });
+    if (!result.toolpath && !tabsFit && std::string(result.messageId) == kCalcTabsNotTransferredId)
+        return;
+    // 3D tabs on a path too short for them (a hole the cutter nearly fills) are laid short and
+    // cannot keep their top.
+    if (record.Use3dTabs && !tabsFit)
+        return;
+    if (!result.toolpath) {
+        failures.Add(index, job, shape, std::string("no toolpath: ") + result.messageId);
+        return;
+    }
+    GougeGrid grid = MakeGrid(job, *shape.contours);
+    const GougeTool cutter = GougeTool::EndMill(data.ToolDia);
+    const std::vector<Rs274Motion> motions = Cut(grid, *result.toolpath, cutter, spec.arcsAsLines);
+    RegionField region(*shape.contours);
+    region.Sample(grid);
+    const double tol = record.Tolerance + job.U(kCheckSlackMM);
+    const bool outside = spec.outside;
+    // The part: the region for an outside profile, what lies outside it for an inside one.
+    const auto inPart = [&](double x, double y) {
+        const double c = region.At(x, y);
+        return outside ? c > 0 : c < 0;
+    };
+    // Nothing is cut into the part, not even within the tolerance: the facets written for
+    // arcs lie on the waste side.
+    const GougeGrid::Worst gouge = grid.CutBelow(
+        [&](double x, double y) { return inPart(x, y) && std::fabs(region.At(x, y)) > job.U(kCheckSlackMM); },
+        [&](double, double) { return job.Surface(); }, job.U(kCheckSlackMM));
+    if (gouge.cells)
+        failures.Add(index, job, shape, At("gouge", gouge, job), InMM(job, gouge.excess));
+    // Every tab holds its top across the cut's whole width at the tab's middle.
+    const double r = data.ToolDia / 2;
+    const double bottom = job.Surface() - record.CutDepth;
+    const double held = record.TabThickness;
+    if (record.Use3dTabs) {
+        // A 3D tab peaks at its middle: there, from the part's edge to the path, the moves
+        // themselves (not the cells, which would blur the peak) leave the tab's top.  The cut
+        // crosses the tab along the line from the tab's point to the nearest pass at the tab's
+        // height (round a corner, the middle of the path's arc).
+        const PassPlan plan(motions, bottom - tol, bottom + held + tol, 0.5 * grid.Cell());
+        for (const gePoint2& tab : tabs.Points()) {
+            const auto peak = plan.Nearest(tab, 0.05 * record.Tolerance);
+            if (peak.first < 0) {
+                failures.Add(index, job, shape, "3D tab without a pass at its height", InMM(job, held));
+                continue;
+            }
+            const gePoint2 top = plan.Foot(peak, tab, 0.05 * record.Tolerance);
+            const double apart = (top - tab).Length();
+            const geVector2 across = apart > 0.5 * r ? (top - tab) / apart : geVector2(0, 0);
+            double lowest = 1e300;
+            gePoint2 where = top;
+            for (double s = 0.3 * r; s <= r + 1e-9; s += 0.05 * r) {
+                const gePoint2 q = apart > 0.5 * r ? tab + across * s : top;
+                const double h = GougeGrid::LowestAt(motions, cutter, q.x, q.y, job.Surface());
+                if (h < lowest)
+                    lowest = h, where = q;
+            }
+            if (lowest < bottom + held - tol) {
+                std::ostringstream text;
+                text << "3D tab at " << tab.x << ", " << tab.y << " cut to " << lowest - bottom
+                     << " above the bottom at " << where.x << ", " << where.y << " (holds " << held << ")";
+                failures.Add(index, job, shape, text.str(), InMM(job, bottom + held - lowest));
+            }
+        }
+        return;
+    }
+    for (const gePoint2& tab : tabs.Points()) {
+        // The waste side: the direction whose point one radius away is deepest into the waste.
+        geVector2 waste(1, 0);
+        double best = 1e300;
+        for (int k = 0; k < 32; ++k) {
+            const geVector2 d(std::cos(k * std::numbers::pi / 16), std::sin(k * std::numbers::pi / 16));
+            const gePoint2 p = tab + d * r;
+            const double c = region.SignedClearance(p) * (outside ? 1 : -1);
+            if (c < best)
+                best = c, waste = d;
+        }
+        // A flat tab holds its top across the cut, from the part's edge to the path, at its middle:
+        // somewhere within half its length of the tab's point.
+        const geVector2 along(-waste.y, waste.x);
+        double height = -1e300;
+        for (double u = -0.5 * record.TabLength; u <= 0.5 * record.TabLength; u += 0.5 * grid.Cell()) {
+            const gePoint2 onPath = tab + waste * r + along * u;
+            const gePoint2 atPart = tab + waste * (0.3 * r) + along * u;
+            height = std::max(height,
+                              std::min(grid.HeightAt(onPath.x, onPath.y), grid.HeightAt(atPart.x, atPart.y)));
+        }
+        if (height < bottom + held - tol - grid.Cell()) {
+            std::ostringstream text;
+            text << "tab at " << tab.x << ", " << tab.y << " cut to " << height - bottom
+                 << " above the bottom (holds " << held << ")";
+            failures.Add(index, job, shape, text.str(), InMM(job, bottom + held - height));
+        }
+    }
+}
+
 void RunProfiles(bool tabs3d, Failures& failures) {
     for (const int index : JobIndices(tabs3d ? std::initializer_list<int>{221, 319, 396}
                                              : std::initializer_list<int>{87, 93})) {
         if (Skip(index))
             continue;
-        std::mt19937 random(unsigned((tabs3d ? 1301 : 1300) * 100000 + index));
-        Job job = MakeJob(random);
-        Shape shape = MakeShape(RandomKind(random), random, job);
-        const bool outside = shape.kind != ShapeKind::Circle || random() % 2 == 0;
-        // The cutter fits between two contours; the paths round them may come within a cutter's
-        // width of each other, where one would cut the other's tabs.
-        const double diameter = Uniform(random, 3.0, std::min(8.0, 0.9 * shape.gap * (job.inMM ? 1 : 25.4)));
-        const mcToolData data = ToolData(job, diameter, Uniform(random, 2, 6), 0.4);
-        const mcEndMillTool tool(data);
-        mcProfileParameterData record{job.Context()};
-        record.Name = QStringLiteral("Profile");
-        record.ProfileSide = outside ? PROFILE_OUTSIDE : PROFILE_INSIDE;
-        record.CutDepth = job.U(Uniform(random, 6, 12));
-        record.Tolerance = job.U(0.01);
-        record.UseTabs = true;
-        record.Use3dTabs = tabs3d;
-        record.TabLength = job.U(Uniform(random, 6, 12));
-        record.TabThickness = job.U(Uniform(random, 1.5, 4));
-        VectorTabs tabs;
-        for (const zdContour* c : shape.contours->Contours())
-            tabs.Add(*c, 2);
-        Dump(shape);
-        if (OnlyCase() >= 0)
-            printf("tool %.4f depth %.4f tab %.4f x %.4f%s %s\n", data.ToolDia, record.CutDepth,
-                   record.TabLength, record.TabThickness, record.Use3dTabs ? " 3D" : "",
-                   outside ? "outside" : "inside");
-        calcProfileRequest request;
-        request.job = job.Context();
-        request.block = &job.block;
-        request.posData = job.Position();
-        request.cutter = calcResolveCutter(&tool, request.job);
-        request.record = &record;
-        request.tabTransfer = &tabs;
-        RecordingSink sink;
-        request.diagnostics = &sink;
-        failures.Count();
-        Dump(shape);
-        calcProfileResult result = CalculateProfileToolpath(*shape.contours, request);
-        // Tabs that would cover a whole path are refused, rightly.  A path inside a contour is
-        // shorter by at most 2 r at each of four sharp corners (by pi r round an arc's half turn).
-        const double pathTabs = 2.0 * (record.TabLength + data.ToolDia);
-        const bool tabsFit =
-            std::all_of(shape.contours->Contours().begin(), shape.contours->Contours().end(),
-                        [&](const zdContour* c) { return c->Length() - 4 * data.ToolDia > pathTabs; });
-        if (!result.toolpath && !tabsFit && std::string(result.messageId) == kCalcTabsNotTransferredId)
-            continue;
-        if (!result.toolpath) {
-            failures.Add(index, job, shape, std::string("no toolpath: ") + result.messageId);
-            continue;
-        }
-        GougeGrid grid = MakeGrid(job, *shape.contours);
-        // Every other job is written through a post-processor without arcs.
-        const bool arcsAsLines = index % 2 == 1;
-        const std::vector<Rs274Motion> motions =
-            Cut(grid, *result.toolpath, GougeTool::EndMill(data.ToolDia), arcsAsLines);
-        RegionField region(*shape.contours);
-        region.Sample(grid);
-        const double tol = record.Tolerance + job.U(kCheckSlackMM);
-        // The part: the region for an outside profile, what lies outside it for an inside one.
-        const auto inPart = [&](double x, double y) {
-            const double c = region.At(x, y);
-            return outside ? c > 0 : c < 0;
-        };
-        // Nothing is cut into the part, not even within the tolerance: the facets written for
-        // arcs lie on the waste side.
-        const GougeGrid::Worst gouge = grid.CutBelow(
-            [&](double x, double y) {
-                return inPart(x, y) && std::fabs(region.At(x, y)) > job.U(kCheckSlackMM);
-            },
-            [&](double, double) { return job.Surface(); }, job.U(kCheckSlackMM));
-        if (gouge.cells)
-            failures.Add(index, job, shape, At("gouge", gouge, job), InMM(job, gouge.excess));
-        // Every tab holds: across the cut's whole width at the tab's middle the material stands at
-        // the tab's top, or for a 3D tab at the height its triangle leaves under the cutter.
-        const double r = data.ToolDia / 2;
-        const double bottom = job.Surface() - record.CutDepth;
-        const double pathLength = record.TabLength + 2 * r;
-        const PassPlan plan(motions, bottom - tol, bottom + record.TabThickness + tol, 0.5 * grid.Cell());
-        for (const gePoint2& tab : tabs.Points()) {
-            if (record.Use3dTabs) {
-                // The triangle's peak is on the path nearest the tab; a straight path keeps
-                // thickness * (1 - 2 r / (length + 2 r)) there.
-                // Arcs round the part's corners are written as tangent lines within a fiftieth of
-                // the tolerance under a tab.
-                const auto peak = plan.Nearest(tab, 0.05 * record.Tolerance);
-                const double held = peak.first < 0
-                                        ? record.TabThickness
-                                        : plan.TriangleLeftAtPeak(peak, r, pathLength, record.TabThickness);
-                const gePoint2 top = peak.first < 0 ? tab : plan.At(peak).at;
-                const double height = grid.HeightAt(top.x, top.y);
-                if (height < bottom + held - tol - grid.Cell()) {
-                    std::ostringstream text;
-                    text << "3D tab at " << tab.x << ", " << tab.y << " cut to " << height - bottom
-                         << " above the bottom at its peak " << top.x << ", " << top.y << " (holds " << held
-                         << ")";
-                    failures.Add(index, job, shape, text.str(), InMM(job, bottom + held - height));
-                }
-                continue;
-            }
-            const double held = record.TabThickness;
-            // The waste side: the direction whose point one radius away is deepest into the waste.
-            geVector2 waste(1, 0);
-            double best = 1e300;
-            for (int k = 0; k < 32; ++k) {
-                const geVector2 d(std::cos(k * std::numbers::pi / 16), std::sin(k * std::numbers::pi / 16));
-                const gePoint2 p = tab + d * r;
-                const double c = region.SignedClearance(p) * (outside ? 1 : -1);
-                if (c < best)
-                    best = c, waste = d;
-            }
-            // A flat tab holds its top across the cut, from the part's edge to the path, at its middle:
-            // somewhere within half its length of the tab's point.
-            const geVector2 along(-waste.y, waste.x);
-            double height = -1e300;
-            for (double u = -0.5 * record.TabLength; u <= 0.5 * record.TabLength; u += 0.5 * grid.Cell()) {
-                const gePoint2 onPath = tab + waste * r + along * u;
-                const gePoint2 atPart = tab + waste * (0.3 * r) + along * u;
-                height = std::max(
-                    height, std::min(grid.HeightAt(onPath.x, onPath.y), grid.HeightAt(atPart.x, atPart.y)));
-            }
-            if (height < bottom + held - tol - grid.Cell()) {
-                std::ostringstream text;
-                text << "tab at " << tab.x << ", " << tab.y << " cut to " << height - bottom
-                     << " above the bottom (holds " << held << ")";
-                failures.Add(index, job, shape, text.str(), InMM(job, bottom + held - height));
-            }
-        }
+        const ProfileJob spec = RandomProfileJob(tabs3d, index);
+        CheckProfile(index, spec, failures);
     }
 }
 
@@ -1122,10 +1205,45 @@ TEST(calcGougeProperty, ProfilesKeepThePartAndItsFlatTabs) {
     EXPECT_TRUE(failures.Empty()) << failures.Report();
 }
 
-TEST(calcGougeProperty, ProfilesKeepTheTriangleOf3dTabs) {
+// 3D tabs on arcs and at corners keep their top where the cut crosses their middle.
+TEST(calcGougeProperty, ProfilesKeepTheTopOf3dTabs) {
     Failures failures;
     RunProfiles(true, failures);
     EXPECT_TRUE(failures.Empty()) << failures.Report();
+}
+
+// A letter O cut outside in an inch job with two 3D tabs on each ring, a 10 mm cutter and tabs
+// shorter than it is wide.
+TEST(calcGougeProperty, ThreeDTabsOfTheRecordedLetterOKeepTheirTop) {
+    const std::optional<MachiningFixture> fixture = LoadMachiningFixture("t3-profile-tab3d-cut");
+    ASSERT_TRUE(fixture);
+    ProfileJob spec;
+    Job& job = spec.job;
+    job.inMM = fixture->InMM();
+    job.zOrigin = int(fixture->Number("zOrigin")) == 0 ? Z_TOP : Z_BOTTOM;
+    job.block.Setup(job.inMM, job.U(260), job.U(160), fixture->Length("thickness"), BLC, gePoint2(0, 0),
+                    job.zOrigin);
+    spec.shape.kind = ShapeKind::LetterO;
+    spec.shape.contours = fixture->Contours(kContourTol);
+    spec.diameter = fixture->Length("toolDia");
+    spec.stepdown = fixture->Length("stepDown");
+    spec.outside = true; // as the job was recorded
+    spec.tabCount = int(fixture->Number("tabCount"));
+    spec.record = mcProfileParameterData{job.Context()};
+    spec.record.Name = QStringLiteral("Profile");
+    spec.record.ProfileSide = PROFILE_OUTSIDE;
+    spec.record.CutDepth = fixture->Length("cutDepth");
+    spec.record.Tolerance = job.U(0.01);
+    spec.record.UseTabs = true;
+    spec.record.Use3dTabs = fixture->Flag("tabs3d");
+    spec.record.TabLength = fixture->Length("tabLength");
+    spec.record.TabThickness = fixture->Length("tabThickness");
+    for (const bool arcsAsLines : {false, true}) {
+        spec.arcsAsLines = arcsAsLines;
+        Failures failures;
+        CheckProfile(0, spec, failures);
+        EXPECT_TRUE(failures.Empty()) << (arcsAsLines ? "lines: " : "arcs: ") << failures.Report();
+    }
 }
 
 // ---- V-carving ----------------------------------------------------------------------------------

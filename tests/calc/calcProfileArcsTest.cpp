@@ -41,8 +41,8 @@ class PickedTabs : public calcTabTransfer {
 public:
     explicit PickedTabs(std::vector<gePoint2> picks) : m_picks(std::move(picks)) {}
     bool SourceHasTabs() const override { return true; }
-    bool TransferTabs(zdContourGroup& paths, double, double searchWidth, double thickness,
-                      bool) const override {
+    bool TransferTabs(zdContourGroup& paths, double, double searchWidth, double thickness, bool,
+                      double) const override {
         for (zdContour* c : paths.Contours()) {
             for (const gePoint2& p : m_picks)
                 c->CreateTab(p, length, thickness, searchWidth);

@@ -48,8 +48,8 @@ class StartTabs : public calcTabTransfer {
 public:
     explicit StartTabs(bool hasTabs) : m_hasTabs(hasTabs) {}
     bool SourceHasTabs() const override { return m_hasTabs; }
-    bool TransferTabs(zdContourGroup& paths, double offset, double searchWidth, double thickness,
-                      bool) const override {
+    bool TransferTabs(zdContourGroup& paths, double offset, double searchWidth, double thickness, bool,
+                      double) const override {
         askedOffset = offset;
         askedWidth = searchWidth;
         bool all = true;
@@ -384,12 +384,12 @@ class LeftVectorTab : public calcTabTransfer {
 public:
     explicit LeftVectorTab(gePoint2 at) : m_at(at) {}
     bool SourceHasTabs() const override { return true; }
-    bool TransferTabs(zdContourGroup& paths, double, double searchWidth, double thickness,
-                      bool tabs3d) const override {
+    bool TransferTabs(zdContourGroup& paths, double, double searchWidth, double thickness, bool tabs3d,
+                      double cutterRadius) const override {
         for (zdContour* c : paths.Contours())
             if (c->BoundingBox2D().min.x < 60.0 &&
                 (!c->CreateTab(m_at, searchWidth, thickness, searchWidth) ||
-                 !c->AddZMovesToTabs(tabs3d, searchWidth)))
+                 !c->AddZMovesToTabs(tabs3d, searchWidth, cutterRadius)))
                 return false;
         return true;
     }

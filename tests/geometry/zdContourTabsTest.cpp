@@ -56,6 +56,12 @@ std::unique_ptr<zdContour> Square(double side, double z = -10.0) {
     return c;
 }
 
+void ExpectNear(const gePoint3& p, const gePoint3& q, double tolerance) {
+    EXPECT_NEAR(p.x, q.x, tolerance);
+    EXPECT_NEAR(p.y, q.y, tolerance);
+    EXPECT_NEAR(p.z, q.z, tolerance);
+}
+
 void ExpectPoint(const gePoint3& p, double x, double y, double z) {
     EXPECT_NEAR(p.x, x, 1e-9);
     EXPECT_NEAR(p.y, y, 1e-9);
@@ -354,6 +360,38 @@ TEST(zdContourTabs, TriangularTabsLaidOverEachOtherKeepTheirTopBetweenTheirMiddl
     ASSERT_TRUE(one->AddZMovesToTabs(true));
     ASSERT_EQ(Tabs(*one).size(), 2u);
     ExpectPoint(Tabs(*one)[0].end, 45, 0, -7);
+}
+
+// A 3D tab of 6 for a cutter of radius 2, laid 10 long: the path keeps the tab's top for the
+// cutter's width at its middle and ramps over half the tab each side, so that the cutter leaves
+// the tab whole to its top across the cut; the tab is laid as long as that needs.  Cut round a corner of the
+// path, the tab is laid longer, as the cutter reaches its middle from the next side too.
+TEST(zdContourTabs, TriangularTabsForACutterKeepTheirTopWhereTheCutterReachesTheirMiddle) {
+    auto c = Square(100.0);
+    ASSERT_TRUE(c->CreateTab(gePoint2(50.0, 0.0), 10.0, 3.0, 1.0, nullptr, 2.0));
+    ASSERT_TRUE(c->AddZMovesToTabs(true, 10.0, 2.0));
+    std::vector<gePoint3> corners;
+    for (const SpanView& s : Tabs(*c)) {
+        if (corners.empty())
+            corners.push_back(s.start);
+        corners.push_back(s.end);
+    }
+    // The top reaches a fiftieth of the radius and the tolerance beyond the cutter's width.
+    const double top = 2.0 * 1.02 + kTol;
+    const std::vector<gePoint3> expected = {
+        {50 - top - 3, 0, -10}, {50 - top, 0, -7}, {50 + top, 0, -7}, {50 + top + 3, 0, -10}};
+    ASSERT_EQ(corners.size(), expected.size());
+    for (size_t k = 0; k < expected.size(); ++k)
+        ExpectNear(corners[k], expected[k], 1e-6);
+
+    // Round the corner at (100, 0) the cutter at the tab's middle reaches 2 up the next side.
+    auto corner = Square(100.0);
+    ASSERT_TRUE(corner->CreateTab(gePoint2(98.5, 0.0), 6.0, 3.0, 1.0, nullptr, 2.0));
+    EXPECT_GT(TabLength(*corner), 6.0 + 1.0) << "laid longer than asked";
+    ASSERT_TRUE(corner->AddZMovesToTabs(true, 6.0, 2.0));
+    for (const SpanView& s : Tabs(*corner))
+        if (s.end.x == 100.0 && s.end.y > 0.0 && s.end.y <= 0.5)
+            EXPECT_NEAR(s.end.z, -7.0, 1e-9) << "the top goes on up the next side at " << s.end.y;
 }
 
 TEST(zdContourTabs, TabsOnAClosedSquareAcrossTheStartAreShapedOnce) {

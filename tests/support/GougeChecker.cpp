@@ -4,6 +4,11 @@
 #include <cmath>
 #include <numbers>
 
+namespace {
+// Arcs are replayed as chords within this share of a cell.
+constexpr double kArcChordShare = 0.0005;
+} // namespace
+
 double GougeTool::EdgeHeight(double distance) const {
     if (ball)
         return radius - std::sqrt(std::max(0.0, radius * radius - distance * distance));
@@ -113,7 +118,14 @@ void GougeGrid::Replay(const std::vector<Rs274Motion>& motions, const GougeTool&
             if (!ccw && sweep >= 0)
                 sweep -= 2 * std::numbers::pi;
             sweep += (ccw ? 1 : -1) * 2 * std::numbers::pi * (std::abs(m.rotation) - 1);
-            const int pieces = std::max(8, int(std::ceil(std::fabs(sweep) * r / (0.5 * m_cell))));
+            // Pieces half a cell long at most, and chords within a two-thousandth of a cell of the
+            // arc: a coarse grid must not read its own chords as a cut into what stays.
+            const double chordStep = r > 0.0
+                                         ? 2.0 * std::acos(std::max(-1.0, 1.0 - kArcChordShare * m_cell / r))
+                                         : std::fabs(sweep);
+            const int pieces =
+                std::max({8, int(std::ceil(std::fabs(sweep) * r / (0.5 * m_cell))),
+                          int(std::min(1e6, std::ceil(std::fabs(sweep) / std::max(chordStep, 1e-12))))});
             double px = x, py = y, pz = z;
             for (int k = 1; k <= pieces; ++k) {
                 const double t = double(k) / pieces;
@@ -127,6 +139,87 @@ void GougeGrid::Replay(const std::vector<Rs274Motion>& motions, const GougeTool&
         }
         x = m.x, y = m.y, z = m.z;
     }
+}
+
+namespace {
+// The lowest the tool's edge comes at p along the straight move a..b.
+double LowestAlong(const GougeTool& tool, double ax, double ay, double az, double bx, double by, double bz,
+                   double px, double py) {
+    // The part of the move whose axis passes within the tool's radius of p: t0..t1.
+    const double dx = bx - ax, dy = by - ay, lenSq = dx * dx + dy * dy;
+    const double fx = ax - px, fy = ay - py;
+    double t0 = 0.0, t1 = 1.0;
+    if (lenSq > 0.0) {
+        const double b = fx * dx + fy * dy, c = fx * fx + fy * fy - tool.radius * tool.radius;
+        const double disc = b * b - lenSq * c;
+        if (disc < 0.0)
+            return 1e300;
+        const double root = std::sqrt(disc);
+        t0 = std::max(0.0, (-b - root) / lenSq);
+        t1 = std::min(1.0, (-b + root) / lenSq);
+        if (t0 > t1)
+            return 1e300;
+    } else if (fx * fx + fy * fy > tool.radius * tool.radius) {
+        return 1e300;
+    }
+    const auto at = [&](double t) {
+        const double ex = fx + dx * t, ey = fy + dy * t;
+        const double d = std::min(tool.radius, std::sqrt(ex * ex + ey * ey));
+        return az + (bz - az) * t + tool.EdgeHeight(d);
+    };
+    // An end mill's edge is flat: the lowest is at an end of the stretch.  Other tools are
+    // sampled along it.
+    const bool flat = !tool.ball && tool.slope == 0.0;
+    const int samples = flat ? 1 : 256;
+    double lowest = 1e300;
+    for (int k = 0; k <= samples; ++k)
+        lowest = std::min(lowest, at(t0 + (t1 - t0) * k / samples));
+    return lowest;
+}
+} // namespace
+
+double GougeGrid::LowestAt(const std::vector<Rs274Motion>& motions, const GougeTool& tool, double px,
+                           double py, double surface) {
+    double lowest = surface;
+    if (motions.empty())
+        return lowest;
+    double x = motions.front().x, y = motions.front().y, z = motions.front().z;
+    for (const Rs274Motion& m : motions) {
+        if (m.kind != Rs274Motion::arc) {
+            lowest = std::min(lowest, LowestAlong(tool, x, y, z, m.x, m.y, m.z, px, py));
+        } else {
+            const double r = std::hypot(x - m.cx, y - m.cy);
+            // An arc whose circle keeps farther than the tool's radius from p does not reach it.
+            if (std::fabs(std::hypot(px - m.cx, py - m.cy) - r) > tool.radius + 1e-9) {
+                x = m.x, y = m.y, z = m.z;
+                continue;
+            }
+            const double a0 = std::atan2(y - m.cy, x - m.cx);
+            const double a1 = std::atan2(m.y - m.cy, m.x - m.cx);
+            const bool ccw = m.rotation > 0;
+            double sweep = a1 - a0;
+            if (ccw && sweep <= 0)
+                sweep += 2 * std::numbers::pi;
+            if (!ccw && sweep >= 0)
+                sweep -= 2 * std::numbers::pi;
+            sweep += (ccw ? 1 : -1) * 2 * std::numbers::pi * (std::abs(m.rotation) - 1);
+            // Chords within 1e-6 of the arc.
+            const double step = r > 1e-6 ? 2.0 * std::acos(std::max(0.0, 1.0 - 1e-6 / r)) : std::fabs(sweep);
+            const int pieces = std::max(8, int(std::ceil(std::fabs(sweep) / std::max(step, 1e-9))));
+            double qx0 = x, qy0 = y, qz0 = z;
+            for (int k = 1; k <= pieces; ++k) {
+                const double t = double(k) / pieces;
+                const double a = a0 + sweep * t;
+                const double qx = k == pieces ? m.x : m.cx + r * std::cos(a);
+                const double qy = k == pieces ? m.y : m.cy + r * std::sin(a);
+                const double qz = z + (m.z - z) * t;
+                lowest = std::min(lowest, LowestAlong(tool, qx0, qy0, qz0, qx, qy, qz, px, py));
+                qx0 = qx, qy0 = qy, qz0 = qz;
+            }
+        }
+        x = m.x, y = m.y, z = m.z;
+    }
+    return lowest;
 }
 
 double GougeGrid::HeightAt(double x, double y) const {

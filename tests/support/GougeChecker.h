@@ -41,6 +41,11 @@ public:
     void Stamp(const GougeTool& tool, double x, double y, double z);
 
     double HeightAt(double x, double y) const;
+    // The height the moves leave at exactly (x, y), from the moves themselves rather than the
+    // cells: the lowest the tool's edge comes there along each move (arcs followed within a
+    // thousandth of the cell).  Exact for end mills; other tools are sampled finely.
+    static double LowestAt(const std::vector<Rs274Motion>& motions, const GougeTool& tool, double x, double y,
+                           double surface);
     // Cell centres and count, for callers that keep a field of their own on the same cells.
     int CellsX() const { return m_nx; }
     int CellsY() const { return m_ny; }

@@ -334,7 +334,7 @@ TEST_F(VectorTabs, CarriesTheTabsOntoTheOffsetContour) {
     v.push_back(OffsetPath(vector->GetId()));
     auto paths = GroupOf(std::move(v));
     TolvaneVectorTabsReport report;
-    EXPECT_TRUE(document->ApplyVectorTabs(paths.get(), 3.0, 4.0, 2.0, 0, &report));
+    EXPECT_TRUE(document->ApplyVectorTabs(paths.get(), 3.0, 4.0, 2.0, 0, 0.0, &report));
     EXPECT_GT(CountTabLines(*paths->GetHead()), 0);
     EXPECT_EQ(report.contours, 1);
     EXPECT_TRUE(report.unmatched.empty());
@@ -349,7 +349,7 @@ TEST_F(VectorTabs, ReportsEveryContourWithoutItsVector) {
     v.push_back(OffsetPath(UUID{}));
     auto paths = GroupOf(std::move(v));
     TolvaneVectorTabsReport report;
-    EXPECT_FALSE(document->ApplyVectorTabs(paths.get(), 3.0, 4.0, 2.0, 0, &report));
+    EXPECT_FALSE(document->ApplyVectorTabs(paths.get(), 3.0, 4.0, 2.0, 0, 0.0, &report));
     EXPECT_EQ(report.contours, 3);
     EXPECT_EQ(report.unmatched, (std::vector<int>{1, 2}));
     EXPECT_GT(CountTabLines(*paths->GetHead()), 0) << "the matched contour still gets its tabs";
@@ -359,9 +359,9 @@ TEST_F(VectorTabs, BadArgumentsAreRefused) {
     std::vector<std::unique_ptr<zdContour>> v;
     v.push_back(OffsetPath(vector->GetId()));
     auto paths = GroupOf(std::move(v));
-    EXPECT_FALSE(document->ApplyVectorTabs(nullptr, 3.0, 4.0, 2.0, 0));
-    EXPECT_FALSE(document->ApplyVectorTabs(paths.get(), 3.0, 0.0, 2.0, 0));
-    EXPECT_FALSE(document->ApplyVectorTabs(paths.get(), 3.0, 4.0, -1.0, 0));
+    EXPECT_FALSE(document->ApplyVectorTabs(nullptr, 3.0, 4.0, 2.0, 0, 0.0));
+    EXPECT_FALSE(document->ApplyVectorTabs(paths.get(), 3.0, 0.0, 2.0, 0, 0.0));
+    EXPECT_FALSE(document->ApplyVectorTabs(paths.get(), 3.0, 4.0, -1.0, 0, 0.0));
     EXPECT_EQ(CountTabLines(*paths->GetHead()), 0);
 }
 
