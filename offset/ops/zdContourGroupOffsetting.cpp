@@ -12,10 +12,13 @@
 #include "offset/ops/zdGroupOffsetSession.h"
 #include "offset/ops/zdPolygonGroupOffset.h"
 #include "offset/ops/zdRegionDiagrams.h"
+#include "offset/ops/zdSelfCrossing.h"
 #include "offset/zdOffsetCreator.h"
 #include "offset/zdVoronoiDiagram.h"
 #include "util/AppDefaults.h"
+#include "util/utDiagnostics.h"
 #include "util/utTaskPool.h"
+#include "util/utUiHooks.h"
 #include "util/zdProgress.h"
 
 #include <algorithm>
@@ -44,6 +47,9 @@ void Orient(zdContourGroup& group, double tol, zdProgress* progress) {
 
 } // namespace
 
+const char* const kZdSelfCrossingText =
+    "A closed shape crosses itself and cannot be offset - please remove the crossing";
+
 const char* zdGroupOffsetReason(zdGroupOffsetStatus status) {
     switch (status) {
     case zdGroupOffsetStatus::Done:
@@ -71,6 +77,13 @@ zdGroupOffsetResult zdContourGroupOffsetting::OffsetWithOptions(const zdGroupOff
         return {nullptr, zdGroupOffsetStatus::EmptySource};
     if (!(o.tolerance > 0.0) || !std::isfinite(o.tolerance))
         return {nullptr, zdGroupOffsetStatus::BadTolerance};
+    // A contour crossing itself has no outer boundary and holes to offset: either reading of it
+    // (one lobe by its winding, both by their nesting) would be a guess, so it is refused.
+    if (zdSelfCrossing::FirstCrossing(m_group, o.tolerance)) {
+        utSinkOrLog(o.diagnostics)
+            .Report({"ZdSelfCrossingText", {}, QString::fromUtf8(kZdSelfCrossingText), MB_USERICON});
+        return {nullptr, zdGroupOffsetStatus::DiagramFailed};
+    }
     return OffsetClosed(o);
 }
 
