@@ -12,8 +12,8 @@
 #include "offset/ops/zdGroupOffsetSession.h"
 #include "offset/ops/zdPolygonGroupOffset.h"
 #include "offset/ops/zdRegionDiagrams.h"
-#include "offset/ops/zdSelfCrossing.h"
 #include "offset/zdOffsetCreator.h"
+#include "offset/zdSelfCrossing.h"
 #include "offset/zdVoronoiDiagram.h"
 #include "util/AppDefaults.h"
 #include "util/utDiagnostics.h"
@@ -46,9 +46,6 @@ void Orient(zdContourGroup& group, double tol, zdProgress* progress) {
 }
 
 } // namespace
-
-const char* const kZdSelfCrossingText =
-    "A closed shape crosses itself and cannot be offset - please remove the crossing";
 
 const char* zdGroupOffsetReason(zdGroupOffsetStatus status) {
     switch (status) {

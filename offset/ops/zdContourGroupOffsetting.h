@@ -70,10 +70,6 @@ enum class zdGroupOffsetStatus {
     LinkFailed,    // no result: the offsets could not be matched with their sources
 };
 
-// The message the diagnostics hear when a closed contour of the group crosses itself (the status
-// is then DiagramFailed).
-extern const char* const kZdSelfCrossingText;
-
 // Message texts of the statuses.
 const char* zdGroupOffsetReason(zdGroupOffsetStatus status);
 

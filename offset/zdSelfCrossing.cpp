@@ -1,4 +1,4 @@
-#include "offset/ops/zdSelfCrossing.h"
+#include "offset/zdSelfCrossing.h"
 
 #include "geometry/geBox2.h"
 #include "geometry/zdArcSpan.h"
@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -17,6 +18,29 @@ namespace {
 constexpr double kChordShare = 0.01;
 // Grid steps across the contour's larger side (well inside the pair finder's reach).
 constexpr double kGridSteps = 1.0e9;
+// A loop enclosing no more than this many square tolerances is a micro loop the diagram's input
+// cleaning takes away (a corner stepping a hair past a side, a line leaving an arc back along its
+// tangent, an arc bulging past its neighbour near their shared vertex): not a lobe of the region.
+constexpr double kMicroLoopSquareTolerances = 100.0;
+// Loops of more facets than this are lobes whatever their area.
+constexpr size_t kMostMicroLoopFacets = size_t(1) << 16;
+
+// The area the vertices from..to (inclusive, wrapping) of p enclose as a closed polygon, or
+// infinity past kMostMicroLoopFacets of them.
+double LoopArea(const std::vector<gePoint2>& p, size_t from, size_t to) {
+    const size_t n = p.size();
+    const gePoint2 o = p[from];
+    double twice = 0.0;
+    size_t count = 0;
+    for (size_t k = from; k != to; k = (k + 1) % n) {
+        if (++count > kMostMicroLoopFacets)
+            return HUGE_VAL;
+        const gePoint2& a = p[k];
+        const gePoint2& b = p[(k + 1) % n];
+        twice += (a.x - o.x) * (b.y - o.y) - (b.x - o.x) * (a.y - o.y);
+    }
+    return 0.5 * std::fabs(twice);
+}
 
 std::vector<gePoint2> Facets(const zdContour& contour, double tolerance) {
     std::vector<gePoint2> points;
@@ -90,10 +114,16 @@ bool zdSelfCrossing::CrossesItself(const zdContour& contour, double tolerance) {
     std::vector<zdSegmentPairFinder::Pair> pairs;
     if (!zdSegmentPairFinder::FindPairs(segs, pairs))
         return false;
-    for (const auto& [i, j] : pairs) {
+    const double most = kMicroLoopSquareTolerances * tolerance * tolerance;
+    for (auto [i, j] : pairs) {
+        if (i > j)
+            std::swap(i, j);
         if ((i + 1) % n == j || (j + 1) % n == i)
             continue; // neighbours meet at their shared vertex
-        if (CrossProperly(p[i], p[(i + 1) % n], p[j], p[(j + 1) % n]))
+        if (!CrossProperly(p[i], p[(i + 1) % n], p[j], p[(j + 1) % n]))
+            continue;
+        // The two loops the crossing closes: facets i + 1 .. j and j + 1 .. i round the end.
+        if (LoopArea(p, (i + 1) % n, j) > most && LoopArea(p, (j + 1) % n, i) > most)
             return true;
     }
     return false;
