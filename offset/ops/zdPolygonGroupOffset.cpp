@@ -187,8 +187,11 @@ public:
         while (m_src.size() > 1 && m_src.back() == m_src.front())
             m_src.pop_back();
         const size_t n = m_src.size();
-        if (n < 3)
-            return; // no area to offset
+        // A sliver narrower than a grid step comes down to a there-and-back of two vertices: no
+        // area to offset inwards, but outwards the band round it (two offset sides joined by half
+        // circles) is its offset.
+        if (n < 2 || (n == 2 && m_delta < 0.0))
+            return;
         m_normals.resize(n);
         m_lengths.resize(n);
         for (size_t j = 0; j < n; ++j) {
