@@ -122,8 +122,12 @@ bool zdSelfCrossing::CrossesItself(const zdContour& contour, double tolerance) {
             continue; // neighbours meet at their shared vertex
         if (!CrossProperly(p[i], p[(i + 1) % n], p[j], p[(j + 1) % n]))
             continue;
-        // The two loops the crossing closes: facets i + 1 .. j and j + 1 .. i round the end.
-        if (LoopArea(p, (i + 1) % n, j) > most && LoopArea(p, (j + 1) % n, i) > most)
+        // The two loops the crossing closes: facets i + 1 .. j and j + 1 .. i round the end; the
+        // one of fewer facets first, so a micro loop costs its own length.
+        const bool inner = j - i <= n - (j - i);
+        const size_t a0 = inner ? (i + 1) % n : (j + 1) % n, a1 = inner ? j : i;
+        const size_t b0 = inner ? (j + 1) % n : (i + 1) % n, b1 = inner ? i : j;
+        if (LoopArea(p, a0, a1) > most && LoopArea(p, b0, b1) > most)
             return true;
     }
     return false;
