@@ -6,6 +6,7 @@
 #include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
 #include "geometry/zdContourTree.h"
+#include "offset/zdSelfCrossing.h"
 #include "offset/zdVisitor.h"
 #include "offset/zdVoronoiFatal.h"
 #include "offset/zdVoronoiSiteFeeder.h"
@@ -22,6 +23,8 @@
 
 const char* const kZdSortingContoursErrorText = "Error occured while sorting contours - check for overlaps";
 const char* const kZdCalculatingTitle = "Calculating";
+const char* const kZdSelfCrossingText =
+    "A closed shape crosses itself and cannot be offset - please remove the crossing";
 const char* const kZdProcessingDataErrorText =
     "Error occured while processing data - please check for duplicate lines, crossings etc";
 const char* const kZdGeometryFixingTimeoutText =
@@ -87,6 +90,13 @@ bool zdVoronoiDiagram::Build(zdContourGroup* group, const Options& options) {
     zdProgress* progress = options.progress;
     if (!group || group->IsEmpty())
         return false;
+    // The inside of a contour crossing itself is no region to offset (its lobes wind both ways).
+    if (m_leftSide && !m_bothSides &&
+        zdSelfCrossing::FirstCrossing(*group,
+                                      m_inMM ? kZdVoronoiFeedToleranceMM : kZdVoronoiFeedToleranceInch)) {
+        Report("ZdSelfCrossingText", {}, QString::fromUtf8(kZdSelfCrossingText));
+        return false;
+    }
     if (orient) {
         const double tolerance = m_inMM ? kZdVoronoiOrientToleranceMM : kZdVoronoiOrientToleranceInch;
         const zdContourTree tree(group, false, zdContourTreeOptions{.orient = true}, tolerance, progress);

@@ -52,6 +52,8 @@ inline constexpr int kZdTimeLimitMinRestarts = 5;
 extern const char* const kZdSortingContoursErrorText;
 extern const char* const kZdCalculatingTitle;
 extern const char* const kZdProcessingDataErrorText;
+// A closed contour crosses itself: its region (one lobe or both) is not offset on a guess.
+extern const char* const kZdSelfCrossingText;
 extern const char* const kZdGeometryFixingTimeoutText; // %d: the restarts so far
 
 class zdVoronoiDiagram {

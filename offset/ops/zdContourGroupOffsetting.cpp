@@ -13,9 +13,12 @@
 #include "offset/ops/zdPolygonGroupOffset.h"
 #include "offset/ops/zdRegionDiagrams.h"
 #include "offset/zdOffsetCreator.h"
+#include "offset/zdSelfCrossing.h"
 #include "offset/zdVoronoiDiagram.h"
 #include "util/AppDefaults.h"
+#include "util/utDiagnostics.h"
 #include "util/utTaskPool.h"
+#include "util/utUiHooks.h"
 #include "util/zdProgress.h"
 
 #include <algorithm>
@@ -71,6 +74,13 @@ zdGroupOffsetResult zdContourGroupOffsetting::OffsetWithOptions(const zdGroupOff
         return {nullptr, zdGroupOffsetStatus::EmptySource};
     if (!(o.tolerance > 0.0) || !std::isfinite(o.tolerance))
         return {nullptr, zdGroupOffsetStatus::BadTolerance};
+    // A contour crossing itself has no outer boundary and holes to offset: either reading of it
+    // (one lobe by its winding, both by their nesting) would be a guess, so it is refused.
+    if (zdSelfCrossing::FirstCrossing(m_group, o.tolerance)) {
+        utSinkOrLog(o.diagnostics)
+            .Report({"ZdSelfCrossingText", {}, QString::fromUtf8(kZdSelfCrossingText), MB_USERICON});
+        return {nullptr, zdGroupOffsetStatus::DiagramFailed};
+    }
     return OffsetClosed(o);
 }
 

@@ -28,6 +28,12 @@ constexpr double kBiasGridSteps = 4.0;
 // Spike pairs the union may meet (each run of spikes, from the facets of an arc offset past its
 // centre, crosses itself pairwise): more are left to the diagrams, whose work stays linear.
 constexpr double kMostSpikePairs = 3.0e5;
+// Edge-beam pairs of the union's sweep (see SweepWork) Clipper may meet: its sweep walks every
+// active edge in every beam between consecutive vertex heights, so a ring whose scanlines cross
+// thousands of edges (a star's long near-radial sides, the spikes of a dense jagged trace) costs
+// the square of its size (about 0.1 microsecond a pair: a jagged 100,000-side trace offset by
+// 1 mm makes 1e9 pairs, 90 s).  About a second of Clipper's time; more are left to the diagrams.
+constexpr double kMostSweepWork = 1.0e7;
 // Most cells along either side of the restoration grid.
 constexpr int kMaxGridCells = 1024;
 // Restored arcs are split at this sweep (a quarter turn keeps bulges well inside [-1, 1]).
@@ -181,8 +187,11 @@ public:
         while (m_src.size() > 1 && m_src.back() == m_src.front())
             m_src.pop_back();
         const size_t n = m_src.size();
-        if (n < 3)
-            return; // no area to offset
+        // A sliver narrower than a grid step comes down to a there-and-back of two vertices: no
+        // area to offset inwards, but outwards the band round it (two offset sides joined by half
+        // circles) is its offset.
+        if (n < 2 || (n == 2 && m_delta < 0.0))
+            return;
         m_normals.resize(n);
         m_lengths.resize(n);
         for (size_t j = 0; j < n; ++j) {
@@ -338,6 +347,28 @@ ClipperLib::Paths UniteRawOffset(const ClipperLib::Paths& raw, bool outwards) {
     return solution;
 }
 
+// The work of Clipper's sweep over `rings`: for every edge the beams between consecutive distinct
+// vertex heights it spans (the active edges the sweep steps through, beam by beam).  Sorting the
+// heights makes it O(n log n) for n vertices, without the sweep.
+double SweepWork(const ClipperLib::Paths& rings) {
+    std::vector<ClipperLib::cInt> heights;
+    for (const ClipperLib::Path& ring : rings)
+        for (const ClipperLib::IntPoint& p : ring)
+            heights.push_back(p.Y);
+    std::sort(heights.begin(), heights.end());
+    heights.erase(std::unique(heights.begin(), heights.end()), heights.end());
+    auto rank = [&](ClipperLib::cInt y) {
+        return double(std::lower_bound(heights.begin(), heights.end(), y) - heights.begin());
+    };
+    double work = 0.0;
+    for (const ClipperLib::Path& ring : rings)
+        for (size_t k = 0; k < ring.size(); ++k) {
+            const ClipperLib::cInt a = ring[k].Y, b = ring[(k + 1) % ring.size()].Y;
+            work += std::fabs(rank(b) - rank(a));
+        }
+    return work;
+}
+
 } // namespace
 
 // One span of the oriented source: a line (bulge 0) or an arc.
@@ -369,10 +400,20 @@ struct zdPolygonGroupOffset::Impl {
         return {ClipperLib::cInt(std::llround(p.x * scale)), ClipperLib::cInt(std::llround(p.y * scale))};
     }
     const ClipperLib::Paths& PathsFor(bool outwards);
-    // The raw offset rings of each cluster at `distance` (document units, signed), and the pairs
-    // of spikes within each run of them (each pair may cross in the union).
-    // With `rings` false only the pairs are counted and nothing is returned.
-    std::vector<ClipperLib::Paths> RawRings(double distance, double* spikePairs, bool rings = true);
+    // What the union of a distance's raw rings costs Clipper: the pairs of spikes within each run
+    // of them (each pair may cross) and the sweep's edge-beam pairs (SweepWork).
+    struct UnionCost {
+        double spikePairs = 0.0;
+        double sweepWork = 0.0;
+        bool Affordable(int offsets) const {
+            const double n = std::max(offsets, 1);
+            return spikePairs * n <= kMostSpikePairs && sweepWork * n <= kMostSweepWork;
+        }
+    };
+    // The raw offset rings of each cluster at `distance` (document units, signed), and their cost.
+    // With `rings` false only the cost is measured (one cluster's rings held at a time) and nothing
+    // is returned.
+    std::vector<ClipperLib::Paths> RawRings(double distance, UnionCost* cost, bool rings = true);
     // Contours whose boxes grown by reach overlap, transitively, in the order of their first.
     std::vector<std::vector<size_t>> Clusters(double reach) const;
     std::unique_ptr<zdContour> Restore(const ClipperLib::Path& path, double reach, const ItemGrid& grid,
@@ -537,7 +578,7 @@ double zdPolygonGroupOffset::Tolerance() const {
     return m_impl->tol;
 }
 
-std::vector<ClipperLib::Paths> zdPolygonGroupOffset::Impl::RawRings(double distance, double* spikePairs,
+std::vector<ClipperLib::Paths> zdPolygonGroupOffset::Impl::RawRings(double distance, UnionCost* cost,
                                                                     bool rings) {
     const ClipperLib::Paths& paths = PathsFor(distance > 0.0);
     // Clipper's vertices round to the grid: the distance grows by a few grid steps, so no vertex
@@ -547,15 +588,16 @@ std::vector<ClipperLib::Paths> zdPolygonGroupOffset::Impl::RawRings(double dista
     // The union's sweep meets every edge across a beam: contours beyond each other's reach are
     // offset apart (their offsets cannot meet), which keeps the beams short.
     std::vector<ClipperLib::Paths> raw;
-    *spikePairs = 0.0;
+    *cost = {};
     for (const std::vector<size_t>& cluster : Clusters(std::fabs(distance) + tol)) {
         RawOffset offset(delta, tol * kJoinShare * scale);
         // Each contour on its own, oriented with the region on its left: the union takes the
         // rings by their winding, and a shared side stays a wall between two pockets.
         ClipperLib::Paths clusterRings;
         for (size_t i : cluster)
-            offset.Add(paths[i], rings ? &clusterRings : nullptr);
-        *spikePairs += offset.SpikePairs();
+            offset.Add(paths[i], &clusterRings);
+        cost->spikePairs += offset.SpikePairs();
+        cost->sweepWork += SweepWork(clusterRings);
         if (rings)
             raw.push_back(std::move(clusterRings));
     }
@@ -567,9 +609,9 @@ bool zdPolygonGroupOffset::Affords(double distance, int offsets) {
     if (!m.ready || !std::isfinite(distance) || distance == 0.0 ||
         (m.maxAbs + std::fabs(distance)) * m.scale > kLargestGridCoordinate)
         return false;
-    double spikePairs = 0.0;
-    m.RawRings(distance, &spikePairs, false);
-    return spikePairs * std::max(offsets, 1) <= kMostSpikePairs;
+    Impl::UnionCost cost;
+    m.RawRings(distance, &cost, false);
+    return cost.Affordable(offsets);
 }
 
 zdPolygonGroupOffset::Result zdPolygonGroupOffset::Offset(double distance) {
@@ -579,9 +621,9 @@ zdPolygonGroupOffset::Result zdPolygonGroupOffset::Offset(double distance) {
     if ((m.maxAbs + std::fabs(distance)) * m.scale > kLargestGridCoordinate)
         return {nullptr, Status::TooLarge};
     const double bias = kBiasGridSteps / m.scale;
-    double spikePairs = 0.0;
-    std::vector<ClipperLib::Paths> raw = m.RawRings(distance, &spikePairs);
-    if (spikePairs > kMostSpikePairs)
+    Impl::UnionCost cost;
+    std::vector<ClipperLib::Paths> raw = m.RawRings(distance, &cost);
+    if (!cost.Affordable(1))
         return {nullptr, Status::TooLarge};
     ClipperLib::Paths solution;
     for (const ClipperLib::Paths& rings : raw)

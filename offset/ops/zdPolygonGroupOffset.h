@@ -25,7 +25,9 @@
 // many facet lengths those spikes cross by the million (1,600 facets of one arc offset past its
 // centre: 2.6 million pairs, seconds of sweep).  Here joins within a smooth run of facets whose
 // offset edges keep their direction join at the edges' crossing, and a distance that still leaves
-// too many spikes crossing is refused (TooLarge), for the diagrams to take.
+// too many spikes crossing is refused (TooLarge), for the diagrams to take.  So is a ring whose
+// scanlines cross thousands of edges (a star's long sides, the isolated spikes of a dense jagged
+// trace): Clipper's sweep steps through every active edge in every beam, the square of its size.
 #include <memory>
 
 class zdContourGroup;
@@ -57,8 +59,9 @@ public:
         Done,     // a result
         Empty,    // nothing is left at this distance
         TooLarge, // the coordinates do not fit the integer grid, or the distance takes so many
-                  // facets of an arc past its centre that their spikes cross by the million
-                  // (Clipper's sweep grows with their square: the diagrams' work)
+                  // facets of an arc past its centre that their spikes cross by the million, or
+                  // the rings' beams hold too many edges (Clipper's sweep grows with their
+                  // square: the diagrams' work)
         Failed,   // not ready, or a ring could not be built
     };
     struct Result {
@@ -66,8 +69,9 @@ public:
         Status status = Status::Failed;
     };
     // Whether `offsets` offsets at distances up to `distance` (document units, signed as for
-    // Offset) stay within Clipper's reach: on the grid, and few enough crossing spikes (counted
-    // along the facets without building the rings, linear in them).
+    // Offset) stay within Clipper's reach: on the grid, few enough crossing spikes, and few enough
+    // edges active in the sweep's beams (measured on the raw rings, one cluster's at a time, in
+    // O(n log n) of their vertices, without the union).
     bool Affords(double distance, int offsets);
 
     // The offset at `distance` (document units, positive outwards, not 0): closed contours of

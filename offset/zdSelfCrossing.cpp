@@ -1,0 +1,141 @@
+#include "offset/zdSelfCrossing.h"
+
+#include "geometry/geBox2.h"
+#include "geometry/zdArcSpan.h"
+#include "geometry/zdContour.h"
+#include "geometry/zdContourGroup.h"
+#include "geometry/zdSpan.h"
+#include "offset/zdSegmentPairFinder.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Chords of arcs no deeper than this share of the tolerance.
+constexpr double kChordShare = 0.01;
+// Grid steps across the contour's larger side (well inside the pair finder's reach).
+constexpr double kGridSteps = 1.0e9;
+// A loop enclosing no more than this many square tolerances is a micro loop the diagram's input
+// cleaning takes away (a corner stepping a hair past a side, a line leaving an arc back along its
+// tangent, an arc bulging past its neighbour near their shared vertex): not a lobe of the region.
+constexpr double kMicroLoopSquareTolerances = 100.0;
+// Loops of more facets than this are lobes whatever their area.
+constexpr size_t kMostMicroLoopFacets = size_t(1) << 16;
+
+// The area the vertices from..to (inclusive, wrapping) of p enclose as a closed polygon, or
+// infinity past kMostMicroLoopFacets of them.
+double LoopArea(const std::vector<gePoint2>& p, size_t from, size_t to) {
+    const size_t n = p.size();
+    const gePoint2 o = p[from];
+    double twice = 0.0;
+    size_t count = 0;
+    for (size_t k = from; k != to; k = (k + 1) % n) {
+        if (++count > kMostMicroLoopFacets)
+            return HUGE_VAL;
+        const gePoint2& a = p[k];
+        const gePoint2& b = p[(k + 1) % n];
+        twice += (a.x - o.x) * (b.y - o.y) - (b.x - o.x) * (a.y - o.y);
+    }
+    return 0.5 * std::fabs(twice);
+}
+
+std::vector<gePoint2> Facets(const zdContour& contour, double tolerance) {
+    std::vector<gePoint2> points;
+    contour.ForEachSpan([&](const zdSpan& s) {
+        const gePoint2 a = s.StartPoint2D();
+        points.push_back(a);
+        if (s.Type() != zdSpanType::Arc)
+            return;
+        const auto& arc = static_cast<const zdArcSpan&>(s);
+        if (arc.Bulge() == 0.0)
+            return;
+        gePoint3 centre3;
+        const double r = arc.RadiusAndCentre(&centre3);
+        const gePoint2 c = centre3.XY();
+        const double sweep = 4.0 * std::atan(arc.Bulge());
+        const double depth = std::min(kChordShare * tolerance, r);
+        const double step = 2.0 * std::acos(std::clamp(1.0 - depth / r, -1.0, 1.0));
+        const int n = std::clamp(int(std::ceil(std::fabs(sweep) / std::max(step, 1e-9))), 1, 1 << 16);
+        const double a0 = std::atan2(a.y - c.y, a.x - c.x);
+        for (int k = 1; k < n; ++k) {
+            const double t = a0 + sweep * k / n;
+            points.push_back({c.x + r * std::cos(t), c.y + r * std::sin(t)});
+        }
+    });
+    return points;
+}
+
+// The side of c from the line a -> b: positive left, negative right, 0 on it (within rounding).
+int Side(const gePoint2& a, const gePoint2& b, const gePoint2& c) {
+    const double abx = b.x - a.x, aby = b.y - a.y, acx = c.x - a.x, acy = c.y - a.y;
+    const double cross = abx * acy - aby * acx;
+    const double scale = std::fabs(abx * acy) + std::fabs(aby * acx);
+    if (std::fabs(cross) <= 1e-12 * scale)
+        return 0;
+    return cross > 0.0 ? 1 : -1;
+}
+
+// Whether the interiors of p0 -> p1 and q0 -> q1 cross each other transversally.
+bool CrossProperly(const gePoint2& p0, const gePoint2& p1, const gePoint2& q0, const gePoint2& q1) {
+    const int a = Side(p0, p1, q0), b = Side(p0, p1, q1);
+    const int c = Side(q0, q1, p0), d = Side(q0, q1, p1);
+    return a * b < 0 && c * d < 0;
+}
+
+} // namespace
+
+bool zdSelfCrossing::CrossesItself(const zdContour& contour, double tolerance) {
+    if (!contour.IsClosed() || contour.IsSinglePoint())
+        return false;
+    std::vector<gePoint2> p = Facets(contour, tolerance);
+    while (p.size() > 1 && p.back() == p.front())
+        p.pop_back();
+    const size_t n = p.size();
+    if (n < 4)
+        return false;
+    geBox2 box;
+    for (const gePoint2& q : p)
+        box.Merge(q);
+    const double side = std::max(box.max.x - box.min.x, box.max.y - box.min.y);
+    if (!(side > 0.0) || !std::isfinite(side))
+        return false;
+    const double scale = kGridSteps / side;
+    std::vector<zdGridSegment> segs(n);
+    for (size_t k = 0; k < n; ++k) {
+        const gePoint2& a = p[k];
+        const gePoint2& b = p[(k + 1) % n];
+        segs[k].a = {std::llround((a.x - box.min.x) * scale), std::llround((a.y - box.min.y) * scale)};
+        segs[k].b = {std::llround((b.x - box.min.x) * scale), std::llround((b.y - box.min.y) * scale)};
+        segs[k].input = int(k);
+    }
+    std::vector<zdSegmentPairFinder::Pair> pairs;
+    if (!zdSegmentPairFinder::FindPairs(segs, pairs))
+        return false;
+    const double most = kMicroLoopSquareTolerances * tolerance * tolerance;
+    for (auto [i, j] : pairs) {
+        if (i > j)
+            std::swap(i, j);
+        if ((i + 1) % n == j || (j + 1) % n == i)
+            continue; // neighbours meet at their shared vertex
+        if (!CrossProperly(p[i], p[(i + 1) % n], p[j], p[(j + 1) % n]))
+            continue;
+        // The two loops the crossing closes: facets i + 1 .. j and j + 1 .. i round the end; the
+        // one of fewer facets first, so a micro loop costs its own length.
+        const bool inner = j - i <= n - (j - i);
+        const size_t a0 = inner ? (i + 1) % n : (j + 1) % n, a1 = inner ? j : i;
+        const size_t b0 = inner ? (j + 1) % n : (i + 1) % n, b1 = inner ? i : j;
+        if (LoopArea(p, a0, a1) > most && LoopArea(p, b0, b1) > most)
+            return true;
+    }
+    return false;
+}
+
+const zdContour* zdSelfCrossing::FirstCrossing(const zdContourGroup& group, double tolerance) {
+    for (const zdContour* c : group.Contours())
+        if (CrossesItself(*c, tolerance))
+            return c;
+    return nullptr;
+}

@@ -1,0 +1,151 @@
+#pragma once
+// Seeded closed contours that cross themselves, for the offsets' refusal tests: bow-ties with line
+// or arc sides, figure eights, rings running twice round, random polygons.  Whether a shape really
+// crosses itself is decided here by brute force over its sides' chords.
+#include "offset/OffsetPropertyShapes.h"
+
+#include "geometry/zdContour.h"
+#include "geometry/zdContourGroup.h"
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <random>
+#include <vector>
+
+namespace offsettest {
+
+enum class CrossingKind { BowTie, ArcBowTie, FigureEight, TwiceRound, RandomPolygon, Count };
+
+inline const char* KindName(CrossingKind k) {
+    switch (k) {
+    case CrossingKind::BowTie:
+        return "bow-tie";
+    case CrossingKind::ArcBowTie:
+        return "bow-tie of arcs";
+    case CrossingKind::FigureEight:
+        return "figure eight";
+    case CrossingKind::TwiceRound:
+        return "ring running twice round";
+    case CrossingKind::RandomPolygon:
+        return "random polygon";
+    case CrossingKind::Count:
+        break;
+    }
+    return "";
+}
+
+struct CrossingShape {
+    std::vector<gePoint2> corners;
+    std::vector<double> bulges; // one per side
+};
+
+inline CrossingShape GenerateCrossing(std::mt19937& rng, CrossingKind kind) {
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    const double size = 5.0 + 20.0 * unit(rng);
+    CrossingShape s;
+    switch (kind) {
+    case CrossingKind::BowTie:
+    case CrossingKind::ArcBowTie: {
+        const double w = size, h = size * (0.3 + unit(rng));
+        auto jitter = [&] { return (unit(rng) - 0.5) * 0.2 * size; };
+        s.corners = {{jitter(), jitter()},
+                     {w + jitter(), h + jitter()},
+                     {w + jitter(), jitter()},
+                     {jitter(), h + jitter()}};
+        break;
+    }
+    case CrossingKind::FigureEight: {
+        const int n = 8 + int(unit(rng) * 50);
+        const double skew = 0.5 + unit(rng);
+        for (int k = 0; k < n; ++k) {
+            const double t = 2.0 * std::numbers::pi * (k + 0.5) / n;
+            s.corners.push_back({size * std::cos(t), skew * size * std::sin(t) * std::cos(t)});
+        }
+        break;
+    }
+    case CrossingKind::TwiceRound: {
+        const int n = 16 + int(unit(rng) * 60);
+        const double amp = 0.1 + 0.3 * unit(rng);
+        for (int k = 0; k < n; ++k) {
+            const double t = 4.0 * std::numbers::pi * (k + 0.25) / n;
+            const double r = size * (1.0 + amp * std::cos(1.5 * t));
+            s.corners.push_back({r * std::cos(t), r * std::sin(t)});
+        }
+        break;
+    }
+    case CrossingKind::RandomPolygon: {
+        const int n = 5 + int(unit(rng) * 8);
+        for (int k = 0; k < n; ++k)
+            s.corners.push_back({size * unit(rng), size * unit(rng)});
+        break;
+    }
+    case CrossingKind::Count:
+        break;
+    }
+    s.bulges.assign(s.corners.size(), 0.0);
+    if (kind == CrossingKind::ArcBowTie)
+        for (double& b : s.bulges)
+            b = (unit(rng) - 0.5) * 0.3;
+    return s;
+}
+
+inline std::vector<Side> SidesOfShape(const CrossingShape& s) {
+    std::vector<Side> sides;
+    for (size_t k = 0; k < s.corners.size(); ++k)
+        sides.push_back(SideOf(s.corners[k], s.corners[(k + 1) % s.corners.size()], s.bulges[k]));
+    return sides;
+}
+
+// Brute force: chords of every side (arcs in 32), each pair of chords not next to each other
+// tested for a transversal crossing with a margin well above rounding; a crossing counts when both
+// loops it closes enclose more than `leastLobe` (square units): lobes, not hairline slivers.
+inline bool CrossesItself(const CrossingShape& s, double leastLobe = 1.0) {
+    std::vector<gePoint2> p;
+    for (const Side& side : SidesOfShape(s)) {
+        const int pieces = side.arc ? 32 : 1;
+        for (int i = 0; i < pieces; ++i)
+            p.push_back(PointOfSide(side, double(i) / pieces));
+    }
+    const size_t n = p.size();
+    auto orient = [](const gePoint2& a, const gePoint2& b, const gePoint2& c) {
+        const double v = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+        return std::fabs(v) < 1e-9 ? 0 : (v > 0 ? 1 : -1);
+    };
+    auto loopArea = [&](size_t from, size_t to) {
+        double twice = 0.0;
+        for (size_t k = from; k != to; k = (k + 1) % n) {
+            const gePoint2 &a = p[k], &b = p[(k + 1) % n];
+            twice += a.x * b.y - b.x * a.y;
+        }
+        twice += p[to].x * p[from].y - p[from].x * p[to].y;
+        return 0.5 * std::fabs(twice);
+    };
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j = i + 2; j < n; ++j) {
+            if (i == 0 && j == n - 1)
+                continue;
+            const gePoint2 &a = p[i], &b = p[(i + 1) % n], &c = p[j], &d = p[(j + 1) % n];
+            if (orient(a, b, c) * orient(a, b, d) < 0 && orient(c, d, a) * orient(c, d, b) < 0 &&
+                loopArea((i + 1) % n, j) > leastLobe && loopArea((j + 1) % n, i) > leastLobe)
+                return true;
+        }
+    return false;
+}
+
+inline std::unique_ptr<zdContourGroup> GroupOf(const CrossingShape& s) {
+    auto group = std::make_unique<zdContourGroup>(true);
+    auto c = std::make_unique<zdContour>(0, 0.001);
+    for (size_t k = 0; k < s.corners.size(); ++k) {
+        const gePoint2& a = s.corners[k];
+        const gePoint2& b = s.corners[(k + 1) % s.corners.size()];
+        if (s.bulges[k] != 0.0)
+            c->AddArc(a, b, s.bulges[k]);
+        else
+            c->AddLine(a, b);
+    }
+    group->AddTail(std::move(c));
+    return group;
+}
+
+} // namespace offsettest
