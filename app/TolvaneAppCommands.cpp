@@ -25,11 +25,11 @@
 #include "util/gui/utTaskPanelDlg.h"
 #include "util/gui/utVirtualKey.h"
 #include "util/utAppServices.h"
+#include "util/utBackgroundWork.h"
 #include "util/utDiagnostics.h"
 #include "util/utMessageBox.h"
 #include "util/utToolpathTolerances.h"
 #include "util/utUiHooks.h"
-#include "util/utWorkingFlag.h"
 #include "view3d/gui/z3dGraphicsViewWidget.h"
 
 #include <QOpenGLContext>
@@ -283,11 +283,20 @@ void TolvaneApp::OnRecalculateAllToolpaths(int id) {
     };
     request.wrappedDrawing = IsWrappedDrawingOn();
     request.model = TolvaneProjectionModel(document);
-    calcRecalcAllResult all;
-    {
-        utWorkingFlag working(nullptr, nullptr);
-        all = RecalculateAllToolpaths(toolpaths, calcAppRecalcDrivers(), request);
+    // Calculated on a worker like every other calculation (progress, Cancel, the window repaints);
+    // the results go into the list here afterwards, and a cancelled run leaves it as it was.
+    calcRecalcAll rebuilt;
+    const utBackgroundOutcome outcome =
+        utBackgroundWork::Run(QStringLiteral("Recalculating toolpaths ..."), [&] {
+            rebuilt = CalculateAllToolpaths(toolpaths, calcAppRecalcDrivers(), request,
+                                            [] { return utBackgroundWork::CancelRequested(); });
+        });
+    if (outcome == utBackgroundOutcome::Cancelled) {
+        rebuilt.cancelled = true;
+        for (calcRecalcAll::Rebuilt& entry : rebuilt.rebuilt)
+            entry.toolpaths.clear();
     }
+    const calcRecalcAllResult all = PutAllInPlace(toolpaths, std::move(rebuilt));
     document->RedrawDrawingView(true);
     RedrawApp3dView();
     if (all.allSucceeded) {

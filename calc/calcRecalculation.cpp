@@ -224,43 +224,53 @@ void calcRegisterDrillingDriver(calcRecalcDriverRegistry& registry) {
     registry.Register(QStringLiteral("uiDrillForm"), RecalculateDrilling);
 }
 
-bool RecalculateToolpath(mcToolpathManager& manager, mcToolpath* toolpath,
-                         const calcRecalcDriverRegistry& drivers, calcRecalcRequest request) {
-    if (!toolpath)
-        return false;
-    const QString name = calcResolveEditingForm(*toolpath);
+namespace {
+// The driver's toolpaths for the stored one, not yet in the list; empty when it cannot be rebuilt.
+std::vector<std::unique_ptr<mcToolpath>> CalculateToolpath(const mcToolpathManager& manager,
+                                                           mcToolpath& toolpath,
+                                                           const calcRecalcDriverRegistry& drivers,
+                                                           calcRecalcRequest request) {
+    const QString name = calcResolveEditingForm(toolpath);
     if (name == QLatin1String(kCalcImportedToolpathForm)) {
         ReportRecalcMessage(request.diagnostics, kCalcImportedRecalcId, kCalcImportedRecalcText,
-                            toolpath->GetName());
-        return false;
+                            toolpath.GetName());
+        return {};
     }
     const calcRecalcDriverRegistry::Driver* driver = drivers.Find(name);
     if (!driver || !*driver) {
         ReportRecalcMessage(request.diagnostics, kCalcUnknownRecalcId, kCalcUnknownRecalcText, name);
-        return false;
+        return {};
     }
-    request.group = StoredGroup(manager, *toolpath);
-    calcRecalcResult result = (*driver)(*toolpath, request);
+    request.group = StoredGroup(manager, toolpath);
+    calcRecalcResult result = (*driver)(toolpath, request);
     if (result.toolpaths.empty() || !result.toolpaths.front())
-        return false;
+        return {};
     // The rebuilt toolpaths are made from the same drawing objects: the next recalculation, an
     // edit or a template must find them again.
-    if (const zeEntityGroup* source = toolpath->GetEntityGroup()) {
+    if (const zeEntityGroup* source = toolpath.GetEntityGroup()) {
         for (const auto& made : result.toolpaths) {
             if (made && !made->GetEntityGroup())
                 made->SetEntityGroup(source->Clone());
         }
     }
-    return PutInPlace(manager, *toolpath, std::move(result.toolpaths));
+    return std::move(result.toolpaths);
+}
+} // namespace
+
+bool RecalculateToolpath(mcToolpathManager& manager, mcToolpath* toolpath,
+                         const calcRecalcDriverRegistry& drivers, calcRecalcRequest request) {
+    if (!toolpath)
+        return false;
+    std::vector<std::unique_ptr<mcToolpath>> made = CalculateToolpath(manager, *toolpath, drivers, request);
+    return !made.empty() && PutInPlace(manager, *toolpath, std::move(made));
 }
 
-calcRecalcAllResult RecalculateAllToolpaths(mcToolpathManager& manager,
-                                            const calcRecalcDriverRegistry& drivers,
-                                            const calcRecalcRequest& request,
-                                            const std::function<bool()>& cancelled) {
-    // Ids first: every recalculation reshapes the list.
-    std::vector<GUID> ids;
+calcRecalcAll CalculateAllToolpaths(mcToolpathManager& manager, const calcRecalcDriverRegistry& drivers,
+                                    const calcRecalcRequest& request,
+                                    const std::function<bool()>& cancelled) {
+    // Ids first: the list is reshaped when the results go in.
     std::vector<GUID> groupsSeen;
+    calcRecalcAll all;
     for (int i = 0; i < manager.GetCount(); ++i) {
         const mcToolpath* t = manager.GetToolpath(i);
         if (t->HasGroupId()) {
@@ -269,24 +279,40 @@ calcRecalcAllResult RecalculateAllToolpaths(mcToolpathManager& manager,
                 continue;
             groupsSeen.push_back(group);
         }
-        ids.push_back(t->GetId());
+        all.rebuilt.push_back({t->GetId(), t->GetName(), {}});
     }
-    calcRecalcAllResult all;
-    for (const GUID& id : ids) {
-        mcToolpath* toolpath = manager.FindToolpath(id);
-        if (!toolpath)
-            continue;
-        const QString name = toolpath->GetName();
+    for (calcRecalcAll::Rebuilt& entry : all.rebuilt) {
         if (!all.cancelled && cancelled)
             all.cancelled = cancelled();
-        if (all.cancelled || !RecalculateToolpath(manager, toolpath, drivers, request)) {
-            all.failedNames += name + QLatin1Char('\n');
-            all.allSucceeded = false;
-        } else {
-            all.okNames += name + QLatin1Char('\n');
-        }
+        mcToolpath* toolpath = manager.FindToolpath(entry.id);
+        if (!all.cancelled && toolpath)
+            entry.toolpaths = CalculateToolpath(manager, *toolpath, drivers, request);
     }
     return all;
+}
+
+calcRecalcAllResult PutAllInPlace(mcToolpathManager& manager, calcRecalcAll all) {
+    calcRecalcAllResult result;
+    result.cancelled = all.cancelled;
+    for (calcRecalcAll::Rebuilt& entry : all.rebuilt) {
+        const mcToolpath* toolpath = manager.FindToolpath(entry.id);
+        if (!toolpath)
+            continue;
+        if (entry.toolpaths.empty() || !PutInPlace(manager, *toolpath, std::move(entry.toolpaths))) {
+            result.failedNames += entry.name + QLatin1Char('\n');
+            result.allSucceeded = false;
+        } else {
+            result.okNames += entry.name + QLatin1Char('\n');
+        }
+    }
+    return result;
+}
+
+calcRecalcAllResult RecalculateAllToolpaths(mcToolpathManager& manager,
+                                            const calcRecalcDriverRegistry& drivers,
+                                            const calcRecalcRequest& request,
+                                            const std::function<bool()>& cancelled) {
+    return PutAllInPlace(manager, CalculateAllToolpaths(manager, drivers, request, cancelled));
 }
 
 std::unique_ptr<zdContourGroup> calcRecalcSourceVectors(const mcToolpath& toolpath,

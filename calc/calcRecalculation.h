@@ -8,6 +8,7 @@
 // Headless: heights come from the block given, units from the job context, the vectors from the
 // caller's source (the document resolves the entity group), messages go to the sink.
 #include "machining/mcToolpathPosData.h"
+#include "platform/Guid.h"
 #include "util/utJobContext.h"
 
 #include <QString>
@@ -111,9 +112,29 @@ struct calcRecalcAllResult {
     bool allSucceeded = true;
 };
 
-// Every toolpath without a group and the first member of each group, in list order; once the
-// progress is cancelled (asked before each) the rest fail without being calculated.  The caller
-// shows the progress window and then runs the cut-depth check.
+// Every toolpath without a group and the first member of each group, in list order, rebuilt but
+// not yet in the list.
+struct calcRecalcAll {
+    struct Rebuilt {
+        GUID id{};
+        QString name;
+        std::vector<std::unique_ptr<mcToolpath>> toolpaths; // empty: failed or not calculated
+    };
+    std::vector<Rebuilt> rebuilt;
+    bool cancelled = false;
+};
+
+// The calculating half of RecalculateAllToolpaths: reads the list and the drawing but changes
+// neither, so it may run on a worker thread.  Once `cancelled` (asked before each) answers true
+// the rest are not calculated.
+calcRecalcAll CalculateAllToolpaths(mcToolpathManager& manager, const calcRecalcDriverRegistry& drivers,
+                                    const calcRecalcRequest& request,
+                                    const std::function<bool()>& cancelled = {});
+// The other half, on the thread that owns the list: each rebuilt toolpath takes its old one's
+// place; one without toolpaths (failed, or not calculated after a cancel) fails and stays.
+calcRecalcAllResult PutAllInPlace(mcToolpathManager& manager, calcRecalcAll all);
+
+// Both halves in place.  The caller shows the progress window and then runs the cut-depth check.
 calcRecalcAllResult RecalculateAllToolpaths(mcToolpathManager& manager,
                                             const calcRecalcDriverRegistry& drivers,
                                             const calcRecalcRequest& request,

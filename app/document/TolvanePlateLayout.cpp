@@ -234,8 +234,15 @@ TolvanePlateOutcome TolvanePlateLayout::LayPlates(const gxCadObjectList& templat
     const geBox2 material = m_document.GetMaterialBox2D();
     const gePoint2 start(material.IsInvalid() ? 0.0 : material.min.x + layout.margins.left,
                          material.IsInvalid() ? 0.0 : material.min.y + layout.margins.bottom);
-    const double stepX = box.max.x - box.min.x + layout.margins.xSpacing;
-    const double stepY = box.max.y - box.min.y + layout.margins.ySpacing;
+    // The plates are as large as the layout says (the counts that fit the sheet were worked out
+    // with that size); without a plate size the template's own box is one plate.  The template
+    // sits in the middle of its plate.
+    const double boxWidth = box.max.x - box.min.x, boxHeight = box.max.y - box.min.y;
+    const double plateWidth = layout.plateWidth > 0.0 ? layout.plateWidth : boxWidth;
+    const double plateHeight = layout.plateHeight > 0.0 ? layout.plateHeight : boxHeight;
+    const double stepX = plateWidth + layout.margins.xSpacing;
+    const double stepY = plateHeight + layout.margins.ySpacing;
+    const geVector2 inPlate((plateWidth - boxWidth) / 2.0, (plateHeight - boxHeight) / 2.0);
 
     // The last run's sheet layers are emptied and removed, inside this step; template objects stay,
     // and so does a layer that holds one.
@@ -302,7 +309,8 @@ TolvanePlateOutcome TolvanePlateLayout::LayPlates(const gxCadObjectList& templat
             return TolvanePlateOutcome::Stopped;
         PreparePlate(*copy, r, data, variables);
         if (!copy->IsEmpty()) {
-            copy->Transform(TranslationMatrix2D(geVector2(at.x - box.min.x, at.y - box.min.y)));
+            copy->Transform(
+                TranslationMatrix2D(geVector2(at.x + inPlate.x - box.min.x, at.y + inPlate.y - box.min.y)));
             copy->CreateNewIds();
             gxCadObjectList added(false);
             for (gxCadObject* object : *copy)
@@ -325,14 +333,8 @@ TolvanePlateOutcome TolvanePlateLayout::LayPlates(const gxCadObjectList& templat
     if (withToolpaths && current && associations.GetCount() > 0)
         MakeSheetToolpaths(*current, sheet, associations, *toolpaths, made);
     if (first) {
-        for (const auto& layer : layers->Layers()) {
-            if (layer->IsVisible()) {
-                m_document.AddUndoState(
-                    std::make_unique<umLayerVisibilityState>(kPlateLayoutUndoId, layer.get()));
-                layer->SetVisible(false);
-                layer->NotifyChanged();
-            }
-        }
+        // Every sheet was hidden as it was prepared; the first one shows.  The user's own layers
+        // stay as they were, so the drawing does not vanish behind the plates.
         first->SetVisible(true);
         first->NotifyChanged();
         layers->SetActiveLayer(first);

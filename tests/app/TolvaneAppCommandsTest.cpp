@@ -30,7 +30,10 @@
 #include "support/AppTestHarness.h"
 #include "util/AppDefaults.h"
 #include "util/gui/uiNotesDialog.h"
+#include "util/gui/utProgressWidget.h"
 #include "util/gui/utTaskPanelDlg.h"
+#include "util/utAppServices.h"
+#include "util/utBackgroundWork.h"
 
 #include <Magick++.h>
 
@@ -40,8 +43,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSet>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <functional>
 #include <random>
@@ -313,6 +318,70 @@ TEST_F(AppCommands, RecalculateAllRebuildsEveryToolpathFromItsVectors) {
     ASSERT_EQ(harness.Hooks().boxes.size(), 2u);
     EXPECT_TRUE(harness.Hooks().boxes.back().text.startsWith(QLatin1String("One or more errors")));
     EXPECT_TRUE(harness.Hooks().boxes.back().text.endsWith(QLatin1String("Bad\n")));
+}
+
+// Recalculate All calculates on a worker like every other calculation: meanwhile the window
+// handles events and shows the progress bar with Cancel; Cancel leaves every toolpath as it was.
+TEST_F(AppCommands, RecalculateAllRunsOffTheWindowWithProgressAndCancel) {
+    GetAppMaterialBlock().Setup(true, 300, 200, 10, BLC, gePoint2(0, 0), Z_TOP);
+    gxCadContour* square = AddSquare(0, 0, 10);
+    mcToolpathManager& toolpaths = GetAppToolpathManager();
+    toolpaths.DeleteAllToolpaths();
+    auto toolpath = std::make_unique<mcToolpath>();
+    toolpath->SetName(QStringLiteral("Profile 1"));
+    toolpath->SetString(QString::fromLatin1(kCalcEditingDialogKey), QStringLiteral("TestRecalcForm"));
+    auto source = std::make_unique<zeEntityGroup>();
+    source->AddUuid(square->GetId());
+    toolpath->SetEntityGroup(std::move(source));
+    ASSERT_TRUE(toolpaths.AddToolpath(std::move(toolpath)));
+    bool onWorker = false;
+    calcAppRecalcDrivers().Register(QStringLiteral("TestRecalcForm"),
+                                    [&onWorker](mcToolpath& stored, const calcRecalcRequest&) {
+                                        onWorker = QThread::currentThread() != qApp->thread();
+                                        calcRecalcResult result;
+                                        result.toolpaths.push_back(mcToolpathManager::CloneToolpath(&stored));
+                                        result.toolpaths.front()->SetName(QStringLiteral("Rebuilt"));
+                                        return result;
+                                    });
+    const struct {
+        bool pressCancel;
+        const char* nameAfter;
+        const char* message;
+    } cases[] = {{true, "Profile 1", "Recalculation was cancelled"},
+                 {false, "Rebuilt", "All toolpaths recalculated OK"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pressCancel ? "cancelled" : "left to run");
+        harness.Hooks().boxes.clear();
+        onWorker = false;
+        bool ran = false, working = false, progressBar = false;
+        utBackgroundWork::SetWorkerStartHook([&] {
+            QMetaObject::invokeMethod(
+                qApp,
+                [&] {
+                    ran = true;
+                    working = IsAppWorking();
+                    auto* bar = harness.Frame().statusBar()->findChild<utProgressWidget*>();
+                    progressBar = bar && bar->CancelButton();
+                    if (c.pressCancel && progressBar)
+                        QTest::mouseClick(bar->CancelButton(), Qt::LeftButton);
+                },
+                Qt::BlockingQueuedConnection);
+        });
+        ASSERT_TRUE(harness.Run(kRecalculateAllCommand));
+        utBackgroundWork::SetWorkerStartHook(nullptr);
+        EXPECT_TRUE(ran) << "no event was handled while the toolpaths were calculated";
+        EXPECT_TRUE(working);
+        EXPECT_TRUE(progressBar) << "the progress bar with its Cancel button";
+        EXPECT_EQ(onWorker, !c.pressCancel) << "calculated on the worker; after Cancel not at all";
+        EXPECT_FALSE(IsAppWorking());
+        ASSERT_EQ(toolpaths.GetCount(), 1);
+        EXPECT_EQ(toolpaths.GetToolpath(0)->GetName(), QString::fromLatin1(c.nameAfter));
+        ASSERT_FALSE(harness.Hooks().boxes.empty());
+        EXPECT_TRUE(harness.Hooks().boxes.back().text.startsWith(QLatin1String(c.message)))
+            << harness.Hooks().boxes.back().text.toStdString();
+    }
+    calcAppRecalcDrivers().Register(QStringLiteral("TestRecalcForm"), {});
+    toolpaths.DeleteAllToolpaths();
 }
 
 namespace {

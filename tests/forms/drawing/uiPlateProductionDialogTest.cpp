@@ -10,6 +10,7 @@
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadLayerManager.h"
 #include "cad/gxSelectionList.h"
+#include "cad/umUndoRedoManager.h"
 #include "cad/zeEntityGroup.h"
 #include "forms/drawing/uiDrawingForms.h"
 #include "geometry/zdContour.h"
@@ -157,6 +158,61 @@ TEST_F(PlateDialog, TypedDataThenImportedDataLayPlatesAndTheSecondRunReplacesThe
     ASSERT_TRUE(harness.Run(kPlateProductionCommand));
     EXPECT_EQ(reopened, 2);
     harness.Hooks().onModal = nullptr;
+}
+
+// A letter smaller than its plate: the copies stand one plate plus spacing apart, each in the
+// middle of its plate, the drawing's own layer stays on and the undo step says what it undoes.
+TEST_F(PlateDialog, ALetterOnLargerPlatesIsCopiedAtThePlatePitchAndTheDrawingStaysInView) {
+    txtBlock* letter = AddText("W");
+    ASSERT_NE(letter, nullptr);
+    const geBox2 letterBox = letter->GetBoundingBox();
+    ASSERT_LT(letterBox.max.x - letterBox.min.x, 30.0);
+    gxCadLayer* drawingLayer = document->GetLayerManager()->GetActiveLayer();
+    ASSERT_TRUE(document->GetSelectionList()->Add(letter, true, false));
+    harness.Hooks().onModal = [&](QObject* object) {
+        auto* dialog = dynamic_cast<uiPlateProductionDialog*>(object);
+        if (!dialog)
+            return IDCANCEL;
+        dialog->show();
+        const struct {
+            int id;
+            const char* text;
+        } typed[] = {{kPlateWidth, "40"},       {kPlateHeight, "35"},    {kPlateSpacingX, "0"},
+                     {kPlateSpacingY, "0"},     {kPlateMarginLeft, "0"}, {kPlateSheetWidth, "600"},
+                     {kPlateSheetHeight, "400"}};
+        for (const auto& entry : typed) {
+            auto* edit = dialog->Item<QLineEdit>(entry.id);
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(edit, QString::fromLatin1(entry.text));
+        }
+        auto* data = dialog->Item<QPlainTextEdit>(kPlateData);
+        data->setFocus();
+        for (const char* line : {"1", "2", "3"}) {
+            if (*line != '1')
+                QTest::keyClick(data, Qt::Key_Return);
+            QTest::keyClicks(data, QString::fromLatin1(line));
+        }
+        Click(dialog->Item<QPushButton>(kPlateCalculate));
+        return IDCANCEL;
+    };
+    ASSERT_TRUE(harness.Run(kPlateProductionCommand));
+    harness.Hooks().onModal = nullptr;
+    gxCadLayer* sheet = document->GetLayerManager()->FindLayerByName(TolvanePlateLayout::SheetLayerName(1));
+    ASSERT_NE(sheet, nullptr);
+    std::vector<geBox2> plates;
+    for (const gxCadObject* object : sheet->Objects())
+        plates.push_back(object->GetBoundingBox());
+    ASSERT_EQ(plates.size(), 3u);
+    for (size_t i = 1; i < plates.size(); ++i)
+        EXPECT_NEAR(plates[i].min.x - plates[i - 1].min.x, 40.0, 1e-6) << "plate " << i;
+    const geBox2 material = document->GetMaterialBox2D();
+    const double plateLeft = material.IsInvalid() ? 0.0 : material.min.x;
+    EXPECT_NEAR(plates[0].min.x - plateLeft, plateLeft + 40.0 - plates[0].max.x, 1e-6)
+        << "the letter sits in the middle of its plate";
+    EXPECT_TRUE(sheet->IsVisible());
+    EXPECT_TRUE(drawingLayer->IsVisible()) << "the drawing's own layer stays on";
+    EXPECT_EQ(document->GetUndoManager().GetUndoDescription(), QStringLiteral("Plate Layout"));
 }
 
 TEST_F(PlateDialog, ATemplateToolpathIsCopiedForEachSheet) {
