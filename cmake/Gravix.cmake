@@ -72,7 +72,9 @@ function(gravix_compile_fast target)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${GRAVIX_UNITY_BATCH})
     # Every source is an included file of its batch, so GCC takes file-local fixtures and
     # helpers for types declared in a header and warns about each class derived from them.
-    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
   elseif(ARGN)
     target_precompile_headers(${target} PRIVATE ${ARGN})
   endif()
