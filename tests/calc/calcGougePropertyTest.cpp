@@ -177,7 +177,9 @@ Shape MakeShape(ShapeKind kind, std::mt19937& random, const Job& job) {
     case ShapeKind::LetterO: {
         const double r = Uniform(random, 12, 25), stroke = Uniform(random, 5, 0.5 * r);
         add(Circle(cx, cy, r));
-        add(Circle(cx + Uniform(random, -1, 1), cy + Uniform(random, -1, 1), r - stroke));
+        const double dy = Uniform(random, -1, 1); // drawn before dx, as GCC evaluated the call
+        const double dx = Uniform(random, -1, 1);
+        add(Circle(cx + dx, cy + dy, r - stroke));
         shape.narrowest = stroke - 1.0;
         break;
     }
@@ -507,7 +509,11 @@ void RunPockets(bool raster, Failures& failures) {
         const bool ball = random() % 4 == 0;
         const double diameter =
             Uniform(random, 3.0, std::min(12.0, 0.8 * shape.narrowest * (job.inMM ? 1 : 25.4)));
-        const mcToolData data = ToolData(job, diameter, Uniform(random, 2, 6), Uniform(random, 0.3, 0.6));
+        // Drawn one statement each: the order of a call's arguments is the compiler's choice, and
+        // the cases must not change with it (these are drawn in the order GCC evaluated them).
+        const double stepoverShare = Uniform(random, 0.3, 0.6);
+        const double stepdown = Uniform(random, 2, 6);
+        const mcToolData data = ToolData(job, diameter, stepdown, stepoverShare);
         std::unique_ptr<mcTool> tool = ball ? std::unique_ptr<mcTool>(std::make_unique<mcBallNoseTool>(data))
                                             : std::unique_ptr<mcTool>(std::make_unique<mcEndMillTool>(data));
         mcPocketParameterData record{job.Context()};
