@@ -131,7 +131,13 @@ run_fuzzers() {   # <seconds>
     corpus="$dir/corpus/$name"
     mkdir -p "$corpus"
     listed="$dir/tests/fuzz/$name.corpus"
-    [ -f "$listed" ] && grep -v '^$' "$listed" | while read -r f; do cp -n "$f" "$corpus/" 2>/dev/null || true; done
+    # Read line by line: a target without files lists one empty line, and an empty grep would
+    # end the script under pipefail.
+    if [ -f "$listed" ]; then
+      while read -r f; do
+        [ -z "$f" ] || cp -n "$f" "$corpus/" 2>/dev/null || true
+      done < "$listed"
+    fi
     case "$name" in fuzz_ProjectFile|fuzz_Settings|fuzz_DxfReader|fuzz_DwgResult) workers=$(jobs) ;; esac
     local parallel=()
     [ "$workers" -gt 1 ] && parallel=(-fork="$workers")
