@@ -72,7 +72,9 @@ function(gravix_compile_fast target)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${GRAVIX_UNITY_BATCH})
     # Every source is an included file of its batch, so GCC takes file-local fixtures and
     # helpers for types declared in a header and warns about each class derived from them.
-    target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
   elseif(ARGN)
     target_precompile_headers(${target} PRIVATE ${ARGN})
   endif()
@@ -169,6 +171,11 @@ if(GRAVIX_TEST_COMPILE_OPTIONS)
   set(GRAVIX_TEST_OPTIONS ${GRAVIX_TEST_COMPILE_OPTIONS})
 elseif(GRAVIX_SANITIZE)
   set(GRAVIX_TEST_OPTIONS -Og -fno-sanitize=undefined -fno-sanitize-address-use-after-scope)
+  # The tests ask GCC's __SANITIZE_ADDRESS__ whether allocations are the sanitizer's and whether
+  # to run fewer property cases; clang 14 does not define it (later versions do).
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    list(APPEND GRAVIX_TEST_OPTIONS -D__SANITIZE_ADDRESS__=1)
+  endif()
 elseif(CMAKE_BUILD_TYPE STREQUAL "Debug")
   set(GRAVIX_TEST_OPTIONS "")
 else()

@@ -1579,7 +1579,7 @@ template <bool kDiagonal>
 // and the cells of as many groups as fill sixteen rows at once.  Every test sees the same best
 // touch as there and the hits are touched in the same order, so the answer is the same to the bit.
 template <bool kDiagonal>
-MC_AVX512_TARGET [[gnu::noinline]] float
+[[gnu::noinline]] MC_AVX512_TARGET float
 mcDropAccelerator::DropBallOnSixteenLanes(double along, double x, double y, int i0, int i1, int ci, int cj,
                                           float best) const {
     // DropBallOnLine's locals (gathered into one struct to share, they cost the four-lane loops

@@ -153,7 +153,7 @@ struct FourPoints {
     __m256d x, y, z;
 };
 
-MC_AVX_TARGET [[gnu::always_inline]] inline FourPoints LoadFour(const gePoint3& p0, const gePoint3& p1,
+[[gnu::always_inline]] MC_AVX_TARGET inline FourPoints LoadFour(const gePoint3& p0, const gePoint3& p1,
                                                                 const gePoint3& p2, const gePoint3& p3) {
     const __m256d xy02 =
         _mm256_insertf128_pd(_mm256_castpd128_pd256(_mm_loadu_pd(&p0.x)), _mm_loadu_pd(&p2.x), 1);
@@ -164,7 +164,7 @@ MC_AVX_TARGET [[gnu::always_inline]] inline FourPoints LoadFour(const gePoint3& 
 }
 
 // (a.x * b.x + a.y * b.y) + a.z * b.z, lane by lane.
-MC_AVX_TARGET [[gnu::always_inline]] inline __m256d Dot(__m256d ax, __m256d ay, __m256d az, __m256d bx,
+[[gnu::always_inline]] MC_AVX_TARGET inline __m256d Dot(__m256d ax, __m256d ay, __m256d az, __m256d bx,
                                                         __m256d by, __m256d bz) {
     return _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(ax, bx), _mm256_mul_pd(ay, by)), _mm256_mul_pd(az, bz));
 }
@@ -175,7 +175,7 @@ struct FourChords {
 };
 
 // Which chords q lies beyond the tolerance of, by DistanceSquaredToSegment's operations.
-MC_AVX_TARGET [[gnu::always_inline]] inline __m256d FourChordsStrayFrom(const FourChords& c,
+[[gnu::always_inline]] MC_AVX_TARGET inline __m256d FourChordsStrayFrom(const FourChords& c,
                                                                         const gePoint3& q) {
     const __m256d px = _mm256_broadcast_sd(&q.x), py = _mm256_broadcast_sd(&q.y),
                   pz = _mm256_broadcast_sd(&q.z);
@@ -192,7 +192,7 @@ MC_AVX_TARGET [[gnu::always_inline]] inline __m256d FourChordsStrayFrom(const Fo
 
 // Which of four turns, at C between A and B, TurnsSharply's tests find not sharp without its
 // exact test: spans too short to turn, and gentle turns.
-MC_AVX_TARGET [[gnu::always_inline]] inline int GentleTurns(const gePoint3& A, const FourPoints& C,
+[[gnu::always_inline]] MC_AVX_TARGET inline int GentleTurns(const gePoint3& A, const FourPoints& C,
                                                             const FourPoints& B) {
     const __m256d cax = _mm256_sub_pd(C.x, _mm256_set1_pd(A.x)),
                   cay = _mm256_sub_pd(C.y, _mm256_set1_pd(A.y)),

@@ -21,8 +21,10 @@ PACKAGES=(
   libpotrace-dev  # the tracing yardstick of the tests and benchmarks, never linked into the program
 )
 
-# Only the fuzz command builds with clang and its libFuzzer runtime.
-FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+# The sanitizer and fuzz builds use clang, its sanitizer and libFuzzer runtimes, its OpenMP
+# runtime and its linker; the normal build stays with GCC.
+CLANG_PACKAGES=(clang libclang-rt-14-dev libomp-dev lld)
+CLANG=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
@@ -129,7 +131,13 @@ run_fuzzers() {   # <seconds>
     corpus="$dir/corpus/$name"
     mkdir -p "$corpus"
     listed="$dir/tests/fuzz/$name.corpus"
-    [ -f "$listed" ] && grep -v '^$' "$listed" | while read -r f; do cp -n "$f" "$corpus/" 2>/dev/null || true; done
+    # Read line by line: a target without files lists one empty line, and an empty grep would
+    # end the script under pipefail.
+    if [ -f "$listed" ]; then
+      while read -r f; do
+        [ -z "$f" ] || cp -n "$f" "$corpus/" 2>/dev/null || true
+      done < "$listed"
+    fi
     case "$name" in fuzz_ProjectFile|fuzz_Settings|fuzz_DxfReader|fuzz_DwgResult) workers=$(jobs) ;; esac
     local parallel=()
     [ "$workers" -gt 1 ] && parallel=(-fork="$workers")
@@ -207,8 +215,8 @@ case "${1:-}" in
     timed "normal tests" run_ctest build
     ;;
   test-asan)
-    install_packages
-    configure_and_build build-asan sanitizer -DGRAVIX_SANITIZE=ON -DGRAVIX_GUI=OFF -DCMAKE_BUILD_TYPE=Debug
+    install_packages "${CLANG_PACKAGES[@]}"
+    configure_and_build build-asan sanitizer "${CLANG[@]}" -DGRAVIX_SANITIZE=ON -DGRAVIX_GUI=OFF -DCMAKE_BUILD_TYPE=Debug
     ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 LSAN_OPTIONS="suppressions=$PWD/tests/support/lsan.supp" \
         timed "sanitizer tests" run_ctest build-asan
     ;;
@@ -227,13 +235,13 @@ case "${1:-}" in
     done
     ;;
   fuzz)
-    install_packages "${FUZZ_PACKAGES[@]}"
-    CC=clang CXX=clang++ configure_and_build build-fuzz fuzz -DGRAVIX_FUZZ=ON -DGRAVIX_TESTS=OFF -DGRAVIX_GUI=OFF \
+    install_packages "${CLANG_PACKAGES[@]}"
+    configure_and_build build-fuzz fuzz "${CLANG[@]}" -DGRAVIX_FUZZ=ON -DGRAVIX_TESTS=OFF -DGRAVIX_GUI=OFF \
         -DCMAKE_BUILD_TYPE=RelWithDebInfo
     run_fuzzers "${2:-60}"
     ;;
   ci-time)
-    install_packages
+    install_packages "${CLANG_PACKAGES[@]}"
     ci_time
     ;;
   format-check)

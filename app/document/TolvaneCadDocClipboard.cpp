@@ -15,6 +15,7 @@
 #include "cad/gxComponentPreview.h"
 #include "cad/gxObjectUuidIndex.h"
 #include "cad/umVectorUndoRedoState.h"
+#include "model/TolvaneModelManager.h"
 #include "model/umComponentStates.h"
 #include "platform/Archive.h"
 #include "util/utMessageBox.h"
@@ -173,10 +174,14 @@ bool TolvaneCadDoc::DoEditPaste(bool toRecordedLayers, bool showActiveLayer) {
     m_selection.Clear();
     // Pasted component pictures show copies of their components (linked before the new ids).
     std::vector<GUID> copiedComponents;
-    for (gxCadObject* object : *list)
-        if (gxComponentPreview* preview = GetComponentPreview(object);
-            preview && preview->DuplicateComponent())
-            copiedComponents.push_back(preview->GetComponentId());
+    {
+        // The composite is rebuilt once for the block's components, not once for each.
+        cmModelUpdateLock rebuildOnce(m_models.get(), true, true);
+        for (gxCadObject* object : *list)
+            if (gxComponentPreview* preview = GetComponentPreview(object);
+                preview && preview->DuplicateComponent())
+                copiedComponents.push_back(preview->GetComponentId());
+    }
     list->CreateNewIds();
     if (blockInMM != IsJobInMM()) {
         const double factor = blockInMM ? 1.0 / kMillimetresPerInch : kMillimetresPerInch;

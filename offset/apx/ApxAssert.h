@@ -10,12 +10,17 @@ namespace apx {
 #if defined(__cpp_lib_source_location)
 using ApxSourceLocation = std::source_location;
 #else
-// Standard libraries a compiler cannot drive (clang 14 over libstdc++ 12, the fuzzing build)
-// lack it: failed checks then report line 0.
+// Standard libraries a compiler cannot drive (clang 14 over libstdc++ 12, the sanitizer and fuzz
+// builds) lack it: the compiler's builtins give the caller's line and file as it would.
 struct ApxSourceLocation {
-    static constexpr ApxSourceLocation current() noexcept { return {}; }
-    constexpr unsigned line() const noexcept { return 0; }
-    constexpr const char* file_name() const noexcept { return ""; }
+    static constexpr ApxSourceLocation current(unsigned line = __builtin_LINE(),
+                                               const char* file = __builtin_FILE()) noexcept {
+        return {line, file};
+    }
+    constexpr unsigned line() const noexcept { return m_line; }
+    constexpr const char* file_name() const noexcept { return m_file; }
+    unsigned m_line = 0;
+    const char* m_file = "";
 };
 #endif
 

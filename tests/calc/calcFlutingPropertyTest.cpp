@@ -61,8 +61,13 @@ std::unique_ptr<zdContour> RandomPath(std::mt19937& random, double scale, bool a
     auto c = std::make_unique<zdContour>(0.001 * scale);
     const int count = 3 + int(random() % 4);
     std::vector<gePoint2> points;
-    for (int k = 0; k < count; ++k)
-        points.emplace_back(Uniform(random, 10, 90) * scale, Uniform(random, 10, 90) * scale);
+    for (int k = 0; k < count; ++k) {
+        // One draw a statement, in the order GCC evaluates a call's arguments (the last first), so
+        // that the cases are the same whichever compiler builds the test.
+        const double y = Uniform(random, 10, 90) * scale;
+        const double x = Uniform(random, 10, 90) * scale;
+        points.emplace_back(x, y);
+    }
     c->AppendPoint(points[0]);
     const size_t spans = closed ? points.size() : points.size() - 1;
     for (size_t k = 1; k <= spans; ++k) {
@@ -128,8 +133,15 @@ FluteJob RandomJob(int index) {
     default:
         job.kind = "line";
         job.vector = std::make_unique<zdContour>(0.001 * scale);
-        job.vector->AppendPoint(Uniform(random, 10, 90) * scale, Uniform(random, 10, 90) * scale);
-        job.vector->LineTo(gePoint2(Uniform(random, 10, 90) * scale, Uniform(random, 10, 90) * scale));
+        {
+            // Drawn the last coordinate first, as GCC evaluates a call's arguments.
+            const double y0 = Uniform(random, 10, 90) * scale;
+            const double x0 = Uniform(random, 10, 90) * scale;
+            job.vector->AppendPoint(x0, y0);
+            const double y1 = Uniform(random, 10, 90) * scale;
+            const double x1 = Uniform(random, 10, 90) * scale;
+            job.vector->LineTo(gePoint2(x1, y1));
+        }
         break;
     }
     mcFlutingParameterData& record = job.record;

@@ -190,7 +190,9 @@ Shape MakeShape(ShapeKind kind, std::mt19937& random, const Job& job) {
     case ShapeKind::LetterO: {
         const double r = Uniform(random, 12, 25), stroke = Uniform(random, 5, 0.5 * r);
         add(Circle(cx, cy, r));
-        add(Circle(cx + Uniform(random, -1, 1), cy + Uniform(random, -1, 1), r - stroke));
+        const double dy = Uniform(random, -1, 1); // drawn before dx, as GCC evaluated the call
+        const double dx = Uniform(random, -1, 1);
+        add(Circle(cx + dx, cy + dy, r - stroke));
         shape.narrowest = stroke - 1.0;
         break;
     }
@@ -759,7 +761,11 @@ void RunPockets(bool raster, Failures& failures) {
         pocket.ball = random() % 4 == 0;
         const double diameter =
             Uniform(random, 3.0, std::min(12.0, 0.8 * pocket.shape.narrowest * (pocket.job.inMM ? 1 : 25.4)));
-        pocket.data = ToolData(pocket.job, diameter, Uniform(random, 2, 6), Uniform(random, 0.3, 0.6));
+        // Drawn one statement each: the order of a call's arguments is the compiler's choice, and
+        // the cases must not change with it (these are drawn in the order GCC evaluated them).
+        const double stepoverShare = Uniform(random, 0.3, 0.6);
+        const double stepdown = Uniform(random, 2, 6);
+        pocket.data = ToolData(pocket.job, diameter, stepdown, stepoverShare);
         pocket.cutDepth = pocket.job.U(Uniform(random, 2, 8));
         pocket.raster = raster;
         pocket.rasterAngle = raster ? double(random() % 4) * 30.0 : 0.0;
@@ -1396,9 +1402,14 @@ void RunSqueezedCarvings(Failures& failures) {
         const Job& job = carve.job;
         carve.angle = std::array{30.0, 60.0, 90.0, 120.0, 150.0}[random() % 5];
         const double vDiameter = Uniform(random, 3.0, 25.4);
-        carve.vData = ToolData(job, vDiameter, Uniform(random, 0.5, 6.0), Uniform(random, 0.05, 0.3));
+        // One draw a statement, in the order GCC evaluates a call's arguments (the last first).
+        const double vShare = Uniform(random, 0.05, 0.3);
+        const double vStepdown = Uniform(random, 0.5, 6.0);
+        carve.vData = ToolData(job, vDiameter, vStepdown, vShare);
         const double flatDiameter = Uniform(random, 1.0, 8.0);
-        carve.flatData = ToolData(job, flatDiameter, Uniform(random, 1.0, 6.0), Uniform(random, 0.3, 0.7));
+        const double flatShare = Uniform(random, 0.3, 0.7);
+        const double flatStepdown = Uniform(random, 1.0, 6.0);
+        carve.flatData = ToolData(job, flatDiameter, flatStepdown, flatShare);
         carve.shape = random() % 4 == 0
                           ? MakeShape(RandomKind(random), random, job)
                           : MakeSqueezedShape(SqueezeKind(random() % unsigned(SqueezeKind::Count)), random,

@@ -620,7 +620,10 @@ void RunJob(int index, Figures& figures) {
                                : allowanceKind == 1 ? Uniform(random, 0.15, 0.6)
                                                     : -Uniform(random, 0.15, 0.6);
     Outline outline = MakeOutline(random, job, diameterMM, allowanceMM);
-    const auto tool = EndMill(job, diameterMM, Uniform(random, 2.0, 6.0), Uniform(random, 0.3, 0.6));
+    // One draw a statement, in the order GCC evaluates a call's arguments (the last first).
+    const double share = Uniform(random, 0.3, 0.6);
+    const double stepdown = Uniform(random, 2.0, 6.0);
+    const auto tool = EndMill(job, diameterMM, stepdown, share);
     const double depth = job.U(Uniform(random, 3.0, 8.0));
     const bool raster = random() % 2 == 0;
     const double allowance = job.U(allowanceMM);

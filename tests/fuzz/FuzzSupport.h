@@ -4,6 +4,7 @@
 #include "util/utUiHooks.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QString>
 
 #include <unistd.h>
@@ -27,9 +28,14 @@ inline SilentHooks& Hooks() {
     return hooks;
 }
 
+// On a RAM-backed file system where there is one: the targets that read through a file write one
+// each execution, and on a disk they waited for its truncations and syncs, not for the reader.
 inline QString Scratch(const char* name) {
-    return QDir::tempPath() +
-           QStringLiteral("/gravix-fuzz-%1-%2").arg(::getpid()).arg(QString::fromLatin1(name));
+    static const QString folder = [] {
+        const QFileInfo shm(QStringLiteral("/dev/shm"));
+        return shm.isDir() && shm.isWritable() ? shm.filePath() : QDir::tempPath();
+    }();
+    return folder + QStringLiteral("/gravix-fuzz-%1-%2").arg(::getpid()).arg(QString::fromLatin1(name));
 }
 
 } // namespace gravixfuzz

@@ -110,6 +110,10 @@ QByteArray SavedJob(const SeedModel& seedModel = {}) {
         std::make_unique<cmInstanceNode>(modelId, nullptr, job.models.get());
     job.models->AddNode(instance, true, &groupId);
     job.models->UpdateRootBounds();
+    // Each top-level node with its height range, as a job saved after a load keeps them: without
+    // them every execution would spend its time sampling the range again (the loader's fallback).
+    for (cmObjectNode* node : job.models->Root().GetChildren())
+        node->UpdateHeightRange();
     ProjectJob view = job.View();
     const QString saved = gravixfuzz::Scratch("seed.gvx");
     if (!ProjectFile::Write(saved, view).ok)

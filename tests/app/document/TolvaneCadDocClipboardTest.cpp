@@ -287,6 +287,25 @@ TEST_F(CorruptBlocks, PasteNothingOrTheObjectsAloneButNeverPartOfTheComponents) 
     }
 }
 
+// Counts the composite model's rebuilds.
+class RebuildCounter : public cmModelTreeMonitor {
+public:
+    void OnCompositeModelUpdated() override { ++rebuilds; }
+    int rebuilds = 0;
+};
+
+// Each rebuild goes over the job's whole model grid: a block's components cost one, not one each.
+TEST_F(CorruptBlocks, APasteOfTwoComponentsRebuildsTheCompositeOnce) {
+    shared.clipboard.SetData(QString::fromLatin1(kDocClipboardMimeType), copied);
+    NewSmallJob();
+    RebuildCounter counter;
+    ASSERT_TRUE(counter.Attach(&document->GetModelManager()));
+    ASSERT_TRUE(document->DoEditPaste(false, true));
+    EXPECT_EQ(State().components, 2u);
+    EXPECT_EQ(counter.rebuilds, 1);
+    counter.Detach();
+}
+
 TEST_F(ClipboardCommands, CutOfFiveObjectsIsUndoneByOneUndo) {
     for (int i = 0; i < 5; ++i)
         Select(PutContour(ActiveLayer(), cadtest::Square(i * 20.0, 0, 10)));
