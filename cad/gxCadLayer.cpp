@@ -279,11 +279,16 @@ uint64_t gxCadLayer::UnselectedDrawingStamp(uint64_t stamp) const {
     return stamp;
 }
 
-bool gxCadLayer::HitTest(gxHitTestRequest& request) const {
+bool gxCadLayer::HitTest(gxHitTestRequest& request, std::unique_ptr<zCursorHitInfo>& areaHit) const {
     const int sheet = ActiveSheet();
     for (const gxCadObject* object : m_objects) {
-        if (object->IsVisible() && object->GetSheetIndex() == sheet && object->HitTest(request))
+        if (!object->IsVisible() || object->GetSheetIndex() != sheet || !object->HitTest(request))
+            continue;
+        if (!request.hit || request.hit->Kind() != zHitKind::Area)
             return true;
+        if (!areaHit)
+            areaHit = std::move(request.hit);
+        request.hit.reset();
     }
     return false;
 }

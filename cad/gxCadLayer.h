@@ -15,11 +15,13 @@
 #include "util/utLifetimeWatch.h"
 
 #include <QString>
+#include <memory>
 
 class gxCadLayerManager;
 class gxCadObject;
 class gxCadView;
 struct gxHitTestRequest;
+class zCursorHitInfo;
 
 class gxCadLayer : public SerialObject {
     GX_DECLARE_SERIAL(gxCadLayer)
@@ -95,8 +97,10 @@ public:
     // identity, flags, colour, sheet, modification count and bounds (selected objects by identity
     // and flags only, as their pass is drawn apart).
     uint64_t UnselectedDrawingStamp(uint64_t stamp) const;
-    // The first visible object hit, in list order.
-    bool HitTest(gxHitTestRequest& request) const;
+    // The first visible object hit on its outline (a node or span), in list order.  A picture
+    // hit over its area does not end the walk: the first such hit goes to `areaHit` when that
+    // is still empty.
+    bool HitTest(gxHitTestRequest& request, std::unique_ptr<zCursorHitInfo>& areaHit) const;
     void GetBounds(geBox2& box, bool visibleOnly) const;
 
     // ---- Properties (changes are told to the manager's monitors) --------------------------------

@@ -130,7 +130,8 @@ public:
     int GetObjectCount() const;
     // Objects of the active sheet; with visibleOnly only visible layers and objects.
     void GetBounds(geBox2& box, bool visibleOnly) const;
-    // Top layer first, the bitmap layer last; hidden and locked layers take no part.
+    // Top layer first, the bitmap layer last; hidden and locked layers take no part.  An outline
+    // hit anywhere wins over a picture's area hit, which answers only when no outline is hit.
     bool HitTest(gxHitTestRequest& request) const;
 
     // ---- Sheets ---------------------------------------------------------------------------------

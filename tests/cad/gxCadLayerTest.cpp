@@ -151,11 +151,13 @@ TEST(gxCadLayer, DrawingPassesAndHitTests) {
     EXPECT_EQ(canvas.Count("polyline"), 1);
     EXPECT_EQ(bitmap->draws, 1);
 
+    std::unique_ptr<zCursorHitInfo> areaHit;
     gxHitTestRequest onHidden({40, 5}, 0.5, kGxHitSpans);
-    EXPECT_FALSE(layer.HitTest(onHidden));
+    EXPECT_FALSE(layer.HitTest(onHidden, areaHit));
     gxHitTestRequest onSelected({30, 5}, 0.5, kGxHitSpans);
-    EXPECT_TRUE(layer.HitTest(onSelected));
+    EXPECT_TRUE(layer.HitTest(onSelected, areaHit));
     EXPECT_EQ(onSelected.hit->Object(), selected);
+    EXPECT_EQ(areaHit, nullptr);
 
     layer.SetVisible(false);
     canvas.calls.clear();
