@@ -23,6 +23,9 @@ class gxCadView;
 struct gxHitTestRequest;
 class zCursorHitInfo;
 
+// The passes in which a layer draws its objects.
+enum class gxLayerPass { Pictures, Unselected, Selected };
+
 class gxCadLayer : public SerialObject {
     GX_DECLARE_SERIAL(gxCadLayer)
 public:
@@ -90,9 +93,11 @@ public:
     gxCadObject* GetAt(gxCadObjectPosition pos) { return m_objects.GetAt(pos); }
 
     // ---- Drawing and hit testing (objects of the active sheet only) -----------------------------
-    // Nothing when hidden.  Bitmaps draw in the unselected pass only; other objects in the pass
-    // that matches their selected state.
-    void Draw(gxCadView& view, bool selectedPass) const;
+    // Nothing when hidden.  Pictures (bitmaps and component pictures) draw in their own pass,
+    // which the drawing runs for every layer before the others: an opaque picture covering the
+    // material must not hide the vectors and toolpath previews of the layers below its own.
+    // Other objects draw in the pass that matches their selected state.
+    void Draw(gxCadView& view, gxLayerPass pass) const;
     // Mixes into `stamp` what the unselected pass draws: the layer's look and, object by object,
     // identity, flags, colour, sheet, modification count and bounds (selected objects by identity
     // and flags only, as their pass is drawn apart).

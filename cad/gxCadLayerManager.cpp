@@ -565,8 +565,9 @@ void gxCadLayerManager::DrawUnselectedObjects(gxCadView& view, uint64_t document
     for (const auto& layer : m_layers)
         stamp = layer->UnselectedDrawingStamp(stamp);
     view.DrawKeptPicture(stamp, [&] {
-        for (const auto& layer : m_layers)
-            layer->Draw(view, false);
+        for (const gxLayerPass pass : {gxLayerPass::Pictures, gxLayerPass::Unselected})
+            for (const auto& layer : m_layers)
+                layer->Draw(view, pass);
     });
 }
 
