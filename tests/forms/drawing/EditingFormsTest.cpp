@@ -28,6 +28,7 @@
 #include "cad/gxCadContour.h"
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadObjectGroup.h"
+#include "cad/gxMeasureTool.h"
 #include "cad/gxSelectionList.h"
 #include "calc/calcTransformForms.h"
 #include "forms/drawing/uiDrawingForms.h"
@@ -818,6 +819,28 @@ TEST_F(EditingForms, MeasureFormShowsTwoPointReadingsAndTheClickedSpan) {
     EXPECT_EQ(label(kMeasureSpanLength), QStringLiteral("40.0 mm"));
     Click(kMeasureClose);
     EXPECT_TRUE(document->IsSelectToolActive());
+}
+
+// Two clicks on the edges of a rectangle 85 mm wide, each a pixel or two beside its line and
+// the second a pixel lower: the reading is the rectangle's width.
+TEST_F(EditingForms, MeasureSnapsToTheEdgesClicked) {
+    AddRectangle(100, 100, 85, 50);
+    ASSERT_NE(Open<uiMeasureForm>(kMeasureCommand), nullptr);
+    gxCadViewWidget* view = harness.App().Get2dView();
+    ASSERT_NE(view, nullptr);
+    auto* tool = dynamic_cast<gxMeasureTool*>(document->GetActiveTool());
+    ASSERT_NE(tool, nullptr);
+    const auto click = [&](double x, double y, QPoint beside) {
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          view->View().WorldToPixel(gePoint2(x, y)) + beside);
+        harness.ProcessEvents();
+    };
+    click(100, 117, QPoint(2, 0));
+    click(185, 117, QPoint(-1, 1));
+    EXPECT_NEAR(tool->GetStartPoint().x, 100.0, 1e-9) << "on the left edge";
+    EXPECT_NEAR(tool->GetEndPoint().x, 185.0, 1e-9) << "on the right edge";
+    EXPECT_NEAR(tool->GetEndPoint().y, tool->GetStartPoint().y, 1e-9) << "level with the start";
+    EXPECT_EQ(harness.Control<QLabel>(kMeasureDistance)->text(), QStringLiteral("85.0 mm"));
 }
 
 TEST_F(EditingForms, TextOnACurveWrapsOneLineAndASecondApplyReplacesTheFirst) {
