@@ -80,7 +80,12 @@ void gxCadViewWidget::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     ResizeImage();
     m_rulers->Layout();
-    m_view.OnSize(viewport()->width(), viewport()->height());
+    // Where the client area now lies in the window, against where it lay at the last size.
+    const QPoint place = viewport()->mapTo(window(), QPoint());
+    const QPoint moved = m_placedIn == window() ? place - m_placeInWindow : QPoint();
+    m_placeInWindow = place;
+    m_placedIn = window();
+    m_view.OnSize(viewport()->width(), viewport()->height(), true, moved);
     viewport()->update();
 }
 

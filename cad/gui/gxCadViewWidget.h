@@ -75,6 +75,10 @@ private:
 
     gxCadView m_view;
     QImage m_image;
+    // Where the client area lay in its window at the last size (compared only within the same
+    // window): the drawing keeps its place on the screen when panes beside the view change.
+    QPoint m_placeInWindow;
+    const QWidget* m_placedIn = nullptr;
     QRegion m_dirty;
     gxKeptPicture m_kept;
     std::unique_ptr<gxPainterCanvas> m_windowCanvas;

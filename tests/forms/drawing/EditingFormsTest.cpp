@@ -843,6 +843,32 @@ TEST_F(EditingForms, MeasureSnapsToTheEdgesClicked) {
     EXPECT_EQ(harness.Control<QLabel>(kMeasureDistance)->text(), QStringLiteral("85.0 mm"));
 }
 
+// A form opening or closing widens or narrows the drawing pane beside the view: the drawing
+// stays where it is on the screen, so a drag started just after lands where it was aimed.
+TEST_F(EditingForms, TheDrawingStaysPutOnScreenAsAFormOpensAndCloses) {
+    gxCadViewWidget* view = harness.App().Get2dView();
+    ASSERT_NE(view, nullptr);
+    harness.ProcessEvents();
+    const gePoint2 mark =
+        view->View().ScreenToWorld(view->viewport()->width() / 2, view->viewport()->height() / 2);
+    const auto onScreen = [&] {
+        for (int i = 0; i < 10; ++i)
+            harness.ProcessEvents(); // layout requests travel up one level a round
+        return view->viewport()->mapTo(view->window(), view->View().WorldToPixel(mark));
+    };
+    const QPoint shown = onScreen();
+    const int left = view->viewport()->mapTo(view->window(), QPoint()).x();
+    ASSERT_NE(Open<RectangleEllipseForm>(kRectangleCommand), nullptr);
+    const QPoint withForm = onScreen();
+    EXPECT_NE(view->viewport()->mapTo(view->window(), QPoint()).x(), left) << "the pane's width changed";
+    EXPECT_LE((withForm - shown).manhattanLength(), 1) << withForm.x() - shown.x() << " px sideways";
+    Click(kShapeClose);
+    harness.ProcessEvents();
+    ASSERT_EQ(Toolbox().GetActiveForm(), nullptr);
+    const QPoint closed = onScreen();
+    EXPECT_LE((closed - shown).manhattanLength(), 1) << closed.x() - shown.x() << " px sideways";
+}
+
 TEST_F(EditingForms, TextOnACurveWrapsOneLineAndASecondApplyReplacesTheFirst) {
     EXPECT_DOUBLE_EQ(uiWrapSpacingFactor(25), 1.0);
     EXPECT_EQ(uiWrapSpacingPosition(3.0), 100);
