@@ -313,6 +313,7 @@ void gxMeasureTool::OnMouseMove(gxCadView& view, unsigned flags, const QPoint& p
 }
 
 void gxMeasureTool::LeaveTool(gxCadView& view) {
+    CloseOpenForm();
     if (gxCadToolManager* tools = GetDocument() ? GetDocument()->GetToolManager() : nullptr)
         tools->SetActiveTool(QStringLiteral("gxSelectTool"), &view);
 }

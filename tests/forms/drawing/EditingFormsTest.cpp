@@ -15,6 +15,7 @@
 #include "forms/drawing/uiFilletForm.h"
 #include "forms/drawing/uiMeasureForm.h"
 #include "forms/drawing/uiPasteAlongVectors.h"
+#include "forms/drawing/uiPolylineForm.h"
 #include "forms/drawing/uiTrimForm.h"
 #include "forms/drawing/uiWrapTextDialog.h"
 
@@ -841,6 +842,38 @@ TEST_F(EditingForms, MeasureSnapsToTheEdgesClicked) {
     EXPECT_NEAR(tool->GetEndPoint().x, 185.0, 1e-9) << "on the right edge";
     EXPECT_NEAR(tool->GetEndPoint().y, tool->GetStartPoint().y, 1e-9) << "level with the start";
     EXPECT_EQ(harness.Control<QLabel>(kMeasureDistance)->text(), QStringLiteral("85.0 mm"));
+}
+
+// Escape in the drawing closes the form whose tool is drawing, as its Close button does, with
+// the command groups back; Return ends a polyline and goes on drawing.
+TEST_F(EditingForms, EscapeClosesTheDrawingFormAndReturnEndsAPolyline) {
+    gxCadViewWidget* view = harness.App().Get2dView();
+    ASSERT_NE(view, nullptr);
+    const auto key = [&](Qt::Key k) {
+        view->setFocus();
+        QTest::keyClick(view->viewport(), k);
+        harness.ProcessEvents();
+    };
+    for (const int command : {kRectangleCommand, kMeasureCommand, kPolylineCommand}) {
+        SCOPED_TRACE(command);
+        ASSERT_TRUE(harness.Run(command));
+        harness.ProcessEvents();
+        ASSERT_NE(Toolbox().GetActiveForm(), nullptr);
+        EXPECT_FALSE(CommandGroupsShown());
+        key(Qt::Key_Escape);
+        EXPECT_EQ(Toolbox().GetActiveForm(), nullptr) << "Escape closed the form";
+        EXPECT_TRUE(CommandGroupsShown());
+        EXPECT_TRUE(document->IsSelectToolActive());
+    }
+
+    ASSERT_NE(Open<uiPolylineForm>(kPolylineCommand), nullptr);
+    for (const gePoint2& p : {gePoint2(10, 10), gePoint2(50, 10), gePoint2(50, 40)})
+        ClickInView(p);
+    key(Qt::Key_Return);
+    EXPECT_EQ(Objects(), 1) << "Return committed the polyline";
+    EXPECT_EQ(UndoCount(), 1);
+    EXPECT_TRUE(document->IsToolActive(QStringLiteral("gxDrawPolylineTool"))) << "and drawing goes on";
+    EXPECT_NE(Toolbox().GetActiveForm(), nullptr);
 }
 
 // A form opening or closing widens or narrows the drawing pane beside the view: the drawing
