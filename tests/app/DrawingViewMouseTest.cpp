@@ -41,6 +41,10 @@ protected:
         ASSERT_NE(document, nullptr);
         view = harness.App().Get2dView();
         ASSERT_NE(view, nullptr);
+        // The panes settle round the view first (layout requests travel up one level a round):
+        // a click's pixel is where the drawing then stays.
+        for (int i = 0; i < 10; ++i)
+            harness.ProcessEvents();
     }
     // A closed square drawn on the active layer, as the drawing tools leave it.
     gxCadObject* AddSquare(double x, double y, double side) {

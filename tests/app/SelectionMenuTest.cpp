@@ -100,6 +100,10 @@ protected:
         ASSERT_NE(document, nullptr);
         view = harness.App().Get2dView();
         ASSERT_NE(view, nullptr);
+        // The panes settle round the view first (layout requests travel up one level a round):
+        // a click's pixel is where the drawing then stays.
+        for (int i = 0; i < 10; ++i)
+            harness.ProcessEvents();
     }
     gxCadContour* AddSquare(double x, double y, double side, gxCadLayer* layer = nullptr) {
         auto contour = std::make_unique<zdContour>(0.001);
