@@ -161,7 +161,8 @@ bool gxMeasureTool::SnapToObject(const gePoint2& point, double tolerance, gePoin
     if (!layers)
         return false;
     gxHitTestRequest query(point, tolerance, kGxHitNodes);
-    if (!layers->HitTest(query) || !query.hit)
+    // A picture under the point answers with the point itself: no node.
+    if (!layers->HitTest(query) || !query.hit || query.hit->Kind() != zHitKind::Node)
         return false;
     snapped = query.hit->HitPoint();
     return !snapped.IsInvalid();

@@ -36,6 +36,8 @@
 #include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
 #include "machining/mcMaterialBlock.h"
+#include "model/TolvaneModelManager.h"
+#include "model/cmMeshModel.h"
 #include "support/AppTestHarness.h"
 #include "text/txtAutoLayoutData.h"
 #include "text/txtBlock.h"
@@ -822,9 +824,13 @@ TEST_F(EditingForms, MeasureFormShowsTwoPointReadingsAndTheClickedSpan) {
     EXPECT_TRUE(document->IsSelectToolActive());
 }
 
-// Two clicks on the edges of a rectangle 85 mm wide, each a pixel or two beside its line and
-// the second a pixel lower: the reading is the rectangle's width.
+// Two clicks on the edges of a rectangle 85 mm wide lying over a component's picture, each a
+// pixel or two beside its line and the second a pixel lower: the reading is the rectangle's width.
 TEST_F(EditingForms, MeasureSnapsToTheEdgesClicked) {
+    cmMeshModel grid(120, 80, 120.0, 80.0);
+    grid.SetOrigin(80.0f, 90.0f, 0.0f);
+    grid.FillHeights(3.0f);
+    ASSERT_NE(document->GetModelManager().CreateComponent(grid, cmCreateComponentOptions{}), nullptr);
     AddRectangle(100, 100, 85, 50);
     ASSERT_NE(Open<uiMeasureForm>(kMeasureCommand), nullptr);
     gxCadViewWidget* view = harness.App().Get2dView();
