@@ -264,7 +264,7 @@ bool gxCadBitmap::HitTest(gxHitTestRequest& request) const {
         !gxFramedPicture::IsOnOpaquePixel(*m_image, GetBoundingBox(), request.cursor,
                                           gxFramedPicture::FarEdge::Outside))
         return false;
-    request.hit = std::make_unique<zCursorHitInfo>(zHitKind::Node, this, request.cursor, request.cursor, 0.0);
+    request.hit = std::make_unique<zCursorHitInfo>(zHitKind::Area, this, request.cursor, request.cursor, 0.0);
     return true;
 }
 

@@ -230,7 +230,7 @@ bool gxCadLayer::MoveObjectTo(const UUID& id, gxCadLayer* other) {
 
 // ---- Drawing ----------------------------------------------------------------------------------
 
-void gxCadLayer::Draw(gxCadView& view, bool selectedPass) const {
+void gxCadLayer::Draw(gxCadView& view, gxLayerPass pass) const {
     if (!m_visible)
         return;
     const int sheet = ActiveSheet();
@@ -245,7 +245,9 @@ void gxCadLayer::Draw(gxCadView& view, bool selectedPass) const {
             if (!bounds.IsInvalid() && !bounds.Intersects(shown, true, 0.0))
                 continue;
         }
-        const bool draw = object->IsBitmap() ? !selectedPass : object->IsSelected() == selectedPass;
+        const bool draw = object->IsBitmap() ? pass == gxLayerPass::Pictures
+                                             : pass == (object->IsSelected() ? gxLayerPass::Selected
+                                                                             : gxLayerPass::Unselected);
         if (draw)
             object->Draw(view, this, nullptr);
     }
@@ -279,11 +281,16 @@ uint64_t gxCadLayer::UnselectedDrawingStamp(uint64_t stamp) const {
     return stamp;
 }
 
-bool gxCadLayer::HitTest(gxHitTestRequest& request) const {
+bool gxCadLayer::HitTest(gxHitTestRequest& request, std::unique_ptr<zCursorHitInfo>& areaHit) const {
     const int sheet = ActiveSheet();
     for (const gxCadObject* object : m_objects) {
-        if (object->IsVisible() && object->GetSheetIndex() == sheet && object->HitTest(request))
+        if (!object->IsVisible() || object->GetSheetIndex() != sheet || !object->HitTest(request))
+            continue;
+        if (!request.hit || request.hit->Kind() != zHitKind::Area)
             return true;
+        if (!areaHit)
+            areaHit = std::move(request.hit);
+        request.hit.reset();
     }
     return false;
 }

@@ -15,11 +15,16 @@
 #include "util/utLifetimeWatch.h"
 
 #include <QString>
+#include <memory>
 
 class gxCadLayerManager;
 class gxCadObject;
 class gxCadView;
 struct gxHitTestRequest;
+class zCursorHitInfo;
+
+// The passes in which a layer draws its objects.
+enum class gxLayerPass { Pictures, Unselected, Selected };
 
 class gxCadLayer : public SerialObject {
     GX_DECLARE_SERIAL(gxCadLayer)
@@ -88,15 +93,19 @@ public:
     gxCadObject* GetAt(gxCadObjectPosition pos) { return m_objects.GetAt(pos); }
 
     // ---- Drawing and hit testing (objects of the active sheet only) -----------------------------
-    // Nothing when hidden.  Bitmaps draw in the unselected pass only; other objects in the pass
-    // that matches their selected state.
-    void Draw(gxCadView& view, bool selectedPass) const;
+    // Nothing when hidden.  Pictures (bitmaps and component pictures) draw in their own pass,
+    // which the drawing runs for every layer before the others: an opaque picture covering the
+    // material must not hide the vectors and toolpath previews of the layers below its own.
+    // Other objects draw in the pass that matches their selected state.
+    void Draw(gxCadView& view, gxLayerPass pass) const;
     // Mixes into `stamp` what the unselected pass draws: the layer's look and, object by object,
     // identity, flags, colour, sheet, modification count and bounds (selected objects by identity
     // and flags only, as their pass is drawn apart).
     uint64_t UnselectedDrawingStamp(uint64_t stamp) const;
-    // The first visible object hit, in list order.
-    bool HitTest(gxHitTestRequest& request) const;
+    // The first visible object hit on its outline (a node or span), in list order.  A picture
+    // hit over its area does not end the walk: the first such hit goes to `areaHit` when that
+    // is still empty.
+    bool HitTest(gxHitTestRequest& request, std::unique_ptr<zCursorHitInfo>& areaHit) const;
     void GetBounds(geBox2& box, bool visibleOnly) const;
 
     // ---- Properties (changes are told to the manager's monitors) --------------------------------

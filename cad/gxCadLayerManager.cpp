@@ -474,18 +474,26 @@ void gxCadLayerManager::GetBounds(geBox2& box, bool visibleOnly) const {
 }
 
 bool gxCadLayerManager::HitTest(gxHitTestRequest& request) const {
+    // A picture (a component's or a bitmap) answers anywhere over its opaque pixels, a vector
+    // only within the pick radius of its outline.  So an outline hit on any layer wins over an
+    // area hit: a boundary drawn over a component can be picked on its line, and the picture
+    // anywhere else.
+    std::unique_ptr<zCursorHitInfo> areaHit;
     auto takesPart = [](const gxCadLayer& layer) { return layer.IsVisible() && !layer.IsLocked(); };
     for (auto it = m_layers.rbegin(); it != m_layers.rend(); ++it) {
         const gxCadLayer& layer = **it;
-        if (!layer.IsBitmapLayer() && takesPart(layer) && layer.HitTest(request))
+        if (!layer.IsBitmapLayer() && takesPart(layer) && layer.HitTest(request, areaHit))
             return true;
     }
     for (auto it = m_layers.rbegin(); it != m_layers.rend(); ++it) {
         const gxCadLayer& layer = **it;
-        if (layer.IsBitmapLayer() && takesPart(layer) && layer.HitTest(request))
+        if (layer.IsBitmapLayer() && takesPart(layer) && layer.HitTest(request, areaHit))
             return true;
     }
-    return false;
+    if (!areaHit)
+        return false;
+    request.hit = std::move(areaHit);
+    return true;
 }
 
 // ---- Sheets -----------------------------------------------------------------------------------
@@ -557,8 +565,9 @@ void gxCadLayerManager::DrawUnselectedObjects(gxCadView& view, uint64_t document
     for (const auto& layer : m_layers)
         stamp = layer->UnselectedDrawingStamp(stamp);
     view.DrawKeptPicture(stamp, [&] {
-        for (const auto& layer : m_layers)
-            layer->Draw(view, false);
+        for (const gxLayerPass pass : {gxLayerPass::Pictures, gxLayerPass::Unselected})
+            for (const auto& layer : m_layers)
+                layer->Draw(view, pass);
     });
 }
 

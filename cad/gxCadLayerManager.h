@@ -130,7 +130,8 @@ public:
     int GetObjectCount() const;
     // Objects of the active sheet; with visibleOnly only visible layers and objects.
     void GetBounds(geBox2& box, bool visibleOnly) const;
-    // Top layer first, the bitmap layer last; hidden and locked layers take no part.
+    // Top layer first, the bitmap layer last; hidden and locked layers take no part.  An outline
+    // hit anywhere wins over a picture's area hit, which answers only when no outline is hit.
     bool HitTest(gxHitTestRequest& request) const;
 
     // ---- Sheets ---------------------------------------------------------------------------------
@@ -151,8 +152,9 @@ public:
     }
     // Outlines every sheet slot, crosses the active one and shows the other sheets' objects in
     // grey.  labelFormat: "%d" stands for the sheet number (empty: no labels).
-    // Every layer's unselected pass, as a picture the view keeps while neither the objects nor
-    // `documentRevision` (the document's count of changes that alter the look) change.
+    // Every layer's pictures, then every layer's unselected pass, as a picture the view keeps
+    // while neither the objects nor `documentRevision` (the document's count of changes that
+    // alter the look) change.
     void DrawUnselectedObjects(gxCadView& view, uint64_t documentRevision) const;
     void DrawSheets(gxCadView& view, const QString& labelFormat, const QString& sheet0Name) const;
     const gxCadSheetManager& GetSheetManager() const { return m_sheets; }

@@ -13,6 +13,7 @@
 namespace {
 std::function<void(const QString&)> g_positionSink;
 std::function<QObject*()> g_openFormProvider;
+std::function<bool()> g_openFormCloser;
 
 // Lengths from the reference point snap to round values of about this many pixels.
 constexpr double kLengthSnapPixels = 3.0;
@@ -183,6 +184,14 @@ QObject* gxCadTool::GetOpenForm() {
 
 void gxCadTool::SetOpenFormProvider(std::function<QObject*()> provider) {
     g_openFormProvider = std::move(provider);
+}
+
+bool gxCadTool::CloseOpenForm() {
+    return g_openFormCloser && g_openFormCloser();
+}
+
+void gxCadTool::SetOpenFormCloser(std::function<bool()> closer) {
+    g_openFormCloser = std::move(closer);
 }
 
 void gxCadTool::CaptureMouse(gxCadView& view) {

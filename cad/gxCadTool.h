@@ -26,6 +26,7 @@ class QObject;
 namespace gxKey {
 inline constexpr int Shift = 0x10;
 inline constexpr int Control = 0x11;
+inline constexpr int Return = 0x0D;
 inline constexpr int Escape = 0x1B;
 inline constexpr int Left = 0x25;
 inline constexpr int Up = 0x26;
@@ -89,6 +90,11 @@ public:
     static QObject* GetOpenForm();
     // Where the application answers GetOpenForm; empty: no form.
     static void SetOpenFormProvider(std::function<QObject*()> provider);
+    // Closes the drawing toolbox's form as its Close button does (Escape and the right button
+    // of the tools a form drives); false when no form is open.
+    static bool CloseOpenForm();
+    // Where the application closes the open form; empty: no form.
+    static void SetOpenFormCloser(std::function<bool()> closer);
 
     // Takes the view's mouse capture unless this tool already holds it.
     void CaptureMouse(gxCadView& view);

@@ -138,7 +138,7 @@ bool gxCadToolpathOutline::HitTest(gxHitTestRequest& request) const {
         !gxFramedPicture::IsOnOpaquePixel(*m_image, m_frame->GetBoundingBox(), request.cursor,
                                           gxFramedPicture::FarEdge::LastPixel))
         return false;
-    request.hit = std::make_unique<zCursorHitInfo>(zHitKind::Node, this, request.cursor, request.cursor, 0.0);
+    request.hit = std::make_unique<zCursorHitInfo>(zHitKind::Area, this, request.cursor, request.cursor, 0.0);
     return true;
 }
 

@@ -213,10 +213,16 @@ bool gxCadView::Pan(const gePoint2& anchor, const gePoint2& current) {
     return true;
 }
 
-void gxCadView::OnSize(int width, int height, bool accepted) {
+void gxCadView::OnSize(int width, int height, bool accepted, const QPoint& moved) {
     const bool zoomToFit = m_zoomToFitPending || (m_clientWidth == 0 && m_clientHeight == 0);
     if (!accepted || width <= 0 || height <= 0)
         return;
+    if (!zoomToFit) {
+        // The drawing point at the old client's top left pixel shows at `moved` from the new
+        // one's: y is up from the bottom row, so a change of height moves the origin as well.
+        m_origin.x += moved.x() / m_scale;
+        m_origin.y += (m_clientHeight - height - moved.y()) / m_scale;
+    }
     SetClientSize(width, height);
     UpdateScrollBars();
     if (zoomToFit)

@@ -199,7 +199,10 @@ public:
     // The next size zooms to the material (set by the window-layout restore).
     void SetZoomToFitPending(bool pending) { m_zoomToFitPending = pending; }
     // A size message from the window; `accepted` false when the frame is being resized away.
-    void OnSize(int width, int height, bool accepted = true);
+    // `moved`: how far the client area's top left corner moved within the window (pixels, y
+    // down).  The drawing stays where it was on the screen: a pane beside the view growing or
+    // shrinking covers or uncovers an edge of the drawing, it does not push the drawing along.
+    void OnSize(int width, int height, bool accepted = true, const QPoint& moved = QPoint());
 
     // Material merged with the machine bed; empty without a document or material.
     geBox2 GetJobBox() const;

@@ -329,7 +329,7 @@ void gxDrawPolylineTool::OnKeyDown(gxCadView& view, int key, int repeatCount, un
     if (key == gxKey::Escape) {
         ReleaseMouse();
         Finish(view, true);
-    } else if (key == kGxKeySpace && HasSpans()) {
+    } else if ((key == kGxKeySpace || key == gxKey::Return) && HasSpans()) {
         Finish(view, false);
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Draws a vector point by point: each click adds a point (a click on the start closes and
 // commits the vector), a rubber line follows the cursor with a tip of its length and angle, Space
-// commits and goes on, Escape and the right button commit and leave.  The straight instance
+// (or Return) commits and goes on, Escape and the right button commit and leave.  The straight instance
 // joins the points with lines; the smooth one with Bezier spans whose joints are smoothed after
 // every point.  A vector of fewer than two points is never committed.
 #include "cad/gxCadTool.h"

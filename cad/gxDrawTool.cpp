@@ -115,6 +115,7 @@ void gxDrawTool::OnKeyDown(gxCadView& view, int key, int repeatCount, unsigned f
 }
 
 void gxDrawTool::Cancel(gxCadView& view) {
+    CloseOpenForm();
     if (gxCadToolManager* tools = GetDocument() ? GetDocument()->GetToolManager() : nullptr)
         tools->SetActiveTool(kDrawToolSelectToolName, &view);
 }

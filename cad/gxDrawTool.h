@@ -2,7 +2,8 @@
 // The rubber-band drawing tools: a press starts a box, a drag shows it (Shift: from the centre,
 // Ctrl: square), a release makes the tool's shape from the box; a release within the pick size
 // is a click, which selects an object the tool's form can edit, or asks the tool to create at
-// the click.  Right button up and Escape return to the select tool.
+// the click.  Right button up and Escape close the form the tool works with and return to the
+// select tool.
 #include "cad/gxCadTool.h"
 #include "cad/gxColour.h"
 #include "cad/gxRubberBandBox.h"

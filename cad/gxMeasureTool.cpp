@@ -7,8 +7,12 @@
 #include "cad/gxCadToolManager.h"
 #include "cad/gxCadView.h"
 #include "cad/gxHitTestRequest.h"
+#include "cad/gxSnapManager.h"
 #include "geometry/zdArcSpan.h"
 #include "geometry/zdContour.h"
+#include "util/utUiHooks.h"
+
+#include <cmath>
 
 namespace {
 
@@ -23,6 +27,8 @@ gxSelectToolOptions MeasureOptions() {
 
 constexpr int kMeasureCrossArm = 3;
 constexpr int kMeasureCrossLimit = 3999;
+// A span whose run across the fixed direction is below this fraction of its length runs along it.
+constexpr double kMeasureSlideLimit = 1e-6;
 
 } // namespace
 
@@ -48,7 +54,9 @@ void gxMeasureToolMonitor::OnMeasureChanged(gxMeasureTool* tool) {
 // ---- gxMeasureTool ------------------------------------------------------------------------------
 
 gxMeasureTool::gxMeasureTool(gxCadDocument* document)
-    : gxSelectTool(document, QStringLiteral("gxMeasureTool"), MeasureOptions()) {}
+    : gxSelectTool(document, QStringLiteral("gxMeasureTool"), MeasureOptions()) {
+    SetSnappingEnabled(true);
+}
 
 gxMeasureTool::~gxMeasureTool() = default;
 
@@ -153,16 +161,66 @@ bool gxMeasureTool::SnapToObject(const gePoint2& point, double tolerance, gePoin
     if (!layers)
         return false;
     gxHitTestRequest query(point, tolerance, kGxHitNodes);
-    if (!layers->HitTest(query) || !query.hit)
+    // A picture under the point answers with the point itself: no node.
+    if (!layers->HitTest(query) || !query.hit || query.hit->Kind() != zHitKind::Node)
         return false;
     snapped = query.hit->HitPoint();
     return !snapped.IsInvalid();
 }
 
+bool gxMeasureTool::SnapMeasurePoint(gxCadView& view, const gePoint2& point, gePoint2& snapped) {
+    if (!IsSnappingEnabled() || utIsKeyDown(gxKey::Shift)) // Shift suppresses all snapping
+        return false;
+    const double tolerance = view.GetDrawingTolerance();
+    if (SnapToObject(point, tolerance, snapped))
+        return true;
+    // The drawing tools' snap points (guides, grid, the vectors' end, mid and centre points) and
+    // the end kept level with or upright above the start; a length is measured, never rounded.
+    const gePoint2 reference = m_mode == kWaitingForEnd ? m_start : gePoint2();
+    gePoint2 q = point;
+    const int code = gxSnapManager::Instance().Snap(GetDocument(), point, q, tolerance, nullptr, reference);
+    if (code >= kGxSnapIntersection && code <= kGxSnapObjectCentre) {
+        snapped = q;
+        return true;
+    }
+    if (PointOnLine(q, tolerance, code, snapped))
+        return true;
+    if (code == kGxSnapNone)
+        return false;
+    snapped = q;
+    return true;
+}
+
+bool gxMeasureTool::PointOnLine(const gePoint2& point, double tolerance, int code, gePoint2& onLine) {
+    gxCadLayerManager* layers = GetLayerManager();
+    gxHitTestRequest query(point, tolerance, kGxHitSpans);
+    if (!layers || !layers->HitTest(query) || !query.hit || query.hit->Kind() != zHitKind::Span)
+        return false;
+    onLine = query.hit->HitPoint();
+    // Kept level or upright, the point slides along a straight span to the fixed coordinate.
+    const bool levelFixed = code == kGxSnapHorizontalConstraint || code == kGxSnapHorizontalGuide;
+    const bool uprightFixed = code == kGxSnapVerticalConstraint || code == kGxSnapVerticalGuide;
+    const auto* hit = dynamic_cast<const gxCadContourHitInfo*>(query.hit.get());
+    const zdContour* contour = hit && hit->ContourObject() ? hit->ContourObject()->GetContour() : nullptr;
+    const zdSpan* span = contour && hit->Span() ? contour->GetAt(hit->Span()) : nullptr;
+    if (!span || !span->IsStraight() || !(levelFixed || uprightFixed))
+        return true;
+    const gePoint2 a = span->StartPoint2D();
+    const geVector2 d = span->EndPoint2D() - a;
+    const double along = levelFixed ? d.y : d.x;
+    if (std::abs(along) < kMeasureSlideLimit * d.Length())
+        return true; // (nearly) along the fixed direction: no single crossing
+    const double t = levelFixed ? (point.y - a.y) / d.y : (point.x - a.x) / d.x;
+    const gePoint2 crossing = a + d * t;
+    if (t >= 0.0 && t <= 1.0 && (crossing - point).LengthSq() < tolerance * tolerance)
+        onLine = crossing;
+    return true;
+}
+
 void gxMeasureTool::ClickPoint(gxCadView& view, const gePoint2& p) {
     m_cursor = p;
     gePoint2 snapped;
-    const bool snaps = m_snapToObjects && SnapToObject(p, view.GetDrawingTolerance(), snapped);
+    const bool snaps = SnapMeasurePoint(view, p, snapped);
     if (m_mode == kWaitingForEnd) {
         EraseFeedback(view);
         m_end = snaps ? snapped : p;
@@ -246,7 +304,7 @@ void gxMeasureTool::OnMouseMove(gxCadView& view, unsigned flags, const QPoint& p
     if (m_mode == kSpans)
         return;
     gePoint2 snapped;
-    const bool snaps = m_snapToObjects && SnapToObject(point, view.GetDrawingTolerance(), snapped);
+    const bool snaps = SnapMeasurePoint(view, point, snapped);
     if (m_mode == kWaitingForEnd) {
         EraseFeedback(view);
         m_end = snaps ? snapped : point;
@@ -256,6 +314,7 @@ void gxMeasureTool::OnMouseMove(gxCadView& view, unsigned flags, const QPoint& p
 }
 
 void gxMeasureTool::LeaveTool(gxCadView& view) {
+    CloseOpenForm();
     if (gxCadToolManager* tools = GetDocument() ? GetDocument()->GetToolManager() : nullptr)
         tools->SetActiveTool(QStringLiteral("gxSelectTool"), &view);
 }

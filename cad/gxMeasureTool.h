@@ -1,8 +1,9 @@
 #pragma once
 // Measures in the 2D view.  Point mode: a click takes a start point and a second click an end
-// point (each snapping to a vector's node under the cursor), with a dotted line following the
-// cursor in between.  Span mode: a click picks one span of a vector and keeps a copy of it with
-// facts about its vector.  The tool computes no distances: the measure form watches it as a
+// point (each snapping to a vector's node, a snap point of the drawing tools or a vector's line
+// under the cursor), with
+// a dotted line following the cursor in between.  Span mode: a click picks one span of a vector and keeps a
+// copy of it with facts about its vector.  The tool computes no distances: the measure form watches it as a
 // gxMeasureToolMonitor and reads its state after every change.
 #include "cad/gxColour.h"
 #include "cad/gxSelectTool.h"
@@ -65,9 +66,15 @@ public:
     double GetContourArea() const { return m_contourArea; }
     double GetContourLength() const { return m_contourLength; }
     int GetContourSpanCount() const { return m_contourSpans; }
-    void SetSnapToObjects(bool snap) { m_snapToObjects = snap; }
 
 private:
+    // The node under the point, else a snap point of the drawing tools' pipeline, else the
+    // point of a vector's line under it (kept level with or upright above the start when the
+    // end is); false when nothing snaps, snapping is off or Shift is held.
+    bool SnapMeasurePoint(gxCadView& view, const gePoint2& point, gePoint2& snapped);
+    // The nearest point of a span under the point; along a straight span, the one keeping the
+    // coordinate that the snap `code` fixed.  False when no span is under the point.
+    bool PointOnLine(const gePoint2& point, double tolerance, int code, gePoint2& onLine);
     void ClickPoint(gxCadView& view, const gePoint2& point);
     void PickSpan(gxCadView& view, const gePoint2& point);
     void SetContourInfo(const zdContour* contour);
@@ -89,5 +96,4 @@ private:
     gePoint2 m_spanCentre;
     bool m_feedbackShown = false;
     int m_mode = kWaitingForStart;
-    bool m_snapToObjects = true;
 };

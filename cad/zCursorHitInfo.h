@@ -5,7 +5,8 @@
 
 class gxCadObject;
 
-enum class zHitKind : int { Node = 1, Span = 2 };
+// Area: a point inside a picture's opaque pixels, which answers anywhere over it.
+enum class zHitKind : int { Node = 1, Span = 2, Area = 3 };
 
 class zCursorHitInfo {
 public:

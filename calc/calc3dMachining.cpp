@@ -132,6 +132,21 @@ bool GetFinishParametersFromToolpath(mcToolpath& toolpath, mcPocketParameterData
     return tool != nullptr;
 }
 
+bool calcConfirmRoughingAllowance(const mcRoughMachineData& record, const calc3dRequest& request) {
+    if (!request.interactive || !request.tool || !request.block)
+        return true;
+    const double tolerance = calcRoughingTolerance(request.job, *request.block);
+    const double allowance = calcRoughingAllowance(record.RoughingAllowance, tolerance);
+    if (allowance <= kCalcLargeAllowanceRadiusFraction * request.tool->GetRadius(request.job.InMM()))
+        return true;
+    const utDiagnostic ask{kCalcLargeAllowanceId,
+                           {},
+                           QString::fromUtf8(kCalcLargeAllowanceText),
+                           MB_OKCANCEL | MB_USERICON,
+                           kCalcLargeAllowanceRememberedAs};
+    return utSinkOrLog(request.diagnostics).Ask(ask) == IDOK;
+}
+
 calc3dResult CreateRoughingToolpath(const mcRoughMachineData& record, const calc3dRequest& request) {
     calc3dResult result;
     if (!request.tool || !request.block) {
@@ -146,17 +161,6 @@ calc3dResult CreateRoughingToolpath(const mcRoughMachineData& record, const calc
     }
     const double tolerance = calcRoughingTolerance(request.job, *request.block);
     const double allowance = calcRoughingAllowance(record.RoughingAllowance, tolerance);
-    if (request.interactive && allowance > 0.41 * request.tool->GetRadius(request.job.InMM())) {
-        const utDiagnostic ask{kCalcLargeAllowanceId,
-                               {},
-                               QString::fromUtf8(kCalcLargeAllowanceText),
-                               MB_OKCANCEL | MB_USERICON,
-                               kCalcLargeAllowanceRememberedAs};
-        if (utSinkOrLog(request.diagnostics).Ask(ask) != IDOK) {
-            result.messageId = kCalcLargeAllowanceId;
-            return result;
-        }
-    }
     cmMeshModel* model = CompositeModel(request, request.interactive);
     if (!model) {
         result.messageId = kCalcCompositeModelEmptyId;

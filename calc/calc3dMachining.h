@@ -38,6 +38,8 @@ inline constexpr const char* kCalcLargeAllowanceText =
     "time and may lead to finishing tool breakages.";
 // The number the user's "Do not show this message again" answer to it is kept under.
 inline constexpr int kCalcLargeAllowanceRememberedAs = 1378;
+// An allowance above this fraction of the tool's radius (a fifth of its diameter) is large.
+inline constexpr double kCalcLargeAllowanceRadiusFraction = 0.41;
 inline constexpr const char* kCalcNoZLevelRoughingId = "NoZLevelRoughing";
 inline constexpr const char* kCalcNoZLevelRoughingText =
     "<h2><font color='maroon'>WARNING - No toolpath created</font></h2><br><hr><br>\nCheck that the stepdown "
@@ -79,6 +81,11 @@ double calcRoughingTolerance(const utJobContext& job, const mcMaterialBlock& blo
 // The allowance left on the model: the record's, at least twice the tolerance.
 double calcRoughingAllowance(double recordAllowance, double tolerance);
 
+// Asked interactively, with the record's allowance large for the request's tool: whether to go
+// on, through the request's diagnostics; true to go on (and when there is nothing to ask).  A
+// form asks before it starts the work, so the question never waits behind a running progress
+// bar; the calculation itself does not ask.
+bool calcConfirmRoughingAllowance(const mcRoughMachineData& record, const calc3dRequest& request);
 calc3dResult CreateRoughingToolpath(const mcRoughMachineData& record, const calc3dRequest& request);
 // The record (when stored) and a copy of the tool; false without either.
 bool GetRoughingParametersFromToolpath(mcToolpath& toolpath, mcRoughMachineData& record,

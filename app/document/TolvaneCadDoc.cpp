@@ -322,7 +322,7 @@ void TolvaneCadDoc::DrawCadData(gxCadView& view) {
     // Selected objects lie on top of every layer's unselected ones.
     if (!m_selection.IsEmpty())
         for (const auto& layer : m_layers.Layers())
-            layer->Draw(view, true);
+            layer->Draw(view, gxLayerPass::Selected);
     if (m_layers.GetNumSheets() > 1)
         m_layers.DrawSheets(view, gxCadString(kGxSheetLabelFormatId), gxCadString(kGxDefaultSheetNameId));
     if (m_guides)

@@ -86,7 +86,7 @@ void PaintLayer(benchmark::State& state, double zoom) {
         image.fill(Qt::white);
         gxPainterCanvas canvas(image);
         view.SetCanvas(&canvas);
-        drawing.layer->Draw(view, false);
+        drawing.layer->Draw(view, gxLayerPass::Unselected);
         canvas.End();
         view.SetCanvas(nullptr);
         benchmark::DoNotOptimize(image.constBits());

@@ -10,6 +10,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWheelEvent>
 
 namespace {
@@ -71,6 +72,11 @@ void gxCadViewWidget::RenderDirty() {
 }
 
 void gxCadViewWidget::paintEvent(QPaintEvent* event) {
+    if (!m_settling) {
+        // The panes round a newly shown view settle once the events queued with it are handled.
+        m_settling = true;
+        QTimer::singleShot(0, this, [this] { m_shown = true; });
+    }
     RenderDirty();
     QPainter p(viewport());
     p.drawImage(event->rect(), m_image, event->rect());
@@ -80,7 +86,15 @@ void gxCadViewWidget::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     ResizeImage();
     m_rulers->Layout();
-    m_view.OnSize(viewport()->width(), viewport()->height());
+    // Where the client area now lies in the window, against where it lay at the last size.
+    const QPoint place = viewport()->mapTo(window(), QPoint());
+    const QPoint moved = m_placedIn == window() ? place - m_placeInWindow : QPoint();
+    m_placeInWindow = place;
+    m_placedIn = window();
+    // Until the drawing was first shown, the panes settling round the view fit it afresh.
+    if (!m_shown)
+        m_view.SetZoomToFitPending(true);
+    m_view.OnSize(viewport()->width(), viewport()->height(), true, moved);
     viewport()->update();
 }
 

@@ -75,6 +75,12 @@ private:
 
     gxCadView m_view;
     QImage m_image;
+    // Where the client area lay in its window at the last size (compared only within the same
+    // window): the drawing keeps its place on the screen when panes beside the view change.
+    QPoint m_placeInWindow;
+    const QWidget* m_placedIn = nullptr;
+    bool m_settling = false; // painted at least once
+    bool m_shown = false;    // and the events queued then were handled
     QRegion m_dirty;
     gxKeptPicture m_kept;
     std::unique_ptr<gxPainterCanvas> m_windowCanvas;

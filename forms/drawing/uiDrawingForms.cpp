@@ -33,6 +33,13 @@
 #include "machining/mcMaterialBlock.h"
 #include "util/utUiHooks.h"
 
+#include <QAbstractButton>
+
+namespace {
+// The Close button of every drawing form.
+constexpr int kDrawingFormCloseId = 2;
+} // namespace
+
 void uiRegisterDrawingForms(TolvaneApp& app) {
     // The drawing tools reach the form they work with (the circle tool its circle form ...)
     // as the drawing toolbox's active form.
@@ -40,6 +47,20 @@ void uiRegisterDrawingForms(TolvaneApp& app) {
         TolvaneApp* running = TolvaneApp::Instance();
         MainFrame* frame = running ? running->GetMainFrame() : nullptr;
         return frame ? frame->DrawingToolbox()->GetActiveForm() : nullptr;
+    });
+    // Escape and the right button leave a form's tool as its Close button (id 2) does, so the
+    // form saves and leaves as it does there.
+    gxCadTool::SetOpenFormCloser([]() {
+        TolvaneApp* running = TolvaneApp::Instance();
+        MainFrame* frame = running ? running->GetMainFrame() : nullptr;
+        utTaskPanelDlg* form = frame ? frame->DrawingToolbox()->GetActiveForm() : nullptr;
+        if (!form)
+            return false;
+        if (auto* close = form->Item<QAbstractButton>(kDrawingFormCloseId))
+            close->click();
+        else
+            frame->CloseDrawingForm(true);
+        return true;
     });
     TolvaneCadDoc::SetGeometrySelectorRunner([&app](TolvaneCadDoc& document, gxGeometryFilter& filter) {
         uiGeometrySelectorDialog dialog(document, filter, false, app.GetMainFrame());

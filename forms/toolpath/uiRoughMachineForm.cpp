@@ -63,8 +63,8 @@ QString RoughAllowanceKey(const utJobContext& job) {
 
 // The calculations that say themselves why they made nothing when asked interactively.
 bool ToldWhyNothing(const char* messageId) {
-    for (const char* id : {kCalcCompositeModelEmptyId, kCalcLargeAllowanceId, kCalcNoZLevelRoughingId,
-                           kCalcNoRasterRoughingId, kCalcCutThroughMessageId})
+    for (const char* id : {kCalcCompositeModelEmptyId, kCalcNoZLevelRoughingId, kCalcNoRasterRoughingId,
+                           kCalcCutThroughMessageId})
         if (std::strcmp(messageId, id) == 0)
             return true;
     return false;
@@ -305,6 +305,11 @@ mcTool* uiRoughMachineForm::GetSelectorTool(double* cutDepth) {
     if (cutDepth)
         *cutDepth = 0.0;
     return CurrentTool();
+}
+
+bool uiRoughMachineForm::CheckCalculation() {
+    return uiMachiningTemplateDialog::CheckCalculation() &&
+           calcConfirmRoughingAllowance(m_record, uiMake3dRequest(m_posData, CurrentTool(), true));
 }
 
 mcToolpath* uiRoughMachineForm::CreateToolpathFromSelection(bool interactive, bool) {

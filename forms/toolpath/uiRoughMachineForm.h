@@ -74,6 +74,8 @@ public:
 
 protected:
     void CreateStrategyControls(QVBoxLayout* upper) override;
+    // The tool's check, then the large-allowance question: asked before the work starts.
+    bool CheckCalculation() override;
     mcToolpath* CreateToolpathFromSelection(bool interactive, bool createPreview) override;
     void SaveSettings() override;
     GUID GetRecordToolpathId() const override { return m_record.ToolpathId; }

@@ -9,6 +9,8 @@
 #include "cad/gxCadLayerManager.h"
 #include "cad/gxSelectionList.h"
 #include "geometry/zdContour.h"
+#include "model/TolvaneModelManager.h"
+#include "model/cmMeshModel.h"
 #include "support/AppTestHarness.h"
 #include "util/utAppServices.h"
 
@@ -39,6 +41,10 @@ protected:
         ASSERT_NE(document, nullptr);
         view = harness.App().Get2dView();
         ASSERT_NE(view, nullptr);
+        // The panes settle round the view first (layout requests travel up one level a round):
+        // a click's pixel is where the drawing then stays.
+        for (int i = 0; i < 10; ++i)
+            harness.ProcessEvents();
     }
     // A closed square drawn on the active layer, as the drawing tools leave it.
     gxCadObject* AddSquare(double x, double y, double side) {
@@ -179,6 +185,44 @@ TEST_F(DrawingViewMouse, WhileWorkRunsTheViewZoomsButNothingEditsTheJob) {
     SetAppWorking(false);
     harness.ProcessEvents();
     EXPECT_TRUE(harness.IsEnabled(33061)) << "Delete again";
+}
+
+} // namespace DrawingViewMouseTest
+
+namespace DrawingViewMouseTest {
+
+// A component's picture answers anywhere over it, a vector only on its line: a boundary drawn
+// over the component is picked on its line, the picture everywhere else.
+TEST_F(DrawingViewMouse, AVectorOverAComponentIsPickedOnItsLine) {
+    cmMeshModel grid(40, 40, 40.0, 40.0);
+    grid.SetOrigin(30.0f, 30.0f, 0.0f);
+    grid.FillHeights(3.0f);
+    ASSERT_NE(document->GetModelManager().CreateComponent(grid, cmCreateComponentOptions{}), nullptr);
+    gxCadObject* boundary = AddSquare(40, 40, 20); // drawn after the component, over it
+    harness.ProcessEvents();
+    const struct {
+        const char* where;
+        gePoint2 at;
+        bool vector;
+    } cases[] = {
+        {"left edge", {40, 50}, true},
+        {"top edge", {50, 60}, true},
+        {"inside the boundary", {50, 50}, false},
+        {"picture beside the boundary", {35, 35}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.where);
+        const QPoint at = Pixel(c.at.x, c.at.y);
+        Mouse(QEvent::MouseButtonPress, at, Qt::LeftButton, Qt::LeftButton);
+        Mouse(QEvent::MouseButtonRelease, at, Qt::LeftButton, Qt::NoButton);
+        const gxCadObject* picked = document->GetSelectionList()->GetHead();
+        ASSERT_NE(picked, nullptr);
+        EXPECT_EQ(document->GetSelectionList()->GetCount(), 1);
+        EXPECT_EQ(picked == boundary, c.vector);
+        EXPECT_EQ(picked->IsComponentPreview(), !c.vector);
+        QTest::keyClick(view->viewport(), Qt::Key_Escape);
+        harness.ProcessEvents();
+    }
 }
 
 } // namespace DrawingViewMouseTest

@@ -100,6 +100,10 @@ protected:
         ASSERT_NE(document, nullptr);
         view = harness.App().Get2dView();
         ASSERT_NE(view, nullptr);
+        // The panes settle round the view first (layout requests travel up one level a round):
+        // a click's pixel is where the drawing then stays.
+        for (int i = 0; i < 10; ++i)
+            harness.ProcessEvents();
     }
     gxCadContour* AddSquare(double x, double y, double side, gxCadLayer* layer = nullptr) {
         auto contour = std::make_unique<zdContour>(0.001);
@@ -690,6 +694,37 @@ TEST_F(SelectionMenu, EveryEnabledMenuToolbarAndTaskPanelEntryDoesSomething) {
             silent.push_back(id);
     }
     EXPECT_TRUE(silent.empty()) << ::testing::PrintToString(silent);
+}
+
+} // namespace SelectionMenuTest
+
+namespace SelectionMenuTest {
+
+// The component made from the toolpath preview covers the whole material.  Its picture lies
+// under every vector, whichever layer it stands on, so the drawing stays in sight.
+TEST_F(WithMenuRecorder, AComponentFromTheToolpathPreviewLeavesTheDrawingInSight) {
+    AddSquare(50, 50, 40); // on Layer 1
+    gxCadLayer* second = AddLayer("Second");
+    document->GetLayerManager()->SetActiveLayer(second);
+    ASSERT_TRUE(document->SimulateToolpath());
+    const auto pixelAt = [this](double x, double y) {
+        view->View().InvalidateView(true);
+        view->RenderDirty();
+        const QPoint p = Pixel(x, y);
+        return view->Image().pixel(p.x(), p.y()) & 0xFFFFFFu;
+    };
+    const QRgb edge = pixelAt(50, 70);
+    const QRgb material = pixelAt(70, 45);
+    ASSERT_NE(edge, material) << "the square's line shows";
+
+    ASSERT_TRUE(ClickMainMenuItem(harness, kDocCmdComponentFromPreview));
+    int pictures = 0;
+    for (const auto& layer : document->Layers().Layers())
+        for (const gxCadObject* object : layer->Objects())
+            pictures += object->IsComponentPreview();
+    ASSERT_EQ(pictures, 1) << "the component's picture was made";
+    EXPECT_NE(pixelAt(70, 45), material) << "the picture covers the material";
+    EXPECT_EQ(pixelAt(50, 70), edge) << "the square on the layer below still shows over it";
 }
 
 } // namespace SelectionMenuTest

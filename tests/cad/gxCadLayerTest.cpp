@@ -114,14 +114,14 @@ TEST(gxCadLayer, ObjectsOutsideTheViewAreNotDrawn) {
     layer.AddObject(ContourObject(Square(21, 2, 5)).release(), false);    // within the marks' margin
     layer.AddObject(ContourObject(Square(100, 100, 5)).release(), false); // far outside
     layer.AddObject(ContourObject(Square(-50, 2, 5)).release(), false);   // far outside
-    layer.Draw(view, false);
+    layer.Draw(view, gxLayerPass::Unselected);
     EXPECT_EQ(canvas.Count("polyline"), 3);
 
     // Zoomed out to show everything: all five.
     canvas.calls.clear();
     view.SetMapping(gePoint2(-60, -10), 1.0, 200);
     ASSERT_TRUE(view.SetClientSize(200, 200));
-    layer.Draw(view, false);
+    layer.Draw(view, gxLayerPass::Unselected);
     EXPECT_EQ(canvas.Count("polyline"), 5);
 }
 
@@ -143,23 +143,28 @@ TEST(gxCadLayer, DrawingPassesAndHitTests) {
     for (gxCadObject* o : std::initializer_list<gxCadObject*>{plain, selected, hidden, invisible, bitmap})
         layer.AddObject(o, false);
 
-    layer.Draw(view, false);
+    layer.Draw(view, gxLayerPass::Pictures);
+    EXPECT_EQ(canvas.Count("polyline"), 0);
+    EXPECT_EQ(bitmap->draws, 1); // pictures in their own pass only, selected or not
+    layer.Draw(view, gxLayerPass::Unselected);
     EXPECT_EQ(canvas.Count("polyline"), 2); // plain and hidden
-    EXPECT_EQ(bitmap->draws, 1);            // bitmaps in the unselected pass only
+    EXPECT_EQ(bitmap->draws, 1);
     canvas.calls.clear();
-    layer.Draw(view, true);
+    layer.Draw(view, gxLayerPass::Selected);
     EXPECT_EQ(canvas.Count("polyline"), 1);
     EXPECT_EQ(bitmap->draws, 1);
 
+    std::unique_ptr<zCursorHitInfo> areaHit;
     gxHitTestRequest onHidden({40, 5}, 0.5, kGxHitSpans);
-    EXPECT_FALSE(layer.HitTest(onHidden));
+    EXPECT_FALSE(layer.HitTest(onHidden, areaHit));
     gxHitTestRequest onSelected({30, 5}, 0.5, kGxHitSpans);
-    EXPECT_TRUE(layer.HitTest(onSelected));
+    EXPECT_TRUE(layer.HitTest(onSelected, areaHit));
     EXPECT_EQ(onSelected.hit->Object(), selected);
+    EXPECT_EQ(areaHit, nullptr);
 
     layer.SetVisible(false);
     canvas.calls.clear();
-    layer.Draw(view, false);
+    layer.Draw(view, gxLayerPass::Unselected);
     EXPECT_TRUE(canvas.calls.empty());
 
     geBox2 all;

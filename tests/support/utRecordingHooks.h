@@ -32,11 +32,15 @@ public:
 
     int MessageBox(const QString& text, unsigned style, const QString& caption) override {
         boxes.push_back({text, caption, style, {}});
+        if (onBox)
+            onBox(boxes.back());
         return Next(answers, utDefaultButton(style));
     }
     int MessageBoxWithCheck(const QString& text, unsigned style, const QString& caption,
                             const QString& checkText, bool* checked) override {
         boxes.push_back({text, caption, style, checkText});
+        if (onBox)
+            onBox(boxes.back());
         *checked = Next(checkAnswers, false);
         return Next(answers, utDefaultButton(style));
     }
@@ -92,6 +96,8 @@ public:
     // When set, DoModal hands it the dialog (alive while it runs, for typing and clicking) and
     // answers what it returns.
     std::function<int(QObject* dialog)> onModal;
+    // Told of every message box as it is shown (what the program was doing then).
+    std::function<void(const Box&)> onBox;
     std::deque<QString> fileAnswers;
     std::deque<QString> folderAnswers;
     std::deque<int> menuAnswers;

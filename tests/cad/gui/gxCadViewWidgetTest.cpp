@@ -247,7 +247,7 @@ struct KeptPictureFixture : WidgetFixture {
         document.drawContent = [this](gxCadView& view) {
             document.manager.DrawUnselectedObjects(view, revision);
             for (const auto& each : document.manager.Layers())
-                each->Draw(view, true);
+                each->Draw(view, gxLayerPass::Selected);
         };
         widget.View().InvalidateView(true);
         widget.RenderDirty();

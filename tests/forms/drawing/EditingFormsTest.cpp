@@ -15,6 +15,7 @@
 #include "forms/drawing/uiFilletForm.h"
 #include "forms/drawing/uiMeasureForm.h"
 #include "forms/drawing/uiPasteAlongVectors.h"
+#include "forms/drawing/uiPolylineForm.h"
 #include "forms/drawing/uiTrimForm.h"
 #include "forms/drawing/uiWrapTextDialog.h"
 
@@ -28,12 +29,15 @@
 #include "cad/gxCadContour.h"
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadObjectGroup.h"
+#include "cad/gxMeasureTool.h"
 #include "cad/gxSelectionList.h"
 #include "calc/calcTransformForms.h"
 #include "forms/drawing/uiDrawingForms.h"
 #include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
 #include "machining/mcMaterialBlock.h"
+#include "model/TolvaneModelManager.h"
+#include "model/cmMeshModel.h"
 #include "support/AppTestHarness.h"
 #include "text/txtAutoLayoutData.h"
 #include "text/txtBlock.h"
@@ -818,6 +822,90 @@ TEST_F(EditingForms, MeasureFormShowsTwoPointReadingsAndTheClickedSpan) {
     EXPECT_EQ(label(kMeasureSpanLength), QStringLiteral("40.0 mm"));
     Click(kMeasureClose);
     EXPECT_TRUE(document->IsSelectToolActive());
+}
+
+// Two clicks on the edges of a rectangle 85 mm wide lying over a component's picture, each a
+// pixel or two beside its line and the second a pixel lower: the reading is the rectangle's width.
+TEST_F(EditingForms, MeasureSnapsToTheEdgesClicked) {
+    cmMeshModel grid(120, 80, 120.0, 80.0);
+    grid.SetOrigin(80.0f, 90.0f, 0.0f);
+    grid.FillHeights(3.0f);
+    ASSERT_NE(document->GetModelManager().CreateComponent(grid, cmCreateComponentOptions{}), nullptr);
+    AddRectangle(100, 100, 85, 50);
+    ASSERT_NE(Open<uiMeasureForm>(kMeasureCommand), nullptr);
+    gxCadViewWidget* view = harness.App().Get2dView();
+    ASSERT_NE(view, nullptr);
+    auto* tool = dynamic_cast<gxMeasureTool*>(document->GetActiveTool());
+    ASSERT_NE(tool, nullptr);
+    const auto click = [&](double x, double y, QPoint beside) {
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          view->View().WorldToPixel(gePoint2(x, y)) + beside);
+        harness.ProcessEvents();
+    };
+    click(100, 117, QPoint(2, 0));
+    click(185, 117, QPoint(-1, 1));
+    EXPECT_NEAR(tool->GetStartPoint().x, 100.0, 1e-9) << "on the left edge";
+    EXPECT_NEAR(tool->GetEndPoint().x, 185.0, 1e-9) << "on the right edge";
+    EXPECT_NEAR(tool->GetEndPoint().y, tool->GetStartPoint().y, 1e-9) << "level with the start";
+    EXPECT_EQ(harness.Control<QLabel>(kMeasureDistance)->text(), QStringLiteral("85.0 mm"));
+}
+
+// Escape in the drawing closes the form whose tool is drawing, as its Close button does, with
+// the command groups back; Return ends a polyline and goes on drawing.
+TEST_F(EditingForms, EscapeClosesTheDrawingFormAndReturnEndsAPolyline) {
+    gxCadViewWidget* view = harness.App().Get2dView();
+    ASSERT_NE(view, nullptr);
+    const auto key = [&](Qt::Key k) {
+        view->setFocus();
+        QTest::keyClick(view->viewport(), k);
+        harness.ProcessEvents();
+    };
+    for (const int command : {kRectangleCommand, kMeasureCommand, kPolylineCommand}) {
+        SCOPED_TRACE(command);
+        ASSERT_TRUE(harness.Run(command));
+        harness.ProcessEvents();
+        ASSERT_NE(Toolbox().GetActiveForm(), nullptr);
+        EXPECT_FALSE(CommandGroupsShown());
+        key(Qt::Key_Escape);
+        EXPECT_EQ(Toolbox().GetActiveForm(), nullptr) << "Escape closed the form";
+        EXPECT_TRUE(CommandGroupsShown());
+        EXPECT_TRUE(document->IsSelectToolActive());
+    }
+
+    ASSERT_NE(Open<uiPolylineForm>(kPolylineCommand), nullptr);
+    for (const gePoint2& p : {gePoint2(10, 10), gePoint2(50, 10), gePoint2(50, 40)})
+        ClickInView(p);
+    key(Qt::Key_Return);
+    EXPECT_EQ(Objects(), 1) << "Return committed the polyline";
+    EXPECT_EQ(UndoCount(), 1);
+    EXPECT_TRUE(document->IsToolActive(QStringLiteral("gxDrawPolylineTool"))) << "and drawing goes on";
+    EXPECT_NE(Toolbox().GetActiveForm(), nullptr);
+}
+
+// A form opening or closing widens or narrows the drawing pane beside the view: the drawing
+// stays where it is on the screen, so a drag started just after lands where it was aimed.
+TEST_F(EditingForms, TheDrawingStaysPutOnScreenAsAFormOpensAndCloses) {
+    gxCadViewWidget* view = harness.App().Get2dView();
+    ASSERT_NE(view, nullptr);
+    harness.ProcessEvents();
+    const gePoint2 mark =
+        view->View().ScreenToWorld(view->viewport()->width() / 2, view->viewport()->height() / 2);
+    const auto onScreen = [&] {
+        for (int i = 0; i < 10; ++i)
+            harness.ProcessEvents(); // layout requests travel up one level a round
+        return view->viewport()->mapTo(view->window(), view->View().WorldToPixel(mark));
+    };
+    const QPoint shown = onScreen();
+    const int left = view->viewport()->mapTo(view->window(), QPoint()).x();
+    ASSERT_NE(Open<RectangleEllipseForm>(kRectangleCommand), nullptr);
+    const QPoint withForm = onScreen();
+    EXPECT_NE(view->viewport()->mapTo(view->window(), QPoint()).x(), left) << "the pane's width changed";
+    EXPECT_LE((withForm - shown).manhattanLength(), 1) << withForm.x() - shown.x() << " px sideways";
+    Click(kShapeClose);
+    harness.ProcessEvents();
+    ASSERT_EQ(Toolbox().GetActiveForm(), nullptr);
+    const QPoint closed = onScreen();
+    EXPECT_LE((closed - shown).manhattanLength(), 1) << closed.x() - shown.x() << " px sideways";
 }
 
 TEST_F(EditingForms, TextOnACurveWrapsOneLineAndASecondApplyReplacesTheFirst) {

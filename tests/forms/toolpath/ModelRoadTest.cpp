@@ -264,6 +264,33 @@ TEST_F(ModelRoad, ALargeAllowanceAsksUntilTheUserSaysNotToAgain) {
     EXPECT_EQ(hooks.boxes[2].text, nothing) << "not asked again";
 }
 
+// The large-allowance question comes before the work starts, not with the progress running;
+// Cancel starts nothing.
+TEST_F(ModelRoad, TheLargeAllowanceIsAskedBeforeTheWorkStarts) {
+    ASSERT_TRUE(Run(kRoughMachineCommand));
+    auto* rough = dynamic_cast<uiRoughMachineForm*>(ActiveForm());
+    ASSERT_NE(rough, nullptr);
+    rough->UseTool(std::make_unique<mcEndMillTool>(TestCutterData(1.0, "1 mm End Mill", 40.0)));
+    rough->UpdateControls();
+    Type(kIdRoughAllowance, "0.3");
+    const QString large = QString::fromUtf8(kCalcLargeAllowanceText);
+    auto& hooks = harness.Hooks();
+    std::vector<bool> workingAtBox;
+    hooks.onBox = [&](const utRecordingHooks::Box&) { workingAtBox.push_back(IsAppWorking()); };
+    for (const int answer : {IDCANCEL, IDOK}) {
+        SCOPED_TRACE(answer);
+        hooks.boxes.clear();
+        workingAtBox.clear();
+        hooks.answers = {answer};
+        Click(kIdCalculate);
+        ASSERT_FALSE(hooks.boxes.empty());
+        EXPECT_EQ(hooks.boxes[0].text, large);
+        EXPECT_FALSE(workingAtBox[0]) << "asked before the work started";
+        EXPECT_EQ(hooks.boxes.size(), answer == IDOK ? 2u : 1u) << Boxes();
+    }
+    hooks.onBox = nullptr;
+}
+
 // In a 1280 x 800 window both 3D forms fit their pane, and each shows the drawn picture of the
 // strategy chosen by clicks and keys, and only that one.
 TEST_F(ModelRoad, FormsFitTheirPaneAndPictureTheChosenStrategy) {
