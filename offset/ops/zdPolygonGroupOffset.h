@@ -54,12 +54,13 @@ public:
     double Tolerance() const;
 
     enum class Status {
-        Done,     // a result
-        Empty,    // nothing is left at this distance
-        TooLarge, // the coordinates do not fit the integer grid, or the distance takes so many
-                  // facets of an arc past its centre that their spikes cross by the million
-                  // (Clipper's sweep grows with their square: the diagrams' work)
-        Failed,   // not ready, or a ring could not be built
+        Done,      // a result
+        Empty,     // nothing is left at this distance
+        TooLarge,  // the coordinates do not fit the integer grid, or the distance takes so many
+                   // facets of an arc past its centre that their spikes cross by the million
+                   // (Clipper's sweep grows with their square: the diagrams' work)
+        Failed,    // not ready, or a ring could not be built
+        Cancelled, // the progress report (zdProgress) asked to abandon the work
     };
     struct Result {
         std::unique_ptr<zdContourGroup> contours; // null unless Done
@@ -72,7 +73,8 @@ public:
 
     // The offset at `distance` (document units, positive outwards, not 0): closed contours of
     // lines and arcs at z 0, outer boundaries anticlockwise and holes clockwise, each with the
-    // tolerance.  One call at a time.
+    // tolerance.  One call at a time.  Between clusters and rings it reports its work through
+    // zdProgress and stops when asked to.
     Result Offset(double distance);
 
 private:
