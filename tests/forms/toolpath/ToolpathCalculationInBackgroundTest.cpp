@@ -4,6 +4,7 @@
 #include "ToolpathFormTestSupport.h"
 
 #include "forms/toolpath/uiBevelCarveForm.h"
+#include "forms/toolpath/uiFlutingForm.h"
 #include "forms/toolpath/uiGravixForm.h"
 #include "forms/toolpath/uiProfileMachineForm.h"
 #include "machining/mcVBitTool.h"
@@ -188,6 +189,18 @@ TEST_F(CalculationInBackground, CancelPastAFifthStopsPrismCarving) {
     form->UpdateControls();
     Type(kIdPrismDepth, QStringLiteral("2"));
     CancelPastAFifth<uiBevelCarveForm>("prisms in 12,500 squares");
+}
+
+// The same for flutes along 1,600 squares (each square's flute takes milliseconds).
+TEST_F(CalculationInBackground, CancelPastAFifthStopsFluting) {
+    SelectTheGrid(40, 40);
+    ASSERT_TRUE(harness.Run(kFlutingToolpathCommand));
+    auto* form = Active<uiFlutingForm>();
+    ASSERT_NE(form, nullptr);
+    form->UseTool(TestEndMill(6.0, "6 mm End Mill"));
+    form->UpdateControls();
+    Type(kIdFluteDepth, QStringLiteral("2"));
+    CancelPastAFifth<uiFlutingForm>("flutes along 1,600 squares");
 }
 
 } // namespace ToolpathCalculationInBackgroundTest
