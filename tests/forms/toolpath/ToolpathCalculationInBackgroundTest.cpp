@@ -7,6 +7,7 @@
 #include "forms/toolpath/uiFlutingForm.h"
 #include "forms/toolpath/uiGravixForm.h"
 #include "forms/toolpath/uiProfileMachineForm.h"
+#include "forms/toolpath/uiTextureForm.h"
 #include "machining/mcVBitTool.h"
 #include "support/CancelPastProgress.h"
 #include "util/gui/utProgressWidget.h"
@@ -201,6 +202,20 @@ TEST_F(CalculationInBackground, CancelPastAFifthStopsFluting) {
     form->UpdateControls();
     Type(kIdFluteDepth, QStringLiteral("2"));
     CancelPastAFifth<uiFlutingForm>("flutes along 1,600 squares");
+}
+
+// The same for a texture over a 1200 x 1000 sheet.
+TEST_F(CalculationInBackground, CancelPastAFifthStopsATexture) {
+    ASSERT_TRUE(GetAppMaterialBlock().Setup(true, 1200, 1000, 18, BLC, gePoint2(0, 0), Z_TOP));
+    ASSERT_TRUE(harness.Run(kTextureToolpathCommand));
+    auto* form = Active<uiTextureForm>();
+    ASSERT_NE(form, nullptr);
+    form->UseTool(TestEndMill(6.0, "End Mill"));
+    form->UpdateControls();
+    Type(kIdTextureLength, QStringLiteral("20"));
+    Type(kIdTextureDepth, QStringLiteral("2"));
+    Type(kIdTextureStepover, QStringLiteral("4"));
+    CancelPastAFifth<uiTextureForm>("texture over 1200 x 1000");
 }
 
 } // namespace ToolpathCalculationInBackgroundTest
