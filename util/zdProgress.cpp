@@ -137,6 +137,18 @@ zdProgressCallbackFn zdProgress::GetCallback() {
         return WorkerCallback;
     return Module().callback;
 }
+utProgressBar& zdProgress::Reporter() {
+    class StaticReporter : public utProgressBar {
+    public:
+        bool SetPercent(int percent) override { return ReportPercent(percent); }
+        bool Step() override { return ReportUnitOfWork(); }
+        bool IsCancelled() override { return CancelPressed(); }
+        bool SetText(const QString&, bool) override { return false; }
+    };
+    static StaticReporter reporter;
+    return reporter;
+}
+
 bool zdProgress::InWorkerScope() {
     return t_workerCancel != nullptr;
 }

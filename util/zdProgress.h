@@ -80,6 +80,11 @@ public:
         std::atomic<int>* m_outerPercent;
     };
 
+    // The installed progress as a utProgressBar, for calculations that take one and were handed
+    // none (a form's calculation in a background run): percentages and steps go through
+    // ReportPercent and ReportUnitOfWork, IsCancelled is CancelPressed.
+    static utProgressBar& Reporter();
+
     static constexpr int32_t kCountdownReset = 300;
     static constexpr int kBouncePeriodMs = 2000;
 
