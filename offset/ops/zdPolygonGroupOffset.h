@@ -54,13 +54,14 @@ public:
     double Tolerance() const;
 
     enum class Status {
-        Done,      // a result
-        Empty,     // nothing is left at this distance
-        TooLarge,  // the coordinates do not fit the integer grid, or the distance takes so many
-                   // facets of an arc past its centre that their spikes cross by the million
-                   // (Clipper's sweep grows with their square: the diagrams' work)
-        Failed,    // not ready, or a ring could not be built
-        Cancelled, // the progress report (zdProgress) asked to abandon the work
+        Done,     // a result
+        Empty,    // nothing is left at this distance
+        TooLarge, // the coordinates do not fit the integer grid, or the distance takes so many
+                  // facets of an arc past its centre that their spikes cross by the million
+                  // (Clipper's sweep grows with their square: the diagrams' work)
+        Failed,   // not ready, or a ring could not be built
+        // The progress report (zdProgress) asked to abandon the work.
+        Cancelled,
     };
     struct Result {
         std::unique_ptr<zdContourGroup> contours; // null unless Done
