@@ -186,12 +186,14 @@ calc3dResult CreateRoughingToolpath(const mcRoughMachineData& record, const calc
     settings.zLevelStrategy = record.ZLevelStrategy;
     settings.zLevelProfile = record.ZLevelProfile;
     settings.diagnostics = request.diagnostics;
-    if (manager.Calculate(request.tool, settings, *request.block, request.progress))
+    utProgressBar& progress = request.progress ? *request.progress : zdProgress::Reporter();
+    if (manager.Calculate(request.tool, settings, *request.block, &progress))
         result.toolpath = manager.TakeToolpath(kSideTop);
     if (!result.toolpath) {
         const bool zLevel = record.DoZLevelRoughing;
         result.messageId = zLevel ? kCalcNoZLevelRoughingId : kCalcNoRasterRoughingId;
-        if (request.interactive)
+        // A cancelled roughing has nothing to explain.
+        if (request.interactive && !progress.IsCancelled())
             Tell(request, result.messageId, zLevel ? kCalcNoZLevelRoughingText : kCalcNoRasterRoughingText);
         return result;
     }
@@ -211,10 +213,10 @@ std::unique_ptr<mcToolpath> ProjectFinishToolpath(mcToolpath& flat, cmMeshModel&
     mcProjectorSetup setup;
     setup.outsideHeight = -model.GetOriginZ();
     setup.inMM = job.InMM();
-    if (progress)
-        setup.progress = [progress](int percent) {
-            return progress->SetPercent(percent) && !progress->IsCancelled();
-        };
+    utProgressBar& reporter = progress ? *progress : zdProgress::Reporter();
+    setup.progress = [&reporter](int percent) {
+        return reporter.SetPercent(percent) && !reporter.IsCancelled();
+    };
     if (!projector.Initialise(flat.GetTool(), &model, setup))
         return nullptr;
     return projector.ProjectToolpath2D(flat, tolerance, true, block);

@@ -19,6 +19,7 @@
 #include "util/utDiagnostics.h"
 #include "util/utToolpathTolerances.h"
 #include "util/utUiHooks.h"
+#include "util/zdProgress.h"
 
 #include <algorithm>
 #include <cmath>
@@ -304,10 +305,18 @@ calcFlutingResult CalculateFlutingToolpath(const zdContourGroup& vectors, const 
         return result;
     }
     zdContourGroup paths;
-    for (const zdContour* vector : vectors.Contours())
+    const double count = vectors.Count();
+    int done = 0;
+    for (const zdContour* vector : vectors.Contours()) {
+        // The flute paths are the first half of the work, the toolpath's moves the rest.
+        if (!zdProgress::ReportPercent(static_cast<int>(50.0 * done++ / count))) {
+            result.messageId = "FlutingCancelled";
+            return result;
+        }
         if (std::unique_ptr<zdContour> path =
                 BuildFlutePath(*vector, record, passes, *profile, tol, request.previewGroup))
             paths.AddTail(std::move(path));
+    }
     if (paths.IsEmpty()) {
         result.messageId = "NoFlutePaths";
         return result;

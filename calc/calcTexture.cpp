@@ -165,6 +165,16 @@ std::unique_ptr<zdContour> BuildPatternStroke(const zdContour& vector, const mcT
     return path->CreateTolerancedCopy(50.0 * tol);
 }
 
+namespace {
+// Reports `percent` to the caller's progress, or else to the background run's; true to stop.
+bool CancelledAt(zdProgress* progress, int percent) {
+    if (!progress)
+        return !zdProgress::ReportPercent(percent);
+    progress->SetPercent(percent);
+    return progress->IsCancelled();
+}
+} // namespace
+
 std::unique_ptr<zdContourGroup> ClipTextureStrokes(const zdContourGroup& strokes,
                                                    const zdContourGroup& boundary, double tol,
                                                    zdProgress* progress) {
@@ -184,7 +194,8 @@ std::unique_ptr<zdContourGroup> ClipTextureStrokes(const zdContourGroup& strokes
             piece->LineTo(to.x, to.y);
             pieces->AddTail(std::move(piece));
         }
-        if (progress && (progress->SetPercent(int(100.0 * ++done / count)), progress->IsCancelled()))
+        // Clipping is the first half of the work, the strokes' shapes the second.
+        if (CancelledAt(progress, int(50.0 * ++done / count)))
             return nullptr;
     }
     return pieces;
@@ -257,10 +268,17 @@ calcTextureResult CalculateTextureToolpath(const calcTextureRequest& request) {
             result.messageId = "TextureClipFailed";
             return result;
         }
-        for (const zdContour* piece : pieces->Contours())
+        const double count = pieces->Count();
+        int done = 0;
+        for (const zdContour* piece : pieces->Contours()) {
+            if (CancelledAt(request.progress, int(50.0 + 50.0 * done++ / count))) {
+                result.messageId = "TextureCancelled";
+                return result;
+            }
             if (std::unique_ptr<zdContour> stroke =
                     BuildTextureStroke(piece->StartPoint2D(), piece->EndPoint3D().XY(), record, tol))
                 cuts.AddTail(std::move(stroke));
+        }
     }
     if (cuts.IsEmpty()) {
         result.messageId = "NoToolpathGenerated";

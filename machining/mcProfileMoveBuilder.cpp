@@ -5,6 +5,7 @@
 #include "geometry/zdContourGroup.h"
 #include "geometry/zdLineSpan.h"
 #include "machining/mcMoveRecord.h"
+#include "util/zdProgress.h"
 
 #include <algorithm>
 #include <cmath>
@@ -63,9 +64,15 @@ bool mcProfileMoveBuilder::Build(zdContourGroup& group) {
     m_out.Marker(kMoveStart);
     m_lastEnd = gePoint2(m_out.Frame().home.x, m_out.Frame().home.y);
     if (!m_plan.levels.empty()) {
+        const double count = std::max(group.Count(), 1);
+        int done = 0;
         for (zdContour* c : group.Contours()) {
             if (m_out.Failed())
                 break;
+            if (!zdProgress::ReportPercent(static_cast<int>(100.0 * done++ / count))) {
+                m_out.Fail(QStringLiteral("Cancelled"));
+                break;
+            }
             // A contour of no length (an offset that vanished) has nothing to cut round.
             if (c && !c->IsEmpty() && !c->IsSinglePoint() && PathLength(*c) > m_out.Frame().moveTolerance)
                 CutContour(*c);

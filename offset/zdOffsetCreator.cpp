@@ -871,7 +871,7 @@ std::unique_ptr<zdContourGroup> zdOffsetCreator::CreateOffsets(double firstDista
     }
     auto result = std::make_unique<zdContourGroup>();
     for (int pass = 0; pass < passes; ++pass) {
-        if (zdProgress::GetControl() && zdProgress::GetControl()->IsCancelled()) {
+        if (zdProgress::CancelPressed()) {
             m_aborted = true;
             Discard();
             return nullptr;

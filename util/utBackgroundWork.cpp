@@ -12,10 +12,13 @@
 #include <atomic>
 #include <exception>
 #include <thread>
+#include <utility>
 
 namespace {
 thread_local bool t_onWorker = false;
 thread_local const std::atomic<bool>* t_cancel = nullptr;
+// The running work's percentage, while a run waits on the GUI thread.
+const std::atomic<int>* s_runPercent = nullptr;
 
 std::function<void()>& WorkerStartHook() {
     static std::function<void()> hook;
@@ -40,6 +43,10 @@ void utBackgroundWork::OnGuiThread(const std::function<void()>& step) {
     QMetaObject::invokeMethod(app, step, Qt::BlockingQueuedConnection);
 }
 
+int utBackgroundWork::ReportedPercent() {
+    return s_runPercent && utIsGuiThread() ? s_runPercent->load() : -1;
+}
+
 void utBackgroundWork::SetWorkerStartHook(std::function<void()> hook) {
     WorkerStartHook() = std::move(hook);
 }
@@ -52,6 +59,8 @@ utBackgroundOutcome utBackgroundWork::Run(const QString& title, const std::funct
     zdProgress progress(title);
     std::atomic<bool> cancel{false};
     std::atomic<bool> finished{false};
+    std::atomic<int> percent{-1};
+    const std::atomic<int>* outerPercent = std::exchange(s_runPercent, &percent);
     std::exception_ptr failure;
     QEventLoop loop;
     const std::function<void()> hook = WorkerStartHook();
@@ -63,7 +72,7 @@ utBackgroundOutcome utBackgroundWork::Run(const QString& title, const std::funct
         t_onWorker = true;
         t_cancel = &cancel;
         {
-            const zdProgress::WorkerScope scope(cancel);
+            const zdProgress::WorkerScope scope(cancel, &percent);
             try {
                 if (hook) {
                     hook();
@@ -92,6 +101,7 @@ utBackgroundOutcome utBackgroundWork::Run(const QString& title, const std::funct
         loop.exec();
     tick.stop();
     worker.join();
+    s_runPercent = outerPercent;
     // A press on Cancel still waiting in the queue counts as well.
     lookAtCancel();
     progress.Close();

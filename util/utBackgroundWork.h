@@ -37,6 +37,10 @@ public:
     // mid-way (an audit dialog, a question).
     static void OnGuiThread(const std::function<void()>& step);
 
+    // On the GUI thread while a run waits: the last percentage its work reported through zdProgress,
+    // or -1 (none yet, or no run).
+    static int ReportedPercent();
+
     // Tests: called on the worker before each run's work (null: none).  Lets a test act on the
     // GUI thread (press Cancel, look at the window) while the work has surely not ended.
     static void SetWorkerStartHook(std::function<void()> hook);

@@ -152,6 +152,15 @@ bool utTaskPool::Run(size_t count, const Task& task, const Options& options) {
     job.task = &task;
     job.count = count;
     job.errors.resize(count);
+    // Inside a background run, a run with no hook of its own stops on the run's Cancel and shows the
+    // share of its tasks taken as the progress.
+    std::function<bool()> keepWaiting = options.keepWaiting;
+    if (!keepWaiting && zdProgress::InWorkerScope())
+        keepWaiting = [&job] {
+            const double taken = static_cast<double>(std::min(job.next.load(), job.count));
+            return zdProgress::ReportPercent(
+                static_cast<int>(100.0 * taken / static_cast<double>(job.count)));
+        };
     // A caller that takes tasks is one of the threads.
     const size_t workers = options.callerTakesTasks ? threads - 1 : threads;
     if (PersistentWorkers::Instance().Submit(job, workers) == 0) {
@@ -164,10 +173,10 @@ bool utTaskPool::Run(size_t count, const Task& task, const Options& options) {
         auto lastPoll = std::chrono::steady_clock::now();
         while (!userCancelled && job.RunNext()) {
             const auto now = std::chrono::steady_clock::now();
-            if (!options.keepWaiting || now - lastPoll < std::chrono::milliseconds(kPollMilliseconds))
+            if (!keepWaiting || now - lastPoll < std::chrono::milliseconds(kPollMilliseconds))
                 continue;
             lastPoll = now;
-            if (!options.keepWaiting()) {
+            if (!keepWaiting()) {
                 userCancelled = true;
                 job.cancelled = true;
             }
@@ -177,10 +186,10 @@ bool utTaskPool::Run(size_t count, const Task& task, const Options& options) {
         std::unique_lock<std::mutex> lock(job.mutex);
         while (!job.finished.wait_for(lock, std::chrono::milliseconds(kPollMilliseconds),
                                       [&] { return job.tickets == 0; })) {
-            if (userCancelled || !options.keepWaiting)
+            if (userCancelled || !keepWaiting)
                 continue;
             lock.unlock();
-            if (!options.keepWaiting()) {
+            if (!keepWaiting()) {
                 userCancelled = true;
                 job.cancelled = true;
             }

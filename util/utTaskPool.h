@@ -29,7 +29,9 @@ public:
         // Threads to use, the calling thread among them when it takes tasks; 0 or less: the
         // processors this process may run on (ThreadsFor).  Never more than tasks.
         int threads = 0;
-        // Polled on the calling thread while it waits; false cancels.  May be empty.
+        // Polled on the calling thread while it waits; false cancels.  May be empty: inside a
+        // zdProgress::WorkerScope (a background run) the scope's Cancel is polled then, and the
+        // share of tasks taken is reported as its percentage.
         std::function<bool()> keepWaiting;
         // The calling thread takes tasks too, polling keepWaiting between them, instead of only
         // waiting: for runs of short tasks, where waking the workers costs as much as the work.

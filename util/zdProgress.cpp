@@ -13,6 +13,7 @@ struct ProgressModule {
     void* userData = nullptr;
     int32_t countdownReset = 0;
     int32_t countdown = 0;
+    int lastPercent = -1;
 };
 
 ProgressModule& Module() {
@@ -22,20 +23,28 @@ ProgressModule& Module() {
 
 // The cancel flag of the worker scope this thread runs in, or null.
 thread_local const std::atomic<bool>* t_workerCancel = nullptr;
+// Where the worker scope this thread runs in notes the percentages reported, or null.
+thread_local std::atomic<int>* t_workerPercent = nullptr;
 // How many display-off scopes this thread is in.
 thread_local int t_displayOffDepth = 0;
 
-int WorkerCallback(void*, int) {
+int WorkerCallback(void*, int value) {
+    if (value >= 0 && t_workerPercent)
+        t_workerPercent->store(std::min(value, 100), std::memory_order_relaxed);
     return t_workerCancel && t_workerCancel->load(std::memory_order_relaxed) ? 0 : 1;
 }
 } // namespace
 
-zdProgress::WorkerScope::WorkerScope(const std::atomic<bool>& cancel) : m_outer(t_workerCancel) {
+zdProgress::WorkerScope::WorkerScope(const std::atomic<bool>& cancel, std::atomic<int>* percent)
+    : m_outer(t_workerCancel), m_outerPercent(t_workerPercent) {
     t_workerCancel = &cancel;
+    if (percent)
+        t_workerPercent = percent;
 }
 
 zdProgress::WorkerScope::~WorkerScope() {
     t_workerCancel = m_outer;
+    t_workerPercent = m_outerPercent;
 }
 
 zdProgress::DisplayOffScope::DisplayOffScope() {
@@ -71,6 +80,7 @@ zdProgress::zdProgress(const QString& title) {
     m.userData = &m.control;
     m.countdownReset = kCountdownReset;
     m.countdown = 0;
+    m.lastPercent = -1;
 }
 
 zdProgress::~zdProgress() {
@@ -127,8 +137,42 @@ zdProgressCallbackFn zdProgress::GetCallback() {
         return WorkerCallback;
     return Module().callback;
 }
+utProgressBar& zdProgress::Reporter() {
+    class StaticReporter : public utProgressBar {
+    public:
+        bool SetPercent(int percent) override { return ReportPercent(percent); }
+        bool Step() override { return ReportUnitOfWork(); }
+        bool IsCancelled() override { return CancelPressed(); }
+        bool SetText(const QString&, bool) override { return false; }
+    };
+    static StaticReporter reporter;
+    return reporter;
+}
+
+bool zdProgress::InWorkerScope() {
+    return t_workerCancel != nullptr;
+}
+bool zdProgress::CancelPressed() {
+    if (t_workerCancel)
+        return t_workerCancel->load(std::memory_order_relaxed);
+    const ProgressModule& m = Module();
+    return m.control && m.control->IsCancelled();
+}
 CSkinProgress* zdProgress::GetControl() {
     return Module().control.get();
+}
+
+bool zdProgress::ReportPercent(int percent) {
+    percent = std::clamp(percent, 0, 100);
+    if (t_workerCancel)
+        return WorkerCallback(nullptr, percent) != 0;
+    // The display pumps the event queue: only a new percentage, or every so many reports, reaches it.
+    ProgressModule& m = Module();
+    if (percent == m.lastPercent && --m.countdown >= 0)
+        return true;
+    m.lastPercent = percent;
+    m.countdown = m.countdownReset;
+    return !m.callback || m.callback(m.userData, percent) != 0;
 }
 
 bool zdProgress::ReportUnitOfWork() {

@@ -52,22 +52,38 @@ public:
     // The kernels call this before each unit of work: every so many units it reports a step
     // through the callback.  False when the work is to be abandoned.
     static bool ReportUnitOfWork();
+    // For kernels that know how far they are: sets the bar's percentage through the installed
+    // callback (on a worker, notes it for the thread that owns the display).  False when the work
+    // is to be abandoned.
+    static bool ReportPercent(int percent);
+    // True inside a WorkerScope on this thread.
+    static bool InWorkerScope();
+    // Whether Cancel has been pressed, without reporting any work: in a worker scope its flag,
+    // else the display's button.  Never looks at the display from a worker.
+    static bool CancelPressed();
     // The control shown, or null.
     static CSkinProgress* GetControl();
 
     // On a worker thread, for the scope's lifetime: ReportUnitOfWork, Step, SetPercent, IsCancelled
     // and the callback GetCallback gives answer from `cancel` (set: abandon) instead of the display,
     // which belongs to the GUI thread.  The thread that owns the display polls it and sets the flag.
+    // The percentages reported meanwhile go to `percent` when given (else to the outer scope's).
     class WorkerScope {
     public:
-        explicit WorkerScope(const std::atomic<bool>& cancel);
+        explicit WorkerScope(const std::atomic<bool>& cancel, std::atomic<int>* percent = nullptr);
         ~WorkerScope();
         WorkerScope(const WorkerScope&) = delete;
         WorkerScope& operator=(const WorkerScope&) = delete;
 
     private:
         const std::atomic<bool>* m_outer;
+        std::atomic<int>* m_outerPercent;
     };
+
+    // The installed progress as a utProgressBar, for calculations that take one and were handed
+    // none (a form's calculation in a background run): percentages and steps go through
+    // ReportPercent and ReportUnitOfWork, IsCancelled is CancelPressed.
+    static utProgressBar& Reporter();
 
     static constexpr int32_t kCountdownReset = 300;
     static constexpr int kBouncePeriodMs = 2000;

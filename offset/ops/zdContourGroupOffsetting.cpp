@@ -294,6 +294,8 @@ std::optional<zdGroupOffsetResult> zdContourGroupOffsetting::OffsetByPolygons(co
         if (r.status == zdPolygonGroupOffset::Status::TooLarge ||
             r.status == zdPolygonGroupOffset::Status::Failed)
             return std::nullopt;
+        if (r.status == zdPolygonGroupOffset::Status::Cancelled)
+            return zdGroupOffsetResult{nullptr, zdGroupOffsetStatus::WalkFailed};
         if (r.status == zdPolygonGroupOffset::Status::Empty)
             break;
         if (!result)

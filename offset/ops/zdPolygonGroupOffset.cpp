@@ -7,6 +7,7 @@
 #include "geometry/zdContourGroup.h"
 #include "geometry/zdSpan.h"
 #include "offset/zdVoronoiEdgeGeometry.h"
+#include "util/zdProgress.h"
 
 #include <clipper.hpp>
 
@@ -626,9 +627,12 @@ zdPolygonGroupOffset::Result zdPolygonGroupOffset::Offset(double distance) {
     if (!cost.Affordable(1))
         return {nullptr, Status::TooLarge};
     ClipperLib::Paths solution;
-    for (const ClipperLib::Paths& rings : raw)
+    for (const ClipperLib::Paths& rings : raw) {
+        if (!zdProgress::ReportUnitOfWork())
+            return {nullptr, Status::Cancelled};
         for (ClipperLib::Path& ring : UniteRawOffset(rings, distance > 0.0))
             solution.push_back(std::move(ring));
+    }
     if (solution.empty())
         return {nullptr, Status::Empty};
 
@@ -647,6 +651,8 @@ zdPolygonGroupOffset::Result zdPolygonGroupOffset::Offset(double distance) {
     for (const ClipperLib::Path& path : solution) {
         if (path.size() < 3)
             continue;
+        if (!zdProgress::ReportUnitOfWork())
+            return {nullptr, Status::Cancelled};
         std::unique_ptr<zdContour> ring = m.Restore(path, onDistance, grid, tag++);
         if (!ring)
             return {nullptr, Status::Failed};

@@ -63,6 +63,8 @@ public:
                   // the rings' beams hold too many edges (Clipper's sweep grows with their
                   // square: the diagrams' work)
         Failed,   // not ready, or a ring could not be built
+        // The progress report (zdProgress) asked to abandon the work.
+        Cancelled,
     };
     struct Result {
         std::unique_ptr<zdContourGroup> contours; // null unless Done
@@ -76,7 +78,8 @@ public:
 
     // The offset at `distance` (document units, positive outwards, not 0): closed contours of
     // lines and arcs at z 0, outer boundaries anticlockwise and holes clockwise, each with the
-    // tolerance.  One call at a time.
+    // tolerance.  One call at a time.  Between clusters and rings it reports its work through
+    // zdProgress and stops when asked to.
     Result Offset(double distance);
 
 private:

@@ -161,6 +161,37 @@ struct SeenThread {
 };
 thread_local SeenThread seenThread; // built once per thread, on its first use there
 
+// Inside a background run (a worker scope) a run without a hook of its own reports the share of
+// its tasks taken, and the run's Cancel, set half way, stops it: for both ways of waiting.
+TEST(utTaskPool, WithoutAHookTheBackgroundRunsCancelStopsIt) {
+    constexpr size_t kTasks = 400; // of 2 ms each on two threads: many poll periods
+    for (bool callerTakesTasks : {false, true}) {
+        std::atomic<bool> cancel{false};
+        std::atomic<int> percent{-1};
+        std::atomic<size_t> ran{0};
+        bool finished = true;
+        std::thread background([&] {
+            const zdProgress::WorkerScope scope(cancel, &percent);
+            utTaskPool::Options options;
+            options.threads = 2;
+            options.callerTakesTasks = callerTakesTasks;
+            finished = utTaskPool::Run(
+                kTasks,
+                [&](size_t, const std::atomic<bool>&) {
+                    if (++ran == kTasks / 2)
+                        cancel = true;
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                },
+                options);
+        });
+        background.join();
+        EXPECT_FALSE(finished) << "caller takes tasks " << callerTakesTasks;
+        EXPECT_LT(ran.load(), kTasks) << "caller takes tasks " << callerTakesTasks;
+        EXPECT_GT(percent.load(), 20) << "caller takes tasks " << callerTakesTasks;
+        EXPECT_LT(percent.load(), 100) << "caller takes tasks " << callerTakesTasks;
+    }
+}
+
 TEST(utTaskPool, LaterRunsReuseTheWorkerThreads) {
     // More than any other test here asks for, so the first run has every worker take a task.
     constexpr int kThreads = 16;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <stdexcept>
@@ -149,6 +150,55 @@ TEST_F(zdProgressTest, ASecondThreadsDisplayOffStaysOnThatThread) {
     }
     changed.notify_all();
     other.join();
+}
+
+// A worker's percentages reach the flag's owner; an inner scope without a place for them (a task
+// pool's) passes them on to the outer one, and leaving the scopes gives the places back.
+TEST_F(zdProgressTest, AWorkersPercentagesReachTheOwnerOfItsScope) {
+    std::atomic<bool> cancel{false};
+    std::atomic<int> percent{-1};
+    std::thread worker([&] {
+        {
+            const zdProgress::WorkerScope scope(cancel, &percent);
+            EXPECT_TRUE(zdProgress::ReportPercent(30));
+            {
+                const std::atomic<bool> inner{false};
+                const zdProgress::WorkerScope pool(inner);
+                EXPECT_TRUE(zdProgress::ReportPercent(140));
+            }
+            EXPECT_EQ(percent.load(), 100) << "clamped";
+            EXPECT_FALSE(zdProgress::CancelPressed());
+            cancel = true;
+            EXPECT_TRUE(zdProgress::CancelPressed());
+            EXPECT_FALSE(zdProgress::ReportPercent(50)) << "Cancel answers the report";
+        }
+        EXPECT_TRUE(zdProgress::ReportPercent(70)) << "outside the scope nothing is cancelled";
+        EXPECT_FALSE(zdProgress::CancelPressed());
+    });
+    worker.join();
+    EXPECT_EQ(percent.load(), 50);
+}
+
+// On the display's thread a report reaches the bar when its percentage changes, not on every call.
+TEST_F(zdProgressTest, ThePercentageReachesTheBarWhenItChanges) {
+    zdProgress progress(QStringLiteral("x"));
+    int cancelAsked = 0;
+    m_views.pressCancel = [&] {
+        ++cancelAsked;
+        return false;
+    };
+    EXPECT_TRUE(zdProgress::ReportPercent(10));
+    EXPECT_EQ(zdProgress::GetControl()->GetPos(), 10);
+    const int asked = cancelAsked;
+    for (int i = 0; i < 50; ++i)
+        EXPECT_TRUE(zdProgress::ReportPercent(10));
+    EXPECT_EQ(cancelAsked, asked) << "the same percentage again stays off the display";
+    EXPECT_TRUE(zdProgress::ReportPercent(11));
+    EXPECT_EQ(zdProgress::GetControl()->GetPos(), 11);
+    EXPECT_FALSE(zdProgress::CancelPressed());
+    m_views.pressCancel = [] { return true; };
+    EXPECT_FALSE(zdProgress::ReportPercent(12));
+    EXPECT_TRUE(zdProgress::CancelPressed());
 }
 
 TEST_F(zdProgressTest, SetTextNeverChangesTheBar) {

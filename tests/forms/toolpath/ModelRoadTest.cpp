@@ -14,6 +14,7 @@
 #include "machining/mcRoughMachineData.h"
 #include "model/TolvaneModelManager.h"
 #include "model/cmMeshModel.h"
+#include "support/CancelPastProgress.h"
 #include "support/FormPaneFit.h"
 
 #include <QComboBox>
@@ -215,6 +216,39 @@ TEST_F(ModelRoad, RoughAndFinishCalculateListAndReopenOnTheirValues) {
 
 // The toolpath toolbox holds a button with its own picture for each 3D command; a click on it
 // opens the command's form.
+// Cancel pressed once roughing or finishing has reported more than a fifth done stops it: no
+// toolpath, no message, the form stays.  Prints how long the work went on after the press.
+TEST_F(ModelRoad, CancelPastAFifthStopsRoughingAndFinishing) {
+    const auto cancelPastAFifth = [this](const char* what) {
+        CancelPastProgress cancel(20);
+        Click(kIdCalculate);
+        const double seconds = cancel.SecondsSincePress();
+        ASSERT_TRUE(cancel.Pressed()) << what << ": no progress past 20 % was reported";
+        std::printf("%s: Cancel at %d %%, returned %.3f s later\n", what, cancel.PressedAtPercent(), seconds);
+        EXPECT_LT(seconds, 2.0) << what << ": the calculation went on after Cancel";
+        EXPECT_EQ(GetAppToolpathManager().GetCount(), 0) << what;
+        EXPECT_TRUE(harness.Hooks().boxes.empty()) << what << ": " << Boxes();
+        EXPECT_NE(ActiveForm(), nullptr) << what;
+    };
+    ASSERT_TRUE(Run(kRoughMachineCommand));
+    auto* rough = dynamic_cast<uiRoughMachineForm*>(ActiveForm());
+    ASSERT_NE(rough, nullptr);
+    rough->UseTool(std::make_unique<mcEndMillTool>(TestCutterData(3.0, "3 mm End Mill", 1.0)));
+    rough->UpdateControls();
+    Click(kIdRoughZLevel);
+    Type(kIdRoughAllowance, "0.2");
+    cancelPastAFifth("roughing");
+    CloseForm();
+
+    ASSERT_TRUE(Run(kFinishMachineCommand));
+    auto* finish = dynamic_cast<uiFinishMachineForm*>(ActiveForm());
+    ASSERT_NE(finish, nullptr);
+    finish->UseTool(std::make_unique<mcBallNoseTool>(TestCutterData(1.0, "1 mm Ball Nose", 0.5)));
+    finish->UpdateControls();
+    Click(kIdFinishRaster);
+    cancelPastAFifth("finishing");
+}
+
 TEST_F(ModelRoad, TheToolboxButtonsOpenTheRoughAndFinishForms) {
     const std::pair<int, std::function<bool(utTaskPanelDlg*)>> cases[] = {
         {kRoughMachineCommand,

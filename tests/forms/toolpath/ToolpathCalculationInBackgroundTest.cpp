@@ -3,14 +3,23 @@
 // would change the job are disabled), and Cancel leaves the job as it was.
 #include "ToolpathFormTestSupport.h"
 
+#include "forms/toolpath/uiBevelCarveForm.h"
+#include "forms/toolpath/uiFlutingForm.h"
+#include "forms/toolpath/uiGravixForm.h"
 #include "forms/toolpath/uiProfileMachineForm.h"
+#include "forms/toolpath/uiTextureForm.h"
+#include "machining/mcVBitTool.h"
+#include "support/CancelPastProgress.h"
 #include "util/gui/utProgressWidget.h"
 #include "util/utBackgroundWork.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QToolButton>
+
+#include <cstdio>
 
 namespace ToolpathCalculationInBackgroundTest {
 
@@ -35,12 +44,32 @@ protected:
         ToolpathFormTest::TearDown();
     }
 
-    uiProfileMachineForm* OpenProfileOfTheGrid() {
-        for (int i = 0; i < kColumns; ++i)
-            for (int j = 0; j < kRows; ++j) {
+    void SelectTheGrid(int columns, int rows) {
+        for (int i = 0; i < columns; ++i)
+            for (int j = 0; j < rows; ++j) {
                 const double x = 10 + i * kPitchMM, y = 10 + j * kPitchMM;
                 document.Select(document.AddRectangle(x, y, x + kSideMM, y + kSideMM));
             }
+    }
+
+    // Calculate, with Cancel pressed once the work reports more than a fifth done: the job gets no
+    // toolpath, no message shows, the form stays.  Prints how long the work went on after the press.
+    template <class Form> void CancelPastAFifth(const char* what) {
+        CancelPastProgress cancel(20);
+        Click(kIdCalculate);
+        const double seconds = cancel.SecondsSincePress();
+        ASSERT_TRUE(cancel.Pressed()) << what << ": no progress past 20 % was reported";
+        std::printf("%s: Cancel at %d %%, returned %.3f s later\n", what, cancel.PressedAtPercent(), seconds);
+        RecordProperty("SecondsFromCancelToReturn", std::to_string(seconds));
+        EXPECT_LT(seconds, 2.0) << what << ": the calculation went on after Cancel";
+        EXPECT_EQ(GetAppToolpathManager().GetCount(), 0) << what;
+        EXPECT_TRUE(harness.Hooks().boxes.empty()) << what << ": " << Boxes();
+        EXPECT_FALSE(IsAppWorking()) << what;
+        EXPECT_NE(Active<Form>(), nullptr) << what;
+    }
+
+    uiProfileMachineForm* OpenProfileOfTheGrid(int columns = kColumns, int rows = kRows) {
+        SelectTheGrid(columns, rows);
         if (!harness.Run(kProfileToolpathCommand))
             return nullptr;
         auto* form = Active<uiProfileMachineForm>();
@@ -123,6 +152,70 @@ TEST_F(CalculationInBackground, CancelLeavesTheJobAsItWasWhileTheWindowAnswers) 
     ASSERT_EQ(GetAppToolpathManager().GetCount(), 1) << Boxes();
     EXPECT_FALSE(GetAppToolpathManager().GetToolpath(0)->GetMoveBlock().IsEmpty());
     EXPECT_FALSE(IsAppWorking());
+}
+
+// Cancel pressed in the middle of a long outside profile (12,500 squares) stops it soon, and the
+// job and the form stay as they were.
+TEST_F(CalculationInBackground, CancelPastAFifthStopsALongProfile) {
+    ASSERT_TRUE(GetAppMaterialBlock().Setup(true, 1200, 1000, 18, BLC, gePoint2(0, 0), Z_TOP));
+    ASSERT_NE(OpenProfileOfTheGrid(125, 100), nullptr) << Boxes();
+    CancelPastAFifth<uiProfileMachineForm>("profile of 12,500 squares");
+    ASSERT_NE(Active<uiProfileMachineForm>(), nullptr);
+    EXPECT_EQ(harness.Control<QLineEdit>(kIdProfileCutDepth)->text(), QStringLiteral("4"));
+}
+
+// The same for a V-carving of the 12,500 squares.
+TEST_F(CalculationInBackground, CancelPastAFifthStopsAVCarving) {
+    ASSERT_TRUE(GetAppMaterialBlock().Setup(true, 1200, 1000, 18, BLC, gePoint2(0, 0), Z_TOP));
+    SelectTheGrid(125, 100);
+    auto* form = new uiGravixForm(true);
+    ASSERT_TRUE(uiMachiningTemplateDialog::ShowInToolpathToolbox(
+        form, uiGravixForm::kDialogId, uiGravixForm::kTitleStringId, uiGravixForm::kDialogId));
+    harness.ProcessEvents();
+    ASSERT_NE(Active<uiGravixForm>(), nullptr);
+    form->UseCarveTool(std::make_unique<mcVBitTool>(90.0, TestCutterData(30.0, "V-Bit", 20.0)));
+    harness.Control<QCheckBox>(kIdGravixFlatBottom)->setChecked(false);
+    form->UpdateControls();
+    CancelPastAFifth<uiGravixForm>("V-carving of 12,500 squares");
+}
+
+// The same for prisms in the 12,500 squares.
+TEST_F(CalculationInBackground, CancelPastAFifthStopsPrismCarving) {
+    ASSERT_TRUE(GetAppMaterialBlock().Setup(true, 1200, 1000, 18, BLC, gePoint2(0, 0), Z_TOP));
+    SelectTheGrid(125, 100);
+    ASSERT_TRUE(harness.Run(kPrismToolpathCommand));
+    auto* form = Active<uiBevelCarveForm>();
+    ASSERT_NE(form, nullptr);
+    form->UseTool(std::make_unique<mcVBitTool>(90.0, TestCutterData(30.0, "V-Bit", 20.0)));
+    form->UpdateControls();
+    Type(kIdPrismDepth, QStringLiteral("2"));
+    CancelPastAFifth<uiBevelCarveForm>("prisms in 12,500 squares");
+}
+
+// The same for flutes along 1,600 squares (each square's flute takes milliseconds).
+TEST_F(CalculationInBackground, CancelPastAFifthStopsFluting) {
+    SelectTheGrid(40, 40);
+    ASSERT_TRUE(harness.Run(kFlutingToolpathCommand));
+    auto* form = Active<uiFlutingForm>();
+    ASSERT_NE(form, nullptr);
+    form->UseTool(TestEndMill(6.0, "6 mm End Mill"));
+    form->UpdateControls();
+    Type(kIdFluteDepth, QStringLiteral("2"));
+    CancelPastAFifth<uiFlutingForm>("flutes along 1,600 squares");
+}
+
+// The same for a texture over a 1200 x 1000 sheet.
+TEST_F(CalculationInBackground, CancelPastAFifthStopsATexture) {
+    ASSERT_TRUE(GetAppMaterialBlock().Setup(true, 1200, 1000, 18, BLC, gePoint2(0, 0), Z_TOP));
+    ASSERT_TRUE(harness.Run(kTextureToolpathCommand));
+    auto* form = Active<uiTextureForm>();
+    ASSERT_NE(form, nullptr);
+    form->UseTool(TestEndMill(6.0, "End Mill"));
+    form->UpdateControls();
+    Type(kIdTextureLength, QStringLiteral("20"));
+    Type(kIdTextureDepth, QStringLiteral("2"));
+    Type(kIdTextureStepover, QStringLiteral("4"));
+    CancelPastAFifth<uiTextureForm>("texture over 1200 x 1000");
 }
 
 } // namespace ToolpathCalculationInBackgroundTest

@@ -9,12 +9,15 @@
 #include "geometry/zdContourGroup.h"
 #include "geometry/zdSpan.h"
 #include "offset/OffsetGeometryCheck.h"
+#include "util/zdProgress.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <thread>
 
 namespace zdPolygonGroupOffsetTest {
 
@@ -118,6 +121,23 @@ TEST(zdPolygonGroupOffset, ArcOffsetPastItsCentreIsRefused) {
     EXPECT_FALSE(offset.Affords(-999.0, 1));
     EXPECT_EQ(offset.Offset(-999.0).status, zdPolygonGroupOffset::Status::TooLarge);
     EXPECT_FALSE(offset.Affords(-999.0, 0)) << "no count is below one";
+}
+
+// Cancel (here a worker's flag) stops the offset between its clusters and rings; the same offset
+// without it makes its rings.
+TEST(zdPolygonGroupOffset, CancelStopsTheOffset) {
+    auto square = Square(2.0);
+    zdPolygonGroupOffset offset(*square, 0.01);
+    std::atomic<bool> cancel{true};
+    std::thread worker([&] {
+        const zdProgress::WorkerScope scope(cancel);
+        const zdPolygonGroupOffset::Result r = offset.Offset(0.5);
+        EXPECT_EQ(r.status, zdPolygonGroupOffset::Status::Cancelled);
+        EXPECT_EQ(r.contours, nullptr);
+        cancel = false;
+        EXPECT_EQ(offset.Offset(0.5).status, zdPolygonGroupOffset::Status::Done);
+    });
+    worker.join();
 }
 
 TEST(zdPolygonGroupOffset, NothingLeftAndBadInputSaySo) {
