@@ -10,6 +10,7 @@
 #include "forms/toolpath/uiToolpathForms.h"
 #include "forms/tools/uiToolDatabaseCommands.h"
 #include "script/gui/luaHtmlDialogWindow.h"
+#include "util/gui/utFirstWindowProbe.h"
 #include "util/gui/utQtUiHooks.h"
 #include "util/utAppServices.h"
 #include "util/utCrashDumpHandler.h"
@@ -68,6 +69,10 @@ int main(int argc, char* argv[]) {
     TolvaneAppOptions options;
     options.arguments = QApplication::arguments().mid(1);
     TolvaneApp app(options);
+    utFirstWindowProbe::Watch([&app](const QWindow* window) {
+        const QWidget* frame = app.GetMainWindow();
+        return frame && frame->windowHandle() == window;
+    });
     int result = 1;
     if (app.InitInstance()) {
         uiRegisterToolDatabaseCommands(app);
