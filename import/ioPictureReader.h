@@ -15,8 +15,6 @@ struct ioPictureLimits {
 };
 
 // Starts the image library once, without its signal handlers; every reader and writer calls it.
-void ioInitialiseImageLibrary();
-
 // The picture; nullopt with `error` (may be null) saying why when the file cannot be read.
 // Grey pictures (also 16-bit ones) come as 8-bit grey; the resolution is in dots per inch
 // (pixels per centimetre converted), 0 when the file gives none.

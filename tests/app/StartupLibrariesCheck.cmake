@@ -1,7 +1,7 @@
-# The program starts without Qt WebEngine and Qt Quick: its ELF file must not need them.  The HTML
-# dialog's library, loaded when the first page opens, resolves its calls into our code from the
-# program: each of its undefined symbols that none of the libraries it names itself defines must
-# be among the program's exported ones.
+# The program starts without Qt WebEngine, Qt Quick and GraphicsMagick: its ELF file must not
+# need them.  The HTML dialog's library, loaded when the first page opens, resolves its calls into
+# our code from the program: each of its undefined symbols that none of the libraries it names
+# itself defines must be among the program's exported ones.
 # Run as: cmake -DPROGRAM=<gravix> -DLIBRARY=<html dialog library> -P StartupLibrariesCheck.cmake
 execute_process(COMMAND readelf -d --wide ${PROGRAM} OUTPUT_VARIABLE dynamic RESULT_VARIABLE failed)
 if(failed)
@@ -13,7 +13,7 @@ if(needed_count EQUAL 0)
   message(FATAL_ERROR "${PROGRAM} names no shared libraries at all")
 endif()
 foreach(entry IN LISTS needed)
-  if(entry MATCHES "libQt6(WebEngine|Quick|Qml|WebChannel)")
+  if(entry MATCHES "libQt6(WebEngine|Quick|Qml|WebChannel)|libGraphicsMagick")
     message(FATAL_ERROR "${PROGRAM} needs at start: ${entry}")
   endif()
 endforeach()
