@@ -12,6 +12,7 @@
 #include "cad/umVectorUndoRedoState.h"
 #include "util/CSkinProgress.h"
 #include "util/utAppServices.h"
+#include "util/utChildProcess.h"
 #include "util/utMessageBox.h"
 #include "util/utPrivateWorkFolder.h"
 
@@ -22,7 +23,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
-#include <QProcess>
 #include <QProcessEnvironment>
 #include <QTimer>
 #include <set>
@@ -101,12 +101,10 @@ void TellProgramFailed(const QString& path) {
 class AppGadgetProgramRun {
 public:
     explicit AppGadgetProgramRun(TolvaneApp& app) : m_app(app) {}
+    // The program, and whatever it started, ends with its run.
     ~AppGadgetProgramRun() {
         StopWaiting();
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished(1000);
-        }
+        m_program.KillGroup();
     }
 
     bool Start(const luaScriptInfo& gadget) {
@@ -117,12 +115,12 @@ public:
         ProgramAndArguments(gadget, program, arguments);
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QString::fromLatin1(kGadgetScriptVariable), ScriptPath());
-        m_process.setProcessEnvironment(environment);
-        m_process.setWorkingDirectory(QFileInfo(gadget.path).absolutePath());
-        m_process.setProcessChannelMode(QProcess::ForwardedChannels);
-        QObject::connect(&m_process, &QProcess::finished, [this] { OnFinished(); });
-        m_process.start(program, arguments);
-        if (!m_process.waitForStarted())
+        QProcess& process = m_program.Process();
+        process.setProcessEnvironment(environment);
+        process.setWorkingDirectory(QFileInfo(gadget.path).absolutePath());
+        process.setProcessChannelMode(QProcess::ForwardedChannels);
+        QObject::connect(&process, &QProcess::finished, [this] { OnFinished(); });
+        if (!m_program.Start(program, arguments))
             return false;
         m_waiting = true;
         SetAppWorking(true);
@@ -136,7 +134,7 @@ public:
     }
 
     bool IsWaiting() const { return m_waiting; }
-    bool IsRunning() const { return m_process.state() != QProcess::NotRunning; }
+    bool IsRunning() const { return m_program.IsRunning(); }
     QString ScriptPath() const { return m_folder.FilePath(QString::fromLatin1(kGadgetScriptFileName)); }
 
 private:
@@ -157,7 +155,7 @@ private:
         m_progress->StepIt(true);
         if (m_progress->IsCancelled()) {
             StopWaiting();
-            m_process.kill();
+            m_program.KillGroup();
         }
     }
 
@@ -181,7 +179,7 @@ private:
 
     TolvaneApp& m_app;
     utPrivateWorkFolder m_folder;
-    QProcess m_process;
+    utChildProcess m_program; // no time limit of its own: it may go on after the wait
     QTimer m_deadline;
     QTimer m_poll;
     std::unique_ptr<CSkinProgress> m_progress;
@@ -207,7 +205,10 @@ int SeedGadgetFolder(const QString& shippedFolder, const QString& userFolder) {
 
 AppGadgetCommands::AppGadgetCommands(TolvaneApp& app) : m_app(app) {}
 
-AppGadgetCommands::~AppGadgetCommands() = default;
+// The programs started from the menu end with the program.
+AppGadgetCommands::~AppGadgetCommands() {
+    utEndLastingPrograms();
+}
 
 void AppGadgetCommands::Load(const QString& folder, utDiagnosticSink* sink) {
     m_list.Load(folder, QString(), luaGadgetScanOptions{}, sink);
@@ -277,7 +278,8 @@ void AppGadgetCommands::StartProgram(const luaScriptInfo& gadget) {
         QString program;
         QStringList arguments;
         ProgramAndArguments(gadget, program, arguments);
-        if (!QProcess::startDetached(program, arguments, QFileInfo(gadget.path).absolutePath()))
+        // A program the user works in beside this one: it runs on, and ends with this program.
+        if (!utStartLastingProgram(program, arguments, QFileInfo(gadget.path).absolutePath()))
             TellProgramFailed(gadget.path);
         return;
     }

@@ -8,6 +8,7 @@
 #include "app/CommandRegistry.h"
 #include "app/CommandRouter.h"
 #include "app/document/CommandTarget.h"
+#include "import/PScriptFonts.h"
 #include "platform/Guid.h"
 #include "util/zwmStateList.h"
 
@@ -56,6 +57,8 @@ struct TolvaneAppOptions {
     bool showMainWindow = true;
     // Whether the system has a font of this PostScript name; empty: ask fontconfig.
     std::function<bool(const char*)> postScriptFontInstalled;
+    // The TrueType source of a standard font's Type 42 stand-in; empty: ask fontconfig.
+    PScriptTrueTypeFinder postScriptTrueTypeFile;
     AppScriptTimings scriptTimings;
 };
 
@@ -339,6 +342,8 @@ private:
     bool PostScriptFontsMissing() const;
     bool StartSplashStep();
     void TellOfMissingPostScriptFonts();
+    void PreparePostScriptFontsIfMissing();
+    PScriptFontInstalled PostScriptFontInstalled() const;
     bool CreateMainFrame();
     void NameWindowAndUnits();
     bool LoadPostProcessors();

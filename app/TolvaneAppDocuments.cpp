@@ -328,6 +328,8 @@ PScriptConvertOptions TolvaneApp::PostScriptOptions() const {
     // Our procedure sets for files that name them, from the program folder.
     PScriptConvertOptions options;
     options.includeFolder = m_programFolder + QString::fromLatin1(kShippedPSIncludeFolder);
+    options.fontFolder = PScriptFontFolder(m_programFolder);
+    options.fontInstalled = PostScriptFontInstalled();
     return options;
 }
 

@@ -130,8 +130,9 @@ bool TolvaneApp::InitInstance() {
     // 17, 18. The splash decision, and the splash itself on the GUI thread.
     if (!StartSplashStep())
         return false;
-    // 19. Font preparation: Ghostscript reads the fonts where the system keeps them, so there is
-    //     nothing to convert; when most are missing the user is told which package brings them.
+    // 19. Font preparation: when most are missing, Type 42 fonts are made from the system's
+    //     TrueType fonts; when most are still missing the user is told which package brings them.
+    PreparePostScriptFontsIfMissing();
     TellOfMissingPostScriptFonts();
     // 20. Box-relative lighting of relief drawing: brought with the relief view.
     // 21. The recent-file list (4 entries) is read from the settings when the start-up pane fills.
@@ -241,9 +242,22 @@ void TolvaneApp::StartMachineManager() {
 void TolvaneApp::CheckPostScriptFonts() {
     if (utGetProfileInt(QString::fromLatin1(kSettingsSection), QStringLiteral("SkipFontInit"), 0) != 0)
         return;
-    m_missingPostScriptFontPercent = m_options.postScriptFontInstalled
-                                         ? MissingPostScriptFontPercentage(m_options.postScriptFontInstalled)
-                                         : MissingPostScriptFontPercentage();
+    m_missingPostScriptFontPercent =
+        MissingPostScriptFontPercentage(PScriptFontFolder(m_programFolder), PostScriptFontInstalled());
+}
+
+PScriptFontInstalled TolvaneApp::PostScriptFontInstalled() const {
+    return m_options.postScriptFontInstalled ? m_options.postScriptFontInstalled
+                                             : PScriptFontInstalled(FontconfigHasPostScriptFont);
+}
+
+void TolvaneApp::PreparePostScriptFontsIfMissing() {
+    if (!PostScriptFontsMissing())
+        return;
+    PreparePostScriptFonts(m_programFolder, utDefaultDiagnosticSink(), PostScriptFontInstalled(),
+                           m_options.postScriptTrueTypeFile ? m_options.postScriptTrueTypeFile
+                                                            : PScriptTrueTypeFinder(FontconfigTrueTypeFile));
+    CheckPostScriptFonts();
 }
 
 bool TolvaneApp::PostScriptFontsMissing() const {

@@ -19,6 +19,7 @@
 #include "machining/mcTool.h"
 #include "machining/mcToolpathDepths.h"
 #include "machining/zdPassDepthPlanner.h"
+#include "offset/zdArcCentres.h"
 #include "offset/zdOffsetCreator.h"
 #include "util/AppDefaults.h"
 #include "util/utDiagnostics.h"
@@ -203,6 +204,30 @@ std::unique_ptr<zdContourGroup> PlungesAtLoneAxisPoints(calcCarvingWalks& walks,
     return axis;
 }
 
+// The band's rings stop short of the region's deepest points that no axis leads to (a circle's
+// centre, a round lobe's: zdArcCentresInside); where the flat tool does not fit there, the carving
+// tool plunges at the floor's depth at each such centre no path of the level passes over.  R: the
+// wall ring's distance, B: the flat tool's nearest ring.  Null when none is needed.
+std::unique_ptr<zdContourGroup> PlungesAtUncutCentres(const zdVoronoiDiagram& diagram,
+                                                      std::initializer_list<const zdContourGroup*> level,
+                                                      double R, double B, double depth, double tolerance) {
+    std::unique_ptr<zdContourGroup> plunges;
+    for (const zdArcCentre& centre : zdArcCentresInside(diagram, tolerance)) {
+        if (centre.clearance < R - tolerance || centre.clearance >= B - tolerance)
+            continue;
+        if (std::any_of(level.begin(), level.end(), [&](const zdContourGroup* paths) {
+                return paths && paths->DistanceTo(centre.at, tolerance) <= tolerance;
+            }))
+            continue;
+        if (!plunges)
+            plunges = std::make_unique<zdContourGroup>(true);
+        auto plunge = std::make_unique<zdContour>(tolerance);
+        plunge->AppendPoint(centre.at.x, centre.at.y, -depth);
+        plunges->AddTail(plunge.release());
+    }
+    return plunges;
+}
+
 } // namespace
 
 std::unique_ptr<calcCarvingWalks> calcMakeCarvingWalks(zdVoronoiDiagram& diagram, const utJobContext& job,
@@ -308,12 +333,15 @@ calcRegionPaths CalculateGravixRegionPaths(zdVoronoiDiagram& diagram, calcCarvin
         }
         // With a flat tool the carving tool clears on, ring by ring, to where the flat tool's
         // edge reaches: each ring runs up the medial axis where it lies within a step, so the
-        // narrow parts the flat tool cannot enter are cleared to the axis too.
+        // narrow parts the flat tool cannot enter are cleared to the axis too.  A first ring that
+        // is the level's wall ring itself (no rings and no last pass before it) must not: a step
+        // below its distance the tool at this depth cuts into the wall.
         std::unique_ptr<zdContourGroup> toFlatTool;
         if (B > 0.0 && s > 0.0) {
             const double from = n * s + R + (plannerLast ? s : 0.0);
             const int count = 1 + std::max(0, int(std::ceil((B - from) / s)));
-            toFlatTool = walks.Rings(from, s, d, count, 0.0, true);
+            const bool ringInside = n > 0 || plannerLast;
+            toFlatTool = walks.Rings(from, s, d, count, 0.0, ringInside);
             if (!toFlatTool || toFlatTool->IsEmpty()) {
                 if (WalkBroke(walks, request, out))
                     return out;
@@ -325,7 +353,11 @@ calcRegionPaths CalculateGravixRegionPaths(zdVoronoiDiagram& diagram, calcCarvin
                 Finish(toFlatTool, tolerance);
             }
         }
-        for (std::unique_ptr<zdContourGroup>* part : {&rings, &plunges, &boundary, &toFlatTool}) {
+        std::unique_ptr<zdContourGroup> centres;
+        if (plannerLast && B > 0.0)
+            centres = PlungesAtUncutCentres(diagram, {rings.get(), boundary.get(), toFlatTool.get()}, R, B, d,
+                                            tolerance);
+        for (std::unique_ptr<zdContourGroup>* part : {&rings, &plunges, &boundary, &toFlatTool, &centres}) {
             if (!*part)
                 continue;
             if (out.outline && plannerLast)

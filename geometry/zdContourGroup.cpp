@@ -262,6 +262,22 @@ void zdContourGroup::ExtendBoundingBox2D(geBox2& box) const {
         box.Merge(contour->BoundingBox2D());
 }
 
+double zdContourGroup::DistanceTo(const gePoint2& p, double tol) const {
+    double nearest = std::numeric_limits<double>::max();
+    for (const zdContour* c : m_contours) {
+        if (c->Count() == 0) {
+            if (!c->IsEmpty())
+                nearest = std::min(nearest, (c->StartPoint3D().XY() - p).Length());
+            continue;
+        }
+        gePoint2 closest;
+        c->FindClosestPoint(closest, p, nullptr, nullptr, tol);
+        if (!closest.IsInvalid())
+            nearest = std::min(nearest, (closest - p).Length());
+    }
+    return nearest;
+}
+
 geBox3 zdContourGroup::BoundingBox3D() const {
     geBox3 box;
     for (const zdContour* contour : m_contours)

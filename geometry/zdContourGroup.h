@@ -141,6 +141,9 @@ public:
     int OpenCount() const;
     geBox2 BoundingBox2D() const;
     void ExtendBoundingBox2D(geBox2& box) const;
+    // The 2D distance from `p` to the nearest contour (a lone point's contour included), found
+    // within `tol`; the largest double without contours.
+    double DistanceTo(const gePoint2& p, double tol) const;
     geBox3 BoundingBox3D() const;
     double GetLength() const;
     bool ContainsBeziers() const;

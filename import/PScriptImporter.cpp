@@ -168,6 +168,19 @@ void PScriptImporter::ConvertFile(const QString& path, const PScriptConvertOptio
     // Ghostscript lets a file write where its temporary files go: only into our private folder.
     for (const char* name : {"TMPDIR", "TMP", "TEMP"})
         converter.SetEnvironmentValue(QString::fromLatin1(name), work.Path());
+    // Our fonts for the standard names the system lacks: Ghostscript reads the Fontmap of each
+    // folder of GS_LIB, the first first, before its own (a list separated by ':', so a folder
+    // holding one is not handed).
+    const QByteArray fontmap = PScriptGhostscriptFontmap(options.fontFolder, options.fontInstalled);
+    if (!fontmap.isEmpty() && !work.Path().contains(QLatin1Char(':'))) {
+        QFile fontmapFile(work.FilePath(QStringLiteral("Fontmap")));
+        if (fontmapFile.open(QIODevice::WriteOnly) && fontmapFile.write(fontmap) == fontmap.size()) {
+            const QString inherited = qEnvironmentVariable("GS_LIB");
+            converter.SetEnvironmentValue(QStringLiteral("GS_LIB"),
+                                          inherited.isEmpty() ? work.Path()
+                                                              : work.Path() + QLatin1Char(':') + inherited);
+        }
+    }
     const int started = converter.Start(options.converter, arguments, options.limits);
     const utConsoleEnd end = started == 0 ? converter.Wait() : utConsoleEnd::NotRun;
     m_converterCode = end == utConsoleEnd::Finished ? converter.ExitCode() : -1;

@@ -15,6 +15,7 @@
 // Units: the converter's coordinates are PostScript points (1/72 inch), y up; TakeContours scales
 // them into the job's units.
 #include "geometry/geBox2.h"
+#include "import/PScriptFonts.h"
 #include "util/utConsolePipe.h"
 
 #include <QString>
@@ -34,6 +35,10 @@ struct PScriptConvertOptions {
     // Folder of the procedure-set include files ("<name>.ps_inc").
     QString includeFolder;
     utConsoleLimits limits{kDefaultTimeoutMs, kDefaultAddressSpaceBytes};
+    // Our Type 42 fonts ("PSFonts" under the program folder): handed to Ghostscript for the
+    // standard fonts that are not installed (PScriptGhostscriptFontmap).
+    QString fontFolder;
+    PScriptFontInstalled fontInstalled = FontconfigHasPostScriptFont;
 
     static constexpr int kDefaultTimeoutMs = 120000;
     static constexpr uint64_t kDefaultAddressSpaceBytes = uint64_t(2) << 30;

@@ -1,17 +1,15 @@
 #include "import/ioDwgConverter.h"
 
 #include "import/odaAuditInfo.h"
+#include "util/utChildProcess.h"
 #include "util/utPrivateWorkFolder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QStandardPaths>
-
-#include <sys/resource.h>
 
 #ifndef GRAVIX_DWG_CONVERTER_DIR
 #define GRAVIX_DWG_CONVERTER_DIR ""
@@ -123,26 +121,18 @@ ioDwgConversion ioDwgConverter::Convert(const QString& dwgPath, const QString& d
         return ioDwgConversion::Failed;
     }
     const QString converted = work.FilePath(QString::fromLatin1(kOutputName));
-    QProcess process;
-    process.setProgram(NodeProgram());
-    process.setArguments({QString::fromLatin1(kNodeWasmOption), QString::fromLatin1(kNodeNoTrapHandlerOption),
-                          QStringLiteral("--max-old-space-size=%1").arg(m_limits.heapMegabytes),
-                          QDir(m_dir).filePath(QString::fromLatin1(kScriptName)), input, converted});
+    utChildProcess child;
+    QProcess& process = child.Process();
     process.setWorkingDirectory(m_dir);
-    const rlim_t addressSpace = rlim_t(m_limits.addressSpaceBytes);
-    // Runs in the child between fork and exec: only async-signal-safe calls.
-    process.setChildProcessModifier([addressSpace] {
-        const struct rlimit limit { addressSpace, addressSpace };
-        ::setrlimit(RLIMIT_AS, &limit);
-    });
-    process.start();
-    if (!process.waitForStarted()) {
+    if (!child.Start(NodeProgram(),
+                     {QString::fromLatin1(kNodeWasmOption), QString::fromLatin1(kNodeNoTrapHandlerOption),
+                      QStringLiteral("--max-old-space-size=%1").arg(m_limits.heapMegabytes),
+                      QDir(m_dir).filePath(QString::fromLatin1(kScriptName)), input, converted},
+                     uint64_t(m_limits.addressSpaceBytes))) {
         m_error = QStringLiteral("The DWG converter could not be started: %1").arg(process.errorString());
         return ioDwgConversion::Failed;
     }
-    if (!process.waitForFinished(m_limits.timeoutMs)) {
-        process.kill();
-        process.waitForFinished();
+    if (child.WaitForEnd(m_limits.timeoutMs) == utConsoleEnd::TimedOut) {
         m_error = QStringLiteral("The DWG conversion took longer than %1 s and was stopped.")
                       .arg(m_limits.timeoutMs / 1000.0);
         return ioDwgConversion::TimedOut;

@@ -1,7 +1,10 @@
 #pragma once
-// Reads a picture file of any format the image library knows (PNG, JPEG, TIFF, BMP, GIF, ...)
-// into 8-bit samples with its resolution.  The image library runs under limits on pixels, width,
-// height and memory, so a huge or hostile file fails with a reason instead of exhausting memory.
+// Reads a PNG, JPEG, BMP, TIFF, GIF, ICO, PCX or Netpbm picture into 8-bit samples with its resolution.
+// The format is told by the file's first bytes and its decoder named to the image library
+// (ioPictureSignature.h): anything else (PostScript, PDF, SVG, text ...) is refused with what it
+// holds, whatever its name says, and no other program is ever started.  The image library runs
+// under limits on pixels, width, height and memory, so a huge or hostile file fails with a reason
+// instead of exhausting memory.
 #include "cad/gxPicture.h"
 
 #include <QByteArray>
@@ -14,12 +17,11 @@ struct ioPictureLimits {
     int64_t maxMemoryMB = 2048; // the library's heap for one read
 };
 
-// Starts the image library once, without its signal handlers; every reader and writer calls it.
 // The picture; nullopt with `error` (may be null) saying why when the file cannot be read.
 // Grey pictures (also 16-bit ones) come as 8-bit grey; the resolution is in dots per inch
 // (pixels per centimetre converted), 0 when the file gives none.
 std::optional<gxPicture> ioReadPicture(const QString& path, const ioPictureLimits& limits = {},
                                        QString* error = nullptr);
-// The same from a file's bytes held in memory, the format told by the bytes themselves.
+// The same from a file's bytes held in memory.
 std::optional<gxPicture> ioDecodePicture(const QByteArray& bytes, const ioPictureLimits& limits = {},
                                          QString* error = nullptr);

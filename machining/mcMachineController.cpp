@@ -1,9 +1,9 @@
 #include "machining/mcMachineController.h"
 
+#include "util/utChildProcess.h"
 #include "util/utDiagnostics.h"
 #include "util/utUiHooks.h"
 
-#include <QProcess>
 #include <QStandardPaths>
 
 namespace {
@@ -30,20 +30,12 @@ void ReportController(utDiagnosticSink* diagnostics, const char* id, const char*
 
 // True when the program ran and exited normally with code 0 within the time limit.
 bool RunRemote(const QString& program, const QStringList& arguments) {
-    QProcess process;
-    process.setProgram(program);
-    process.setArguments(arguments);
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start();
-    if (!process.waitForStarted(kRemoteProgramTimeLimitMs))
-        return false;
-    if (!process.waitForFinished(kRemoteProgramTimeLimitMs)) {
-        process.kill();
-        process.waitForFinished();
-        return false;
-    }
-    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    utChildProcess child;
+    child.Process().setStandardInputFile(QProcess::nullDevice());
+    child.Process().setProcessChannelMode(QProcess::MergedChannels);
+    return child.Start(program, arguments) &&
+           child.WaitForEnd(kRemoteProgramTimeLimitMs) == utConsoleEnd::Finished &&
+           child.Process().exitCode() == 0;
 }
 
 } // namespace

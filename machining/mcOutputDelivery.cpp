@@ -1,6 +1,7 @@
 #include "machining/mcOutputDelivery.h"
 
 #include "util/utAtomicFile.h"
+#include "util/utChildProcess.h"
 #include "util/utDiagnostics.h"
 #include "util/utPrivateWorkFolder.h"
 #include "util/utUiHooks.h"
@@ -9,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 
 namespace {
@@ -347,17 +347,15 @@ mcDeliveryStatus mcOutputToFileViaExe(const mcRunAfterRequest& request) {
         return status;
     }
 
-    QProcess process;
+    utChildProcess child;
+    QProcess& process = child.Process();
     process.setWorkingDirectory(folder);
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
-    process.start(program, arguments, QIODevice::ReadOnly);
-    if (!process.waitForStarted())
+    if (!child.Start(program, arguments))
         return DeliveryFail(sink, kMcExecuteFailedId,
                             QString::fromLatin1(kExecuteFailedText).arg(command.program), {command.program});
-    if (!process.waitForFinished(request.timeoutMs)) {
-        process.kill();
-        process.waitForFinished();
+    if (child.WaitForEnd(request.timeoutMs) == utConsoleEnd::TimedOut) {
         const QString seconds = QString::number(request.timeoutMs / double(kMillisecondsPerSecond));
         return DeliveryFail(sink, kMcProgramTimedOutId,
                             QString::fromLatin1(kProgramTimedOutText).arg(command.program, seconds),
@@ -470,7 +468,7 @@ mcDeliveryStatus mcSendToolpathToMachine(const mcDirectOutputRequest& request) {
         return NotApproved();
     if (!request.writeOutput(request.path))
         return written(false);
-    if (!QProcess::startDetached(program, arguments))
+    if (!utStartHandedOverProgram(program, arguments))
         return DeliveryFail(sink, kMcExecuteFailedId,
                             QString::fromLatin1(kExecuteFailedText).arg(command.program), {command.program});
     return DeliverySucceeded();
@@ -496,14 +494,11 @@ QStringList mcListPrinters(const mcPrintSpooler& spooler) {
     const QString program = QStandardPaths::findExecutable(spooler.listProgram);
     if (program.isEmpty())
         return {};
-    QProcess process;
-    process.start(program, {QStringLiteral("-e")}, QIODevice::ReadOnly);
-    if (!process.waitForStarted() || !process.waitForFinished(spooler.timeoutMs)) {
-        process.kill();
-        process.waitForFinished();
-        return {};
-    }
-    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+    utChildProcess child;
+    QProcess& process = child.Process();
+    process.setStandardInputFile(QProcess::nullDevice());
+    if (!child.Start(program, {QStringLiteral("-e")}) ||
+        child.WaitForEnd(spooler.timeoutMs) != utConsoleEnd::Finished || process.exitCode() != 0)
         return {};
     QStringList printers;
     const QStringList lines =
@@ -525,16 +520,13 @@ mcDeliveryStatus mcSendFileToPrinter(const QString& documentName, const QString&
     if (program.isEmpty())
         return DeliveryFail(diagnostics, kMcPrinterOpenFailedId, QString::fromLatin1(kPrinterOpenFailedText),
                             {printer});
-    QProcess process;
-    process.start(program,
-                  {QStringLiteral("-d"), printer, QStringLiteral("-o"), QStringLiteral("raw"),
-                   QStringLiteral("-t"), documentName, QStringLiteral("--"), path},
-                  QIODevice::ReadOnly);
-    const bool finished = process.waitForStarted() && process.waitForFinished(spooler.timeoutMs);
-    if (!finished) {
-        process.kill();
-        process.waitForFinished();
-    }
+    utChildProcess child;
+    QProcess& process = child.Process();
+    process.setStandardInputFile(QProcess::nullDevice());
+    const bool finished =
+        child.Start(program, {QStringLiteral("-d"), printer, QStringLiteral("-o"), QStringLiteral("raw"),
+                              QStringLiteral("-t"), documentName, QStringLiteral("--"), path}) &&
+        child.WaitForEnd(spooler.timeoutMs) != utConsoleEnd::TimedOut;
     if (!finished || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         return DeliveryFail(diagnostics, kMcPrinterSendFailedId, QString::fromLatin1(kPrinterSendFailedText),
                             {printer});

@@ -13,6 +13,7 @@
 #include "machining/mcTool.h"
 #include "machining/mcToolpathDepths.h"
 #include "machining/zdPassDepthPlanner.h"
+#include "offset/zdArcCentres.h"
 #include "offset/zdOffsetCreator.h"
 #include "offset/zdVoronoiDiagram.h"
 
@@ -27,6 +28,8 @@ constexpr int kMaxNoseConePasses = 100000;
 // Rings of an offset walk run in the medial-axis band only on later passes.
 constexpr bool kBandOnFirstRing = false;
 constexpr bool kUseBand = true;
+// The narrowest band a pass is given, as a share of the clearance radius.
+constexpr double kMinBandShare = 0.01;
 
 // Engraving may set its own stepover; otherwise the tool's.
 double PocketStepover(const mcPocketParameterData& record, const mcCutter& tool) {
@@ -108,8 +111,15 @@ std::unique_ptr<zdContourGroup> mcPocketGenerator::Rings(double firstOffset, dou
         return nullptr;
     }
     zdOffsetCreator creator(m_in.job.InMM(), m_in.record->Tolerance);
-    std::unique_ptr<zdContourGroup> rings = creator.CreateOffsets(
-        firstOffset, stepover, depth, count, clearanceRadius, kBandOnFirstRing, kUseBand, m_in.diagram);
+    // Each pass runs up the axis from kZdOffsetBandStepFraction of a step, less the band, below its
+    // distance.  The band of the clearance radius would stop short of the ring before's reach by
+    // the rest of the step and leave a ridge along the axis just beyond it: it is narrowed by that
+    // rest and the tolerance, never to nothing (no band at all).
+    const double band =
+        std::max(clearanceRadius - (1.0 - kZdOffsetBandStepFraction) * stepover - m_in.record->Tolerance,
+                 kMinBandShare * clearanceRadius);
+    std::unique_ptr<zdContourGroup> rings = creator.CreateOffsets(firstOffset, stepover, depth, count, band,
+                                                                  kBandOnFirstRing, kUseBand, m_in.diagram);
     if (creator.IsAborted()) {
         result.status = mcPocketStatus::Cancelled;
         return nullptr;
@@ -118,7 +128,23 @@ std::unique_ptr<zdContourGroup> mcPocketGenerator::Rings(double firstOffset, dou
         result.status = mcPocketStatus::Nothing;
         return nullptr;
     }
+    if (count <= 0)
+        PlungeAtUncutArcCentres(*rings, firstOffset, depth);
     return rings;
+}
+
+void mcPocketGenerator::PlungeAtUncutArcCentres(zdContourGroup& rings, double firstOffset,
+                                                double depth) const {
+    const double tolerance = m_in.record->Tolerance;
+    for (const zdArcCentre& centre : zdArcCentresInside(*m_in.diagram, tolerance)) {
+        // Where the tool does not fit, or a path already passes over the centre, nothing is added:
+        // a path that only comes near it may still leave its far side uncut.
+        if (centre.clearance < firstOffset - tolerance || rings.DistanceTo(centre.at, tolerance) <= tolerance)
+            continue;
+        auto plunge = std::make_unique<zdContour>(tolerance);
+        plunge->AppendPoint(centre.at.x, centre.at.y, -depth);
+        rings.AddTail(plunge.release());
+    }
 }
 
 std::unique_ptr<zdContourGroup> mcPocketGenerator::Finish(std::unique_ptr<zdContourGroup> rings,
@@ -329,6 +355,17 @@ mcPocketResult mcPocketGenerator::CreateRasterPocket(double extraOffset) {
                 lines = std::move(second);
         }
     }
+    // The lines run along the bands' edges and follow the outline only from one line to the next:
+    // a part of the region narrower than the spacing between two lines, a lobe beyond a neck or
+    // the bulge of a side between two lines lies farther than half a step from them.  The
+    // outline of the region the lines fill is therefore always cut; a profile pass without
+    // allowance is that outline.
+    std::unique_ptr<zdContourGroup> outline;
+    if (haveBoundary && (!profile || withAllowance)) {
+        outline = boundary->Clone();
+        if (record.CutDirection == CONVENTIONAL_DIRECTION)
+            outline->Reverse();
+    }
     std::unique_ptr<zdContourGroup> profileRings;
     if (profile) {
         if (withAllowance) {
@@ -352,8 +389,10 @@ mcPocketResult mcPocketGenerator::CreateRasterPocket(double extraOffset) {
     if (record.ProfilePassType == mcPocketParameterData::PROFILE_FIRST) {
         append(profileRings);
         append(lines);
+        append(outline);
     } else {
         append(lines);
+        append(outline);
         append(profileRings);
     }
     if (group->IsEmpty()) {

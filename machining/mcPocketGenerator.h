@@ -123,6 +123,10 @@ private:
     // Rings of the offset walk, bounded and checked; null with the status set on failure.
     std::unique_ptr<zdContourGroup> Rings(double firstOffset, double stepover, double depth, int count,
                                           double clearanceRadius, mcPocketResult& result) const;
+    // Rings that clear the whole region stop short of the centres of its arcs where no axis leads
+    // (a round lobe beyond a neck, a circle): a plunge at each centre the tool fits at and the
+    // rings do not pass over.
+    void PlungeAtUncutArcCentres(zdContourGroup& rings, double firstOffset, double depth) const;
     // Sort, toleranced copy, turn for conventional cutting.
     std::unique_ptr<zdContourGroup> Finish(std::unique_ptr<zdContourGroup> rings, double stepover) const;
     std::unique_ptr<mcContourGroupToolpath> MakeToolpath(const mcCutter& tool, const mcToolpathDepths& depths,

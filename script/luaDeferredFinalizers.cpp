@@ -95,6 +95,66 @@ int QueueFinalizer(lua_State* L) {
     return 0;
 }
 
+// The finaliser (__gc) a script put in a metatable, called by the collector with the object; the
+// script's function is the upvalue.  The object lives on in the queue until the queue runs it;
+// at the close it is dropped unrun.
+int QueueLuaFinalizer(lua_State* L) {
+    if (IsClosing(L))
+        return 0;
+    lua_pushcfunction(L, &AppendToQueue);
+    lua_pushvalue(L, 1);
+    if (lua_pcall(L, 1, 0, 0) != LUA_OK)
+        lua_pop(L, 1); // no room to keep it: never finalised
+    return 0;
+}
+
+// Puts QueueLuaFinalizer in front of a function the metatable at `index` holds as __gc.
+void QueueLuaFinalizerOf(lua_State* L, int index) {
+    if (!lua_istable(L, index))
+        return;
+    lua_pushliteral(L, "__gc");
+    lua_rawget(L, index);
+    if (lua_isfunction(L, -1) && lua_tocfunction(L, -1) != &QueueLuaFinalizer &&
+        lua_tocfunction(L, -1) != &QueueFinalizer) {
+        lua_pushcclosure(L, &QueueLuaFinalizer, 1);
+        lua_pushliteral(L, "__gc");
+        lua_insert(L, -2);
+        lua_rawset(L, index);
+    } else {
+        lua_pop(L, 1);
+    }
+}
+
+// setmetatable(object, metatable) (and debug's) with a finaliser of the metatable queued; the
+// original is the upvalue.
+int SetMetatableQueueingFinalizer(lua_State* L) {
+    QueueLuaFinalizerOf(L, 2);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+// Wraps the function `field` of the table on top of the stack.
+void QueueFinalizersSetBy(lua_State* L, const char* field) {
+    lua_getfield(L, -1, field);
+    if (lua_isfunction(L, -1) && lua_tocfunction(L, -1) != &SetMetatableQueueingFinalizer) {
+        lua_pushcclosure(L, &SetMetatableQueueingFinalizer, 1);
+        lua_setfield(L, -2, field);
+    } else {
+        lua_pop(L, 1);
+    }
+}
+
+int InstallLuaFinalizerQueue(lua_State* L) {
+    lua_pushglobaltable(L);
+    QueueFinalizersSetBy(L, "setmetatable");
+    lua_getglobal(L, "debug");
+    if (lua_istable(L, -1))
+        QueueFinalizersSetBy(L, "setmetatable");
+    return 0;
+}
+
 // Puts QueueFinalizer in front of the finaliser of the instance metatable `reference`.
 void QueueFinalizersOf(lua_State* L, int reference) {
     if (reference == LUA_NOREF || reference == LUA_REFNIL)
@@ -168,6 +228,16 @@ bool luaDeferScriptFinalizers(lua_State* L) {
     return ok;
 }
 
+bool luaDeferLuaFinalizers(lua_State* L) {
+    if (!L)
+        return false;
+    const int top = lua_gettop(L);
+    lua_pushcfunction(L, &InstallLuaFinalizerQueue);
+    const bool ok = lua_pcall(L, 0, 0, 0) == LUA_OK;
+    lua_settop(L, top);
+    return ok;
+}
+
 bool luaTakeQueuedFinalizer(lua_State* L) {
     PushKey(L, kQueueKey);
     lua_rawget(L, LUA_REGISTRYINDEX);
@@ -185,12 +255,14 @@ bool luaTakeQueuedFinalizer(lua_State* L) {
 
 int luaRunQueuedFinalizer(lua_State* L, int messageHandler) {
     const int object = lua_gettop(L);
-    // luabind's finaliser, the upvalue of ours: it calls `__finalize` and frees the object.
+    // The finaliser, the upvalue of ours: luabind's calls `__finalize` and frees the object, a
+    // script's is called as the collector would have.
     bool found = false;
     if (lua_getmetatable(L, object)) {
         lua_pushliteral(L, "__gc");
         lua_rawget(L, -2);
-        found = lua_tocfunction(L, -1) == &QueueFinalizer && lua_getupvalue(L, -1, 1);
+        const lua_CFunction queued = lua_tocfunction(L, -1);
+        found = (queued == &QueueFinalizer || queued == &QueueLuaFinalizer) && lua_getupvalue(L, -1, 1);
         if (found)
             lua_replace(L, object + 1);
         lua_settop(L, found ? object + 1 : object);

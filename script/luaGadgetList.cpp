@@ -179,6 +179,7 @@ luaScriptLimits luaGadgetScriptLimits(utProgressBar* cancel) {
     limits.maxInstructions = std::numeric_limits<int64_t>::max();
     limits.maxRunMilliseconds = 0;
     limits.maxInterpreterMilliseconds = 0;
+    limits.maxPatternSteps = 0;
     limits.progress = cancel;
     return limits;
 }

@@ -14,8 +14,9 @@
 class utDiagnosticSink;
 class utProgressBar;
 
-// Gadgets are the user's own programs and may honestly run long: no instruction or time limit,
-// only the memory cap and `cancel` (which the application offers after a while).
+// Gadgets are the user's own programs and may honestly run long: no instruction, time or
+// pattern work limit, only the memory cap and `cancel` (which the application offers after a
+// while), which reaches pattern searches and finalisers too.
 luaScriptLimits luaGadgetScriptLimits(utProgressBar* cancel);
 
 struct luaScriptInfo {

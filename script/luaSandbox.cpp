@@ -1,26 +1,9 @@
 #include "script/luaSandbox.h"
 
-#include "script/luaBoundedPatterns.h"
-#include "script/luaDeferredFinalizers.h"
-
 #include <initializer_list>
 #include <lua.hpp>
 
 namespace {
-// load and loadstring with the mode argument forced to "t": binary chunks are not checked by
-// Lua and can break the interpreter.  The original function is the upvalue.
-int LoadTextOnly(lua_State* L) {
-    const int argumentCount = lua_gettop(L);
-    if (argumentCount < 3)
-        lua_settop(L, 3);
-    lua_pushliteral(L, "t");
-    lua_replace(L, 3);
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_insert(L, 1);
-    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
-    return lua_gettop(L);
-}
-
 // setmetatable refusing finalisers: Lua runs a __gc metamethod with the hooks off, so one that
 // never ends could not be stopped.  The original function is the upvalue.
 int SetMetatableWithoutFinaliser(lua_State* L) {
@@ -122,10 +105,6 @@ int Restrict(lua_State* L) {
     WrapGlobal(L, "setmetatable", &SetMetatableWithoutFinaliser);
     WrapGlobal(L, "getmetatable", &GetMetatableWithoutFinaliser);
 
-    // Only lua_load with a string or reader function remains, and only for source text.
-    WrapGlobal(L, "load", &LoadTextOnly);
-    WrapGlobal(L, "loadstring", &LoadTextOnly);
-
     // A fresh debug table with the traceback alone, for the global and for require.
     lua_getglobal(L, "debug");
     lua_newtable(L);
@@ -153,5 +132,5 @@ bool luaRestrictLibraries(lua_State* L) {
     lua_pushcfunction(L, &Restrict);
     const bool ok = lua_pcall(L, 0, 0, 0) == LUA_OK;
     lua_settop(L, top);
-    return ok && luaInstallBoundedPatterns(L) && luaDeferScriptFinalizers(L);
+    return ok;
 }

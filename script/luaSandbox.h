@@ -11,10 +11,10 @@ struct lua_State;
 
 // Removes the io library, os.execute, os.exit, os.remove, os.rename, os.tmpname, os.getenv,
 // package.loadlib, package.searchpath, dofile, loadfile, the file searchers of require and the
-// debug library (apart from debug.traceback), and limits load and loadstring to source text.
-// Lua runs finalisers with the hooks off, beyond every limit: setmetatable refuses metatables
-// with a finaliser (__gc), getmetatable refuses the metatable of an object that has one, and the
-// finalisers of script classes (`__finalize`) run after each run under its limits
-// (luaDeferredFinalizers.h).  The pattern functions count their work (luaBoundedPatterns.h).
-// False when that failed.
+// debug library (apart from debug.traceback); load and loadstring take source text only in
+// every interpreter (luaSourceOnlyLoaders.h).  Lua runs finalisers with the hooks off, beyond
+// every limit: setmetatable refuses metatables with a finaliser (__gc) and getmetatable refuses
+// the metatable of an object that has one; the finalisers of script classes (`__finalize`) run
+// after each run under its limits as in every interpreter (luaDeferredFinalizers.h).  False when
+// that failed.
 bool luaRestrictLibraries(lua_State* L);

@@ -61,7 +61,31 @@ int WrapXpcall(lua_State* L) {
     }
     return 0;
 }
+
+int RefuseSetHook(lua_State* L) {
+    return luaL_error(L, "debug.sethook is not available: the program's own hook stops scripts on Cancel "
+                         "and at their limits");
+}
+
+int ReplaceSetHook(lua_State* L) {
+    lua_getglobal(L, "debug");
+    if (lua_istable(L, -1)) {
+        lua_pushcfunction(L, &RefuseSetHook);
+        lua_setfield(L, -2, "sethook");
+    }
+    return 0;
+}
 } // namespace
+
+bool luaScriptGuard::KeepHook(lua_State* L) {
+    if (!L)
+        return false;
+    const int top = lua_gettop(L);
+    lua_pushcfunction(L, &ReplaceSetHook);
+    const bool ok = lua_pcall(L, 0, 0, 0) == LUA_OK;
+    lua_settop(L, top);
+    return ok;
+}
 
 bool luaScriptGuard::GuardMessageHandlers(lua_State* L) {
     if (!L)
@@ -235,6 +259,22 @@ void luaScriptGuard::CheckFromC(lua_State* L) {
     const luaScriptStop reason = m_stop != luaScriptStop::None ? m_stop : CheckClock();
     if (reason != luaScriptStop::None)
         StopFromC(L, reason);
+}
+
+void luaScriptGuard::CheckRoomFromC(lua_State* L, size_t bytes) {
+    if (!Admits(bytes))
+        StopFromC(L, luaScriptStop::Memory);
+}
+
+luaScriptStop luaScriptGuard::PollFromC(lua_State* L) {
+    if (m_stop == luaScriptStop::None) {
+        const luaScriptStop reason = CheckClock();
+        if (reason != luaScriptStop::None) {
+            m_stop = reason;
+            NoteStackPosition(L);
+        }
+    }
+    return m_stop;
 }
 
 void luaScriptGuard::StopFromC(lua_State* L, luaScriptStop reason) {

@@ -5,7 +5,9 @@
 // each run, checks its wall-clock deadline and its call depth, and polls a progress's Cancel.
 // C functions that run long without returning to Lua check the same deadline and Cancel through
 // CheckFromC (the pattern functions of restricted interpreters do, every few thousand steps);
-// Lua functions they call back run under the hook like any other.  Once a limit is hit the run
+// Lua functions they call back run under the hook like any other.  Those that build one large
+// result (luaBoundedStrings.h) check its size against the memory cap first, through
+// CheckRoomFromC.  Once a limit is hit the run
 // is stopped for good: the hook raises an error before every further instruction, so a script
 // cannot catch the stop with pcall and carry on.  The guard notes where the script was when it
 // was stopped, so the message can name the file, the line and the limit.
@@ -60,6 +62,11 @@ public:
     // the hooks off, so a handler that never ends could not be stopped.  False when that failed.
     bool GuardMessageHandlers(lua_State* L);
 
+    // Replaces debug.sethook (when the debug library is opened in `L`) by one that refuses: a
+    // script that set its own hook or none would take away the one that stops it.  False when
+    // that failed.
+    bool KeepHook(lua_State* L);
+
     // The guard whose NewState made `L` (any of its threads); null for another interpreter.
     static luaScriptGuard* Of(lua_State* L);
 
@@ -77,6 +84,13 @@ public:
     // stopped, its time is up or Cancel was pressed.  Call it only where a Lua error may be
     // raised (nothing of C++ to unwind).
     void CheckFromC(lua_State* L);
+    // For C functions about to build a result of `bytes` bytes: stops the run with the memory
+    // limit when it would not fit under the cap, before anything is allocated.
+    void CheckRoomFromC(lua_State* L, size_t bytes);
+    // For C functions that wait on something outside the interpreter (a child program): the stop
+    // due now (time, Cancel), noted for the run without raising it, so that the function can
+    // release what it holds first and then call CheckFromC; None while the run may go on.
+    luaScriptStop PollFromC(lua_State* L);
     // Stops the run from a C function called by the script in `L` (for a limit that function
     // counts itself); the position noted is that of the calling script.
     [[noreturn]] void StopFromC(lua_State* L, luaScriptStop reason);

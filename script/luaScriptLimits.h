@@ -44,7 +44,7 @@ struct luaScriptLimits {
     int64_t maxInterpreterMilliseconds = kDefaultScriptInterpreterTimeLimitMs;
     // Nested Lua calls of one thread.
     int maxCallDepth = kDefaultScriptCallDepthLimit;
-    // Steps of one pattern-matching call (restricted interpreters, whose string functions count).
+    // Steps of one pattern-matching call; 0: no limit.
     int64_t maxPatternSteps = kDefaultScriptPatternStepLimit;
     // Polled for Cancel while scripts run; null: none.  Not owned.
     utProgressBar* progress = nullptr;

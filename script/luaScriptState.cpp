@@ -1,10 +1,14 @@
 #include "script/luaScriptState.h"
 
 #include "script/luaApplicationInterface.h"
+#include "script/luaBoundedPatterns.h"
+#include "script/luaBoundedStrings.h"
+#include "script/luaChildCommands.h"
 #include "script/luaCompat51.h"
 #include "script/luaDeferredFinalizers.h"
 #include "script/luaErrorText.h"
 #include "script/luaSandbox.h"
+#include "script/luaSourceOnlyLoaders.h"
 #include "util/utDiagnostics.h"
 #include "util/utMessageBox.h"
 #include "util/utTextConvert.h"
@@ -136,12 +140,20 @@ bool luaScriptState::Open() {
     lua_pushcfunction(L, &StoreOwner);
     lua_pushlightuserdata(L, this);
     const bool owned = lua_pcall(L, 1, 0, 0) == LUA_OK;
-    if (!opened || !owned || !luaOpenCompat51(L) || !m_guard.GuardMessageHandlers(L) || !ReplaceExit(L)) {
+    if (!opened || !owned || !luaOpenCompat51(L) || !m_guard.GuardMessageHandlers(L) ||
+        !m_guard.KeepHook(L) || !ReplaceExit(L) || !KeepWithinLimits(L) || !luaReplaceChildCommands(L)) {
         Close();
         return false;
     }
     lua_settop(L, 0);
     return true;
+}
+
+// What a script could otherwise run beyond the hook, and so beyond Cancel and every limit: a
+// broken precompiled chunk, a pattern search, one call building a huge string, a finaliser.
+bool luaScriptState::KeepWithinLimits(lua_State* L) {
+    return luaAcceptSourceTextOnly(L) && luaInstallBoundedPatterns(L) && luaInstallBoundedStrings(L) &&
+           luaDeferLuaFinalizers(L);
 }
 
 void luaScriptState::Close() {
@@ -160,8 +172,8 @@ bool luaScriptState::RegisterInterface(luaApplicationInterface* applicationInter
         qWarning("Registering the scripting interface failed: %s", error.what());
     }
     lua_settop(L, top);
-    // Classes registered after the restriction have their finalisers queued too.
-    if (registered && m_restricted)
+    // The registered classes and those scripts make have their finalisers queued.
+    if (registered)
         registered = luaDeferScriptFinalizers(L);
     m_interfaceRegistered = registered;
     return registered;
@@ -241,13 +253,12 @@ QString luaScriptState::CheckScriptFile(const QString& path) {
     return QString::fromLatin1(status == LUA_OK ? kScriptCallSucceeded : kScriptCallFailed);
 }
 
-// Gadget files may be precompiled chunks; files a restricted interpreter runs (the ones beside
-// downloaded definitions) must be source text: Lua does not check binary chunks, and a broken one
-// can take over the program.
+// Script files must be source text, gadgets as well as the files beside downloaded definitions:
+// Lua does not check binary chunks, and a broken one can take over the program.
 int luaScriptState::LoadFile(const QByteArray& path) {
     lua_State* L = m_state.get();
-    const int status = luaL_loadfilex(L, path.constData(), m_restricted ? "t" : nullptr);
-    if (status == LUA_ERRSYNTAX && m_restricted && luaErrorValueText(L, -1).contains("binary chunk")) {
+    const int status = luaL_loadfilex(L, path.constData(), "t");
+    if (status == LUA_ERRSYNTAX && luaErrorValueText(L, -1).contains("binary chunk")) {
         lua_pop(L, 1);
         lua_pushfstring(L,
                         "SCRIPT ERROR: The script file\n%s\nis a precompiled chunk; only Lua source "

@@ -9,7 +9,10 @@
 // RunScriptText, Close.  GUI thread only.
 //
 // Every interpreter runs under limits (luaScriptGuard.h): a run that goes on too long, needs too
-// much memory or is cancelled is stopped with a message naming the script and its line.
+// much memory or is cancelled is stopped with a message naming the script and its line.  What
+// would run beyond the hook is held within it in every interpreter, gadgets' included: only
+// source text is loaded (luaSourceOnlyLoaders.h), pattern searches count their work
+// (luaBoundedPatterns.h) and finalisers run after the run (luaDeferredFinalizers.h).
 #include "script/luaScriptGuard.h"
 
 #include <QByteArray>
@@ -118,6 +121,7 @@ private:
     enum class ScriptExit { None, Succeeded, Failed };
     static int ExitScript(lua_State* L);
     static bool ReplaceExit(lua_State* L);
+    static bool KeepWithinLimits(lua_State* L);
 
     bool IsReady() const { return m_state && m_interfaceRegistered; }
     int LoadFile(const QByteArray& path);

@@ -14,7 +14,7 @@ if [[ ! -x "$program" ]]; then
 fi
 for test in OffsetPockets RasterPockets ProfilesKeepThePartAndItsFlatTabs ProfilesKeepTheTriangleOf3dTabs \
     VCarvingsFollowTheClearanceDepth VCarvingsWithAFlatAreaToolFollowTheClearanceDepth \
-    DrillingCutsHolesAtTheCentresOnly; do
+    FlatAreaCarvingsOfLettersAndNecksKeepTheirWallsAndFloors DrillingCutsHolesAtTheCentresOnly; do
     echo "== $test: $cases jobs"
     GRAVIX_GOUGE_CASES="$cases" "$program" --gtest_also_run_disabled_tests \
         --gtest_filter="calcGougeProperty.*$test*" 2>&1 |

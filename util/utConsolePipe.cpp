@@ -1,11 +1,8 @@
 #include "util/utConsolePipe.h"
 
 #include <QDeadlineTimer>
-#include <QProcess>
 
-#include <csignal>
-#include <sys/resource.h>
-#include <unistd.h>
+#include <algorithm>
 
 namespace {
 // How long one wait for output lasts before the deadline is looked at again.
@@ -22,28 +19,15 @@ int utConsolePipe::Start(const QString& program, const QStringList& arguments,
                          const utConsoleLimits& limits) {
     if (program.isEmpty())
         return 1;
-    if (m_process && m_process->state() != QProcess::NotRunning)
+    if (m_child && m_child->IsRunning())
         return 2;
     m_limits = limits;
     m_exitCode = -1;
-    m_process = std::make_unique<QProcess>();
-    m_process->setProcessChannelMode(QProcess::MergedChannels);
-    m_process->setProcessEnvironment(m_environment);
-    const uint64_t addressSpace = limits.addressSpaceBytes;
-    m_process->setChildProcessModifier([addressSpace] {
-        // Runs in the child between fork and exec: only async-signal-safe calls.  Its own process
-        // group, so that a stop at the time limit reaches the programs it starts in turn.
-        setpgid(0, 0);
-        if (addressSpace > 0) {
-            struct rlimit limit {
-                rlim_t(addressSpace), rlim_t(addressSpace)
-            };
-            setrlimit(RLIMIT_AS, &limit);
-        }
-    });
-    m_process->start(program, arguments);
-    if (!m_process->waitForStarted(limits.timeoutMs)) {
-        m_process.reset();
+    m_child = std::make_unique<utChildProcess>();
+    m_child->Process().setProcessChannelMode(QProcess::MergedChannels);
+    m_child->Process().setProcessEnvironment(m_environment);
+    if (!m_child->Start(program, arguments, limits.addressSpaceBytes)) {
+        m_child.reset();
         return 1;
     }
     m_deadlineMs = QDeadlineTimer(limits.timeoutMs).deadline();
@@ -55,12 +39,12 @@ void utConsolePipe::SetEnvironmentValue(const QString& name, const QString& valu
 }
 
 void utConsolePipe::Send(const QByteArray& text) {
-    if (m_process && !text.isEmpty())
-        m_process->write(text);
+    if (m_child && !text.isEmpty())
+        m_child->Process().write(text);
 }
 
 void utConsolePipe::Drain() {
-    const QByteArray bytes = m_process->readAll();
+    const QByteArray bytes = m_child->Process().readAll();
     if (!bytes.isEmpty()) {
         const QString text = QString::fromUtf8(bytes);
         OnOutput(&text);
@@ -68,46 +52,27 @@ void utConsolePipe::Drain() {
 }
 
 utConsoleEnd utConsolePipe::Wait() {
-    if (!m_process)
+    if (!m_child)
         return utConsoleEnd::NotRun;
-    m_process->closeWriteChannel();
-    while (m_process->state() != QProcess::NotRunning) {
+    QProcess& process = m_child->Process();
+    process.closeWriteChannel();
+    while (m_child->IsRunning()) {
         const qint64 left = m_deadlineMs - QDeadlineTimer::current().deadline();
-        if (left <= 0) {
-            KillGroup();
-            m_process->waitForFinished(-1);
-            Drain();
-            OnOutput(nullptr);
-            m_process.reset();
-            return utConsoleEnd::TimedOut;
-        }
-        m_process->waitForReadyRead(int(std::min<qint64>(left, kReadSliceMs)));
+        if (left <= 0)
+            break;
+        process.waitForReadyRead(int(std::min<qint64>(left, kReadSliceMs)));
         Drain();
     }
+    const utConsoleEnd end = m_child->WaitForEnd(0);
     Drain();
     OnOutput(nullptr);
-    const bool crashed = m_process->exitStatus() != QProcess::NormalExit;
-    m_exitCode = crashed ? -1 : m_process->exitCode();
-    m_process.reset();
-    return crashed ? utConsoleEnd::Crashed : utConsoleEnd::Finished;
+    m_exitCode = end == utConsoleEnd::Finished ? process.exitCode() : -1;
+    m_child.reset();
+    return end;
 }
 
 void utConsolePipe::Close() {
-    if (!m_process)
-        return;
-    if (m_process->state() != QProcess::NotRunning) {
-        KillGroup();
-        m_process->waitForFinished(-1);
-    }
-    m_process.reset();
-}
-
-void utConsolePipe::KillGroup() {
-    // The child and everything it started (a converter's interpreter) go together.
-    const qint64 pid = m_process->processId();
-    if (pid > 0)
-        ::kill(-pid_t(pid), SIGKILL);
-    m_process->kill();
+    m_child.reset();
 }
 
 void utConsolePipe::OnOutput(const QString*) {}

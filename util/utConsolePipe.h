@@ -1,34 +1,20 @@
 #pragma once
 // Runs one child program and reads what it writes, on the calling thread.  The program is
 // started from an argument list, never through a shell, so nothing in a file name can become a
-// command.  A run has a time limit (the child is killed when it is reached) and may cap the
-// child's address space, so a hostile input cannot hang or exhaust the machine.
+// command.  A run has a time limit (the child is killed with its group when it is reached) and
+// may cap the child's address space, so a hostile input cannot hang or exhaust the machine; the
+// child ends with this program however that ends (utChildProcess.h).
 //
 // Output arrives through OnOutput, piece by piece, standard output and standard error merged;
 // OnOutput(nullptr) marks its end.
+#include "util/utChildProcess.h"
+
 #include <QByteArray>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
-#include <cstdint>
 #include <memory>
-
-class QProcess;
-
-struct utConsoleLimits {
-    // Milliseconds the child may run before it is killed.
-    int timeoutMs = 60000;
-    // Largest address space of the child in bytes; 0 leaves it unlimited.
-    uint64_t addressSpaceBytes = 0;
-};
-
-enum class utConsoleEnd {
-    Finished, // the child exited by itself (see ExitCode)
-    Crashed,  // the child died from a signal
-    TimedOut, // the child was killed at the time limit
-    NotRun,   // nothing was started
-};
 
 class utConsolePipe {
 public:
@@ -46,7 +32,7 @@ public:
     void Send(const QByteArray& text);
     // Reads the output until the child ends or the time limit (counted from Start) passes.
     utConsoleEnd Wait();
-    // Kills a child that still runs.
+    // Kills a child that still runs, with everything it started (Cancel).
     void Close();
 
     int ExitCode() const { return m_exitCode; }
@@ -57,9 +43,8 @@ protected:
 
 private:
     void Drain();
-    void KillGroup();
 
-    std::unique_ptr<QProcess> m_process;
+    std::unique_ptr<utChildProcess> m_child;
     utConsoleLimits m_limits;
     QProcessEnvironment m_environment = QProcessEnvironment::systemEnvironment();
     qint64 m_deadlineMs = 0;

@@ -1,5 +1,6 @@
 #include "util/utLinkOpener.h"
 
+#include "util/utChildProcess.h"
 #include "util/utMessageBox.h"
 #include "util/utUiHooks.h"
 
@@ -79,7 +80,7 @@ int utOpenLink(const QString& target, const utLinkOpenOptions& options) {
         }
     arguments << BrowserTarget(target);
     const bool started = options.startProgram ? options.startProgram(program, arguments)
-                                              : QProcess::startDetached(program, arguments);
+                                              : utStartHandedOverProgram(program, arguments);
     return started ? kLinkOpenedCode : kLinkFileNotFoundCode;
 }
 

@@ -22,8 +22,8 @@ struct utLinkOpenOptions {
     // the arguments from the placeholder on are dropped and the target appended.  Empty: no
     // fallback.
     QString browserCommand;
-    // Starts a program with an argument list, not waiting for it; QProcess::startDetached when
-    // empty.
+    // Starts a program with an argument list, not waiting for it; utStartHandedOverProgram when
+    // empty (a browser outlives this program).
     std::function<bool(const QString& program, const QStringList& arguments)> startProgram;
 };
 

@@ -18,12 +18,12 @@
 #include "import/PScriptImporter.h"
 #include "import/ioDxfExport.h"
 #include "import/ioPstoeditTranslator.h"
+#include "util/utConsolePipe.h"
 #include "util/utDiagnostics.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -64,10 +64,12 @@ struct EpsFixture {
     EpsFixture() {
         Drawing()->WriteEps(eps, true);
         const QString out = dir.filePath(QStringLiteral("flat.ps"));
-        QProcess::execute(QStringLiteral("pstoedit"),
-                          {QStringLiteral("-q"), QStringLiteral("-dt"), QStringLiteral("-xscale"),
-                           QStringLiteral("1000"), QStringLiteral("-yscale"), QStringLiteral("1000"),
-                           QStringLiteral("-f"), QStringLiteral("ps"), eps, out});
+        PScriptShellProcessor converter;
+        if (converter.Start(QStringLiteral("pstoedit"),
+                            {QStringLiteral("-q"), QStringLiteral("-dt"), QStringLiteral("-xscale"),
+                             QStringLiteral("1000"), QStringLiteral("-yscale"), QStringLiteral("1000"),
+                             QStringLiteral("-f"), QStringLiteral("ps"), eps, out}) == 0)
+            converter.Wait();
         QFile file(out);
         if (file.open(QIODevice::ReadOnly))
             flattened = file.readAll();

@@ -1,16 +1,57 @@
 // Pictures through GraphicsMagick: the library import/ loads at the first picture (see
-// import/ioPictureCodec.h).  It calls nothing of ours, so that any program can load it.
+// import/ioPictureCodec.h).  It calls nothing of ours but the signature rules compiled into it,
+// so that any program can load it.
 #include "import/ioPictureCodec.h"
+
+#include "import/ioPictureSignature.h"
 
 #include <Magick++.h>
 
 #include <algorithm>
-#include <functional>
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstring>
 #include <mutex>
 
 namespace {
 
 constexpr double kCentimetresPerInch = 2.54;
+
+// The image library's modules kept: the raster formats read and written here, and the plain
+// colour ("xc:") a new image is filled from.  Every other coder is removed at start-up, the ones
+// that hand their input to another program (Ghostscript for PostScript and PDF, the delegates
+// for video and raw camera files) or read other files (SVG, MVG, MSL, text) first of all.
+constexpr const char* kKeptCoderModules[] = {"PNG", "JPEG", "BMP", "TIFF", "GIF", "ICON", "PCX", "PNM", "XC"};
+
+bool IsKeptModule(const char* module) {
+    for (const char* kept : kKeptCoderModules)
+        if (module && std::strcmp(module, kept) == 0)
+            return true;
+    return false;
+}
+
+void RemoveOtherCoders() {
+    MagickLib::ExceptionInfo exception;
+    MagickLib::GetExceptionInfo(&exception);
+    MagickLib::MagickInfo** coders = MagickLib::GetMagickInfoArray(&exception);
+    if (coders) {
+        for (MagickLib::MagickInfo** coder = coders; *coder; ++coder)
+            if (!IsKeptModule((*coder)->module))
+                MagickLib::UnregisterMagickInfo((*coder)->name);
+        MagickLib::MagickFree(coders);
+    }
+    MagickLib::DestroyExceptionInfo(&exception);
+}
+
+// Neither programs nor addresses: whatever asks for them is refused.
+MagickPassFail ConfirmAccess(const MagickLib::ConfirmAccessMode mode, const char*,
+                             MagickLib::ExceptionInfo*) {
+    return mode == MagickLib::FileReadConfirmAccessMode || mode == MagickLib::FileWriteConfirmAccessMode
+               ? MagickPass
+               : MagickFail;
+}
 
 void InitialiseImageLibrary() {
     static std::once_flag once;
@@ -21,6 +62,8 @@ void InitialiseImageLibrary() {
         MagickLib::GetExceptionInfo(&exception);
         MagickLib::InitializeMagickEx(nullptr, MAGICK_OPT_NO_SIGNAL_HANDER, &exception);
         MagickLib::DestroyExceptionInfo(&exception);
+        RemoveOtherCoders();
+        MagickLib::MagickSetConfirmAccessHandler(ConfirmAccess);
     });
 }
 
@@ -49,15 +92,22 @@ bool IsGrey(const Magick::Image& image) {
     return type == Magick::GrayscaleType || type == Magick::GrayscaleMatteType || type == Magick::BilevelType;
 }
 
-std::optional<gxPicture> ReadPicture(const std::function<void(Magick::Image&)>& read,
-                                     const ioPictureLimits& limits, QString* error) {
-    InitialiseImageLibrary();
+// Decodes `bytes` with the decoder their signature names, never one the library would pick.
+std::optional<gxPicture> DecodePicture(const QByteArray& bytes, const QString& name,
+                                       const ioPictureLimits& limits, QString* error) {
+    const ioPictureFormat format = ioPictureFormatOf(bytes.left(kPictureSignatureBytes));
+    if (format == ioPictureFormat::Unknown) {
+        if (error)
+            *error = ioNotAPictureText(name, bytes.left(kPictureSignatureBytes));
+        return std::nullopt;
+    }
     ApplyLimits(limits);
     try {
         Magick::Image image;
         // Warnings (an unknown chunk, a missing profile) still give a picture.
         image.quiet(true);
-        read(image);
+        image.magick(ioPictureCoderName(format));
+        image.read(Magick::Blob(bytes.constData(), size_t(bytes.size())));
         gxPicture picture;
         picture.width = int(image.columns());
         picture.height = int(image.rows());
@@ -88,18 +138,35 @@ std::optional<gxPicture> ReadPicture(const std::function<void(Magick::Image&)>& 
 }
 
 std::optional<gxPicture> ReadFile(const QString& path, const ioPictureLimits& limits, QString* error) {
-    return ReadPicture([&path](Magick::Image& image) { image.read(path.toStdString()); }, limits, error);
+    InitialiseImageLibrary();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString());
+        return std::nullopt;
+    }
+    if (file.size() > limits.maxMemoryMB * 1024 * 1024) {
+        if (error)
+            *error = QStringLiteral("The picture is too large");
+        return std::nullopt;
+    }
+    const QByteArray bytes = file.readAll();
+    if (bytes.isEmpty()) {
+        if (error)
+            *error = ioNotAPictureText(QFileInfo(path).fileName(), bytes);
+        return std::nullopt;
+    }
+    return DecodePicture(bytes, QFileInfo(path).fileName(), limits, error);
 }
 
 std::optional<gxPicture> Decode(const QByteArray& bytes, const ioPictureLimits& limits, QString* error) {
+    InitialiseImageLibrary();
     if (bytes.isEmpty()) {
         if (error)
             *error = QStringLiteral("The picture holds no bytes");
         return std::nullopt;
     }
-    return ReadPicture(
-        [&bytes](Magick::Image& image) { image.read(Magick::Blob(bytes.constData(), size_t(bytes.size()))); },
-        limits, error);
+    return DecodePicture(bytes, QString(), limits, error);
 }
 
 bool WriteGrey(const QString& path, const ioGreyPicture& picture, QString* error) {

@@ -1,5 +1,7 @@
 #include "script/gui/luaHtmlDialogWindow.h"
 
+#include "script/gui/luaHtmlPageFolderGuard.h"
+
 #include "machining/mcTool.h"
 #include "util/gui/utQtUiHooks.h"
 #include "util/utDiagnostics.h"
@@ -16,6 +18,7 @@
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <unistd.h>
 
@@ -98,6 +101,14 @@ QUrl PageUrl(const QString& url) {
     return QUrl::fromLocalFile(QFileInfo(url).absoluteFilePath());
 }
 
+// A page reaches no file beyond its own folder, and nothing remote from a local page.  Local
+// file access itself stays on: switched off, Qt WebEngine refuses a local page even the scripts
+// and pictures beside it; the guard draws the line at the page's folder instead.
+void KeepToItsFolder(QWebEngineProfile& profile, const QUrl& page) {
+    profile.settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    profile.setUrlRequestInterceptor(new luaHtmlPageFolderGuard(page, &profile));
+}
+
 // Chromium's sandbox refuses to start as root.
 void AllowWebEngineAsRoot() {
     if (geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
@@ -131,6 +142,8 @@ luaHtmlDialogWindow::luaHtmlDialogWindow(luaHtmlDialogPage& page, luaHtmlDialogS
     // A settings page keeps nothing between showings: no cookies, cache or storage on disk.
     // Made after the view, so that the view and its page go first.
     auto* profile = new QWebEngineProfile(this);
+    const QUrl pageUrl = page.url.isEmpty() ? QUrl() : PageUrl(page.url);
+    KeepToItsFolder(*profile, pageUrl);
     m_view->setPage(new QWebEnginePage(profile, m_view));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -146,8 +159,8 @@ luaHtmlDialogWindow::luaHtmlDialogWindow(luaHtmlDialogPage& page, luaHtmlDialogS
     script.setInjectionPoint(QWebEngineScript::DocumentReady);
     script.setRunsOnSubFrames(false);
     m_view->page()->scripts().insert(script);
-    if (!page.url.isEmpty())
-        m_view->setUrl(PageUrl(page.url));
+    if (!pageUrl.isEmpty())
+        m_view->setUrl(pageUrl);
 }
 
 luaHtmlDialogWindow::~luaHtmlDialogWindow() = default;

@@ -3,7 +3,7 @@
 // world (top frame only) writes the declared values into the page once it has loaded, and on a
 // click of "ButtonOK", "ButtonCancel" or an element of class "DirectoryPicker", "ToolPicker" or
 // "ToolEditor" reads them and calls the window over a web channel.  The page's own scripts
-// cannot reach that channel.
+// cannot reach that channel, nor any file outside the page's folder (luaHtmlPageFolderGuard.h).
 #include "script/document/luaHtmlDialogPage.h"
 
 #include <QDialog>

@@ -21,15 +21,19 @@
 #include "script/gui/luaHtmlDialogWindow.h"
 #include "support/AppTestHarness.h"
 #include "support/Rs274Runner.h"
+#include "support/utLiveChildren.h"
 #include "util/gui/utProgressWidget.h"
 #include "util/utAppServices.h"
 #include "util/utParameterList.h"
 
 #include <gtest/gtest.h>
+#include <lua.hpp>
+#include <memory>
 
 #include <QClipboard>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QMenu>
@@ -256,6 +260,186 @@ TEST(GadgetTimings, AProgramPastItsWaitIsLeftAndALongScriptStopsOnCancel) {
         << "the bar goes with the script";
 }
 
+// A gadget's program ends with everything it started: a waited one on Cancel, one that runs
+// beside the program when the program closes.
+TEST(GadgetTimings, CancelAndClosingEndAGadgetProgramWithWhatItStarted) {
+    AppHarnessOptions options;
+    options.scriptTimings.programWaitMs = 60'000;
+    options.scriptTimings.scriptCancelAfterMs = 100;
+    const std::vector<utLiveProcess> before = utLiveDescendants();
+    auto harness = std::make_unique<AppTestHarness>(options);
+    const QDir gadgets(QDir(harness->DataFolder()).filePath(QStringLiteral("Gadgets")));
+    ASSERT_TRUE(QDir().mkpath(gadgets.path()));
+    for (const char* name : {"Beside.sh", "Spawn-wait.sh"}) {
+        QFile out(gadgets.filePath(QString::fromLatin1(name)));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(QByteArray("sleep 300 & echo $! > '") + name + ".pid'\nsleep 300\n");
+    }
+    ASSERT_TRUE(harness->Start());
+    harness->Frame().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&harness->Frame()));
+    ASSERT_TRUE(harness->Run(57600)); // the status bar shows with a job
+    const auto grandchildOf = [&gadgets](const char* name) {
+        QFile said(gadgets.filePath(QString::fromLatin1(name) + QStringLiteral(".pid")));
+        EXPECT_TRUE(QTest::qWaitFor([&said] { return said.size() > 0; }, 20'000)) << name;
+        return said.open(QIODevice::ReadOnly) ? said.readAll().trimmed().toLongLong() : 0;
+    };
+    const auto gone = [](qint64 pid) {
+        return QTest::qWaitFor([pid] { return !utProcessRuns(pid); }, 5'000);
+    };
+
+    QTimer pressCancel;
+    QObject::connect(&pressCancel, &QTimer::timeout, [&] {
+        auto* bar = harness->Frame().statusBar()->findChild<utProgressWidget*>();
+        if (bar && bar->CancelButton() && bar->CancelButton()->isVisible())
+            QTest::mouseClick(bar->CancelButton(), Qt::LeftButton);
+    });
+    ASSERT_TRUE(harness->Run(32001));
+    EXPECT_TRUE(IsAppWorking());
+    const qint64 waited = grandchildOf("Spawn-wait.sh");
+    ASSERT_GT(waited, 0);
+    pressCancel.start(20);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !IsAppWorking(); }, 20'000));
+    pressCancel.stop();
+    EXPECT_TRUE(gone(waited)) << "Cancel kills the program's whole group";
+
+    ASSERT_TRUE(harness->Run(32000));
+    const qint64 beside = grandchildOf("Beside.sh");
+    ASSERT_GT(beside, 0);
+    QTest::qWait(200);
+    EXPECT_TRUE(utProcessRuns(beside)) << "a program beside this one has no time limit";
+    harness.reset();
+    EXPECT_TRUE(gone(beside)) << "it ends when the program closes";
+    EXPECT_TRUE(QTest::qWaitFor([&before] { return utNewDescendants(before).empty(); }, 5'000))
+        << utDescribe(utNewDescendants(before));
+}
+
+namespace {
+// A gadget that fails or must be cancelled: its file name (the menu entry), its text, a part of
+// the one message it must give, and whether Cancel is pressed while it runs.  "%P" stands for
+// the precompiled gadget's path.
+struct HostileGadget {
+    const char* file;
+    const char* text;
+    const char* message;
+    bool cancel;
+};
+
+// What used to ignore Cancel is bounded (tens of seconds), so that a Cancel that does nothing
+// fails instead of hanging.
+const HostileGadget kHostileGadgets[] = {
+    {"Endless_Finalizer.lua",
+     "function main()\n"
+     "  setmetatable({}, {__gc = function() local t = os.clock() while os.clock() - t < 30 do end end})\n"
+     "  collectgarbage()\n"
+     "  return true\n"
+     "end\n",
+     "was cancelled at line 2", true},
+    {"Catastrophic_Pattern.lua",
+     "function main()\n"
+     "  return string.find(string.rep('a', 20) .. 'b', string.rep('a*', 12) .. 'c') == nil\n"
+     "end\n",
+     "was cancelled at line 2", true},
+    {"Precompiled.lua", nullptr, "is a precompiled chunk", false},
+    {"Load_Binary.lua", "function main()\n  assert(load(string.dump(main), 'x', 'b'))\n  return true\nend\n",
+     "binary chunk", false},
+    {"Load_Patched.lua",
+     "function main()\n  assert(load((string.dump(main):gsub('\\1', '\\255'))))()\n  return true\nend\n",
+     "binary chunk", false},
+    {"Loadstring_Binary.lua",
+     "function main()\n  assert(loadstring(string.dump(main)))\n  return true\nend\n", "binary chunk", false},
+    {"Dofile_Binary.lua", "function main()\n  dofile('%P')\n  return true\nend\n", "binary chunk", false},
+    {"Loadfile_Binary.lua", "function main()\n  assert(loadfile('%P'))\n  return true\nend\n", "binary chunk",
+     false},
+    {"Require_Binary.lua",
+     "function main(folder)\n  package.path = folder .. '/?.lua'\n  require('Precompiled')\n  return "
+     "true\nend\n",
+     "binary chunk", false},
+};
+
+QByteArray PrecompiledGadget() {
+    std::unique_ptr<lua_State, decltype(&lua_close)> L(luaL_newstate(), &lua_close);
+    luaL_openlibs(L.get());
+    if (luaL_dostring(L.get(), "return string.dump(function() function main() return true end end)") !=
+        LUA_OK)
+        return {};
+    size_t size = 0;
+    const char* bytes = lua_tolstring(L.get(), -1, &size);
+    return QByteArray(bytes, qsizetype(size));
+}
+} // namespace
+
+// Gadgets run from the menu that used to hang past Cancel or take the program down: each stops
+// with its message, Cancel is honoured within half a second, and the job stays as it was.
+TEST(GadgetHostile, StopOnCancelOrRefuseBinaryChunksAndKeepTheJob) {
+    AppHarnessOptions options;
+    options.scriptTimings.scriptCancelAfterMs = 100;
+    AppTestHarness harness(options);
+    const QDir gadgets(QDir(harness.DataFolder()).filePath(QStringLiteral("Gadgets")));
+    ASSERT_TRUE(QDir().mkpath(gadgets.path()));
+    const QString precompiled = gadgets.filePath(QStringLiteral("Precompiled.lua"));
+    auto write = [](const QString& path, const QByteArray& text) {
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(text);
+    };
+    write(gadgets.filePath(QStringLiteral("Circle.lua")), CircleScript("Job"));
+    for (const HostileGadget& gadget : kHostileGadgets)
+        write(gadgets.filePath(QString::fromLatin1(gadget.file)),
+              gadget.text ? QByteArray(gadget.text).replace("%P", precompiled.toUtf8())
+                          : PrecompiledGadget());
+    ASSERT_TRUE(harness.Start());
+    harness.Frame().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&harness.Frame()));
+    ASSERT_TRUE(harness.Run(kFileNew));
+    harness.ProcessEvents();
+    TolvaneCadDoc* document = harness.App().GetTolvaneCadDoc();
+    ASSERT_NE(document, nullptr);
+    auto commandOf = [&harness](const char* file) {
+        const QString name = QString::fromLatin1(file).chopped(4).replace(u'_', u' ');
+        for (int id = luaGadgetList::kFirstCommandId; id < luaGadgetList::kFirstCommandId + 20; ++id)
+            if (QAction* action = harness.App().Registry().FindAction(id); action && action->text() == name)
+                return id;
+        return 0;
+    };
+    ASSERT_TRUE(harness.Run(commandOf("Circle.lua")));
+    gxCadLayer* job = document->GetLayerManager()->FindLayerWithName("Job");
+    ASSERT_NE(job, nullptr);
+    ASSERT_EQ(job->GetCount(), 1);
+
+    QElapsedTimer sinceCancel;
+    bool pressing = false;
+    QTimer pressCancel;
+    QObject::connect(&pressCancel, &QTimer::timeout, [&] {
+        auto* bar = harness.Frame().statusBar()->findChild<utProgressWidget*>();
+        if (!pressing || sinceCancel.isValid() || !bar || !bar->CancelButton() ||
+            !bar->CancelButton()->isVisible())
+            return;
+        sinceCancel.start();
+        QTest::mouseClick(bar->CancelButton(), Qt::LeftButton);
+    });
+    pressCancel.start(20);
+    for (const HostileGadget& gadget : kHostileGadgets) {
+        SCOPED_TRACE(gadget.file);
+        const int id = commandOf(gadget.file);
+        ASSERT_NE(id, 0);
+        harness.Hooks().boxes.clear();
+        sinceCancel.invalidate();
+        pressing = gadget.cancel;
+        ASSERT_TRUE(harness.Run(id));
+        if (gadget.cancel) {
+            ASSERT_TRUE(sinceCancel.isValid()) << "Cancel was offered and pressed";
+            EXPECT_LT(sinceCancel.elapsed(), 500) << "Cancel is honoured within half a second";
+        }
+        ASSERT_EQ(harness.Hooks().boxes.size(), 1u);
+        EXPECT_TRUE(harness.Hooks().boxes[0].text.contains(QString::fromLatin1(gadget.message)))
+            << harness.Hooks().boxes[0].text.toStdString();
+        EXPECT_EQ(harness.App().GetTolvaneCadDoc(), document);
+        EXPECT_EQ(job->GetCount(), 1) << "the job stays as it was";
+    }
+    pressCancel.stop();
+}
+
 namespace {
 // Opens `path` in the menu bar one menu after the other with the mouse and clicks the last.
 bool ClickMenuPath(QMenuBar& bar, const QStringList& path) {
@@ -479,6 +663,59 @@ TEST_F(HtmlDialogRoad, ClosingByTheWindowGivesFalseAndOkTakesThePagesValuesCheck
     EXPECT_EQ(offeredTypes, std::vector<int>({1}));
     EXPECT_EQ(toolChoices, 2);
     SetAppToolPicker({});
+}
+
+// A gadget's page loads the files of its own folder and none other: not by XMLHttpRequest or
+// fetch, not in a frame, not as a script, whether the file lies anywhere or in a sibling folder.
+TEST_F(HtmlDialogRoad, APageLoadsItsOwnFolderAndNoOtherLocalFile) {
+    QTemporaryDir sibling;
+    ASSERT_TRUE(sibling.isValid());
+    auto writeSibling = [&sibling](const char* name, const QByteArray& text) {
+        QFile file(sibling.filePath(QString::fromLatin1(name)));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        return QUrl::fromLocalFile(file.fileName()).toString().toUtf8();
+    };
+    const QByteArray siblingPage =
+        writeSibling("secret.html", "<script>parent.postMessage('sibling frame', '*')</script>");
+    const QByteArray siblingScript = writeSibling("secret.js", "window.siblingScript = true;");
+    WriteFile(QStringLiteral("own.js"), "window.ownScript = true;");
+    WriteFile(QStringLiteral("own.html"), "<script>parent.postMessage('own frame', '*')</script>");
+    const QByteArray page =
+        "<script>\n"
+        "window.results = {frames: []};\n"
+        "window.addEventListener('message', function (e) { results.frames.push(String(e.data)); });\n"
+        "try { var x = new XMLHttpRequest(); x.open('GET', 'file:///etc/passwd', false); x.send();\n"
+        "      results.xhr = x.responseText.length; } catch (e) { results.xhr = 'blocked'; }\n"
+        "fetch('file:///etc/passwd').then(function (r) { return r.text(); })\n"
+        "  .then(function (t) { results.fetch = t.length; }, function () { results.fetch = 'blocked'; });\n"
+        "</script>\n"
+        "<script src='own.js'></script><script src='" +
+        siblingScript +
+        "'></script>\n"
+        "<iframe src='own.html'></iframe><iframe src='" +
+        siblingPage +
+        "'></iframe>\n"
+        "<iframe id='passwd' src='file:///etc/passwd'></iframe>\n";
+    QString results;
+    const QStringList boxes = RunGadget("  d:ShowDialog()", page, [&results](luaHtmlDialogWindow& window) {
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return RunInPage(window, QStringLiteral("results.fetch !== undefined && "
+                                                        "results.frames.indexOf('own frame') >= 0"))
+                    .toBool();
+            },
+            kPageAnswerMs));
+        QTest::qWait(500); // what was refused has had its time to arrive
+        results = RunInPage(window, QStringLiteral("JSON.stringify({xhr: results.xhr, fetch: results.fetch, "
+                                                   "frames: results.frames, own: !!window.ownScript, "
+                                                   "sibling: !!window.siblingScript})"))
+                      .toString();
+        window.close();
+    });
+    EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'|').toStdString();
+    EXPECT_EQ(results.toStdString(), "{\"xhr\":\"blocked\",\"fetch\":\"blocked\",\"frames\":[\"own frame\"],"
+                                     "\"own\":true,\"sibling\":false}");
 }
 
 // Our own gadgets, seeded into the user's empty gadget folder at the first start.

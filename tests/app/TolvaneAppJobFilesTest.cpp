@@ -15,6 +15,7 @@
 #include "geometry/geBox2.h"
 #include "geometry/geMatrix3.h"
 #include "geometry/zdContourGroup.h"
+#include "import/SiblingFileWriter.h"
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcPostPInfo.h"
 #include "machining/mcToolpath.h"
@@ -23,6 +24,7 @@
 #include "machining/mcToolpathWriter.h"
 #include "support/AppTestHarness.h"
 #include "support/Rs274Runner.h"
+#include "support/utLiveChildren.h"
 #include "util/gui/utProgressWidget.h"
 #include "util/utAppServices.h"
 #include "util/utBackgroundWork.h"
@@ -423,6 +425,77 @@ TEST_F(JobFiles, AnImportedPictureFitsTheMaterialAsOneUndoStep) {
     ASSERT_EQ(harness.Hooks().boxes.size(), 1u);
     EXPECT_TRUE(harness.Hooks().boxes[0].text.startsWith(QStringLiteral("Failed to load image")));
     EXPECT_EQ(Document()->GetLayerManager()->GetBitmapLayer()->GetCount(), 0);
+}
+
+// Scripts and drawings named as pictures, imported with File > Import Bitmap or as the photo of a
+// ".lmx" file: the image library would have run Ghostscript on the PostScript (for ever, with
+// `{} loop`) and let the SVG and the drawing commands read the local file they name.  Each is
+// refused at once with its name and what it holds; the job keeps what it had and no program is
+// left running.
+TEST_F(JobFiles, ScriptsNamedAsPicturesAreRefusedAndTheJobStays) {
+    ASSERT_TRUE(GetAppMaterialBlock().Setup(true, 100, 50, 10, BLC, gePoint2(0, 0), Z_TOP));
+    const std::vector<utLiveProcess> before = utLiveDescendants();
+    const QByteArray secret = Write("secret.txt", "private").toUtf8();
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* holds;
+    } cases[] = {
+        {"loop.png", "%!PS\n{} loop\n", "PostScript"},
+        {"loop.jpg", "%!PS-Adobe-3.0\n{} loop\n", "PostScript"},
+        {"drawing.png",
+         "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\">"
+         "<image xlink:href=\"" +
+             secret + "\" width=\"9\" height=\"9\"/></svg>",
+         "SVG"},
+        {"commands.png", "push graphic-context\nimage over 0,0 9,9 '" + secret + "'\n",
+         "MVG drawing commands"},
+        {"notes.bmp", "just text\n", "text"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        harness.Hooks().boxes.clear();
+        harness.Hooks().fileAnswers.push_back(Write(c.name, c.bytes));
+        ASSERT_TRUE(harness.Run(kImportBitmap));
+        ASSERT_EQ(harness.Hooks().boxes.size(), 1u);
+        const QString text = harness.Hooks().boxes[0].text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Failed to load image"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromLatin1(c.name) + QStringLiteral(" holds ") +
+                                  QString::fromLatin1(c.holds)))
+            << text.toStdString();
+        EXPECT_EQ(Document()->GetLayerManager()->GetBitmapLayer()->GetCount(), 0);
+        EXPECT_TRUE(utNewDescendants(before).empty()) << utDescribe(utNewDescendants(before));
+
+        // The same bytes as the photo of a photo-carving file.
+        harness.Hooks().boxes.clear();
+        std::map<QString, QByteArray> streams = siblingfiles::LmxStreams({});
+        {
+            QByteArray& image = streams[QStringLiteral("Image")];
+            image.clear();
+            Archive ar(image, Archive::Mode::Store);
+            ar << int32_t(9) << int32_t(c.bytes.size());
+            ar.Write(c.bytes.constData(), size_t(c.bytes.size()));
+        }
+        const QString lmx = folder.filePath(QStringLiteral("photo.lmx"));
+        ASSERT_TRUE(siblingfiles::WriteCompound(lmx, streams,
+                                                {{"LumenetcherData", "Data"},
+                                                 {"LumenetcherData", "MaterialSize"},
+                                                 {"LumenetcherData", "Simulation"},
+                                                 {"LumenetcherData", "ToolpathParameters"},
+                                                 {"LumenetcherData", "Tools"},
+                                                 {"ReliefData", "ImageRelief"},
+                                                 {"ImageData", "Image"},
+                                                 {"ToolpathData", "Toolpath"}}));
+        harness.Hooks().fileAnswers.push_back(lmx);
+        ASSERT_TRUE(harness.Run(kDocCmdImportSiblingToolpaths));
+        ASSERT_EQ(harness.Hooks().boxes.size(), 1u);
+        EXPECT_TRUE(harness.Hooks().boxes[0].text.contains(QString::fromLatin1(c.holds)))
+            << harness.Hooks().boxes[0].text.toStdString();
+        EXPECT_EQ(GetAppToolpathManager().GetCount(), 0);
+        EXPECT_EQ(Document()->GetLayerManager()->GetBitmapLayer()->GetCount(), 0);
+        EXPECT_TRUE(utNewDescendants(before).empty()) << utDescribe(utNewDescendants(before));
+    }
+    EXPECT_NE(harness.App().GetTolvaneCadDoc(), nullptr) << "the job stays open";
 }
 
 // The program folder's sample jobs, one command each in name order; only "*.gvx" files count.

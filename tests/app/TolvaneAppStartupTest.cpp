@@ -374,8 +374,9 @@ TEST(TolvaneAppStartup, SplashFollowsSettingsNoSplashFileAndKeys) {
     }
 }
 
-// Most standard PostScript fonts missing: the splash shows even with the splash setting off and
-// the user is told which package brings them; "SkipFontInit" skips the check.
+// Most standard PostScript fonts missing: the splash shows even with the splash setting off, the
+// fonts are made from the system's TrueType fonts where it has them, and when most are still
+// missing the user is told which package brings them; "SkipFontInit" skips the check.
 TEST(TolvaneAppStartup, MissingPostScriptFontsShowTheSplashAndNameThePackage) {
     struct Case {
         const char* name;
@@ -384,17 +385,27 @@ TEST(TolvaneAppStartup, MissingPostScriptFontsShowTheSplashAndNameThePackage) {
         bool noSplashFile;
         bool splash;
         bool told;
+        bool trueType = false;
+        int made = 0;
     };
     const Case cases[] = {
         {"7 of 13 missing", 7, 0, false, true, true},
         {"6 of 13 missing", 6, 0, false, false, false},
         {"NoSplash.txt still wins", 13, 0, true, false, true},
         {"SkipFontInit", 13, 1, false, false, false},
+        // Courier and Helvetica are made from Liberation Mono and Sans.
+        {"7 missing, made from TrueType", 7, 0, false, true, false, true, 7},
+        {"6 missing are not made", 6, 0, false, false, false, true, 0},
     };
+    const bool liberation = !FontconfigTrueTypeFile(kPScriptStandardFonts[0]).isEmpty() &&
+                            !FontconfigTrueTypeFile(kPScriptStandardFonts[4]).isEmpty();
     for (const Case& c : cases) {
+        if (c.trueType && !liberation)
+            continue; // fonts-liberation2 is not installed
         AppHarnessOptions options;
         options.noSplashFile = c.noSplashFile;
         options.missingPostScriptFonts = c.missing;
+        options.postScriptTrueTypeSources = c.trueType;
         AppTestHarness harness(options);
         utWriteProfileInt(QStringLiteral("Settings"), QStringLiteral("ShowSplashScreen"), 0);
         utWriteProfileInt(QStringLiteral("Settings"), QStringLiteral("SkipFontInit"), c.skipFontInit);
@@ -405,6 +416,8 @@ TEST(TolvaneAppStartup, MissingPostScriptFontsShowTheSplashAndNameThePackage) {
                 return box.text.contains(QStringLiteral("fonts-urw-base35"));
             });
         EXPECT_EQ(told, c.told) << c.name;
+        EXPECT_EQ(QDir(PScriptFontFolder(harness.ProgramFolder())).entryList(QDir::Files).size(), c.made)
+            << c.name;
     }
 }
 

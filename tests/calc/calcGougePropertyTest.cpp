@@ -30,9 +30,16 @@
 #include "machining/mcPocketParameterData.h"
 #include "machining/mcProfileParameterData.h"
 #include "machining/mcVBitTool.h"
+#include "text/txtChar.h"
+#include "text/txtTtfFont.h"
 #include "util/utUuid.h"
 
 #include <gtest/gtest.h>
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <cmath>
 #include <cstdlib>
@@ -45,6 +52,8 @@ namespace calcGougePropertyTest {
 
 // Jobs of each operation in the CI run.
 constexpr int kCiCases = 48;
+// Jobs of the squeezed shapes in the CI run: letters are slow to carve.
+constexpr int kCiSqueezedCases = 24;
 // Grid cell, mm: fine enough to see a tolerance-sized gouge at the cell centres, coarse enough for
 // hundreds of jobs in seconds.
 constexpr double kCellMM = 0.2;
@@ -55,21 +64,22 @@ constexpr double kGridMarginMM = 14.0;
 // Checks allow the job's toolpath tolerance plus this, mm (the float heights of the grid).
 constexpr double kCheckSlackMM = 0.002;
 
-int CaseCount() {
+int CaseCount(int ciCases = kCiCases) {
     if (const char* text = std::getenv("GRAVIX_GOUGE_CASES"))
         if (const int n = std::atoi(text); n > 0)
             return n;
-    return kCiCases;
+    return ciCases;
 }
 
 // One job's units and Z zero, with lengths given in mm turned into its units.
 struct Job {
     bool inMM = true;
     int zOrigin = Z_TOP;
+    double thicknessMM = kBlockThicknessMM;
     mcMaterialBlock block;
     double U(double mm) const { return inMM ? mm : mm / 25.4; }
     utJobContext Context() const { return utJobContext::InUnits(inMM); }
-    double Surface() const { return zOrigin == Z_TOP ? 0.0 : U(kBlockThicknessMM); }
+    double Surface() const { return zOrigin == Z_TOP ? 0.0 : U(thicknessMM); }
     mcToolpathPosData Position() const {
         mcToolpathPosData pos(Context());
         pos.InMM = inMM;
@@ -109,6 +119,7 @@ const char* KindName(ShapeKind kind) {
 
 struct Shape {
     ShapeKind kind = ShapeKind::Circle;
+    std::string name;                         // given instead of the kind's name
     std::unique_ptr<zdContourGroup> contours; // job units
     double narrowest = 0.0;                   // the smallest width of the region, job units
     double gap = 1e9;                         // the narrowest waste between two contours, job units
@@ -240,6 +251,163 @@ Shape MakeShape(ShapeKind kind, std::mt19937& random, const Job& job) {
             c->Transform(scale);
         shape.narrowest /= 25.4;
         shape.gap /= 25.4;
+    }
+    for (zdContour* c : shape.contours->Contours()) {
+        GUID id;
+        utUuidCreate(&id);
+        c->SetUuid(id);
+    }
+    return shape;
+}
+
+// ---- Shapes that squeeze the tool ---------------------------------------------------------------
+
+// Letters of a few faces (outlines followed by lines within 0.005 mm), and drawn shapes whose
+// parts narrow to necks and corners: where a step between passes, or the band one tool leaves to
+// another, meets a width of its own size.  `unit`: the size of the tools the job uses, mm.
+enum class SqueezeKind { Glyph, Dumbbell, Comb, Islands, Small, Count };
+
+const char* SqueezeName(SqueezeKind kind) {
+    static const char* names[] = {"letter", "dumbbell", "comb", "islands", "small regions"};
+    return names[int(kind)];
+}
+
+// The glyph's contours as lines, scaled to `height` and centred on (cx, cy), mm.
+void AddGlyph(zdContourGroup& out, const char* face, char16_t code, double height, double cx, double cy) {
+    txtLogicalFont font;
+    font.faceName = QString::fromUtf8(face);
+    txtTtfFont ttf(font);
+    if (ttf.IsFailed() || !ttf.SetHeight(height))
+        return;
+    const std::unique_ptr<txtChar> glyph = ttf.CreateChar(code, nullptr);
+    if (!glyph || !glyph->Outline())
+        return;
+    const geBox2 box = glyph->Outline()->BoundingBox2D();
+    const gePoint2 centre((box.min.x + box.max.x) / 2, (box.min.y + box.max.y) / 2);
+    for (const zdContour* c : glyph->Outline()->Contours()) {
+        std::vector<gePoint2> points;
+        c->GetPolygon(points, 0.005);
+        auto contour = std::make_unique<zdContour>(kContourTol);
+        for (const gePoint2& p : points)
+            if (contour->IsEmpty())
+                contour->AppendPoint(p.x - centre.x + cx, p.y - centre.y + cy);
+            else
+                contour->LineTo(gePoint3(p.x - centre.x + cx, p.y - centre.y + cy, 0));
+        if (!contour->IsClosed() && !contour->IsEmpty())
+            contour->LineTo(gePoint3(points.front().x - centre.x + cx, points.front().y - centre.y + cy, 0));
+        if (contour->Count() >= 3)
+            out.AddTail(contour.release());
+    }
+}
+
+Shape MakeSqueezedShape(SqueezeKind kind, std::mt19937& random, const Job& job, double unit) {
+    Shape shape;
+    shape.name = SqueezeName(kind);
+    shape.contours = std::make_unique<zdContourGroup>(true);
+    const double cx = Uniform(random, 45, 55), cy = Uniform(random, 45, 55);
+    auto add = [&](std::unique_ptr<zdContour> c) { shape.contours->AddTail(c.release()); };
+    switch (kind) {
+    case SqueezeKind::Glyph: {
+        static const char* faces[] = {"Liberation Sans", "Liberation Serif", "DejaVu Sans"};
+        static const char16_t letters[] = u"ABDEGKMNOPQRSWXaegs8&%@";
+        const char* face = faces[random() % 3];
+        const char16_t code = letters[random() % (std::size(letters) - 1)];
+        shape.name = std::string("letter ") + char(code) + " of " + face;
+        AddGlyph(*shape.contours, face, code, Uniform(random, 25, 75), cx, cy);
+        break;
+    }
+    case SqueezeKind::Dumbbell: {
+        // Two discs joined by a bar whose width lies about the tool's size.
+        const double r1 = Uniform(random, 0.6, 4.0) * unit + 2, r2 = Uniform(random, 0.6, 4.0) * unit + 2;
+        const double neck = std::min({Uniform(random, 0.5, 2.5) * unit, 1.6 * r1, 1.6 * r2});
+        const double gap = Uniform(random, 0.2, 3.0) * unit + 2;
+        const double x1 = cx - r1 - gap / 2, x2 = cx + r2 + gap / 2;
+        // Where the bar meets each disc.
+        const double h = neck / 2, a1 = std::sqrt(r1 * r1 - h * h), a2 = std::sqrt(r2 * r2 - h * h);
+        const double sweep1 = 2 * std::numbers::pi - 2 * std::asin(h / r1);
+        const double sweep2 = 2 * std::numbers::pi - 2 * std::asin(h / r2);
+        auto c = std::make_unique<zdContour>(kContourTol);
+        c->AppendPoint(x1 + a1, cy - h);
+        c->LineTo(gePoint3(x2 - a2, cy - h, 0));
+        c->ArcTo(gePoint2(x2 - a2, cy + h), std::tan(sweep2 / 4));
+        c->LineTo(gePoint3(x1 + a1, cy + h, 0));
+        c->ArcTo(gePoint2(x1 + a1, cy - h), std::tan(sweep1 / 4));
+        add(std::move(c));
+        break;
+    }
+    case SqueezeKind::Comb: {
+        // A back with teeth of about the tool's width, gaps between them of about a step.
+        const int teeth = 2 + int(random() % 5);
+        const double back = Uniform(random, 0.5, 3.0) * unit + 1,
+                     length = Uniform(random, 1.0, 5.0) * unit + 3;
+        std::vector<double> starts, widths;
+        double x = cx - Uniform(random, 10, 20);
+        for (int k = 0; k < teeth; ++k) {
+            starts.push_back(x);
+            widths.push_back(Uniform(random, 0.6, 2.5) * unit + 0.5);
+            x += widths.back() + Uniform(random, 0.3, 2.0) * unit + 0.5;
+        }
+        const double y0 = cy - (back + length) / 2, yBack = y0 + back, yTop = yBack + length;
+        std::vector<gePoint2> points = {{starts.front(), y0}, {starts.back() + widths.back(), y0}};
+        for (int k = teeth - 1; k >= 0; --k) {
+            points.emplace_back(starts[size_t(k)] + widths[size_t(k)], yTop);
+            points.emplace_back(starts[size_t(k)], yTop);
+            if (k > 0) {
+                points.emplace_back(starts[size_t(k)], yBack);
+                points.emplace_back(starts[size_t(k - 1)] + widths[size_t(k - 1)], yBack);
+            }
+        }
+        auto c = std::make_unique<zdContour>(kContourTol);
+        c->AppendPoint(points.front());
+        for (size_t k = 1; k <= points.size(); ++k)
+            c->LineTo(gePoint3(points[k % points.size()], 0));
+        add(std::move(c));
+        break;
+    }
+    case SqueezeKind::Islands: {
+        // A frame round small regions and islands: some no larger than the tool and a step.
+        const double w = Uniform(random, 40, 70);
+        add(RoundedRectangle(cx - w / 2, cy - w / 2, cx + w / 2, cy + w / 2, Uniform(random, 0, 6)));
+        const int count = 2 + int(random() % 3);
+        for (int k = 0; k < count; ++k) {
+            const double px = cx + (k % 2 ? 1 : -1) * w / 4 + Uniform(random, -3, 3);
+            const double py = cy + (k / 2 % 2 ? 1 : -1) * w / 4 + Uniform(random, -3, 3);
+            const double size = Uniform(random, 0.3, 2.5) * unit + 1.0;
+            if (random() % 2)
+                add(Circle(px, py, std::min(size, w / 5 - 3.5)));
+            else
+                add(RoundedRectangle(px - std::min(size, w / 5 - 3.5), py - std::min(size, w / 5 - 3.5) / 2,
+                                     px + std::min(size, w / 5 - 3.5), py + std::min(size, w / 5 - 3.5) / 2,
+                                     0.0));
+        }
+        break;
+    }
+    case SqueezeKind::Small: {
+        // Separate regions, circles, squares and slots, from the tool's size to a few steps.
+        for (int k = 0; k < 6; ++k) {
+            const double px = cx - 30 + 12 * k + Uniform(random, -1, 1), py = cy + Uniform(random, -20, 20);
+            const double size = std::min(Uniform(random, 0.5, 1.6) * unit + 0.3, 4.5);
+            switch (random() % 3) {
+            case 0:
+                add(Circle(px, py, size));
+                break;
+            case 1:
+                add(RoundedRectangle(px - size, py - size, px + size, py + size, Uniform(random, 0, size)));
+                break;
+            default:
+                add(RoundedRectangle(px - size, py - 3 * size, px + size, py + 3 * size, 0.0));
+                break;
+            }
+        }
+        break;
+    }
+    case SqueezeKind::Count:
+        break;
+    }
+    if (!job.inMM) {
+        const geMatrix3 scale = ScalingMatrix2D(geVector2(1.0 / 25.4, 1.0 / 25.4));
+        for (zdContour* c : shape.contours->Contours())
+            c->Transform(scale);
     }
     for (zdContour* c : shape.contours->Contours()) {
         GUID id;
@@ -395,14 +563,14 @@ bool Skip(int index) {
 
 // The jobs of a run: the first CaseCount(), and beyond them the given jobs that once failed in a
 // larger run (each a reproducer of its own fault).
-std::vector<int> JobIndices(std::initializer_list<int> formerFailures) {
+std::vector<int> JobIndices(std::initializer_list<int> formerFailures, int ciCases = kCiCases) {
     std::vector<int> indices;
-    for (int index = 0; index < CaseCount(); ++index)
+    for (int index = 0; index < CaseCount(ciCases); ++index)
         indices.push_back(index);
     for (int index : formerFailures)
-        if (index >= CaseCount())
+        if (index >= CaseCount(ciCases))
             indices.push_back(index);
-    if (OnlyCase() >= CaseCount())
+    if (OnlyCase() >= CaseCount(ciCases))
         indices.push_back(OnlyCase());
     return indices;
 }
@@ -438,7 +606,8 @@ class Failures {
 public:
     void Add(int index, const Job& job, const Shape& shape, const std::string& what, double amountMM = 0.0) {
         std::ostringstream text;
-        text << "job " << index << " (" << KindName(shape.kind) << ", " << job.Name() << "): " << what;
+        text << "job " << index << " (" << (shape.name.empty() ? KindName(shape.kind) : shape.name) << ", "
+             << job.Name() << "): " << what;
         m_lines.push_back(text.str());
         Kind& kind = m_kinds[what.substr(0, what.find(' '))];
         if (kind.lastJob != index)
@@ -497,68 +666,102 @@ ShapeKind RandomKind(std::mt19937& random) {
 
 // ---- Pockets ------------------------------------------------------------------------------------
 
+// One pocket job: the shape, the tool and the pocket's settings.
+struct PocketCase {
+    Job job;
+    Shape shape;
+    bool ball = false;
+    mcToolData data;
+    double cutDepth = 0.0; // job units
+    bool raster = false;
+    double rasterAngle = 0.0;
+    int profilePass = mcPocketFields::PROFILE_LAST;
+};
+
+// Cuts the pocket into the grid and adds what it finds: cuts outside the region or below the
+// floor, and material left where the tool fits.
+void CheckPocket(int index, const PocketCase& pocket, Failures& failures) {
+    const Job& job = pocket.job;
+    const Shape& shape = pocket.shape;
+    const mcToolData& data = pocket.data;
+    const bool ball = pocket.ball;
+    std::unique_ptr<mcTool> tool = ball ? std::unique_ptr<mcTool>(std::make_unique<mcBallNoseTool>(data))
+                                        : std::unique_ptr<mcTool>(std::make_unique<mcEndMillTool>(data));
+    mcPocketParameterData record{job.Context()};
+    record.Name = QStringLiteral("Pocket");
+    record.CutDepth = pocket.cutDepth;
+    record.Tolerance = job.U(0.01);
+    record.DoRasterClearance = pocket.raster;
+    record.RasterAngle = pocket.rasterAngle;
+    record.ProfilePassType = static_cast<enum mcPocketFields::ProfilePassType>(pocket.profilePass);
+    calcPocketRequest request;
+    request.job = job.Context();
+    request.block = &job.block;
+    request.posData = job.Position();
+    request.cutter = calcResolveCutter(tool.get(), request.job);
+    request.record = &record;
+    request.threads = 1;
+    RecordingSink sink;
+    request.diagnostics = &sink;
+    failures.Count();
+    Dump(shape);
+    if (OnlyCase() >= 0)
+        printf("tool %s %.4f step %.4f depth %.4f%s %.1f profile %d\n", ball ? "ball" : "end mill",
+               data.ToolDia, data.Stepover, record.CutDepth, pocket.raster ? " raster" : "",
+               pocket.rasterAngle, pocket.profilePass);
+    calcPocketResult result = CalculatePocketToolpath(*shape.contours, request);
+    GougeGrid grid = MakeGrid(job, *shape.contours);
+    const double r = data.ToolDia / 2;
+    RegionField region(*shape.contours);
+    region.Sample(grid);
+    // A tool that fits nowhere rightly makes nothing.
+    if (!result.toolpath && region.MaxClearance() < r + grid.Cell())
+        return;
+    if (!result.toolpath) {
+        failures.Add(index, job, shape, std::string("no toolpath: ") + result.messageId);
+        return;
+    }
+    Cut(grid, *result.toolpath, ball ? GougeTool::BallNose(data.ToolDia) : GougeTool::EndMill(data.ToolDia));
+    const double floor = job.Surface() - record.CutDepth;
+    const double tol = record.Tolerance + job.U(kCheckSlackMM);
+    // A ball nose cutting shallower than its radius meets the walls with its flank, which rises by
+    // its slope there for every step across: the path's tolerance across is that much in height.
+    const double depth = record.CutDepth;
+    const double flank = ball && depth < r ? std::sqrt(r * r - (r - depth) * (r - depth)) / (r - depth) : 0.0;
+    const double wallTol = record.Tolerance * std::max(1.0, flank) + job.U(kCheckSlackMM);
+    // Farther outside the region than the tolerance nothing is cut; inside nothing below the floor.
+    const GougeGrid::Worst gouge = grid.CutBelow(
+        [&](double x, double y) { return region.At(x, y) > 0 || region.At(x, y) < -tol; },
+        [&](double x, double y) { return region.At(x, y) > 0 ? floor : job.Surface(); }, wallTol);
+    if (gouge.cells)
+        failures.Add(index, job, shape, At("gouge", gouge, job), InMM(job, gouge.excess));
+    // Where the tool fits, the floor is cut but for the step-over's cusp (a ball nose's).
+    const double step = data.Stepover;
+    // A ball nose leaves the cusp of a full step at the middle of the innermost ring.
+    const double cusp = ball ? r - std::sqrt(r * r - std::min(r, step) * std::min(r, step)) : 0.0;
+    const GougeGrid::Worst left =
+        grid.LeftAbove([&](double x, double y) { return region.At(x, y) >= r + 2 * grid.Cell(); },
+                       [&](double, double) { return floor; }, cusp + tol + grid.Cell());
+    if (left.cells)
+        failures.Add(index, job, shape, At("material left", left, job), InMM(job, left.excess));
+}
+
 void RunPockets(bool raster, Failures& failures) {
     for (int index = 0; index < CaseCount(); ++index) {
         if (Skip(index))
             continue;
         std::mt19937 random(unsigned((raster ? 1201 : 1200) * 100000 + index));
-        Job job = MakeJob(random);
-        Shape shape = MakeShape(RandomKind(random), random, job);
-        const bool ball = random() % 4 == 0;
+        PocketCase pocket;
+        pocket.job = MakeJob(random);
+        pocket.shape = MakeShape(RandomKind(random), random, pocket.job);
+        pocket.ball = random() % 4 == 0;
         const double diameter =
-            Uniform(random, 3.0, std::min(12.0, 0.8 * shape.narrowest * (job.inMM ? 1 : 25.4)));
-        const mcToolData data = ToolData(job, diameter, Uniform(random, 2, 6), Uniform(random, 0.3, 0.6));
-        std::unique_ptr<mcTool> tool = ball ? std::unique_ptr<mcTool>(std::make_unique<mcBallNoseTool>(data))
-                                            : std::unique_ptr<mcTool>(std::make_unique<mcEndMillTool>(data));
-        mcPocketParameterData record{job.Context()};
-        record.Name = QStringLiteral("Pocket");
-        record.CutDepth = job.U(Uniform(random, 2, 8));
-        record.Tolerance = job.U(0.01);
-        record.DoRasterClearance = raster;
-        record.RasterAngle = raster ? double(random() % 4) * 30.0 : 0.0;
-        calcPocketRequest request;
-        request.job = job.Context();
-        request.block = &job.block;
-        request.posData = job.Position();
-        request.cutter = calcResolveCutter(tool.get(), request.job);
-        request.record = &record;
-        request.threads = 1;
-        RecordingSink sink;
-        request.diagnostics = &sink;
-        failures.Count();
-        Dump(shape);
-        if (OnlyCase() >= 0)
-            printf("tool %s %.4f step %.4f depth %.4f\n", ball ? "ball" : "end mill", data.ToolDia,
-                   data.Stepover, record.CutDepth);
-        calcPocketResult result = CalculatePocketToolpath(*shape.contours, request);
-        if (!result.toolpath) {
-            failures.Add(index, job, shape, std::string("no toolpath: ") + result.messageId);
-            continue;
-        }
-        GougeGrid grid = MakeGrid(job, *shape.contours);
-        const double r = data.ToolDia / 2;
-        Cut(grid, *result.toolpath,
-            ball ? GougeTool::BallNose(data.ToolDia) : GougeTool::EndMill(data.ToolDia));
-        RegionField region(*shape.contours);
-        region.Sample(grid);
-        const double floor = job.Surface() - record.CutDepth;
-        const double tol = record.Tolerance + job.U(kCheckSlackMM);
-        // Farther outside the region than the tolerance nothing is cut; inside nothing below the floor.
-        const GougeGrid::Worst gouge = grid.CutBelow(
-            [&](double x, double y) { return region.At(x, y) > 0 || region.At(x, y) < -tol; },
-            [&](double x, double y) { return region.At(x, y) > 0 ? floor : job.Surface(); }, tol);
-        if (gouge.cells)
-            failures.Add(index, job, shape, At("gouge", gouge, job), InMM(job, gouge.excess));
-        // Where the tool fits, the floor is cut but for the step-over's cusp (a ball nose's).
-        const double step = data.Stepover;
-        // A ball nose leaves the cusp of a full step at the middle of the innermost ring.
-        const double cusp = ball ? r - std::sqrt(r * r - std::min(r, step) * std::min(r, step)) : 0.0;
-        const double reach = ball ? r + step : r;
-        const GougeGrid::Worst left =
-            grid.LeftAbove([&](double x, double y) { return region.At(x, y) >= reach + 2 * grid.Cell(); },
-                           [&](double, double) { return floor; }, cusp + tol + grid.Cell());
-        if (left.cells)
-            failures.Add(index, job, shape, At("material left", left, job), InMM(job, left.excess));
+            Uniform(random, 3.0, std::min(12.0, 0.8 * pocket.shape.narrowest * (pocket.job.inMM ? 1 : 25.4)));
+        pocket.data = ToolData(pocket.job, diameter, Uniform(random, 2, 6), Uniform(random, 0.3, 0.6));
+        pocket.cutDepth = pocket.job.U(Uniform(random, 2, 8));
+        pocket.raster = raster;
+        pocket.rasterAngle = raster ? double(random() % 4) * 30.0 : 0.0;
+        CheckPocket(index, pocket, failures);
     }
 }
 
@@ -571,6 +774,49 @@ TEST(calcGougeProperty, OffsetPocketsCutTheWholeFloorAndNothingElse) {
 TEST(calcGougeProperty, RasterPocketsCutTheWholeFloorAndNothingElse) {
     Failures failures;
     RunPockets(true, failures);
+    EXPECT_TRUE(failures.Empty()) << failures.Report();
+}
+
+// Pockets where the step-over meets the shape: necks narrower than a step, regions smaller than
+// one, teeth and islands about the tool's size, letters; step-overs up to the tool's diameter,
+// raster lines at any angle, with and without the profile pass.  Each job is drawn whole and then
+// run when its strategy is the one asked for, so that both runs together are one set of jobs.
+// Former failures: raster lines that never reached a lobe or the bulge of a side between two
+// lines (26, 200, 267); offset rings that stopped short of the centre of a round lobe beyond a
+// neck, or of a small circle (94, 104, 256).
+void RunSqueezedPockets(bool raster, Failures& failures) {
+    for (const int index : JobIndices({26, 94, 104, 200, 256, 267}, kCiSqueezedCases)) {
+        if (Skip(index))
+            continue;
+        std::mt19937 random(unsigned(1202 * 100000 + index));
+        PocketCase pocket;
+        pocket.job = MakeJob(random);
+        const double diameter = Uniform(random, 1.5, 10.0);
+        pocket.shape = MakeSqueezedShape(SqueezeKind(random() % unsigned(SqueezeKind::Count)), random,
+                                         pocket.job, diameter);
+        pocket.ball = random() % 4 == 0;
+        const double share = random() % 2 ? Uniform(random, 0.8, 1.0) : Uniform(random, 0.3, 0.8);
+        pocket.data = ToolData(pocket.job, diameter, Uniform(random, 2, 6), share);
+        pocket.cutDepth = pocket.job.U(Uniform(random, 2, 15));
+        pocket.raster = random() % 2 == 0;
+        pocket.rasterAngle = pocket.raster ? Uniform(random, 0, 180) : 0.0;
+        pocket.profilePass = int(random() % 3);
+        if (pocket.raster != raster)
+            continue;
+        pocket.shape.name += pocket.raster ? ", raster" : ", offset";
+        CheckPocket(index, pocket, failures);
+    }
+}
+
+TEST(calcGougeProperty, RasterPocketsWithNecksAndSmallRegionsCutEveryPointTheToolFits) {
+    Failures failures;
+    RunSqueezedPockets(true, failures);
+    EXPECT_TRUE(failures.Empty()) << failures.Report();
+}
+
+TEST(calcGougeProperty, OffsetPocketsWithNecksAndSmallRegionsCutEveryPointTheToolFits) {
+    Failures failures;
+    RunSqueezedPockets(false, failures);
     EXPECT_TRUE(failures.Empty()) << failures.Report();
 }
 
@@ -884,6 +1130,103 @@ TEST(calcGougeProperty, ProfilesKeepTheTriangleOf3dTabs) {
 
 // ---- V-carving ----------------------------------------------------------------------------------
 
+// One V-carving job: the shape, the V-bit, the flat bottom and the flat-area tool.
+struct CarveCase {
+    Job job;
+    Shape shape;
+    double angle = 90.0; // included, degrees
+    mcToolData vData;
+    bool flatBottom = false;
+    double flatDepth = 0.0; // job units
+    bool flatTool = false;
+    mcToolData flatData;
+    bool flatRaster = false;
+    double flatRasterAngle = 0.0;
+};
+
+// Carves the job into the grid and adds what it finds: cuts below the depth the clearance asks
+// for (or outside the region), and material left above it.
+void CheckCarve(int index, const CarveCase& carve, Failures& failures) {
+    const Job& job = carve.job;
+    const Shape& shape = carve.shape;
+    const mcToolData& vData = carve.vData;
+    const mcVBitTool vbit(carve.angle, vData);
+    const double slope = 1.0 / std::tan(carve.angle / 2 * std::numbers::pi / 180);
+    mcGravixParameterData record{job.Context()};
+    record.Name = QStringLiteral("V-Carve");
+    record.Tolerance = job.U(0.01);
+    record.DoFlatBottom = carve.flatBottom;
+    record.FlatDepth = carve.flatBottom ? carve.flatDepth : 0.0;
+    const mcEndMillTool mill(carve.flatData);
+    mcPocketParameterData flatArea{job.Context()};
+    flatArea.Tolerance = record.Tolerance;
+    flatArea.DoRasterClearance = carve.flatRaster;
+    flatArea.RasterAngle = carve.flatRasterAngle;
+    calcGravixRequest request;
+    request.job = job.Context();
+    request.block = &job.block;
+    request.posData = job.Position();
+    request.carveCutter = calcResolveCutter(&vbit, request.job);
+    request.flatCutter = calcResolveCutter(carve.flatTool ? &mill : nullptr, request.job);
+    request.flatArea = carve.flatTool ? &flatArea : nullptr;
+    request.record = &record;
+    request.threads = 1;
+    RecordingSink sink;
+    request.diagnostics = &sink;
+    std::vector<std::unique_ptr<zdContourGroup>> regions = calcRegionsOfShape(*shape.contours, job.U(0.1));
+    failures.Count();
+    Dump(shape);
+    if (OnlyCase() >= 0)
+        printf("vbit %.0f %.4f step %.4f flat %.4f mill %.4f%s\n", carve.angle, vData.ToolDia, vData.Stepover,
+               record.FlatDepth, carve.flatTool ? carve.flatData.ToolDia : 0.0,
+               flatArea.DoRasterClearance ? " raster" : "");
+    calcGravixResult result = CalculateGravixToolpath(std::move(regions), request);
+    // A bit whose cutting edge reaches below the block may be refused the cut through, rightly.
+    const double edge = vData.ToolDia / 2 * slope;
+    const double floorDepth = carve.flatBottom ? std::min(edge, record.FlatDepth) : edge;
+    const bool mayCutThrough = floorDepth >= job.U(job.thicknessMM);
+    if (!result.carving && mayCutThrough && std::string(result.messageId) == kCalcCutThroughMessageId)
+        return;
+    if (!result.carving) {
+        failures.Add(index, job, shape, std::string("no toolpath: ") + result.messageId);
+        return;
+    }
+    GougeGrid grid = MakeGrid(job, *shape.contours);
+    Cut(grid, *result.carving, GougeTool::VBit(carve.angle, vData.ToolDia));
+    // The flat tool's raster lines are clipped by chords within the tolerance of a boundary that
+    // is itself an offset within it: its edge may stray by two tolerances more than a path's.
+    if (result.flatArea)
+        Cut(grid, *result.flatArea, GougeTool::EndMill(carve.flatData.ToolDia - 4 * record.Tolerance));
+    RegionField region(*shape.contours);
+    region.Sample(grid);
+    // The depth asked for at each point: the V-bit's for the clearance, down to the flat depth,
+    // or without one to the deepest the region allows; never below the bit's cutting edge.
+    const double deepest = std::min(floorDepth, region.MaxClearance() * slope);
+    const auto wanted = [&](double x, double y) {
+        const double c = region.At(x, y);
+        return c > 0 ? job.Surface() - std::min(c * slope, deepest) : job.Surface();
+    };
+    // The path may stray by the tolerance across or in height, whichever moves the surface more:
+    // across it for a steep bit, in height for a flat one.
+    const double tol = record.Tolerance * std::max(slope, 1.0) + job.U(kCheckSlackMM);
+    const GougeGrid::Worst gouge = grid.CutBelow([](double, double) { return true; }, wanted, tol);
+    if (gouge.cells)
+        failures.Add(index, job, shape, At("gouge", gouge, job), InMM(job, gouge.excess));
+    if (OnlyCase() >= 0) {
+        GougeGrid alone = MakeGrid(job, *shape.contours);
+        Cut(alone, *result.carving, GougeTool::VBit(carve.angle, vData.ToolDia));
+        const GougeGrid::Worst carving = alone.CutBelow([](double, double) { return true; }, wanted, tol);
+        printf("the carving alone: %s\n", At("gouge", carving, job).c_str());
+    }
+    // Material left: a V-bit's ring ridges are half its step times its slope; the grid's samples
+    // along a move may miss a quarter cell of the V.
+    const double ridge = 0.5 * vData.Stepover * slope + 0.25 * grid.Cell() * slope;
+    const GougeGrid::Worst left = grid.LeftAbove(
+        [&](double x, double y) { return region.At(x, y) > grid.Cell(); }, wanted, ridge + tol);
+    if (left.cells)
+        failures.Add(index, job, shape, At("material left", left, job), InMM(job, left.excess));
+}
+
 // Former failures: an O whose first ring's pass ran up the axis in open pieces only, which ended
 // the rings (187, without a flat-area tool).
 void RunCarvings(bool flatTool, Failures& failures) {
@@ -892,79 +1235,19 @@ void RunCarvings(bool flatTool, Failures& failures) {
         if (Skip(index))
             continue;
         std::mt19937 random(unsigned((flatTool ? 1401 : 1400) * 100000 + index));
-        Job job = MakeJob(random);
-        Shape shape = MakeShape(RandomKind(random), random, job);
-        const double angle = std::array{60.0, 90.0, 120.0}[random() % 3];
+        CarveCase carve;
+        carve.job = MakeJob(random);
+        const Job& job = carve.job;
+        carve.shape = MakeShape(RandomKind(random), random, job);
+        carve.angle = std::array{60.0, 90.0, 120.0}[random() % 3];
         const double vDiameter = Uniform(random, 6.0, 25.4);
-        const mcToolData vData = ToolData(job, vDiameter, 50.0, Uniform(random, 0.05, 0.2));
-        const mcVBitTool vbit(angle, vData);
-        const double slope = 1.0 / std::tan(angle / 2 * std::numbers::pi / 180);
-        mcGravixParameterData record{job.Context()};
-        record.Name = QStringLiteral("V-Carve");
-        record.Tolerance = job.U(0.01);
-        const bool flatBottom = flatTool || random() % 2 == 0;
-        record.DoFlatBottom = flatBottom;
-        record.FlatDepth = flatBottom ? job.U(Uniform(random, 1.0, 4.0)) : 0.0;
-        const mcToolData flatData = ToolData(job, Uniform(random, 2.0, 6.0), 3.0, 0.4);
-        const mcEndMillTool mill(flatData);
-        mcPocketParameterData flatArea{job.Context()};
-        flatArea.Tolerance = record.Tolerance;
-        flatArea.DoRasterClearance = random() % 2 == 0;
-        calcGravixRequest request;
-        request.job = job.Context();
-        request.block = &job.block;
-        request.posData = job.Position();
-        request.carveCutter = calcResolveCutter(&vbit, request.job);
-        request.flatCutter = calcResolveCutter(flatTool ? &mill : nullptr, request.job);
-        request.flatArea = flatTool ? &flatArea : nullptr;
-        request.record = &record;
-        request.threads = 1;
-        RecordingSink sink;
-        request.diagnostics = &sink;
-        std::vector<std::unique_ptr<zdContourGroup>> regions =
-            calcRegionsOfShape(*shape.contours, job.U(0.1));
-        failures.Count();
-        Dump(shape);
-        if (OnlyCase() >= 0)
-            printf("vbit %.0f %.4f step %.4f flat %.4f mill %.4f%s\n", angle, vData.ToolDia, vData.Stepover,
-                   record.FlatDepth, flatTool ? flatData.ToolDia : 0.0,
-                   flatArea.DoRasterClearance ? " raster" : "");
-        Dump(shape);
-        calcGravixResult result = CalculateGravixToolpath(std::move(regions), request);
-        // A bit whose cutting edge reaches below the block may be refused the cut through, rightly.
-        const bool mayCutThrough = vData.ToolDia / 2 * slope >= job.U(kBlockThicknessMM);
-        if (!result.carving && mayCutThrough && std::string(result.messageId) == kCalcCutThroughMessageId)
-            continue;
-        if (!result.carving) {
-            failures.Add(index, job, shape, std::string("no toolpath: ") + result.messageId);
-            continue;
-        }
-        GougeGrid grid = MakeGrid(job, *shape.contours);
-        Cut(grid, *result.carving, GougeTool::VBit(angle, vData.ToolDia));
-        if (result.flatArea)
-            Cut(grid, *result.flatArea, GougeTool::EndMill(flatData.ToolDia));
-        RegionField region(*shape.contours);
-        region.Sample(grid);
-        // The depth asked for at each point: the V-bit's for the clearance, down to the flat depth,
-        // or without one to the deepest the region allows; never below the bit's cutting edge.
-        const double edge = vData.ToolDia / 2 * slope;
-        const double floorDepth =
-            std::min(edge, flatBottom ? record.FlatDepth : region.MaxClearance() * slope);
-        const auto wanted = [&](double x, double y) {
-            const double c = region.At(x, y);
-            return c > 0 ? job.Surface() - std::min(c * slope, floorDepth) : job.Surface();
-        };
-        const double tol = record.Tolerance * slope + job.U(kCheckSlackMM);
-        const GougeGrid::Worst gouge = grid.CutBelow([](double, double) { return true; }, wanted, tol);
-        if (gouge.cells)
-            failures.Add(index, job, shape, At("gouge", gouge, job), InMM(job, gouge.excess));
-        // Material left: a V-bit's ring ridges are half its step times its slope; the grid's samples
-        // along a move may miss a quarter cell of the V.
-        const double ridge = 0.5 * vData.Stepover * slope + 0.25 * grid.Cell() * slope;
-        const GougeGrid::Worst left = grid.LeftAbove(
-            [&](double x, double y) { return region.At(x, y) > grid.Cell(); }, wanted, ridge + tol);
-        if (left.cells)
-            failures.Add(index, job, shape, At("material left", left, job), InMM(job, left.excess));
+        carve.vData = ToolData(job, vDiameter, 50.0, Uniform(random, 0.05, 0.2));
+        carve.flatBottom = flatTool || random() % 2 == 0;
+        carve.flatDepth = carve.flatBottom ? job.U(Uniform(random, 1.0, 4.0)) : 0.0;
+        carve.flatTool = flatTool;
+        carve.flatData = ToolData(job, Uniform(random, 2.0, 6.0), 3.0, 0.4);
+        carve.flatRaster = random() % 2 == 0;
+        CheckCarve(index, carve, failures);
     }
 }
 
@@ -977,6 +1260,44 @@ TEST(calcGougeProperty, VCarvingsFollowTheClearanceDepth) {
 TEST(calcGougeProperty, VCarvingsWithAFlatAreaToolFollowTheClearanceDepth) {
     Failures failures;
     RunCarvings(true, failures);
+    EXPECT_TRUE(failures.Empty()) << failures.Report();
+}
+
+// Flat-area carvings where the V-bit's band and the flat tool meet: letters, necks, teeth and
+// islands about the flat tool's size; V angles from 30 to 150 degrees, bits up to an inch, several
+// passes down, flat depths beyond the bit's cutting edge, offset and raster flat areas.
+// Former failures: a small circle the flat tool does not fit, whose centre the band's rings left
+// (165).
+void RunSqueezedCarvings(Failures& failures) {
+    for (const int index : JobIndices({165}, kCiSqueezedCases)) {
+        if (Skip(index))
+            continue;
+        std::mt19937 random(unsigned(1402 * 100000 + index));
+        CarveCase carve;
+        carve.job = MakeJob(random);
+        const Job& job = carve.job;
+        carve.angle = std::array{30.0, 60.0, 90.0, 120.0, 150.0}[random() % 5];
+        const double vDiameter = Uniform(random, 3.0, 25.4);
+        carve.vData = ToolData(job, vDiameter, Uniform(random, 0.5, 6.0), Uniform(random, 0.05, 0.3));
+        const double flatDiameter = Uniform(random, 1.0, 8.0);
+        carve.flatData = ToolData(job, flatDiameter, Uniform(random, 1.0, 6.0), Uniform(random, 0.3, 0.7));
+        carve.shape = random() % 4 == 0
+                          ? MakeShape(RandomKind(random), random, job)
+                          : MakeSqueezedShape(SqueezeKind(random() % unsigned(SqueezeKind::Count)), random,
+                                              job, flatDiameter);
+        const double edge = vDiameter / 2 / std::tan(carve.angle / 2 * std::numbers::pi / 180);
+        carve.flatBottom = true;
+        carve.flatDepth = job.U(std::min(Uniform(random, 0.1, 1.3) * edge, 15.0));
+        carve.flatTool = true;
+        carve.flatRaster = random() % 2 == 0;
+        carve.flatRasterAngle = carve.flatRaster ? Uniform(random, 0, 180) : 0.0;
+        CheckCarve(index, carve, failures);
+    }
+}
+
+TEST(calcGougeProperty, FlatAreaCarvingsOfLettersAndNecksKeepTheirWallsAndFloors) {
+    Failures failures;
+    RunSqueezedCarvings(failures);
     EXPECT_TRUE(failures.Empty()) << failures.Report();
 }
 
@@ -1050,6 +1371,120 @@ TEST(calcGougeProperty, DrillingCutsHolesAtTheCentresOnly) {
             }
         }
     }
+    EXPECT_TRUE(failures.Empty()) << failures.Report();
+}
+
+// ---- Jobs an outside check failed -------------------------------------------------------------
+
+// Each folder of tests/data/machining holds one job: shape.json, its loops of [x, y, bulge]
+// vertices in mm (the bulge of the span starting at the vertex; nesting tells outlines from
+// islands), and settings.json, the operation's settings with lengths in mm.
+struct FixtureJob {
+    QJsonObject settings;
+    Job job;
+    Shape shape;
+    double Length(const char* key) const { return job.U(settings[QLatin1String(key)].toDouble()); }
+};
+
+QJsonObject ReadJson(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QJsonDocument::fromJson(file.readAll()).object();
+}
+
+FixtureJob LoadFixture(const std::string& name) {
+    const QString folder = QStringLiteral(GRAVIX_TEST_DATA_DIR "/machining/") + QString::fromStdString(name);
+    FixtureJob fixture;
+    fixture.settings = ReadJson(folder + QStringLiteral("/settings.json"));
+    Job& job = fixture.job;
+    job.inMM = fixture.settings[QLatin1String("inMM")].toBool();
+    job.zOrigin = fixture.settings[QLatin1String("zOrigin")].toInt() == 0 ? Z_TOP : Z_BOTTOM;
+    job.thicknessMM = fixture.settings[QLatin1String("thickness")].toDouble();
+    Shape& shape = fixture.shape;
+    shape.name = name;
+    shape.contours = std::make_unique<zdContourGroup>(true);
+    geBox2 box;
+    for (const QJsonValue& loop :
+         ReadJson(folder + QStringLiteral("/shape.json"))[QLatin1String("loops")].toArray()) {
+        const QJsonArray vertices = loop.toArray();
+        const auto at = [&](qsizetype k) {
+            const QJsonArray v = vertices[k % vertices.size()].toArray();
+            return gePoint2(job.U(v[0].toDouble()), job.U(v[1].toDouble()));
+        };
+        auto contour = std::make_unique<zdContour>(job.U(kContourTol));
+        contour->AppendPoint(at(0));
+        for (qsizetype k = 0; k < vertices.size(); ++k) {
+            const double bulge = vertices[k].toArray()[2].toDouble();
+            if (bulge == 0.0)
+                contour->LineTo(gePoint3(at(k + 1), 0.0));
+            else
+                contour->ArcTo(at(k + 1), bulge);
+        }
+        GUID id;
+        utUuidCreate(&id);
+        contour->SetUuid(id);
+        box.Merge(contour->BoundingBox2D());
+        shape.contours->AddTail(contour.release());
+    }
+    job.block.Setup(job.inMM, box.max.x + job.U(kGridMarginMM), box.max.y + job.U(kGridMarginMM),
+                    job.U(job.thicknessMM), BLC, gePoint2(0, 0), job.zOrigin);
+    return fixture;
+}
+
+mcToolData FixtureToolData(const FixtureJob& fixture, double diameter, double stepover) {
+    mcToolData data = ToolData(fixture.job, 1.0, 1.0, 1.0);
+    data.ToolDia = diameter;
+    data.Stepdown = fixture.Length("stepDown");
+    data.Stepover = stepover;
+    return data;
+}
+
+void CheckFixture(int index, const std::string& name, Failures& failures) {
+    const FixtureJob fixture = LoadFixture(name);
+    ASSERT_FALSE(fixture.shape.contours->IsEmpty()) << name;
+    const QJsonObject& settings = fixture.settings;
+    const auto flag = [&](const char* key) { return settings[QLatin1String(key)].toBool(); };
+    const QString op = settings[QLatin1String("op")].toString();
+    if (op == QLatin1String("vcarve")) {
+        CarveCase carve;
+        carve.job = fixture.job;
+        carve.shape.name = fixture.shape.name;
+        carve.shape.contours = fixture.shape.contours->Clone();
+        carve.angle = settings[QLatin1String("vAngle")].toDouble();
+        carve.vData = FixtureToolData(fixture, fixture.Length("toolDia"), fixture.Length("stepOver"));
+        carve.flatBottom = flag("flatBottom");
+        carve.flatDepth = fixture.Length("flatDepth");
+        carve.flatTool = flag("flatTool");
+        // The flat tool's step-over is not among the settings: the usual 40 %.
+        carve.flatData =
+            FixtureToolData(fixture, fixture.Length("flatToolDia"), 0.4 * fixture.Length("flatToolDia"));
+        carve.flatRaster = flag("raster");
+        carve.flatRasterAngle = settings[QLatin1String("rasterAngle")].toDouble();
+        CheckCarve(index, carve, failures);
+        return;
+    }
+    ASSERT_EQ(op, QLatin1String("pocket")) << name;
+    PocketCase pocket;
+    pocket.job = fixture.job;
+    pocket.shape.name = fixture.shape.name;
+    pocket.shape.contours = fixture.shape.contours->Clone();
+    pocket.ball = settings[QLatin1String("tool")].toInt() == 1;
+    pocket.data = FixtureToolData(fixture, fixture.Length("toolDia"), fixture.Length("stepOver"));
+    pocket.cutDepth = fixture.Length("cutDepth");
+    pocket.raster = flag("raster");
+    pocket.rasterAngle = settings[QLatin1String("rasterAngle")].toDouble();
+    pocket.profilePass = settings[QLatin1String("profilePass")].toInt();
+    CheckPocket(index, pocket, failures);
+}
+
+TEST(calcGougeProperty, JobsAnOutsideCheckFailedCutTheirDrawing) {
+    const std::vector<std::string> names = {"t3-vcarve-flattool-carving-plunge",
+                                            "t4-vcarve-flattool-uncut-floor", "t3-pocket-raster-uncut-spot"};
+    Failures failures;
+    for (size_t i = 0; i < names.size(); ++i)
+        if (!Skip(int(i)))
+            CheckFixture(int(i), names[i], failures);
     EXPECT_TRUE(failures.Empty()) << failures.Report();
 }
 

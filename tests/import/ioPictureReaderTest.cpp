@@ -2,6 +2,9 @@
 // the resolution in dots per inch, and files that must fail with a reason.
 #include "import/ioPictureReader.h"
 
+#include "import/ioPictureSignature.h"
+#include "support/utLiveChildren.h"
+
 #include <gtest/gtest.h>
 
 #include <Magick++.h>
@@ -121,6 +124,107 @@ TEST_F(PictureFiles, BadFilesFailWithAReason) {
     tight.maxPixels = 3;
     EXPECT_TRUE(ioReadPicture(Path("small.png"), tight)) << "one pixel is within the limit";
     EXPECT_FALSE(ioReadPicture(Path("four.png"), tight)) << "four are not";
+}
+
+// Files that are no picture whatever their name says: the library would hand PostScript and PDF
+// to Ghostscript (which `{} loop` keeps busy for ever) and let SVG and MVG read the local files
+// they name.  Each is refused by its first bytes with its name and what it holds, and no program
+// is started.
+TEST_F(PictureFiles, ScriptsAndDrawingsNamedAsPicturesAreRefusedByWhatTheyHold) {
+    QFile secret(Path("secret.txt"));
+    ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+    secret.write("not for pictures");
+    secret.close();
+    const QByteArray secretPath = Path("secret.txt").toUtf8();
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* holds;
+    } cases[] = {
+        {"loop.png", "%!PS\n{} loop\n", "PostScript"},
+        {"loop.jpg", "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\n{} loop\n", "PostScript"},
+        {"loop.bmp", QByteArray("\xC5\xD0\xD3\xC6\x20\0\0\0", 8) + "%!PS\n{} loop\n", "PostScript"},
+        {"page.tif", "%PDF-1.4\n1 0 obj << >> endobj\n", "PDF"},
+        {"drawing.png",
+         "<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\" "
+         "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"10\" height=\"10\">"
+         "<image xlink:href=\"file://" +
+             secretPath + "\" width=\"10\" height=\"10\"/></svg>\n",
+         "SVG"},
+        {"commands.gif",
+         "push graphic-context\nviewbox 0 0 10 10\nimage over 0,0 10,10 '" + secretPath + "'\n",
+         "MVG drawing commands"},
+        {"script.png", "<?xml version=\"1.0\"?><image><read filename=\"" + secretPath + "\"/></image>",
+         "XML"},
+        {"notes.jpeg", "just some text\n", "text"},
+        {"empty.png", "", "nothing"},
+    };
+    for (const auto& c : cases) {
+        QFile file(Path(c.name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.bytes);
+        file.close();
+        QString reason;
+        EXPECT_FALSE(ioReadPicture(Path(c.name), ioPictureLimits{}, &reason)) << c.name;
+        EXPECT_TRUE(reason.startsWith(QString::fromLatin1(c.name) + QStringLiteral(" holds ") +
+                                      QString::fromLatin1(c.holds) + QStringLiteral(", not a picture")))
+            << c.name << ": " << reason.toStdString();
+        QString decodeReason;
+        EXPECT_FALSE(ioDecodePicture(c.bytes, ioPictureLimits{}, &decodeReason)) << c.name;
+        EXPECT_FALSE(decodeReason.isEmpty()) << c.name;
+        EXPECT_TRUE(utLiveDescendants().empty()) << c.name << ": " << utDescribe(utLiveDescendants());
+    }
+}
+
+// A file that starts like a picture goes to that picture's decoder only: PostScript behind a PNG
+// signature is a broken PNG, not a program for Ghostscript.
+TEST_F(PictureFiles, ThePictureSignatureChoosesTheDecoder) {
+    const QByteArray script = "%!PS\n{} loop\n";
+    for (const QByteArray& signature : {QByteArray("\x89PNG\r\n\x1A\n"), QByteArray("\xFF\xD8\xFF\xE0"),
+                                        QByteArray("GIF89a"), QByteArray("II*\0", 4)}) {
+        QString reason;
+        EXPECT_FALSE(ioDecodePicture(signature + script, ioPictureLimits{}, &reason))
+            << signature.toHex().toStdString();
+        EXPECT_FALSE(reason.isEmpty()) << signature.toHex().toStdString();
+        EXPECT_TRUE(utLiveDescendants().empty()) << utDescribe(utLiveDescendants());
+    }
+    // Every format read here is told by its first bytes (icons are read but not written by the
+    // library: their directory's head only).
+    EXPECT_EQ(ioPictureFormatOf(QByteArray("\0\0\1\0\1\0", 6)), ioPictureFormat::Icon);
+    const struct {
+        const char* extension;
+        ioPictureFormat format;
+    } formats[] = {{"png", ioPictureFormat::Png},   {"jpg", ioPictureFormat::Jpeg},
+                   {"bmp", ioPictureFormat::Bmp},   {"tif", ioPictureFormat::Tiff},
+                   {"gif", ioPictureFormat::Gif},   {"pcx", ioPictureFormat::Pcx},
+                   {"ppm", ioPictureFormat::Netpbm}};
+    for (const auto& f : formats) {
+        const QString path = Path("sample.") + QString::fromLatin1(f.extension);
+        Magick::Image image(Magick::Geometry(3, 2), Magick::Color("green"));
+        image.write(path.toStdString());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(ioPictureFormatOf(file.read(kPictureSignatureBytes)), f.format) << f.extension;
+        const std::optional<gxPicture> picture = ioReadPicture(path);
+        ASSERT_TRUE(picture) << f.extension;
+        EXPECT_EQ(picture->width, 3) << f.extension;
+    }
+}
+
+// The library itself has no coder left that starts a program or reads other files, whoever
+// names one.
+TEST_F(PictureFiles, TheLibraryKeepsOnlyRasterCoders) {
+    const QByteArray script = "%!PS\n{} loop\n";
+    for (const char* coder : {"PS", "EPS", "PDF", "SVG", "MVG", "MSL", "TXT", "TEXT", "URL", "HTTP", "FILE",
+                              "WMF", "MPEG", "DCRAW", "HTML", "PCL", "INFO"}) {
+        Magick::Image image;
+        image.quiet(true);
+        EXPECT_ANY_THROW({
+            image.magick(coder);
+            image.read(Magick::Blob(script.constData(), size_t(script.size())));
+        }) << coder;
+    }
+    EXPECT_TRUE(utLiveDescendants().empty()) << utDescribe(utLiveDescendants());
 }
 
 } // namespace ioPictureReaderTest

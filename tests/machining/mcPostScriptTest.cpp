@@ -250,6 +250,71 @@ TEST_P(mcPostScriptHostileTest, IsStoppedByItsLimitAndWritesNothing) {
 INSTANTIATE_TEST_SUITE_P(mcPostScript, mcPostScriptHostileTest, ::testing::ValuesIn(kHostileCases),
                          [](const ::testing::TestParamInfo<EscapeCase>& info) { return info.param.name; });
 
+namespace {
+// One library call that builds a large string: "%S" stands for a line building a 64 MiB text
+// with `..`, which takes a few milliseconds and no checked call.  With a deadline of one millisecond, a
+// call that copies for longer is stopped inside, at its line; beyond the memory cap, before it
+// allocates.
+constexpr const char* kBigText = "local s = '0123456789abcdef' for i = 1, 22 do s = s .. s end\n";
+const EscapeCase kOneSlowCallCases[] = {
+    {"OneHugeRep",
+     "SCRIPT\nfunction main()\n  local g = string.rep('G', 64 * 1024 * 1024)\n  return "
+     "true\nend\nENDSCRIPT\n",
+     "was stopped at line 7: it ran longer than its time limit of 0.001 seconds"},
+    {"OneHugeConcat",
+     "SCRIPT\nfunction main()\n  %S  local t = table.concat({s, s})\n  return true\nend\nENDSCRIPT\n",
+     "was stopped at line 8: it ran longer than its time limit of 0.001 seconds"},
+    {"OneHugeFormat",
+     "SCRIPT\nfunction main()\n  %S  local t = string.format('%s', s)\n  return true\nend\nENDSCRIPT\n",
+     "was stopped at line 8: it ran longer than its time limit of 0.001 seconds"},
+};
+const EscapeCase kBeyondTheCapCases[] = {
+    {"RepBeyondTheCap",
+     "SCRIPT\nfunction main()\n  local g = string.rep('G', 200 * 1024 * 1024, ',')\n  return "
+     "true\nend\nENDSCRIPT\n",
+     "was stopped at line 7: it needed more than 256 MB"},
+    {"ConcatBeyondTheCap",
+     "SCRIPT\nfunction main()\n  %S  local t = table.concat({s, s, s, s}, ',')\n  return "
+     "true\nend\nENDSCRIPT\n",
+     "was stopped at line 8: it needed more than 256 MB"},
+    {"QuotedFormatBeyondTheCap",
+     "SCRIPT\nfunction main()\n  %S  local t = string.format('%q', s)\n  return true\nend\nENDSCRIPT\n",
+     "was stopped at line 8: it needed more than 256 MB"},
+    {"ConcatInALoop",
+     "SCRIPT\nfunction main()\n  %S  local t = {s}\n  while true do t[#t + 1] = table.concat(t) "
+     "end\nend\nENDSCRIPT\n",
+     "it needed more than 256 MB"},
+};
+
+class mcPostScriptSlowCallTest : public mcPostScriptEscapeTest {
+protected:
+    EscapeCase WithBigText(const EscapeCase& c) {
+        definition = QString::fromLatin1(c.definition)
+                         .replace(QStringLiteral("%S"), QString::fromLatin1(kBigText))
+                         .toStdString();
+        return {c.name, definition.c_str(), c.message};
+    }
+    std::string definition;
+};
+class mcPostScriptBeyondTheCapTest : public mcPostScriptSlowCallTest {};
+} // namespace
+
+TEST_P(mcPostScriptSlowCallTest, IsStoppedInsideTheCallAndWritesNothing) {
+    luaScriptLimits limits;
+    limits.maxRunMilliseconds = 1;
+    ExpectRefusedAndNothingWritten(WithBigText(GetParam()), limits);
+}
+
+INSTANTIATE_TEST_SUITE_P(mcPostScript, mcPostScriptSlowCallTest, ::testing::ValuesIn(kOneSlowCallCases),
+                         [](const ::testing::TestParamInfo<EscapeCase>& info) { return info.param.name; });
+
+TEST_P(mcPostScriptBeyondTheCapTest, IsStoppedBeforeTheCallAllocatesAndWritesNothing) {
+    ExpectRefusedAndNothingWritten(WithBigText(GetParam()), luaScriptLimits{});
+}
+
+INSTANTIATE_TEST_SUITE_P(mcPostScript, mcPostScriptBeyondTheCapTest, ::testing::ValuesIn(kBeyondTheCapCases),
+                         [](const ::testing::TestParamInfo<EscapeCase>& info) { return info.param.name; });
+
 TEST(mcLuaPostScriptEngine, PostProcessorScriptsHaveADeadlineOfAFewSeconds) {
     const luaScriptLimits limits;
     EXPECT_GT(limits.maxRunMilliseconds, 0);

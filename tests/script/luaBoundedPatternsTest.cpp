@@ -1,11 +1,13 @@
-// The counted pattern functions of restricted interpreters give what Lua's own give: every
-// expression is evaluated with Lua's functions (an unrestricted interpreter) and with the
-// counted ones, and the results (or error texts) must be the same.
+// The counted pattern functions of the program's interpreters give what Lua's own give: every
+// expression is evaluated with Lua's functions (a bare interpreter) and with the counted ones,
+// and the results (or error texts) must be the same.
 #include "luaTestSupport.h"
 
 #include "script/luaBoundedPatterns.h"
+#include "script/luaCompat51.h"
 
 #include <lua.hpp>
+#include <memory>
 #include <string>
 
 namespace luaBoundedPatternsTest {
@@ -169,31 +171,34 @@ std::string Evaluate(lua_State* L, const char* expression) {
     return result;
 }
 
+// An interpreter with Lua's own libraries and the Lua 5.1 names the program adds, nothing else.
+struct BareLua {
+    BareLua() : L(luaL_newstate(), &lua_close) {
+        luaL_openlibs(L.get());
+        luaOpenCompat51(L.get());
+    }
+    std::unique_ptr<lua_State, decltype(&lua_close)> L;
+};
+
 class CountedPatternsAsLuas : public luaScriptTest, public ::testing::WithParamInterface<const char*> {
 protected:
     void SetUp() override {
         luaScriptTest::SetUp();
-        ASSERT_TRUE(luas.Open());
         ASSERT_TRUE(state.RestrictLibraries());
     }
-    void TearDown() override {
-        luas.Close();
-        luaScriptTest::TearDown();
-    }
-    luaScriptState luas; // Lua's own pattern functions
+    BareLua luas; // Lua's own pattern functions
 };
 } // namespace
 
 TEST_P(CountedPatternsAsLuas, GiveTheSameResults) {
-    EXPECT_EQ(Evaluate(state.GetLuaState(), GetParam()), Evaluate(luas.GetLuaState(), GetParam()));
+    EXPECT_EQ(Evaluate(state.GetLuaState(), GetParam()), Evaluate(luas.L.get(), GetParam()));
 }
 
 INSTANTIATE_TEST_SUITE_P(luaBoundedPatterns, CountedPatternsAsLuas, ::testing::ValuesIn(kExpressions));
 
 TEST(luaBoundedPatterns, ReplaceLuasFunctions) {
-    luaScriptState luas;
-    ASSERT_TRUE(luas.Open());
-    lua_State* L = luas.GetLuaState();
+    BareLua luas;
+    lua_State* L = luas.L.get();
     ASSERT_EQ(
         luaL_dostring(L, "original = {string.find, string.match, string.gmatch, string.gsub, string.gfind}"),
         LUA_OK);

@@ -123,9 +123,9 @@ TEST_F(luaScriptTest, RestrictedScriptReachesNoFile) {
     EXPECT_FALSE(QFile::exists(victim + QStringLiteral(".moved")));
 }
 
-// A precompiled chunk beside a definition is refused by name; the user's own gadget may still
-// be one.
-TEST_F(luaScriptTest, RestrictedStateRunsNoPrecompiledFile) {
+// A precompiled chunk is refused by name, the user's own gadget as well as a file beside a
+// definition: Lua does not check it, and a broken one brings the program down.
+TEST_F(luaScriptTest, NoStateRunsAPrecompiledFile) {
     ASSERT_EQ(state.RunCommand("chunk = string.dump(function() function main() return true end end)", false),
               QString::fromLatin1(kScriptCallSucceeded));
     lua_State* L = state.GetLuaState();
@@ -135,16 +135,18 @@ TEST_F(luaScriptTest, RestrictedStateRunsNoPrecompiledFile) {
     const QString path = WriteScript(QStringLiteral("After.lua"), QByteArray(bytes, qsizetype(size)));
     lua_pop(L, 1);
 
-    EXPECT_EQ(state.RunScriptFile(path), QString::fromLatin1(kScriptCallSucceeded)) << "a gadget";
-    ASSERT_TRUE(state.RestrictLibraries());
-    for (int check = 0; check < 2; ++check) {
-        hooks.boxes.clear();
-        const QString status = check == 0 ? state.RunScriptFile(path) : state.CheckScriptFile(path);
-        EXPECT_EQ(status, QString::fromLatin1(kScriptCallFailed));
-        ASSERT_EQ(hooks.boxes.size(), 1u);
-        EXPECT_TRUE(hooks.boxes[0].text.contains(QStringLiteral("is a precompiled chunk")))
-            << hooks.boxes[0].text.toStdString();
-        EXPECT_TRUE(hooks.boxes[0].text.contains(path)) << hooks.boxes[0].text.toStdString();
+    for (const bool restricted : {false, true}) {
+        if (restricted)
+            ASSERT_TRUE(state.RestrictLibraries());
+        for (int check = 0; check < 2; ++check) {
+            hooks.boxes.clear();
+            const QString status = check == 0 ? state.RunScriptFile(path) : state.CheckScriptFile(path);
+            EXPECT_EQ(status, QString::fromLatin1(kScriptCallFailed)) << restricted;
+            ASSERT_EQ(hooks.boxes.size(), 1u);
+            EXPECT_TRUE(hooks.boxes[0].text.contains(QStringLiteral("is a precompiled chunk")))
+                << hooks.boxes[0].text.toStdString();
+            EXPECT_TRUE(hooks.boxes[0].text.contains(path)) << hooks.boxes[0].text.toStdString();
+        }
     }
 }
 

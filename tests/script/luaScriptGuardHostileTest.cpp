@@ -3,8 +3,11 @@
 // that names itself in the message, with the script's name, and the interpreter goes on.
 #include "luaTestSupport.h"
 
+#include "script/luaGadgetList.h"
 #include "script/luaScriptGuard.h"
+#include "util/utProgressBar.h"
 
+#include <QElapsedTimer>
 #include <string_view>
 
 namespace luaScriptGuardHostileTest {
@@ -126,6 +129,119 @@ TEST_P(HostileScripts, AreStoppedByTheLimitTheyName) {
 
 INSTANTIATE_TEST_SUITE_P(luaScriptGuard, HostileScripts, ::testing::ValuesIn(kHostileCases),
                          [](const ::testing::TestParamInfo<HostileCase>& info) { return info.param.name; });
+
+namespace {
+// Cancel, pressed a moment after the run started.
+class CancelPressedLater final : public utProgressBar {
+public:
+    explicit CancelPressedLater(int64_t afterMs) : m_afterMs(afterMs) { m_clock.start(); }
+    bool SetPercent(int) override { return !IsCancelled(); }
+    bool Step() override { return !IsCancelled(); }
+    bool SetText(const QString&, bool) override { return true; }
+    bool IsCancelled() override { return m_clock.elapsed() >= m_afterMs; }
+
+private:
+    int64_t m_afterMs;
+    QElapsedTimer m_clock;
+};
+
+constexpr int64_t kCancelAfterMs = 300;
+constexpr const char* kCancelled = "was cancelled at line ";
+
+// Gadgets run without a deadline: Cancel alone must reach what runs outside the hook.
+const HostileCase kGadgetCases[] = {
+    {"EndlessFinalizerOfAMetatable",
+     "function main()\n"
+     "  setmetatable({}, {__gc = function() while true do end end})\n"
+     "  collectgarbage()\n"
+     "  return true\n"
+     "end",
+     kCancelled},
+    {"EndlessFinalizerSetThroughDebug",
+     "function main()\n"
+     "  debug.setmetatable({}, {__gc = function() while true do end end})\n"
+     "  collectgarbage()\n"
+     "  return true\n"
+     "end",
+     kCancelled},
+    {"EndlessFinalizerOfAScriptClass",
+     "class 'Leaky'\n"
+     "function Leaky:__init() end\n"
+     "function Leaky:__finalize() while true do end end\n"
+     "function main()\n"
+     "  Leaky()\n"
+     "  collectgarbage()\n"
+     "  return true\n"
+     "end",
+     kCancelled},
+    {"EndlessFinalizerSetOnAnObjectOfTheProgram",
+     "function main()\n"
+     "  local p = PostProcessor()\n"
+     "  p.__finalize = function() while true do end end\n"
+     "  p = nil\n"
+     "  collectgarbage()\n"
+     "  return true\n"
+     "end",
+     kCancelled},
+    {"CatastrophicFind",
+     "function main()\n  return string.find(string.rep('a', 40) .. 'b', string.rep('a*', 40) .. 'c')\nend",
+     kCancelled},
+    {"CatastrophicGsub", "function main()\n  return (string.rep('x', 5000):gsub('x-x-x-x-x-y', ''))\nend",
+     kCancelled},
+};
+
+class HostileGadgetScripts : public luaScriptTest, public ::testing::WithParamInterface<HostileCase> {
+protected:
+    void SetUp() override {
+        luaScriptTest::SetUp();
+        state.SetLimits(luaGadgetScriptLimits(&cancel));
+    }
+    CancelPressedLater cancel{kCancelAfterMs};
+};
+} // namespace
+
+TEST_P(HostileGadgetScripts, StopOnCancel) {
+    const HostileCase& c = GetParam();
+    EXPECT_EQ(state.RunScriptText(c.script, "=gadget.lua", QStringLiteral("arg")),
+              QString::fromLatin1(kScriptCallFailed));
+    EXPECT_TRUE(state.WasStopped());
+    ASSERT_EQ(hooks.boxes.size(), 1u) << hooks.Texts().join("|").toStdString();
+    EXPECT_TRUE(hooks.boxes[0].text.contains(QStringLiteral("The script\ngadget.lua\n") + c.limit))
+        << hooks.boxes[0].text.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(luaScriptGuard, HostileGadgetScripts, ::testing::ValuesIn(kGadgetCases),
+                         [](const ::testing::TestParamInfo<HostileCase>& info) { return info.param.name; });
+
+// The hook that stops a gadget on Cancel stays: a script cannot take it away.
+TEST_F(luaScriptTest, AGadgetCannotTakeAwayTheHookThatStopsIt) {
+    CancelPressedLater cancel(kCancelAfterMs);
+    state.SetLimits(luaGadgetScriptLimits(&cancel));
+    for (const char* hook : {"debug.sethook()", "debug.sethook(function() end, '', 0)"}) {
+        hooks.boxes.clear();
+        const QByteArray script =
+            QByteArray("function main()\n  ") + hook +
+            "\n  local t = os.clock() while os.clock() - t < 5 do end\n  return true\nend";
+        EXPECT_EQ(Run(script.constData()), QString::fromLatin1(kScriptCallFailed)) << hook;
+        ASSERT_EQ(hooks.boxes.size(), 1u) << hook;
+        EXPECT_TRUE(hooks.boxes[0].text.contains(QStringLiteral("debug.sethook is not available")))
+            << hooks.boxes[0].text.toStdString();
+    }
+}
+
+// A finaliser that ends runs as before, after the run, with what it changed kept.
+TEST_F(luaScriptTest, FinalizersOfMetatablesStillRunAfterTheRun) {
+    EXPECT_EQ(Run("function main()\n"
+                  "  for i = 1, 3 do setmetatable({}, {__gc = function() finalized = (finalized or 0) + 1 "
+                  "end}) end\n"
+                  "  collectgarbage()\n"
+                  "  return true\n"
+                  "end"),
+              QString::fromLatin1(kScriptCallSucceeded))
+        << hooks.Texts().join("|").toStdString();
+    EXPECT_EQ(Run("function main() return finalized == 3 end"), QString::fromLatin1(kScriptCallSucceeded))
+        << hooks.Texts().join("|").toStdString();
+}
 
 // A post-processor runs one "<!>" line per move: each within its own time, all of them together
 // within the interpreter's.

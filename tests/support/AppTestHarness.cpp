@@ -74,6 +74,8 @@ AppTestHarness::AppTestHarness(AppHarnessOptions options) : m_options(options) {
             ++index;
         return index >= missing;
     };
+    if (!m_options.postScriptTrueTypeSources)
+        appOptions.postScriptTrueTypeFile = [](const PScriptStandardFont&) { return QString(); };
     m_app = std::make_unique<TolvaneApp>(appOptions);
 }
 

@@ -24,6 +24,8 @@ struct AppHarnessOptions {
     bool userDataFolder = true;     // the user's data folder exists (empty) before the start
     QStringList arguments;          // the command line after the program name
     int missingPostScriptFonts = 0; // of the 13 standard fonts, how many the system lacks
+    // Whether the start-up may make the missing ones from the system's TrueType fonts.
+    bool postScriptTrueTypeSources = false;
     AppScriptTimings scriptTimings; // how long scripts and waited programs are given
 };
 

@@ -2,8 +2,10 @@
 #include "app/document/TolvaneDocStrings.h"
 #include "cad/zeEntityGroup.h"
 #include "geometry/zdContourGroup.h"
+#include "import/PScriptFonts.h"
 #include "import/PScriptImporter.h"
 #include "support/ChildFileNames.h"
+#include "support/RecordingSink.h"
 
 #include <QFile>
 #include <QProcess>
@@ -146,6 +148,49 @@ TEST_F(PostScriptImport, AFailedConversionNamesTheConvertersReason) {
     EXPECT_FALSE(document->IsModified());
     EXPECT_EQ(children.LeftInTemp(), QStringList());
     EXPECT_EQ(childnames::ProcessesMentioning(children.TempPath()), QStringList());
+}
+
+} // namespace TolvaneCadDocPostScriptTest
+
+namespace TolvaneCadDocPostScriptTest {
+
+// A file naming Helvetica gets our Type 42 font only where the system has no Helvetica of its
+// own.  To tell the fonts apart by their widths alone, one "Helvetica" of ours is made from a
+// monospaced font.
+TEST_F(PostScriptImport, AStandardFontTheSystemLacksComesFromOurTypeFortyTwoFont) {
+    const QString sans = FontconfigTrueTypeFile(kPScriptStandardFonts[4]);
+    const QString mono = FontconfigTrueTypeFile(kPScriptStandardFonts[0]);
+    if (sans.isEmpty() || mono.isEmpty())
+        GTEST_SKIP() << "Liberation Sans and Mono (fonts-liberation2) are not installed";
+    ASSERT_STREQ(kPScriptStandardFonts[4].postScriptName, "Helvetica");
+    const QString text = WriteFile("text.eps", "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 600 200\n"
+                                               "/Helvetica findfont 100 scalefont setfont\n"
+                                               "10 50 moveto (iiiiiiii) show showpage\n");
+    QTemporaryDir fonts;
+    const QString helvetica = PScriptFontFile(fonts.path(), kPScriptStandardFonts[4]);
+    const auto importedWidth = [&](const QString& source, const PScriptFontInstalled& installed) {
+        RecordingSink sink;
+        QFile::remove(helvetica);
+        EXPECT_TRUE(ConvertTrueTypeFont(QStringLiteral("Helvetica"), QStringLiteral("Helvetica"), source,
+                                        helvetica, sink));
+        PScriptConvertOptions fontOptions = options;
+        fontOptions.fontFolder = fonts.path();
+        fontOptions.fontInstalled = installed;
+        geBox2 extents;
+        zeEntityGroup made;
+        EXPECT_TRUE(document->ImportPostScript(text, QStringLiteral("text"), &extents, &made, fontOptions));
+        EXPECT_GT(made.GetCount(), 0);
+        document->OnEditUndo(kDocCmdEditUndo);
+        return extents.max.x - extents.min.x;
+    };
+    const PScriptFontInstalled none = [](const char*) { return false; };
+    const double system = importedWidth(mono, FontconfigHasPostScriptFont);
+    const double ourMono = importedWidth(mono, none);
+    const double ourSans = importedWidth(sans, none);
+    // Eight i at 100 points: about 160 points in Helvetica's widths, 460 in a monospaced font's.
+    EXPECT_GT(ourMono, 2.5 * system);
+    EXPECT_NEAR(ourSans / system, 1.0, 0.05);
+    EXPECT_TRUE(hooks.boxes.empty());
 }
 
 } // namespace TolvaneCadDocPostScriptTest
