@@ -17,11 +17,6 @@ struct ioPictureLimits {
     int64_t maxMemoryMB = 2048; // the library's heap for one read
 };
 
-// Starts the image library once, without its signal handlers and with only the coders of the
-// formats above (and "xc:" plain colours); programs and addresses are refused to it.  Every
-// reader and writer calls it.
-void ioInitialiseImageLibrary();
-
 // The picture; nullopt with `error` (may be null) saying why when the file cannot be read.
 // Grey pictures (also 16-bit ones) come as 8-bit grey; the resolution is in dots per inch
 // (pixels per centimetre converted), 0 when the file gives none.

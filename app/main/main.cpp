@@ -1,4 +1,5 @@
 // The program: a Qt application around the one TolvaneApp.
+#include "app/AppHtmlDialogLibrary.h"
 #include "app/AppScriptRunner.h"
 #include "app/MainFrame.h"
 #include "app/TolvaneApp.h"
@@ -9,7 +10,7 @@
 #include "forms/toolpath/uiMachiningTemplateDialog.h"
 #include "forms/toolpath/uiToolpathForms.h"
 #include "forms/tools/uiToolDatabaseCommands.h"
-#include "script/gui/luaHtmlDialogWindow.h"
+#include "util/gui/utFirstWindowProbe.h"
 #include "util/gui/utQtUiHooks.h"
 #include "util/utAppServices.h"
 #include "util/utCrashDumpHandler.h"
@@ -54,8 +55,6 @@ int main(int argc, char* argv[]) {
     // The 3D view's OpenGL 1.x code needs the compatibility profile, set before the application.
     z3dSetDefaultSurfaceFormat();
 
-    // Qt WebEngine (the gadgets' HTML dialogs) composes its pages in a context shared with ours.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication application(argc, argv);
     // Qt adopts the user's locale: numbers in files and scripts must never get decimal commas.
     std::setlocale(LC_NUMERIC, "C");
@@ -68,12 +67,16 @@ int main(int argc, char* argv[]) {
     TolvaneAppOptions options;
     options.arguments = QApplication::arguments().mid(1);
     TolvaneApp app(options);
+    utFirstWindowProbe::Watch([&app](const QWindow* window) {
+        const QWidget* frame = app.GetMainWindow();
+        return frame && frame->windowHandle() == window;
+    });
     int result = 1;
     if (app.InitInstance()) {
         uiRegisterToolDatabaseCommands(app);
         uiRegisterToolpathForms(app);
         uiRegisterDrawingForms(app);
-        SetAppHtmlDialog(&luaShowHtmlDialog);
+        SetAppHtmlDialog(AppHtmlDialogFromLibrary());
         // The toolpath forms' "Selector ..." buttons: the vector selector with its association box.
         uiSetVectorSelectorDialog([&app](gxGeometryFilter& filter) {
             TolvaneCadDoc* document = app.GetTolvaneCadDoc();

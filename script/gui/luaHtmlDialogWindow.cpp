@@ -255,7 +255,8 @@ void luaHtmlDialogWindow::PickTool(const QString& pickerId) {
     WriteValues();
 }
 
-bool luaShowHtmlDialog(luaHtmlDialogPage& page, const luaHtmlDialogServices& services) {
+extern "C" Q_DECL_EXPORT bool luaShowHtmlDialog(luaHtmlDialogPage& page,
+                                                const luaHtmlDialogServices& services) {
     luaHtmlDialogWindow window(page, services, utOwnerWindow(nullptr));
     return utGetUiHooks().DoModal(&window) == QDialog::Accepted;
 }

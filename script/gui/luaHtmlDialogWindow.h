@@ -57,5 +57,6 @@ private:
     bool m_pageReady = false;
 };
 
-// Shows `page` modally through utUiHooks::DoModal; true when closed with the page's OK.
-bool luaShowHtmlDialog(luaHtmlDialogPage& page, const luaHtmlDialogServices& services);
+// Shows `page` modally through utUiHooks::DoModal; true when closed with the page's OK.  The
+// library's entry: the program looks it up by this unmangled name once it has loaded the library.
+extern "C" bool luaShowHtmlDialog(luaHtmlDialogPage& page, const luaHtmlDialogServices& services);

@@ -2,6 +2,7 @@
 // appear in the menu, a click runs one on the open job as one undo step, a waited program's
 // script runs once the program ended, and a script's os.exit leaves the program and the job.
 #include "app/AppGadgetCommands.h"
+#include "app/AppHtmlDialogLibrary.h"
 #include "app/AppScriptRunner.h"
 #include "app/MainFrame.h"
 #include "app/TolvaneApp.h"
@@ -501,7 +502,7 @@ void TypeAndClick(luaHtmlDialogWindow& window, const QString& id, const QString&
 void DriveHtmlDialogs(AppTestHarness& harness, std::function<void(luaHtmlDialogWindow&)> onPage) {
     // CI containers may offer Chromium no sandbox even when not run as root.
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    SetAppHtmlDialog(&luaShowHtmlDialog);
+    SetAppHtmlDialog(AppHtmlDialogFromLibrary());
     harness.Hooks().onModal = [onPage](QObject* dialog) -> int {
         auto* window = qobject_cast<luaHtmlDialogWindow*>(dialog);
         if (!window) {
