@@ -34,6 +34,11 @@ protected:
         widget = AppDrawingViewTarget::ActiveDrawingView(&harness.Frame());
         ASSERT_NE(widget, nullptr);
     }
+    // The job's block outlives the application: a later test must not find this one's (inches).
+    void TearDown() override {
+        SetMaterial(true);
+        GetAppMaterialBlock().SetEmpty();
+    }
     // A block (job units) with its lower left corner on the origin.
     static void SetMaterial(bool inMM, double width = 600, double height = 400) {
         ASSERT_TRUE(GetAppMaterialBlock().Setup(inMM, width, height, 0.5, BLC, gePoint2(0, 0), Z_TOP));
