@@ -7,6 +7,10 @@
 #include <new>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // The pixels of the traced index as bits, 64 to a word, rows upwards; pixels beyond the image
 // read as clear.  Tracing flips the inside of every boundary it finds, so what is set at any
 // moment is what still waits to be traced.
@@ -18,18 +22,27 @@ public:
         for (int y = 0; y < m_height; ++y) {
             const uint8_t* row = image.Row(y);
             uint64_t* words = m_words.data() + size_t(y) * m_stride;
-            for (size_t w = 0; w < m_stride; ++w) {
-                const int first = int(w * 64), last = std::min(m_width, first + 64);
-                uint64_t bits = 0;
-                for (int x = first; x < last; ++x)
-                    bits |= uint64_t(row[x] == index) << (x - first);
-                words[w] = bits;
+            int x = 0;
+#if defined(__SSE2__)
+            // Sixteen pixels at a time: compare, and take the bytes' top bits.
+            const __m128i wanted = _mm_set1_epi8(char(index));
+            for (; x + 16 <= m_width; x += 16) {
+                const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+                const uint64_t bits = uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(pixels, wanted))));
+                words[size_t(x) / 64] |= bits << (x % 64);
             }
+#endif
+            for (; x < m_width; ++x)
+                words[size_t(x) / 64] |= uint64_t(row[x] == index) << (x % 64);
         }
     }
 
-    int Width() const { return m_width; }
-    int Height() const { return m_height; }
+    int Width() const {
+        return m_width;
+    }
+    int Height() const {
+        return m_height;
+    }
 
     bool Get(int x, int y) const {
         if (x < 0 || y < 0 || x >= m_width || y >= m_height)
@@ -200,15 +213,21 @@ std::unique_ptr<imgBoundary> ImgBoundaryTracer::TraceBoundaryFrom(BitPlane& plan
         for (uint8_t& step : steps)
             step = uint8_t((step + 2) % 4);
     }
-    auto boundary = std::make_unique<imgBoundary>(hole);
-    x = x0;
-    y = y0;
-    for (const uint8_t step : steps) {
-        if ((!m_halving || (x % 2 == 0 && y % 2 == 0)) &&
-            !boundary->AddPoint(m_halving ? x / 2 : x, m_halving ? y / 2 : y))
-            return nullptr;
-        x += kDx[step];
-        y += kDy[step];
+    std::vector<imgBoundaryPoint> points;
+    try {
+        points.reserve(m_halving ? steps.size() / 2 : steps.size());
+        x = x0;
+        y = y0;
+        for (const uint8_t step : steps) {
+            if (!m_halving)
+                points.push_back({x, y});
+            else if (x % 2 == 0 && y % 2 == 0)
+                points.push_back({x / 2, y / 2});
+            x += kDx[step];
+            y += kDy[step];
+        }
+    } catch (const std::bad_alloc&) {
+        return nullptr;
     }
-    return boundary;
+    return std::make_unique<imgBoundary>(hole, std::move(points));
 }

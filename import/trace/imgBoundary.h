@@ -21,6 +21,8 @@ struct imgBoundaryPoint {
 class imgBoundary {
 public:
     explicit imgBoundary(bool hole) : m_hole(hole) {}
+    imgBoundary(bool hole, std::vector<imgBoundaryPoint> points)
+        : m_hole(hole), m_points(std::move(points)) {}
 
     bool IsHole() const { return m_hole; }
     const std::vector<imgBoundaryPoint>& Points() const { return m_points; }

@@ -235,6 +235,9 @@ private:
 
 } // namespace
 
+// Runs of equal steps up to this long go point by point: cheaper than a stretch's events.
+constexpr int kShortRun = 3;
+
 void imgFitStraightRuns(imgFitPath& path) {
     const int n = path.n;
     const auto& pt = path.points;
@@ -285,7 +288,11 @@ void imgFitStraightRuns(imgFitPath& path) {
             const int64_t firstNear = std::max<int64_t>(1, direction > 0 ? -1 - along : along - 1);
             const int64_t lastNear = std::min<int64_t>(count, direction > 0 ? 1 - along : along + 1);
             int64_t failed = count + 1;
-            if (firstNear > lastNear) {
+            if (count <= kShortRun) {
+                for (int64_t t = 1; t <= count && failed > count; ++t)
+                    if (!constraints.Point(a + t * u))
+                        failed = t;
+            } else if (firstNear > lastNear) {
                 failed = constraints.Stretch(a, u, 1, count);
             } else {
                 if (firstNear > 1)
