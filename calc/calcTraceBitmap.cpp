@@ -27,8 +27,9 @@ std::unique_ptr<imgIndexedImage> IndexedImage(const gxBitmapImage& picture,
     for (int y = 0; y < height; ++y) {
         // Picture rows run top first, the traced image's upwards.
         uint8_t* row = image->Row(height - 1 - y);
+        const uint8_t* source = picture.Pixels().data() + size_t(y) * size_t(width);
         for (int x = 0; x < width; ++x)
-            row[x] = lookup[picture.GetPixel(x, y)];
+            row[x] = lookup[source[x]];
     }
     return image;
 }

@@ -438,7 +438,8 @@ int imgSolveLinear(int size, double* matrix, double* rhs, double* solution) {
 void imgFitAdjustVertices(imgFitPath& path) {
     const int n = path.n;
     const int m = int(path.polygon.size());
-    imgFitCalcSums(path);
+    if (path.sums.size() != size_t(n) + 1) // the polygon step made them already
+        imgFitCalcSums(path);
     path.curve.assign(size_t(m), imgCurveSegment{});
     std::vector<Quad> q(static_cast<size_t>(m));
     for (int k = 0; k < m; ++k) {
