@@ -16,25 +16,20 @@ bool SameColour(const gxRgbQuad& a, const gxRgbQuad& b) {
     return a.red == b.red && a.green == b.green && a.blue == b.blue;
 }
 
-// The picture at twice its size through a lookup from palette index to traced index.
-std::unique_ptr<imgIndexedImage> DoubledImage(const gxBitmapImage& picture,
+// The picture through a lookup from palette index to traced index, rows upwards.
+std::unique_ptr<imgIndexedImage> IndexedImage(const gxBitmapImage& picture,
                                               const std::array<uint8_t, 256>& lookup,
                                               const std::vector<uint32_t>& palette) {
     const int width = picture.GetWidth(), height = picture.GetHeight();
-    auto image =
-        std::make_unique<imgIndexedImage>(2 * width, 2 * height, palette.data(), int(palette.size()));
+    auto image = std::make_unique<imgIndexedImage>(width, height, palette.data(), int(palette.size()));
     if (!image->HasPixels())
         return nullptr;
     for (int y = 0; y < height; ++y) {
         // Picture rows run top first, the traced image's upwards.
-        const int row = 2 * (height - 1 - y);
-        uint8_t* lower = image->Row(row);
-        uint8_t* upper = image->Row(row + 1);
-        for (int x = 0; x < width; ++x) {
-            const uint8_t index = lookup[picture.GetPixel(x, y)];
-            lower[2 * x] = lower[2 * x + 1] = index;
-        }
-        std::memcpy(upper, lower, 2 * size_t(width));
+        uint8_t* row = image->Row(height - 1 - y);
+        const uint8_t* source = picture.Pixels().data() + size_t(y) * size_t(width);
+        for (int x = 0; x < width; ++x)
+            row[x] = lookup[source[x]];
     }
     return image;
 }
@@ -80,7 +75,7 @@ std::unique_ptr<imgIndexedImage> calcMakeColourImage(const gxBitmapImage& pictur
     std::vector<uint32_t> palette;
     for (int i = 0; i < count; ++i)
         palette.push_back(Rgb(swatches[size_t(i)]));
-    std::unique_ptr<imgIndexedImage> image = DoubledImage(picture, lookup, palette);
+    std::unique_ptr<imgIndexedImage> image = IndexedImage(picture, lookup, palette);
     if (image && tracedIndex)
         *tracedIndex = firstTicked;
     return image;
@@ -95,7 +90,7 @@ std::unique_ptr<imgIndexedImage> calcMakeThresholdImage(const gxBitmapImage& pic
         const int luminance = (306 * c.red + 601 * c.green + 117 * c.blue) >> 10;
         lookup[size_t(entry)] = (entry == picture.GetTransparentIndex() || luminance > limit) ? 1 : 0;
     }
-    return DoubledImage(picture, lookup, {0x000000, 0xFFFFFF});
+    return IndexedImage(picture, lookup, {0x000000, 0xFFFFFF});
 }
 
 std::unique_ptr<zdContourGroup> calcTraceImage(std::unique_ptr<imgIndexedImage> image,
@@ -103,11 +98,10 @@ std::unique_ptr<zdContourGroup> calcTraceImage(std::unique_ptr<imgIndexedImage> 
     auto group = std::make_unique<zdContourGroup>();
     if (!image || !image->HasPixels())
         return group;
-    // The halved chains come back in picture pixels.
-    const double pictureWidth = image->Width() / 2.0, pictureHeight = image->Height() / 2.0;
+    const double pictureWidth = image->Width(), pictureHeight = image->Height();
     const geVector2 pixel(request.box.IsInvalid() ? 0.0 : request.box.XLength() / pictureWidth,
                           request.box.IsInvalid() ? 0.0 : request.box.YLength() / pictureHeight);
-    ImgBoundaryTracer tracer(std::move(image), true);
+    ImgBoundaryTracer tracer(std::move(image), false, imgTurnPolicy::kMinority);
     ImageBoundaryList boundaries =
         tracer.TraceColour(request.index, request.minimumBoundary - 0.9, request.progress);
     if (boundaries.empty())
@@ -132,5 +126,5 @@ std::unique_ptr<imgIndexedImage> calcMakeOutlineImage(const gxBitmapImage& pictu
     lookup.fill(uint8_t(kCalcOutlineTracedIndex));
     if (picture.GetTransparentIndex() >= 0)
         lookup[size_t(picture.GetTransparentIndex() & 0xFF)] = 0;
-    return DoubledImage(picture, lookup, {0xFFFFFF, 0x000000});
+    return IndexedImage(picture, lookup, {0xFFFFFF, 0x000000});
 }

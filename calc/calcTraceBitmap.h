@@ -3,9 +3,10 @@
 // colours mapped onto the form's swatches, or a brightness threshold) and the trace of one index
 // into contours placed over the picture in drawing units.
 //
-// The images are built at twice the picture's width and height, each picture pixel a 2 x 2 block,
-// row 0 at the bottom, and traced with the tracer's halving, so that features one pixel wide
-// trace correctly.
+// The indexed images are the picture's size, row 0 at the bottom.  The trace follows pixel edges,
+// so features one pixel wide trace as they are, and pixels of the traced colour that touch only
+// at a corner join where that colour is the rarer one round the corner (a thin diagonal line
+// stays one line, a thin gap between two regions stays open).
 #include "cad/gxBitmapImage.h"
 #include "geometry/geBox2.h"
 #include "import/trace/imgFitCurve.h"

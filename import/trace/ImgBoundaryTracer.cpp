@@ -2,59 +2,144 @@
 
 #include "util/utProgressBar.h"
 
-#include <cstring>
+#include <algorithm>
+#include <bit>
+#include <new>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+// The pixels of the traced index as bits, 64 to a word, rows upwards; pixels beyond the image
+// read as clear.  Tracing flips the inside of every boundary it finds, so what is set at any
+// moment is what still waits to be traced.
+class ImgBoundaryTracer::BitPlane {
+public:
+    BitPlane(const imgIndexedImage& image, uint8_t index)
+        : m_width(image.Width()), m_height(image.Height()), m_stride((size_t(m_width) + 63) / 64),
+          m_words(m_stride * size_t(m_height)) {
+        for (int y = 0; y < m_height; ++y) {
+            const uint8_t* row = image.Row(y);
+            uint64_t* words = m_words.data() + size_t(y) * m_stride;
+            int x = 0;
+#if defined(__SSE2__)
+            // Sixteen pixels at a time: compare, and take the bytes' top bits.
+            const __m128i wanted = _mm_set1_epi8(char(index));
+            for (; x + 16 <= m_width; x += 16) {
+                const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+                const uint64_t bits = uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(pixels, wanted))));
+                words[size_t(x) / 64] |= bits << (x % 64);
+            }
+#endif
+            for (; x < m_width; ++x)
+                words[size_t(x) / 64] |= uint64_t(row[x] == index) << (x % 64);
+        }
+    }
+
+    int Width() const {
+        return m_width;
+    }
+    int Height() const {
+        return m_height;
+    }
+
+    bool Get(int x, int y) const {
+        if (x < 0 || y < 0 || x >= m_width || y >= m_height)
+            return false;
+        return (m_words[size_t(y) * m_stride + size_t(x) / 64] >> (x % 64)) & 1u;
+    }
+
+    // The first set pixel at or after (x, y), rows upwards and each row from the left; false when
+    // none is left.
+    bool FindNext(int& x, int& y) const {
+        for (; y < m_height; ++y, x = 0) {
+            const uint64_t* words = m_words.data() + size_t(y) * m_stride;
+            size_t w = size_t(x) / 64;
+            if (w >= m_stride)
+                continue;
+            uint64_t bits = words[w] & (~uint64_t(0) << (x % 64));
+            for (;;) {
+                if (bits) {
+                    x = int(w * 64) + std::countr_zero(bits);
+                    return true;
+                }
+                if (++w == m_stride)
+                    break;
+                bits = words[w];
+            }
+        }
+        return false;
+    }
+
+    // Flips the pixels from column a up to (not including) column b of row y.
+    void FlipRun(int y, int a, int b) {
+        if (a > b)
+            std::swap(a, b);
+        if (a == b)
+            return;
+        uint64_t* words = m_words.data() + size_t(y) * m_stride;
+        size_t first = size_t(a) / 64, last = size_t(b - 1) / 64;
+        const uint64_t head = ~uint64_t(0) << (a % 64);
+        const uint64_t tail = ~uint64_t(0) >> (63 - (b - 1) % 64);
+        if (first == last) {
+            words[first] ^= head & tail;
+            return;
+        }
+        words[first] ^= head;
+        for (size_t w = first + 1; w < last; ++w)
+            words[w] = ~words[w];
+        words[last] ^= tail;
+    }
+
+private:
+    int m_width;
+    int m_height;
+    size_t m_stride;
+    std::vector<uint64_t> m_words;
+};
 
 namespace {
 
-// Directions of a step: 0 to the next row (y + 1), 1 to the next column, 2 to the previous row,
-// 3 to the previous column.
-constexpr int kDx[4] = {0, 1, 0, -1};
-constexpr int kDy[4] = {1, 0, -1, 0};
-
-// The corners a walk appends when it leaves a pixel, by the search start it entered with and the
-// direction it leaves in.  A = (x, y + 1), B = (x, y), C = (x + 1, y), D = (x + 1, y + 1).
-enum Corner : char { A, B, C, D };
-struct CornerList {
-    int count;
-    Corner corners[3];
-};
-constexpr CornerList kCorners[4][4] = {
-    {{3, {B, C, D}}, {2, {B, C}}, {1, {B}}, {0, {}}},
-    {{0, {}}, {3, {A, B, C}}, {2, {A, B}}, {1, {A}}},
-    {{1, {D}}, {0, {}}, {3, {D, A, B}}, {2, {D, A}}},
-    {{2, {C, D}}, {1, {C}}, {0, {}}, {3, {C, D, A}}},
-};
-
-// The walk gives up when it passes through its start pixel this often.
-constexpr int kMaxStartPassages = 3;
+// Whether the set pixels outnumber the clear ones round corner (x, y): in the square of 4 x 4
+// pixels about it, then 6 x 6 and 8 x 8 while the count is even; an even count to the end
+// says no.
+template <typename Plane> bool SetIsMajorityAround(const Plane& plane, int x, int y) {
+    for (int r = 2; r <= 4; ++r) {
+        int count = 0;
+        for (int j = y - r; j < y + r; ++j)
+            for (int i = x - r; i < x + r; ++i)
+                count += plane.Get(i, j) ? 1 : -1;
+        if (count != 0)
+            return count > 0;
+    }
+    return false;
+}
 
 } // namespace
 
-ImgBoundaryTracer::ImgBoundaryTracer(imgIndexedImage& image, bool halving)
-    : m_image(image), m_halving(halving), m_lastColumn(image.Width() - 1), m_lastRow(image.Height() - 1) {}
+ImgBoundaryTracer::ImgBoundaryTracer(imgIndexedImage& image, bool halving, imgTurnPolicy policy)
+    : m_image(image), m_halving(halving), m_policy(policy) {}
 
-ImgBoundaryTracer::ImgBoundaryTracer(std::unique_ptr<imgIndexedImage> image, bool halving)
-    : m_owned(std::move(image)), m_image(*m_owned), m_halving(halving), m_lastColumn(m_image.Width() - 1),
-      m_lastRow(m_image.Height() - 1) {}
+ImgBoundaryTracer::ImgBoundaryTracer(std::unique_ptr<imgIndexedImage> image, bool halving,
+                                     imgTurnPolicy policy)
+    : m_owned(std::move(image)), m_image(*m_owned), m_halving(halving), m_policy(policy) {}
 
-bool ImgBoundaryTracer::Holds(int x, int y, uint8_t index) const {
-    return x >= 0 && y >= 0 && x <= m_lastColumn && y <= m_lastRow && m_image.Get(x, y) == index;
-}
+ImgBoundaryTracer::~ImgBoundaryTracer() = default;
 
-bool ImgBoundaryTracer::HoldsOrVisited(int x, int y, uint8_t index) const {
-    if (x < 0 || y < 0 || x > m_lastColumn || y > m_lastRow)
-        return false;
-    const uint8_t v = m_image.Get(x, y);
-    return v == index || v == kVisited;
-}
-
-int ImgBoundaryTracer::FindStep(int x, int y, int start, uint8_t index) const {
-    for (int k = 3; k >= 0; --k) {
-        const int d = (start + k) % 4;
-        if (HoldsOrVisited(x + kDx[d], y + kDy[d], index))
-            return d;
+bool ImgBoundaryTracer::JoinsSet(const BitPlane& plane, int x, int y, bool hole) const {
+    // Inside a hole's walk the set pixels are the index's background.
+    switch (m_policy) {
+    case imgTurnPolicy::kJoinIndex:
+        return !hole;
+    case imgTurnPolicy::kSplitIndex:
+        return hole;
+    case imgTurnPolicy::kMajority:
+        return SetIsMajorityAround(plane, x, y);
+    case imgTurnPolicy::kMinority:
+        break;
     }
-    return -1;
+    return !SetIsMajorityAround(plane, x, y);
 }
 
 ImageBoundaryList ImgBoundaryTracer::TraceColour(unsigned index, double minimumArea,
@@ -62,103 +147,87 @@ ImageBoundaryList ImgBoundaryTracer::TraceColour(unsigned index, double minimumA
     ImageBoundaryList list;
     if (index >= kVisited || !m_image.HasPixels())
         return list;
-    const uint8_t value = uint8_t(index);
-    const size_t width = size_t(m_lastColumn) + 1;
-    bool cancelled = false;
-    for (int y = 0; y <= m_lastRow && !cancelled; ++y) {
-        // A boundary starts at each pixel of the colour whose left neighbour is neither of the
-        // colour nor visited: scan for the colour, trace, then step over the run of the colour
-        // and visited pixels it starts.  Reads the row live, as walks mark pixels in it.
-        uint8_t* row = m_image.Row(y);
-        size_t x = 0;
-        while (x < width) {
-            const void* found = std::memchr(row + x, value, width - x);
-            if (!found)
-                break;
-            const size_t at = size_t(static_cast<const uint8_t*>(found) - row);
-            if (at == 0 || row[at - 1] != kVisited) {
-                if (std::unique_ptr<imgBoundary> boundary = TraceBoundaryFrom(int(at), y, value))
-                    if (boundary->GetArea() >= minimumArea)
-                        list.push_back(std::move(boundary));
-                if (progress && !progress->Step()) {
-                    cancelled = true;
-                    break;
-                }
-            }
-            x = at + 1;
-            while (x < width && (row[x] == value || row[x] == kVisited))
-                ++x;
+    std::unique_ptr<BitPlane> plane;
+    try {
+        plane = std::make_unique<BitPlane>(m_image, uint8_t(index));
+    } catch (const std::bad_alloc&) {
+        return list;
+    }
+    int x = 0, y = 0;
+    while (plane->FindNext(x, y)) {
+        // The first pixel left lies lowest and leftmost in its region, so its lower edge is on
+        // the region's boundary.  A pixel not of the index is a hole's, flipped by its region.
+        const bool hole = !(m_image.Get(x, y) == index);
+        std::unique_ptr<imgBoundary> boundary = TraceBoundaryFrom(*plane, x, y, hole);
+        if (boundary && boundary->GetArea() >= minimumArea)
+            list.push_back(std::move(boundary));
+        if (progress && !progress->Step()) {
+            list.clear();
+            break;
         }
     }
-    // The image goes back to what it was, whatever happened.  Walks mark only boundary pixels,
-    // so the marks are few: find them rather than compare every pixel.
-    for (int y = 0; y <= m_lastRow; ++y) {
-        uint8_t* row = m_image.Row(y);
-        for (uint8_t* at = row;
-             (at = static_cast<uint8_t*>(std::memchr(at, kVisited, size_t(row + width - at))));)
-            *at++ = value;
-    }
-    if (cancelled)
-        list.clear();
     return list;
 }
 
-std::unique_ptr<imgBoundary> ImgBoundaryTracer::TraceBoundaryFrom(int x0, int y0, uint8_t index) {
-    const bool hole = y0 > 0 && y0 < m_lastRow && HoldsOrVisited(x0, y0 - 1, index);
-    auto boundary = std::make_unique<imgBoundary>(hole);
-    if (!WalkBoundary(*boundary, x0, y0, index))
+std::unique_ptr<imgBoundary> ImgBoundaryTracer::TraceBoundaryFrom(BitPlane& plane, int x0, int y0,
+                                                                  bool hole) {
+    // Walk the corners with the set pixels on the left: along the lower edge of the start pixel
+    // first, so once round anticlockwise.  At each corner the two pixels ahead decide the turn.
+    // The walk is kept as one direction a step (0 +x, 1 +y, 2 -x, 3 -y) and ends where it began:
+    // the start corner has one set pixel round it, so the walk passes it once.
+    static constexpr int kDx[4] = {1, 0, -1, 0};
+    static constexpr int kDy[4] = {0, 1, 0, -1};
+    std::vector<uint8_t> steps;
+    int x = x0, y = y0, d = 0;
+    try {
+        do {
+            steps.push_back(uint8_t(d));
+            x += kDx[d];
+            y += kDy[d];
+            const int dx = kDx[d], dy = kDy[d];
+            const bool left = plane.Get(x + (dx - dy - 1) / 2, y + (dy + dx - 1) / 2);
+            const bool right = plane.Get(x + (dx + dy - 1) / 2, y + (dy - dx - 1) / 2);
+            if (left && !right)
+                continue; // along the edge
+            // Right round set pixels ahead, left where none is; where only the right one is set
+            // (it touches the last one at a corner), as the policy joins or parts them.
+            const bool turnRight = left || (right && JoinsSet(plane, x, y, hole));
+            d = (d + (turnRight ? 3 : 1)) % 4;
+        } while (x != x0 || y != y0);
+    } catch (const std::bad_alloc&) {
         return nullptr;
-    if (!m_halving)
-        return boundary;
-    auto halved = std::make_unique<imgBoundary>(hole);
-    for (const imgBoundaryPoint& p : boundary->Points())
-        if (p.x % 2 == 0 && p.y % 2 == 0 && !halved->AddPoint(p.x / 2, p.y / 2))
-            return nullptr;
-    return halved;
-}
-
-bool ImgBoundaryTracer::WalkBoundary(imgBoundary& boundary, int x0, int y0, uint8_t index) {
-    // Where the walk may end: the search start it must come back into the start pixel with.
-    int start = 3, endCode = 1;
-    if (!boundary.IsHole()) {
-        if (y0 < m_lastRow && Holds(x0, y0 + 1, index))
-            endCode = 0;
-    } else {
-        start = 0;
-        endCode = 0;
-        if (y0 < m_lastRow && !HoldsOrVisited(x0, y0 + 1, index))
-            endCode = HoldsOrVisited(x0 + 1, y0, index) ? 1 : 2;
     }
-    const int64_t maxPoints = int64_t(m_lastColumn) * int64_t(m_lastRow);
-    boundary.AddPoint(x0, y0);
-    int x = x0, y = y0, passages = 0;
-    bool first = true;
-    for (;;) {
-        const int d = FindStep(x, y, start, index);
-        if (d < 0)
-            return false;
-        const CornerList& corners = kCorners[start][d];
-        for (int k = 0; k < corners.count; ++k) {
-            const Corner c = corners.corners[k];
-            if (c == B && first)
-                continue;
-            boundary.AddPoint(x + (c == C || c == D ? 1 : 0), y + (c == A || c == D ? 1 : 0));
-        }
-        first = false;
-        if (boundary.Count() > maxPoints)
-            return false;
-        m_image.Set(x, y, kVisited);
-        start = (d + 2) % 4;
-        x += kDx[d];
-        y += kDy[d];
-        if (x == x0 && y == y0) {
-            if (start == endCode) {
-                if (endCode == 1)
-                    boundary.AddPoint(x0, y0 + 1);
-                return true;
-            }
-            if (++passages >= kMaxStartPassages)
-                return false;
-        }
+    // Flip the inside, whatever becomes of the boundary: each vertical step flips its row from
+    // the start column up to the step.
+    x = x0;
+    y = y0;
+    for (const uint8_t step : steps) {
+        if (kDy[step] != 0)
+            plane.FlipRun(kDy[step] > 0 ? y : y - 1, x, x0);
+        x += kDx[step];
+        y += kDy[step];
     }
+    if (hole) {
+        // Clockwise from the same start: the steps reversed, each turned round.
+        std::reverse(steps.begin(), steps.end());
+        for (uint8_t& step : steps)
+            step = uint8_t((step + 2) % 4);
+    }
+    std::vector<imgBoundaryPoint> points;
+    try {
+        points.reserve(m_halving ? steps.size() / 2 : steps.size());
+        x = x0;
+        y = y0;
+        for (const uint8_t step : steps) {
+            if (!m_halving)
+                points.push_back({x, y});
+            else if (x % 2 == 0 && y % 2 == 0)
+                points.push_back({x / 2, y / 2});
+            x += kDx[step];
+            y += kDy[step];
+        }
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    return std::make_unique<imgBoundary>(hole, std::move(points));
 }

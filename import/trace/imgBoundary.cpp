@@ -20,8 +20,11 @@ double imgBoundary::GetArea() const {
     if (m_points.size() < 3)
         return 0.0;
     double sum = 0.0;
-    for (size_t i = 1; i < m_points.size(); ++i)
-        sum += double(m_points[i - 1].y + m_points[i].y) * double(m_points[i - 1].x - m_points[i].x) / 2.0;
+    for (size_t i = 0; i < m_points.size(); ++i) {
+        const imgBoundaryPoint& a = m_points[i];
+        const imgBoundaryPoint& b = m_points[i + 1 < m_points.size() ? i + 1 : 0];
+        sum += double(a.y + b.y) * double(a.x - b.x) / 2.0;
+    }
     return std::abs(sum);
 }
 

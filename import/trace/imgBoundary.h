@@ -21,6 +21,8 @@ struct imgBoundaryPoint {
 class imgBoundary {
 public:
     explicit imgBoundary(bool hole) : m_hole(hole) {}
+    imgBoundary(bool hole, std::vector<imgBoundaryPoint> points)
+        : m_hole(hole), m_points(std::move(points)) {}
 
     bool IsHole() const { return m_hole; }
     const std::vector<imgBoundaryPoint>& Points() const { return m_points; }
@@ -28,8 +30,8 @@ public:
     // False when memory runs out (the point is not added).
     bool AddPoint(int32_t x, int32_t y);
 
-    // The enclosed area in square pixels (the shoelace sum without the closing pair, which in a
-    // traced chain is a vertical edge and adds nothing); 0 below three points.
+    // The enclosed area in square pixels (the shoelace sum of the closed chain); 0 below three
+    // points.
     double GetArea() const;
     // Straight lines through the points, closed, tag -1, tolerance in the units asked for; null
     // below three points.  The coordinates stay pixel corners: the caller scales and moves them.

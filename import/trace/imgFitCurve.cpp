@@ -222,9 +222,14 @@ private:
 
 // Joins consecutive line spans that run on nearly straight (see the constants above).
 void MergeStraightLines(zdContour& contour) {
-    for (int i = 1; i < contour.Count();) {
-        const zdSpan* first = contour.GetSpanByIndex(i - 1);
-        const zdSpan* second = contour.GetSpanByIndex(i);
+    // The spans in a list of their own, so the walk costs one step a span: a merge replaces its
+    // two spans only, and the pairs merged never overlap.
+    std::vector<const zdSpan*> spans;
+    spans.reserve(size_t(contour.Count()));
+    contour.ForEachSpan([&](const zdSpan& span) { spans.push_back(&span); });
+    for (size_t i = 1; i < spans.size();) {
+        const zdSpan* first = spans[i - 1];
+        const zdSpan* second = spans[i];
         if (!zdIsLineType(first->Type()) || !zdIsLineType(second->Type())) {
             ++i;
             continue;
@@ -242,7 +247,7 @@ void MergeStraightLines(zdContour& contour) {
         }
         if (sx * sx + sy * sy > kMergeDirectionSum2 && distance2 < kMergeJointDistance2 &&
             contour.MergeSpans(first, second))
-            i += 1; // the pair restarts after the merged span
+            i += 2; // the pair restarts after the merged span
         else
             ++i;
     }

@@ -122,47 +122,194 @@ void imgFitCalcSums(imgFitPath& path) {
     }
 }
 
+namespace {
+
+struct Vec {
+    int64_t x = 0, y = 0;
+};
+
+Vec operator+(Vec a, Vec b) {
+    return {a.x + b.x, a.y + b.y};
+}
+Vec operator*(int64_t t, Vec a) {
+    return {t * a.x, t * a.y};
+}
+int64_t CrossV(Vec a, Vec b) {
+    return a.x * b.y - a.y * b.x;
+}
+
+constexpr int64_t kNever = std::numeric_limits<int64_t>::max();
+
+int64_t FloorDiv(int64_t a, int64_t b) { // b > 0
+    return a >= 0 ? a / b : -((-a + b - 1) / b);
+}
+
+// The first integer t >= from with alpha + beta t < 0 (>= 0 for FirstNonNegative); kNever if none.
+int64_t FirstNegative(int64_t alpha, int64_t beta, int64_t from) {
+    if (beta >= 0)
+        return alpha + beta * from < 0 ? from : kNever;
+    return std::max(from, FloorDiv(alpha, -beta) + 1);
+}
+int64_t FirstNonNegative(int64_t alpha, int64_t beta, int64_t from) {
+    if (beta <= 0)
+        return alpha + beta * from >= 0 ? from : kNever;
+    return std::max(from, -FloorDiv(alpha, beta));
+}
+
+// How far a straight stretch runs from one point: the two constraint vectors that every later
+// point must lie between (c0 on its left, c1 on its right, seen from the start), each point
+// narrowing them by its own offsets.  Points come one at a time (Point) or as a whole axis-parallel
+// stretch (Stretch): along one, both offsets stay the same and each condition is linear in the
+// step count, so a stretch costs a few events, not a step each.
+class StraightRunConstraints {
+public:
+    // False where the point at `cur` (from the start) leaves the run.
+    bool Point(Vec cur) {
+        for (int s = 0; s < 2; ++s)
+            if (kSide[s] * CrossV(m_c[s], cur) < 0)
+                return false;
+        if (std::abs(cur.x) > 1 || std::abs(cur.y) > 1)
+            for (int s = 0; s < 2; ++s) {
+                const Vec w = cur + Offset(s, cur);
+                if (kSide[s] * CrossV(m_c[s], w) >= 0)
+                    m_c[s] = w;
+            }
+        return true;
+    }
+
+    // The points a + t u for t = from .. to, each more than one step from the start and on one
+    // side of both axes through it: the first t that leaves the run, or to + 1.
+    int64_t Stretch(Vec a, Vec u, int64_t from, int64_t to) {
+        Vec w[2];
+        bool tracking[2] = {false, false};
+        for (int s = 0; s < 2; ++s)
+            w[s] = a + Offset(s, a + from * u);
+        for (int64_t t = from; t <= to;) {
+            // With c fixed, both tests are linear in t.  Once c takes a point whose successor
+            // lies on its own side of it, c takes every later point too (tracking), and the
+            // test against the point before is linear in t as well.
+            int64_t fail = kNever, take[2] = {kNever, kNever};
+            for (int s = 0; s < 2; ++s) {
+                const int64_t side = kSide[s];
+                if (tracking[s]) {
+                    const Vec o = {w[s].x - a.x, w[s].y - a.y};
+                    fail = std::min(
+                        fail, FirstNegative(side * (CrossV(o, a) + CrossV(a, u)), side * CrossV(o, u), t));
+                } else {
+                    const int64_t slope = side * CrossV(m_c[s], u);
+                    fail = std::min(fail, FirstNegative(side * CrossV(m_c[s], a), slope, t));
+                    take[s] = FirstNonNegative(side * CrossV(m_c[s], w[s]), slope, t);
+                }
+            }
+            const int64_t next = std::min({fail, take[0], take[1]});
+            if (next > to)
+                break;
+            if (fail == next)
+                return next;
+            for (int s = 0; s < 2; ++s)
+                if (take[s] == next) {
+                    m_c[s] = w[s] + next * u;
+                    tracking[s] = kSide[s] * CrossV(w[s], u) >= 0;
+                }
+            t = next + 1;
+        }
+        for (int s = 0; s < 2; ++s)
+            if (tracking[s])
+                m_c[s] = w[s] + to * u;
+        return to + 1;
+    }
+
+private:
+    static constexpr int64_t kSide[2] = {1, -1};
+
+    static Vec Offset(int s, Vec cur) {
+        if (s == 0)
+            return {(cur.y > 0 || (cur.y == 0 && cur.x < 0)) ? 1 : -1,
+                    (cur.x < 0 || (cur.x == 0 && cur.y < 0)) ? 1 : -1};
+        return {(cur.y < 0 || (cur.y == 0 && cur.x < 0)) ? 1 : -1,
+                (cur.x > 0 || (cur.x == 0 && cur.y < 0)) ? 1 : -1};
+    }
+
+    Vec m_c[2];
+};
+
+} // namespace
+
+// Runs of equal steps up to this long go point by point: cheaper than a stretch's events.
+constexpr int kShortRun = 3;
+
 void imgFitStraightRuns(imgFitPath& path) {
     const int n = path.n;
     const auto& pt = path.points;
-    std::vector<int> pivot(size_t(n), 0);
-    // The class of the step leaving each point, looked up instead of recomputed in the inner
-    // loop, which runs over every point of each straight run.
+    // The class of the step leaving each point, and how many steps from it on share that class.
     std::vector<uint8_t> stepClass(static_cast<size_t>(n));
     for (int k = 0; k < n; ++k)
         stepClass[size_t(k)] = uint8_t(StepClass(pt[size_t(k)], pt[size_t(k + 1 < n ? k + 1 : 0)]));
+    std::vector<int> runLength(size_t(n), 1);
+    for (int pass = 0; pass < 2; ++pass)
+        for (int k = n - 1; k >= 0; --k) {
+            const int next = k + 1 < n ? k + 1 : 0;
+            runLength[size_t(k)] = stepClass[size_t(next)] == stepClass[size_t(k)]
+                                       ? std::min(n, runLength[size_t(next)] + 1)
+                                       : 1;
+        }
+    // For each point i, the furthest point the straight run from it reaches (its pivot): the walk
+    // goes on while the steps do not take all four directions, each point lies between the
+    // constraints of those before it, and (for all but the last point) it stays within the run
+    // from i + 1.  Runs of equal steps are taken whole.
+    std::vector<int> pivot(size_t(n), 0);
     for (int i = n - 1; i >= 0; --i) {
         int classes[4] = {0, 0, 0, 0};
         ++classes[stepClass[size_t(i)]];
-        int64_t c0x = 0, c0y = 0, c1x = 0, c1y = 0;
-        int k = Mod(i + 2, n);
-        while (k != i) {
-            if (i < n - 1 && !CyclicInclusive(i + 1, k, pivot[size_t(i + 1)]))
-                break;
-            ++classes[stepClass[size_t(k > 0 ? k - 1 : n - 1)]];
-            if (classes[0] && classes[1] && classes[2] && classes[3])
-                break;
-            const int64_t cx = pt[size_t(k)].x - pt[size_t(i)].x, cy = pt[size_t(k)].y - pt[size_t(i)].y;
-            if (Cross(c0x, c0y, cx, cy) < 0 || Cross(c1x, c1y, cx, cy) > 0)
-                break;
-            if (std::abs(cx) > 1 || std::abs(cy) > 1) {
-                int64_t ax = (cy > 0 || (cy == 0 && cx < 0)) ? 1 : -1;
-                int64_t by = (cx < 0 || (cx == 0 && cy < 0)) ? 1 : -1;
-                if (Cross(c0x, c0y, cx + ax, cy + by) >= 0) {
-                    c0x = cx + ax;
-                    c0y = cy + by;
-                }
-                ax = (cy < 0 || (cy == 0 && cx < 0)) ? 1 : -1;
-                by = (cx > 0 || (cx == 0 && cy < 0)) ? 1 : -1;
-                if (Cross(c1x, c1y, cx + ax, cy + by) <= 0) {
-                    c1x = cx + ax;
-                    c1y = cy + by;
-                }
-            }
-            if (++k == n)
-                k = 0;
+        StraightRunConstraints constraints;
+        int limit = n - 1; // the furthest offset from i the run may reach
+        if (i < n - 1) {
+            const int bound = Mod(pivot[size_t(i + 1)] - i, n);
+            limit = bound == 0 ? n - 1 : bound;
         }
-        pivot[size_t(i)] = k > 0 ? k - 1 : n - 1;
+        const Vec start{pt[size_t(i)].x, pt[size_t(i)].y};
+        int offset = 2; // of the next point to take
+        int reached = -1;
+        while (offset <= limit && reached < 0) {
+            const int step = (i + offset - 1) % n; // the step into that point
+            const int count = std::min(runLength[size_t(step)], limit - offset + 1);
+            if (++classes[stepClass[size_t(step)]] == 1 && classes[0] && classes[1] && classes[2] &&
+                classes[3]) {
+                reached = offset - 1;
+                break;
+            }
+            // The points of the run are a + t u, t = 1 .. count.
+            const imgBoundaryPoint& from = pt[size_t(step)];
+            const imgBoundaryPoint& to = pt[size_t(step + 1 < n ? step + 1 : 0)];
+            const Vec a{from.x - start.x, from.y - start.y}, u{to.x - from.x, to.y - from.y};
+            // Where the moving coordinate is within one of the start, offsets and the one-step
+            // rule change: those points go one by one.
+            const int64_t along = u.x != 0 ? a.x : a.y, direction = u.x != 0 ? u.x : u.y;
+            const int64_t firstNear = std::max<int64_t>(1, direction > 0 ? -1 - along : along - 1);
+            const int64_t lastNear = std::min<int64_t>(count, direction > 0 ? 1 - along : along + 1);
+            int64_t failed = count + 1;
+            if (count <= kShortRun) {
+                for (int64_t t = 1; t <= count && failed > count; ++t)
+                    if (!constraints.Point(a + t * u))
+                        failed = t;
+            } else if (firstNear > lastNear) {
+                failed = constraints.Stretch(a, u, 1, count);
+            } else {
+                if (firstNear > 1)
+                    failed = constraints.Stretch(a, u, 1, firstNear - 1);
+                for (int64_t t = firstNear; t <= lastNear && failed > count; ++t)
+                    if (!constraints.Point(a + t * u))
+                        failed = t;
+                if (failed > count && lastNear < count)
+                    failed = constraints.Stretch(a, u, lastNear + 1, count);
+            }
+            if (failed <= count)
+                reached = offset + int(failed) - 2;
+            offset += count;
+        }
+        if (reached < 0)
+            reached = offset - 1;
+        pivot[size_t(i)] = (i + reached) % n;
     }
 
     path.lon.assign(size_t(n), 0);
@@ -207,20 +354,30 @@ void imgFitBestPolygon(imgFitPath& path) {
     }
     auto allowed = [&](int i, int j) { return CyclicInclusive(i, Mod(j, n), clip[size_t(i)]); };
 
+    // The starts allowed for an end j are the run from first[j] to j - 1: clip grows along the path,
+    // so that run only moves on as j does, and one pointer finds each.  The fewest segments to a
+    // point grow along the path as well, so the fewest to j come through first[j], and the starts
+    // that tie with it follow it; among those the least penalty wins (ties keep the larger start).
     constexpr int kUnreached = 10000000;
     std::vector<int> seglen(size_t(n) + 1, 0), prev(size_t(n) + 1, 0);
     std::vector<double> pen(size_t(n) + 1, 0.0);
+    int first = 0;
     for (int j = 1; j <= n; ++j) {
-        seglen[size_t(j)] = kUnreached;
-        for (int i = j - 1; i >= 0 && allowed(i, j); --i)
-            seglen[size_t(j)] = std::min(seglen[size_t(j)], seglen[size_t(i)] + 1);
-        double best = std::numeric_limits<double>::infinity();
+        first = std::min(first, j - 1);
+        while (first < j && !allowed(first, j))
+            ++first;
         prev[size_t(j)] = j - 1;
-        for (int i = j - 1; i >= 0 && allowed(i, j); --i) {
-            if (seglen[size_t(i)] + 1 != seglen[size_t(j)])
-                continue;
+        if (first == j) {
+            seglen[size_t(j)] = kUnreached;
+            pen[size_t(j)] = std::numeric_limits<double>::infinity();
+            continue;
+        }
+        const int fewest = seglen[size_t(first)];
+        seglen[size_t(j)] = fewest + 1;
+        double best = std::numeric_limits<double>::infinity();
+        for (int i = first; i < j && seglen[size_t(i)] == fewest; ++i) {
             const double value = pen[size_t(i)] + imgFitSegmentPenalty(path, i, j);
-            if (value < best) { // ties keep the larger start
+            if (value <= best) {
                 best = value;
                 prev[size_t(j)] = i;
             }
@@ -281,7 +438,8 @@ int imgSolveLinear(int size, double* matrix, double* rhs, double* solution) {
 void imgFitAdjustVertices(imgFitPath& path) {
     const int n = path.n;
     const int m = int(path.polygon.size());
-    imgFitCalcSums(path);
+    if (path.sums.size() != size_t(n) + 1) // the polygon step made them already
+        imgFitCalcSums(path);
     path.curve.assign(size_t(m), imgCurveSegment{});
     std::vector<Quad> q(static_cast<size_t>(m));
     for (int k = 0; k < m; ++k) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace calcTraceBitmapTest {
 
@@ -52,11 +53,11 @@ TEST(calcMakeColourImage, TickedColoursLinkIntoTheFirstTickedIndex) {
         calcMakeColourImage(*picture, picture->GetPalette(), swatches, 0b110, &traced);
     ASSERT_TRUE(image);
     EXPECT_EQ(traced, 1);
-    ASSERT_EQ(image->Width(), 6);
-    ASSERT_EQ(image->Height(), 2);
+    ASSERT_EQ(image->Width(), 3);
+    ASSERT_EQ(image->Height(), 1);
     EXPECT_EQ(image->Get(0, 0), 0);
-    EXPECT_EQ(image->Get(3, 1), 1);
-    EXPECT_EQ(image->Get(5, 0), 1) << "blue is ticked too: it joins red";
+    EXPECT_EQ(image->Get(1, 0), 1);
+    EXPECT_EQ(image->Get(2, 0), 1) << "blue is ticked too: it joins red";
 
     EXPECT_FALSE(calcMakeColourImage(*picture, picture->GetPalette(), swatches, 0, &traced))
         << "nothing ticked";
@@ -90,6 +91,45 @@ TEST(calcTraceImage, TheDarkSquareTracesOntoItsPlaceInDrawingUnits) {
     EXPECT_TRUE(contours->IsEmpty());
 }
 
+// What the form makes of thin dark lines on white: a 1 px line at 45 degrees is one thin closed
+// path along it (not a row of specks the noise filter drops), and so is a 1 px ring.
+TEST(calcTraceImage, ThinDiagonalLinesAndRingsTraceToOneClosedPathEach) {
+    struct Case {
+        const char* name;
+        std::function<bool(int x, int y)> dark;
+        int contours;
+        double minimumLength; // picture pixels
+    };
+    const Case cases[] = {
+        {"45 degree line", [](int x, int y) { return x == y && x >= 5 && x < 166; }, 1,
+         2 * 160 * std::sqrt(2.0)},
+        {"staircase of 2", [](int x, int y) { return x / 2 == y && y >= 5 && y < 80; }, 1, 2 * 150.0},
+        {"1 px circle", [](int x, int y) { return std::abs(std::hypot(x - 90.0, y - 90.0) - 60.0) < 0.5; }, 2,
+         2 * 2 * M_PI * 55},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<gxBitmapImage> picture = Picture(180, 180, {kWhite, gxRgbQuad{0, 0, 0, 0}});
+        for (int y = 0; y < 180; ++y)
+            for (int x = 0; x < 180; ++x)
+                if (c.dark(x, y))
+                    picture->SetPixel(x, y, 1);
+        calcTraceRequest request;
+        request.box = geBox2(gePoint2(0, 0), gePoint2(180, 180));
+        std::unique_ptr<zdContourGroup> contours =
+            calcTraceImage(calcMakeThresholdImage(*picture, picture->GetPalette(), 0.5), request);
+        ASSERT_TRUE(contours);
+        ASSERT_EQ(contours->Count(), c.contours);
+        double length = 0.0;
+        for (zdContourPosition p = contours->GetHeadPosition(); p;) {
+            const zdContour* contour = contours->GetNext(p);
+            EXPECT_TRUE(contour->IsClosed());
+            length += contour->Length();
+        }
+        EXPECT_GT(length, c.minimumLength);
+    }
+}
+
 TEST(calcMakeThresholdImage, TransparentPixelsCountAsBright) {
     std::unique_ptr<gxBitmapImage> picture = Picture(2, 1, {gxRgbQuad{0, 0, 0, 0}, gxRgbQuad{10, 10, 10, 0}});
     picture->SetPixel(1, 0, 1);
@@ -97,7 +137,7 @@ TEST(calcMakeThresholdImage, TransparentPixelsCountAsBright) {
     std::unique_ptr<imgIndexedImage> image = calcMakeThresholdImage(*picture, picture->GetPalette(), 0.5);
     ASSERT_TRUE(image);
     EXPECT_EQ(image->Get(0, 0), 0);
-    EXPECT_EQ(image->Get(2, 0), 1);
+    EXPECT_EQ(image->Get(1, 0), 1);
 }
 
 TEST(calcMakeOutlineImage, OpaquePixelsAreTracedWhateverTheirColour) {
@@ -107,14 +147,13 @@ TEST(calcMakeOutlineImage, OpaquePixelsAreTracedWhateverTheirColour) {
     picture->SetTransparentIndex(2);
     std::unique_ptr<imgIndexedImage> image = calcMakeOutlineImage(*picture);
     ASSERT_TRUE(image);
-    ASSERT_EQ(image->Width(), 6);
-    for (const auto& [x, expected] : {std::pair{0, 1}, std::pair{3, 1}, std::pair{4, 0}, std::pair{5, 0}})
-        for (int y : {0, 1})
-            EXPECT_EQ(image->Get(x, y), expected) << x << ", " << y;
+    ASSERT_EQ(image->Width(), 3);
+    for (const auto& [x, expected] : {std::pair{0, 1}, std::pair{1, 1}, std::pair{2, 0}})
+        EXPECT_EQ(image->Get(x, 0), expected) << x;
     EXPECT_EQ(kCalcOutlineTracedIndex, 1u);
     picture->SetTransparentIndex(-1); // no transparency: the whole picture
     image = calcMakeOutlineImage(*picture);
-    EXPECT_EQ(image->Get(5, 1), 1);
+    EXPECT_EQ(image->Get(2, 0), 1);
 }
 
 } // namespace calcTraceBitmapTest

@@ -66,7 +66,7 @@ TEST(ImgBoundaryTracer, ARingTracesItsOutsideThenItsHoleTurningTheOtherWay) {
     EXPECT_EQ(list[1]->GetArea(), 4.0);
 }
 
-TEST(ImgBoundaryTracer, SinglePixelsAndThinRingsNeedHalving) {
+TEST(ImgBoundaryTracer, SinglePixelsAndThinRingsTraceWithOrWithoutHalving) {
     struct Case {
         const char* name;
         std::initializer_list<std::string> rows;
@@ -74,9 +74,9 @@ TEST(ImgBoundaryTracer, SinglePixelsAndThinRingsNeedHalving) {
         std::vector<double> areas;
     };
     const Case cases[] = {
-        {"single pixel", {"...", ".#.", "..."}, false, {}},
+        {"single pixel", {"...", ".#.", "..."}, false, {1.0}},
         {"single pixel, halved", {"...", ".#.", "..."}, true, {1.0}},
-        {"thin ring", {".....", ".###.", ".#.#.", ".###.", "....."}, false, {9.0}},
+        {"thin ring", {".....", ".###.", ".#.#.", ".###.", "....."}, false, {9.0, 1.0}},
         {"thin ring, halved", {".....", ".###.", ".#.#.", ".###.", "....."}, true, {9.0, 1.0}},
     };
     for (const Case& c : cases) {
@@ -97,6 +97,125 @@ TEST(ImgBoundaryTracer, SinglePixelsAndThinRingsNeedHalving) {
     EXPECT_EQ(list[0]->Points(), corners);
 }
 
+// A 1 px line at 45 degrees, `length` pixels, in a clear field.
+imgIndexedImage DiagonalLine(int length) {
+    imgIndexedImage image(length + 4, length + 4);
+    for (int k = 0; k < length; ++k)
+        image.Set(2 + k, 2 + k, 1);
+    return image;
+}
+
+std::vector<double> AreasOf(const ImageBoundaryList& list) {
+    std::vector<double> areas;
+    for (const auto& b : list)
+        areas.push_back(b->GetArea());
+    return areas;
+}
+
+TEST(ImgBoundaryTracer, PixelsTouchingAtACornerJoinOrPartByTheTurnPolicy) {
+    struct Case {
+        const char* name;
+        std::initializer_list<std::string> rows;
+        imgTurnPolicy policy;
+        std::vector<double> areas; // in the order traced; a hole's area after its region's
+        std::vector<bool> holes;
+    };
+    const Case cases[] = {
+        // A thin ring of four pixels round a clear one: the minority (the ring) joins, and its
+        // middle is a hole.
+        {"diamond, minority",
+         {".....", "..#..", ".#.#.", "..#..", "....."},
+         imgTurnPolicy::kMinority,
+         {5.0, 1.0},
+         {false, true}},
+        {"diamond, split",
+         {".....", "..#..", ".#.#.", "..#..", "....."},
+         imgTurnPolicy::kSplitIndex,
+         {1.0, 1.0, 1.0, 1.0},
+         {false, false, false, false}},
+        {"diamond, join",
+         {".....", "..#..", ".#.#.", "..#..", "....."},
+         imgTurnPolicy::kJoinIndex,
+         {5.0, 1.0},
+         {false, true}},
+        // A clear diamond in the index: now the clear pixels are the minority, so they join and
+        // ring the middle pixel, an island in their hole; joined instead, the index parts them.
+        {"clear diamond in the index, minority",
+         {".......", ".#####.", ".##.##.", ".#.#.#.", ".##.##.", ".#####.", "......."},
+         imgTurnPolicy::kMinority,
+         {25.0, 5.0, 1.0},
+         {false, true, false}},
+        {"clear diamond in the index, majority",
+         {".......", ".#####.", ".##.##.", ".#.#.#.", ".##.##.", ".#####.", "......."},
+         imgTurnPolicy::kMajority,
+         {25.0, 1.0, 1.0, 1.0, 1.0},
+         {false, true, true, true, true}},
+        // A 3 x 3 checkerboard: the index's five pixels are one region or five.
+        {"checkerboard, join",
+         {".....", ".#.#.", "..#..", ".#.#.", "....."},
+         imgTurnPolicy::kJoinIndex,
+         {5.0},
+         {false}},
+        {"checkerboard, split",
+         {".....", ".#.#.", "..#..", ".#.#.", "....."},
+         imgTurnPolicy::kSplitIndex,
+         {1.0, 1.0, 1.0, 1.0, 1.0},
+         {false, false, false, false, false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        imgIndexedImage image = Picture(c.rows);
+        const ImageBoundaryList list = ImgBoundaryTracer(image, false, c.policy).TraceColour(1, 0.1, nullptr);
+        EXPECT_EQ(AreasOf(list), c.areas);
+        std::vector<bool> holes;
+        for (const auto& b : list) {
+            holes.push_back(b->IsHole());
+            EXPECT_EQ(SignedArea(*b) > 0.0, !b->IsHole())
+                << "outer boundaries anticlockwise, holes clockwise";
+        }
+        EXPECT_EQ(holes, c.holes);
+    }
+}
+
+TEST(ImgBoundaryTracer, AOnePixelDiagonalLineIsOneThinRegionUnderTheMinorityRule) {
+    imgIndexedImage image = DiagonalLine(161);
+    const ImageBoundaryList joined =
+        ImgBoundaryTracer(image, false, imgTurnPolicy::kMinority).TraceColour(1, 2.0, nullptr);
+    ASSERT_EQ(joined.size(), 1u);
+    EXPECT_EQ(joined[0]->GetArea(), 161.0);
+    EXPECT_EQ(joined[0]->Count(), 4 * 161); // four unit steps round each pixel
+    // Taken apart, every pixel is a speck under the noise filter.
+    EXPECT_TRUE(
+        ImgBoundaryTracer(image, false, imgTurnPolicy::kSplitIndex).TraceColour(1, 2.0, nullptr).empty());
+}
+
+TEST(ImgBoundaryTracer, TheNoiseFilterMeasuresASpeckAfterItsCornersJoin) {
+    // Two pixels touching at a corner: one speck of area 2, kept at a minimum of 2 and dropped
+    // above; taken apart, two specks of 1 that a minimum of 2 drops.
+    imgIndexedImage image = Picture({"....", ".#..", "..#.", "...."});
+    ImgBoundaryTracer minority(image, false, imgTurnPolicy::kMinority);
+    EXPECT_EQ(AreasOf(minority.TraceColour(1, 2.0, nullptr)), std::vector<double>{2.0});
+    EXPECT_TRUE(minority.TraceColour(1, 2.1, nullptr).empty());
+    EXPECT_TRUE(
+        ImgBoundaryTracer(image, false, imgTurnPolicy::kSplitIndex).TraceColour(1, 2.0, nullptr).empty());
+}
+
+TEST(ImgBoundaryTracer, IslandsInHolesNestAsTheyLie) {
+    imgIndexedImage image =
+        Picture({"...........", ".#########.", ".#.......#.", ".#.#####.#.", ".#.#...#.#.", ".#.#.#.#.#.",
+                 ".#.#...#.#.", ".#.#####.#.", ".#.......#.", ".#########.", "..........."});
+    const ImageBoundaryList list =
+        ImgBoundaryTracer(image, false, imgTurnPolicy::kMinority).TraceColour(1, 0.1, nullptr);
+    // Ring, its hole, the island ring in it, that ring's hole, the dot in the middle.
+    EXPECT_EQ(AreasOf(list), (std::vector<double>{81.0, 49.0, 25.0, 9.0, 1.0}));
+    std::vector<bool> holes;
+    for (const auto& b : list) {
+        holes.push_back(b->IsHole());
+        EXPECT_EQ(SignedArea(*b) > 0.0, !b->IsHole());
+    }
+    EXPECT_EQ(holes, (std::vector<bool>{false, true, false, true, false}));
+}
+
 TEST(ImgBoundaryTracer, TracingLeavesTheImageAsItWasForTheNextIndex) {
     imgIndexedImage image = Picture({"......", ".##++.", ".##++.", "......"});
     const imgIndexedImage before = image;
@@ -111,7 +230,8 @@ TEST(ImgBoundaryTracer, TracingLeavesTheImageAsItWasForTheNextIndex) {
 
 TEST(ImgBoundaryTracer, RefusedInputAndTheMinimumArea) {
     imgIndexedImage whole = Picture({"####", "####", "####", "####"});
-    EXPECT_TRUE(ImgBoundaryTracer(whole, false).TraceColour(1, 0.1, nullptr).empty());
+    EXPECT_EQ(AreasOf(ImgBoundaryTracer(whole, false).TraceColour(1, 0.1, nullptr)),
+              std::vector<double>{16.0});
     imgIndexedImage image = Picture({"....", ".##.", ".##.", "...."});
     ImgBoundaryTracer tracer(image, false);
     EXPECT_TRUE(tracer.TraceColour(255, 0.1, nullptr).empty());

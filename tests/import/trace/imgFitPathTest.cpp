@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
+#include <random>
 
 namespace imgFitPathTest {
 
@@ -32,6 +35,167 @@ std::unique_ptr<imgFitPath> Fit(const imgBoundary& b) {
     imgFitBestPolygon(*path);
     imgFitAdjustVertices(*path);
     return path;
+}
+
+// The straight runs step by step, as plainly as they are defined: from each point, go on while
+// the steps do not take all four directions, each point lies between the constraints of the
+// points before it (each point more than one step away narrowing them), and the run from the next
+// point is not passed.  The fitter takes runs of equal steps whole; it must reach the same points.
+std::vector<int> PivotsStepByStep(const imgFitPath& path) {
+    const int n = path.n;
+    const auto& pt = path.points;
+    auto stepClass = [&](int k) {
+        const auto& a = pt[size_t(k)];
+        const auto& b = pt[size_t((k + 1) % n)];
+        return b.x > a.x ? 0 : b.x < a.x ? 1 : b.y > a.y ? 2 : 3;
+    };
+    auto within = [&](int a, int b, int c) { // b in the cyclic closed interval [a, c]
+        return b == c || (a <= c ? a <= b && b < c : a <= b || b < c);
+    };
+    std::vector<int> pivot(size_t(n), 0);
+    for (int i = n - 1; i >= 0; --i) {
+        int classes[4] = {0, 0, 0, 0};
+        ++classes[stepClass(i)];
+        int64_t c0x = 0, c0y = 0, c1x = 0, c1y = 0;
+        int k = (i + 2) % n;
+        while (k != i) {
+            if (i < n - 1 && !within(i + 1, k, pivot[size_t(i + 1)]))
+                break;
+            ++classes[stepClass((k + n - 1) % n)];
+            if (classes[0] && classes[1] && classes[2] && classes[3])
+                break;
+            const int64_t cx = pt[size_t(k)].x - pt[size_t(i)].x, cy = pt[size_t(k)].y - pt[size_t(i)].y;
+            if (c0x * cy - c0y * cx < 0 || c1x * cy - c1y * cx > 0)
+                break;
+            if (std::abs(cx) > 1 || std::abs(cy) > 1) {
+                int64_t ax = (cy > 0 || (cy == 0 && cx < 0)) ? 1 : -1;
+                int64_t by = (cx < 0 || (cx == 0 && cy < 0)) ? 1 : -1;
+                if (c0x * (cy + by) - c0y * (cx + ax) >= 0) {
+                    c0x = cx + ax;
+                    c0y = cy + by;
+                }
+                ax = (cy < 0 || (cy == 0 && cx < 0)) ? 1 : -1;
+                by = (cx > 0 || (cx == 0 && cy < 0)) ? 1 : -1;
+                if (c1x * (cy + by) - c1y * (cx + ax) <= 0) {
+                    c1x = cx + ax;
+                    c1y = cy + by;
+                }
+            }
+            k = (k + 1) % n;
+        }
+        pivot[size_t(i)] = (k + n - 1) % n;
+    }
+    return pivot;
+}
+
+// lon from the pivots, as the fitter makes it.
+std::vector<int> LonFromPivots(const std::vector<int>& pivot) {
+    const int n = int(pivot.size());
+    auto cyclic = [](int a, int b, int c) { return a <= c ? a <= b && b < c : a <= b || b < c; };
+    std::vector<int> lon(size_t(n), 0);
+    int j = pivot[size_t(n - 1)];
+    lon[size_t(n - 1)] = j;
+    for (int i = n - 2; i >= 0; --i) {
+        if (cyclic(i + 1, pivot[size_t(i)], j))
+            j = pivot[size_t(i)];
+        lon[size_t(i)] = j;
+    }
+    for (int i = n - 1; i >= 0 && cyclic((i + 1) % n, j, lon[size_t(i)]); --i)
+        lon[size_t(i)] = j;
+    return lon;
+}
+
+// Outlines of random blobs, ellipses and thin slanted bars, large and small, traced.
+std::vector<std::unique_ptr<imgBoundary>> RandomOutlines(int shapes) {
+    std::vector<std::unique_ptr<imgBoundary>> outlines;
+    std::mt19937 random(23);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (int shape = 0; shape < shapes; ++shape) {
+        const int side = 8 + int(unit(random) * 120);
+        imgIndexedImage image(side + 4, side + 4);
+        const double cx = side / 2.0 + 2, cy = side / 2.0 + 2, rx = side * (0.1 + 0.4 * unit(random)),
+                     ry = side * (0.1 + 0.4 * unit(random)), turn = unit(random) * M_PI,
+                     wobble = unit(random) * 0.3;
+        for (int y = 0; y < image.Height(); ++y)
+            for (int x = 0; x < image.Width(); ++x) {
+                const double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
+                const double u = (dx * std::cos(turn) + dy * std::sin(turn)) / rx;
+                const double v = (-dx * std::sin(turn) + dy * std::cos(turn)) / ry;
+                const double r = 1.0 + wobble * std::sin(3 * std::atan2(v, u));
+                if (shape % 3 == 2 ? std::abs(v) < 0.2 && std::abs(u) < 1 : u * u + v * v < r * r)
+                    image.Set(x, y, 1);
+            }
+        for (auto& boundary :
+             ImgBoundaryTracer(image, false, imgTurnPolicy::kMinority).TraceColour(1, 0.0, nullptr))
+            outlines.push_back(std::move(boundary));
+    }
+    outlines.push_back(std::make_unique<imgBoundary>(Block(3, 3, 700, 300))); // long straight runs
+    return outlines;
+}
+
+TEST(imgFitPath, StraightRunsTakenWholeReachWhereStepByStepReaches) {
+    int compared = 0;
+    for (const auto& outline : RandomOutlines(60)) {
+        auto path = imgFitCreatePath(*outline);
+        if (!path)
+            continue;
+        imgFitStraightRuns(*path);
+        ASSERT_EQ(path->lon, LonFromPivots(PivotsStepByStep(*path))) << "outline " << compared;
+        ++compared;
+    }
+    EXPECT_GT(compared, 60);
+}
+
+// The fewest-segments polygon of least penalty, trying every start for every end.
+std::vector<int> PolygonTryingEveryStart(const imgFitPath& path) {
+    const int n = path.n;
+    auto mod = [n](int a) { return ((a % n) + n) % n; };
+    auto within = [](int a, int b, int c) { return b == c || (a <= c ? a <= b && b < c : a <= b || b < c); };
+    std::vector<int> clip(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        int c = mod(path.lon[size_t(mod(i - 1))] - 1);
+        clip[size_t(i)] = c == i ? mod(i + 1) : c;
+    }
+    std::vector<int> seglen(size_t(n) + 1, 0), prev(size_t(n) + 1, 0);
+    std::vector<double> pen(size_t(n) + 1, 0.0);
+    for (int j = 1; j <= n; ++j) {
+        seglen[size_t(j)] = 10000000;
+        for (int i = j - 1; i >= 0 && within(i, mod(j), clip[size_t(i)]); --i)
+            seglen[size_t(j)] = std::min(seglen[size_t(j)], seglen[size_t(i)] + 1);
+        double best = std::numeric_limits<double>::infinity();
+        prev[size_t(j)] = j - 1;
+        for (int i = j - 1; i >= 0 && within(i, mod(j), clip[size_t(i)]); --i) {
+            if (seglen[size_t(i)] + 1 != seglen[size_t(j)])
+                continue;
+            const double value = pen[size_t(i)] + imgFitSegmentPenalty(path, i, j);
+            if (value < best) {
+                best = value;
+                prev[size_t(j)] = i;
+            }
+        }
+        pen[size_t(j)] = best;
+    }
+    std::vector<int> polygon;
+    for (int j = prev[size_t(n)]; j > 0; j = prev[size_t(j)])
+        polygon.push_back(j);
+    polygon.push_back(0);
+    std::reverse(polygon.begin(), polygon.end());
+    return polygon;
+}
+
+TEST(imgFitPath, TheBestPolygonIsTheOneTryingEveryStartFinds) {
+    int compared = 0;
+    for (const auto& outline : RandomOutlines(60)) {
+        auto path = imgFitCreatePath(*outline);
+        if (!path)
+            continue;
+        imgFitStraightRuns(*path);
+        imgFitCalcSums(*path);
+        imgFitBestPolygon(*path);
+        ASSERT_EQ(path->polygon, PolygonTryingEveryStart(*path)) << "outline " << compared;
+        ++compared;
+    }
+    EXPECT_GT(compared, 60);
 }
 
 TEST(imgFitPath, SmallBlocksKeepTheirCorners) {
