@@ -176,7 +176,12 @@ run_ctest() {   # <build dir>
   export LC_ALL=C.UTF-8
   local scratch status=0
   scratch=$(test_scratch_dir)
-  TMPDIR="$scratch" xvfb-run -a -s '-screen 0 1920x1080x24 -nolisten tcp' \
+  # Each program runs its cases in a shuffled order, so a case that leans on what an earlier one
+  # left behind fails instead of passing by luck.  GRAVIX_TEST_SEED repeats a run's order.
+  local seed=${GRAVIX_TEST_SEED:-$(( (RANDOM * 32768 + RANDOM) % 99999 + 1 ))}
+  echo "test order: shuffled with seed $seed (GRAVIX_TEST_SEED=$seed repeats it)"
+  GTEST_SHUFFLE=1 GTEST_RANDOM_SEED="$seed" TMPDIR="$scratch" \
+    xvfb-run -a -s '-screen 0 1920x1080x24 -nolisten tcp' \
     ctest --test-dir "$1" -j "$(jobs)" --output-on-failure --no-tests=error || status=$?
   rm -rf "$scratch"
   [ "$status" -eq 0 ] || return "$status"

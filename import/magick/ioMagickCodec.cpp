@@ -8,6 +8,8 @@
 #include <Magick++.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 
 #include <QFile>
 #include <QFileInfo>
@@ -67,14 +69,33 @@ void InitialiseImageLibrary() {
     });
 }
 
-void ApplyLimits(const ioPictureLimits& limits) {
-    MagickLib::SetMagickResourceLimit(MagickLib::PixelsResource, limits.maxPixels);
-    MagickLib::SetMagickResourceLimit(MagickLib::WidthResource, limits.maxSide);
-    MagickLib::SetMagickResourceLimit(MagickLib::HeightResource, limits.maxSide);
-    MagickLib::SetMagickResourceLimit(MagickLib::MemoryResource, limits.maxMemoryMB * 1024 * 1024);
-    // No pixel cache on disk: a picture too large for memory fails rather than fills the disk.
-    MagickLib::SetMagickResourceLimit(MagickLib::DiskResource, 0);
-}
+// The library's limits are the process's: one decode's limits hold for that decode only, and
+// what was set before comes back afterwards.
+class ScopedLimits {
+public:
+    explicit ScopedLimits(const ioPictureLimits& limits) {
+        for (size_t k = 0; k < kLimited.size(); ++k)
+            m_before[k] = MagickLib::GetMagickResourceLimit(kLimited[k]);
+        MagickLib::SetMagickResourceLimit(MagickLib::PixelsResource, limits.maxPixels);
+        MagickLib::SetMagickResourceLimit(MagickLib::WidthResource, limits.maxSide);
+        MagickLib::SetMagickResourceLimit(MagickLib::HeightResource, limits.maxSide);
+        MagickLib::SetMagickResourceLimit(MagickLib::MemoryResource, limits.maxMemoryMB * 1024 * 1024);
+        // No pixel cache on disk: a picture too large for memory fails rather than fills the disk.
+        MagickLib::SetMagickResourceLimit(MagickLib::DiskResource, 0);
+    }
+    ~ScopedLimits() {
+        for (size_t k = 0; k < kLimited.size(); ++k)
+            MagickLib::SetMagickResourceLimit(kLimited[k], m_before[k]);
+    }
+    ScopedLimits(const ScopedLimits&) = delete;
+    ScopedLimits& operator=(const ScopedLimits&) = delete;
+
+private:
+    static constexpr std::array<MagickLib::ResourceType, 5> kLimited = {
+        MagickLib::PixelsResource, MagickLib::WidthResource, MagickLib::HeightResource,
+        MagickLib::MemoryResource, MagickLib::DiskResource};
+    std::array<int64_t, 5> m_before{};
+};
 
 double DotsPerInch(const Magick::Image& image, double resolution) {
     switch (image.resolutionUnits()) {
@@ -101,7 +122,7 @@ std::optional<gxPicture> DecodePicture(const QByteArray& bytes, const QString& n
             *error = ioNotAPictureText(name, bytes.left(kPictureSignatureBytes));
         return std::nullopt;
     }
-    ApplyLimits(limits);
+    const ScopedLimits scoped(limits);
     try {
         Magick::Image image;
         // Warnings (an unknown chunk, a missing profile) still give a picture.

@@ -124,6 +124,10 @@ TEST_F(PictureFiles, BadFilesFailWithAReason) {
     tight.maxPixels = 3;
     EXPECT_TRUE(ioReadPicture(Path("small.png"), tight)) << "one pixel is within the limit";
     EXPECT_FALSE(ioReadPicture(Path("four.png"), tight)) << "four are not";
+    // The tight limit held for those reads only: the library takes four pixels again.
+    Magick::Image again(Magick::Geometry(2, 2), Magick::Color("black"));
+    EXPECT_NO_THROW(again.write(Path("again.png").toStdString()));
+    EXPECT_TRUE(ioReadPicture(Path("four.png")));
 }
 
 // Files that are no picture whatever their name says: the library would hand PostScript and PDF
