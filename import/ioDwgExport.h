@@ -1,0 +1,22 @@
+#pragma once
+// DWG Release 2000 (AC1015) for what the drawing export writes: the drawing's layers (colour as
+// the nearest ACI: the release has no true colours) with the linetypes BYBLOCK, BYLAYER,
+// CONTINUOUS and "Continuous2", the text style "Standard", model and paper space, the named
+// object dictionary with its group and multiline-style dictionaries, and each polyline as a
+// lightweight polyline with its bulges in model space, linked in drawing order.
+//
+// Nothing in the platform writes DWG, so the file is made here (ioDwgFileWriter) and checked
+// by reading it back through the program's own DWG import (ioDwgReadBack) before it is kept.
+#include "import/ioExportDrawing.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <vector>
+
+// The file's bytes; an empty drawing makes a drawing with its tables and no entities.
+std::vector<uint8_t> MakeDwgBytes(const ioExportDrawing& drawing);
+
+// Layer names in the file's code page (Windows-1252); characters it lacks as \U+XXXX, as AutoCAD
+// writes them.
+std::string ioDwgText(const std::string& utf8);
