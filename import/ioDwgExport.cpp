@@ -40,6 +40,36 @@ std::string ioDwgText(const std::string& utf8) {
     return out;
 }
 
+ioExportDrawing ioDwgSplitLongPolylines(const ioExportDrawing& drawing) {
+    ioExportDrawing out = drawing;
+    for (ioExportLayer& layer : out.layers) {
+        std::vector<ioExportPolyline> pieces;
+        for (ioExportPolyline& polyline : layer.polylines) {
+            if (polyline.points.size() <= kIoDwgMaxPolylinePoints) {
+                pieces.push_back(std::move(polyline));
+                continue;
+            }
+            if (polyline.closed) { // open it: back to the first vertex along the last segment
+                polyline.points.push_back(polyline.points.front());
+                polyline.bulges.push_back(0.0);
+                polyline.closed = false;
+            }
+            for (size_t first = 0; first + 1 < polyline.points.size(); first += kIoDwgMaxPolylinePoints - 1) {
+                const size_t last = std::min(first + kIoDwgMaxPolylinePoints - 1, polyline.points.size() - 1);
+                ioExportPolyline piece;
+                piece.points.assign(polyline.points.begin() + long(first),
+                                    polyline.points.begin() + long(last) + 1);
+                piece.bulges.assign(polyline.bulges.begin() + long(first),
+                                    polyline.bulges.begin() + long(last) + 1);
+                piece.bulges.back() = 0.0;
+                pieces.push_back(std::move(piece));
+            }
+        }
+        layer.polylines = std::move(pieces);
+    }
+    return out;
+}
+
 std::vector<uint8_t> MakeDwgBytes(const ioExportDrawing& drawing) {
     HandleSeed seed;
     ioDwgHeaderVariables v;

@@ -14,7 +14,17 @@
 #include <cstdint>
 #include <vector>
 
-// The file's bytes; an empty drawing makes a drawing with its tables and no entities.
+// The most vertices a lightweight polyline may have for the DWG import (its converter refuses
+// more as a damaged file).
+inline constexpr size_t kIoDwgMaxPolylinePoints = 20000;
+
+// The drawing as the DWG file holds it: a polyline of more than kIoDwgMaxPolylinePoints vertices
+// becomes consecutive open polylines of at most that many, each starting where the last ended (a
+// closed one ends back at its first vertex).  Everything else is as given.
+ioExportDrawing ioDwgSplitLongPolylines(const ioExportDrawing& drawing);
+
+// The file's bytes for a drawing whose polylines have at most kIoDwgMaxPolylinePoints vertices
+// each; an empty drawing makes a drawing with its tables and no entities.
 std::vector<uint8_t> MakeDwgBytes(const ioExportDrawing& drawing);
 
 // Layer names in the file's code page (Windows-1252); characters it lacks as \U+XXXX, as AutoCAD

@@ -26,42 +26,44 @@ const gxCadLayer* FindLayer(const gxCadLayerManager& manager, const QString& nam
     return nullptr;
 }
 
-QString ComparePolyline(const zdContour& read, const ioExportPolyline& written) {
-    const int spans = int(written.points.size()) - (written.closed ? 0 : 1);
-    if (read.IsClosed() != written.closed)
-        return written.closed ? QStringLiteral("a closed polyline came back open")
-                              : QStringLiteral("an open polyline came back closed");
-    if (read.Count() != spans)
-        return QStringLiteral("a polyline of %1 segments came back with %2").arg(spans).arg(read.Count());
+struct Span {
+    gePoint2 from, to;
+    double bulge = 0.0;
+};
+
+void AppendSpans(const ioExportPolyline& polyline, std::vector<Span>& out) {
+    const size_t n = polyline.points.size();
+    const size_t spans = polyline.closed ? n : n - 1;
+    for (size_t k = 0; k < spans; ++k)
+        out.push_back({polyline.points[k], polyline.points[(k + 1) % n], polyline.bulges[k]});
+}
+
+QString Point(const gePoint2& p) {
+    return QStringLiteral("(%1, %2)").arg(p.x, 0, 'g', 17).arg(p.y, 0, 'g', 17);
+}
+
+QString CompareSpans(const zdContour& read, const std::vector<Span>& written) {
     QString problem;
-    int k = 0;
+    size_t k = 0;
     read.ForEachSpan([&](const zdSpan& span) {
         if (!problem.isEmpty())
             return;
-        const gePoint2& p = written.points[size_t(k)];
-        if (!Near(span.StartPoint3D().x, p.x) || !Near(span.StartPoint3D().y, p.y))
-            problem = QStringLiteral("vertex %1 moved from (%2, %3) to (%4, %5)")
-                          .arg(k)
-                          .arg(p.x, 0, 'g', 17)
-                          .arg(p.y, 0, 'g', 17)
-                          .arg(span.StartPoint3D().x, 0, 'g', 17)
-                          .arg(span.StartPoint3D().y, 0, 'g', 17);
+        const Span& w = written[k];
+        const gePoint2 from = span.StartPoint3D().XY(), to = span.EndPoint3D().XY();
         const double bulge = span.IsArcType() ? static_cast<const zdArcSpan&>(span).Bulge() : 0.0;
-        if (problem.isEmpty() && !Near(bulge, written.bulges[size_t(k)]))
+        if (!Near(from.x, w.from.x) || !Near(from.y, w.from.y))
+            problem = QStringLiteral("vertex %1 moved from %2 to %3").arg(k).arg(Point(w.from), Point(from));
+        else if (!Near(to.x, w.to.x) || !Near(to.y, w.to.y))
+            problem = QStringLiteral("the end of segment %1 moved from %2 to %3")
+                          .arg(k)
+                          .arg(Point(w.to), Point(to));
+        else if (!Near(bulge, w.bulge))
             problem = QStringLiteral("the bulge of segment %1 changed from %2 to %3")
                           .arg(k)
-                          .arg(written.bulges[size_t(k)], 0, 'g', 17)
+                          .arg(w.bulge, 0, 'g', 17)
                           .arg(bulge, 0, 'g', 17);
         ++k;
     });
-    const gePoint2& end = written.points.back();
-    if (problem.isEmpty() && !written.closed &&
-        (!Near(read.EndPoint3D().x, end.x) || !Near(read.EndPoint3D().y, end.y)))
-        problem = QStringLiteral("the end moved from (%1, %2) to (%3, %4)")
-                      .arg(end.x, 0, 'g', 17)
-                      .arg(end.y, 0, 'g', 17)
-                      .arg(read.EndPoint3D().x, 0, 'g', 17)
-                      .arg(read.EndPoint3D().y, 0, 'g', 17);
     return problem;
 }
 } // namespace
@@ -76,19 +78,44 @@ QString ioDwgReadBack::Compare(const gxCadLayerManager& read, const ioExportDraw
         for (const gxCadObject* object : readLayer->Objects())
             if (const auto* contour = dynamic_cast<const gxCadContour*>(object))
                 contours.push_back(contour->GetContour());
-        if (contours.size() != layer.polylines.size())
+        auto tooFew = [&] {
             return QStringLiteral("the layer \"%1\" holds %2 polylines instead of %3")
                 .arg(name)
                 .arg(contours.size())
                 .arg(layer.polylines.size());
+        };
+        // The import continues an open polyline with the next one that starts where it ends: a
+        // contour read may hold several open polylines written one after the other.
+        size_t next = 0;
         for (size_t k = 0; k < contours.size(); ++k) {
-            const QString problem = ComparePolyline(*contours[k], layer.polylines[k]);
+            if (next == layer.polylines.size())
+                return tooFew();
+            const zdContour& contour = *contours[k];
+            const ioExportPolyline& first = layer.polylines[next++];
+            std::vector<Span> spans;
+            AppendSpans(first, spans);
+            while (int(spans.size()) < contour.Count() && !first.closed && next < layer.polylines.size() &&
+                   !layer.polylines[next].closed)
+                AppendSpans(layer.polylines[next++], spans);
+            const bool single = spans.size() == first.points.size() - (first.closed ? 0 : 1);
+            QString problem;
+            if (single && contour.IsClosed() != first.closed)
+                problem = first.closed ? QStringLiteral("a closed polyline came back open")
+                                       : QStringLiteral("an open polyline came back closed");
+            else if (int(spans.size()) != contour.Count())
+                problem = QStringLiteral("a polyline of %1 segments came back with %2")
+                              .arg(spans.size())
+                              .arg(contour.Count());
+            else
+                problem = CompareSpans(contour, spans);
             if (!problem.isEmpty())
                 return QStringLiteral("on the layer \"%1\", polyline %2: %3")
                     .arg(name)
                     .arg(k + 1)
                     .arg(problem);
         }
+        if (next != layer.polylines.size())
+            return tooFew();
     }
     return {};
 }

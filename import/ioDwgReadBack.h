@@ -1,10 +1,11 @@
 #pragma once
 // The check every exported DWG file passes before it is kept: the bytes are read back through the
 // program's own DWG import (the converter child process, then the DXF reader) and compared with
-// the drawing they were written from (a read that reports any fault fails), layer by layer and polyline by
-// polyline: the same number of polylines in the same order on each layer, each closed or open alike, with the
-// same vertices and bulges (within kIoDwgReadBackTolerance relative to the coordinates' size, as the
-// converter prints 16 significant digits).
+// the drawing they were written from (a read that reports any fault fails), layer by layer and
+// polyline by polyline in order: each closed or open alike, with the same segments, vertices and
+// bulges (within kIoDwgReadBackTolerance relative to the coordinates' size, as the converter
+// prints 16 significant digits).  The import continues an open polyline with the next open one
+// that starts where it ends, so one contour read may stand for several polylines written.
 #include "import/ioExportDrawing.h"
 
 #include <QString>

@@ -244,8 +244,9 @@ ioDxfExportResult ExportSelectionToDxf(const QString& path, const ioDxfExportOpt
     }
     QByteArray bytes;
     if (options.asDwg) {
-        const std::vector<uint8_t> dwg = MakeDwgBytes(drawing);
-        const QString problem = ioDwgReadBack(options.converterDir).Check(dwg, drawing);
+        const ioExportDrawing held = ioDwgSplitLongPolylines(drawing);
+        const std::vector<uint8_t> dwg = MakeDwgBytes(held);
+        const QString problem = ioDwgReadBack(options.converterDir).Check(dwg, held);
         if (!problem.isEmpty()) {
             result.error = QStringLiteral("The DWG file was not written: reading it back to check it "
                                           "failed (%1). Export DXF instead.")

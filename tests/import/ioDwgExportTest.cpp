@@ -48,6 +48,20 @@ void Finish(ioExportDrawing& d) {
     d.updatedJulianDay = 2461000.25;
 }
 
+// How many contours the import makes: an open polyline that starts where the open one before it
+// on its layer ends continues it.
+int ContoursRead(const ioExportDrawing& d) {
+    int n = 0;
+    for (const ioExportLayer& layer : d.layers)
+        for (size_t k = 0; k < layer.polylines.size(); ++k) {
+            const ioExportPolyline& p = layer.polylines[k];
+            const bool continues = k > 0 && !p.closed && !layer.polylines[k - 1].closed &&
+                                   layer.polylines[k - 1].points.back() == p.points.front();
+            n += continues ? 0 : 1;
+        }
+    return n;
+}
+
 struct Case {
     const char* name;
     ioExportDrawing drawing;
@@ -63,7 +77,9 @@ std::vector<Case> Drawings() {
              {Polyline({{0, 0}, {10, 0}, {10, 5}, {3.25, 7.125}}, {}, false),
               Polyline({{0, 0}, {10, 0}, {10, 10}}, {0.5, -0.25, 0.0}, false), Circle(5, 5, 10),
               Circle(50, 5, 10, true), Polyline({{0, 0}, {20, 0}, {20, 20}, {0, 20}}, {}, true),
-              Polyline({{0, 0}, {1e-6, 1e-6}}, {}, false)}});
+              Polyline({{0, 0}, {1e-6, 1e-6}}, {}, false),
+              // continued by the next, which the import joins to it
+              Polyline({{30, 0}, {40, 0}}, {}, false), Polyline({{40, 0}, {40, 10}}, {0.75, 0}, false)}});
         Finish(d);
         cases.push_back({"each kind", d});
     }
@@ -118,6 +134,46 @@ std::vector<Case> Drawings() {
     return cases;
 }
 
+// A polyline too long for the DWG import is written as consecutive pieces that read back, each
+// starting where the last ended; shorter ones stay whole.
+TEST(ioDwgExport, PolylinesTooLongForTheImportAreWrittenInPieces) {
+    ASSERT_TRUE(ioDwgConverter().IsAvailable()) << "run `npm ci` in import/dwg";
+    auto zigzag = [](size_t n, bool closed) {
+        ioExportPolyline p;
+        for (size_t k = 0; k < n; ++k) {
+            p.points.emplace_back(double(k) * 0.01, (k % 2) ? 1.0 : 0.0);
+            p.bulges.push_back(k % 5 == 0 ? 0.25 : 0.0);
+        }
+        if (!closed)
+            p.bulges.back() = 0.0;
+        p.closed = closed;
+        return p;
+    };
+    ioExportDrawing d;
+    d.layers.push_back({"Long",
+                        0xFF,
+                        {zigzag(kIoDwgMaxPolylinePoints, false), zigzag(45001, true),
+                         zigzag(kIoDwgMaxPolylinePoints + 1, false)}});
+    Finish(d);
+    const ioExportDrawing held = ioDwgSplitLongPolylines(d);
+    const auto& pieces = held.layers[0].polylines;
+    // 20000 | 45001 closed = 45001 segments = 19999 + 19999 + 5003 | 20001 = 19999 + 1 segments.
+    ASSERT_EQ(pieces.size(), 6u);
+    const size_t sizes[] = {20000, 20000, 20000, 5004, 20000, 2};
+    for (size_t k = 0; k < pieces.size(); ++k) {
+        EXPECT_EQ(pieces[k].points.size(), sizes[k]) << k;
+        EXPECT_FALSE(pieces[k].closed);
+        EXPECT_EQ(pieces[k].bulges.back(), 0.0);
+    }
+    EXPECT_EQ(pieces[1].points.front(), d.layers[0].polylines[1].points.front());
+    EXPECT_EQ(pieces[2].points.front(), pieces[1].points.back());
+    EXPECT_EQ(pieces[2].bulges.front(), d.layers[0].polylines[1].bulges[19999]);
+    EXPECT_EQ(pieces[3].points.back(), d.layers[0].polylines[1].points.front()); // closed round
+    EXPECT_EQ(ioDwgReadBack().Check(MakeDwgBytes(held), held).toStdString(), "");
+    // Whole, the long ones do not read back.
+    EXPECT_TRUE(ioDwgReadBack().Check(MakeDwgBytes(d), d).contains(QStringLiteral("instead of 3")));
+}
+
 // Every drawing reads back through the program's own DWG import as written, in its units.
 TEST(ioDwgExport, EveryDrawingReadsBackEntityByEntityThroughOurImport) {
     ASSERT_TRUE(ioDwgConverter().IsAvailable()) << "run `npm ci` in import/dwg";
@@ -140,8 +196,7 @@ TEST(ioDwgExport, EveryDrawingReadsBackEntityByEntityThroughOurImport) {
             continue;
         }
         ASSERT_TRUE(read) << importer.ErrorText().toStdString();
-        EXPECT_EQ(int(importtest::AllContours(*importer.GetLayerManager()).size()),
-                  c.drawing.PolylineCount());
+        EXPECT_EQ(int(importtest::AllContours(*importer.GetLayerManager()).size()), ContoursRead(c.drawing));
         EXPECT_EQ(importer.ImportedInMM(), c.drawing.inMM);
         EXPECT_EQ(importer.UnitScale(), 1.0);
         for (const ioExportLayer& layer : c.drawing.layers) {
@@ -153,7 +208,8 @@ TEST(ioDwgExport, EveryDrawingReadsBackEntityByEntityThroughOurImport) {
     }
 }
 
-// The comparison itself finds a moved vertex, a changed bulge, an opened contour and a lost one.
+// The comparison itself finds a moved vertex, a changed bulge, a closed contour, a lost one and a
+// renamed layer; an open polyline continued by the next one reads back as one contour.
 TEST(ioDwgExport, TheReadBackComparisonFindsEveryDifference) {
     ioExportDrawing written;
     written.layers.push_back(
@@ -180,15 +236,26 @@ TEST(ioDwgExport, TheReadBackComparisonFindsEveryDifference) {
         return manager;
     };
     EXPECT_EQ(ioDwgReadBack::Compare(*read(written), written), QString());
+    ioExportDrawing joined = written; // as the import makes of two polylines that continue
+    joined.layers[0].polylines[0].points.push_back({20, 10});
+    joined.layers[0].polylines[0].bulges.push_back(0.0);
+    ioExportDrawing continued = written;
+    continued.layers[0].polylines.insert(continued.layers[0].polylines.begin() + 1,
+                                         Polyline({{10, 10}, {20, 10}}, {}, false));
+    EXPECT_EQ(ioDwgReadBack::Compare(*read(joined), continued), QString());
+    EXPECT_NE(ioDwgReadBack::Compare(*read(written), continued), QString());
     struct Change {
         const char* name;
         void (*apply)(ioExportDrawing&);
         const char* says;
     };
     const Change changes[] = {
-        {"moved", [](ioExportDrawing& d) { d.layers[0].polylines[0].points[1].y += 1e-6; }, "vertex 1 moved"},
+        {"start moved", [](ioExportDrawing& d) { d.layers[0].polylines[0].points[0].x -= 1e-6; },
+         "vertex 0 moved"},
+        {"moved", [](ioExportDrawing& d) { d.layers[0].polylines[0].points[1].y += 1e-6; },
+         "the end of segment 0 moved"},
         {"end moved", [](ioExportDrawing& d) { d.layers[0].polylines[0].points[2].y += 1e-6; },
-         "the end moved"},
+         "the end of segment 1 moved"},
         {"bulge", [](ioExportDrawing& d) { d.layers[0].polylines[0].bulges[1] = 0.25; },
          "bulge of segment 1"},
         {"closed", [](ioExportDrawing& d) { d.layers[0].polylines[0].closed = true; },
