@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace {
 // The last height a new drawing's text style remembers, by units.

@@ -188,7 +188,7 @@ void ioDwgHeaderVariables::Write(ioDwgBitWriter& out) const {
     out.CMC(0);                              // DIMCLRD
     out.CMC(0);                              // DIMCLRE
     out.CMC(0);                              // DIMCLRT
-    out.BS(inMM ? 0 : 0);                    // DIMADEC
+    out.BS(0);                               // DIMADEC
     out.BS(inMM ? 2 : 4);                    // DIMDEC
     out.BS(inMM ? 2 : 4);                    // DIMTDEC
     out.BS(2);                               // DIMALTU
