@@ -98,6 +98,7 @@ std::vector<uint8_t> MakeDwgBytes(const ioExportDrawing& drawing) {
     v.textStyle = seed.Next();
     v.modelSpace = seed.Next();
     v.paperSpace = seed.Next();
+    const uint64_t acad = seed.Next();
     const uint64_t modelBegin = seed.Next(), modelEnd = seed.Next();
     const uint64_t paperBegin = seed.Next(), paperEnd = seed.Next();
 
@@ -142,7 +143,8 @@ std::vector<uint8_t> MakeDwgBytes(const ioExportDrawing& drawing) {
     file.AddObject(v.viewControl, E::Control(ioDwgType::ViewControl, v.viewControl, {}));
     file.AddObject(v.ucsControl, E::Control(ioDwgType::UcsControl, v.ucsControl, {}));
     file.AddObject(v.viewportControl, E::Control(ioDwgType::ViewportControl, v.viewportControl, {}));
-    file.AddObject(v.appIdControl, E::Control(ioDwgType::AppIdControl, v.appIdControl, {}));
+    file.AddObject(v.appIdControl, E::Control(ioDwgType::AppIdControl, v.appIdControl, {acad}));
+    file.AddObject(acad, E::AppId(acad, v.appIdControl, "ACAD"));
     file.AddObject(v.dimStyleControl, E::Control(ioDwgType::DimStyleControl, v.dimStyleControl, {}));
     file.AddObject(v.vxControl, E::Control(ioDwgType::VxControl, v.vxControl, {}));
     file.AddObject(v.namedObjects, E::Dictionary(v.namedObjects, 0,

@@ -1,7 +1,8 @@
 #pragma once
 // DWG Release 2000 (AC1015) for what the drawing export writes: the drawing's layers (colour as
 // the nearest ACI: the release has no true colours) with the linetypes BYBLOCK, BYLAYER,
-// CONTINUOUS and "Continuous2", the text style "Standard", model and paper space, the named
+// CONTINUOUS and "Continuous2", the text style "Standard", the application "ACAD", model and
+// paper space, the named
 // object dictionary with its group and multiline-style dictionaries, and each polyline as a
 // lightweight polyline with its bulges in model space, linked in drawing order.
 //

@@ -165,6 +165,14 @@ std::vector<uint8_t> ioDwgObjectEncoder::TextStyle(uint64_t handle, uint64_t con
     return r.Finish();
 }
 
+std::vector<uint8_t> ioDwgObjectEncoder::AppId(uint64_t handle, uint64_t control, const std::string& name) {
+    Record r(ioDwgType::AppId, handle);
+    r.ObjectCommon(control);
+    r.TableEntry(name);
+    r.data.RC(0);
+    return r.Finish();
+}
+
 std::vector<uint8_t> ioDwgObjectEncoder::BlockHeader(const BlockRecord& record) {
     Record r(ioDwgType::BlockHeader, record.handle);
     r.ObjectCommon(record.control);

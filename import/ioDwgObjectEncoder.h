@@ -32,6 +32,7 @@ enum class ioDwgType : uint16_t {
     UcsControl = 0x3E,
     ViewportControl = 0x40,
     AppIdControl = 0x42,
+    AppId = 0x43,
     DimStyleControl = 0x44,
     VxControl = 0x46,
     LwPolyline = 0x4D,
@@ -58,6 +59,8 @@ public:
                                          const std::string& description);
     static std::vector<uint8_t> TextStyle(uint64_t handle, uint64_t control, const std::string& name,
                                           double lastHeight);
+    // A registered application (the name extended data is filed under).
+    static std::vector<uint8_t> AppId(uint64_t handle, uint64_t control, const std::string& name);
     struct BlockRecord {
         uint64_t handle = 0, control = 0, begin = 0, end = 0, firstEntity = 0, lastEntity = 0;
         std::string name;

@@ -389,7 +389,7 @@ TEST(ioDwgExport, SectionsSitWhereTheLocatorsSayAndEveryCrcChecks) {
         EXPECT_EQ(page + 4, size_t(at[2].address) + at[2].size);
         EXPECT_EQ(pages > 1, c.drawing.PolylineCount() > 1000);
         EXPECT_EQ(at[3].address, at[2].address + at[2].size); // free space right after the map
-        const size_t tables = 24 + (std::any_of(c.drawing.layers.begin(), c.drawing.layers.end(),
+        const size_t tables = 25 + (std::any_of(c.drawing.layers.begin(), c.drawing.layers.end(),
                                                 [](const ioExportLayer& l) { return l.name == "0"; })
                                         ? 0
                                         : 1);
