@@ -335,7 +335,24 @@ constexpr std::array<uint8_t, 16> kClassesEnd = {0x72, 0x5E, 0x3B, 0x47, 0x3B, 0
 // Every section starts and ends where its locator says, with its sentinels, and every CRC in the
 // file (header, sections, object map pages, each object) checks.
 TEST(ioDwgExport, SectionsSitWhereTheLocatorsSayAndEveryCrcChecks) {
-    for (const Case& c : Drawings()) {
+    std::vector<Case> cases = Drawings();
+    {
+        // Handles of three bytes, and an object larger than a modular short's first word.
+        ioExportDrawing d;
+        ioExportLayer layer{"Dense", 0, {}};
+        for (int k = 0; k < 70000; ++k)
+            layer.polylines.push_back(Polyline({{k * 0.5, 0.0}, {k * 0.5, 1.0}}, {}, false));
+        ioExportPolyline big;
+        for (size_t k = 0; k < kIoDwgMaxPolylinePoints; ++k) {
+            big.points.emplace_back(std::sin(double(k)) * 1e3, std::cos(double(k) * 1.1) * 1e3);
+            big.bulges.push_back(k % 2 ? 0.0 : 0.1);
+        }
+        layer.polylines.push_back(big);
+        d.layers.push_back(std::move(layer));
+        Finish(d);
+        cases.push_back({"large", std::move(d)});
+    }
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::vector<uint8_t> bytes = MakeDwgBytes(c.drawing);
         const Layout f(bytes);
