@@ -26,7 +26,6 @@ class ioDwgFileWriter {
 public:
     // A record from ioDwgObjectEncoder, under its handle (each handle once).
     void AddObject(uint64_t handle, std::vector<uint8_t> record);
-    size_t ObjectCount() const { return m_objects.size(); }
     std::vector<uint8_t> Write(const ioDwgHeaderVariables& variables) const;
 
 private:

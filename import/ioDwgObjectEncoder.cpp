@@ -28,8 +28,6 @@ public:
         handles.H(ioDwgRef::SoftPointer, owner);
         handles.H(ioDwgRef::HardOwner, 0);
     }
-    // The common part of a table's control object (its owner is null and stored with the rest).
-    void ControlCommon() { ObjectCommon(0); }
     // A table entry's name and xref flags, and its null xref block.
     void TableEntry(const std::string& name) {
         data.TV(name);
@@ -105,15 +103,13 @@ std::vector<uint8_t> ioDwgObjectEncoder::Control(ioDwgType type, uint64_t handle
                                                  const std::vector<uint64_t>& entries,
                                                  const std::vector<uint64_t>& extra) {
     Record r(type, handle);
-    r.data.BL(0); // reactors
+    r.ObjectCommon(0); // a control object has no owner
     if (CountsInShort(type))
         r.data.BS(uint16_t(entries.size()));
     else
         r.data.BL(uint32_t(entries.size()));
     if (type == ioDwgType::DimStyleControl)
-        r.data.RC(0);                      // no further references
-    r.handles.H(ioDwgRef::SoftPointer, 0); // owner
-    r.handles.H(ioDwgRef::HardOwner, 0);   // extension dictionary
+        r.data.RC(0); // no further references
     for (uint64_t entry : entries)
         r.handles.H(ioDwgRef::SoftOwner, entry);
     for (uint64_t reference : extra)
