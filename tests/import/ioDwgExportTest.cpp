@@ -6,6 +6,7 @@
 #include "cad/gxCadLayerManager.h"
 #include "geometry/zdArcSpan.h"
 #include "geometry/zdContour.h"
+#include "import/ioAciColours.h"
 #include "import/ioDwgBitWriter.h"
 #include "import/ioDwgConverter.h"
 #include "import/ioDwgFileWriter.h"
@@ -86,7 +87,7 @@ std::vector<Case> Drawings() {
     {
         ioExportDrawing d;
         d.layers.push_back({"Outside", 0x00CC66, {Polyline({{0, 0}, {1, 1}}, {}, false)}});
-        d.layers.push_back({"0", 0xFFFFFF, {Circle(0, 0, 1)}});
+        d.layers.push_back({"0", 0x00FFFF, {Circle(0, 0, 1)}});
         d.layers.push_back({"Ébauche à 45°", 0x808080, {Polyline({{-1, -1}, {-2, -3}, {5, 1}}, {}, true)}});
         d.layers.push_back({"\u5C42 \u0394 layer", 0x4080FF, {Polyline({{7, 7}, {8, 9}}, {}, false)}});
         d.layers.push_back({"Pockets and more", 0x112233, {Polyline({{3, 3}, {4, 4}}, {1.0}, false)}});
@@ -190,19 +191,21 @@ TEST(ioDwgExport, EveryDrawingReadsBackEntityByEntityThroughOurImport) {
         file.write(reinterpret_cast<const char*>(bytes.data()), qint64(bytes.size()));
         file.close();
         odaDwgImporter importer;
-        const bool read = importer.Import(file.fileName(), odaImportOptions{});
-        if (c.drawing.layers.empty()) {
-            EXPECT_TRUE(!read || importtest::AllContours(*importer.GetLayerManager()).empty());
-            continue;
-        }
-        ASSERT_TRUE(read) << importer.ErrorText().toStdString();
+        ASSERT_TRUE(importer.Import(file.fileName(), odaImportOptions{}))
+            << importer.ErrorText().toStdString();
         EXPECT_EQ(int(importtest::AllContours(*importer.GetLayerManager()).size()), ContoursRead(c.drawing));
         EXPECT_EQ(importer.ImportedInMM(), c.drawing.inMM);
         EXPECT_EQ(importer.UnitScale(), 1.0);
+        // Each layer in the colour of its nearest ACI (the release has no true colours; the import
+        // shows ACI 7 black, and layers are never white).
         for (const ioExportLayer& layer : c.drawing.layers) {
-            const auto filled = importtest::FilledLayers(*importer.GetLayerManager());
-            EXPECT_NE(std::find(filled.begin(), filled.end(), QString::fromStdString(layer.name)),
-                      filled.end())
+            const gxCadLayer* read = nullptr;
+            for (const auto& l : importer.GetLayerManager()->Layers())
+                if (l->GetName() == QString::fromStdString(layer.name))
+                    read = l.get();
+            ASSERT_NE(read, nullptr) << layer.name;
+            EXPECT_EQ(ioRgbOfColourRef(uint32_t(read->GetColour())),
+                      ioAciToRgb(ioNearestAci(ioRgbOfColourRef(layer.colour))))
                 << layer.name;
         }
     }
