@@ -2,17 +2,15 @@
 // DWG Release 2000 (AC1015) for what the drawing export writes: the drawing's layers (colour as
 // the nearest ACI: the release has no true colours) with the linetypes BYBLOCK, BYLAYER,
 // CONTINUOUS and "Continuous2", the text style "Standard", the application "ACAD", model and
-// paper space, the named
-// object dictionary with its group and multiline-style dictionaries, and each polyline as a
-// lightweight polyline with its bulges in model space, linked in drawing order.
+// paper space, the named object dictionary with its group and multiline-style dictionaries, and
+// each polyline as a lightweight polyline with its bulges in model space, linked in drawing order.
 //
 // Nothing in the platform writes DWG, so the file is made here (ioDwgFileWriter) and checked
 // by reading it back through the program's own DWG import (ioDwgReadBack) before it is kept.
 #include "import/ioExportDrawing.h"
 
-#include <QString>
-
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // The most vertices a lightweight polyline may have for the DWG import (its converter refuses

@@ -9,8 +9,6 @@
 
 #include <QDateTime>
 
-#include <algorithm>
-
 namespace {
 constexpr double kUnixEpochJulianDay = 2440587.5;
 constexpr double kMillisecondsPerDay = 86400000.0;
@@ -31,10 +29,6 @@ bool ToPolyline(const zdContour& contour, ioExportPolyline& out) {
     return true;
 }
 } // namespace
-
-bool ioExportPolyline::HasBulges() const {
-    return std::any_of(bulges.begin(), bulges.end(), [](double b) { return b != 0.0; });
-}
 
 int ioExportDrawing::PolylineCount() const {
     int n = 0;

@@ -18,7 +18,6 @@ struct ioExportPolyline {
     std::vector<gePoint2> points;
     std::vector<double> bulges; // one per point; the last one of an open polyline is 0
     bool closed = false;
-    bool HasBulges() const;
 };
 
 struct ioExportLayer {
