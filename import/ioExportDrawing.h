@@ -7,8 +7,7 @@
 #include "geometry/geBox2.h"
 #include "geometry/gePoint2.h"
 
-#include <QString>
-
+#include <cstdint>
 #include <string>
 #include <vector>
 
