@@ -494,6 +494,7 @@ void MainFrame::AddLayerControlGroup() {
     TolvaneCadDoc* document = m_app.GetTolvaneCadDoc();
     auto* panel = new uiLayerSelection(document ? document->GetLayerManager() : nullptr);
     panel->SetBackgroundColourOverride(toolbox->GetBackgroundColour());
+    panel->SetTabCaption(true);
     panel->Create(toolbox->GetTaskPanel()->Content());
     toolbox->AddControlItem(uiLayerSelection::kGroupId, panel);
     toolbox->HideGroupCaption(uiLayerSelection::kGroupId);

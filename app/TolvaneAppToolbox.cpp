@@ -23,7 +23,8 @@ constexpr int kIconMargin = 4;     // panel margins left and right in the icon l
 constexpr int kDefaultMargin = 10; // panel margins otherwise
 constexpr int kEmptyCellId = 0;    // ids 0 and -1 give an empty, disabled cell
 constexpr int kAlsoEmptyCellId = -1;
-constexpr int kCaptionDarker = 115; // percent: group captions against the form colour
+constexpr int kCaptionDarker = 115;   // percent: group captions against the form colour
+constexpr int kTabCaptionOverlap = 4; // pixels: a tab-caption form reaches this far under its tab
 
 // A hosted form's caption: the panel's paint manager draws its face and colours its title; the
 // icon is a child label standing on the caption's foot.
@@ -40,8 +41,11 @@ protected:
             return;
         }
         QPainter painter(this);
-        // Forms here draw no tab-like caption of their own.
-        manager->FillFormCaption(painter, uiTaskPanelCaption{rect(), false, m_toolbox->GetFormWidth()});
+        const utTaskPanelDlg* form = m_toolbox->GetActiveForm();
+        const bool tab = form && form->HasTabCaption();
+        // A tab's foot lies under the form, below this label.
+        const QRect face = tab ? rect().adjusted(0, 0, 0, kTabCaptionOverlap) : rect();
+        manager->FillFormCaption(painter, uiTaskPanelCaption{face, tab, m_toolbox->GetFormWidth()});
         painter.setPen(manager->FormCaptionTextColour(isEnabled()));
         const QRect title = contentsRect();
         painter.drawText(title, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
@@ -418,14 +422,18 @@ QWidget* TolvaneAppToolbox::ShowForm(utTaskPanelDlg* form, int dialogId, int tit
     QFrame* frame = MakeGroupFrame(dialogId, title, true);
     frame->setProperty("iconId", iconId);
     auto* caption = frame->findChild<QLabel*>(QStringLiteral("caption"));
+    const bool tab = form->HasTabCaption();
+    if (tab) // the form paints the group's face itself
+        frame->setFrameShape(QFrame::NoFrame);
     if (title.isEmpty()) {
         caption->hide();
     } else {
-        // The panel's own caption height; the text stands where it would beside the form's icon.
-        caption->setFixedHeight(FormCaptionHeight());
+        // The panel's own caption height (less what the form covers of a tab); the text stands
+        // where it would beside the form's icon.
+        caption->setFixedHeight(FormCaptionHeight(tab) - (tab ? kTabCaptionOverlap : 0));
         const auto icon = m_formIcons.find(iconId);
         const bool hasIcon = icon != m_formIcons.end();
-        const uiTaskPanelCaptionLayout place = uiTaskPanelPaintManager::FormCaptionLayout(hasIcon, false);
+        const uiTaskPanelCaptionLayout place = uiTaskPanelPaintManager::FormCaptionLayout(hasIcon, tab);
         caption->setContentsMargins(place.text);
         if (hasIcon)
             AddCaptionIcon(caption, icon->second, place);
@@ -528,9 +536,10 @@ uiTaskPanelGroups TolvaneAppToolbox::GroupsForPainting() const {
     return groups;
 }
 
-int TolvaneAppToolbox::FormCaptionHeight() const {
-    // Forms here draw no tab-like caption of their own.
-    return m_iconLayout ? uiTolvaneInfoTaskPanelPaintManager::FormCaptionHeight(true, false, m_formWidth)
+int TolvaneAppToolbox::FormCaptionHeight(bool tabCaption) const {
+    // The form's width is not known yet when its caption is made: a tab is as wide as the panel.
+    const int formWidth = m_formWidth > 0 ? m_formWidth : m_panel->width();
+    return m_iconLayout ? uiTolvaneInfoTaskPanelPaintManager::FormCaptionHeight(true, tabCaption, formWidth)
                         : StartupTaskPanelPaintManager::kFormCaptionHeight;
 }
 

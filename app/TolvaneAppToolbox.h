@@ -156,8 +156,9 @@ public:
     // (pixels); -1 when there is none (no form, or one that grows with the pane).
     void CentreFormGroup();
     int GetFormGroupLeftMargin() const;
-    // A hosted form's caption: 36 pixels in the drawing and toolpath panels, 25 in the start-up one.
-    int FormCaptionHeight() const;
+    // A hosted form's caption: 36 pixels in the drawing and toolpath panels (38 for a form with a
+    // tab caption), 25 in the start-up one.
+    int FormCaptionHeight(bool tabCaption = false) const;
     // The shown groups' extent in the panel's content and their face colour, for the paint
     // manager.
     uiTaskPanelGroups GroupsForPainting() const;

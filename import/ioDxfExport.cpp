@@ -1,14 +1,10 @@
 #include "import/ioDxfExport.h"
 
-#include "cad/gxCadLayer.h"
-#include "cad/gxCadLayerManager.h"
-#include "cad/gxCadObject.h"
-#include "geometry/zdArcSpan.h"
-#include "geometry/zdContour.h"
-#include "geometry/zdContourGroup.h"
 #include "import/ioAciColours.h"
+#include "import/ioDwgExport.h"
+#include "import/ioDwgReadBack.h"
+#include "import/ioExportDrawing.h"
 
-#include <QDateTime>
 #include <QSaveFile>
 
 #include <dxflib/dl_dxf.h>
@@ -16,17 +12,11 @@
 #include <algorithm>
 #include <charconv>
 #include <limits>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace {
-
-// The creation date every exported drawing states: 19 March 2009, 12:00, as a Julian day.
-constexpr double kCreationJulianDay = 2454910.0;
-constexpr double kUnixEpochJulianDay = 2440587.5;
-constexpr double kMillisecondsPerDay = 86400000.0;
 
 // dxflib's DL_Dxf writes through a DL_WriterA, which streams to a file as it goes and cannot
 // report a failed write.  This one collects the text instead (dxflib opens the null device for
@@ -91,64 +81,20 @@ DL_Codes::version VersionOf(const QString& name) {
     return DL_Codes::AC1009;
 }
 
-double JulianDayNow() {
-    return kUnixEpochJulianDay + double(QDateTime::currentMSecsSinceEpoch()) / kMillisecondsPerDay;
-}
-
-// COLORREF (red in the low byte) as 0xRRGGBB.
-uint32_t RgbOf(COLORREF colour) {
-    return (uint32_t(colour & 0xFF) << 16) | (uint32_t(colour) & 0xFF00) | ((uint32_t(colour) >> 16) & 0xFF);
-}
-
-// One drawing layer and the contours to write on it.
-struct ExportLayer {
-    std::string name;
-    COLORREF colour = 0;
-    std::unique_ptr<zdContourGroup> contours;
-};
-
-std::vector<ExportLayer> CollectLayers(const ioDxfExportOptions& options, double tolerance,
-                                       gxCadLayerManager& layers, geBox2& extents) {
-    std::vector<ExportLayer> out;
-    for (const auto& layer : layers.Layers()) {
-        if (options.selectedOnly && (!layer->IsVisible() || layer->IsLocked()))
-            continue;
-        auto group = std::make_unique<zdContourGroup>();
-        for (gxCadObject* object : layer->Objects()) {
-            if (options.selectedOnly && !object->IsStateFlagSet(kGxStateSelected))
-                continue;
-            bool allComplete = true;
-            object->AddContourCopy(*group, tolerance, &allComplete);
-        }
-        group->Smash(tolerance, true);
-        if (group->IsEmpty())
-            continue;
-        group->ExtendBoundingBox2D(extents);
-        out.push_back({layer->GetName().toStdString(), layer->GetColour(), std::move(group)});
-    }
-    return out;
-}
-
-// A contour as one polyline: a vertex at every span's start (arcs' bulges on theirs), closed by
-// the flag or ended by a last vertex at the contour's end.
-bool WritePolyline(DL_Dxf& dxf, DxfTextWriter& writer, const zdContour& contour,
+// A polyline of the drawing: closed by the flag, or ended by its last vertex.
+void WritePolyline(DL_Dxf& dxf, DxfTextWriter& writer, const ioExportPolyline& polyline,
                    const DL_Attributes& attributes) {
-    if (contour.IsEmpty() || (contour.Count() == 1 && contour.GetFirstSpan()->Type() == zdSpanType::Point))
-        return false;
-    const bool closed = contour.IsClosed();
-    const int vertices = contour.Count() + (closed ? 0 : 1);
-    dxf.writePolyline(writer, DL_PolylineData(vertices, 0, 0, closed ? 1 : 0), attributes);
-    contour.ForEachSpan([&](const zdSpan& span) {
-        const double bulge = span.IsArcType() ? static_cast<const zdArcSpan&>(span).Bulge() : 0.0;
-        dxf.writeVertex(writer, DL_VertexData(span.StartPoint3D().x, span.StartPoint3D().y, 0.0, bulge));
-    });
-    if (!closed)
-        dxf.writeVertex(writer, DL_VertexData(contour.EndPoint3D().x, contour.EndPoint3D().y, 0.0, 0.0));
+    dxf.writePolyline(writer, DL_PolylineData(int(polyline.points.size()), 0, 0, polyline.closed ? 1 : 0),
+                      attributes);
+    for (size_t k = 0; k < polyline.points.size(); ++k)
+        dxf.writeVertex(writer,
+                        DL_VertexData(polyline.points[k].x, polyline.points[k].y, 0.0, polyline.bulges[k]));
     dxf.writePolylineEnd(writer);
-    return true;
 }
 
-void WriteHeaderVariables(DxfTextWriter& w, bool jobInMM, const geBox2& extents) {
+void WriteHeaderVariables(DxfTextWriter& w, const ioExportDrawing& drawing) {
+    const bool jobInMM = drawing.inMM;
+    const geBox2& extents = drawing.extents;
     w.dxfString(9, "$MEASUREMENT");
     w.dxfInt(70, jobInMM ? 1 : 0);
     w.dxfString(9, "$INSUNITS");
@@ -162,12 +108,12 @@ void WriteHeaderVariables(DxfTextWriter& w, bool jobInMM, const geBox2& extents)
     w.dxfReal(20, extents.max.y);
     w.dxfReal(30, 0.0);
     w.dxfString(9, "$TDCREATE");
-    w.dxfReal(40, kCreationJulianDay);
+    w.dxfReal(40, drawing.createdJulianDay);
     w.dxfString(9, "$TDUPDATE");
-    w.dxfReal(40, JulianDayNow());
+    w.dxfReal(40, drawing.updatedJulianDay);
 }
 
-void WriteTables(DL_Dxf& dxf, DxfTextWriter& w, const std::vector<ExportLayer>& layers, bool release2000) {
+void WriteTables(DL_Dxf& dxf, DxfTextWriter& w, const std::vector<ioExportLayer>& layers, bool release2000) {
     w.sectionTables();
     dxf.writeVPort(w);
     w.tableLinetypes(4);
@@ -178,12 +124,12 @@ void WriteTables(DL_Dxf& dxf, DxfTextWriter& w, const std::vector<ExportLayer>& 
     w.tableEnd();
 
     const bool hasLayerZero =
-        std::any_of(layers.begin(), layers.end(), [](const ExportLayer& l) { return l.name == "0"; });
+        std::any_of(layers.begin(), layers.end(), [](const ioExportLayer& l) { return l.name == "0"; });
     w.tableLayers(int(layers.size()) + (hasLayerZero ? 0 : 1));
     if (!hasLayerZero)
         dxf.writeLayer(w, DL_LayerData("0", 0), DL_Attributes("", 7, 0, "CONTINUOUS", 1.0));
-    for (const ExportLayer& layer : layers) {
-        const uint32_t rgb = RgbOf(layer.colour);
+    for (const ioExportLayer& layer : layers) {
+        const uint32_t rgb = ioRgbOfColourRef(layer.colour);
         dxf.writeLayer(w, DL_LayerData(layer.name, 0),
                        DL_Attributes("", ioNearestAci(rgb), int(rgb), 0, "CONTINUOUS"));
     }
@@ -233,17 +179,16 @@ int ioNearestAci(uint32_t rgb) {
     return best;
 }
 
-QByteArray MakeDxfText(const ioDxfExportOptions& options, gxCadLayerManager& layers, int* polylines) {
-    const double tolerance = options.tolerance > 0.0 ? options.tolerance
-                             : options.jobInMM       ? ioDxfExportOptions::kDefaultToleranceMM
-                                                     : ioDxfExportOptions::kDefaultToleranceInch;
-    geBox2 extents;
-    const std::vector<ExportLayer> collected = CollectLayers(options, tolerance, layers, extents);
-    if (polylines)
-        *polylines = 0;
-    if (collected.empty() || extents.IsInvalid())
-        return {};
+ioExportSelection ioDxfExportOptions::Selection() const {
+    ioExportSelection selection;
+    selection.tolerance = tolerance > 0.0 ? tolerance : jobInMM ? kDefaultToleranceMM : kDefaultToleranceInch;
+    selection.inMM = jobInMM;
+    selection.selectedOnly = selectedOnly;
+    return selection;
+}
 
+namespace {
+QByteArray DxfTextOf(const ioDxfExportOptions& options, const ioExportDrawing& drawing) {
     const DL_Codes::version version = VersionOf(options.version);
     DL_Dxf dxf;
     // DL_Dxf takes its release only from out(), which also opens a stream we do not use.
@@ -251,18 +196,17 @@ QByteArray MakeDxfText(const ioDxfExportOptions& options, gxCadLayerManager& lay
     DxfTextWriter w(version);
     w.dxfString(999, kIoDxfExportComment);
     dxf.writeHeader(w);
-    WriteHeaderVariables(w, options.jobInMM, extents);
+    WriteHeaderVariables(w, drawing);
     w.sectionEnd();
     const bool release2000 = version == DL_Codes::AC1015;
-    WriteTables(dxf, w, collected, release2000);
+    WriteTables(dxf, w, drawing.layers, release2000);
     WriteBlocks(dxf, w, release2000);
 
     w.sectionEntities();
-    int written = 0;
-    for (const ExportLayer& layer : collected) {
+    for (const ioExportLayer& layer : drawing.layers) {
         const DL_Attributes attributes(layer.name, 256, -1, -1, "BYLAYER");
-        for (const zdContour* contour : layer.contours->Contours())
-            written += WritePolyline(dxf, w, *contour, attributes) ? 1 : 0;
+        for (const ioExportPolyline& polyline : layer.polylines)
+            WritePolyline(dxf, w, polyline, attributes);
     }
     w.sectionEnd();
     if (release2000) { // the objects section came with Release 13
@@ -270,34 +214,50 @@ QByteArray MakeDxfText(const ioDxfExportOptions& options, gxCadLayerManager& lay
         dxf.writeObjectsEnd(w);
     }
     w.dxfEOF();
-    if (polylines)
-        *polylines = written;
-    if (written == 0)
-        return {};
     return QByteArray(w.Text().data(), qsizetype(w.Text().size()));
+}
+} // namespace
+
+QByteArray MakeDxfText(const ioDxfExportOptions& options, gxCadLayerManager& layers, int* polylines) {
+    const ioExportDrawing drawing = CollectExportDrawing(options.Selection(), layers);
+    if (polylines)
+        *polylines = drawing.PolylineCount();
+    return drawing.layers.empty() ? QByteArray() : DxfTextOf(options, drawing);
 }
 
 ioDxfExportResult ExportSelectionToDxf(const QString& path, const ioDxfExportOptions& options,
                                        gxCadLayerManager& layers) {
     ioDxfExportResult result;
-    if (options.asDwg) {
-        result.error = QStringLiteral("DWG export is not available; export DXF instead");
-        return result;
-    }
     if (path.isEmpty() || options.version.isEmpty()) {
-        result.error = QStringLiteral("No file name or version was given for the DXF export");
+        result.error = QStringLiteral("No file name or version was given for the drawing export");
         return result;
     }
-    const QByteArray text = MakeDxfText(options, layers, &result.polylines);
-    if (text.isEmpty()) {
+    const ioExportDrawing drawing = CollectExportDrawing(options.Selection(), layers);
+    result.polylines = drawing.PolylineCount();
+    if (drawing.layers.empty()) {
         result.error =
             options.selectedOnly
                 ? QStringLiteral("There are no selected vectors on visible, unlocked layers to export")
                 : QStringLiteral("There are no vectors to export");
         return result;
     }
+    QByteArray bytes;
+    if (options.asDwg) {
+        const ioExportDrawing held = ioDwgSplitLongPolylines(drawing);
+        const std::vector<uint8_t> dwg = MakeDwgBytes(held);
+        const QString problem = ioDwgReadBack(options.converterDir).Check(dwg, held);
+        if (!problem.isEmpty()) {
+            result.error = QStringLiteral("The DWG file was not written: reading it back to check it "
+                                          "failed (%1). Export DXF instead.")
+                               .arg(problem);
+            return result;
+        }
+        bytes = QByteArray(reinterpret_cast<const char*>(dwg.data()), qsizetype(dwg.size()));
+    } else {
+        bytes = DxfTextOf(options, drawing);
+    }
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
         result.error = file.errorString();
         return result;
     }

@@ -5,11 +5,14 @@
 //
 // Versions: "ACAD12" and any name not known below write Release 12 (POLYLINE/VERTEX entities,
 // layer colours as the nearest ACI); "ACAD13", "ACAD14", "ACAD2000", "ACAD2004" and "ACAD2007"
-// write Release 2000 (LWPOLYLINE, true colour beside the ACI).  DWG cannot be written: nothing
-// in the platform writes it, so a DWG request is refused with a message.
+// write Release 2000 (LWPOLYLINE, true colour beside the ACI).  DWG is written as Release 2000
+// whatever the version (ioDwgExport.h), and only once it has read back through the program's own
+// DWG import as the drawing it was made from; otherwise nothing is written and the error says why.
 //
 // The file is written whole or not at all (a temporary file beside the target takes its place
 // once every byte is on disk), and nothing is written when there is nothing to write.
+#include "import/ioExportDrawing.h"
+
 #include <QString>
 
 class gxCadLayerManager;
@@ -24,6 +27,10 @@ struct ioDxfExportOptions {
     // Only selected objects of visible, unlocked layers; otherwise every object of every layer.
     bool selectedOnly = true;
     bool asDwg = false;
+    // The DWG converter that checks a DWG file (empty: its default).
+    QString converterDir;
+
+    ioExportSelection Selection() const;
 
     static constexpr double kDefaultToleranceMM = 0.005;
     static constexpr double kDefaultToleranceInch = 0.0002;

@@ -248,11 +248,12 @@ namespace {
 
 // The rectangle the toolpath's cutting moves cover; null when it has none or holds arcs.
 std::unique_ptr<zdContourGroup> CutOutline(mcToolpath& toolpath, const mcMaterialBlock& block, bool jobInMM) {
-    mcGravixToContours output(jobInMM ? 0.01 : 0.001);
-    if (!output.BeginOutput(nullptr, &toolpath, nullptr) || !toolpath.OutputMoves(&output, block) ||
-        !output.EndOutput())
+    const std::unique_ptr<mcGravixToContours> output =
+        mcGravixToContours::ForToolpath(toolpath, jobInMM ? 0.01 : 0.001);
+    if (!output->BeginOutput(nullptr, &toolpath, nullptr) || !toolpath.OutputMoves(output.get(), block) ||
+        !output->EndOutput())
         return nullptr;
-    std::unique_ptr<zdContourGroup> outline = output.TakeContours();
+    std::unique_ptr<zdContourGroup> outline = output->TakeContours();
     return outline && !outline->IsEmpty() ? std::move(outline) : nullptr;
 }
 

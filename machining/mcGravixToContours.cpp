@@ -2,10 +2,19 @@
 
 #include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
+#include "machining/mcTool.h"
+#include "machining/mcToolpath.h"
 
 mcGravixToContours::mcGravixToContours(double tolerance) : m_tolerance(tolerance) {}
 
 mcGravixToContours::~mcGravixToContours() = default;
+
+std::unique_ptr<mcGravixToContours> mcGravixToContours::ForToolpath(const mcToolpath& toolpath,
+                                                                    double tolerance) {
+    auto output = std::make_unique<mcGravixToContours>(tolerance);
+    output->SetDiamondDrag(toolpath.GetTool() && toolpath.GetTool()->GetType() == DIAMOND_DRAG);
+    return output;
+}
 
 bool mcGravixToContours::SupportsFeature(int32_t) const {
     return false;

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class mcToolpath;
 class zdContourGroup;
 
 class mcGravixToContours : public mcToolpathOutput {
@@ -14,6 +15,14 @@ public:
     // tolerance: of the contour made (job units).
     explicit mcGravixToContours(double tolerance);
     ~mcGravixToContours() override;
+    // The output for the outline of `toolpath`: the diamond-drag option set when its tool is a
+    // diamond-drag tool.
+    static std::unique_ptr<mcGravixToContours> ForToolpath(const mcToolpath& toolpath, double tolerance);
+
+    // The option for a toolpath dragged by a diamond point rather than cut; the rectangle does
+    // not depend on it.  Off at construction.
+    void SetDiamondDrag(bool diamondDrag) { m_diamondDrag = diamondDrag; }
+    bool IsDiamondDrag() const { return m_diamondDrag; }
 
     bool SupportsFeature(int32_t feature) const override;
     // False when a group was already made.
@@ -33,4 +42,5 @@ private:
     geBox2 m_bounds;
     int m_moves = 0;
     bool m_begun = false;
+    bool m_diamondDrag = false;
 };

@@ -664,8 +664,9 @@ public:
     bool ImportBitmap(const QString& path, bool select);
 
     // ---- Export of the selection ----------------------------------------------------------------
-    // The selected vectors of visible, unlocked layers as a Release 12 DXF file; a tolerance of
-    // 0 or less takes the exporter's default for the job's units.  False, with no file, for an
+    // The selected vectors of visible, unlocked layers as a Release 12 DXF file, or a Release 2000
+    // DWG file when the name ends ".dwg" (kept only once it reads back through the DWG import); a
+    // tolerance of 0 or less takes the exporter's default for the job's units.  False, with no file, for an
     // empty path, nothing to write or a failed write (`error`, may be null, says why).
     bool ExportSelectionToDxf(const QString& path, double tolerance, QString* error = nullptr);
     // The selected vectors as EPS or Adobe Illustrator 3.2 outlines in the job's units; false

@@ -1,5 +1,5 @@
-// The document's exports of the selected vectors: DXF through the drawing exporter, EPS and
-// Illustrator through the contour group's writers.
+// The document's exports of the selected vectors: DXF (or DWG, for a name ending ".dwg") through
+// the drawing exporter, EPS and Illustrator through the contour group's writers.
 #include "app/document/TolvaneCadDoc.h"
 
 #include "geometry/zdContourGroup.h"
@@ -13,6 +13,7 @@ bool TolvaneCadDoc::ExportSelectionToDxf(const QString& path, double tolerance, 
     options.tolerance = tolerance;
     options.jobInMM = IsJobInMM();
     options.selectedOnly = true;
+    options.asDwg = path.endsWith(QStringLiteral(".dwg"), Qt::CaseInsensitive);
     const ioDxfExportResult result = ::ExportSelectionToDxf(path, options, *GetLayerManager());
     if (error)
         *error = result.error;

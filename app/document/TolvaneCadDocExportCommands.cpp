@@ -1,5 +1,6 @@
-// File > Export of the selected vectors to EPS, Illustrator or DXF: the save dialog proposes the
-// job's own name with the format's extension, the exporter writes, a failure names the file.
+// File > Export of the selected vectors to EPS, Illustrator or DXF (or DWG, chosen by its name in
+// the same dialog): the save dialog proposes the job's own name with the format's extension, the
+// exporter writes, a failure names the file and, where the exporter says, why.
 #include "app/document/TolvaneCadDoc.h"
 
 #include "app/document/TolvaneDocStrings.h"
@@ -18,7 +19,7 @@ struct ExportFormat {
 constexpr ExportFormat kExportFormats[] = {
     {kDocCmdExportEps, "eps", "EPS Files (*.eps)"},
     {kDocCmdExportAi, "ai", "Adobe Illustrator Files (*.ai)"},
-    {kDocCmdExportDxf, "dxf", "DXF Files (*.dxf)"},
+    {kDocCmdExportDxf, "dxf", "DXF Files (*.dxf);;DWG Files (*.dwg)"},
 };
 } // namespace
 
@@ -47,13 +48,18 @@ bool TolvaneCadDoc::ExportSelectionCommand(int commandId) {
     if (path.isEmpty())
         return false;
     bool written = false;
+    QString reason;
     if (commandId == kDocCmdExportEps)
         written = ExportSelectionToEps(path);
     else if (commandId == kDocCmdExportAi)
         written = ExportSelectionToAi(path);
     else
-        written = ExportSelectionToDxf(path, 0.0);
-    if (!written)
-        utMessageBox(TolvaneFormatText(TolvaneDocString(kDocExportFailedId), {utHtmlEscape(path)}), MB_OK);
+        written = ExportSelectionToDxf(path, 0.0, &reason);
+    if (!written) {
+        QString text = TolvaneFormatText(TolvaneDocString(kDocExportFailedId), {utHtmlEscape(path)});
+        if (!reason.isEmpty())
+            text += QStringLiteral("<br><br>") + utHtmlEscape(reason);
+        utMessageBox(text, MB_OK);
+    }
     return written;
 }

@@ -91,6 +91,47 @@ TEST_F(ToolboxFixture, AFormsCaptionIsAsHighAsItsPanelSays) {
     }
 }
 
+// A form that asks for a tab caption gets a white tab as wide as itself, 2 pixels higher than a
+// plain caption, reaching 4 pixels under the form, the text set in 4 pixels further, and no group
+// frame (the form paints its group); a plain form keeps the gradient.  The layer panel asks for one.
+TEST_F(ToolboxFixture, AFormThatAsksForATabCaptionGetsATabAsWideAsItself) {
+    harness.ProcessEvents();
+    struct Shown {
+        int height = 0, textLeft = 0;
+        QColor middle;
+        bool framed = true;
+    };
+    auto show = [&](bool tab) {
+        auto* form = new CountingForm(&first);
+        form->SetTabCaption(tab);
+        form->setFixedWidth(300); // as a form made from its dialog template
+        QFrame* group = qobject_cast<QFrame*>(toolbox->ShowForm(form, 230, 164, 0));
+        harness.ProcessEvents();
+        Shown shown;
+        if (!group)
+            return shown;
+        auto* caption = group->findChild<QLabel*>(QStringLiteral("caption"));
+        shown.height = caption->height();
+        shown.textLeft = caption->contentsMargins().left();
+        shown.middle = caption->grab().toImage().pixelColor(caption->width() / 3, caption->height() / 2);
+        shown.framed = group->frameShape() != QFrame::NoFrame;
+        return shown;
+    };
+    const Shown plain = show(false);
+    const Shown tab = show(true);
+    EXPECT_EQ(plain.height, 36);
+    EXPECT_EQ(tab.height + 4, 38);
+    EXPECT_EQ(plain.textLeft, 26);
+    EXPECT_EQ(tab.textLeft, 30);
+    EXPECT_EQ(tab.middle, QColor(Qt::white));
+    EXPECT_NE(plain.middle, QColor(Qt::white));
+    EXPECT_TRUE(plain.framed);
+    EXPECT_FALSE(tab.framed);
+
+    ASSERT_NE(harness.Frame().LayerSelection(), nullptr);
+    EXPECT_TRUE(harness.Frame().LayerSelection()->HasTabCaption());
+}
+
 // A form opened by a click on its command's toolbox button wears the command's picture in its
 // caption, 32 pixels wide on the caption's foot, the text from 46 pixels (a form without a picture
 // keeps the plain indent, above).

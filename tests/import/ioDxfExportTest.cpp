@@ -1,5 +1,8 @@
 #include "import/ioDxfExport.h"
 
+#include "import/ioDwgConverter.h"
+#include "import/odaDwgImporter.h"
+
 #include "ImportTestSupport.h"
 #include "geometry/ContourTestSupport.h"
 #include "geometry/zdArcSpan.h"
@@ -206,28 +209,83 @@ TEST(ioDxfExport, HeaderStatesTheUnitsAndTheExtents) {
     }
 }
 
-TEST(ioDxfExport, NothingToWriteAndDwgAreRefusedWithoutAFile) {
+TEST(ioDxfExport, NothingToWriteIsRefusedWithoutAFile) {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("out.dxf"));
     Drawing drawing;
     gxCadLayer& hidden = drawing.Layer("Hidden");
     drawing.Add(hidden, OpenPolyline(2));
     hidden.SetVisible(false);
-    ioDxfExportResult result = ExportSelectionToDxf(path, {}, drawing.manager);
-    EXPECT_FALSE(result.written);
-    EXPECT_FALSE(result.error.isEmpty());
+    for (bool asDwg : {false, true}) {
+        ioDxfExportOptions options;
+        options.asDwg = asDwg;
+        const ioDxfExportResult result = ExportSelectionToDxf(path, options, drawing.manager);
+        EXPECT_FALSE(result.written);
+        EXPECT_FALSE(result.error.isEmpty());
+    }
 
     drawing.Add(drawing.Layer("Shown"), OpenPolyline(2));
-    ioDxfExportOptions dwg;
-    dwg.asDwg = true;
-    result = ExportSelectionToDxf(path, dwg, drawing.manager);
-    EXPECT_FALSE(result.written);
-    EXPECT_EQ(result.error, QStringLiteral("DWG export is not available; export DXF instead"));
-
-    result = ExportSelectionToDxf(dir.filePath(QStringLiteral("missing/out.dxf")), {}, drawing.manager);
+    const ioDxfExportResult result =
+        ExportSelectionToDxf(dir.filePath(QStringLiteral("missing/out.dxf")), {}, drawing.manager);
     EXPECT_FALSE(result.written);
     EXPECT_FALSE(result.error.isEmpty());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+}
+
+// DWG is written once it reads back through our own import; a file that would not, never is.
+TEST(ioDxfExport, DwgIsWrittenOnlyWhenItReadsBackThroughOurImport) {
+    ASSERT_TRUE(ioDwgConverter().IsAvailable()) << "run `npm ci` in import/dwg";
+    Drawing drawing;
+    gxCadLayer& parts = drawing.Layer("Parts", 0x00AA22);
+    drawing.Add(parts, zdContour::CreateCircle(5.0, 5.0, 10.0, 0.001, 0.0));
+    drawing.Add(parts, OpenPolyline(4));
+    auto curve = std::make_unique<zdContour>(0.001);
+    ASSERT_TRUE(curve->AppendPoint({0.0, 0.0}));
+    ASSERT_TRUE(curve->BezierTo(gePoint2(30.0, 0.0), gePoint2(10.0, 20.0), gePoint2(20.0, -20.0)));
+    drawing.Add(drawing.Layer("Curves"), std::move(curve));
+    drawing.Add(drawing.Layer("Unselected"), OpenPolyline(3), false);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("out.dwg"));
+    ioDxfExportOptions options;
+    options.asDwg = true;
+    ioDxfExportResult result = ExportSelectionToDxf(path, options, drawing.manager);
+    ASSERT_TRUE(result.written) << result.error.toStdString();
+    EXPECT_EQ(result.polylines, 3);
+    QFile written(path);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.read(6) == "AC1015");
+    written.close();
+    odaDwgImporter importer;
+    ASSERT_TRUE(importer.Import(path, odaImportOptions{}));
+    EXPECT_EQ(importtest::FilledLayers(*importer.GetLayerManager()),
+              (std::vector<QString>{QStringLiteral("Parts"), QStringLiteral("Curves")}));
+    const auto contours = importtest::AllContours(*importer.GetLayerManager());
+    ASSERT_EQ(contours.size(), 3u);
+    EXPECT_TRUE(contours[0]->GetContour()->IsClosed());
+    EXPECT_TRUE(contours[0]->GetContour()->ContainsArcs());
+    EXPECT_GT(contours[2]->GetContour()->Count(), 10); // the Bezier as lines
+
+    // Refused, and nothing at the destination: without the converter that checks it, and for a
+    // drawing our import would not read back (coordinates beyond its range).
+    const QString refused = dir.filePath(QStringLiteral("refused.dwg"));
+    QTemporaryDir noConverter;
+    options.converterDir = noConverter.path();
+    result = ExportSelectionToDxf(refused, options, drawing.manager);
+    EXPECT_FALSE(result.written);
+    EXPECT_TRUE(result.error.startsWith(QStringLiteral("The DWG file was not written")))
+        << result.error.toStdString();
+    options.converterDir.clear();
+    auto far = std::make_unique<zdContour>(0.001);
+    ASSERT_TRUE(far->AppendPoint({5e12, 0.0}));
+    ASSERT_TRUE(far->LineTo(gePoint2(5e12 + 1.0, 1.0)));
+    drawing.Add(drawing.Layer("Far"), std::move(far));
+    result = ExportSelectionToDxf(refused, options, drawing.manager);
+    EXPECT_FALSE(result.written);
+    EXPECT_TRUE(result.error.contains(QStringLiteral("5000000000000"))) << result.error.toStdString();
+    EXPECT_FALSE(QFile::exists(refused));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("out.dwg")});
 }
 
 // An independent reader (ezdxf) opens both releases and finds nothing to repair.

@@ -4,9 +4,12 @@
 #include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
 #include "machining/mcContourGroupToolpath.h"
+#include "machining/mcDiamondDragTool.h"
 #include "machining/mcDropAccelerator.h"
+#include "machining/mcEndMillTool.h"
 #include "machining/mcGravixToContours.h"
 #include "machining/mcMaterialBlock.h"
+#include "machining/mcToolpath.h"
 #include "machining/mcToolpathProjectorPostProcessor.h"
 
 #include <gtest/gtest.h>
@@ -684,6 +687,45 @@ TEST(mcToolpathProjectorPostProcessor, RefusesArcsAndWorksOnlyWithAProjector) {
         const mcToolpathMove m = Move(arc, 5, 5, -1);
         EXPECT_FALSE(post.OutputMove(&m, false));
     }
+}
+
+// The outline of a diamond-drag toolpath sets the diamond-drag option; of any other, or of a
+// toolpath without a tool, not; the rectangle is the same either way.
+TEST(mcContourOutputs, TheOutlineOfADiamondDragToolpathSetsTheDiamondDragOption) {
+    mcToolData data;
+    data.InMM = true;
+    data.ToolDia = 3.0;
+    data.Stepdown = 0.5;
+    struct Case {
+        const char* name;
+        std::unique_ptr<mcTool> tool;
+        bool diamondDrag;
+    };
+    Case cases[3];
+    cases[0] = {"diamond drag", std::make_unique<mcDiamondDragTool>(0.1, 90.0, data), true};
+    cases[1] = {"end mill", std::make_unique<mcEndMillTool>(data), false};
+    cases[2] = {"no tool", nullptr, false};
+    std::vector<geBox2> rectangles;
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mcToolpath toolpath;
+        if (c.tool)
+            ASSERT_TRUE(toolpath.SetTool(c.tool.get()));
+        const std::unique_ptr<mcGravixToContours> outline = mcGravixToContours::ForToolpath(toolpath, 0.01);
+        EXPECT_EQ(outline->IsDiamondDrag(), c.diamondDrag);
+        ASSERT_TRUE(outline->BeginOutput(nullptr, &toolpath, nullptr));
+        for (const mcToolpathMove& m :
+             {Move(mcMoveKind::plunge, 10, 5, -1), Move(mcMoveKind::feed, 60, 25, -1)})
+            ASSERT_TRUE(outline->OutputMove(&m, false));
+        ASSERT_TRUE(outline->EndOutput());
+        const auto group = outline->TakeContours();
+        ASSERT_EQ(group->Count(), 1);
+        geBox2 box;
+        group->ExtendBoundingBox2D(box);
+        rectangles.push_back(box);
+    }
+    EXPECT_EQ(rectangles[0], rectangles[1]);
+    EXPECT_EQ(rectangles[0], rectangles[2]);
 }
 
 } // namespace mcToolpathProjectorTest

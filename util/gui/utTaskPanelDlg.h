@@ -166,6 +166,10 @@ public:
     // The command groups of the hosting toolbox give way to the form while it is shown (every
     // drawing form sets it).
     bool ClearsCommandGroups() const { return m_clearsCommandGroups; }
+    // The form draws its group's caption as a tab as wide as itself and reaches up under it (the
+    // toolbox and its paint manager read it); off unless the form asks for it.
+    bool HasTabCaption() const { return m_tabCaption; }
+    void SetTabCaption(bool tabCaption) { m_tabCaption = tabCaption; }
 
 protected:
     void SetClearsCommandGroups(bool clears) { m_clearsCommandGroups = clears; }
@@ -206,6 +210,7 @@ private:
     bool m_pressTracked = false;
     bool m_autoDelete = false;
     bool m_clearsCommandGroups = false;
+    bool m_tabCaption = false;
     bool m_destroyed = false;
     bool m_exchangeFailed = false;
 };

@@ -3,6 +3,7 @@
 #include "DocumentTestSupport.h"
 
 #include "cad/gxCadLayer.h"
+#include "import/ioDwgConverter.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -55,6 +56,34 @@ TEST_F(ExportCommands, AFileThatCannotBeWrittenIsNamedInTheMessage) {
     ASSERT_EQ(hooks.boxes.size(), 1u);
     EXPECT_TRUE(hooks.boxes[0].text.contains(QStringLiteral("Export Failed")));
     EXPECT_TRUE(hooks.boxes[0].text.contains(path));
+}
+
+// The DXF command's dialog also offers DWG: a ".dwg" name writes a Release 2000 DWG, and a DWG
+// that cannot be checked (no converter) is refused with the reason in the message.
+TEST_F(ExportCommands, ADwgNameInTheDxfDialogWritesADwgFile) {
+    ASSERT_TRUE(ioDwgConverter().IsAvailable()) << "run `npm ci` in import/dwg";
+    QTemporaryDir folder;
+    Select(PutContour(ActiveLayer(), cadtest::Square(0, 0, 10)));
+    const QString path = folder.filePath(QStringLiteral("out.DWG"));
+    hooks.fileAnswers.push_back(path);
+    ASSERT_TRUE(RunCommand(kDocCmdExportDxf));
+    ASSERT_FALSE(hooks.fileDialogs.empty());
+    EXPECT_TRUE(hooks.fileDialogs.back().filter.contains(QStringLiteral("DWG Files (*.dwg)")));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.read(6) == "AC1015");
+    EXPECT_TRUE(hooks.boxes.empty());
+
+    QTemporaryDir noConverter;
+    qputenv("GRAVIX_DWG_CONVERTER_DIR", noConverter.path().toLocal8Bit());
+    const QString refused = folder.filePath(QStringLiteral("refused.dwg"));
+    hooks.fileAnswers.push_back(refused);
+    ASSERT_TRUE(RunCommand(kDocCmdExportDxf));
+    qunsetenv("GRAVIX_DWG_CONVERTER_DIR");
+    ASSERT_EQ(hooks.boxes.size(), 1u);
+    EXPECT_TRUE(hooks.boxes[0].text.contains(QStringLiteral("Export Failed")));
+    EXPECT_TRUE(hooks.boxes[0].text.contains(QStringLiteral("The DWG file was not written")));
+    EXPECT_FALSE(QFile::exists(refused));
 }
 
 } // namespace TolvaneCadDocExportCommandsTest
