@@ -19,6 +19,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QUrl>
 
 namespace {
@@ -102,7 +103,23 @@ QString utQtUiHooks::ToRichText(const QString& text) {
     QString rich = text;
     rich.replace(QStringLiteral("\r\n"), QStringLiteral("<br>"));
     rich.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
-    return rich;
+    // HTML's font sizes run 1 to 7; the program's texts give larger ones as pixel heights, which
+    // rich text would otherwise read as its largest step.
+    static const QRegularExpression pixelSize(
+        QStringLiteral("<font([^>]*)\\ssize\\s*=\\s*['\"]?(\\d+)['\"]?"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString result;
+    qsizetype done = 0;
+    for (auto it = pixelSize.globalMatch(rich); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        if (match.captured(2).toInt() <= 7)
+            continue;
+        result += rich.mid(done, match.capturedStart() - done);
+        result +=
+            QStringLiteral("<font%1 style=\"font-size:%2px\"").arg(match.captured(1), match.captured(2));
+        done = match.capturedEnd();
+    }
+    return result + rich.mid(done);
 }
 
 void utQtUiHooks::SetUpBox(QMessageBox& box, const QString& text, unsigned style, const QString& caption) {
