@@ -1,5 +1,6 @@
 #include "util/gui/utTaskPanelDlg.h"
 
+#include "util/gui/utPaletteTone.h"
 #include "util/gui/utTaskPanelButton.h"
 #include "util/gui/utTaskPanelItem.h"
 #include "util/gui/utVirtualKey.h"
@@ -335,7 +336,7 @@ QColor utTaskPanelDlg::GetControlColour(const QWidget* control) const {
     const QPoint centre = ClientRect(control).center();
     for (const GroupBoxInfo& info : m_groupBoxes) {
         if (info.box && ClientRect(info.box).contains(centre))
-            return info.brush;
+            return utBackgroundOnPalette(info.brush);
     }
     const auto* button = qobject_cast<const utTaskPanelButton*>(control);
     if (m_hostPaints && button && button->UsesPanelBrush() && m_buttonBrush.isValid())
