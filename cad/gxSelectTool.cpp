@@ -718,8 +718,11 @@ void gxSelectTool::OnKeyDown(gxCadView& view, int key, int repeatCount, unsigned
         m_transformSticky = false;
         m_transformMode = false;
         ClearDragFields();
-        if (held)
+        if (held) {
             Repaint(view);
+            if (gxCadDocument* document = GetDocument())
+                document->UpdateSelectionStatus();
+        }
         return;
     }
     case gxKey::Left:
