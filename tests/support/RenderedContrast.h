@@ -32,18 +32,31 @@ inline double Contrast(QRgb a, QRgb b) {
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-// The most common colour in `rect` of `image` and the contrast of the most different pixel.
-inline double InkContrast(const QImage& image, const QRect& rect) {
+inline std::map<QRgb, int> ColourCounts(const QImage& image, const QRect& rect) {
     const QRect area = rect.intersected(image.rect());
     std::map<QRgb, int> counts;
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x)
             ++counts[image.pixel(x, y) | 0xFF000000u];
+    return counts;
+}
+
+// The most common colour in `rect` of `image`: what the rect stands on.
+inline QRgb MostCommonColour(const QImage& image, const QRect& rect) {
+    const std::map<QRgb, int> counts = ColourCounts(image, rect);
+    if (counts.empty())
+        return 0;
+    return std::max_element(counts.begin(), counts.end(),
+                            [](auto& a, auto& b) { return a.second < b.second; })
+        ->first;
+}
+
+// The contrast of the pixel in `rect` that stands out most from the rect's most common colour.
+inline double InkContrast(const QImage& image, const QRect& rect) {
+    const std::map<QRgb, int> counts = ColourCounts(image, rect);
     if (counts.empty())
         return 0.0;
-    const QRgb background = std::max_element(counts.begin(), counts.end(), [](auto& a, auto& b) {
-                                return a.second < b.second;
-                            })->first;
+    const QRgb background = MostCommonColour(image, rect);
     double best = 1.0;
     for (const auto& [colour, count] : counts)
         best = std::max(best, Contrast(colour, background));

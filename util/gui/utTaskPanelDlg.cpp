@@ -22,6 +22,7 @@
 #include <QPainter>
 #include <QStyle>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QToolTip>
 
 namespace {
@@ -121,6 +122,15 @@ bool IsPartOfAControl(const QWidget* child, const QWidget* form) {
             qobject_cast<const QTabBar*>(p) || qobject_cast<const QAbstractButton*>(p))
             return true;
     }
+    return false;
+}
+
+// A control on a tab page stands on the page's own colour, not on that of a box behind the tabs,
+// nor on the colour of a form that is itself the page.
+bool IsOnATabPage(const QWidget* control) {
+    for (const QWidget* p = control->parentWidget(); p; p = p->parentWidget())
+        if (qobject_cast<const QTabWidget*>(p))
+            return true;
     return false;
 }
 
@@ -331,7 +341,8 @@ QColor utTaskPanelDlg::GetBackgroundColour() const {
 }
 
 QColor utTaskPanelDlg::GetControlColour(const QWidget* control) const {
-    if (!m_fill || !control || (!IsStatic(control) && !qobject_cast<const QAbstractButton*>(control)))
+    if (!m_fill || !control || (!IsStatic(control) && !qobject_cast<const QAbstractButton*>(control)) ||
+        IsOnATabPage(control))
         return QColor();
     const QPoint centre = ClientRect(control).center();
     for (const GroupBoxInfo& info : m_groupBoxes) {

@@ -7,6 +7,7 @@
 #include "support/RenderedContrast.h"
 #include "util/gui/CListCtrlEx.h"
 
+#include <QTabWidget>
 #include <QToolButton>
 
 namespace DarkAppearanceTest {
@@ -15,6 +16,7 @@ using namespace toolpathformtest;
 using renderedcontrast::Contrast;
 using renderedcontrast::Describe;
 using renderedcontrast::InkContrast;
+using renderedcontrast::MostCommonColour;
 using renderedcontrast::Unreadable;
 
 namespace {
@@ -112,6 +114,40 @@ TEST_F(DarkLook, TheToolboxPicturesAndAnUntickedToolpathShowOnTheDarkPanel) {
     ASSERT_TRUE(row.isValid());
     const QRect box(row.left(), row.top(), row.height() + 4, row.height());
     EXPECT_GE(InkContrast(shot, box), kTextContrast) << "the unticked box";
+}
+
+// The labels and boxes on a form's tab page stand on the page's own colour, not in stripes of the
+// box behind the tabs.
+TEST_F(DarkLook, ControlsOnATabPageStandOnThePagesColour) {
+    uiRegisterToolpathForms(harness.App()); // the real profile form, not the fixture's strategy
+    for (const AppAppearance look : {AppAppearance::Dark, AppAppearance::Blue}) {
+        SCOPED_TRACE(int(look));
+        ASSERT_TRUE(harness.Run(kFirstAppearanceCommandId + int(look)));
+        ASSERT_TRUE(harness.Run(kProfileToolpathCommand));
+        Settle();
+        utTaskPanelDlg* form = ActiveForm();
+        ASSERT_NE(form, nullptr) << Boxes();
+        auto* tabs = form->findChild<QTabWidget*>();
+        ASSERT_NE(tabs, nullptr);
+        QWidget* page = tabs->currentWidget();
+        // As the form shows it: the page alone would draw without what lies behind it.
+        const QImage shot = form->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const auto inForm = [&](QWidget* w) { return QRect(w->mapTo(form, QPoint(0, 0)), w->size()); };
+        const QRgb pageColour = MostCommonColour(shot, inForm(page));
+        int checked = 0;
+        for (QWidget* control : page->findChildren<QWidget*>()) {
+            if (!control->isVisibleTo(page) ||
+                (!qobject_cast<QLabel*>(control) && !qobject_cast<QCheckBox*>(control)))
+                continue;
+            ++checked;
+            EXPECT_EQ(QColor(MostCommonColour(shot, inForm(control))).name().toStdString(),
+                      QColor(pageColour).name().toStdString())
+                << control->metaObject()->className();
+        }
+        EXPECT_GT(checked, 2);
+        CloseForms();
+        Settle();
+    }
 }
 
 } // namespace DarkAppearanceTest
