@@ -1,6 +1,7 @@
 #include "util/gui/utQtUiHooks.h"
 
 #include "util/gui/utColorRef.h"
+#include "util/gui/utPaletteTone.h"
 #include "util/gui/utProgressWidget.h"
 
 #include "util/gui/utVirtualKey.h"
@@ -119,7 +120,22 @@ QString utQtUiHooks::ToRichText(const QString& text) {
             QStringLiteral("<font%1 style=\"font-size:%2px\"").arg(match.captured(1), match.captured(2));
         done = match.capturedEnd();
     }
-    return result + rich.mid(done);
+    result += rich.mid(done);
+    // Colours chosen for a light window stay readable on a dark palette.
+    static const QRegularExpression colour(QStringLiteral("color\\s*=\\s*['\"]?([#\\w]+)['\"]?"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    QString toned;
+    done = 0;
+    for (auto it = colour.globalMatch(result); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        const QColor given = QColor::fromString(match.captured(1));
+        if (!given.isValid())
+            continue;
+        toned += result.mid(done, match.capturedStart() - done);
+        toned += QStringLiteral("color='%1'").arg(utForegroundOnPalette(given).name());
+        done = match.capturedEnd();
+    }
+    return toned + result.mid(done);
 }
 
 void utQtUiHooks::SetUpBox(QMessageBox& box, const QString& text, unsigned style, const QString& caption) {

@@ -3,7 +3,9 @@
 #include "ToolpathFormTestSupport.h"
 #include "app/AppAppearance.h"
 #include "app/TolvaneAppToolbox.h"
+#include "forms/toolpath/ToolpathSaveForm.h"
 #include "forms/toolpath/uiToolpathForms.h"
+#include "machining/mcPostProcessorList.h"
 #include "support/RenderedContrast.h"
 #include "util/gui/CListCtrlEx.h"
 
@@ -54,7 +56,14 @@ protected:
 } // namespace
 
 TEST_F(DarkLook, EveryToolpathFormsTextStandsOutFromItsBackground) {
+    // Two tools and a post without tool change: the save form shows its refusal in colour.
     AddDrillToolpath(QStringLiteral("Small"), *TestDrill(1, 3.0), position);
+    AddDrillToolpath(QStringLiteral("Large"), *TestDrill(2, 6.0), position);
+    mcPostProcessorList& posts = mcPostProcessorList::Instance();
+    for (int i = 0; i < posts.GetCount(); ++i)
+        if (posts.GetEntries()[size_t(i)].name == QLatin1String("Grbl (mm)"))
+            posts.SetSelectedIndex(i);
+    ToolpathSaveForm::SetOutputVisible(true);
     const struct {
         int command;
         const char* name;
@@ -78,6 +87,7 @@ TEST_F(DarkLook, EveryToolpathFormsTextStandsOutFromItsBackground) {
         CloseForms();
         Settle();
     }
+    ToolpathSaveForm::SetOutputVisible(false);
 }
 
 TEST_F(DarkLook, TheToolboxPicturesAndAnUntickedToolpathShowOnTheDarkPanel) {
