@@ -591,6 +591,26 @@ void MainFrame::UpdateSelectionStatus() {
         m_selectionPane->setText(QString());
         m_cursorPane->setText(QString());
     }
+    ShowHandlesHint();
+}
+
+void MainFrame::ShowHandlesHint() {
+    // The select tool shows its handles only at a second click on the selection: the status bar
+    // says so, and how to hide them again.
+    static const QString kHidden =
+        QStringLiteral("Click the selection again for handles to move, size and rotate it");
+    static const QString kShown =
+        QStringLiteral("Drag a handle to size or rotate the selection; click it again to hide the handles");
+    TolvaneCadDoc* document = m_app.GetTolvaneCadDoc();
+    bool handles = false;
+    const bool selecting = document && document->IsSelectToolActive(&handles) &&
+                           document->GetSelectionList() && !document->GetSelectionList()->IsEmpty();
+    const QString hint = selecting ? (handles ? kShown : kHidden) : QString();
+    const QString shown = statusBar()->currentMessage();
+    if (!hint.isEmpty())
+        statusBar()->showMessage(hint);
+    else if (shown == kHidden || shown == kShown)
+        statusBar()->clearMessage();
 }
 
 QString MainFrame::StatusPaneText(int pane) const {

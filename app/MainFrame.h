@@ -90,7 +90,8 @@ public:
     // The 3D view's read-out: "X:%8.4f Y:%8.4f Z:%8.4f" (or X and Y alone with omitZ) in the
     // coordinate pane and a blank in the pane before it; without show the coordinate pane blank.
     void SetStatusCoordinates(bool show, double x, double y, double z, bool omitZ);
-    // The selection's size in pane 2; without a document both read-outs are emptied.
+    // The selection's size in pane 2; without a document both read-outs are emptied.  The message
+    // pane tells how the select tool's handles come and go.
     void UpdateSelectionStatus();
     QString StatusPaneText(int pane) const;
 
@@ -139,6 +140,7 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    void ShowHandlesHint();
     // Group 867 "Layer Control" of the drawing toolbox with a new layer panel for the open
     // document's layers (the previous panel goes).
     void AddLayerControlGroup();

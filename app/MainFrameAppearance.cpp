@@ -14,6 +14,7 @@
 #include "machining/mcMaterialBlock.h"
 #include "util/gui/uiTolvaneInfoTaskPanelPaintManager.h"
 #include "util/gui/uiTolvaneSplitterWnd.h"
+#include "util/gui/utIndicatorOutlineStyle.h"
 #include "util/gui/utTaskPanelDlg.h"
 
 #include <QActionGroup>
@@ -129,6 +130,8 @@ void MainFrame::RefreshAppearance() {
     if (!m_standardPalette)
         m_standardPalette = QGuiApplication::palette();
     QApplication::setPalette(AppearancePalette(m_appearance, *m_standardPalette));
+    // Unticked boxes must show on a dark palette too.
+    utIndicatorOutlineStyle::Install();
     // A window not yet on screen hears of it only when it shows: the forms below must see the
     // new palette now, to keep only their own colours.
     QEvent changed(QEvent::ApplicationPaletteChange);

@@ -3,6 +3,7 @@
 #include "app/AppStringTable.h"
 #include "app/CommandRegistry.h"
 #include "util/gui/uiTolvaneInfoTaskPanelPaintManager.h"
+#include "util/gui/utPaletteTone.h"
 #include "util/gui/utTaskPanelDlg.h"
 #include "util/utAppServices.h"
 #include "util/utMessageBox.h"
@@ -25,6 +26,8 @@ constexpr int kEmptyCellId = 0;    // ids 0 and -1 give an empty, disabled cell
 constexpr int kAlsoEmptyCellId = -1;
 constexpr int kCaptionDarker = 115;   // percent: group captions against the form colour
 constexpr int kTabCaptionOverlap = 4; // pixels: a tab-caption form reaches this far under its tab
+// A command button's picture as drawn, for a light panel.
+constexpr const char* kCommandPictureProperty = "commandPicture";
 
 // A hosted form's caption: the panel's paint manager draws its face and colours its title; the
 // icon is a child label standing on the caption's foot.
@@ -158,6 +161,15 @@ void TolvaneAppToolbox::SetBackgroundColour(const QColor& colour) {
     for (const auto& group : m_groups)
         if (group->caption)
             ShadeCaption(group->caption);
+    ToneCommandPictures();
+}
+
+void TolvaneAppToolbox::ToneCommandPictures() {
+    for (QToolButton* button : findChildren<QToolButton*>()) {
+        const QVariant picture = button->property(kCommandPictureProperty);
+        if (picture.isValid())
+            button->setIcon(QIcon(utPictureOnPalette(picture.value<QPixmap>())));
+    }
 }
 
 void TolvaneAppToolbox::ShadeCaption(QLabel* caption) const {
@@ -250,8 +262,10 @@ void TolvaneAppToolbox::AddButton(TolvaneAppToolboxGroup& group, int id, QSize i
     }
     const QString entry = m_services.strings ? m_services.strings->Text(unsigned(id)) : QString();
     const QString caption = AppStringTable::ToolTipOf(entry);
-    if (const QPixmap picture = CommandPicture(id); !picture.isNull())
-        button->setIcon(QIcon(picture));
+    if (const QPixmap picture = CommandPicture(id); !picture.isNull()) {
+        button->setProperty(kCommandPictureProperty, picture);
+        button->setIcon(QIcon(utPictureOnPalette(picture)));
+    }
     button->setText(caption);
     button->setToolTip(caption);
     button->setStatusTip(AppStringTable::PromptOf(entry));
@@ -372,7 +386,8 @@ bool TolvaneAppToolbox::AddLinkItem(int groupId, int commandId, const QString& c
         shown.fill(Qt::transparent);
     }
     button->setIconSize(group->iconSize);
-    button->setIcon(QIcon(shown));
+    button->setProperty(kCommandPictureProperty, shown);
+    button->setIcon(QIcon(utPictureOnPalette(shown)));
     button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(button, &QToolButton::clicked, this, [this, commandId] { m_panel->OnClick(commandId); });

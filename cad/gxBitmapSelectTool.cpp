@@ -1,6 +1,7 @@
 #include "cad/gxBitmapSelectTool.h"
 
 #include "cad/gxCadDocument.h"
+#include "cad/gxHitTestRequest.h"
 #include "cad/gxSelectionList.h"
 
 namespace {
@@ -34,6 +35,10 @@ void gxBitmapSelectTool::Deactivate(gxCadView* view) {
     gxSelectTool::Deactivate(view);
     if (gxCadDocument* document = GetDocument())
         document->RedrawDrawingView(true);
+}
+
+unsigned gxBitmapSelectTool::PickFlags() const {
+    return gxSelectTool::PickFlags() | kGxHitAreasFirst;
 }
 
 void gxBitmapSelectTool::OnLButtonDblClk(gxCadView&, unsigned, const QPoint&, const gePoint2&) {}

@@ -15,4 +15,6 @@ public:
     void Deactivate(gxCadView* view) override;
     void OnLButtonDblClk(gxCadView& view, unsigned flags, const QPoint& pixel,
                          const gePoint2& point) override;
+    // A picture is picked even where a vector lies over it.
+    unsigned PickFlags() const override;
 };

@@ -478,22 +478,26 @@ bool gxCadLayerManager::HitTest(gxHitTestRequest& request) const {
     // only within the pick radius of its outline.  So an outline hit on any layer wins over an
     // area hit: a boundary drawn over a component can be picked on its line, and the picture
     // anywhere else.
+    // Asked for areas first, the first outline hit is only kept in case no picture answers.
     std::unique_ptr<zCursorHitInfo> areaHit;
+    std::unique_ptr<zCursorHitInfo> outlineHit;
+    const bool areasFirst = (request.flags & kGxHitAreasFirst) != 0;
     auto takesPart = [](const gxCadLayer& layer) { return layer.IsVisible() && !layer.IsLocked(); };
-    for (auto it = m_layers.rbegin(); it != m_layers.rend(); ++it) {
-        const gxCadLayer& layer = **it;
-        if (!layer.IsBitmapLayer() && takesPart(layer) && layer.HitTest(request, areaHit))
-            return true;
+    for (const bool bitmapLayers : {false, true}) {
+        for (auto it = m_layers.rbegin(); it != m_layers.rend(); ++it) {
+            const gxCadLayer& layer = **it;
+            if (layer.IsBitmapLayer() != bitmapLayers || !takesPart(layer) ||
+                !layer.HitTest(request, areaHit))
+                continue;
+            if (!areasFirst)
+                return true;
+            if (!outlineHit)
+                outlineHit = std::move(request.hit);
+            request.hit.reset();
+        }
     }
-    for (auto it = m_layers.rbegin(); it != m_layers.rend(); ++it) {
-        const gxCadLayer& layer = **it;
-        if (layer.IsBitmapLayer() && takesPart(layer) && layer.HitTest(request, areaHit))
-            return true;
-    }
-    if (!areaHit)
-        return false;
-    request.hit = std::move(areaHit);
-    return true;
+    request.hit = areaHit ? std::move(areaHit) : std::move(outlineHit);
+    return request.hit != nullptr;
 }
 
 // ---- Sheets -----------------------------------------------------------------------------------

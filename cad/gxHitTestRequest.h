@@ -11,6 +11,9 @@ enum gxHitTestFlags : unsigned {
     kGxHitNodes = 0x01,
     kGxHitSpans = 0x02,
     kGxHitToolpathPreviews = 0x10,
+    // A picture under the cursor wins over an outline lying on it (the tracing form picks
+    // pictures, whatever is drawn over them).
+    kGxHitAreasFirst = 0x20,
 };
 
 struct gxHitTestRequest {

@@ -106,6 +106,10 @@ bool gxSelectTool::CanPick(const gxCadObject& object) const {
     return true;
 }
 
+unsigned gxSelectTool::PickFlags() const {
+    return kGxHitNodes | kGxHitSpans;
+}
+
 bool gxSelectTool::PickAt(gxCadView& view, bool add, const gePoint2& point, double tolerance,
                           bool* alreadySelected) {
     (void)view;
@@ -115,7 +119,7 @@ bool gxSelectTool::PickAt(gxCadView& view, bool add, const gePoint2& point, doub
     gxSelectionList* selection = GetSelection();
     if (!layers || !selection)
         return false;
-    gxHitTestRequest query(point, tolerance, kGxHitNodes | kGxHitSpans);
+    gxHitTestRequest query(point, tolerance, PickFlags());
     if (!layers->HitTest(query) || !query.hit || !query.hit->Object())
         return false;
     gxCadObject* object = layers->FindObjectById(query.hit->Object()->GetId());
@@ -714,8 +718,11 @@ void gxSelectTool::OnKeyDown(gxCadView& view, int key, int repeatCount, unsigned
         m_transformSticky = false;
         m_transformMode = false;
         ClearDragFields();
-        if (held)
+        if (held) {
             Repaint(view);
+            if (gxCadDocument* document = GetDocument())
+                document->UpdateSelectionStatus();
+        }
         return;
     }
     case gxKey::Left:

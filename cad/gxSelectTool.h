@@ -82,6 +82,8 @@ public:
 
     // ---- Operations subclasses narrow -----------------------------------------------------------
     virtual bool CanPick(const gxCadObject& object) const;
+    // What a click's hit test looks for (gxHitTestFlags).
+    virtual unsigned PickFlags() const;
     virtual void SetCursorForHandle(gxCadView& view, int code);
     // The handle under the point (gxHandleCode), with its position in `handlePoint`.
     virtual int HitTestHandles(gxCadView& view, const gePoint2& point, double tolerance,

@@ -687,6 +687,9 @@ void mcToolpathManager::Serialize(Archive& ar) {
     for (auto& toolpath : read)
         InsertToolpath(toolpath, GetCount() - 1);
     m_current = current;
+    // Each insert made its toolpath current and said so: the list must hear of the one kept.
+    if (current >= 0 && current < GetCount())
+        NotifyCurrentChanged(GetToolpath(current));
     if (version > 1) {
         for (uint8_t& entry : slots)
             entry = entry ? 1 : 0;

@@ -82,11 +82,24 @@ void uiDistortComponentDialog::CreateControls() {
         body->addWidget(radio);
         connect(radio, &QRadioButton::clicked, this, [this, i] { SetMode(i); });
     }
+    // The status and its mark keep their room whatever they say, so that the buttons below stay
+    // under the mouse as the selection changes.
     auto* status = Add(kDistortStatus, new QLabel(this));
     status->setWordWrap(true);
+    status->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    status->setMinimumHeight(3 * status->fontMetrics().lineSpacing());
     body->addWidget(status);
-    body->addWidget(Add(kDistortValidPicture, new QLabel(QStringLiteral("\u2714"), this)));
-    body->addWidget(Add(kDistortInvalidPicture, new QLabel(QStringLiteral("\u2716"), this)));
+    auto* marks = new QHBoxLayout;
+    for (const auto& [id, mark] :
+         {std::pair{kDistortValidPicture, u'\u2714'}, {kDistortInvalidPicture, u'\u2716'}}) {
+        auto* label = Add(id, new QLabel(QString(QChar(mark)), this));
+        QSizePolicy policy = label->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        label->setSizePolicy(policy);
+        marks->addWidget(label);
+    }
+    marks->addStretch(1);
+    body->addLayout(marks);
     auto* apply = Add(kDistortApply, new utTaskPanelButton(QStringLiteral("Apply"), this));
     body->addWidget(apply);
     body->addWidget(Add(kDistortEditGroup, new QLabel(QStringLiteral("<b>Edit Envelope</b>"), this)));
@@ -302,12 +315,20 @@ void uiDistortComponentDialog::OnBakeDistortion() {
         QScopedValueRollback busy(m_busy, true);
         // A distorted component becomes a plain one; distorted vectors plain vectors.
         if (const std::vector<GUID> components = SelectedComponents(*m_document); !components.empty()) {
-            if (!m_document->GetModelManager().BakeComponents(components, cmBakeOptions{}))
+            TolvaneModelManager& models = m_document->GetModelManager();
+            const cmInstanceNode* baked = models.BakeComponents(components, cmBakeOptions{});
+            if (!baked)
                 return;
+            // The baked component stays selected, as the distorted one was.
+            models.SelectNode(baked->GetId(), true);
         } else {
             m_document->ConvertSelectionEnvelopesToCurves();
         }
     }
+    // The guide curves are no longer part of the selection: the status tells of the baked
+    // result alone, which can be distorted afresh.
+    Item<QRadioButton>(kDistortBoundingBox)->setChecked(true);
+    m_mode = 0;
     OnTransformObjectClicked();
     UpdateControls();
     m_document->RedrawDrawingView(true);

@@ -113,6 +113,15 @@ void uiFitVectorsForm::CreateControls() {
     auto button = [this](int id, const char* text) {
         return Add(id, new utTaskPanelButton(QString::fromUtf8(text), this));
     };
+    // A slider's value stands at the end of its heading: beside the slider's far-end label it read
+    // as that end's value ("Max 0.16").
+    auto headingWithValue = [this, body](QLabel* title, int valueId) {
+        auto* row = new QHBoxLayout;
+        row->addWidget(title);
+        row->addStretch(1);
+        row->addWidget(Add(valueId, new QLabel(this)));
+        body->addLayout(row);
+    };
 
     body->addWidget(heading(1286, "Type of tracing to use"));
     auto* modes = new QHBoxLayout;
@@ -123,12 +132,11 @@ void uiFitVectorsForm::CreateControls() {
     modes->addStretch(1);
     body->addLayout(modes);
 
-    body->addWidget(heading(1256, "Number of Colors / Threshold"));
+    headingWithValue(heading(1256, "Number of Colors / Threshold"), kFitVectorsSliderValue);
     auto* main = new QHBoxLayout;
     main->addWidget(Add(1275, new QLabel(QStringLiteral("Min"), this)));
     main->addWidget(slider(kFitVectorsSlider, 2, 16), 1);
     main->addWidget(Add(1276, new QLabel(QStringLiteral("Max"), this)));
-    main->addWidget(Add(kFitVectorsSliderValue, new QLabel(this)));
     body->addLayout(main);
 
     body->addWidget(heading(kFitVectorsColoursHeading, "Colors to fit vectors to ..."));
@@ -159,21 +167,19 @@ void uiFitVectorsForm::CreateControls() {
     linkRow->addStretch(1);
     body->addLayout(linkRow);
 
-    body->addWidget(Add(1284, new CBoldCtrl<QLabel>(QStringLiteral("Corner Fit"), this)));
+    headingWithValue(heading(1284, "Corner Fit"), kFitVectorsCornerValue);
     auto* corner = new QHBoxLayout;
     corner->addWidget(new QLabel(QStringLiteral("Loose"), this));
     corner->addWidget(slider(kFitVectorsCornerSlider, 0, 100), 1);
     corner->addWidget(new QLabel(QStringLiteral("Tight"), this));
-    corner->addWidget(Add(kFitVectorsCornerValue, new QLabel(this)));
     body->addLayout(corner);
     body->addWidget(button(kFitVectorsDefaultCorner, "Default Corner Fit"));
 
-    body->addWidget(Add(1287, new CBoldCtrl<QLabel>(QStringLiteral("Noise Filter"), this)));
+    headingWithValue(heading(1287, "Noise Filter"), kFitVectorsNoiseValue);
     auto* noise = new QHBoxLayout;
     noise->addWidget(new QLabel(QStringLiteral("1 Pixel"), this));
     noise->addWidget(slider(kFitVectorsNoiseSlider, 1, 10), 1);
     noise->addWidget(new QLabel(QStringLiteral("10 Pixels"), this));
-    noise->addWidget(Add(kFitVectorsNoiseValue, new QLabel(this)));
     body->addLayout(noise);
     body->addWidget(button(kFitVectorsDefaultNoise, "Default Noise"));
 

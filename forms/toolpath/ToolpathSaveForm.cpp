@@ -13,6 +13,7 @@
 #include "machining/mcToolpath.h"
 #include "machining/mcToolpathManager.h"
 #include "machining/mcToolpathOutputInfo.h"
+#include "util/gui/utQtUiHooks.h"
 #include "util/gui/utTaskPanelButton.h"
 #include "util/gui/utXPGroupBox.h"
 #include "util/utMessageBox.h"
@@ -161,7 +162,7 @@ bool ToolpathSaveForm::UpdateControls() {
     auto* toDevice = Item<QCheckBox>(kIdOutputToDevice);
     if (!CheckToolpaths(message)) {
         m_list->hide();
-        m_message->setText(message);
+        m_message->setText(utQtUiHooks::ToRichText(message));
         m_message->show();
         save->setEnabled(false);
         toDevice->setEnabled(false);

@@ -129,10 +129,11 @@ void uiTextureForm::CreateStrategyControls(QVBoxLayout* upper) {
     grid->addWidget(slider(kIdTextureLengthSlider), row, 1);
     grid->addWidget(label(kIdTextureLengthReadout, QString()), row++, 2);
     grid->addWidget(bold(QStringLiteral("Max Overlap %")), row, 0);
-    grid->addWidget(Add(kIdTextureOverlap, new CCalcEdit(box)), row, 1);
-    grid->addWidget(label(kIdTextureOverlapReadout, QString()), row++, 2);
+    grid->addWidget(Add(kIdTextureOverlap, new CCalcEdit(box)), row++, 1);
+    // The readout tells the slider's variation, so it stands on the slider's row as the others do.
     grid->addWidget(new QLabel(QStringLiteral("Variation"), box), row, 0);
-    grid->addWidget(slider(kIdTextureOverlapSlider), row++, 1);
+    grid->addWidget(slider(kIdTextureOverlapSlider), row, 1);
+    grid->addWidget(label(kIdTextureOverlapReadout, QString()), row++, 2);
     grid->addWidget(bold(QStringLiteral("Stepover")), row, 0);
     grid->addWidget(Add(kIdTextureStepover, new CCalcEdit(box)), row, 1);
     grid->addWidget(label(kIdTextureStepoverUnits, QString()), row++, 2);

@@ -226,3 +226,39 @@ TEST_F(DrawingViewMouse, AVectorOverAComponentIsPickedOnItsLine) {
 }
 
 } // namespace DrawingViewMouseTest
+
+namespace DrawingViewMouseTest {
+
+// Clicking an object selects it; a click on the selected object brings its handles, and the next
+// takes them away again.  The status bar says so at each step, so that no click is a secret.
+TEST_F(DrawingViewMouse, AClickOnTheSelectedObjectBringsItsHandlesAsTheStatusBarSays) {
+    gxCadObject* square = AddSquare(50, 50, 100);
+    const QPoint edge = Pixel(50, 80); // away from the handles at the corner and the edge's middle
+    const auto click = [&] {
+        Mouse(QEvent::MouseButtonPress, edge, Qt::LeftButton, Qt::LeftButton);
+        Mouse(QEvent::MouseButtonRelease, edge, Qt::LeftButton, Qt::NoButton);
+    };
+    const auto handles = [&] {
+        bool mode = false;
+        return document->IsSelectToolActive(&mode) && mode;
+    };
+    const auto says = [&] { return harness.Frame().StatusPaneText(0); };
+    click();
+    ASSERT_TRUE(square->IsSelected());
+    EXPECT_FALSE(handles()) << "the first click selects";
+    EXPECT_TRUE(says().contains(QStringLiteral("Click the selection again for handles")))
+        << says().toStdString();
+    click();
+    EXPECT_TRUE(square->IsSelected());
+    EXPECT_TRUE(handles()) << "a click on the selected object brings its handles";
+    EXPECT_TRUE(says().contains(QStringLiteral("Drag a handle"))) << says().toStdString();
+    click();
+    EXPECT_TRUE(square->IsSelected());
+    EXPECT_FALSE(handles()) << "and the next takes them away";
+    EXPECT_TRUE(says().contains(QStringLiteral("Click the selection again"))) << says().toStdString();
+    QTest::keyClick(view->viewport(), Qt::Key_Escape);
+    harness.ProcessEvents();
+    EXPECT_TRUE(says().isEmpty()) << "nothing selected, nothing to say: " << says().toStdString();
+}
+
+} // namespace DrawingViewMouseTest

@@ -1,6 +1,7 @@
 #include "util/gui/utQtUiHooks.h"
 
 #include "util/gui/utColorRef.h"
+#include "util/gui/utPaletteTone.h"
 #include "util/gui/utProgressWidget.h"
 
 #include "util/gui/utVirtualKey.h"
@@ -19,6 +20,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QUrl>
 
 namespace {
@@ -102,7 +104,38 @@ QString utQtUiHooks::ToRichText(const QString& text) {
     QString rich = text;
     rich.replace(QStringLiteral("\r\n"), QStringLiteral("<br>"));
     rich.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
-    return rich;
+    // HTML's font sizes run 1 to 7; the program's texts give larger ones as pixel heights, which
+    // rich text would otherwise read as its largest step.
+    static const QRegularExpression pixelSize(
+        QStringLiteral("<font([^>]*)\\ssize\\s*=\\s*['\"]?(\\d+)['\"]?"),
+        QRegularExpression::CaseInsensitiveOption);
+    QString result;
+    qsizetype done = 0;
+    for (auto it = pixelSize.globalMatch(rich); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        if (match.captured(2).toInt() <= 7)
+            continue;
+        result += rich.mid(done, match.capturedStart() - done);
+        result +=
+            QStringLiteral("<font%1 style=\"font-size:%2px\"").arg(match.captured(1), match.captured(2));
+        done = match.capturedEnd();
+    }
+    result += rich.mid(done);
+    // Colours chosen for a light window stay readable on a dark palette.
+    static const QRegularExpression colour(QStringLiteral("color\\s*=\\s*['\"]?([#\\w]+)['\"]?"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    QString toned;
+    done = 0;
+    for (auto it = colour.globalMatch(result); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        const QColor given = QColor::fromString(match.captured(1));
+        if (!given.isValid())
+            continue;
+        toned += result.mid(done, match.capturedStart() - done);
+        toned += QStringLiteral("color='%1'").arg(utForegroundOnPalette(given).name());
+        done = match.capturedEnd();
+    }
+    return toned + result.mid(done);
 }
 
 void utQtUiHooks::SetUpBox(QMessageBox& box, const QString& text, unsigned style, const QString& caption) {

@@ -27,7 +27,8 @@ public:
     QPoint CursorPosition() override;
     bool OpenDocument(const QString& pathOrUrl) override;
 
-    // The program's HTML: rich text ignores "\n", so line ends become <br>.
+    // The program's HTML: rich text ignores "\n", so line ends become <br>; font sizes above HTML's
+    // 7 are pixel heights; colours are toned for the application's palette.
     static QString ToRichText(const QString& text);
     // A box set up for `style` (buttons, icon, default and escape buttons), not yet shown.
     static void SetUpBox(QMessageBox& box, const QString& text, unsigned style, const QString& caption);

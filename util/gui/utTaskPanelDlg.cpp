@@ -1,5 +1,6 @@
 #include "util/gui/utTaskPanelDlg.h"
 
+#include "util/gui/utPaletteTone.h"
 #include "util/gui/utTaskPanelButton.h"
 #include "util/gui/utTaskPanelItem.h"
 #include "util/gui/utVirtualKey.h"
@@ -21,6 +22,7 @@
 #include <QPainter>
 #include <QStyle>
 #include <QTabBar>
+#include <QTabWidget>
 #include <QToolTip>
 
 namespace {
@@ -120,6 +122,15 @@ bool IsPartOfAControl(const QWidget* child, const QWidget* form) {
             qobject_cast<const QTabBar*>(p) || qobject_cast<const QAbstractButton*>(p))
             return true;
     }
+    return false;
+}
+
+// A control on a tab page stands on the page's own colour, not on that of a box behind the tabs,
+// nor on the colour of a form that is itself the page.
+bool IsOnATabPage(const QWidget* control) {
+    for (const QWidget* p = control->parentWidget(); p; p = p->parentWidget())
+        if (qobject_cast<const QTabWidget*>(p))
+            return true;
     return false;
 }
 
@@ -330,12 +341,13 @@ QColor utTaskPanelDlg::GetBackgroundColour() const {
 }
 
 QColor utTaskPanelDlg::GetControlColour(const QWidget* control) const {
-    if (!m_fill || !control || (!IsStatic(control) && !qobject_cast<const QAbstractButton*>(control)))
+    if (!m_fill || !control || (!IsStatic(control) && !qobject_cast<const QAbstractButton*>(control)) ||
+        IsOnATabPage(control))
         return QColor();
     const QPoint centre = ClientRect(control).center();
     for (const GroupBoxInfo& info : m_groupBoxes) {
         if (info.box && ClientRect(info.box).contains(centre))
-            return info.brush;
+            return utBackgroundOnPalette(info.brush);
     }
     const auto* button = qobject_cast<const utTaskPanelButton*>(control);
     if (m_hostPaints && button && button->UsesPanelBrush() && m_buttonBrush.isValid())

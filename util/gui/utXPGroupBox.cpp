@@ -1,5 +1,6 @@
 #include "util/gui/utXPGroupBox.h"
 
+#include "util/gui/utPaletteTone.h"
 #include "util/gui/utTaskPanelDlg.h"
 
 #include <QPaintEvent>
@@ -135,7 +136,10 @@ void utXPGroupBox::paintEvent(QPaintEvent*) {
     const QFontMetrics metrics(m_font);
     const int w = metrics.horizontalAdvance(caption);
     const int h = metrics.height();
-    const QPen border(m_border, 1);
+    // The form's colours, toned for the application's palette (a dark look darkens a white body).
+    const QColor captionBand = utBackgroundOnPalette(m_captionBand);
+    const QColor body = utBackgroundOnPalette(m_body);
+    const QPen border(utForegroundOnPalette(m_border), 1);
     QRect captionRect;
 
     if (m_style == 1 || m_style == 2) {
@@ -143,17 +147,17 @@ void utXPGroupBox::paintEvent(QPaintEvent*) {
         if (!hasCaption)
             top += kNoCaptionDrop;
         painter.setPen(border);
-        painter.setBrush(hasCaption ? m_captionBand : m_body);
+        painter.setBrush(hasCaption ? captionBand : body);
         painter.drawRoundedRect(Outline(left, top, right, bottom), kCornerDiameter / 2.0,
                                 kCornerDiameter / 2.0);
         if (hasCaption) {
             const int bodyTop = top + h + kCaptionGap;
-            painter.setBrush(m_body);
+            painter.setBrush(body);
             if (m_style == 2) {
                 painter.drawRoundedRect(Outline(left, bodyTop, right, bottom), kCornerDiameter / 2.0,
                                         kCornerDiameter / 2.0);
                 painter.drawRect(Outline(left, bodyTop, right, bodyTop + kSquareCornerHeight));
-                painter.fillRect(QRect(left + 1, bodyTop + 1, right - left - 2, kSquareCornerHeight), m_body);
+                painter.fillRect(QRect(left + 1, bodyTop + 1, right - left - 2, kSquareCornerHeight), body);
             } else {
                 painter.drawRect(Outline(left, bodyTop, right, bottom));
             }
@@ -176,12 +180,12 @@ void utXPGroupBox::paintEvent(QPaintEvent*) {
         painter.drawRoundedRect(Outline(left, top + h / 2, right, bottom), kCornerDiameter / 2.0,
                                 kCornerDiameter / 2.0);
         if (hasCaption)
-            painter.fillRect(captionRect, m_captionBand);
+            painter.fillRect(captionRect, captionBand);
     }
 
     if (hasCaption) {
         painter.setFont(m_font);
-        painter.setPen(m_captionText);
+        painter.setPen(utForegroundOnPalette(m_captionText));
         painter.drawText(captionRect,
                          Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine | Qt::TextDontClip, caption);
     }

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+
 namespace JobSetupFormFitTest {
 
 namespace {
@@ -58,6 +60,29 @@ TEST_F(JobSetupFit, TheFormFitsItsPaneForANewJobAndFromTheCommand) {
     auto* form = dynamic_cast<SheetForm*>(harness.Frame().DrawingToolbox()->GetActiveForm());
     ASSERT_NE(form, nullptr);
     formpanefit::ExpectFitsItsPane(*form, "command");
+}
+
+// Each choice shows its whole caption: none is narrower than its text asks, at the window sizes
+// a user starts with.
+TEST_F(JobSetupFit, EveryChoiceOfANewJobShowsItsWholeCaption) {
+    for (const QSize window : {QSize(1280, 800), QSize(1024, 700), QSize(1600, 1000)}) {
+        SCOPED_TRACE(std::to_string(window.width()) + " x " + std::to_string(window.height()));
+        harness.Frame().resize(window);
+        Settle();
+        ASSERT_TRUE(harness.Run(kFileNew));
+        Settle();
+        auto* form = dynamic_cast<SheetForm*>(harness.Frame().StartupToolbox()->GetActiveForm());
+        ASSERT_NE(form, nullptr);
+        for (QAbstractButton* choice : form->findChildren<QAbstractButton*>()) {
+            if (!choice->isVisibleTo(form) || choice->text().isEmpty())
+                continue;
+            EXPECT_GE(choice->width(), choice->sizeHint().width()) << choice->text().toStdString();
+            const QRect inForm(choice->mapTo(form, QPoint(0, 0)), choice->size());
+            EXPECT_LE(inForm.right(), form->width()) << choice->text().toStdString();
+        }
+        harness.Frame().StartupToolbox()->RemoveActiveForm();
+        Settle();
+    }
 }
 
 } // namespace JobSetupFormFitTest

@@ -295,6 +295,46 @@ TEST_F(DistortForm, AComponentAboveACurveBendsByItsEnvelopesNodesAndUndoes) {
     EXPECT_TRUE(harness.Control<QRadioButton>(kDistortTransformObject)->isChecked());
 }
 
+// After Bake the form tells of the baked result, which stays selected, and no button moves from
+// under the mouse: for distorted vectors bent above a curve and for a component in its box.
+TEST_F(DistortForm, AfterBakeTheResultStaysSelectedAsValidAndTheButtonsStayPut) {
+    const auto where = [&](int id) {
+        QWidget* control = harness.FindControl(id);
+        return control->mapTo(control->window(), QPoint(0, 0));
+    };
+    const auto distortAndBake = [&](int mode, const char* what) {
+        ASSERT_NE(Open(), nullptr) << what;
+        Click(mode);
+        Click(kDistortApply);
+        ASSERT_NE(Envelope(), nullptr) << what;
+        harness.ProcessEvents();
+        const QPoint bake = where(kDistortBake), close = where(kDistortClose);
+        Click(kDistortBake);
+        harness.ProcessEvents();
+        EXPECT_EQ(where(kDistortBake), bake) << what;
+        EXPECT_EQ(where(kDistortClose), close) << what;
+        EXPECT_TRUE(Status().startsWith(QStringLiteral("Selected vectors are valid")))
+            << what << ": " << Status().toStdString();
+        EXPECT_FALSE(document->GetSelectionList()->IsEmpty()) << what;
+        for (const gxCadObject* object : document->GetSelectionList()->Objects())
+            EXPECT_EQ(dynamic_cast<const gxEnvelopeDistorter*>(object), nullptr) << what;
+        harness.App().GetMainFrame()->DrawingToolbox()->RemoveActiveForm();
+        harness.ProcessEvents();
+        document->ClearSelection();
+    };
+    Select(Square(20, 20, 20));
+    Select(Add({{20, 10}, {40, 10}}));
+    distortAndBake(kDistortAboveCurve, "vectors above a curve");
+
+    cmMeshModel grid(11, 11, 10.0, 10.0);
+    grid.SetOrigin(60.0f, 20.0f, 0.0f);
+    grid.FillHeights(5.0f);
+    cmInstanceNode* component = document->GetModelManager().CreateComponent(grid, {});
+    ASSERT_NE(component, nullptr);
+    Select(document->FindComponentDrawingObject(*component));
+    distortAndBake(kDistortBoundingBox, "a component in its box");
+}
+
 TEST_F(DistortForm, APastedComponentEnvelopeShowsItsOwnDistortedCopy) {
     TolvaneModelManager& models = document->GetModelManager();
     cmMeshModel grid(21, 21, 10.0, 10.0);

@@ -8,6 +8,7 @@
 #include "app/TolvaneAppToolbox.h"
 #include "app/document/TolvaneCadDoc.h"
 #include "cad/CadTestSupport.h"
+#include "cad/gui/gxCadViewWidget.h"
 #include "cad/gxCadBitmap.h"
 #include "cad/gxCadContour.h"
 #include "cad/gxCadLayer.h"
@@ -123,6 +124,54 @@ TEST_F(TraceRoad, AClickedSwatchTracesTheDiscAsOneUndoStep) {
     harness.ProcessEvents();
     EXPECT_EQ(harness.Frame().DrawingToolbox()->GetActiveForm(), nullptr);
     EXPECT_TRUE(document->IsToolActive(QStringLiteral("gxSelectTool")));
+}
+
+// A slider's value stands at the end of its heading, never beside the slider's far end, where
+// "Max 0.16" read as the maximum.
+TEST_F(TraceRoad, EachSlidersValueStandsOnItsHeadingNotBesideTheSlidersEnd) {
+    Click(kFitVectorsThresholdMode);
+    harness.Frame().DrawingToolbox()->show();
+    harness.ProcessEvents();
+    const auto middle = [&](int id) {
+        QWidget* control = harness.FindControl(id);
+        return control->mapTo(form, control->rect().center()).y();
+    };
+    struct Row {
+        int value, heading, slider;
+    };
+    for (const Row& row : {Row{kFitVectorsSliderValue, 1256, kFitVectorsSlider},
+                           Row{kFitVectorsCornerValue, 1284, kFitVectorsCornerSlider},
+                           Row{kFitVectorsNoiseValue, 1287, kFitVectorsNoiseSlider}}) {
+        EXPECT_LE(std::abs(middle(row.value) - middle(row.heading)), 3) << "value " << row.value;
+        EXPECT_GT(std::abs(middle(row.value) - middle(row.slider)), 6) << "value " << row.value;
+    }
+    EXPECT_EQ(Control<QLabel>(kFitVectorsSliderValue)->text(), QStringLiteral("0.16"));
+}
+
+// The picture is what the form traces: a click on a vector lying over it picks the picture.
+TEST_F(TraceRoad, AClickOnAVectorOverTheBitmapPicksTheBitmap) {
+    harness.Frame().resize(1280, 800);
+    harness.Frame().show();
+    for (int i = 0; i < 10; ++i)
+        harness.ProcessEvents();
+    gxCadObject* bitmap = document->GetSelectionList()->GetHead();
+    ASSERT_NE(dynamic_cast<gxCadBitmap*>(bitmap), nullptr);
+    auto* square = new gxCadContour(cadtest::Square(30, 30, 40));
+    ASSERT_TRUE(document->GetLayerManager()->GetActiveLayer()->AddObject(square, true));
+    document->ClearSelection();
+    document->RedrawDrawingView(true);
+    harness.ProcessEvents();
+
+    gxCadViewWidget* view = harness.App().Get2dView();
+    ASSERT_NE(view, nullptr);
+    const QPoint onTheEdge = view->View().WorldToPixel(gePoint2(30, 50));
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, onTheEdge);
+    harness.ProcessEvents();
+    ASSERT_EQ(document->GetSelectionList()->GetCount(), 1);
+    EXPECT_EQ(document->GetSelectionList()->GetHead(), bitmap) << "not the vector over it";
+    for (int waited = 0; waited < 3000 && form->SwatchCount() != 2; waited += 50)
+        QTest::qWait(50);
+    EXPECT_EQ(form->SwatchCount(), 2) << "the picture's colours offered";
 }
 
 TEST_F(TraceRoad, ReplaceTakesBackOnlyTheFormsOwnNewestTrace) {

@@ -11,6 +11,7 @@
 #include "forms/toolpath/CToolpathListDialog.h"
 #include "forms/toolpath/ToolpathSaveForm.h"
 #include "machining/mcDrillParameterData.h"
+#include "platform/Archive.h"
 #include "util/gui/CListCtrlEx.h"
 #include "util/gui/CListCtrlToolTip.h"
 #include "util/gui/uiTolvaneInfoTaskPanelPaintManager.h"
@@ -66,6 +67,31 @@ protected:
 
     std::unique_ptr<CToolpathListDialog> panel;
 };
+
+// A job read back marks the toolpath it was saved with as current, and the list highlights that
+// one, not the last one read: the summary and the save form speak of the highlighted toolpath.
+TEST_F(ToolpathList, AJobReadBackHighlightsItsCurrentToolpath) {
+    AddToolpath(QStringLiteral("Cut Out"));
+    AddToolpath(QStringLiteral("Pocket"));
+    GetAppToolpathManager().SetCurrentToolpath(0);
+    QByteArray bytes;
+    {
+        Archive ar(bytes, Archive::Mode::Store);
+        GetAppToolpathManager().Serialize(ar);
+    }
+    Panel();
+    GetAppToolpathManager().DeleteAllToolpaths();
+    {
+        Archive ar(bytes, Archive::Mode::Load);
+        GetAppToolpathManager().Serialize(ar);
+    }
+    harness.ProcessEvents();
+    ASSERT_EQ(List().GetItemCount(), 2);
+    EXPECT_EQ(GetAppToolpathManager().GetCurrentIndex(), 0);
+    const QList<QTreeWidgetItem*> highlighted = List().selectedItems();
+    ASSERT_EQ(highlighted.size(), 1);
+    EXPECT_EQ(List().indexOfTopLevelItem(highlighted.front()), 0) << "the current toolpath, Cut Out";
+}
 
 TEST_F(ToolpathList, ListsTheToolpathsWithVisibilityAndColour) {
     AddToolpath(QStringLiteral("Drill 1"));

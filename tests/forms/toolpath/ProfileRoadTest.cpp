@@ -47,6 +47,32 @@ bool InsideAPart(double x, double y) {
     return inRectangle || std::hypot(x - kCircleX, y - kCircleY) < kCircleRadius;
 }
 
+// A new toolpath joins those already shown: the older ones keep their ticks in the list, with the
+// preview form taking the form's place after Calculate or without it.
+TEST_F(ProfileRoad, OlderToolpathsKeepTheirTicksAfterACalculate) {
+    document.Select(document.AddRectangle(kRectangle.x0, kRectangle.y0, kRectangle.x1, kRectangle.y1));
+    for (const bool swapTo3d : {false, true}) {
+        SCOPED_TRACE(swapTo3d ? "preview form after Calculate" : "form stays");
+        AppDefaults::SetSwapTo3dWhenCalcToolpath(swapTo3d);
+        const int before = GetAppToolpathManager().GetCount();
+        ASSERT_TRUE(harness.Run(kProfileToolpathCommand));
+        auto* form = Active<uiProfileMachineForm>();
+        ASSERT_NE(form, nullptr) << Boxes();
+        form->UseTool(TestEndMill(kToolDiameter, "End Mill (6 mm)"));
+        form->UpdateControls();
+        Type(kIdProfileCutDepth, QStringLiteral("3"));
+        Click(kIdCalculate);
+        ASSERT_EQ(GetAppToolpathManager().GetCount(), before + 1) << Boxes();
+        CloseForms();
+    }
+    AppDefaults::SetSwapTo3dWhenCalcToolpath(false);
+    CListCtrlEx* list = harness.Frame().ToolpathList();
+    for (int i = 0; i < GetAppToolpathManager().GetCount(); ++i) {
+        EXPECT_TRUE(GetAppToolpathManager().GetToolpath(i)->IsVisible()) << i;
+        EXPECT_TRUE(list->GetCheck(i)) << i;
+    }
+}
+
 TEST_F(ProfileRoad, DrawCalculateSaveAndCheckTheCuts) {
     document.Select(document.AddRectangle(kRectangle.x0, kRectangle.y0, kRectangle.x1, kRectangle.y1));
     auto* circle = new gxCadContour(zdContour::CreateCircle(kCircleX, kCircleY, kCircleRadius, 0.001, 0.0));

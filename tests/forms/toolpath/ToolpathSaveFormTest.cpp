@@ -16,15 +16,19 @@
 #include "machining/mcToolpathOutputInfo.h"
 #include "machining/mcToolpathWriter.h"
 #include "util/gui/utProgressWidget.h"
+#include "util/gui/utQtUiHooks.h"
 #include "util/utBackgroundWork.h"
 #include "util/utDiagnostics.h"
 #include "util/utParameterList.h"
 
 #include <QCheckBox>
 #include <QFile>
+#include <QFontInfo>
 #include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
 
 namespace ToolpathSaveFormTest {
 
@@ -58,6 +62,8 @@ protected:
         return Active<ToolpathSaveForm>();
     }
     QString Message() { return harness.Control<QLabel>(kIdSaveMessage)->text(); }
+    // A message as the form shows it.
+    static QString Shown(const QString& text) { return utQtUiHooks::ToRichText(text); }
     bool SaveEnabled() { return harness.Control<QPushButton>(kIdSaveButton)->isEnabled(); }
     bool MessageShown() { return !harness.Control<QLabel>(kIdSaveMessage)->isHidden(); }
     QString List() { return harness.Control<QPlainTextEdit>(kIdToolpathList)->toPlainText(); }
@@ -85,8 +91,20 @@ TEST_F(SaveForm, DifferentToolsWithoutToolChangeAreRefused) {
     ToolpathSaveForm::SetOutputVisible(true);
     ASSERT_NE(Open(), nullptr);
     EXPECT_TRUE(MessageShown());
-    EXPECT_EQ(Message(), uiToolpathText(kTextToolsDifferNoToolChange));
+    EXPECT_EQ(Message(), Shown(uiToolpathText(kTextToolsDifferNoToolChange)));
     EXPECT_FALSE(SaveEnabled());
+    // The refusal stands out, yet in type near the form's own, not the largest rich text has.
+    QTextDocument shown;
+    const QLabel* label = harness.Control<QLabel>(kIdSaveMessage);
+    shown.setDefaultFont(label->font());
+    shown.setHtml(Message());
+    const int formPixels = QFontInfo(label->font()).pixelSize();
+    int largest = 0;
+    for (QTextBlock block = shown.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            largest = std::max(largest, QFontInfo(it.fragment().charFormat().font()).pixelSize());
+    EXPECT_GE(largest, formPixels);
+    EXPECT_LE(largest, formPixels * 3 / 2) << "form type " << formPixels << " px";
 }
 
 TEST_F(SaveForm, OnlyTheCurrentToolpathIsCheckedWhenVisibleOutputIsOff) {
@@ -106,8 +124,9 @@ TEST_F(SaveForm, TwoToolsUnderOneNumberAreNamedEarlierFirst) {
     SelectPost(QStringLiteral("LinuxCNC (mm)"));
     ToolpathSaveForm::SetOutputVisible(true);
     ASSERT_NE(Open(), nullptr);
-    EXPECT_EQ(Message(), uiFormatToolpathText(kTextToolNumberShared,
-                                              {QStringLiteral("Roughing"), QStringLiteral("Finishing"), 1}));
+    EXPECT_EQ(Message(),
+              Shown(uiFormatToolpathText(kTextToolNumberShared,
+                                         {QStringLiteral("Roughing"), QStringLiteral("Finishing"), 1})));
     EXPECT_TRUE(Message().contains(QStringLiteral("'Roughing'")));
     EXPECT_FALSE(SaveEnabled());
     GetAppToolpathManager().SetToolpathVisible(2, false);
@@ -484,7 +503,7 @@ TEST_F(DeliveredSave, RefusedToolpathsStayRefusedWithADeviceCapablePost) {
     ToolpathSaveForm::SetOutputVisible(true);
     ToolpathSaveForm* form = Open();
     ASSERT_NE(form, nullptr);
-    EXPECT_EQ(Message(), uiToolpathText(kTextToolsDifferNoToolChange));
+    EXPECT_EQ(Message(), Shown(uiToolpathText(kTextToolsDifferNoToolChange)));
     EXPECT_FALSE(SaveEnabled()) << "the device controls do not enable saving again";
     form->SetOutputToDevice(true);
     EXPECT_FALSE(SaveEnabled());

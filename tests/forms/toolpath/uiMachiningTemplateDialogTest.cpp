@@ -27,6 +27,7 @@
 #include "machining/mcToolGroupMarker.h"
 
 #include "machining/mcRotaryWrapping.h"
+#include "util/gui/utVirtualKey.h"
 #include "util/utUuid.h"
 #include <QDir>
 #include <QFile>

@@ -98,4 +98,25 @@ TEST_F(TextureForm, ASavedTextureLoadsScaledToAnotherToolAndEditingReopensIt) {
     EXPECT_TRUE(utUuidEqual(&GetAppToolpathManager().GetToolpath(0)->GetId(), &id));
 }
 
+// Each slider's readout stands on the slider's own row: a percentage beside the overlap's edit
+// would read as a second, different overlap.
+TEST_F(TextureForm, EachReadoutStandsBesideItsSliderNotBesideAnEdit) {
+    ASSERT_NE(OpenWithEndMill(), nullptr);
+    harness.ProcessEvents();
+    const auto middle = [&](int id) {
+        QWidget* control = harness.FindControl(id);
+        return control->mapTo(control->window(), control->rect().center()).y();
+    };
+    struct Row {
+        int slider, readout, edit;
+    };
+    for (const Row& row : {Row{kIdTextureOverlapSlider, kIdTextureOverlapReadout, kIdTextureOverlap},
+                           Row{kIdTextureStepoverSlider, kIdTextureStepoverReadout, kIdTextureStepover},
+                           Row{kIdTextureLengthSlider, kIdTextureLengthReadout, kIdTextureLength}}) {
+        const int readout = middle(row.readout);
+        EXPECT_LE(std::abs(readout - middle(row.slider)), 4) << "readout " << row.readout;
+        EXPECT_GT(std::abs(readout - middle(row.edit)), 8) << "readout " << row.readout;
+    }
+}
+
 } // namespace uiTextureFormTest
