@@ -13,6 +13,7 @@
 // Counters: peak heap bytes above the start (every allocation counted, all threads), result
 // contours, a refusal flag (1 when the group offset gave no result) and the messages its
 // diagnostics sink received.
+#include "heap_meter.h"
 #include "voronoi_bench_input.h"
 
 #include "geometry/zdContour.h"
@@ -23,83 +24,11 @@
 #include <benchmark/benchmark.h>
 #include <polyclipping/clipper.hpp>
 
-#include <malloc.h>
-
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <numbers>
 #include <random>
 #include <vector>
-
-namespace {
-
-std::atomic<size_t> g_live{0};
-std::atomic<size_t> g_peak{0};
-
-void* Allocate(std::size_t size) {
-    void* p = std::malloc(size ? size : 1);
-    if (p) {
-        const size_t now = g_live.fetch_add(malloc_usable_size(p)) + malloc_usable_size(p);
-        size_t peak = g_peak.load();
-        while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
-        }
-    }
-    return p;
-}
-void Release(void* p) {
-    if (p)
-        g_live.fetch_sub(malloc_usable_size(p));
-    std::free(p);
-}
-
-class PeakMeter {
-public:
-    PeakMeter() : m_base(g_live.load()) { g_peak.store(m_base); }
-    double PeakBytes() const { return static_cast<double>(g_peak.load() - m_base); }
-
-private:
-    size_t m_base;
-};
-
-} // namespace
-
-void* operator new(std::size_t size) {
-    if (void* p = Allocate(size))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    if (void* p = Allocate(size))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return Allocate(size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    return Allocate(size);
-}
-void operator delete(void* p) noexcept {
-    Release(p);
-}
-void operator delete[](void* p) noexcept {
-    Release(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    Release(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    Release(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-    Release(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-    Release(p);
-}
 
 namespace {
 
@@ -155,7 +84,7 @@ void GroupOffset(benchmark::State& state, bool splitRegions) {
     double peak = 0.0, contours = 0.0, refused = 0.0, messages = 0.0;
     for (auto _ : state) {
         CountingSink sink;
-        PeakMeter meter;
+        HeapMeter meter;
         zdGroupOffsetOptions options;
         options.distance = kDistance;
         options.tolerance = kTolerance;
@@ -186,7 +115,7 @@ void BM_Clipper(benchmark::State& state) {
     const std::vector<gePoint2> corners = Corners(Shape(state.range(0)), int(state.range(1)));
     double peak = 0.0, contours = 0.0;
     for (auto _ : state) {
-        PeakMeter meter;
+        HeapMeter meter;
         ClipperLib::Path path;
         path.reserve(corners.size());
         for (const gePoint2& p : corners)
