@@ -13,6 +13,16 @@
 // Counters: peak heap bytes above the start (every allocation counted, all threads), result
 // contours, a refusal flag (1 when the group offset gave no result) and the messages its
 // diagnostics sink received.
+//
+// Release, one thread, a shared machine (times drift by a third):
+//
+//   input        group offset        diagram path        Clipper
+//   traced 10k   0.12 s,   6.4 MB    0.48 s,  21 MB      0.12 s, 5.9 MB
+//   traced 100k  3.4 s,    205 MB    3.0-4.6 s, 205 MB   58-70 s, 92 MB
+//   star 10k     0.42 s,   21 MB     0.36-0.43 s, 21 MB  74 s
+//   star 100k    4.6-5.4 s, 209 MB   4.2-6.6 s, 209 MB   not run
+//   1M, either   refused with one message in 0.05 ms, no memory (more than kZdMostOffsetSpans
+//                segments); before: refused after 20-60 s holding 1.1-2.5 GB
 #include "heap_meter.h"
 #include "voronoi_bench_input.h"
 

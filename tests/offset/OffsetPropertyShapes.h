@@ -29,6 +29,9 @@ enum class OutlineFeature {
     TouchingParts,
     NearCoincidentPair,
     NearlyTouchingParts,
+    SelfTouching,
+    Annulus,
+    Slot,
 };
 
 inline const char* FeatureName(OutlineFeature f) {
@@ -51,6 +54,12 @@ inline const char* FeatureName(OutlineFeature f) {
         return "near-coincident vertex pair";
     case OutlineFeature::NearlyTouchingParts:
         return "parts 1e-9 to 1e-5 apart at a vertex";
+    case OutlineFeature::SelfTouching:
+        return "outline touching itself at a vertex (a second part or a hole)";
+    case OutlineFeature::Annulus:
+        return "annulus";
+    case OutlineFeature::Slot:
+        return "slot";
     case OutlineFeature::Count:
         break;
     }
@@ -365,12 +374,15 @@ inline GeneratedOutline Generate(OutlineGenerator& gen, OutlineFeature feature) 
     }
     case OutlineFeature::TouchingIsland:
     case OutlineFeature::TouchingParts:
-    case OutlineFeature::NearlyTouchingParts: {
+    case OutlineFeature::NearlyTouchingParts:
+    case OutlineFeature::SelfTouching: {
         // A star and a second ring that shares one point with it: an island whose vertex lies on
         // a straight side of the outline, or a part whose vertex is one of the outline's vertices.
         std::vector<RawSide> a = gen.Star({0, 0}, 5, 10, 5, 12, 0.25);
         const int k = gen.Int(0, int(a.size()) - 1);
         const bool island = feature == OutlineFeature::TouchingIsland;
+        // One contour touching itself: the second part spliced into the star where they touch.
+        const bool spliced = feature == OutlineFeature::SelfTouching;
         RawSide& side = a[size_t(k)];
         side.bulge = 0.0;
         if (!island)
@@ -417,6 +429,19 @@ inline GeneratedOutline Generate(OutlineGenerator& gen, OutlineFeature feature) 
         const auto startOf = [&](size_t count, size_t atTouch) {
             return gen.Uniform(0, 1) < 0.5 ? atTouch : size_t(gen.Int(0, int(count) - 1));
         };
+        if (spliced) {
+            if (!IsCleanTouchingOutline({a, b}, touch, 0.2 * size, 1e-3))
+                return out;
+            // At a reflex vertex of the star the second loop lies inside it: a hole there, so the
+            // contour winds once round its region.
+            if (IsInside(SidesOfRaw(a), pts[1]))
+                b = Reversed(std::move(b));
+            std::vector<RawSide> one(a.begin(), a.begin() + k + 1);
+            one.insert(one.end(), b.begin(), b.end());
+            one.insert(one.end(), a.begin() + k + 1, a.end());
+            out.contours.push_back(StartingAt(one, startOf(one.size(), size_t(k + 1))));
+            return out;
+        }
         a = StartingAt(a, island ? size_t(gen.Int(0, int(a.size()) - 1))
                                  : startOf(a.size(), size_t(k + 1) % a.size()));
         b = StartingAt(b, startOf(b.size(), 0)); // its first side runs from the touching point
@@ -426,6 +451,8 @@ inline GeneratedOutline Generate(OutlineGenerator& gen, OutlineFeature feature) 
             out.contours.clear();
         return out;
     }
+    case OutlineFeature::Annulus: // made by the half-width test itself
+    case OutlineFeature::Slot:
     case OutlineFeature::Count:
         break;
     }
