@@ -32,6 +32,7 @@ enum class OutlineFeature {
     SelfTouching,
     Annulus,
     Slot,
+    PointCluster,
 };
 
 inline const char* FeatureName(OutlineFeature f) {
@@ -60,6 +61,8 @@ inline const char* FeatureName(OutlineFeature f) {
         return "annulus";
     case OutlineFeature::Slot:
         return "slot";
+    case OutlineFeature::PointCluster:
+        return "cluster of vertices";
     case OutlineFeature::Count:
         break;
     }
@@ -361,6 +364,19 @@ inline GeneratedOutline Generate(OutlineGenerator& gen, OutlineFeature feature) 
         const int pairs = gen.Int(1, 2);
         for (int p = 0; p < pairs; ++p)
             gen.InsertTinySide(a, gen.Int(0, int(a.size()) - 1), -9, -5, gen.Uniform(-1, 1));
+        out.contours.push_back(std::move(a));
+        return out;
+    }
+    case OutlineFeature::PointCluster: {
+        // Three to eight vertices within 1e-9 to 1e-4 of each other at one corner of a clean star,
+        // turning every way (a trace's or a digitiser's jitter).
+        std::vector<RawSide> a = gen.Star({0, 0}, 2, 10, 4, 14, 0.3);
+        if (!IsCleanOutline({a}, 5e-4))
+            return out;
+        const int k = gen.Int(0, int(a.size()) - 1);
+        const int extra = gen.Int(2, 7);
+        for (int p = 0; p < extra; ++p)
+            gen.InsertTinySide(a, k + p, -9, -4, gen.Uniform(-3, 3));
         out.contours.push_back(std::move(a));
         return out;
     }

@@ -440,6 +440,19 @@ TEST(zdOffsetProperty, NearCoincidentVertexPairsLeaveNoStrayPoints) {
     EXPECT_EQ(f.failedWalks, 0);
 }
 
+// A cluster of vertices a hair apart at one corner: no stray point or ring is left beside the
+// offsets, whichever way and through whichever group offset.  Open fault, allowed here: outline 83
+// (inch x25), whose third outward pass through the polygon offset comes back to the outline.
+TEST(zdOffsetProperty, ClustersOfVerticesLeaveNoStrayPoints) {
+    const int kClusterOutlines = kOutlines / 10;
+    constexpr int kKnownFaults = 1;
+    const Findings f =
+        RunProperty(20261220, kClusterOutlines, kSettings, {OutlineFeature::PointCluster}, true);
+    Report(f, kClusterOutlines, kKnownFaults);
+    EXPECT_LE(f.gouges, kKnownFaults);
+    EXPECT_EQ(f.failedWalks, 0);
+}
+
 // Coordinates of 1e3 to 1e5: closed rings at the distance, and follow-the-axis depths that hold the
 // clearance.  Outlines 1e5 across cost ten times the small ones (their arcs reach the diagram as
 // thousands of chords): fewer outlines here.
