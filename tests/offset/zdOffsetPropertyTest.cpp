@@ -440,16 +440,17 @@ TEST(zdOffsetProperty, NearCoincidentVertexPairsLeaveNoStrayPoints) {
     EXPECT_EQ(f.failedWalks, 0);
 }
 
-// A cluster of vertices a hair apart at one corner: no stray point or ring is left beside the
-// offsets, whichever way and through whichever group offset.  Open fault, allowed here: outline 83
-// (inch x25), whose third outward pass through the polygon offset comes back to the outline.
+// A cluster of vertices a hair apart at one corner: no stray point or spike is left beside the
+// offsets, whichever way and through whichever group offset.  The polygon offset used to keep a
+// spike back to the cluster in every outward ring where the cluster's facets crossed each other.
+// Open faults that larger runs still find: the diagrams fail on some clusters (no diagram, or null
+// without a reason), and an outward offset comes up to 2 tolerances near.
 TEST(zdOffsetProperty, ClustersOfVerticesLeaveNoStrayPoints) {
     const int kClusterOutlines = kOutlines / 10;
-    constexpr int kKnownFaults = 1;
     const Findings f =
         RunProperty(20261220, kClusterOutlines, kSettings, {OutlineFeature::PointCluster}, true);
-    Report(f, kClusterOutlines, kKnownFaults);
-    EXPECT_LE(f.gouges, kKnownFaults);
+    Report(f, kClusterOutlines);
+    EXPECT_EQ(f.gouges, 0);
     EXPECT_EQ(f.failedWalks, 0);
 }
 
