@@ -33,6 +33,7 @@ enum class OutlineFeature {
     Annulus,
     Slot,
     PointCluster,
+    TinyFillets,
 };
 
 inline const char* FeatureName(OutlineFeature f) {
@@ -63,6 +64,8 @@ inline const char* FeatureName(OutlineFeature f) {
         return "slot";
     case OutlineFeature::PointCluster:
         return "cluster of vertices";
+    case OutlineFeature::TinyFillets:
+        return "corners rounded by near-vanishing tangent arcs";
     case OutlineFeature::Count:
         break;
     }
@@ -364,6 +367,81 @@ inline GeneratedOutline Generate(OutlineGenerator& gen, OutlineFeature feature) 
         const int pairs = gen.Int(1, 2);
         for (int p = 0; p < pairs; ++p)
             gen.InsertTinySide(a, gen.Int(0, int(a.size()) - 1), -9, -5, gen.Uniform(-1, 1));
+        out.contours.push_back(std::move(a));
+        return out;
+    }
+    case OutlineFeature::TinyFillets: {
+        // A star of straight sides whose corners are rounded by arcs tangent to both sides, of
+        // radii down to 1e-5 (some corners left sharp), among them corners turning by a hair.  Or
+        // a star whose arcs leave each corner within a hair of the side before it (or exactly along
+        // it): arc-line and arc-arc joints turning by nearly nothing.
+        if (gen.Uniform(0, 1) < 0.5) {
+            std::vector<RawSide> a = gen.Star({0, 0}, 2, 10, 4, 14, 0.0);
+            auto direction = [](const geVector2& v) { return std::atan2(v.y, v.x); };
+            auto wrap = [](double x) { return std::remainder(x, 2 * std::numbers::pi); };
+            for (size_t k = 1; k < a.size(); ++k) {
+                if (gen.Uniform(0, 1) < 0.3)
+                    continue;
+                const RawSide& in = a[k - 1];
+                const double chordIn = direction(in.b - in.a);
+                const double endIn = chordIn + 2.0 * std::atan(in.bulge); // the sweep's half
+                const double hair = gen.Uniform(0, 1) < 0.3 ? 0.0
+                                                            : std::pow(10.0, gen.Uniform(-7, -2)) *
+                                                                  (gen.Uniform(0, 1) < 0.5 ? 1 : -1);
+                const double sweep = 2.0 * wrap(direction(a[k].b - a[k].a) - endIn - hair);
+                if (std::fabs(sweep) < 2.0)
+                    a[k].bulge = std::tan(sweep / 4);
+            }
+            out.contours.push_back(std::move(a));
+            if (!IsCleanOutline(out.contours, 1e-6))
+                out.contours.clear();
+            return out;
+        }
+        std::vector<RawSide> star = gen.Star({0, 0}, 2, 10, 3, 14, 0.0);
+        const size_t n = star.size();
+        if (gen.Uniform(0, 1) < 0.5) {
+            // A corner that hardly turns: a side split at its middle, the point moved a hair aside.
+            const size_t k = size_t(gen.Int(0, int(n) - 1));
+            const RawSide sk = star[k];
+            const geVector2 t = sk.b - sk.a;
+            const double lean = std::pow(10.0, gen.Uniform(-6, -2)) * (gen.Uniform(0, 1) < 0.5 ? 1 : -1);
+            const gePoint2 m(sk.a.x + 0.5 * t.x - lean * t.y, sk.a.y + 0.5 * t.y + lean * t.x);
+            star[k].b = m;
+            star.insert(star.begin() + long(k) + 1, RawSide{m, sk.b, 0.0});
+        }
+        std::vector<RawSide> a;
+        std::vector<gePoint2> from(star.size()), to(star.size()); // each side's ends after rounding
+        std::vector<RawSide> fillets(star.size());
+        for (size_t k = 0; k < star.size(); ++k) {
+            from[k] = star[k].a;
+            to[k] = star[k].b;
+        }
+        for (size_t k = 0; k < star.size(); ++k) {
+            // The corner at the start of side k, between side k - 1 and side k.
+            const RawSide& in = star[(k + star.size() - 1) % star.size()];
+            const RawSide& out = star[k];
+            if (gen.Uniform(0, 1) < 0.2)
+                continue; // sharp
+            const geVector2 u1 = (in.b - in.a) * (1.0 / (in.b - in.a).Length());
+            const geVector2 u2 = (out.b - out.a) * (1.0 / (out.b - out.a).Length());
+            const double turn = std::atan2(u1.x * u2.y - u1.y * u2.x, u1.x * u2.x + u1.y * u2.y);
+            const double r = std::pow(10.0, gen.Uniform(-5, -1));
+            const double t = r * std::tan(std::fabs(turn) / 2);
+            if (t > 0.3 * (in.b - in.a).Length() || t > 0.3 * (out.b - out.a).Length() || t < 1e-12)
+                continue;
+            const gePoint2 p = out.a;
+            const gePoint2 s0 = p - u1 * t, s1 = p + u2 * t;
+            to[(k + star.size() - 1) % star.size()] = s0;
+            from[k] = s1;
+            fillets[k] = RawSide{s0, s1, std::tan(turn / 4)};
+        }
+        for (size_t k = 0; k < star.size(); ++k) {
+            if (fillets[k].bulge != 0.0)
+                a.push_back(fillets[k]);
+            a.push_back({from[k], to[k], 0.0});
+        }
+        // The star's sides are in angular order, so it is simple; the rounding stays at its corners
+        // (where the clean test would find the tangent sides too near each other).
         out.contours.push_back(std::move(a));
         return out;
     }

@@ -454,6 +454,16 @@ TEST(zdOffsetProperty, ClustersOfVerticesLeaveNoStrayPoints) {
     EXPECT_EQ(f.failedWalks, 0);
 }
 
+// Corners rounded by arcs tangent to both sides, of radii down to 1e-5, and corners turning by a
+// hair: every offset holds its distance at the nearly vanished tangent joints.
+TEST(zdOffsetProperty, NearlyVanishingTangentJointsKeepTheDistance) {
+    const int kFilletOutlines = kOutlines / 10;
+    const Findings f = RunProperty(20261221, kFilletOutlines, kSettings, {OutlineFeature::TinyFillets}, true);
+    Report(f, kFilletOutlines);
+    EXPECT_EQ(f.gouges, 0);
+    EXPECT_EQ(f.failedWalks, 0);
+}
+
 // Coordinates of 1e3 to 1e5: closed rings at the distance, and follow-the-axis depths that hold the
 // clearance.  Outlines 1e5 across cost ten times the small ones (their arcs reach the diagram as
 // thousands of chords): fewer outlines here.
