@@ -489,6 +489,11 @@ struct zdPolygonGroupOffset::Impl {
         return {ClipperLib::cInt(std::llround(p.x * scale)), ClipperLib::cInt(std::llround(p.y * scale))};
     }
     const ClipperLib::Paths& PathsFor(bool outwards);
+    // Whether a contour passes through one grid point twice (it touches itself at a vertex).  The
+    // union reads the region by winding, which counts a loop nested inside its own contour (an
+    // outline closing on itself round an inner loop of its own direction) twice where the
+    // contours' nesting, the offsets' reading, makes it a hole: such groups go to the diagrams.
+    bool AnyTouchesItself() const;
     // What the union of a distance's raw rings costs Clipper: the pairs of spikes within each run
     // of them (each pair may cross) and the sweep's edge-beam pairs (SweepWork).
     struct UnionCost {
@@ -655,7 +660,20 @@ zdPolygonGroupOffset::zdPolygonGroupOffset(const zdContourGroup& group, double t
     if (m.contours.empty())
         return;
     m.scale = kGridStepsPerTolerance / tolerance;
-    m.ready = (m.maxAbs + tolerance) * m.scale <= kLargestGridCoordinate;
+    m.ready = (m.maxAbs + tolerance) * m.scale <= kLargestGridCoordinate && !m.AnyTouchesItself();
+}
+
+bool zdPolygonGroupOffset::Impl::AnyTouchesItself() const {
+    std::vector<std::pair<long long, long long>> corners;
+    for (const std::vector<SourceSpan>& contour : contours) {
+        corners.clear();
+        for (const SourceSpan& s : contour)
+            corners.emplace_back(std::llround(s.a.x * scale), std::llround(s.a.y * scale));
+        std::sort(corners.begin(), corners.end());
+        if (std::adjacent_find(corners.begin(), corners.end()) != corners.end())
+            return true;
+    }
+    return false;
 }
 
 zdPolygonGroupOffset::~zdPolygonGroupOffset() = default;

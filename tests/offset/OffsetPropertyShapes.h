@@ -526,9 +526,10 @@ inline GeneratedOutline Generate(OutlineGenerator& gen, OutlineFeature feature) 
         if (spliced) {
             if (!IsCleanTouchingOutline({a, b}, touch, 0.2 * size, 1e-3))
                 return out;
-            // At a reflex vertex of the star the second loop lies inside it: a hole there, so the
-            // contour winds once round its region.
-            if (IsInside(SidesOfRaw(a), pts[1]))
+            // At a reflex vertex of the star the second loop lies inside it: a hole there, run
+            // the other way or (half the time) the same way round as the outline, which the
+            // contours' nesting still reads as a hole.
+            if (IsInside(SidesOfRaw(a), pts[1]) && gen.Uniform(0, 1) < 0.5)
                 b = Reversed(std::move(b));
             std::vector<RawSide> one(a.begin(), a.begin() + k + 1);
             one.insert(one.end(), b.begin(), b.end());

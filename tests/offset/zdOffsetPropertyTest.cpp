@@ -356,9 +356,10 @@ TEST(zdOffsetProperty, TouchingRingsOffsetAlikeFromAnyStart) {
     EXPECT_EQ(f.failedWalks, 0);
 }
 
-// One contour touching itself at a vertex (a second part, or a hole where the vertex is reflex),
-// each start tried, offsets and passes both ways through both group offsets: the offsets are those
-// of the two loops as rings touching there.
+// One contour touching itself at a vertex (a second part, or a hole where the vertex is reflex, run
+// either way round), each start tried, offsets and passes both ways through both group offsets:
+// the offsets are those of the two loops as rings touching there.  The polygon offset used to read
+// a hole run the outline's way round as filled (its union counts by winding).
 TEST(zdOffsetProperty, OutlinesTouchingThemselvesOffsetAsTheirLobes) {
     const int kSelfTouchingOutlines = kOutlines / 10;
     const Findings f =
