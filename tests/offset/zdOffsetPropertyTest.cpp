@@ -248,6 +248,10 @@ void RunGroup(Case& c, zdContourGroup& group, Findings& f) {
             f.reports.push_back(c.Describe() + ": the walk failed");
         return;
     }
+    if (!r.contours && r.status != zdGroupOffsetStatus::ZeroSize) {
+        f.Fail(c.Describe() + ": null: " + r.Reason());
+        return;
+    }
     CheckResult(c, r.contours.get(), r.status == zdGroupOffsetStatus::ZeroSize, f);
 }
 
@@ -359,7 +363,9 @@ TEST(zdOffsetProperty, TouchingRingsOffsetAlikeFromAnyStart) {
 // One contour touching itself at a vertex (a second part, or a hole where the vertex is reflex, run
 // either way round), each start tried, offsets and passes both ways through both group offsets:
 // the offsets are those of the two loops as rings touching there.  The polygon offset used to read
-// a hole run the outline's way round as filled (its union counts by winding).
+// a hole run the outline's way round as filled (its union counts by winding).  Open fault that
+// larger runs find: the creator's passes of an outline 1 mm across in inches come 1.25 tolerances
+// near.
 TEST(zdOffsetProperty, OutlinesTouchingThemselvesOffsetAsTheirLobes) {
     const int kSelfTouchingOutlines = kOutlines / 10;
     const Findings f =
