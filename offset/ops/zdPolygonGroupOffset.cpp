@@ -667,8 +667,14 @@ bool zdPolygonGroupOffset::Impl::AnyTouchesItself() const {
     std::vector<std::pair<long long, long long>> corners;
     for (const std::vector<SourceSpan>& contour : contours) {
         corners.clear();
-        for (const SourceSpan& s : contour)
-            corners.emplace_back(std::llround(s.a.x * scale), std::llround(s.a.y * scale));
+        // Corners a hair apart (on one grid point) in a row are no touching.
+        for (const SourceSpan& s : contour) {
+            const std::pair<long long, long long> p(std::llround(s.a.x * scale), std::llround(s.a.y * scale));
+            if (corners.empty() || corners.back() != p)
+                corners.push_back(p);
+        }
+        while (corners.size() > 1 && corners.back() == corners.front())
+            corners.pop_back();
         std::sort(corners.begin(), corners.end());
         if (std::adjacent_find(corners.begin(), corners.end()) != corners.end())
             return true;
