@@ -821,6 +821,14 @@ std::unique_ptr<zdContourGroup> zdOffsetCreator::CreateOffset(double distance, b
                                                               const zdToolProfile* tool) {
     if (!Prepare(diagram))
         return nullptr;
+    // Within the arcs' chord depth of the largest clearance the offset has closed up onto the middle
+    // line (half an annulus's or a slot's width): the kernel's clearances along that line, the
+    // chords' rather than the arcs', fall either side of the distance, and walking them gave tiny
+    // rings and open pieces there, joined by chords that cut inside.  Nothing is left, as at any
+    // larger distance.
+    if (!followAxis && !tool && distance > 0.0 &&
+        distance >= diagram->GetMaxRadius() - diagram->Kernel().GetArcTolerance())
+        return nullptr;
     const double scale = diagram->GetScale();
     m_followAxis = followAxis;
     m_d = m_d2 = m_depth = distance * scale;

@@ -6,6 +6,7 @@
 #include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
 #include "geometry/zdContourTree.h"
+#include "offset/zdOffsetInputLimit.h"
 #include "offset/zdSelfCrossing.h"
 #include "offset/zdVisitor.h"
 #include "offset/zdVoronoiFatal.h"
@@ -89,6 +90,8 @@ bool zdVoronoiDiagram::Build(zdContourGroup* group, const Options& options) {
     const bool filterAfterCompute = options.filterAfterCompute;
     zdProgress* progress = options.progress;
     if (!group || group->IsEmpty())
+        return false;
+    if (zdOffsetInputLimit::Refuses(*group, m_diagnostics))
         return false;
     // The inside of a contour crossing itself is no region to offset (its lobes wind both ways).
     if (m_leftSide && !m_bothSides &&

@@ -13,6 +13,17 @@
 // Counters: peak heap bytes above the start (every allocation counted, all threads), result
 // contours, a refusal flag (1 when the group offset gave no result) and the messages its
 // diagnostics sink received.
+//
+// Release, one thread, a shared machine (times drift by a third):
+//
+//   input        group offset        diagram path        Clipper
+//   traced 10k   0.12 s,   6.4 MB    0.48 s,  21 MB      0.12 s, 5.9 MB
+//   traced 100k  3.4 s,    205 MB    3.0-4.6 s, 205 MB   58-70 s, 92 MB
+//   star 10k     0.42 s,   21 MB     0.36-0.43 s, 21 MB  74 s
+//   star 100k    4.6-5.4 s, 209 MB   4.2-6.6 s, 209 MB   not run
+//   1M, either   refused with one message in 0.05 ms, no memory (more than kZdMostOffsetSpans
+//                segments); before: refused after 20-60 s holding 1.1-2.5 GB
+#include "heap_meter.h"
 #include "voronoi_bench_input.h"
 
 #include "geometry/zdContour.h"
@@ -23,83 +34,11 @@
 #include <benchmark/benchmark.h>
 #include <polyclipping/clipper.hpp>
 
-#include <malloc.h>
-
-#include <atomic>
 #include <cmath>
-#include <cstdlib>
 #include <memory>
-#include <new>
 #include <numbers>
 #include <random>
 #include <vector>
-
-namespace {
-
-std::atomic<size_t> g_live{0};
-std::atomic<size_t> g_peak{0};
-
-void* Allocate(std::size_t size) {
-    void* p = std::malloc(size ? size : 1);
-    if (p) {
-        const size_t now = g_live.fetch_add(malloc_usable_size(p)) + malloc_usable_size(p);
-        size_t peak = g_peak.load();
-        while (now > peak && !g_peak.compare_exchange_weak(peak, now)) {
-        }
-    }
-    return p;
-}
-void Release(void* p) {
-    if (p)
-        g_live.fetch_sub(malloc_usable_size(p));
-    std::free(p);
-}
-
-class PeakMeter {
-public:
-    PeakMeter() : m_base(g_live.load()) { g_peak.store(m_base); }
-    double PeakBytes() const { return static_cast<double>(g_peak.load() - m_base); }
-
-private:
-    size_t m_base;
-};
-
-} // namespace
-
-void* operator new(std::size_t size) {
-    if (void* p = Allocate(size))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    if (void* p = Allocate(size))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return Allocate(size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    return Allocate(size);
-}
-void operator delete(void* p) noexcept {
-    Release(p);
-}
-void operator delete[](void* p) noexcept {
-    Release(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    Release(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    Release(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-    Release(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-    Release(p);
-}
 
 namespace {
 
@@ -155,7 +94,7 @@ void GroupOffset(benchmark::State& state, bool splitRegions) {
     double peak = 0.0, contours = 0.0, refused = 0.0, messages = 0.0;
     for (auto _ : state) {
         CountingSink sink;
-        PeakMeter meter;
+        HeapMeter meter;
         zdGroupOffsetOptions options;
         options.distance = kDistance;
         options.tolerance = kTolerance;
@@ -186,7 +125,7 @@ void BM_Clipper(benchmark::State& state) {
     const std::vector<gePoint2> corners = Corners(Shape(state.range(0)), int(state.range(1)));
     double peak = 0.0, contours = 0.0;
     for (auto _ : state) {
-        PeakMeter meter;
+        HeapMeter meter;
         ClipperLib::Path path;
         path.reserve(corners.size());
         for (const gePoint2& p : corners)

@@ -1,6 +1,6 @@
 // Peak heap use per input segment of the kernel and of the bare Boost.Polygon builder, counted by
-// replacing the global allocation functions (single-threaded).  Reported as counters, the time is
-// incidental.
+// heap_meter.  Reported as counters, the time is incidental.
+#include "heap_meter.h"
 #include "voronoi_bench_input.h"
 
 #include "offset/zdVoronoiKernel.h"
@@ -11,75 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
-
 #include <algorithm>
-#include <cstdlib>
-#include <new>
-
-namespace {
-size_t g_live = 0;
-size_t g_peak = 0;
-
-void* Allocate(std::size_t size) {
-    void* p = std::malloc(size ? size : 1);
-    if (p) {
-        g_live += malloc_usable_size(p);
-        g_peak = std::max(g_peak, g_live);
-    }
-    return p;
-}
-void Release(void* p) {
-    if (p)
-        g_live -= malloc_usable_size(p);
-    std::free(p);
-}
-
-// Peak bytes above the live bytes at the start of the measurement.
-class PeakMeter {
-public:
-    PeakMeter() : m_base(g_live) { g_peak = g_live; }
-    double PeakBytes() const { return static_cast<double>(g_peak - m_base); }
-
-private:
-    size_t m_base;
-};
-} // namespace
-
-void* operator new(std::size_t size) {
-    if (void* p = Allocate(size))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    if (void* p = Allocate(size))
-        return p;
-    throw std::bad_alloc();
-}
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    return Allocate(size);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-    return Allocate(size);
-}
-void operator delete(void* p) noexcept {
-    Release(p);
-}
-void operator delete[](void* p) noexcept {
-    Release(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    Release(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    Release(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-    Release(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-    Release(p);
-}
 
 namespace {
 
@@ -93,7 +25,7 @@ void BM_BareBoostPeakMemory(benchmark::State& state) {
         segs.emplace_back(bp::point_data<int32_t>(s.x0, s.y0), bp::point_data<int32_t>(s.x1, s.y1));
     double peak = 0.0;
     for (auto _ : state) {
-        PeakMeter meter;
+        HeapMeter meter;
         {
             bp::voronoi_diagram<double> vd;
             bp::construct_voronoi(segs.begin(), segs.end(), &vd);
@@ -109,7 +41,7 @@ void BM_KernelPeakMemory(benchmark::State& state) {
     double peak = 0.0, kept = 0.0;
     const std::vector<BenchSegment> segments = MakeGearSegments(n);
     for (auto _ : state) {
-        PeakMeter meter;
+        HeapMeter meter;
         {
             zdVoronoiKernel kernel;
             FeedGears(kernel, segments);
@@ -117,7 +49,7 @@ void BM_KernelPeakMemory(benchmark::State& state) {
             kernel.SplitBisectorsAtApex();
             const std::vector<int> listed = kernel.EdgeList(true, false);
             benchmark::DoNotOptimize(listed.size());
-            kept = static_cast<double>(g_live) - static_cast<double>(g_peak - meter.PeakBytes());
+            kept = meter.LiveBytes();
         }
         peak = meter.PeakBytes();
     }

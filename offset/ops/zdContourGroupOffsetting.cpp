@@ -13,6 +13,7 @@
 #include "offset/ops/zdPolygonGroupOffset.h"
 #include "offset/ops/zdRegionDiagrams.h"
 #include "offset/zdOffsetCreator.h"
+#include "offset/zdOffsetInputLimit.h"
 #include "offset/zdSelfCrossing.h"
 #include "offset/zdVoronoiDiagram.h"
 #include "util/AppDefaults.h"
@@ -74,6 +75,8 @@ zdGroupOffsetResult zdContourGroupOffsetting::OffsetWithOptions(const zdGroupOff
         return {nullptr, zdGroupOffsetStatus::EmptySource};
     if (!(o.tolerance > 0.0) || !std::isfinite(o.tolerance))
         return {nullptr, zdGroupOffsetStatus::BadTolerance};
+    if (zdOffsetInputLimit::Refuses(m_group, o.diagnostics))
+        return {nullptr, zdGroupOffsetStatus::DiagramFailed};
     // A contour crossing itself has no outer boundary and holes to offset: either reading of it
     // (one lobe by its winding, both by their nesting) would be a guess, so it is refused.
     if (zdSelfCrossing::FirstCrossing(m_group, o.tolerance)) {

@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <numbers>
 #include <vector>
@@ -35,6 +37,8 @@ constexpr double kMostSpikePairs = 3.0e5;
 // the square of its size (about 0.1 microsecond a pair: a jagged 100,000-side trace offset by
 // 1 mm makes 1e9 pairs, 90 s).  About a second of Clipper's time; more are left to the diagrams.
 constexpr double kMostSweepWork = 1.0e7;
+// Facets no longer than this many tolerances may close a micro loop (CutMicroLoops).
+constexpr double kMicroLoopFacetTolerances = 10.0;
 // Most cells along either side of the restoration grid.
 constexpr int kMaxGridCells = 1024;
 // Restored arcs are split at this sweep (a quarter turn keeps bulges well inside [-1, 1]).
@@ -325,6 +329,90 @@ private:
     double m_spikePairs = 0.0;
 };
 
+// A cluster of vertices a hair apart (a trace's or a digitiser's jitter) can leave a loop of a few
+// tiny facets crossing each other: the self-crossing check lets loops of up to a hundred square
+// tolerances through, for the diagram's input cleaning takes them away.  Here such a loop kept its
+// own winding, the opposite one, and the union cut a notch from every outward ring back to the
+// cluster.  Each loop that a facet shorter than `shortEdge` (grid units) closes over a few short
+// facets before it (and the facet before those) is cut off at the crossing.
+void CutMicroLoops(ClipperLib::Path& path, double shortEdge) {
+    constexpr size_t kWindow = 12; // facets back that a loop may close over
+    const size_t n = path.size();
+    if (n < 4)
+        return;
+    // Start in the middle of the longest facet, so that no cluster straddles the path's start.
+    size_t longest = 0;
+    double longestSq = -1.0;
+    for (size_t k = 0; k < n; ++k) {
+        const ClipperLib::IntPoint& a = path[k];
+        const ClipperLib::IntPoint& b = path[(k + 1) % n];
+        const double dx = double(b.X - a.X), dy = double(b.Y - a.Y);
+        if (dx * dx + dy * dy > longestSq) {
+            longestSq = dx * dx + dy * dy;
+            longest = k;
+        }
+    }
+    const ClipperLib::IntPoint& la = path[longest];
+    const ClipperLib::IntPoint& lb = path[(longest + 1) % n];
+    const ClipperLib::IntPoint middle{la.X + (lb.X - la.X) / 2, la.Y + (lb.Y - la.Y) / 2};
+    auto isShort = [&](const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b) {
+        const double dx = double(b.X - a.X), dy = double(b.Y - a.Y);
+        return dx * dx + dy * dy <= shortEdge * shortEdge;
+    };
+    // Twice the signed area of a, b, c, in coordinates relative to a (short facets: exact enough).
+    auto turn = [](const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b,
+                   const ClipperLib::IntPoint& c) {
+        return double(b.X - a.X) * double(c.Y - a.Y) - double(b.Y - a.Y) * double(c.X - a.X);
+    };
+    auto near = [&](const ClipperLib::IntPoint& a, const ClipperLib::IntPoint& b) {
+        const double dx = double(b.X - a.X), dy = double(b.Y - a.Y);
+        return dx * dx + dy * dy <= kWindow * kWindow * shortEdge * shortEdge;
+    };
+    ClipperLib::Path out;
+    out.reserve(n);
+    bool cut = false;
+    out.push_back(middle);
+    for (size_t i = 1; i <= n + 1; ++i) {
+        out.push_back(i <= n ? path[(longest + i) % n] : middle);
+        // The last facet against the facets before it across a run of short ones, nearest first.
+        for (bool again = true; again;) {
+            again = false;
+            const size_t m = out.size();
+            if (m < 4)
+                break;
+            const ClipperLib::IntPoint &c = out[m - 2], &d = out[m - 1];
+            for (size_t k = m - 4; m - 1 - k <= kWindow; --k) {
+                const ClipperLib::IntPoint &a = out[k], &b = out[k + 1];
+                if (!isShort(out[k + 1], out[k + 2]))
+                    break; // a long facet between: no micro loop
+                const double ta = turn(c, d, a), tb = turn(c, d, b);
+                const double tc = turn(a, b, c), td = turn(a, b, d);
+                if (((ta > 0 && tb < 0) || (ta < 0 && tb > 0)) &&
+                    ((tc > 0 && td < 0) || (tc < 0 && td > 0))) {
+                    const double u = tc / (tc - td); // along c -> d
+                    const ClipperLib::IntPoint x{c.X + ClipperLib::cInt(std::llround(u * double(d.X - c.X))),
+                                                 c.Y + ClipperLib::cInt(std::llround(u * double(d.Y - c.Y)))};
+                    if (near(x, b) && near(x, c)) {
+                        const ClipperLib::IntPoint end = d;
+                        out.resize(k + 1);
+                        if (!(x == out.back()))
+                            out.push_back(x);
+                        if (!(end == out.back()))
+                            out.push_back(end);
+                        cut = again = true;
+                        break;
+                    }
+                }
+                if (k == 0)
+                    break;
+            }
+        }
+    }
+    out.pop_back(); // the middle again, where the path closes
+    if (cut)
+        path = std::move(out);
+}
+
 // Unites raw offset rings by their winding as Clipper's own offset does: outwards the positive
 // region; inwards the negative region of the rings inside a reversed frame, less the frame.
 ClipperLib::Paths UniteRawOffset(const ClipperLib::Paths& raw, bool outwards) {
@@ -401,6 +489,11 @@ struct zdPolygonGroupOffset::Impl {
         return {ClipperLib::cInt(std::llround(p.x * scale)), ClipperLib::cInt(std::llround(p.y * scale))};
     }
     const ClipperLib::Paths& PathsFor(bool outwards);
+    // Whether a contour passes through one grid point twice (it touches itself at a vertex).  The
+    // union reads the region by winding, which counts a loop nested inside its own contour (an
+    // outline closing on itself round an inner loop of its own direction) twice where the
+    // contours' nesting, the offsets' reading, makes it a hole: such groups go to the diagrams.
+    bool AnyTouchesItself() const;
     // What the union of a distance's raw rings costs Clipper: the pairs of spikes within each run
     // of them (each pair may cross) and the sweep's edge-beam pairs (SweepWork).
     struct UnionCost {
@@ -461,6 +554,7 @@ const ClipperLib::Paths& zdPolygonGroupOffset::Impl::PathsFor(bool outwards) {
                 }
             }
         }
+        CutMicroLoops(path, kMicroLoopFacetTolerances * tol * scale);
         side.push_back(std::move(path));
     }
     return side;
@@ -566,7 +660,26 @@ zdPolygonGroupOffset::zdPolygonGroupOffset(const zdContourGroup& group, double t
     if (m.contours.empty())
         return;
     m.scale = kGridStepsPerTolerance / tolerance;
-    m.ready = (m.maxAbs + tolerance) * m.scale <= kLargestGridCoordinate;
+    m.ready = (m.maxAbs + tolerance) * m.scale <= kLargestGridCoordinate && !m.AnyTouchesItself();
+}
+
+bool zdPolygonGroupOffset::Impl::AnyTouchesItself() const {
+    std::vector<std::pair<long long, long long>> corners;
+    for (const std::vector<SourceSpan>& contour : contours) {
+        corners.clear();
+        // Corners a hair apart (on one grid point) in a row are no touching.
+        for (const SourceSpan& s : contour) {
+            const std::pair<long long, long long> p(std::llround(s.a.x * scale), std::llround(s.a.y * scale));
+            if (corners.empty() || corners.back() != p)
+                corners.push_back(p);
+        }
+        while (corners.size() > 1 && corners.back() == corners.front())
+            corners.pop_back();
+        std::sort(corners.begin(), corners.end());
+        if (std::adjacent_find(corners.begin(), corners.end()) != corners.end())
+            return true;
+    }
+    return false;
 }
 
 zdPolygonGroupOffset::~zdPolygonGroupOffset() = default;

@@ -51,7 +51,8 @@ public:
     zdPolygonGroupOffset(const zdPolygonGroupOffset&) = delete;
     zdPolygonGroupOffset& operator=(const zdPolygonGroupOffset&) = delete;
 
-    // False when the group has no closed contour, or a coordinate is not finite.
+    // False when the group has no closed contour, a coordinate is not finite, or a contour touches
+    // itself at a vertex (the diagrams read its loops by their nesting).
     bool IsReady() const;
     double Tolerance() const;
 

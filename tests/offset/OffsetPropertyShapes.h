@@ -29,6 +29,11 @@ enum class OutlineFeature {
     TouchingParts,
     NearCoincidentPair,
     NearlyTouchingParts,
+    SelfTouching,
+    Annulus,
+    Slot,
+    PointCluster,
+    TinyFillets,
 };
 
 inline const char* FeatureName(OutlineFeature f) {
@@ -51,6 +56,16 @@ inline const char* FeatureName(OutlineFeature f) {
         return "near-coincident vertex pair";
     case OutlineFeature::NearlyTouchingParts:
         return "parts 1e-9 to 1e-5 apart at a vertex";
+    case OutlineFeature::SelfTouching:
+        return "outline touching itself at a vertex (a second part or a hole)";
+    case OutlineFeature::Annulus:
+        return "annulus";
+    case OutlineFeature::Slot:
+        return "slot";
+    case OutlineFeature::PointCluster:
+        return "cluster of vertices";
+    case OutlineFeature::TinyFillets:
+        return "corners rounded by near-vanishing tangent arcs";
     case OutlineFeature::Count:
         break;
     }
@@ -355,6 +370,94 @@ inline GeneratedOutline Generate(OutlineGenerator& gen, OutlineFeature feature) 
         out.contours.push_back(std::move(a));
         return out;
     }
+    case OutlineFeature::TinyFillets: {
+        // A star of straight sides whose corners are rounded by arcs tangent to both sides, of
+        // radii down to 1e-5 (some corners left sharp), among them corners turning by a hair.  Or
+        // a star whose arcs leave each corner within a hair of the side before it (or exactly along
+        // it): arc-line and arc-arc joints turning by nearly nothing.
+        if (gen.Uniform(0, 1) < 0.5) {
+            std::vector<RawSide> a = gen.Star({0, 0}, 2, 10, 4, 14, 0.0);
+            auto direction = [](const geVector2& v) { return std::atan2(v.y, v.x); };
+            auto wrap = [](double x) { return std::remainder(x, 2 * std::numbers::pi); };
+            for (size_t k = 1; k < a.size(); ++k) {
+                if (gen.Uniform(0, 1) < 0.3)
+                    continue;
+                const RawSide& in = a[k - 1];
+                const double chordIn = direction(in.b - in.a);
+                const double endIn = chordIn + 2.0 * std::atan(in.bulge); // the sweep's half
+                const double hair = gen.Uniform(0, 1) < 0.3 ? 0.0
+                                                            : std::pow(10.0, gen.Uniform(-7, -2)) *
+                                                                  (gen.Uniform(0, 1) < 0.5 ? 1 : -1);
+                const double sweep = 2.0 * wrap(direction(a[k].b - a[k].a) - endIn - hair);
+                if (std::fabs(sweep) < 2.0)
+                    a[k].bulge = std::tan(sweep / 4);
+            }
+            out.contours.push_back(std::move(a));
+            if (!IsCleanOutline(out.contours, 1e-6))
+                out.contours.clear();
+            return out;
+        }
+        std::vector<RawSide> star = gen.Star({0, 0}, 2, 10, 3, 14, 0.0);
+        const size_t n = star.size();
+        if (gen.Uniform(0, 1) < 0.5) {
+            // A corner that hardly turns: a side split at its middle, the point moved a hair aside.
+            const size_t k = size_t(gen.Int(0, int(n) - 1));
+            const RawSide sk = star[k];
+            const geVector2 t = sk.b - sk.a;
+            const double lean = std::pow(10.0, gen.Uniform(-6, -2)) * (gen.Uniform(0, 1) < 0.5 ? 1 : -1);
+            const gePoint2 m(sk.a.x + 0.5 * t.x - lean * t.y, sk.a.y + 0.5 * t.y + lean * t.x);
+            star[k].b = m;
+            star.insert(star.begin() + long(k) + 1, RawSide{m, sk.b, 0.0});
+        }
+        std::vector<RawSide> a;
+        std::vector<gePoint2> from(star.size()), to(star.size()); // each side's ends after rounding
+        std::vector<RawSide> fillets(star.size());
+        for (size_t k = 0; k < star.size(); ++k) {
+            from[k] = star[k].a;
+            to[k] = star[k].b;
+        }
+        for (size_t k = 0; k < star.size(); ++k) {
+            // The corner at the start of side k, between side k - 1 and side k.
+            const RawSide& in = star[(k + star.size() - 1) % star.size()];
+            const RawSide& out = star[k];
+            if (gen.Uniform(0, 1) < 0.2)
+                continue; // sharp
+            const geVector2 u1 = (in.b - in.a) * (1.0 / (in.b - in.a).Length());
+            const geVector2 u2 = (out.b - out.a) * (1.0 / (out.b - out.a).Length());
+            const double turn = std::atan2(u1.x * u2.y - u1.y * u2.x, u1.x * u2.x + u1.y * u2.y);
+            const double r = std::pow(10.0, gen.Uniform(-5, -1));
+            const double t = r * std::tan(std::fabs(turn) / 2);
+            if (t > 0.3 * (in.b - in.a).Length() || t > 0.3 * (out.b - out.a).Length() || t < 1e-12)
+                continue;
+            const gePoint2 p = out.a;
+            const gePoint2 s0 = p - u1 * t, s1 = p + u2 * t;
+            to[(k + star.size() - 1) % star.size()] = s0;
+            from[k] = s1;
+            fillets[k] = RawSide{s0, s1, std::tan(turn / 4)};
+        }
+        for (size_t k = 0; k < star.size(); ++k) {
+            if (fillets[k].bulge != 0.0)
+                a.push_back(fillets[k]);
+            a.push_back({from[k], to[k], 0.0});
+        }
+        // The star's sides are in angular order, so it is simple; the rounding stays at its corners
+        // (where the clean test would find the tangent sides too near each other).
+        out.contours.push_back(std::move(a));
+        return out;
+    }
+    case OutlineFeature::PointCluster: {
+        // Three to eight vertices within 1e-9 to 1e-4 of each other at one corner of a clean star,
+        // turning every way (a trace's or a digitiser's jitter).
+        std::vector<RawSide> a = gen.Star({0, 0}, 2, 10, 4, 14, 0.3);
+        if (!IsCleanOutline({a}, 5e-4))
+            return out;
+        const int k = gen.Int(0, int(a.size()) - 1);
+        const int extra = gen.Int(2, 7);
+        for (int p = 0; p < extra; ++p)
+            gen.InsertTinySide(a, k + p, -9, -4, gen.Uniform(-3, 3));
+        out.contours.push_back(std::move(a));
+        return out;
+    }
     case OutlineFeature::TinyArcNotch: {
         std::vector<RawSide> a = gen.Star({0, 0}, 4, 10, 3, 10, 0.3);
         const int k = gen.Int(0, int(a.size()) - 1);
@@ -365,12 +468,15 @@ inline GeneratedOutline Generate(OutlineGenerator& gen, OutlineFeature feature) 
     }
     case OutlineFeature::TouchingIsland:
     case OutlineFeature::TouchingParts:
-    case OutlineFeature::NearlyTouchingParts: {
+    case OutlineFeature::NearlyTouchingParts:
+    case OutlineFeature::SelfTouching: {
         // A star and a second ring that shares one point with it: an island whose vertex lies on
         // a straight side of the outline, or a part whose vertex is one of the outline's vertices.
         std::vector<RawSide> a = gen.Star({0, 0}, 5, 10, 5, 12, 0.25);
         const int k = gen.Int(0, int(a.size()) - 1);
         const bool island = feature == OutlineFeature::TouchingIsland;
+        // One contour touching itself: the second part spliced into the star where they touch.
+        const bool spliced = feature == OutlineFeature::SelfTouching;
         RawSide& side = a[size_t(k)];
         side.bulge = 0.0;
         if (!island)
@@ -417,6 +523,20 @@ inline GeneratedOutline Generate(OutlineGenerator& gen, OutlineFeature feature) 
         const auto startOf = [&](size_t count, size_t atTouch) {
             return gen.Uniform(0, 1) < 0.5 ? atTouch : size_t(gen.Int(0, int(count) - 1));
         };
+        if (spliced) {
+            if (!IsCleanTouchingOutline({a, b}, touch, 0.2 * size, 1e-3))
+                return out;
+            // At a reflex vertex of the star the second loop lies inside it: a hole there, run
+            // the other way or (half the time) the same way round as the outline, which the
+            // contours' nesting still reads as a hole.
+            if (IsInside(SidesOfRaw(a), pts[1]) && gen.Uniform(0, 1) < 0.5)
+                b = Reversed(std::move(b));
+            std::vector<RawSide> one(a.begin(), a.begin() + k + 1);
+            one.insert(one.end(), b.begin(), b.end());
+            one.insert(one.end(), a.begin() + k + 1, a.end());
+            out.contours.push_back(StartingAt(one, startOf(one.size(), size_t(k + 1))));
+            return out;
+        }
         a = StartingAt(a, island ? size_t(gen.Int(0, int(a.size()) - 1))
                                  : startOf(a.size(), size_t(k + 1) % a.size()));
         b = StartingAt(b, startOf(b.size(), 0)); // its first side runs from the touching point
@@ -426,6 +546,8 @@ inline GeneratedOutline Generate(OutlineGenerator& gen, OutlineFeature feature) 
             out.contours.clear();
         return out;
     }
+    case OutlineFeature::Annulus: // made by the half-width test itself
+    case OutlineFeature::Slot:
     case OutlineFeature::Count:
         break;
     }

@@ -72,6 +72,25 @@ bool OnOtherSide(const std::vector<Side>& sides, const gePoint2& p, int wanted, 
     return true;
 }
 
+// Hooks and curls: every turn the same way, by 60 to 150 degrees, sides 1 to 6 long, so that the
+// polyline comes back within the distance of itself and the asked side's offset breaks into
+// pieces.
+std::vector<RawSide> CurledPolyline(OutlineGenerator& gen) {
+    const int n = gen.Int(3, 7);
+    const double way = gen.Uniform(0, 1) < 0.5 ? 1.0 : -1.0;
+    double ang = gen.Uniform(0, 2 * std::numbers::pi);
+    std::vector<gePoint2> pts = {{gen.Uniform(-5, 5), gen.Uniform(-5, 5)}};
+    while (int(pts.size()) <= n) {
+        const double len = gen.Uniform(1, 6);
+        pts.push_back({pts.back().x + len * std::cos(ang), pts.back().y + len * std::sin(ang)});
+        ang += way * gen.Uniform(std::numbers::pi / 3, 5 * std::numbers::pi / 6);
+    }
+    std::vector<RawSide> sides;
+    for (size_t k = 0; k + 1 < pts.size(); ++k)
+        sides.push_back({pts[k], pts[k + 1], gen.Uniform(0, 1) < 0.4 ? gen.Uniform(-0.4, 0.4) : 0.0});
+    return sides;
+}
+
 struct Findings {
     int checked = 0;
     int failures = 0;
@@ -129,13 +148,11 @@ void Check(const std::string& name, const std::vector<Side>& sides, double dista
         f.Fail(name + ":" + m.str());
 }
 
-} // namespace
-
-TEST(zdOffsetOpenProperty, EachSideOfAPolylineLiesAtItsDistanceOnThatSide) {
-    OutlineGenerator gen(20261216);
+template <class MakePolyline> Findings RunPolylines(unsigned seed, int count, MakePolyline&& make) {
+    OutlineGenerator gen(seed);
     Findings f;
-    for (int drawn = 0; f.checked < kPolylines && drawn < 4 * kPolylines; ++drawn) {
-        const std::vector<RawSide> raw = RandomPolyline(gen);
+    for (int drawn = 0; f.checked < count && drawn < 4 * count; ++drawn) {
+        const std::vector<RawSide> raw = make(gen);
         const double u = gen.Uniform(0, 1);
         // Simple polylines only: the sides' offsets are then the whole story.
         std::vector<Side> unscaled = SidesOfRaw(raw);
@@ -176,6 +193,20 @@ TEST(zdOffsetOpenProperty, EachSideOfAPolylineLiesAtItsDistanceOnThatSide) {
     std::printf("[ offsets ] %d polylines, %d failures\n", f.checked, f.failures);
     for (const std::string& r : f.reports)
         std::printf("[ offsets ] %s\n", r.c_str());
+    return f;
+}
+
+} // namespace
+
+TEST(zdOffsetOpenProperty, EachSideOfAPolylineLiesAtItsDistanceOnThatSide) {
+    const Findings f = RunPolylines(20261216, kPolylines, RandomPolyline);
+    EXPECT_EQ(f.checked, kPolylines);
+    EXPECT_EQ(f.failures, 0);
+}
+
+// Hooks and curls whose asked side's offset comes in pieces: none of the other side's.
+TEST(zdOffsetOpenProperty, CurledPolylinesKeepToTheAskedSide) {
+    const Findings f = RunPolylines(20261222, kPolylines, CurledPolyline);
     EXPECT_EQ(f.checked, kPolylines);
     EXPECT_EQ(f.failures, 0);
 }

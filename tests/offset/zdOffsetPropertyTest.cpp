@@ -78,7 +78,8 @@ struct Case {
     double distance;         // document units, > 0
     EntryPoint entry;
     Operation op;
-    bool outwards; // group offsets only
+    bool outwards;         // group offsets only
+    bool diagrams = false; // group offsets forced onto the diagrams
 
     std::string Describe() const {
         std::ostringstream s;
@@ -87,7 +88,7 @@ struct Case {
           << (op == Operation::Offset   ? "offset"
               : op == Operation::Passes ? "passes"
                                         : "follow-axis")
-          << (outwards ? " outwards" : "") << " at " << distance;
+          << (outwards ? " outwards" : "") << (diagrams ? " through the diagrams" : "") << " at " << distance;
         return s.str();
     }
 };
@@ -233,6 +234,8 @@ void RunGroup(Case& c, zdContourGroup& group, Findings& f) {
     o.distance = c.outwards ? c.distance : -c.distance;
     o.followAxis = c.op == Operation::FollowAxis;
     o.stepover = c.op == Operation::Passes ? c.distance : 0.0;
+    o.passCount = c.op == Operation::Passes && c.outwards ? 3 : 0; // outwards they never run out
+    o.splitRegions = !c.diagrams;
     zdContourGroupOffsetting ops(group);
     zdGroupOffsetResult r = ops.OffsetWithOptions(o);
     if (r.contours == nullptr && std::string(r.Reason()).empty())
@@ -243,6 +246,10 @@ void RunGroup(Case& c, zdContourGroup& group, Findings& f) {
         ++f.failedWalks;
         if (f.reports.size() < 12)
             f.reports.push_back(c.Describe() + ": the walk failed");
+        return;
+    }
+    if (!r.contours && r.status != zdGroupOffsetStatus::ZeroSize) {
+        f.Fail(c.Describe() + ": null: " + r.Reason());
         return;
     }
     CheckResult(c, r.contours.get(), r.status == zdGroupOffsetStatus::ZeroSize, f);
@@ -256,9 +263,11 @@ const std::vector<OutlineFeature> kCleanFeatures = {OutlineFeature::Plain, Outli
                                                     OutlineFeature::NearTouching, OutlineFeature::TinySide,
                                                     OutlineFeature::TinyArcNotch};
 
+// everyWay: group passes go outwards as well as offsets, and every group case runs again on the
+// diagrams.
 template <size_t N>
 Findings RunProperty(unsigned seed, int count, const Setting (&settings)[N],
-                     const std::vector<OutlineFeature>& features = kCleanFeatures) {
+                     const std::vector<OutlineFeature>& features = kCleanFeatures, bool everyWay = false) {
     OutlineGenerator gen(seed);
     Findings f;
     int drawn = 0;
@@ -300,10 +309,14 @@ Findings RunProperty(unsigned seed, int count, const Setting (&settings)[N],
             c.op = (i / 2) % 3 == 0   ? Operation::Offset
                    : (i / 2) % 3 == 1 ? Operation::FollowAxis
                                       : Operation::Passes;
-            c.outwards = c.op == Operation::Offset && v < 0.5;
+            c.outwards = (c.op == Operation::Offset || (everyWay && c.op == Operation::Passes)) && v < 0.5;
             if (c.op == Operation::Passes)
                 boundedPasses();
             RunGroup(c, *group, f);
+            if (everyWay) {
+                c.diagrams = true;
+                RunGroup(c, *group, f);
+            }
         }
         ++f.checked;
         ++i;
@@ -347,6 +360,82 @@ TEST(zdOffsetProperty, TouchingRingsOffsetAlikeFromAnyStart) {
     EXPECT_EQ(f.failedWalks, 0);
 }
 
+// One contour touching itself at a vertex (a second part, or a hole where the vertex is reflex, run
+// either way round), each start tried, offsets and passes both ways through both group offsets:
+// the offsets are those of the two loops as rings touching there.  The polygon offset used to read
+// a hole run the outline's way round as filled (its union counts by winding).  Open fault that
+// larger runs find: the creator's passes of an outline 1 mm across in inches come 1.25 tolerances
+// near.
+TEST(zdOffsetProperty, OutlinesTouchingThemselvesOffsetAsTheirLobes) {
+    const int kSelfTouchingOutlines = kOutlines / 10;
+    const Findings f =
+        RunProperty(20261218, kSelfTouchingOutlines, kSettings, {OutlineFeature::SelfTouching}, true);
+    Report(f, kSelfTouchingOutlines);
+    EXPECT_EQ(f.gouges, 0);
+    EXPECT_EQ(f.failedWalks, 0);
+}
+
+// Annuli and slots offset inwards by exactly half their width, where the offset closes up onto the
+// middle line: nothing, or closed rings at the distance, through the offset creator and the group
+// offset.  The creator used to leave tiny rings along an annulus's middle circle, joined by chords
+// that cut inside, and open pieces along a slot's middle line.
+TEST(zdOffsetProperty, HalfTheWidthOfAnnuliAndSlotsClosesUp) {
+    const int kShapes = 200 * PropertyRunFactor();
+    OutlineGenerator gen(20261219);
+    Findings f;
+    for (int i = 0; i < kShapes; ++i) {
+        const Setting& setting = kSettings[size_t(i / 2) % std::size(kSettings)];
+        const double unit = setting.inMM ? 1.0 : 1.0 / kMMPerInch;
+        GeneratedOutline outline;
+        gePoint2 c(gen.Uniform(-5, 5), gen.Uniform(-5, 5));
+        double halfWidth = 0.0;
+        if (i % 2 == 0) {
+            // Circles as two half arcs: the outline anticlockwise, the hole clockwise.
+            const double r = gen.Uniform(0.5, 6), w = gen.Uniform(0.3, 4);
+            const double R = r + w;
+            outline.contours.push_back(
+                {{{c.x + R, c.y}, {c.x - R, c.y}, 1.0}, {{c.x - R, c.y}, {c.x + R, c.y}, 1.0}});
+            outline.contours.push_back(
+                {{{c.x + r, c.y}, {c.x - r, c.y}, -1.0}, {{c.x - r, c.y}, {c.x + r, c.y}, -1.0}});
+            halfWidth = w / 2;
+            outline.feature = OutlineFeature::Annulus;
+        } else {
+            // Drawn on a whole-millimetre grid, as a slot usually is.
+            const double h = 0.5 * gen.Int(1, 4), len = gen.Int(1, 12);
+            c = gePoint2(std::round(c.x), std::round(c.y));
+            outline.contours.push_back({{{c.x, c.y - h}, {c.x + len, c.y - h}, 0.0},
+                                        {{c.x + len, c.y - h}, {c.x + len, c.y + h}, 1.0},
+                                        {{c.x + len, c.y + h}, {c.x, c.y + h}, 0.0},
+                                        {{c.x, c.y + h}, {c.x, c.y - h}, 1.0}});
+            halfWidth = h;
+            outline.feature = OutlineFeature::Slot;
+        }
+        Case cs{i,
+                &setting,
+                &outline,
+                {},
+                kToleranceMM * unit,
+                halfWidth * setting.scale * unit,
+                EntryPoint::Creator,
+                Operation::Offset,
+                false};
+        auto group = GroupOf(outline, setting.scale * unit, 0.001 * unit);
+        cs.sides = SidesOf(*group);
+        zdVoronoiDiagram diagram(
+            group.get(),
+            zdVoronoiDiagram::Options{.job = utJobContext::InUnits(setting.inMM), .keepArcs = true});
+        if (diagram.IsFailed())
+            f.Fail(cs.Describe() + ": no diagram");
+        else
+            RunCreator(cs, diagram, f);
+        cs.entry = EntryPoint::Group;
+        RunGroup(cs, *group, f);
+        ++f.checked;
+    }
+    Report(f, kShapes);
+    EXPECT_EQ(f.gouges, 0);
+}
+
 // Vertices 1e-9 to 1e-5 apart: one or two such pairs in an outline, or two parts that nearly touch
 // at a vertex.
 TEST(zdOffsetProperty, NearCoincidentVertexPairsLeaveNoStrayPoints) {
@@ -354,6 +443,30 @@ TEST(zdOffsetProperty, NearCoincidentVertexPairsLeaveNoStrayPoints) {
     const Findings f = RunProperty(20261216, kPairOutlines, kSettings,
                                    {OutlineFeature::NearCoincidentPair, OutlineFeature::NearlyTouchingParts});
     Report(f, kPairOutlines);
+    EXPECT_EQ(f.gouges, 0);
+    EXPECT_EQ(f.failedWalks, 0);
+}
+
+// A cluster of vertices a hair apart at one corner: no stray point or spike is left beside the
+// offsets, whichever way and through whichever group offset.  The polygon offset used to keep a
+// spike back to the cluster in every outward ring where the cluster's facets crossed each other.
+// Open faults that larger runs still find: the diagrams fail on some clusters (no diagram, or null
+// without a reason), and an outward offset comes up to 2 tolerances near.
+TEST(zdOffsetProperty, ClustersOfVerticesLeaveNoStrayPoints) {
+    const int kClusterOutlines = kOutlines / 10;
+    const Findings f =
+        RunProperty(20261220, kClusterOutlines, kSettings, {OutlineFeature::PointCluster}, true);
+    Report(f, kClusterOutlines);
+    EXPECT_EQ(f.gouges, 0);
+    EXPECT_EQ(f.failedWalks, 0);
+}
+
+// Corners rounded by arcs tangent to both sides, of radii down to 1e-5, and corners turning by a
+// hair: every offset holds its distance at the nearly vanished tangent joints.
+TEST(zdOffsetProperty, NearlyVanishingTangentJointsKeepTheDistance) {
+    const int kFilletOutlines = kOutlines / 10;
+    const Findings f = RunProperty(20261221, kFilletOutlines, kSettings, {OutlineFeature::TinyFillets}, true);
+    Report(f, kFilletOutlines);
     EXPECT_EQ(f.gouges, 0);
     EXPECT_EQ(f.failedWalks, 0);
 }

@@ -10,6 +10,10 @@
 #include "offset/OffsetGeometryCheck.h"
 #include "offset/OffsetPropertyShapes.h"
 #include "offset/ops/zdContourGroupOffsetting.h"
+#include "offset/zdOffsetCreator.h"
+#include "offset/zdOffsetInputLimit.h"
+#include "offset/zdVoronoiDiagram.h"
+#include "support/RecordingSink.h"
 
 #include <gtest/gtest.h>
 
@@ -157,6 +161,56 @@ TEST(zdPolygonGroupOffsetGrowth, QuadraticSweepsGoToTheDiagramsAndComeOutRight) 
     EXPECT_GT(refusedStars, 0) << "the stars' sweeps are quadratic";
     RecordProperty("cases", cases);
     RecordProperty("failures", failures);
+}
+
+// An outline of more spans than the offsets take, as one traced contour or as a group of many
+// small ones: the group offset and the diagram refuse it before building anything, with one message
+// naming its size.  A million-span trace used to run for up to a minute and take gigabytes before
+// the diagram gave up with a general error.
+TEST(zdPolygonGroupOffsetGrowth, InputPastTheSpanLimitIsRefusedUpFrontWithItsSize) {
+    struct Input {
+        const char* name;
+        int contours;
+        int sidesEach;
+    };
+    const long spans = kZdMostOffsetSpans + 1;
+    const Input inputs[] = {{"one traced outline", 1, int(spans)},
+                            {"many small outlines", int((spans + 7) / 8), 8}};
+    for (const Input& input : inputs) {
+        SCOPED_TRACE(input.name);
+        auto group = std::make_unique<zdContourGroup>(true);
+        for (int i = 0; i < input.contours; ++i) {
+            const double cx = 3.0 * (i % 1000), cy = 3.0 * (i / 1000);
+            const double r = input.contours == 1 ? 50.0 : 1.0;
+            std::vector<gePoint2> corners;
+            for (int k = 0; k < input.sidesEach; ++k) {
+                const double a = 2.0 * std::numbers::pi * k / input.sidesEach;
+                corners.push_back({cx + r * std::cos(a), cy + r * std::sin(a)});
+            }
+            auto ring = GroupOf({Kind::SmoothTrace, corners});
+            group->AddTail(ring->RemoveHead());
+        }
+        const QString size = QString::number(long(input.contours) * input.sidesEach);
+
+        RecordingSink sink;
+        zdGroupOffsetOptions options;
+        options.distance = kDistance;
+        options.tolerance = kTolerance;
+        options.diagnostics = &sink;
+        const zdGroupOffsetResult r = zdContourGroupOffsetting(*group).OffsetWithOptions(options);
+        EXPECT_FALSE(r.contours);
+        EXPECT_EQ(r.status, zdGroupOffsetStatus::DiagramFailed);
+        ASSERT_EQ(sink.Ids(), QStringList{"ZdTooManySpansText"});
+        EXPECT_EQ(sink.reports[0].arguments, (QStringList{size, QString::number(kZdMostOffsetSpans)}));
+        EXPECT_TRUE(sink.reports[0].text.contains(size)) << sink.reports[0].text.toStdString();
+
+        RecordingSink diagramSink;
+        zdVoronoiDiagram diagram(group.get(), zdVoronoiDiagram::Options{.job = utJobContext::Millimetres(),
+                                                                        .keepArcs = true,
+                                                                        .diagnostics = &diagramSink});
+        EXPECT_TRUE(diagram.IsFailed());
+        EXPECT_EQ(diagramSink.Ids(), QStringList{"ZdTooManySpansText"});
+    }
 }
 
 } // namespace zdPolygonGroupOffsetGrowthTest
