@@ -66,6 +66,10 @@ ImageBoundaryList ImgBoundaryTracer::TraceColour(unsigned index, double minimumA
     const size_t width = size_t(m_lastColumn) + 1;
     bool cancelled = false;
     for (int y = 0; y <= m_lastRow && !cancelled; ++y) {
+        if (progress && !progress->SetPercent(int(100.0 * y / (m_lastRow + 1.0)))) {
+            cancelled = true;
+            break;
+        }
         // A boundary starts at each pixel of the colour whose left neighbour is neither of the
         // colour nor visited: scan for the colour, trace, then step over the run of the colour
         // and visited pixels it starts.  Reads the row live, as walks mark pixels in it.
