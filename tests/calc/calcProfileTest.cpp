@@ -544,12 +544,12 @@ TEST_F(ProfileCalc, ProjectionOverAModelCutsAtTheDepthBelowItsSurface) {
 // once: no projected toolpath, neither a partial one nor the flat one in its place, for a single
 // toolpath and for a composite alike.  Prints how long it went on after the press.
 TEST_F(ProfileCalc, CancelPastAFifthOfTheProjectionStopsItAndLeavesNoToolpath) {
-    // A gentle slope on 0.05 mm cells under 300 small squares.
-    cmMeshModel model(4000, 2000, 200.0, 100.0);
+    // A gentle slope on 0.1 mm cells under 300 small squares.
+    cmMeshModel model(2000, 1000, 200.0, 100.0);
     model.SetOrigin(0, 0, -10);
-    for (int j = 0; j < 2000; ++j)
-        for (int i = 0; i < 4000; ++i)
-            model.SetHeight(i, j, float(4 + 0.01 * i * 0.05));
+    for (int j = 0; j < 1000; ++j)
+        for (int i = 0; i < 2000; ++i)
+            model.SetHeight(i, j, float(4 + 0.01 * i * 0.1));
     std::vector<std::array<double, 4>> squares;
     for (int row = 0; row < 10; ++row)
         for (int column = 0; column < 30; ++column)
