@@ -137,12 +137,18 @@ std::unique_ptr<zdContourGroup> calcTraceImage(std::unique_ptr<imgIndexedImage> 
         TranslationMatrix2D(geVector2(request.box.min.x, request.box.min.y)) * ScalingMatrix2D(pixel);
     const double count = double(boundaries.size());
     size_t fitted = 0;
+    // A long boundary's fit looks at Cancel on its way too.
+    imgFitStop cancelled;
+    if (request.progress)
+        cancelled = [progress = request.progress] { return progress->IsCancelled(); };
     for (const std::unique_ptr<imgBoundary>& boundary : boundaries) {
         if (request.progress && (!request.progress->SetPercent(int(50.0 + 50.0 * double(fitted++) / count)) ||
                                  request.progress->IsCancelled()))
             return nullptr;
         std::unique_ptr<zdContour> contour =
-            ImgBoundaryToContour(*boundary, request.settings, request.job.InMM());
+            ImgBoundaryToContour(*boundary, request.settings, request.job.InMM(), {}, cancelled);
+        if (!contour && cancelled && cancelled())
+            return nullptr;
         if (contour && !contour->IsEmpty()) {
             contour->Transform(place);
             group->AddTail(std::move(contour));

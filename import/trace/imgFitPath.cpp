@@ -6,6 +6,9 @@
 #include <limits>
 
 namespace {
+// How often the quadratic stages ask whether to stop: each point's scan may run the length of a
+// straight run, so a few hundred points can already be a good deal of work.
+constexpr int kPointsBetweenStopChecks = 256;
 
 // b lies in the cyclic half-open interval [a, c).
 bool Cyclic(int a, int b, int c) {
@@ -122,7 +125,7 @@ void imgFitCalcSums(imgFitPath& path) {
     }
 }
 
-void imgFitStraightRuns(imgFitPath& path) {
+bool imgFitStraightRuns(imgFitPath& path, const imgFitStop& stop) {
     const int n = path.n;
     const auto& pt = path.points;
     std::vector<int> pivot(size_t(n), 0);
@@ -132,6 +135,8 @@ void imgFitStraightRuns(imgFitPath& path) {
     for (int k = 0; k < n; ++k)
         stepClass[size_t(k)] = uint8_t(StepClass(pt[size_t(k)], pt[size_t(k + 1 < n ? k + 1 : 0)]));
     for (int i = n - 1; i >= 0; --i) {
+        if (stop && i % kPointsBetweenStopChecks == 0 && stop())
+            return false;
         int classes[4] = {0, 0, 0, 0};
         ++classes[stepClass[size_t(i)]];
         int64_t c0x = 0, c0y = 0, c1x = 0, c1y = 0;
@@ -175,6 +180,7 @@ void imgFitStraightRuns(imgFitPath& path) {
     }
     for (int i = n - 1; i >= 0 && Cyclic(Mod(i + 1, n), j, path.lon[size_t(i)]); --i)
         path.lon[size_t(i)] = j;
+    return true;
 }
 
 double imgFitSegmentPenalty(const imgFitPath& path, int i, int j) {
@@ -196,7 +202,7 @@ double imgFitSegmentPenalty(const imgFitPath& path, int i, int j) {
     return std::sqrt(std::max(0.0, ex * ex * a + 2.0 * ex * ey * b + ey * ey * c));
 }
 
-void imgFitBestPolygon(imgFitPath& path) {
+bool imgFitBestPolygon(imgFitPath& path, const imgFitStop& stop) {
     const int n = path.n;
     std::vector<int> clip(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
@@ -211,6 +217,8 @@ void imgFitBestPolygon(imgFitPath& path) {
     std::vector<int> seglen(size_t(n) + 1, 0), prev(size_t(n) + 1, 0);
     std::vector<double> pen(size_t(n) + 1, 0.0);
     for (int j = 1; j <= n; ++j) {
+        if (stop && j % kPointsBetweenStopChecks == 0 && stop())
+            return false;
         seglen[size_t(j)] = kUnreached;
         for (int i = j - 1; i >= 0 && allowed(i, j); --i)
             seglen[size_t(j)] = std::min(seglen[size_t(j)], seglen[size_t(i)] + 1);
@@ -232,6 +240,7 @@ void imgFitBestPolygon(imgFitPath& path) {
         path.polygon.push_back(j);
     path.polygon.push_back(0);
     std::reverse(path.polygon.begin(), path.polygon.end());
+    return true;
 }
 
 int imgSolveLinear(int size, double* matrix, double* rhs, double* solution) {
