@@ -336,10 +336,13 @@ calcFlutingResult CalculateFlutingToolpath(const zdContourGroup& vectors, const 
     StoreFlutingParameters(QStringLiteral("Fluting"), *toolpath, record, request.sequencing, request.job);
     if (record.ToolpathId != GUID{})
         toolpath->SetId(record.ToolpathId);
-    if (record.ProjectToolpath)
+    if (record.ProjectToolpath &&
         ProjectContourToolpathOntoModel(toolpath, request.model,
                                         request.job.DefaultToolpathTolerance(kTolerance3d), *request.block,
-                                        nullptr);
+                                        nullptr)) {
+        result.messageId = kCalcProjectionCancelledId;
+        return result;
+    }
     result.toolpath = std::move(toolpath);
     return result;
 }

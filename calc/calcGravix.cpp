@@ -600,14 +600,18 @@ bool ConfirmDepth(const CarvingToolpaths& paths, const calcGravixRequest& reques
     return !check.cutsThrough || calcConfirmCutThrough(check, request.diagnostics);
 }
 
-// Names, ids and the records' parameters of the finished toolpaths, moved into the result.
-void StoreToolpaths(CarvingToolpaths& paths, const calcGravixRequest& request,
+// Names, ids and the records' parameters of the finished toolpaths, moved into the result; false
+// (nothing moved) when the projection onto the model was cancelled.
+bool StoreToolpaths(CarvingToolpaths& paths, const calcGravixRequest& request,
                     const mcPocketParameterData& flatRecord, calcGravixResult& result) {
     const mcGravixParameterData& record = *request.record;
     if (record.ProjectToolpath && request.model) {
-        if (std::unique_ptr<mcCompositeToolpath> projected = ProjectCompositeOntoModel(
-                *paths.carving, request.model, record.Tolerance, *request.block, request.progress))
-            paths.carving = std::move(projected);
+        calcProjection<mcCompositeToolpath> projected = ProjectCompositeOntoModel(
+            *paths.carving, request.model, record.Tolerance, *request.block, request.progress);
+        if (projected.cancelled)
+            return false;
+        if (projected.toolpath)
+            paths.carving = std::move(projected.toolpath);
     } else if (record.ProjectToolpath) {
         Tell(request, kCalcNoModelToProjectId, QString::fromUtf8(kCalcNoModelToProjectText), &result);
     }
@@ -637,6 +641,7 @@ void StoreToolpaths(CarvingToolpaths& paths, const calcGravixRequest& request,
     StoreGravixParameters(QStringLiteral("GravixToolpath"), carving, record, &flatRecord, request.sequencing);
     carving.SetDouble(QStringLiteral("_GravixToolpathTolerance"), record.Tolerance);
     result.carving = std::move(paths.carving);
+    return true;
 }
 
 calcGravixRequest WithoutFlatTool(const calcGravixRequest& request) {
@@ -722,6 +727,10 @@ calcGravixResult CalculateGravixToolpath(std::vector<std::unique_ptr<zdContourGr
         result.messageId = kCalcCutThroughMessageId;
         return result;
     }
-    StoreToolpaths(paths, request, flatRecord, result);
+    if (!StoreToolpaths(paths, request, flatRecord, result)) {
+        calcGravixResult cancelled;
+        cancelled.messageId = kCalcProjectionCancelledId;
+        return cancelled;
+    }
     return result;
 }

@@ -307,9 +307,12 @@ calcPocketResult CalculatePocketToolpath(const zdContourGroup& shape, const calc
     result.toolpath = std::move(composite);
     // Draped over the document's model; without one the pocket is cut flat, and the user is told.
     if (record.ProjectToolpath && request.model) {
-        if (std::unique_ptr<mcCompositeToolpath> projected = ProjectCompositeOntoModel(
-                *result.toolpath, request.model, record.Tolerance, *request.block, request.progress))
-            result.toolpath = std::move(projected);
+        calcProjection<mcCompositeToolpath> projected = ProjectCompositeOntoModel(
+            *result.toolpath, request.model, record.Tolerance, *request.block, request.progress);
+        if (projected.cancelled)
+            return calcPocketResult{.messageId = kCalcProjectionCancelledId};
+        if (projected.toolpath)
+            result.toolpath = std::move(projected.toolpath);
     } else if (record.ProjectToolpath) {
         if (request.interactive) {
             utDiagnostic d;

@@ -665,9 +665,15 @@ calcProfileResult CalculateProfileToolpath(const zdContourGroup& contours,
         result.notes.emplace_back(kCalcLeadsClippedId);
     }
     if (record.ProjectToolpath && request.model) {
-        if (std::unique_ptr<mcToolpath> projected = ProjectToolpathOntoModel(
-                *result.toolpath, request.model, record.Tolerance, *request.block, request.progress))
-            result.toolpath = std::move(projected);
+        calcProjection<mcToolpath> projected = ProjectToolpathOntoModel(
+            *result.toolpath, request.model, record.Tolerance, *request.block, request.progress);
+        if (projected.cancelled) {
+            result.toolpath.reset();
+            result.preview.reset();
+            result.messageId = kCalcProjectionCancelledId;
+        } else if (projected.toolpath) {
+            result.toolpath = std::move(projected.toolpath);
+        }
     } else if (record.ProjectToolpath) {
         Tell(request, kCalcNoModelToProjectId, QString::fromUtf8(kCalcNoModelToProjectText));
         result.notes.emplace_back(kCalcNoModelToProjectId);

@@ -297,10 +297,13 @@ calcTextureResult CalculateTextureToolpath(const calcTextureRequest& request) {
     StoreTextureParameters(*toolpath, record);
     if (record.ToolpathId != GUID{})
         toolpath->SetId(record.ToolpathId);
-    if (record.ProjectToolpath)
+    if (record.ProjectToolpath &&
         ProjectContourToolpathOntoModel(toolpath, request.model,
                                         request.job.DefaultToolpathTolerance(kTolerance3d), *request.block,
-                                        request.progress);
+                                        request.progress)) {
+        result.messageId = kCalcProjectionCancelledId;
+        return result;
+    }
     result.toolpath = std::move(toolpath);
     return result;
 }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -93,6 +94,23 @@ std::unique_ptr<imgIndexedImage> calcMakeThresholdImage(const gxBitmapImage& pic
     return IndexedImage(picture, lookup, {0x000000, 0xFFFFFF});
 }
 
+namespace {
+// The tracer's own 0 to 100 shown as the first half of the trace: the curve fitting is the rest.
+class TracerHalf : public utProgressBar {
+public:
+    explicit TracerHalf(utProgressBar& whole) : m_whole(whole) {}
+    bool SetPercent(int percent) override {
+        return m_whole.SetPercent(percent / 2) && !m_whole.IsCancelled();
+    }
+    bool Step() override { return m_whole.Step(); }
+    bool IsCancelled() override { return m_whole.IsCancelled(); }
+    bool SetText(const QString& text, bool redraw) override { return m_whole.SetText(text, redraw); }
+
+private:
+    utProgressBar& m_whole;
+};
+} // namespace
+
 std::unique_ptr<zdContourGroup> calcTraceImage(std::unique_ptr<imgIndexedImage> image,
                                                const calcTraceRequest& request) {
     auto group = std::make_unique<zdContourGroup>();
@@ -102,21 +120,33 @@ std::unique_ptr<zdContourGroup> calcTraceImage(std::unique_ptr<imgIndexedImage> 
     const geVector2 pixel(request.box.IsInvalid() ? 0.0 : request.box.XLength() / pictureWidth,
                           request.box.IsInvalid() ? 0.0 : request.box.YLength() / pictureHeight);
     ImgBoundaryTracer tracer(std::move(image), false, imgTurnPolicy::kMinority);
+    std::optional<TracerHalf> tracing;
+    if (request.progress)
+        tracing.emplace(*request.progress);
     ImageBoundaryList boundaries =
-        tracer.TraceColour(request.index, request.minimumBoundary - 0.9, request.progress);
+        tracer.TraceColour(request.index, request.minimumBoundary - 0.9, tracing ? &*tracing : nullptr);
     if (boundaries.empty())
         return request.progress && request.progress->IsCancelled() ? nullptr : std::move(group);
     const geMatrix3 place =
         TranslationMatrix2D(geVector2(request.box.min.x, request.box.min.y)) * ScalingMatrix2D(pixel);
+    const double count = double(boundaries.size());
+    size_t fitted = 0;
+    // A long boundary's fit looks at Cancel on its way too.
+    imgFitStop cancelled;
+    if (request.progress)
+        cancelled = [progress = request.progress] { return progress->IsCancelled(); };
     for (const std::unique_ptr<imgBoundary>& boundary : boundaries) {
+        if (request.progress && (!request.progress->SetPercent(int(50.0 + 50.0 * double(fitted++) / count)) ||
+                                 request.progress->IsCancelled()))
+            return nullptr;
         std::unique_ptr<zdContour> contour =
-            ImgBoundaryToContour(*boundary, request.settings, request.job.InMM());
+            ImgBoundaryToContour(*boundary, request.settings, request.job.InMM(), {}, cancelled);
+        if (!contour && cancelled && cancelled())
+            return nullptr;
         if (contour && !contour->IsEmpty()) {
             contour->Transform(place);
             group->AddTail(std::move(contour));
         }
-        if (request.progress && !request.progress->Step())
-            return nullptr;
     }
     return group;
 }

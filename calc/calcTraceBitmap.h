@@ -51,6 +51,8 @@ struct calcTraceRequest {
     geBox2 box;                   // where the picture lies, drawing units
     imgTraceSettings settings;    // corner limit and pixel tolerance
     utJobContext job = utJobContext::Millimetres();
+    // Told the share done (the scan for boundaries the first half, their fitting the rest) at each
+    // row, trace start and boundary, and looked at for Cancel there; may be null.
     utProgressBar* progress = nullptr;
 };
 

@@ -3,6 +3,7 @@
 #include "geometry/mcTPO_StartIndex.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <deque>
 #include <numeric>
@@ -18,6 +19,11 @@ constexpr double kRelativeGainEpsilon = 1e-12;
 constexpr int kDepthCap = 12;
 // Kicks need three segments and a rest of at least one point each.
 constexpr int kMinKickPoints = 8;
+
+int DefaultKicks(int n) {
+    const int atLeast = int(std::min<int64_t>(mcTPO_TourOptions::kMinDefaultKicks, 10 * int64_t(n)));
+    return std::min(std::max(n, atLeast), mcTPO_TourOptions::kMaxDefaultKicks);
+}
 
 double TourEdgeLength(const gePoint2& a, const gePoint2& b) {
     const double dx = a.x - b.x;
@@ -91,39 +97,103 @@ public:
         BuildNeighbours();
     }
 
-    void StartNearestNeighbour(int first, int last) {
-        std::vector<mcTPO_StartIndex::Entry> entries;
-        entries.reserve(size_t(m_n));
+    // The greedy-edge start: the candidate edges taken shortest first whenever both ends have a
+    // free side and the edge closes no cycle (the fixed edge before all), which leaves paths; the
+    // paths are then chained, each from the free end nearest to where the last one stopped.
+    // About 15 % above the optimum where a nearest-neighbour start is about 25 %, with few long
+    // edges for the local search to undo.  The order starts at `first`, ending at `last` when given.
+    void StartGreedy(int first, int last) {
+        struct Edge {
+            double length;
+            int a, b;
+        };
+        std::vector<Edge> edges;
+        edges.reserve(size_t(m_n) * size_t(m_k));
         for (int i = 0; i < m_n; ++i)
-            entries.push_back({mcTPO_Point(float(m_p[size_t(i)].x), float(m_p[size_t(i)].y), 0.0f, 0.0f), i});
-        mcTPO_StartIndex index(std::move(entries), m_n);
-        m_order.clear();
-        m_order.push_back(first);
-        index.RemoveGroup(first);
-        if (last >= 0)
-            index.RemoveGroup(last);
-        std::vector<bool> placed(size_t(m_n), false);
-        placed[size_t(first)] = true;
-        if (last >= 0)
-            placed[size_t(last)] = true;
-        int current = first;
-        int firstUnplaced = 0;
-        const int inner = m_n - (last >= 0 ? 2 : 1);
-        for (int k = 0; k < inner; ++k) {
-            const gePoint2& c = m_p[size_t(current)];
-            current = index.NearestGroup(mcTPO_Point(float(c.x), float(c.y), 0.0f, 0.0f), HUGE_VAL);
-            if (current < 0) {
-                // Only points beyond float range are left: their order does not matter here.
-                while (placed[size_t(firstUnplaced)])
-                    ++firstUnplaced;
-                current = firstUnplaced;
+            for (int k = 0; k < m_k; ++k) {
+                const int j = m_neighbours[size_t(i) * size_t(m_k) + size_t(k)];
+                edges.push_back({D(i, j), std::min(i, j), std::max(i, j)});
             }
-            placed[size_t(current)] = true;
-            index.RemoveGroup(current);
-            m_order.push_back(current);
-        }
+        std::sort(edges.begin(), edges.end(), [](const Edge& x, const Edge& y) {
+            return x.length != y.length ? x.length < y.length : (x.a != y.a ? x.a < y.a : x.b < y.b);
+        });
+        std::vector<std::array<int, 2>> links(size_t(m_n), {-1, -1});
+        std::vector<int> root(static_cast<size_t>(m_n));
+        std::iota(root.begin(), root.end(), 0);
+        const auto find = [&root](int c) {
+            while (root[size_t(c)] != c)
+                c = root[size_t(c)] = root[size_t(root[size_t(c)])];
+            return c;
+        };
+        const auto free = [&links](int c) { return links[size_t(c)][1] < 0; };
+        const auto join = [&](int a, int b) {
+            links[size_t(a)][links[size_t(a)][0] < 0 ? 0 : 1] = b;
+            links[size_t(b)][links[size_t(b)][0] < 0 ? 0 : 1] = a;
+            root[size_t(find(a))] = find(b);
+        };
         if (last >= 0)
-            m_order.push_back(last);
+            join(first, last);
+        for (const Edge& e : edges)
+            if (free(e.a) && free(e.b) && find(e.a) != find(e.b))
+                join(e.a, e.b);
+
+        // The free ends, each its own group in the nearest-end index.
+        std::vector<mcTPO_StartIndex::Entry> ends;
+        for (int i = 0; i < m_n; ++i)
+            if (free(i))
+                ends.push_back(
+                    {mcTPO_Point(float(m_p[size_t(i)].x), float(m_p[size_t(i)].y), 0.0f, 0.0f), i});
+        mcTPO_StartIndex index(std::move(ends), m_n);
+        std::vector<bool> placed(size_t(m_n), false);
+        std::vector<int> cycle;
+        cycle.reserve(size_t(m_n));
+        // Appends the path from its free end `end`, and answers its other free end.
+        const auto walk = [&](int end) {
+            int previous = -1, c = end;
+            for (;;) {
+                cycle.push_back(c);
+                placed[size_t(c)] = true;
+                const std::array<int, 2>& l = links[size_t(c)];
+                const int next = l[0] != previous ? l[0] : l[1];
+                if (next < 0 || next == previous)
+                    break;
+                previous = c;
+                c = next;
+            }
+            return c;
+        };
+        // The path through `first`, from one of its ends.
+        int end = first;
+        for (int previous = -1;;) {
+            const std::array<int, 2>& l = links[size_t(end)];
+            const int next = l[0] != previous ? l[0] : l[1];
+            if (next < 0 || next == previous)
+                break;
+            previous = end;
+            end = next;
+        }
+        int firstUnplaced = 0;
+        while (int(cycle.size()) < m_n) {
+            index.RemoveGroup(end);
+            const int other = walk(end);
+            index.RemoveGroup(other);
+            if (int(cycle.size()) == m_n)
+                break;
+            const gePoint2& q = m_p[size_t(other)];
+            end = index.NearestGroup(mcTPO_Point(float(q.x), float(q.y), 0.0f, 0.0f), HUGE_VAL);
+            if (end < 0) {
+                // Only ends beyond float range are left: their order does not matter here.
+                while (placed[size_t(firstUnplaced)] || !free(firstUnplaced))
+                    ++firstUnplaced;
+                end = firstUnplaced;
+            }
+        }
+        // Rotated to start at `first`, turned so that the fixed edge closes the cycle.
+        const auto at = std::find(cycle.begin(), cycle.end(), first);
+        std::rotate(cycle.begin(), at, cycle.end());
+        if (last >= 0 && cycle[1] == last)
+            std::reverse(cycle.begin() + 1, cycle.end());
+        m_order = std::move(cycle);
         m_pos.assign(size_t(m_n), 0);
         for (int i = 0; i < m_n; ++i)
             m_pos[size_t(m_order[size_t(i)])] = i;
@@ -248,9 +318,10 @@ private:
         int count = 0;
         const int succT2 = VSucc(t2, rev);
         const int* neighbours = &m_neighbours[size_t(t2) * size_t(m_k)];
+        const double* distances = &m_neighbourDistances[size_t(t2) * size_t(m_k)];
         for (int k = 0; k < m_k && count < 32; ++k) {
             const int t3 = neighbours[k];
-            const double g1 = gain - D(t2, t3);
+            const double g1 = gain - distances[k];
             if (g1 <= m_epsilon)
                 break;
             if (t3 == t1 || t3 == succT2)
@@ -334,8 +405,7 @@ private:
     void Kick() {
         if (m_n < kMinKickPoints)
             return;
-        const int kicks = m_options.kickCount < 0 ? std::min(m_n, mcTPO_TourOptions::kMaxDefaultKicks)
-                                                  : m_options.kickCount;
+        const int kicks = m_options.kickCount >= 0 ? m_options.kickCount : DefaultKicks(m_n);
         const int segment = std::max(1, std::min(m_options.kickSegmentLength, (m_n - 2) / 3));
         for (int kick = 0; kick < kicks; ++kick) {
             const int i = m_random.Below(m_n);
@@ -367,6 +437,7 @@ private:
     void BuildNeighbours() {
         m_k = std::clamp(m_options.neighbourCount, 1, std::min(32, m_n - 1));
         m_neighbours.assign(size_t(m_n) * size_t(m_k), 0);
+        m_neighbourDistances.assign(size_t(m_n) * size_t(m_k), 0.0);
         geBox2 box;
         for (const gePoint2& q : m_p)
             box.Merge(q);
@@ -429,6 +500,7 @@ private:
             }
             for (int k = int(heap.size()) - 1; k >= 0; --k) {
                 m_neighbours[size_t(i) * size_t(m_k) + size_t(k)] = heap.top().second;
+                m_neighbourDistances[size_t(i) * size_t(m_k) + size_t(k)] = heap.top().first;
                 heap.pop();
             }
         }
@@ -442,9 +514,10 @@ private:
     double m_epsilon = 0.0;
     int m_maxDepth = 1;
     int m_k = 1;
-    std::vector<int> m_neighbours; // m_k per point, nearest first
-    std::vector<int> m_order;      // position -> point
-    std::vector<int> m_pos;        // point -> position
+    std::vector<int> m_neighbours;            // m_k per point, nearest first
+    std::vector<double> m_neighbourDistances; // beside m_neighbours
+    std::vector<int> m_order;                 // position -> point
+    std::vector<int> m_pos;                   // point -> position
     double m_length = 0.0;
     Flip m_flips[kDepthCap + 1]{};
     int m_flipCount = 0;
@@ -462,7 +535,7 @@ std::vector<int> mcTPO_TourSolver::FindTour(const std::vector<gePoint2>& points)
     if (n < kExactPointCount)
         return ExactOrder(points, 0, -1, true);
     TourWork work(points, m_options, -1, -1);
-    work.StartNearestNeighbour(0, -1);
+    work.StartGreedy(0, -1);
     work.Optimise();
     return work.Result(0, -1);
 }
@@ -476,7 +549,7 @@ std::vector<int> mcTPO_TourSolver::FindPath(const std::vector<gePoint2>& points,
     if (n < kExactPointCount)
         return ExactOrder(points, first, last, false);
     TourWork work(points, m_options, first, last);
-    work.StartNearestNeighbour(first, last);
+    work.StartGreedy(first, last);
     work.Optimise();
     return work.Result(first, last);
 }

@@ -672,6 +672,7 @@ mcToolpathProjector::ProjectToolpath(mcToolpath& toolpath, double tolerance, boo
                                      const mcMaterialBlock& material) {
     if (!m_grid || tolerance <= 0.0)
         return nullptr;
+    SetProgressTotal(toolpath.GetStatistics().feedLength);
     mcToolpathProjectorPostProcessor post(toolpath, this, {useToolShape, false, tolerance}, material);
     if (!post.BeginOutput(nullptr, &toolpath, nullptr) || !toolpath.OutputMoves(&post, material) ||
         !post.EndOutput())

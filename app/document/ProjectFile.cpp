@@ -1,5 +1,6 @@
 #include "app/document/ProjectFile.h"
 
+#include "cad/gxCadLayer.h"
 #include "cad/gxCadLayerManager.h"
 #include "calc/calcDefaultPosData.h"
 #include "machining/mcMaterialBlock.h"
@@ -20,6 +21,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -78,8 +80,29 @@ constexpr size_t kWriteBackBytes = size_t(8) << 20;
 class ProjectWriter {
 public:
     ProjectWriter(utSSFile& file, utAtomicFile& saved, const QString& path, ProjectFileOutcome& outcome,
-                  ProjectSaveSizes* sizes)
-        : m_file(file), m_saved(saved), m_path(path), m_outcome(outcome), m_sizes(sizes) {}
+                  ProjectSaveSizes* sizes, const std::function<bool(int)>& progress)
+        : m_file(file), m_saved(saved), m_path(path), m_outcome(outcome), m_sizes(sizes),
+          m_progress(progress) {}
+
+    // The next part fills [first, first + share) of the percentage as its streams write the
+    // objects expected (0: unknown, the part's start is reported only).  False once cancelled.
+    bool BeginPart(double first, double share, size_t expectedObjects) {
+        m_partFirst = first;
+        m_partShare = share;
+        m_partObjects = expectedObjects;
+        return GoOn(0);
+    }
+    // Reports the part's share done after `written` objects of its stream; false once cancelled.
+    bool GoOn(size_t written) {
+        if (m_outcome.cancelled)
+            return false;
+        if (!m_progress)
+            return true;
+        const double done = m_partObjects ? std::min(1.0, double(written) / double(m_partObjects)) : 0.0;
+        m_outcome.cancelled = !m_progress(int(m_partFirst + m_partShare * done));
+        return !m_outcome.cancelled;
+    }
+    size_t ExpectedObjects(const char* stream) const { return m_sizes ? m_sizes->ObjectsOf(stream) : 0; }
 
     bool EnterStorage(const char* name, int code) {
         if (m_file.CreateStorage(QString::fromLatin1(name), true, kWriteMode))
@@ -96,13 +119,17 @@ public:
         try {
             Archive ar(stream.Buffer(), Archive::Mode::Store);
             // Large streams go to the file in pieces: no buffer of a stream's size per save.
-            ar.SpillEvery(kSpillBytes, [this, &stream] { return Spill(stream); });
+            // Cancel is looked at whenever a piece goes to the file.
+            ar.SpillEvery(kSpillBytes,
+                          [this, &stream, &ar] { return Spill(stream) && GoOn(ar.ReferableObjects()); });
             if (m_sizes)
                 ar.ReserveObjects(m_sizes->ObjectsOf(name));
             body(ar);
             if (m_sizes)
                 m_sizes->Remember(name, ar.ReferableObjects());
         } catch (const std::exception&) {
+            if (m_outcome.cancelled)
+                return false; // abandoned on request: nothing to report
             return Fail(writeCode, name);
         }
         if (!stream.Close())
@@ -136,8 +163,21 @@ private:
     const QString& m_path;
     ProjectFileOutcome& m_outcome;
     ProjectSaveSizes* m_sizes;
+    const std::function<bool(int)>& m_progress;
+    double m_partFirst = 0.0, m_partShare = 0.0;
+    size_t m_partObjects = 0;
     size_t m_sinceWriteBack = 0;
 };
+
+// The objects the vector storage writes: the layers and their drawing objects.
+size_t DrawingObjectCount(const gxCadLayerManager* layers) {
+    if (!layers)
+        return 0;
+    size_t count = 0;
+    for (const auto& layer : layers->Layers())
+        count += 1 + size_t(layer->GetCount());
+    return count;
+}
 
 // ---- Reading -----------------------------------------------------------------------------------
 
@@ -513,7 +553,7 @@ ProjectFileOutcome ProjectFile::Write(const QString& path, ProjectJob& job,
         return outcome;
     }
 
-    ProjectWriter writer(file, saved, target, outcome, job.saveSizes);
+    ProjectWriter writer(file, saved, target, outcome, job.saveSizes, options.progress);
     auto writeVersion = [&] {
         return writer.EnterStorage(kVersionStorage, ProjectFileCode::kVersionStorage) &&
                writer.WriteStream(kVersionStream, ProjectFileCode::kVersionMissing,
@@ -574,16 +614,17 @@ ProjectFileOutcome ProjectFile::Write(const QString& path, ProjectJob& job,
                writer.LeaveStorage();
     };
 
-    const auto goOn = [&] {
-        outcome.cancelled = options.cancelRequested && options.cancelRequested();
-        return !outcome.cancelled;
-    };
-    const bool written = writeVersion() && goOn() && writeVectors() && goOn() && writeComponents() &&
-                         goOn() && writeToolpaths() && goOn();
+    // The drawing is most of a large job; the components and toolpaths follow.
+    const bool written = writer.BeginPart(0, 1, 0) && writeVersion() &&
+                         writer.BeginPart(1, 79, DrawingObjectCount(job.layers)) && writeVectors() &&
+                         writer.BeginPart(80, 10, writer.ExpectedObjects(kObjectStream)) &&
+                         writeComponents() &&
+                         writer.BeginPart(90, 10, writer.ExpectedObjects(kToolpathStream)) &&
+                         writeToolpaths() && writer.BeginPart(100, 0, 0);
     errno = 0;
     const bool closed = file.Close();
     const int closeError = errno;
-    if (!written || !goOn())
+    if (!written || !writer.GoOn(0))
         return outcome; // reported where it failed; `saved` removes the temporary
     if (!closed) {
         outcome.code = ProjectFileCode::kCompoundFile;

@@ -134,9 +134,10 @@ struct ProjectFileOutcome {
 };
 
 struct ProjectWriteOptions {
-    // Asked between the file's parts and before the new file takes the old one's place: true
-    // abandons the save silently (null: never).
-    std::function<bool()> cancelRequested;
+    // Told how far the save is (0 to 100) between the file's parts, every 256 KB of a stream made
+    // and before the new file takes the old one's place: false abandons the save silently, the
+    // old file as it was and no temporary left (null: never).
+    std::function<bool(int percent)> progress;
 };
 
 class ProjectFile {

@@ -19,6 +19,7 @@
 #include "util/utBackgroundWork.h"
 #include "util/utMessageBox.h"
 #include "util/utUiHooks.h"
+#include "util/zdProgress.h"
 
 #include <QFileInfo>
 
@@ -84,7 +85,7 @@ bool TolvaneCadDoc::WriteNativeFile(const QString& path) {
     // changing meanwhile.  Cancel leaves the old file; a file written to its end counts even when
     // Cancel came too late to stop it.
     ProjectWriteOptions options;
-    options.cancelRequested = [] { return utBackgroundWork::CancelRequested(); };
+    options.progress = [](int percent) { return zdProgress::ReportPercent(percent); };
     ProjectFileOutcome outcome;
     gxAppMonitor::NotifyAll(gxAppMonitor::kDocumentSaving, this, path);
     utBackgroundWork::Run(QString::fromLatin1(uiFileLoadSaveProgress::kTitle),

@@ -32,6 +32,7 @@
 #include "util/utMessageBox.h"
 #include "util/utUiHooks.h"
 #include "util/utUuid.h"
+#include "util/zdProgress.h"
 
 #include <QFileInfo>
 
@@ -149,7 +150,8 @@ std::unique_ptr<odaDwgImporter> ReadDrawing(const QString& path, bool recover, b
         };
     }
     options.diagnostics = &sink;
-    options.progress = [](int) { return !utBackgroundWork::CancelRequested(); };
+    // The bar shows how far the read is; Cancel is answered at its next report.
+    options.progress = [](int percent) { return zdProgress::ReportPercent(percent); };
     odaAuditPresenter auditOnGuiThread;
     if (showAudit)
         auditOnGuiThread = [&showAudit](const odaAuditReportList& rows) {

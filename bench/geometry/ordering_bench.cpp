@@ -1,20 +1,26 @@
 // Ordering on the TSPLIB point sets (pcb442 ... d15112): the shortest-path ordering as a user
 // gets it (each point an element, the first point the start, the farthest point machined
-// last), the tour solver alone (a closed tour, nothing fixed), and the nearest-neighbour order
-// the ordering gave before, as the baseline; also the three grid strategies tried by default, and
-// the tour solver on uniform random points up to 100,000.  Each reports "ratio": the closed tour's length
-// under the set's own TSPLIB distance rule (EUC_2D: rounded to the nearest integer; pla7397
-// CEIL_2D: rounded up) over the known optimum.  One core; each run from scratch.
+// last), the tour solver alone (a closed tour, nothing fixed), and two baselines: the previous
+// tour solver (tour_baseline.cpp: a nearest-neighbour start, then the same search) and the
+// nearest-neighbour order the ordering gave before that; also the three grid strategies tried by
+// default, and the tour solver and its predecessor on uniform random points up to 200,000.  Each
+// TSPLIB run reports "ratio": the closed tour's length under the set's own TSPLIB distance rule
+// (EUC_2D: rounded to the nearest integer; pla7397 CEIL_2D: rounded up) over the set's known
+// optimum, the yardstick.  One core; each run from scratch.  Compare the solver with its
+// predecessor in interleaved runs (alternate --benchmark_filter=TourSolver/ and =PreviousTour/)
+// and take the minimum and median of each.
 //
 // Run: bench_geometry_ordering --tsp-dir=/path/to/fixtures/tsp [benchmark options]
 // The point sets are not copied into the tree; without --tsp-dir nothing is registered.
 #include "geometry/mcSequencingData.h"
 #include "geometry/mcTPO_Optimiser.h"
 #include "geometry/mcTPO_TourSolver.h"
+#include "tour_baseline.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iostream>
@@ -109,6 +115,15 @@ void TourSolver(benchmark::State& state, std::vector<gePoint2> points, TspSet se
     state.counters["ratio"] = TsplibTourLength(points, tour, set.ceilDistances) / set.optimum;
 }
 
+void PreviousTourSolver(benchmark::State& state, std::vector<gePoint2> points, TspSet set) {
+    std::vector<int> tour;
+    for (auto _ : state) {
+        tour = tourBaselineFindTour(points);
+        benchmark::DoNotOptimize(tour.data());
+    }
+    state.counters["ratio"] = TsplibTourLength(points, tour, set.ceilDistances) / set.optimum;
+}
+
 // The order the ordering gave before: always the nearest remaining start, O(n^2).
 void NearestNeighbourBaseline(benchmark::State& state, std::vector<gePoint2> points, TspSet set) {
     std::vector<int> tour;
@@ -146,9 +161,8 @@ void DefaultGridStrategies(benchmark::State& state, std::vector<gePoint2> points
 }
 
 // Uniform random points: how the tour solver scales past the TSPLIB sizes (no optimum known;
-// "per_point" is the tour length per point over the square's side).
-void RandomTour(benchmark::State& state) {
-    const int n = int(state.range(0));
+// "over_bhh" is the tour length over the asymptotic 0.7124 sqrt(n A) of random uniform tours).
+std::vector<gePoint2> RandomPoints(int n) {
     std::vector<gePoint2> points;
     uint64_t x = 88172645463325252ULL;
     const auto next = [&x] {
@@ -159,18 +173,45 @@ void RandomTour(benchmark::State& state) {
     };
     for (int i = 0; i < n; ++i)
         points.emplace_back(next() * 1000.0, next() * 1000.0);
+    return points;
+}
+
+template <std::vector<int> (*Solve)(const std::vector<gePoint2>&)>
+void RandomPointTour(benchmark::State& state) {
+    const int n = int(state.range(0));
+    const std::vector<gePoint2> points = RandomPoints(n);
     std::vector<int> tour;
     for (auto _ : state) {
-        tour = mcTPO_TourSolver().FindTour(points);
+        tour = Solve(points);
         benchmark::DoNotOptimize(tour.data());
     }
-    // Random uniform tours approach 0.7124 sqrt(n A).
     state.counters["over_bhh"] =
         mcTPO_TourSolver::TourLength(points, tour) / (0.7124 * std::sqrt(double(n)) * 1000.0);
+}
+std::vector<int> SolveNow(const std::vector<gePoint2>& points) {
+    return mcTPO_TourSolver().FindTour(points);
+}
+std::vector<int> SolveBefore(const std::vector<gePoint2>& points) {
+    return tourBaselineFindTour(points);
+}
+void RandomTour(benchmark::State& state) {
+    RandomPointTour<SolveNow>(state);
+}
+void PreviousTourRandom(benchmark::State& state) {
+    RandomPointTour<SolveBefore>(state);
 }
 BENCHMARK(RandomTour)
     ->Arg(1000)
     ->Arg(10000)
+    ->Arg(20000)
+    ->Arg(100000)
+    ->Arg(200000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK(PreviousTourRandom)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(20000)
     ->Arg(100000)
     ->Arg(200000)
     ->Unit(benchmark::kMillisecond)
@@ -178,9 +219,8 @@ BENCHMARK(RandomTour)
 
 using TspRun = void (*)(benchmark::State&, std::vector<gePoint2>, TspSet);
 const std::pair<std::string, TspRun> kTspRuns[] = {
-    {"ShortestPath/", ShortestPathOrdering},
-    {"TourSolver/", TourSolver},
-    {"NearestNeighbour/", NearestNeighbourBaseline},
+    {"ShortestPath/", ShortestPathOrdering},    {"TourSolver/", TourSolver},
+    {"PreviousTour/", PreviousTourSolver},      {"NearestNeighbour/", NearestNeighbourBaseline},
     {"GridStrategies/", DefaultGridStrategies},
 };
 

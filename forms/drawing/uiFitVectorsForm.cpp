@@ -11,16 +11,17 @@
 #include "calc/calcTraceBitmap.h"
 #include "geometry/zdContourGroup.h"
 #include "import/trace/imgTraceSettingsStore.h"
-#include "util/CSkinProgress.h"
 #include "util/gui/CBoldCtrl.h"
 #include "util/gui/utColourButton.h"
 #include "util/gui/utTaskPanelButton.h"
 #include "util/utAppServices.h"
+#include "util/utBackgroundWork.h"
 #include "util/utMessageBox.h"
 #include "util/utProfile.h"
 #include "util/utSettings.h"
 #include "util/utUuid.h"
 #include "util/utWorkingFlag.h"
+#include "util/zdProgress.h"
 
 #include <QCheckBox>
 #include <QGridLayout>
@@ -542,18 +543,22 @@ void uiFitVectorsForm::OnFitVectors() {
 
     GetDlgItem(kFitVectorsFit)->setEnabled(false);
     GetDlgItem(kFitVectorsClose)->setEnabled(false);
-    CSkinProgress progress(StringText(kFitVectorsProgressId, "Tracing Bitmap"), 100, 1, true);
     calcTraceRequest request;
     request.index = unsigned(traced);
     request.minimumBoundary = s.minBoundary;
     request.box = box;
     request.settings = s.trace;
     request.job = utJobContext::InUnits(m_document->IsJobInMM());
-    request.progress = &progress;
-    std::unique_ptr<zdContourGroup> contours = calcTraceImage(std::move(image), request);
+    request.progress = &zdProgress::Reporter();
+    // Traced off the GUI thread, which keeps answering with the bar and its Cancel; the trace
+    // reads only its own image, and a cancelled trace adds nothing.
+    std::unique_ptr<zdContourGroup> contours;
+    const utBackgroundOutcome outcome =
+        utBackgroundWork::Run(StringText(kFitVectorsProgressId, "Tracing Bitmap"),
+                              [&] { contours = calcTraceImage(std::move(image), request); });
     GetDlgItem(kFitVectorsFit)->setEnabled(true);
     GetDlgItem(kFitVectorsClose)->setEnabled(true);
-    if (!contours || contours->IsEmpty())
+    if (outcome == utBackgroundOutcome::Cancelled || !contours || contours->IsEmpty())
         return;
 
     // The last trace is replaced only while its step is still the newest: after an Undo of it or

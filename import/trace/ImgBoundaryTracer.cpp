@@ -153,8 +153,16 @@ ImageBoundaryList ImgBoundaryTracer::TraceColour(unsigned index, double minimumA
     } catch (const std::bad_alloc&) {
         return list;
     }
-    int x = 0, y = 0;
+    int x = 0, y = 0, rowTold = -1;
     while (plane->FindNext(x, y)) {
+        // The share of rows scanned, told as the scan moves up a row (and the place to cancel).
+        if (progress && y != rowTold) {
+            rowTold = y;
+            if (!progress->SetPercent(int(100.0 * y / m_image.Height()))) {
+                list.clear();
+                break;
+            }
+        }
         // The first pixel left lies lowest and leftmost in its region, so its lower edge is on
         // the region's boundary.  A pixel not of the index is a hole's, flipped by its region.
         const bool hole = !(m_image.Get(x, y) == index);

@@ -47,8 +47,9 @@ public:
     // Every boundary of the pixels holding `index` whose area is at least `minimumArea` (square
     // pixels of the traced image), in the order they were started (rows upwards, each row from
     // the left).  The area of an outer boundary includes its holes.  Empty for an index above
-    // 254, an image without pixels, no boundary, or when `progress` (may be null; stepped once
-    // per trace start) says the user cancelled.
+    // 254, an image without pixels, no boundary, or when `progress` (may be null; told the share
+    // of rows scanned as the scan moves up, and stepped once per trace start) says the user
+    // cancelled.
     ImageBoundaryList TraceColour(unsigned index, double minimumArea, utProgressBar* progress);
 
 private:

@@ -1,5 +1,7 @@
 #include "import/trace/imgBoundary.h"
 
+#include <algorithm>
+
 #include "geometry/zdContour.h"
 
 #include <cmath>
@@ -7,8 +9,10 @@
 
 bool imgBoundary::AddPoint(int32_t x, int32_t y) {
     try {
+        // Room grows by half each time, never by a fixed step: a boundary of millions of corners
+        // would otherwise be copied thousands of times over.
         if (m_points.size() == m_points.capacity())
-            m_points.reserve(m_points.size() + 1000);
+            m_points.reserve(std::max<size_t>(1024, m_points.size() + m_points.size() / 2));
         m_points.push_back({x, y});
         return true;
     } catch (const std::bad_alloc&) {

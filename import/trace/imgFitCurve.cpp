@@ -361,15 +361,17 @@ std::unique_ptr<zdContour> imgFitPathToContour(const imgFitPath& path,
 }
 
 std::unique_ptr<zdContour> ImgBoundaryToContour(const imgBoundary& boundary, const imgTraceSettings& settings,
-                                                bool inMM, const imgFitSteps& steps) {
+                                                bool inMM, const imgFitSteps& steps, const imgFitStop& stop) {
     std::unique_ptr<imgFitPath> path = imgFitCreatePath(boundary);
     if (!path)
         return nullptr;
     std::vector<imgCurveSegment> optimised;
     if (steps.fitPolygon) {
-        imgFitStraightRuns(*path);
+        if (!imgFitStraightRuns(*path, stop))
+            return nullptr;
         imgFitCalcSums(*path);
-        imgFitBestPolygon(*path);
+        if (!imgFitBestPolygon(*path, stop))
+            return nullptr;
         if (steps.adjustVertices) {
             imgFitAdjustVertices(*path);
             if (steps.smooth) {

@@ -44,6 +44,7 @@ std::unique_ptr<zdContour> imgFitPathToContour(const imgFitPath& path,
                                                const std::vector<imgCurveSegment>& optimised,
                                                const imgFitSteps& steps, bool inMM);
 
-// The whole chain; null for a boundary of fewer than 3 points.
+// The whole chain; null for a boundary of fewer than 3 points or when `stop` abandoned the fit.
 std::unique_ptr<zdContour> ImgBoundaryToContour(const imgBoundary& boundary, const imgTraceSettings& settings,
-                                                bool inMM, const imgFitSteps& steps = {});
+                                                bool inMM, const imgFitSteps& steps = {},
+                                                const imgFitStop& stop = {});

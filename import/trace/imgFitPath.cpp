@@ -6,6 +6,9 @@
 #include <limits>
 
 namespace {
+// How often the quadratic stages ask whether to stop: each point's scan may run the length of a
+// straight run, so a few hundred points can already be a good deal of work.
+constexpr int kPointsBetweenStopChecks = 256;
 
 // b lies in the cyclic half-open interval [a, c).
 bool Cyclic(int a, int b, int c) {
@@ -238,7 +241,7 @@ private:
 // Runs of equal steps up to this long go point by point: cheaper than a stretch's events.
 constexpr int kShortRun = 3;
 
-void imgFitStraightRuns(imgFitPath& path) {
+bool imgFitStraightRuns(imgFitPath& path, const imgFitStop& stop) {
     const int n = path.n;
     const auto& pt = path.points;
     // The class of the step leaving each point, and how many steps from it on share that class.
@@ -259,6 +262,8 @@ void imgFitStraightRuns(imgFitPath& path) {
     // from i + 1.  Runs of equal steps are taken whole.
     std::vector<int> pivot(size_t(n), 0);
     for (int i = n - 1; i >= 0; --i) {
+        if (stop && i % kPointsBetweenStopChecks == 0 && stop())
+            return false;
         int classes[4] = {0, 0, 0, 0};
         ++classes[stepClass[size_t(i)]];
         StraightRunConstraints constraints;
@@ -322,6 +327,7 @@ void imgFitStraightRuns(imgFitPath& path) {
     }
     for (int i = n - 1; i >= 0 && Cyclic(Mod(i + 1, n), j, path.lon[size_t(i)]); --i)
         path.lon[size_t(i)] = j;
+    return true;
 }
 
 double imgFitSegmentPenalty(const imgFitPath& path, int i, int j) {
@@ -343,7 +349,7 @@ double imgFitSegmentPenalty(const imgFitPath& path, int i, int j) {
     return std::sqrt(std::max(0.0, ex * ex * a + 2.0 * ex * ey * b + ey * ey * c));
 }
 
-void imgFitBestPolygon(imgFitPath& path) {
+bool imgFitBestPolygon(imgFitPath& path, const imgFitStop& stop) {
     const int n = path.n;
     std::vector<int> clip(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
@@ -363,6 +369,8 @@ void imgFitBestPolygon(imgFitPath& path) {
     std::vector<double> pen(size_t(n) + 1, 0.0);
     int first = 0;
     for (int j = 1; j <= n; ++j) {
+        if (stop && j % kPointsBetweenStopChecks == 0 && stop())
+            return false;
         first = std::min(first, j - 1);
         while (first < j && !allowed(first, j))
             ++first;
@@ -389,6 +397,7 @@ void imgFitBestPolygon(imgFitPath& path) {
         path.polygon.push_back(j);
     path.polygon.push_back(0);
     std::reverse(path.polygon.begin(), path.polygon.end());
+    return true;
 }
 
 int imgSolveLinear(int size, double* matrix, double* rhs, double* solution) {

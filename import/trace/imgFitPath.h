@@ -11,6 +11,7 @@
 #include "import/trace/imgBoundary.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -48,11 +49,16 @@ struct imgFitPath {
 // Null for a boundary of fewer than 3 points.
 std::unique_ptr<imgFitPath> imgFitCreatePath(const imgBoundary& boundary);
 void imgFitCalcSums(imgFitPath& path);
-void imgFitStraightRuns(imgFitPath& path);
+// Asked every few hundred points in the stages whose work grows faster than the path (a
+// straight run is scanned from each of its points): true abandons the fit.  May be empty.
+using imgFitStop = std::function<bool()>;
+// False when `stop` abandoned it.
+bool imgFitStraightRuns(imgFitPath& path, const imgFitStop& stop = {});
 // The root-mean-square distance of the points i..j from the line through points i and j, times
 // the segment's length; j >= n means once round the path.
 double imgFitSegmentPenalty(const imgFitPath& path, int i, int j);
-void imgFitBestPolygon(imgFitPath& path);
+// False when `stop` abandoned it.
+bool imgFitBestPolygon(imgFitPath& path, const imgFitStop& stop = {});
 void imgFitAdjustVertices(imgFitPath& path);
 
 // Gaussian elimination with partial pivoting on a size x size system (row-major matrix, both

@@ -23,6 +23,7 @@
 #include "machining/mcToolpathOutputInfo.h"
 #include "machining/mcToolpathWriter.h"
 #include "support/AppTestHarness.h"
+#include "support/CancelPastProgress.h"
 #include "support/Rs274Runner.h"
 #include "support/utLiveChildren.h"
 #include "util/gui/utProgressWidget.h"
@@ -45,6 +46,8 @@
 #include <QTest>
 #include <QToolButton>
 
+#include <functional>
+
 namespace TolvaneAppJobFilesTest {
 
 namespace {
@@ -64,6 +67,17 @@ QByteArray Rectangle(const char* headerVariables, double w, double h) {
     return QByteArray("0\nSECTION\n2\nHEADER\n") + headerVariables +
            "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nLWPOLYLINE\n8\n0\n90\n4\n70\n1\n10\n0\n20\n0\n10\n" + W +
            "\n20\n0\n10\n" + W + "\n20\n" + H + "\n10\n0\n20\n" + H + "\n0\nENDSEC\n0\nEOF\n";
+}
+// `count` short lines in rows, millimetres: a drawing whose import and save take a while.
+QByteArray ManyLines(int count) {
+    QByteArray bytes("0\nSECTION\n2\nHEADER\n9\n$INSUNITS\n70\n4\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n");
+    bytes.reserve(qsizetype(count) * 64);
+    for (int i = 0; i < count; ++i) {
+        const QByteArray x = QByteArray::number(0.5 * (i % 700)), y = QByteArray::number(0.4 * (i / 700));
+        bytes += "0\nLINE\n8\n0\n10\n" + x + "\n20\n" + y + "\n11\n" + x + "\n21\n" +
+                 QByteArray::number(0.4 * (i / 700) + 0.3) + "\n";
+    }
+    return bytes + "0\nENDSEC\n0\nEOF\n";
 }
 const char* const kMillimetreHeader = "9\n$INSUNITS\n70\n4\n";
 const char* const kInchHeader = "9\n$INSUNITS\n70\n1\n";
@@ -215,6 +229,55 @@ TEST_F(JobFiles, ASaveWritesWhileTheWindowAnswersAndCancelLeavesThePreviousFile)
     ASSERT_TRUE(again.open(QIODevice::ReadOnly));
     EXPECT_NE(again.readAll(), before) << "the job with its new rectangle";
     EXPECT_FALSE(IsAppWorking());
+}
+
+// Cancel pressed once a large import or save has reported more than a fifth stops it: the import
+// adds nothing, the cancelled save leaves the previous file as it was and no temporary beside it.
+// Each prints how long the work went on after the press.
+class LargeJobFiles : public JobFiles {
+protected:
+    void CancelPastAFifth(const char* what, const std::function<bool()>& run) {
+        CancelPastProgress cancel(20);
+        ASSERT_TRUE(run()) << what;
+        const double seconds = cancel.SecondsSincePress();
+        ASSERT_TRUE(cancel.Pressed()) << what << ": no progress past 20 % was reported";
+        std::printf("%s: Cancel at %d %%, returned %.3f s later\n", what, cancel.PressedAtPercent(), seconds);
+        EXPECT_LT(seconds, 2.0) << what << ": the work went on after Cancel";
+        EXPECT_TRUE(harness.Hooks().boxes.empty()) << what;
+        EXPECT_FALSE(IsAppWorking()) << what;
+    }
+    static constexpr int kLines = 300000;
+    QString Lines() { return Write("lines.dxf", ManyLines(kLines)); }
+};
+
+TEST_F(LargeJobFiles, CancelPastAFifthStopsALargeImport) {
+    SetJobUnits(true);
+    const QString drawing = Lines();
+    Document()->SetModifiedFlag(false);
+    CancelPastAFifth("import", [&] { return Import(drawing); });
+    EXPECT_EQ(ObjectCount(), 0) << "a cancelled import adds nothing";
+    EXPECT_FALSE(Document()->IsModified());
+}
+
+TEST_F(LargeJobFiles, CancelPastAFifthStopsALargeSaveAndKeepsThePreviousFile) {
+    SetJobUnits(true);
+    const QString path = folder.filePath(QStringLiteral("job.gvx"));
+    harness.Hooks().fileAnswers.push_back(path);
+    ASSERT_TRUE(harness.Run(kFileSaveAs));
+    QFile first(path);
+    ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+    const QByteArray before = first.readAll();
+    first.close();
+    ASSERT_TRUE(Import(Lines()));
+    ASSERT_EQ(ObjectCount(), kLines);
+    const QStringList files = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
+    CancelPastAFifth("save", [&] { return harness.Run(kFileSave); });
+    EXPECT_TRUE(Document()->IsModified()) << "a cancelled save saved nothing";
+    QFile again(path);
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), before) << "the previous file is as it was";
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), files)
+        << "no temporary file is left";
 }
 
 struct UnitsCase {

@@ -6,10 +6,13 @@
 #include "calc/calcCutThrough.h"
 #include "calc/calcGravix.h"
 #include "calc/calcProfile.h"
+#include "calc/calcProjectToolpath.h"
+#include "machining/mcCompositeToolpath.h"
 #include "machining/mcFormTool.h"
 #include "machining/mcProfileParameterData.h"
 #include "machining/mcVBitTool.h"
 #include "model/cmMeshModel.h"
+#include "support/CancelPastPercent.h"
 
 #include <gtest/gtest.h>
 
@@ -535,6 +538,60 @@ TEST_F(ProfileCalc, ProjectionOverAModelCutsAtTheDepthBelowItsSurface) {
             model.GetOriginZ() + model.At(int(std::floor(p.x / 0.5)), int(std::floor(p.y / 0.5)));
         EXPECT_NEAR(p.z, surface - 2.0, record.Tolerance) << p.x << ", " << p.y;
     }
+}
+
+// Cancel pressed once the projection onto the model has reported more than a fifth stops it at
+// once: no projected toolpath, neither a partial one nor the flat one in its place, for a single
+// toolpath and for a composite alike.  Prints how long it went on after the press.
+TEST_F(ProfileCalc, CancelPastAFifthOfTheProjectionStopsItAndLeavesNoToolpath) {
+    // A gentle slope on 0.1 mm cells under 300 small squares.
+    cmMeshModel model(2000, 1000, 200.0, 100.0);
+    model.SetOrigin(0, 0, -10);
+    for (int j = 0; j < 1000; ++j)
+        for (int i = 0; i < 2000; ++i)
+            model.SetHeight(i, j, float(4 + 0.01 * i * 0.1));
+    std::vector<std::array<double, 4>> squares;
+    for (int row = 0; row < 10; ++row)
+        for (int column = 0; column < 30; ++column)
+            squares.push_back({5.0 + 6.4 * column, 5.0 + 9.0 * row, 8.0 + 6.4 * column, 8.0 + 9.0 * row});
+    auto mill = CalcEndMill(3.0, 0.5);
+    mcProfileParameterData record = Record(PROFILE_OUTSIDE, 2.0);
+    RecordingSink sink;
+    // One profile alone, and two in a composite.
+    const auto profile = [&] {
+        calcProfileResult flat = CalculateProfileToolpath(*Rectangles(squares), Request(record, *mill, sink));
+        EXPECT_TRUE(flat.toolpath) << flat.messageId;
+        return std::move(flat.toolpath);
+    };
+    std::unique_ptr<mcToolpath> single = profile();
+    ASSERT_TRUE(single);
+    mcCompositeToolpath composite(QStringLiteral("Both"), mill->Clone(true), single->GetPosData(), nullptr);
+    ASSERT_TRUE(composite.AddToolpath(profile()));
+    ASSERT_TRUE(composite.AddToolpath(profile()));
+
+    const auto cancelPastAFifth = [&](const char* what, mcToolpath& toolpath) {
+        CancelPastPercent cancel(20);
+        const calcProjection<mcToolpath> projected =
+            ProjectToolpathOntoModel(toolpath, &model, 0.01, GetAppMaterialBlock(), &cancel);
+        const double seconds = cancel.SecondsSincePress();
+        ASSERT_TRUE(cancel.Pressed()) << what << ": no progress past 20 % was reported";
+        std::printf("projection of %s: Cancel at %d %%, returned %.3f s later\n", what,
+                    cancel.PressedAtPercent(), seconds);
+        EXPECT_TRUE(projected.cancelled) << what;
+        EXPECT_FALSE(projected.toolpath) << what;
+        EXPECT_LE(cancel.HighestAfterPress(), cancel.PressedAtPercent() + 1)
+            << what << ": the projection went on after Cancel";
+        EXPECT_LT(seconds, 2.0) << what;
+    };
+    cancelPastAFifth("one toolpath", *single);
+    cancelPastAFifth("a composite", composite);
+
+    // Untouched, the same projection runs to its end.
+    CancelPastPercent never(100);
+    const calcProjection<mcToolpath> whole =
+        ProjectToolpathOntoModel(composite, &model, 0.01, GetAppMaterialBlock(), &never);
+    EXPECT_FALSE(whole.cancelled);
+    EXPECT_TRUE(whole.toolpath);
 }
 
 TEST(ProfileInlayRings, WidthSplitsIntoStepsNoWiderThanTheStepoverPlusTheRest) {

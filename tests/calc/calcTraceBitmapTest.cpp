@@ -4,11 +4,15 @@
 
 #include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
+#include "util/utProgressBar.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <functional>
+#include <optional>
 
 namespace calcTraceBitmapTest {
 
@@ -154,6 +158,53 @@ TEST(calcMakeOutlineImage, OpaquePixelsAreTracedWhateverTheirColour) {
     picture->SetTransparentIndex(-1); // no transparency: the whole picture
     image = calcMakeOutlineImage(*picture);
     EXPECT_EQ(image->Get(2, 0), 1);
+}
+
+// Presses Cancel once the fit of the boundaries has begun (half way) and the fit has asked a few
+// times whether to go on: the press then lands inside the fit of one boundary.
+class CancelInsideTheFit : public utProgressBar {
+public:
+    bool SetPercent(int percent) override {
+        fitting = fitting || percent >= 50;
+        return !Pressed();
+    }
+    bool Step() override { return !Pressed(); }
+    bool IsCancelled() override {
+        if (fitting && !pressedAt && ++askedWhileFitting == 3)
+            pressedAt = std::chrono::steady_clock::now();
+        return Pressed();
+    }
+    bool SetText(const QString&, bool) override { return true; }
+    bool Pressed() const { return pressedAt.has_value(); }
+
+    bool fitting = false;
+    int askedWhileFitting = 0;
+    std::optional<std::chrono::steady_clock::time_point> pressedAt;
+};
+
+// One long boundary, a comb of 300 teeth each 1400 pixels long: fitting it scans every straight
+// run from each of its points, a long piece of work inside one boundary, which stops at Cancel.
+TEST(calcTraceImage, CancelStopsTheFitOfOneLongBoundary) {
+    std::unique_ptr<gxBitmapImage> picture = Picture(1200, 1440, {kWhite, kRed});
+    for (int y = 0; y < 1440; ++y)
+        for (int x = 0; x < 1200; ++x)
+            if (y < 20 || (x % 4 < 2 && x > 0 && x < 1199 && y < 1430))
+                picture->SetPixel(x, y, 1);
+    int traced = -1;
+    std::unique_ptr<imgIndexedImage> image =
+        calcMakeColourImage(*picture, picture->GetPalette(), {kWhite, kRed}, 0b10, &traced);
+    ASSERT_TRUE(image);
+    calcTraceRequest request;
+    request.index = unsigned(traced);
+    CancelInsideTheFit cancel;
+    request.progress = &cancel;
+    const std::unique_ptr<zdContourGroup> contours = calcTraceImage(std::move(image), request);
+    ASSERT_TRUE(cancel.Pressed()) << "the fit never asked whether to go on";
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - *cancel.pressedAt).count();
+    std::printf("fit of one long boundary: returned %.3f s after Cancel\n", seconds);
+    EXPECT_FALSE(contours) << "a cancelled trace gives nothing";
+    EXPECT_LT(seconds, 2.0);
 }
 
 } // namespace calcTraceBitmapTest

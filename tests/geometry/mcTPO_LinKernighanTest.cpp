@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <limits>
 #include <memory>
 #include <numeric>
@@ -171,6 +172,38 @@ TEST(mcTPO_TourSolver, PathsKeepTheirEndsAndNoFlipShortensThem) {
             }
         }
     }
+}
+
+// The same points give the same tour and the same path, every time: an ordering never changes
+// between two calculations of one toolpath.
+TEST(mcTPO_TourSolver, TheSamePointsGiveTheSameTourAndPath) {
+    for (int n : {40, 3000}) {
+        const std::vector<gePoint2> p = RandomPoints(n, unsigned(7 + n));
+        const std::vector<int> tour = mcTPO_TourSolver().FindTour(p);
+        ASSERT_TRUE(IsPermutation(tour, n)) << n;
+        EXPECT_EQ(mcTPO_TourSolver().FindTour(p), tour) << n;
+        const std::vector<int> path = mcTPO_TourSolver().FindPath(p, 1, n - 2);
+        ASSERT_TRUE(IsPermutation(path, n)) << n;
+        EXPECT_EQ(mcTPO_TourSolver().FindPath(p, 1, n - 2), path) << n;
+    }
+}
+
+// A printed-circuit board's 442 drill holes (TSPLIB's pcb442, whose shortest closed tour is
+// known): the tour comes within 1 % of it, measured with the set's own rounded distances.
+TEST(mcTPO_TourSolver, ADrillingBoardComesWithinOnePercentOfItsShortestTour) {
+    std::ifstream in(GRAVIX_TEST_DATA_DIR "/tsp/pcb442.xy");
+    std::vector<gePoint2> p;
+    double x = 0.0, y = 0.0;
+    while (in >> x >> y)
+        p.emplace_back(x, y);
+    ASSERT_EQ(p.size(), 442u);
+    const std::vector<int> tour = mcTPO_TourSolver().FindTour(p);
+    ASSERT_TRUE(IsPermutation(tour, 442));
+    double length = 0.0;
+    for (size_t i = 0; i < tour.size(); ++i)
+        length += std::floor(Edge(p, tour[i], tour[(i + 1) % tour.size()]) + 0.5);
+    constexpr double kShortest = 50778;
+    EXPECT_LE(length, 1.01 * kShortest);
 }
 
 TEST(mcTPO_LinKernighan, ManyHolesAtOnePlaceAndAPointAtInfinity) {

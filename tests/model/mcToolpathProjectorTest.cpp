@@ -9,11 +9,14 @@
 #include "machining/mcEndMillTool.h"
 #include "machining/mcGravixToContours.h"
 #include "machining/mcMaterialBlock.h"
+#include "machining/mcPocketGenerator.h"
 #include "machining/mcToolpath.h"
+#include "machining/mcToolpathPosData.h"
 #include "machining/mcToolpathProjectorPostProcessor.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <random>
@@ -669,6 +672,52 @@ TEST(mcToolpathProjectorPostProcessor, DrapesEachChainFromPlungeToRetract) {
                 if (q.z == Z_SAFE)
                     q.z = safeZ;
         EXPECT_EQ(made, expected);
+    }
+}
+
+// A toolpath's projection tells its progress along the feed length and stops at the next sample
+// once its reporter says cancel: past a fifth, nothing more is reported and nothing projected.
+TEST(mcToolpathProjector, AToolpathReportsItsProgressAndStopsWhenCancelled) {
+    zdContourGroup squares;
+    for (int k = 0; k < 100; ++k) {
+        auto square = std::make_unique<zdContour>(0.001);
+        const double x = 2 + 9 * (k % 10), y = 2 + 9 * (k / 10);
+        square->AppendPoint(x, y);
+        for (const gePoint3& q :
+             {gePoint3(x + 6, y, 0), gePoint3(x + 6, y + 6, 0), gePoint3(x, y + 6, 0), gePoint3(x, y, 0)})
+            square->LineTo(q);
+        squares.AddTail(std::move(square));
+    }
+    mcMaterialBlock block;
+    block.Setup(true, 100, 100, 10, BLC, gePoint2(0, 0), Z_TOP);
+    const mcEndMillTool mill(MMData(3));
+    const std::unique_ptr<mcContourGroupToolpath> flat =
+        CreateSingleDepthToolpath(squares, QStringLiteral("Squares"), mill, 1.0, nullptr,
+                                  mcToolpathPosData(utJobContext::Millimetres()), false, block);
+    ASSERT_TRUE(flat);
+    struct Case {
+        const char* name;
+        int cancelPast; // percent; 100: never
+        bool projected;
+    };
+    for (const Case& c : {Case{"left alone", 100, true}, Case{"cancelled past a fifth", 20, false}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<int> reported;
+        mcProjectorSetup setup;
+        setup.progress = [&](int percent) {
+            reported.push_back(percent);
+            return percent <= c.cancelPast;
+        };
+        Projection p(FlatGrid(1000, 1000, 0.1f, 3.0f), setup);
+        const std::unique_ptr<mcContourGroupToolpath> draped =
+            p.projector.ProjectToolpath(*flat, 0.01, false, block);
+        EXPECT_EQ(bool(draped), c.projected);
+        EXPECT_EQ(p.projector.WasCancelled(), !c.projected);
+        ASSERT_FALSE(reported.empty()) << "no progress was told";
+        EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end()));
+        EXPECT_GE(reported.back(), c.projected ? 95 : 21);
+        if (!c.projected)
+            EXPECT_LE(reported.back(), 22) << "went on after the cancel";
     }
 }
 

@@ -19,6 +19,7 @@
 #include "forms/drawing/uiDrawingForms.h"
 #include "machining/mcMaterialBlock.h"
 #include "support/AppTestHarness.h"
+#include "support/CancelPastProgress.h"
 #include "util/gui/utColourButton.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QPen>
 #include <QRadioButton>
 #include <QSlider>
 #include <QTemporaryDir>
@@ -49,15 +51,7 @@ protected:
         ASSERT_NE(document, nullptr);
         ASSERT_TRUE(GetAppMaterialBlock().Setup(true, 100, 100, 18, BLC, gePoint2(0, 0), Z_TOP));
         uiRegisterDrawingForms(harness.App());
-        // A black disc on white, 200 x 200 pixels at 100 dpi: 50.8 mm square.
-        QImage picture(200, 200, QImage::Format_RGB32);
-        picture.fill(Qt::white);
-        QPainter painter(&picture);
-        painter.setRenderHint(QPainter::Antialiasing, false);
-        painter.setBrush(Qt::black);
-        painter.setPen(Qt::NoPen);
-        painter.drawEllipse(QPoint(100, 100), 60, 60);
-        painter.end();
+        QImage picture = Picture();
         picture.setDotsPerMeterX(3937);
         picture.setDotsPerMeterY(3937);
         ASSERT_TRUE(picture.save(folder.filePath(QStringLiteral("disc.png"))));
@@ -69,6 +63,17 @@ protected:
         ASSERT_TRUE(document->IsModified()) << "opening the tracing form marks the job modified";
         form = dynamic_cast<uiFitVectorsForm*>(harness.Frame().DrawingToolbox()->GetActiveForm());
         ASSERT_NE(form, nullptr);
+    }
+    // A black disc on white, 200 x 200 pixels at 100 dpi: 50.8 mm square.
+    virtual QImage Picture() const {
+        QImage picture(200, 200, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setBrush(Qt::black);
+        painter.setPen(Qt::NoPen);
+        painter.drawEllipse(QPoint(100, 100), 60, 60);
+        return picture;
     }
     template <class T> T* Control(int id) { return harness.Control<T>(id); }
     void Click(int id) { QTest::mouseClick(Control<QAbstractButton>(id), Qt::LeftButton); }
@@ -93,7 +98,48 @@ protected:
     TolvaneCadDoc* document = nullptr;
     uiFitVectorsForm* form = nullptr;
 };
+
+// A picture of 40,000 black rings on white, 3000 x 3000 pixels: a trace that takes a while.
+class LargeTraceRoad : public TraceRoad {
+protected:
+    QImage Picture() const override {
+        QImage picture(3000, 3000, QImage::Format_RGB32);
+        picture.fill(Qt::white);
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(Qt::black, 3));
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 200; ++x)
+                painter.drawEllipse(QPoint(8 + 15 * x, 8 + 15 * y), 5, 4);
+        return picture;
+    }
+};
 } // namespace
+
+// Cancel pressed once the trace has reported more than a fifth (while it looks for boundaries) or
+// three fifths (while it fits curves to them) stops it: no vectors, no message, the form stays
+// open and ready.  Prints how long the work went on after the press.
+TEST_F(LargeTraceRoad, CancelWhileScanningOrFittingStopsTheTraceAndAddsNothing) {
+    const int black = SwatchOf(Qt::black);
+    ASSERT_GE(black, 0);
+    Click(kFitVectorsFirstSwatch + black);
+    document->SetModifiedFlag(false);
+    for (int percent : {20, 60}) {
+        SCOPED_TRACE(percent);
+        CancelPastProgress cancel(percent);
+        Click(kFitVectorsFit);
+        const double seconds = cancel.SecondsSincePress();
+        ASSERT_TRUE(cancel.Pressed()) << "no progress past the mark was reported";
+        std::printf("trace: Cancel at %d %%, returned %.3f s later\n", cancel.PressedAtPercent(), seconds);
+        EXPECT_LT(seconds, 2.0) << "the trace went on after Cancel";
+        EXPECT_TRUE(Vectors().empty()) << "a cancelled trace adds nothing";
+        EXPECT_FALSE(document->IsModified());
+        EXPECT_TRUE(harness.Hooks().boxes.empty());
+        EXPECT_EQ(harness.Frame().DrawingToolbox()->GetActiveForm(), form);
+        EXPECT_TRUE(Control<QAbstractButton>(kFitVectorsFit)->isEnabled());
+    }
+}
 
 TEST_F(TraceRoad, AClickedSwatchTracesTheDiscAsOneUndoStep) {
     EXPECT_TRUE(document->IsToolActive(QStringLiteral("gxBitmapSelectTool"))) << "one picture at a time";

@@ -267,6 +267,23 @@ TEST(ImgBoundaryTracer, CancellingDropsEverythingAndRestoresTheImage) {
     EXPECT_EQ(ImgBoundaryTracer(image, false).TraceColour(1, 0.1, nullptr).size(), 2u);
 }
 
+// A boundary of millions of corners (a comb across a large picture) grows its storage by a share
+// of what it holds, not by a fixed step: a few dozen moves of its points, not thousands.
+TEST(imgBoundary, ALongBoundaryMovesItsPointsOnlyAFewTimes) {
+    imgBoundary boundary(false);
+    const imgBoundaryPoint* storage = nullptr;
+    int moves = 0;
+    for (int i = 0; i < 2000000; ++i) {
+        ASSERT_TRUE(boundary.AddPoint(i, i % 2));
+        if (boundary.Points().data() != storage) {
+            storage = boundary.Points().data();
+            ++moves;
+        }
+    }
+    EXPECT_EQ(boundary.Count(), 2000000);
+    EXPECT_LT(moves, 60);
+}
+
 TEST(imgBoundary, ToContourIsAClosedChainOfLines) {
     imgIndexedImage image = Picture({"....", ".##.", ".##.", "...."});
     const ImageBoundaryList list = ImgBoundaryTracer(image, false).TraceColour(1, 0.1, nullptr);
