@@ -6,6 +6,7 @@
 // outlines on the shortest strip it fills (found by bisection).
 //
 // Run: bench_forms_nesting_strip --nest-dir=/path/to/fixtures/nesting [--nest-seconds=50]
+// [--nest-tries=N (a budget of layouts instead of time)] [--nest-seed=N] [--nest-no-lib]
 // The instances are not copied into the tree; without --nest-dir nothing is registered.
 // The folder holds <name>.json and RECORDS.txt (name, items, pieces, width, record length, record
 // density).  Counters: density, ratio (to the record), seconds, tries; lib_density, lib_ratio.
@@ -37,6 +38,9 @@
 namespace {
 std::string g_folder;
 double g_seconds = 50.0;
+int g_tries = 0;
+bool g_skipLibrary = false;
+unsigned g_seed = 1;
 
 struct Item {
     std::vector<double> outline; // x, y pairs
@@ -164,6 +168,8 @@ void BM_StripPacking(benchmark::State& state, const std::string& name) {
         engine.AddSheet(nestSheetData::Rectangle(instance.width, sheetLength));
         nestParameters parameters = nestParameters::ForJob(utJobContext::Millimetres());
         parameters.searchSeconds = g_seconds;
+        parameters.searchTries = g_tries;
+        parameters.seed = g_seed;
         const auto* results = engine.Nest(&parameters);
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         tries = library.SearchTries();
@@ -184,6 +190,8 @@ void BM_StripPacking(benchmark::State& state, const std::string& name) {
     state.counters["ratio"] = density / instance.recordDensity;
     state.counters["seconds"] = seconds;
     state.counters["tries"] = tries;
+    if (g_skipLibrary)
+        return;
     const double libLength = LibNest2dStripLength(instance, sheetLength);
     const double libDensity = totalArea / (instance.width * libLength);
     state.counters["lib_density"] = libDensity;
@@ -199,6 +207,12 @@ int main(int argc, char** argv) {
             g_folder = argv[i] + 11;
         else if (std::strncmp(argv[i], "--nest-seconds=", 15) == 0)
             g_seconds = std::atof(argv[i] + 15);
+        else if (std::strcmp(argv[i], "--nest-no-lib") == 0)
+            g_skipLibrary = true;
+        else if (std::strncmp(argv[i], "--nest-tries=", 13) == 0)
+            g_tries = std::atoi(argv[i] + 13);
+        else if (std::strncmp(argv[i], "--nest-seed=", 12) == 0)
+            g_seed = unsigned(std::atoi(argv[i] + 12));
         else
             rest.push_back(argv[i]);
     }

@@ -27,6 +27,8 @@ constexpr int kMessageWarning = 2;
 // Library units added to every copy's half spacing: vertices of the free region made where
 // edges cross are rounded to whole units.
 constexpr cInt kRoundingSlack = 2;
+// A hole of a no-fit region narrower than this many units on average is a rounding sliver.
+constexpr double kSliverWidth = 10.0;
 // Round offsets are drawn within this many job units of their arcs (the chord tolerance of a
 // millimetre job's outlines), and grown by it.
 constexpr double kArcToleranceJobUnits = 0.05;
@@ -42,6 +44,13 @@ constexpr int kStallPerCopy = 60;
 constexpr int kStallMinimum = 400;
 // Worse layouts are still taken as the search's base while they are within this fraction.
 constexpr double kAcceptWorse = 0.01;
+// Greedy layouts the search may start from: larger, longer and wider parts first.
+constexpr int kStartingOrders = 3;
+// A stuck search starts again from its best layout shaken by this many steps, this many times at
+// most without finding better.
+constexpr int kShake = 4;
+constexpr int kRestarts = 3;
+constexpr int kCopiesPerRestart = 4; // and one more for every so many copies
 
 struct Point {
     double x = 0.0;
@@ -139,6 +148,16 @@ Path ConvexHull(const Paths& paths) {
     return hull;
 }
 
+double Perimeter(const Path& path) {
+    double length = 0.0;
+    for (size_t i = 0, n = path.size(); i < n; ++i) {
+        const IntPoint& a = path[i];
+        const IntPoint& b = path[(i + 1) % n];
+        length += std::hypot(double(b.X - a.X), double(b.Y - a.Y));
+    }
+    return length;
+}
+
 // Whether p lies inside the region (outer paths anticlockwise, holes clockwise), not on its edge.
 bool StrictlyInside(const Paths& region, const IntPoint& p) {
     int winding = 0;
@@ -177,6 +196,15 @@ Paths NoFitRegion(const Paths& material, const Path& guest) {
     }
     Paths out;
     clipper.Execute(ClipperLib::ctUnion, out, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+    // The pieces meet along shared edges, where rounding leaves slivers open: holes narrower than
+    // a few units are no room for the guest, only a false way in.
+    out.erase(std::remove_if(out.begin(), out.end(),
+                             [](const Path& path) {
+                                 return !ClipperLib::Orientation(path) &&
+                                        2.0 * std::abs(ClipperLib::Area(path)) <
+                                            kSliverWidth * Perimeter(path);
+                             }),
+              out.end());
     return out;
 }
 
@@ -399,12 +427,16 @@ struct nestTrueShape::State {
     bool ReadSheet(const SheetInfo& sheet, double grow, double arcTolerance);
     void PrepareInnerFits();
     const std::pair<Paths, Box>& NoFit(int hostPart, int hostShape, int guestPart, int guestShape);
-    bool BestPosition(const Layout& layout, int sheet, int part, int shape, IntPoint& at, Key& key);
+    bool BestPosition(const Layout& layout, int sheet, int part, int shape, IntPoint& at, Key& key,
+                      const Key* toBeat);
     cInt SheetTop(const Layout& layout, int sheet) const;
     cInt SheetRight(const Layout& layout, int sheet) const;
     void ScoreLayout(Layout& layout) const;
     bool Evaluate(Layout& layout, const Layout* base, int totalForProgress);
     Layout OwnArrangement();
+    Layout StartingLayout(int order) const;
+    void Mutate(std::vector<Gene>& genes, const Layout& current, std::mt19937& random) const;
+    bool Finish(Layout best);
     std::vector<SheetLayout> SheetLayouts(const Layout& layout) const;
     bool Nest(const SheetInfo& sheet);
 };
@@ -604,11 +636,16 @@ cInt nestTrueShape::State::SheetRight(const Layout& layout, int sheet) const {
 // The best free place of the part's shape on the sheet: the vertices of the inner-fit region less
 // every placed copy's no-fit region, the one of least key.
 bool nestTrueShape::State::BestPosition(const Layout& layout, int sheet, int part, int shape, IntPoint& at,
-                                        Key& key) {
+                                        Key& key, const Key* toBeat) {
     const Paths& fit = innerFit[size_t(part)][size_t(shape)];
     if (fit.empty())
         return false;
     const Box& fitBox = innerFitBox[size_t(part)][size_t(shape)];
+    // No place of this shape can raise the pile less than the best place found so far.
+    const cInt top = SheetTop(layout, sheet);
+    if (toBeat &&
+        std::max(top, fitBox.minY + parts[size_t(part)].shapes[size_t(shape)].box.maxY) > (*toBeat)[0])
+        return false;
     ClipperLib::Clipper clipper;
     clipper.AddPaths(fit, ClipperLib::ptSubject, true);
     bool any = false;
@@ -626,7 +663,6 @@ bool nestTrueShape::State::BestPosition(const Layout& layout, int sheet, int par
         clipper.Execute(ClipperLib::ctDifference, free, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
     else
         free = fit;
-    const cInt top = SheetTop(layout, sheet);
     const cInt right = SheetRight(layout, sheet);
     const Box& box = parts[size_t(part)].shapes[size_t(shape)].box;
     bool found = false;
@@ -648,23 +684,23 @@ void nestTrueShape::State::ScoreLayout(Layout& layout) const {
     const double height = std::max(1.0, double(regionBox.maxY - regionBox.minY));
     const double width = std::max(1.0, double(regionBox.maxX - regionBox.minX));
     const int last = layout.sheets - 1;
-    double pile = 0.0, reach = 0.0, tops = 0.0;
-    int onLast = 0;
+    double pile = 0.0, reach = 0.0, moment = 0.0, area = 0.0;
     if (last >= 0) {
         pile = double(SheetTop(layout, last) - regionBox.minY) / height;
         reach = double(SheetRight(layout, last) - regionBox.minX) / width;
         for (const Placed& p : layout.placed) {
             if (p.sheet != last)
                 continue;
-            tops += double(p.at.Y + parts[size_t(p.part)].shapes[size_t(p.shape)].box.maxY - regionBox.minY) /
-                    height;
-            ++onLast;
+            const Box& box = parts[size_t(p.part)].shapes[size_t(p.shape)].box;
+            const double centre = double(p.at.Y - regionBox.minY) + 0.5 * double(box.minY + box.maxY);
+            moment += parts[size_t(p.part)].area * centre / height;
+            area += parts[size_t(p.part)].area;
         }
     }
     // Fewer copies left out, fewer sheets, a shorter pile on the last one, then a narrower one, then
-    // copies lower on average.
+    // the material lower on average.
     layout.score.value = layout.unplaced * 1000.0 + std::max(0, last) * 2.0 + pile + 1e-3 * reach +
-                         (onLast > 0 ? 1e-6 * tops / onLast : 0.0);
+                         (area > 0.0 ? 1e-4 * moment / area : 0.0);
 }
 
 // Places the layout's genes in order; those the base layout shares from the start keep its
@@ -695,7 +731,8 @@ bool nestTrueShape::State::Evaluate(Layout& layout, const Layout* base, int tota
                     continue;
                 IntPoint at;
                 Key key;
-                if (BestPosition(layout, sheet, gene.part, s, at, key) && (!found || key < bestKey)) {
+                if (BestPosition(layout, sheet, gene.part, s, at, key, found ? &bestKey : nullptr) &&
+                    (!found || key < bestKey)) {
                     found = true;
                     bestKey = key;
                     placed.shape = s;
@@ -787,83 +824,129 @@ bool nestTrueShape::State::Nest(const SheetInfo& sheet) {
         return false;
     PrepareInnerFits();
 
-    // Larger parts first: holes are there before the parts that may go into them.
-    std::vector<int> order(parts.size());
-    for (size_t p = 0; p < parts.size(); ++p)
-        order[p] = int(p);
-    std::stable_sort(order.begin(), order.end(),
-                     [this](int a, int b) { return parts[size_t(a)].area > parts[size_t(b)].area; });
-    Layout greedy;
-    for (int p : order)
-        for (int c = 0; c < parts[size_t(p)].copies; ++c)
-            greedy.genes.push_back({p, -1});
-    const int total = int(greedy.genes.size());
-    if (!Evaluate(greedy, nullptr, total))
-        return false;
-    // The search works with the turns the greedy layout chose, and may free or change them.
-    Layout best = greedy;
-    Layout current = greedy;
+    // Larger parts first: holes are there before the parts that may go into them.  Longer and
+    // wider parts first are tried as well.
+    Layout best;
+    int total = 0;
+    for (int order = 0; order < kStartingOrders; ++order) {
+        Layout start = StartingLayout(order);
+        total = int(start.genes.size());
+        if (!Evaluate(start, nullptr, order == 0 ? total : 0))
+            return order > 0 && Finish(best);
+        if (start.score < best.score)
+            best = std::move(start);
+    }
+    // The search starts from the best of them.
+    Layout current = best;
     std::mt19937 random(seed);
     const Clock::time_point start = Clock::now();
     const double budget = std::max(0.0, searchSeconds);
-    int stall = 0;
+    int stall = 0, fruitlessRestarts = 0;
     const int stallLimit = std::max(kStallMinimum, kStallPerCopy * total);
     while (total > 1 && !stopped) {
         const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-        if ((searchTries > 0 && triesDone >= searchTries) || (searchTries <= 0 && elapsed >= budget) ||
-            stall >= stallLimit)
+        if ((searchTries > 0 && triesDone >= searchTries) || (searchTries <= 0 && elapsed >= budget))
             break;
+        if (stall >= stallLimit) {
+            // Stuck: start again from the best layout shaken up, a few times without gain at most.
+            if (++fruitlessRestarts > std::max(kRestarts, total / kCopiesPerRestart))
+                break;
+            current = best;
+            for (int k = 0; k < kShake; ++k)
+                Mutate(current.genes, current, random);
+            if (!Evaluate(current, &best, 0))
+                break;
+            stall = 0;
+        }
         const double fraction =
             searchTries > 0 ? double(triesDone) / searchTries : elapsed / std::max(budget, 1e-9);
         Layout trial;
         trial.genes = current.genes;
-        const int n = int(trial.genes.size());
-        std::uniform_int_distribution<int> any(0, n - 1);
-        const int move = std::uniform_int_distribution<int>(0, 9)(random);
-        if (move < 4) { // swap two copies of different parts
-            const int a = any(random), b = any(random);
-            std::swap(trial.genes[size_t(a)], trial.genes[size_t(b)]);
-        } else if (move < 7) { // the copy ending furthest out (or any) goes earlier
-            int from = any(random);
-            if (move < 6) {
-                cInt far = std::numeric_limits<cInt>::min();
-                for (int i = 0; i < n; ++i) {
-                    const Placed& p = current.placed[size_t(i)];
-                    const cInt reach = p.sheet < 0
-                                           ? std::numeric_limits<cInt>::max()
-                                           : p.sheet * (regionBox.maxY - regionBox.minY) + p.at.Y +
-                                                 parts[size_t(p.part)].shapes[size_t(p.shape)].box.maxY;
-                    if (reach > far || (reach == far && (random() & 1))) {
-                        far = reach;
-                        from = i;
-                    }
-                }
-            }
-            const int to = std::uniform_int_distribution<int>(0, std::max(0, from))(random);
-            const Gene g = trial.genes[size_t(from)];
-            trial.genes.erase(trial.genes.begin() + from);
-            trial.genes.insert(trial.genes.begin() + to, g);
-        } else { // another turn, or the best turn, for one copy
-            Gene& g = trial.genes[size_t(any(random))];
-            const int shapes = int(parts[size_t(g.part)].shapes.size());
-            g.shape = std::uniform_int_distribution<int>(-1, shapes - 1)(random);
-        }
-        if (trial.genes == current.genes) {
-            ++stall;
+        Mutate(trial.genes, current, random);
+        ++stall;
+        if (trial.genes == current.genes)
             continue;
-        }
         if (!Evaluate(trial, &current, 0))
             break;
         ++triesDone;
-        ++stall;
         if (trial.score < best.score) {
             best = trial;
             stall = 0;
+            fruitlessRestarts = 0;
         }
         if (trial.score.value <= current.score.value * (1.0 + kAcceptWorse * (1.0 - fraction)))
             current = std::move(trial);
         Report(kGreedyPercent + int((100 - kGreedyPercent) * std::min(1.0, fraction)), false);
     }
+    return Finish(best);
+}
+
+Layout nestTrueShape::State::StartingLayout(int order) const {
+    std::vector<int> sorted(parts.size());
+    for (size_t p = 0; p < parts.size(); ++p)
+        sorted[p] = int(p);
+    auto measure = [this, order](int p) {
+        const Box& box = parts[size_t(p)].shapes.front().box;
+        return order == 0 ? parts[size_t(p)].area
+                          : double(order == 1 ? box.maxY - box.minY : box.maxX - box.minX);
+    };
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [&measure](int a, int b) { return measure(a) > measure(b); });
+    Layout layout;
+    for (int p : sorted)
+        for (int c = 0; c < parts[size_t(p)].copies; ++c)
+            layout.genes.push_back({p, -1});
+    return layout;
+}
+
+// One step of the search: two copies change places (often near ones), the copy ending furthest
+// out (or any) moves earlier, or one copy's turn changes (or is left to the placer).
+void nestTrueShape::State::Mutate(std::vector<Gene>& genes, const Layout& current,
+                                  std::mt19937& random) const {
+    const int n = int(genes.size());
+    std::uniform_int_distribution<int> any(0, n - 1);
+    const int move = std::uniform_int_distribution<int>(0, 9)(random);
+    if (move < 4) {
+        const int a = any(random);
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            int b = any(random);
+            if (move < 2) {
+                const int reach = std::max(1, n / 6);
+                b = std::clamp(a + std::uniform_int_distribution<int>(-reach, reach)(random), 0, n - 1);
+            }
+            if (!(genes[size_t(a)] == genes[size_t(b)])) {
+                std::swap(genes[size_t(a)], genes[size_t(b)]);
+                return;
+            }
+        }
+    } else if (move < 7) {
+        int from = any(random);
+        if (move < 6 && current.placed.size() == genes.size()) {
+            cInt far = std::numeric_limits<cInt>::min();
+            for (int i = 0; i < n; ++i) {
+                const Placed& p = current.placed[size_t(i)];
+                const cInt reach = p.sheet < 0 ? std::numeric_limits<cInt>::max()
+                                               : p.sheet * (regionBox.maxY - regionBox.minY) + p.at.Y +
+                                                     parts[size_t(p.part)].shapes[size_t(p.shape)].box.maxY;
+                if (reach > far || (reach == far && (random() & 1))) {
+                    far = reach;
+                    from = i;
+                }
+            }
+        }
+        const int to = std::uniform_int_distribution<int>(0, std::max(0, from))(random);
+        const Gene g = genes[size_t(from)];
+        genes.erase(genes.begin() + from);
+        genes.insert(genes.begin() + to, g);
+    } else {
+        Gene& g = genes[size_t(any(random))];
+        const int shapes = int(parts[size_t(g.part)].shapes.size());
+        g.shape = std::uniform_int_distribution<int>(-1, shapes - 1)(random);
+    }
+}
+
+// Reports the best layout (or the selection's own arrangement when that is better).
+bool nestTrueShape::State::Finish(Layout best) {
     const Layout own = OwnArrangement();
     if (own.score < best.score)
         best = own;
