@@ -115,8 +115,9 @@ std::unique_ptr<zdContour> Contour(const std::vector<double>& o) {
     return contour;
 }
 
-// libnest2d's own nest(): the shortest strip that holds every piece in one bin.
-double LibNest2dStripLength(const Instance& instance, double upper) {
+// libnest2d's own nest(): the shortest strip that holds every piece in one bin; overlap receives the
+// area where its pieces overlap there.
+double LibNest2dStripLength(const Instance& instance, double upper, double& overlap) {
     std::vector<std::vector<double>> outlines;
     for (const Item& item : instance.items)
         for (int c = 0; c < item.demand; ++c)
@@ -132,6 +133,7 @@ double LibNest2dStripLength(const Instance& instance, double upper) {
         const double mid = 0.5 * (lo + hi);
         (fits(mid) ? hi : lo) = mid;
     }
+    overlap = nestBaselineNest(outlines, instance.width, hi, 0.0).overlapArea;
     return hi;
 }
 
@@ -192,10 +194,12 @@ void BM_StripPacking(benchmark::State& state, const std::string& name) {
     state.counters["tries"] = tries;
     if (g_skipLibrary)
         return;
-    const double libLength = LibNest2dStripLength(instance, sheetLength);
+    double libOverlap = 0.0;
+    const double libLength = LibNest2dStripLength(instance, sheetLength, libOverlap);
     const double libDensity = totalArea / (instance.width * libLength);
     state.counters["lib_density"] = libDensity;
     state.counters["lib_ratio"] = libDensity / instance.recordDensity;
+    state.counters["lib_overlap"] = libOverlap / totalArea; // a share of the pieces' area
 }
 
 } // namespace
