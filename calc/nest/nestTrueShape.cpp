@@ -646,38 +646,73 @@ bool nestTrueShape::State::BestPosition(const Layout& layout, int sheet, int par
     if (toBeat &&
         std::max(top, fitBox.minY + parts[size_t(part)].shapes[size_t(shape)].box.maxY) > (*toBeat)[0])
         return false;
-    ClipperLib::Clipper clipper;
-    clipper.AddPaths(fit, ClipperLib::ptSubject, true);
-    bool any = false;
-    for (const Placed& p : layout.placed) {
-        if (p.sheet != sheet)
-            continue;
-        const auto& nfp = NoFit(p.part, p.shape, part, shape);
-        if (nfp.first.empty() || !nfp.second.Overlaps(fitBox, p.at))
-            continue;
-        clipper.AddPaths(Translated(nfp.first, p.at), ClipperLib::ptClip, true);
-        any = true;
-    }
-    Paths free;
-    if (any)
-        clipper.Execute(ClipperLib::ctDifference, free, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
-    else
-        free = fit;
-    const cInt right = SheetRight(layout, sheet);
     const Box& box = parts[size_t(part)].shapes[size_t(shape)].box;
-    bool found = false;
-    for (const Path& path : free) {
-        for (const IntPoint& v : path) {
-            const Key k = {std::max(top, v.Y + box.maxY), std::max(right, v.X + box.maxX), v.Y + box.minY,
-                           v.X + box.minX};
-            if (!found || k < key) {
-                key = k;
-                at = v;
-                found = true;
+    const cInt right = SheetRight(layout, sheet);
+    // The free places within `area` (part of the inner-fit region), and the best of them.
+    // Vertices on a band's cut edges are no corners of the free region: they are left out.
+    auto search = [&](const Paths& area, const Box& areaBox) {
+        const cInt cutLow = areaBox.minY > fitBox.minY ? areaBox.minY : std::numeric_limits<cInt>::min();
+        const cInt cutHigh = areaBox.maxY < fitBox.maxY ? areaBox.maxY : std::numeric_limits<cInt>::max();
+        ClipperLib::Clipper clipper;
+        clipper.AddPaths(area, ClipperLib::ptSubject, true);
+        bool any = false;
+        for (const Placed& p : layout.placed) {
+            if (p.sheet != sheet)
+                continue;
+            const auto& nfp = NoFit(p.part, p.shape, part, shape);
+            if (nfp.first.empty() || !nfp.second.Overlaps(areaBox, p.at))
+                continue;
+            clipper.AddPaths(Translated(nfp.first, p.at), ClipperLib::ptClip, true);
+            any = true;
+        }
+        Paths free;
+        if (any)
+            clipper.Execute(ClipperLib::ctDifference, free, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+        else
+            free = area;
+        bool found = false;
+        for (const Path& path : free) {
+            for (const IntPoint& v : path) {
+                if (v.Y == cutLow || v.Y == cutHigh)
+                    continue;
+                const Key k = {std::max(top, v.Y + box.maxY), std::max(right, v.X + box.maxX), v.Y + box.minY,
+                               v.X + box.minX};
+                if (!found || k < key) {
+                    key = k;
+                    at = v;
+                    found = true;
+                }
             }
         }
+        return found;
+    };
+    if (!regionIsBox)
+        return search(fit, fitBox);
+    // On a rectangular sheet the inner-fit region is a box: places that leave the pile as high as it
+    // is are looked for first, in the box's lower part alone, and only then the rest, up to where
+    // a place could still beat the best one found so far.
+    auto band = [&fitBox](cInt low, cInt high) {
+        Box b = fitBox;
+        b.minY = std::max(fitBox.minY, low);
+        b.maxY = std::max(b.minY + 1, std::min(fitBox.maxY, high));
+        return b;
+    };
+    auto boxPath = [](const Box& b) {
+        return Paths{{{b.minX, b.minY}, {b.maxX, b.minY}, {b.maxX, b.maxY}, {b.minX, b.maxY}}};
+    };
+    const cInt level = top - box.maxY;
+    if (level >= fitBox.minY) {
+        const Box lower = band(fitBox.minY, level + 1);
+        if (search(boxPath(lower), lower))
+            return true;
+        if (toBeat && (*toBeat)[0] <= top)
+            return false;
     }
-    return found;
+    const cInt limit = toBeat ? (*toBeat)[0] - box.maxY : fitBox.maxY;
+    if (limit < std::max(fitBox.minY, level))
+        return false;
+    const Box upper = band(level, limit + 1);
+    return search(boxPath(upper), upper);
 }
 
 void nestTrueShape::State::ScoreLayout(Layout& layout) const {
