@@ -4,9 +4,8 @@
 // NOpenNestLib and NNestOrder; it reports each sheet layout through the sheet-result callback and
 // answers the NInq calls about the layout being reported.  Texts are 8-bit.
 //
-// Implementations: nestTrueShape (calc/nest/, the program's own true-shape nester), nestLibNest2d
-// (calc/nest/, over libnest2d) and the recording fake of the tests.
-// This header is plain C++17: the libnest2d stand-in compiles as C++17.
+// Implementations: nestTrueShape (calc/nest/, the program's own true-shape nester) and the
+// recording fake of the tests.  This header is plain C++17: the nester compiles as C++17.
 
 using nestMessageCallback = int (*)(int unused1, int kind, int unused2, const char* text);
 using nestProgressCallback = int (*)(int kind, const char* text);

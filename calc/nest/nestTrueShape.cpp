@@ -29,8 +29,9 @@ constexpr int kMessageWarning = 2;
 constexpr cInt kRoundingSlack = 2;
 // A hole of a no-fit region narrower than this many units on average is a rounding sliver.
 constexpr double kSliverWidth = 10.0;
-// Round offsets are drawn within this many job units of their arcs (the chord tolerance of a
-// millimetre job's outlines), and grown by it.
+// Copies grow by this many job units more than half the spacing: the chord tolerance of a
+// millimetre job's outlines, whose arcs bulge that far past their chords.  Corners grow mitred
+// (squared when sharp), which keeps the spacing everywhere with few vertices.
 constexpr double kArcToleranceJobUnits = 0.05;
 // A part filling this much of its box is nested only at the turns that keep its box smallest.
 constexpr double kBoxLikeFill = 0.95;
@@ -158,6 +159,25 @@ double Perimeter(const Path& path) {
     return length;
 }
 
+bool IsConvex(const Path& path) {
+    const size_t n = path.size();
+    if (n < 3)
+        return false;
+    int sign = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const IntPoint& a = path[i];
+        const IntPoint& b = path[(i + 1) % n];
+        const IntPoint& c = path[(i + 2) % n];
+        const double cross = double(b.X - a.X) * double(c.Y - b.Y) - double(b.Y - a.Y) * double(c.X - b.X);
+        const int s = cross > 0.0 ? 1 : (cross < 0.0 ? -1 : 0);
+        if (s != 0 && sign != 0 && s != sign)
+            return false;
+        if (s != 0)
+            sign = s;
+    }
+    return sign != 0;
+}
+
 // Whether p lies inside the region (outer paths anticlockwise, holes clockwise), not on its edge.
 bool StrictlyInside(const Paths& region, const IntPoint& p) {
     int winding = 0;
@@ -175,6 +195,15 @@ bool StrictlyInside(const Paths& region, const IntPoint& p) {
 // edges meet, where the guest lies inside the material, and where a piece of material lies inside
 // the guest.
 Paths NoFitRegion(const Paths& material, const Path& guest) {
+    // Two convex shapes: the hull of the differences of their vertices.
+    if (material.size() == 1 && IsConvex(material.front()) && IsConvex(guest)) {
+        Path differences;
+        differences.reserve(material.front().size() * guest.size());
+        for (const IntPoint& a : material.front())
+            for (const IntPoint& b : guest)
+                differences.push_back({a.X - b.X, a.Y - b.Y});
+        return {ConvexHull({differences})};
+    }
     const Path reflected = Negated(guest);
     Paths all;
     for (const Path& edge : material) {
@@ -490,7 +519,7 @@ bool nestTrueShape::State::ReadParts(double grow, double arcTolerance) {
                         part.area += ClipperLib::Area(path);
                 }
                 shape.material =
-                    grow > 0.0 ? Offset(material, grow, arcTolerance, ClipperLib::jtRound) : material;
+                    grow > 0.0 ? Offset(material, grow, arcTolerance, ClipperLib::jtMiter) : material;
                 for (const Path& path : shape.material)
                     if (ClipperLib::Orientation(path))
                         shape.solid.push_back(path);
@@ -658,6 +687,12 @@ bool nestTrueShape::State::BestPosition(const Layout& layout, int sheet, int par
         bool any = false;
         for (const Placed& p : layout.placed) {
             if (p.sheet != sheet)
+                continue;
+            // The no-fit region lies within the host's box less the guest's: far copies cost nothing.
+            const Box& host = parts[size_t(p.part)].shapes[size_t(p.shape)].box;
+            if (host.maxX + p.at.X - box.minX < areaBox.minX ||
+                host.minX + p.at.X - box.maxX > areaBox.maxX ||
+                host.maxY + p.at.Y - box.minY < areaBox.minY || host.minY + p.at.Y - box.maxY > areaBox.maxY)
                 continue;
             const auto& nfp = NoFit(p.part, p.shape, part, shape);
             if (nfp.first.empty() || !nfp.second.Overlaps(areaBox, p.at))

@@ -16,7 +16,7 @@
 // better.  The search draws from one seeded generator on the calling thread: for a given seed and
 // try budget the result is always the same.
 //
-// Compiled as C++17 beside the libnest2d library (same Clipper); plain interface.
+// Compiled as C++17 in its own library over Clipper; plain interface.
 #include "calc/nestLibrary.h"
 
 #include <memory>

@@ -222,6 +222,27 @@ TEST_F(NestTrueShape, OnlyPartsAllowedToMirrorAreMirrored) {
     }
 }
 
+// Parts turn by their own steps: ten bars in a row need 120 mm, so on the 110 mm sheet some of
+// the four that may turn stand up, and the six that may not never do.
+TEST_F(NestTrueShape, EachPartTurnsOnlyByItsOwnStep) {
+    AddPart(Rectangle(0, 0, 100, 10), 4);
+    const nestPartData* fixed = AddPart(Rectangle(0, 0, 100, 10), 6, 360);
+    parameters.toolDiameter = 2;
+    const auto* results = Nest(nestSheetData::Rectangle(160, 110));
+    ASSERT_NE(results, nullptr);
+    ASSERT_EQ(results->size(), 10u);
+    int turned = 0;
+    for (const auto& placed : *results) {
+        const double turns = placed->angleDegrees / (placed->part == fixed ? 360.0 : 90.0);
+        EXPECT_NEAR(turns, std::round(turns), 1e-6) << placed->angleDegrees;
+        if (placed->part != fixed && std::abs(std::remainder(placed->angleDegrees, 180.0)) > 1)
+            ++turned;
+    }
+    EXPECT_GT(turned, 0) << "the turning part never used its quarter turns";
+    EXPECT_EQ(engine->SheetCount(), 1);
+    ExpectPlacementsValid(*results, {0, 0, 160, 110}, 0, 2);
+}
+
 TEST_F(NestTrueShape, TooManyPartsGoOnFurtherSheetsEachValid) {
     AddPart(Rectangle(0, 0, 45, 45), 9);
     parameters.toolDiameter = 4;
@@ -336,8 +357,8 @@ TEST_F(NestTrueShape, CancelReturnsTheBestLayoutSoFar) {
 }
 
 // A public irregular set (25 concave and convex pieces) nested many times over, each run's search
-// taking other turns: no run may let two pieces overlap.  Rounding once left sliver holes in no-fit
-// regions that the placer took for room.
+// taking other turns, touching (no spacing) and 0.2 mm apart: no run may let two pieces overlap.
+// Rounding once left sliver holes in no-fit regions that the placer took for room.
 TEST_F(NestTrueShape, NoRunLetsConcavePiecesOverlap) {
     const std::vector<std::vector<gePoint2>> pieces = {
         {{0, 0}, {2, 0}, {0, 2}},
@@ -365,7 +386,7 @@ TEST_F(NestTrueShape, NoRunLetsConcavePiecesOverlap) {
         {{2, 0}, {4, 0}, {6, 2}, {6, 4}, {4, 6}, {2, 6}, {0, 4}, {0, 2}},
         {{3, 0}, {6, 0}, {8, 2}, {8, 4}, {6, 6}, {3, 6}, {0, 4}, {0, 2}},
         {{0, 1}, {2, 0}, {4, 0}, {6, 1}, {6, 2}, {4, 3}, {2, 3}, {0, 2}}};
-    for (unsigned seed : {2u, 5u, 6u}) {
+    for (unsigned seed = 1; seed <= 4; ++seed) {
         SCOPED_TRACE(seed);
         nestPartData::ResetPartNumber();
         for (const auto& piece : pieces) {
@@ -378,10 +399,11 @@ TEST_F(NestTrueShape, NoRunLetsConcavePiecesOverlap) {
         }
         parameters.searchTries = 300;
         parameters.seed = seed;
+        parameters.toolDiameter = seed % 2 ? 0.2 : 0.0;
         const auto* results = Nest(nestSheetData::Rectangle(40.004, 30));
         ASSERT_NE(results, nullptr);
         ASSERT_EQ(results->size(), pieces.size());
-        ExpectPlacementsValid(*results, {0, 0, 40.004, 30}, 0, 0);
+        ExpectPlacementsValid(*results, {0, 0, 40.004, 30}, 0, parameters.toolDiameter);
     }
 }
 

@@ -1,4 +1,4 @@
-// Nesting a document's selection through libnest2d: which objects become parts, where the copies
+// Nesting a document's selection through the true-shape nester: which objects become parts, where the copies
 // land, which sources leave, the sheets made and the one undo step.
 #include "DocumentTestSupport.h"
 
