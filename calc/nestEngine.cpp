@@ -196,7 +196,9 @@ bool nestEngine::SetParameters(const nestParameters& parameters) {
     m_library.NSetPartDistType(0);
     if (!m_library.NSetCutterDiameter(parameters.toolDiameter * 0.5) ||
         !m_library.NSetClearance(parameters.clearance) ||
-        !m_library.NSetFitPartInPart(parameters.partInPart ? 1 : 0, 1) || !m_library.NEndSetParam()) {
+        !m_library.NSetFitPartInPart(parameters.partInPart ? 1 : 0, 1) ||
+        !m_library.NSetSearch(parameters.searchSeconds, parameters.searchTries, parameters.seed) ||
+        !m_library.NEndSetParam()) {
         m_failed = true;
         return false;
     }
@@ -310,6 +312,16 @@ int nestEngine::Progress(int kind, const char* text) {
                 m_progress->SetText(m_title, true);
         }
         return m_progress->SetPercent(int(double(m_placed) / double(m_totalCopies) * 100.0)) ? 1 : 0;
+    }
+    if (kind == kNestProgressPercent) {
+        if (!m_progress)
+            return 1;
+        if (!m_titleShown) {
+            m_titleShown = true;
+            if (!m_title.isEmpty())
+                m_progress->SetText(m_title, true);
+        }
+        return m_progress->SetPercent(text ? std::atoi(text) : 0) ? 1 : 0;
     }
     if (m_titleShown || !m_progress || m_totalCopies <= 0 || !text || !*text)
         return 1;

@@ -105,6 +105,11 @@ struct nestParameters {
     double rotationStepDegrees = 45.0;
     bool allowMirroring = false;
     double resolution = 0.5; // job units: 0.5 mm, or the same in inches
+    // The search after the first layout: its time, its budget of layouts tried (0: the time
+    // decides), and the seed of its choices.
+    double searchSeconds = 10.0;
+    int searchTries = 0;
+    unsigned seed = 1;
 
     static nestParameters ForJob(const utJobContext& job);
 };

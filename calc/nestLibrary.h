@@ -4,8 +4,8 @@
 // NOpenNestLib and NNestOrder; it reports each sheet layout through the sheet-result callback and
 // answers the NInq calls about the layout being reported.  Texts are 8-bit.
 //
-// Implementations: nestLibNest2d (calc/nest/, over libnest2d) and the recording fake of the tests.
-// This header is plain C++17: the libnest2d stand-in compiles as C++17.
+// Implementations: nestTrueShape (calc/nest/, the program's own true-shape nester) and the
+// recording fake of the tests.  This header is plain C++17: the nester compiles as C++17.
 
 using nestMessageCallback = int (*)(int unused1, int kind, int unused2, const char* text);
 using nestProgressCallback = int (*)(int kind, const char* text);
@@ -13,8 +13,10 @@ using nestGeometryCallback = int (*)(const char* identifier, int unused);
 using nestSheetResultCallback = int (*)(int repeatCount);
 using nestOrderResultCallback = int (*)();
 
-// Progress kinds: one copy placed, and the library's own count of parts analysed.
+// Progress kinds: one copy placed, the library's own count of parts analysed, and the whole run's
+// percentage (the text is the number) for a library that keeps searching after its first layout.
 inline constexpr int kNestProgressCopyPlaced = 1;
+inline constexpr int kNestProgressPercent = 4;
 // A message of this kind ends the run.
 inline constexpr int kNestMessageFatal = 3;
 // The name buffer of NInqNestedSheet and NInqNestedPartType.
@@ -47,6 +49,9 @@ public:
     virtual int NSetCutterDiameter(double halfDiameter) = 0;
     virtual int NSetClearance(double clearance) = 0;
     virtual int NSetFitPartInPart(int allow, int second) = 0;
+    // The improving search after the first layout: a time budget in seconds, a budget of layouts
+    // tried (0: none), and the seed of its choices.  Libraries without a search accept and ignore it.
+    virtual int NSetSearch(double, int, unsigned) { return 1; }
     virtual int NEndSetParam() = 0;
 
     virtual int NStartNestOrder() = 0;

@@ -35,5 +35,20 @@ nestBaselineResult nestBaselineNest(const std::vector<std::vector<double>>& outl
             result.partArea += areas[i];
         }
     }
+    // libnest2d's own no-fit polygons are exact for convex shapes only: measure what overlaps.
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        for (std::size_t j = i + 1; j < items.size(); ++j) {
+            if (items[i].binId() < 0 || items[i].binId() != items[j].binId())
+                continue;
+            ClipperLib::Clipper clipper;
+            clipper.AddPath(items[i].transformedShape().Contour, ClipperLib::ptSubject, true);
+            clipper.AddPath(items[j].transformedShape().Contour, ClipperLib::ptClip, true);
+            ClipperLib::Paths overlap;
+            clipper.Execute(ClipperLib::ctIntersection, overlap, ClipperLib::pftNonZero,
+                            ClipperLib::pftNonZero);
+            for (const auto& path : overlap)
+                result.overlapArea += std::abs(ClipperLib::Area(path)) / (kUnits * kUnits);
+        }
+    }
     return result;
 }

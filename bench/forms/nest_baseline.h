@@ -6,7 +6,8 @@
 struct nestBaselineResult {
     int sheets = 0;
     int placed = 0;
-    double partArea = 0.0; // of the placed outlines, job units squared
+    double partArea = 0.0;    // of the placed outlines, job units squared
+    double overlapArea = 0.0; // where placed outlines overlap one another, job units squared
 };
 
 // Sheets of width x height; outlines are nested with the spacing between them.

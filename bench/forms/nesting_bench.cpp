@@ -1,9 +1,9 @@
 // Nesting 200 mixed parts (rectangles, L shapes, discs and block letters) on 1220 x 2440 sheets
-// through the program's nesting engine over libnest2d (convex hulls, then the real parts) beside
+// through the program's nesting engine and true-shape nester (its search cut to 10 s) beside
 // libnest2d's own default nest() of the same outlines, same spacing and units (nest_baseline.cpp).
 // Counters: sheets used, utilisation (placed part area over the sheets' area), parts placed.
 #include "bench/forms/nest_baseline.h"
-#include "calc/nest/nestLibNest2d.h"
+#include "calc/nest/nestTrueShape.h"
 #include "calc/nestEngine.h"
 #include "geometry/zdContour.h"
 #include "util/utDiagnostics.h"
@@ -81,7 +81,7 @@ public:
     void Report(const utDiagnostic&) override {}
 };
 
-void BM_NestEngineOverLibNest2d(benchmark::State& state) {
+void BM_NestEngineTrueShape(benchmark::State& state) {
     const std::vector<Outline> outlines = MixedParts();
     int sheets = 0, placed = 0;
     double area = 0.0;
@@ -100,7 +100,7 @@ void BM_NestEngineOverLibNest2d(benchmark::State& state) {
             parts.push_back(std::move(part));
             areas.push_back(Area(o));
         }
-        nestLibNest2d library;
+        nestTrueShape library;
         SilentSink sink;
         nestEngine engine(library, utJobContext::Millimetres(), QString(), nullptr, sink);
         engine.SetParts(std::move(parts));
@@ -121,7 +121,7 @@ void BM_NestEngineOverLibNest2d(benchmark::State& state) {
     state.counters["placed"] = placed;
     state.counters["utilisation"] = sheets > 0 ? area / (sheets * kSheetWidth * kSheetHeight) : 0.0;
 }
-BENCHMARK(BM_NestEngineOverLibNest2d)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_NestEngineTrueShape)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_LibNest2dDefaultNest(benchmark::State& state) {
     const std::vector<Outline> outlines = MixedParts();

@@ -5,7 +5,7 @@
 #include "cad/gxCadLayerManager.h"
 #include "cad/gxNestTool.h"
 #include "cad/gxSelectionList.h"
-#include "calc/nest/nestLibNest2d.h"
+#include "calc/nest/nestTrueShape.h"
 #include "util/CSkinProgress.h"
 #include "util/gui/CCalcEdit.h"
 #include "util/gui/utEditNumber.h"
@@ -80,7 +80,7 @@ uiNestingForm::uiNestingForm(TolvaneCadDoc* document)
     SetClearsCommandGroups(true);
     LoadSettings();
     if (m_document) {
-        m_library = std::make_unique<nestLibNest2d>();
+        m_library = std::make_unique<nestTrueShape>();
         m_nesting = std::make_unique<TolvaneNesting>(*m_document, *m_library, utDefaultDiagnosticSink());
         m_document->ActivateTool(QString::fromLatin1(kGxNestToolName));
         Attach(m_document->GetSelectionList());

@@ -1,7 +1,7 @@
 #pragma once
 // "Nest Vectors": the selected vectors, text and groups nested on the material (or inside the
-// first selected vector) through libnest2d, the copies replacing them on as many sheets as were
-// used, in one undo step (TolvaneNesting does the work).  The form also edits how many copies
+// first selected vector) through the true-shape nester, the copies replacing them on as many
+// sheets as were used, in one undo step (TolvaneNesting does the work).  The form also edits how many copies
 // each selected object asks for and switches the active sheet.  While it is open the nest tool
 // writes each selected object's copies on it.
 // The start-corner radios show a picture of the sheet with parts piled from their corner along the

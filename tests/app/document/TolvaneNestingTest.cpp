@@ -1,4 +1,4 @@
-// Nesting a document's selection through libnest2d: which objects become parts, where the copies
+// Nesting a document's selection through the true-shape nester: which objects become parts, where the copies
 // land, which sources leave, the sheets made and the one undo step.
 #include "DocumentTestSupport.h"
 
@@ -7,7 +7,7 @@
 #include "cad/gxCadLayerManager.h"
 #include "cad/gxCadObjectGroup.h"
 #include "cad/gxSelectionList.h"
-#include "calc/nest/nestLibNest2d.h"
+#include "calc/nest/nestTrueShape.h"
 #include "geometry/zdContourGroup.h"
 #include "support/RecordingSink.h"
 #include "text/txtAutoLayoutData.h"
@@ -66,7 +66,7 @@ protected:
 
     int ObjectCount() const { return document->GetLayerManager()->GetObjectCount(); }
 
-    nestLibNest2d library{0.2};
+    nestTrueShape library;
     AnsweringSink sink;
     TolvaneNestingOptions options;
 };

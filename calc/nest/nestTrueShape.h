@@ -1,31 +1,32 @@
 #pragma once
-// The nesting library over libnest2d (Debian's libnest2d-dev): takes the engine's calls, asks each
-// part's outline through the part-geometry callback, nests convex hulls of the outlines (libnest2d's
-// no-fit polygons are exact for convex shapes only, so the real parts never overlap), and reports
-// the layouts through the sheet-result callback, identical consecutive sheets once with a repeat
-// count.  Coordinates go to libnest2d at kNestLibUnitsPerJobUnit.
+// The program's own nesting library: true-shape placement over no-fit polygons of the real
+// outlines (concave, with holes), built with Clipper's Minkowski sums, then an improving search.
 //
-// What libnest2d lacks is done here: the start corner is the placer's starting point and alignment,
-// and the direction along Y swaps the axes; a sheet bounded by vectors is nested in its box and
-// every placement is checked with Clipper to lie inside the boundary (those that do not go to the
-// next sheet).  With parts in parts allowed, copies of parts without holes are first set into the
-// holes of other parts' copies (Clipper: Minkowski sums of their hulls with the hole's complement)
-// and travel with them.  Mirroring is tried as a second arrangement with every other copy of each
-// mirrorable part mirrored, kept when it needs fewer sheets or less of the last.  Each part turns by
-// its own step: the placer tries every part's turns, and its objective refuses those a part lacks.
+// Each copy goes where it keeps every placed copy and the sheet's edge at the spacing (tool
+// diameter + clearance) and pushes the pile least out of the start corner along the nest
+// direction: rows run along the direction from the start corner, the pile grows across it.  Every
+// copy, the first on a sheet included, tries every turn of its part's step that changes its
+// shape (a rectangle: 0 and 90 degrees), and its mirror image where the part allows.  With parts
+// in parts allowed, the holes of placed copies (frames included) are free room for later ones.
 //
-// Compiled as C++17 in its own library: libnest2d's headers do not build as C++20.
+// After the greedy layout (larger parts first) the search keeps reordering the copies, moving the
+// ones that end furthest out forward and changing turns, for a time or try budget, keeping the
+// best layout; Cancel during the search ends it with that layout.  With all parts single copies,
+// the selection's own arrangement, moved into the start corner, is kept when it fits and is
+// better.  The search draws from one seeded generator on the calling thread: for a given seed and
+// try budget the result is always the same.
+//
+// Compiled as C++17 in its own library over Clipper; plain interface.
 #include "calc/nestLibrary.h"
 
 #include <memory>
 
-inline constexpr double kNestLibUnitsPerJobUnit = 1e4;
+inline constexpr double kNestTrueShapeUnitsPerJobUnit = 1e4;
 
-class nestLibNest2d : public nestLibrary {
+class nestTrueShape : public nestLibrary {
 public:
-    // accuracy: libnest2d's placement search from 0 (fast) to 1 (thorough).
-    explicit nestLibNest2d(double accuracy = 0.65);
-    ~nestLibNest2d() override;
+    nestTrueShape();
+    ~nestTrueShape() override;
 
     int NOpenNestLib(const char* tempFolder, int mode, nestMessageCallback message) override;
     int NStartSettingCallBacks() override { return 1; }
@@ -33,7 +34,7 @@ public:
     int NSetNewPartGeomHandleCB(nestGeometryCallback callback) override;
     int NSetNewSheetGeomHandleCB(nestGeometryCallback callback) override;
     int NSetNestedSheetResultCB(nestSheetResultCallback callback) override;
-    int NSetNestedOrderResultCB(nestOrderResultCallback callback) override;
+    int NSetNestedOrderResultCB(nestOrderResultCallback) override { return 1; }
     int NEndSettingCallBacks() override { return 1; }
     int NStartNewPartList() override;
     int NAddPartInfo(const char* identifier, int minimumCopies, int maximumCopies, int flag, double width,
@@ -46,6 +47,7 @@ public:
     int NSetCutterDiameter(double halfDiameter) override;
     int NSetClearance(double clearance) override;
     int NSetFitPartInPart(int allow, int second) override;
+    int NSetSearch(double seconds, int tries, unsigned seed) override;
     int NEndSetParam() override { return 1; }
     int NStartNestOrder() override;
     int NAddSheetInfo(const char* identifier, int fixed999, int one, int rectangular, double width,
@@ -68,6 +70,9 @@ public:
     int NDwgProfsEnd() override { return 1; }
     int NDwgGeomEnd() override { return 1; }
     int NCloseNestLib() override;
+
+    // What the last run did: layouts evaluated by the search, and whether it was cut short.
+    int SearchTries() const;
 
 private:
     struct State;

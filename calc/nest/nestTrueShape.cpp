@@ -1,0 +1,1240 @@
+#include "calc/nest/nestTrueShape.h"
+
+#include <clipper.hpp>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+using ClipperLib::cInt;
+using ClipperLib::IntPoint;
+using ClipperLib::Path;
+using ClipperLib::Paths;
+using Clock = std::chrono::steady_clock;
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kFullTurnDegrees = 360.0;
+constexpr double kIdenticalPlacement = 1e-9;
+constexpr int kMessageWarning = 2;
+// Library units added to every copy's half spacing: vertices of the free region made where
+// edges cross are rounded to whole units.
+constexpr cInt kRoundingSlack = 2;
+// A hole of a no-fit region narrower than this many units on average is a rounding sliver.
+constexpr double kSliverWidth = 10.0;
+// Copies grow by this many job units more than half the spacing: the chord tolerance of a
+// millimetre job's outlines, whose arcs bulge that far past their chords.  Corners grow mitred
+// (squared when sharp), which keeps the spacing everywhere with few vertices.
+constexpr double kArcToleranceJobUnits = 0.05;
+// A part filling this much of its box is nested only at the turns that keep its box smallest.
+constexpr double kBoxLikeFill = 0.95;
+constexpr double kBoxAreaMargin = 1.02;
+// The greedy layout's share of the progress bar; the search has the rest.
+constexpr int kGreedyPercent = 20;
+// The progress callback is heard at least this often, so Cancel stops the search promptly.
+constexpr auto kProgressInterval = std::chrono::milliseconds(40);
+// The search ends after this many layouts without a better one (per copy, at least the minimum).
+constexpr int kStallPerCopy = 60;
+constexpr int kStallMinimum = 400;
+// Worse layouts are still taken as the search's base while they are within this fraction.
+constexpr double kAcceptWorse = 0.01;
+// Greedy layouts the search may start from: larger, longer and wider parts first.
+constexpr int kStartingOrders = 3;
+// A stuck search starts again from its best layout shaken by this many steps, this many times at
+// most without finding better.
+constexpr int kShake = 4;
+constexpr int kRestarts = 3;
+constexpr int kCopiesPerRestart = 4; // and one more for every so many copies
+
+struct Point {
+    double x = 0.0;
+    double y = 0.0;
+};
+using Profile = std::vector<Point>;
+
+cInt ToUnits(double v) {
+    return cInt(std::llround(v * kNestTrueShapeUnitsPerJobUnit));
+}
+
+struct Box {
+    cInt minX = std::numeric_limits<cInt>::max();
+    cInt minY = std::numeric_limits<cInt>::max();
+    cInt maxX = std::numeric_limits<cInt>::min();
+    cInt maxY = std::numeric_limits<cInt>::min();
+    void Add(const IntPoint& p) {
+        minX = std::min(minX, p.X);
+        minY = std::min(minY, p.Y);
+        maxX = std::max(maxX, p.X);
+        maxY = std::max(maxY, p.Y);
+    }
+    void Add(const Paths& paths) {
+        for (const Path& path : paths)
+            for (const IntPoint& p : path)
+                Add(p);
+    }
+    bool Empty() const { return minX > maxX; }
+    bool Overlaps(const Box& o, const IntPoint& by) const {
+        return !(maxX + by.X < o.minX || minX + by.X > o.maxX || maxY + by.Y < o.minY ||
+                 minY + by.Y > o.maxY);
+    }
+    double Area() const { return Empty() ? 0.0 : double(maxX - minX) * double(maxY - minY); }
+};
+
+Paths Translated(const Paths& paths, const IntPoint& by) {
+    Paths out = paths;
+    for (Path& path : out)
+        for (IntPoint& p : path)
+            p = {p.X + by.X, p.Y + by.Y};
+    return out;
+}
+
+Path Negated(const Path& path) {
+    Path out;
+    out.reserve(path.size());
+    for (const IntPoint& p : path)
+        out.push_back({-p.X, -p.Y});
+    return out;
+}
+
+Paths Execute(ClipperLib::ClipType kind, const Paths& subject, const Paths& clip) {
+    ClipperLib::Clipper clipper;
+    clipper.AddPaths(subject, ClipperLib::ptSubject, true);
+    clipper.AddPaths(clip, ClipperLib::ptClip, true);
+    Paths out;
+    clipper.Execute(kind, out, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+    return out;
+}
+
+Paths Offset(const Paths& paths, double delta, double arcTolerance, ClipperLib::JoinType join) {
+    ClipperLib::ClipperOffset offset(2.0, arcTolerance);
+    offset.AddPaths(paths, join, ClipperLib::etClosedPolygon);
+    Paths out;
+    offset.Execute(out, delta);
+    return out;
+}
+
+// Anticlockwise convex hull (monotone chain).
+Path ConvexHull(const Paths& paths) {
+    Path points;
+    for (const Path& path : paths)
+        points.insert(points.end(), path.begin(), path.end());
+    std::sort(points.begin(), points.end(),
+              [](const IntPoint& a, const IntPoint& b) { return a.X < b.X || (a.X == b.X && a.Y < b.Y); });
+    points.erase(std::unique(points.begin(), points.end()), points.end());
+    if (points.size() < 3)
+        return points;
+    auto cross = [](const IntPoint& o, const IntPoint& a, const IntPoint& b) {
+        return double(a.X - o.X) * double(b.Y - o.Y) - double(a.Y - o.Y) * double(b.X - o.X);
+    };
+    Path hull(2 * points.size());
+    size_t k = 0;
+    for (const IntPoint& p : points) {
+        while (k >= 2 && cross(hull[k - 2], hull[k - 1], p) <= 0)
+            --k;
+        hull[k++] = p;
+    }
+    for (size_t i = points.size() - 1, lower = k + 1; i-- > 0;) {
+        while (k >= lower && cross(hull[k - 2], hull[k - 1], points[i]) <= 0)
+            --k;
+        hull[k++] = points[i];
+    }
+    hull.resize(k - 1);
+    return hull;
+}
+
+double Perimeter(const Path& path) {
+    double length = 0.0;
+    for (size_t i = 0, n = path.size(); i < n; ++i) {
+        const IntPoint& a = path[i];
+        const IntPoint& b = path[(i + 1) % n];
+        length += std::hypot(double(b.X - a.X), double(b.Y - a.Y));
+    }
+    return length;
+}
+
+bool IsConvex(const Path& path) {
+    const size_t n = path.size();
+    if (n < 3)
+        return false;
+    int sign = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const IntPoint& a = path[i];
+        const IntPoint& b = path[(i + 1) % n];
+        const IntPoint& c = path[(i + 2) % n];
+        const double cross = double(b.X - a.X) * double(c.Y - b.Y) - double(b.Y - a.Y) * double(c.X - b.X);
+        const int s = cross > 0.0 ? 1 : (cross < 0.0 ? -1 : 0);
+        if (s != 0 && sign != 0 && s != sign)
+            return false;
+        if (s != 0)
+            sign = s;
+    }
+    return sign != 0;
+}
+
+// Whether p lies inside the region (outer paths anticlockwise, holes clockwise), not on its edge.
+bool StrictlyInside(const Paths& region, const IntPoint& p) {
+    int winding = 0;
+    for (const Path& path : region) {
+        const int where = ClipperLib::PointInPolygon(p, path);
+        if (where == -1)
+            return false;
+        if (where == 1)
+            winding += ClipperLib::Orientation(path) ? 1 : -1;
+    }
+    return winding > 0;
+}
+
+// The translations t at which `guest` + t meets `material` (a region, holes clockwise): where their
+// edges meet, where the guest lies inside the material, and where a piece of material lies inside
+// the guest.
+Paths NoFitRegion(const Paths& material, const Path& guest) {
+    // Two convex shapes: the hull of the differences of their vertices.
+    if (material.size() == 1 && IsConvex(material.front()) && IsConvex(guest)) {
+        Path differences;
+        differences.reserve(material.front().size() * guest.size());
+        for (const IntPoint& a : material.front())
+            for (const IntPoint& b : guest)
+                differences.push_back({a.X - b.X, a.Y - b.Y});
+        return {ConvexHull({differences})};
+    }
+    const Path reflected = Negated(guest);
+    Paths all;
+    for (const Path& edge : material) {
+        Paths swept;
+        ClipperLib::MinkowskiSum(reflected, edge, swept, true);
+        all.insert(all.end(), swept.begin(), swept.end());
+    }
+    const Paths inside = Translated(material, {-guest.front().X, -guest.front().Y});
+    ClipperLib::Clipper clipper;
+    clipper.AddPaths(all, ClipperLib::ptSubject, true);
+    clipper.AddPaths(inside, ClipperLib::ptSubject, true);
+    for (const Path& edge : material) {
+        if (!ClipperLib::Orientation(edge))
+            continue;
+        Path around = reflected;
+        for (IntPoint& p : around)
+            p = {p.X + edge.front().X, p.Y + edge.front().Y};
+        clipper.AddPath(around, ClipperLib::ptSubject, true);
+    }
+    Paths out;
+    clipper.Execute(ClipperLib::ctUnion, out, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+    // The pieces meet along shared edges, where rounding leaves slivers open: holes narrower than
+    // a few units are no room for the guest, only a false way in.
+    out.erase(std::remove_if(out.begin(), out.end(),
+                             [](const Path& path) {
+                                 return !ClipperLib::Orientation(path) &&
+                                        2.0 * std::abs(ClipperLib::Area(path)) <
+                                            kSliverWidth * Perimeter(path);
+                             }),
+              out.end());
+    return out;
+}
+
+// The translations t at which `guest` + t lies inside `region` (holes clockwise, as obstacles).
+Paths InnerFitRegion(const Paths& region, const Path& guest) {
+    const Path reflected = Negated(guest);
+    Paths forbidden;
+    for (const Path& edge : region) {
+        Paths swept;
+        ClipperLib::MinkowskiSum(reflected, edge, swept, true);
+        forbidden.insert(forbidden.end(), swept.begin(), swept.end());
+        if (!ClipperLib::Orientation(edge)) {
+            Path around = reflected;
+            for (IntPoint& p : around)
+                p = {p.X + edge.front().X, p.Y + edge.front().Y};
+            forbidden.push_back(around);
+        }
+    }
+    return Execute(ClipperLib::ctDifference, Translated(region, {-guest.front().X, -guest.front().Y}),
+                   forbidden);
+}
+
+// One turn (and image) of a part in the nesting frame, grown by half the spacing.
+struct Shape {
+    double angleDegrees = 0.0;
+    bool mirrored = false;
+    Paths material;  // outers anticlockwise, holes clockwise
+    Paths solid;     // the outers alone: the material with its holes filled
+    Path guest;      // what must stay clear of others: the outer, or the outers' hull
+    Box box;         // its lower left corner at the origin: equal parts share no-fit regions
+    IntPoint origin; // where that corner is with the part as drawn
+};
+
+struct PartInfo {
+    std::string identifier;
+    int copies = 1;
+    double rotationStepDegrees = 360.0;
+    bool allowMirroring = false;
+    std::vector<Shape> shapes;
+    int geometry = 0;  // the first part of the same outline, turns and images
+    double area = 0.0; // of the material, library units squared
+    double Step() const { return rotationStepDegrees > 0.0 ? rotationStepDegrees : kFullTurnDegrees; }
+};
+
+struct SheetInfo {
+    std::string identifier;
+    bool rectangular = true;
+    double width = 0.0;
+    double height = 0.0;
+    int startCorner = 1;
+    int direction = 'X';
+    double borderGap = 0.0;
+};
+
+// The nesting frame: the start corner at the lower left and rows along X.  A flips and swaps axes.
+struct Frame {
+    int flipX = 1;
+    int flipY = 1;
+    bool swap = false;
+    Point Apply(Point p) const {
+        p = {p.x * flipX, p.y * flipY};
+        return swap ? Point{p.y, p.x} : p;
+    }
+    Point Undo(Point p) const {
+        if (swap)
+            p = {p.y, p.x};
+        return {p.x * flipX, p.y * flipY};
+    }
+    bool Reverses() const { return (flipX * flipY < 0) != swap; }
+};
+
+// One copy of the search's sequence: its part and turn (-1: the best of all).
+struct Gene {
+    int part = 0;
+    int shape = -1;
+    bool operator==(const Gene& o) const { return part == o.part && shape == o.shape; }
+};
+
+struct Placed {
+    int part = 0;
+    int shape = 0;
+    int sheet = -1; // -1: not placed
+    IntPoint at;
+};
+
+// A place's worth, smaller first: the pile's reach across the rows, then along them, then the
+// copy's own bottom and left.  Holes and gaps inside the pile so come before new room.
+using Key = std::array<cInt, 4>;
+
+struct Score {
+    double value = std::numeric_limits<double>::infinity();
+    bool operator<(const Score& o) const { return value < o.value; }
+};
+
+struct Layout {
+    std::vector<Gene> genes;
+    std::vector<Placed> placed; // one per gene
+    int sheets = 0;
+    int unplaced = 0;
+    Score score;
+};
+
+struct Placement {
+    int part = 0;
+    double x = 0.0; // job units, the sheet's frame
+    double y = 0.0;
+    double angleDegrees = 0.0;
+    int mirrored = 0;
+};
+using SheetLayout = std::vector<Placement>; // grouped by part, parts in list order
+
+bool SameLayout(const SheetLayout& a, const SheetLayout& b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i].part != b[i].part || a[i].mirrored != b[i].mirrored ||
+            std::abs(a[i].x - b[i].x) > kIdenticalPlacement ||
+            std::abs(a[i].y - b[i].y) > kIdenticalPlacement ||
+            std::abs(a[i].angleDegrees - b[i].angleDegrees) > kIdenticalPlacement)
+            return false;
+    }
+    return true;
+}
+
+double SignedArea(const Profile& profile) {
+    double area = 0.0;
+    for (size_t i = 0, n = profile.size(); i < n; ++i) {
+        const Point& a = profile[i];
+        const Point& b = profile[(i + 1) % n];
+        area += a.x * b.y - b.x * a.y;
+    }
+    return area * 0.5;
+}
+
+// The shape's outline normalised to its box corner, sorted: equal keys mean the same shape.
+std::vector<std::pair<cInt, cInt>> ShapeKey(const Shape& shape);
+
+bool SameGeometry(const PartInfo& a, const PartInfo& b) {
+    if (a.shapes.size() != b.shapes.size())
+        return false;
+    for (size_t s = 0; s < a.shapes.size(); ++s) {
+        const Shape& x = a.shapes[s];
+        const Shape& y = b.shapes[s];
+        if (x.mirrored != y.mirrored || x.material != y.material || x.guest != y.guest)
+            return false;
+    }
+    return true;
+}
+
+std::vector<std::pair<cInt, cInt>> ShapeKey(const Shape& shape) {
+    std::vector<std::pair<cInt, cInt>> key;
+    constexpr cInt kGrid = 20;
+    for (const Path& path : shape.material)
+        for (const IntPoint& p : path)
+            key.emplace_back((p.X - shape.box.minX + kGrid / 2) / kGrid,
+                             (p.Y - shape.box.minY + kGrid / 2) / kGrid);
+    std::sort(key.begin(), key.end());
+    return key;
+}
+} // namespace
+
+struct nestTrueShape::State {
+    nestMessageCallback message = nullptr;
+    nestProgressCallback progress = nullptr;
+    nestGeometryCallback partGeometry = nullptr;
+    nestGeometryCallback sheetGeometry = nullptr;
+    nestSheetResultCallback sheetResult = nullptr;
+    bool open = false;
+    bool partInPart = true;
+    double resolution = 0.5;
+    double halfDiameter = 0.0;
+    double clearance = 0.0;
+    double searchSeconds = 10.0;
+    int searchTries = 0;
+    unsigned seed = 1;
+    int triesDone = 0;
+
+    std::vector<PartInfo> parts;
+    std::vector<SheetInfo> sheets;
+    std::vector<Profile> profiles; // the outline being received
+
+    // The run.
+    Frame frame;
+    Paths region; // where grown copies may lie, nesting frame
+    Box regionBox;
+    bool regionIsBox = true;
+    std::vector<std::vector<Paths>> innerFit; // [part][shape]
+    std::vector<std::vector<Box>> innerFitBox;
+    std::unordered_map<unsigned long long, std::pair<Paths, Box>> noFit;
+    bool stopped = false;
+    int lastPercent = -1;
+    Clock::time_point lastReport;
+
+    // The layouts being reported, with the part types of the current one.
+    const SheetLayout* reported = nullptr;
+    std::vector<int> types;
+
+    void Message(int kind, const std::string& text) const {
+        if (message)
+            message(0, kind, 0, text.c_str());
+    }
+    bool AskOutline(nestGeometryCallback callback, const std::string& identifier) {
+        profiles.clear();
+        return callback && callback(identifier.c_str(), 0) != 0;
+    }
+    // False once the user cancelled.
+    bool Report(int percent, bool force) {
+        const Clock::time_point now = Clock::now();
+        if (!progress || (!force && percent == lastPercent && now - lastReport < kProgressInterval))
+            return !stopped;
+        lastPercent = percent;
+        lastReport = now;
+        if (!progress(kNestProgressPercent, std::to_string(std::clamp(percent, 0, 100)).c_str()))
+            stopped = true;
+        return !stopped;
+    }
+
+    Paths ToPaths(const Profile& profile, double degrees, bool mirrored) const;
+    bool ReadParts(double grow, double arcTolerance);
+    bool ReadSheet(const SheetInfo& sheet, double grow, double arcTolerance);
+    void PrepareInnerFits();
+    const std::pair<Paths, Box>& NoFit(int hostPart, int hostShape, int guestPart, int guestShape);
+    bool BestPosition(const Layout& layout, int sheet, int part, int shape, IntPoint& at, Key& key,
+                      const Key* toBeat);
+    cInt SheetTop(const Layout& layout, int sheet) const;
+    cInt SheetRight(const Layout& layout, int sheet) const;
+    void ScoreLayout(Layout& layout) const;
+    bool Evaluate(Layout& layout, const Layout* base, int totalForProgress);
+    Layout OwnArrangement();
+    Layout StartingLayout(int order) const;
+    void Mutate(std::vector<Gene>& genes, const Layout& current, std::mt19937& random) const;
+    bool Finish(Layout best);
+    std::vector<SheetLayout> SheetLayouts(const Layout& layout) const;
+    bool Nest(const SheetInfo& sheet);
+};
+
+Paths nestTrueShape::State::ToPaths(const Profile& profile, double degrees, bool mirrored) const {
+    const double a = degrees * kPi / 180.0;
+    const double c = std::cos(a), s = std::sin(a);
+    Path path;
+    path.reserve(profile.size());
+    for (Point p : profile) {
+        if (mirrored)
+            p.x = -p.x;
+        const Point q = frame.Apply({p.x * c - p.y * s, p.x * s + p.y * c});
+        path.push_back({ToUnits(q.x), ToUnits(q.y)});
+    }
+    return {path};
+}
+
+bool nestTrueShape::State::ReadParts(double grow, double arcTolerance) {
+    for (PartInfo& part : parts) {
+        if (!AskOutline(partGeometry, part.identifier))
+            return false;
+        profiles.erase(std::remove_if(profiles.begin(), profiles.end(),
+                                      [](const Profile& p) { return p.size() < 3 || SignedArea(p) == 0.0; }),
+                       profiles.end());
+        if (profiles.empty()) {
+            Message(kNestMessageFatal, "A part has no outline to nest: " + part.identifier);
+            return false;
+        }
+        part.shapes.clear();
+        std::vector<std::vector<std::pair<cInt, cInt>>> keys;
+        double smallestBox = std::numeric_limits<double>::infinity();
+        const int turns = std::max(1, int(std::ceil(kFullTurnDegrees / part.Step() - 1e-9)));
+        for (int image = 0; image < (part.allowMirroring ? 2 : 1); ++image) {
+            for (int k = 0; k < turns; ++k) {
+                Shape shape;
+                shape.angleDegrees = k * part.Step();
+                shape.mirrored = image == 1;
+                Paths all;
+                for (const Profile& profile : profiles) {
+                    Paths one = ToPaths(profile, shape.angleDegrees, shape.mirrored);
+                    all.insert(all.end(), one.begin(), one.end());
+                }
+                // The material is what the profiles enclose an odd number of times.
+                Paths material;
+                ClipperLib::SimplifyPolygons(all, material, ClipperLib::pftEvenOdd);
+                ClipperLib::CleanPolygons(material, 1.415);
+                if (image == 0 && k == 0) {
+                    part.area = 0.0;
+                    for (const Path& path : material)
+                        part.area += ClipperLib::Area(path);
+                }
+                shape.material =
+                    grow > 0.0 ? Offset(material, grow, arcTolerance, ClipperLib::jtMiter) : material;
+                for (const Path& path : shape.material)
+                    if (ClipperLib::Orientation(path))
+                        shape.solid.push_back(path);
+                if (shape.solid.empty())
+                    continue;
+                shape.guest = shape.solid.size() == 1 ? shape.solid.front() : ConvexHull(shape.solid);
+                shape.box.Add(shape.material);
+                shape.origin = {shape.box.minX, shape.box.minY};
+                const IntPoint back = {-shape.origin.X, -shape.origin.Y};
+                shape.material = Translated(shape.material, back);
+                shape.solid = Translated(shape.solid, back);
+                shape.guest = Translated({shape.guest}, back).front();
+                shape.box = Box();
+                shape.box.Add(shape.material);
+                auto key = ShapeKey(shape);
+                if (std::find(keys.begin(), keys.end(), key) != keys.end())
+                    continue; // a turn that only repeats another's shape
+                keys.push_back(std::move(key));
+                smallestBox = std::min(smallestBox, shape.box.Area());
+                part.shapes.push_back(std::move(shape));
+            }
+        }
+        if (part.shapes.empty()) {
+            Message(kNestMessageFatal, "A part has no outline to nest: " + part.identifier);
+            return false;
+        }
+        // Box-like parts gain nothing from turns that tilt them.
+        if (part.area >= kBoxLikeFill * part.shapes.front().box.Area() ||
+            part.area >= kBoxLikeFill * smallestBox) {
+            std::vector<Shape> kept;
+            for (Shape& shape : part.shapes)
+                if (shape.box.Area() <= smallestBox * kBoxAreaMargin)
+                    kept.push_back(std::move(shape));
+            part.shapes = std::move(kept);
+        }
+        part.geometry = int(&part - parts.data());
+        for (const PartInfo& other : parts) {
+            if (&other == &part)
+                break;
+            if (SameGeometry(other, part)) {
+                part.geometry = other.geometry;
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+bool nestTrueShape::State::ReadSheet(const SheetInfo& sheet, double grow, double arcTolerance) {
+    const double inset = sheet.borderGap - grow / kNestTrueShapeUnitsPerJobUnit;
+    region.clear();
+    regionIsBox = sheet.rectangular;
+    if (sheet.rectangular) {
+        const Point a = frame.Apply({inset, inset});
+        const Point b = frame.Apply({sheet.width - inset, sheet.height - inset});
+        const cInt x0 = ToUnits(std::min(a.x, b.x)), x1 = ToUnits(std::max(a.x, b.x));
+        const cInt y0 = ToUnits(std::min(a.y, b.y)), y1 = ToUnits(std::max(a.y, b.y));
+        if (x1 <= x0 || y1 <= y0) {
+            Message(kNestMessageFatal, "The sheet is smaller than its border gap");
+            return false;
+        }
+        region = {{{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}}};
+    } else {
+        if (!AskOutline(sheetGeometry, sheet.identifier) || profiles.empty())
+            return false;
+        Paths all;
+        for (const Profile& profile : profiles) {
+            if (profile.size() < 3)
+                continue;
+            Paths one = ToPaths(profile, 0.0, false);
+            all.insert(all.end(), one.begin(), one.end());
+        }
+        Paths area;
+        ClipperLib::SimplifyPolygons(all, area, ClipperLib::pftEvenOdd);
+        region = Offset(area, -inset * kNestTrueShapeUnitsPerJobUnit, arcTolerance, ClipperLib::jtMiter);
+        if (region.empty()) {
+            Message(kNestMessageFatal, "The sheet is smaller than its border gap");
+            return false;
+        }
+    }
+    regionBox = Box();
+    regionBox.Add(region);
+    return true;
+}
+
+void nestTrueShape::State::PrepareInnerFits() {
+    innerFit.assign(parts.size(), {});
+    innerFitBox.assign(parts.size(), {});
+    for (size_t p = 0; p < parts.size(); ++p) {
+        for (const Shape& shape : parts[p].shapes) {
+            Paths fit;
+            if (regionIsBox) {
+                const cInt x0 = regionBox.minX - shape.box.minX, x1 = regionBox.maxX - shape.box.maxX;
+                const cInt y0 = regionBox.minY - shape.box.minY, y1 = regionBox.maxY - shape.box.maxY;
+                if (x1 >= x0 && y1 >= y0)
+                    fit = {{{x0, y0},
+                            {std::max(x1, x0 + 1), y0},
+                            {std::max(x1, x0 + 1), std::max(y1, y0 + 1)},
+                            {x0, std::max(y1, y0 + 1)}}};
+            } else {
+                fit = InnerFitRegion(region, shape.guest);
+            }
+            Box box;
+            box.Add(fit);
+            innerFit[p].push_back(std::move(fit));
+            innerFitBox[p].push_back(box);
+        }
+    }
+}
+
+const std::pair<Paths, Box>& nestTrueShape::State::NoFit(int hostPart, int hostShape, int guestPart,
+                                                         int guestShape) {
+    const unsigned long long key =
+        (unsigned long long)parts[size_t(hostPart)].geometry << 48 | (unsigned long long)hostShape << 32 |
+        (unsigned long long)parts[size_t(guestPart)].geometry << 16 | (unsigned long long)guestShape;
+    auto found = noFit.find(key);
+    if (found != noFit.end())
+        return found->second;
+    const Shape& host = parts[size_t(hostPart)].shapes[size_t(hostShape)];
+    const Shape& guest = parts[size_t(guestPart)].shapes[size_t(guestShape)];
+    Paths region = NoFitRegion(partInPart ? host.material : host.solid, guest.guest);
+    Box box;
+    box.Add(region);
+    return noFit.emplace(key, std::make_pair(std::move(region), box)).first->second;
+}
+
+cInt nestTrueShape::State::SheetTop(const Layout& layout, int sheet) const {
+    cInt top = regionBox.minY;
+    for (const Placed& p : layout.placed)
+        if (p.sheet == sheet)
+            top = std::max(top, p.at.Y + parts[size_t(p.part)].shapes[size_t(p.shape)].box.maxY);
+    return top;
+}
+
+cInt nestTrueShape::State::SheetRight(const Layout& layout, int sheet) const {
+    cInt right = regionBox.minX;
+    for (const Placed& p : layout.placed)
+        if (p.sheet == sheet)
+            right = std::max(right, p.at.X + parts[size_t(p.part)].shapes[size_t(p.shape)].box.maxX);
+    return right;
+}
+
+// The best free place of the part's shape on the sheet: the vertices of the inner-fit region less
+// every placed copy's no-fit region, the one of least key.
+bool nestTrueShape::State::BestPosition(const Layout& layout, int sheet, int part, int shape, IntPoint& at,
+                                        Key& key, const Key* toBeat) {
+    const Paths& fit = innerFit[size_t(part)][size_t(shape)];
+    if (fit.empty())
+        return false;
+    const Box& fitBox = innerFitBox[size_t(part)][size_t(shape)];
+    // No place of this shape can raise the pile less than the best place found so far.
+    const cInt top = SheetTop(layout, sheet);
+    if (toBeat &&
+        std::max(top, fitBox.minY + parts[size_t(part)].shapes[size_t(shape)].box.maxY) > (*toBeat)[0])
+        return false;
+    const Box& box = parts[size_t(part)].shapes[size_t(shape)].box;
+    const cInt right = SheetRight(layout, sheet);
+    // The free places within `area` (part of the inner-fit region), and the best of them.
+    // Vertices on a band's cut edges are no corners of the free region: they are left out.
+    auto search = [&](const Paths& area, const Box& areaBox) {
+        const cInt cutLow = areaBox.minY > fitBox.minY ? areaBox.minY : std::numeric_limits<cInt>::min();
+        const cInt cutHigh = areaBox.maxY < fitBox.maxY ? areaBox.maxY : std::numeric_limits<cInt>::max();
+        ClipperLib::Clipper clipper;
+        clipper.AddPaths(area, ClipperLib::ptSubject, true);
+        bool any = false;
+        for (const Placed& p : layout.placed) {
+            if (p.sheet != sheet)
+                continue;
+            // The no-fit region lies within the host's box less the guest's: far copies cost nothing.
+            const Box& host = parts[size_t(p.part)].shapes[size_t(p.shape)].box;
+            if (host.maxX + p.at.X - box.minX < areaBox.minX ||
+                host.minX + p.at.X - box.maxX > areaBox.maxX ||
+                host.maxY + p.at.Y - box.minY < areaBox.minY || host.minY + p.at.Y - box.maxY > areaBox.maxY)
+                continue;
+            const auto& nfp = NoFit(p.part, p.shape, part, shape);
+            if (nfp.first.empty() || !nfp.second.Overlaps(areaBox, p.at))
+                continue;
+            clipper.AddPaths(Translated(nfp.first, p.at), ClipperLib::ptClip, true);
+            any = true;
+        }
+        Paths free;
+        if (any)
+            clipper.Execute(ClipperLib::ctDifference, free, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+        else
+            free = area;
+        bool found = false;
+        for (const Path& path : free) {
+            for (const IntPoint& v : path) {
+                if (v.Y == cutLow || v.Y == cutHigh)
+                    continue;
+                const Key k = {std::max(top, v.Y + box.maxY), std::max(right, v.X + box.maxX), v.Y + box.minY,
+                               v.X + box.minX};
+                if (!found || k < key) {
+                    key = k;
+                    at = v;
+                    found = true;
+                }
+            }
+        }
+        return found;
+    };
+    if (!regionIsBox)
+        return search(fit, fitBox);
+    // On a rectangular sheet the inner-fit region is a box: places that leave the pile as high as it
+    // is are looked for first, in the box's lower part alone, and only then the rest, up to where
+    // a place could still beat the best one found so far.
+    auto band = [&fitBox](cInt low, cInt high) {
+        Box b = fitBox;
+        b.minY = std::max(fitBox.minY, low);
+        b.maxY = std::max(b.minY + 1, std::min(fitBox.maxY, high));
+        return b;
+    };
+    auto boxPath = [](const Box& b) {
+        return Paths{{{b.minX, b.minY}, {b.maxX, b.minY}, {b.maxX, b.maxY}, {b.minX, b.maxY}}};
+    };
+    const cInt level = top - box.maxY;
+    if (level >= fitBox.minY) {
+        const Box lower = band(fitBox.minY, level + 1);
+        if (search(boxPath(lower), lower))
+            return true;
+        if (toBeat && (*toBeat)[0] <= top)
+            return false;
+    }
+    const cInt limit = toBeat ? (*toBeat)[0] - box.maxY : fitBox.maxY;
+    if (limit < std::max(fitBox.minY, level))
+        return false;
+    const Box upper = band(level, limit + 1);
+    return search(boxPath(upper), upper);
+}
+
+void nestTrueShape::State::ScoreLayout(Layout& layout) const {
+    const double height = std::max(1.0, double(regionBox.maxY - regionBox.minY));
+    const double width = std::max(1.0, double(regionBox.maxX - regionBox.minX));
+    const int last = layout.sheets - 1;
+    double pile = 0.0, reach = 0.0, moment = 0.0, area = 0.0;
+    if (last >= 0) {
+        pile = double(SheetTop(layout, last) - regionBox.minY) / height;
+        reach = double(SheetRight(layout, last) - regionBox.minX) / width;
+        for (const Placed& p : layout.placed) {
+            if (p.sheet != last)
+                continue;
+            const Box& box = parts[size_t(p.part)].shapes[size_t(p.shape)].box;
+            const double centre = double(p.at.Y - regionBox.minY) + 0.5 * double(box.minY + box.maxY);
+            moment += parts[size_t(p.part)].area * centre / height;
+            area += parts[size_t(p.part)].area;
+        }
+    }
+    // Fewer copies left out, fewer sheets, a shorter pile on the last one, then a narrower one, then
+    // the material lower on average.
+    layout.score.value = layout.unplaced * 1000.0 + std::max(0, last) * 2.0 + pile + 1e-3 * reach +
+                         (area > 0.0 ? 1e-4 * moment / area : 0.0);
+}
+
+// Places the layout's genes in order; those the base layout shares from the start keep its
+// placements.  False when cancelled.
+bool nestTrueShape::State::Evaluate(Layout& layout, const Layout* base, int totalForProgress) {
+    size_t same = 0;
+    if (base) {
+        while (same < layout.genes.size() && same < base->genes.size() &&
+               layout.genes[same] == base->genes[same])
+            ++same;
+    }
+    layout.placed.assign(layout.genes.size(), Placed());
+    layout.sheets = 0;
+    for (size_t i = 0; i < same; ++i) {
+        layout.placed[i] = base->placed[i];
+        layout.sheets = std::max(layout.sheets, layout.placed[i].sheet + 1);
+    }
+    for (size_t i = same; i < layout.genes.size(); ++i) {
+        const Gene gene = layout.genes[i];
+        const PartInfo& part = parts[size_t(gene.part)];
+        Placed& placed = layout.placed[i];
+        placed.part = gene.part;
+        for (int sheet = 0; sheet <= layout.sheets && placed.sheet < 0; ++sheet) {
+            Key bestKey{};
+            bool found = false;
+            for (int s = 0; s < int(part.shapes.size()); ++s) {
+                if (gene.shape >= 0 && s != gene.shape)
+                    continue;
+                IntPoint at;
+                Key key;
+                if (BestPosition(layout, sheet, gene.part, s, at, key, found ? &bestKey : nullptr) &&
+                    (!found || key < bestKey)) {
+                    found = true;
+                    bestKey = key;
+                    placed.shape = s;
+                    placed.at = at;
+                }
+            }
+            if (found)
+                placed.sheet = sheet;
+        }
+        layout.sheets = std::max(layout.sheets, placed.sheet + 1);
+        const int percent =
+            totalForProgress > 0 ? int((i + 1) * kGreedyPercent / size_t(totalForProgress)) : -1;
+        if (!Report(percent >= 0 ? percent : lastPercent, false))
+            return false;
+    }
+    layout.unplaced = int(std::count_if(layout.placed.begin(), layout.placed.end(),
+                                        [](const Placed& p) { return p.sheet < 0; }));
+    ScoreLayout(layout);
+    return true;
+}
+
+// The parts where the drawing has them, moved together into the start corner; no layout (infinite
+// score) unless every part is one copy and the arrangement keeps the spacing inside the sheet.
+Layout nestTrueShape::State::OwnArrangement() {
+    Layout layout;
+    Box all;
+    for (size_t p = 0; p < parts.size(); ++p) {
+        const Shape& shape = parts[p].shapes.front();
+        if (parts[p].copies != 1 || shape.angleDegrees != 0.0 || shape.mirrored)
+            return Layout();
+        layout.genes.push_back({int(p), 0});
+        all.Add(IntPoint{shape.origin.X, shape.origin.Y});
+        all.Add(IntPoint{shape.origin.X + shape.box.maxX, shape.origin.Y + shape.box.maxY});
+    }
+    const IntPoint shift = {regionBox.minX - all.minX, regionBox.minY - all.minY};
+    for (size_t p = 0; p < parts.size(); ++p) {
+        const IntPoint& origin = parts[p].shapes.front().origin;
+        const IntPoint at = {origin.X + shift.X, origin.Y + shift.Y};
+        const Paths& fit = innerFit[p][0];
+        const bool onEdge = std::any_of(fit.begin(), fit.end(), [&at](const Path& path) {
+            return ClipperLib::PointInPolygon(at, path) == -1;
+        });
+        if (fit.empty() || (!StrictlyInside(fit, at) && !onEdge))
+            return Layout();
+        for (size_t q = 0; q < p; ++q) {
+            const Placed& host = layout.placed[q];
+            if (StrictlyInside(NoFit(int(q), 0, int(p), 0).first, {at.X - host.at.X, at.Y - host.at.Y}))
+                return Layout();
+        }
+        layout.placed.push_back({int(p), 0, 0, at});
+    }
+    layout.sheets = 1;
+    ScoreLayout(layout);
+    return layout;
+}
+
+std::vector<SheetLayout> nestTrueShape::State::SheetLayouts(const Layout& layout) const {
+    std::vector<SheetLayout> out(size_t(std::max(0, layout.sheets)));
+    for (const Placed& p : layout.placed) {
+        if (p.sheet < 0)
+            continue;
+        const Shape& shape = parts[size_t(p.part)].shapes[size_t(p.shape)];
+        const Point at = frame.Undo({double(p.at.X - shape.origin.X) / kNestTrueShapeUnitsPerJobUnit,
+                                     double(p.at.Y - shape.origin.Y) / kNestTrueShapeUnitsPerJobUnit});
+        out[size_t(p.sheet)].push_back({p.part, at.x, at.y, shape.angleDegrees, shape.mirrored ? 1 : 0});
+    }
+    for (SheetLayout& sheet : out)
+        std::stable_sort(sheet.begin(), sheet.end(),
+                         [](const Placement& a, const Placement& b) { return a.part < b.part; });
+    return out;
+}
+
+bool nestTrueShape::State::Nest(const SheetInfo& sheet) {
+    stopped = false;
+    lastPercent = -1;
+    triesDone = 0;
+    noFit.clear();
+    const int corner = sheet.startCorner;
+    frame.flipX = (corner == 2 || corner == 3) ? -1 : 1;
+    frame.flipY = (corner == 3 || corner == 4) ? -1 : 1;
+    frame.swap = sheet.direction == 'Y';
+    const double arcTolerance =
+        kArcToleranceJobUnits * kNestTrueShapeUnitsPerJobUnit * std::min(1.0, resolution / 0.5);
+    const double spacing = 2.0 * halfDiameter + clearance;
+    const double grow = spacing > 0.0
+                            ? 0.5 * spacing * kNestTrueShapeUnitsPerJobUnit + arcTolerance + kRoundingSlack
+                            : double(kRoundingSlack) * 0.5;
+    if (!ReadParts(grow, arcTolerance) || !ReadSheet(sheet, grow, arcTolerance))
+        return false;
+    PrepareInnerFits();
+
+    // Larger parts first: holes are there before the parts that may go into them.  Longer and
+    // wider parts first are tried as well.
+    Layout best;
+    int total = 0;
+    for (int order = 0; order < kStartingOrders; ++order) {
+        Layout start = StartingLayout(order);
+        total = int(start.genes.size());
+        if (!Evaluate(start, nullptr, order == 0 ? total : 0))
+            return order > 0 && Finish(best);
+        if (start.score < best.score)
+            best = std::move(start);
+    }
+    // The search starts from the best of them.
+    Layout current = best;
+    std::mt19937 random(seed);
+    const Clock::time_point start = Clock::now();
+    const double budget = std::max(0.0, searchSeconds);
+    int stall = 0, fruitlessRestarts = 0;
+    const int stallLimit = std::max(kStallMinimum, kStallPerCopy * total);
+    while (total > 1 && !stopped) {
+        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        if ((searchTries > 0 && triesDone >= searchTries) || (searchTries <= 0 && elapsed >= budget))
+            break;
+        if (stall >= stallLimit) {
+            // Stuck: start again from the best layout shaken up, a few times without gain at most.
+            if (++fruitlessRestarts > std::max(kRestarts, total / kCopiesPerRestart))
+                break;
+            current = best;
+            for (int k = 0; k < kShake; ++k)
+                Mutate(current.genes, current, random);
+            if (!Evaluate(current, &best, 0))
+                break;
+            stall = 0;
+        }
+        const double fraction =
+            searchTries > 0 ? double(triesDone) / searchTries : elapsed / std::max(budget, 1e-9);
+        Layout trial;
+        trial.genes = current.genes;
+        Mutate(trial.genes, current, random);
+        ++stall;
+        if (trial.genes == current.genes)
+            continue;
+        if (!Evaluate(trial, &current, 0))
+            break;
+        ++triesDone;
+        if (trial.score < best.score) {
+            best = trial;
+            stall = 0;
+            fruitlessRestarts = 0;
+        }
+        if (trial.score.value <= current.score.value * (1.0 + kAcceptWorse * (1.0 - fraction)))
+            current = std::move(trial);
+        Report(kGreedyPercent + int((100 - kGreedyPercent) * std::min(1.0, fraction)), false);
+    }
+    return Finish(best);
+}
+
+Layout nestTrueShape::State::StartingLayout(int order) const {
+    std::vector<int> sorted(parts.size());
+    for (size_t p = 0; p < parts.size(); ++p)
+        sorted[p] = int(p);
+    auto measure = [this, order](int p) {
+        const Box& box = parts[size_t(p)].shapes.front().box;
+        return order == 0 ? parts[size_t(p)].area
+                          : double(order == 1 ? box.maxY - box.minY : box.maxX - box.minX);
+    };
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [&measure](int a, int b) { return measure(a) > measure(b); });
+    Layout layout;
+    for (int p : sorted)
+        for (int c = 0; c < parts[size_t(p)].copies; ++c)
+            layout.genes.push_back({p, -1});
+    return layout;
+}
+
+// One step of the search: two copies change places (often near ones), the copy ending furthest
+// out (or any) moves earlier, or one copy's turn changes (or is left to the placer).
+void nestTrueShape::State::Mutate(std::vector<Gene>& genes, const Layout& current,
+                                  std::mt19937& random) const {
+    const int n = int(genes.size());
+    std::uniform_int_distribution<int> any(0, n - 1);
+    const int move = std::uniform_int_distribution<int>(0, 9)(random);
+    if (move < 4) {
+        const int a = any(random);
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            int b = any(random);
+            if (move < 2) {
+                const int reach = std::max(1, n / 6);
+                b = std::clamp(a + std::uniform_int_distribution<int>(-reach, reach)(random), 0, n - 1);
+            }
+            if (!(genes[size_t(a)] == genes[size_t(b)])) {
+                std::swap(genes[size_t(a)], genes[size_t(b)]);
+                return;
+            }
+        }
+    } else if (move < 7) {
+        int from = any(random);
+        if (move < 6 && current.placed.size() == genes.size()) {
+            cInt far = std::numeric_limits<cInt>::min();
+            for (int i = 0; i < n; ++i) {
+                const Placed& p = current.placed[size_t(i)];
+                const cInt reach = p.sheet < 0 ? std::numeric_limits<cInt>::max()
+                                               : p.sheet * (regionBox.maxY - regionBox.minY) + p.at.Y +
+                                                     parts[size_t(p.part)].shapes[size_t(p.shape)].box.maxY;
+                if (reach > far || (reach == far && (random() & 1))) {
+                    far = reach;
+                    from = i;
+                }
+            }
+        }
+        const int to = std::uniform_int_distribution<int>(0, std::max(0, from))(random);
+        const Gene g = genes[size_t(from)];
+        genes.erase(genes.begin() + from);
+        genes.insert(genes.begin() + to, g);
+    } else {
+        Gene& g = genes[size_t(any(random))];
+        const int shapes = int(parts[size_t(g.part)].shapes.size());
+        g.shape = std::uniform_int_distribution<int>(-1, shapes - 1)(random);
+    }
+}
+
+// Reports the best layout (or the selection's own arrangement when that is better).
+bool nestTrueShape::State::Finish(Layout best) {
+    const Layout own = OwnArrangement();
+    if (own.score < best.score)
+        best = own;
+    if (best.unplaced > 0)
+        Message(kMessageWarning, std::to_string(best.unplaced) + " part copies do not fit the sheet");
+    const std::vector<SheetLayout> layouts = SheetLayouts(best);
+    // Identical consecutive sheets are reported once with their count.
+    for (size_t i = 0; i < layouts.size();) {
+        size_t j = i + 1;
+        while (j < layouts.size() && SameLayout(layouts[i], layouts[j]))
+            ++j;
+        reported = &layouts[i];
+        if (layouts[i].empty() || !sheetResult || !sheetResult(int(j - i))) {
+            reported = nullptr;
+            return false;
+        }
+        i = j;
+    }
+    reported = nullptr;
+    return !layouts.empty();
+}
+
+nestTrueShape::nestTrueShape() : m_state(std::make_unique<State>()) {}
+
+nestTrueShape::~nestTrueShape() = default;
+
+int nestTrueShape::SearchTries() const {
+    return m_state->triesDone;
+}
+
+int nestTrueShape::NOpenNestLib(const char*, int, nestMessageCallback message) {
+    m_state->message = message;
+    m_state->open = true;
+    return 1;
+}
+
+int nestTrueShape::NSetProgressFunctionCB(nestProgressCallback callback) {
+    m_state->progress = callback;
+    return 1;
+}
+int nestTrueShape::NSetNewPartGeomHandleCB(nestGeometryCallback callback) {
+    m_state->partGeometry = callback;
+    return 1;
+}
+int nestTrueShape::NSetNewSheetGeomHandleCB(nestGeometryCallback callback) {
+    m_state->sheetGeometry = callback;
+    return 1;
+}
+int nestTrueShape::NSetNestedSheetResultCB(nestSheetResultCallback callback) {
+    m_state->sheetResult = callback;
+    return 1;
+}
+
+int nestTrueShape::NStartNewPartList() {
+    m_state->parts.clear();
+    return m_state->open ? 1 : 0;
+}
+
+int nestTrueShape::NAddPartInfo(const char* identifier, int minimumCopies, int, int, double, double,
+                                double rotationStep, int, int, int, int, int allowMirroring) {
+    if (!identifier || !*identifier || minimumCopies < 1 || m_state->parts.size() >= 0xFFFF)
+        return 0;
+    PartInfo part;
+    part.identifier = identifier;
+    part.copies = minimumCopies;
+    // At most a whole degree's steps: 360 turns per image.
+    part.rotationStepDegrees = rotationStep > 0.0 ? std::max(1.0, rotationStep) : kFullTurnDegrees;
+    part.allowMirroring = allowMirroring != 0;
+    m_state->parts.push_back(std::move(part));
+    return 1;
+}
+
+int nestTrueShape::NSetResolution(double resolution) {
+    if (!(resolution > 0.0))
+        return 0;
+    m_state->resolution = resolution;
+    return 1;
+}
+int nestTrueShape::NSetCutterDiameter(double halfDiameter) {
+    m_state->halfDiameter = std::max(0.0, halfDiameter);
+    return 1;
+}
+int nestTrueShape::NSetClearance(double clearance) {
+    m_state->clearance = std::max(0.0, clearance);
+    return 1;
+}
+int nestTrueShape::NSetFitPartInPart(int allow, int) {
+    m_state->partInPart = allow != 0;
+    return 1;
+}
+int nestTrueShape::NSetSearch(double seconds, int tries, unsigned seed) {
+    if (!(seconds >= 0.0) || tries < 0)
+        return 0;
+    m_state->searchSeconds = seconds;
+    m_state->searchTries = tries;
+    m_state->seed = seed;
+    return 1;
+}
+
+int nestTrueShape::NStartNestOrder() {
+    m_state->sheets.clear();
+    return m_state->open ? 1 : 0;
+}
+
+int nestTrueShape::NAddSheetInfo(const char* identifier, int, int, int rectangular, double width,
+                                 double height, int, double, double, double, double, int startCorner,
+                                 int direction, int, int, double borderGap, int, int) {
+    if (!identifier || (rectangular && (!(width > 0.0) || !(height > 0.0))))
+        return 0;
+    SheetInfo sheet;
+    sheet.identifier = identifier;
+    sheet.rectangular = rectangular != 0;
+    sheet.width = width;
+    sheet.height = height;
+    sheet.startCorner = std::clamp(startCorner, 1, 4);
+    sheet.direction = direction;
+    sheet.borderGap = std::max(0.0, borderGap);
+    m_state->sheets.push_back(std::move(sheet));
+    return 1;
+}
+
+int nestTrueShape::NNestOrder() {
+    if (!m_state->open || m_state->parts.empty() || m_state->sheets.empty())
+        return 0;
+    try {
+        return m_state->Nest(m_state->sheets.front()) ? 1 : 0;
+    } catch (const std::exception& error) {
+        m_state->Message(kNestMessageFatal, error.what());
+        return 0;
+    }
+}
+
+int nestTrueShape::NInqNestedParameters(double* a, double* b, double* c, double* d, double* e) {
+    for (double* out : {a, b, c, d, e})
+        if (out)
+            *out = 0.0;
+    return 1;
+}
+
+int nestTrueShape::NInqNestedSheet(char* name, double*, double*, double*, double*, double*, double*, int*,
+                                   int* partTypes, int*, int*, int*) {
+    State& s = *m_state;
+    s.types.clear();
+    if (!s.reported)
+        return 0;
+    for (const Placement& p : *s.reported)
+        if (s.types.empty() || s.types.back() != p.part)
+            s.types.push_back(p.part);
+    if (name && !s.sheets.empty()) {
+        std::strncpy(name, s.sheets.front().identifier.c_str(), kNestNameBufferSize - 1);
+        name[kNestNameBufferSize - 1] = '\0';
+    }
+    if (partTypes)
+        *partTypes = int(s.types.size());
+    return 1;
+}
+
+int nestTrueShape::NInqNestedPartType(int partType, char* name, int* instances) {
+    State& s = *m_state;
+    if (!s.reported || partType < 1 || partType > int(s.types.size()))
+        return 0;
+    const int part = s.types[size_t(partType - 1)];
+    if (name) {
+        std::strncpy(name, s.parts[size_t(part)].identifier.c_str(), kNestNameBufferSize - 1);
+        name[kNestNameBufferSize - 1] = '\0';
+    }
+    if (instances)
+        *instances = int(std::count_if(s.reported->begin(), s.reported->end(),
+                                       [part](const Placement& p) { return p.part == part; }));
+    return 1;
+}
+
+int nestTrueShape::NInqNestedInstance(int partType, int instance, double*, double*, double* x, double* y,
+                                      double*, double*, double* angle, int* mirrored, int*) {
+    State& s = *m_state;
+    if (!s.reported || partType < 1 || partType > int(s.types.size()))
+        return 0;
+    const int part = s.types[size_t(partType - 1)];
+    int seen = 0;
+    for (const Placement& p : *s.reported) {
+        if (p.part != part || ++seen != instance)
+            continue;
+        if (x)
+            *x = p.x;
+        if (y)
+            *y = p.y;
+        if (angle)
+            *angle = p.angleDegrees;
+        if (mirrored)
+            *mirrored = p.mirrored;
+        return 1;
+    }
+    return 0;
+}
+
+int nestTrueShape::NDwgGeomStart() {
+    m_state->profiles.clear();
+    return 1;
+}
+
+int nestTrueShape::NDwgClosedProfStart(int) {
+    m_state->profiles.emplace_back();
+    return 1;
+}
+
+int nestTrueShape::NDwgAddLine(double x1, double y1, double, double) {
+    if (m_state->profiles.empty())
+        return 0;
+    // Each line starts where the last ended: the profile's points are the lines' starts.
+    m_state->profiles.back().push_back({x1, y1});
+    return 1;
+}
+
+int nestTrueShape::NCloseNestLib() {
+    m_state->open = false;
+    m_state->parts.clear();
+    m_state->sheets.clear();
+    m_state->profiles.clear();
+    m_state->noFit.clear();
+    return 1;
+}

@@ -1,0 +1,410 @@
+// The true-shape nester through the nesting engine: every layout is checked with Clipper on the
+// real outlines (nestPlacementCheck.h), independently of the nesting code.
+#include "calc/nest/nestTrueShape.h"
+#include "calc/nestEngine.h"
+#include "geometry/zdContour.h"
+#include "nestPlacementCheck.h"
+#include "nestRecordingLibrary.h"
+#include "util/utProgressBar.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+
+namespace nestTrueShapeTest {
+namespace {
+using namespace nesttest;
+
+// The real outlines' box over all placed copies of one sheet.
+geBox2 PlacedBox(const std::vector<std::unique_ptr<nestNestedPart>>& results, int sheet = 1) {
+    geBox2 box;
+    for (const auto& placed : results) {
+        if (placed->sheet != sheet)
+            continue;
+        for (const zdContour* contour : placed->part->Group()->Contours()) {
+            std::vector<gePoint2> points;
+            const int count = contour->GetPolygon(points, 0.01);
+            for (int i = 0; i < count; ++i)
+                box.Merge(placed->transform * points[size_t(i)]);
+        }
+    }
+    return box;
+}
+
+// A U: a 100 x 60 block with an 80 x 40 notch open at the top.
+std::unique_ptr<zdContour> UShape() {
+    return Polygon({{0, 0}, {100, 0}, {100, 60}, {90, 60}, {90, 20}, {10, 20}, {10, 60}, {0, 60}});
+}
+
+// Cancels once the bar passes a percentage, and remembers when.
+class CancellingBar : public utProgressBar {
+public:
+    explicit CancellingBar(int cancelAt) : m_cancelAt(cancelAt) {}
+    bool SetPercent(int percent) override {
+        highest = std::max(highest, percent);
+        if (!cancelled && percent > m_cancelAt) {
+            cancelled = true;
+            cancelledAt = std::chrono::steady_clock::now();
+        }
+        return !cancelled;
+    }
+    bool Step() override { return !cancelled; }
+    bool IsCancelled() override { return cancelled; }
+    bool SetText(const QString&, bool) override { return true; }
+
+    bool cancelled = false;
+    int highest = 0;
+    std::chrono::steady_clock::time_point cancelledAt;
+
+private:
+    int m_cancelAt;
+};
+
+class NestTrueShape : public ::testing::Test {
+protected:
+    void SetUp() override {
+        nestPartData::ResetPartNumber();
+        parameters.searchTries = 40;
+    }
+
+    const nestPartData* AddPart(std::unique_ptr<zdContour> contour, int copies, double step = 90,
+                                bool mirror = false) {
+        auto part = std::make_unique<nestPartData>(std::move(contour), copies, copies);
+        part->SetRotationStep(step);
+        part->SetAllowMirroring(mirror);
+        parts.push_back(std::move(part));
+        return parts.back().get();
+    }
+
+    const std::vector<std::unique_ptr<nestNestedPart>>* Nest(std::unique_ptr<nestSheetData> sheet,
+                                                             utProgressBar* progress = nullptr) {
+        engine.reset();
+        engine = std::make_unique<nestEngine>(library, utJobContext::Millimetres(), "", progress, sink);
+        if (!engine->SetParts(std::move(parts)) || !engine->AddSheet(std::move(sheet)))
+            return nullptr;
+        return engine->Nest(&parameters);
+    }
+
+    nestTrueShape library;
+    MessageSink sink;
+    nestPartList parts;
+    nestParameters parameters = nestParameters::ForJob(utJobContext::Millimetres());
+    std::unique_ptr<nestEngine> engine;
+};
+} // namespace
+
+TEST_F(NestTrueShape, MixedPartsKeepTheirSpacingInsideTheBorder) {
+    AddPart(Rectangle(0, 0, 80, 40), 3);
+    AddPart(LShape(60), 2);
+    AddPart(zdContour::CreateCircle(0, 0, 20, 0.01, 0), 2);
+    parts.push_back(Frame(Rectangle(15, 15, 70, 30), 90, false, 3));
+    AddPart(Rectangle(0, 0, 10, 40), 3);
+    parameters.toolDiameter = 6;
+    parameters.clearance = 2;
+    auto sheet = nestSheetData::Rectangle(400, 300);
+    sheet->borderGap = 5;
+    const auto* results = Nest(std::move(sheet));
+    ASSERT_NE(results, nullptr) << sink.Texts().join("\n").toStdString();
+    EXPECT_EQ(results->size(), 13u);
+    EXPECT_EQ(engine->SheetCount(), 1);
+    ExpectPlacementsValid(*results, {0, 0, 400, 300}, 5, 8);
+}
+
+// Nine 80 x 40 parts laid 5 mm apart in three rows, nested with tool 6 and clearance 2 at the
+// form's default step of 45 degrees: they come back piled in the corner, kept apart by the 8 mm
+// the spacing asks, never tilted, and no higher than the grid was.
+TEST_F(NestTrueShape, AGridOfRectanglesComesBackAsCompactAsItWentIn) {
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+            AddPart(Rectangle(20 + column * 85, 30 + row * 45, 80, 40), 1, 45);
+    parameters.toolDiameter = 6;
+    parameters.clearance = 2;
+    const auto* results = Nest(nestSheetData::Rectangle(300, 200));
+    ASSERT_NE(results, nullptr);
+    ASSERT_EQ(results->size(), 9u);
+    EXPECT_EQ(engine->SheetCount(), 1);
+    for (const auto& placed : *results)
+        EXPECT_NEAR(std::remainder(placed->angleDegrees, 90.0), 0.0, 1e-9) << placed->angleDegrees;
+    const geBox2 box = PlacedBox(*results);
+    EXPECT_NEAR(box.min.x, 0.0, 0.01);
+    EXPECT_NEAR(box.min.y, 0.0, 0.01);
+    // The rows grow up the sheet no further than the input grid's three rows, 130 mm high, with
+    // their gaps widened from 5 to 8 mm: 136 mm (and the spacing's slack of 0.15 mm a gap).
+    EXPECT_LE(box.max.y - box.min.y, 136.3);
+    ExpectPlacementsValid(*results, {0, 0, 300, 200}, 0, 8);
+}
+
+TEST_F(NestTrueShape, TheFirstPartTurnsWhenOnlyATurnFits) {
+    struct Case {
+        const char* name;
+        double width, height;
+        double step;
+    };
+    const Case cases[] = {{"upright sheet, quarter turns", 100, 300, 90},
+                          {"upright sheet, the form's 45 degrees", 100, 300, 45},
+                          {"wide sheet", 300, 100, 90}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        nestPartData::ResetPartNumber();
+        AddPart(Rectangle(0, 0, 200, 50), 1, c.step);
+        const auto* results = Nest(nestSheetData::Rectangle(c.width, c.height));
+        ASSERT_NE(results, nullptr);
+        ASSERT_EQ(results->size(), 1u);
+        const bool turned = std::abs(std::remainder((*results)[0]->angleDegrees, 180.0)) > 1.0;
+        EXPECT_EQ(turned, c.width < c.height) << (*results)[0]->angleDegrees;
+        ExpectPlacementsValid(*results, {0, 0, c.width, c.height}, 0, 0);
+    }
+}
+
+// A block goes into a U's open notch: their convex hulls would need two sheets.
+TEST_F(NestTrueShape, ConcavePartsInterlockByTheirRealOutlines) {
+    AddPart(UShape(), 1, 360);
+    AddPart(Rectangle(0, 0, 70, 35), 1, 360);
+    parameters.toolDiameter = 2;
+    const auto* results = Nest(nestSheetData::Rectangle(104, 64));
+    ASSERT_NE(results, nullptr);
+    ASSERT_EQ(results->size(), 2u);
+    EXPECT_EQ(engine->SheetCount(), 1);
+    ExpectPlacementsValid(*results, {0, 0, 104, 64}, 0, 2);
+}
+
+// Frames in frames and a square in the innermost hole, by their real outlines; without parts in
+// parts each takes a sheet of its own.
+TEST_F(NestTrueShape, FramesGoIntoFramesAndPartsIntoHoles) {
+    for (bool partInPart : {true, false}) {
+        SCOPED_TRACE(partInPart ? "parts in parts" : "no parts in parts");
+        nestPartData::ResetPartNumber();
+        parts.push_back(Frame(Rectangle(10, 10, 80, 80), 90, false));
+        auto middle = std::make_unique<zdContourGroup>(true);
+        middle->AddTail(Rectangle(0, 0, 70, 70));
+        middle->AddTail(Rectangle(10, 10, 50, 50));
+        parts.push_back(std::make_unique<nestPartData>(std::move(middle), kNestPartEachObject, 1, 1));
+        AddPart(Rectangle(0, 0, 40, 40), 1);
+        parameters.toolDiameter = 2;
+        parameters.partInPart = partInPart;
+        const auto* results = Nest(nestSheetData::Rectangle(105, 105));
+        ASSERT_NE(results, nullptr);
+        ASSERT_EQ(results->size(), 3u);
+        EXPECT_EQ(engine->SheetCount(), partInPart ? 1 : 3);
+        for (int sheet = 1; sheet <= engine->SheetCount(); ++sheet) {
+            std::vector<std::unique_ptr<nestNestedPart>> one;
+            for (const auto& placed : *results)
+                if (placed->sheet == sheet)
+                    one.push_back(std::make_unique<nestNestedPart>(*placed));
+            ExpectPlacementsValid(one, {0, 0, 105, 105}, 0, 2);
+        }
+    }
+}
+
+// A triangle whose image alone fits the frame's triangular hole: mirrored only when its part
+// allows it; the frame, not allowed, never is.
+TEST_F(NestTrueShape, OnlyPartsAllowedToMirrorAreMirrored) {
+    for (bool mirror : {false, true}) {
+        SCOPED_TRACE(mirror ? "mirroring allowed" : "mirroring not allowed");
+        nestPartData::ResetPartNumber();
+        parts.push_back(Frame(Polygon({{20, 20}, {80, 20}, {80, 80}}), 360, false));
+        const nestPartData* frame = parts.back().get();
+        const nestPartData* guest = AddPart(Polygon({{0, 0}, {40, 0}, {0, 40}}), 1, 360, mirror);
+        parameters.toolDiameter = 2;
+        const auto* results = Nest(nestSheetData::Rectangle(110, 110));
+        ASSERT_NE(results, nullptr);
+        ASSERT_EQ(results->size(), 2u);
+        EXPECT_EQ(engine->SheetCount(), mirror ? 1 : 2);
+        for (const auto& placed : *results) {
+            if (placed->part == frame)
+                EXPECT_EQ(placed->mirrored, 0);
+            if (placed->part == guest)
+                EXPECT_EQ(placed->mirrored, mirror ? 1 : 0);
+        }
+        if (mirror)
+            ExpectPlacementsValid(*results, {0, 0, 110, 110}, 0, 2);
+    }
+}
+
+// Parts turn by their own steps: ten bars in a row need 120 mm, so on the 110 mm sheet some of
+// the four that may turn stand up, and the six that may not never do.
+TEST_F(NestTrueShape, EachPartTurnsOnlyByItsOwnStep) {
+    AddPart(Rectangle(0, 0, 100, 10), 4);
+    const nestPartData* fixed = AddPart(Rectangle(0, 0, 100, 10), 6, 360);
+    parameters.toolDiameter = 2;
+    const auto* results = Nest(nestSheetData::Rectangle(160, 110));
+    ASSERT_NE(results, nullptr);
+    ASSERT_EQ(results->size(), 10u);
+    int turned = 0;
+    for (const auto& placed : *results) {
+        const double turns = placed->angleDegrees / (placed->part == fixed ? 360.0 : 90.0);
+        EXPECT_NEAR(turns, std::round(turns), 1e-6) << placed->angleDegrees;
+        if (placed->part != fixed && std::abs(std::remainder(placed->angleDegrees, 180.0)) > 1)
+            ++turned;
+    }
+    EXPECT_GT(turned, 0) << "the turning part never used its quarter turns";
+    EXPECT_EQ(engine->SheetCount(), 1);
+    ExpectPlacementsValid(*results, {0, 0, 160, 110}, 0, 2);
+}
+
+TEST_F(NestTrueShape, TooManyPartsGoOnFurtherSheetsEachValid) {
+    AddPart(Rectangle(0, 0, 45, 45), 9);
+    parameters.toolDiameter = 4;
+    auto sheet = nestSheetData::Rectangle(100, 100);
+    sheet->borderGap = 1;
+    const auto* results = Nest(std::move(sheet));
+    ASSERT_NE(results, nullptr);
+    EXPECT_EQ(results->size(), 9u);
+    EXPECT_EQ(engine->SheetCount(), 3);
+    ExpectPlacementsValid(*results, {0, 0, 100, 100}, 1, 4);
+}
+
+TEST_F(NestTrueShape, ASheetBoundedByVectorsKeepsEveryPartInside) {
+    AddPart(Rectangle(0, 0, 20, 20), 4);
+    auto boundary = std::make_unique<zdContourGroup>(true);
+    boundary->AddTail(Polygon({{100, 100}, {200, 100}, {100, 200}}));
+    const auto* results = Nest(nestSheetData::Bounded(std::move(boundary)));
+    ASSERT_NE(results, nullptr);
+    EXPECT_EQ(results->size(), 4u);
+    EXPECT_EQ(engine->SheetCount(), 1);
+    for (const auto& placed : *results) {
+        const geBox2 box = placed->part->Group()->GetHead()->BoundingBox2D();
+        for (const gePoint2 corner :
+             {box.min, box.max, gePoint2(box.min.x, box.max.y), gePoint2(box.max.x, box.min.y)}) {
+            const gePoint2 p = placed->transform * corner;
+            EXPECT_GE(p.x, 100 - kSlack);
+            EXPECT_GE(p.y, 100 - kSlack);
+            EXPECT_LE(p.x + p.y, 300 + kSlack);
+        }
+    }
+}
+
+// Each start corner and direction: the pile sits in that corner, and its rows run along the
+// direction chosen.
+TEST_F(NestTrueShape, TheStartCornerAndDirectionDecideWhereThePileGoes) {
+    struct Case {
+        int corner;
+        char direction;
+        double x, y;    // the corner
+        bool rowAlongX; // three parts side by side along X
+    };
+    const Case cases[] = {{1, 'X', 0, 0, true},   {2, 'X', 200, 0, true}, {3, 'X', 200, 100, true},
+                          {4, 'X', 0, 100, true}, {1, 'Y', 0, 0, false},  {3, 'Y', 200, 100, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.corner) + c.direction);
+        nestPartData::ResetPartNumber();
+        AddPart(Rectangle(0, 0, 20, 20), 3);
+        parameters.allowRotation = false;
+        auto sheet = nestSheetData::Rectangle(200, 100);
+        sheet->startCorner = c.corner;
+        sheet->direction = c.direction;
+        const auto* results = Nest(std::move(sheet));
+        ASSERT_NE(results, nullptr);
+        const geBox2 box = PlacedBox(*results);
+        EXPECT_NEAR(c.x == 0 ? box.min.x : box.max.x, c.x, 0.01);
+        EXPECT_NEAR(c.y == 0 ? box.min.y : box.max.y, c.y, 0.01);
+        EXPECT_NEAR(box.max.x - box.min.x, c.rowAlongX ? 60 : 20, 0.01);
+        EXPECT_NEAR(box.max.y - box.min.y, c.rowAlongX ? 20 : 60, 0.01);
+    }
+}
+
+// The search never ends longer than the greedy layout, and with the same seed and budget it
+// gives the same layout again.
+TEST_F(NestTrueShape, TheSearchImprovesDeterministically) {
+    auto makeParts = [this] {
+        nestPartData::ResetPartNumber();
+        AddPart(LShape(60), 4);
+        AddPart(UShape(), 2);
+        AddPart(Rectangle(0, 0, 30, 70), 3);
+        AddPart(Polygon({{0, 0}, {50, 0}, {0, 35}}), 4);
+    };
+    auto run = [&](int tries) {
+        makeParts();
+        parameters.searchTries = tries;
+        parameters.searchSeconds = 0;
+        const auto* results = Nest(nestSheetData::Rectangle(150, 1000));
+        EXPECT_NE(results, nullptr);
+        std::vector<std::array<double, 4>> placements;
+        if (!results)
+            return std::make_pair(0.0, placements);
+        EXPECT_EQ(results->size(), 13u);
+        ExpectPlacementsValid(*results, {0, 0, 150, 1000}, 0, 0);
+        for (const auto& placed : *results)
+            placements.push_back({placed->x, placed->y, placed->angleDegrees, double(placed->mirrored)});
+        return std::make_pair(PlacedBox(*results).max.y, placements);
+    };
+    const auto greedy = run(0);
+    const auto searched = run(150);
+    const auto again = run(150);
+    EXPECT_LE(searched.first, greedy.first + 1e-9);
+    EXPECT_EQ(searched.second, again.second);
+}
+
+// Cancel in the middle of the search (past the greedy layout's 20 %) ends the run promptly with
+// the best layout found so far.
+TEST_F(NestTrueShape, CancelReturnsTheBestLayoutSoFar) {
+    AddPart(LShape(60), 6);
+    AddPart(UShape(), 3);
+    AddPart(Rectangle(0, 0, 30, 70), 6);
+    parameters.searchTries = 0;
+    parameters.searchSeconds = 4;
+    parameters.toolDiameter = 3;
+    CancellingBar bar(25);
+    const auto* results = Nest(nestSheetData::Rectangle(300, 600), &bar);
+    const auto returned = std::chrono::steady_clock::now();
+    ASSERT_TRUE(bar.cancelled);
+    EXPECT_LT(std::chrono::duration<double>(returned - bar.cancelledAt).count(), 0.5);
+    ASSERT_NE(results, nullptr);
+    EXPECT_EQ(results->size(), 15u);
+    EXPECT_GT(library.SearchTries(), 0);
+    ExpectPlacementsValid(*results, {0, 0, 300, 600}, 0, 3);
+}
+
+// A public irregular set (25 concave and convex pieces) nested many times over, each run's search
+// taking other turns, touching (no spacing) and 0.2 mm apart: no run may let two pieces overlap.
+// Rounding once left sliver holes in no-fit regions that the placer took for room.
+TEST_F(NestTrueShape, NoRunLetsConcavePiecesOverlap) {
+    const std::vector<std::vector<gePoint2>> pieces = {
+        {{0, 0}, {2, 0}, {0, 2}},
+        {{0, 0}, {3, 0}, {0, 3}},
+        {{0, 0}, {4, 0}, {0, 4}},
+        {{5, 0}, {5, 5}, {0, 5}},
+        {{0, 3}, {6, 0}, {6, 3}},
+        {{0, 4}, {7, 0}, {7, 4}},
+        {{0, 0}, {5, 0}, {5, 3}, {3, 3}, {3, 5}, {0, 5}},
+        {{0, 0}, {4, 0}, {4, 1}, {2, 1}, {2, 4}, {0, 4}},
+        {{0, 0}, {6, 0}, {6, 3}, {4, 3}, {4, 6}, {0, 6}},
+        {{0, 0}, {5, 0}, {5, 2}, {3, 2}, {3, 1}, {0, 1}},
+        {{0, 0}, {4, 0}, {4, 2}, {3, 2}, {3, 1}, {0, 1}},
+        {{0, 0}, {6, 0}, {6, 3}, {4, 3}, {4, 6}, {0, 6}},
+        {{0, 0}, {6, 0}, {6, 6}, {0, 6}},
+        {{0, 0}, {5, 0}, {5, 5}, {0, 5}},
+        {{0, 0}, {4, 0}, {4, 4}, {0, 4}},
+        {{2, 0}, {4, 0}, {4, 2}, {6, 2}, {6, 4}, {4, 4}, {4, 6}, {2, 6}, {2, 4}, {0, 4}, {0, 2}, {2, 2}},
+        {{1, 0}, {2, 0}, {2, 1}, {3, 1}, {3, 2}, {2, 2}, {2, 3}, {1, 3}, {1, 2}, {0, 2}, {0, 1}, {1, 1}},
+        {{2, 0}, {4, 0}, {4, 2}, {6, 2}, {6, 4}, {4, 4}, {4, 6}, {2, 6}, {2, 4}, {0, 4}, {0, 2}, {2, 2}},
+        {{1, 0}, {2, 0}, {2, 1}, {3, 1}, {3, 2}, {2, 2}, {2, 3}, {1, 3}, {1, 2}, {0, 2}, {0, 1}, {1, 1}},
+        {{0, 0}, {6, 0}, {6, 3}, {0, 3}},
+        {{0, 0}, {1, 0}, {1, 4}, {0, 4}},
+        {{0, 0}, {5, 0}, {5, 2}, {0, 2}},
+        {{2, 0}, {4, 0}, {6, 2}, {6, 4}, {4, 6}, {2, 6}, {0, 4}, {0, 2}},
+        {{3, 0}, {6, 0}, {8, 2}, {8, 4}, {6, 6}, {3, 6}, {0, 4}, {0, 2}},
+        {{0, 1}, {2, 0}, {4, 0}, {6, 1}, {6, 2}, {4, 3}, {2, 3}, {0, 2}}};
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        SCOPED_TRACE(seed);
+        nestPartData::ResetPartNumber();
+        for (const auto& piece : pieces) {
+            auto contour = std::make_unique<zdContour>(-1, 0.0001);
+            contour->AppendPoint(piece.front().x, piece.front().y);
+            for (size_t i = 1; i < piece.size(); ++i)
+                contour->LineTo(piece[i].x, piece[i].y);
+            contour->LineTo(piece.front().x, piece.front().y);
+            AddPart(std::move(contour), 1, 90);
+        }
+        parameters.searchTries = 300;
+        parameters.seed = seed;
+        parameters.toolDiameter = seed % 2 ? 0.2 : 0.0;
+        const auto* results = Nest(nestSheetData::Rectangle(40.004, 30));
+        ASSERT_NE(results, nullptr);
+        ASSERT_EQ(results->size(), pieces.size());
+        ExpectPlacementsValid(*results, {0, 0, 40.004, 30}, 0, parameters.toolDiameter);
+    }
+}
+
+} // namespace nestTrueShapeTest
