@@ -1391,9 +1391,11 @@ TEST(calcGougeProperty, VCarvingsWithAFlatAreaToolFollowTheClearanceDepth) {
 // islands about the flat tool's size; V angles from 30 to 150 degrees, bits up to an inch, several
 // passes down, flat depths beyond the bit's cutting edge, offset and raster flat areas.
 // Former failures: a small circle the flat tool does not fit, whose centre the band's rings left
-// (165).
+// (165); dumbbells whose last pass jumped from a disc's centre onto the bar's axis, the axis
+// between the arc's end chords taken for the centre alone (240, 292, 336, 642, 888); islands where
+// the flat tool fits nowhere, whose carving alone failed its walk at the deepest point (272, 785).
 void RunSqueezedCarvings(Failures& failures) {
-    for (const int index : JobIndices({165}, kCiSqueezedCases)) {
+    for (const int index : JobIndices({165, 240, 272, 292, 336, 642, 785, 888}, kCiSqueezedCases)) {
         if (Skip(index))
             continue;
         std::mt19937 random(unsigned(1402 * 100000 + index));
