@@ -1367,10 +1367,11 @@ void CheckCarve(int index, const CarveCase& carve, Failures& failures) {
 }
 
 // Former failures: an O whose first ring's pass ran up the axis in open pieces only, which ended
-// the rings (187, without a flat-area tool).
+// the rings (187, without a flat-area tool); a circle whose last ring was due at its centre, too
+// small to cut, its cone left standing (947, without a flat-area tool).
 void RunCarvings(bool flatTool, Failures& failures) {
     for (const int index :
-         JobIndices(flatTool ? std::initializer_list<int>{} : std::initializer_list<int>{187})) {
+         JobIndices(flatTool ? std::initializer_list<int>{} : std::initializer_list<int>{187, 947})) {
         if (Skip(index))
             continue;
         std::mt19937 random(JobSeed(flatTool ? 1401 : 1400, index));
