@@ -175,12 +175,15 @@ QString DepthText(double depth, const utJobContext& job) {
 // The floor's rings run up the medial axis where it lies within a step of them, but a region whose
 // axis is a lone point (a circle) has no axis to run up: its innermost path may lie up to a step
 // from the centre, leaving a cone of material there.  Such regions get a plunge at their deepest
-// point, at the floor's depth.  innermost: the distance of the innermost path from the outline.
-// Null when none is needed (or the walk broke: the caller asks the walks).
-std::unique_ptr<zdContourGroup> PlungesAtLoneAxisPoints(calcCarvingWalks& walks, double maxRadius,
-                                                        double innermost, double step, double depth,
+// point, at the floor's depth, unless a path of the level passes within half a step of it.  The
+// paths are measured, not their distances counted: a ring too small to tell from the centre
+// vanishes, and the one before it is the innermost.  Null when none is needed (or the walk broke:
+// the caller asks the walks).
+std::unique_ptr<zdContourGroup> PlungesAtLoneAxisPoints(calcCarvingWalks& walks,
+                                                        std::initializer_list<const zdContourGroup*> level,
+                                                        double maxRadius, double step, double depth,
                                                         double tolerance) {
-    if (!(step > 0.0) || maxRadius - innermost <= kLoneAxisStepShare * step)
+    if (!(step > 0.0))
         return nullptr;
     std::unique_ptr<zdContourGroup> axis = walks.Offset(maxRadius, true, nullptr);
     if (!axis)
@@ -195,6 +198,12 @@ std::unique_ptr<zdContourGroup> PlungesAtLoneAxisPoints(calcCarvingWalks& walks,
             continue;
         }
         const gePoint3 p = c->StartPoint3D();
+        if (std::any_of(level.begin(), level.end(), [&](const zdContourGroup* paths) {
+                return paths && paths->DistanceTo(p.XY(), tolerance) <= kLoneAxisStepShare * step;
+            })) {
+            axis->DiscardAt(at);
+            continue;
+        }
         c->RemoveAll();
         c->AppendPoint(p.x, p.y);
     }
@@ -323,11 +332,8 @@ calcRegionPaths CalculateGravixRegionPaths(zdVoronoiDiagram& diagram, calcCarvin
         }
         std::unique_ptr<zdContourGroup> plunges;
         if (plannerLast && n > 0) {
-            const double maxRadius = diagram.GetMaxRadius();
-            const double innermost =
-                maxRadius < first ? R
-                                  : first + std::min(std::floor((maxRadius - first) / s), double(n - 1)) * s;
-            plunges = PlungesAtLoneAxisPoints(walks, maxRadius, innermost, s, d, tolerance);
+            plunges = PlungesAtLoneAxisPoints(walks, {rings.get(), boundary.get()}, diagram.GetMaxRadius(), s,
+                                              d, tolerance);
             if (!plunges && WalkBroke(walks, request, out))
                 return out;
         }

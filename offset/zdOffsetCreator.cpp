@@ -212,7 +212,8 @@ bool zdOffsetCreator::IsAxisEdge(int edge) const {
         return false;
     const VEdge& e = m_diagram->Kernel().Edges()[edge];
     const int left = m_geometry->CircleOfSite({e.left, e.leftType});
-    return left < 0 || left != m_geometry->CircleOfSite({e.right, e.rightType});
+    return left < 0 || left != m_geometry->CircleOfSite({e.right, e.rightType}) ||
+           m_geometry->RunsPastArcEnds(edge);
 }
 
 double zdOffsetCreator::AxisZ(int edge, const gePoint2& p, double clearance, bool single) const {
@@ -341,6 +342,11 @@ bool zdOffsetCreator::ConnectPending(int edge, double clearance, double z) {
         const VPoint& p = k.Points()[site.index];
         const gePoint2 centre(p.x, p.y);
         const gePoint2 rawTo = m_geometry->PointAt(edge, clearance);
+        // The diagram's own ends coincide where the crossing is a node at the distance itself (the
+        // deepest point of a region, offset at its clearance): the piece turns nothing, and the
+        // fitted ends differ by the fit alone.  Their rounding must not read as a full turn.
+        if (Near(m_pending.raw, rawTo, SamePoint()))
+            return AddOffsetLine(from, to, z);
         if (runsBackwards(rawTo, centre, -1))
             return skipBackwards();
         // About a corner the diagram turns at most half a turn; fitted ends may take it a hair

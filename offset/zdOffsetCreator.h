@@ -174,7 +174,8 @@ private:
     bool AddOffsetPastArcEnd(const gePoint2& from, const gePoint2& to, int endFrom, int endTo,
                              const gePoint2& centre, double radius, double z);
     // Whether the edge's pieces of medial axis are real: not suppressed, and not between two parts
-    // of the same input arc (those stand for the arc's centre only).
+    // of the same input arc (those stand for the arc's centre only) unless it runs on past the
+    // arc's ends.
     bool IsAxisEdge(int edge) const;
     double AxisZ(int edge, const gePoint2& p, double clearance, bool single) const;
 

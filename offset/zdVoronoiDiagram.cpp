@@ -9,6 +9,7 @@
 #include "offset/zdOffsetInputLimit.h"
 #include "offset/zdSelfCrossing.h"
 #include "offset/zdVisitor.h"
+#include "offset/zdVoronoiEdgeGeometry.h"
 #include "offset/zdVoronoiFatal.h"
 #include "offset/zdVoronoiSiteFeeder.h"
 #include "offset/zdVoronoiWalkCache.h"
@@ -252,6 +253,7 @@ bool zdVoronoiDiagram::SuppressCornerEdges() {
     const std::vector<VNode>& nodes = m_kernel.Nodes();
     const std::vector<VSegment>& segments = m_kernel.Segments();
     const std::vector<VPoint>& points = m_kernel.Points();
+    const zdVoronoiEdgeGeometry geometry(m_kernel);
     std::vector<zdPropagation> propagated;
     for (int index : m_listed) {
         const VEdge& e = edges[index];
@@ -267,7 +269,7 @@ bool zdVoronoiDiagram::SuppressCornerEdges() {
         if (leftSeg != rightSeg) {
             m_edgeFlags->SetSuppressed(index, true);
             propagated.push_back({index, 0});
-            PropagateSuppression(index, 0, &propagated);
+            PropagateSuppression(geometry, index, 0, &propagated);
             continue;
         }
         const VSegment& l = segments[e.left];
@@ -293,7 +295,7 @@ bool zdVoronoiDiagram::SuppressCornerEdges() {
         if (angle > kCornerTurnDegrees) {
             m_edgeFlags->SetSuppressed(index, true);
             propagated.push_back({index, 0});
-            PropagateSuppression(index, 0, &propagated);
+            PropagateSuppression(geometry, index, 0, &propagated);
         } else if (IsShortCornerSegment(*in) || IsShortCornerSegment(*out)) {
             m_edgeFlags->SetSuppressed(index, true);
         }
@@ -305,7 +307,7 @@ bool zdVoronoiDiagram::SuppressCornerEdges() {
         changed = false;
         for (size_t i = 0; i < propagated.size(); ++i) {
             const zdPropagation from = propagated[i];
-            changed = PropagateSuppression(from.edge, from.step, &propagated) || changed;
+            changed = PropagateSuppression(geometry, from.edge, from.step, &propagated) || changed;
         }
     }
     SuppressFacetClusters();
@@ -395,7 +397,8 @@ bool zdVoronoiDiagram::IsShortCornerSegment(const VSegment& segment) const {
 
 // Follows a suppressed branch up into the edges that continue it at 45 degrees: the medial axis
 // of two nearly parallel facets rises at that slope until the branch joins the real axis.
-bool zdVoronoiDiagram::PropagateSuppression(int edge, int step, std::vector<zdPropagation>* reached) {
+bool zdVoronoiDiagram::PropagateSuppression(const zdVoronoiEdgeGeometry& geometry, int edge, int step,
+                                            std::vector<zdPropagation>* reached) {
     const std::vector<VEdge>& edges = m_kernel.Edges();
     const std::vector<VNode>& nodes = m_kernel.Nodes();
     bool suppressed = false;
@@ -418,6 +421,10 @@ bool zdVoronoiDiagram::PropagateSuppression(int edge, int step, std::vector<zdPr
         const int next = ccwOff ? cw : ccw;
         const VEdge& n = edges[next];
         if (n.leftType != zdSiteType::Segment || n.rightType != zdSiteType::Segment || !HasBothSites(n))
+            return suppressed;
+        // The end chords of an arc past a half turn face each other across its gap, nearly in
+        // line, but their bisector is the real axis from the gap to the arc's centre.
+        if (geometry.RunsPastArcEnds(next))
             return suppressed;
         const VNode& a = nodes[n.start];
         const VNode& b = nodes[n.end];

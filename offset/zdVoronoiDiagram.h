@@ -31,6 +31,7 @@ class utDiagnosticSink;
 class zdContourGroup;
 class zdProgress;
 class zdVisitor;
+class zdVoronoiEdgeGeometry;
 class zdVoronoiWalkCache;
 
 // Facetting tolerance of the fed sites, by units.
@@ -147,7 +148,8 @@ private:
         int step;
     };
     // True when it suppressed a further edge; those edges are appended to reached.
-    bool PropagateSuppression(int edge, int step, std::vector<zdPropagation>* reached = nullptr);
+    bool PropagateSuppression(const zdVoronoiEdgeGeometry& geometry, int edge, int step,
+                              std::vector<zdPropagation>* reached);
     void SuppressFacetClusters();
     bool IsShortCornerSegment(const VSegment& segment) const;
     bool WalkPath(int startNode, int startEdge, zdVisitor* visitor, bool allEdges);

@@ -474,6 +474,26 @@ int zdVoronoiEdgeGeometry::ArcEndBeyond(const zdSiteRef& site, const gePoint2& p
     return pastStart ? chord.start : pastEnd ? chord.end : -1;
 }
 
+bool zdVoronoiEdgeGeometry::RunsPastArcEnds(int edge) const {
+    const VEdge& e = m_kernel.Edges()[edge];
+    const zdSiteRef left{e.left, e.leftType}, right{e.right, e.rightType};
+    const int arc = ArcOfSite(left);
+    if (arc < 0 || arc >= static_cast<int>(m_kernel.Arcs().size()) ||
+        CircleOfSite(left) != CircleOfSite(right))
+        return false;
+    // The end farther from the centre: the nearer one is the centre itself, within rounding.
+    const VArc& a = m_kernel.Arcs()[arc];
+    const gePoint2 c(a.x, a.y);
+    const VNode& s = m_kernel.Nodes()[e.start];
+    const VNode& t = m_kernel.Nodes()[e.end];
+    const gePoint2 ps(s.x, s.y), pt(t.x, t.y);
+    const gePoint2 far = (ps - c).LengthSq() >= (pt - c).LengthSq() ? ps : pt;
+    // Nearer the centre than the chords' sagitta the direction from it says nothing.
+    if ((far - c).Length() <= 2.0 * m_kernel.GetArcTolerance() * m_kernel.GetScale())
+        return false;
+    return ArcEndBeyond(left, far) >= 0 || ArcEndBeyond(right, far) >= 0;
+}
+
 bool zdVoronoiEdgeGeometry::IsNearerToNeighbour(int edge, const gePoint2& x, double d) const {
     const std::vector<VEdge>& edges = m_kernel.Edges();
     const VEdge& e = edges[edge];

@@ -95,6 +95,12 @@ public:
     // `site` is the chord at that end; else -1.  The end chord's cell reaches past the arc's end
     // by about a chord's length near the centre: there the arc's nearest point is its end.
     int ArcEndBeyond(const zdSiteRef& site, const gePoint2& p) const;
+    // Whether an edge between two chords of one circle runs from the centre out past the arc's
+    // ends (false for any other edge).  Such chords' bisectors meet at the centre, and those edges stand for
+    // the centre only; but where an arc sweeps more than a half turn the bisector of its end chords goes on
+    // from the centre towards the gap between its ends, and that piece is medial axis: its points are nearest
+    // the arc's ends.
+    bool RunsPastArcEnds(int edge) const;
 
     // The bulge of the arc from a to b about centre, turning anticlockwise for orientation +1 and
     // clockwise for -1: tan(sweep / 4) with the sign of the orientation; 0 when a and b coincide.

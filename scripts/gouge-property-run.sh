@@ -4,9 +4,13 @@
 # operation and the first failures.
 #
 #   scripts/gouge-property-run.sh [jobs per operation, default 1000] [build folder, default build]
+#                                 [seed of other jobs than the recorded ones, default none]
 set -euo pipefail
 cases="${1:-1000}"
 build="${2:-build}"
+if [[ -n "${3:-}" ]]; then
+    export GRAVIX_GOUGE_SEED="$3"
+fi
 here="$(cd "$(dirname "$0")/.." && pwd)"
 program="$here/$build/tests/calc/test_calc"
 if [[ ! -x "$program" ]]; then

@@ -6,7 +6,9 @@
 // Each job has its own seed, from its operation and index.  GRAVIX_GOUGE_CASES (a number) runs that
 // many jobs of each operation instead of the few that keep CI fast; scripts/gouge-property-run.sh
 // runs the large set and prints the figures.  GRAVIX_GOUGE_ONLY (an index) runs that job alone and
-// prints its shapes, tools and moves.
+// prints its shapes, tools and moves.  GRAVIX_GOUGE_SEED (a number other than 0) draws other jobs
+// from the same generators, to check that a class of faults is closed beyond the jobs it was
+// mended on.
 #include "CalcJobSupport.h"
 #include "CalcMoveSupport.h"
 #include "GougeChecker.h"
@@ -71,6 +73,19 @@ int CaseCount(int ciCases = kCiCases) {
         if (const int n = std::atoi(text); n > 0)
             return n;
     return ciCases;
+}
+
+// The seed of job `index` of an operation: the recorded one, or with GRAVIX_GOUGE_SEED another one.
+unsigned JobSeed(unsigned operation, int index) {
+    const unsigned recorded = operation * 100000u + unsigned(index);
+    if (const char* text = std::getenv("GRAVIX_GOUGE_SEED"))
+        if (const unsigned long seed = std::strtoul(text, nullptr, 10); seed != 0) {
+            std::seed_seq mixed{recorded, unsigned(seed)};
+            unsigned out = 0;
+            mixed.generate(&out, &out + 1);
+            return out;
+        }
+    return recorded;
 }
 
 // One job's units and Z zero, with lengths given in mm turned into its units.
@@ -754,7 +769,7 @@ void RunPockets(bool raster, Failures& failures) {
     for (int index = 0; index < CaseCount(); ++index) {
         if (Skip(index))
             continue;
-        std::mt19937 random(unsigned((raster ? 1201 : 1200) * 100000 + index));
+        std::mt19937 random(JobSeed(raster ? 1201 : 1200, index));
         PocketCase pocket;
         pocket.job = MakeJob(random);
         pocket.shape = MakeShape(RandomKind(random), random, pocket.job);
@@ -796,7 +811,7 @@ void RunSqueezedPockets(bool raster, Failures& failures) {
     for (const int index : JobIndices({26, 94, 104, 200, 256, 267}, kCiSqueezedCases)) {
         if (Skip(index))
             continue;
-        std::mt19937 random(unsigned(1202 * 100000 + index));
+        std::mt19937 random(JobSeed(1202, index));
         PocketCase pocket;
         pocket.job = MakeJob(random);
         const double diameter = Uniform(random, 1.5, 10.0);
@@ -1036,7 +1051,7 @@ struct ProfileJob {
 // 3D tab jobs vary the tab count, length and thickness (up to most of the cut depth) and the
 // cutter (wider than the tab is long too); flat tab jobs keep two tabs.
 ProfileJob RandomProfileJob(bool tabs3d, int index) {
-    std::mt19937 random(unsigned((tabs3d ? 1301 : 1300) * 100000 + index));
+    std::mt19937 random(JobSeed(tabs3d ? 1301 : 1300, index));
     ProfileJob spec;
     spec.job = MakeJob(random);
     spec.shape = MakeShape(RandomKind(random), random, spec.job);
@@ -1352,13 +1367,14 @@ void CheckCarve(int index, const CarveCase& carve, Failures& failures) {
 }
 
 // Former failures: an O whose first ring's pass ran up the axis in open pieces only, which ended
-// the rings (187, without a flat-area tool).
+// the rings (187, without a flat-area tool); a circle whose last ring was due at its centre, too
+// small to cut, its cone left standing (947, without a flat-area tool).
 void RunCarvings(bool flatTool, Failures& failures) {
     for (const int index :
-         JobIndices(flatTool ? std::initializer_list<int>{} : std::initializer_list<int>{187})) {
+         JobIndices(flatTool ? std::initializer_list<int>{} : std::initializer_list<int>{187, 947})) {
         if (Skip(index))
             continue;
-        std::mt19937 random(unsigned((flatTool ? 1401 : 1400) * 100000 + index));
+        std::mt19937 random(JobSeed(flatTool ? 1401 : 1400, index));
         CarveCase carve;
         carve.job = MakeJob(random);
         const Job& job = carve.job;
@@ -1391,12 +1407,14 @@ TEST(calcGougeProperty, VCarvingsWithAFlatAreaToolFollowTheClearanceDepth) {
 // islands about the flat tool's size; V angles from 30 to 150 degrees, bits up to an inch, several
 // passes down, flat depths beyond the bit's cutting edge, offset and raster flat areas.
 // Former failures: a small circle the flat tool does not fit, whose centre the band's rings left
-// (165).
+// (165); dumbbells whose last pass jumped from a disc's centre onto the bar's axis, the axis
+// between the arc's end chords taken for the centre alone (240, 292, 336, 642, 888); islands where
+// the flat tool fits nowhere, whose carving alone failed its walk at the deepest point (272, 785).
 void RunSqueezedCarvings(Failures& failures) {
-    for (const int index : JobIndices({165}, kCiSqueezedCases)) {
+    for (const int index : JobIndices({165, 240, 272, 292, 336, 642, 785, 888}, kCiSqueezedCases)) {
         if (Skip(index))
             continue;
-        std::mt19937 random(unsigned(1402 * 100000 + index));
+        std::mt19937 random(JobSeed(1402, index));
         CarveCase carve;
         carve.job = MakeJob(random);
         const Job& job = carve.job;
@@ -1437,7 +1455,7 @@ TEST(calcGougeProperty, DrillingCutsHolesAtTheCentresOnly) {
     for (int index = 0; index < CaseCount(); ++index) {
         if (Skip(index))
             continue;
-        std::mt19937 random(unsigned((1500) * 100000 + index));
+        std::mt19937 random(JobSeed(1500, index));
         Job job = MakeJob(random);
         Shape shape;
         shape.kind = ShapeKind::Circle;

@@ -4,10 +4,12 @@
 #include "geometry/zdArcSpan.h"
 #include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
+#include "geometry/zdToolProfile.h"
 #include "offset/zdVoronoiDiagram.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -808,6 +810,209 @@ TEST(zdOffsetCreator, BandedPassesOfRandomPolygonsCloseEveryRing) {
         passes += g->Count();
     });
     EXPECT_GT(passes, 300);
+}
+
+namespace {
+
+// A V-bit's profile: depth = slope x radius, no flat.
+class VBitProfile : public zdToolProfile {
+public:
+    explicit VBitProfile(double slope) : m_slope(slope) {}
+    double DepthAtRadius(double radius) const override { return m_slope * radius; }
+    double FlatRadius() const override { return 0.0; }
+
+private:
+    double m_slope;
+};
+
+// Two discs joined by a bar of half width h: each disc's arc sweeps past a half turn, its ends
+// facing each other, nearly in line, across the bar's mouth.
+std::unique_ptr<zdContour> Dumbbell(double x1, double r1, double x2, double r2, double h) {
+    const double a1 = std::sqrt(r1 * r1 - h * h), a2 = std::sqrt(r2 * r2 - h * h);
+    const double sweep1 = 2 * std::numbers::pi - 2 * std::asin(h / r1);
+    const double sweep2 = 2 * std::numbers::pi - 2 * std::asin(h / r2);
+    auto c = std::make_unique<zdContour>(0, 0.001);
+    c->AddLine(gePoint2(x1 + a1, -h), gePoint2(x2 - a2, -h));
+    c->AddArc(gePoint2(x2 - a2, -h), gePoint2(x2 - a2, h), std::tan(sweep2 / 4));
+    c->AddLine(gePoint2(x2 - a2, h), gePoint2(x1 + a1, h));
+    c->AddArc(gePoint2(x1 + a1, h), gePoint2(x1 + a1, -h), std::tan(sweep1 / 4));
+    return c;
+}
+
+} // namespace
+
+TEST(zdOffsetCreator, DumbbellAxisFromADiscCentreToTheBarKeepsTheClearanceDepth) {
+    // From a disc's centre to the bar the axis lies between the arc's two end chords, which the
+    // walk took for the centre alone (or the corner filter for facets in line): the path then
+    // jumped from the ring straight onto the bar's axis, and the tool's depth at the jump was the
+    // ring's and the axis point's averaged, below the clearance.  Dumbbells from a neck of a tenth
+    // of a millimetre to a bar half as wide as the disc, each offset a little inside its larger
+    // disc's radius and profiled by a 60 degree V-bit.
+    const double slope = std::sqrt(3.0);
+    const VBitProfile vbit(slope);
+    std::mt19937 rng(20261216);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    int samples = 0;
+    for (int i = 0; i < 60; ++i) {
+        const double r1 = 3.0 + 9.0 * unit(rng), r2 = 3.0 + 9.0 * unit(rng);
+        const double h = std::min(0.05 + 2.5 * unit(rng), 0.5 * std::min(r1, r2));
+        const double gap = 2.0 + 6.0 * unit(rng);
+        const double d = std::max(r1, r2) - 0.01 - 0.5 * unit(rng);
+        Shape s;
+        s.Add(Dumbbell(-r1 - gap / 2, r1, r2 + gap / 2, r2, h));
+        auto diagram = Diagram(s.group);
+        ASSERT_FALSE(diagram->IsFailed()) << i;
+        zdOffsetCreator creator(true, kTol);
+        auto g = creator.CreateOffset(d, true, diagram.get(), &vbit);
+        ASSERT_TRUE(g) << i;
+        for (const zdContour* path : g->Contours())
+            path->ForEachSpan([&](const zdSpan& span) {
+                const gePoint3 a = span.StartPoint3D(), b = span.EndPoint3D();
+                for (double t : {0.0, 0.25, 0.5, 0.75, 1.0}) {
+                    const gePoint2 p = span.PointAtParameter(t, 1e-5);
+                    const double depth = -(a.z + t * (b.z - a.z));
+                    ASSERT_LE(depth, slope * (DistanceToInput(s.group, p) + kTol) + 1e-6)
+                        << "dumbbell " << i << " at " << p.x << ", " << p.y;
+                    ++samples;
+                }
+            });
+    }
+    EXPECT_GT(samples, 10000);
+}
+
+// A span of an outline: from (x0, y0) to (x1, y1), with a bulge for an arc (0: a line).
+struct SpanRecord {
+    double x0, y0, x1, y1, bulge;
+};
+using OutlineRecord = std::vector<SpanRecord>;
+
+void AddOutlines(Shape& s, const std::vector<OutlineRecord>& outlines) {
+    for (const OutlineRecord& spans : outlines) {
+        auto c = std::make_unique<zdContour>(0, 0.001 / 25.4);
+        for (const SpanRecord& r : spans) {
+            if (r.bulge != 0.0)
+                c->AddArc(gePoint2(r.x0, r.y0), gePoint2(r.x1, r.y1), r.bulge);
+            else
+                c->AddLine(gePoint2(r.x0, r.y0), gePoint2(r.x1, r.y1));
+        }
+        s.Add(std::move(c));
+    }
+}
+
+TEST(zdOffsetCreator, FollowAxisOffsetAtTheLargestClearanceIsAPlungeNotAFailure) {
+    // At the largest clearance the offset is the deepest node itself.  Where a corner is one of
+    // its sites the crossing is met on both edges at that node, and the diagram's own ends there
+    // differ by rounding alone, which read as a full turn about the corner and failed the walk.
+    // Two carvings' regions (inches): rounded frames round square and diamond islands.
+    const std::vector<std::vector<OutlineRecord>> regions = {
+        {
+            {
+                {1.1062336466517835, 1.2718147796954875, 2.4532669070629542, 1.2718147796954875, 0},
+                {2.4532669070629542, 1.2718147796954875, 2.5697269459145748, 1.3882748185471079,
+                 0.41421356237309503},
+                {2.5697269459145748, 1.3882748185471079, 2.5697269459145748, 2.7353080789582789, 0},
+                {2.5697269459145748, 2.7353080789582789, 2.4532669070629542, 2.851768117809899,
+                 0.41421356237309503},
+                {2.4532669070629542, 2.851768117809899, 1.1062336466517835, 2.851768117809899, 0},
+                {1.1062336466517835, 2.851768117809899, 0.9897736078001631, 2.7353080789582789,
+                 0.41421356237309503},
+                {0.9897736078001631, 2.7353080789582789, 0.9897736078001631, 1.3882748185471079, 0},
+                {0.9897736078001631, 1.3882748185471079, 1.1062336466517835, 1.2718147796954875,
+                 0.41421356237309503},
+            },
+            {
+                {1.2479314117803042, 1.6253915423786223, 1.2479314117803042, 1.8035869344109532, 0},
+                {1.2479314117803042, 1.8035869344109532, 1.6043221958449663, 1.8035869344109532, 0},
+                {1.6043221958449663, 1.8035869344109532, 1.6043221958449663, 1.6253915423786223, 0},
+                {1.6043221958449663, 1.6253915423786223, 1.2479314117803042, 1.6253915423786223, 0},
+            },
+            {
+                {1.3197537328545912, 2.4814893340358495, 1.3197537328545912, 2.6596847260681806, 0},
+                {1.3197537328545912, 2.6596847260681806, 1.6761445169192535, 2.6596847260681806, 0},
+                {1.6761445169192535, 2.6596847260681806, 1.6761445169192535, 2.4814893340358495, 0},
+                {1.6761445169192535, 2.4814893340358495, 1.3197537328545912, 2.4814893340358495, 0},
+            },
+            {
+                {2.2062232322752013, 2.5736353701919601, 2.3844186243075325, 2.3954399781596289,
+                 -0.41421356237309515},
+                {2.3844186243075325, 2.3954399781596289, 2.2062232322752013, 2.2172445861272978,
+                 -0.41421356237309515},
+                {2.2062232322752013, 2.2172445861272978, 2.0280278402428702, 2.3954399781596289,
+                 -0.41421356237309515},
+                {2.0280278402428702, 2.3954399781596289, 2.2062232322752013, 2.5736353701919601,
+                 -0.41421356237309515},
+            },
+            {
+                {2.1274528074229173, 1.8095887768927383, 2.3056481994552485, 1.6313933848604074,
+                 -0.41421356237309515},
+                {2.3056481994552485, 1.6313933848604074, 2.1274528074229173, 1.4531979928280763,
+                 -0.41421356237309515},
+                {2.1274528074229173, 1.4531979928280763, 1.9492574153905862, 1.6313933848604074,
+                 -0.41421356237309515},
+                {1.9492574153905862, 1.6313933848604074, 2.1274528074229173, 1.8095887768927383,
+                 -0.41421356237309515},
+            },
+        },
+        {
+            {
+                {0.52428799217707067, 0.6310680615919062, 3.2323486903400975, 0.6310680615919062, 0},
+                {3.2323486903400975, 0.6310680615919062, 3.2434286756889672, 0.64214804694077554,
+                 0.41421356237309503},
+                {3.2434286756889672, 0.64214804694077554, 3.2434286756889672, 3.350208745103803, 0},
+                {3.2434286756889672, 3.350208745103803, 3.2323486903400975, 3.3612887304526722,
+                 0.41421356237309503},
+                {3.2323486903400975, 3.3612887304526722, 0.52428799217707067, 3.3612887304526722, 0},
+                {0.52428799217707067, 3.3612887304526722, 0.51320800682820134, 3.350208745103803,
+                 0.41421356237309503},
+                {0.51320800682820134, 3.350208745103803, 0.51320800682820134, 0.64214804694077554, 0},
+                {0.51320800682820134, 0.64214804694077554, 0.52428799217707067, 0.6310680615919062,
+                 0.41421356237309503},
+            },
+            {
+                {1.223725022611331, 2.8003956088652093, 1.3858587705859413, 2.6382618608905988,
+                 -0.41421356237309515},
+                {1.3858587705859413, 2.6382618608905988, 1.223725022611331, 2.4761281129159882,
+                 -0.41421356237309515},
+                {1.223725022611331, 2.4761281129159882, 1.0615912746367206, 2.6382618608905988,
+                 -0.41421356237309515},
+                {1.0615912746367206, 2.6382618608905988, 1.223725022611331, 2.8003956088652093,
+                 -0.41421356237309515},
+            },
+            {
+                {1.0402002652149931, 1.1872719723723184, 1.0402002652149931, 1.4445352450590945, 0},
+                {1.0402002652149931, 1.4445352450590945, 1.5547268105885452, 1.4445352450590945, 0},
+                {1.5547268105885452, 1.4445352450590945, 1.5547268105885452, 1.1872719723723184, 0},
+                {1.5547268105885452, 1.1872719723723184, 1.0402002652149931, 1.1872719723723184, 0},
+            },
+            {
+                {2.4448899060889357, 1.5103847587482906, 2.6938468728962057, 1.2614277919410206,
+                 -0.41421356237309515},
+                {2.6938468728962057, 1.2614277919410206, 2.4448899060889357, 1.0124708251337506,
+                 -0.41421356237309515},
+                {2.4448899060889357, 1.0124708251337506, 2.1959329392816658, 1.2614277919410206,
+                 -0.41421356237309515},
+                {2.1959329392816658, 1.2614277919410206, 2.4448899060889357, 1.5103847587482906,
+                 -0.41421356237309515},
+            },
+            {
+                {2.0914064797356771, 2.3625642898860213, 2.0914064797356771, 2.7708131480676235, 0},
+                {2.0914064797356771, 2.7708131480676235, 2.9079041960988814, 2.7708131480676235, 0},
+                {2.9079041960988814, 2.7708131480676235, 2.9079041960988814, 2.3625642898860213, 0},
+                {2.9079041960988814, 2.3625642898860213, 2.0914064797356771, 2.3625642898860213, 0},
+            },
+        },
+    };
+    for (size_t i = 0; i < regions.size(); ++i) {
+        Shape s;
+        AddOutlines(s, regions[i]);
+        auto d = std::make_unique<zdVoronoiDiagram>(
+            &s.group, zdVoronoiDiagram::Options{.job = utJobContext::Inches(), .keepArcs = true});
+        ASSERT_FALSE(d->IsFailed()) << i;
+        zdOffsetCreator creator(false, 0.01 / 25.4);
+        auto g = creator.CreateOffset(d->GetMaxRadius(), true, d.get());
+        EXPECT_FALSE(creator.IsAborted()) << "region " << i;
+        EXPECT_TRUE(g) << "region " << i;
+    }
 }
 
 } // namespace zdOffsetCreatorTest
