@@ -130,8 +130,11 @@ void MainFrame::RefreshAppearance() {
     if (!m_standardPalette)
         m_standardPalette = QGuiApplication::palette();
     QApplication::setPalette(AppearancePalette(m_appearance, *m_standardPalette));
-    // Unticked boxes must show on a dark palette too.
-    utIndicatorOutlineStyle::Install();
+    // Unticked boxes must show on a dark palette too.  The outlining style goes in only then: a
+    // change of style re-polishes and lays out every widget again, which the other looks (and the
+    // program's start) need not pay for.
+    if (m_appearance == AppAppearance::Dark)
+        utIndicatorOutlineStyle::Install();
     // A window not yet on screen hears of it only when it shows: the forms below must see the
     // new palette now, to keep only their own colours.
     QEvent changed(QEvent::ApplicationPaletteChange);
