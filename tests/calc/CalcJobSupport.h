@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -81,6 +83,19 @@ public:
 private:
     int m_answer;
 };
+
+// The random source of one job of a property test, seeded by its stream (the kind of job) and
+// index.  GRAVIX_PROPERTY_SEED (a number other than 0) mixes in another seed: a different set of
+// jobs for a longer run; unset, the jobs CI runs.
+inline std::mt19937 PropertyJobRandom(unsigned stream, int index) {
+    const unsigned seed = stream * 100000u + unsigned(index);
+    const char* text = std::getenv("GRAVIX_PROPERTY_SEED");
+    const unsigned extra = text ? unsigned(std::strtoul(text, nullptr, 10)) : 0u;
+    if (extra == 0)
+        return std::mt19937(seed);
+    std::seed_seq mixed{seed, extra};
+    return std::mt19937(mixed);
+}
 
 inline std::unique_ptr<mcEndMillTool> CalcEndMill(double diameter, double stepDown) {
     mcToolData data;

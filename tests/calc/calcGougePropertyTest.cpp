@@ -6,7 +6,7 @@
 // Each job has its own seed, from its operation and index.  GRAVIX_GOUGE_CASES (a number) runs that
 // many jobs of each operation instead of the few that keep CI fast; scripts/gouge-property-run.sh
 // runs the large set and prints the figures.  GRAVIX_GOUGE_ONLY (an index) runs that job alone and
-// prints its shapes, tools and moves.
+// prints its shapes, tools and moves.  GRAVIX_PROPERTY_SEED (a number) draws another set of jobs.
 #include "CalcJobSupport.h"
 #include "CalcMoveSupport.h"
 #include "GougeChecker.h"
@@ -585,6 +585,12 @@ void Dump(const Shape& shape) {
     for (const zdContour* c : shape.contours->Contours()) {
         const geBox2 b = c->BoundingBox2D();
         printf("contour %.4f %.4f .. %.4f %.4f (%d spans)\n", b.min.x, b.min.y, b.max.x, b.max.y, c->Count());
+        for (zdSpanPosition pos = c->GetHeadPosition(); pos;) {
+            const zdSpan* span = c->GetNext(pos);
+            const auto* arc = dynamic_cast<const zdArcSpan*>(span);
+            printf("span %.17g %.17g %.17g %.17g %.17g\n", span->StartPoint2D().x, span->StartPoint2D().y,
+                   span->EndPoint2D().x, span->EndPoint2D().y, arc ? arc->Bulge() : 0.0);
+        }
     }
 }
 
@@ -754,7 +760,7 @@ void RunPockets(bool raster, Failures& failures) {
     for (int index = 0; index < CaseCount(); ++index) {
         if (Skip(index))
             continue;
-        std::mt19937 random(unsigned((raster ? 1201 : 1200) * 100000 + index));
+        std::mt19937 random = PropertyJobRandom(raster ? 1201 : 1200, index);
         PocketCase pocket;
         pocket.job = MakeJob(random);
         pocket.shape = MakeShape(RandomKind(random), random, pocket.job);
@@ -791,12 +797,14 @@ TEST(calcGougeProperty, RasterPocketsCutTheWholeFloorAndNothingElse) {
 // run when its strategy is the one asked for, so that both runs together are one set of jobs.
 // Former failures: raster lines that never reached a lobe or the bulge of a side between two
 // lines (26, 200, 267); offset rings that stopped short of the centre of a round lobe beyond a
-// neck, or of a small circle (94, 104, 256).
+// neck, or of a small circle (94, 104, 256); the arc of a corner region's outline about an
+// island, flatter than the tool's build tolerance, cut as its chord into the island (317); an
+// inch offset pocket once seen leaving a cell standing (724).
 void RunSqueezedPockets(bool raster, Failures& failures) {
-    for (const int index : JobIndices({26, 94, 104, 200, 256, 267}, kCiSqueezedCases)) {
+    for (const int index : JobIndices({26, 94, 104, 200, 256, 267, 317, 724}, kCiSqueezedCases)) {
         if (Skip(index))
             continue;
-        std::mt19937 random(unsigned(1202 * 100000 + index));
+        std::mt19937 random = PropertyJobRandom(1202, index);
         PocketCase pocket;
         pocket.job = MakeJob(random);
         const double diameter = Uniform(random, 1.5, 10.0);
@@ -1036,7 +1044,7 @@ struct ProfileJob {
 // 3D tab jobs vary the tab count, length and thickness (up to most of the cut depth) and the
 // cutter (wider than the tab is long too); flat tab jobs keep two tabs.
 ProfileJob RandomProfileJob(bool tabs3d, int index) {
-    std::mt19937 random(unsigned((tabs3d ? 1301 : 1300) * 100000 + index));
+    std::mt19937 random = PropertyJobRandom(tabs3d ? 1301 : 1300, index);
     ProfileJob spec;
     spec.job = MakeJob(random);
     spec.shape = MakeShape(RandomKind(random), random, spec.job);
@@ -1358,7 +1366,7 @@ void RunCarvings(bool flatTool, Failures& failures) {
          JobIndices(flatTool ? std::initializer_list<int>{} : std::initializer_list<int>{187})) {
         if (Skip(index))
             continue;
-        std::mt19937 random(unsigned((flatTool ? 1401 : 1400) * 100000 + index));
+        std::mt19937 random = PropertyJobRandom(flatTool ? 1401 : 1400, index);
         CarveCase carve;
         carve.job = MakeJob(random);
         const Job& job = carve.job;
@@ -1396,7 +1404,7 @@ void RunSqueezedCarvings(Failures& failures) {
     for (const int index : JobIndices({165}, kCiSqueezedCases)) {
         if (Skip(index))
             continue;
-        std::mt19937 random(unsigned(1402 * 100000 + index));
+        std::mt19937 random = PropertyJobRandom(1402, index);
         CarveCase carve;
         carve.job = MakeJob(random);
         const Job& job = carve.job;
@@ -1437,7 +1445,7 @@ TEST(calcGougeProperty, DrillingCutsHolesAtTheCentresOnly) {
     for (int index = 0; index < CaseCount(); ++index) {
         if (Skip(index))
             continue;
-        std::mt19937 random(unsigned((1500) * 100000 + index));
+        std::mt19937 random = PropertyJobRandom(1500, index);
         Job job = MakeJob(random);
         Shape shape;
         shape.kind = ShapeKind::Circle;
