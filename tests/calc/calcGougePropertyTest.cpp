@@ -625,6 +625,12 @@ public:
         kind.worstMM = std::max(kind.worstMM, amountMM);
     }
     void Count() { ++m_cases; }
+    // Tabs the program refused and said so.
+    void Refuse(int tabs) { m_refusedTabs += tabs, ++m_refusingJobs; }
+    std::string Refusals() const {
+        return std::to_string(m_refusedTabs) + " tabs refused and reported in " +
+               std::to_string(m_refusingJobs) + " of " + std::to_string(m_cases) + " jobs";
+    }
     std::string Report() const {
         std::ostringstream text;
         text << m_lines.size() << " failures in " << m_cases << " jobs";
@@ -645,6 +651,7 @@ private:
     std::vector<std::string> m_lines;
     std::map<std::string, Kind> m_kinds;
     int m_cases = 0;
+    int m_refusedTabs = 0, m_refusingJobs = 0;
 };
 
 double InMM(const Job& job, double length) {
@@ -850,17 +857,24 @@ public:
     bool TransferTabs(zdContourGroup& paths, double offset, double searchWidth, double thickness, bool tabs3d,
                       double cutterRadius) const override {
         bool all = true;
+        m_refused.clear();
         for (zdContour* path : paths.Contours()) {
             const auto found = m_vectors.find(utUuidToString(path->GetUuid()).toStdString());
             if (found == m_vectors.end())
                 return false;
-            int refused = 0;
+            std::vector<size_t> refused;
             found->second->ApplyTabsTo(path, offset, searchWidth, thickness, tabs3d ? 1 : 0, cutterRadius,
                                        &refused);
-            all = all && refused == 0;
+            all = all && refused.empty();
+            for (const size_t i : refused)
+                m_refused.push_back(std::next(found->second->Tabs().begin(), std::ptrdiff_t(i))
+                                        ->get()
+                                        ->Position(found->second->GetContour()));
         }
         return all;
     }
+    // The tabs the last transfer refused.
+    const std::vector<gePoint2>& Refused() const { return m_refused; }
     std::vector<gePoint2> Points() const {
         std::vector<gePoint2> points;
         for (const auto& [id, vector] : m_vectors)
@@ -871,6 +885,7 @@ public:
 
 private:
     std::map<std::string, std::unique_ptr<gxCadContour>> m_vectors;
+    mutable std::vector<gePoint2> m_refused;
 };
 
 // The plan of the moves that reach into the tabs' height: runs of feeds between `low` and `high`,
@@ -1039,7 +1054,9 @@ struct ProfileJob {
 // Former failures with flat tabs: a path round one contour cutting through the tab of the path
 // round the next one (87 nested, 93 two shapes).  With 3D tabs: tabs picked at a corner whose
 // path arc came back from the offset in two pieces centred a little off the corner, peaking at
-// the arc's end (221, 319, 396, two shapes each).
+// the arc's end (221, 319, 396, two shapes each); tabs in a letter D's hole, whose path leaves
+// the cutter's reach of a tab's middle round a corner and comes back into it, or stays within it
+// so far round that the tab was laid short and cut away (381, 511, 512, 814).
 //
 // 3D tab jobs vary the tab count, length and thickness (up to most of the cut depth) and the
 // cutter (wider than the tab is long too); flat tab jobs keep two tabs.
@@ -1098,10 +1115,23 @@ void CheckProfile(int index, const ProfileJob& spec, Failures& failures) {
     request.cutter = calcResolveCutter(&tool, request.job);
     request.record = &record;
     request.tabTransfer = &tabs;
-    RecordingSink sink;
+    // A 3D tab whose top the path cannot keep (with the other tabs it would cover the path whole)
+    // is refused and the user asked whether to go on without it: the test goes on.
+    RecordingSink sink(record.Use3dTabs ? IDOK : IDCANCEL);
+    request.interactive = record.Use3dTabs;
     request.diagnostics = &sink;
     failures.Count();
     calcProfileResult result = CalculateProfileToolpath(*shape.contours, request);
+    const std::vector<gePoint2> refused = tabs.Refused();
+    if (OnlyCase() >= 0)
+        for (const gePoint2& at : refused)
+            printf("tab refused at %.4f %.4f\n", at.x, at.y);
+    if (!refused.empty()) {
+        if (std::find(sink.asked.begin(), sink.asked.end(), kCalcTabsNotTransferredId) == sink.asked.end() &&
+            std::string(result.messageId) != kCalcTabsNotTransferredId)
+            failures.Add(index, job, shape, "refused tabs not reported");
+        failures.Refuse(int(refused.size()));
+    }
     // Tabs that would cover a whole path are refused, rightly.  A path inside a contour is
     // shorter by at most 2 r at each of four sharp corners (by pi r round an arc's half turn).
     const double pathTabs = std::max(2, spec.tabCount) * (record.TabLength + data.ToolDia);
@@ -1148,6 +1178,8 @@ void CheckProfile(int index, const ProfileJob& spec, Failures& failures) {
         // height (round a corner, the middle of the path's arc).
         const PassPlan plan(motions, bottom - tol, bottom + held + tol, 0.5 * grid.Cell());
         for (const gePoint2& tab : tabs.Points()) {
+            if (std::find(refused.begin(), refused.end(), tab) != refused.end())
+                continue;
             const auto peak = plan.Nearest(tab, 0.05 * record.Tolerance);
             if (peak.first < 0) {
                 failures.Add(index, job, shape, "3D tab without a pass at its height", InMM(job, held));
@@ -1204,7 +1236,7 @@ void CheckProfile(int index, const ProfileJob& spec, Failures& failures) {
 }
 
 void RunProfiles(bool tabs3d, Failures& failures) {
-    for (const int index : JobIndices(tabs3d ? std::initializer_list<int>{221, 319, 396}
+    for (const int index : JobIndices(tabs3d ? std::initializer_list<int>{221, 319, 381, 396, 511, 512, 814}
                                              : std::initializer_list<int>{87, 93})) {
         if (Skip(index))
             continue;
@@ -1219,11 +1251,14 @@ TEST(calcGougeProperty, ProfilesKeepThePartAndItsFlatTabs) {
     EXPECT_TRUE(failures.Empty()) << failures.Report();
 }
 
-// 3D tabs on arcs and at corners keep their top where the cut crosses their middle.
+// 3D tabs on arcs and at corners keep their top where the cut crosses their middle, or are
+// refused with a message where the path cannot keep it.
 TEST(calcGougeProperty, ProfilesKeepTheTopOf3dTabs) {
     Failures failures;
     RunProfiles(true, failures);
     EXPECT_TRUE(failures.Empty()) << failures.Report();
+    if (CaseCount() != kCiCases)
+        printf("%s\n", failures.Refusals().c_str());
 }
 
 // A letter O cut outside in an inch job with two 3D tabs on each ring, a 10 mm cutter and tabs
