@@ -125,10 +125,16 @@ zdContourCarriage MiddleOfArcRound(const zdContour& contour, const gePoint2& poi
     const auto onCircle = [&](const gePoint2& p) {
         return !p.IsInvalid() && std::fabs(std::sqrt(DistBetweenPointsSq(p, point)) - nearestDistance) <= tol;
     };
+    // A piece split off the arc short enough to have been left flat keeps its ends on the circle
+    // and its middle within its chord's sagitta of it.
     const auto roundPoint = [&](int index) {
         const zdSpan* span = contour.GetSpanByIndex(index);
-        return span && span->IsArcType() && onCircle(span->StartPoint2D()) && onCircle(span->EndPoint2D()) &&
-               onCircle(span->PointAtParameter(0.5, contour.Tolerance()));
+        if (!span || !span->IsArcType() || !onCircle(span->StartPoint2D()) || !onCircle(span->EndPoint2D()))
+            return false;
+        const double chordSq = DistBetweenPointsSq(span->StartPoint2D(), span->EndPoint2D());
+        const gePoint2 mid = span->PointAtParameter(0.5, contour.Tolerance());
+        return !mid.IsInvalid() && std::fabs(std::sqrt(DistBetweenPointsSq(mid, point)) - nearestDistance) <=
+                                       tol + chordSq / (8.0 * nearestDistance);
     };
     int first = -1;
     for (int index = 0; index < count && first < 0; ++index)

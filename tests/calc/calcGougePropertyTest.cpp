@@ -1060,8 +1060,8 @@ struct ProfileJob {
 //
 // 3D tab jobs vary the tab count, length and thickness (up to most of the cut depth) and the
 // cutter (wider than the tab is long too); flat tab jobs keep two tabs.
-ProfileJob RandomProfileJob(bool tabs3d, int index) {
-    std::mt19937 random = PropertyJobRandom(tabs3d ? 1301 : 1300, index);
+ProfileJob RandomProfileJob(bool tabs3d, int index, unsigned seed = PropertySeed()) {
+    std::mt19937 random = PropertyJobRandom(tabs3d ? 1301 : 1300, index, seed);
     ProfileJob spec;
     spec.job = MakeJob(random);
     spec.shape = MakeShape(RandomKind(random), random, spec.job);
@@ -1243,6 +1243,11 @@ void RunProfiles(bool tabs3d, Failures& failures) {
         const ProfileJob spec = RandomProfileJob(tabs3d, index);
         CheckProfile(index, spec, failures);
     }
+    // Former failures of runs with another seed (seed, job): a 3D tab picked at a sharp corner
+    // whose path arc another tab had split, one piece so short it was left flat (7, 1428).
+    if (tabs3d && OnlyCase() < 0 && PropertySeed() == 0)
+        for (const auto& [seed, index] : {std::pair<unsigned, int>{7, 1428}})
+            CheckProfile(index, RandomProfileJob(tabs3d, index, seed), failures);
 }
 
 TEST(calcGougeProperty, ProfilesKeepThePartAndItsFlatTabs) {
