@@ -469,24 +469,28 @@ gxToolpathTab* gxCadContour::FindTabNear(const gePoint2& point, double radius) c
 }
 
 bool gxCadContour::ApplyTabsTo(zdContour* toolpathContour, double offset, double length, double thickness,
-                               int flags, double cutterRadius, int* refused) const {
+                               int flags, double cutterRadius, std::vector<size_t>* refused) const {
     if (refused)
-        *refused = 0;
+        refused->clear();
     if (CountTabs() == 0 || !m_contour)
         return true;
     if (!toolpathContour || toolpathContour->IsEmpty() || !(length > 0.0) || !(thickness > 0.0))
         return false;
     const double tolerance = offset < kGxTabOffsetEpsilon ? kGxTabThicknessSearchFactor * thickness
                                                           : kGxTabOffsetSearchFactor * offset;
-    int refusals = 0;
-    for (const auto& tab : Tabs())
+    bool all = true;
+    size_t index = 0;
+    for (const auto& tab : Tabs()) {
         if (!toolpathContour->CreateTab(tab->Position(m_contour.get()), length, thickness, tolerance,
-                                        m_contour.get(), flags != 0 ? cutterRadius : 0.0))
-            ++refusals;
+                                        m_contour.get(), flags != 0 ? cutterRadius : 0.0)) {
+            all = false;
+            if (refused)
+                refused->push_back(index);
+        }
+        ++index;
+    }
     toolpathContour->AddZMovesToTabs(flags != 0, length, cutterRadius);
-    if (refused)
-        *refused = refusals;
-    return refusals == 0;
+    return all;
 }
 
 // ---- Editing into new objects -----------------------------------------------------------------

@@ -120,10 +120,11 @@ public:
     // Lays this object's tabs into a toolpath contour made from it (tab lines over arcs keep off
     // this object's outline).  flags non-zero: 3D tabs, which keep their top where a cutter of
     // cutterRadius crosses their middle (zdContour::AddZMovesToTabs).  False for bad arguments, and
-    // when a tab was refused (off the toolpath, or covering it whole): the others are laid, and
-    // *refused (when given) counts the refused ones.
+    // when a tab was refused (off the toolpath, covering it whole with the others, or a 3D tab
+    // whose top the path cannot keep): the others are laid, and *refused (when given) lists the
+    // refused ones by their index in Tabs().
     bool ApplyTabsTo(zdContour* toolpathContour, double offset, double length, double thickness, int flags,
-                     double cutterRadius, int* refused = nullptr) const;
+                     double cutterRadius, std::vector<size_t>* refused = nullptr) const;
 
     // ---- Editing into new objects ---------------------------------------------------------------
     // The joined vector (owned by the caller, on no layer), or null: both contours open and not

@@ -253,9 +253,10 @@ calcPrismResult CalculateBevelCarveToolpath(const zdContourGroup& vectors, const
                 inputs.tool = &cutter;
                 inputs.record = &pocket;
                 inputs.sequencing = &levelOrder;
-                // Where a post-processor writes the arcs of the band's rings as lines, those of
-                // the last ring lie towards the faces, which they cut deeper by the bit's slope:
-                // they keep close enough for the faces to stay within the job's tolerance.
+                // Where a post-processor writes the arcs of the band's rings as lines, their
+                // pieces keep off the faces beyond the last ring and stray from them no farther
+                // than the faces' share of the job's tolerance.
+                inputs.partWithin = true;
                 inputs.arcTolerance =
                     BaseTolerance(job) * std::tan(0.5 * cutter.Angle() * std::numbers::pi / 180.0);
                 inputs.posData = request.posData;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -124,10 +125,16 @@ zdContourCarriage MiddleOfArcRound(const zdContour& contour, const gePoint2& poi
     const auto onCircle = [&](const gePoint2& p) {
         return !p.IsInvalid() && std::fabs(std::sqrt(DistBetweenPointsSq(p, point)) - nearestDistance) <= tol;
     };
+    // A piece split off the arc short enough to have been left flat keeps its ends on the circle
+    // and its middle within its chord's sagitta of it.
     const auto roundPoint = [&](int index) {
         const zdSpan* span = contour.GetSpanByIndex(index);
-        return span && span->IsArcType() && onCircle(span->StartPoint2D()) && onCircle(span->EndPoint2D()) &&
-               onCircle(span->PointAtParameter(0.5, contour.Tolerance()));
+        if (!span || !span->IsArcType() || !onCircle(span->StartPoint2D()) || !onCircle(span->EndPoint2D()))
+            return false;
+        const double chordSq = DistBetweenPointsSq(span->StartPoint2D(), span->EndPoint2D());
+        const gePoint2 mid = span->PointAtParameter(0.5, contour.Tolerance());
+        return !mid.IsInvalid() && std::fabs(std::sqrt(DistBetweenPointsSq(mid, point)) - nearestDistance) <=
+                                       tol + chordSq / (8.0 * nearestDistance);
     };
     int first = -1;
     for (int index = 0; index < count && first < 0; ++index)
@@ -177,7 +184,10 @@ double DistToSegment(const gePoint2& p, const gePoint2& a, const gePoint2& b) {
 // How far along the contour from `centre`, the farther way, the path stays within `radius` of the
 // line across it there (one radius each side): the stretch a 3D tab keeps its top over, walked in
 // steps of a 200th of the radius up to `limit`.  On a straight path it is the radius; round a
-// corner where the path comes back towards the tab, farther.
+// corner where the path comes back towards the tab, farther: the path may leave the reach and
+// come back into it beyond (round a corner it turns back at), so the walk goes on to the last
+// point within.  A point within lies no farther than two radii from the centre, which bounds the
+// path still to walk from one farther out.
 double KeptTopReach(const zdContour& contour, const zdContourCarriage& centre, double radius, double limit) {
     const double step = radius / 200.0;
     const gePoint2 m = centre.Position(&contour);
@@ -190,15 +200,32 @@ double KeptTopReach(const zdContour& contour, const zdContourCarriage& centre, d
         return radius;
     const gePoint2 a(m.x + dy / len * radius, m.y - dx / len * radius);
     const gePoint2 b(m.x - dy / len * radius, m.y + dx / len * radius);
-    const auto within = [&](double along) {
+    // 0 when the point `along` is within, else the path still to walk before one could be (at
+    // least a step).
+    const auto shortOf = [&](double along) -> std::optional<double> {
         zdContourCarriage walker = centre;
-        return walker.Move(&contour, along) && DistToSegment(walker.Position(&contour), a, b) <= radius;
+        if (!walker.Move(&contour, along))
+            return std::nullopt;
+        const gePoint2 p = walker.Position(&contour);
+        if (DistToSegment(p, a, b) <= radius)
+            return 0.0;
+        return std::max(step, std::sqrt(DistBetweenPointsSq(p, m)) - 2.0 * radius);
+    };
+    const auto within = [&](double along) {
+        const std::optional<double> gap = shortOf(along);
+        return gap && *gap == 0.0;
     };
     double farthest = radius;
     for (const double way : {1.0, -1.0}) {
         double inside = 0.0;
-        while (inside < limit && within(way * (inside + step)))
-            inside += step;
+        for (double along = step; along < limit + step;) {
+            const std::optional<double> gap = shortOf(way * along);
+            if (!gap)
+                break;
+            if (*gap == 0.0)
+                inside = along;
+            along += *gap == 0.0 ? step : *gap;
+        }
         // The crossing between the last step within and the first beyond, halved down.
         double outside = inside + step;
         for (int i = 0; i < 30; ++i) {
@@ -242,42 +269,47 @@ std::pair<double, double> KeptTopOf(const std::vector<gePoint2>& points, const s
         return {middle, middle};
     const gePoint2 across(-d.y / dLen * radius, d.x / dLen * radius);
     const gePoint2 a(m.x - across.x, m.y - across.y), b(m.x + across.x, m.y + across.y);
-    const auto within = [&](const gePoint2& p) { return DistToSegment(p, a, b) <= radius; };
-    // Along one polyline piece from `from` (within) towards `to`: how far it stays within.  The
-    // distance to the line across is convex along the piece, so there is one crossing to find.
-    const auto reach = [&](const gePoint2& from, const gePoint2& to) {
-        if (within(to))
+    const auto distance = [&](const gePoint2& from, const gePoint2& to, double t) {
+        return DistToSegment(gePoint2(from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t), a, b);
+    };
+    // Along one polyline piece from `from` towards `to`: the farthest share of it within, or none.
+    // The distance to the line across is convex along the piece: its least is found by thirds,
+    // and from there the one crossing beyond by halves.  The path may leave the reach and come
+    // back into it on a later piece (round a corner it turns back at): every piece is looked at.
+    const auto farthestWithin = [&](const gePoint2& from, const gePoint2& to) -> std::optional<double> {
+        if (distance(from, to, 1.0) <= radius)
             return 1.0;
         double lo = 0.0, hi = 1.0;
-        for (int i = 0; i < 60; ++i) {
-            const double mid = 0.5 * (lo + hi);
-            if (within(gePoint2(from.x + (to.x - from.x) * mid, from.y + (to.y - from.y) * mid)))
-                lo = mid;
+        for (int i = 0; i < 80; ++i) {
+            const double l = lo + (hi - lo) / 3.0, h = hi - (hi - lo) / 3.0;
+            if (distance(from, to, l) <= distance(from, to, h))
+                hi = h;
             else
-                hi = mid;
+                lo = l;
         }
-        return lo;
+        double inside = 0.5 * (lo + hi), outside = 1.0;
+        if (distance(from, to, inside) > radius)
+            return std::nullopt;
+        for (int i = 0; i < 60; ++i) {
+            const double mid = 0.5 * (inside + outside);
+            (distance(from, to, mid) <= radius ? inside : outside) = mid;
+        }
+        return inside;
     };
-    double end = total;
+    double end = middle;
     gePoint2 from = m;
     for (size_t i = k; i < points.size(); ++i) {
-        const double share = reach(from, points[i]);
         const double startLength = i == k ? middle : lengths[i - 1];
-        if (share < 1.0) {
-            end = startLength + share * (lengths[i] - startLength);
-            break;
-        }
+        if (const std::optional<double> share = farthestWithin(from, points[i]))
+            end = startLength + *share * (lengths[i] - startLength);
         from = points[i];
     }
-    double start = 0.0;
+    double start = middle;
     from = m;
     for (size_t i = k; i-- > 0;) {
-        const double share = reach(from, points[i]);
         const double endLength = i + 1 == k ? middle : lengths[i + 1];
-        if (share < 1.0) {
-            start = endLength - share * (endLength - lengths[i]);
-            break;
-        }
+        if (const std::optional<double> share = farthestWithin(from, points[i]))
+            start = endLength - *share * (endLength - lengths[i]);
         from = points[i];
     }
     return {start, end};
@@ -301,9 +333,11 @@ bool zdContour::CreateTab(const gePoint2& point, double length, double thickness
         const std::unique_ptr<zdContour> trial = Clone();
         if (!trial || !trial->LayTab(point, length, thickness, maxDistance, part, keepRadius))
             return false;
-        // A 3D tab laid longer for its top that would close the contour is laid as long as asked.
+        // A 3D tab laid longer for its top that would close the contour is refused too: the
+        // path stays within the cutter's reach of its middle all round with the other tabs, so
+        // laid any shorter its top would be cut away by the passes beside it.
         if (!HasSpanOtherThanTab(*trial))
-            return keepRadius > 0.0 && CreateTab(point, length, thickness, maxDistance, part, 0.0);
+            return false;
     }
     return LayTab(point, length, thickness, maxDistance, part, keepRadius);
 }

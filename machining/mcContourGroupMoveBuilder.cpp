@@ -187,7 +187,9 @@ void mcContourGroupMoveBuilder::RampOnto(const zdContour& c, const mcMovePoint& 
         m_out.AppendLink(target);
         return;
     }
-    const mcRampArcs arcs{m_plan.tolerance, nullptr};
+    mcRampArcs arcs{m_plan.tolerance, nullptr};
+    if (m_plan.partSide != mcPartSide::None)
+        arcs.sideOf = [this](const zdArcSpan& arc) { return mcPieceSideOf(arc, m_plan.partSide); };
     if (count == 0) {
         // A linear or spiral ramp: descend along the portion over the ramp length, then come back
         // to the start at the level when the portion does not end there.  Leaving the descent to
@@ -207,8 +209,7 @@ void mcContourGroupMoveBuilder::CutSpans(const zdContour& c, float level) {
     for (zdSpanPosition pos = c.GetHeadPosition(); pos && !m_out.Failed();) {
         const zdSpan* span = c.GetNext(pos);
         if (span->IsArcType()) {
-            m_out.AppendArcSpan(*static_cast<const zdArcSpan*>(span), endOf(span->EndPoint3D()),
-                                m_plan.tolerance);
+            CutArc(*static_cast<const zdArcSpan*>(span), endOf(span->EndPoint3D()), level);
         } else if (span->IsPointType()) {
             continue;
         } else if (span->Type() == zdSpanType::PlungeLine) {
@@ -227,4 +228,21 @@ void mcContourGroupMoveBuilder::CutSpans(const zdContour& c, float level) {
             m_out.Line(kMoveFeed, endOf(span->EndPoint3D()));
         }
     }
+}
+
+void mcContourGroupMoveBuilder::CutArc(const zdArcSpan& arc, const mcMovePoint& end, float level) {
+    if (m_plan.partSide == mcPartSide::None) {
+        m_out.AppendArcSpan(arc, end, m_plan.tolerance);
+        return;
+    }
+    const zdFacetSide side = mcPieceSideOf(arc, m_plan.partSide);
+    const mcArcResult written = m_out.AppendArc(arc, end, m_plan.tolerance, level, side);
+    if (written != mcArcResult::Straight)
+        return;
+    // Too flat for an arc record: its chord would stray toward a part about its centre by the
+    // arc's sagitta, its tangents' corners stay off it.
+    if (side == zdFacetSide::Outside)
+        for (const gePoint2& q : arc.FacetPoints(m_plan.tolerance, side))
+            m_out.Line(kMoveFeed, mcMovePoint{float(q.x), float(q.y), end.z, end.a});
+    m_out.Line(kMoveFeed, end);
 }

@@ -22,6 +22,9 @@ struct mcContourPassPlan {
     std::vector<float> levels; // absolute Z of each pass, in cutting order
     mcPassOrder order = mcPassOrder::ContourFirst;
     double tolerance = 0.0; // chord tolerance of arcs, Beziers and ramps (job units, > 0)
+    // Arcs divided into pieces stray at most the tolerance away from this side, never toward it;
+    // None: chords with their ends on the arc.
+    mcPartSide partSide = mcPartSide::None;
 };
 
 // A drop (job units) below which no ramp is made.
@@ -50,6 +53,8 @@ private:
     void CutContour(const zdContour& c, float level, float previous);
     void RampOnto(const zdContour& c, const mcMovePoint& target, float level, float previous);
     void CutSpans(const zdContour& c, float level);
+    // An arc span at `level`, its pieces kept off the plan's part side.
+    void CutArc(const zdArcSpan& arc, const mcMovePoint& end, float level);
 
     mcMoveBuilder& m_out;
     const mcContourPassPlan& m_plan;

@@ -19,18 +19,20 @@ mcContourGroupToolpath::mcContourGroupToolpath(const QString& name, std::unique_
                                                bool groupPerLevel, const mcToolpathPosData& posData,
                                                const mcRampingData& ramping, const zdContourGroup* group,
                                                std::unique_ptr<zeEntityGroup> entityGroup,
-                                               const mcMaterialBlock& material, double arcTolerance)
+                                               const mcMaterialBlock& material, double arcTolerance,
+                                               mcPartSide partSide)
     : mcToolpath(name, std::move(tool), posData, std::move(entityGroup)), m_levelsFirst(levelsFirst),
       m_groupPerLevel(groupPerLevel) {
     m_depths.CopyFrom(depths);
     if (group && !group->IsEmpty())
-        BuildMoves(*group, ramping, material, arcTolerance);
+        BuildMoves(*group, ramping, material, arcTolerance, partSide);
 }
 
 mcContourGroupToolpath::~mcContourGroupToolpath() = default;
 
 void mcContourGroupToolpath::BuildMoves(const zdContourGroup& group, const mcRampingData& ramping,
-                                        const mcMaterialBlock& material, double arcTolerance) {
+                                        const mcMaterialBlock& material, double arcTolerance,
+                                        mcPartSide partSide) {
     const mcTool* tool = GetTool();
     if (!tool) {
         m_buildError = QStringLiteral("The toolpath has no tool");
@@ -47,6 +49,7 @@ void mcContourGroupToolpath::BuildMoves(const zdContourGroup& group, const mcRam
     plan.tolerance = BuildTolerance(*tool, pos);
     if (arcTolerance > 0.0 && arcTolerance < plan.tolerance)
         plan.tolerance = arcTolerance;
+    plan.partSide = partSide;
 
     mcMoveBlock block;
     if (BuildMoveBlock(

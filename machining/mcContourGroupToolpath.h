@@ -6,6 +6,7 @@
 //
 // Archive form: the toolpath's, then int32 version (2), the depths, one byte LevelsFirst
 // (version 2 on).  GroupPerLevel matters only while the moves are built and is not stored.
+#include "machining/mcMoveBuilder.h"
 #include "machining/mcRampingData.h"
 #include "machining/mcToolpath.h"
 #include "machining/mcToolpathDepths.h"
@@ -28,12 +29,13 @@ public:
     // says why in BuildError.  The job's material block (borrowed while the moves are built)
     // places the depths and the gaps of the position data.
     // arcTolerance (job units, 0: none): arcs are followed at most this far off, where the tool's
-    // own build tolerance is coarser (a carving's arcs beside the part).
+    // own build tolerance is coarser (a carving's arcs beside the part).  partSide: the side of
+    // every contour's direction the part lies on, which the pieces of its arcs keep off.
     mcContourGroupToolpath(const QString& name, std::unique_ptr<mcTool> tool, const mcToolpathDepths& depths,
                            bool levelsFirst, bool groupPerLevel, const mcToolpathPosData& posData,
                            const mcRampingData& ramping, const zdContourGroup* group,
                            std::unique_ptr<zeEntityGroup> entityGroup, const mcMaterialBlock& material,
-                           double arcTolerance = 0.0);
+                           double arcTolerance = 0.0, mcPartSide partSide = mcPartSide::None);
     ~mcContourGroupToolpath() override;
 
     void Serialize(Archive& ar) override;
@@ -49,7 +51,7 @@ public:
 
 private:
     void BuildMoves(const zdContourGroup& group, const mcRampingData& ramping,
-                    const mcMaterialBlock& material, double arcTolerance);
+                    const mcMaterialBlock& material, double arcTolerance, mcPartSide partSide);
 
     mcToolpathDepths m_depths;
     bool m_levelsFirst = false;

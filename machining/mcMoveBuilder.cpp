@@ -96,6 +96,13 @@ bool mcMoveBuilder::AppendLink(const mcMovePoint& target) {
     return !Failed();
 }
 
+zdFacetSide mcPieceSideOf(const zdArcSpan& arc, mcPartSide part) {
+    if (part == mcPartSide::None)
+        return zdFacetSide::Inside;
+    const bool centreOnLeft = arc.Bulge() > 0.0;
+    return centreOnLeft == (part == mcPartSide::Left) ? zdFacetSide::Outside : zdFacetSide::Inside;
+}
+
 bool mcMoveBuilder::AppendArcSpan(const zdArcSpan& arc, const mcMovePoint& end, double tolerance) {
     if (Failed())
         return false;

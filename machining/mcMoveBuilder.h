@@ -21,6 +21,14 @@ class zdArcSpan;
 class zdContour;
 enum class zdFacetSide;
 
+// The side of the direction of travel the part lies on.
+enum class mcPartSide { None, Left, Right };
+
+// Where an arc's pieces lie so that they keep off the part: chords on the arc (Inside) bend
+// toward the arc's centre, so an arc bending about the part is divided by the corners of its
+// tangents (Outside).  None: chords on the arc.
+zdFacetSide mcPieceSideOf(const zdArcSpan& arc, mcPartSide part);
+
 // Heights and tolerances of a build, in the toolpath's units, taken from its position data.
 struct mcMoveFrame {
     mcMovePoint home;           // start and end of every toolpath

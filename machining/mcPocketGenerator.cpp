@@ -186,9 +186,13 @@ std::unique_ptr<mcContourGroupToolpath> mcPocketGenerator::MakeToolpath(const mc
                                                                         bool groupPerLevel,
                                                                         const zdContourGroup& group) const {
     const mcRampingData noRamps(m_in.job);
+    // The walls lie on the right of the offset walks, the region on their left; a conventional
+    // cut runs them reversed.
+    const bool partOnLeft = m_in.partWithin != (m_in.record->CutDirection == CONVENTIONAL_DIRECTION);
     return std::make_unique<mcContourGroupToolpath>(
         m_in.record->Name, tool.Tool().Clone(tool.Tool().InMM()), depths, true, groupPerLevel, m_in.posData,
-        m_in.ramping ? *m_in.ramping : noRamps, &group, nullptr, Material(), m_in.arcTolerance);
+        m_in.ramping ? *m_in.ramping : noRamps, &group, nullptr, Material(), m_in.arcTolerance,
+        partOnLeft ? mcPartSide::Left : mcPartSide::Right);
 }
 
 mcPocketResult mcPocketGenerator::CreatePocketToolpath() {

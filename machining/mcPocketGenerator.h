@@ -69,6 +69,9 @@ struct mcPocketInputs {
     // > 0 (job units): the toolpath's arcs are followed at most this far off where a
     // post-processor writes them as lines (the default: the tool's own tolerance).
     double arcTolerance = 0.0;
+    // The part lies inside the region, beyond the pocket's innermost ring (the faces a prism's
+    // level bands stop at), not beyond its walls: the pieces of the arcs keep off that side.
+    bool partWithin = false;
 };
 
 struct mcPocketResult {

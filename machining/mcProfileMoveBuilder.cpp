@@ -329,7 +329,7 @@ double mcProfileMoveBuilder::PathLength(const zdContour& c) const {
                 if (position != zdPointPosition::Last)
                     return true;
                 for (const gePoint2& q :
-                     static_cast<const zdArcSpan*>(span)->FacetPoints(tol, FacetSideOf(span)))
+                     static_cast<const zdArcSpan*>(span)->FacetPoints(tol, PieceSideOf(span)))
                     add(gePoint3(q, p.z));
             }
             add(p);
@@ -337,12 +337,6 @@ double mcProfileMoveBuilder::PathLength(const zdContour& c) const {
         },
         false, tol);
     return length;
-}
-
-zdFacetSide mcProfileMoveBuilder::FacetSideOf(const zdSpan* arc) const {
-    const bool centreOnLeft = static_cast<const zdArcSpan*>(arc)->Bulge() > 0.0;
-    const bool partOnLeft = m_plan.partSide == mcPartSide::Left;
-    return centreOnLeft == partOnLeft ? zdFacetSide::Outside : zdFacetSide::Inside;
 }
 
 void mcProfileMoveBuilder::Walk(const zdContour& c, PassState& state, double tol, bool arcsWhole) {
@@ -434,7 +428,7 @@ bool mcProfileMoveBuilder::OnPoint(PassState& state, const gePoint3& p, zdPointP
 
 bool mcProfileMoveBuilder::WriteArcFacets(PassState& state, const gePoint3& p, const zdSpan* span) {
     const auto* arc = static_cast<const zdArcSpan*>(span);
-    for (const gePoint2& q : arc->FacetPoints(state.walkTolerance, FacetSideOf(span))) {
+    for (const gePoint2& q : arc->FacetPoints(state.walkTolerance, PieceSideOf(span))) {
         WriteLinePoint(state, gePoint3(q, p.z), span);
         if (state.stopped || m_out.Failed())
             return false;
@@ -484,7 +478,7 @@ void mcProfileMoveBuilder::StartCollecting(PassState& state, const gePoint3& p) 
 }
 
 zdFacetSide mcProfileMoveBuilder::PieceSideOf(const zdSpan* arc) const {
-    return m_plan.partSide != mcPartSide::None ? FacetSideOf(arc) : zdFacetSide::Inside;
+    return mcPieceSideOf(*static_cast<const zdArcSpan*>(arc), m_plan.partSide);
 }
 
 bool mcProfileMoveBuilder::CollectRampArc(PassState& state, const gePoint3& p, const zdArcSpan& arc) {

@@ -14,9 +14,6 @@
 
 class zdContourGroup;
 
-// The side of the direction of travel the part lies on.
-enum class mcPartSide { None, Left, Right };
-
 struct mcProfilePassPlan {
     float startLevel = 0.0f;    // absolute Z above the first pass
     float finalLevel = 0.0f;    // absolute Z of the last pass (tabs stand on it)
@@ -87,8 +84,6 @@ private:
     void StartCollecting(PassState& state, const gePoint3& p) const;
     // Where an arc's pieces keep to: off the part where there is one, else chords on the arc.
     zdFacetSide PieceSideOf(const zdSpan* arc) const;
-    // Outside when the arc's centre lies on the part's side.
-    zdFacetSide FacetSideOf(const zdSpan* arc) const;
     double PathLength(const zdContour& c) const;
     // The tab height (above the final level, as tab spans hold it) a lead of `c` must rise to:
     // the highest tab within reach of its lead spans of that kind; negative when none is.

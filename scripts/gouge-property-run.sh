@@ -9,7 +9,7 @@ set -euo pipefail
 cases="${1:-1000}"
 build="${2:-build}"
 if [[ -n "${3:-}" ]]; then
-    export GRAVIX_GOUGE_SEED="$3"
+    export GRAVIX_PROPERTY_SEED="$3"
 fi
 here="$(cd "$(dirname "$0")/.." && pwd)"
 program="$here/$build/tests/calc/test_calc"

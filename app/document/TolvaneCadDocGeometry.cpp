@@ -233,9 +233,9 @@ bool TolvaneCadDoc::ApplyVectorTabs(zdContourGroup* contours, double offset, dou
         if (!object)
             found.unmatched.push_back(index);
         else if (const auto* vector = dynamic_cast<const gxCadContour*>(object)) {
-            int refused = 0;
+            std::vector<size_t> refused;
             vector->ApplyTabsTo(contour, offset, length, thickness, flags, cutterRadius, &refused);
-            found.refusedTabs += refused;
+            found.refusedTabs += int(refused.size());
         }
         ++index;
     }

@@ -68,9 +68,9 @@ TEST_P(TabOverArc, KeepsOffThePart) {
     ASSERT_NE(object->AddTabAt({0, -c.partRadius}), nullptr);
     auto path = zdContour::CreateCircle(0, 0, c.pathRadius, c.tolerance, 0.0);
     const double offset = std::fabs(c.pathRadius - c.partRadius);
-    int refused = -1;
+    std::vector<size_t> refused;
     ASSERT_TRUE(object->ApplyTabsTo(path.get(), offset, 8.0, 2.0, 1, 0.0, &refused));
-    EXPECT_EQ(refused, 0);
+    EXPECT_TRUE(refused.empty());
     const auto lines = TabLines(*path);
     ASSERT_GT(lines.size(), 2u);
     const auto [nearest, farthest] = RadialRange(lines);
@@ -89,10 +89,10 @@ TEST_P(TabOverArc, FlatTabKeepsTheArc) {
     auto object = ContourObject(zdContour::CreateCircle(0, 0, c.partRadius, 0.001, 0.0));
     ASSERT_NE(object->AddTabAt({0, -c.partRadius}), nullptr);
     auto path = zdContour::CreateCircle(0, 0, c.pathRadius, c.tolerance, 0.0);
-    int refused = -1;
+    std::vector<size_t> refused;
     ASSERT_TRUE(
         object->ApplyTabsTo(path.get(), std::fabs(c.pathRadius - c.partRadius), 8.0, 2.0, 0, 0.0, &refused));
-    EXPECT_EQ(refused, 0);
+    EXPECT_TRUE(refused.empty());
     int arcs = 0;
     path->ForEachSpan([&](const zdSpan& s) {
         if (s.Type() != zdSpanType::TabArc)
@@ -116,9 +116,9 @@ TEST(gxCadContourTabs, RefusedTabIsReported) {
     object->AddTabAt({100, 50});
     // A toolpath 3 outside the square's bottom only: the right-hand tab lies 30 from it.
     auto path = Polyline({{-3, -3}, {103, -3}, {103, 20}, {-3, 20}, {-3, -3}});
-    int refused = -1;
+    std::vector<size_t> refused;
     EXPECT_FALSE(object->ApplyTabsTo(path.get(), 3.0, 10, 2, 0, 0.0, &refused));
-    EXPECT_EQ(refused, 1);
+    EXPECT_EQ(refused.size(), 1u);
     EXPECT_FALSE(TabLines(*path).empty());
 }
 
@@ -129,9 +129,9 @@ TEST(gxCadContourTabs, TabCoveringTheRestOfThePathIsReported) {
     object->AddTabAt({0, -10});
     object->AddTabAt({0, 10});
     auto path = zdContour::CreateCircle(0, 0, 13, 0.01, 0.0);
-    int refused = -1;
+    std::vector<size_t> refused;
     EXPECT_FALSE(object->ApplyTabsTo(path.get(), 3.0, 60.0, 2.0, 0, 0.0, &refused));
-    EXPECT_EQ(refused, 1);
+    EXPECT_EQ(refused.size(), 1u);
     bool tabs = false;
     path->ForEachSpan([&](const zdSpan& s) { tabs = tabs || s.IsTabType(); });
     EXPECT_TRUE(tabs);

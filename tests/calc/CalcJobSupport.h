@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -81,6 +83,25 @@ public:
 private:
     int m_answer;
 };
+
+// The random source of one job of a property test, seeded by its stream (the kind of job) and
+// index.  GRAVIX_PROPERTY_SEED (a number other than 0) mixes in another seed: a different set of
+// jobs for a longer run; unset, the jobs CI runs.
+inline unsigned PropertySeed() {
+    const char* text = std::getenv("GRAVIX_PROPERTY_SEED");
+    return text ? unsigned(std::strtoul(text, nullptr, 10)) : 0u;
+}
+// The same with the other seed given (0: none).
+inline std::mt19937 PropertyJobRandom(unsigned stream, int index, unsigned extra) {
+    const unsigned seed = stream * 100000u + unsigned(index);
+    if (extra == 0)
+        return std::mt19937(seed);
+    std::seed_seq mixed{seed, extra};
+    return std::mt19937(mixed);
+}
+inline std::mt19937 PropertyJobRandom(unsigned stream, int index) {
+    return PropertyJobRandom(stream, index, PropertySeed());
+}
 
 inline std::unique_ptr<mcEndMillTool> CalcEndMill(double diameter, double stepDown) {
     mcToolData data;

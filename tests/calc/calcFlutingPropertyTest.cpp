@@ -109,7 +109,7 @@ std::unique_ptr<zdContour> RoundedRectangle(std::mt19937& random, double scale) 
 }
 
 FluteJob RandomJob(int index) {
-    std::mt19937 random(unsigned(1400 * 100000 + index));
+    std::mt19937 random = PropertyJobRandom(1400, index);
     FluteJob job;
     job.inMM = random() % 2 == 0;
     const double scale = job.inMM ? 1.0 : 1.0 / 25.4;

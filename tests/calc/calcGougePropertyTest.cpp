@@ -6,9 +6,9 @@
 // Each job has its own seed, from its operation and index.  GRAVIX_GOUGE_CASES (a number) runs that
 // many jobs of each operation instead of the few that keep CI fast; scripts/gouge-property-run.sh
 // runs the large set and prints the figures.  GRAVIX_GOUGE_ONLY (an index) runs that job alone and
-// prints its shapes, tools and moves.  GRAVIX_GOUGE_SEED (a number other than 0) draws other jobs
-// from the same generators, to check that a class of faults is closed beyond the jobs it was
-// mended on.
+// prints its shapes, tools and moves.  GRAVIX_PROPERTY_SEED (a number other than 0) draws
+// other jobs from the same generators, to check that a class of faults is closed beyond the
+// jobs it was mended on.
 #include "CalcJobSupport.h"
 #include "CalcMoveSupport.h"
 #include "GougeChecker.h"
@@ -73,19 +73,6 @@ int CaseCount(int ciCases = kCiCases) {
         if (const int n = std::atoi(text); n > 0)
             return n;
     return ciCases;
-}
-
-// The seed of job `index` of an operation: the recorded one, or with GRAVIX_GOUGE_SEED another one.
-unsigned JobSeed(unsigned operation, int index) {
-    const unsigned recorded = operation * 100000u + unsigned(index);
-    if (const char* text = std::getenv("GRAVIX_GOUGE_SEED"))
-        if (const unsigned long seed = std::strtoul(text, nullptr, 10); seed != 0) {
-            std::seed_seq mixed{recorded, unsigned(seed)};
-            unsigned out = 0;
-            mixed.generate(&out, &out + 1);
-            return out;
-        }
-    return recorded;
 }
 
 // One job's units and Z zero, with lengths given in mm turned into its units.
@@ -600,6 +587,12 @@ void Dump(const Shape& shape) {
     for (const zdContour* c : shape.contours->Contours()) {
         const geBox2 b = c->BoundingBox2D();
         printf("contour %.4f %.4f .. %.4f %.4f (%d spans)\n", b.min.x, b.min.y, b.max.x, b.max.y, c->Count());
+        for (zdSpanPosition pos = c->GetHeadPosition(); pos;) {
+            const zdSpan* span = c->GetNext(pos);
+            const auto* arc = dynamic_cast<const zdArcSpan*>(span);
+            printf("span %.17g %.17g %.17g %.17g %.17g\n", span->StartPoint2D().x, span->StartPoint2D().y,
+                   span->EndPoint2D().x, span->EndPoint2D().y, arc ? arc->Bulge() : 0.0);
+        }
     }
 }
 
@@ -634,6 +627,12 @@ public:
         kind.worstMM = std::max(kind.worstMM, amountMM);
     }
     void Count() { ++m_cases; }
+    // Tabs the program refused and said so.
+    void Refuse(int tabs) { m_refusedTabs += tabs, ++m_refusingJobs; }
+    std::string Refusals() const {
+        return std::to_string(m_refusedTabs) + " tabs refused and reported in " +
+               std::to_string(m_refusingJobs) + " of " + std::to_string(m_cases) + " jobs";
+    }
     std::string Report() const {
         std::ostringstream text;
         text << m_lines.size() << " failures in " << m_cases << " jobs";
@@ -654,6 +653,7 @@ private:
     std::vector<std::string> m_lines;
     std::map<std::string, Kind> m_kinds;
     int m_cases = 0;
+    int m_refusedTabs = 0, m_refusingJobs = 0;
 };
 
 double InMM(const Job& job, double length) {
@@ -769,7 +769,7 @@ void RunPockets(bool raster, Failures& failures) {
     for (int index = 0; index < CaseCount(); ++index) {
         if (Skip(index))
             continue;
-        std::mt19937 random(JobSeed(raster ? 1201 : 1200, index));
+        std::mt19937 random = PropertyJobRandom(raster ? 1201 : 1200, index);
         PocketCase pocket;
         pocket.job = MakeJob(random);
         pocket.shape = MakeShape(RandomKind(random), random, pocket.job);
@@ -806,12 +806,14 @@ TEST(calcGougeProperty, RasterPocketsCutTheWholeFloorAndNothingElse) {
 // run when its strategy is the one asked for, so that both runs together are one set of jobs.
 // Former failures: raster lines that never reached a lobe or the bulge of a side between two
 // lines (26, 200, 267); offset rings that stopped short of the centre of a round lobe beyond a
-// neck, or of a small circle (94, 104, 256).
+// neck, or of a small circle (94, 104, 256); the arc of a corner region's outline about an
+// island, flatter than the tool's build tolerance, cut as its chord into the island (317); an
+// inch offset pocket once seen leaving a cell standing (724).
 void RunSqueezedPockets(bool raster, Failures& failures) {
-    for (const int index : JobIndices({26, 94, 104, 200, 256, 267}, kCiSqueezedCases)) {
+    for (const int index : JobIndices({26, 94, 104, 200, 256, 267, 317, 724}, kCiSqueezedCases)) {
         if (Skip(index))
             continue;
-        std::mt19937 random(JobSeed(1202, index));
+        std::mt19937 random = PropertyJobRandom(1202, index);
         PocketCase pocket;
         pocket.job = MakeJob(random);
         const double diameter = Uniform(random, 1.5, 10.0);
@@ -857,17 +859,24 @@ public:
     bool TransferTabs(zdContourGroup& paths, double offset, double searchWidth, double thickness, bool tabs3d,
                       double cutterRadius) const override {
         bool all = true;
+        m_refused.clear();
         for (zdContour* path : paths.Contours()) {
             const auto found = m_vectors.find(utUuidToString(path->GetUuid()).toStdString());
             if (found == m_vectors.end())
                 return false;
-            int refused = 0;
+            std::vector<size_t> refused;
             found->second->ApplyTabsTo(path, offset, searchWidth, thickness, tabs3d ? 1 : 0, cutterRadius,
                                        &refused);
-            all = all && refused == 0;
+            all = all && refused.empty();
+            for (const size_t i : refused)
+                m_refused.push_back(std::next(found->second->Tabs().begin(), std::ptrdiff_t(i))
+                                        ->get()
+                                        ->Position(found->second->GetContour()));
         }
         return all;
     }
+    // The tabs the last transfer refused.
+    const std::vector<gePoint2>& Refused() const { return m_refused; }
     std::vector<gePoint2> Points() const {
         std::vector<gePoint2> points;
         for (const auto& [id, vector] : m_vectors)
@@ -878,6 +887,7 @@ public:
 
 private:
     std::map<std::string, std::unique_ptr<gxCadContour>> m_vectors;
+    mutable std::vector<gePoint2> m_refused;
 };
 
 // The plan of the moves that reach into the tabs' height: runs of feeds between `low` and `high`,
@@ -1046,12 +1056,14 @@ struct ProfileJob {
 // Former failures with flat tabs: a path round one contour cutting through the tab of the path
 // round the next one (87 nested, 93 two shapes).  With 3D tabs: tabs picked at a corner whose
 // path arc came back from the offset in two pieces centred a little off the corner, peaking at
-// the arc's end (221, 319, 396, two shapes each).
+// the arc's end (221, 319, 396, two shapes each); tabs in a letter D's hole, whose path leaves
+// the cutter's reach of a tab's middle round a corner and comes back into it, or stays within it
+// so far round that the tab was laid short and cut away (381, 511, 512, 814).
 //
 // 3D tab jobs vary the tab count, length and thickness (up to most of the cut depth) and the
 // cutter (wider than the tab is long too); flat tab jobs keep two tabs.
-ProfileJob RandomProfileJob(bool tabs3d, int index) {
-    std::mt19937 random(JobSeed(tabs3d ? 1301 : 1300, index));
+ProfileJob RandomProfileJob(bool tabs3d, int index, unsigned seed = PropertySeed()) {
+    std::mt19937 random = PropertyJobRandom(tabs3d ? 1301 : 1300, index, seed);
     ProfileJob spec;
     spec.job = MakeJob(random);
     spec.shape = MakeShape(RandomKind(random), random, spec.job);
@@ -1105,10 +1117,23 @@ void CheckProfile(int index, const ProfileJob& spec, Failures& failures) {
     request.cutter = calcResolveCutter(&tool, request.job);
     request.record = &record;
     request.tabTransfer = &tabs;
-    RecordingSink sink;
+    // A 3D tab whose top the path cannot keep (with the other tabs it would cover the path whole)
+    // is refused and the user asked whether to go on without it: the test goes on.
+    RecordingSink sink(record.Use3dTabs ? IDOK : IDCANCEL);
+    request.interactive = record.Use3dTabs;
     request.diagnostics = &sink;
     failures.Count();
     calcProfileResult result = CalculateProfileToolpath(*shape.contours, request);
+    const std::vector<gePoint2> refused = tabs.Refused();
+    if (OnlyCase() >= 0)
+        for (const gePoint2& at : refused)
+            printf("tab refused at %.4f %.4f\n", at.x, at.y);
+    if (!refused.empty()) {
+        if (std::find(sink.asked.begin(), sink.asked.end(), kCalcTabsNotTransferredId) == sink.asked.end() &&
+            std::string(result.messageId) != kCalcTabsNotTransferredId)
+            failures.Add(index, job, shape, "refused tabs not reported");
+        failures.Refuse(int(refused.size()));
+    }
     // Tabs that would cover a whole path are refused, rightly.  A path inside a contour is
     // shorter by at most 2 r at each of four sharp corners (by pi r round an arc's half turn).
     const double pathTabs = std::max(2, spec.tabCount) * (record.TabLength + data.ToolDia);
@@ -1155,6 +1180,8 @@ void CheckProfile(int index, const ProfileJob& spec, Failures& failures) {
         // height (round a corner, the middle of the path's arc).
         const PassPlan plan(motions, bottom - tol, bottom + held + tol, 0.5 * grid.Cell());
         for (const gePoint2& tab : tabs.Points()) {
+            if (std::find(refused.begin(), refused.end(), tab) != refused.end())
+                continue;
             const auto peak = plan.Nearest(tab, 0.05 * record.Tolerance);
             if (peak.first < 0) {
                 failures.Add(index, job, shape, "3D tab without a pass at its height", InMM(job, held));
@@ -1211,13 +1238,18 @@ void CheckProfile(int index, const ProfileJob& spec, Failures& failures) {
 }
 
 void RunProfiles(bool tabs3d, Failures& failures) {
-    for (const int index : JobIndices(tabs3d ? std::initializer_list<int>{221, 319, 396}
+    for (const int index : JobIndices(tabs3d ? std::initializer_list<int>{221, 319, 381, 396, 511, 512, 814}
                                              : std::initializer_list<int>{87, 93})) {
         if (Skip(index))
             continue;
         const ProfileJob spec = RandomProfileJob(tabs3d, index);
         CheckProfile(index, spec, failures);
     }
+    // Former failures of runs with another seed (seed, job): a 3D tab picked at a sharp corner
+    // whose path arc another tab had split, one piece so short it was left flat (7, 1428).
+    if (tabs3d && OnlyCase() < 0 && PropertySeed() == 0)
+        for (const auto& [seed, index] : {std::pair<unsigned, int>{7, 1428}})
+            CheckProfile(index, RandomProfileJob(tabs3d, index, seed), failures);
 }
 
 TEST(calcGougeProperty, ProfilesKeepThePartAndItsFlatTabs) {
@@ -1226,11 +1258,14 @@ TEST(calcGougeProperty, ProfilesKeepThePartAndItsFlatTabs) {
     EXPECT_TRUE(failures.Empty()) << failures.Report();
 }
 
-// 3D tabs on arcs and at corners keep their top where the cut crosses their middle.
+// 3D tabs on arcs and at corners keep their top where the cut crosses their middle, or are
+// refused with a message where the path cannot keep it.
 TEST(calcGougeProperty, ProfilesKeepTheTopOf3dTabs) {
     Failures failures;
     RunProfiles(true, failures);
     EXPECT_TRUE(failures.Empty()) << failures.Report();
+    if (CaseCount() != kCiCases)
+        printf("%s\n", failures.Refusals().c_str());
 }
 
 // A letter O cut outside in an inch job with two 3D tabs on each ring, a 10 mm cutter and tabs
@@ -1374,7 +1409,7 @@ void RunCarvings(bool flatTool, Failures& failures) {
          JobIndices(flatTool ? std::initializer_list<int>{} : std::initializer_list<int>{187, 947})) {
         if (Skip(index))
             continue;
-        std::mt19937 random(JobSeed(flatTool ? 1401 : 1400, index));
+        std::mt19937 random = PropertyJobRandom(flatTool ? 1401 : 1400, index);
         CarveCase carve;
         carve.job = MakeJob(random);
         const Job& job = carve.job;
@@ -1414,7 +1449,7 @@ void RunSqueezedCarvings(Failures& failures) {
     for (const int index : JobIndices({165, 240, 272, 292, 336, 642, 785, 888}, kCiSqueezedCases)) {
         if (Skip(index))
             continue;
-        std::mt19937 random(JobSeed(1402, index));
+        std::mt19937 random = PropertyJobRandom(1402, index);
         CarveCase carve;
         carve.job = MakeJob(random);
         const Job& job = carve.job;
@@ -1455,7 +1490,7 @@ TEST(calcGougeProperty, DrillingCutsHolesAtTheCentresOnly) {
     for (int index = 0; index < CaseCount(); ++index) {
         if (Skip(index))
             continue;
-        std::mt19937 random(JobSeed(1500, index));
+        std::mt19937 random = PropertyJobRandom(1500, index);
         Job job = MakeJob(random);
         Shape shape;
         shape.kind = ShapeKind::Circle;

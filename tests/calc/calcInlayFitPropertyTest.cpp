@@ -608,7 +608,7 @@ GougeGrid Cut(const Job& job, const zdContourGroup& outline, const mcToolpath& t
 }
 
 void RunJob(int index, Figures& figures) {
-    std::mt19937 random(unsigned(1700 * 100000 + index));
+    std::mt19937 random = PropertyJobRandom(1700, index);
     Job job;
     job.inMM = random() % 2 == 0;
     job.zOrigin = random() % 2 == 0 ? Z_TOP : Z_BOTTOM;

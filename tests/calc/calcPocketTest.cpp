@@ -5,7 +5,9 @@
 #include "calc/calcCutThrough.h"
 #include "calc/calcGravix.h"
 #include "calc/calcPocket.h"
+#include "geometry/zdArcSpan.h"
 #include "machining/mcPocketParameterData.h"
+#include "machining/mcProfileEnums.h"
 
 #include <gtest/gtest.h>
 
@@ -47,6 +49,61 @@ TEST_F(PocketCalc, SeparateShapesBecomeOneMemberEach) {
     EXPECT_EQ(result.toolpath->GetString(QStringLiteral("ToolpathType"), QString(), false),
               QStringLiteral("Pocket"));
     EXPECT_TRUE(sink.asked.empty());
+}
+
+// A square with round corners about a round island, its rings written by a post-processor
+// without arcs: the pieces of the arcs that bend about the island keep off it, as those round the
+// corners keep off the walls, so no piece comes nearer the walls than the tool's radius.
+TEST_F(PocketCalc, ArcsWrittenAsLinesKeepOffTheWalls) {
+    CalcJob job;
+    auto mill = CalcEndMill(6.0, 3.0);
+    constexpr double kCorner = 8.0, kIsland = 10.0;
+    auto outline = std::make_unique<zdContour>(0.001);
+    outline->AppendPoint(kCorner, 0.0);
+    outline->LineTo(60.0 - kCorner, 0.0);
+    outline->ArcTo(gePoint3(60.0, kCorner, 0.0), kZdQuarterCircleBulge);
+    outline->LineTo(60.0, 60.0 - kCorner);
+    outline->ArcTo(gePoint3(60.0 - kCorner, 60.0, 0.0), kZdQuarterCircleBulge);
+    outline->LineTo(kCorner, 60.0);
+    outline->ArcTo(gePoint3(0.0, 60.0 - kCorner, 0.0), kZdQuarterCircleBulge);
+    outline->LineTo(0.0, kCorner);
+    outline->ArcTo(gePoint3(kCorner, 0.0, 0.0), kZdQuarterCircleBulge);
+    zdContourGroup shape;
+    shape.AddTail(std::move(outline));
+    shape.AddTail(zdContour::CreateCircle(30.0, 30.0, kIsland, 0.001, 0.0));
+    // The distance from a point of the pocket to its walls.
+    const auto clearance = [&](double x, double y) {
+        const double qx = std::fabs(x - 30.0) - (30.0 - kCorner), qy = std::fabs(y - 30.0) - (30.0 - kCorner);
+        const double wall = qx > 0 && qy > 0
+                                ? kCorner - std::hypot(qx, qy)
+                                : std::min(30.0 - std::fabs(x - 30.0), 30.0 - std::fabs(y - 30.0));
+        return std::min(wall, std::hypot(x - 30.0, y - 30.0) - kIsland);
+    };
+    for (const mcCutDirection direction : {CLIMB_DIRECTION, CONVENTIONAL_DIRECTION}) {
+        SCOPED_TRACE(direction);
+        mcPocketParameterData record = Record(3.0);
+        record.CutDirection = direction;
+        RecordingSink sink;
+        calcPocketResult result = CalculatePocketToolpath(shape, Request(record, *mill, sink));
+        ASSERT_TRUE(result.toolpath) << result.messageId;
+        double nearest = 1e9;
+        gePoint2 where;
+        const std::vector<Rs274Motion> motions = ToolpathMotions(*result.toolpath, true);
+        for (size_t k = 1; k < motions.size(); ++k) {
+            const Rs274Motion &a = motions[k - 1], &b = motions[k];
+            if (b.kind != Rs274Motion::feed || a.z >= 0.0 || b.z >= 0.0)
+                continue;
+            const int steps = std::max(1, int(std::ceil(std::hypot(b.x - a.x, b.y - a.y) / 0.01)));
+            for (int i = 0; i <= steps; ++i) {
+                const double t = double(i) / steps;
+                const gePoint2 p(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t);
+                if (const double c = clearance(p.x, p.y); c < nearest)
+                    nearest = c, where = p;
+            }
+        }
+        EXPECT_GT(nearest, 3.0 - 1e-5)
+            << "the tool's edge reaches into the wall at " << where.x << ", " << where.y;
+    }
 }
 
 TEST_F(PocketCalc, RegionTheToolCannotEnterIsLeftOut) {

@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <numbers>
@@ -41,6 +42,9 @@ constexpr double kJobTolMM = 0.001;
 constexpr double kCellMM = 1.0;
 constexpr double kSlackMM = 0.003;
 
+// The interpreter prints the canonical moves it reads back with this many decimals, in the
+// program's units: an inch program written with more is seen rounded to these.
+constexpr int kCanonicalDecimals = 4;
 // Every shipped definition, with the decimals it writes coordinates to.
 struct ShippedPost {
     const char* file;
@@ -103,7 +107,7 @@ std::unique_ptr<zdContourGroup> RandomShape(std::mt19937& random) {
 }
 
 PrismJob RandomJob(int index) {
-    std::mt19937 random(unsigned(1500 * 100000 + index));
+    std::mt19937 random = PropertyJobRandom(1500, index);
     PrismJob job;
     job.shape = RandomShape(random);
     const double angles[] = {60.0, 90.0, 120.0};
@@ -210,10 +214,12 @@ protected:
         for (const ShippedPost& shipped : kShippedPosts) {
             const char* file = shipped.file;
             const bool mm = shipped.mm;
-            // The written decimals move the tip by up to half a unit of the last one in X and Y,
-            // which the bit's flank turns into depth.
+            // The decimals written, and those the interpreter prints them back with, move the tip
+            // by up to half a unit of the last one in X, Y and Z, which the bit's flank turns into
+            // depth in X and Y.
+            const int decimals = std::min(shipped.decimals, kCanonicalDecimals);
             const double rounding =
-                0.5 * std::pow(10.0, -shipped.decimals) * (mm ? 1.0 : 25.4) * std::sqrt(2.0) * slope;
+                0.5 * std::pow(10.0, -decimals) * (mm ? 1.0 : 25.4) * (1.0 + std::sqrt(2.0) * slope);
             mcPostPInfo post;
             post.name = QString::fromLatin1(file);
             post.definitionPath = QStringLiteral(GRAVIX_SHIPPED_DATA_DIR "/PostP/") + post.name;
@@ -248,6 +254,17 @@ protected:
                                   return std::min(0.0, -job.depth + field.Inside(gePoint2(x, y)) * slope);
                               },
                               kJobTolMM + kSlackMM + rounding);
+            if (std::getenv("GRAVIX_PRISM_ONLY") && below.cells) {
+                printf("%s: %d cells %.6f at %.3f %.3f\n", file, below.cells, below.excess, below.x, below.y);
+                gePoint2 prev(motions.front().x, motions.front().y);
+                for (const Rs274Motion& m : motions) {
+                    if (std::hypot(m.x - below.x, m.y - below.y) < 0.5 * job.diameter + 2 ||
+                        std::hypot(prev.x - below.x, prev.y - below.y) < 0.5 * job.diameter + 2)
+                        printf("  %d %.5f %.5f %.5f c %.5f %.5f r %d\n", int(m.kind), m.x, m.y, m.z, m.cx,
+                               m.cy, m.rotation);
+                    prev = gePoint2(m.x, m.y);
+                }
+            }
             if (below.cells && below.excess > worst) {
                 worst = below.excess;
                 std::ostringstream text;
@@ -272,6 +289,8 @@ TEST_F(PrismThroughPosts, EveryShippedPostKeepsTheFacesOfRandomPrisms) {
     double worst = 0.0;
     std::ostringstream report;
     for (int index = 0; index < CaseCount(); ++index) {
+        if (const char* only = std::getenv("GRAVIX_PRISM_ONLY"); only && std::atoi(only) != index)
+            continue;
         const PrismJob job = RandomJob(index);
         std::string where;
         const double gouge = WorstGouge(job, where);

@@ -8,6 +8,7 @@
 #include "calc/calcRecalculation.h"
 #include "geometry/mcSequencingData.h"
 #include "machining/mcBevelCarveParameterData.h"
+#include "machining/mcProfileEnums.h"
 #include "machining/mcVBitTool.h"
 
 #include <gtest/gtest.h>
@@ -150,6 +151,39 @@ TEST_F(Prism, NoCutGoesBelowThePrismsFaces) {
             ++inside;
         }
         EXPECT_GT(inside, 20);
+    }
+}
+
+// A round prism whose level bands are written by a post-processor without arcs: the pieces of the
+// rings' arcs, which bend about the faces, keep off them, so no tip point lies below its face.
+TEST_F(Prism, ArcsWrittenAsLinesKeepOffTheFaces) {
+    shape = std::make_unique<zdContourGroup>();
+    shape->AddTail(zdContour::CreateCircle(40.0, 40.0, 20.0, 0.001, 0.0));
+    shape->NumberContours();
+    for (const mcCutDirection direction : {CLIMB_DIRECTION, CONVENTIONAL_DIRECTION}) {
+        SCOPED_TRACE(direction);
+        record.CutDirection = direction;
+        calcPrismResult made = Carve(8.0, 2.0);
+        ASSERT_TRUE(made.toolpath) << made.messageId;
+        double worst = 0.0;
+        gePoint3 where;
+        const std::vector<Rs274Motion> motions = ToolpathMotions(*made.toolpath, true);
+        for (size_t k = 1; k < motions.size(); ++k) {
+            const Rs274Motion &a = motions[k - 1], &b = motions[k];
+            if (b.kind != Rs274Motion::feed || a.z >= 0.0 || b.z >= 0.0)
+                continue;
+            const double length = std::hypot(b.x - a.x, b.y - a.y);
+            const int steps = std::max(1, int(std::ceil(length / 0.01)));
+            for (int i = 0; i <= steps; ++i) {
+                const double t = double(i) / steps;
+                const gePoint3 p(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t);
+                // The faces rise one to one from the prism's depth at the circle.
+                const double face = -8.0 + (20.0 - std::hypot(p.x - 40.0, p.y - 40.0));
+                if (face - p.z > worst)
+                    worst = face - p.z, where = p;
+            }
+        }
+        EXPECT_LT(worst, 1e-5) << "below the face at " << where.x << ", " << where.y << ", " << where.z;
     }
 }
 

@@ -394,6 +394,58 @@ TEST(zdContourTabs, TriangularTabsForACutterKeepTheirTopWhereTheCutterReachesThe
             EXPECT_NEAR(s.end.z, -7.0, 1e-9) << "the top goes on up the next side at " << s.end.y;
 }
 
+// A path round a slot 3 wide: the cutter of radius 2 at a tab's middle on one side reaches the
+// other side too, which the path comes back along after leaving the cutter's reach round the end.
+// The tab keeps its top there as well, not only on the stretch before the path first leaves it.
+TEST(zdContourTabs, ATabKeepsItsTopWhereThePathComesBackWithinTheCuttersReach) {
+    auto c = std::make_unique<zdContour>(kTol);
+    c->AppendPoint(0.0, 0.0, -10.0);
+    c->LineTo(20.0, 0.0);
+    c->LineTo(20.0, 3.0);
+    c->LineTo(0.0, 3.0);
+    c->LineTo(0.0, 0.0);
+    ASSERT_TRUE(c->CreateTab(gePoint2(14.0, 0.0), 6.0, 3.0, 1.0, nullptr, 2.0));
+    ASSERT_TRUE(c->AddZMovesToTabs(true, 6.0, 2.0));
+    // Every point of the path the cutter at it reaches the tab's middle from (within its radius
+    // of the line across the cut there, (14, -2) to (14, 2)) runs at the tab's top.
+    int reaching = 0;
+    for (const SpanView& span : Spans(*c))
+        for (int i = 0; i <= 20; ++i) {
+            const double t = i / 20.0;
+            const gePoint3 p(span.start.x + (span.end.x - span.start.x) * t,
+                             span.start.y + (span.end.y - span.start.y) * t,
+                             span.start.z + (span.end.z - span.start.z) * t);
+            const double across = std::hypot(p.x - 14.0, std::max(0.0, std::fabs(p.y) - 2.0));
+            if (across < 2.0) {
+                ++reaching;
+                EXPECT_NEAR(p.z, -7.0, 1e-9) << "cut below the tab's top at " << p.x << ", " << p.y;
+            }
+        }
+    EXPECT_GT(reaching, 0);
+}
+
+// Round a small path the cutter reaches a 3D tab's middle from a third of the way round, and each
+// tab is laid that long.  A fourth that would then cover the path whole is refused, the contour
+// left as it was, rather than laid only as long as asked: the passes beside it would cut its top
+// away.  Flat tabs, laid as long as asked, all fit.
+TEST(zdContourTabs, A3dTabThatCannotBeLaidLongEnoughForItsTopIsRefused) {
+    const auto at = [](int quarter) {
+        return gePoint2(4.5 * std::cos(quarter * std::numbers::pi / 2),
+                        4.5 * std::sin(quarter * std::numbers::pi / 2));
+    };
+    auto ring = zdContour::CreateCircle(0.0, 0.0, 2.5, kTol, -10.0);
+    for (int quarter = 0; quarter < 3; ++quarter)
+        ASSERT_TRUE(ring->CreateTab(at(quarter), 2.0, 3.0, 3.0, nullptr, 2.0)) << quarter;
+    const int spans = ring->Count();
+    const double laid = TabLength(*ring);
+    EXPECT_FALSE(ring->CreateTab(at(3), 2.0, 3.0, 3.0, nullptr, 2.0));
+    EXPECT_EQ(ring->Count(), spans);
+    EXPECT_DOUBLE_EQ(TabLength(*ring), laid);
+    auto flat = zdContour::CreateCircle(0.0, 0.0, 2.5, kTol, -10.0);
+    for (int quarter = 0; quarter < 4; ++quarter)
+        EXPECT_TRUE(flat->CreateTab(at(quarter), 2.0, 3.0, 3.0)) << quarter;
+}
+
 TEST(zdContourTabs, TabsOnAClosedSquareAcrossTheStartAreShapedOnce) {
     auto c = Square(100.0);
     ASSERT_TRUE(c->CreateTab(gePoint2(0.0, 0.0), 10.0, 3.0, 1.0));
