@@ -151,6 +151,7 @@ GRAVIX_FUZZ_SEEDS(ProjectFile) {
 }
 
 GRAVIX_FUZZ_TARGET(ProjectFile)(const uint8_t* data, size_t size) {
+    gravixfuzz::UseScratchConfiguration(); // a job opened saves its shading settings
     gravixfuzz::SilentHooks& hooks = gravixfuzz::Hooks();
     const QString path = gravixfuzz::Scratch("job.gvx");
     if (!ProjectFileFuzz::Pack(data, size, path))
