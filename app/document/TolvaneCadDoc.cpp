@@ -125,7 +125,7 @@ TolvaneCadDoc::TolvaneCadDoc(TolvaneCadDocHost* host)
         std::make_unique<mcDrawableWrappedMaterialBlock>(&GetAppMaterialBlock(), kDocWrappedBlockAxis);
     m_wrappedBlockDrawable->SetColour(kDocWrappedBlockColour);
     z3dDrawableList::GetGlobal().Add(m_wrappedBlockDrawable.get(), false, false);
-    m_modelHost = std::make_unique<TolvaneDocModelHost>(*this);
+    m_modelHost = std::make_unique<TolvaneDocModelHost>(*this, m_host->JobModelCellCount());
     m_models = std::make_unique<TolvaneModelManager>(m_modelHost.get());
     m_componentPreviews = std::make_unique<TolvaneComponentPreviews>(*this);
     m_componentPreviews->Follow(*m_models);
