@@ -14,9 +14,9 @@ struct gxToolCommand;
 class TolvaneCadDocHost {
 public:
     virtual ~TolvaneCadDocHost() = default;
-    // The cells of the job's height-model grid (the composite, the working model): 0 for the
-    // count of the model-resolution setting; 50,000 or more for that many.  Read once, when the
-    // document is made.
+    // The cells of the job's height grids (the composite, the working model, the simulation): 0
+    // for the counts of the model-resolution and simulation-quality settings; 50,000 or more for
+    // that many.
     virtual int JobModelCellCount() const { return 0; }
     // Queues a command for the main window; it runs after the caller returns.
     virtual void PostCommand(int commandId) { (void)commandId; }

@@ -113,6 +113,11 @@ TEST_F(ComponentCommands, TheHostMayAskForTheJobGridsCellCount) {
     ASSERT_NE(Models().GetCompositeModel(), nullptr);
     EXPECT_EQ(Models().GetCompositeModel()->GetNX(), 400) << "1 mm cells";
     EXPECT_EQ(Models().GetCompositeModel()->GetNY(), 300);
+    const TolvaneSimulationGrid simulation = TolvaneSimulation::ComputeGrid(block, true, 120000, 0);
+    ASSERT_NE(Models().GetSimulationModel(), nullptr) << "a new job starts with its uncut material";
+    EXPECT_EQ(Models().GetSimulationModel()->GetNX(), simulation.nx);
+    EXPECT_EQ(Models().GetSimulationModel()->GetNY(), simulation.ny);
+    EXPECT_LT(simulation.nx * simulation.ny, 130000);
     document.reset(); // before its host
 }
 
