@@ -1,4 +1,5 @@
 #include "cad/gxCadBitmap.h"
+#include "cad/gxPicturePacking.h"
 
 #include "cad/gxArchiveSupport.h"
 #include "cad/gxCadContour.h"
@@ -23,6 +24,8 @@ constexpr double kBitmapFullTurnDegrees = 360.0;
 // The compressor settings of stored pictures: level 5, 1 MiB dictionary, lc 3, lp 0, pb 2,
 // 32 fast bytes.
 constexpr int kBitmapLzmaLevel = 5;
+// The quick packing's level: the fast encoder with a hash-chain match finder.
+constexpr int kQuickBitmapLzmaLevel = 1;
 constexpr unsigned kBitmapLzmaDictionary = 1u << 20;
 constexpr int kBitmapLzmaLc = 3;
 constexpr int kBitmapLzmaLp = 0;
@@ -33,6 +36,8 @@ constexpr int32_t kBitmapLzmaPropsLength = 5;
 // Pictures show in 2 colours at least; 256 is the true palette.
 constexpr int kFewestReducedColours = 2;
 const char* const kDecodeFailure = "gxCadBitmap::Serialize - failed to decode bitmap";
+
+thread_local int t_quickPacking = 0;
 
 uint8_t Faded(uint8_t c, int brightness) {
     return c < gxCadBitmap::kFadeCeiling ? uint8_t(std::min(gxCadBitmap::kFadeCeiling, c + brightness)) : c;
@@ -270,17 +275,27 @@ bool gxCadBitmap::HitTest(gxHitTestRequest& request) const {
 
 // ---- Archive form -------------------------------------------------------------------------------
 
+gxQuickPicturePacking::gxQuickPicturePacking() {
+    ++t_quickPacking;
+}
+gxQuickPicturePacking::~gxQuickPicturePacking() {
+    --t_quickPacking;
+}
+bool gxQuickPicturePacking::Active() {
+    return t_quickPacking > 0;
+}
+
 QByteArray gxCadBitmap::PackImage() const {
     const QByteArray bmp = m_image->ToBmp();
     QByteArray stream(bmp.size() * 2 + 1024, '\0');
     size_t streamSize = size_t(stream.size());
     unsigned char props[kLzmaPropsSize];
     size_t propsSize = kLzmaPropsSize;
-    const int result =
-        LzmaCompress(reinterpret_cast<unsigned char*>(stream.data()), &streamSize,
-                     reinterpret_cast<const unsigned char*>(bmp.constData()), size_t(bmp.size()), props,
-                     &propsSize, kBitmapLzmaLevel, kBitmapLzmaDictionary, kBitmapLzmaLc, kBitmapLzmaLp,
-                     kBitmapLzmaPb, kBitmapLzmaFastBytes, kBitmapLzmaThreads);
+    const int result = LzmaCompress(
+        reinterpret_cast<unsigned char*>(stream.data()), &streamSize,
+        reinterpret_cast<const unsigned char*>(bmp.constData()), size_t(bmp.size()), props, &propsSize,
+        gxQuickPicturePacking::Active() ? kQuickBitmapLzmaLevel : kBitmapLzmaLevel, kBitmapLzmaDictionary,
+        kBitmapLzmaLc, kBitmapLzmaLp, kBitmapLzmaPb, kBitmapLzmaFastBytes, kBitmapLzmaThreads);
     QByteArray block;
     Archive ar(block, Archive::Mode::Store);
     ar << kBmpFormat;

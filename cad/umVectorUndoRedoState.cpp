@@ -1,5 +1,7 @@
 #include "cad/umVectorUndoRedoState.h"
 
+#include "cad/gxPicturePacking.h"
+
 #include "cad/gxCadDocument.h"
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadLayerManager.h"
@@ -56,6 +58,7 @@ int umVectorUndoRedoState::GetSize() const {
 std::unique_ptr<QByteArray> umVectorUndoRedoState::Snapshot(const gxCadObjectList* list) {
     if (!list || list->IsEmpty())
         return nullptr;
+    const gxQuickPicturePacking quick;
     return umSnapshot::Write([&](Archive& ar) { ar.WriteObject(list); });
 }
 

@@ -17,6 +17,7 @@
 #include "util/utUuid.h"
 #include "util/utWorkingFlag.h"
 
+#include <algorithm>
 #include <cmath>
 
 GX_IMPLEMENT_SERIAL_VERSIONABLE(TolvaneModelManager, cmModelTree, 1)
@@ -120,6 +121,7 @@ void TolvaneModelManager::SetModelingPlaneHeight(double height) {
 bool TolvaneModelManager::Create(bool showView) {
     if (m_composite && m_host && m_host->DrawableList())
         m_host->DrawableList()->Remove(m_composite.get());
+    m_highlighted.reset();
     m_composite.reset();
     m_displayTexture.reset();
     m_baseTexture.reset();
@@ -252,6 +254,7 @@ bool TolvaneModelManager::UpdateCompositeModel(bool showView, bool showProgress)
     if (lifted)
         m_composite->SetOrigin(x, y, 0.0f);
     m_composite->CheckValid();
+    m_highlighted.reset();
     Render(m_composite.get(), m_baseTexture.get(), m_colourMap.get(), false, nullptr);
     m_composite->CheckValid();
     UpdateSelectionHighlight(false);
@@ -283,6 +286,7 @@ void TolvaneModelManager::ClearCompositeModel() {
 }
 
 void TolvaneModelManager::UpdateCompositeTextures() {
+    m_highlighted.reset();
     if (!m_displayTexture || !m_composite)
         return;
     QString path;
@@ -349,6 +353,16 @@ bool TolvaneModelManager::UpdateSelectionHighlight(bool redraw) {
     const int nx = m_colourMap->GetNX(), ny = m_colourMap->GetNY();
     const int count = int(top.size());
     const bool any = count > 0 && !selected.empty();
+    if (!any)
+        std::fill(flagged.begin(), flagged.end(), char(0));
+    // Every selection change lands here, most of them (a vector picked, a paste's many adds)
+    // changing no component's highlight: only a change passes over the cells.
+    if (m_highlighted == flagged) {
+        if (redraw)
+            m_host->Redraw3dView();
+        return true;
+    }
+    m_highlighted = flagged;
 #pragma omp parallel for schedule(dynamic, 1) if (cmWorthParallel(int64_t(nx) * ny))
     for (int j = 0; j < ny; ++j) {
         for (int i = 0; i < nx; ++i) {

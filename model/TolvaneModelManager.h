@@ -19,6 +19,8 @@
 #include <QString>
 #include <array>
 #include <memory>
+#include <optional>
+#include <vector>
 
 class cmActiveComponentNode;
 class cmBitMask;
@@ -322,6 +324,9 @@ private:
     std::unique_ptr<z3dTextureImage> m_displayTexture;
     std::unique_ptr<z3dTextureImage> m_baseTexture;
     std::unique_ptr<z3dColourSetterMap> m_colourMap;
+    // The top-level nodes the display texture shows highlighted, by index; empty when the
+    // textures or the colour map changed since (a selection change then passes over every cell).
+    std::optional<std::vector<char>> m_highlighted;
     double m_modelingPlaneHeight = 0.0;
     bool m_batching = false;
     bool m_rebuildPending = false;

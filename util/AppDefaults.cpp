@@ -51,6 +51,7 @@ void LoadInt(int& held, const char* key) {
 } // namespace
 
 void AppDefaults::LoadAll() {
+    const utSettingsBatch batch; // one parse of the file for all of them
     Options& o = Held();
     LoadBool(o.recalcFeedratesWhenChangeUnits, "RecalcFeedratesWhenChangeUnits");
     LoadBool(o.windowPreserveTabLayout, "WindowPreserveTabLayout");

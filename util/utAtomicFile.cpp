@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -102,12 +103,22 @@ bool utIsSaveFileName(const QString& fileName) {
     return SaveFileOwner(fileName) != 0;
 }
 
+QStringList utFolderNamesStartingWith(const QString& folder, std::string_view prefix) {
+    QStringList names;
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return names;
+    while (const dirent* entry = ::readdir(dir))
+        if (std::string_view(entry->d_name).starts_with(prefix))
+            names.push_back(QFile::decodeName(entry->d_name));
+    ::closedir(dir);
+    return names;
+}
+
 int utRemoveStaleSaveFiles(const QString& folder) {
     const QDir dir(folder);
     int removed = 0;
-    const QStringList names = dir.entryList({QString::fromLatin1(kSaveFilePrefix) + QStringLiteral("*")},
-                                            QDir::Files | QDir::Hidden);
-    for (const QString& name : names) {
+    for (const QString& name : utFolderNamesStartingWith(folder, kSaveFilePrefix)) {
         const pid_t owner = SaveFileOwner(name);
         if (owner == 0)
             continue;

@@ -10,6 +10,7 @@
 // A save that was killed leaves its temporary behind; utRemoveStaleSaveFiles, called whenever
 // the program saves into or opens from a folder, removes those no running save holds.
 #include <QString>
+#include <QStringList>
 #include <cstddef>
 #include <string_view>
 
@@ -61,6 +62,12 @@ bool utIsSaveFileName(const QString& fileName);
 // that no process holds locked and whose writer is gone (its process no longer runs, or the file
 // is older than this process).  Returns how many were removed.
 int utRemoveStaleSaveFiles(const QString& folder);
+
+// The names in `folder` that begin with `prefix`, hidden ones too, read straight from the
+// directory: the sweeps of stale temporaries run at every open and save, and a name filter made
+// QDir compile a pattern and look at every entry each time.  Empty for a folder that cannot be
+// read.
+QStringList utFolderNamesStartingWith(const QString& folder, std::string_view prefix);
 
 // The system's text for an errno value ("No space left on device").
 QString utErrnoText(int error);

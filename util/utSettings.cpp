@@ -5,6 +5,8 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <memory>
+
 namespace {
 struct StoreNames {
     QString registryKey = QStringLiteral("Tolvane");
@@ -15,7 +17,34 @@ StoreNames& Names() {
     static StoreNames names;
     return names;
 }
+
+// The store a live utSettingsBatch holds open on this thread.
+struct OpenBatch {
+    std::unique_ptr<QSettings> settings;
+    int depth = 0;
+};
+thread_local OpenBatch t_batch;
+
+// A QSettings per call outside a batch: QSettings shares the parsed file between instances and
+// writes it back when the instance goes, so every write reaches the disk at once, as a registry
+// write does.
+template <class Use> auto WithStore(Use&& use) {
+    if (t_batch.settings)
+        return use(*t_batch.settings);
+    QSettings settings(utSettings::FilePath(), QSettings::IniFormat);
+    return use(settings);
+}
 } // namespace
+
+utSettingsBatch::utSettingsBatch() {
+    if (t_batch.depth++ == 0)
+        t_batch.settings = std::make_unique<QSettings>(utSettings::FilePath(), QSettings::IniFormat);
+}
+
+utSettingsBatch::~utSettingsBatch() {
+    if (--t_batch.depth == 0)
+        t_batch.settings.reset();
+}
 
 void utSettings::SetRegistryKey(const QString& key) {
     Names().registryKey = key;
@@ -43,24 +72,18 @@ QString utSettings::FoldedKey(const QString& section, const QString& key) {
     return section.toLower() + QLatin1Char('/') + key.toLower();
 }
 
-// A QSettings per call: QSettings shares the parsed file between instances and writes it back
-// when the instance goes, so every write reaches the disk at once, as a registry write does.
 QVariant utSettings::Value(const QString& section, const QString& key) {
-    QSettings settings(FilePath(), QSettings::IniFormat);
-    return settings.value(FoldedKey(section, key));
+    return WithStore([&](QSettings& settings) { return settings.value(FoldedKey(section, key)); });
 }
 
 void utSettings::SetValue(const QString& section, const QString& key, const QVariant& value) {
-    QSettings settings(FilePath(), QSettings::IniFormat);
-    settings.setValue(FoldedKey(section, key), value);
+    WithStore([&](QSettings& settings) { settings.setValue(FoldedKey(section, key), value); });
 }
 
 bool utSettings::Contains(const QString& section, const QString& key) {
-    QSettings settings(FilePath(), QSettings::IniFormat);
-    return settings.contains(FoldedKey(section, key));
+    return WithStore([&](QSettings& settings) { return settings.contains(FoldedKey(section, key)); });
 }
 
 void utSettings::Remove(const QString& section, const QString& key) {
-    QSettings settings(FilePath(), QSettings::IniFormat);
-    settings.remove(FoldedKey(section, key));
+    WithStore([&](QSettings& settings) { settings.remove(FoldedKey(section, key)); });
 }

@@ -26,3 +26,14 @@ public:
     // The one spelling every section and value name is stored under.
     static QString FoldedKey(const QString& section, const QString& key);
 };
+
+// While one lives, its thread's reads and writes share one parsed copy of the settings file, and
+// their writes reach the disk together when the outermost one ends: a reader of many values
+// parses the file once, a writer of many saves it once.  Nests; other threads are unaffected.
+class utSettingsBatch {
+public:
+    utSettingsBatch();
+    ~utSettingsBatch();
+    utSettingsBatch(const utSettingsBatch&) = delete;
+    utSettingsBatch& operator=(const utSettingsBatch&) = delete;
+};

@@ -672,8 +672,7 @@ int RemoveStaleOldSchemeSaveFiles(const QString& folder) {
     const QDir dir(folder);
     const time_t now = std::time(nullptr);
     int removed = 0;
-    for (const QString& name :
-         dir.entryList({QStringLiteral("gvx*.tmp")}, QDir::Files | QDir::Hidden | QDir::System)) {
+    for (const QString& name : utFolderNamesStartingWith(folder, "gvx")) {
         if (!IsOldSchemeSaveFileName(name))
             continue;
         const QString path = dir.filePath(name);

@@ -32,6 +32,7 @@ int32_t Flag(bool value) {
 } // namespace
 
 void SimulationDisplaySettings::Load() {
+    const utSettingsBatch batch;
     textureIndex = ReadInt("DefaultMaterialIndex", textureIndex);
     // Settings older than the fill mode only knew the inlay colour switch.
     const int fillDefault = utSettings::Contains(kSectionName, QStringLiteral("UseInlayColour"))
@@ -58,6 +59,7 @@ void SimulationDisplaySettings::SetQuality(int q) {
 }
 
 void SimulationDisplaySettings::Save() const {
+    const utSettingsBatch batch; // one write of the file
     WriteInt("DefaultMaterialIndex", textureIndex);
     WriteInt("InlayColour", globalFillColour);
     WriteInt("MaterialColour", materialColour);
@@ -102,6 +104,7 @@ void SimulationDisplaySettings::Serialize(Archive& ar) {
 }
 
 void SimulationDisplaySettings::AdoptFromJob(const SimulationDisplaySettings& stored) {
+    const utSettingsBatch batch; // every job opened reads and saves the file once
     Load();
     const bool keepAnimate = animate;
     const bool keepDrawTool = drawTool;

@@ -125,7 +125,7 @@ TolvaneCadDoc::TolvaneCadDoc(TolvaneCadDocHost* host)
         std::make_unique<mcDrawableWrappedMaterialBlock>(&GetAppMaterialBlock(), kDocWrappedBlockAxis);
     m_wrappedBlockDrawable->SetColour(kDocWrappedBlockColour);
     z3dDrawableList::GetGlobal().Add(m_wrappedBlockDrawable.get(), false, false);
-    m_modelHost = std::make_unique<TolvaneDocModelHost>(*this);
+    m_modelHost = std::make_unique<TolvaneDocModelHost>(*this, m_host->JobModelCellCount());
     m_models = std::make_unique<TolvaneModelManager>(m_modelHost.get());
     m_componentPreviews = std::make_unique<TolvaneComponentPreviews>(*this);
     m_componentPreviews->Follow(*m_models);
@@ -507,14 +507,14 @@ bool TolvaneCadDoc::GetSimulationGrid(geBox3& box, int& nx, int& ny, bool withBo
 }
 
 bool TolvaneCadDoc::MakeUncutSimulation() {
-    constexpr int kQualityCellCount = 0;
+    const int cellCount = m_host->JobModelCellCount(); // 0: the simulation quality's count
     // The grid is remade below: nothing may still cut or draw the old one.
     m_simulationPlayer.reset();
     m_simulation.reset();
     const mcMaterialBlock& block = GetAppMaterialBlock();
     const SimulationDisplaySettings& shading = GetAppShadingSettings();
     const TolvaneSimulationGrid grid =
-        TolvaneSimulation::ComputeGrid(block, true, kQualityCellCount, shading.quality);
+        TolvaneSimulation::ComputeGrid(block, true, cellCount, shading.quality);
     const bool made =
         grid.nx > 0 && grid.ny > 0 &&
         m_models->CreateSimulation(grid.nx, grid.ny, grid.nx * grid.cellSize, grid.ny * grid.cellSize,

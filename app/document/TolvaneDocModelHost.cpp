@@ -14,7 +14,7 @@
 #include "util/utDiagnostics.h"
 
 bool TolvaneDocModelHost::GetJobModelGrid(geBox3& box, int& nx, int& ny) {
-    const JobModelGrid grid = GetJobModelGridSize(GetAppMaterialBlock(), {});
+    const JobModelGrid grid = GetJobModelGridSize(GetAppMaterialBlock(), {.cellCount = m_cellCount});
     box = grid.box;
     nx = grid.nx;
     ny = grid.ny;

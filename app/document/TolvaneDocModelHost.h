@@ -7,7 +7,9 @@ class TolvaneCadDoc;
 
 class TolvaneDocModelHost : public cmModelHost {
 public:
-    explicit TolvaneDocModelHost(TolvaneCadDoc& document) : m_document(document) {}
+    // `cellCount`: the job grid's cells as JobModelGridOptions::cellCount takes them.
+    TolvaneDocModelHost(TolvaneCadDoc& document, int cellCount)
+        : m_document(document), m_cellCount(cellCount) {}
 
     bool GetJobModelGrid(geBox3& box, int& nx, int& ny) override;
     bool GetMaterialLevels(double& top, double& thickness) override;
@@ -29,4 +31,5 @@ public:
 
 private:
     TolvaneCadDoc& m_document;
+    int m_cellCount;
 };

@@ -5,6 +5,7 @@
 #include "cad/gxCadBitmap.h"
 #include "cad/gxCadView.h"
 #include "cad/gxHitTestRequest.h"
+#include "cad/gxPicturePacking.h"
 #include "platform/LzmaCodec.h"
 #include "tests/support/AllocationCounter.h"
 
@@ -124,6 +125,29 @@ TEST(gxCadBitmap, StoredPixelsRoundTripThroughLzma) {
     EXPECT_EQ(loaded.GetSourceFile(), QStringLiteral("picture.png"));
     EXPECT_EQ(loaded.GetId(), bitmap->GetId());
     EXPECT_EQ(Store(loaded), bytes);
+}
+
+// Undo snapshots pack quickly: the same stored form, read back to the same pixels, from other
+// bytes than the thorough packing of files, and only while the scope lives.
+TEST(gxCadBitmap, QuickPackingStoresTheSameFormForUndoSnapshots) {
+    auto bitmap = Bitmap(301, 77);
+    const QByteArray thorough = Store(*bitmap);
+    QByteArray quick;
+    {
+        const gxQuickPicturePacking packing;
+        EXPECT_TRUE(gxQuickPicturePacking::Active());
+        quick = Store(*bitmap);
+    }
+    EXPECT_FALSE(gxQuickPicturePacking::Active());
+    EXPECT_NE(quick, thorough) << "the quick packer's stream";
+    const QByteArray bmp = bitmap->GetImage()->ToBmp();
+    EXPECT_LT(quick.size(), bmp.size()) << "still compressed";
+    EXPECT_GE(quick.indexOf(Le32(1) + Le32(0) + Le32(int32_t(bmp.size())) + Le32(5)), 0) << "the LZMA form";
+    gxCadBitmap loaded;
+    Load(loaded, quick);
+    ASSERT_NE(loaded.GetImage(), nullptr);
+    EXPECT_EQ(loaded.GetImage()->Pixels(), bitmap->GetImage()->Pixels());
+    EXPECT_EQ(Store(loaded), thorough) << "written again outside the scope, the thorough form";
 }
 
 // Copy tools and the clipboard copy a picture like any other object: same pixels, frame and

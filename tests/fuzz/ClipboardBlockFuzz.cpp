@@ -10,6 +10,7 @@
 #include "app/document/TolvaneCadDoc.h"
 #include "app/document/TolvaneCadDocHost.h"
 #include "app/document/TolvaneDocClipboard.h"
+#include "app/document/TolvaneJobModelGrid.h"
 #include "cad/gxCadContour.h"
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadLayerManager.h"
@@ -26,9 +27,13 @@
 
 namespace ClipboardBlockFuzz {
 
+// Its jobs have the coarsest height-model grid a job may ask for: a paste of a component and
+// its undo each rebuild the composite, and over the standard 1,000,000 cells that rendering, not
+// the paste, was nearly all of an execution.
 class ClipboardHost : public TolvaneCadDocHost {
 public:
     TolvaneDocClipboard* Clipboard() override { return &clipboard; }
+    int JobModelCellCount() const override { return kSmallestCellCountAsked; }
     TolvaneMemoryClipboard clipboard;
 };
 

@@ -23,6 +23,7 @@ namespace {
 struct Target {
     GravixFuzzEntry entry = nullptr;
     GravixFuzzSeedMaker seeds = nullptr;
+    GravixFuzzSeedMaker replaySeeds = nullptr;
 };
 
 std::map<std::string, Target>& Targets() {
@@ -115,6 +116,11 @@ GravixFuzzRegistration::GravixFuzzRegistration(const char* name, GravixFuzzSeedM
     Targets()[name].seeds = seeds;
 }
 
+GravixFuzzRegistration::GravixFuzzRegistration(const char* name, GravixFuzzSeedMaker seeds,
+                                               GravixFuzzReplayOnly) {
+    Targets()[name].replaySeeds = seeds;
+}
+
 int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s <target> [--mutations N] [corpus...]\ntargets:", argv[0]);
@@ -133,6 +139,9 @@ int main(int argc, char** argv) {
     std::vector<QByteArray> inputs;
     if (target.seeds)
         inputs = target.seeds();
+    if (target.replaySeeds)
+        for (QByteArray& input : target.replaySeeds())
+            inputs.push_back(std::move(input));
     for (int i = 2; i < argc; ++i) {
         if (std::strcmp(argv[i], "--mutations") == 0 && i + 1 < argc)
             mutations = std::strtol(argv[++i], nullptr, 10);

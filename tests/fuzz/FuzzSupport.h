@@ -1,9 +1,11 @@
 #pragma once
-// What the fuzz targets share: message boxes answered silently and counted, and a scratch path
-// of this process.
+// What the fuzz targets share: message boxes answered silently and counted, a scratch path of
+// this process, and a settings file of its own.
+#include "util/utSettings.h"
 #include "util/utUiHooks.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QString>
 
@@ -36,6 +38,16 @@ inline QString Scratch(const char* name) {
         return shm.isDir() && shm.isWritable() ? shm.filePath() : QDir::tempPath();
     }();
     return folder + QStringLiteral("/gravix-fuzz-%1-%2").arg(::getpid()).arg(QString::fromLatin1(name));
+}
+
+// The configuration folder of this run, set before the first look-up: the readers that save
+// settings then write on the scratch file system, not into the user's settings.
+inline void UseScratchConfiguration() {
+    static const bool set = [] {
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(Scratch("config")));
+        return QDir().mkpath(QFileInfo(utSettings::FilePath()).absolutePath());
+    }();
+    (void)set;
 }
 
 } // namespace gravixfuzz

@@ -4,6 +4,9 @@
 // GRAVIX_FUZZ_SEEDS:
 //     GRAVIX_FUZZ_TARGET(Bitmap)(const uint8_t* data, size_t size) { ... return 0; }
 //     GRAVIX_FUZZ_SEEDS(Bitmap) { return {bytes, ...}; }
+// and, where a regression input is large (hundreds of KB), that input with
+// GRAVIX_FUZZ_REPLAY_SEEDS: the replay runs it beside the seeds, the libFuzzer programs do not
+// start from it, as each of their mutations of it would cost its every byte again.
 // Built two ways:
 //  - with clang and -DGRAVIX_FUZZ=ON, each target is a libFuzzer program (fuzz_<Name>): the
 //    entry becomes LLVMFuzzerTestOneInput, and with GRAVIX_FUZZ_SEED=<folder> set the seeds are
@@ -25,10 +28,13 @@ using GravixFuzzSeedMaker = std::vector<QByteArray> (*)();
 [[gnu::weak]] std::vector<QByteArray> GravixFuzzTargetSeeds();
 #define GRAVIX_FUZZ_TARGET(Name) extern "C" int LLVMFuzzerTestOneInput
 #define GRAVIX_FUZZ_SEEDS(Name) std::vector<QByteArray> GravixFuzzTargetSeeds()
+#define GRAVIX_FUZZ_REPLAY_SEEDS(Name) [[maybe_unused]] static std::vector<QByteArray> Name##FuzzReplaySeeds()
 #else
+struct GravixFuzzReplayOnly {};
 struct GravixFuzzRegistration {
     GravixFuzzRegistration(const char* name, GravixFuzzEntry entry);
     GravixFuzzRegistration(const char* name, GravixFuzzSeedMaker seeds);
+    GravixFuzzRegistration(const char* name, GravixFuzzSeedMaker seeds, GravixFuzzReplayOnly);
 };
 #define GRAVIX_FUZZ_TARGET(Name)                                                                             \
     static int Name##FuzzEntry(const uint8_t* data, size_t size);                                            \
@@ -38,6 +44,11 @@ struct GravixFuzzRegistration {
     static std::vector<QByteArray> Name##FuzzSeeds();                                                        \
     static const GravixFuzzRegistration Name##FuzzSeedRegistration(#Name, &Name##FuzzSeeds);                 \
     static std::vector<QByteArray> Name##FuzzSeeds()
+#define GRAVIX_FUZZ_REPLAY_SEEDS(Name)                                                                       \
+    static std::vector<QByteArray> Name##FuzzReplaySeeds();                                                  \
+    static const GravixFuzzRegistration Name##FuzzReplaySeedRegistration(#Name, &Name##FuzzReplaySeeds,      \
+                                                                         GravixFuzzReplayOnly{});            \
+    static std::vector<QByteArray> Name##FuzzReplaySeeds()
 #endif
 
 // A contract of the target broken: stops the run as a crash would, so that both drivers report it.

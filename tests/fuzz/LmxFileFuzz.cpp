@@ -32,10 +32,13 @@ QByteArray Seed(const siblingfiles::LmxFixture& fixture) {
 GRAVIX_FUZZ_SEEDS(LmxFile) {
     siblingfiles::LmxFixture plain;
     plain.toolpath = false;
-    siblingfiles::LmxFixture oversizedMask;
+    return {LmxFileFuzz::Seed(siblingfiles::LmxFixture{}), LmxFileFuzz::Seed(plain)};
+}
+
+GRAVIX_FUZZ_REPLAY_SEEDS(LmxFile) {
+    siblingfiles::LmxFixture oversizedMask; // 0.6 MB announcing 4 GB
     oversizedMask.oversizedMask = oversized::Stream::SmallGridHeader;
-    return {LmxFileFuzz::Seed(siblingfiles::LmxFixture{}), LmxFileFuzz::Seed(plain),
-            LmxFileFuzz::Seed(oversizedMask)};
+    return {LmxFileFuzz::Seed(oversizedMask)};
 }
 
 GRAVIX_FUZZ_TARGET(LmxFile)(const uint8_t* data, size_t size) {

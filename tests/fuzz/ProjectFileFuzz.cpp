@@ -144,13 +144,16 @@ QByteArray SavedJob(const SeedModel& seedModel = {}) {
 } // namespace ProjectFileFuzz
 
 GRAVIX_FUZZ_SEEDS(ProjectFile) {
-    // Beside the plain job: a grid announcing 4 GB, and a component too long and thin to sample.
-    return {ProjectFileFuzz::SavedJob(),
-            ProjectFileFuzz::SavedJob({16.0, 12.0, oversized::Stream::SmallGridHeader}),
-            ProjectFileFuzz::SavedJob({1e30, 1.0, std::nullopt})};
+    // Beside the plain job: a component too long and thin to sample.
+    return {ProjectFileFuzz::SavedJob(), ProjectFileFuzz::SavedJob({1e30, 1.0, std::nullopt})};
+}
+
+GRAVIX_FUZZ_REPLAY_SEEDS(ProjectFile) {
+    return {ProjectFileFuzz::SavedJob({16.0, 12.0, oversized::Stream::SmallGridHeader})}; // 0.6 MB: 4 GB
 }
 
 GRAVIX_FUZZ_TARGET(ProjectFile)(const uint8_t* data, size_t size) {
+    gravixfuzz::UseScratchConfiguration(); // a job opened saves its shading settings
     gravixfuzz::SilentHooks& hooks = gravixfuzz::Hooks();
     const QString path = gravixfuzz::Scratch("job.gvx");
     if (!ProjectFileFuzz::Pack(data, size, path))

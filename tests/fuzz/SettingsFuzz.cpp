@@ -36,15 +36,6 @@ namespace SettingsFuzz {
 const char* const kStrategySection = "ProfileForm";
 const char* const kToolSection = "ToolFuzz";
 
-// The configuration folder of this run, set before the first look-up.
-void UseScratchConfiguration() {
-    static const bool set = [] {
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(gravixfuzz::Scratch("config")));
-        return QDir().mkpath(QFileInfo(utSettings::FilePath()).absolutePath());
-    }();
-    (void)set;
-}
-
 // Writes the settings file with a modification time of its own, so that the settings store
 // parses it again even when a write of the same length comes within the same millisecond.
 bool WriteSettingsFile(const uint8_t* data, size_t size) {
@@ -174,15 +165,18 @@ void WriteEverything() {
 GRAVIX_FUZZ_TARGET(Settings)(const uint8_t* data, size_t size) {
     if (size == 0)
         return 0;
-    SettingsFuzz::UseScratchConfiguration();
+    gravixfuzz::UseScratchConfiguration();
     gravixfuzz::Hooks();
-    if (SettingsFuzz::WriteSettingsFile(data + 1, size - 1))
+    if (SettingsFuzz::WriteSettingsFile(data + 1, size - 1)) {
+        // The file parsed once per input, as the program reads its settings in batches.
+        const utSettingsBatch batch;
         SettingsFuzz::kReaders[data[0] % SettingsFuzz::kReaderCount]();
+    }
     return 0;
 }
 
 GRAVIX_FUZZ_SEEDS(Settings) {
-    SettingsFuzz::UseScratchConfiguration();
+    gravixfuzz::UseScratchConfiguration();
     QFile::remove(utSettings::FilePath());
     SettingsFuzz::WriteEverything();
     QFile file(utSettings::FilePath());

@@ -11,7 +11,10 @@ GRAVIX_FUZZ_TARGET(ToolDatabase)(const uint8_t* data, size_t size) {
     gravixfuzz::Hooks();
     mcToolEntries read;
     const mcToolDbLoadReport report = mcToolDatabaseFile::FromBytes(GravixFuzzBytes(data, size), read);
-    if (report.entriesRead < 0 || size_t(report.entriesRead) > read.size())
+    // What was read, give or take the group markers dropped or added to pair the groups up.
+    const int64_t kept = int64_t(read.size());
+    if (report.entriesRead < 0 || report.markerRepairs < 0 ||
+        kept > report.entriesRead + report.markerRepairs || kept < report.entriesRead - report.markerRepairs)
         GravixFuzzFail();
     mcToolDatabaseFile::ToBytes(read); // what loaded must store again
     return 0;
@@ -35,5 +38,9 @@ GRAVIX_FUZZ_SEEDS(ToolDatabase) {
     data.ToolNumber = 2;
     entries.push_back(std::make_unique<mcVBitTool>(60.0, data));
     entries.push_back(std::make_unique<mcToolGroupMarker>(TOOL_GROUP_END, mcToolData()));
-    return {mcToolDatabaseFile::ToBytes(entries)};
+    // A group's end before any start: the reader drops it.
+    mcToolEntries unpaired;
+    unpaired.push_back(std::make_unique<mcToolGroupMarker>(TOOL_GROUP_END, mcToolData()));
+    unpaired.push_back(std::make_unique<mcEndMillTool>(data));
+    return {mcToolDatabaseFile::ToBytes(entries), mcToolDatabaseFile::ToBytes(unpaired)};
 }

@@ -151,7 +151,11 @@ QByteArray OwnFile(std::optional<oversized::Stream> oversizedRelief = std::nullo
 } // namespace Z3dFileFuzz
 
 GRAVIX_FUZZ_SEEDS(Z3dFile) {
-    return {Z3dFileFuzz::OwnFile(), Z3dFileFuzz::OwnFile(oversized::Stream::SmallGridHeader)};
+    return {Z3dFileFuzz::OwnFile()};
+}
+
+GRAVIX_FUZZ_REPLAY_SEEDS(Z3dFile) {
+    return {Z3dFileFuzz::OwnFile(oversized::Stream::SmallGridHeader)}; // 0.6 MB announcing 4 GB
 }
 
 GRAVIX_FUZZ_TARGET(Z3dFile)(const uint8_t* data, size_t size) {

@@ -252,6 +252,37 @@ TEST(TolvaneModelManager, SelectionHighlightsOnlyTheSelectedComponentsCells) {
     EXPECT_EQ(manager.GetDisplayTexture()->GetTexelColour(5, 5), 0x000A64C8u);
 }
 
+// Selection changes that leave the highlighted components as they were skip the cells; a rebuild
+// or a change of the highlighted set shows at once.
+TEST(TolvaneModelManager, TheHighlightFollowsRebuildsAndEveryChangeOfTheSelection) {
+    FixedGridHost host;
+    TolvaneModelManager manager(&host);
+    const GUID model = AddModel(manager, FlatModel(10.0, 10.0, 2.0f));
+    cmInstanceNode* left = PlaceInstance(manager, model, IdentityMatrix2D());
+    cmInstanceNode* right = PlaceInstance(manager, model, TranslationMatrix2D({50.0, 0.0}));
+    ASSERT_TRUE(manager.UpdateCompositeModel(false, false));
+    constexpr uint32_t kHighlighted = 0x000A64C8u;
+    const auto texel = [&manager](int i, int j) { return manager.GetDisplayTexture()->GetTexelColour(i, j); };
+    left->SetSelected(true);
+    left->SetSelected(true);
+    EXPECT_EQ(texel(5, 5), kHighlighted);
+    ASSERT_TRUE(manager.UpdateCompositeModel(false, false));
+    EXPECT_EQ(texel(5, 5), kHighlighted) << "a rebuild keeps the selected component highlighted";
+    EXPECT_EQ(texel(55, 5), TolvaneModelManager::kDefaultModelColour);
+    right->SetSelected(true);
+    EXPECT_EQ(texel(55, 5), kHighlighted);
+    left->SetSelected(false);
+    EXPECT_EQ(texel(5, 5), TolvaneModelManager::kDefaultModelColour);
+    right->SetSelected(false);
+    right->SetSelected(false);
+    EXPECT_EQ(texel(55, 5), TolvaneModelManager::kDefaultModelColour);
+    manager.SetModelColour(0x00102030u);
+    ASSERT_TRUE(manager.UpdateCompositeModel(false, false));
+    EXPECT_EQ(texel(5, 5), 0x00102030u) << "nothing selected, the new colour shows";
+    left->SetSelected(true);
+    EXPECT_NE(texel(5, 5), 0x00102030u);
+}
+
 TEST(cmObjectNode, ThePreviewPictureCoversWhereTheComponentShowsWithABorder) {
     FixedGridHost host;
     TolvaneModelManager manager(&host);

@@ -173,6 +173,44 @@ TEST_F(Settings, PersistAcrossProcesses) {
     EXPECT_DOUBLE_EQ(utGetProfileDouble(QStringLiteral("Toolpaths"), QStringLiteral("ChildDouble"), 0), 0.25);
 }
 
+TEST_F(Settings, ABatchReadsItsOwnWritesAndSavesThemOnceWhenTheOutermostEnds) {
+    const auto onDisk = [] {
+        QFile file(utSettings::FilePath());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    utWriteProfileInt(QStringLiteral("Settings"), QStringLiteral("Before"), 1);
+    {
+        utSettingsBatch outer;
+        utWriteProfileInt(QStringLiteral("Settings"), QStringLiteral("First"), 7);
+        {
+            utSettingsBatch inner;
+            utWriteProfileString(QStringLiteral("Settings"), QStringLiteral("Second"), QStringLiteral("x"));
+        }
+        EXPECT_EQ(utGetProfileInt(QStringLiteral("Settings"), QStringLiteral("First"), -1), 7);
+        EXPECT_EQ(utGetProfileString(QStringLiteral("Settings"), QStringLiteral("Second"), QString()),
+                  QStringLiteral("x"));
+        EXPECT_EQ(utGetProfileInt(QStringLiteral("Settings"), QStringLiteral("Before"), -1), 1);
+        EXPECT_FALSE(onDisk().contains("first=7")) << "saved before the outermost batch ended";
+        EXPECT_FALSE(onDisk().contains("second=x"));
+    }
+    const QByteArray saved = onDisk();
+    EXPECT_TRUE(saved.contains("first=7"));
+    EXPECT_TRUE(saved.contains("second=x"));
+    EXPECT_TRUE(saved.contains("before=1"));
+}
+
+TEST_F(Settings, ABatchReadsTheFileAsItIsWhenItStarts) {
+    utWriteProfileInt(QStringLiteral("Settings"), QStringLiteral("Edited"), 1);
+    {
+        QFile file(utSettings::FilePath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write("[settings]\nedited=2\nadded=3\n");
+    }
+    utSettingsBatch batch;
+    EXPECT_EQ(utGetProfileInt(QStringLiteral("Settings"), QStringLiteral("Edited"), -1), 2);
+    EXPECT_EQ(utGetProfileInt(QStringLiteral("Settings"), QStringLiteral("Added"), -1), 3);
+}
+
 TEST(AppFolders, DataFolderIsPerProductAndVersionInTheUserDataFolder) {
     utUseTemporaryHome();
     const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);

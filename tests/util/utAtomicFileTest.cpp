@@ -160,6 +160,24 @@ void Touch(const QString& path, time_t modified = 0) {
 }
 } // namespace
 
+TEST(utAtomicFile, FolderNamesStartingWithAPrefixIncludeHiddenOnes) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    for (const char* name : {".gravix-save-1-a.tmp", ".gravix-save-2-b.tmp", "gvxAbc123.tmp", "plan.gvx",
+                             ".gravix-saved", "x.gravix-save-3"})
+        ASSERT_TRUE(QFile(folder.filePath(QString::fromLatin1(name))).open(QIODevice::WriteOnly));
+    ASSERT_TRUE(QDir(folder.path()).mkdir(QStringLiteral(".gravix-save-dir")));
+    QStringList saves = utFolderNamesStartingWith(folder.path(), ".gravix-save-");
+    saves.sort();
+    EXPECT_EQ(saves,
+              QStringList({QStringLiteral(".gravix-save-1-a.tmp"), QStringLiteral(".gravix-save-2-b.tmp"),
+                           QStringLiteral(".gravix-save-dir")}))
+        << "the sweeps look at what each name is";
+    EXPECT_EQ(utFolderNamesStartingWith(folder.path(), "gvx"),
+              QStringList({QStringLiteral("gvxAbc123.tmp")}));
+    EXPECT_TRUE(utFolderNamesStartingWith(folder.filePath(QStringLiteral("none")), "gvx").isEmpty());
+}
+
 TEST(utAtomicFile, StaleTemporariesAreRemovedAndOthersKept) {
     QTemporaryDir folder;
     const auto name = [](pid_t pid) { return QStringLiteral(".gravix-save-%1-aB3dE9.tmp").arg(pid); };

@@ -94,6 +94,33 @@ TEST_F(ComponentCommands, VolumeOfABoxComponentIsItsSize) {
     EXPECT_NEAR(text.mid(prefix.size()).section(' ', 0, 0).toDouble(), 500.0, 10.0) << text.toStdString();
 }
 
+TEST_F(ComponentCommands, TheHostMayAskForTheJobGridsCellCount) {
+    ASSERT_NE(Box(10, 10, 20, 20, 2.0f), nullptr);
+    ASSERT_NE(Models().GetCompositeModel(), nullptr);
+    EXPECT_EQ(Models().GetCompositeModel()->GetNX(), 1155) << "about 1,000,000 cells over 400 x 300 mm";
+    EXPECT_EQ(Models().GetCompositeModel()->GetNY(), 866);
+    class CoarseHost : public RecordingHost {
+    public:
+        int JobModelCellCount() const override { return 120000; }
+    } coarse;
+    document.reset();
+    mcMaterialBlock block;
+    block.Setup(true, 400, 300, 18, BLC, gePoint2(0, 0), Z_TOP);
+    NewDocumentRequest pending(QString(), block);
+    document = std::make_unique<TolvaneCadDoc>(&coarse);
+    ASSERT_TRUE(document->OnNewDocument());
+    ASSERT_NE(Box(10, 10, 20, 20, 2.0f), nullptr);
+    ASSERT_NE(Models().GetCompositeModel(), nullptr);
+    EXPECT_EQ(Models().GetCompositeModel()->GetNX(), 400) << "1 mm cells";
+    EXPECT_EQ(Models().GetCompositeModel()->GetNY(), 300);
+    const TolvaneSimulationGrid simulation = TolvaneSimulation::ComputeGrid(block, true, 120000, 0);
+    ASSERT_NE(Models().GetSimulationModel(), nullptr) << "a new job starts with its uncut material";
+    EXPECT_EQ(Models().GetSimulationModel()->GetNX(), simulation.nx);
+    EXPECT_EQ(Models().GetSimulationModel()->GetNY(), simulation.ny);
+    EXPECT_LT(simulation.nx * simulation.ny, 130000);
+    document.reset(); // before its host
+}
+
 TEST_F(ComponentCommands, SplitNeedsOneComponentAndOneVector) {
     cmModelUpdateLock once(&Models(), false, false);
     cmInstanceNode* a = Box(10.0, 10.0, 20, 20, 2.0f);
