@@ -5,7 +5,9 @@
 #include "app/ResourceLibrary.h"
 #include "app/TolvaneApp.h"
 #include "app/TolvaneAppToolbox.h"
+#include "app/document/job/AppJob.h"
 #include "import/PScriptFonts.h"
+#include "machining/mcMaterialBlock.h"
 #include "machining/mcPostProcessorList.h"
 #include "support/utGuiTestApp.h"
 #include "support/utTestFolders.h"
@@ -13,6 +15,7 @@
 #include "util/gui/utTaskPanelDlg.h"
 #include "util/utAppFolders.h"
 #include "util/utAppServices.h"
+#include "util/utJobContext.h"
 #include "util/utSettings.h"
 
 #include <QCoreApplication>
@@ -39,6 +42,9 @@ AppTestHarness::AppTestHarness(AppHarnessOptions options) : m_options(options) {
     utSettings::SetProfileName(QString());
     utClearSettings();
     AppDefaults::ResetHeldValues();
+    // The job's units and material as a new process has them, whatever an earlier test set up.
+    SetAppInMM(true);
+    GetAppMaterialBlock() = mcMaterialBlock(utJobContext::FromApp(), nullptr);
     mcPostProcessorList::Instance().Clear();
     QDir(DataFolder()).removeRecursively();
     if (m_options.userDataFolder)
