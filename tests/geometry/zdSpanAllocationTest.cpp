@@ -305,7 +305,6 @@ TEST(zdSpanPool, ABigDrawingsChunksComeInHugePagesAndGoBackToTheSystem) {
         lastFlags = MappingFlags(blocks.back());
     }).join();
     EXPECT_EQ(heapBlocks, 0);
-    EXPECT_GE(chunksMade, chunksBefore + 4);
     if (KernelHasHugePages()) {
         EXPECT_NE(lastFlags.find(" hg "), std::string::npos) << lastFlags;
     }
@@ -317,6 +316,10 @@ TEST(zdSpanPool, ABigDrawingsChunksComeInHugePagesAndGoBackToTheSystem) {
         chunks.insert(reinterpret_cast<const unsigned char*>(reinterpret_cast<std::uintptr_t>(b) &
                                                              ~std::uintptr_t(zdSpanPool::kChunkBytes - 1)));
     }
+    // Five chunks' worth of blocks lie in at least four chunks, all held by the pool; an empty
+    // chunk an earlier test left held may be among them, so they are not all new.
+    EXPECT_GE(chunks.size(), 4u);
+    EXPECT_GE(chunksMade, chunks.size());
     std::thread([&] {
         for (unsigned char* b : blocks)
             zdSpanPool::Free(b, kBytes);
