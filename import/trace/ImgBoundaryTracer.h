@@ -32,8 +32,7 @@ enum class imgTurnPolicy {
 
 class ImgBoundaryTracer {
 public:
-    // The index that marks a visited pixel in the older tracing scheme: images to be traced hold
-    // indices below it.
+    // Index 255 is reserved: images to be traced hold indices below it.
     static constexpr uint8_t kVisited = 255;
 
     // The image must outlive the tracer; it is read, never written.
