@@ -13,7 +13,9 @@
 //   resolution;
 // - nodes: segment ends, counted alike (a line or a Bezier is one; a Potrace corner is two
 //   lines);
-// - time: min and median of interleaved runs.
+// - time: min and median of interleaved runs of the trace itself, from the picture to each
+//   tracer's own result (our contours, Potrace's path list); turning either into polygons for
+//   the error measure is left out of the time.
 // Goals: error <= Potrace's, nodes <= 1.0x, time <= 1.5x.
 //
 // Usage: bench_trace_potrace [runs]   (5 unless told; pictures of 4000 px and up run 3 times);
@@ -34,6 +36,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -195,7 +198,7 @@ struct Result {
 
 // Ours as the form runs it: a black-and-white picture through the threshold image, a colour one
 // through the swatches with the traced colour ticked.
-Result TraceOurs(const Bitmap& b, const gxBitmapImage& picture) {
+std::unique_ptr<zdContourGroup> TraceOurs(const Bitmap& b, const gxBitmapImage& picture) {
     calcTraceRequest request;
     request.box = geBox2(gePoint2(0, 0), gePoint2(b.width, b.height));
     std::unique_ptr<imgIndexedImage> image;
@@ -212,7 +215,10 @@ Result TraceOurs(const Bitmap& b, const gxBitmapImage& picture) {
         image = calcMakeColourImage(picture, picture.GetPalette(), swatches, 1u << b.ink, &traced);
         request.index = unsigned(traced);
     }
-    std::unique_ptr<zdContourGroup> contours = calcTraceImage(std::move(image), request);
+    return calcTraceImage(std::move(image), request);
+}
+
+Result ShapesOf(const zdContourGroup* contours) {
     Result result;
     if (!contours)
         return result;
@@ -233,7 +239,7 @@ gePoint2 BezierAt(const potrace_dpoint_t& a, const potrace_dpoint_t& b, const po
                     u * u * u * a.y + 3 * u * u * t * b.y + 3 * u * t * t * c.y + t * t * t * d.y);
 }
 
-Result TracePotrace(const Bitmap& b) {
+potrace_state_t* TracePotrace(const Bitmap& b) {
     constexpr int kBits = int(sizeof(potrace_word) * 8);
     const int words = (b.width + kBits - 1) / kBits;
     std::vector<potrace_word> map(size_t(words) * size_t(b.height), 0);
@@ -249,8 +255,13 @@ Result TracePotrace(const Bitmap& b) {
     param->turdsize = 2;
     param->turnpolicy = POTRACE_TURNPOLICY_MINORITY;
     potrace_state_t* state = potrace_trace(param, &bitmap);
+    potrace_param_free(param);
+    return state;
+}
+
+Result ShapesOf(const potrace_state_t* state) {
     Result result;
-    for (potrace_path_t* path = state ? state->plist : nullptr; path; path = path->next) {
+    for (const potrace_path_t* path = state ? state->plist : nullptr; path; path = path->next) {
         const potrace_curve_t& curve = path->curve;
         Polygon polygon;
         potrace_dpoint_t start = curve.c[curve.n - 1][2];
@@ -273,8 +284,6 @@ Result TracePotrace(const Bitmap& b) {
         }
         result.shapes.push_back(std::move(polygon));
     }
-    potrace_state_free(state);
-    potrace_param_free(param);
     return result;
 }
 
@@ -328,35 +337,46 @@ double Median(std::vector<double> v) {
 int main(int argc, char** argv) {
     Magick::InitializeMagick(*argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    std::vector<Bitmap> bitmaps;
-    bitmaps.push_back(ThinLines());
-    bitmaps.push_back(NoisyScan());
-    bitmaps.push_back(
-        Text("small text (12 pt)", "The quick brown fox jumps over the lazy dog 0123456789", 520, 40, 12));
-    bitmaps.push_back(Text("letters 50 px", "Gravix", 260, 90, 50));
-    bitmaps.push_back(Text("letters 600 px", "Ag", 1500, 900, 600));
-    bitmaps.push_back(Checkerboard());
+    // Each picture is made only when it runs, so TRACE_ONLY profiles just the trace asked for.
+    std::vector<std::pair<std::string, std::function<Bitmap()>>> bitmaps = {
+        {"thin diagonal lines", ThinLines},
+        {"noisy scan", NoisyScan},
+        {"small text (12 pt)",
+         [] {
+             return Text("small text (12 pt)", "The quick brown fox jumps over the lazy dog 0123456789", 520,
+                         40, 12);
+         }},
+        {"letters 50 px", [] { return Text("letters 50 px", "Gravix", 260, 90, 50); }},
+        {"letters 600 px", [] { return Text("letters 600 px", "Ag", 1500, 900, 600); }},
+        {"3 px checkerboard", Checkerboard},
+    };
     for (int side : {500, 1000, 2000, 4000, 8000})
-        bitmaps.push_back(RoundedFrame(side));
-    bitmaps.push_back(Discs(4000, 600));
-    bitmaps.push_back(ColourPicture());
+        bitmaps.emplace_back("rounded frame " + std::to_string(side), [side] { return RoundedFrame(side); });
+    bitmaps.emplace_back("discs 4000", [] { return Discs(4000, 600); });
+    bitmaps.emplace_back("colour picture (one of 5)", ColourPicture);
 
     std::printf(
         "| picture | px | error ours | error Potrace | error ratio | nodes ours | nodes Potrace | nodes "
         "ratio | ms ours min/med | ms Potrace min/med | time ratio (med) |\n");
     std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
     const char* only = std::getenv("TRACE_ONLY"); // a part of a picture's name
-    for (const Bitmap& b : bitmaps) {
-        if (only && b.name.find(only) == std::string::npos)
+    for (const auto& [name, make] : bitmaps) {
+        if (only && name.find(only) == std::string::npos)
             continue;
+        const Bitmap b = make();
         const std::unique_ptr<gxBitmapImage> picture = PictureOf(b);
-        Result ours, theirs;
+        std::unique_ptr<zdContourGroup> oursTraced;
+        std::unique_ptr<potrace_state_t, void (*)(potrace_state_t*)> theirsTraced(nullptr,
+                                                                                  potrace_state_free);
         std::vector<double> oursMs, theirsMs;
         const int n = b.width * b.height >= 4000 * 4000 ? std::min(runs, 3) : runs;
         for (int r = 0; r < n; ++r) {
-            oursMs.push_back(Milliseconds([&] { ours = TraceOurs(b, *picture); }));
-            theirsMs.push_back(Milliseconds([&] { theirs = TracePotrace(b); }));
+            oursTraced.reset();
+            theirsTraced.reset();
+            oursMs.push_back(Milliseconds([&] { oursTraced = TraceOurs(b, *picture); }));
+            theirsMs.push_back(Milliseconds([&] { theirsTraced.reset(TracePotrace(b)); }));
         }
+        const Result ours = ShapesOf(oursTraced.get()), theirs = ShapesOf(theirsTraced.get());
         const long errorOurs = XorError(b, ours.shapes), errorTheirs = XorError(b, theirs.shapes);
         std::printf(
             "| %s | %dx%d | %ld | %ld | %.2f | %ld | %ld | %.2f | %.1f / %.1f | %.1f / %.1f | %.2f |\n",
