@@ -24,6 +24,12 @@ int Mod(int a, int n) {
     return ((a % n) + n) % n;
 }
 
+// a modulo n for a within one turn either side of 0 ... n - 1: the fitting loops ask this for
+// every point, where a division would cost more than the rest of the step.
+int Wrap(int a, int n) {
+    return a < 0 ? a + n : a >= n ? a - n : a;
+}
+
 int64_t Cross(int64_t ux, int64_t uy, int64_t vx, int64_t vy) {
     return ux * vy - uy * vx;
 }
@@ -269,14 +275,14 @@ bool imgFitStraightRuns(imgFitPath& path, const imgFitStop& stop) {
         StraightRunConstraints constraints;
         int limit = n - 1; // the furthest offset from i the run may reach
         if (i < n - 1) {
-            const int bound = Mod(pivot[size_t(i + 1)] - i, n);
+            const int bound = Wrap(pivot[size_t(i + 1)] - i, n);
             limit = bound == 0 ? n - 1 : bound;
         }
         const Vec start{pt[size_t(i)].x, pt[size_t(i)].y};
         int offset = 2; // of the next point to take
         int reached = -1;
         while (offset <= limit && reached < 0) {
-            const int step = (i + offset - 1) % n; // the step into that point
+            const int step = Wrap(i + offset - 1, n); // the step into that point
             const int count = std::min(runLength[size_t(step)], limit - offset + 1);
             if (++classes[stepClass[size_t(step)]] == 1 && classes[0] && classes[1] && classes[2] &&
                 classes[3]) {
@@ -314,7 +320,7 @@ bool imgFitStraightRuns(imgFitPath& path, const imgFitStop& stop) {
         }
         if (reached < 0)
             reached = offset - 1;
-        pivot[size_t(i)] = (i + reached) % n;
+        pivot[size_t(i)] = Wrap(i + reached, n);
     }
 
     path.lon.assign(size_t(n), 0);
@@ -360,12 +366,12 @@ bool imgFitBestPolygon(imgFitPath& path, const imgFitStop& stop) {
     const int n = path.n;
     std::vector<int> clip(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
-        int c = Mod(path.lon[size_t(Mod(i - 1, n))] - 1, n);
+        int c = Wrap(path.lon[size_t(Wrap(i - 1, n))] - 1, n);
         if (c == i)
-            c = Mod(i + 1, n);
+            c = Wrap(i + 1, n);
         clip[size_t(i)] = c;
     }
-    auto allowed = [&](int i, int j) { return CyclicInclusive(i, Mod(j, n), clip[size_t(i)]); };
+    auto allowed = [&](int i, int j) { return CyclicInclusive(i, Wrap(j, n), clip[size_t(i)]); };
 
     // The starts allowed for an end j are the run from first[j] to j - 1: clip grows along the path,
     // so that run only moves on as j does, and one pointer finds each.  The fewest segments to a
