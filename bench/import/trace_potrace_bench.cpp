@@ -8,7 +8,8 @@
 // image and calcTraceImage, Potrace through packing its bitmap and potrace_trace.
 //
 // Measured per picture:
-// - error: pixels whose centre the traced shapes (curves flattened to 0.02 px, filled even-odd)
+// - error: pixels whose centre the traced shapes (curves cut into chords of a quarter pixel at
+//   most, alike for both, filled even-odd)
 //   put on the other side from the source pixel, i.e. the area of the XOR at the source
 //   resolution;
 // - nodes: segment ends, counted alike (a line or a Bezier is one; a Potrace corner is two
@@ -21,6 +22,7 @@
 // Usage: bench_trace_potrace [runs]   (5 unless told; pictures of 4000 px and up run 3 times);
 // TRACE_ONLY=<part of a name> runs only the pictures so named.
 #include "calc/calcTraceBitmap.h"
+#include "geometry/zdBezierSpan.h"
 #include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
 
@@ -218,6 +220,22 @@ std::unique_ptr<zdContourGroup> TraceOurs(const Bitmap& b, const gxBitmapImage& 
     return calcTraceImage(std::move(image), request);
 }
 
+gePoint2 BezierAt(const gePoint2& a, const gePoint2& b, const gePoint2& c, const gePoint2& d, double t) {
+    const double u = 1.0 - t;
+    return gePoint2(u * u * u * a.x + 3 * u * u * t * b.x + 3 * u * t * t * c.x + t * t * t * d.x,
+                    u * u * u * a.y + 3 * u * u * t * b.y + 3 * u * t * t * c.y + t * t * t * d.y);
+}
+
+// Both tracers' curves become chords of at most a quarter pixel along the control polygon (at
+// least 4), so the error measures the curves, not two ways of flattening them.
+void FlattenBezier(const gePoint2& a, const gePoint2& b, const gePoint2& c, const gePoint2& d, Polygon& out) {
+    const double length = std::hypot(b.x - a.x, b.y - a.y) + std::hypot(c.x - b.x, c.y - b.y) +
+                          std::hypot(d.x - c.x, d.y - c.y);
+    const int pieces = std::clamp(int(length / 0.25), 4, 4096);
+    for (int k = 0; k < pieces; ++k)
+        out.push_back(BezierAt(a, b, c, d, double(k) / pieces));
+}
+
 Result ShapesOf(const zdContourGroup* contours) {
     Result result;
     if (!contours)
@@ -226,17 +244,19 @@ Result ShapesOf(const zdContourGroup* contours) {
         const zdContour* contour = contours->GetNext(p);
         result.nodes += contour->Count();
         Polygon polygon;
-        contour->GetPolygon(polygon, 0.02);
+        contour->ForEachSpan([&](const zdSpan& span) {
+            const gePoint2 start(span.StartPoint().x, span.StartPoint().y);
+            if (!span.IsBezierType()) {
+                polygon.push_back(start);
+                return;
+            }
+            const auto& bezier = static_cast<const zdBezierSpan&>(span);
+            FlattenBezier(start, bezier.Control1(), bezier.Control2(),
+                          gePoint2(span.EndPoint().x, span.EndPoint().y), polygon);
+        });
         result.shapes.push_back(std::move(polygon));
     }
     return result;
-}
-
-gePoint2 BezierAt(const potrace_dpoint_t& a, const potrace_dpoint_t& b, const potrace_dpoint_t& c,
-                  const potrace_dpoint_t& d, double t) {
-    const double u = 1.0 - t;
-    return gePoint2(u * u * u * a.x + 3 * u * u * t * b.x + 3 * u * t * t * c.x + t * t * t * d.x,
-                    u * u * u * a.y + 3 * u * u * t * b.y + 3 * u * t * t * c.y + t * t * t * d.y);
 }
 
 potrace_state_t* TracePotrace(const Bitmap& b) {
@@ -273,12 +293,8 @@ Result ShapesOf(const potrace_state_t* state) {
                 polygon.push_back(gePoint2(c[1].x, c[1].y));
             } else {
                 result.nodes += 1;
-                const double length = std::hypot(c[0].x - start.x, c[0].y - start.y) +
-                                      std::hypot(c[1].x - c[0].x, c[1].y - c[0].y) +
-                                      std::hypot(c[2].x - c[1].x, c[2].y - c[1].y);
-                const int pieces = std::clamp(int(length / 0.25), 4, 4096);
-                for (int k = 0; k < pieces; ++k)
-                    polygon.push_back(BezierAt(start, c[0], c[1], c[2], double(k) / pieces));
+                FlattenBezier(gePoint2(start.x, start.y), gePoint2(c[0].x, c[0].y), gePoint2(c[1].x, c[1].y),
+                              gePoint2(c[2].x, c[2].y), polygon);
             }
             start = c[2];
         }
