@@ -2,7 +2,8 @@
 //
 // Baseline: libpotrace (the library of Potrace 1.16, linked into this benchmark only) at the
 // settings the tracing form defaults to: corner threshold (alphamax) 1, curve optimisation
-// tolerance 0.2, noise filter 2 pixels (turdsize 2 against our minimum boundary of 2), the
+// tolerance 0.2, the same noise filter (our minimum boundary of 2 drops what is smaller than two
+// pixels; Potrace's turdsize 1 drops areas up to one pixel), the
 // minority turn policy, one thread each.  Both start from the same picture in memory, as the
 // form does (the picture is already in the drawing): ours through the threshold (or colour)
 // image and calcTraceImage, Potrace through packing its bitmap and potrace_trace.
@@ -272,7 +273,7 @@ potrace_state_t* TracePotrace(const Bitmap& b) {
     potrace_param_t* param = potrace_param_default();
     param->alphamax = 1.0;
     param->opttolerance = 0.2;
-    param->turdsize = 2;
+    param->turdsize = 1;
     param->turnpolicy = POTRACE_TURNPOLICY_MINORITY;
     potrace_state_t* state = potrace_trace(param, &bitmap);
     potrace_param_free(param);
