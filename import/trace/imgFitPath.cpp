@@ -30,10 +30,6 @@ int Wrap(int a, int n) {
     return a < 0 ? a + n : a >= n ? a - n : a;
 }
 
-int64_t Cross(int64_t ux, int64_t uy, int64_t vx, int64_t vy) {
-    return ux * vy - uy * vx;
-}
-
 // The class of a unit step: +x, -x, +y, -y.
 int StepClass(const imgBoundaryPoint& from, const imgBoundaryPoint& to) {
     if (to.x > from.x)
