@@ -2,23 +2,28 @@
 //
 // Baseline: libpotrace (the library of Potrace 1.16, linked into this benchmark only) at the
 // settings the tracing form defaults to: corner threshold (alphamax) 1, curve optimisation
-// tolerance 0.2, noise filter 2 pixels (turdsize 2 against our minimum boundary of 2), the
+// tolerance 0.2, the same noise filter (our minimum boundary of 2 drops what is smaller than two
+// pixels; Potrace's turdsize 1 drops areas up to one pixel), the
 // minority turn policy, one thread each.  Both start from the same picture in memory, as the
 // form does (the picture is already in the drawing): ours through the threshold (or colour)
 // image and calcTraceImage, Potrace through packing its bitmap and potrace_trace.
 //
 // Measured per picture:
-// - error: pixels whose centre the traced shapes (curves flattened to 0.02 px, filled even-odd)
+// - error: pixels whose centre the traced shapes (curves cut into chords of a quarter pixel at
+//   most, alike for both, filled even-odd)
 //   put on the other side from the source pixel, i.e. the area of the XOR at the source
 //   resolution;
 // - nodes: segment ends, counted alike (a line or a Bezier is one; a Potrace corner is two
 //   lines);
-// - time: min and median of interleaved runs.
+// - time: min and median of interleaved runs of the trace itself, from the picture to each
+//   tracer's own result (our contours, Potrace's path list); turning either into polygons for
+//   the error measure is left out of the time.
 // Goals: error <= Potrace's, nodes <= 1.0x, time <= 1.5x.
 //
 // Usage: bench_trace_potrace [runs]   (5 unless told; pictures of 4000 px and up run 3 times);
 // TRACE_ONLY=<part of a name> runs only the pictures so named.
 #include "calc/calcTraceBitmap.h"
+#include "geometry/zdBezierSpan.h"
 #include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
 
@@ -34,6 +39,7 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -195,7 +201,7 @@ struct Result {
 
 // Ours as the form runs it: a black-and-white picture through the threshold image, a colour one
 // through the swatches with the traced colour ticked.
-Result TraceOurs(const Bitmap& b, const gxBitmapImage& picture) {
+std::unique_ptr<zdContourGroup> TraceOurs(const Bitmap& b, const gxBitmapImage& picture) {
     calcTraceRequest request;
     request.box = geBox2(gePoint2(0, 0), gePoint2(b.width, b.height));
     std::unique_ptr<imgIndexedImage> image;
@@ -212,7 +218,26 @@ Result TraceOurs(const Bitmap& b, const gxBitmapImage& picture) {
         image = calcMakeColourImage(picture, picture.GetPalette(), swatches, 1u << b.ink, &traced);
         request.index = unsigned(traced);
     }
-    std::unique_ptr<zdContourGroup> contours = calcTraceImage(std::move(image), request);
+    return calcTraceImage(std::move(image), request);
+}
+
+gePoint2 BezierAt(const gePoint2& a, const gePoint2& b, const gePoint2& c, const gePoint2& d, double t) {
+    const double u = 1.0 - t;
+    return gePoint2(u * u * u * a.x + 3 * u * u * t * b.x + 3 * u * t * t * c.x + t * t * t * d.x,
+                    u * u * u * a.y + 3 * u * u * t * b.y + 3 * u * t * t * c.y + t * t * t * d.y);
+}
+
+// Both tracers' curves become chords of at most a quarter pixel along the control polygon (at
+// least 4), so the error measures the curves, not two ways of flattening them.
+void FlattenBezier(const gePoint2& a, const gePoint2& b, const gePoint2& c, const gePoint2& d, Polygon& out) {
+    const double length = std::hypot(b.x - a.x, b.y - a.y) + std::hypot(c.x - b.x, c.y - b.y) +
+                          std::hypot(d.x - c.x, d.y - c.y);
+    const int pieces = std::clamp(int(length / 0.25), 4, 4096);
+    for (int k = 0; k < pieces; ++k)
+        out.push_back(BezierAt(a, b, c, d, double(k) / pieces));
+}
+
+Result ShapesOf(const zdContourGroup* contours) {
     Result result;
     if (!contours)
         return result;
@@ -220,20 +245,22 @@ Result TraceOurs(const Bitmap& b, const gxBitmapImage& picture) {
         const zdContour* contour = contours->GetNext(p);
         result.nodes += contour->Count();
         Polygon polygon;
-        contour->GetPolygon(polygon, 0.02);
+        contour->ForEachSpan([&](const zdSpan& span) {
+            const gePoint2 start(span.StartPoint().x, span.StartPoint().y);
+            if (!span.IsBezierType()) {
+                polygon.push_back(start);
+                return;
+            }
+            const auto& bezier = static_cast<const zdBezierSpan&>(span);
+            FlattenBezier(start, bezier.Control1(), bezier.Control2(),
+                          gePoint2(span.EndPoint().x, span.EndPoint().y), polygon);
+        });
         result.shapes.push_back(std::move(polygon));
     }
     return result;
 }
 
-gePoint2 BezierAt(const potrace_dpoint_t& a, const potrace_dpoint_t& b, const potrace_dpoint_t& c,
-                  const potrace_dpoint_t& d, double t) {
-    const double u = 1.0 - t;
-    return gePoint2(u * u * u * a.x + 3 * u * u * t * b.x + 3 * u * t * t * c.x + t * t * t * d.x,
-                    u * u * u * a.y + 3 * u * u * t * b.y + 3 * u * t * t * c.y + t * t * t * d.y);
-}
-
-Result TracePotrace(const Bitmap& b) {
+potrace_state_t* TracePotrace(const Bitmap& b) {
     constexpr int kBits = int(sizeof(potrace_word) * 8);
     const int words = (b.width + kBits - 1) / kBits;
     std::vector<potrace_word> map(size_t(words) * size_t(b.height), 0);
@@ -246,11 +273,16 @@ Result TracePotrace(const Bitmap& b) {
     potrace_param_t* param = potrace_param_default();
     param->alphamax = 1.0;
     param->opttolerance = 0.2;
-    param->turdsize = 2;
+    param->turdsize = 1;
     param->turnpolicy = POTRACE_TURNPOLICY_MINORITY;
     potrace_state_t* state = potrace_trace(param, &bitmap);
+    potrace_param_free(param);
+    return state;
+}
+
+Result ShapesOf(const potrace_state_t* state) {
     Result result;
-    for (potrace_path_t* path = state ? state->plist : nullptr; path; path = path->next) {
+    for (const potrace_path_t* path = state ? state->plist : nullptr; path; path = path->next) {
         const potrace_curve_t& curve = path->curve;
         Polygon polygon;
         potrace_dpoint_t start = curve.c[curve.n - 1][2];
@@ -262,19 +294,13 @@ Result TracePotrace(const Bitmap& b) {
                 polygon.push_back(gePoint2(c[1].x, c[1].y));
             } else {
                 result.nodes += 1;
-                const double length = std::hypot(c[0].x - start.x, c[0].y - start.y) +
-                                      std::hypot(c[1].x - c[0].x, c[1].y - c[0].y) +
-                                      std::hypot(c[2].x - c[1].x, c[2].y - c[1].y);
-                const int pieces = std::clamp(int(length / 0.25), 4, 4096);
-                for (int k = 0; k < pieces; ++k)
-                    polygon.push_back(BezierAt(start, c[0], c[1], c[2], double(k) / pieces));
+                FlattenBezier(gePoint2(start.x, start.y), gePoint2(c[0].x, c[0].y), gePoint2(c[1].x, c[1].y),
+                              gePoint2(c[2].x, c[2].y), polygon);
             }
             start = c[2];
         }
         result.shapes.push_back(std::move(polygon));
     }
-    potrace_state_free(state);
-    potrace_param_free(param);
     return result;
 }
 
@@ -328,35 +354,46 @@ double Median(std::vector<double> v) {
 int main(int argc, char** argv) {
     Magick::InitializeMagick(*argv);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    std::vector<Bitmap> bitmaps;
-    bitmaps.push_back(ThinLines());
-    bitmaps.push_back(NoisyScan());
-    bitmaps.push_back(
-        Text("small text (12 pt)", "The quick brown fox jumps over the lazy dog 0123456789", 520, 40, 12));
-    bitmaps.push_back(Text("letters 50 px", "Gravix", 260, 90, 50));
-    bitmaps.push_back(Text("letters 600 px", "Ag", 1500, 900, 600));
-    bitmaps.push_back(Checkerboard());
+    // Each picture is made only when it runs, so TRACE_ONLY profiles just the trace asked for.
+    std::vector<std::pair<std::string, std::function<Bitmap()>>> bitmaps = {
+        {"thin diagonal lines", ThinLines},
+        {"noisy scan", NoisyScan},
+        {"small text (12 pt)",
+         [] {
+             return Text("small text (12 pt)", "The quick brown fox jumps over the lazy dog 0123456789", 520,
+                         40, 12);
+         }},
+        {"letters 50 px", [] { return Text("letters 50 px", "Gravix", 260, 90, 50); }},
+        {"letters 600 px", [] { return Text("letters 600 px", "Ag", 1500, 900, 600); }},
+        {"3 px checkerboard", Checkerboard},
+    };
     for (int side : {500, 1000, 2000, 4000, 8000})
-        bitmaps.push_back(RoundedFrame(side));
-    bitmaps.push_back(Discs(4000, 600));
-    bitmaps.push_back(ColourPicture());
+        bitmaps.emplace_back("rounded frame " + std::to_string(side), [side] { return RoundedFrame(side); });
+    bitmaps.emplace_back("discs 4000", [] { return Discs(4000, 600); });
+    bitmaps.emplace_back("colour picture (one of 5)", ColourPicture);
 
     std::printf(
         "| picture | px | error ours | error Potrace | error ratio | nodes ours | nodes Potrace | nodes "
         "ratio | ms ours min/med | ms Potrace min/med | time ratio (med) |\n");
     std::printf("|---|---|---|---|---|---|---|---|---|---|---|\n");
     const char* only = std::getenv("TRACE_ONLY"); // a part of a picture's name
-    for (const Bitmap& b : bitmaps) {
-        if (only && b.name.find(only) == std::string::npos)
+    for (const auto& [name, make] : bitmaps) {
+        if (only && name.find(only) == std::string::npos)
             continue;
+        const Bitmap b = make();
         const std::unique_ptr<gxBitmapImage> picture = PictureOf(b);
-        Result ours, theirs;
+        std::unique_ptr<zdContourGroup> oursTraced;
+        std::unique_ptr<potrace_state_t, void (*)(potrace_state_t*)> theirsTraced(nullptr,
+                                                                                  potrace_state_free);
         std::vector<double> oursMs, theirsMs;
         const int n = b.width * b.height >= 4000 * 4000 ? std::min(runs, 3) : runs;
         for (int r = 0; r < n; ++r) {
-            oursMs.push_back(Milliseconds([&] { ours = TraceOurs(b, *picture); }));
-            theirsMs.push_back(Milliseconds([&] { theirs = TracePotrace(b); }));
+            oursTraced.reset();
+            theirsTraced.reset();
+            oursMs.push_back(Milliseconds([&] { oursTraced = TraceOurs(b, *picture); }));
+            theirsMs.push_back(Milliseconds([&] { theirsTraced.reset(TracePotrace(b)); }));
         }
+        const Result ours = ShapesOf(oursTraced.get()), theirs = ShapesOf(theirsTraced.get());
         const long errorOurs = XorError(b, ours.shapes), errorTheirs = XorError(b, theirs.shapes);
         std::printf(
             "| %s | %dx%d | %ld | %ld | %.2f | %ld | %ld | %.2f | %.1f / %.1f | %.1f / %.1f | %.2f |\n",

@@ -50,6 +50,27 @@ public:
         return (m_words[size_t(y) * m_stride + size_t(x) / 64] >> (x % 64)) & 1u;
     }
 
+    // How many pixels are set in row y from column a up to (not including) column b; pixels
+    // beyond the image count as clear.
+    int CountSet(int y, int a, int b) const {
+        if (y < 0 || y >= m_height)
+            return 0;
+        a = std::max(a, 0);
+        b = std::min(b, m_width);
+        if (a >= b)
+            return 0;
+        const uint64_t* words = m_words.data() + size_t(y) * m_stride;
+        const size_t first = size_t(a) / 64, last = size_t(b - 1) / 64;
+        const uint64_t head = ~uint64_t(0) << (a % 64);
+        const uint64_t tail = ~uint64_t(0) >> (63 - (b - 1) % 64);
+        if (first == last)
+            return std::popcount(words[first] & head & tail);
+        int count = std::popcount(words[first] & head) + std::popcount(words[last] & tail);
+        for (size_t w = first + 1; w < last; ++w)
+            count += std::popcount(words[w]);
+        return count;
+    }
+
     // The first set pixel at or after (x, y), rows upwards and each row from the left; false when
     // none is left.
     bool FindNext(int& x, int& y) const {
@@ -106,12 +127,12 @@ namespace {
 // says no.
 template <typename Plane> bool SetIsMajorityAround(const Plane& plane, int x, int y) {
     for (int r = 2; r <= 4; ++r) {
-        int count = 0;
+        int set = 0;
         for (int j = y - r; j < y + r; ++j)
-            for (int i = x - r; i < x + r; ++i)
-                count += plane.Get(i, j) ? 1 : -1;
-        if (count != 0)
-            return count > 0;
+            set += plane.CountSet(j, x - r, x + r);
+        const int clear = 4 * r * r - set;
+        if (set != clear)
+            return set > clear;
     }
     return false;
 }

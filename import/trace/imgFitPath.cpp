@@ -24,8 +24,10 @@ int Mod(int a, int n) {
     return ((a % n) + n) % n;
 }
 
-int64_t Cross(int64_t ux, int64_t uy, int64_t vx, int64_t vy) {
-    return ux * vy - uy * vx;
+// a modulo n for a within one turn either side of 0 ... n - 1: the fitting loops ask this for
+// every point, where a division would cost more than the rest of the step.
+int Wrap(int a, int n) {
+    return a < 0 ? a + n : a >= n ? a - n : a;
 }
 
 // The class of a unit step: +x, -x, +y, -y.
@@ -269,14 +271,14 @@ bool imgFitStraightRuns(imgFitPath& path, const imgFitStop& stop) {
         StraightRunConstraints constraints;
         int limit = n - 1; // the furthest offset from i the run may reach
         if (i < n - 1) {
-            const int bound = Mod(pivot[size_t(i + 1)] - i, n);
+            const int bound = Wrap(pivot[size_t(i + 1)] - i, n);
             limit = bound == 0 ? n - 1 : bound;
         }
         const Vec start{pt[size_t(i)].x, pt[size_t(i)].y};
         int offset = 2; // of the next point to take
         int reached = -1;
         while (offset <= limit && reached < 0) {
-            const int step = (i + offset - 1) % n; // the step into that point
+            const int step = Wrap(i + offset - 1, n); // the step into that point
             const int count = std::min(runLength[size_t(step)], limit - offset + 1);
             if (++classes[stepClass[size_t(step)]] == 1 && classes[0] && classes[1] && classes[2] &&
                 classes[3]) {
@@ -314,7 +316,7 @@ bool imgFitStraightRuns(imgFitPath& path, const imgFitStop& stop) {
         }
         if (reached < 0)
             reached = offset - 1;
-        pivot[size_t(i)] = (i + reached) % n;
+        pivot[size_t(i)] = Wrap(i + reached, n);
     }
 
     path.lon.assign(size_t(n), 0);
@@ -330,7 +332,9 @@ bool imgFitStraightRuns(imgFitPath& path, const imgFitStop& stop) {
     return true;
 }
 
-double imgFitSegmentPenalty(const imgFitPath& path, int i, int j) {
+namespace {
+// The best polygon asks this for every start that ties, so it is kept where the search can inline it.
+inline double SegmentPenalty(const imgFitPath& path, int i, int j) {
     const int n = path.n;
     int turns = 0;
     if (j >= n) {
@@ -348,25 +352,29 @@ double imgFitSegmentPenalty(const imgFitPath& path, int i, int j) {
     const double c = (s.yy - 2.0 * s.y * py) / k + py * py;
     return std::sqrt(std::max(0.0, ex * ex * a + 2.0 * ex * ey * b + ey * ey * c));
 }
+} // namespace
+
+double imgFitSegmentPenalty(const imgFitPath& path, int i, int j) {
+    return SegmentPenalty(path, i, j);
+}
 
 bool imgFitBestPolygon(imgFitPath& path, const imgFitStop& stop) {
     const int n = path.n;
     std::vector<int> clip(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
-        int c = Mod(path.lon[size_t(Mod(i - 1, n))] - 1, n);
+        int c = Wrap(path.lon[size_t(Wrap(i - 1, n))] - 1, n);
         if (c == i)
-            c = Mod(i + 1, n);
+            c = Wrap(i + 1, n);
         clip[size_t(i)] = c;
     }
-    auto allowed = [&](int i, int j) { return CyclicInclusive(i, Mod(j, n), clip[size_t(i)]); };
+    auto allowed = [&](int i, int j) { return CyclicInclusive(i, Wrap(j, n), clip[size_t(i)]); };
 
     // The starts allowed for an end j are the run from first[j] to j - 1: clip grows along the path,
     // so that run only moves on as j does, and one pointer finds each.  The fewest segments to a
     // point grow along the path as well, so the fewest to j come through first[j], and the starts
-    // that tie with it follow it; among those the least penalty wins (ties keep the larger start).
+    // that tie with it follow it.
     constexpr int kUnreached = 10000000;
-    std::vector<int> seglen(size_t(n) + 1, 0), prev(size_t(n) + 1, 0);
-    std::vector<double> pen(size_t(n) + 1, 0.0);
+    std::vector<int> seglen(size_t(n) + 1, 0), firstStart(size_t(n) + 1, 0);
     int first = 0;
     for (int j = 1; j <= n; ++j) {
         if (stop && j % kPointsBetweenStopChecks == 0 && stop())
@@ -374,17 +382,38 @@ bool imgFitBestPolygon(imgFitPath& path, const imgFitStop& stop) {
         first = std::min(first, j - 1);
         while (first < j && !allowed(first, j))
             ++first;
+        firstStart[size_t(j)] = first;
+        seglen[size_t(j)] = first == j ? kUnreached : seglen[size_t(first)] + 1;
+    }
+
+    // Only points that lie on some polygon with the fewest segments can be its vertices, and
+    // every start that ties for such a point lies on one too, so penalties are needed there
+    // alone: from a point at depth d the end must still be reachable in m - d segments.  The
+    // earliest such point of each depth comes from jumping back from the end to the first
+    // allowed starts.  On a long straight stretch that leaves a few points instead of all.
+    // (Every point is one step from the one before it, so the end is always reached; should it
+    // not be, every point is taken.)
+    const int m = seglen[size_t(n)] < kUnreached ? seglen[size_t(n)] : 0;
+    std::vector<int> earliest(size_t(m) + 1, 0);
+    for (int depth = m, e = n; depth > 0; --depth) {
+        earliest[size_t(depth)] = e;
+        e = firstStart[size_t(e)];
+    }
+    std::vector<int> prev(size_t(n) + 1, 0);
+    std::vector<double> pen(size_t(n) + 1, std::numeric_limits<double>::infinity());
+    pen[0] = 0.0;
+    for (int j = 1; j <= n; ++j) {
+        if (stop && j % kPointsBetweenStopChecks == 0 && stop())
+            return false;
         prev[size_t(j)] = j - 1;
-        if (first == j) {
-            seglen[size_t(j)] = kUnreached;
-            pen[size_t(j)] = std::numeric_limits<double>::infinity();
+        const int depth = seglen[size_t(j)];
+        if (depth <= m && j < earliest[size_t(depth)])
             continue;
-        }
-        const int fewest = seglen[size_t(first)];
-        seglen[size_t(j)] = fewest + 1;
+        // Among the tying starts the least penalty wins (ties keep the larger start).
+        const int fewest = depth - 1;
         double best = std::numeric_limits<double>::infinity();
-        for (int i = first; i < j && seglen[size_t(i)] == fewest; ++i) {
-            const double value = pen[size_t(i)] + imgFitSegmentPenalty(path, i, j);
+        for (int i = firstStart[size_t(j)]; i < j && seglen[size_t(i)] == fewest; ++i) {
+            const double value = pen[size_t(i)] + SegmentPenalty(path, i, j);
             if (value <= best) {
                 best = value;
                 prev[size_t(j)] = i;

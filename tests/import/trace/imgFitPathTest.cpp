@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -130,6 +131,25 @@ std::vector<std::unique_ptr<imgBoundary>> RandomOutlines(int shapes) {
             outlines.push_back(std::move(boundary));
     }
     outlines.push_back(std::make_unique<imgBoundary>(Block(3, 3, 700, 300))); // long straight runs
+    // Rounded frames: long straight sides between arcs, where few points can be a vertex of a
+    // polygon with the fewest segments, outside and in the hole.
+    for (const auto& [w, h, radius, border] :
+         {std::array<int, 4>{300, 200, 40, 25}, {500, 90, 30, 12}, {160, 160, 75, 20}}) {
+        imgIndexedImage image(w + 4, h + 4);
+        auto inRounded = [&](double x, double y, double inset) {
+            const double r = std::max(radius - inset, 1.0);
+            const double dx = std::max(std::max(2 + inset + r - x, x - (2 + w - inset - r)), 0.0);
+            const double dy = std::max(std::max(2 + inset + r - y, y - (2 + h - inset - r)), 0.0);
+            return dx * dx + dy * dy <= r * r;
+        };
+        for (int y = 0; y < image.Height(); ++y)
+            for (int x = 0; x < image.Width(); ++x)
+                if (inRounded(x + 0.5, y + 0.5, 0) && !inRounded(x + 0.5, y + 0.5, border))
+                    image.Set(x, y, 1);
+        for (auto& boundary :
+             ImgBoundaryTracer(image, false, imgTurnPolicy::kMinority).TraceColour(1, 0.0, nullptr))
+            outlines.push_back(std::move(boundary));
+    }
     return outlines;
 }
 
