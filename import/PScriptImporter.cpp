@@ -182,8 +182,12 @@ void PScriptImporter::ConvertFile(const QString& path, const PScriptConvertOptio
         }
     }
     const int started = converter.Start(options.converter, arguments, options.limits);
-    const utConsoleEnd end = started == 0 ? converter.Wait() : utConsoleEnd::NotRun;
+    const utConsoleEnd end = started == 0 ? converter.Wait(options.cancelled) : utConsoleEnd::NotRun;
     m_converterCode = end == utConsoleEnd::Finished ? converter.ExitCode() : -1;
+    if (end == utConsoleEnd::Stopped) {
+        m_status = kCancelled;
+        return;
+    }
     if (end == utConsoleEnd::TimedOut) {
         m_status = kConverterFailed;
         m_sink.Report({"PostScriptConverterStopped",

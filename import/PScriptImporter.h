@@ -21,6 +21,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -39,6 +40,9 @@ struct PScriptConvertOptions {
     // standard fonts that are not installed (PScriptGhostscriptFontmap).
     QString fontFolder;
     PScriptFontInstalled fontInstalled = FontconfigHasPostScriptFont;
+    // Asked while the converter runs; true stops it (Cancel): the import ends as kCancelled with
+    // nothing read.  May be empty.
+    std::function<bool()> cancelled;
 
     static constexpr int kDefaultTimeoutMs = 120000;
     static constexpr uint64_t kDefaultAddressSpaceBytes = uint64_t(2) << 30;
@@ -58,6 +62,7 @@ public:
         kNoError = 0,
         kOutputNotReadable = 1,
         kConverterFailed = 3,
+        kCancelled = 4,
     };
     // pstoedit writes few decimals: it runs scaled up by this much and the translation scales back.
     static constexpr double kConverterScale = 1000.0;

@@ -97,7 +97,8 @@ void ioDwgConverter::ReportErrorBits(int bits, odaAuditInfo& audit) {
     }
 }
 
-ioDwgConversion ioDwgConverter::Convert(const QString& dwgPath, const QString& dxfPath, odaAuditInfo* audit) {
+ioDwgConversion ioDwgConverter::Convert(const QString& dwgPath, const QString& dxfPath, odaAuditInfo* audit,
+                                        const std::function<bool()>& cancelled) {
     m_error.clear();
     m_errorBits = 0;
     if (!IsAvailable()) {
@@ -132,7 +133,12 @@ ioDwgConversion ioDwgConverter::Convert(const QString& dwgPath, const QString& d
         m_error = QStringLiteral("The DWG converter could not be started: %1").arg(process.errorString());
         return ioDwgConversion::Failed;
     }
-    if (child.WaitForEnd(m_limits.timeoutMs) == utConsoleEnd::TimedOut) {
+    const utConsoleEnd end = child.WaitForEnd(m_limits.timeoutMs, cancelled);
+    if (end == utConsoleEnd::Stopped) {
+        m_error = QStringLiteral("The DWG conversion was cancelled.");
+        return ioDwgConversion::Cancelled;
+    }
+    if (end == utConsoleEnd::TimedOut) {
         m_error = QStringLiteral("The DWG conversion took longer than %1 s and was stopped.")
                       .arg(m_limits.timeoutMs / 1000.0);
         return ioDwgConversion::TimedOut;

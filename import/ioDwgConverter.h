@@ -11,6 +11,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class odaAuditInfo;
 
 // What one conversion may take.  A 300 MB drawing needs about 1.3 GB; the WebAssembly start alone
@@ -27,7 +29,15 @@ struct ioDwgConverterLimits {
 // LibreDWG's error bits from this one on mean the drawing could not be read.
 inline constexpr int kIoDwgCriticalErrorBits = 128;
 
-enum class ioDwgConversion { Converted, ConverterMissing, Failed, TimedOut, TooLarge, OutOfMemory };
+enum class ioDwgConversion {
+    Converted,
+    ConverterMissing,
+    Failed,
+    TimedOut,
+    TooLarge,
+    OutOfMemory,
+    Cancelled
+};
 
 class ioDwgConverter {
 public:
@@ -38,7 +48,10 @@ public:
     // Whether Node.js and the converter package are present.
     bool IsAvailable() const;
     // Writes the DXF at `dxfPath` (replacing a file there) when the conversion succeeds.
-    ioDwgConversion Convert(const QString& dwgPath, const QString& dxfPath, odaAuditInfo* audit);
+    // `cancelled`, when given, is asked while the converter runs; true stops it (Cancelled, nothing
+    // written).
+    ioDwgConversion Convert(const QString& dwgPath, const QString& dxfPath, odaAuditInfo* audit,
+                            const std::function<bool()>& cancelled = {});
     const QString& ErrorText() const { return m_error; }
     int ErrorBits() const { return m_errorBits; }
     // The audit rows of LibreDWG's error bits, in bit order.

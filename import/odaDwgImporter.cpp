@@ -163,8 +163,14 @@ bool odaDwgImporter::Import(const QString& path, const odaImportOptions& options
         if (!QFile::exists(path))
             return Fail(odaImportStatus::CannotOpen,
                         QStringLiteral("The file %1 cannot be opened.").arg(path));
-        const ioDwgConversion result = converter.Convert(path, dxfPath, &audit);
+        // The conversion is the reading's start: Cancel is asked as progress 0 while it runs.
+        const std::function<bool()> cancelled =
+            options.progress ? std::function<bool()>([&options] { return !options.progress(0); })
+                             : std::function<bool()>();
+        const ioDwgConversion result = converter.Convert(path, dxfPath, &audit, cancelled);
         m_reports = collector.TakeReports();
+        if (result == ioDwgConversion::Cancelled)
+            return Fail(odaImportStatus::Cancelled, converter.ErrorText());
         if (result == ioDwgConversion::ConverterMissing)
             return Fail(odaImportStatus::ConverterMissing, converter.ErrorText());
         if (result != ioDwgConversion::Converted)

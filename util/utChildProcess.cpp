@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <algorithm>
@@ -153,11 +154,28 @@ bool utChildProcess::Start(const QString& program, const QStringList& arguments,
     return true;
 }
 
-utConsoleEnd utChildProcess::WaitForEnd(int timeoutMs) {
+utConsoleEnd utChildProcess::WaitForEnd(int timeoutMs, const std::function<bool()>& stopAsked) {
     if (m_group == 0)
         return utConsoleEnd::NotRun;
-    const bool ended = !IsRunning() || m_process->waitForFinished(timeoutMs);
+    bool ended = !IsRunning();
+    bool stopped = false;
+    if (!ended && !stopAsked) {
+        ended = m_process->waitForFinished(timeoutMs);
+    } else if (!ended) {
+        // Slices short enough that a Cancel is felt at once, long enough to cost nothing.
+        constexpr int kSliceMs = 40;
+        QElapsedTimer clock;
+        clock.start();
+        while (!ended && !stopped && (timeoutMs < 0 || clock.elapsed() < timeoutMs)) {
+            const qint64 left =
+                timeoutMs < 0 ? kSliceMs : std::min<qint64>(kSliceMs, timeoutMs - clock.elapsed());
+            ended = m_process->waitForFinished(int(std::max<qint64>(left, 1))) || !IsRunning();
+            stopped = !ended && stopAsked();
+        }
+    }
     KillGroup();
+    if (stopped)
+        return utConsoleEnd::Stopped;
     if (!ended)
         return utConsoleEnd::TimedOut;
     return m_process->exitStatus() == QProcess::NormalExit ? utConsoleEnd::Finished : utConsoleEnd::Crashed;

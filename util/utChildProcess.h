@@ -20,6 +20,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 struct utConsoleLimits {
@@ -34,6 +35,7 @@ enum class utConsoleEnd {
     Crashed,  // the child died from a signal
     TimedOut, // the child was killed at the time limit
     NotRun,   // nothing was started
+    Stopped,  // the caller stopped it (Cancel) and it was killed
 };
 
 class utChildProcess {
@@ -53,8 +55,9 @@ public:
     // false when it cannot be started.  `addressSpaceBytes` caps the child's memory (0: not).
     bool Start(const QString& program, const QStringList& arguments, uint64_t addressSpaceBytes = 0);
     // Waits at most `timeoutMs` for the child to end, then kills its group.  Whatever the child
-    // started and left running is killed in every case.
-    utConsoleEnd WaitForEnd(int timeoutMs);
+    // started and left running is killed in every case.  `stopAsked`, when given, is asked every
+    // few tens of milliseconds while the child runs; true kills the child (Stopped).
+    utConsoleEnd WaitForEnd(int timeoutMs, const std::function<bool()>& stopAsked = {});
     // Kills the child and everything in its group, and waits for the child (Cancel).
     void KillGroup();
     bool IsRunning() const { return m_process->state() != QProcess::NotRunning; }

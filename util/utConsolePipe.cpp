@@ -51,19 +51,28 @@ void utConsolePipe::Drain() {
     }
 }
 
-utConsoleEnd utConsolePipe::Wait() {
+utConsoleEnd utConsolePipe::Wait(const std::function<bool()>& stopAsked) {
     if (!m_child)
         return utConsoleEnd::NotRun;
     QProcess& process = m_child->Process();
     process.closeWriteChannel();
+    bool stopped = false;
     while (m_child->IsRunning()) {
         const qint64 left = m_deadlineMs - QDeadlineTimer::current().deadline();
         if (left <= 0)
             break;
         process.waitForReadyRead(int(std::min<qint64>(left, kReadSliceMs)));
         Drain();
+        if (stopAsked && m_child->IsRunning() && stopAsked()) {
+            stopped = true;
+            break;
+        }
     }
-    const utConsoleEnd end = m_child->WaitForEnd(0);
+    utConsoleEnd end = utConsoleEnd::Stopped;
+    if (stopped)
+        m_child->KillGroup();
+    else
+        end = m_child->WaitForEnd(0);
     Drain();
     OnOutput(nullptr);
     m_exitCode = end == utConsoleEnd::Finished ? process.exitCode() : -1;

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 
 class utConsolePipe {
@@ -31,7 +32,8 @@ public:
     // Writes to the child's standard input.
     void Send(const QByteArray& text);
     // Reads the output until the child ends or the time limit (counted from Start) passes.
-    utConsoleEnd Wait();
+    // `stopAsked`, when given, is asked between reads; true kills the child (Stopped).
+    utConsoleEnd Wait(const std::function<bool()>& stopAsked = {});
     // Kills a child that still runs, with everything it started (Cancel).
     void Close();
 

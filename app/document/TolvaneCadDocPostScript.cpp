@@ -13,6 +13,7 @@
 #include "import/PScriptImporter.h"
 #include "import/ioDrawingFiles.h"
 #include "machining/mcMaterialBlock.h"
+#include "util/utBackgroundWork.h"
 #include "util/utDiagnostics.h"
 #include "util/utMessageBox.h"
 
@@ -25,10 +26,13 @@ namespace {
 // Page numbers that name layers; any other counts as page 1.
 constexpr int kMaxPageNumber = 199;
 
-// The importer's own messages (parse errors, a stopped converter) go to the user as boxes.
+// The importer's own messages (parse errors, a stopped converter) go to the user as boxes, on the
+// GUI thread whichever thread the conversion runs on.
 class MessageBoxSink : public utDiagnosticSink {
 public:
-    void Report(const utDiagnostic& d) override { utMessageBox(d.text, MB_OK | MB_ICONEXCLAMATION); }
+    void Report(const utDiagnostic& d) override {
+        utBackgroundWork::OnGuiThread([&d] { utMessageBox(d.text, MB_OK | MB_ICONEXCLAMATION); });
+    }
 };
 
 } // namespace
@@ -37,7 +41,13 @@ std::optional<TolvanePostScriptDrawing> TolvaneCadDoc::ReadPostScript(const QStr
                                                                       const PScriptConvertOptions& options) {
     MessageBoxSink sink;
     PScriptImporter importer(sink);
-    importer.ConvertFile(path, options);
+    // The converter may run for minutes on a large file: off the GUI thread, and Cancel stops it.
+    PScriptConvertOptions cancellable = options;
+    cancellable.cancelled = [] { return utBackgroundWork::CancelRequested(); };
+    const utBackgroundOutcome outcome = utBackgroundWork::Run(
+        QStringLiteral("Reading drawing ..."), [&] { importer.ConvertFile(path, cancellable); });
+    if (outcome == utBackgroundOutcome::Cancelled || importer.GetStatus() == PScriptImporter::kCancelled)
+        return std::nullopt;
     if (importer.GetStatus() != PScriptImporter::kNoError) {
         QString text = TolvaneFormatText(TolvaneDocString(kDocPostScriptOpenFailedId),
                                          {QString::number(importer.GetStatus())});

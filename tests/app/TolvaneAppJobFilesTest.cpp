@@ -404,6 +404,24 @@ TEST_F(JobFiles, AnImportedEpsLandsOnItsOwnLayerAsOneUndoStep) {
     EXPECT_EQ(Document()->GetLayerManager()->GetCount(), layersBefore);
 }
 
+// Cancel while the converter runs an EPS that never ends: the import returns at once (not at the
+// converter's two-minute limit), adds nothing and shows no message.
+TEST_F(JobFiles, CancelWhileAnEpsConvertsStopsItAndAddsNothing) {
+    const QString looping = Write("loop.eps", "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 10 10\n{} loop\n");
+    Document()->SetModifiedFlag(false);
+    const int layersBefore = Document()->GetLayerManager()->GetCount();
+    CancelPastProgress cancel(CancelPastProgress::kOnceTheBarShows);
+    ASSERT_TRUE(Import(looping));
+    const double seconds = cancel.SecondsSincePress();
+    ASSERT_TRUE(cancel.Pressed()) << "the conversion showed no bar";
+    std::printf("EPS conversion: returned %.3f s after Cancel\n", seconds);
+    EXPECT_LT(seconds, 2.0) << "the converter went on after Cancel";
+    EXPECT_EQ(Document()->GetLayerManager()->GetCount(), layersBefore);
+    EXPECT_FALSE(Document()->IsModified());
+    EXPECT_TRUE(harness.Hooks().boxes.empty());
+    EXPECT_FALSE(IsAppWorking());
+}
+
 // File > Open of an EPS: a new job whose material lies over the drawing, the paths on the job's
 // layer, nothing to undo and nothing to save yet; a file the converter cannot read leaves the
 // open job as it was.

@@ -289,6 +289,20 @@ TEST_F(Converted, HostileFilesAreRefusedOrStopped) {
     EXPECT_TRUE(sink.texts.back().contains(QStringLiteral("\"../x\"")));
 }
 
+// Cancel while the converter runs a file that never ends: the converter stops at once, not at its
+// limit, and the import reads nothing and reports no failure.
+TEST_F(Converted, CancelWhileConvertingStopsTheConverter) {
+    const QString looping = File("loop.eps", "%!PS-Adobe-3.0 EPSF-3.0\n{} loop\n");
+    options.limits.timeoutMs = 600000;
+    int asked = 0;
+    options.cancelled = [&asked] { return ++asked == 4; };
+    const size_t messages = sink.texts.size();
+    EXPECT_EQ(Import(looping, true), nullptr);
+    EXPECT_EQ(importer.GetStatus(), PScriptImporter::kCancelled);
+    EXPECT_EQ(asked, 4);
+    EXPECT_EQ(sink.texts.size(), messages);
+}
+
 TEST_F(Converted, ABitmapOnlyFileOrAFailedConverterGivesNoContours) {
     const QString image = File("image.eps", "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 8 8\n"
                                             "8 8 scale 2 2 8 [2 0 0 2 0 0] {<00ff00ff>} image showpage\n");

@@ -181,6 +181,33 @@ TEST(ioDwgConverter, ConversionThatBreaksOffOrCannotReadIsAFailure) {
     }
 }
 
+// Cancel while the converter works: the converter stops at once (not at its time limit), nothing
+// is written, and an import that asked reports itself cancelled.
+TEST(ioDwgConverter, CancelWhileConvertingStopsTheConverterAndWritesNothing) {
+    FakeLibreDwg fake{QStringLiteral("for (;;) {}")};
+    ASSERT_TRUE(fake.Ok());
+    ioDwgConverter converter(fake.Dir());
+    ASSERT_TRUE(converter.IsAvailable()) << "needs Node.js";
+    const QString dwg = QDir(fake.Dir()).filePath(QStringLiteral("in.dwg"));
+    const QString dxf = QDir(fake.Dir()).filePath(QStringLiteral("out.dxf"));
+    int asked = 0;
+    EXPECT_EQ(converter.Convert(dwg, dxf, nullptr, [&asked] { return ++asked == 5; }),
+              ioDwgConversion::Cancelled)
+        << converter.ErrorText().toStdString();
+    EXPECT_EQ(asked, 5);
+    EXPECT_TRUE(converter.ErrorText().contains(QStringLiteral("cancelled")));
+    EXPECT_FALSE(QFileInfo::exists(dxf));
+
+    odaDwgImporter importer;
+    odaImportOptions options;
+    options.converterDir = fake.Dir();
+    int told = 0;
+    options.progress = [&told](int percent) { return percent != 0 || ++told < 5; };
+    EXPECT_FALSE(importer.Import(dwg, options));
+    EXPECT_EQ(importer.Status(), odaImportStatus::Cancelled);
+    EXPECT_EQ(told, 5);
+}
+
 // The child's limits, made small: each stops the conversion with a message that names it, and
 // a file above the size limit never reaches the child.
 TEST(ioDwgConverter, LimitsStopTheChildWithAMessage) {

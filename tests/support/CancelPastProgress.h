@@ -16,6 +16,9 @@
 
 class CancelPastProgress {
 public:
+    // For work that reports no share (a converter's run): Cancel as soon as its bar shows.
+    static constexpr int kOnceTheBarShows = -2;
+
     explicit CancelPastProgress(int percent) : m_percent(percent) {
         m_poll.setInterval(1);
         QObject::connect(&m_poll, &QTimer::timeout, [this] { PressWhenPast(); });

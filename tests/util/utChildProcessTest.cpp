@@ -51,6 +51,25 @@ TEST(utChildProcess, CancelKillsTheWholeGroup) {
     }
 }
 
+// A wait asked to stop while the child runs (Cancel during a conversion) kills the child and what
+// it started, long before the time limit; a child that ends by itself is never reported stopped.
+TEST(utChildProcess, AWaitStoppedMidwayKillsTheWholeGroup) {
+    utChildProcess child;
+    ASSERT_TRUE(child.Start(QStringLiteral("/bin/sh"), kShellWithGrandchild));
+    const qint64 shell = child.Process().processId();
+    const qint64 grandchild = ReadGrandchild(child);
+    ASSERT_GT(grandchild, 0);
+    int asked = 0;
+    EXPECT_EQ(child.WaitForEnd(600000, [&asked] { return ++asked == 3; }), utConsoleEnd::Stopped);
+    EXPECT_EQ(asked, 3);
+    EXPECT_TRUE(Gone(shell));
+    EXPECT_TRUE(Gone(grandchild));
+
+    utChildProcess quick;
+    ASSERT_TRUE(quick.Start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("exit 0")}));
+    EXPECT_EQ(quick.WaitForEnd(10000, [] { return false; }), utConsoleEnd::Finished);
+}
+
 // A child that ended by itself leaves nothing it started running.
 TEST(utChildProcess, WhatAFinishedChildLeftRunningIsKilled) {
     utChildProcess child;
