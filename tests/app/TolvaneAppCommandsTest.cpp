@@ -435,6 +435,34 @@ TEST_F(AppCommands, NotesKeepTheTypedTextAndTheDialogsPlace) {
     EXPECT_EQ(document->GetNotes(), QStringLiteral("Oak, 18 mm"));
 }
 
+// Notes never placed open over the main window at their own size, not at the screen's corner as
+// a speck.
+TEST_F(AppCommands, NotesNeverPlacedOpenOverTheMainWindow) {
+    ModalWorker modal;
+    harness.Frame().setGeometry(300, 200, 480, 380); // within the test screen, away from its corner
+    harness.Frame().show();
+    harness.ProcessEvents();
+    QRect shown;
+    QSize wanted;
+    modal.work = [&](QObject* object) {
+        auto* dialog = qobject_cast<uiNotesDialog*>(object);
+        EXPECT_NE(dialog, nullptr);
+        if (!dialog)
+            return 0;
+        dialog->show();
+        harness.ProcessEvents();
+        shown = dialog->geometry();
+        wanted = dialog->sizeHint();
+        dialog->reject();
+        return dialog->result();
+    };
+    ASSERT_TRUE(harness.Run(kNotesCommand));
+    ASSERT_EQ(modal.modalRuns, 1);
+    EXPECT_TRUE(harness.Frame().geometry().contains(shown.center())) << shown.x() << "," << shown.y();
+    EXPECT_GE(shown.width(), wanted.width());
+    EXPECT_GE(shown.height(), wanted.height());
+}
+
 TEST_F(AppCommands, NotesBeginningWithAFullStopOpenWithTheJob) {
     ModalWorker modal;
     const QString folder = harness.DataFolder();
