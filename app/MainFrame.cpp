@@ -673,9 +673,11 @@ void MainFrame::OnWindowArrange(int id) {
     case 57650:
         m_mdiArea->cascadeSubWindows();
         break;
-    case 57651:
+    case 57651: // horizontal dividing lines
+        m_mdiArea->TileSubWindows(TolvaneMdiClient::Tiling::Stacked);
+        break;
     case 57652:
-        m_mdiArea->tileSubWindows();
+        m_mdiArea->TileSubWindows(TolvaneMdiClient::Tiling::SideBySide);
         break;
     default:
         break;

@@ -26,6 +26,7 @@
 #include <QMdiSubWindow>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUrl>
 
 namespace MainFrameWindowTest {
@@ -126,6 +127,44 @@ TEST_F(Frame, ResizingKeepsRestoredChildrenInProportion) {
     EXPECT_EQ(beyond->geometry().right(), newClient.width()) << "the share is capped at the whole client";
     EXPECT_EQ(beyond->geometry().left(),
               scaled(oldClient.width() - 50, oldClient.width(), newClient.width()));
+}
+
+// Window > Tile Windows Horizontal lays the windows one above the other, each as wide as the
+// client; Tile Windows Vertical stands them side by side, each as tall as it.
+TEST_F(Frame, TilingHorizontalStacksTheWindowsAndVerticalSetsThemSideBySide) {
+    constexpr int kTileHorizontal = 57651, kTileVertical = 57652;
+    frame().resize(1600, 1100); // room for the drawing view's least width
+    ASSERT_TRUE(harness.Run(kFileNew));
+    QMdiSubWindow* other = area().addSubWindow(new QWidget);
+    other->show();
+    // The panes settle over a few turns of the event loop.
+    for (int i = 0; i < 10; ++i) {
+        QTest::qWait(10);
+        AppTestHarness::ProcessEvents();
+    }
+    ASSERT_EQ(area().subWindowList().size(), 2);
+    const struct {
+        int command;
+        bool stacked;
+    } cases[] = {{kTileHorizontal, true}, {kTileVertical, false}, {kTileHorizontal, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        ASSERT_TRUE(harness.Run(c.command));
+        AppTestHarness::ProcessEvents();
+        const QRect client = area().viewport()->rect();
+        const QRect a = area().subWindowList()[0]->geometry(), b = area().subWindowList()[1]->geometry();
+        EXPECT_FALSE(a.intersects(b));
+        for (const QRect& window : {a, b}) {
+            EXPECT_TRUE(client.contains(window));
+            if (c.stacked)
+                EXPECT_EQ(window.width(), client.width()) << "as wide as the client";
+            else
+                EXPECT_EQ(window.height(), client.height()) << "as tall as the client";
+        }
+        EXPECT_EQ(c.stacked ? a.height() + b.height() : a.width() + b.width(),
+                  c.stacked ? client.height() : client.width())
+            << "the client shared";
+    }
 }
 
 // ---- Dropped files ------------------------------------------------------------------------------
