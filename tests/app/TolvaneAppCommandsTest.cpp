@@ -589,6 +589,37 @@ TEST_F(AppCommands, TheModelIsExportedFromTheFileMenuAsASixteenBitPicture) {
     EXPECT_EQ(std::set<uint16_t>(grey.begin(), grey.end()), (std::set<uint16_t>{32767, 65535}));
 }
 
+// The Edit menu aligns the selection as the toolbox's Align Objects group does, on the object
+// selected last: chosen by the keyboard from its submenu.
+TEST_F(AppCommands, TheEditMenuAlignsTheSelectionOnTheObjectSelectedLast) {
+    gxCadContour* moved = AddSquare(10, 10, 20);
+    gxCadContour* kept = AddSquare(60, 40, 30);
+    ASSERT_TRUE(document->GetSelectionList()->Add(moved, true, false));
+    ASSERT_TRUE(document->GetSelectionList()->Add(kept, true, false));
+    QMenu* edit = harness.Frame().menuBar()->actions().value(1)->menu();
+    ASSERT_NE(edit, nullptr);
+    edit->popup(harness.Frame().mapToGlobal(QPoint(10, 10)));
+    harness.ProcessEvents();
+    QMenu* align = nullptr;
+    for (QAction* action : edit->actions())
+        if (action->text() == QStringLiteral("Align Selected &Objects"))
+            align = action->menu();
+    ASSERT_NE(align, nullptr);
+    QStringList texts;
+    for (QAction* action : align->actions())
+        texts << action->text();
+    EXPECT_EQ(texts, (QStringList{"&Center", "&Left", "&Right", "&Top", "&Bottom", "Center &Horizontally",
+                                  "Center &Vertically"}));
+    QTest::keyClick(edit, Qt::Key_O); // opens the submenu
+    harness.ProcessEvents();
+    ASSERT_TRUE(align->isVisible());
+    QTest::keyClick(align, Qt::Key_L);
+    harness.ProcessEvents();
+    EXPECT_DOUBLE_EQ(moved->GetBoundingBox().min.x, 60.0) << "its left edge on the last selected square's";
+    EXPECT_DOUBLE_EQ(moved->GetBoundingBox().min.y, 10.0);
+    EXPECT_DOUBLE_EQ(kept->GetBoundingBox().min.x, 60.0) << "the last selected stays";
+}
+
 // ---- Services of the open document --------------------------------------------------------------
 
 TEST_F(AppCommands, DocumentServicesAnswerForTheOpenJobAndNothingWithoutOne) {
