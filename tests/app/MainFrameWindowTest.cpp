@@ -4,6 +4,7 @@
 #include "app/MainFrame.h"
 #include "app/MainFrameTables.h"
 #include "app/TolvaneApp.h"
+#include "app/TolvaneAppToolbox.h"
 #include "app/document/TolvaneCadDoc.h"
 #include "app/document/job/AppJob.h"
 #include "cad/gui/gxCadViewWidget.h"
@@ -165,6 +166,19 @@ TEST_F(Frame, TilingHorizontalStacksTheWindowsAndVerticalSetsThemSideBySide) {
                   c.stacked ? client.height() : client.width())
             << "the client shared";
     }
+}
+
+// The drawing's window wears the toolbox's drawing picture in its title bar, not the toolkit's logo.
+TEST_F(Frame, TheDrawingWindowWearsTheProgramsDrawingPicture) {
+    ASSERT_TRUE(harness.Run(kFileNew));
+    AppTestHarness::ProcessEvents();
+    ASSERT_EQ(area().subWindowList().size(), 1);
+    const QIcon icon = area().subWindowList().front()->windowIcon();
+    ASSERT_FALSE(icon.isNull());
+    const QPixmap picture = TolvaneAppToolbox::CommandPicture(32974);
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(icon.pixmap(picture.size()).toImage().convertToFormat(QImage::Format_ARGB32),
+              picture.toImage().convertToFormat(QImage::Format_ARGB32));
 }
 
 // ---- Dropped files ------------------------------------------------------------------------------
