@@ -1,5 +1,6 @@
 #include "app/App3dViewFrame.h"
 #include "app/AppMdiTab.h"
+#include "app/TolvaneAppToolbox.h"
 
 #include "app/document/SimulationDisplaySettings.h"
 #include "app/document/TolvaneSimulationShading.h"
@@ -8,10 +9,13 @@
 #include "view3d/gui/z3dGraphicsViewWidget.h"
 
 #include <QCloseEvent>
+#include <QIcon>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
 namespace {
+constexpr int k3dViewPictureCommand = 33213; // "Rough Machine": a cutter over stepped material
+
 // The close box hides the 3D window instead of deleting it: "Display 3D View" brings it back.
 class App3dViewFrameCloseFilter : public QObject {
 public:
@@ -60,6 +64,8 @@ App3dViewFrame::App3dViewFrame(QMdiArea& area, const QString& title, std::functi
     view->SetMaterialSource(App3dViewMaterial);
     m_view = view;
     m_child = area.addSubWindow(view);
+    // The window wears the toolbox's picture of a cutter over carved material, not the toolkit's logo.
+    m_child->setWindowIcon(QIcon(TolvaneAppToolbox::CommandPicture(k3dViewPictureCommand)));
     m_child->setAttribute(Qt::WA_DeleteOnClose, false);
     m_child->installEventFilter(new App3dViewFrameCloseFilter(m_child));
     SetFrameTitle(title);

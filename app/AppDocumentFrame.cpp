@@ -15,10 +15,13 @@
 #include "machining/mcToolpathManager.h"
 
 #include <QCloseEvent>
+#include <QIcon>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
 namespace {
+constexpr int kDrawingPictureCommand = 32974; // "Show Drawing Tab": shapes in a folder
+
 // The child window's close box asks the document instead of closing the window: the document
 // decides (save question, refusal while working) and closes through File > Close.
 class ChildCloseFilter : public QObject {
@@ -74,6 +77,8 @@ void AppDocumentFrame::MakeDocument(MainFrame* frame) {
         m_document->AddView(&view->View());
         m_view = view;
         m_child = frame->MdiArea()->addSubWindow(view);
+        // The window wears the drawing's picture of the toolbox, not the toolkit's own logo.
+        m_child->setWindowIcon(QIcon(TolvaneAppToolbox::CommandPicture(kDrawingPictureCommand)));
         m_child->setAttribute(Qt::WA_DeleteOnClose, false);
         m_child->installEventFilter(new ChildCloseFilter(m_child, m_document.get()));
     }

@@ -139,17 +139,20 @@ bool MainFrame::Create() {
 
 void MainFrame::BuildMenus() {
     CommandRegistry& registry = m_app.Registry();
-    for (const MenuTable& table : MainMenuTables()) {
-        QMenu* menu = menuBar()->addMenu(QString::fromLatin1(table.title));
+    const auto fill = [&registry](QMenu* menu, std::span<const MenuEntry> entries,
+                                  const auto& fillSubmenu) -> void {
         registry.WatchMenu(menu);
-        for (const MenuEntry& entry : table.entries) {
-            if (entry.id == 0) {
+        for (const MenuEntry& entry : entries) {
+            if (!entry.submenu.empty())
+                fillSubmenu(menu->addMenu(QString::fromLatin1(entry.text)), entry.submenu, fillSubmenu);
+            else if (entry.id == 0)
                 menu->addSeparator();
-                continue;
-            }
-            menu->addAction(registry.Action(entry.id, QString::fromLatin1(entry.text)));
+            else
+                menu->addAction(registry.Action(entry.id, QString::fromLatin1(entry.text)));
         }
-    }
+    };
+    for (const MenuTable& table : MainMenuTables())
+        fill(menuBar()->addMenu(QString::fromLatin1(table.title)), table.entries, fill);
     // Every menu text carries the product name of the resource library.
     ReplaceTextInCommandBar(menuBar(), QString::fromLatin1(kBuiltInProductName), GetProductName());
     m_mainToolbar = addToolBar(QStringLiteral("Standard"));
@@ -673,9 +676,11 @@ void MainFrame::OnWindowArrange(int id) {
     case 57650:
         m_mdiArea->cascadeSubWindows();
         break;
-    case 57651:
+    case 57651: // horizontal dividing lines
+        m_mdiArea->TileSubWindows(TolvaneMdiClient::Tiling::Stacked);
+        break;
     case 57652:
-        m_mdiArea->tileSubWindows();
+        m_mdiArea->TileSubWindows(TolvaneMdiClient::Tiling::SideBySide);
         break;
     default:
         break;

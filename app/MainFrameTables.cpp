@@ -24,6 +24,16 @@ constexpr MenuEntry kFileMenu[] = {
     {0, nullptr},
     {57665, "E&xit"},
 };
+// Each aligns the selection on its last selected object.
+constexpr MenuEntry kAlignMenu[] = {
+    {32949, "&Center"},
+    {32950, "&Left"},
+    {32945, "&Right"},
+    {32946, "&Top"},
+    {32947, "&Bottom"},
+    {32953, "Center &Horizontally"},
+    {32954, "Center &Vertically"},
+};
 constexpr MenuEntry kEditMenu[] = {
     {57643, "&Undo"},
     {57644, "&Redo"},
@@ -34,6 +44,7 @@ constexpr MenuEntry kEditMenu[] = {
     {33061, "&Delete"},
     {0, nullptr},
     {57642, "Select &All"},
+    {0, "Align Selected &Objects", kAlignMenu},
     {0, nullptr},
     {32937, "Job &Size and Position"},
     {33151, "Snap Options"},

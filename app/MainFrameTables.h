@@ -6,8 +6,9 @@
 #include <vector>
 
 struct MenuEntry {
-    int id;           // 0: separator
-    const char* text; // with '&' for the mnemonic
+    int id;                                  // 0: separator (or a submenu's entry)
+    const char* text;                        // with '&' for the mnemonic
+    std::span<const MenuEntry> submenu = {}; // when not empty, the entry opens this submenu
 };
 
 struct MenuTable {

@@ -162,10 +162,13 @@ public:
         bool needsMaterialThickness = false;
         // The toolbox keeps its command groups above the form.
         bool keepCommandGroups = false;
+        // The icons of the forms this form opens for its parts: they wear its command's picture.
+        std::vector<int> partIconIds;
     };
     void RegisterToolpathForm(int commandId, FormSpec spec);
-    // The toolbox picture of the command whose toolpath form shows with icon `iconId`, for a form
-    // opened without its command (a toolpath edited); null when none has one.
+    // The toolbox picture of the command whose toolpath form (or one of its parts' forms) shows
+    // with icon `iconId`, for a form opened without its command (a toolpath edited); null when
+    // none has one.
     QPixmap ToolpathFormPicture(int iconId) const;
     // The material setup form; `make` takes the command to post after its OK.
     struct MaterialFormSpec {

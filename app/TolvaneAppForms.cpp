@@ -92,7 +92,8 @@ void TolvaneApp::RegisterToolpathForm(int commandId, FormSpec spec) {
 
 QPixmap TolvaneApp::ToolpathFormPicture(int iconId) const {
     for (const auto& [command, spec] : m_toolpathForms)
-        if (spec.iconId == iconId)
+        if (spec.iconId == iconId ||
+            std::find(spec.partIconIds.begin(), spec.partIconIds.end(), iconId) != spec.partIconIds.end())
             if (QPixmap picture = TolvaneAppToolbox::CommandPicture(command); !picture.isNull())
                 return picture;
     return QPixmap();

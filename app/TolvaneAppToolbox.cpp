@@ -28,6 +28,7 @@ constexpr int kCaptionDarker = 115;   // percent: group captions against the for
 constexpr int kTabCaptionOverlap = 4; // pixels: a tab-caption form reaches this far under its tab
 // A command button's picture as drawn, for a light panel.
 constexpr const char* kCommandPictureProperty = "commandPicture";
+constexpr const char* kCaptionPictureProperty = "captionPicture"; // a form caption's, before toning
 
 // A hosted form's caption: the panel's paint manager draws its face and colours its title; the
 // icon is a child label standing on the caption's foot.
@@ -161,14 +162,19 @@ void TolvaneAppToolbox::SetBackgroundColour(const QColor& colour) {
     for (const auto& group : m_groups)
         if (group->caption)
             ShadeCaption(group->caption);
-    ToneCommandPictures();
+    TonePictures();
 }
 
-void TolvaneAppToolbox::ToneCommandPictures() {
+void TolvaneAppToolbox::TonePictures() {
     for (QToolButton* button : findChildren<QToolButton*>()) {
         const QVariant picture = button->property(kCommandPictureProperty);
         if (picture.isValid())
             button->setIcon(QIcon(utPictureOnPalette(picture.value<QPixmap>())));
+    }
+    for (QLabel* icon : findChildren<QLabel*>(QStringLiteral("captionIcon"))) {
+        const QVariant picture = icon->property(kCaptionPictureProperty);
+        if (picture.isValid())
+            icon->setPixmap(utPictureOnPalette(picture.value<QPixmap>()));
     }
 }
 
@@ -492,7 +498,8 @@ void TolvaneAppToolbox::AddCaptionIcon(QLabel* caption, const QPixmap& picture,
         picture.scaledToWidth(uiTaskPanelPaintManager::kFormCaptionIconWidth, Qt::SmoothTransformation);
     auto* icon = new QLabel(caption);
     icon->setObjectName(QStringLiteral("captionIcon"));
-    icon->setPixmap(scaled);
+    icon->setProperty(kCaptionPictureProperty, scaled);
+    icon->setPixmap(utPictureOnPalette(scaled));
     const int top = std::max(0, caption->height() - scaled.height() - place.iconAboveFoot);
     icon->setGeometry(place.iconLeft, top, scaled.width(), scaled.height());
 }

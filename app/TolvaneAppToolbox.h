@@ -184,8 +184,8 @@ private:
     void AddButton(TolvaneAppToolboxGroup& group, int id, QSize iconSize);
     void PlaceItem(TolvaneAppToolboxGroup& group, QWidget* item);
     void ShadeCaption(QLabel* caption) const;
-    // The command pictures, drawn for a light panel, toned for the application's palette.
-    void ToneCommandPictures();
+    // The command and form-caption pictures, drawn for a light panel, toned for the application's palette.
+    void TonePictures();
     // The panel's margins and each group's distance between caption and items in the drawing and
     // toolpath panels, for the groups shown now and whether they need the scroll bar.
     void PlaceGroups();

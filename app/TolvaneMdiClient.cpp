@@ -3,6 +3,7 @@
 #include "app/ResourceLibrary.h"
 #include "util/utAppServices.h"
 
+#include <QMdiSubWindow>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -50,4 +51,27 @@ void TolvaneMdiClient::paintEvent(QPaintEvent* event) {
     QMdiArea::paintEvent(event);
     QPainter painter(viewport());
     DrawBackground(painter, event->rect());
+}
+
+void TolvaneMdiClient::TileSubWindows(Tiling tiling) {
+    QList<QMdiSubWindow*> windows;
+    const QList<QMdiSubWindow*> history = subWindowList(QMdiArea::ActivationHistoryOrder);
+    for (auto it = history.rbegin(); it != history.rend(); ++it)
+        if ((*it)->isVisible() && !(*it)->isMinimized())
+            windows.push_back(*it);
+    if (windows.isEmpty())
+        return;
+    const QRect client = viewport()->rect();
+    const int count = int(windows.size());
+    const bool stacked = tiling == Tiling::Stacked;
+    const int length = stacked ? client.height() : client.width();
+    for (int i = 0; i < count; ++i) {
+        // Integer shares that add up to the whole client.
+        const int from = length * i / count, to = length * (i + 1) / count;
+        QMdiSubWindow* window = windows[i];
+        if (window->isMaximized())
+            window->showNormal();
+        window->setGeometry(stacked ? QRect(client.left(), client.top() + from, client.width(), to - from)
+                                    : QRect(client.left() + from, client.top(), to - from, client.height()));
+    }
 }

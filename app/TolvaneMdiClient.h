@@ -22,6 +22,11 @@ public:
     // The picture over the area's own background, which `painter` already holds.
     void DrawBackground(QPainter& painter, const QRect& rect) const;
 
+    // Shares the client among the windows shown (not minimised), the active one first: stacked
+    // one above the other, each as wide as the client, or side by side, each as tall as it.
+    enum class Tiling { Stacked, SideBySide };
+    void TileSubWindows(Tiling tiling);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     bool viewportEvent(QEvent* event) override;

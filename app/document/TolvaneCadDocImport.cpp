@@ -387,8 +387,9 @@ std::unique_ptr<z3dTextureImage> MaskedPhoto(const gxPicture& photo, const cmMes
 }
 
 void ShowReadFailure(const QString& path, const QString& reason) {
+    // A failure, not a notice: it wears the warning sign.
     utMessageBox(QString::fromLatin1(kSiblingReadFailedText).arg(utHtmlEscape(path), utHtmlEscape(reason)),
-                 MB_OK | MB_USERICON);
+                 MB_OK | MB_ICONEXCLAMATION);
 }
 
 // The material check of every sibling import: false, the user told, when the file does not suit.

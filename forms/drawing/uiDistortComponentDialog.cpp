@@ -58,6 +58,10 @@ uiDistortComponentDialog::uiDistortComponentDialog(TolvaneCadDoc* document) : m_
 
 uiDistortComponentDialog::~uiDistortComponentDialog() {
     Detach();
+    // The sticky handles and the envelope's node editing were the form's: after it the select
+    // tool picks plainly again, as after every other form.
+    if (m_document && (m_document->IsSelectToolActive() || m_document->IsHandleEditToolActive()))
+        m_document->ActivateSelectTool(false, false);
 }
 
 void uiDistortComponentDialog::CreateControls() {

@@ -18,8 +18,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -330,12 +332,33 @@ void uiToolpathDicerDialog::OnDrawInOriginalPosition() {
 }
 
 void uiToolpathDicerDialog::ShowForm() {
+    // The first time it opens centred on the main window, as the dialogs do; afterwards where
+    // the user left it (a window placed by the program is never placed again).
+    if (!testAttribute(Qt::WA_Moved))
+        CentreOnOwner();
     show();
     if (Tiling()) {
         DoDataExchange(false);
         UpdateControls();
         Redraw();
     }
+}
+
+void uiToolpathDicerDialog::CentreOnOwner() {
+    QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!owner)
+        return;
+    adjustSize();
+    QRect placed(QPoint(0, 0), size());
+    placed.moveCenter(owner->geometry().center());
+    if (const QScreen* screen = owner->screen()) {
+        const QRect room = screen->availableGeometry();
+        placed.moveLeft(
+            std::clamp(placed.left(), room.left(), std::max(room.left(), room.right() - placed.width())));
+        placed.moveTop(
+            std::clamp(placed.top(), room.top(), std::max(room.top(), room.bottom() - placed.height())));
+    }
+    move(placed.topLeft());
 }
 
 void uiToolpathDicerDialog::UpdateUnitLabels(bool inMM) {

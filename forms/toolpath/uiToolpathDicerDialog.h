@@ -106,6 +106,7 @@ private:
     void DrawTileGrid(gxCadView& view, const mcDicedPanelManager& tiling) const;
     void Redraw();
     void ResetPreview();
+    void CentreOnOwner();
 
     mcToolpathManager& m_toolpaths;
     bool m_inMM;

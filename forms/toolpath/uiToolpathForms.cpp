@@ -267,6 +267,9 @@ void uiRegisterToolpathForms(TolvaneApp& app) {
     inlay.dialogId = uiInlayForm::kDialogId;
     inlay.titleStringId = uiInlayForm::kTitleStringId;
     inlay.iconId = uiInlayForm::kDialogId;
+    inlay.partIconIds = {uiProfileMode(PROFILE_MALE_INLAY).iconId,
+                         uiProfileMode(PROFILE_STEPPED_MALE_INLAY).iconId,
+                         uiProfileMode(PROFILE_FEMALE_INLAY).iconId, uiPocketMachineForm::kInlayBitmapId};
     app.RegisterToolpathForm(kInlayCommand, inlay);
 
     // Toolpaths made elsewhere, and any toolpath edited with Shift and Ctrl held.

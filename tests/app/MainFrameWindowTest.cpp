@@ -4,6 +4,7 @@
 #include "app/MainFrame.h"
 #include "app/MainFrameTables.h"
 #include "app/TolvaneApp.h"
+#include "app/TolvaneAppToolbox.h"
 #include "app/document/TolvaneCadDoc.h"
 #include "app/document/job/AppJob.h"
 #include "cad/gui/gxCadViewWidget.h"
@@ -26,6 +27,7 @@
 #include <QMdiSubWindow>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUrl>
 
 namespace MainFrameWindowTest {
@@ -126,6 +128,57 @@ TEST_F(Frame, ResizingKeepsRestoredChildrenInProportion) {
     EXPECT_EQ(beyond->geometry().right(), newClient.width()) << "the share is capped at the whole client";
     EXPECT_EQ(beyond->geometry().left(),
               scaled(oldClient.width() - 50, oldClient.width(), newClient.width()));
+}
+
+// Window > Tile Windows Horizontal lays the windows one above the other, each as wide as the
+// client; Tile Windows Vertical stands them side by side, each as tall as it.
+TEST_F(Frame, TilingHorizontalStacksTheWindowsAndVerticalSetsThemSideBySide) {
+    constexpr int kTileHorizontal = 57651, kTileVertical = 57652;
+    frame().resize(1600, 1100); // room for the drawing view's least width
+    ASSERT_TRUE(harness.Run(kFileNew));
+    QMdiSubWindow* other = area().addSubWindow(new QWidget);
+    other->show();
+    // The panes settle over a few turns of the event loop.
+    for (int i = 0; i < 10; ++i) {
+        QTest::qWait(10);
+        AppTestHarness::ProcessEvents();
+    }
+    ASSERT_EQ(area().subWindowList().size(), 2);
+    const struct {
+        int command;
+        bool stacked;
+    } cases[] = {{kTileHorizontal, true}, {kTileVertical, false}, {kTileHorizontal, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        ASSERT_TRUE(harness.Run(c.command));
+        AppTestHarness::ProcessEvents();
+        const QRect client = area().viewport()->rect();
+        const QRect a = area().subWindowList()[0]->geometry(), b = area().subWindowList()[1]->geometry();
+        EXPECT_FALSE(a.intersects(b));
+        for (const QRect& window : {a, b}) {
+            EXPECT_TRUE(client.contains(window));
+            if (c.stacked)
+                EXPECT_EQ(window.width(), client.width()) << "as wide as the client";
+            else
+                EXPECT_EQ(window.height(), client.height()) << "as tall as the client";
+        }
+        EXPECT_EQ(c.stacked ? a.height() + b.height() : a.width() + b.width(),
+                  c.stacked ? client.height() : client.width())
+            << "the client shared";
+    }
+}
+
+// The drawing's window wears the toolbox's drawing picture in its title bar, not the toolkit's logo.
+TEST_F(Frame, TheDrawingWindowWearsTheProgramsDrawingPicture) {
+    ASSERT_TRUE(harness.Run(kFileNew));
+    AppTestHarness::ProcessEvents();
+    ASSERT_EQ(area().subWindowList().size(), 1);
+    const QIcon icon = area().subWindowList().front()->windowIcon();
+    ASSERT_FALSE(icon.isNull());
+    const QPixmap picture = TolvaneAppToolbox::CommandPicture(32974);
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(icon.pixmap(picture.size()).toImage().convertToFormat(QImage::Format_ARGB32),
+              picture.toImage().convertToFormat(QImage::Format_ARGB32));
 }
 
 // ---- Dropped files ------------------------------------------------------------------------------

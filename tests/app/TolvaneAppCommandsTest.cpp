@@ -435,6 +435,34 @@ TEST_F(AppCommands, NotesKeepTheTypedTextAndTheDialogsPlace) {
     EXPECT_EQ(document->GetNotes(), QStringLiteral("Oak, 18 mm"));
 }
 
+// Notes never placed open over the main window at their own size, not at the screen's corner as
+// a speck.
+TEST_F(AppCommands, NotesNeverPlacedOpenOverTheMainWindow) {
+    ModalWorker modal;
+    harness.Frame().setGeometry(300, 200, 480, 380); // within the test screen, away from its corner
+    harness.Frame().show();
+    harness.ProcessEvents();
+    QRect shown;
+    QSize wanted;
+    modal.work = [&](QObject* object) {
+        auto* dialog = qobject_cast<uiNotesDialog*>(object);
+        EXPECT_NE(dialog, nullptr);
+        if (!dialog)
+            return 0;
+        dialog->show();
+        harness.ProcessEvents();
+        shown = dialog->geometry();
+        wanted = dialog->sizeHint();
+        dialog->reject();
+        return dialog->result();
+    };
+    ASSERT_TRUE(harness.Run(kNotesCommand));
+    ASSERT_EQ(modal.modalRuns, 1);
+    EXPECT_TRUE(harness.Frame().geometry().contains(shown.center())) << shown.x() << "," << shown.y();
+    EXPECT_GE(shown.width(), wanted.width());
+    EXPECT_GE(shown.height(), wanted.height());
+}
+
 TEST_F(AppCommands, NotesBeginningWithAFullStopOpenWithTheJob) {
     ModalWorker modal;
     const QString folder = harness.DataFolder();
@@ -559,6 +587,37 @@ TEST_F(AppCommands, TheModelIsExportedFromTheFileMenuAsASixteenBitPicture) {
     written.write(0, 0, unsigned(written.columns()), unsigned(written.rows()), "I", Magick::ShortPixel,
                   grey.data());
     EXPECT_EQ(std::set<uint16_t>(grey.begin(), grey.end()), (std::set<uint16_t>{32767, 65535}));
+}
+
+// The Edit menu aligns the selection as the toolbox's Align Objects group does, on the object
+// selected last: chosen by the keyboard from its submenu.
+TEST_F(AppCommands, TheEditMenuAlignsTheSelectionOnTheObjectSelectedLast) {
+    gxCadContour* moved = AddSquare(10, 10, 20);
+    gxCadContour* kept = AddSquare(60, 40, 30);
+    ASSERT_TRUE(document->GetSelectionList()->Add(moved, true, false));
+    ASSERT_TRUE(document->GetSelectionList()->Add(kept, true, false));
+    QMenu* edit = harness.Frame().menuBar()->actions().value(1)->menu();
+    ASSERT_NE(edit, nullptr);
+    edit->popup(harness.Frame().mapToGlobal(QPoint(10, 10)));
+    harness.ProcessEvents();
+    QMenu* align = nullptr;
+    for (QAction* action : edit->actions())
+        if (action->text() == QStringLiteral("Align Selected &Objects"))
+            align = action->menu();
+    ASSERT_NE(align, nullptr);
+    QStringList texts;
+    for (QAction* action : align->actions())
+        texts << action->text();
+    EXPECT_EQ(texts, (QStringList{"&Center", "&Left", "&Right", "&Top", "&Bottom", "Center &Horizontally",
+                                  "Center &Vertically"}));
+    QTest::keyClick(edit, Qt::Key_O); // opens the submenu
+    harness.ProcessEvents();
+    ASSERT_TRUE(align->isVisible());
+    QTest::keyClick(align, Qt::Key_L);
+    harness.ProcessEvents();
+    EXPECT_DOUBLE_EQ(moved->GetBoundingBox().min.x, 60.0) << "its left edge on the last selected square's";
+    EXPECT_DOUBLE_EQ(moved->GetBoundingBox().min.y, 10.0);
+    EXPECT_DOUBLE_EQ(kept->GetBoundingBox().min.x, 60.0) << "the last selected stays";
 }
 
 // ---- Services of the open document --------------------------------------------------------------

@@ -199,7 +199,8 @@ utPropertyGrid::utPropertyGrid(QWidget* parent) : QWidget(parent) {
     m_tree->setAlternatingRowColors(true);
     m_tree->setEditTriggers(QAbstractItemView::AllEditTriggers);
     m_tree->setItemDelegateForColumn(kValueColumn, new ValueDelegate(this));
-    m_tree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    // Names show whole; the values take the rest of the width.
+    m_tree->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     m_tree->header()->setSectionResizeMode(1, QHeaderView::Stretch);
     m_description = new QLabel(this);
     m_description->setWordWrap(true);

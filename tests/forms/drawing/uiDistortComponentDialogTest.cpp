@@ -335,6 +335,41 @@ TEST_F(DistortForm, AfterBakeTheResultStaysSelectedAsValidAndTheButtonsStayPut) 
     distortAndBake(kDistortBoundingBox, "a component in its box");
 }
 
+// Closed in either of its editing modes, the form leaves the select tool picking plainly: a click
+// on another object selects it without handles, as it would before the form was opened.
+TEST_F(DistortForm, AfterCloseAClickSelectsWithoutHandles) {
+    const struct {
+        int editMode;
+        const char* what;
+    } cases[] = {{kDistortTransformObject, "closed while transforming the object"},
+                 {kDistortEditEnvelope, "closed while editing the envelope"}};
+    double y = 20; // each case on a row of its own
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        document->ClearSelection();
+        gxCadContour* bent = Square(20, y, 20);
+        gxCadContour* other = Square(60, y, 10);
+        Select(bent);
+        ASSERT_NE(Open(), nullptr);
+        Click(kDistortApply);
+        ASSERT_NE(Envelope(), nullptr);
+        Click(c.editMode);
+        Click(kDistortClose);
+        ASSERT_EQ(harness.App().GetMainFrame()->DrawingToolbox()->GetActiveForm(), nullptr);
+
+        gxCadViewWidget* view = harness.App().Get2dView();
+        ASSERT_NE(view, nullptr);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          view->View().WorldToPixel(gePoint2(60, y + 5)));
+        harness.ProcessEvents();
+        ASSERT_TRUE(other->IsSelected()) << "the click picks the other square";
+        bool handles = true;
+        ASSERT_TRUE(document->IsSelectToolActive(&handles));
+        EXPECT_FALSE(handles) << "a first click on an object only selects it";
+        y += 40;
+    }
+}
+
 TEST_F(DistortForm, APastedComponentEnvelopeShowsItsOwnDistortedCopy) {
     TolvaneModelManager& models = document->GetModelManager();
     cmMeshModel grid(21, 21, 10.0, 10.0);

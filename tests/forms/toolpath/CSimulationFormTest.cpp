@@ -34,6 +34,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 
 #include <QTest>
 
@@ -767,6 +768,34 @@ TEST_F(SimulationForm, TilingPreviewsTheActiveTileAlone) {
     Click(kIdSimulationResetPreview);
     double low = 0, high = 0;
     EXPECT_EQ(kept(low, high), 0) << "tiling off: the whole block";
+}
+
+// The tiling window first opens centred on the main window, on the screen, as the dialogs do;
+// moved by the user and hidden with its own button, it comes back where it was left.
+TEST_F(SimulationForm, TheTilingWindowOpensOverTheMainWindowAndComesBackWhereItWasLeft) {
+    harness.Frame().setGeometry(40, 30, 700, 500); // within the test screen
+    harness.ProcessEvents();
+    ASSERT_TRUE(harness.Run(kToolpathTilingCommand));
+    harness.ProcessEvents();
+    uiToolpathDicerDialog* tiling = uiToolpathDicerDialog::Instance();
+    ASSERT_NE(tiling, nullptr);
+    ASSERT_TRUE(tiling->isVisible());
+    const QRect main = harness.Frame().geometry();
+    const QRect shown = tiling->geometry();
+    EXPECT_NEAR(shown.center().x(), main.center().x(), 2) << "centred across the main window";
+    EXPECT_TRUE(main.contains(shown.center())) << "over the main window";
+    EXPECT_TRUE(tiling->screen()->availableGeometry().contains(shown)) << "whole on the screen";
+
+    const QPoint left = tiling->pos() + QPoint(-30, 20);
+    tiling->move(left);
+    QWidget* hide = tiling->GetDlgItem(kIdDicerHide);
+    QTest::mouseClick(hide, Qt::LeftButton, {}, hide->rect().center());
+    harness.ProcessEvents();
+    ASSERT_FALSE(tiling->isVisible());
+    ASSERT_TRUE(harness.Run(kToolpathTilingCommand));
+    harness.ProcessEvents();
+    EXPECT_EQ(tiling->pos(), left) << "where the user left it";
+    tiling->HideForm();
 }
 
 TEST_F(SimulationForm, ToolpathDicingShowsTheTilingWindow) {

@@ -9,6 +9,7 @@
 #include "support/RenderedContrast.h"
 #include "util/gui/CListCtrlEx.h"
 
+#include <QLabel>
 #include <QTabWidget>
 #include <QToolButton>
 
@@ -124,6 +125,39 @@ TEST_F(DarkLook, TheToolboxPicturesAndAnUntickedToolpathShowOnTheDarkPanel) {
     ASSERT_TRUE(row.isValid());
     const QRect box(row.left(), row.top(), row.height() + 4, row.height());
     EXPECT_GE(InkContrast(shot, box), kTextContrast) << "the unticked box";
+}
+
+// A form's caption picture, drawn for a light panel, shows on the dark caption: opened in the dark
+// look, and with the look turned dark while the form stays open.
+TEST_F(DarkLook, AFormsCaptionPictureShowsOnTheDarkCaption) {
+    uiRegisterToolpathForms(harness.App()); // the real profile form, with its command's picture
+    for (const bool openedInDark : {true, false}) {
+        SCOPED_TRACE(openedInDark ? "opened in the dark look" : "the look turned dark with the form open");
+        if (!openedInDark)
+            ASSERT_TRUE(harness.Run(kFirstAppearanceCommandId + int(AppAppearance::Blue)));
+        ASSERT_TRUE(harness.Run(kProfileToolpathCommand));
+        if (!openedInDark)
+            ASSERT_TRUE(harness.Run(kFirstAppearanceCommandId + int(AppAppearance::Dark)));
+        Settle();
+        const auto* icon =
+            harness.Frame().ToolpathToolbox()->findChild<QLabel*>(QStringLiteral("captionIcon"));
+        ASSERT_NE(icon, nullptr) << Boxes();
+        QWidget* caption = icon->parentWidget();
+        const QImage shot = caption->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRgb face = MostCommonColour(shot, shot.rect());
+        const QImage picture = icon->pixmap().toImage();
+        std::vector<double> contrasts;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if (qAlpha(picture.pixel(x, y)) > 128)
+                    contrasts.push_back(Contrast(picture.pixel(x, y), face));
+        ASSERT_FALSE(contrasts.empty());
+        // The pale fill stands out anyway; the outlines are the picture's darkest fifth.
+        std::sort(contrasts.begin(), contrasts.end());
+        EXPECT_GE(contrasts[contrasts.size() / 5], kLineContrast)
+            << "on " << QColor(face).name().toStdString();
+        CloseForms();
+    }
 }
 
 // The labels and boxes on a form's tab page stand on the page's own colour, not in stripes of the

@@ -1,6 +1,6 @@
 // The inlay launcher as a user runs it: its command, the hidden stepped female parts, each button
-// opening the profile or pocket form in its inlay mode, and the pocket button sending a job
-// without thickness to the material setup, which then goes on with the plain pocket.
+// opening the profile or pocket form in its inlay mode under the inlay's picture, and the pocket button
+// sending a job without thickness to the material setup, which then goes on with the plain pocket.
 #include "ToolpathFormTestSupport.h"
 
 #include "forms/toolpath/ToolpathPosForm.h"
@@ -8,6 +8,7 @@
 #include "forms/toolpath/uiPocketMachineForm.h"
 #include "forms/toolpath/uiProfileMachineForm.h"
 
+#include <QLabel>
 #include <QTest>
 
 namespace uiInlayFormTest {
@@ -23,6 +24,12 @@ protected:
             return nullptr;
         harness.ProcessEvents();
         return Active<uiInlayForm>();
+    }
+    // The picture the hosted form's caption wears, or null.
+    const QLabel* CaptionIcon() {
+        const auto* icon =
+            harness.Frame().ToolpathToolbox()->findChild<QLabel*>(QStringLiteral("captionIcon"));
+        return icon && icon->isVisible() && !icon->pixmap().isNull() ? icon : nullptr;
     }
     void Press(int id) {
         auto* button = harness.Control<QAbstractButton>(id);
@@ -73,6 +80,7 @@ TEST_F(InlayForm, TheProfileButtonsOpenTheProfileFormInTheirModes) {
         auto* profile = Active<uiProfileMachineForm>();
         ASSERT_NE(profile, nullptr);
         EXPECT_EQ(profile->Records().profile.ProfileMode, c.mode);
+        EXPECT_NE(CaptionIcon(), nullptr) << "the caption wears the inlay picture";
         CloseForms();
     }
 }
@@ -84,6 +92,7 @@ TEST_F(InlayForm, ThePocketButtonOpensTheFemaleInlayPocket) {
     ASSERT_NE(pocket, nullptr);
     EXPECT_EQ(pocket->Record().PocketMode, POCKET_INLAY);
     EXPECT_EQ(pocket->GetCaptionStringId(), 691);
+    EXPECT_NE(CaptionIcon(), nullptr) << "the caption wears the inlay picture";
 }
 
 TEST_F(InlayForm, WithoutThicknessThePocketGoesToTheMaterialSetupAndTheProfilesDoNothing) {

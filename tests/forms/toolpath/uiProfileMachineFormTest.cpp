@@ -324,10 +324,8 @@ TEST_F(ProfileForm, ModesGiveTheirIdsSideAndPages) {
         EXPECT_FALSE(caption->isHidden());
         EXPECT_FALSE(caption->text().isEmpty());
         EXPECT_EQ(caption->text(), harness.App().Strings().Text(unsigned(c.titleId)));
-        // The profile wears its command's picture; the inlay modes, whose icons no command of this
-        // fixture registers, none.
-        EXPECT_EQ(caption->findChild<QLabel*>(QStringLiteral("captionIcon")) != nullptr,
-                  c.mode == PROFILE_NORMAL);
+        // The profile wears its command's picture, the inlay modes the inlay command's.
+        EXPECT_NE(caption->findChild<QLabel*>(QStringLiteral("captionIcon")), nullptr);
         EXPECT_EQ(Text(kIdProfileName), QString::fromLatin1(c.defaultName));
         EXPECT_EQ(form->Records().profile.ProfileMode, c.mode);
         auto* pages = harness.Control<QTabWidget>(kIdProfileAdvanced);

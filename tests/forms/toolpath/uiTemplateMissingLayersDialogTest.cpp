@@ -377,7 +377,13 @@ TEST_F(TemplateCommands, Z3dAndLmxToolpathsJoinTheJobOverTheirPictures) {
 // A damaged file of any kind adds nothing and names itself; a photo file without a toolpath says
 // so and is read.
 TEST_F(TemplateCommands, DamagedSiblingFilesAddNothingAndNameThemselves) {
-    for (const char* name : {"Broken.lmx", "Broken.z3d"}) {
+    // The 3D reader's own report keeps the program's icon; the other readers' failure is a warning.
+    const struct {
+        const char* name;
+        unsigned icon;
+    } cases[] = {
+        {"Broken.lmx", MB_ICONEXCLAMATION}, {"Broken.z3m", MB_ICONEXCLAMATION}, {"Broken.z3d", MB_USERICON}};
+    for (const auto& [name, icon] : cases) {
         SCOPED_TRACE(name);
         const QString file = folder.filePath(QString::fromLatin1(name));
         QFile broken(file);
@@ -390,6 +396,7 @@ TEST_F(TemplateCommands, DamagedSiblingFilesAddNothingAndNameThemselves) {
         ASSERT_EQ(harness.Hooks().boxes.size(), 1u);
         EXPECT_TRUE(harness.Hooks().boxes[0].text.contains(QString::fromLatin1(name)))
             << harness.Hooks().boxes[0].text.toStdString();
+        EXPECT_EQ(harness.Hooks().boxes[0].style & 0xF0u, icon);
         EXPECT_EQ(GetAppToolpathManager().GetCount(), 0);
         EXPECT_EQ(Document()->Layers().PeekActiveLayer()->GetCount(), 0);
     }

@@ -245,6 +245,25 @@ TEST_F(OptionsDialog, RestoreButtonPutsBackTheFactorySettings) {
     EXPECT_EQ(dialog.GetValues().geometryFixingTimeout, 60);
 }
 
+// Every setting's name shows whole beside its value, as the dialog first opens.
+TEST_F(OptionsDialog, EveryNameShowsWhole) {
+    TolvaneOptions dialog;
+    dialog.show();
+    QApplication::processEvents();
+    QTreeWidget* tree = dialog.Grid()->Tree();
+    const QFontMetrics metrics(tree->font());
+    int names = 0;
+    for (int c = 0; c < tree->topLevelItemCount(); ++c)
+        for (int i = 0; i < tree->topLevelItem(c)->childCount(); ++i) {
+            QTreeWidgetItem* row = tree->topLevelItem(c)->child(i);
+            const QRect cell = tree->visualRect(tree->model()->index(i, 0, tree->model()->index(c, 0)));
+            EXPECT_GE(cell.width(), metrics.horizontalAdvance(row->text(0))) << row->text(0).toStdString();
+            ++names;
+        }
+    EXPECT_GT(names, 15);
+    EXPECT_GT(tree->columnWidth(1), 0) << "room for the values";
+}
+
 TEST_F(OptionsDialog, RendersOffscreenWithItsControls) {
     TolvaneOptions dialog;
     dialog.show();
