@@ -826,7 +826,7 @@ private:
     std::vector<gxdDrawDocEventCB*> m_drawCallbacks; // registration order, not owned
     QString m_title;
     QString m_pathName;
-    QRect m_notesPlacement; // null until the notes dialog was placed: it then opens over the window
+    QRect m_notesPlacement{QPoint(-1, -1), QPoint(-1, -1)}; // never placed (see uiNotesDialog)
     bool m_modified = false;
     uint64_t m_drawingRevision = 0;
     bool m_destroying = false;

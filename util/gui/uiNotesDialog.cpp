@@ -24,7 +24,9 @@ uiNotesDialog::uiNotesDialog(const QString& text, const QRect& placement, QWidge
     connect(ok, &QPushButton::clicked, this, &uiNotesDialog::accept);
     // Only what the user types counts as a change, not the text put in above.
     connect(m_edit, &QPlainTextEdit::textChanged, this, [this] { m_modified = true; });
-    if (placement.width() > 0 && placement.height() > 0)
+    // A job that never placed the dialog carries the one-pixel rectangle at (-1, -1): that opens
+    // over the parent at the dialog's own size, as a real place never is a pixel wide.
+    if (placement.width() > 1 && placement.height() > 1)
         setGeometry(placement);
 }
 
