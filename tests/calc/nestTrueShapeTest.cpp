@@ -377,24 +377,28 @@ TEST_F(NestTrueShape, TheSearchImprovesDeterministically) {
     EXPECT_EQ(searched.second, again.second);
 }
 
-// Cancel in the middle of the search (past the greedy layout's 20 %) ends the run promptly with
-// the best layout found so far.
+// Cancel in the middle of the search (past the greedy layout's 20 %), while it reorders the copies
+// or later while it shrinks the pile, ends the run promptly with the best layout found so far.
 TEST_F(NestTrueShape, CancelReturnsTheBestLayoutSoFar) {
-    AddPart(LShape(60), 6);
-    AddPart(UShape(), 3);
-    AddPart(Rectangle(0, 0, 30, 70), 6);
-    parameters.searchTries = 0;
-    parameters.searchSeconds = 4;
-    parameters.toolDiameter = 3;
-    CancellingBar bar(25);
-    const auto* results = Nest(nestSheetData::Rectangle(300, 600), &bar);
-    const auto returned = std::chrono::steady_clock::now();
-    ASSERT_TRUE(bar.cancelled);
-    EXPECT_LT(std::chrono::duration<double>(returned - bar.cancelledAt).count(), 0.5);
-    ASSERT_NE(results, nullptr);
-    EXPECT_EQ(results->size(), 15u);
-    EXPECT_GT(library.SearchTries(), 0);
-    ExpectPlacementsValid(*results, {0, 0, 300, 600}, 0, 3);
+    for (int cancelAt : {25, 60}) {
+        SCOPED_TRACE(cancelAt);
+        nestPartData::ResetPartNumber();
+        AddPart(LShape(60), 6);
+        AddPart(UShape(), 3);
+        AddPart(Rectangle(0, 0, 30, 70), 6);
+        parameters.searchTries = 0;
+        parameters.searchSeconds = 4;
+        parameters.toolDiameter = 3;
+        CancellingBar bar(cancelAt);
+        const auto* results = Nest(nestSheetData::Rectangle(300, 600), &bar);
+        const auto returned = std::chrono::steady_clock::now();
+        ASSERT_TRUE(bar.cancelled);
+        EXPECT_LT(std::chrono::duration<double>(returned - bar.cancelledAt).count(), 0.5);
+        ASSERT_NE(results, nullptr);
+        EXPECT_EQ(results->size(), 15u);
+        EXPECT_GT(library.SearchTries(), 0);
+        ExpectPlacementsValid(*results, {0, 0, 300, 600}, 0, 3);
+    }
 }
 
 // A public irregular set (25 concave and convex pieces) nested many times over, each run's search
