@@ -439,7 +439,14 @@ public:
     OverlapSeparator(const std::vector<PartInfo>& parts, const Box& region, bool partInPart,
                      NoFitLookup noFit, std::mt19937& random)
         : m_parts(parts), m_region(region), m_partInPart(partInPart), m_noFit(std::move(noFit)),
-          m_random(random) {}
+          m_random(random) {
+        for (const PartInfo& part : parts) {
+            m_firstShape.push_back(m_shapes);
+            m_shapes += part.shapes.size();
+        }
+        if (m_shapes <= kMostShapesKept)
+            m_known.assign(m_shapes * m_shapes, nullptr);
+    }
 
     // Moves the copies (one sheet's) to lie below `limit` without overlap.  `keepGoing` is asked
     // after every move and `roundDone` after every round; false from either ends the attempt.
@@ -497,6 +504,7 @@ private:
     static constexpr size_t kDescents = 3;   // the best samples followed downhill
     static constexpr std::array<std::array<int, 2>, 8> kDirections = {
         {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {-1, -1}, {1, -1}, {-1, 1}}};
+    static constexpr size_t kMostShapesKept = 1024; // a table of pointers of 8 MB at most
     static constexpr double kWeightGrowth = 1.2;
     static constexpr double kWeightGrowthByDepth = 0.8;
     static constexpr double kWeightDecay = 0.95;
@@ -507,6 +515,17 @@ private:
         return shape.material.size() > shape.solid.size();
     }
 
+    // The run's no-fit region of the pair, looked up once (the run keeps it as long as this lives).
+    const NoFitEntry& NoFit(const Placed& host, const Placed& guest) const {
+        if (m_known.empty())
+            return m_noFit(host.part, host.shape, guest.part, guest.shape);
+        const NoFitEntry*& known = m_known[(m_firstShape[size_t(host.part)] + size_t(host.shape)) * m_shapes +
+                                           m_firstShape[size_t(guest.part)] + size_t(guest.shape)];
+        if (!known)
+            known = &m_noFit(host.part, host.shape, guest.part, guest.shape);
+        return *known;
+    }
+
     // How deep the guest lies in the host's no-fit region (0 where they only touch).
     double Depth(const Placed& guest, const Placed& host) const {
         const Box& g = ShapeOf(guest).box;
@@ -514,13 +533,18 @@ private:
         if (guest.at.X + g.maxX <= host.at.X + h.minX || host.at.X + h.maxX <= guest.at.X + g.minX ||
             guest.at.Y + g.maxY <= host.at.Y + h.minY || host.at.Y + h.maxY <= guest.at.Y + g.minY)
             return 0.0;
-        const NoFitEntry& nfp = m_noFit(host.part, host.shape, guest.part, guest.shape);
+        const NoFitEntry& nfp = NoFit(host, guest);
         const IntPoint at = {guest.at.X - host.at.X, guest.at.Y - host.at.Y};
-        if (nfp.first.empty() || at.X <= nfp.second.minX || at.X >= nfp.second.maxX ||
-            at.Y <= nfp.second.minY || at.Y >= nfp.second.maxY || !StrictlyInside(nfp.first, at))
+        const Paths& region = nfp.first;
+        if (region.empty() || at.X <= nfp.second.minX || at.X >= nfp.second.maxX || at.Y <= nfp.second.minY ||
+            at.Y >= nfp.second.maxY)
+            return 0.0;
+        // A region of one path is an outer one.
+        if (region.size() == 1 ? ClipperLib::PointInPolygon(at, region.front()) != 1
+                               : !StrictlyInside(region, at))
             return 0.0;
         // Within a unit the copies, each grown by the rounding slack, still keep apart.
-        const double depth = std::sqrt(SquaredDistanceToEdge(nfp.first, at));
+        const double depth = std::sqrt(SquaredDistanceToEdge(region, at));
         return depth > 1.0 ? depth : 0.0;
     }
 
@@ -547,7 +571,7 @@ private:
             if (j == i)
                 continue;
             const Placed& host = pieces[j];
-            const NoFitEntry& nfp = m_noFit(host.part, host.shape, turned.part, turned.shape);
+            const NoFitEntry& nfp = NoFit(host, turned);
             if (nfp.first.empty() || !nfp.second.Overlaps(window, host.at))
                 continue;
             clipper.AddPaths(Translated(nfp.first, host.at), ClipperLib::ptClip, true);
@@ -680,6 +704,9 @@ private:
     Box m_region;
     bool m_partInPart;
     NoFitLookup m_noFit;
+    std::vector<size_t> m_firstShape; // per part: its first shape's number over all parts
+    size_t m_shapes = 0;
+    mutable std::vector<const NoFitEntry*> m_known; // per pair of shape numbers, when there are few
     std::mt19937& m_random;
     std::vector<double> m_weights; // per pair, both ways
 };
