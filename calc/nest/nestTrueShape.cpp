@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <random>
 #include <string>
@@ -52,6 +53,18 @@ constexpr int kStartingOrders = 3;
 constexpr int kShake = 4;
 constexpr int kRestarts = 3;
 constexpr int kCopiesPerRestart = 4; // and one more for every so many copies
+// The reordering search has this share of the budget; shrinking the pile by overlap minimisation
+// has the rest.
+constexpr double kReorderShare = 0.3;
+// Each shrink takes this share of the pile's height off, halved after a failure down to the least;
+// so many failures at the least end the shrinking.
+constexpr double kShrinkFirst = 0.01;
+constexpr double kShrinkLeast = 0.002;
+constexpr double kShrinkBackOff = 0.5;
+constexpr double kShrinkRegrowth = 1.5;
+constexpr int kShrinkGiveUp = 20;
+// Rounds of overlap minimisation a shrink may take.
+constexpr int kSeparationRounds = 150;
 
 struct Point {
     double x = 0.0;
@@ -393,6 +406,310 @@ std::vector<std::pair<cInt, cInt>> ShapeKey(const Shape& shape) {
     std::sort(key.begin(), key.end());
     return key;
 }
+// A no-fit region with its box, as the run keeps them.
+using NoFitEntry = std::pair<Paths, Box>;
+using NoFitLookup =
+    std::function<const NoFitEntry&(int hostPart, int hostShape, int guestPart, int guestShape)>;
+
+// The squared distance from p to the region's nearest edge.
+double SquaredDistanceToEdge(const Paths& region, const IntPoint& p) {
+    double best = std::numeric_limits<double>::infinity();
+    for (const Path& path : region) {
+        for (size_t i = 0, n = path.size(); i < n; ++i) {
+            const IntPoint& a = path[i];
+            const IntPoint& b = path[(i + 1) % n];
+            const double dx = double(b.X - a.X), dy = double(b.Y - a.Y);
+            const double px = double(p.X - a.X), py = double(p.Y - a.Y);
+            const double length = dx * dx + dy * dy;
+            const double t = length > 0.0 ? std::clamp((px * dx + py * dy) / length, 0.0, 1.0) : 0.0;
+            const double ex = px - t * dx, ey = py - t * dy;
+            best = std::min(best, ex * ex + ey * ey);
+        }
+    }
+    return best;
+}
+
+// Overlap minimisation on one sheet: copies may overlap for a while.  Each round moves every
+// overlapping copy, one at a time, to the place (and turn) where it overlaps the others least, and
+// weighs the overlaps that remain more heavily, so the next rounds work on them, until none is
+// left below the limit of the pile or the rounds run out.  An overlap is measured by how deep one
+// copy lies in the other's no-fit region: the shortest move that parts them.
+class OverlapSeparator {
+public:
+    OverlapSeparator(const std::vector<PartInfo>& parts, const Box& region, bool partInPart,
+                     NoFitLookup noFit, std::mt19937& random)
+        : m_parts(parts), m_region(region), m_partInPart(partInPart), m_noFit(std::move(noFit)),
+          m_random(random) {
+        for (const PartInfo& part : parts) {
+            m_firstShape.push_back(m_shapes);
+            m_shapes += part.shapes.size();
+        }
+        if (m_shapes <= kMostShapesKept)
+            m_known.assign(m_shapes * m_shapes, nullptr);
+    }
+
+    // Moves the copies (one sheet's) to lie below `limit` without overlap.  `keepGoing` is asked
+    // after every move and `roundDone` after every round; false from either ends the attempt.
+    bool Separate(std::vector<Placed>& pieces, cInt limit, int rounds, const std::function<bool()>& keepGoing,
+                  const std::function<bool()>& roundDone) {
+        const size_t n = pieces.size();
+        m_weights.assign(n * n, 1.0);
+        for (Placed& p : pieces) {
+            const Box& box = ShapeOf(p).box;
+            if (limit - box.maxY < m_region.minY - box.minY)
+                return false; // taller than the limit leaves room for
+            p.at.Y = std::min(p.at.Y, limit - box.maxY);
+        }
+        std::vector<size_t> order;
+        for (int round = 0; round < rounds; ++round) {
+            order.clear();
+            for (size_t i = 0; i < n; ++i)
+                if (Cost(pieces, i, pieces[i]) > 0.0)
+                    order.push_back(i);
+            if (order.empty())
+                return true;
+            std::shuffle(order.begin(), order.end(), m_random);
+            for (size_t i : order) {
+                Move(pieces, i, limit);
+                if (!keepGoing())
+                    return false;
+            }
+            double deepest = 0.0;
+            std::vector<double> depth(n * n, 0.0);
+            for (size_t i = 0; i < n; ++i)
+                for (size_t j = i + 1; j < n; ++j) {
+                    depth[i * n + j] = Overlap(pieces[i], pieces[j]);
+                    deepest = std::max(deepest, depth[i * n + j]);
+                }
+            if (deepest == 0.0)
+                return true;
+            for (size_t i = 0; i < n; ++i)
+                for (size_t j = i + 1; j < n; ++j) {
+                    double& w = m_weights[i * n + j];
+                    const double d = depth[i * n + j];
+                    w = d > 0.0 ? w * (kWeightGrowth + kWeightGrowthByDepth * d / deepest)
+                                : std::max(1.0, w * kWeightDecay);
+                    m_weights[j * n + i] = w;
+                }
+            if (!roundDone())
+                return false;
+        }
+        return false;
+    }
+
+private:
+    static constexpr int kWideSamples = 80;  // anywhere in the sheet
+    static constexpr int kNearSamples = 40;  // within the copy's size of where it is
+    static constexpr int kOtherTurnOdds = 3; // one move in so many also tries another turn
+    static constexpr size_t kDescents = 3;   // the best samples followed downhill
+    static constexpr std::array<std::array<int, 2>, 8> kDirections = {
+        {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {-1, -1}, {1, -1}, {-1, 1}}};
+    static constexpr size_t kMostShapesKept = 1024; // a table of pointers of 8 MB at most
+    static constexpr double kWeightGrowth = 1.2;
+    static constexpr double kWeightGrowthByDepth = 0.8;
+    static constexpr double kWeightDecay = 0.95;
+
+    const Shape& ShapeOf(const Placed& p) const { return m_parts[size_t(p.part)].shapes[size_t(p.shape)]; }
+    bool HasHoles(const Placed& p) const {
+        const Shape& shape = ShapeOf(p);
+        return shape.material.size() > shape.solid.size();
+    }
+
+    // The run's no-fit region of the pair, looked up once (the run keeps it as long as this lives).
+    const NoFitEntry& NoFit(const Placed& host, const Placed& guest) const {
+        if (m_known.empty())
+            return m_noFit(host.part, host.shape, guest.part, guest.shape);
+        const NoFitEntry*& known = m_known[(m_firstShape[size_t(host.part)] + size_t(host.shape)) * m_shapes +
+                                           m_firstShape[size_t(guest.part)] + size_t(guest.shape)];
+        if (!known)
+            known = &m_noFit(host.part, host.shape, guest.part, guest.shape);
+        return *known;
+    }
+
+    // How deep the guest lies in the host's no-fit region (0 where they only touch).
+    double Depth(const Placed& guest, const Placed& host) const {
+        const Box& g = ShapeOf(guest).box;
+        const Box& h = ShapeOf(host).box;
+        if (guest.at.X + g.maxX <= host.at.X + h.minX || host.at.X + h.maxX <= guest.at.X + g.minX ||
+            guest.at.Y + g.maxY <= host.at.Y + h.minY || host.at.Y + h.maxY <= guest.at.Y + g.minY)
+            return 0.0;
+        const NoFitEntry& nfp = NoFit(host, guest);
+        const IntPoint at = {guest.at.X - host.at.X, guest.at.Y - host.at.Y};
+        const Paths& region = nfp.first;
+        if (region.empty() || at.X <= nfp.second.minX || at.X >= nfp.second.maxX || at.Y <= nfp.second.minY ||
+            at.Y >= nfp.second.maxY)
+            return 0.0;
+        // A region of one path is an outer one.
+        if (region.size() == 1 ? ClipperLib::PointInPolygon(at, region.front()) != 1
+                               : !StrictlyInside(region, at))
+            return 0.0;
+        // Within a unit the copies, each grown by the rounding slack, still keep apart.
+        const double depth = std::sqrt(SquaredDistanceToEdge(region, at));
+        return depth > 1.0 ? depth : 0.0;
+    }
+
+    // A place near the copy's own where it overlaps nothing: the free region's vertex nearest to it
+    // within a window of the copy's size around it.
+    bool FreePlaceNear(const std::vector<Placed>& pieces, size_t i, const Placed& turned, const Box& fit,
+                       IntPoint& at) const {
+        const Box& box = ShapeOf(turned).box;
+        const IntPoint from = turned.at;
+        Box window;
+        window.minX = std::max(fit.minX, from.X - (box.maxX - box.minX));
+        window.maxX = std::min(fit.maxX, from.X + (box.maxX - box.minX));
+        window.minY = std::max(fit.minY, from.Y - (box.maxY - box.minY));
+        window.maxY = std::min(fit.maxY, from.Y + (box.maxY - box.minY));
+        if (window.Empty())
+            return false;
+        ClipperLib::Clipper clipper;
+        clipper.AddPath({{window.minX, window.minY},
+                         {std::max(window.maxX, window.minX + 1), window.minY},
+                         {std::max(window.maxX, window.minX + 1), std::max(window.maxY, window.minY + 1)},
+                         {window.minX, std::max(window.maxY, window.minY + 1)}},
+                        ClipperLib::ptSubject, true);
+        for (size_t j = 0; j < pieces.size(); ++j) {
+            if (j == i)
+                continue;
+            const Placed& host = pieces[j];
+            const NoFitEntry& nfp = NoFit(host, turned);
+            if (nfp.first.empty() || !nfp.second.Overlaps(window, host.at))
+                continue;
+            clipper.AddPaths(Translated(nfp.first, host.at), ClipperLib::ptClip, true);
+        }
+        Paths free;
+        clipper.Execute(ClipperLib::ctDifference, free, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+        double nearest = std::numeric_limits<double>::infinity();
+        for (const Path& path : free)
+            for (const IntPoint& v : path) {
+                const double d = std::hypot(double(v.X - from.X), double(v.Y - from.Y));
+                if (d < nearest) {
+                    nearest = d;
+                    at = v;
+                }
+            }
+        return nearest < std::numeric_limits<double>::infinity();
+    }
+
+    // One copy in another's hole is apart from it, which only the hole's owner as host tells.
+    double Overlap(const Placed& a, const Placed& b) const {
+        const double depth = Depth(a, b);
+        if (depth > 0.0 && m_partInPart && (HasHoles(a) || HasHoles(b)))
+            return std::min(depth, Depth(b, a));
+        return depth;
+    }
+
+    double Cost(const std::vector<Placed>& pieces, size_t moving, const Placed& at) const {
+        const size_t n = pieces.size();
+        double cost = 0.0;
+        for (size_t j = 0; j < n; ++j)
+            if (j != moving)
+                cost += m_weights[moving * n + j] * Overlap(at, pieces[j]);
+        return cost;
+    }
+
+    void Move(std::vector<Placed>& pieces, size_t i, cInt limit) {
+        Placed best = pieces[i];
+        double bestCost = Cost(pieces, i, best);
+        if (bestCost == 0.0)
+            return;
+        const PartInfo& part = m_parts[size_t(best.part)];
+        std::vector<int> turns = {best.shape};
+        if (part.shapes.size() > 1 &&
+            std::uniform_int_distribution<int>(0, kOtherTurnOdds - 1)(m_random) == 0) {
+            const int other = std::uniform_int_distribution<int>(0, int(part.shapes.size()) - 2)(m_random);
+            turns.push_back(other >= best.shape ? other + 1 : other);
+        }
+        const IntPoint from = pieces[i].at;
+        for (int turn : turns) {
+            const Box& box = part.shapes[size_t(turn)].box;
+            const cInt x0 = m_region.minX - box.minX, x1 = m_region.maxX - box.maxX;
+            const cInt y0 = m_region.minY - box.minY, y1 = limit - box.maxY;
+            if (x1 < x0 || y1 < y0)
+                continue;
+            Placed trial = best;
+            trial.shape = turn;
+            trial.at = {std::clamp(from.X, x0, x1), std::clamp(from.Y, y0, y1)};
+            Box fit;
+            fit.minX = x0, fit.maxX = x1, fit.minY = y0, fit.maxY = y1;
+            IntPoint free;
+            if (FreePlaceNear(pieces, i, trial, fit, free)) {
+                trial.at = free;
+                if (Cost(pieces, i, trial) == 0.0) {
+                    pieces[i] = trial;
+                    return;
+                }
+            }
+            auto clamped = [&](cInt x, cInt y) {
+                return IntPoint{std::clamp(x, x0, x1), std::clamp(y, y0, y1)};
+            };
+            // The few best samples, each then followed downhill in steps halving down to a unit.
+            std::array<Placed, kDescents> starts;
+            std::array<double, kDescents> startCost;
+            startCost.fill(std::numeric_limits<double>::infinity());
+            auto consider = [&](const IntPoint& at) {
+                trial.at = at;
+                const double cost = Cost(pieces, i, trial);
+                for (size_t k = 0; k < kDescents; ++k) {
+                    if (cost < startCost[k]) {
+                        for (size_t m = kDescents - 1; m > k; --m) {
+                            startCost[m] = startCost[m - 1];
+                            starts[m] = starts[m - 1];
+                        }
+                        startCost[k] = cost;
+                        starts[k] = trial;
+                        break;
+                    }
+                }
+            };
+            consider(clamped(from.X, from.Y));
+            std::uniform_int_distribution<cInt> anyX(x0, x1), anyY(y0, y1);
+            for (int k = 0; k < kWideSamples && startCost[0] > 0.0; ++k)
+                consider({anyX(m_random), anyY(m_random)});
+            const cInt reachX = std::max<cInt>(1, (box.maxX - box.minX) / 2);
+            const cInt reachY = std::max<cInt>(1, (box.maxY - box.minY) / 2);
+            std::uniform_int_distribution<cInt> nearX(-reachX, reachX), nearY(-reachY, reachY);
+            for (int k = 0; k < kNearSamples && startCost[0] > 0.0; ++k)
+                consider(clamped(from.X + nearX(m_random), from.Y + nearY(m_random)));
+            for (size_t k = 0; k < kDescents && startCost[k] < std::numeric_limits<double>::infinity(); ++k) {
+                Placed here = starts[k];
+                double hereCost = startCost[k];
+                cInt step = std::max(reachX, reachY) / 2;
+                while (step >= 1 && hereCost > 0.0) {
+                    bool better = false;
+                    for (const auto& d : kDirections) {
+                        trial.at = clamped(here.at.X + d[0] * step, here.at.Y + d[1] * step);
+                        const double cost = Cost(pieces, i, trial);
+                        if (cost < hereCost) {
+                            hereCost = cost;
+                            here = trial;
+                            better = true;
+                            break;
+                        }
+                    }
+                    if (!better)
+                        step /= 2;
+                }
+                if (hereCost < bestCost) {
+                    bestCost = hereCost;
+                    best = here;
+                }
+                if (bestCost == 0.0)
+                    break;
+            }
+        }
+        pieces[i] = best;
+    }
+
+    const std::vector<PartInfo>& m_parts;
+    Box m_region;
+    bool m_partInPart;
+    NoFitLookup m_noFit;
+    std::vector<size_t> m_firstShape; // per part: its first shape's number over all parts
+    size_t m_shapes = 0;
+    mutable std::vector<const NoFitEntry*> m_known; // per pair of shape numbers, when there are few
+    std::mt19937& m_random;
+    std::vector<double> m_weights; // per pair, both ways
+};
 } // namespace
 
 struct nestTrueShape::State {
@@ -465,6 +782,7 @@ struct nestTrueShape::State {
     Layout OwnArrangement();
     Layout StartingLayout(int order) const;
     void Mutate(std::vector<Gene>& genes, const Layout& current, std::mt19937& random) const;
+    void Shrink(Layout& best, std::mt19937& random, const std::function<double()>& used);
     bool Finish(Layout best);
     std::vector<SheetLayout> SheetLayouts(const Layout& layout) const;
     bool Nest(const SheetInfo& sheet);
@@ -911,11 +1229,18 @@ bool nestTrueShape::State::Nest(const SheetInfo& sheet) {
     std::mt19937 random(seed);
     const Clock::time_point start = Clock::now();
     const double budget = std::max(0.0, searchSeconds);
+    // The share of the budget (time or tries) used so far.
+    auto used = [&] {
+        if (searchTries > 0)
+            return double(triesDone) / searchTries;
+        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        return budget > 0.0 ? elapsed / budget : 1.0;
+    };
     int stall = 0, fruitlessRestarts = 0;
     const int stallLimit = std::max(kStallMinimum, kStallPerCopy * total);
     while (total > 1 && !stopped) {
-        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-        if ((searchTries > 0 && triesDone >= searchTries) || (searchTries <= 0 && elapsed >= budget))
+        const double fraction = used();
+        if (fraction >= kReorderShare)
             break;
         if (stall >= stallLimit) {
             // Stuck: start again from the best layout shaken up, a few times without gain at most.
@@ -928,8 +1253,6 @@ bool nestTrueShape::State::Nest(const SheetInfo& sheet) {
                 break;
             stall = 0;
         }
-        const double fraction =
-            searchTries > 0 ? double(triesDone) / searchTries : elapsed / std::max(budget, 1e-9);
         Layout trial;
         trial.genes = current.genes;
         Mutate(trial.genes, current, random);
@@ -944,11 +1267,76 @@ bool nestTrueShape::State::Nest(const SheetInfo& sheet) {
             stall = 0;
             fruitlessRestarts = 0;
         }
-        if (trial.score.value <= current.score.value * (1.0 + kAcceptWorse * (1.0 - fraction)))
+        if (trial.score.value <=
+            current.score.value * (1.0 + kAcceptWorse * (1.0 - fraction / kReorderShare)))
             current = std::move(trial);
         Report(kGreedyPercent + int((100 - kGreedyPercent) * std::min(1.0, fraction)), false);
     }
+    if (total > 1 && !stopped)
+        Shrink(best, random, used);
     return Finish(best);
+}
+
+// Shrinks the last sheet's pile below the best layout's in steps, each step's overlaps taken out
+// by overlap minimisation, keeping every separated arrangement.  A step that cannot be separated
+// is tried again smaller.
+void nestTrueShape::State::Shrink(Layout& best, std::mt19937& random, const std::function<double()>& used) {
+    if (!regionIsBox || best.sheets < 1)
+        return;
+    std::vector<size_t> onLast;
+    for (size_t i = 0; i < best.placed.size(); ++i)
+        if (best.placed[i].sheet == best.sheets - 1)
+            onLast.push_back(i);
+    if (onLast.size() < 2)
+        return;
+    std::vector<Placed> separated;
+    for (size_t i : onLast)
+        separated.push_back(best.placed[i]);
+    auto top = [this](const std::vector<Placed>& pieces) {
+        cInt y = regionBox.minY;
+        for (const Placed& p : pieces)
+            y = std::max(y, p.at.Y + parts[size_t(p.part)].shapes[size_t(p.shape)].box.maxY);
+        return y;
+    };
+    OverlapSeparator separator(
+        parts, regionBox, partInPart,
+        [this](int hostPart, int hostShape, int guestPart, int guestShape) -> const NoFitEntry& {
+            return NoFit(hostPart, hostShape, guestPart, guestShape);
+        },
+        random);
+    auto progress = [&] {
+        const double fraction = used();
+        return Report(kGreedyPercent + int((100 - kGreedyPercent) * std::min(1.0, fraction)), false) &&
+               fraction < 1.0;
+    };
+    auto roundDone = [&] {
+        ++triesDone;
+        return progress();
+    };
+    double ratio = kShrinkFirst;
+    int fruitless = 0;
+    while (progress() && fruitless < kShrinkGiveUp) {
+        const cInt height = top(separated) - regionBox.minY;
+        const cInt limit = top(separated) - std::max<cInt>(1, cInt(double(height) * ratio));
+        std::vector<Placed> trial = separated;
+        const bool separatedBelow = separator.Separate(trial, limit, kSeparationRounds, progress, roundDone);
+        ++triesDone;
+        if (!separatedBelow) {
+            ratio = std::max(kShrinkLeast, ratio * kShrinkBackOff);
+            if (ratio == kShrinkLeast)
+                ++fruitless;
+            continue;
+        }
+        separated = std::move(trial);
+        fruitless = 0;
+        ratio = std::min(kShrinkFirst, ratio * kShrinkRegrowth);
+        Layout shrunk = best;
+        for (size_t k = 0; k < onLast.size(); ++k)
+            shrunk.placed[onLast[k]] = separated[k];
+        ScoreLayout(shrunk);
+        if (shrunk.score < best.score)
+            best = std::move(shrunk);
+    }
 }
 
 Layout nestTrueShape::State::StartingLayout(int order) const {

@@ -10,8 +10,11 @@
 // in parts allowed, the holes of placed copies (frames included) are free room for later ones.
 //
 // After the greedy layout (larger parts first) the search keeps reordering the copies, moving the
-// ones that end furthest out forward and changing turns, for a time or try budget, keeping the
-// best layout; Cancel during the search ends it with that layout.  With all parts single copies,
+// ones that end furthest out forward and changing turns, for part of a time or try budget.  For
+// the rest it shrinks the last sheet's pile in steps: the copies above each step's limit come
+// down into the others, and overlap minimisation moves them apart again (free to overlap for a
+// while, the overlaps that persist weighing more), the step kept once none is left.  The best
+// layout is kept; Cancel during the search ends it with that layout.  With all parts single copies,
 // the selection's own arrangement, moved into the start corner, is kept when it fits and is
 // better.  The search draws from one seeded generator on the calling thread: for a given seed and
 // try budget the result is always the same.

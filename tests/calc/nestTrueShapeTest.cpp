@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <functional>
 
 namespace nestTrueShapeTest {
 namespace {
@@ -35,6 +36,46 @@ geBox2 PlacedBox(const std::vector<std::unique_ptr<nestNestedPart>>& results, in
 // A U: a 100 x 60 block with an 80 x 40 notch open at the top.
 std::unique_ptr<zdContour> UShape() {
     return Polygon({{0, 0}, {100, 0}, {100, 60}, {90, 60}, {90, 20}, {10, 20}, {10, 60}, {0, 60}});
+}
+
+// A public irregular set: 25 concave and convex pieces, each turning by quarter turns.
+std::vector<std::vector<gePoint2>> ConcaveSet() {
+    return {{{0, 0}, {2, 0}, {0, 2}},
+            {{0, 0}, {3, 0}, {0, 3}},
+            {{0, 0}, {4, 0}, {0, 4}},
+            {{5, 0}, {5, 5}, {0, 5}},
+            {{0, 3}, {6, 0}, {6, 3}},
+            {{0, 4}, {7, 0}, {7, 4}},
+            {{0, 0}, {5, 0}, {5, 3}, {3, 3}, {3, 5}, {0, 5}},
+            {{0, 0}, {4, 0}, {4, 1}, {2, 1}, {2, 4}, {0, 4}},
+            {{0, 0}, {6, 0}, {6, 3}, {4, 3}, {4, 6}, {0, 6}},
+            {{0, 0}, {5, 0}, {5, 2}, {3, 2}, {3, 1}, {0, 1}},
+            {{0, 0}, {4, 0}, {4, 2}, {3, 2}, {3, 1}, {0, 1}},
+            {{0, 0}, {6, 0}, {6, 3}, {4, 3}, {4, 6}, {0, 6}},
+            {{0, 0}, {6, 0}, {6, 6}, {0, 6}},
+            {{0, 0}, {5, 0}, {5, 5}, {0, 5}},
+            {{0, 0}, {4, 0}, {4, 4}, {0, 4}},
+            {{2, 0}, {4, 0}, {4, 2}, {6, 2}, {6, 4}, {4, 4}, {4, 6}, {2, 6}, {2, 4}, {0, 4}, {0, 2}, {2, 2}},
+            {{1, 0}, {2, 0}, {2, 1}, {3, 1}, {3, 2}, {2, 2}, {2, 3}, {1, 3}, {1, 2}, {0, 2}, {0, 1}, {1, 1}},
+            {{2, 0}, {4, 0}, {4, 2}, {6, 2}, {6, 4}, {4, 4}, {4, 6}, {2, 6}, {2, 4}, {0, 4}, {0, 2}, {2, 2}},
+            {{1, 0}, {2, 0}, {2, 1}, {3, 1}, {3, 2}, {2, 2}, {2, 3}, {1, 3}, {1, 2}, {0, 2}, {0, 1}, {1, 1}},
+            {{0, 0}, {6, 0}, {6, 3}, {0, 3}},
+            {{0, 0}, {1, 0}, {1, 4}, {0, 4}},
+            {{0, 0}, {5, 0}, {5, 2}, {0, 2}},
+            {{2, 0}, {4, 0}, {6, 2}, {6, 4}, {4, 6}, {2, 6}, {0, 4}, {0, 2}},
+            {{3, 0}, {6, 0}, {8, 2}, {8, 4}, {6, 6}, {3, 6}, {0, 4}, {0, 2}},
+            {{0, 1}, {2, 0}, {4, 0}, {6, 1}, {6, 2}, {4, 3}, {2, 3}, {0, 2}}};
+}
+
+void AddConcaveSet(const std::function<void(std::unique_ptr<zdContour>)>& add) {
+    for (const auto& piece : ConcaveSet()) {
+        auto contour = std::make_unique<zdContour>(-1, 0.0001);
+        contour->AppendPoint(piece.front().x, piece.front().y);
+        for (size_t i = 1; i < piece.size(); ++i)
+            contour->LineTo(piece[i].x, piece[i].y);
+        contour->LineTo(piece.front().x, piece.front().y);
+        add(std::move(contour));
+    }
 }
 
 // Cancels once the bar passes a percentage, and remembers when.
@@ -336,74 +377,72 @@ TEST_F(NestTrueShape, TheSearchImprovesDeterministically) {
     EXPECT_EQ(searched.second, again.second);
 }
 
-// Cancel in the middle of the search (past the greedy layout's 20 %) ends the run promptly with
-// the best layout found so far.
+// Cancel in the middle of the search (past the greedy layout's 20 %), while it reorders the copies
+// or later while it shrinks the pile, ends the run promptly with the best layout found so far.
 TEST_F(NestTrueShape, CancelReturnsTheBestLayoutSoFar) {
-    AddPart(LShape(60), 6);
-    AddPart(UShape(), 3);
-    AddPart(Rectangle(0, 0, 30, 70), 6);
-    parameters.searchTries = 0;
-    parameters.searchSeconds = 4;
-    parameters.toolDiameter = 3;
-    CancellingBar bar(25);
-    const auto* results = Nest(nestSheetData::Rectangle(300, 600), &bar);
-    const auto returned = std::chrono::steady_clock::now();
-    ASSERT_TRUE(bar.cancelled);
-    EXPECT_LT(std::chrono::duration<double>(returned - bar.cancelledAt).count(), 0.5);
-    ASSERT_NE(results, nullptr);
-    EXPECT_EQ(results->size(), 15u);
-    EXPECT_GT(library.SearchTries(), 0);
-    ExpectPlacementsValid(*results, {0, 0, 300, 600}, 0, 3);
+    for (int cancelAt : {25, 60}) {
+        SCOPED_TRACE(cancelAt);
+        nestPartData::ResetPartNumber();
+        AddPart(LShape(60), 6);
+        AddPart(UShape(), 3);
+        AddPart(Rectangle(0, 0, 30, 70), 6);
+        parameters.searchTries = 0;
+        parameters.searchSeconds = 4;
+        parameters.toolDiameter = 3;
+        CancellingBar bar(cancelAt);
+        const auto* results = Nest(nestSheetData::Rectangle(300, 600), &bar);
+        const auto returned = std::chrono::steady_clock::now();
+        ASSERT_TRUE(bar.cancelled);
+        EXPECT_LT(std::chrono::duration<double>(returned - bar.cancelledAt).count(), 0.5);
+        ASSERT_NE(results, nullptr);
+        EXPECT_EQ(results->size(), 15u);
+        EXPECT_GT(library.SearchTries(), 0);
+        ExpectPlacementsValid(*results, {0, 0, 300, 600}, 0, 3);
+    }
 }
 
 // A public irregular set (25 concave and convex pieces) nested many times over, each run's search
 // taking other turns, touching (no spacing) and 0.2 mm apart: no run may let two pieces overlap.
 // Rounding once left sliver holes in no-fit regions that the placer took for room.
 TEST_F(NestTrueShape, NoRunLetsConcavePiecesOverlap) {
-    const std::vector<std::vector<gePoint2>> pieces = {
-        {{0, 0}, {2, 0}, {0, 2}},
-        {{0, 0}, {3, 0}, {0, 3}},
-        {{0, 0}, {4, 0}, {0, 4}},
-        {{5, 0}, {5, 5}, {0, 5}},
-        {{0, 3}, {6, 0}, {6, 3}},
-        {{0, 4}, {7, 0}, {7, 4}},
-        {{0, 0}, {5, 0}, {5, 3}, {3, 3}, {3, 5}, {0, 5}},
-        {{0, 0}, {4, 0}, {4, 1}, {2, 1}, {2, 4}, {0, 4}},
-        {{0, 0}, {6, 0}, {6, 3}, {4, 3}, {4, 6}, {0, 6}},
-        {{0, 0}, {5, 0}, {5, 2}, {3, 2}, {3, 1}, {0, 1}},
-        {{0, 0}, {4, 0}, {4, 2}, {3, 2}, {3, 1}, {0, 1}},
-        {{0, 0}, {6, 0}, {6, 3}, {4, 3}, {4, 6}, {0, 6}},
-        {{0, 0}, {6, 0}, {6, 6}, {0, 6}},
-        {{0, 0}, {5, 0}, {5, 5}, {0, 5}},
-        {{0, 0}, {4, 0}, {4, 4}, {0, 4}},
-        {{2, 0}, {4, 0}, {4, 2}, {6, 2}, {6, 4}, {4, 4}, {4, 6}, {2, 6}, {2, 4}, {0, 4}, {0, 2}, {2, 2}},
-        {{1, 0}, {2, 0}, {2, 1}, {3, 1}, {3, 2}, {2, 2}, {2, 3}, {1, 3}, {1, 2}, {0, 2}, {0, 1}, {1, 1}},
-        {{2, 0}, {4, 0}, {4, 2}, {6, 2}, {6, 4}, {4, 4}, {4, 6}, {2, 6}, {2, 4}, {0, 4}, {0, 2}, {2, 2}},
-        {{1, 0}, {2, 0}, {2, 1}, {3, 1}, {3, 2}, {2, 2}, {2, 3}, {1, 3}, {1, 2}, {0, 2}, {0, 1}, {1, 1}},
-        {{0, 0}, {6, 0}, {6, 3}, {0, 3}},
-        {{0, 0}, {1, 0}, {1, 4}, {0, 4}},
-        {{0, 0}, {5, 0}, {5, 2}, {0, 2}},
-        {{2, 0}, {4, 0}, {6, 2}, {6, 4}, {4, 6}, {2, 6}, {0, 4}, {0, 2}},
-        {{3, 0}, {6, 0}, {8, 2}, {8, 4}, {6, 6}, {3, 6}, {0, 4}, {0, 2}},
-        {{0, 1}, {2, 0}, {4, 0}, {6, 1}, {6, 2}, {4, 3}, {2, 3}, {0, 2}}};
+    const size_t pieces = ConcaveSet().size();
     for (unsigned seed = 1; seed <= 4; ++seed) {
         SCOPED_TRACE(seed);
         nestPartData::ResetPartNumber();
-        for (const auto& piece : pieces) {
-            auto contour = std::make_unique<zdContour>(-1, 0.0001);
-            contour->AppendPoint(piece.front().x, piece.front().y);
-            for (size_t i = 1; i < piece.size(); ++i)
-                contour->LineTo(piece[i].x, piece[i].y);
-            contour->LineTo(piece.front().x, piece.front().y);
-            AddPart(std::move(contour), 1, 90);
-        }
+        AddConcaveSet([this](std::unique_ptr<zdContour> contour) { AddPart(std::move(contour), 1, 90); });
         parameters.searchTries = 300;
         parameters.seed = seed;
         parameters.toolDiameter = seed % 2 ? 0.2 : 0.0;
         const auto* results = Nest(nestSheetData::Rectangle(40.004, 30));
         ASSERT_NE(results, nullptr);
-        ASSERT_EQ(results->size(), pieces.size());
+        ASSERT_EQ(results->size(), pieces);
         ExpectPlacementsValid(*results, {0, 0, 40.004, 30}, 0, parameters.toolDiameter);
+    }
+}
+
+// Past the reordering, the search shrinks the pile by overlap minimisation (copies overlap for a
+// while and are moved apart): the public set on narrower strips ends below what reordering alone
+// reached with the same budget, every layout still exact.
+TEST_F(NestTrueShape, ShrinkingThePileBeatsReorderingAlone) {
+    const struct {
+        double width;
+        unsigned seed;
+        double reordered; // the pile reordering alone reached
+        double shrunk;    // the pile to reach now
+    } cases[] = {{25, 1, 20.0006, 19.5}, {18, 2, 27.003, 26.8}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        nestPartData::ResetPartNumber();
+        AddConcaveSet([this](std::unique_ptr<zdContour> contour) { AddPart(std::move(contour), 1, 90); });
+        parameters.searchTries = 1000;
+        parameters.searchSeconds = 0;
+        parameters.seed = c.seed;
+        parameters.toolDiameter = 0;
+        const auto* results = Nest(nestSheetData::Rectangle(c.width, 60));
+        ASSERT_NE(results, nullptr);
+        ASSERT_EQ(results->size(), ConcaveSet().size());
+        ExpectPlacementsValid(*results, {0, 0, c.width, 60}, 0, 0);
+        EXPECT_LE(PlacedBox(*results).max.y, c.shrunk) << "reordering alone reached " << c.reordered;
     }
 }
 
