@@ -1,13 +1,11 @@
 #include "app/AppHtmlDialogLibrary.h"
 
 #include "util/utDiagnostics.h"
+#include "util/utLibraryEntry.h"
 #include "util/utUiHooks.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
-#include <QLibrary>
 #include <QOpenGLContext>
-#include <QStringList>
 
 // Qt's process-wide shared OpenGL context: QtGui exports these, its private headers declare them.
 Q_GUI_EXPORT QOpenGLContext* qt_gl_global_share_context();
@@ -17,13 +15,6 @@ namespace {
 // The library's entry, C linkage: luaShowHtmlDialog of script/gui/luaHtmlDialogWindow.h.
 constexpr const char* kEntryName = "luaShowHtmlDialog";
 using Entry = bool (*)(luaHtmlDialogPage& page, const luaHtmlDialogServices& services);
-
-// Beside the program (installed or built); the tests' programs find it where the build put it.
-QStringList LibraryPlaces() {
-    return {QCoreApplication::applicationDirPath() + QLatin1Char('/') +
-                QString::fromUtf8(GRAVIX_HTML_DIALOG_LIBRARY_NAME),
-            QString::fromUtf8(GRAVIX_HTML_DIALOG_LIBRARY_BUILT)};
-}
 
 // Qt WebEngine composes its pages in contexts shared with one process-wide context, which Qt makes
 // in the application's constructor when WebEngine is linked (and which loads the OpenGL driver
@@ -50,22 +41,12 @@ void ShareOpenGLContextsForWebEngine() {
 // place has a library that loads.
 Entry LoadEntry(QString& why) {
     static Entry entry = nullptr;
-    if (entry)
-        return entry;
-    why = QStringLiteral("the library %1 was not found")
-              .arg(QString::fromUtf8(GRAVIX_HTML_DIALOG_LIBRARY_NAME));
-    for (const QString& path : LibraryPlaces()) {
-        if (!QFileInfo::exists(path))
-            continue;
+    if (!entry) {
         ShareOpenGLContextsForWebEngine();
-        QLibrary library(path);
-        library.setLoadHints(QLibrary::PreventUnloadHint);
-        entry = reinterpret_cast<Entry>(library.resolve(kEntryName));
-        if (entry)
-            return entry;
-        why = library.errorString();
+        entry = reinterpret_cast<Entry>(utResolveLibraryEntry(
+            {GRAVIX_HTML_DIALOG_LIBRARY_NAME, GRAVIX_HTML_DIALOG_LIBRARY_BUILT, kEntryName}, &why));
     }
-    return nullptr;
+    return entry;
 }
 } // namespace
 

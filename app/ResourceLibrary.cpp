@@ -1,6 +1,7 @@
 #include "app/ResourceLibrary.h"
 
 #include "app/AppStringTable.h"
+#include "util/gui/utPngPicture.h"
 #include "util/utAppServices.h"
 #include "util/utMessageBox.h"
 
@@ -61,7 +62,7 @@ QString ResourceDllBitmapPath(int bitmapId) {
 QPixmap LoadResourceDllBitmap(int bitmapId) {
     if (!GetResourceDllHandle())
         return QPixmap();
-    return QPixmap(ResourceDllBitmapPath(bitmapId));
+    return utLoadPngPicture(ResourceDllBitmapPath(bitmapId));
 }
 
 void UnloadResourceDll() {

@@ -151,8 +151,9 @@ bool TolvaneApp::InitInstance() {
     LoadNewJobMaterial();
     // 29. The default machine bed.
     CreateDefaultMachine();
-    // 30. The single-line fonts shipped in the program folder; unreadable files are skipped.
-    GetAppFontList().ScanFontFolder(m_programFolder + QString::fromLatin1(kShippedFontFolder), false);
+    // 30. The single-line fonts shipped in the program folder, read when first asked for;
+    //     unreadable files are skipped.
+    GetAppFontList().ScanFontFolderOnFirstUse(m_programFolder + QString::fromLatin1(kShippedFontFolder));
     // 31. Dropped files, and the ".gvx" type registered for the user (the shell's DDE open
     //     command is Windows only).
     m_mainFrame->setAcceptDrops(true);

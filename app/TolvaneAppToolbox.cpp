@@ -4,6 +4,7 @@
 #include "app/CommandRegistry.h"
 #include "util/gui/uiTolvaneInfoTaskPanelPaintManager.h"
 #include "util/gui/utPaletteTone.h"
+#include "util/gui/utPngPicture.h"
 #include "util/gui/utTaskPanelDlg.h"
 #include "util/utAppServices.h"
 #include "util/utMessageBox.h"
@@ -289,7 +290,7 @@ void TolvaneAppToolbox::PlaceItem(TolvaneAppToolboxGroup& group, QWidget* item) 
 }
 
 QPixmap TolvaneAppToolbox::CommandPicture(int commandId) {
-    return QPixmap(QStringLiteral(":/bitmaps/command%1.png").arg(commandId));
+    return utLoadPngPicture(QStringLiteral(":/bitmaps/command%1.png").arg(commandId));
 }
 
 void TolvaneAppToolbox::ArrangeGroup(TolvaneAppToolboxGroup& group) {

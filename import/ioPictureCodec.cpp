@@ -1,8 +1,6 @@
 #include "import/ioPictureCodec.h"
 
-#include <QFileInfo>
-#include <QLibrary>
-#include <QStringList>
+#include "util/utLibraryEntry.h"
 
 namespace {
 using Entry = const ioPictureCodec* (*)();
@@ -12,29 +10,14 @@ struct Loaded {
     QString why;
 };
 
-// Beside the program (installed or built); the tests' programs find it where the build put it.
-// The program's folder from the kernel: headless programs have no application object to ask.
-QStringList LibraryPlaces() {
-    return {QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath() + QLatin1Char('/') +
-                QString::fromUtf8(GRAVIX_PICTURE_LIBRARY_NAME),
-            QString::fromUtf8(GRAVIX_PICTURE_LIBRARY_BUILT)};
-}
-
 Loaded Load() {
     Loaded loaded;
-    loaded.why = QStringLiteral("The picture library %1 was not found")
-                     .arg(QString::fromUtf8(GRAVIX_PICTURE_LIBRARY_NAME));
-    for (const QString& path : LibraryPlaces()) {
-        if (!QFileInfo::exists(path))
-            continue;
-        QLibrary library(path);
-        library.setLoadHints(QLibrary::PreventUnloadHint);
-        if (const auto entry = reinterpret_cast<Entry>(library.resolve(kPictureCodecEntry))) {
-            loaded.codec = entry();
-            return loaded;
-        }
-        loaded.why = QStringLiteral("The picture library cannot be loaded: %1").arg(library.errorString());
-    }
+    QString why;
+    if (const auto entry = reinterpret_cast<Entry>(utResolveLibraryEntry(
+            {GRAVIX_PICTURE_LIBRARY_NAME, GRAVIX_PICTURE_LIBRARY_BUILT, kPictureCodecEntry}, &why)))
+        loaded.codec = entry();
+    else
+        loaded.why = QStringLiteral("Pictures cannot be read or written: %1").arg(why);
     return loaded;
 }
 } // namespace

@@ -3,10 +3,18 @@
 #include "text/txtTolvaneFont.h"
 
 #include <QDir>
+#include <utility>
 
 bool txtFontList::ScanFontFolder(const QString& folder, bool append) {
     if (folder.isEmpty())
         return false;
+    ScanPendingFolder(); // appending keeps the order of the calls
+    const std::lock_guard lock(m_pendingMutex);
+    AddFolder(folder, append);
+    return true;
+}
+
+void txtFontList::AddFolder(const QString& folder, bool append) const {
     if (!append)
         m_entries.clear();
     QDir dir(folder);
@@ -17,7 +25,30 @@ bool txtFontList::ScanFontFolder(const QString& folder, bool append) {
         if (auto info = MakeFontInfo(dir.filePath(f)))
             m_entries.push_back(*info);
     }
-    return true;
+}
+
+void txtFontList::ScanFontFolderOnFirstUse(const QString& folder) {
+    const std::lock_guard lock(m_pendingMutex);
+    m_entries.clear();
+    m_pendingFolder = folder;
+}
+
+void txtFontList::ScanPendingFolder() const {
+    const std::lock_guard lock(m_pendingMutex);
+    if (m_pendingFolder.isEmpty())
+        return;
+    AddFolder(std::exchange(m_pendingFolder, QString()), false);
+}
+
+void txtFontList::ClearFontList() {
+    const std::lock_guard lock(m_pendingMutex);
+    m_pendingFolder.clear();
+    m_entries.clear();
+}
+
+const std::vector<txtTolvaneFontInfo>& txtFontList::Entries() const {
+    ScanPendingFolder();
+    return m_entries;
 }
 
 std::unique_ptr<txtTolvaneFontInfo> txtFontList::MakeFontInfo(const QString& path) {
@@ -36,7 +67,7 @@ std::unique_ptr<txtTolvaneFontInfo> txtFontList::MakeFontInfo(const QString& pat
 QString txtFontList::FindFontPath(const QString& name) const {
     if (name.isEmpty())
         return {};
-    for (const txtTolvaneFontInfo& e : m_entries)
+    for (const txtTolvaneFontInfo& e : Entries())
         if (e.name == name)
             return e.path;
     return {};

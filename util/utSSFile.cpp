@@ -1,11 +1,12 @@
 #include "util/utSSFile.h"
 
+#include "util/utLibraryEntry.h"
+#include "util/utSSCalls.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
 #include <cstdio>
-#include <gsf/gsf.h>
-#include <mutex>
 #include <new>
 #include <unistd.h>
 #include <unordered_set>
@@ -15,18 +16,16 @@ namespace {
 constexpr unsigned char kCompoundSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 constexpr qint64 kCompoundHeaderSize = 512;
 
-// The library logs every inconsistency of a damaged file as a critical message on stderr; the
-// callers already report such a file as one that cannot be read, so the log adds nothing.
-void DropGsfLog(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
-
-void InitGsf() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        gsf_init();
-        for (const char* domain : {"libgsf", "libgsf:msole"})
-            g_log_set_handler(domain, GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING), DropGsfLog,
-                              nullptr);
-    });
+// The compound-file library's calls, loaded on the first call; null when it cannot be loaded
+// (a file then cannot be opened or created, which the callers report as such).
+const utSSCalls* Gsf() {
+    static const utSSCalls* const calls = [] {
+        using Entry = const utSSCalls* (*)();
+        const auto entry = reinterpret_cast<Entry>(
+            utResolveLibraryEntry({GRAVIX_SS_LIBRARY_NAME, GRAVIX_SS_LIBRARY_BUILT, kSSCallsEntry}, nullptr));
+        return entry ? entry() : nullptr;
+    }();
+    return calls;
 }
 
 bool IsAcceptablePath(const QString& path) {
@@ -37,19 +36,19 @@ QString Folded(const QString& name) {
     return name.toCaseFolded();
 }
 
-void Unref(void* object) {
+void Unref(utSSHandle* object) {
     if (object)
-        g_object_unref(object);
+        Gsf()->release(object);
 }
 } // namespace
 
 // One entered storage: an input directory while reading, an output directory while writing.
 struct utSSFile::Level {
-    GsfInfile* input = nullptr;
-    GsfOutfile* output = nullptr;
+    utSSHandle* input = nullptr;
+    utSSHandle* output = nullptr;
     std::unordered_set<QString> childNames; // case-folded names created here
 
-    Level(GsfInfile* in, GsfOutfile* out) : input(in), output(out) {}
+    Level(utSSHandle* in, utSSHandle* out) : input(in), output(out) {}
     ~Level() {
         Unref(input);
         Unref(output);
@@ -67,8 +66,8 @@ utSSStream::~utSSStream() {
 bool utSSStream::Flush() {
     if (!m_output || m_data.isEmpty() || !m_file || m_file->m_pendingStreams.size() != 1)
         return true;
-    const bool ok = gsf_output_write(m_output, size_t(m_data.size()),
-                                     reinterpret_cast<const guint8*>(m_data.constData()));
+    const bool ok = Gsf()->write(m_output, size_t(m_data.size()),
+                                 reinterpret_cast<const unsigned char*>(m_data.constData()));
     m_data.resize(0);
     return ok;
 }
@@ -79,10 +78,10 @@ bool utSSStream::Close() {
     bool ok = true;
     if (m_output) {
         if (!m_data.isEmpty())
-            ok = gsf_output_write(m_output, size_t(m_data.size()),
-                                  reinterpret_cast<const guint8*>(m_data.constData()));
-        ok = gsf_output_close(m_output) && ok;
-        g_object_unref(m_output);
+            ok = Gsf()->write(m_output, size_t(m_data.size()),
+                              reinterpret_cast<const unsigned char*>(m_data.constData()));
+        ok = Gsf()->close(m_output) && ok;
+        Gsf()->release(m_output);
         m_output = nullptr;
     }
     if (m_file)
@@ -125,18 +124,9 @@ bool utSSFile::IsStorageFile(const QString& path) {
 
 bool utSSFile::Open(const QString& path, unsigned mode) {
     Close();
-    if (!IsAcceptablePath(path) || (mode & kStgAccessMask) != STGM_READ)
+    if (!IsAcceptablePath(path) || (mode & kStgAccessMask) != STGM_READ || !Gsf())
         return false;
-    InitGsf();
-    const QByteArray name = QFile::encodeName(path);
-    GError* error = nullptr;
-    GsfInput* input = gsf_input_stdio_new(name.constData(), &error);
-    g_clear_error(&error);
-    if (!input)
-        return false;
-    GsfInfile* root = gsf_infile_msole_new(input, &error);
-    g_clear_error(&error);
-    g_object_unref(input); // the directory keeps its own reference
+    utSSHandle* root = Gsf()->openRoot(QFile::encodeName(path).constData());
     if (!root)
         return false;
     m_stack.push_back(std::make_unique<Level>(root, nullptr));
@@ -152,18 +142,15 @@ bool utSSFile::Create(const QString& path, unsigned mode) {
     const unsigned access = mode & kStgAccessMask;
     if (!IsAcceptablePath(path) || (access != STGM_WRITE && access != STGM_READWRITE))
         return false;
-    if (!(mode & STGM_CREATE) && QFileInfo::exists(path))
+    if ((!(mode & STGM_CREATE) && QFileInfo::exists(path)) || !Gsf())
         return false;
-    InitGsf();
-    const QByteArray name = QFile::encodeName(path);
-    GError* error = nullptr;
-    GsfOutput* sink = gsf_output_stdio_new(name.constData(), &error);
-    g_clear_error(&error);
-    return StartWriting(sink, path);
+    return StartWriting(Gsf()->createSink(QFile::encodeName(path).constData()), path);
 }
 
 bool utSSFile::CreateOn(int descriptor, const QString& path) {
     Close();
+    if (!Gsf())
+        return false;
     const int copy = ::dup(descriptor);
     if (copy < 0)
         return false;
@@ -172,9 +159,8 @@ bool utSSFile::CreateOn(int descriptor, const QString& path) {
         ::close(copy);
         return false;
     }
-    InitGsf();
-    // gsf closes the stream with the sink.
-    GsfOutput* sink = gsf_output_stdio_new_FILE(QFile::encodeName(path).constData(), stream, FALSE);
+    // The library closes the stream with the sink.
+    utSSHandle* sink = Gsf()->createSinkOn(QFile::encodeName(path).constData(), stream);
     if (!sink) {
         std::fclose(stream);
         return false;
@@ -182,13 +168,13 @@ bool utSSFile::CreateOn(int descriptor, const QString& path) {
     return StartWriting(sink, path);
 }
 
-bool utSSFile::StartWriting(GsfOutput* sink, const QString& path) {
+bool utSSFile::StartWriting(utSSHandle* sink, const QString& path) {
     if (!sink)
         return false;
-    GsfOutfile* root = gsf_outfile_msole_new(sink);
+    utSSHandle* root = Gsf()->rootOn(sink);
     if (!root) {
-        gsf_output_close(sink);
-        g_object_unref(sink);
+        Gsf()->close(sink);
+        Gsf()->release(sink);
         return false;
     }
     m_sink = sink;
@@ -205,9 +191,9 @@ bool utSSFile::Close() {
     while (!m_stack.empty())
         ok = PopLevel() && ok;
     if (m_sink) {
-        if (!gsf_output_is_closed(m_sink))
-            ok = gsf_output_close(m_sink) && ok;
-        g_object_unref(m_sink);
+        if (!Gsf()->isClosed(m_sink))
+            ok = Gsf()->close(m_sink) && ok;
+        Gsf()->release(m_sink);
         m_sink = nullptr;
     }
     m_open = false;
@@ -221,8 +207,8 @@ bool utSSFile::PopLevel() {
     if (m_stack.empty())
         return true;
     bool ok = ClosePendingStreams(m_stack.back().get());
-    if (GsfOutfile* output = m_stack.back()->output)
-        ok = gsf_output_close(GSF_OUTPUT(output)) && ok;
+    if (utSSHandle* output = m_stack.back()->output)
+        ok = Gsf()->close(output) && ok;
     m_stack.pop_back();
     return ok;
 }
@@ -251,16 +237,16 @@ bool utSSFile::CreateStorage(const QString& name, bool enter, unsigned mode) {
         return false;
     Level& current = *m_stack.back();
     const QByteArray utf8 = name.toUtf8();
-    GsfOutput* child = gsf_outfile_new_child(current.output, utf8.constData(), TRUE);
+    utSSHandle* child = Gsf()->newChild(current.output, utf8.constData(), true);
     if (!child)
         return false;
     current.childNames.insert(Folded(name));
     if (enter) {
-        m_stack.push_back(std::make_unique<Level>(nullptr, GSF_OUTFILE(child)));
+        m_stack.push_back(std::make_unique<Level>(nullptr, child));
         return true;
     }
-    const bool ok = gsf_output_close(child);
-    g_object_unref(child);
+    const bool ok = Gsf()->close(child);
+    Gsf()->release(child);
     return ok;
 }
 
@@ -273,32 +259,32 @@ bool utSSFile::CloseStorage() {
 
 namespace {
 // The child of `dir` called `name` without regard to case, as a new reference, or null.
-GsfInput* FindChild(GsfInfile* dir, const QString& name) {
-    const int count = gsf_infile_num_children(dir);
+utSSHandle* FindChild(utSSHandle* dir, const QString& name) {
+    const int count = Gsf()->childCount(dir);
     for (int i = 0; i < count; ++i) {
-        const char* childName = gsf_infile_name_by_index(dir, i);
+        const char* childName = Gsf()->childName(dir, i);
         if (childName && QString::fromUtf8(childName).compare(name, Qt::CaseInsensitive) == 0)
-            return gsf_infile_child_by_index(dir, i);
+            return Gsf()->child(dir, i);
     }
     return nullptr;
 }
 
-bool IsDirectory(GsfInput* input) {
-    return GSF_IS_INFILE(input) && gsf_infile_num_children(GSF_INFILE(input)) >= 0;
+bool IsDirectory(utSSHandle* input) {
+    return Gsf()->childCount(input) >= 0;
 }
 } // namespace
 
 bool utSSFile::OpenStorage(const QString& name, unsigned mode) {
     if (!m_open || m_writing || !IsValidElementName(name))
         return false;
-    GsfInput* child = FindChild(m_stack.back()->input, name);
+    utSSHandle* child = FindChild(m_stack.back()->input, name);
     if (!child)
         return false;
     if (!IsDirectory(child)) {
-        g_object_unref(child);
+        Gsf()->release(child);
         return false;
     }
-    m_stack.push_back(std::make_unique<Level>(GSF_INFILE(child), nullptr));
+    m_stack.push_back(std::make_unique<Level>(child, nullptr));
     return true;
 }
 
@@ -310,7 +296,7 @@ bool utSSFile::CreateStream(const QString& name, utSSStream* stream, unsigned fl
         return false;
     Level& current = *m_stack.back();
     const QByteArray utf8 = name.toUtf8();
-    GsfOutput* child = gsf_outfile_new_child(current.output, utf8.constData(), FALSE);
+    utSSHandle* child = Gsf()->newChild(current.output, utf8.constData(), false);
     if (!child)
         return false;
     current.childNames.insert(Folded(name));
@@ -329,23 +315,22 @@ bool utSSFile::OpenStream(const QString& name, utSSStream* stream, unsigned flag
     stream->Close();
     if (!IsValidElementName(name))
         return false;
-    GsfInput* child = FindChild(m_stack.back()->input, name);
+    utSSHandle* child = FindChild(m_stack.back()->input, name);
     if (!child)
         return false;
     bool ok = false;
     QByteArray data;
     // A stream cannot hold more than the whole file; a larger stated size is damage.
-    const gsf_off_t size = IsDirectory(child) ? -1 : gsf_input_size(child);
+    const int64_t size = IsDirectory(child) ? -1 : Gsf()->size(child);
     if (size >= 0 && size <= m_fileSize) {
         try {
             data = QByteArray(qsizetype(size), Qt::Uninitialized);
-            ok = size == 0 ||
-                 gsf_input_read(child, size_t(size), reinterpret_cast<guint8*>(data.data())) != nullptr;
+            ok = size == 0 || Gsf()->read(child, size_t(size), reinterpret_cast<unsigned char*>(data.data()));
         } catch (const std::bad_alloc&) {
             ok = false;
         }
     }
-    g_object_unref(child);
+    Gsf()->release(child);
     if (!ok)
         return false;
     stream->m_open = true;

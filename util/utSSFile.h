@@ -5,19 +5,20 @@
 // streams there and climbs back.  Streams are utSSStream objects owned by the caller, who wraps
 // their bytes in archives.
 //
-// Built on libgsf, which reads or writes a compound file but never both: Open gives a
-// read-only file, Create a write-only one.  A stream being written keeps its bytes until it is
-// closed and then writes them in one piece, so several streams may be open at once; a stream
-// written alone may hand its bytes on in pieces (Flush).  Element
-// names are checked here, since the library would cut or accept what the format forbids: at
-// most 31 UTF-16 units, none of '/', '\', ':' and '!', not empty, and unique in their storage
-// without regard to case.  Failures answer false; nothing is shown.
+// Built on libgsf (through utSSCalls.h, loaded at the first file), which reads or writes a
+// compound file but never both: Open gives a read-only file, Create a write-only one.  A stream being written
+// keeps its bytes until it is closed and then writes them in one piece, so several streams may be open at
+// once; a stream written alone may hand its bytes on in pieces (Flush).  Element names are checked here,
+// since the library would cut or accept what the format forbids: at most 31 UTF-16 units, none of '/', '\',
+// ':' and '!', not empty, and unique in their storage without regard to case.  Failures answer false; nothing
+// is shown.
 #include <QByteArray>
 #include <QString>
 #include <memory>
 #include <vector>
 
 class utSSFile;
+struct utSSHandle;
 
 // Access modes of the callers, with their structured-storage values.
 enum utStgMode : unsigned {
@@ -66,8 +67,8 @@ private:
     bool m_open = false;
     QString m_name;
     QByteArray m_data;
-    struct _GsfOutput* m_output = nullptr; // owned reference while writing
-    utSSFile* m_file = nullptr;            // the file that still waits for this stream
+    utSSHandle* m_output = nullptr; // owned reference while writing
+    utSSFile* m_file = nullptr;     // the file that still waits for this stream
 };
 
 class utSSFile {
@@ -135,13 +136,13 @@ private:
     // Releases the current storage; false when a storage being written could not be closed.
     bool PopLevel();
     // Takes `sink` (null: a failed start) as the output of a file being created.
-    bool StartWriting(struct _GsfOutput* sink, const QString& path);
+    bool StartWriting(utSSHandle* sink, const QString& path);
 
     bool m_open = false;
     bool m_writing = false;
     QString m_path;
     qint64 m_fileSize = 0; // of a file opened for reading: no stream can be longer
-    struct _GsfOutput* m_sink = nullptr;
+    utSSHandle* m_sink = nullptr;
     std::vector<std::unique_ptr<Level>> m_stack; // root first, current last
     std::vector<PendingStream> m_pendingStreams; // writing streams not yet closed
 };

@@ -10,6 +10,7 @@
 #include "forms/toolpath/uiMachiningTemplateDialog.h"
 #include "forms/toolpath/uiToolpathForms.h"
 #include "forms/tools/uiToolDatabaseCommands.h"
+#include "util/gui/utDeferredIconStyle.h"
 #include "util/gui/utFirstWindowProbe.h"
 #include "util/gui/utQtUiHooks.h"
 #include "util/utAppServices.h"
@@ -59,6 +60,7 @@ int main(int argc, char* argv[]) {
     // Qt adopts the user's locale: numbers in files and scripts must never get decimal commas.
     std::setlocale(LC_NUMERIC, "C");
     QApplication::setQuitOnLastWindowClosed(false);
+    utDeferredIconStyle::Install();
     utInstallQtUiHooks();
 
     // A fatal signal writes the report and ends the process; the report is offered next time.

@@ -67,7 +67,7 @@ public:
             std::fprintf(stderr, "%s ended without a report\n", qPrintable(m_program));
             return std::nullopt;
         }
-        const QList<QByteArray> fields = probe.readAll().trimmed().split(' ');
+        const QList<QByteArray> fields = probe.readLine().trimmed().split(' ');
         if (fields.size() != 3)
             return std::nullopt;
         return Run{double(fields[0].toLongLong() - started) / 1e6, fields[1].toDouble() / 1024.0,

@@ -12,6 +12,7 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <functional>
 
 namespace txtTolvaneFontTest {
 
@@ -119,6 +120,42 @@ TEST_F(txtTolvaneFontFile, FontListIsSortedAndSkipsUnreadableFiles) {
     EXPECT_FALSE(list.OpenFont(QStringLiteral("Same"), 0.0));
     EXPECT_TRUE(list.OpenFont(QStringLiteral("Same"), 1.0));
     EXPECT_FALSE(list.ScanFontFolder(QString(), false));
+}
+
+TEST_F(txtTolvaneFontFile, AFolderLeftForTheFirstUseIsReadWhenTheListIsFirstAskedFor) {
+    ASSERT_TRUE(BarFont(QStringLiteral("Early"))->SaveFontFile(Path("a.zfont")));
+    const struct {
+        const char* asking;
+        std::function<bool(const txtFontList&)> seesTheLateFont;
+    } cases[] = {
+        {"Entries",
+         [](const txtFontList& l) { return l.Entries().size() == 2 && l.Entries()[1].name == "Late"; }},
+        {"FindFontPath",
+         [](const txtFontList& l) { return !l.FindFontPath(QStringLiteral("Late")).isEmpty(); }},
+        {"OpenFont", [](const txtFontList& l) { return l.OpenFont(QStringLiteral("Late"), 1.0) != nullptr; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.asking);
+        QFile::remove(Path("b.zfont"));
+        txtFontList list;
+        list.ScanFontFolderOnFirstUse(m_dir.path());
+        // Written after the call: listed only if nothing was read at the call.
+        ASSERT_TRUE(BarFont(QStringLiteral("Late"))->SaveFontFile(Path("b.zfont")));
+        EXPECT_TRUE(c.seesTheLateFont(list));
+    }
+
+    QTemporaryDir other;
+    ASSERT_TRUE(BarFont(QStringLiteral("Other"))->SaveFontFile(other.filePath(QStringLiteral("c.zfont"))));
+    txtFontList list;
+    list.ScanFontFolderOnFirstUse(m_dir.path());
+    ASSERT_TRUE(list.ScanFontFolder(other.path(), true));
+    ASSERT_EQ(list.Entries().size(), 3u) << "the folder left for later comes first";
+    EXPECT_EQ(list.Entries()[0].name, QStringLiteral("Early"));
+    EXPECT_EQ(list.Entries()[2].name, QStringLiteral("Other"));
+
+    list.ScanFontFolderOnFirstUse(m_dir.path());
+    list.ClearFontList();
+    EXPECT_TRUE(list.Entries().empty()) << "a cleared list forgets the folder left for later";
 }
 
 TEST(txtHersheyFont, CapitalHeightIsOneFontHeight) {

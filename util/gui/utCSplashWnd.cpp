@@ -1,4 +1,5 @@
 #include "util/gui/utCSplashWnd.h"
+#include "util/gui/utPngPicture.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -23,7 +24,8 @@ void utCSplashWnd::SetBitmapFile(const QString& path) {
 
 bool utCSplashWnd::LoadBitmap() {
     const QString source = m_fromFile ? m_path : QStringLiteral(":/bitmaps/%1.png").arg(m_resourceId);
-    return m_bitmap.load(source);
+    m_bitmap = utLoadPngPicture(source);
+    return !m_bitmap.isNull();
 }
 
 bool utCSplashWnd::Create() {

@@ -1,16 +1,19 @@
 #pragma once
-// The start-up probe: with GRAVIX_FIRST_WINDOW_PROBE=<file> set, the program writes one line to
-// that file once its window is first on screen (exposed and painted) and ends there:
+// The start-up probe: with GRAVIX_FIRST_WINDOW_PROBE=<file> set, the program writes to that file
+// once its window is first on screen (exposed and painted) and ends there.  The first line is
 //     <CLOCK_MONOTONIC nanoseconds> <peak resident memory VmHWM, kB> <shared objects mapped>
-// The start-up benchmark reads it.  Header only, on Qt alone, so that the benchmark's minimal Qt
-// program reports through the same code.  Without the variable, Watch does nothing.
+// and each further line names one of those shared objects by its path.  The start-up benchmark
+// reads the first line; the start-up check reads the objects.  Header only, on Qt alone, so that the
+// benchmark's minimal Qt program reports through the same code.  Without the variable, Watch does nothing.
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
+#include <QList>
 #include <QSet>
 #include <QTimer>
 #include <QWindow>
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -57,10 +60,14 @@ private:
         timespec now{};
         clock_gettime(CLOCK_MONOTONIC, &now);
         const long long nanoseconds = static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+        const QList<QByteArray> objects = MappedSharedObjects();
         QFile report(m_path);
-        if (report.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        if (report.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             report.write(QByteArray::number(nanoseconds) + ' ' + QByteArray::number(PeakResidentKb()) + ' ' +
-                         QByteArray::number(MappedSharedObjects()) + '\n');
+                         QByteArray::number(objects.size()) + '\n');
+            for (const QByteArray& object : objects)
+                report.write(object + '\n');
+        }
         report.close();
         std::fflush(nullptr);
         ::_exit(0);
@@ -76,11 +83,11 @@ private:
         return -1;
     }
 
-    // Distinct files ending in ".so" or ".so.<version>" in the address space.
-    static int MappedSharedObjects() {
+    // Distinct files ending in ".so" or ".so.<version>" in the address space, sorted.
+    static QList<QByteArray> MappedSharedObjects() {
         QFile maps(QStringLiteral("/proc/self/maps"));
         if (!maps.open(QIODevice::ReadOnly))
-            return -1;
+            return {};
         QSet<QByteArray> objects;
         for (const QByteArray& line : maps.readAll().split('\n')) {
             const int slash = line.indexOf('/');
@@ -90,7 +97,9 @@ private:
             if (path.endsWith(".so") || path.contains(".so."))
                 objects.insert(path);
         }
-        return int(objects.size());
+        QList<QByteArray> sorted(objects.begin(), objects.end());
+        std::sort(sorted.begin(), sorted.end());
+        return sorted;
     }
 
     QString m_path;

@@ -8,7 +8,7 @@
 
 void utIndicatorOutlineStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option,
                                             QPainter* painter, const QWidget* widget) const {
-    QProxyStyle::drawPrimitive(element, option, painter, widget);
+    utDeferredIconStyle::drawPrimitive(element, option, painter, widget);
     const bool box = element == PE_IndicatorCheckBox || element == PE_IndicatorItemViewItemCheck;
     if ((!box && element != PE_IndicatorRadioButton) || !option || !painter ||
         !utIsDarkColour(option->palette.color(QPalette::Base)))
