@@ -8,6 +8,7 @@
 #include "app/CommandRegistry.h"
 #include "app/CommandRouter.h"
 #include "app/document/CommandTarget.h"
+#include "app/document/TolvaneFormHost.h"
 #include "import/PScriptFonts.h"
 #include "platform/Guid.h"
 #include "util/zwmStateList.h"
@@ -34,18 +35,6 @@ class QWidget;
 class mcMachineProperties;
 class utFFL_FileList;
 class utTaskPanelDlg;
-
-// Where the job-setup form is opened from; each way gives the form other options.
-enum class JobSetupOrigin {
-    Command,               // "Set Job Dimensions and Origin"
-    NewDocument,           // every new document without a pending new-document request
-    OpenedWithoutMaterial, // a file that brought no material block
-};
-struct JobSetupRequest {
-    JobSetupOrigin origin = JobSetupOrigin::Command;
-    TolvaneCadDoc* document = nullptr; // the job's document, not owned; null: none open
-    bool imported = false;             // OpenedWithoutMaterial: read by a drawing importer
-};
 
 struct TolvaneAppOptions {
     // The folder of the program file (with "Common", "data/PostP", "NoSplash.txt"); empty: the
@@ -147,39 +136,21 @@ public:
     void SetStartupTasksMode(bool on);
     void CloseToolpathForm();
 
-    // Gives a task-panel form the application's key shortcuts (undo, redo, tiling, views, panes).
-    static void AddFormAccelerators(utTaskPanelDlg* form);
+    // What the forms ask of the running application: one host for the whole process.
+    static TolvaneFormHost& FormHost();
 
     // The forms of the toolpath commands: registered by the forms' library at start-up.
-    using FormFactory = std::function<utTaskPanelDlg*()>;
-    struct FormSpec {
-        FormFactory make;
-        int dialogId = 0;
-        int titleStringId = 0;
-        int iconId = 0;
-        // A strategy form: while the job has no material thickness the material setup form
-        // opens instead and runs the command again once the material is set up.
-        bool needsMaterialThickness = false;
-        // The toolbox keeps its command groups above the form.
-        bool keepCommandGroups = false;
-    };
-    void RegisterToolpathForm(int commandId, FormSpec spec);
+    void RegisterToolpathForm(int commandId, TolvaneFormHost::FormSpec spec);
     // The toolbox picture of the command whose toolpath form shows with icon `iconId`, for a form
     // opened without its command (a toolpath edited); null when none has one.
     QPixmap ToolpathFormPicture(int iconId) const;
-    // The material setup form; `make` takes the command to post after its OK.
-    struct MaterialFormSpec {
-        std::function<utTaskPanelDlg*(int nextCommandId)> make;
-        int dialogId = 0;
-        int titleStringId = 0;
-        int iconId = 0;
-    };
-    void RegisterMaterialSetupForm(MaterialFormSpec spec);
+    void RegisterMaterialSetupForm(TolvaneFormHost::MaterialFormSpec spec);
 
     // The job-setup form, registered by the drawing forms' library at start-up.  The factory
     // answers null while a job-setup form is already open.
-    using JobSetupFactory = std::function<utTaskPanelDlg*(const JobSetupRequest&)>;
-    void RegisterJobSetupForm(JobSetupFactory factory) { m_jobSetupFactory = std::move(factory); }
+    void RegisterJobSetupForm(TolvaneFormHost::JobSetupFactory factory) {
+        m_jobSetupFactory = std::move(factory);
+    }
     // Shows the job-setup form: a new document's in the start-up toolbox, the others in the
     // cleared drawing toolbox.  False when no form is registered, one is open already, or the
     // toolbox refused (the caller then goes on without it).
@@ -194,25 +165,7 @@ public:
     // Registered by the form libraries at start-up (a command stays greyed until its form is).
     // The factory is given the command and answers the form with its dialog, title and icon ids
     // (null form: nothing opens).
-    enum class DrawingFormToolbox {
-        // The drawing toolbox, cleared for a full-panel form; the drawing pane shown without
-        // collapsing the toolpath pane.
-        Drawing,
-        // The toolbox drawing forms open in (the last clicked one unless that is the start-up or
-        // the toolpath toolbox, else the drawing toolbox), its command groups hidden for a
-        // full-panel form; the drawing pane activated.
-        Form,
-    };
-    struct DrawingFormOpening {
-        utTaskPanelDlg* form = nullptr;
-        int dialogId = 0;
-        int titleStringId = 0;
-        int iconId = 0;
-        DrawingFormToolbox toolbox = DrawingFormToolbox::Drawing;
-        bool marksModified = false; // the open job counts as changed once the form shows
-    };
-    using DrawingFormFactory = std::function<DrawingFormOpening(int commandId)>;
-    void RegisterDrawingForm(int commandId, DrawingFormFactory factory);
+    void RegisterDrawingForm(int commandId, TolvaneFormHost::DrawingFormFactory factory);
     // Shows the command's form in its toolbox; false when none opened.
     bool ShowDrawingForm(int commandId);
     // ---- end of the drawing-form block ----------------------------------------------------------
@@ -221,11 +174,9 @@ public:
     zwmStateList& WindowLayout() { return m_windowLayout; }
     // A window of a library above the application that keeps its place in the store: `save`
     // puts its entry in, `restore` places the window from it.  Called in registration order.
-    struct WindowLayoutPart {
-        std::function<void(zwmStateList& store)> save;
-        std::function<void(zwmStateList& store)> restore;
-    };
-    void AddWindowLayoutPart(WindowLayoutPart part) { m_windowLayoutParts.push_back(std::move(part)); }
+    void AddWindowLayoutPart(TolvaneFormHost::WindowLayoutPart part) {
+        m_windowLayoutParts.push_back(std::move(part));
+    }
     // Saves the open job's pane layout, its dialogs' places and (with the default
     // WindowPreserveViewLayout) the main window into the store and the store under
     // "WindowLayout"; nothing without a job.
@@ -310,21 +261,6 @@ public:
     // is to take the strategy form's place (OpenSimulationForm, once the form's working flag is
     // dropped).  Otherwise the simulation is only built when the document has none yet.
     bool ShowCalculatedToolpath(bool ctrlHeld);
-    // While a form edits the material: the block's box and the origin shown in the 3D view;
-    // Restore (or the destructor) hides again what was hidden before.
-    class MaterialDisplay {
-    public:
-        MaterialDisplay();
-        ~MaterialDisplay() { Restore(); }
-        MaterialDisplay(const MaterialDisplay&) = delete;
-        MaterialDisplay& operator=(const MaterialDisplay&) = delete;
-        void Restore();
-
-    private:
-        bool m_blockWasHidden = false;
-        bool m_originWasHidden = false;
-        bool m_restored = false;
-    };
 
 private:
     // The named steps of start-up, in their order (TolvaneAppStartup.cpp).
@@ -462,17 +398,17 @@ private:
     std::unique_ptr<CommandRegistry> m_registry;
     std::unique_ptr<MainFrame> m_mainFrame;
     zwmStateList m_windowLayout;
-    std::vector<WindowLayoutPart> m_windowLayoutParts;
+    std::vector<TolvaneFormHost::WindowLayoutPart> m_windowLayoutParts;
     QPointer<QObject> m_cadDoc;
     std::unique_ptr<AppDocumentFrame> m_documentFrame;
     std::vector<std::unique_ptr<AppDocumentFrame>> m_closingFrames; // deleted at the next turn
     std::unique_ptr<App3dViewFrame> m_3dView;
     std::unique_ptr<CommandTarget> m_2dViewCommands; // the drawing view's commands, then the view's own
     bool m_3dViewActivatedLast = false;              // the active view while the MDI area reports none
-    std::map<int, FormSpec> m_toolpathForms;
-    MaterialFormSpec m_materialSetupForm;
-    JobSetupFactory m_jobSetupFactory;
-    std::map<int, DrawingFormFactory> m_drawingForms;
+    std::map<int, TolvaneFormHost::FormSpec> m_toolpathForms;
+    TolvaneFormHost::MaterialFormSpec m_materialSetupForm;
+    TolvaneFormHost::JobSetupFactory m_jobSetupFactory;
+    std::map<int, TolvaneFormHost::DrawingFormFactory> m_drawingForms;
     std::vector<std::unique_ptr<CommandTarget>> m_registeredCommands;
     AppGadgetCommands* m_gadgets = nullptr; // owned among m_registeredCommands
     void OnDrawingFormCommand(int id);
@@ -529,7 +465,6 @@ inline constexpr int kNotesCommand = 33255;
 inline constexpr int kFirstSampleFileCommand = 33400;
 inline constexpr int kLastSampleFileCommand = 33430;
 inline constexpr int kRestoreWindowLayoutCommand = 33250;
-inline constexpr int kSimulateToolpathsCommand = 32913;
 inline constexpr const char* kOpenFailedText = "Failed to open\n\n%1";
 inline constexpr const char* kTimingOnText = "Displaying timing info";
 inline constexpr const char* kTimingOffText = "Not displaying timing info";

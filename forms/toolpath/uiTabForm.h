@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class TolvaneFormHost;
 class uiToolpathDialogData;
 
 enum uiTabFormControl : int {
@@ -32,7 +33,7 @@ public:
     static constexpr int kTitleStringId = 347;
 
     // The block (may be null) is the profile form's; the form owns it.
-    explicit uiTabForm(std::unique_ptr<uiToolpathDialogData> block);
+    uiTabForm(TolvaneFormHost& host, std::unique_ptr<uiToolpathDialogData> block);
     ~uiTabForm() override;
 
     void CreateControls() override;
@@ -52,6 +53,7 @@ public:
     static bool Show(uiTabForm* form);
 
 private:
+    TolvaneFormHost& m_host;
     std::unique_ptr<uiToolpathDialogData> m_block;
     mcTabFormData m_tabs;
 };

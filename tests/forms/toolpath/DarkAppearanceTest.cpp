@@ -129,7 +129,7 @@ TEST_F(DarkLook, TheToolboxPicturesAndAnUntickedToolpathShowOnTheDarkPanel) {
 // The labels and boxes on a form's tab page stand on the page's own colour, not in stripes of the
 // box behind the tabs.
 TEST_F(DarkLook, ControlsOnATabPageStandOnThePagesColour) {
-    uiRegisterToolpathForms(harness.App()); // the real profile form, not the fixture's strategy
+    uiRegisterToolpathForms(TolvaneApp::FormHost()); // the real profile form, not the fixture's strategy
     for (const AppAppearance look : {AppAppearance::Dark, AppAppearance::Blue}) {
         SCOPED_TRACE(int(look));
         ASSERT_TRUE(harness.Run(kFirstAppearanceCommandId + int(look)));
