@@ -3,6 +3,7 @@
 #include "app/ResourceLibrary.h"
 #include "app/document/TolvaneCadDoc.h"
 #include "app/document/TolvaneCalcSelection.h"
+#include "app/document/TolvaneFormHost.h"
 #include "app/document/TolvaneProjectionModel.h"
 #include "app/document/job/AppJob.h"
 #include "cad/gxCadDocument.h"
@@ -743,7 +744,11 @@ void uiProfileMachineForm::OnEditTabs() {
     std::unique_ptr<uiToolpathDialogData> block =
         uiPackProfileHandOver(m_records, std::move(m_tool), int(m_records.profile.ProfileMode));
     // Clearing the toolbox destroys this form: nothing of it is touched afterwards.
-    uiTabForm::Show(new uiTabForm(Host(), std::move(block)));
+    TolvaneFormHost& host = Host();
+    uiTabForm::Show(
+        new uiTabForm(host, std::move(block), [&host](std::unique_ptr<uiToolpathDialogData> back) {
+            uiProfileMachineForm::Show(new uiProfileMachineForm(host, std::move(back)));
+        }));
 }
 
 void uiProfileMachineForm::OnDestroy() {

@@ -5,7 +5,6 @@
 #include "cad/gxCadContour.h"
 #include "cad/gxCadDocument.h"
 #include "cad/gxSelectionList.h"
-#include "forms/toolpath/uiProfileMachineForm.h"
 #include "forms/toolpath/uiTabFormSteps.h"
 #include "forms/toolpath/uiToolpathDialogData.h"
 #include "forms/toolpath/uiToolpathTexts.h"
@@ -46,8 +45,9 @@ bool NothingSelected() {
 
 } // namespace
 
-uiTabForm::uiTabForm(TolvaneFormHost& host, std::unique_ptr<uiToolpathDialogData> block)
-    : m_host(host), m_block(std::move(block)), m_tabs(utJobContext::FromApp()) {}
+uiTabForm::uiTabForm(TolvaneFormHost& host, std::unique_ptr<uiToolpathDialogData> block, HandBack handBack)
+    : m_host(host), m_block(std::move(block)), m_handBack(std::move(handBack)),
+      m_tabs(utJobContext::FromApp()) {}
 
 uiTabForm::~uiTabForm() = default;
 
@@ -165,12 +165,14 @@ void uiTabForm::OnDeleteAllTabs() {
 }
 
 void uiTabForm::OnClose() {
-    if (!m_block) {
+    if (!m_block || !m_handBack) {
         m_host.CloseToolpathForm();
         return;
     }
-    // The profile form takes the block back; this form goes when the toolbox is cleared.
-    uiProfileMachineForm::Show(new uiProfileMachineForm(m_host, std::move(m_block)));
+    // The form the block came from takes it back; this form goes when the toolbox is cleared, so
+    // the hand-back runs from here, not from the member.
+    const HandBack handBack = std::move(m_handBack);
+    handBack(std::move(m_block));
 }
 
 bool uiTabForm::Show(uiTabForm* form) {

@@ -84,4 +84,32 @@ TEST_F(FormHost, TabFormShowsUnderTheToolboxCommandsOfItsHost) {
     EXPECT_EQ(host.shown.size(), 1u);
 }
 
+TEST_F(FormHost, TabFormHandsItsBlockBackOnClose) {
+    struct Case {
+        bool withBlock;
+        bool withHandBack;
+        bool handedBack;
+    };
+    for (const Case& c : {Case{true, true, true}, Case{true, false, false}, Case{false, true, false}}) {
+        SCOPED_TRACE(testing::Message() << "block " << c.withBlock << ", hand-back " << c.withHandBack);
+        RecordingFormHost caseHost;
+        auto block = c.withBlock ? std::make_unique<uiToolpathDialogData>(GUID{}, QStringLiteral("Profile 1"),
+                                                                          nullptr, 0)
+                                 : nullptr;
+        const uiToolpathDialogData* sent = block.get();
+        const uiToolpathDialogData* received = nullptr;
+        uiTabForm::HandBack handBack;
+        if (c.withHandBack)
+            handBack = [&received](std::unique_ptr<uiToolpathDialogData> back) { received = back.get(); };
+        uiTabForm form(caseHost, std::move(block), handBack);
+        form.OnClose();
+        EXPECT_EQ(received != nullptr, c.handedBack);
+        if (c.handedBack) {
+            EXPECT_EQ(received, sent) << "the form it came from gets the very block";
+        }
+        EXPECT_EQ(caseHost.toolpathFormsClosed, c.handedBack ? 0 : 1)
+            << "without a block to give back, Close leaves the toolbox to its commands";
+    }
+}
+
 } // namespace TolvaneFormHostTest
