@@ -7,6 +7,7 @@
 #include "app/AppStringTable.h"
 #include "app/CommandRegistry.h"
 #include "app/CommandRouter.h"
+#include "app/MainFrameHost.h"
 #include "app/document/CommandTarget.h"
 #include "app/document/TolvaneFormHost.h"
 #include "import/PScriptFonts.h"
@@ -54,7 +55,7 @@ struct TolvaneAppOptions {
 struct PScriptConvertOptions;
 struct TolvaneWrapParameters;
 
-class TolvaneApp : public QObject, public CommandTarget {
+class TolvaneApp : public QObject, public CommandTarget, public MainFrameHost {
     Q_OBJECT
 public:
     explicit TolvaneApp(TolvaneAppOptions options = {});
@@ -75,9 +76,9 @@ public:
 
     MainFrame* GetMainFrame() const { return m_mainFrame.get(); }
     QWidget* GetMainWindow() const;
-    const AppStringTable& Strings() const { return m_strings; }
+    const AppStringTable& Strings() const override { return m_strings; }
     CommandRouter& Router() { return m_router; }
-    CommandRegistry& Registry() { return *m_registry; }
+    CommandRegistry& Registry() override { return *m_registry; }
     // The program folder, ending in '/'.
     QString GetProgramFolder() const { return m_programFolder; }
 
@@ -85,13 +86,13 @@ public:
     bool SplashWasShown() const { return m_splashShown; }
 
     // The open document, if any (the document class registers it when it opens and closes).
-    bool HasCadDoc() const { return m_cadDoc != nullptr; }
+    bool HasCadDoc() const override { return m_cadDoc != nullptr; }
     QObject* GetCadDoc() const { return m_cadDoc; }
     void SetCadDoc(QObject* document);
     // Asked before the main window closes: true when nothing stops the close.
-    bool SaveAllModified();
+    bool SaveAllModified() override;
     // The open document as the document class, or null.
-    TolvaneCadDoc* GetTolvaneCadDoc() const;
+    TolvaneCadDoc* GetTolvaneCadDoc() const override;
     // Asks about unsaved changes of the open document; with closeDocument it then closes it.
     // False when the user cancelled; true without a document.
     bool CloseCadDoc(bool closeDocument);
@@ -122,15 +123,15 @@ public:
     // OnIdle with 100, 99, ... while it answers true.
     void RunIdleLoop();
     // True normally; false while a new document's job setup fills the start-up toolbox.
-    bool StartupPanelShowsTasks() const { return m_startupPanelShowsTasks; }
+    bool StartupPanelShowsTasks() const override { return m_startupPanelShowsTasks; }
     void SetStartupPanelShowsTasks(bool showsTasks) { m_startupPanelShowsTasks = showsTasks; }
 
     QString GetUnitsText() const;
-    QStringList RecentFiles() const;
+    QStringList RecentFiles() const override;
     void AddToRecentFiles(const QString& path);
 
     // Toolbox services.
-    void ShowToolpathsTab();
+    void ShowToolpathsTab() override;
     // The editing form of the toolpath `id`, on the toolpaths tab (a double click on its preview).
     bool EditToolpathById(const GUID& id);
     void SetStartupTasksMode(bool on);
@@ -186,11 +187,11 @@ public:
     void RestoreWindowLayout();
     // Opens a project file, or a DXF or DWG drawing as a new job, in place of the open job (as
     // File > Open does); null when the user kept the open job or the file could not be read.
-    TolvaneCadDoc* OpenDocumentFile(const QString& path);
+    TolvaneCadDoc* OpenDocumentFile(const QString& path) override;
     // The sample jobs ("*.gvx" of the program folder's "Sample Files/Trial Files", at most 30),
     // one command each from 33400; start-up builds the list.
     void BuildSampleFileList();
-    const utFFL_FileList* SampleFiles() const { return m_sampleFiles.get(); }
+    const utFFL_FileList* SampleFiles() const override { return m_sampleFiles.get(); }
 
     // ---- Scripts run on the open job (the gadget command and the clipboard's script) ----------
     // The script file and its `main` in a fresh script state; the run's status text.
@@ -233,15 +234,15 @@ public:
     // ---- The 2D and 3D views ----------------------------------------------------------------------
     // The program's single 3D view; with `create` it is made (once) when there is none.  Null
     // without a main frame or where the platform has no OpenGL.
-    z3dGraphicsViewWidget* Get3dView(bool create);
+    z3dGraphicsViewWidget* Get3dView(bool create) override;
     // Restores the 3D view, makes it the active view and brings it to the top; makes it first
     // when there is none.
-    void Activate3dView();
+    void Activate3dView() override;
     bool Is3dViewActive() const;
     // The open document's 2D view, or null.
-    gxCadViewWidget* Get2dView() const;
+    gxCadViewWidget* Get2dView() const override;
     // Restores the document's 2D view, makes it the active view and brings it to the top.
-    void ShowDrawingView();
+    void ShowDrawingView() override;
     // The 2D view's command targets: the application's part and the view's own map (null
     // without a view).
     CommandTarget* DrawingViewTarget() const;
