@@ -187,7 +187,8 @@ bool AppDocumentFrame::PostToolCommand(const gxToolCommand& command) {
         return true;
     case gxToolRequest::SelectionMenu: {
         const QPoint screen = m_view ? m_view->viewport()->mapToGlobal(command.pixel) : command.pixel;
-        AppRunSelectionMenu(m_app, *m_document, screen, m_view ? &m_view->View() : nullptr, command.pixel);
+        AppRunSelectionMenu({m_app.Router(), m_app.Strings(), m_app.GetMainFrame()}, *m_document, screen,
+                            m_view ? &m_view->View() : nullptr, command.pixel);
         return true;
     }
     case gxToolRequest::GuideProperties:
