@@ -4,9 +4,9 @@
 #include "import/odaDwgImporter.h"
 
 #include "app/AppClipboard.h"
+#include "app/AppDocumentFrameHost.h"
 #include "app/AppSelectionMenu.h"
 #include "app/MainFrame.h"
-#include "app/TolvaneApp.h"
 #include "app/TolvaneAppToolbox.h"
 #include "app/document/TolvaneCadDoc.h"
 #include "cad/gui/gxCadViewWidget.h"
@@ -50,7 +50,7 @@ private:
 };
 } // namespace
 
-AppDocumentFrame::AppDocumentFrame(TolvaneApp& app)
+AppDocumentFrame::AppDocumentFrame(AppDocumentFrameHost& app)
     : m_app(app), m_viewCommands(std::make_unique<AppCadViewCommands>(m_view)) {}
 
 AppDocumentFrame::~AppDocumentFrame() {

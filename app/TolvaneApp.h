@@ -3,6 +3,7 @@
 // string table, the command router and registry and the main frame, runs the application's
 // commands and offers the services the rest of the program reaches through it.  One exists at
 // a time, reached through TolvaneApp::Instance().
+#include "app/AppDocumentFrameHost.h"
 #include "app/AppScriptTimings.h"
 #include "app/AppStringTable.h"
 #include "app/CommandRegistry.h"
@@ -55,7 +56,7 @@ struct TolvaneAppOptions {
 struct PScriptConvertOptions;
 struct TolvaneWrapParameters;
 
-class TolvaneApp : public QObject, public CommandTarget, public MainFrameHost {
+class TolvaneApp : public QObject, public CommandTarget, public MainFrameHost, public AppDocumentFrameHost {
     Q_OBJECT
 public:
     explicit TolvaneApp(TolvaneAppOptions options = {});
@@ -74,10 +75,10 @@ public:
     // Lets the user interface catch up: the idle-time update of the commands.
     void ProcessIdle();
 
-    MainFrame* GetMainFrame() const { return m_mainFrame.get(); }
+    MainFrame* GetMainFrame() const override { return m_mainFrame.get(); }
     QWidget* GetMainWindow() const;
     const AppStringTable& Strings() const override { return m_strings; }
-    CommandRouter& Router() { return m_router; }
+    CommandRouter& Router() override { return m_router; }
     CommandRegistry& Registry() override { return *m_registry; }
     // The program folder, ending in '/'.
     QString GetProgramFolder() const { return m_programFolder; }
@@ -97,7 +98,7 @@ public:
     // False when the user cancelled; true without a document.
     bool CloseCadDoc(bool closeDocument);
     // Closes the open document once the current command has returned.
-    void DropDocumentLater();
+    void DropDocumentLater() override;
     // Appends the open document (there is at most one) at the head of `documents`.
     void CollectDocuments(std::vector<QObject*>& documents) const;
     int GetDocumentCount() const;
@@ -111,7 +112,7 @@ public:
     bool CreateNewDocument();
     // The document is going: its toolpaths go with it, the drawing toolbox is emptied and the
     // frame shows the start-up tasks.
-    void OnCadDocDestroyed();
+    void OnCadDocDestroyed() override;
     // False while wrapped toolpath drawing is off.  Otherwise true, unless `ask` and the user
     // agrees to switch it off: then it is off (the 3D view flat again) and the answer false.
     bool AskSwitchOffWrappedDrawing(bool ask);
@@ -128,14 +129,14 @@ public:
 
     QString GetUnitsText() const;
     QStringList RecentFiles() const override;
-    void AddToRecentFiles(const QString& path);
+    void AddToRecentFiles(const QString& path) override;
 
     // Toolbox services.
     void ShowToolpathsTab() override;
     // The editing form of the toolpath `id`, on the toolpaths tab (a double click on its preview).
-    bool EditToolpathById(const GUID& id);
-    void SetStartupTasksMode(bool on);
-    void CloseToolpathForm();
+    bool EditToolpathById(const GUID& id) override;
+    void SetStartupTasksMode(bool on) override;
+    void CloseToolpathForm() override;
 
     // What the forms ask of the running application: one host for the whole process.
     static TolvaneFormHost& FormHost();
@@ -155,12 +156,12 @@ public:
     // Shows the job-setup form: a new document's in the start-up toolbox, the others in the
     // cleared drawing toolbox.  False when no form is registered, one is open already, or the
     // toolbox refused (the caller then goes on without it).
-    bool ShowJobSetupForm(const JobSetupRequest& request);
+    bool ShowJobSetupForm(const JobSetupRequest& request) override;
     // A new document's job setup in the start-up toolbox.
-    bool ShowNewDocumentJobSetup(TolvaneCadDoc& document);
+    bool ShowNewDocumentJobSetup(TolvaneCadDoc& document) override;
     // The job-setup form is showing (in the start-up or the drawing toolbox): commands that
     // change the job or its file are greyed meanwhile.
-    bool IsJobSetupOpen() const;
+    bool IsJobSetupOpen() const override;
 
     // ---- Drawing commands that open a form ----------------------------------------------------
     // Registered by the form libraries at start-up (a command stays greyed until its form is).
@@ -181,7 +182,7 @@ public:
     // Saves the open job's pane layout, its dialogs' places and (with the default
     // WindowPreserveViewLayout) the main window into the store and the store under
     // "WindowLayout"; nothing without a job.
-    void SaveWindowLayout();
+    void SaveWindowLayout() override;
     // Command 33250, posted once a job is opened or set up: the saved layout when it was saved
     // on these monitors, else the drawing pane with the toolpath pane collapsed.
     void RestoreWindowLayout();
@@ -197,9 +198,9 @@ public:
     // The script file and its `main` in a fresh script state; the run's status text.
     QString RunScriptFile(const QString& path);
     // The clipboard holds a script (text beginning "-- TOLVANE LUA SCRIPT").
-    bool HasClipboardScript() const;
+    bool HasClipboardScript() const override;
     // Runs it; false when there is none or it failed (the failure has been shown).
-    bool RunClipboardScript();
+    bool RunClipboardScript() override;
 
     // The gadgets of the user's gadget folder and their commands; null before start-up loaded them.
     AppGadgetCommands* Gadgets() const { return m_gadgets; }
@@ -214,12 +215,12 @@ public:
     void UpdateCadDocWrappedDisplay();
 
     // The machine bed the 2D view draws; null before start-up made it.
-    mcMachineProperties* GetMachineProperties() const { return m_machine.get(); }
+    mcMachineProperties* GetMachineProperties() const override { return m_machine.get(); }
     // The printer settings and dialogs of the print commands.
     AppPrinting& Printing();
     // The units the user gave an imported drawing that declares none (true: millimetres), kept
     // until the program closes; unset until asked.
-    std::optional<bool>& UndeclaredDrawingUnitsInMM() { return m_undeclaredDrawingUnitsInMM; }
+    std::optional<bool>& UndeclaredDrawingUnitsInMM() override { return m_undeclaredDrawingUnitsInMM; }
 
     // Replaces the bed by the default router bed (2500 x 1200 mm, grey) with its bed box
     // switched off, so that the view shows the material's area.
