@@ -1,6 +1,7 @@
 #include "app/document/TolvaneTextureList.h"
 
 #include "util/utDiagnostics.h"
+#include "util/utUiHooks.h"
 
 #include <QDir>
 #include <QDirIterator>
