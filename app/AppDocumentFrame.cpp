@@ -4,9 +4,9 @@
 #include "import/odaDwgImporter.h"
 
 #include "app/AppClipboard.h"
+#include "app/AppDocumentFrameHost.h"
 #include "app/AppSelectionMenu.h"
 #include "app/MainFrame.h"
-#include "app/TolvaneApp.h"
 #include "app/TolvaneAppToolbox.h"
 #include "app/document/TolvaneCadDoc.h"
 #include "cad/gui/gxCadViewWidget.h"
@@ -53,7 +53,7 @@ private:
 };
 } // namespace
 
-AppDocumentFrame::AppDocumentFrame(TolvaneApp& app)
+AppDocumentFrame::AppDocumentFrame(AppDocumentFrameHost& app)
     : m_app(app), m_viewCommands(std::make_unique<AppCadViewCommands>(m_view)) {}
 
 AppDocumentFrame::~AppDocumentFrame() {
@@ -192,7 +192,8 @@ bool AppDocumentFrame::PostToolCommand(const gxToolCommand& command) {
         return true;
     case gxToolRequest::SelectionMenu: {
         const QPoint screen = m_view ? m_view->viewport()->mapToGlobal(command.pixel) : command.pixel;
-        AppRunSelectionMenu(m_app, *m_document, screen, m_view ? &m_view->View() : nullptr, command.pixel);
+        AppRunSelectionMenu({m_app.Router(), m_app.Strings(), m_app.GetMainFrame()}, *m_document, screen,
+                            m_view ? &m_view->View() : nullptr, command.pixel);
         return true;
     }
     case gxToolRequest::GuideProperties:

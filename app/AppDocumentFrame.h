@@ -11,7 +11,7 @@
 
 class MainFrame;
 class QMdiSubWindow;
-class TolvaneApp;
+class AppDocumentFrameHost;
 class TolvaneCadDoc;
 class gxCadViewWidget;
 class odaDwgImporter;
@@ -20,7 +20,7 @@ class AppSystemClipboard;
 
 class AppDocumentFrame : public TolvaneCadDocHost {
 public:
-    explicit AppDocumentFrame(TolvaneApp& app);
+    explicit AppDocumentFrame(AppDocumentFrameHost& app);
     // Closes the child window and deletes the document.
     ~AppDocumentFrame() override;
     AppDocumentFrame(const AppDocumentFrame&) = delete;
@@ -77,7 +77,7 @@ private:
     void MakeDocument(MainFrame* frame);
     void ShowChild();
 
-    TolvaneApp& m_app;
+    AppDocumentFrameHost& m_app;
     std::unique_ptr<TolvaneCadDoc> m_document;
     QPointer<QMdiSubWindow> m_child;
     QPointer<gxCadViewWidget> m_view;

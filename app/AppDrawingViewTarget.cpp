@@ -2,7 +2,6 @@
 
 #include "app/AppPrinting.h"
 #include "app/MainFrame.h"
-#include "app/TolvaneApp.h"
 #include "cad/gui/gxCadViewWidget.h"
 
 #include <QMdiArea>
@@ -44,23 +43,23 @@ gxCadViewWidget* AppDrawingViewTarget::ActiveDrawingView(const MainFrame* frame)
 }
 
 bool AppDrawingViewTarget::UpdateCommand(int id, CommandUpdate& update) {
-    if (!AppDrawingViewTargetHandles(id) || !ActiveDrawingView(m_app.GetMainFrame()))
+    if (!AppDrawingViewTargetHandles(id) || !ActiveDrawingView(m_frame()))
         return false;
     update.Enable(true);
     return true;
 }
 
 bool AppDrawingViewTarget::RunCommand(int id) {
-    gxCadViewWidget* widget = ActiveDrawingView(m_app.GetMainFrame());
+    gxCadViewWidget* widget = ActiveDrawingView(m_frame());
     if (!AppDrawingViewTargetHandles(id) || !widget)
         return false;
     switch (id) {
     case kAppViewCmdPrint:
     case kAppViewCmdPrintDirect:
-        m_app.Printing().Print(widget->View(), m_app.GetMainWindow(), id == kAppViewCmdPrint);
+        m_printing().Print(widget->View(), m_frame(), id == kAppViewCmdPrint);
         return true;
     case kAppViewCmdPrintPreview:
-        m_app.Printing().Preview(widget->View(), m_app.GetMainWindow());
+        m_printing().Preview(widget->View(), m_frame());
         return true;
     default:
         return widget->View().RunCommand(id);

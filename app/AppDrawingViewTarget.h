@@ -5,13 +5,18 @@
 // printing goes through the application's printer.
 #include "app/document/CommandTarget.h"
 
+#include <functional>
+
+class AppPrinting;
 class MainFrame;
-class TolvaneApp;
 class gxCadViewWidget;
 
 class AppDrawingViewTarget : public CommandTarget {
 public:
-    explicit AppDrawingViewTarget(TolvaneApp& app) : m_app(app) {}
+    // `frame` answers the main frame (null before it is made), `printing` the application's
+    // printer.
+    AppDrawingViewTarget(std::function<MainFrame*()> frame, std::function<AppPrinting&()> printing)
+        : m_frame(std::move(frame)), m_printing(std::move(printing)) {}
 
     // The 2D view of the main frame's current child window, or null (also without a frame).
     static gxCadViewWidget* ActiveDrawingView(const MainFrame* frame);
@@ -20,5 +25,6 @@ public:
     bool RunCommand(int id) override;
 
 private:
-    TolvaneApp& m_app;
+    std::function<MainFrame*()> m_frame;
+    std::function<AppPrinting&()> m_printing;
 };

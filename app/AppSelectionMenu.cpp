@@ -1,8 +1,8 @@
 #include "app/AppSelectionMenu.h"
 
+#include "app/AppStringTable.h"
 #include "app/CommandRouter.h"
 #include "app/MainFrame.h"
-#include "app/TolvaneApp.h"
 #include "app/document/TolvaneCadDoc.h"
 #include "app/uiLayerNewDialog.h"
 #include "cad/gxCadLayer.h"
@@ -106,7 +106,7 @@ bool IsOneComponentGroup(const TolvaneCadDoc& document) {
            dynamic_cast<const cmGroupNode*>(models.FindNode(ids.front())) != nullptr;
 }
 
-void AddItems(TolvaneApp& app, const TolvaneCadDoc& document, QMenu& menu,
+void AddItems(const AppSelectionMenuHost& app, const TolvaneCadDoc& document, QMenu& menu,
               std::span<const AppMenuItem> items) {
     QMenu* target = &menu;
     for (const AppMenuItem& item : items) {
@@ -126,14 +126,14 @@ void AddItems(TolvaneApp& app, const TolvaneCadDoc& document, QMenu& menu,
         if (item.id == kAppUngroupComponentId)
             action->setEnabled(IsOneComponentGroup(document));
         else
-            action->setEnabled(ownItem || app.Router().Update(item.id).enabled);
+            action->setEnabled(ownItem || app.router.Update(item.id).enabled);
         if (item.endPopup)
             target = &menu;
     }
 }
 
-QString LayerMenuTitle(TolvaneApp& app, unsigned id, const char* fallback) {
-    const QString text = app.Strings().Text(id);
+QString LayerMenuTitle(const AppSelectionMenuHost& app, unsigned id, const char* fallback) {
+    const QString text = app.strings.Text(id);
     return text.isEmpty() ? QString::fromLatin1(fallback) : text;
 }
 
@@ -166,7 +166,7 @@ std::span<const AppMenuItem> AppComponentMenuItems() {
     return kComponentMenu;
 }
 
-void AppBuildSelectionMenu(TolvaneApp& app, TolvaneCadDoc& document, QMenu& menu) {
+void AppBuildSelectionMenu(const AppSelectionMenuHost& app, TolvaneCadDoc& document, QMenu& menu) {
     int components = 0;
     int others = 0;
     const bool bound = CountComponents(document, components, others);
@@ -186,8 +186,8 @@ void AppBuildSelectionMenu(TolvaneApp& app, TolvaneCadDoc& document, QMenu& menu
                  kAppMoveToNewLayerId, document);
 }
 
-int AppRunSelectionMenu(TolvaneApp& app, TolvaneCadDoc& document, const QPoint& screenPosition,
-                        gxCadView* view, const QPoint& pixel) {
+int AppRunSelectionMenu(const AppSelectionMenuHost& app, TolvaneCadDoc& document,
+                        const QPoint& screenPosition, gxCadView* view, const QPoint& pixel) {
     QMenu menu;
     AppBuildSelectionMenu(app, document, menu);
     const int chosen =
@@ -198,7 +198,7 @@ int AppRunSelectionMenu(TolvaneApp& app, TolvaneCadDoc& document, const QPoint& 
     } else if (chosen >= kAppMoveToLayerFirstId && chosen < kAppMoveToLayerFirstId + kAppLayerMenuLimit) {
         document.MoveSelectionToLayer(layers.GetUserLayer(chosen - kAppMoveToLayerFirstId));
     } else if (chosen == kAppCopyToNewLayerId || chosen == kAppMoveToNewLayerId) {
-        if (gxCadLayer* layer = uiRunNewLayerDialog(document, app.GetMainFrame())) {
+        if (gxCadLayer* layer = uiRunNewLayerDialog(document, app.frame)) {
             if (chosen == kAppCopyToNewLayerId)
                 document.CopySelectionToLayer(layer);
             else
@@ -215,13 +215,13 @@ int AppRunSelectionMenu(TolvaneApp& app, TolvaneCadDoc& document, const QPoint& 
                 document.AddVerticalGuide(view, point);
         }
     } else if (chosen == kAppUngroupComponentId) {
-        if (MainFrame* frame = app.GetMainFrame())
+        if (MainFrame* frame = app.frame)
             frame->PostCommand(kUngroupToOriginalLayersId);
     } else if (chosen == kAppNodeEditModeId) {
-        if (MainFrame* frame = app.GetMainFrame())
+        if (MainFrame* frame = app.frame)
             frame->PostCommand(kGxCmdToggleNodeEditing);
     } else if (chosen != 0) {
-        if (MainFrame* frame = app.GetMainFrame())
+        if (MainFrame* frame = app.frame)
             frame->PostCommand(chosen);
     }
     return chosen;

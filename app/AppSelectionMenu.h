@@ -8,7 +8,9 @@
 #include <QPoint>
 #include <span>
 
-class TolvaneApp;
+class AppStringTable;
+class CommandRouter;
+class MainFrame;
 class TolvaneCadDoc;
 class QMenu;
 class gxCadView;
@@ -45,10 +47,19 @@ std::span<const AppMenuItem> AppSelectionMenuItems();
 // The table of the one-component menu.
 std::span<const AppMenuItem> AppComponentMenuItems();
 
+// What the menu needs of the application: the commands' state, the texts, and the window that
+// owns the new-layer dialog and takes the commands chosen (null: none).
+struct AppSelectionMenuHost {
+    CommandRouter& router;
+    const AppStringTable& strings;
+    MainFrame* frame = nullptr;
+};
+
 // Builds the menu (its actions carry their command ids as data) for the document's state.
-void AppBuildSelectionMenu(TolvaneApp& app, TolvaneCadDoc& document, QMenu& menu);
+void AppBuildSelectionMenu(const AppSelectionMenuHost& app, TolvaneCadDoc& document, QMenu& menu);
 // Shows the menu at the screen position through the modal seam and carries out the choice;
 // `view` (may be null) and `pixel` say where the click was, for the guide items.  The id
 // chosen, 0 for none.
-int AppRunSelectionMenu(TolvaneApp& app, TolvaneCadDoc& document, const QPoint& screenPosition,
-                        gxCadView* view = nullptr, const QPoint& pixel = QPoint());
+int AppRunSelectionMenu(const AppSelectionMenuHost& app, TolvaneCadDoc& document,
+                        const QPoint& screenPosition, gxCadView* view = nullptr,
+                        const QPoint& pixel = QPoint());

@@ -2,10 +2,10 @@
 
 #include "app/AppStringTable.h"
 #include "app/CommandRegistry.h"
+#include "app/MainFrameHost.h"
 #include "app/MainFrameTables.h"
 #include "app/ResourceLibrary.h"
 #include "app/StartupSteps.h"
-#include "app/TolvaneApp.h"
 #include "app/TolvaneAppToolbox.h"
 #include "app/TolvaneMdiClient.h"
 #include "app/document/TolvaneCadDoc.h"
@@ -87,7 +87,7 @@ struct MainFrameCommands {
     }
 };
 
-MainFrame::MainFrame(TolvaneApp& app) : m_app(app), m_toolboxWidth(kDefaultToolboxWidth) {
+MainFrame::MainFrame(MainFrameHost& app) : m_app(app), m_toolboxWidth(kDefaultToolboxWidth) {
     setObjectName(QStringLiteral("MainFrame"));
 }
 
@@ -495,7 +495,7 @@ void MainFrame::AddLayerControlGroup() {
         return;
     delete m_layerSelection.data();
     TolvaneCadDoc* document = m_app.GetTolvaneCadDoc();
-    auto* panel = new uiLayerSelection(document ? document->GetLayerManager() : nullptr);
+    auto* panel = new uiLayerSelection(document ? document->GetLayerManager() : nullptr, m_app.Strings());
     panel->SetBackgroundColourOverride(toolbox->GetBackgroundColour());
     panel->SetTabCaption(true);
     panel->Create(toolbox->GetTaskPanel()->Content());

@@ -26,14 +26,14 @@ class uiTolvaneDockingPaneTheme;
 class QMdiSubWindow;
 class uiTolvaneSplitterWnd;
 class QToolBar;
-class TolvaneApp;
+class MainFrameHost;
 class TolvaneAppToolbox;
 class utTaskPanelDlg;
 
 class MainFrame : public QMainWindow, public CommandTarget {
     Q_OBJECT
 public:
-    explicit MainFrame(TolvaneApp& app);
+    explicit MainFrame(MainFrameHost& app);
     ~MainFrame() override;
 
     // Builds bars, panes and the start-up tasks; false when a part cannot be made.
@@ -180,7 +180,7 @@ private:
     void OnUpdateAppearance(CommandUpdate& update);
     void OnUpdateNeedsChild(CommandUpdate& update);
 
-    TolvaneApp& m_app;
+    MainFrameHost& m_app;
     TolvaneMdiClient* m_mdiArea = nullptr;
     uiTolvaneDockingPaneTheme* m_dockingTheme = nullptr; // made after the panes, so it outlives them
     AppAppearance m_appearance = AppAppearance::Blue;

@@ -3,7 +3,7 @@
 #include "app/AppAppearance.h"
 #include "app/CommandRegistry.h"
 #include "app/MainFrame.h"
-#include "app/TolvaneApp.h"
+#include "app/MainFrameHost.h"
 #include "app/TolvaneAppToolbox.h"
 #include "app/TolvaneMdiClient.h"
 #include "app/document/job/AppJob.h"

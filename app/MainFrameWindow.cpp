@@ -2,8 +2,8 @@
 // resized, files dropped on the window, and the docking layout kept in the settings.
 #include "app/MainFrame.h"
 
+#include "app/MainFrameHost.h"
 #include "app/MainFrameTables.h"
-#include "app/TolvaneApp.h"
 #include "app/document/TolvaneCadDoc.h"
 #include "cad/gui/gxCadViewWidget.h"
 #include "util/AppDefaults.h"

@@ -180,7 +180,8 @@ TolvaneApp::TolvaneApp(TolvaneAppOptions options) : m_options(std::move(options)
     m_router.SetTarget(CommandRouter::Slot::Document,
                        [this] { return static_cast<CommandTarget*>(GetTolvaneCadDoc()); });
     // The 2D view's own commands (machine bed zoom, printing).
-    m_drawingViewTarget = std::make_unique<AppDrawingViewTarget>(*this);
+    m_drawingViewTarget = std::make_unique<AppDrawingViewTarget>(
+        [this] { return GetMainFrame(); }, [this]() -> AppPrinting& { return Printing(); });
     m_2dViewCommands = std::make_unique<TolvaneApp2dViewCommands>(*this);
     // The active view: the 3D view while it is the current child, else the 2D view.
     m_router.SetTarget(CommandRouter::Slot::ActiveView, [this] { return ActiveViewTarget(); });

@@ -3,11 +3,14 @@
 // string table, the command router and registry and the main frame, runs the application's
 // commands and offers the services the rest of the program reaches through it.  One exists at
 // a time, reached through TolvaneApp::Instance().
+#include "app/AppDocumentFrameHost.h"
 #include "app/AppScriptTimings.h"
 #include "app/AppStringTable.h"
 #include "app/CommandRegistry.h"
 #include "app/CommandRouter.h"
+#include "app/MainFrameHost.h"
 #include "app/document/CommandTarget.h"
+#include "app/document/TolvaneFormHost.h"
 #include "import/PScriptFonts.h"
 #include "platform/Guid.h"
 #include "util/zwmStateList.h"
@@ -35,18 +38,6 @@ class mcMachineProperties;
 class utFFL_FileList;
 class utTaskPanelDlg;
 
-// Where the job-setup form is opened from; each way gives the form other options.
-enum class JobSetupOrigin {
-    Command,               // "Set Job Dimensions and Origin"
-    NewDocument,           // every new document without a pending new-document request
-    OpenedWithoutMaterial, // a file that brought no material block
-};
-struct JobSetupRequest {
-    JobSetupOrigin origin = JobSetupOrigin::Command;
-    TolvaneCadDoc* document = nullptr; // the job's document, not owned; null: none open
-    bool imported = false;             // OpenedWithoutMaterial: read by a drawing importer
-};
-
 struct TolvaneAppOptions {
     // The folder of the program file (with "Common", "data/PostP", "NoSplash.txt"); empty: the
     // executable's folder.
@@ -65,7 +56,7 @@ struct TolvaneAppOptions {
 struct PScriptConvertOptions;
 struct TolvaneWrapParameters;
 
-class TolvaneApp : public QObject, public CommandTarget {
+class TolvaneApp : public QObject, public CommandTarget, public MainFrameHost, public AppDocumentFrameHost {
     Q_OBJECT
 public:
     explicit TolvaneApp(TolvaneAppOptions options = {});
@@ -84,11 +75,11 @@ public:
     // Lets the user interface catch up: the idle-time update of the commands.
     void ProcessIdle();
 
-    MainFrame* GetMainFrame() const { return m_mainFrame.get(); }
+    MainFrame* GetMainFrame() const override { return m_mainFrame.get(); }
     QWidget* GetMainWindow() const;
-    const AppStringTable& Strings() const { return m_strings; }
-    CommandRouter& Router() { return m_router; }
-    CommandRegistry& Registry() { return *m_registry; }
+    const AppStringTable& Strings() const override { return m_strings; }
+    CommandRouter& Router() override { return m_router; }
+    CommandRegistry& Registry() override { return *m_registry; }
     // The program folder, ending in '/'.
     QString GetProgramFolder() const { return m_programFolder; }
 
@@ -96,18 +87,18 @@ public:
     bool SplashWasShown() const { return m_splashShown; }
 
     // The open document, if any (the document class registers it when it opens and closes).
-    bool HasCadDoc() const { return m_cadDoc != nullptr; }
+    bool HasCadDoc() const override { return m_cadDoc != nullptr; }
     QObject* GetCadDoc() const { return m_cadDoc; }
     void SetCadDoc(QObject* document);
     // Asked before the main window closes: true when nothing stops the close.
-    bool SaveAllModified();
+    bool SaveAllModified() override;
     // The open document as the document class, or null.
-    TolvaneCadDoc* GetTolvaneCadDoc() const;
+    TolvaneCadDoc* GetTolvaneCadDoc() const override;
     // Asks about unsaved changes of the open document; with closeDocument it then closes it.
     // False when the user cancelled; true without a document.
     bool CloseCadDoc(bool closeDocument);
     // Closes the open document once the current command has returned.
-    void DropDocumentLater();
+    void DropDocumentLater() override;
     // Appends the open document (there is at most one) at the head of `documents`.
     void CollectDocuments(std::vector<QObject*>& documents) const;
     int GetDocumentCount() const;
@@ -121,7 +112,7 @@ public:
     bool CreateNewDocument();
     // The document is going: its toolpaths go with it, the drawing toolbox is emptied and the
     // frame shows the start-up tasks.
-    void OnCadDocDestroyed();
+    void OnCadDocDestroyed() override;
     // False while wrapped toolpath drawing is off.  Otherwise true, unless `ask` and the user
     // agrees to switch it off: then it is off (the 3D view flat again) and the answer false.
     bool AskSwitchOffWrappedDrawing(bool ask);
@@ -133,89 +124,51 @@ public:
     // OnIdle with 100, 99, ... while it answers true.
     void RunIdleLoop();
     // True normally; false while a new document's job setup fills the start-up toolbox.
-    bool StartupPanelShowsTasks() const { return m_startupPanelShowsTasks; }
+    bool StartupPanelShowsTasks() const override { return m_startupPanelShowsTasks; }
     void SetStartupPanelShowsTasks(bool showsTasks) { m_startupPanelShowsTasks = showsTasks; }
 
     QString GetUnitsText() const;
-    QStringList RecentFiles() const;
-    void AddToRecentFiles(const QString& path);
+    QStringList RecentFiles() const override;
+    void AddToRecentFiles(const QString& path) override;
 
     // Toolbox services.
-    void ShowToolpathsTab();
+    void ShowToolpathsTab() override;
     // The editing form of the toolpath `id`, on the toolpaths tab (a double click on its preview).
-    bool EditToolpathById(const GUID& id);
-    void SetStartupTasksMode(bool on);
-    void CloseToolpathForm();
+    bool EditToolpathById(const GUID& id) override;
+    void SetStartupTasksMode(bool on) override;
+    void CloseToolpathForm() override;
 
-    // Gives a task-panel form the application's key shortcuts (undo, redo, tiling, views, panes).
-    static void AddFormAccelerators(utTaskPanelDlg* form);
+    // What the forms ask of the running application: one host for the whole process.
+    static TolvaneFormHost& FormHost();
 
     // The forms of the toolpath commands: registered by the forms' library at start-up.
-    using FormFactory = std::function<utTaskPanelDlg*()>;
-    struct FormSpec {
-        FormFactory make;
-        int dialogId = 0;
-        int titleStringId = 0;
-        int iconId = 0;
-        // A strategy form: while the job has no material thickness the material setup form
-        // opens instead and runs the command again once the material is set up.
-        bool needsMaterialThickness = false;
-        // The toolbox keeps its command groups above the form.
-        bool keepCommandGroups = false;
-        // The icons of the forms this form opens for its parts: they wear its command's picture.
-        std::vector<int> partIconIds;
-    };
-    void RegisterToolpathForm(int commandId, FormSpec spec);
+    void RegisterToolpathForm(int commandId, TolvaneFormHost::FormSpec spec);
     // The toolbox picture of the command whose toolpath form (or one of its parts' forms) shows
     // with icon `iconId`, for a form opened without its command (a toolpath edited); null when
     // none has one.
     QPixmap ToolpathFormPicture(int iconId) const;
-    // The material setup form; `make` takes the command to post after its OK.
-    struct MaterialFormSpec {
-        std::function<utTaskPanelDlg*(int nextCommandId)> make;
-        int dialogId = 0;
-        int titleStringId = 0;
-        int iconId = 0;
-    };
-    void RegisterMaterialSetupForm(MaterialFormSpec spec);
+    void RegisterMaterialSetupForm(TolvaneFormHost::MaterialFormSpec spec);
 
     // The job-setup form, registered by the drawing forms' library at start-up.  The factory
     // answers null while a job-setup form is already open.
-    using JobSetupFactory = std::function<utTaskPanelDlg*(const JobSetupRequest&)>;
-    void RegisterJobSetupForm(JobSetupFactory factory) { m_jobSetupFactory = std::move(factory); }
+    void RegisterJobSetupForm(TolvaneFormHost::JobSetupFactory factory) {
+        m_jobSetupFactory = std::move(factory);
+    }
     // Shows the job-setup form: a new document's in the start-up toolbox, the others in the
     // cleared drawing toolbox.  False when no form is registered, one is open already, or the
     // toolbox refused (the caller then goes on without it).
-    bool ShowJobSetupForm(const JobSetupRequest& request);
+    bool ShowJobSetupForm(const JobSetupRequest& request) override;
     // A new document's job setup in the start-up toolbox.
-    bool ShowNewDocumentJobSetup(TolvaneCadDoc& document);
+    bool ShowNewDocumentJobSetup(TolvaneCadDoc& document) override;
     // The job-setup form is showing (in the start-up or the drawing toolbox): commands that
     // change the job or its file are greyed meanwhile.
-    bool IsJobSetupOpen() const;
+    bool IsJobSetupOpen() const override;
 
     // ---- Drawing commands that open a form ----------------------------------------------------
     // Registered by the form libraries at start-up (a command stays greyed until its form is).
     // The factory is given the command and answers the form with its dialog, title and icon ids
     // (null form: nothing opens).
-    enum class DrawingFormToolbox {
-        // The drawing toolbox, cleared for a full-panel form; the drawing pane shown without
-        // collapsing the toolpath pane.
-        Drawing,
-        // The toolbox drawing forms open in (the last clicked one unless that is the start-up or
-        // the toolpath toolbox, else the drawing toolbox), its command groups hidden for a
-        // full-panel form; the drawing pane activated.
-        Form,
-    };
-    struct DrawingFormOpening {
-        utTaskPanelDlg* form = nullptr;
-        int dialogId = 0;
-        int titleStringId = 0;
-        int iconId = 0;
-        DrawingFormToolbox toolbox = DrawingFormToolbox::Drawing;
-        bool marksModified = false; // the open job counts as changed once the form shows
-    };
-    using DrawingFormFactory = std::function<DrawingFormOpening(int commandId)>;
-    void RegisterDrawingForm(int commandId, DrawingFormFactory factory);
+    void RegisterDrawingForm(int commandId, TolvaneFormHost::DrawingFormFactory factory);
     // Shows the command's form in its toolbox; false when none opened.
     bool ShowDrawingForm(int commandId);
     // ---- end of the drawing-form block ----------------------------------------------------------
@@ -224,33 +177,31 @@ public:
     zwmStateList& WindowLayout() { return m_windowLayout; }
     // A window of a library above the application that keeps its place in the store: `save`
     // puts its entry in, `restore` places the window from it.  Called in registration order.
-    struct WindowLayoutPart {
-        std::function<void(zwmStateList& store)> save;
-        std::function<void(zwmStateList& store)> restore;
-    };
-    void AddWindowLayoutPart(WindowLayoutPart part) { m_windowLayoutParts.push_back(std::move(part)); }
+    void AddWindowLayoutPart(TolvaneFormHost::WindowLayoutPart part) {
+        m_windowLayoutParts.push_back(std::move(part));
+    }
     // Saves the open job's pane layout, its dialogs' places and (with the default
     // WindowPreserveViewLayout) the main window into the store and the store under
     // "WindowLayout"; nothing without a job.
-    void SaveWindowLayout();
+    void SaveWindowLayout() override;
     // Command 33250, posted once a job is opened or set up: the saved layout when it was saved
     // on these monitors, else the drawing pane with the toolpath pane collapsed.
     void RestoreWindowLayout();
     // Opens a project file, or a DXF or DWG drawing as a new job, in place of the open job (as
     // File > Open does); null when the user kept the open job or the file could not be read.
-    TolvaneCadDoc* OpenDocumentFile(const QString& path);
+    TolvaneCadDoc* OpenDocumentFile(const QString& path) override;
     // The sample jobs ("*.gvx" of the program folder's "Sample Files/Trial Files", at most 30),
     // one command each from 33400; start-up builds the list.
     void BuildSampleFileList();
-    const utFFL_FileList* SampleFiles() const { return m_sampleFiles.get(); }
+    const utFFL_FileList* SampleFiles() const override { return m_sampleFiles.get(); }
 
     // ---- Scripts run on the open job (the gadget command and the clipboard's script) ----------
     // The script file and its `main` in a fresh script state; the run's status text.
     QString RunScriptFile(const QString& path);
     // The clipboard holds a script (text beginning "-- TOLVANE LUA SCRIPT").
-    bool HasClipboardScript() const;
+    bool HasClipboardScript() const override;
     // Runs it; false when there is none or it failed (the failure has been shown).
-    bool RunClipboardScript();
+    bool RunClipboardScript() override;
 
     // The gadgets of the user's gadget folder and their commands; null before start-up loaded them.
     AppGadgetCommands* Gadgets() const { return m_gadgets; }
@@ -265,12 +216,12 @@ public:
     void UpdateCadDocWrappedDisplay();
 
     // The machine bed the 2D view draws; null before start-up made it.
-    mcMachineProperties* GetMachineProperties() const { return m_machine.get(); }
+    mcMachineProperties* GetMachineProperties() const override { return m_machine.get(); }
     // The printer settings and dialogs of the print commands.
     AppPrinting& Printing();
     // The units the user gave an imported drawing that declares none (true: millimetres), kept
     // until the program closes; unset until asked.
-    std::optional<bool>& UndeclaredDrawingUnitsInMM() { return m_undeclaredDrawingUnitsInMM; }
+    std::optional<bool>& UndeclaredDrawingUnitsInMM() override { return m_undeclaredDrawingUnitsInMM; }
 
     // Replaces the bed by the default router bed (2500 x 1200 mm, grey) with its bed box
     // switched off, so that the view shows the material's area.
@@ -285,15 +236,15 @@ public:
     // ---- The 2D and 3D views ----------------------------------------------------------------------
     // The program's single 3D view; with `create` it is made (once) when there is none.  Null
     // without a main frame or where the platform has no OpenGL.
-    z3dGraphicsViewWidget* Get3dView(bool create);
+    z3dGraphicsViewWidget* Get3dView(bool create) override;
     // Restores the 3D view, makes it the active view and brings it to the top; makes it first
     // when there is none.
-    void Activate3dView();
+    void Activate3dView() override;
     bool Is3dViewActive() const;
     // The open document's 2D view, or null.
-    gxCadViewWidget* Get2dView() const;
+    gxCadViewWidget* Get2dView() const override;
     // Restores the document's 2D view, makes it the active view and brings it to the top.
-    void ShowDrawingView();
+    void ShowDrawingView() override;
     // The 2D view's command targets: the application's part and the view's own map (null
     // without a view).
     CommandTarget* DrawingViewTarget() const;
@@ -313,21 +264,6 @@ public:
     // is to take the strategy form's place (OpenSimulationForm, once the form's working flag is
     // dropped).  Otherwise the simulation is only built when the document has none yet.
     bool ShowCalculatedToolpath(bool ctrlHeld);
-    // While a form edits the material: the block's box and the origin shown in the 3D view;
-    // Restore (or the destructor) hides again what was hidden before.
-    class MaterialDisplay {
-    public:
-        MaterialDisplay();
-        ~MaterialDisplay() { Restore(); }
-        MaterialDisplay(const MaterialDisplay&) = delete;
-        MaterialDisplay& operator=(const MaterialDisplay&) = delete;
-        void Restore();
-
-    private:
-        bool m_blockWasHidden = false;
-        bool m_originWasHidden = false;
-        bool m_restored = false;
-    };
 
 private:
     // The named steps of start-up, in their order (TolvaneAppStartup.cpp).
@@ -465,17 +401,17 @@ private:
     std::unique_ptr<CommandRegistry> m_registry;
     std::unique_ptr<MainFrame> m_mainFrame;
     zwmStateList m_windowLayout;
-    std::vector<WindowLayoutPart> m_windowLayoutParts;
+    std::vector<TolvaneFormHost::WindowLayoutPart> m_windowLayoutParts;
     QPointer<QObject> m_cadDoc;
     std::unique_ptr<AppDocumentFrame> m_documentFrame;
     std::vector<std::unique_ptr<AppDocumentFrame>> m_closingFrames; // deleted at the next turn
     std::unique_ptr<App3dViewFrame> m_3dView;
     std::unique_ptr<CommandTarget> m_2dViewCommands; // the drawing view's commands, then the view's own
     bool m_3dViewActivatedLast = false;              // the active view while the MDI area reports none
-    std::map<int, FormSpec> m_toolpathForms;
-    MaterialFormSpec m_materialSetupForm;
-    JobSetupFactory m_jobSetupFactory;
-    std::map<int, DrawingFormFactory> m_drawingForms;
+    std::map<int, TolvaneFormHost::FormSpec> m_toolpathForms;
+    TolvaneFormHost::MaterialFormSpec m_materialSetupForm;
+    TolvaneFormHost::JobSetupFactory m_jobSetupFactory;
+    std::map<int, TolvaneFormHost::DrawingFormFactory> m_drawingForms;
     std::vector<std::unique_ptr<CommandTarget>> m_registeredCommands;
     AppGadgetCommands* m_gadgets = nullptr; // owned among m_registeredCommands
     void OnDrawingFormCommand(int id);
@@ -532,7 +468,6 @@ inline constexpr int kNotesCommand = 33255;
 inline constexpr int kFirstSampleFileCommand = 33400;
 inline constexpr int kLastSampleFileCommand = 33430;
 inline constexpr int kRestoreWindowLayoutCommand = 33250;
-inline constexpr int kSimulateToolpathsCommand = 32913;
 inline constexpr const char* kOpenFailedText = "Failed to open\n\n%1";
 inline constexpr const char* kTimingOnText = "Displaying timing info";
 inline constexpr const char* kTimingOffText = "Not displaying timing info";

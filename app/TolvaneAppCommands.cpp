@@ -11,6 +11,7 @@
 #include "app/document/job/AppJob.h"
 #include "cad/gxCadLayerManager.h"
 #include "cad/gxCadObject.h"
+#include "cad/gxCadTool.h"
 #include "cad/gxCadToolManager.h"
 #include "cad/zeEntityGroup.h"
 #include "calc/calcEditingForms.h"

@@ -73,7 +73,7 @@ void TolvaneApp::SaveWindowLayout() {
         m_mainFrame->SavePaneLayout();
     document->SaveDialogLayout(m_windowLayout);
     SaveLayerDialogLayout();
-    for (const WindowLayoutPart& part : m_windowLayoutParts)
+    for (const TolvaneFormHost::WindowLayoutPart& part : m_windowLayoutParts)
         if (part.save)
             part.save(m_windowLayout);
     if (m_mainFrame && AppDefaults::GetWindowPreserveViewLayout()) {
@@ -98,7 +98,7 @@ void TolvaneApp::RestoreWindowLayout() {
         m_mainFrame->RestorePaneLayout();
         document->RestoreDialogLayout(m_windowLayout);
         RestoreLayerDialogLayout();
-        for (const WindowLayoutPart& part : m_windowLayoutParts)
+        for (const TolvaneFormHost::WindowLayoutPart& part : m_windowLayoutParts)
             if (part.restore)
                 part.restore(m_windowLayout);
         RestoreViewFrameLayout();

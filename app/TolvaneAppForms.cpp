@@ -1,5 +1,6 @@
 // The application's forms: the toolpath, job-setup and drawing forms the form libraries register,
-// shown in the toolboxes of the main frame, and the shortcuts every form takes.
+// shown in the toolboxes of the main frame.
+#include "app/AppFormHost.h"
 #include "app/MainFrame.h"
 #include "app/TolvaneApp.h"
 #include "app/TolvaneAppToolbox.h"
@@ -8,7 +9,6 @@
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcRotaryWrapping.h"
 #include "util/gui/utTaskPanelDlg.h"
-#include "util/gui/utVirtualKey.h"
 #include "util/utAppServices.h"
 #include "util/utMessageBox.h"
 #include "util/utUiHooks.h"
@@ -62,31 +62,12 @@ void TolvaneApp::CloseToolpathForm() {
         m_mainFrame->ShowToolpathCommands(true);
 }
 
-void TolvaneApp::AddFormAccelerators(utTaskPanelDlg* form) {
-    if (!form)
-        return;
-    struct Shortcut {
-        int virtualKey;
-        bool control;
-        bool shift;
-        int commandId;
-    };
-    static const Shortcut kShortcuts[] = {
-        {'Z', true, false, 57643},         {'Y', true, false, 57644},
-        {VK_NEXT, false, false, 57651},    {VK_NEXT, true, false, 57651},
-        {VK_NEXT, true, true, 57651},      {VK_PRIOR, false, false, 57652},
-        {VK_PRIOR, true, false, 57652},    {VK_PRIOR, true, true, 57652},
-        {VK_F1 + 1, false, false, 32918},  {VK_F1 + 2, false, false, 32917},
-        {VK_F1 + 3, false, false, 33151},  {VK_F1 + 5, false, false, 33047},
-        {VK_F1 + 5, false, true, 33047},   {VK_F1 + 7, false, false, 33189},
-        {VK_F1 + 8, false, false, 32938},  {VK_F1 + 10, false, false, 32974},
-        {VK_F1 + 11, false, false, 32915}, {'L', true, false, 33259},
-    };
-    for (const Shortcut& s : kShortcuts)
-        form->AddAccelerator(s.virtualKey, s.control, s.shift, s.commandId);
+TolvaneFormHost& TolvaneApp::FormHost() {
+    static AppFormHost host;
+    return host;
 }
 
-void TolvaneApp::RegisterToolpathForm(int commandId, FormSpec spec) {
+void TolvaneApp::RegisterToolpathForm(int commandId, TolvaneFormHost::FormSpec spec) {
     m_toolpathForms[commandId] = std::move(spec);
 }
 
@@ -99,7 +80,7 @@ QPixmap TolvaneApp::ToolpathFormPicture(int iconId) const {
     return QPixmap();
 }
 
-void TolvaneApp::RegisterMaterialSetupForm(MaterialFormSpec spec) {
+void TolvaneApp::RegisterMaterialSetupForm(TolvaneFormHost::MaterialFormSpec spec) {
     m_materialSetupForm = std::move(spec);
 }
 
@@ -113,14 +94,14 @@ void TolvaneApp::OnToolpathCommand(int id) {
     const auto it = m_toolpathForms.find(id);
     if (it == m_toolpathForms.end() || !m_mainFrame)
         return;
-    FormSpec spec = it->second;
+    TolvaneFormHost::FormSpec spec = it->second;
     // Strategies calculate on the flat job: wrapped drawing goes off first, or nothing opens.
     if (spec.needsMaterialThickness && AskSwitchOffWrappedDrawing(true))
         return;
     if (spec.needsMaterialThickness && !(GetAppMaterialBlock().GetThickness() > 0.0) &&
         m_materialSetupForm.make) {
-        const MaterialFormSpec& material = m_materialSetupForm;
-        spec = FormSpec{};
+        const TolvaneFormHost::MaterialFormSpec& material = m_materialSetupForm;
+        spec = TolvaneFormHost::FormSpec{};
         spec.make = [&material, id] { return material.make(id); };
         spec.dialogId = material.dialogId;
         spec.titleStringId = material.titleStringId;
@@ -187,7 +168,7 @@ bool TolvaneApp::ShowNewDocumentJobSetup(TolvaneCadDoc& document) {
     return ShowJobSetupForm(request);
 }
 
-void TolvaneApp::RegisterDrawingForm(int commandId, DrawingFormFactory factory) {
+void TolvaneApp::RegisterDrawingForm(int commandId, TolvaneFormHost::DrawingFormFactory factory) {
     m_drawingForms[commandId] = std::move(factory);
 }
 
@@ -200,14 +181,14 @@ bool TolvaneApp::ShowDrawingForm(int commandId) {
     // cannot undo what the new form sets up.
     if (!drawing->RemoveActiveForm())
         return false;
-    const DrawingFormOpening opening = it->second(commandId);
+    const TolvaneFormHost::DrawingFormOpening opening = it->second(commandId);
     std::unique_ptr<utTaskPanelDlg> form(opening.form);
     if (!form)
         return false;
     // Every task-panel form fills its group: it is shown alone.
     const bool fullPanel = form->IsFilled();
     TolvaneAppToolbox* toolbox = nullptr;
-    if (opening.toolbox == DrawingFormToolbox::Drawing) {
+    if (opening.toolbox == TolvaneFormHost::DrawingFormToolbox::Drawing) {
         toolbox = drawing;
         if (fullPanel && !toolbox->Clear())
             return false;
@@ -227,14 +208,14 @@ bool TolvaneApp::ShowDrawingForm(int commandId) {
     toolbox->SetFormIcon(opening.iconId, TolvaneAppToolbox::CommandPicture(commandId));
     if (!toolbox->ShowForm(form.get(), opening.dialogId, opening.titleStringId, opening.iconId)) {
         // The toolbox gets its commands back.
-        if (opening.toolbox == DrawingFormToolbox::Drawing)
+        if (opening.toolbox == TolvaneFormHost::DrawingFormToolbox::Drawing)
             m_mainFrame->ShowDrawingPane(false, false);
         else if (fullPanel)
             toolbox->ShowCommandGroups();
         return false;
     }
     form.release();
-    if (opening.toolbox == DrawingFormToolbox::Form)
+    if (opening.toolbox == TolvaneFormHost::DrawingFormToolbox::Form)
         m_mainFrame->ActivateDrawingPane();
     if (opening.marksModified)
         if (TolvaneCadDoc* document = GetTolvaneCadDoc())

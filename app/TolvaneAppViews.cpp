@@ -258,30 +258,6 @@ bool TolvaneApp::ShowCalculatedToolpath(bool ctrlHeld) {
     return swapTo3d;
 }
 
-TolvaneApp::MaterialDisplay::MaterialDisplay() {
-    TolvaneCadDoc* document = GetAppTolvaneCadDoc();
-    m_blockWasHidden = document && !document->IsMaterialBlockVisible();
-    m_originWasHidden = !AppDefaults::Get3dViewDrawOrigin();
-    if (m_blockWasHidden)
-        document->ShowMaterialBlock(true, true);
-    if (m_originWasHidden)
-        AppDefaults::Set3dViewDrawOrigin(true);
-    if (m_blockWasHidden || m_originWasHidden)
-        RedrawApp3dView();
-}
-
-void TolvaneApp::MaterialDisplay::Restore() {
-    if (m_restored)
-        return;
-    m_restored = true;
-    TolvaneCadDoc* document = GetAppTolvaneCadDoc();
-    if (m_blockWasHidden && document)
-        document->ShowMaterialBlock(false, true);
-    if (m_originWasHidden)
-        AppDefaults::Set3dViewDrawOrigin(false);
-    RedrawApp3dView();
-}
-
 bool TolvaneApp::IsCadDocWrappedModel() const {
     TolvaneCadDoc* document = GetTolvaneCadDoc();
     return document && document->IsWrappedModel();

@@ -1,6 +1,6 @@
 #include "app/uiLayerSelection.h"
 
-#include "app/TolvaneApp.h"
+#include "app/AppStringTable.h"
 #include "app/document/TolvaneCadDoc.h"
 #include "app/uiLayerManagementDialog.h"
 #include "app/uiLayerNewDialog.h"
@@ -41,8 +41,8 @@ QString LayerPanelColourStyle(uint32_t colour) {
 }
 } // namespace
 
-uiLayerSelection::uiLayerSelection(gxCadLayerManager* layers, QWidget* parent)
-    : utTaskPanelDlg(parent), gxCadLayerMonitor(layers) {}
+uiLayerSelection::uiLayerSelection(gxCadLayerManager* layers, const AppStringTable& strings, QWidget* parent)
+    : utTaskPanelDlg(parent), gxCadLayerMonitor(layers), m_strings(strings) {}
 
 void uiLayerSelection::CreateControls() {
     auto* grid = new QGridLayout(this);
@@ -102,10 +102,9 @@ bool uiLayerSelection::OnInitDialog() {
 }
 
 QString uiLayerSelection::GetToolTipText(int controlId) const {
-    const TolvaneApp* app = TolvaneApp::Instance();
     for (const LayerPanelTip& tip : kLayerPanelTips)
-        if (tip.controlId == controlId && app)
-            return app->Strings().Text(tip.stringId);
+        if (tip.controlId == controlId)
+            return m_strings.Text(tip.stringId);
     return QString();
 }
 

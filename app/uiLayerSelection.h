@@ -9,6 +9,7 @@
 
 #include <vector>
 
+class AppStringTable;
 class TolvaneCadDoc;
 class gxCadLayer;
 
@@ -29,7 +30,8 @@ public:
     // The group of the drawing toolbox the panel lives in: "Layer Control".
     static constexpr int kGroupId = 867;
 
-    explicit uiLayerSelection(gxCadLayerManager* layers, QWidget* parent = nullptr);
+    // The tips come from `strings`.
+    uiLayerSelection(gxCadLayerManager* layers, const AppStringTable& strings, QWidget* parent = nullptr);
 
     void CreateControls() override;
     bool OnInitDialog() override;
@@ -61,6 +63,7 @@ private:
     // Redraws the drawing, marks the job changed and gives the drawing view the focus.
     void Changed();
 
+    const AppStringTable& m_strings;
     std::vector<gxCadLayer*> m_rows; // the combo's layers, in its order
     bool m_filling = false;
 };

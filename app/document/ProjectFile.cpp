@@ -1,5 +1,7 @@
 #include "app/document/ProjectFile.h"
 
+#include "app/document/TolvaneSimulationShading.h"
+
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadLayerManager.h"
 #include "calc/calcDefaultPosData.h"
@@ -387,7 +389,7 @@ bool CommitJob(ProjectReader& reader, ProjectJob& job, ReadJob& read) {
         if (job.positionData)
             *job.positionData = read.positionData;
         if (job.shading)
-            job.shading->AdoptFromJob(read.shading);
+            job.shading->AdoptFromJob(read.shading, GetAppSimulationShading().Textures());
     }
     if (read.hasModels && job.adoptModels)
         job.adoptModels(std::move(read.models));

@@ -1,6 +1,6 @@
 #include "app/document/SimulationDisplaySettings.h"
 
-#include "app/document/TolvaneSimulationShading.h"
+#include "app/document/TolvaneTextureList.h"
 
 #include "platform/Archive.h"
 #include "util/utSettings.h"
@@ -103,7 +103,8 @@ void SimulationDisplaySettings::Serialize(Archive& ar) {
     *this = read;
 }
 
-void SimulationDisplaySettings::AdoptFromJob(const SimulationDisplaySettings& stored) {
+void SimulationDisplaySettings::AdoptFromJob(const SimulationDisplaySettings& stored,
+                                             const TolvaneTextureList& textures) {
     const utSettingsBatch batch; // every job opened reads and saves the file once
     Load();
     const bool keepAnimate = animate;
@@ -112,7 +113,7 @@ void SimulationDisplaySettings::AdoptFromJob(const SimulationDisplaySettings& st
     const bool keepTiming = showTimingInfo;
     *this = stored;
     // The stored name picks the texture of this installation's list (2 when it has none such).
-    if (const TolvaneTextureList& textures = GetAppSimulationShading().Textures(); textures.Count() > 1)
+    if (textures.Count() > 1)
         textureIndex = textures.FindOrDefault(textureName);
     animate = keepAnimate;
     drawTool = keepDrawTool;

@@ -5,6 +5,7 @@
 #include <QString>
 #include <cstdint>
 
+struct TolvaneTextureList;
 class Archive;
 
 struct SimulationDisplaySettings {
@@ -50,7 +51,7 @@ struct SimulationDisplaySettings {
 
     // What opening a job does: the stored record replaces the settings, except animation and
     // drawing the tool, which keep the user's values; the result is saved as the user's.
-    void AdoptFromJob(const SimulationDisplaySettings& stored);
+    void AdoptFromJob(const SimulationDisplaySettings& stored, const TolvaneTextureList& textures);
 };
 
 // The program's settings, read from "Shading" on first use.

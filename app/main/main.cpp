@@ -75,9 +75,9 @@ int main(int argc, char* argv[]) {
     });
     int result = 1;
     if (app.InitInstance()) {
-        uiRegisterToolDatabaseCommands(app);
-        uiRegisterToolpathForms(app);
-        uiRegisterDrawingForms(app);
+        uiRegisterToolDatabaseCommands(TolvaneApp::FormHost());
+        uiRegisterToolpathForms(TolvaneApp::FormHost());
+        uiRegisterDrawingForms(TolvaneApp::FormHost());
         SetAppHtmlDialog(AppHtmlDialogFromLibrary());
         // The toolpath forms' "Selector ..." buttons: the vector selector with its association box.
         uiSetVectorSelectorDialog([&app](gxGeometryFilter& filter) {

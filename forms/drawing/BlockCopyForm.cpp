@@ -46,7 +46,8 @@ int& BlockCopyForm::ReentryCount() {
     return count;
 }
 
-BlockCopyForm::BlockCopyForm(TolvaneCadDoc* document) : uiSelectionTransformForm(document, true) {
+BlockCopyForm::BlockCopyForm(TolvaneFormHost& host, TolvaneCadDoc* document)
+    : uiSelectionTransformForm(host, document, true) {
     const double spacing = JobInMM() ? 100.0 : 4.0;
     m_rectangular.xSpacing = m_rectangular.ySpacing = spacing;
     if (!Centre() && document && !document->GetMaterialBox2D().IsInvalid())

@@ -48,7 +48,7 @@ enum BlockCopyControl : int {
 class BlockCopyForm : public uiSelectionTransformForm {
     Q_OBJECT
 public:
-    explicit BlockCopyForm(TolvaneCadDoc* document);
+    explicit BlockCopyForm(TolvaneFormHost& host, TolvaneCadDoc* document);
     ~BlockCopyForm() override;
 
     // The rotation centre kept while the program runs; unset until the first form is made.

@@ -1,8 +1,7 @@
 #include "forms/drawing/CCircleForm.h"
 
-#include "app/MainFrame.h"
-#include "app/TolvaneApp.h"
 #include "app/document/TolvaneCadDoc.h"
+#include "app/document/TolvaneFormHost.h"
 #include "cad/gxNewShape.h"
 #include "cad/gxSelectionList.h"
 #include "cad/gxShapeBuilders.h"
@@ -39,14 +38,15 @@ int& CCircleForm::UseDiameter() {
     return useDiameter;
 }
 
-CCircleForm::CCircleForm(TolvaneCadDoc* document) : m_document(document) {
+CCircleForm::CCircleForm(TolvaneFormHost& host, TolvaneCadDoc* document)
+    : uiDrawingPanelDialog(host), m_document(document) {
     SetClearsCommandGroups(true);
     LoadSettings();
     if (m_document) {
         m_document->ActivateSelectTool(true, false);
         Attach(m_document->GetSelectionList());
     }
-    TolvaneApp::AddFormAccelerators(this);
+    Host().AddFormAccelerators(*this);
 }
 
 CCircleForm::~CCircleForm() {

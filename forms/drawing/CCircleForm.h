@@ -32,7 +32,7 @@ enum CCircleFormControl : int {
 class CCircleForm : public uiDrawingPanelDialog, public gxSelectionMonitor, public gxCircleFormLink {
     Q_OBJECT
 public:
-    explicit CCircleForm(TolvaneCadDoc* document);
+    explicit CCircleForm(TolvaneFormHost& host, TolvaneCadDoc* document);
     ~CCircleForm() override;
 
     // The size box shows the diameter (shared by every form while the program runs).

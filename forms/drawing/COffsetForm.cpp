@@ -1,8 +1,7 @@
 #include "forms/drawing/COffsetForm.h"
 
-#include "app/MainFrame.h"
-#include "app/TolvaneApp.h"
 #include "app/document/TolvaneCadDoc.h"
+#include "app/document/TolvaneFormHost.h"
 #include "cad/zeEntityGroup.h"
 #include "calc/calcOffsetVectors.h"
 #include "geometry/zdContourGroup.h"
@@ -37,10 +36,11 @@ COffsetSettings& COffsetForm::Settings() {
     return settings;
 }
 
-COffsetForm::COffsetForm(TolvaneCadDoc* document) : m_document(document) {
+COffsetForm::COffsetForm(TolvaneFormHost& host, TolvaneCadDoc* document)
+    : uiDrawingPanelDialog(host), m_document(document) {
     SetClearsCommandGroups(true);
     LoadSettings();
-    TolvaneApp::AddFormAccelerators(this);
+    Host().AddFormAccelerators(*this);
 }
 
 void COffsetForm::CreateControls() {

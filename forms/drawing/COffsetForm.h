@@ -34,7 +34,7 @@ struct COffsetSettings {
 class COffsetForm : public uiDrawingPanelDialog {
     Q_OBJECT
 public:
-    explicit COffsetForm(TolvaneCadDoc* document);
+    explicit COffsetForm(TolvaneFormHost& host, TolvaneCadDoc* document);
 
     static COffsetSettings& Settings();
 

@@ -1,8 +1,7 @@
 #include "forms/drawing/JoinForm.h"
 
-#include "app/MainFrame.h"
-#include "app/TolvaneApp.h"
 #include "app/document/TolvaneCadDoc.h"
+#include "app/document/TolvaneFormHost.h"
 #include "cad/gxCadObjectGroup.h"
 #include "cad/gxSelectionList.h"
 #include "cad/umUndoRedoManager.h"
@@ -40,13 +39,14 @@ QLabel* BoldLabel(const QString& text, QWidget* parent) {
 }
 } // namespace
 
-JoinForm::JoinForm(TolvaneCadDoc* document) : m_document(document) {
+JoinForm::JoinForm(TolvaneFormHost& host, TolvaneCadDoc* document)
+    : uiDrawingPanelDialog(host), m_document(document) {
     SetClearsCommandGroups(true);
     if (m_document) {
         m_document->ActivateSelectTool(false, false);
         Attach(m_document->GetSelectionList());
     }
-    TolvaneApp::AddFormAccelerators(this);
+    Host().AddFormAccelerators(*this);
 }
 
 JoinForm::~JoinForm() {

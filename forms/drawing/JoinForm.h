@@ -36,7 +36,7 @@ enum JoinFormControl : int {
 class JoinForm : public uiDrawingPanelDialog, public gxSelectionMonitor {
     Q_OBJECT
 public:
-    explicit JoinForm(TolvaneCadDoc* document);
+    explicit JoinForm(TolvaneFormHost& host, TolvaneCadDoc* document);
     ~JoinForm() override;
 
     void CreateControls() override;

@@ -39,7 +39,8 @@ int& MirrorForm::ReentryCount() {
     return count;
 }
 
-MirrorForm::MirrorForm(TolvaneCadDoc* document) : uiSelectionTransformForm(document, false) {}
+MirrorForm::MirrorForm(TolvaneFormHost& host, TolvaneCadDoc* document)
+    : uiSelectionTransformForm(host, document, false) {}
 
 void MirrorForm::CreateControls() {
     QVBoxLayout* body = CreateFrame();

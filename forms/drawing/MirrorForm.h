@@ -21,7 +21,7 @@ enum MirrorFormControl : int {
 class MirrorForm : public uiSelectionTransformForm {
     Q_OBJECT
 public:
-    explicit MirrorForm(TolvaneCadDoc* document);
+    explicit MirrorForm(TolvaneFormHost& host, TolvaneCadDoc* document);
 
     void CreateControls() override;
     bool OnInitDialog() override;

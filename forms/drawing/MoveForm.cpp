@@ -22,7 +22,8 @@ int& MoveForm::ReentryCount() {
     return count;
 }
 
-MoveForm::MoveForm(TolvaneCadDoc* document) : uiSelectionTransformForm(document, true) {}
+MoveForm::MoveForm(TolvaneFormHost& host, TolvaneCadDoc* document)
+    : uiSelectionTransformForm(host, document, true) {}
 
 MoveForm::~MoveForm() {
     // The handles were the form's: the select tool goes back to plain picking.

@@ -29,7 +29,7 @@ struct MoveFormSettings {
 class MoveForm : public uiSelectionTransformForm {
     Q_OBJECT
 public:
-    explicit MoveForm(TolvaneCadDoc* document);
+    explicit MoveForm(TolvaneFormHost& host, TolvaneCadDoc* document);
     ~MoveForm() override;
 
     static MoveFormSettings& Settings();

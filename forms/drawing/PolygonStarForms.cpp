@@ -33,8 +33,8 @@ bool SameCentre(const gePoint2& a, const gePoint2& b, double t) {
 
 // ---- Polygon ------------------------------------------------------------------------------------
 
-PolygonForm::PolygonForm(TolvaneCadDoc* document)
-    : uiRegularShapeForm(document, "gxDrawPolygonTool", "Number of Sides", "Radius") {
+PolygonForm::PolygonForm(TolvaneFormHost& host, TolvaneCadDoc* document)
+    : uiRegularShapeForm(host, document, "gxDrawPolygonTool", "Number of Sides", "Radius") {
     const QString s = QStringLiteral("uiPolygonForm");
     m_centre.x = utGetProfileDouble(s, QStringLiteral("CentreXPos"), m_centre.x);
     m_centre.y = utGetProfileDouble(s, QStringLiteral("CentreYPos"), m_centre.y);
@@ -94,8 +94,8 @@ void PolygonForm::EditSelected() {
 
 // ---- Star ---------------------------------------------------------------------------------------
 
-StarForm::StarForm(TolvaneCadDoc* document)
-    : uiRegularShapeForm(document, "gxDrawStarTool", "Number of Points", "Outer Radius") {
+StarForm::StarForm(TolvaneFormHost& host, TolvaneCadDoc* document)
+    : uiRegularShapeForm(host, document, "gxDrawStarTool", "Number of Points", "Outer Radius") {
     const QString s = QStringLiteral("uiStarForm");
     m_centre.x = utGetProfileDouble(s, QStringLiteral("CentreXPos"), m_centre.x);
     m_centre.y = utGetProfileDouble(s, QStringLiteral("CentreYPos"), m_centre.y);

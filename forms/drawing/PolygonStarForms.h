@@ -21,7 +21,7 @@ enum StarFormControl : int {
 class PolygonForm : public uiRegularShapeForm, public gxPolygonFormLink {
     Q_OBJECT
 public:
-    explicit PolygonForm(TolvaneCadDoc* document);
+    explicit PolygonForm(TolvaneFormHost& host, TolvaneCadDoc* document);
 
     // What the polygon tool asks of the form.
     bool CanEdit(const gxCadObject* object) const override;
@@ -48,7 +48,7 @@ protected:
 class StarForm : public uiRegularShapeForm, public gxStarFormLink {
     Q_OBJECT
 public:
-    explicit StarForm(TolvaneCadDoc* document);
+    explicit StarForm(TolvaneFormHost& host, TolvaneCadDoc* document);
 
     // What the star tool asks of the form.
     bool CanEdit(const gxCadObject* object) const override;

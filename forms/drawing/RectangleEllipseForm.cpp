@@ -1,8 +1,7 @@
 #include "forms/drawing/RectangleEllipseForm.h"
 
-#include "app/MainFrame.h"
-#include "app/TolvaneApp.h"
 #include "app/document/TolvaneCadDoc.h"
+#include "app/document/TolvaneFormHost.h"
 #include "cad/gxNewShape.h"
 #include "cad/gxSelectionList.h"
 #include "cad/gxShapeBuilders.h"
@@ -35,8 +34,8 @@ int RectangleEllipseAnchorId(int anchor) {
     return anchor >= 0 && anchor < 5 ? kAnchorRadioIds[anchor] : kAnchorRadioIds[4];
 }
 
-RectangleEllipseForm::RectangleEllipseForm(TolvaneCadDoc* document, bool rectangle)
-    : m_document(document), m_rectangle(rectangle) {
+RectangleEllipseForm::RectangleEllipseForm(TolvaneFormHost& host, TolvaneCadDoc* document, bool rectangle)
+    : uiDrawingPanelDialog(host), m_document(document), m_rectangle(rectangle) {
     SetClearsCommandGroups(true);
     m_cornerRadius = JobInMM() ? 10.0 : 0.25;
     LoadSettings();
@@ -44,7 +43,7 @@ RectangleEllipseForm::RectangleEllipseForm(TolvaneCadDoc* document, bool rectang
         m_document->ActivateSelectTool(true, false);
         Attach(m_document->GetSelectionList());
     }
-    TolvaneApp::AddFormAccelerators(this);
+    Host().AddFormAccelerators(*this);
 }
 
 bool RectangleEllipseForm::JobInMM() const {

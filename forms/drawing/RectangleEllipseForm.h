@@ -45,7 +45,7 @@ class RectangleEllipseForm : public uiDrawingPanelDialog,
                              public gxRectangleEllipseFormLink {
     Q_OBJECT
 public:
-    RectangleEllipseForm(TolvaneCadDoc* document, bool rectangle);
+    RectangleEllipseForm(TolvaneFormHost& host, TolvaneCadDoc* document, bool rectangle);
 
     bool IsRectangle() const { return m_rectangle; }
 

@@ -1,7 +1,7 @@
 #include "forms/drawing/RotateForm.h"
 
-#include "app/TolvaneApp.h"
 #include "app/document/TolvaneCadDoc.h"
+#include "app/document/TolvaneFormHost.h"
 #include "cad/gxCadObject.h"
 #include "calc/calcTransformForms.h"
 #include "util/gui/CCalcEdit.h"
@@ -26,7 +26,8 @@ int& RotateForm::ReentryCount() {
     return count;
 }
 
-RotateForm::RotateForm(TolvaneCadDoc* document) : uiSelectionTransformForm(document, true) {}
+RotateForm::RotateForm(TolvaneFormHost& host, TolvaneCadDoc* document)
+    : uiSelectionTransformForm(host, document, true) {}
 
 void RotateForm::CreateControls() {
     QVBoxLayout* body = CreateFrame();

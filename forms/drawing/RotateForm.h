@@ -27,7 +27,7 @@ struct RotateFormSettings {
 class RotateForm : public uiSelectionTransformForm {
     Q_OBJECT
 public:
-    explicit RotateForm(TolvaneCadDoc* document);
+    explicit RotateForm(TolvaneFormHost& host, TolvaneCadDoc* document);
 
     static RotateFormSettings& Settings();
 

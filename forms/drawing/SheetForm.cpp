@@ -1,9 +1,7 @@
 #include "forms/drawing/SheetForm.h"
 
-#include "app/MainFrame.h"
-#include "app/TolvaneApp.h"
-#include "app/TolvaneAppToolbox.h"
 #include "app/document/TolvaneCadDoc.h"
+#include "app/document/TolvaneFormHost.h"
 #include "app/document/job/AppJob.h"
 #include "cad/gxCadView.h"
 #include "calc/calcCutDepthCheck.h"
@@ -60,15 +58,11 @@ QPixmap ZPicture(bool onSurface) {
     return pixmap;
 }
 
-QString UnitText(bool inMM) {
-    if (TolvaneApp* app = TolvaneApp::Instance())
-        return app->Strings().Text(unsigned(inMM ? kUnitTextMMId : kUnitTextInchesId));
+QString UnitText(const TolvaneFormHost& host, bool inMM) {
+    const QString text = host.Text(unsigned(inMM ? kUnitTextMMId : kUnitTextInchesId));
+    if (!text.isEmpty())
+        return text;
     return inMM ? QStringLiteral("mm") : QStringLiteral("inches");
-}
-
-MainFrame* Frame() {
-    TolvaneApp* app = TolvaneApp::Instance();
-    return app ? app->GetMainFrame() : nullptr;
 }
 
 bool Differs(double a, double b, double tolerance) {
@@ -122,8 +116,10 @@ bool SheetZDiffers(const SheetFormSettings& a, const SheetFormSettings& b, doubl
 
 // ---- The form ---------------------------------------------------------------------------------
 
-SheetForm::SheetForm(mcMaterialBlock* target, TolvaneCadDoc* document, const SheetFormOptions& options)
-    : m_target(target), m_document(document), m_options(options), m_applied(IdentityMatrix2D()) {
+SheetForm::SheetForm(TolvaneFormHost& host, mcMaterialBlock* target, TolvaneCadDoc* document,
+                     const SheetFormOptions& options)
+    : uiDrawingPanelDialog(host), m_target(target), m_document(document), m_options(options),
+      m_applied(IdentityMatrix2D()) {
     if (m_target) {
         m_opening = *m_target;
         m_working = *m_target;
@@ -133,8 +129,7 @@ SheetForm::SheetForm(mcMaterialBlock* target, TolvaneCadDoc* document, const She
     g_busy = 0;
     // The start-up toolbox paints its job-setup look while a new job is set up in it.
     if (m_options.newFile)
-        if (TolvaneApp* app = TolvaneApp::Instance())
-            app->SetStartupPanelShowsTasks(false);
+        Host().SetStartupPanelShowsTasks(false);
     m_previewTimer = new QTimer(this);
     m_previewTimer->setSingleShot(true);
     connect(m_previewTimer, &QTimer::timeout, this, [this] { OnPreviewTimer(); });
@@ -144,8 +139,7 @@ SheetForm::~SheetForm() {
     if (g_openForm == this)
         g_openForm = nullptr;
     if (m_options.newFile)
-        if (TolvaneApp* app = TolvaneApp::Instance())
-            app->SetStartupPanelShowsTasks(true);
+        Host().SetStartupPanelShowsTasks(true);
 }
 
 bool SheetForm::IsOpen() {
@@ -336,8 +330,7 @@ void SheetForm::OnDestroy() {
     if (g_openForm == this)
         g_openForm = nullptr;
     if (m_options.newFile)
-        if (TolvaneApp* app = TolvaneApp::Instance())
-            app->SetStartupPanelShowsTasks(true);
+        Host().SetStartupPanelShowsTasks(true);
 }
 
 void SheetForm::CheckRadio(QButtonGroup* group, int id) {
@@ -603,7 +596,7 @@ void SheetForm::ShowZPicture(int zOrigin) {
 }
 
 void SheetForm::SetUnitLabels() {
-    const QString text = UnitText(m_working.IsInMM());
+    const QString text = UnitText(Host(), m_working.IsInMM());
     for (int id : {kSheetWidthUnits, kSheetHeightUnits, kSheetThicknessUnits})
         Item<QLabel>(id)->setText(text);
 }
@@ -655,8 +648,7 @@ void SheetForm::OnOK() {
         check.materialChanged = m_okReport.settingsChanged || m_okReport.surfaceMoved;
         CheckCutDepthsAgainstMaterial(GetAppToolpathManager(), *m_target,
                                       utJobContext::InUnits(m_target->IsInMM()), check);
-        if (MainFrame* frame = Frame())
-            frame->UpdateSelectionStatus();
+        Host().UpdateSelectionStatus();
         utWriteProfileInt(QString::fromLatin1(kSheetFormSection), QString::fromLatin1(kPlateOrCylinderKey),
                           m_plateOrCylinder);
         if (m_document)
@@ -666,16 +658,12 @@ void SheetForm::OnOK() {
         m_okReport.originChanged = SheetOriginDiffers(m_initial, current, tolerance);
     }
     m_finished = true;
-    TolvaneApp* app = TolvaneApp::Instance();
-    MainFrame* frame = Frame();
+    TolvaneFormHost& host = Host();
     if (m_options.newFile) {
         m_target->SaveToRegistry(QString::fromLatin1(kNewFileMaterialSection));
-        if (frame)
-            frame->StartupToolbox()->RemoveActiveForm();
-        if (app)
-            app->SetStartupTasksMode(false);
-        if (frame)
-            frame->PostCommand(kSheetRestoreLayoutCommand);
+        host.CloseStartupForm();
+        host.SetStartupTasksMode(false);
+        host.PostCommand(kSheetRestoreLayoutCommand);
         LoadDefaultToolpathPosData(utJobContext::InUnits(m_target->IsInMM()));
         return;
     }
@@ -684,11 +672,9 @@ void SheetForm::OnOK() {
     if (m_okReport.sizeChanged || m_okReport.originChanged)
         GetAppToolpathManager().DeleteDicedPanelManager();
     const int postCommand = m_options.postCommand;
-    if (frame) {
-        frame->CloseDrawingForm(true);
-        if (postCommand != 0)
-            frame->PostCommand(postCommand);
-    }
+    host.CloseDrawingForm(true);
+    if (postCommand != 0)
+        host.PostCommand(postCommand);
 }
 
 void SheetForm::OnCancel() {
@@ -696,18 +682,17 @@ void SheetForm::OnCancel() {
     if (!g_busy && m_target)
         Revert();
     m_finished = true;
-    MainFrame* frame = Frame();
-    if (m_options.newFile && frame) {
+    TolvaneFormHost& host = Host();
+    if (m_options.newFile) {
         if (m_target)
             m_target->SetEmpty();
         if (m_document)
             m_document->SetModifiedFlag(false);
-        frame->StartupToolbox()->RemoveActiveForm();
-        frame->ShowStartupLayout(true);
-        frame->PostCommand(kSheetCloseFileCommand);
+        host.CloseStartupForm();
+        host.ShowStartupLayout(true);
+        host.PostCommand(kSheetCloseFileCommand);
         return;
     }
     ZoomToObjects();
-    if (frame)
-        frame->CloseDrawingForm(true);
+    host.CloseDrawingForm(true);
 }

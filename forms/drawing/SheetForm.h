@@ -128,7 +128,8 @@ class SheetForm : public uiDrawingPanelDialog {
     Q_OBJECT
 public:
     // `target` (not owned) is the job's block; `document` (may be null) the open job.
-    SheetForm(mcMaterialBlock* target, TolvaneCadDoc* document, const SheetFormOptions& options);
+    SheetForm(TolvaneFormHost& host, mcMaterialBlock* target, TolvaneCadDoc* document,
+              const SheetFormOptions& options);
     ~SheetForm() override;
 
     static int GetDialogId() { return 208; }

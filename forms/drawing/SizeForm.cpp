@@ -21,7 +21,8 @@ int& SizeForm::ReentryCount() {
     return count;
 }
 
-SizeForm::SizeForm(TolvaneCadDoc* document) : uiSelectionTransformForm(document, true) {}
+SizeForm::SizeForm(TolvaneFormHost& host, TolvaneCadDoc* document)
+    : uiSelectionTransformForm(host, document, true) {}
 
 void SizeForm::CreateControls() {
     QVBoxLayout* body = CreateFrame();

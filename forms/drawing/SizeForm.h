@@ -26,7 +26,7 @@ struct SizeFormSettings {
 class SizeForm : public uiSelectionTransformForm {
     Q_OBJECT
 public:
-    explicit SizeForm(TolvaneCadDoc* document);
+    explicit SizeForm(TolvaneFormHost& host, TolvaneCadDoc* document);
 
     static SizeFormSettings& Settings();
 

@@ -1,8 +1,7 @@
 #include "forms/drawing/uiCurveFitForm.h"
 
-#include "app/MainFrame.h"
-#include "app/TolvaneApp.h"
 #include "app/document/TolvaneCadDoc.h"
+#include "app/document/TolvaneFormHost.h"
 #include "cad/gxCadLayerManager.h"
 #include "cad/gxCadObject.h"
 #include "cad/umUndoRedoManager.h"
@@ -57,10 +56,11 @@ uiCurveFitSettings& uiCurveFitForm::Settings() {
     return settings;
 }
 
-uiCurveFitForm::uiCurveFitForm(TolvaneCadDoc* document) : m_document(document) {
+uiCurveFitForm::uiCurveFitForm(TolvaneFormHost& host, TolvaneCadDoc* document)
+    : uiDrawingPanelDialog(host), m_document(document) {
     SetClearsCommandGroups(true);
     LoadSettings();
-    TolvaneApp::AddFormAccelerators(this);
+    Host().AddFormAccelerators(*this);
 }
 
 void uiCurveFitForm::CreateControls() {
@@ -116,8 +116,7 @@ bool uiCurveFitForm::OnInitDialog() {
     uiDrawingPanelDialog::OnInitDialog();
     if (m_document)
         m_document->ActivateSelectTool(false, false);
-    if (TolvaneApp* app = TolvaneApp::Instance())
-        Item<QLabel>(kCurveFitUnits)->setText(app->GetUnitsText());
+    Item<QLabel>(kCurveFitUnits)->setText(Host().UnitsText());
     UpdateData(false);
     return true;
 }

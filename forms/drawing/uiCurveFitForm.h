@@ -54,7 +54,7 @@ struct uiCurveFitSettings {
 class uiCurveFitForm : public uiDrawingPanelDialog {
     Q_OBJECT
 public:
-    explicit uiCurveFitForm(TolvaneCadDoc* document);
+    explicit uiCurveFitForm(TolvaneFormHost& host, TolvaneCadDoc* document);
 
     static uiCurveFitSettings& Settings();
 

@@ -1,7 +1,7 @@
 #include "forms/drawing/uiDistortComponentDialog.h"
 
-#include "app/TolvaneApp.h"
 #include "app/document/TolvaneCadDoc.h"
+#include "app/document/TolvaneFormHost.h"
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadLayerManager.h"
 #include "cad/gxEnvelopeDistorter.h"
@@ -47,13 +47,14 @@ const zdContour* GuideCurve(const gxCadObject* object) {
 }
 } // namespace
 
-uiDistortComponentDialog::uiDistortComponentDialog(TolvaneCadDoc* document) : m_document(document) {
+uiDistortComponentDialog::uiDistortComponentDialog(TolvaneFormHost& host, TolvaneCadDoc* document)
+    : uiDrawingPanelDialog(host), m_document(document) {
     SetClearsCommandGroups(true);
     if (m_document) {
         m_document->ActivateSelectTool(true, false);
         Attach(m_document->GetSelectionList());
     }
-    TolvaneApp::AddFormAccelerators(this);
+    Host().AddFormAccelerators(*this);
 }
 
 uiDistortComponentDialog::~uiDistortComponentDialog() {

@@ -38,7 +38,7 @@ enum DistortFormControl : int {
 class uiDistortComponentDialog : public uiDrawingPanelDialog, public gxSelectionMonitor {
     Q_OBJECT
 public:
-    explicit uiDistortComponentDialog(TolvaneCadDoc* document);
+    explicit uiDistortComponentDialog(TolvaneFormHost& host, TolvaneCadDoc* document);
     ~uiDistortComponentDialog() override;
 
     void CreateControls() override;

@@ -1,9 +1,7 @@
 #include "forms/drawing/uiDrawingForms.h"
 
-#include "app/MainFrame.h"
-#include "app/TolvaneApp.h"
-#include "app/TolvaneAppToolbox.h"
 #include "app/document/TolvaneCadDoc.h"
+#include "app/document/TolvaneFormHost.h"
 #include "app/document/job/AppJob.h"
 #include "cad/gxCadTool.h"
 #include "forms/drawing/BlockCopyForm.h"
@@ -40,33 +38,27 @@ namespace {
 constexpr int kDrawingFormCloseId = 2;
 } // namespace
 
-void uiRegisterDrawingForms(TolvaneApp& app) {
+void uiRegisterDrawingForms(TolvaneFormHost& host) {
     // The drawing tools reach the form they work with (the circle tool its circle form ...)
     // as the drawing toolbox's active form.
-    gxCadTool::SetOpenFormProvider([]() -> QObject* {
-        TolvaneApp* running = TolvaneApp::Instance();
-        MainFrame* frame = running ? running->GetMainFrame() : nullptr;
-        return frame ? frame->DrawingToolbox()->GetActiveForm() : nullptr;
-    });
+    gxCadTool::SetOpenFormProvider([&host]() -> QObject* { return host.ActiveDrawingForm(); });
     // Escape and the right button leave a form's tool as its Close button (id 2) does, so the
     // form saves and leaves as it does there.
-    gxCadTool::SetOpenFormCloser([]() {
-        TolvaneApp* running = TolvaneApp::Instance();
-        MainFrame* frame = running ? running->GetMainFrame() : nullptr;
-        utTaskPanelDlg* form = frame ? frame->DrawingToolbox()->GetActiveForm() : nullptr;
+    gxCadTool::SetOpenFormCloser([&host]() {
+        utTaskPanelDlg* form = host.ActiveDrawingForm();
         if (!form)
             return false;
         if (auto* close = form->Item<QAbstractButton>(kDrawingFormCloseId))
             close->click();
         else
-            frame->CloseDrawingForm(true);
+            host.CloseDrawingForm(true);
         return true;
     });
-    TolvaneCadDoc::SetGeometrySelectorRunner([&app](TolvaneCadDoc& document, gxGeometryFilter& filter) {
-        uiGeometrySelectorDialog dialog(document, filter, false, app.GetMainFrame());
+    TolvaneCadDoc::SetGeometrySelectorRunner([&host](TolvaneCadDoc& document, gxGeometryFilter& filter) {
+        uiGeometrySelectorDialog dialog(document, filter, false, host.DialogParent());
         return utGetUiHooks().DoModal(&dialog) == IDOK;
     });
-    app.RegisterJobSetupForm([](const JobSetupRequest& request) -> utTaskPanelDlg* {
+    host.RegisterJobSetupForm([&host](const JobSetupRequest& request) -> utTaskPanelDlg* {
         if (SheetForm::IsOpen())
             return nullptr;
         SheetFormOptions options;
@@ -81,85 +73,112 @@ void uiRegisterDrawingForms(TolvaneApp& app) {
             options = SheetFormOptions::ForOpenedFile(request.imported);
             break;
         }
-        return new SheetForm(&GetAppMaterialBlock(), request.document, options);
+        return new SheetForm(host, &GetAppMaterialBlock(), request.document, options);
     });
 
     // "Draw Text" opens the box form for one selected block laid out in a box, "Draw Text Within
     // A Vector Box" the plain form for one laid out at an anchor; otherwise each opens its own.
-    auto openText = [&app](int commandId) {
+    auto openText = [&host](int commandId) {
         bool blockInBox = false;
-        const bool oneBlock = uiTextAutoLayoutForm::GetSelectedTextMode(&blockInBox);
+        const bool oneBlock = uiTextAutoLayoutForm::GetSelectedTextMode(host, &blockInBox);
         const bool autoLayout = oneBlock ? blockInBox : commandId == kTextDrawTextInBoxCommand;
-        TolvaneApp::DrawingFormOpening opening;
-        opening.form = new uiTextAutoLayoutForm(app.GetTolvaneCadDoc(), autoLayout);
+        TolvaneFormHost::DrawingFormOpening opening;
+        opening.form = new uiTextAutoLayoutForm(host, host.OpenDocument(), autoLayout);
         opening.dialogId = autoLayout ? kTextAutoLayoutDialogId : kTextPlainDialogId;
         opening.titleStringId = autoLayout ? kTextAutoLayoutTitleId : kTextPlainTitleId;
         opening.iconId = opening.dialogId;
         return opening;
     };
-    app.RegisterDrawingForm(kTextDrawTextCommand, openText);
-    app.RegisterDrawingForm(kTextDrawTextInBoxCommand, openText);
+    host.RegisterDrawingForm(kTextDrawTextCommand, openText);
+    host.RegisterDrawingForm(kTextDrawTextInBoxCommand, openText);
 
     // Every other form has a command of its own.  The transformation, array, measure and copy-along
     // forms fold the command groups away under them; the others stand alone in the toolbox.
-    using Box = TolvaneApp::DrawingFormToolbox;
+    using Box = TolvaneFormHost::DrawingFormToolbox;
     struct FormRow {
         int command;
-        utTaskPanelDlg* (*make)(TolvaneCadDoc* document);
+        utTaskPanelDlg* (*make)(TolvaneFormHost& host, TolvaneCadDoc* document);
         int dialogId, titleId, iconId;
         Box toolbox;
         bool marksModified;
     };
     const FormRow rows[] = {
-        {kMoveCommand, [](TolvaneCadDoc* d) -> utTaskPanelDlg* { return new MoveForm(d); }, kMoveDialogId,
-         kMoveTitleId, kMoveDialogId, Box::Form, true},
-        {kSizeCommand, [](TolvaneCadDoc* d) -> utTaskPanelDlg* { return new SizeForm(d); }, kSizeDialogId,
-         kSizeTitleId, kSizeDialogId, Box::Form, true},
-        {kRotateCommand, [](TolvaneCadDoc* d) -> utTaskPanelDlg* { return new RotateForm(d); },
+        {kMoveCommand,
+         [](TolvaneFormHost& h, TolvaneCadDoc* d) -> utTaskPanelDlg* { return new MoveForm(h, d); },
+         kMoveDialogId, kMoveTitleId, kMoveDialogId, Box::Form, true},
+        {kSizeCommand,
+         [](TolvaneFormHost& h, TolvaneCadDoc* d) -> utTaskPanelDlg* { return new SizeForm(h, d); },
+         kSizeDialogId, kSizeTitleId, kSizeDialogId, Box::Form, true},
+        {kRotateCommand,
+         [](TolvaneFormHost& h, TolvaneCadDoc* d) -> utTaskPanelDlg* { return new RotateForm(h, d); },
          kRotateDialogId, kRotateTitleId, kRotateDialogId, Box::Form, true},
-        {kMirrorCommand, [](TolvaneCadDoc* d) -> utTaskPanelDlg* { return new MirrorForm(d); },
+        {kMirrorCommand,
+         [](TolvaneFormHost& h, TolvaneCadDoc* d) -> utTaskPanelDlg* { return new MirrorForm(h, d); },
          kMirrorDialogId, kMirrorTitleId, kMirrorDialogId, Box::Form, true},
-        {kBlockCopyCommand, [](TolvaneCadDoc* d) -> utTaskPanelDlg* { return new BlockCopyForm(d); },
+        {kBlockCopyCommand,
+         [](TolvaneFormHost& h, TolvaneCadDoc* d) -> utTaskPanelDlg* { return new BlockCopyForm(h, d); },
          kBlockCopyDialogId, kBlockCopyTitleId, kBlockCopyDialogId, Box::Form, true},
-        {kMeasureCommand, [](TolvaneCadDoc* d) -> utTaskPanelDlg* { return new uiMeasureForm(d); },
+        {kMeasureCommand,
+         [](TolvaneFormHost& h, TolvaneCadDoc* d) -> utTaskPanelDlg* { return new uiMeasureForm(h, d); },
          kMeasureDialogId, kMeasureTitleId, kMeasureDialogId, Box::Form, false},
-        {kCopyAlongCommand, [](TolvaneCadDoc* d) -> utTaskPanelDlg* { return new uiPasteAlongVectors(d); },
+        {kCopyAlongCommand,
+         [](TolvaneFormHost& h, TolvaneCadDoc* d) -> utTaskPanelDlg* {
+             return new uiPasteAlongVectors(h, d);
+         },
          kCopyAlongDialogId, kCopyAlongTitleId, kCopyAlongDialogId, Box::Form, false},
-        {kCircleCommand, [](TolvaneCadDoc* d) -> utTaskPanelDlg* { return new CCircleForm(d); },
+        {kCircleCommand,
+         [](TolvaneFormHost& h, TolvaneCadDoc* d) -> utTaskPanelDlg* { return new CCircleForm(h, d); },
          kCircleDialogId, kCircleTitleId, kCircleDialogId, Box::Drawing, false},
         {kRectangleCommand,
-         [](TolvaneCadDoc* d) -> utTaskPanelDlg* { return new RectangleEllipseForm(d, true); },
+         [](TolvaneFormHost& h, TolvaneCadDoc* d) -> utTaskPanelDlg* {
+             return new RectangleEllipseForm(h, d, true);
+         },
          kRectangleDialogId, kRectangleTitleId, kRectangleDialogId, Box::Drawing, true},
         {kEllipseCommand,
-         [](TolvaneCadDoc* d) -> utTaskPanelDlg* { return new RectangleEllipseForm(d, false); },
+         [](TolvaneFormHost& h, TolvaneCadDoc* d) -> utTaskPanelDlg* {
+             return new RectangleEllipseForm(h, d, false);
+         },
          kEllipseDialogId, kEllipseTitleId, kEllipseCommand, Box::Drawing, true},
-        {kPolygonCommand, [](TolvaneCadDoc* d) -> utTaskPanelDlg* { return new PolygonForm(d); },
+        {kPolygonCommand,
+         [](TolvaneFormHost& h, TolvaneCadDoc* d) -> utTaskPanelDlg* { return new PolygonForm(h, d); },
          kPolygonDialogId, kPolygonTitleId, kPolygonDialogId, Box::Drawing, false},
-        {kStarCommand, [](TolvaneCadDoc* d) -> utTaskPanelDlg* { return new StarForm(d); }, kStarDialogId,
-         kStarTitleId, kStarDialogId, Box::Drawing, false},
-        {kWrapTextCommand, [](TolvaneCadDoc* d) -> utTaskPanelDlg* { return new uiWrapTextDialog(d); },
+        {kStarCommand,
+         [](TolvaneFormHost& h, TolvaneCadDoc* d) -> utTaskPanelDlg* { return new StarForm(h, d); },
+         kStarDialogId, kStarTitleId, kStarDialogId, Box::Drawing, false},
+        {kWrapTextCommand,
+         [](TolvaneFormHost& h, TolvaneCadDoc* d) -> utTaskPanelDlg* { return new uiWrapTextDialog(h, d); },
          kWrapTextDialogId, kWrapTextTitleId, kWrapTextDialogId, Box::Drawing, false},
-        {kOffsetCommand, [](TolvaneCadDoc* d) -> utTaskPanelDlg* { return new COffsetForm(d); },
+        {kOffsetCommand,
+         [](TolvaneFormHost& h, TolvaneCadDoc* d) -> utTaskPanelDlg* { return new COffsetForm(h, d); },
          kOffsetDialogId, kOffsetTitleId, kOffsetDialogId, Box::Drawing, false},
-        {kJoinCommand, [](TolvaneCadDoc* d) -> utTaskPanelDlg* { return new JoinForm(d); }, kJoinDialogId,
-         kJoinTitleId, kJoinDialogId, Box::Drawing, true},
-        {kFilletCommand, [](TolvaneCadDoc* d) -> utTaskPanelDlg* { return new uiFilletForm(d); },
+        {kJoinCommand,
+         [](TolvaneFormHost& h, TolvaneCadDoc* d) -> utTaskPanelDlg* { return new JoinForm(h, d); },
+         kJoinDialogId, kJoinTitleId, kJoinDialogId, Box::Drawing, true},
+        {kFilletCommand,
+         [](TolvaneFormHost& h, TolvaneCadDoc* d) -> utTaskPanelDlg* { return new uiFilletForm(h, d); },
          kFilletDialogId, kFilletTitleId, kFilletDialogId, Box::Drawing, false},
-        {kTrimCommand, [](TolvaneCadDoc* d) -> utTaskPanelDlg* { return new uiTrimForm(d); }, kTrimDialogId,
-         kTrimTitleId, kTrimDialogId, Box::Drawing, false},
-        {kCurveFitCommand, [](TolvaneCadDoc* d) -> utTaskPanelDlg* { return new uiCurveFitForm(d); },
+        {kTrimCommand,
+         [](TolvaneFormHost& h, TolvaneCadDoc* d) -> utTaskPanelDlg* { return new uiTrimForm(h, d); },
+         kTrimDialogId, kTrimTitleId, kTrimDialogId, Box::Drawing, false},
+        {kCurveFitCommand,
+         [](TolvaneFormHost& h, TolvaneCadDoc* d) -> utTaskPanelDlg* { return new uiCurveFitForm(h, d); },
          kCurveFitDialogId, kCurveFitTitleId, kCurveFitDialogId, Box::Drawing, false},
-        {kDistortCommand, [](TolvaneCadDoc* d) -> utTaskPanelDlg* { return new uiDistortComponentDialog(d); },
+        {kDistortCommand,
+         [](TolvaneFormHost& h, TolvaneCadDoc* d) -> utTaskPanelDlg* {
+             return new uiDistortComponentDialog(h, d);
+         },
          kDistortDialogId, kDistortTitleId, kDistortDialogId, Box::Drawing, false},
-        {kNestCommand, [](TolvaneCadDoc* d) -> utTaskPanelDlg* { return new uiNestingForm(d); },
+        {kNestCommand,
+         [](TolvaneFormHost& h, TolvaneCadDoc* d) -> utTaskPanelDlg* { return new uiNestingForm(h, d); },
          kNestDialogId, kNestTitleId, kNestDialogId, Box::Drawing, false},
-        {kFitVectorsCommand, [](TolvaneCadDoc* d) -> utTaskPanelDlg* { return new uiFitVectorsForm(d); },
+        {kFitVectorsCommand,
+         [](TolvaneFormHost& h, TolvaneCadDoc* d) -> utTaskPanelDlg* { return new uiFitVectorsForm(h, d); },
          kFitVectorsDialogId, kFitVectorsTitleId, kFitVectorsDialogId, Box::Drawing, true},
     };
     for (const FormRow& row : rows)
-        app.RegisterDrawingForm(row.command, [&app, row](int) {
-            TolvaneApp::DrawingFormOpening opening;
-            opening.form = row.make(app.GetTolvaneCadDoc());
+        host.RegisterDrawingForm(row.command, [&host, row](int) {
+            TolvaneFormHost::DrawingFormOpening opening;
+            opening.form = row.make(host, host.OpenDocument());
             opening.dialogId = row.dialogId;
             opening.titleStringId = row.titleId;
             opening.iconId = row.iconId;
@@ -167,6 +186,6 @@ void uiRegisterDrawingForms(TolvaneApp& app) {
             opening.marksModified = row.marksModified;
             return opening;
         });
-    uiRegisterToolDialogs(app);
-    uiRegisterPlateProduction(app);
+    uiRegisterToolDialogs(host);
+    uiRegisterPlateProduction(host);
 }

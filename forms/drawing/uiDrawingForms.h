@@ -2,6 +2,6 @@
 // Puts the drawing toolbox's forms behind the application: the job-setup form for "Set Job
 // Dimensions and Origin" and for every new document.  Called once at start-up, after the
 // application has started.
-class TolvaneApp;
+class TolvaneFormHost;
 
-void uiRegisterDrawingForms(TolvaneApp& app);
+void uiRegisterDrawingForms(TolvaneFormHost& host);

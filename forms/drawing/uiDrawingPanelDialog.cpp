@@ -1,8 +1,6 @@
 #include "forms/drawing/uiDrawingPanelDialog.h"
 
-#include "app/MainFrame.h"
-#include "app/TolvaneApp.h"
-
+#include "app/document/TolvaneFormHost.h"
 #include "util/gui/utXPGroupBox.h"
 
 #include <QVBoxLayout>
@@ -12,7 +10,8 @@ const QColor kCaptionBandColour(240, 240, 240);
 const QColor kBodyColour(255, 255, 255);
 } // namespace
 
-uiDrawingPanelDialog::uiDrawingPanelDialog(QWidget* parent) : utTaskPanelDlg(parent) {}
+uiDrawingPanelDialog::uiDrawingPanelDialog(TolvaneFormHost& host, QWidget* parent)
+    : utTaskPanelDlg(parent), m_host(host) {}
 
 QVBoxLayout* uiDrawingPanelDialog::CreateFrame() {
     auto* outer = new QVBoxLayout(this);
@@ -40,13 +39,9 @@ bool uiDrawingPanelDialog::OnInitDialog() {
 }
 
 void uiDrawingPanelDialog::CloseShownAlone() {
-    if (TolvaneApp* app = TolvaneApp::Instance())
-        if (MainFrame* frame = app->GetMainFrame())
-            frame->CloseDrawingForm(ClearsCommandGroups());
+    m_host.CloseDrawingForm(ClearsCommandGroups());
 }
 
 void uiDrawingPanelDialog::CloseOverFoldedGroups() {
-    if (TolvaneApp* app = TolvaneApp::Instance())
-        if (MainFrame* frame = app->GetMainFrame())
-            frame->CloseForm(this);
+    m_host.CloseForm(*this);
 }

@@ -6,6 +6,7 @@
 #include "util/gui/utTaskPanelDlg.h"
 
 class QVBoxLayout;
+class TolvaneFormHost;
 class utXPGroupBox;
 
 inline constexpr int kDrawingPanelGroupBoxId = 1986;
@@ -15,8 +16,10 @@ inline constexpr int kDrawingPanelGroupBoxStyle = 2;
 class uiDrawingPanelDialog : public utTaskPanelDlg {
     Q_OBJECT
 public:
-    explicit uiDrawingPanelDialog(QWidget* parent = nullptr);
+    explicit uiDrawingPanelDialog(TolvaneFormHost& host, QWidget* parent = nullptr);
 
+    // What the form asks of the application.
+    TolvaneFormHost& Host() const { return m_host; }
     bool GetShowGroupBox() const { return m_showGroupBox; }
     utXPGroupBox* GetGroupBox() const { return m_groupBox; }
 
@@ -34,6 +37,7 @@ protected:
     void SetShowGroupBox(bool show) { m_showGroupBox = show; }
 
 private:
+    TolvaneFormHost& m_host;
     utXPGroupBox* m_groupBox = nullptr;
     bool m_showGroupBox = true;
 };

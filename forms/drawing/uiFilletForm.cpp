@@ -1,8 +1,7 @@
 #include "forms/drawing/uiFilletForm.h"
 
-#include "app/MainFrame.h"
-#include "app/TolvaneApp.h"
 #include "app/document/TolvaneCadDoc.h"
+#include "app/document/TolvaneFormHost.h"
 #include "cad/gxSelectionList.h"
 #include "util/gui/CCalcEdit.h"
 #include "util/gui/utEditNumber.h"
@@ -44,7 +43,8 @@ double& uiFilletForm::Radius() {
     return radius;
 }
 
-uiFilletForm::uiFilletForm(TolvaneCadDoc* document) : m_document(document) {
+uiFilletForm::uiFilletForm(TolvaneFormHost& host, TolvaneCadDoc* document)
+    : uiDrawingPanelDialog(host), m_document(document) {
     SetClearsCommandGroups(true);
     if (m_document) {
         if (!m_document->GetSelectionList()->IsEmpty()) {
@@ -54,7 +54,7 @@ uiFilletForm::uiFilletForm(TolvaneCadDoc* document) : m_document(document) {
         m_document->ActivateTool(QString::fromLatin1(kFilletToolName));
     }
     LoadSettings();
-    TolvaneApp::AddFormAccelerators(this);
+    Host().AddFormAccelerators(*this);
 }
 
 void uiFilletForm::CreateControls() {

@@ -33,7 +33,7 @@ enum uiFilletFormControl : int {
 class uiFilletForm : public uiDrawingPanelDialog, public gxFilletFormLink {
     Q_OBJECT
 public:
-    explicit uiFilletForm(TolvaneCadDoc* document);
+    explicit uiFilletForm(TolvaneFormHost& host, TolvaneCadDoc* document);
 
     // The radius typed last, in job units; 0 when the program starts.
     static double& Radius();

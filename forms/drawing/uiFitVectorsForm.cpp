@@ -1,8 +1,7 @@
 #include "forms/drawing/uiFitVectorsForm.h"
 
-#include "app/MainFrame.h"
-#include "app/TolvaneApp.h"
 #include "app/document/TolvaneCadDoc.h"
+#include "app/document/TolvaneFormHost.h"
 #include "cad/gxBitmapSelectTool.h"
 #include "cad/gxCadBitmap.h"
 #include "cad/gxCadToolpathOutline.h"
@@ -47,12 +46,10 @@ QString Section() {
     return QString::fromLatin1(kFitVectorsSection);
 }
 
-QString StringText(int id, const char* fallback) {
-    if (TolvaneApp* app = TolvaneApp::Instance()) {
-        const QString text = app->Strings().Text(unsigned(id));
-        if (!text.isEmpty())
-            return text;
-    }
+QString StringText(const TolvaneFormHost& host, int id, const char* fallback) {
+    const QString text = host.Text(unsigned(id));
+    if (!text.isEmpty())
+        return text;
     return QString::fromUtf8(fallback);
 }
 
@@ -80,7 +77,8 @@ uiFitVectorsSettings& uiFitVectorsForm::Settings() {
     return settings;
 }
 
-uiFitVectorsForm::uiFitVectorsForm(TolvaneCadDoc* document) : m_document(document) {
+uiFitVectorsForm::uiFitVectorsForm(TolvaneFormHost& host, TolvaneCadDoc* document)
+    : uiDrawingPanelDialog(host), m_document(document) {
     SetClearsCommandGroups(true);
     utUuidCreateNil(&m_bitmapId);
     utUuidCreateNil(&m_traceStateId);
@@ -92,7 +90,7 @@ uiFitVectorsForm::uiFitVectorsForm(TolvaneCadDoc* document) : m_document(documen
     m_timer = new QTimer(this);
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, [this] { OnTimer(); });
-    TolvaneApp::AddFormAccelerators(this);
+    Host().AddFormAccelerators(*this);
 }
 
 uiFitVectorsForm::~uiFitVectorsForm() {
@@ -554,7 +552,7 @@ void uiFitVectorsForm::OnFitVectors() {
     // reads only its own image, and a cancelled trace adds nothing.
     std::unique_ptr<zdContourGroup> contours;
     const utBackgroundOutcome outcome =
-        utBackgroundWork::Run(StringText(kFitVectorsProgressId, "Tracing Bitmap"),
+        utBackgroundWork::Run(StringText(Host(), kFitVectorsProgressId, "Tracing Bitmap"),
                               [&] { contours = calcTraceImage(std::move(image), request); });
     GetDlgItem(kFitVectorsFit)->setEnabled(true);
     GetDlgItem(kFitVectorsClose)->setEnabled(true);

@@ -71,7 +71,7 @@ struct uiFitVectorsSettings {
 class uiFitVectorsForm : public uiDrawingPanelDialog, public gxSelectionMonitor {
     Q_OBJECT
 public:
-    explicit uiFitVectorsForm(TolvaneCadDoc* document);
+    explicit uiFitVectorsForm(TolvaneFormHost& host, TolvaneCadDoc* document);
     ~uiFitVectorsForm() override;
 
     static uiFitVectorsSettings& Settings();

@@ -1,8 +1,7 @@
 #include "forms/drawing/uiMeasureForm.h"
 
-#include "app/MainFrame.h"
-#include "app/TolvaneApp.h"
 #include "app/document/TolvaneCadDoc.h"
+#include "app/document/TolvaneFormHost.h"
 #include "cad/gxCadToolManager.h"
 #include "calc/calcMeasure.h"
 #include "geometry/zdArcSpan.h"
@@ -40,7 +39,8 @@ bool IsSet(const gePoint2& p) {
 }
 } // namespace
 
-uiMeasureForm::uiMeasureForm(TolvaneCadDoc* document) : m_document(document) {
+uiMeasureForm::uiMeasureForm(TolvaneFormHost& host, TolvaneCadDoc* document)
+    : uiDrawingPanelDialog(host), m_document(document) {
     SetClearsCommandGroups(true);
     if (m_document) {
         if (!m_document->GetSelectionList()->IsEmpty()) {
@@ -49,7 +49,7 @@ uiMeasureForm::uiMeasureForm(TolvaneCadDoc* document) : m_document(document) {
         }
         m_document->ActivateTool(QStringLiteral("gxMeasureTool"));
     }
-    TolvaneApp::AddFormAccelerators(this);
+    Host().AddFormAccelerators(*this);
 }
 
 bool uiMeasureForm::JobInMM() const {

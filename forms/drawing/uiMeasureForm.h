@@ -43,7 +43,7 @@ enum uiMeasureFormControl : int {
 class uiMeasureForm : public uiDrawingPanelDialog, public gxMeasureToolMonitor {
     Q_OBJECT
 public:
-    explicit uiMeasureForm(TolvaneCadDoc* document);
+    explicit uiMeasureForm(TolvaneFormHost& host, TolvaneCadDoc* document);
 
     void CreateControls() override;
     bool OnInitDialog() override;

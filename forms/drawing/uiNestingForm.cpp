@@ -1,7 +1,7 @@
 #include "forms/drawing/uiNestingForm.h"
 
-#include "app/TolvaneApp.h"
 #include "app/document/TolvaneCadDoc.h"
+#include "app/document/TolvaneFormHost.h"
 #include "cad/gxCadLayerManager.h"
 #include "cad/gxNestTool.h"
 #include "cad/gxSelectionList.h"
@@ -74,8 +74,9 @@ QImage uiNestCornerPicture(int corner, int direction, int size) {
     return image;
 }
 
-uiNestingForm::uiNestingForm(TolvaneCadDoc* document)
-    : gxCadLayerMonitor(document ? document->GetLayerManager() : nullptr), m_document(document) {
+uiNestingForm::uiNestingForm(TolvaneFormHost& host, TolvaneCadDoc* document)
+    : uiDrawingPanelDialog(host), gxCadLayerMonitor(document ? document->GetLayerManager() : nullptr),
+      m_document(document) {
     m_options.parameters = nestParameters::ForJob(utJobContext::InUnits(!document || document->IsJobInMM()));
     SetClearsCommandGroups(true);
     LoadSettings();
@@ -85,7 +86,7 @@ uiNestingForm::uiNestingForm(TolvaneCadDoc* document)
         m_document->ActivateTool(QString::fromLatin1(kGxNestToolName));
         Attach(m_document->GetSelectionList());
     }
-    TolvaneApp::AddFormAccelerators(this);
+    Host().AddFormAccelerators(*this);
 }
 
 uiNestingForm::~uiNestingForm() {

@@ -60,7 +60,7 @@ enum NestFormControl : int {
 class uiNestingForm : public uiDrawingPanelDialog, public gxSelectionMonitor, public gxCadLayerMonitor {
     Q_OBJECT
 public:
-    explicit uiNestingForm(TolvaneCadDoc* document);
+    explicit uiNestingForm(TolvaneFormHost& host, TolvaneCadDoc* document);
     ~uiNestingForm() override;
 
     void CreateControls() override;

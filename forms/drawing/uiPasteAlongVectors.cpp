@@ -1,8 +1,7 @@
 #include "forms/drawing/uiPasteAlongVectors.h"
 
-#include "app/MainFrame.h"
-#include "app/TolvaneApp.h"
 #include "app/document/TolvaneCadDoc.h"
+#include "app/document/TolvaneFormHost.h"
 #include "cad/gxCadContour.h"
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadLayerManager.h"
@@ -55,7 +54,8 @@ void CollectVectors(const gxCadObject* object, std::vector<const gxCadContour*>&
 }
 } // namespace
 
-uiPasteAlongVectors::uiPasteAlongVectors(TolvaneCadDoc* document) : m_document(document) {
+uiPasteAlongVectors::uiPasteAlongVectors(TolvaneFormHost& host, TolvaneCadDoc* document)
+    : uiDrawingPanelDialog(host), m_document(document) {
     SetClearsCommandGroups(true);
     utUuidCreateNil(&m_lastResult);
     const bool inMM = JobInMM();
@@ -66,7 +66,7 @@ uiPasteAlongVectors::uiPasteAlongVectors(TolvaneCadDoc* document) : m_document(d
         m_document->ActivateSelectTool(false, false);
         Attach(m_document->GetSelectionList());
     }
-    TolvaneApp::AddFormAccelerators(this);
+    Host().AddFormAccelerators(*this);
 }
 
 uiPasteAlongVectors::~uiPasteAlongVectors() {

@@ -42,7 +42,7 @@ enum uiPasteAlongVectorsControl : int {
 class uiPasteAlongVectors : public uiDrawingPanelDialog, public gxSelectionMonitor {
     Q_OBJECT
 public:
-    explicit uiPasteAlongVectors(TolvaneCadDoc* document);
+    explicit uiPasteAlongVectors(TolvaneFormHost& host, TolvaneCadDoc* document);
     ~uiPasteAlongVectors() override;
 
     void CreateControls() override;

@@ -1,8 +1,7 @@
 #include "forms/drawing/uiPlateProductionDialog.h"
 
-#include "app/MainFrame.h"
-#include "app/TolvaneApp.h"
 #include "app/document/TolvaneCadDoc.h"
+#include "app/document/TolvaneFormHost.h"
 #include "app/document/job/AppJob.h"
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadLayerManager.h"
@@ -85,17 +84,17 @@ int DeselectSheetLayerObjects(TolvaneCadDoc& document) {
 // "Plate Production" opens the dialog over the selection (the template); nothing selected: a note.
 class PlateProductionCommand : public CommandTarget {
 public:
-    explicit PlateProductionCommand(TolvaneApp& app) : m_app(app) {}
+    explicit PlateProductionCommand(TolvaneFormHost& host) : m_host(host) {}
     bool UpdateCommand(int id, CommandUpdate& update) override {
         if (id != kPlateProductionCommand)
             return false;
-        update.Enable(!IsAppWorking() && m_app.GetTolvaneCadDoc() != nullptr);
+        update.Enable(!IsAppWorking() && m_host.OpenDocument() != nullptr);
         return true;
     }
     bool RunCommand(int id) override {
         if (id != kPlateProductionCommand)
             return false;
-        TolvaneCadDoc* document = m_app.GetTolvaneCadDoc();
+        TolvaneCadDoc* document = m_host.OpenDocument();
         if (!document || IsAppWorking())
             return true;
         if (document->GetSelectionList()->IsEmpty()) {
@@ -109,18 +108,18 @@ public:
             document->RedrawDrawingView(true);
             return true;
         }
-        uiPlateProductionDialog dialog(*document, m_app.GetMainFrame());
+        uiPlateProductionDialog dialog(*document, m_host.DialogParent());
         utGetUiHooks().DoModal(&dialog);
         return true;
     }
 
 private:
-    TolvaneApp& m_app;
+    TolvaneFormHost& m_host;
 };
 } // namespace
 
-void uiRegisterPlateProduction(TolvaneApp& app) {
-    app.RegisterCommands(std::make_unique<PlateProductionCommand>(app));
+void uiRegisterPlateProduction(TolvaneFormHost& host) {
+    host.RegisterCommands(std::make_unique<PlateProductionCommand>(host));
 }
 
 uiPlateProductionDialog::uiPlateProductionDialog(TolvaneCadDoc& document, QWidget* parent)

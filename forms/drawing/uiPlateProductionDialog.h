@@ -19,7 +19,7 @@
 #include <memory>
 #include <vector>
 
-class TolvaneApp;
+class TolvaneFormHost;
 class TolvaneCadDoc;
 class gxCadObject;
 
@@ -118,4 +118,4 @@ private:
 };
 
 // Registers the "Plate Production" command.
-void uiRegisterPlateProduction(TolvaneApp& app);
+void uiRegisterPlateProduction(TolvaneFormHost& host);

@@ -1,8 +1,7 @@
 #include "forms/drawing/uiPolylineForm.h"
 
-#include "app/MainFrame.h"
-#include "app/TolvaneApp.h"
 #include "app/document/TolvaneCadDoc.h"
+#include "app/document/TolvaneFormHost.h"
 #include "cad/gxCadPolyline.h"
 #include "cad/gxDrawPolylineTool.h"
 #include "geometry/gePointFunctions.h"
@@ -48,7 +47,8 @@ bool PolylineAngleInRange(double degrees) {
 }
 } // namespace
 
-uiPolylineForm::uiPolylineForm(TolvaneCadDoc* document) : m_document(document) {
+uiPolylineForm::uiPolylineForm(TolvaneFormHost& host, TolvaneCadDoc* document)
+    : uiDrawingPanelDialog(host), m_document(document) {
     SetClearsCommandGroups(true);
 }
 

@@ -45,7 +45,7 @@ enum class uiPolylineEntry { None = 0, Absolute = 1, AngleLength = 2, Offset = 3
 class uiPolylineForm : public uiDrawingPanelDialog, public gxPolylineFormLink {
     Q_OBJECT
 public:
-    explicit uiPolylineForm(TolvaneCadDoc* document);
+    explicit uiPolylineForm(TolvaneFormHost& host, TolvaneCadDoc* document);
 
     void CreateControls() override;
     bool OnInitDialog() override;

@@ -1,8 +1,7 @@
 #include "forms/drawing/uiRegularShapeForm.h"
 
-#include "app/MainFrame.h"
-#include "app/TolvaneApp.h"
 #include "app/document/TolvaneCadDoc.h"
+#include "app/document/TolvaneFormHost.h"
 #include "cad/gxNewShape.h"
 #include "cad/gxSelectionList.h"
 #include "util/gui/CBoldCtrl.h"
@@ -21,16 +20,16 @@ namespace {
 constexpr int kFewestSides = 3;
 } // namespace
 
-uiRegularShapeForm::uiRegularShapeForm(TolvaneCadDoc* document, const char* toolName,
+uiRegularShapeForm::uiRegularShapeForm(TolvaneFormHost& host, TolvaneCadDoc* document, const char* toolName,
                                        const char* countHeading, const char* radiusHeading)
-    : m_document(document), m_toolName(toolName), m_countHeading(countHeading),
+    : uiDrawingPanelDialog(host), m_document(document), m_toolName(toolName), m_countHeading(countHeading),
       m_radiusHeading(radiusHeading) {
     SetClearsCommandGroups(true);
     if (m_document) {
         m_document->ActivateSelectTool(true, false);
         Attach(m_document->GetSelectionList());
     }
-    TolvaneApp::AddFormAccelerators(this);
+    Host().AddFormAccelerators(*this);
 }
 
 uiRegularShapeForm::~uiRegularShapeForm() {

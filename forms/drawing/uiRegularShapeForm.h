@@ -42,8 +42,8 @@ public:
     void OnCreate();
 
 protected:
-    uiRegularShapeForm(TolvaneCadDoc* document, const char* toolName, const char* countHeading,
-                       const char* radiusHeading);
+    uiRegularShapeForm(TolvaneFormHost& host, TolvaneCadDoc* document, const char* toolName,
+                       const char* countHeading, const char* radiusHeading);
 
     // Reads the shape's own values (the centre, radius and count are read already).
     virtual void ReadOwnFields() = 0;

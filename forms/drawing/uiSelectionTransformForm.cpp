@@ -1,8 +1,7 @@
 #include "forms/drawing/uiSelectionTransformForm.h"
 
-#include "app/MainFrame.h"
-#include "app/TolvaneApp.h"
 #include "app/document/TolvaneCadDoc.h"
+#include "app/document/TolvaneFormHost.h"
 #include "cad/gxSelectionList.h"
 #include "util/gui/CBoldCtrl.h"
 #include "util/gui/CCalcEdit.h"
@@ -21,14 +20,15 @@ constexpr int kAnchorCount = 5;
 constexpr int kAnchorCells[kAnchorCount][2] = {{0, 0}, {0, 2}, {2, 0}, {2, 2}, {1, 1}};
 } // namespace
 
-uiSelectionTransformForm::uiSelectionTransformForm(TolvaneCadDoc* document, bool transformMode)
-    : m_document(document) {
+uiSelectionTransformForm::uiSelectionTransformForm(TolvaneFormHost& host, TolvaneCadDoc* document,
+                                                   bool transformMode)
+    : uiDrawingPanelDialog(host), m_document(document) {
     SetClearsCommandGroups(true);
     if (m_document) {
         m_document->ActivateSelectTool(transformMode, false);
         Attach(m_document->GetSelectionList());
     }
-    TolvaneApp::AddFormAccelerators(this);
+    Host().AddFormAccelerators(*this);
 }
 
 uiSelectionTransformForm::~uiSelectionTransformForm() {

@@ -29,7 +29,7 @@ public:
 
 protected:
     // `transformMode`: the select tool's handles shown while the form is built.
-    uiSelectionTransformForm(TolvaneCadDoc* document, bool transformMode);
+    uiSelectionTransformForm(TolvaneFormHost& host, TolvaneCadDoc* document, bool transformMode);
 
     // The form's refresh after the selection changed or moved.
     virtual void Refresh(bool selectionChanged) = 0;

@@ -1,8 +1,7 @@
 #include "forms/drawing/uiTextAutoLayoutForm.h"
 
-#include "app/MainFrame.h"
-#include "app/TolvaneApp.h"
 #include "app/document/TolvaneCadDoc.h"
+#include "app/document/TolvaneFormHost.h"
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadLayerManager.h"
 #include "cad/gxCadToolManager.h"
@@ -60,28 +59,16 @@ QString TextFormSection() {
     return QString::fromLatin1(kTextSettingsSection);
 }
 
-QString TextFormStringText(int id, const char* fallback) {
-    if (TolvaneApp* app = TolvaneApp::Instance()) {
-        const QString text = app->Strings().Text(unsigned(id));
-        if (!text.isEmpty())
-            return text;
-    }
+QString TextFormStringText(const TolvaneFormHost& host, int id, const char* fallback) {
+    const QString text = host.Text(unsigned(id));
+    if (!text.isEmpty())
+        return text;
     return QString::fromUtf8(fallback);
 }
 
-QString TextFormUnitText(bool inMM) {
-    return TextFormStringText(inMM ? TextFormkUnitTextMMId : TextFormkUnitTextInchesId,
+QString TextFormUnitText(const TolvaneFormHost& host, bool inMM) {
+    return TextFormStringText(host, inMM ? TextFormkUnitTextMMId : TextFormkUnitTextInchesId,
                               inMM ? "mm" : "inches");
-}
-
-MainFrame* TextFormFrame() {
-    TolvaneApp* app = TolvaneApp::Instance();
-    return app ? app->GetMainFrame() : nullptr;
-}
-
-TolvaneCadDoc* TextFormOpenDocument() {
-    TolvaneApp* app = TolvaneApp::Instance();
-    return app ? app->GetTolvaneCadDoc() : nullptr;
 }
 
 bool TextFormIsTextBlock(const gxCadObject* object) {
@@ -100,8 +87,8 @@ uiTextFormSession& uiTextAutoLayoutForm::Session() {
 
 // ---- Reading blocks -----------------------------------------------------------------------------
 
-bool uiTextAutoLayoutForm::GetSelectedTextMode(bool* autoLayout) {
-    TolvaneCadDoc* document = TextFormOpenDocument();
+bool uiTextAutoLayoutForm::GetSelectedTextMode(const TolvaneFormHost& host, bool* autoLayout) {
+    TolvaneCadDoc* document = host.OpenDocument();
     if (!document)
         return false;
     gxSelectionList* selection = document->GetSelectionList();
@@ -126,8 +113,9 @@ bool uiTextAutoLayoutForm::ReadTextBlock(gxCadObject* object, txtAutoLayoutData&
 
 // ---- The form -----------------------------------------------------------------------------------
 
-uiTextAutoLayoutForm::uiTextAutoLayoutForm(TolvaneCadDoc* document, bool autoLayout)
-    : m_document(document), m_job(utJobContext::InUnits(document ? document->IsJobInMM() : true)) {
+uiTextAutoLayoutForm::uiTextAutoLayoutForm(TolvaneFormHost& host, TolvaneCadDoc* document, bool autoLayout)
+    : uiDrawingPanelDialog(host), m_document(document),
+      m_job(utJobContext::InUnits(document ? document->IsJobInMM() : true)) {
     m_record.useTrueTypeFont = true;
     m_record.autoLayout = autoLayout;
     m_record.textAnchor = gePoint2(0.0, 0.0);
@@ -141,7 +129,7 @@ uiTextAutoLayoutForm::uiTextAutoLayoutForm(TolvaneCadDoc* document, bool autoLay
         m_document->ActivateSelectTool(true, false);
         m_monitorAttached = Attach(m_document->GetSelectionList());
     }
-    TolvaneApp::AddFormAccelerators(this);
+    Host().AddFormAccelerators(*this);
 }
 
 uiTextAutoLayoutForm::~uiTextAutoLayoutForm() {
@@ -281,7 +269,7 @@ bool uiTextAutoLayoutForm::OnInitDialog() {
             entry->SetEmptyClickHandler(
                 [this](const gePoint2& point) { SetAnchorAndApply(point.x, point.y); });
     FillSingleLineFonts();
-    Item<QLabel>(kTextHeightUnits)->setText(TextFormUnitText(m_job.InMM()));
+    Item<QLabel>(kTextHeightUnits)->setText(TextFormUnitText(Host(), m_job.InMM()));
 
     m_record.textBox.SetInvalid();
     if (m_document) {
@@ -291,7 +279,7 @@ bool uiTextAutoLayoutForm::OnInitDialog() {
         else
             m_record.textBox = m_document->GetMaterialBox2D();
     }
-    if (GetSelectedTextMode(nullptr)) {
+    if (GetSelectedTextMode(Host(), nullptr)) {
         QString text;
         const bool mode = m_record.autoLayout;
         const bool read = ReadTextBlock(m_document->GetSelectionList()->GetHead(), m_record, text, m_job);
@@ -304,7 +292,7 @@ bool uiTextAutoLayoutForm::OnInitDialog() {
     else
         SelectSingleLineFont();
     if (m_record.autoLayout) {
-        Item<QLabel>(kTextWidthUnits)->setText(TextFormUnitText(m_job.InMM()));
+        Item<QLabel>(kTextWidthUnits)->setText(TextFormUnitText(Host(), m_job.InMM()));
         const geBox2& box = m_record.textBox;
         m_record.width = box.IsInvalid() ? 0.0 : box.max.x - box.min.x;
         m_record.height = box.IsInvalid() ? 0.0 : box.max.y - box.min.y;
@@ -459,7 +447,7 @@ void uiTextAutoLayoutForm::SelectTrueTypeFont() {
             session.trueTypeFontIndex = found;
         } else {
             if (session.warnMissingFont && FindSingleLineFont(m_record.fontName) < 0) {
-                QString message = TextFormStringText(kTextFontNotFoundId, kTxtFontNotFoundMessageId);
+                QString message = TextFormStringText(Host(), kTextFontNotFoundId, kTxtFontNotFoundMessageId);
                 message.replace(QStringLiteral("%s"), m_record.fontName.toHtmlEscaped());
                 utMessageBox(message, MB_OK | MB_ICONEXCLAMATION);
                 m_record.fontName.clear();
@@ -549,7 +537,8 @@ void uiTextAutoLayoutForm::OnApply() {
     UpdateData(true);
     const QString text = Text();
     if (text.isEmpty()) {
-        utMessageBox(TextFormStringText(kTextNoTextEnteredId, "No Text Entered"), MB_OK | MB_ICONEXCLAMATION);
+        utMessageBox(TextFormStringText(Host(), kTextNoTextEnteredId, "No Text Entered"),
+                     MB_OK | MB_ICONEXCLAMATION);
         return;
     }
     UpdateData(true);
@@ -598,8 +587,7 @@ bool uiTextAutoLayoutForm::GetShownLayoutBox(geBox2& box) const {
 
 void uiTextAutoLayoutForm::OnClose() {
     Detach();
-    if (MainFrame* frame = TextFormFrame())
-        frame->CloseDrawingForm(ClearsCommandGroups());
+    Host().CloseDrawingForm(ClearsCommandGroups());
     if (m_document)
         m_document->ActivateSelectTool(false, false);
 }
@@ -637,8 +625,7 @@ void uiTextAutoLayoutForm::OnSelectionChanged() {
             const bool blockMode = m_record.autoLayout;
             m_record.autoLayout = mode;
             if (blockMode != mode) {
-                if (MainFrame* frame = TextFormFrame())
-                    frame->PostCommand(kTextDrawTextInBoxCommand);
+                Host().PostCommand(kTextDrawTextInBoxCommand);
                 return;
             }
             ShowBlock(text);

@@ -99,13 +99,13 @@ struct uiTextFormSession {
 class uiTextAutoLayoutForm : public uiDrawingPanelDialog, public gxSelectionMonitor, public gxTextFormLink {
     Q_OBJECT
 public:
-    uiTextAutoLayoutForm(TolvaneCadDoc* document, bool autoLayout);
+    uiTextAutoLayoutForm(TolvaneFormHost& host, TolvaneCadDoc* document, bool autoLayout);
     ~uiTextAutoLayoutForm() override;
 
     static uiTextFormSession& Session();
     // The open document's selection is exactly one text block; `autoLayout` (may be null) gets
     // the mode it was laid out in.
-    static bool GetSelectedTextMode(bool* autoLayout);
+    static bool GetSelectedTextMode(const TolvaneFormHost& host, bool* autoLayout);
     // Fills the record and the text from a text block (calcReadTextBlock); the block becomes the
     // one the next Apply replaces.  False for anything but a text block.
     static bool ReadTextBlock(gxCadObject* object, txtAutoLayoutData& record, QString& text,

@@ -1,8 +1,7 @@
 #include "forms/drawing/uiToolDialogs.h"
 
-#include "app/MainFrame.h"
-#include "app/TolvaneApp.h"
 #include "app/document/TolvaneCadDoc.h"
+#include "app/document/TolvaneFormHost.h"
 #include "app/document/job/AppJob.h"
 #include "cad/gxCadBitmap.h"
 #include "cad/gxContourHandleList.h"
@@ -17,15 +16,10 @@
 #include "util/utUiHooks.h"
 
 namespace {
-QWidget* DrawingFormsOwner() {
-    TolvaneApp* app = TolvaneApp::Instance();
-    return app ? app->GetMainFrame() : nullptr;
-}
-
 // "Display snapping options dialog" (F4): the snap settings of the open document's view.
 class ToolDialogCommands : public CommandTarget {
 public:
-    explicit ToolDialogCommands(TolvaneApp& app) : m_app(app) {}
+    explicit ToolDialogCommands(TolvaneFormHost& host) : m_host(host) {}
     bool UpdateCommand(int id, CommandUpdate& update) override {
         if (id != kSnapSettingsCommand)
             return false;
@@ -37,44 +31,44 @@ public:
             return false;
         if (IsAppWorking())
             return true;
-        TolvaneCadDoc* document = m_app.GetTolvaneCadDoc();
+        TolvaneCadDoc* document = m_host.OpenDocument();
         if (!document) {
             utBeep(kNoDocumentBeepHz, kNoDocumentBeepMs);
             return true;
         }
-        uiSnappingDialog dialog(gxSnapManager::Instance(), document, m_app.GetMainFrame());
+        uiSnappingDialog dialog(gxSnapManager::Instance(), document, m_host.DialogParent());
         utGetUiHooks().DoModal(&dialog);
         return true;
     }
 
 private:
-    TolvaneApp& m_app;
+    TolvaneFormHost& m_host;
 };
 } // namespace
 
-void uiRegisterToolDialogs(TolvaneApp& app) {
-    app.RegisterCommands(std::make_unique<ToolDialogCommands>(app));
-    // The dialogs below find the application when they run: it may be another one by then.
-    TolvaneCadDoc::SetGuidePropertiesRunner([](TolvaneCadDoc& document, gxGuideLine& guide, gxCadView* view) {
-        uiGuidePropertiesDialog dialog(guide, view, document, document.IsJobInMM(), DrawingFormsOwner());
-        utGetUiHooks().DoModal(&dialog);
-    });
-    gxCadBitmap::SetPropertiesEditor([](gxCadBitmap& bitmap) {
-        TolvaneApp* app = TolvaneApp::Instance();
-        uiBitmapPropertiesDialog dialog(bitmap, app ? app->GetTolvaneCadDoc() : nullptr, DrawingFormsOwner());
+void uiRegisterToolDialogs(TolvaneFormHost& host) {
+    host.RegisterCommands(std::make_unique<ToolDialogCommands>(host));
+    // The dialogs below ask the host when they run: the application may be another one by then.
+    TolvaneCadDoc::SetGuidePropertiesRunner(
+        [&host](TolvaneCadDoc& document, gxGuideLine& guide, gxCadView* view) {
+            uiGuidePropertiesDialog dialog(guide, view, document, document.IsJobInMM(), host.DialogParent());
+            utGetUiHooks().DoModal(&dialog);
+        });
+    gxCadBitmap::SetPropertiesEditor([&host](gxCadBitmap& bitmap) {
+        uiBitmapPropertiesDialog dialog(bitmap, host.OpenDocument(), host.DialogParent());
         utGetUiHooks().DoModal(&dialog);
     });
     // Node editing's position dialog.
-    gxSetNodePositionEditor([](gePoint2& position) {
-        uiNodePropertiesDialog dialog(position, GetAppMaterialBlock().IsInMM(), DrawingFormsOwner());
+    gxSetNodePositionEditor([&host](gePoint2& position) {
+        uiNodePropertiesDialog dialog(position, GetAppMaterialBlock().IsInMM(), host.DialogParent());
         if (utGetUiHooks().DoModal(&dialog) != IDOK || !dialog.IsChanged())
             return false;
         position = dialog.Position();
         return true;
     });
-    app.RegisterDrawingForm(kPolylineCommand, [&app](int) {
-        TolvaneApp::DrawingFormOpening opening;
-        opening.form = new uiPolylineForm(app.GetTolvaneCadDoc());
+    host.RegisterDrawingForm(kPolylineCommand, [&host](int) {
+        TolvaneFormHost::DrawingFormOpening opening;
+        opening.form = new uiPolylineForm(host, host.OpenDocument());
         opening.dialogId = kPolylineDialogId;
         opening.titleStringId = kPolylineTitleId;
         opening.iconId = kPolylineDialogId;

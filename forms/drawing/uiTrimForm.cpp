@@ -1,8 +1,7 @@
 #include "forms/drawing/uiTrimForm.h"
 
-#include "app/MainFrame.h"
-#include "app/TolvaneApp.h"
 #include "app/document/TolvaneCadDoc.h"
+#include "app/document/TolvaneFormHost.h"
 #include "cad/gxCadToolManager.h"
 #include "cad/gxSelectionList.h"
 #include "cad/gxTrimTool.h"
@@ -25,7 +24,8 @@ bool& uiTrimForm::AutoJoinVectors() {
     return autoJoin;
 }
 
-uiTrimForm::uiTrimForm(TolvaneCadDoc* document) : m_document(document) {
+uiTrimForm::uiTrimForm(TolvaneFormHost& host, TolvaneCadDoc* document)
+    : uiDrawingPanelDialog(host), m_document(document) {
     SetClearsCommandGroups(true);
     if (m_document) {
         if (!m_document->GetSelectionList()->IsEmpty()) {
@@ -37,7 +37,7 @@ uiTrimForm::uiTrimForm(TolvaneCadDoc* document) : m_document(document) {
     AutoJoinVectors() =
         utGetProfileInt(TrimSection(), QStringLiteral("AutoJoinVectors"), AutoJoinVectors()) != 0;
     PassToTool();
-    TolvaneApp::AddFormAccelerators(this);
+    Host().AddFormAccelerators(*this);
 }
 
 void uiTrimForm::CreateControls() {

@@ -25,7 +25,7 @@ enum uiTrimFormControl : int {
 class uiTrimForm : public uiDrawingPanelDialog {
     Q_OBJECT
 public:
-    explicit uiTrimForm(TolvaneCadDoc* document);
+    explicit uiTrimForm(TolvaneFormHost& host, TolvaneCadDoc* document);
 
     // Join the trimmed pieces again when the tool is left; true when the program starts.
     static bool& AutoJoinVectors();

@@ -1,8 +1,7 @@
 #include "forms/drawing/uiWrapTextDialog.h"
 
-#include "app/MainFrame.h"
-#include "app/TolvaneApp.h"
 #include "app/document/TolvaneCadDoc.h"
+#include "app/document/TolvaneFormHost.h"
 #include "cad/gxCadContour.h"
 #include "cad/gxSelectionList.h"
 #include "geometry/zdContour.h"
@@ -74,14 +73,15 @@ bool& uiWrapTextDialog::MaintainTextSize() {
     return maintain;
 }
 
-uiWrapTextDialog::uiWrapTextDialog(TolvaneCadDoc* document) : m_document(document) {
+uiWrapTextDialog::uiWrapTextDialog(TolvaneFormHost& host, TolvaneCadDoc* document)
+    : uiDrawingPanelDialog(host), m_document(document) {
     SetClearsCommandGroups(true);
     utUuidCreateNil(&m_lastWrap);
     if (m_document) {
         m_document->ActivateSelectTool(false, false);
         Attach(m_document->GetSelectionList());
     }
-    TolvaneApp::AddFormAccelerators(this);
+    Host().AddFormAccelerators(*this);
 }
 
 uiWrapTextDialog::~uiWrapTextDialog() {

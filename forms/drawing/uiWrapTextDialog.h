@@ -47,7 +47,7 @@ int uiWrapSpacingPosition(double factor);
 class uiWrapTextDialog : public uiDrawingPanelDialog, public gxSelectionMonitor {
     Q_OBJECT
 public:
-    explicit uiWrapTextDialog(TolvaneCadDoc* document);
+    explicit uiWrapTextDialog(TolvaneFormHost& host, TolvaneCadDoc* document);
     ~uiWrapTextDialog() override;
 
     // Keep the text's size (else scale it to fill the curve); shared while the program runs.

@@ -1,9 +1,8 @@
 #include "forms/toolpath/CSimulationForm.h"
 
-#include "app/MainFrame.h"
-#include "app/TolvaneApp.h"
 #include "app/document/SimulationDisplaySettings.h"
 #include "app/document/TolvaneCadDoc.h"
+#include "app/document/TolvaneFormHost.h"
 #include "app/document/TolvaneSimulation.h"
 #include "app/document/TolvaneSimulationShading.h"
 #include "app/document/job/AppJob.h"
@@ -54,13 +53,6 @@ constexpr const char* kRotaryParameter = "IsRotaryToolpath";
 
 SimulationDisplaySettings& Shading() {
     return GetAppShadingSettings();
-}
-
-// The simulation output of a step cursor counts as work for its whole life, which disables the
-// panes; the form's own pane stays usable, or Pause and Stop could not be reached.
-void EnableMainWindow(bool enable) {
-    if (TolvaneApp* app = TolvaneApp::Instance(); app && app->GetMainFrame())
-        app->GetMainFrame()->EnableWindows(enable);
 }
 
 // The form's state pictures (our own drawings): a block of material seen from the side, grooved,
@@ -152,13 +144,13 @@ void PaintForFillMode(TolvaneSimulationShading& shading, const mcToolpathManager
 }
 
 // The texture list, read once it is found: the user's texture folder, else the program's own.
-void LoadTextureList() {
+void LoadTextureList(const QString& programFolder) {
     TolvaneTextureList& list = GetAppSimulationShading().Textures();
     if (list.Count() > 1)
         return;
     QStringList folders{utGetBitmapTexturesFolder()};
-    if (TolvaneApp* app = TolvaneApp::Instance())
-        folders << app->GetProgramFolder() + QStringLiteral("/data/BitmapTextures");
+    if (!programFolder.isEmpty())
+        folders << programFolder + QStringLiteral("/data/BitmapTextures");
     for (const QString& folder : folders) {
         list = {};
         if (list.Load(folder, utLogDiagnosticSink()))
@@ -177,10 +169,10 @@ void AttachShading(TolvaneSimulation& simulation, const mcToolpathManager& toolp
 }
 } // namespace
 
-CSimulationForm::CSimulationForm(mcToolpathManager& toolpaths, bool framed)
-    : mcToolpathMonitor(&toolpaths), m_toolpaths(toolpaths), m_framed(framed) {
+CSimulationForm::CSimulationForm(TolvaneFormHost& host, mcToolpathManager& toolpaths, bool framed)
+    : mcToolpathMonitor(&toolpaths), m_host(host), m_toolpaths(toolpaths), m_framed(framed) {
     Shading().Load();
-    LoadTextureList();
+    LoadTextureList(m_host.ProgramFolder());
     SetTextureIndex(GetAppSimulationShading().Textures().ValidIndex(Shading().textureIndex));
     m_runTimer.setInterval(0);
     connect(&m_runTimer, &QTimer::timeout, this, [this] { OnRunTick(); });
@@ -325,8 +317,7 @@ bool CSimulationForm::OnInitDialog() {
     // The settings may have changed since the colours were painted (another job was read).
     if (EnsureSimulation())
         PaintForFillMode(GetAppSimulationShading(), m_toolpaths);
-    if (TolvaneApp* app = TolvaneApp::Instance(); app && !app->Is3dViewActive())
-        app->Activate3dView();
+    m_host.Activate3dView();
     if (TolvaneCadDoc* document = GetAppTolvaneCadDoc(); document && document->HasSimulation())
         document->GetModelManager().ShowSimulationModel();
     gPreviewFormOpen = true;
@@ -561,9 +552,7 @@ void CSimulationForm::OnDeleteWasteMaterial() {
 
 void CSimulationForm::OnSavePreviewImage() {
     // The 3D view's own "Save Shaded Image": it asks for the file and writes the next frame.
-    if (TolvaneApp* app = TolvaneApp::Instance())
-        if (z3dGraphicsViewWidget* view = app->Get3dView(false))
-            view->OnSaveShadedImage();
+    m_host.SaveShadedImage();
 }
 
 void CSimulationForm::OnResetPreview() {
@@ -667,8 +656,7 @@ void CSimulationForm::OnClose() {
     }
     if (IsAppWorking())
         return;
-    if (TolvaneApp* app = TolvaneApp::Instance())
-        app->CloseToolpathForm();
+    m_host.CloseToolpathForm();
 }
 
 // ---- Step controller ----------------------------------------------------------------------------
@@ -715,7 +703,9 @@ bool CSimulationForm::PrepareStepCursor() {
     m_cursorToolpath = toolpath->GetId();
     m_cursorSimulation = simulation->Serial();
     m_pauseRequest = false;
-    EnableMainWindow(true);
+    // The simulation output of a step cursor counts as work for its whole life, which disables
+    // the panes; the form's own pane stays usable, or Pause and Stop could not be reached.
+    m_host.EnableWindows(true);
     return true;
 }
 

@@ -16,6 +16,7 @@
 
 #include <memory>
 
+class TolvaneFormHost;
 class TolvaneSimulation;
 class mcSimulationPostProcessor;
 class mcToolpath;
@@ -66,7 +67,7 @@ public:
     static constexpr int kNoColourItem = 1;
     static constexpr int kMoreColoursItem = 2;
 
-    CSimulationForm(mcToolpathManager& toolpaths, bool framed);
+    CSimulationForm(TolvaneFormHost& host, mcToolpathManager& toolpaths, bool framed);
     ~CSimulationForm() override;
 
     void CreateControls() override;
@@ -101,6 +102,7 @@ public:
     static void ResetSimulationDisplay();
 
 private:
+    TolvaneFormHost& m_host;
     void OnTextureSelected();
     void OnMaterialColourChosen(uint32_t colour);
     void OnFillColourChosen(uint32_t colour);

@@ -1,8 +1,7 @@
 #include "forms/toolpath/ToolpathPosForm.h"
 
-#include "app/MainFrame.h"
-#include "app/TolvaneApp.h"
 #include "app/document/TolvaneCadDoc.h"
+#include "app/document/TolvaneFormHost.h"
 #include "app/document/job/AppJob.h"
 #include "cad/gxCadDocument.h"
 #include "calc/calcCutDepthCheck.h"
@@ -70,7 +69,7 @@ private:
 };
 } // namespace
 
-ToolpathPosForm::ToolpathPosForm(bool framed) : m_framed(framed) {
+ToolpathPosForm::ToolpathPosForm(TolvaneFormHost& host, bool framed) : m_host(host), m_framed(framed) {
     const mcMaterialBlock& block = GetAppMaterialBlock();
     m_zOrigin = block.GetZOrigin();
     m_thickness = block.GetThickness();
@@ -159,7 +158,7 @@ bool ToolpathPosForm::OnInitDialog() {
     UpdateData(true);
     m_opening = CurrentState();
     m_openingValid = true;
-    m_materialDisplay = std::make_unique<TolvaneApp::MaterialDisplay>();
+    m_materialDisplay = std::make_unique<TolvaneMaterialDisplay>();
     return true;
 }
 
@@ -268,11 +267,10 @@ void ToolpathPosForm::OnOK() {
         document->ResetSimulation();
 
     const int next = m_nextCommand;
-    TolvaneApp* app = TolvaneApp::Instance();
-    if (app)
-        app->CloseToolpathForm(); // destroys this form later: no members after this point
-    if (next != 0 && app && app->GetMainFrame())
-        app->GetMainFrame()->PostCommand(next);
+    TolvaneFormHost& host = m_host;
+    host.CloseToolpathForm(); // destroys this form later: no members after this point
+    if (next != 0)
+        host.PostCommand(next);
     if (simulationReset && document == GetAppTolvaneCadDoc())
         document->SimulateToolpath();
     // Stored toolpaths were made for the old zero or heights: say so, or list those that now cut
@@ -299,7 +297,6 @@ void ToolpathPosForm::OnCancel() {
             block.SetThickness(m_opening.thickness);
         block.SetZOrigin(m_opening.zOrigin);
     }
-    if (TolvaneApp* app = TolvaneApp::Instance())
-        app->CloseToolpathForm();
+    m_host.CloseToolpathForm();
     RedrawApp3dView();
 }

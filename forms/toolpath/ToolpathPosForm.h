@@ -10,7 +10,7 @@
 // is at the centre keeps it unless the user picks another, and any change of where Z zero lies
 // (or of the thickness while Z zero is not on the surface) counts as moving the zero, which the
 // stored toolpaths' depth check is told about.
-#include "app/TolvaneApp.h"
+#include "app/document/TolvaneMaterialDisplay.h"
 #include "calc/calcMaterialSetup.h"
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcToolpathPosData.h"
@@ -18,6 +18,7 @@
 
 #include <memory>
 
+class TolvaneFormHost;
 class Archive;
 class QRadioButton;
 class utXPGroupBox;
@@ -63,7 +64,7 @@ public:
     // edit, job units.
     static constexpr double kThicknessChangeTolerance = 0.001;
 
-    explicit ToolpathPosForm(bool framed);
+    ToolpathPosForm(TolvaneFormHost& host, bool framed);
 
     // The project's "ToolpathPosData" stream of the default position data (read in the job's
     // units); a stream of another version throws and leaves the default as it was.
@@ -87,6 +88,7 @@ public:
     const ToolpathPosChanges& GetLastChanges() const { return m_lastChanges; }
 
 private:
+    TolvaneFormHost& m_host;
     calcMaterialSetupState CurrentState() const;
     void OnZOriginClicked(int zOrigin);
     void OnThicknessChanged();
@@ -105,5 +107,5 @@ private:
     bool m_openingValid = false;
     bool m_editing = false;
     ToolpathPosChanges m_lastChanges;
-    std::unique_ptr<TolvaneApp::MaterialDisplay> m_materialDisplay; // while the form is open
+    std::unique_ptr<TolvaneMaterialDisplay> m_materialDisplay; // while the form is open
 };

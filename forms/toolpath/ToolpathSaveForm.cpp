@@ -1,6 +1,6 @@
 #include "forms/toolpath/ToolpathSaveForm.h"
 
-#include "app/TolvaneApp.h"
+#include "app/document/TolvaneFormHost.h"
 #include "app/document/job/AppJob.h"
 #include "cad/gxCadDocument.h"
 #include "forms/toolpath/uiMachiningTemplateDialog.h"
@@ -44,10 +44,10 @@ bool SameTool(const mcToolpath* a, const mcToolpath* b) {
 }
 } // namespace
 
-ToolpathSaveForm::ToolpathSaveForm(mcToolpathManager& toolpaths, const utParameterList* parameters,
-                                   bool framed)
+ToolpathSaveForm::ToolpathSaveForm(TolvaneFormHost& host, mcToolpathManager& toolpaths,
+                                   const utParameterList* parameters, bool framed)
     : mcToolpathSaver(toolpaths, mcToolpathSaverOptions{false, {}, {}, {}, parameters, true}),
-      mcToolpathMonitor(&toolpaths), m_framed(framed) {}
+      mcToolpathMonitor(&toolpaths), m_host(host), m_framed(framed) {}
 
 void ToolpathSaveForm::CreateControls() {
     auto* layout = new QVBoxLayout(this);
@@ -78,10 +78,7 @@ void ToolpathSaveForm::CreateControls() {
         s_outputVisible = !s_outputVisible;
         UpdateControls();
     });
-    connect(close, &QPushButton::clicked, this, [] {
-        if (TolvaneApp* app = TolvaneApp::Instance())
-            app->CloseToolpathForm();
-    });
+    connect(close, &QPushButton::clicked, this, [this] { m_host.CloseToolpathForm(); });
 }
 
 bool ToolpathSaveForm::OnInitDialog() {

@@ -7,6 +7,7 @@
 #include "forms/toolpath/mcToolpathSaver.h"
 #include "machining/mcToolpathMonitor.h"
 
+class TolvaneFormHost;
 class QCheckBox;
 class QLabel;
 class QPlainTextEdit;
@@ -34,7 +35,8 @@ public:
     static constexpr int kDialogId = 207;
     static constexpr int kTitleStringId = 142;
 
-    ToolpathSaveForm(mcToolpathManager& toolpaths, const utParameterList* parameters, bool framed);
+    ToolpathSaveForm(TolvaneFormHost& host, mcToolpathManager& toolpaths, const utParameterList* parameters,
+                     bool framed);
 
     void CreateControls() override;
     bool OnInitDialog() override;
@@ -69,6 +71,7 @@ public:
     static void SetOutputVisible(bool on) { s_outputVisible = on; }
 
 private:
+    TolvaneFormHost& m_host;
     static inline bool s_outputVisible = false;
 
     bool m_framed;

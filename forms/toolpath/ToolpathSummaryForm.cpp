@@ -1,6 +1,6 @@
 #include "forms/toolpath/ToolpathSummaryForm.h"
 
-#include "app/TolvaneApp.h"
+#include "app/document/TolvaneFormHost.h"
 #include "forms/toolpath/uiMachiningTemplateDialog.h"
 #include "machining/mcToolData.h"
 #include "machining/mcToolpathManager.h"
@@ -29,8 +29,8 @@ QLabel* SummaryBold(QLabel* label) {
 }
 } // namespace
 
-ToolpathSummaryForm::ToolpathSummaryForm(mcToolpathManager& toolpaths, bool framed)
-    : mcToolpathMonitor(&toolpaths), m_toolpaths(toolpaths), m_framed(framed),
+ToolpathSummaryForm::ToolpathSummaryForm(TolvaneFormHost& host, mcToolpathManager& toolpaths, bool framed)
+    : mcToolpathMonitor(&toolpaths), m_host(host), m_toolpaths(toolpaths), m_framed(framed),
       m_settings(LoadEstimateSettings()) {}
 
 void ToolpathSummaryForm::CreateControls() {
@@ -135,6 +135,5 @@ void ToolpathSummaryForm::OnClose() {
     if (!UpdateControls())
         return;
     SaveEstimateSettings(m_settings);
-    if (TolvaneApp* app = TolvaneApp::Instance())
-        app->CloseToolpathForm();
+    m_host.CloseToolpathForm();
 }

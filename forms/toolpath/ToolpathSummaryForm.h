@@ -6,6 +6,7 @@
 #include "machining/mcToolpathMonitor.h"
 #include "util/gui/utTaskPanelDlg.h"
 
+class TolvaneFormHost;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -30,7 +31,7 @@ public:
     static constexpr int kDialogId = 231;
     static constexpr int kTitleStringId = 182;
 
-    ToolpathSummaryForm(mcToolpathManager& toolpaths, bool framed);
+    ToolpathSummaryForm(TolvaneFormHost& host, mcToolpathManager& toolpaths, bool framed);
 
     void CreateControls() override;
     bool OnInitDialog() override;
@@ -45,6 +46,7 @@ public:
     void OnToolpathChanged(mcToolpath*) override { FillTimes(); }
 
 private:
+    TolvaneFormHost& m_host;
     // Takes the entered values; "Close" is usable only with a rapid rate above 0 and a scale
     // factor of at least 1.
     void TakeValues();

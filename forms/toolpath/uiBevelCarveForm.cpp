@@ -46,8 +46,8 @@ calcFormSettings PrismSettings(const utJobContext& job) {
 
 } // namespace
 
-uiBevelCarveForm::uiBevelCarveForm(bool showGroupBoxes)
-    : uiMachiningTemplateDialog(showGroupBoxes), m_job(utJobContext::FromApp()), m_record(m_job) {
+uiBevelCarveForm::uiBevelCarveForm(TolvaneFormHost& host, bool showGroupBoxes)
+    : uiMachiningTemplateDialog(host, showGroupBoxes), m_job(utJobContext::FromApp()), m_record(m_job) {
     m_sequencing.SetPreset(mcSequencingData::kPresetAll);
     ValidateDefaultToolpathPosData(GetAppMaterialBlock(), m_job, &utDefaultDiagnosticSink());
     m_posData = GetDefaultToolpathPosData(m_job);

@@ -39,7 +39,7 @@ public:
     static constexpr int kDialogId = 564;
     static constexpr int kTitleStringId = 703;
 
-    explicit uiBevelCarveForm(bool showGroupBoxes = true);
+    explicit uiBevelCarveForm(TolvaneFormHost& host, bool showGroupBoxes = true);
     ~uiBevelCarveForm() override;
 
     bool OnInitDialog() override;

@@ -46,8 +46,8 @@ std::vector<int> DrillToolTypes() {
 
 } // namespace
 
-uiDrillForm::uiDrillForm(bool showGroupBoxes)
-    : uiMachiningTemplateDialog(showGroupBoxes), m_job(utJobContext::FromApp()), m_record(m_job) {
+uiDrillForm::uiDrillForm(TolvaneFormHost& host, bool showGroupBoxes)
+    : uiMachiningTemplateDialog(host, showGroupBoxes), m_job(utJobContext::FromApp()), m_record(m_job) {
     m_sequencing.SetPreset(mcSequencingData::kPresetAll);
     ValidateDefaultToolpathPosData(GetAppMaterialBlock(), m_job, &utDefaultDiagnosticSink());
     m_posData = GetDefaultToolpathPosData(m_job);

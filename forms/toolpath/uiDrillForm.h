@@ -44,7 +44,7 @@ public:
     static constexpr int kDialogId = 278;
     static constexpr int kTitleStringId = 355;
 
-    explicit uiDrillForm(bool showGroupBoxes = true);
+    explicit uiDrillForm(TolvaneFormHost& host, bool showGroupBoxes = true);
     ~uiDrillForm() override;
 
     bool OnInitDialog() override;

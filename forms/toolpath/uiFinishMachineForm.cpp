@@ -56,8 +56,8 @@ calcFormSettings FinishingSettings(const utJobContext& job) {
 
 } // namespace
 
-uiFinishMachineForm::uiFinishMachineForm(bool showGroupBoxes)
-    : uiMachiningTemplateDialog(showGroupBoxes), m_job(utJobContext::FromApp()), m_record(m_job) {
+uiFinishMachineForm::uiFinishMachineForm(TolvaneFormHost& host, bool showGroupBoxes)
+    : uiMachiningTemplateDialog(host, showGroupBoxes), m_job(utJobContext::FromApp()), m_record(m_job) {
     ValidateDefaultToolpathPosData(GetAppMaterialBlock(), m_job, &utDefaultDiagnosticSink());
     m_posData = GetDefaultToolpathPosData(m_job);
     m_record.PreserveArcs = false;

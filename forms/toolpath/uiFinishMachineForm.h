@@ -59,7 +59,7 @@ public:
     static constexpr int kDialogId = 530;
     static constexpr int kTitleStringId = 572;
 
-    explicit uiFinishMachineForm(bool showGroupBoxes = true);
+    explicit uiFinishMachineForm(TolvaneFormHost& host, bool showGroupBoxes = true);
     ~uiFinishMachineForm() override;
 
     bool OnInitDialog() override;

@@ -60,8 +60,8 @@ void ShowStartPoints(bool show) {
 
 } // namespace
 
-uiFlutingForm::uiFlutingForm(bool showGroupBoxes)
-    : uiMachiningTemplateDialog(showGroupBoxes), m_job(utJobContext::FromApp()), m_record(m_job) {
+uiFlutingForm::uiFlutingForm(TolvaneFormHost& host, bool showGroupBoxes)
+    : uiMachiningTemplateDialog(host, showGroupBoxes), m_job(utJobContext::FromApp()), m_record(m_job) {
     m_sequencing.SetPreset(mcSequencingData::kPresetAll);
     ValidateDefaultToolpathPosData(GetAppMaterialBlock(), m_job, &utDefaultDiagnosticSink());
     m_posData = GetDefaultToolpathPosData(m_job);

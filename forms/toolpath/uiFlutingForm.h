@@ -52,7 +52,7 @@ public:
     static constexpr int kDialogId = 565;
     static constexpr int kTitleStringId = 707;
 
-    explicit uiFlutingForm(bool showGroupBoxes = true);
+    explicit uiFlutingForm(TolvaneFormHost& host, bool showGroupBoxes = true);
     ~uiFlutingForm() override;
 
     bool OnInitDialog() override;

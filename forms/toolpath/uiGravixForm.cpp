@@ -84,8 +84,8 @@ calcFormSettings GravixSettings() {
 }
 } // namespace
 
-uiGravixForm::uiGravixForm(bool showGroupBoxes)
-    : uiMachiningTemplateDialog(showGroupBoxes), m_job(utJobContext::FromApp()), m_record(m_job),
+uiGravixForm::uiGravixForm(TolvaneFormHost& host, bool showGroupBoxes)
+    : uiMachiningTemplateDialog(host, showGroupBoxes), m_job(utJobContext::FromApp()), m_record(m_job),
       m_flatArea(m_job) {
     m_sequencing.SetPreset(mcSequencingData::kPresetAll);
     ValidateDefaultToolpathPosData(GetAppMaterialBlock(), m_job, &utDefaultDiagnosticSink());

@@ -39,7 +39,7 @@ public:
     static constexpr int kDialogId = 250;
     static constexpr int kTitleStringId = 117;
 
-    explicit uiGravixForm(bool showGroupBoxes = true);
+    explicit uiGravixForm(TolvaneFormHost& host, bool showGroupBoxes = true);
     ~uiGravixForm() override;
 
     bool OnInitDialog() override;

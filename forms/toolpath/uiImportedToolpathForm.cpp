@@ -1,6 +1,6 @@
 #include "forms/toolpath/uiImportedToolpathForm.h"
 
-#include "app/TolvaneApp.h"
+#include "app/document/TolvaneFormHost.h"
 #include "app/document/job/AppJob.h"
 #include "cad/gxCadDocument.h"
 #include "calc/calcCutThrough.h"
@@ -49,8 +49,8 @@ std::vector<int> ImportedToolTypes() {
 
 } // namespace
 
-uiImportedToolpathForm::uiImportedToolpathForm(bool showGroupBoxes)
-    : m_job(utJobContext::FromApp()), m_posData(m_job), m_jobDefault(m_job),
+uiImportedToolpathForm::uiImportedToolpathForm(TolvaneFormHost& host, bool showGroupBoxes)
+    : m_host(host), m_job(utJobContext::FromApp()), m_posData(m_job), m_jobDefault(m_job),
       m_showGroupBoxes(showGroupBoxes) {
     ValidateDefaultToolpathPosData(GetAppMaterialBlock(), m_job, &utDefaultDiagnosticSink());
     m_posData = GetDefaultToolpathPosData(m_job);
@@ -115,10 +115,7 @@ void uiImportedToolpathForm::CreateControls() {
     });
     connect(edit, &QPushButton::clicked, this, [this] { OnEditTool(); });
     connect(apply, &QPushButton::clicked, this, [this] { OnApply(); });
-    connect(close, &QPushButton::clicked, this, [] {
-        if (TolvaneApp* app = TolvaneApp::Instance())
-            app->CloseToolpathForm();
-    });
+    connect(close, &QPushButton::clicked, this, [this] { m_host.CloseToolpathForm(); });
 }
 
 bool uiImportedToolpathForm::LoadFromToolpath(mcToolpath* toolpath) {
@@ -251,6 +248,5 @@ void uiImportedToolpathForm::OnApply() {
         RedrawApp3dView();
     }
     // The program has no preview form yet: the toolbox goes back to its commands.
-    if (TolvaneApp* app = TolvaneApp::Instance())
-        app->CloseToolpathForm();
+    m_host.CloseToolpathForm();
 }

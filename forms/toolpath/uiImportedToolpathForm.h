@@ -10,6 +10,7 @@
 
 #include <memory>
 
+class TolvaneFormHost;
 class mcTool;
 class mcToolpath;
 class utXPGroupBox;
@@ -41,7 +42,7 @@ public:
     static constexpr int kDialogId = 345;
     static constexpr int kTitleStringId = 379;
 
-    explicit uiImportedToolpathForm(bool showGroupBoxes = true);
+    uiImportedToolpathForm(TolvaneFormHost& host, bool showGroupBoxes = true);
     ~uiImportedToolpathForm() override;
 
     void CreateControls() override;
@@ -61,6 +62,7 @@ public:
     bool PositionDiffers() const { return m_posDataDiffers; }
 
 private:
+    TolvaneFormHost& m_host;
     utJobContext m_job;
     mcToolpathPosData m_posData;
     mcToolpathPosData m_jobDefault;

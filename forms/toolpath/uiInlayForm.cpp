@@ -2,9 +2,7 @@
 
 #include "forms/toolpath/uiStrategyPictures.h"
 
-#include "app/MainFrame.h"
-#include "app/TolvaneApp.h"
-#include "app/TolvaneAppToolbox.h"
+#include "app/document/TolvaneFormHost.h"
 #include "app/document/job/AppJob.h"
 #include "forms/toolpath/ToolpathPosForm.h"
 #include "forms/toolpath/uiMachiningTemplateDialog.h"
@@ -31,7 +29,8 @@ bool HasMaterialThickness() {
 
 } // namespace
 
-uiInlayForm::uiInlayForm(bool showGroupBox) : m_showGroupBox(showGroupBox) {}
+uiInlayForm::uiInlayForm(TolvaneFormHost& host, bool showGroupBox)
+    : m_host(host), m_showGroupBox(showGroupBox) {}
 
 void uiInlayForm::CreateControls() {
     auto* layout = new QVBoxLayout(this);
@@ -77,10 +76,7 @@ void uiInlayForm::CreateControls() {
     connect(stepped, &QPushButton::clicked, this, [this] { OnProfileButton(PROFILE_STEPPED_MALE_INLAY); });
     connect(hole, &QPushButton::clicked, this, [this] { OnProfileButton(PROFILE_FEMALE_INLAY); });
     connect(pocket, &QPushButton::clicked, this, [this] { OnPocketButton(); });
-    connect(close, &QPushButton::clicked, this, [] {
-        if (TolvaneApp* app = TolvaneApp::Instance())
-            app->CloseToolpathForm();
-    });
+    connect(close, &QPushButton::clicked, this, [this] { m_host.CloseToolpathForm(); });
 }
 
 bool uiInlayForm::OnInitDialog() {
@@ -104,7 +100,7 @@ bool uiInlayForm::CanOpenForm() {
 void uiInlayForm::OnProfileButton(int mode) {
     if (!CanOpenForm() || !HasMaterialThickness())
         return;
-    uiProfileMachineForm::Show(new uiProfileMachineForm(mode, true));
+    uiProfileMachineForm::Show(new uiProfileMachineForm(m_host, mode, true));
 }
 
 void uiInlayForm::OnPocketButton() {
@@ -112,16 +108,17 @@ void uiInlayForm::OnPocketButton() {
         return;
     const bool groupBoxes = !utIsKeyDown(VK_CONTROL);
     if (HasMaterialThickness()) {
-        auto* form = new uiPocketMachineForm(POCKET_INLAY, groupBoxes);
+        auto* form = new uiPocketMachineForm(m_host, POCKET_INLAY, groupBoxes);
         const int caption = form->GetCaptionStringId();
         const int bitmap = form->GetBitmapId();
-        uiMachiningTemplateDialog::ShowInToolpathToolbox(form, uiPocketMachineForm::kDialogId, caption,
-                                                         bitmap);
+        uiMachiningTemplateDialog::ShowInToolpathToolbox(m_host, form, uiPocketMachineForm::kDialogId,
+                                                         caption, bitmap);
         return;
     }
     // The material first; it then opens the plain pocket form.
-    auto* setup = new ToolpathPosForm(groupBoxes);
+    auto* setup = new ToolpathPosForm(m_host, groupBoxes);
     setup->SetNextCommand(kInlayPocketCommand);
-    uiMachiningTemplateDialog::ShowInToolpathToolbox(
-        setup, ToolpathPosForm::kDialogId, ToolpathPosForm::kTitleStringId, ToolpathPosForm::kDialogId);
+    uiMachiningTemplateDialog::ShowInToolpathToolbox(m_host, setup, ToolpathPosForm::kDialogId,
+                                                     ToolpathPosForm::kTitleStringId,
+                                                     ToolpathPosForm::kDialogId);
 }

@@ -5,6 +5,7 @@
 // profile buttons do nothing and the pocket button opens the material setup first.
 #include "util/gui/utTaskPanelDlg.h"
 
+class TolvaneFormHost;
 class utXPGroupBox;
 
 enum uiInlayFormControl : int {
@@ -35,7 +36,7 @@ public:
     static constexpr int kDialogId = 562;
     static constexpr int kTitleStringId = 687;
 
-    explicit uiInlayForm(bool showGroupBox = true);
+    uiInlayForm(TolvaneFormHost& host, bool showGroupBox = true);
 
     void CreateControls() override;
     bool OnInitDialog() override;
@@ -45,6 +46,7 @@ public:
     void OnPocketButton();
 
 private:
+    TolvaneFormHost& m_host;
     // False (beeping without a document) when nothing may open now.
     static bool CanOpenForm();
 

@@ -1,8 +1,6 @@
 #include "forms/toolpath/uiMachiningTemplateDialog.h"
 
-#include "app/MainFrame.h"
-#include "app/TolvaneApp.h"
-#include "app/TolvaneAppToolbox.h"
+#include "app/document/TolvaneFormHost.h"
 #include "app/document/job/AppJob.h"
 #include "cad/gxCadDocument.h"
 #include "cad/gxSelectionList.h"
@@ -121,8 +119,8 @@ void uiRunVectorSelector(gxCadDocument& document, gxGeometryFilter& filter) {
     gxGeometryFilter::ReportHiddenLayers(result, &utDefaultDiagnosticSink());
 }
 
-uiMachiningTemplateDialog::uiMachiningTemplateDialog(bool showGroupBoxes)
-    : m_showGroupBoxes(showGroupBoxes), m_filter(utJobContext::FromApp()) {
+uiMachiningTemplateDialog::uiMachiningTemplateDialog(TolvaneFormHost& host, bool showGroupBoxes)
+    : m_host(host), m_showGroupBoxes(showGroupBoxes), m_filter(utJobContext::FromApp()) {
     if (gxCadDocument* document = GetAppCadDocument())
         if (gxSelectionList* selection = document->GetSelectionList())
             Attach(selection);
@@ -249,7 +247,6 @@ void uiMachiningTemplateDialog::OnCalculate() {
         return;
     if (!CheckCalculation())
         return;
-    TolvaneApp* app = TolvaneApp::Instance();
     bool openPreview = false;
     {
         utWorkingFlag working(nullptr, this);
@@ -260,14 +257,14 @@ void uiMachiningTemplateDialog::OnCalculate() {
         if (!toolpath)
             return;
         SaveSettings();
-        openPreview = app && app->ShowCalculatedToolpath(ctrlHeld);
+        openPreview = m_host.ShowCalculatedToolpath(ctrlHeld);
         const GUID recordId = GetRecordToolpathId();
         if (utUuidIsNil(&recordId))
             SetRecordToolpathId(toolpath->GetId());
     }
     // The preview form takes this form's place (this form goes at the next event loop turn).
     if (openPreview)
-        app->OpenSimulationForm();
+        m_host.OpenSimulationForm();
 }
 
 void uiMachiningTemplateDialog::OnSelectorButton() {
@@ -298,25 +295,13 @@ bool uiMachiningTemplateDialog::ChooseTool(const std::vector<int>& allowedTypes,
 }
 
 void uiMachiningTemplateDialog::OnClose() {
-    if (TolvaneApp* app = TolvaneApp::Instance())
-        app->CloseToolpathForm();
+    m_host.CloseToolpathForm();
 }
 
-bool uiMachiningTemplateDialog::ShowInToolpathToolbox(utTaskPanelDlg* form, int dialogId, int titleStringId,
-                                                      int iconId) {
-    std::unique_ptr<utTaskPanelDlg> owned(form);
-    TolvaneApp* app = TolvaneApp::Instance();
-    MainFrame* frame = app ? app->GetMainFrame() : nullptr;
-    TolvaneAppToolbox* toolbox = frame ? frame->ToolpathToolbox() : nullptr;
-    if (!owned || !toolbox || !toolbox->Clear())
-        return false;
-    frame->ShowToolpathCommands(false);
-    toolbox->SetFormIcon(iconId, app->ToolpathFormPicture(iconId));
-    if (!toolbox->ShowForm(owned.get(), dialogId, titleStringId, iconId))
-        return false;
-    owned.release();
-    frame->ShowToolpathsPane(true);
-    return true;
+bool uiMachiningTemplateDialog::ShowInToolpathToolbox(TolvaneFormHost& host, utTaskPanelDlg* form,
+                                                      int dialogId, int titleStringId, int iconId) {
+    return host.ShowToolpathForm(std::unique_ptr<utTaskPanelDlg>(form), dialogId, titleStringId, iconId,
+                                 true);
 }
 
 std::unique_ptr<mcTool> uiMachiningTemplateDialog::LoadDefaultTool(const char* fileName) {

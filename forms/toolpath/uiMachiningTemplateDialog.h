@@ -24,6 +24,7 @@
 #include <vector>
 
 class QLabel;
+class TolvaneFormHost;
 class QPushButton;
 class QVBoxLayout;
 class gxCadDocument;
@@ -88,7 +89,7 @@ class uiMachiningTemplateDialog : public utTaskPanelDlg, public gxSelectionMonit
     Q_OBJECT
 public:
     // Attaches to the open document's selection, if any.
-    explicit uiMachiningTemplateDialog(bool showGroupBoxes);
+    uiMachiningTemplateDialog(TolvaneFormHost& host, bool showGroupBoxes);
     ~uiMachiningTemplateDialog() override;
 
     bool OnInitDialog() override;
@@ -137,7 +138,10 @@ public:
     // Shows a strategy form (or any toolpath form) alone in the toolpath toolbox (a command, or
     // editing a stored toolpath); the toolbox owns it from then on.  False, the form deleted, when
     // the toolbox cannot take it now.
-    static bool ShowInToolpathToolbox(utTaskPanelDlg* form, int dialogId, int titleStringId, int iconId);
+    static bool ShowInToolpathToolbox(TolvaneFormHost& host, utTaskPanelDlg* form, int dialogId,
+                                      int titleStringId, int iconId);
+    // What the form asks of the application.
+    TolvaneFormHost& Host() const { return m_host; }
 
     // The tool of the form's last successful calculation, from its default-tool file in the
     // toolpath-defaults folder (`fileName` such as "Drilling.default"); null when there is none
@@ -196,6 +200,7 @@ private:
 
     static inline bool s_selectorRunning = false;
 
+    TolvaneFormHost& m_host;
     bool m_showGroupBoxes;
     gxGeometryFilter m_filter;
     utXPGroupBox* m_upper = nullptr;

@@ -76,8 +76,8 @@ const int kPocketPictures[] = {kIdPocketPictureConventional, kIdPocketPictureCli
 
 } // namespace
 
-uiPocketMachineForm::uiPocketMachineForm(mcPPD_PocketMode mode, bool showGroupBoxes)
-    : uiMachiningTemplateDialog(showGroupBoxes), m_job(utJobContext::FromApp()), m_record(m_job) {
+uiPocketMachineForm::uiPocketMachineForm(TolvaneFormHost& host, mcPPD_PocketMode mode, bool showGroupBoxes)
+    : uiMachiningTemplateDialog(host, showGroupBoxes), m_job(utJobContext::FromApp()), m_record(m_job) {
     m_record.PocketMode = mode;
     m_sequencing.SetPreset(mcSequencingData::kPresetAll);
     ValidateDefaultToolpathPosData(GetAppMaterialBlock(), m_job, &utDefaultDiagnosticSink());

@@ -77,7 +77,8 @@ public:
     static constexpr int kInlayTitleStringId = 691;
 
     // mode: POCKET_NORMAL or POCKET_INLAY (the female pocket of an inlay).
-    explicit uiPocketMachineForm(mcPPD_PocketMode mode = POCKET_NORMAL, bool showGroupBoxes = true);
+    explicit uiPocketMachineForm(TolvaneFormHost& host, mcPPD_PocketMode mode = POCKET_NORMAL,
+                                 bool showGroupBoxes = true);
     ~uiPocketMachineForm() override;
 
     int GetCaptionStringId() const;

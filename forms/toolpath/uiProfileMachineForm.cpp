@@ -3,6 +3,7 @@
 #include "app/ResourceLibrary.h"
 #include "app/document/TolvaneCadDoc.h"
 #include "app/document/TolvaneCalcSelection.h"
+#include "app/document/TolvaneFormHost.h"
 #include "app/document/TolvaneProjectionModel.h"
 #include "app/document/job/AppJob.h"
 #include "cad/gxCadDocument.h"
@@ -175,11 +176,11 @@ std::vector<int> uiProfileRampPictures(const uiProfileRampChoice& choice) {
     return shown;
 }
 
-uiProfileMachineForm::uiProfileMachineForm(bool showGroupBoxes)
-    : uiProfileMachineForm(PROFILE_NORMAL, showGroupBoxes) {}
+uiProfileMachineForm::uiProfileMachineForm(TolvaneFormHost& host, bool showGroupBoxes)
+    : uiProfileMachineForm(host, PROFILE_NORMAL, showGroupBoxes) {}
 
-uiProfileMachineForm::uiProfileMachineForm(int mode, bool showGroupBoxes)
-    : uiMachiningTemplateDialog(showGroupBoxes), m_records(utJobContext::FromApp()) {
+uiProfileMachineForm::uiProfileMachineForm(TolvaneFormHost& host, int mode, bool showGroupBoxes)
+    : uiMachiningTemplateDialog(host, showGroupBoxes), m_records(utJobContext::FromApp()) {
     m_records.profile.ProfileMode = ProfileModeOf(mode);
     ApplyModeOverrides();
     ValidateDefaultToolpathPosData(GetAppMaterialBlock(), utJobContext::FromApp(),
@@ -190,15 +191,17 @@ uiProfileMachineForm::uiProfileMachineForm(int mode, bool showGroupBoxes)
         uiToolpathText(uiProfileMode(m_records.profile.ProfileMode).nameTemplateId), GetAppToolpathManager());
 }
 
-uiProfileMachineForm::uiProfileMachineForm(std::unique_ptr<uiToolpathDialogData> returned)
-    : uiProfileMachineForm(returned ? returned->GetFormMode() : int(PROFILE_NORMAL), true) {
+uiProfileMachineForm::uiProfileMachineForm(TolvaneFormHost& host,
+                                           std::unique_ptr<uiToolpathDialogData> returned)
+    : uiProfileMachineForm(host, returned ? returned->GetFormMode() : int(PROFILE_NORMAL), true) {
     m_returned = std::move(returned);
 }
 
 bool uiProfileMachineForm::Show(uiProfileMachineForm* form) {
     if (!form)
         return false;
-    return ShowInToolpathToolbox(form, form->GetDialogId(), form->GetCaptionStringId(), form->GetBitmapId());
+    return ShowInToolpathToolbox(form->Host(), form, form->GetDialogId(), form->GetCaptionStringId(),
+                                 form->GetBitmapId());
 }
 
 void uiProfileMachineForm::ApplyModeOverrides() {
@@ -741,7 +744,11 @@ void uiProfileMachineForm::OnEditTabs() {
     std::unique_ptr<uiToolpathDialogData> block =
         uiPackProfileHandOver(m_records, std::move(m_tool), int(m_records.profile.ProfileMode));
     // Clearing the toolbox destroys this form: nothing of it is touched afterwards.
-    uiTabForm::Show(new uiTabForm(std::move(block)));
+    TolvaneFormHost& host = Host();
+    uiTabForm::Show(
+        new uiTabForm(host, std::move(block), [&host](std::unique_ptr<uiToolpathDialogData> back) {
+            uiProfileMachineForm::Show(new uiProfileMachineForm(host, std::move(back)));
+        }));
 }
 
 void uiProfileMachineForm::OnDestroy() {

@@ -133,12 +133,12 @@ public:
     static constexpr int kDialogId = 276;
     static constexpr int kTitleStringId = 348;
 
-    explicit uiProfileMachineForm(bool showGroupBoxes = true);
+    explicit uiProfileMachineForm(TolvaneFormHost& host, bool showGroupBoxes = true);
     // `mode` is the record's ProfileMode (0 profile, 1 male inlay, 2 stepped male inlay, 3
     // female inlay).
-    uiProfileMachineForm(int mode, bool showGroupBoxes);
+    uiProfileMachineForm(TolvaneFormHost& host, int mode, bool showGroupBoxes);
     // Back from the tab form: the settings, toolpath and tool in the block the form handed over.
-    explicit uiProfileMachineForm(std::unique_ptr<uiToolpathDialogData> returned);
+    uiProfileMachineForm(TolvaneFormHost& host, std::unique_ptr<uiToolpathDialogData> returned);
     ~uiProfileMachineForm() override;
 
     bool OnInitDialog() override;

@@ -1,7 +1,7 @@
 #include "forms/toolpath/uiQuickEngraveDialog.h"
 
-#include "app/TolvaneApp.h"
 #include "app/document/TolvaneCadDoc.h"
+#include "app/document/TolvaneFormHost.h"
 #include "app/document/job/AppJob.h"
 #include "cad/gxCadDocument.h"
 #include "cad/gxCadToolpathPreview.h"
@@ -74,16 +74,12 @@ std::vector<int> QuickEngraveToolTypes() {
             ENGRAVING, RADIUSED_ENGRAVING, FORM_TOOL, DIAMOND_DRAG};
 }
 
-z3dGraphicsView* App3dView() {
-    TolvaneApp* app = TolvaneApp::Instance();
-    return app ? app->Get3dView(false) : nullptr;
-}
-
 } // namespace
 
-uiQuickEngraveDialog::uiQuickEngraveDialog(bool showGroupBoxes)
-    : mcToolpathSaver(GetAppToolpathManager(), mcToolpathSaverOptions{}), m_job(utJobContext::FromApp()),
-      m_record(m_job), m_posData(m_job), m_filter(m_job), m_showGroupBoxes(showGroupBoxes) {
+uiQuickEngraveDialog::uiQuickEngraveDialog(TolvaneFormHost& host, bool showGroupBoxes)
+    : mcToolpathSaver(GetAppToolpathManager(), mcToolpathSaverOptions{}), m_host(host),
+      m_job(utJobContext::FromApp()), m_record(m_job), m_posData(m_job), m_filter(m_job),
+      m_showGroupBoxes(showGroupBoxes) {
     m_record.DoEngraving = true;
     m_record.EngravingStepover = 0.0;
     m_record.PreserveArcs = false;
@@ -94,7 +90,7 @@ uiQuickEngraveDialog::uiQuickEngraveDialog(bool showGroupBoxes)
     m_posData = GetDefaultToolpathPosData(m_job);
     m_record.Name = uiProposeToolpathName(NameCounter(), kQuickNameTemplateId, kQuickNameFallback);
     // The engraving shows without the moves between cuts while the form is open.
-    if (z3dGraphicsView* view = App3dView()) {
+    if (z3dGraphicsView* view = m_host.View3d()) {
         m_savedRapids = view->ShowRapidMoves();
         m_savedPlunges = view->ShowPlungeMoves();
         m_savedRetracts = view->ShowRetractMoves();
@@ -109,7 +105,7 @@ uiQuickEngraveDialog::~uiQuickEngraveDialog() = default;
 
 void uiQuickEngraveDialog::OnDestroy() {
     gxSelectionMonitor::Detach();
-    if (z3dGraphicsView* view = App3dView())
+    if (z3dGraphicsView* view = m_host.View3d())
         view->SetMoveDisplay(m_savedRapids, m_savedPlunges, m_savedRetracts, view->ShowFeedMoves());
     RedrawApp3dView();
 }
@@ -236,10 +232,7 @@ void uiQuickEngraveDialog::CreateControls() {
     connect(spin, &utUpDownButtons::Stepped, this, [this](int direction) { StepNoseConePasses(direction); });
     connect(selector, &QPushButton::clicked, this, [this] { OnSelectorButton(); });
     connect(calculate, &QPushButton::clicked, this, [this] { OnCalculate(); });
-    connect(close, &QPushButton::clicked, this, [] {
-        if (TolvaneApp* app = TolvaneApp::Instance())
-            app->CloseToolpathForm();
-    });
+    connect(close, &QPushButton::clicked, this, [this] { m_host.CloseToolpathForm(); });
 }
 
 void uiQuickEngraveDialog::LoadSettings() {
@@ -486,8 +479,7 @@ bool uiQuickEngraveDialog::OnCalculate() {
     SaveSettings();
     // Without a 2D preview the engraving shows in the simulation; the form stays open to save it.
     if (!createPreview)
-        if (TolvaneApp* app = TolvaneApp::Instance())
-            app->ShowCalculatedToolpath(utIsKeyDown(VK_CONTROL));
+        m_host.ShowCalculatedToolpath(utIsKeyDown(VK_CONTROL));
     return true;
 }
 

@@ -13,6 +13,7 @@
 
 #include <memory>
 
+class TolvaneFormHost;
 class mcTool;
 class uiToolpathNameCounter;
 class utXPGroupBox;
@@ -72,7 +73,7 @@ public:
     static constexpr int kDialogId = 427;
     static constexpr int kTitleStringId = 497;
 
-    explicit uiQuickEngraveDialog(bool showGroupBoxes = true);
+    uiQuickEngraveDialog(TolvaneFormHost& host, bool showGroupBoxes = true);
     ~uiQuickEngraveDialog() override;
 
     void CreateControls() override;
@@ -110,6 +111,7 @@ protected:
     void OnSaveButton() override { OnSaveToolpath(); }
 
 private:
+    TolvaneFormHost& m_host;
     void LoadSettings();
     void SaveSettings();
     void StepNoseConePasses(int direction);

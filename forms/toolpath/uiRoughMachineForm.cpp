@@ -98,8 +98,8 @@ std::vector<std::unique_ptr<mcToolpath>> uiTake3dToolpath(calc3dResult result, c
     return toolpaths;
 }
 
-uiRoughMachineForm::uiRoughMachineForm(bool showGroupBoxes)
-    : uiMachiningTemplateDialog(showGroupBoxes), m_job(utJobContext::FromApp()), m_record(m_job) {
+uiRoughMachineForm::uiRoughMachineForm(TolvaneFormHost& host, bool showGroupBoxes)
+    : uiMachiningTemplateDialog(host, showGroupBoxes), m_job(utJobContext::FromApp()), m_record(m_job) {
     ValidateDefaultToolpathPosData(GetAppMaterialBlock(), m_job, &utDefaultDiagnosticSink());
     m_posData = GetDefaultToolpathPosData(m_job);
     m_record.Name = uiProposeToolpathName(NameCounter(), kRoughNameTemplateId, kRoughNameFallback);

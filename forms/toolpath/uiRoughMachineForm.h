@@ -56,7 +56,7 @@ public:
     static constexpr int kDialogId = 531;
     static constexpr int kTitleStringId = 575;
 
-    explicit uiRoughMachineForm(bool showGroupBoxes = true);
+    explicit uiRoughMachineForm(TolvaneFormHost& host, bool showGroupBoxes = true);
     ~uiRoughMachineForm() override;
 
     bool OnInitDialog() override;

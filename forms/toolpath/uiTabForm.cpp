@@ -1,13 +1,10 @@
 #include "forms/toolpath/uiTabForm.h"
 
-#include "app/MainFrame.h"
-#include "app/TolvaneApp.h"
-#include "app/TolvaneAppToolbox.h"
+#include "app/document/TolvaneFormHost.h"
 #include "app/document/job/AppJob.h"
 #include "cad/gxCadContour.h"
 #include "cad/gxCadDocument.h"
 #include "cad/gxSelectionList.h"
-#include "forms/toolpath/uiProfileMachineForm.h"
 #include "forms/toolpath/uiTabFormSteps.h"
 #include "forms/toolpath/uiToolpathDialogData.h"
 #include "forms/toolpath/uiToolpathTexts.h"
@@ -48,8 +45,9 @@ bool NothingSelected() {
 
 } // namespace
 
-uiTabForm::uiTabForm(std::unique_ptr<uiToolpathDialogData> block)
-    : m_block(std::move(block)), m_tabs(utJobContext::FromApp()) {}
+uiTabForm::uiTabForm(TolvaneFormHost& host, std::unique_ptr<uiToolpathDialogData> block, HandBack handBack)
+    : m_host(host), m_block(std::move(block)), m_handBack(std::move(handBack)),
+      m_tabs(utJobContext::FromApp()) {}
 
 uiTabForm::~uiTabForm() = default;
 
@@ -167,26 +165,19 @@ void uiTabForm::OnDeleteAllTabs() {
 }
 
 void uiTabForm::OnClose() {
-    TolvaneApp* app = TolvaneApp::Instance();
-    if (!m_block) {
-        if (app)
-            app->CloseToolpathForm();
+    if (!m_block || !m_handBack) {
+        m_host.CloseToolpathForm();
         return;
     }
-    // The profile form takes the block back; this form goes when the toolbox is cleared.
-    uiProfileMachineForm::Show(new uiProfileMachineForm(std::move(m_block)));
+    // The form the block came from takes it back; this form goes when the toolbox is cleared, so
+    // the hand-back runs from here, not from the member.
+    const HandBack handBack = std::move(m_handBack);
+    handBack(std::move(m_block));
 }
 
 bool uiTabForm::Show(uiTabForm* form) {
-    std::unique_ptr<uiTabForm> owned(form);
-    TolvaneApp* app = TolvaneApp::Instance();
-    MainFrame* frame = app ? app->GetMainFrame() : nullptr;
-    TolvaneAppToolbox* toolbox = frame ? frame->ToolpathToolbox() : nullptr;
-    if (!owned || !toolbox || !toolbox->Clear())
+    if (!form)
         return false;
-    if (!toolbox->ShowForm(owned.get(), kDialogId, kTitleStringId, kDialogId))
-        return false;
-    owned.release();
-    frame->ShowToolpathsPane(true);
-    return true;
+    return form->m_host.ShowToolpathForm(std::unique_ptr<utTaskPanelDlg>(form), kDialogId, kTitleStringId,
+                                         kDialogId, false);
 }

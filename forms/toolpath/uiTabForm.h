@@ -6,8 +6,10 @@
 #include "machining/mcTabFormData.h"
 #include "util/gui/utTaskPanelDlg.h"
 
+#include <functional>
 #include <memory>
 
+class TolvaneFormHost;
 class uiToolpathDialogData;
 
 enum uiTabFormControl : int {
@@ -31,8 +33,11 @@ public:
     static constexpr int kDialogId = 275;
     static constexpr int kTitleStringId = 347;
 
-    // The block (may be null) is the profile form's; the form owns it.
-    explicit uiTabForm(std::unique_ptr<uiToolpathDialogData> block);
+    // Takes the block back to the form it came from.
+    using HandBack = std::function<void(std::unique_ptr<uiToolpathDialogData> block)>;
+    // The block (may be null) is the profile form's; the form owns it, and Close gives it to
+    // `handBack` (without either, Close leaves the toolbox to its commands).
+    uiTabForm(TolvaneFormHost& host, std::unique_ptr<uiToolpathDialogData> block, HandBack handBack = {});
     ~uiTabForm() override;
 
     void CreateControls() override;
@@ -52,6 +57,8 @@ public:
     static bool Show(uiTabForm* form);
 
 private:
+    TolvaneFormHost& m_host;
     std::unique_ptr<uiToolpathDialogData> m_block;
+    HandBack m_handBack;
     mcTabFormData m_tabs;
 };

@@ -1,8 +1,7 @@
 #include "forms/toolpath/uiTemplateMissingLayersDialog.h"
 
-#include "app/MainFrame.h"
-#include "app/TolvaneApp.h"
 #include "app/document/TolvaneCadDoc.h"
+#include "app/document/TolvaneFormHost.h"
 #include "app/document/job/AppJob.h"
 #include "machining/mcToolpathManager.h"
 #include "util/utAppServices.h"
@@ -100,7 +99,7 @@ const QString kTemplateSuffix = QStringLiteral("ToolpathTemplate");
 
 class ToolpathTemplateCommands : public CommandTarget {
 public:
-    explicit ToolpathTemplateCommands(TolvaneApp& app) : m_app(app) {}
+    explicit ToolpathTemplateCommands(TolvaneFormHost& host) : m_host(host) {}
 
     bool UpdateCommand(int id, CommandUpdate& update) override {
         return UpdateFromMap(this, Map(), id, update);
@@ -116,10 +115,12 @@ private:
         return map;
     }
 
-    void OnUpdateTemplate(CommandUpdate& update) { update.Enable(!IsAppWorking() && m_app.HasCadDoc()); }
+    void OnUpdateTemplate(CommandUpdate& update) {
+        update.Enable(!IsAppWorking() && m_host.OpenDocument() != nullptr);
+    }
 
     void OnTemplate(int id) {
-        TolvaneCadDoc* document = m_app.GetTolvaneCadDoc();
+        TolvaneCadDoc* document = m_host.OpenDocument();
         if (IsAppWorking() || !document)
             return;
         utFileDialogOptions options;
@@ -129,7 +130,7 @@ private:
         options.mode = loading ? utFileDialogOptions::Mode::Open : utFileDialogOptions::Mode::Save;
         options.caption =
             loading ? QStringLiteral("Load Toolpath Template") : QStringLiteral("Save Toolpath Template");
-        const QString path = utGetUiHooks().ChooseFile(m_app.GetMainFrame(), options);
+        const QString path = utGetUiHooks().ChooseFile(m_host.DialogParent(), options);
         if (path.isEmpty())
             return;
         mcToolpathManager& toolpaths = GetAppToolpathManager();
@@ -146,14 +147,14 @@ private:
         RedrawApp3dView();
     }
 
-    TolvaneApp& m_app;
+    TolvaneFormHost& m_host;
 };
 
 } // namespace
 
-void uiRegisterToolpathTemplateCommands(TolvaneApp& app) {
-    calcAppMissingLayersPrompt() = [&app](const QStringList& missing) {
-        return uiAskMissingTemplateLayers(missing, app.GetMainFrame());
+void uiRegisterToolpathTemplateCommands(TolvaneFormHost& host) {
+    calcAppMissingLayersPrompt() = [&host](const QStringList& missing) {
+        return uiAskMissingTemplateLayers(missing, host.DialogParent());
     };
-    app.RegisterCommands(std::make_unique<ToolpathTemplateCommands>(app));
+    host.RegisterCommands(std::make_unique<ToolpathTemplateCommands>(host));
 }

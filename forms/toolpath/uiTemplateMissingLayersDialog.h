@@ -14,7 +14,7 @@
 #include <map>
 
 class QWidget;
-class TolvaneApp;
+class TolvaneFormHost;
 
 enum uiTemplateMissingLayersControl : int {
     kIdMissingLayersOk = 1,
@@ -59,4 +59,4 @@ private:
 mcMissingLayersAnswer uiAskMissingTemplateLayers(const QStringList& missingLayers, QWidget* parent);
 
 // Registers the missing-layers question with the loader and the three template commands.
-void uiRegisterToolpathTemplateCommands(TolvaneApp& app);
+void uiRegisterToolpathTemplateCommands(TolvaneFormHost& host);

@@ -78,8 +78,8 @@ std::vector<int> TextureToolTypes() {
 
 } // namespace
 
-uiTextureForm::uiTextureForm(bool showGroupBoxes)
-    : uiMachiningTemplateDialog(showGroupBoxes), m_job(utJobContext::FromApp()), m_record(m_job) {
+uiTextureForm::uiTextureForm(TolvaneFormHost& host, bool showGroupBoxes)
+    : uiMachiningTemplateDialog(host, showGroupBoxes), m_job(utJobContext::FromApp()), m_record(m_job) {
     ValidateDefaultToolpathPosData(GetAppMaterialBlock(), m_job, &utDefaultDiagnosticSink());
     m_posData = GetDefaultToolpathPosData(m_job);
     m_record.Name = uiProposeToolpathName(NameCounter(), kTextureNameTemplateId, kTextureNameFallback);

@@ -54,7 +54,7 @@ public:
     static constexpr int kDialogId = 274;
     static constexpr int kTitleStringId = 333;
 
-    explicit uiTextureForm(bool showGroupBoxes = true);
+    explicit uiTextureForm(TolvaneFormHost& host, bool showGroupBoxes = true);
     ~uiTextureForm() override;
 
     bool OnInitDialog() override;

@@ -1,8 +1,7 @@
 #include "forms/toolpath/uiToolpathForms.h"
 
-#include "app/MainFrame.h"
-#include "app/TolvaneApp.h"
 #include "app/document/TolvaneCadDoc.h"
+#include "app/document/TolvaneFormHost.h"
 #include "app/document/job/AppJob.h"
 #include "calc/calc3dMachining.h"
 #include "calc/calcEditingForms.h"
@@ -38,39 +37,39 @@
 
 namespace {
 // A 3D form behind its command, and a stored toolpath of its kind opened again on its own values.
-template <class Form> void RegisterModelForm(TolvaneApp& app, int commandId, const char* editingName) {
-    TolvaneApp::FormSpec entry;
-    entry.make = [] { return new Form(true); };
+template <class Form> void RegisterModelForm(TolvaneFormHost& host, int commandId, const char* editingName) {
+    TolvaneFormHost::FormSpec entry;
+    entry.make = [&host] { return new Form(host, true); };
     entry.dialogId = Form::kDialogId;
     entry.titleStringId = Form::kTitleStringId;
     entry.iconId = Form::kDialogId;
     entry.needsMaterialThickness = true;
-    app.RegisterToolpathForm(commandId, entry);
-    calcAppEditingForms().Register(QString::fromLatin1(editingName), [](mcToolpath& toolpath) {
-        auto* form = new Form(true);
+    host.RegisterToolpathForm(commandId, entry);
+    calcAppEditingForms().Register(QString::fromLatin1(editingName), [&host](mcToolpath& toolpath) {
+        auto* form = new Form(host, true);
         if (!form->LoadFromToolpath(&toolpath)) {
             delete form;
             return false;
         }
-        return uiMachiningTemplateDialog::ShowInToolpathToolbox(form, Form::kDialogId, Form::kTitleStringId,
-                                                                Form::kDialogId);
+        return uiMachiningTemplateDialog::ShowInToolpathToolbox(host, form, Form::kDialogId,
+                                                                Form::kTitleStringId, Form::kDialogId);
     });
 }
 
 // "Toolpath Dicing" shows the one tiling window (made on first use, owned by the main frame).
 class ToolpathTilingCommand : public CommandTarget {
 public:
-    explicit ToolpathTilingCommand(TolvaneApp& app) : m_app(app) {}
+    explicit ToolpathTilingCommand(TolvaneFormHost& host) : m_host(host) {}
     bool UpdateCommand(int id, CommandUpdate& update) override {
         if (id != kToolpathTilingCommand)
             return false;
-        update.Enable(!IsAppWorking() && m_app.GetTolvaneCadDoc() != nullptr);
+        update.Enable(!IsAppWorking() && m_host.OpenDocument() != nullptr);
         return true;
     }
     bool RunCommand(int id) override {
         if (id != kToolpathTilingCommand)
             return false;
-        TolvaneCadDoc* document = m_app.GetTolvaneCadDoc();
+        TolvaneCadDoc* document = m_host.OpenDocument();
         if (!document || IsAppWorking())
             return true;
         uiToolpathDicerDialog* tiling = uiToolpathDicerDialog::Instance();
@@ -82,7 +81,7 @@ public:
                         open->RedrawDrawingView(true);
                     RedrawApp3dView();
                 },
-                m_app.GetMainFrame());
+                m_host.DialogParent());
             tiling->setWindowFlag(Qt::Tool);
         }
         // One window serves every job: it takes the units of the job it is shown for.
@@ -92,58 +91,58 @@ public:
     }
 
 private:
-    TolvaneApp& m_app;
+    TolvaneFormHost& m_host;
 };
 } // namespace
 
-void uiRegisterToolpathForms(TolvaneApp& app) {
-    uiRegisterToolpathTemplateCommands(app);
-    app.RegisterCommands(std::make_unique<ToolpathTilingCommand>(app));
-    TolvaneApp::FormSpec preview;
-    preview.make = [] { return new CSimulationForm(GetAppToolpathManager(), true); };
+void uiRegisterToolpathForms(TolvaneFormHost& host) {
+    uiRegisterToolpathTemplateCommands(host);
+    host.RegisterCommands(std::make_unique<ToolpathTilingCommand>(host));
+    TolvaneFormHost::FormSpec preview;
+    preview.make = [&host] { return new CSimulationForm(host, GetAppToolpathManager(), true); };
     preview.dialogId = CSimulationForm::kDialogId;
     preview.titleStringId = CSimulationForm::kTitleStringId;
     preview.iconId = CSimulationForm::kDialogId;
-    app.RegisterToolpathForm(kSimulateToolpathsCommand, preview);
+    host.RegisterToolpathForm(kSimulateToolpathsCommand, preview);
 
-    app.AddWindowLayoutPart({[](zwmStateList& store) { uiSaveToolpathControlLayout(store); },
-                             [](zwmStateList& store) { uiRestoreToolpathControlLayout(store); }});
-    TolvaneApp::MaterialFormSpec material;
-    material.make = [](int nextCommand) {
-        auto* form = new ToolpathPosForm(true);
+    host.AddWindowLayoutPart({[](zwmStateList& store) { uiSaveToolpathControlLayout(store); },
+                              [](zwmStateList& store) { uiRestoreToolpathControlLayout(store); }});
+    TolvaneFormHost::MaterialFormSpec material;
+    material.make = [&host](int nextCommand) {
+        auto* form = new ToolpathPosForm(host, true);
         form->SetNextCommand(nextCommand);
         return form;
     };
     material.dialogId = ToolpathPosForm::kDialogId;
     material.titleStringId = ToolpathPosForm::kTitleStringId;
     material.iconId = ToolpathPosForm::kDialogId;
-    app.RegisterMaterialSetupForm(material);
+    host.RegisterMaterialSetupForm(material);
 
-    TolvaneApp::FormSpec setup;
-    setup.make = [] { return new ToolpathPosForm(true); };
+    TolvaneFormHost::FormSpec setup;
+    setup.make = [&host] { return new ToolpathPosForm(host, true); };
     setup.dialogId = ToolpathPosForm::kDialogId;
     setup.titleStringId = ToolpathPosForm::kTitleStringId;
     setup.iconId = ToolpathPosForm::kDialogId;
     setup.keepCommandGroups = true;
-    app.RegisterToolpathForm(kSetupMaterialCommand, setup);
+    host.RegisterToolpathForm(kSetupMaterialCommand, setup);
 
-    TolvaneApp::FormSpec save;
-    save.make = [] { return new ToolpathSaveForm(GetAppToolpathManager(), nullptr, true); };
+    TolvaneFormHost::FormSpec save;
+    save.make = [&host] { return new ToolpathSaveForm(host, GetAppToolpathManager(), nullptr, true); };
     save.dialogId = ToolpathSaveForm::kDialogId;
     save.titleStringId = ToolpathSaveForm::kTitleStringId;
     save.iconId = ToolpathSaveForm::kDialogId;
-    app.RegisterToolpathForm(kSaveToolpathCommand, save);
+    host.RegisterToolpathForm(kSaveToolpathCommand, save);
 
-    TolvaneApp::FormSpec profile;
-    profile.make = [] { return new uiProfileMachineForm(true); };
+    TolvaneFormHost::FormSpec profile;
+    profile.make = [&host] { return new uiProfileMachineForm(host, true); };
     profile.dialogId = uiProfileMachineForm::kDialogId;
     profile.titleStringId = uiProfileMachineForm::kTitleStringId;
     profile.iconId = uiProfileMachineForm::kDialogId;
     profile.needsMaterialThickness = true;
-    app.RegisterToolpathForm(kProfileToolpathCommand, profile);
+    host.RegisterToolpathForm(kProfileToolpathCommand, profile);
     // A stored profile opens its form again on its own values.
-    calcAppEditingForms().Register(QString::fromLatin1(kProfileFormName), [](mcToolpath& toolpath) {
-        auto* form = new uiProfileMachineForm(true);
+    calcAppEditingForms().Register(QString::fromLatin1(kProfileFormName), [&host](mcToolpath& toolpath) {
+        auto* form = new uiProfileMachineForm(host, true);
         if (!form->LoadFromToolpath(&toolpath)) {
             delete form;
             return false;
@@ -153,177 +152,181 @@ void uiRegisterToolpathForms(TolvaneApp& app) {
     });
 
     // Pocket: new pockets, and stored pockets opened again on their own values.
-    TolvaneApp::FormSpec pocket;
-    pocket.make = [] { return new uiPocketMachineForm(POCKET_NORMAL, true); };
+    TolvaneFormHost::FormSpec pocket;
+    pocket.make = [&host] { return new uiPocketMachineForm(host, POCKET_NORMAL, true); };
     pocket.dialogId = uiPocketMachineForm::kDialogId;
     pocket.titleStringId = uiPocketMachineForm::kTitleStringId;
     pocket.iconId = uiPocketMachineForm::kDialogId;
     pocket.needsMaterialThickness = true;
-    app.RegisterToolpathForm(kPocketToolpathCommand, pocket);
-    calcAppEditingForms().Register(QString::fromLatin1(kPocketFormName), [](mcToolpath& toolpath) {
-        auto* form = new uiPocketMachineForm(POCKET_NORMAL, true);
+    host.RegisterToolpathForm(kPocketToolpathCommand, pocket);
+    calcAppEditingForms().Register(QString::fromLatin1(kPocketFormName), [&host](mcToolpath& toolpath) {
+        auto* form = new uiPocketMachineForm(host, POCKET_NORMAL, true);
         if (!form->LoadFromToolpath(&toolpath)) {
             delete form;
             return false;
         }
         return uiMachiningTemplateDialog::ShowInToolpathToolbox(
-            form, uiPocketMachineForm::kDialogId, form->GetCaptionStringId(), form->GetBitmapId());
+            host, form, uiPocketMachineForm::kDialogId, form->GetCaptionStringId(), form->GetBitmapId());
     });
 
     // Drilling: new drillings, and stored ones opened again on their own values.
-    TolvaneApp::FormSpec drilling;
-    drilling.make = [] { return new uiDrillForm(true); };
+    TolvaneFormHost::FormSpec drilling;
+    drilling.make = [&host] { return new uiDrillForm(host, true); };
     drilling.dialogId = uiDrillForm::kDialogId;
     drilling.titleStringId = uiDrillForm::kTitleStringId;
     drilling.iconId = uiDrillForm::kDialogId;
     drilling.needsMaterialThickness = true;
-    app.RegisterToolpathForm(kDrillingToolpathCommand, drilling);
-    calcAppEditingForms().Register(QString::fromLatin1(kDrillFormName), [](mcToolpath& toolpath) {
-        auto* form = new uiDrillForm(true);
+    host.RegisterToolpathForm(kDrillingToolpathCommand, drilling);
+    calcAppEditingForms().Register(QString::fromLatin1(kDrillFormName), [&host](mcToolpath& toolpath) {
+        auto* form = new uiDrillForm(host, true);
         if (!form->LoadFromToolpath(&toolpath)) {
             delete form;
             return false;
         }
         return uiMachiningTemplateDialog::ShowInToolpathToolbox(
-            form, uiDrillForm::kDialogId, uiDrillForm::kTitleStringId, uiDrillForm::kDialogId);
+            host, form, uiDrillForm::kDialogId, uiDrillForm::kTitleStringId, uiDrillForm::kDialogId);
     });
 
     // Fluting: new flutes, and stored ones opened again on their own values.
-    TolvaneApp::FormSpec fluting;
-    fluting.make = [] { return new uiFlutingForm(true); };
+    TolvaneFormHost::FormSpec fluting;
+    fluting.make = [&host] { return new uiFlutingForm(host, true); };
     fluting.dialogId = uiFlutingForm::kDialogId;
     fluting.titleStringId = uiFlutingForm::kTitleStringId;
     fluting.iconId = uiFlutingForm::kDialogId;
-    app.RegisterToolpathForm(kFlutingToolpathCommand, fluting);
-    calcAppEditingForms().Register(QString::fromLatin1(kCalcFlutingEditingDialog), [](mcToolpath& toolpath) {
-        auto* form = new uiFlutingForm(true);
+    host.RegisterToolpathForm(kFlutingToolpathCommand, fluting);
+    calcAppEditingForms().Register(QString::fromLatin1(kCalcFlutingEditingDialog), [&host](
+                                                                                       mcToolpath& toolpath) {
+        auto* form = new uiFlutingForm(host, true);
         if (!form->LoadFromToolpath(&toolpath)) {
             delete form;
             return false;
         }
         return uiMachiningTemplateDialog::ShowInToolpathToolbox(
-            form, uiFlutingForm::kDialogId, uiFlutingForm::kTitleStringId, uiFlutingForm::kDialogId);
+            host, form, uiFlutingForm::kDialogId, uiFlutingForm::kTitleStringId, uiFlutingForm::kDialogId);
     });
 
     // Prism carving: new prisms, and stored ones opened again on their own values.
-    TolvaneApp::FormSpec prism;
-    prism.make = [] { return new uiBevelCarveForm(true); };
+    TolvaneFormHost::FormSpec prism;
+    prism.make = [&host] { return new uiBevelCarveForm(host, true); };
     prism.dialogId = uiBevelCarveForm::kDialogId;
     prism.titleStringId = uiBevelCarveForm::kTitleStringId;
     prism.iconId = uiBevelCarveForm::kDialogId;
-    app.RegisterToolpathForm(kPrismToolpathCommand, prism);
-    calcAppEditingForms().Register(QString::fromLatin1(kCalcPrismEditingDialog), [](mcToolpath& toolpath) {
-        auto* form = new uiBevelCarveForm(true);
-        if (!form->LoadFromToolpath(&toolpath)) {
-            delete form;
-            return false;
-        }
-        return uiMachiningTemplateDialog::ShowInToolpathToolbox(
-            form, uiBevelCarveForm::kDialogId, uiBevelCarveForm::kTitleStringId, uiBevelCarveForm::kDialogId);
-    });
-
-    // Textures: new ones, and stored ones opened again on their own values.
-    TolvaneApp::FormSpec texture;
-    texture.make = [] { return new uiTextureForm(true); };
-    texture.dialogId = uiTextureForm::kDialogId;
-    texture.titleStringId = uiTextureForm::kTitleStringId;
-    texture.iconId = uiTextureForm::kDialogId;
-    app.RegisterToolpathForm(kTextureToolpathCommand, texture);
-    calcAppEditingForms().Register(QString::fromLatin1(kCalcTextureEditingDialog), [](mcToolpath& toolpath) {
-        auto* form = new uiTextureForm(true);
-        if (!form->LoadFromToolpath(&toolpath)) {
-            delete form;
-            return false;
-        }
-        return uiMachiningTemplateDialog::ShowInToolpathToolbox(
-            form, uiTextureForm::kDialogId, uiTextureForm::kTitleStringId, uiTextureForm::kDialogId);
-    });
-
-    // Quick engrave: calculated and saved from one panel; stored engravings open it again.
-    TolvaneApp::FormSpec quick;
-    quick.make = [] { return new uiQuickEngraveDialog(true); };
-    quick.dialogId = uiQuickEngraveDialog::kDialogId;
-    quick.titleStringId = uiQuickEngraveDialog::kTitleStringId;
-    quick.iconId = uiQuickEngraveDialog::kDialogId;
-    app.RegisterToolpathForm(kQuickEngraveCommand, quick);
+    host.RegisterToolpathForm(kPrismToolpathCommand, prism);
     calcAppEditingForms().Register(
-        QString::fromLatin1(kCalcQuickEngraveEditingDialog), [](mcToolpath& toolpath) {
-            auto* form = new uiQuickEngraveDialog(true);
+        QString::fromLatin1(kCalcPrismEditingDialog), [&host](mcToolpath& toolpath) {
+            auto* form = new uiBevelCarveForm(host, true);
             if (!form->LoadFromToolpath(&toolpath)) {
                 delete form;
                 return false;
             }
-            return uiMachiningTemplateDialog::ShowInToolpathToolbox(form, uiQuickEngraveDialog::kDialogId,
-                                                                    uiQuickEngraveDialog::kTitleStringId,
-                                                                    uiQuickEngraveDialog::kDialogId);
+            return uiMachiningTemplateDialog::ShowInToolpathToolbox(host, form, uiBevelCarveForm::kDialogId,
+                                                                    uiBevelCarveForm::kTitleStringId,
+                                                                    uiBevelCarveForm::kDialogId);
         });
 
-    RegisterModelForm<uiRoughMachineForm>(app, kRoughMachineCommand, kCalcRoughingEditingDialog);
-    RegisterModelForm<uiFinishMachineForm>(app, kFinishMachineCommand, kCalcFinishingEditingDialog);
+    // Textures: new ones, and stored ones opened again on their own values.
+    TolvaneFormHost::FormSpec texture;
+    texture.make = [&host] { return new uiTextureForm(host, true); };
+    texture.dialogId = uiTextureForm::kDialogId;
+    texture.titleStringId = uiTextureForm::kTitleStringId;
+    texture.iconId = uiTextureForm::kDialogId;
+    host.RegisterToolpathForm(kTextureToolpathCommand, texture);
+    calcAppEditingForms().Register(QString::fromLatin1(kCalcTextureEditingDialog), [&host](
+                                                                                       mcToolpath& toolpath) {
+        auto* form = new uiTextureForm(host, true);
+        if (!form->LoadFromToolpath(&toolpath)) {
+            delete form;
+            return false;
+        }
+        return uiMachiningTemplateDialog::ShowInToolpathToolbox(
+            host, form, uiTextureForm::kDialogId, uiTextureForm::kTitleStringId, uiTextureForm::kDialogId);
+    });
+
+    // Quick engrave: calculated and saved from one panel; stored engravings open it again.
+    TolvaneFormHost::FormSpec quick;
+    quick.make = [&host] { return new uiQuickEngraveDialog(host, true); };
+    quick.dialogId = uiQuickEngraveDialog::kDialogId;
+    quick.titleStringId = uiQuickEngraveDialog::kTitleStringId;
+    quick.iconId = uiQuickEngraveDialog::kDialogId;
+    host.RegisterToolpathForm(kQuickEngraveCommand, quick);
+    calcAppEditingForms().Register(
+        QString::fromLatin1(kCalcQuickEngraveEditingDialog), [&host](mcToolpath& toolpath) {
+            auto* form = new uiQuickEngraveDialog(host, true);
+            if (!form->LoadFromToolpath(&toolpath)) {
+                delete form;
+                return false;
+            }
+            return uiMachiningTemplateDialog::ShowInToolpathToolbox(
+                host, form, uiQuickEngraveDialog::kDialogId, uiQuickEngraveDialog::kTitleStringId,
+                uiQuickEngraveDialog::kDialogId);
+        });
+
+    RegisterModelForm<uiRoughMachineForm>(host, kRoughMachineCommand, kCalcRoughingEditingDialog);
+    RegisterModelForm<uiFinishMachineForm>(host, kFinishMachineCommand, kCalcFinishingEditingDialog);
 
     // Inlays: a launcher of the profile and pocket forms in their inlay modes.
-    TolvaneApp::FormSpec inlay;
-    inlay.make = [] { return new uiInlayForm(true); };
+    TolvaneFormHost::FormSpec inlay;
+    inlay.make = [&host] { return new uiInlayForm(host, true); };
     inlay.dialogId = uiInlayForm::kDialogId;
     inlay.titleStringId = uiInlayForm::kTitleStringId;
     inlay.iconId = uiInlayForm::kDialogId;
     inlay.partIconIds = {uiProfileMode(PROFILE_MALE_INLAY).iconId,
                          uiProfileMode(PROFILE_STEPPED_MALE_INLAY).iconId,
                          uiProfileMode(PROFILE_FEMALE_INLAY).iconId, uiPocketMachineForm::kInlayBitmapId};
-    app.RegisterToolpathForm(kInlayCommand, inlay);
+    host.RegisterToolpathForm(kInlayCommand, inlay);
 
     // Toolpaths made elsewhere, and any toolpath edited with Shift and Ctrl held.
-    calcAppEditingForms().Register(QString::fromLatin1(kCalcImportedToolpathForm), [](mcToolpath& toolpath) {
-        auto* form = new uiImportedToolpathForm(true);
+    calcAppEditingForms().Register(QString::fromLatin1(kCalcImportedToolpathForm), [&host](
+                                                                                       mcToolpath& toolpath) {
+        auto* form = new uiImportedToolpathForm(host, true);
         if (!form->LoadFromToolpath(&toolpath)) {
             delete form;
             return false;
         }
-        return uiMachiningTemplateDialog::ShowInToolpathToolbox(form, uiImportedToolpathForm::kDialogId,
+        return uiMachiningTemplateDialog::ShowInToolpathToolbox(host, form, uiImportedToolpathForm::kDialogId,
                                                                 uiImportedToolpathForm::kTitleStringId,
                                                                 uiImportedToolpathForm::kDialogId);
     });
 
-    TolvaneApp::FormSpec carving;
-    carving.make = [] { return new uiGravixForm(true); };
+    TolvaneFormHost::FormSpec carving;
+    carving.make = [&host] { return new uiGravixForm(host, true); };
     carving.dialogId = uiGravixForm::kDialogId;
     carving.titleStringId = uiGravixForm::kTitleStringId;
     carving.iconId = uiGravixForm::kDialogId;
     carving.needsMaterialThickness = true;
-    app.RegisterToolpathForm(kVCarveToolpathCommand, carving);
+    host.RegisterToolpathForm(kVCarveToolpathCommand, carving);
     // A stored carving, or its flat-area toolpath, opens the form again on the carving's values.
-    calcAppEditingForms().Register(QString::fromLatin1(kGravixEditingName), [](mcToolpath& toolpath) {
-        auto* form = new uiGravixForm(true);
+    calcAppEditingForms().Register(QString::fromLatin1(kGravixEditingName), [&host](mcToolpath& toolpath) {
+        auto* form = new uiGravixForm(host, true);
         if (!form->LoadFromToolpath(&toolpath)) {
             delete form;
             return false;
         }
         return uiMachiningTemplateDialog::ShowInToolpathToolbox(
-            form, uiGravixForm::kDialogId, uiGravixForm::kTitleStringId, uiGravixForm::kDialogId);
+            host, form, uiGravixForm::kDialogId, uiGravixForm::kTitleStringId, uiGravixForm::kDialogId);
     });
 
     // "Toolpath Timing": the estimated machining times under the toolbox's command groups.
-    TolvaneApp::FormSpec summary;
-    summary.make = [] { return new ToolpathSummaryForm(GetAppToolpathManager(), true); };
+    TolvaneFormHost::FormSpec summary;
+    summary.make = [&host] { return new ToolpathSummaryForm(host, GetAppToolpathManager(), true); };
     summary.dialogId = ToolpathSummaryForm::kDialogId;
     summary.titleStringId = ToolpathSummaryForm::kTitleStringId;
     summary.iconId = ToolpathSummaryForm::kDialogId;
     summary.keepCommandGroups = true;
-    app.RegisterToolpathForm(kToolpathSummaryCommand, summary);
+    host.RegisterToolpathForm(kToolpathSummaryCommand, summary);
 
     // "Add tabs to selected vectors": the tab form on its own, closing to the command groups.
-    TolvaneApp::FormSpec tabs;
-    tabs.make = [] { return new uiTabForm(nullptr); };
+    TolvaneFormHost::FormSpec tabs;
+    tabs.make = [&host] { return new uiTabForm(host, nullptr); };
     tabs.dialogId = uiTabForm::kDialogId;
     tabs.titleStringId = uiTabForm::kTitleStringId;
     tabs.iconId = uiTabForm::kDialogId;
-    app.RegisterToolpathForm(kAddTabsCommand, tabs);
+    host.RegisterToolpathForm(kAddTabsCommand, tabs);
 
     // The toolpath pane lists the job's toolpaths above its toolbox.
-    if (MainFrame* frame = app.GetMainFrame())
-        frame->SetToolpathListPanel([] {
-            auto* panel = new CToolpathListDialog(GetAppToolpathManager());
-            panel->Create(nullptr);
-            return panel;
-        });
+    host.SetToolpathListPanel([] {
+        auto* panel = new CToolpathListDialog(GetAppToolpathManager());
+        panel->Create(nullptr);
+        return panel;
+    });
 }

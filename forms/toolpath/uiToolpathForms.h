@@ -4,7 +4,7 @@
 // (32896, also the form a stored profile is edited in), V-carving (32894, also for stored
 // carvings) and "Toolpath Timing" (32957), and the toolpath list panel into the toolpath pane.
 // Called once at start-up, after the application has started.
-#include "app/TolvaneApp.h" // kSimulateToolpathsCommand: the preview and simulation form
+#include "app/document/TolvaneFormHost.h" // kSimulateToolpathsCommand: the preview and simulation form
 
 inline constexpr int kToolpathSummaryCommand = 32957; // "Toolpath Timing"
 inline constexpr int kSetupMaterialCommand = 32904;
@@ -26,4 +26,4 @@ inline constexpr int kFinishMachineCommand = 33203;
 // "Toolpath Dicing": the tiling window.
 inline constexpr int kToolpathTilingCommand = 33354;
 
-void uiRegisterToolpathForms(TolvaneApp& app);
+void uiRegisterToolpathForms(TolvaneFormHost& host);

@@ -1,10 +1,8 @@
 #include "forms/tools/uiToolDatabaseCommands.h"
 
 #include "app/AppScriptRunner.h"
-#include "app/MainFrame.h"
-#include "app/TolvaneApp.h"
-#include "app/TolvaneAppToolbox.h"
 #include "app/document/TolvaneCadDoc.h"
+#include "app/document/TolvaneFormHost.h"
 #include "cad/gxCadObject.h"
 #include "cad/gxSelectionList.h"
 #include "forms/tools/mcMachineMenu.h"
@@ -29,7 +27,7 @@ const std::vector<int> kMenuToolTypes = {BALL_NOSE,    END_MILL,           RADIU
 
 class ToolDatabaseCommands : public CommandTarget {
 public:
-    explicit ToolDatabaseCommands(TolvaneApp& app) : m_app(app) {}
+    explicit ToolDatabaseCommands(TolvaneFormHost& host) : m_host(host) {}
 
     bool UpdateCommand(int id, CommandUpdate& update) override {
         return UpdateFromMap(this, Map(), id, update);
@@ -48,7 +46,7 @@ private:
     }
 
     void OnUpdateToolDatabase(CommandUpdate& update) {
-        update.Enable(!IsAppWorking() && !m_app.IsJobSetupOpen());
+        update.Enable(!IsAppWorking() && !m_host.OpenJobSetupForm());
     }
 
     // The tool database dialog on the machine manager's current database.
@@ -63,14 +61,14 @@ private:
         options.jobInMM = utJobContext::FromApp().InMM();
         // A new form tool takes its profile from the one vector selected in the drawing.
         options.drawnVector = [this]() -> std::unique_ptr<zdContour> {
-            TolvaneCadDoc* document = m_app.GetTolvaneCadDoc();
+            TolvaneCadDoc* document = m_host.OpenDocument();
             gxSelectionList* selection = document ? document->GetSelectionList() : nullptr;
             if (!selection || selection->GetCount() != 1)
                 return nullptr;
             const zdContour* contour = selection->GetHead()->GetContour();
             return contour ? contour->Clone() : nullptr;
         };
-        mcToolDatabaseDialog dialog(options, m_app.GetMainFrame());
+        mcToolDatabaseDialog dialog(options, m_host.DialogParent());
         utGetUiHooks().DoModal(&dialog);
     }
 
@@ -88,21 +86,16 @@ private:
         machines.SelectMachine(machine);
         if (!previous || SupportsRotary(*previous) == SupportsRotary(*machine))
             return;
-        MainFrame* frame = m_app.GetMainFrame();
-        TolvaneCadDoc* document = m_app.GetTolvaneCadDoc();
-        if (m_app.IsJobSetupOpen() && frame) {
-            for (TolvaneAppToolbox* toolbox : {frame->DrawingToolbox(), frame->StartupToolbox()})
-                if (toolbox && toolbox->GetActiveDialogId() == kJobSetupDialogId) {
-                    toolbox->GetActiveForm()->UpdateControls();
-                    break;
-                }
+        TolvaneCadDoc* document = m_host.OpenDocument();
+        if (utTaskPanelDlg* jobSetup = m_host.OpenJobSetupForm()) {
+            jobSetup->UpdateControls();
         } else if (document && !SupportsRotary(*machine) && document->IsWrappedModel()) {
-            utMessageBox(m_app.Strings().Text(kMachineUnwrappedStringId), MB_OK);
+            utMessageBox(m_host.Text(kMachineUnwrappedStringId), MB_OK);
             document->ClearWrappedModel();
-            m_app.UpdateCadDocWrappedDisplay();
+            m_host.UpdateWrappedDisplay();
         }
         if (document)
-            m_app.CloseToolpathForm();
+            m_host.CloseToolpathForm();
     }
 
     static bool SupportsRotary(const mcMachineData& machine) {
@@ -118,42 +111,41 @@ private:
         update.SetCheck(machine && machine == machines.GetSelectedMachine());
     }
 
-    TolvaneApp& m_app;
+    TolvaneFormHost& m_host;
 };
 } // namespace
 
-void uiRegisterToolDatabaseCommands(TolvaneApp& app) {
-    app.RegisterCommands(std::make_unique<ToolDatabaseCommands>(app));
+void uiRegisterToolDatabaseCommands(TolvaneFormHost& host) {
+    host.RegisterCommands(std::make_unique<ToolDatabaseCommands>(host));
     // Scripts pick their tools in the same dialog, on the same database.
-    SetAppToolPicker([&app](const std::vector<int>& allowedTypes) -> std::unique_ptr<mcTool> {
+    SetAppToolPicker([&host](const std::vector<int>& allowedTypes) -> std::unique_ptr<mcTool> {
         const mcMachineDataManager& machines = GetAppMachineDataManager();
         mcToolDatabaseDialogOptions options;
         options.path = machines.GetToolDatabasePath();
         options.allowedTypes = allowedTypes;
         options.readOnly = !machines.CanEditToolDatabase();
         options.jobInMM = utJobContext::FromApp().InMM();
-        mcToolDatabaseDialog dialog(options, app.GetMainFrame());
+        mcToolDatabaseDialog dialog(options, host.DialogParent());
         if (utGetUiHooks().DoModal(&dialog) != IDOK)
             return nullptr;
         return dialog.GetSelectedToolCopy();
     });
-    uiAddMachineMenu(app);
+    uiAddMachineMenu(host);
 }
 
-bool uiAddMachineMenu(TolvaneApp& app) {
+bool uiAddMachineMenu(TolvaneFormHost& host) {
     const mcMachineDataManager& machines = GetAppMachineDataManager();
-    MainFrame* frame = app.GetMainFrame();
-    if (!frame || machines.GetMachineNames().size() < 2)
+    QMenuBar* menuBar = host.MenuBar();
+    if (!menuBar || machines.GetMachineNames().size() < 2)
         return false;
-    CommandRegistry& registry = app.Registry();
-    QMenu* menu = mcMachineMenu::AddMachineMenu(machines, frame->menuBar(), kFirstMachineCommandId,
-                                                app.Strings().Text(kMachinesMenuTitleId), -1,
-                                                [&registry](int id, const QString& text) {
-                                                    QAction* action = registry.Action(id, text);
+    QMenu* menu = mcMachineMenu::AddMachineMenu(machines, menuBar, kFirstMachineCommandId,
+                                                host.Text(kMachinesMenuTitleId), -1,
+                                                [&host](int id, const QString& text) {
+                                                    QAction* action = host.CommandAction(id, text);
                                                     action->setText(text);
                                                     return action;
                                                 });
     if (menu)
-        registry.WatchMenu(menu);
+        host.WatchMenu(menu);
     return menu != nullptr;
 }

@@ -254,7 +254,7 @@ TEST_F(AppearanceFixture, AFormsCaptionIsDrawnInTheLooksGradient) {
     constexpr int kCircleCommand = 32787;
     ASSERT_TRUE(harness.Run(57600)); // a job
     harness.App().RegisterDrawingForm(kCircleCommand, [](int) {
-        TolvaneApp::DrawingFormOpening opening;
+        TolvaneFormHost::DrawingFormOpening opening;
         opening.form = new utTaskPanelDlg;
         opening.dialogId = opening.iconId = kCircleCommand;
         opening.titleStringId = 164;

@@ -488,9 +488,10 @@ TEST_F(AppCommands, NotesBeginningWithAFullStopOpenWithTheJob) {
 
 namespace {
 // A drawing form that only shows.
-TolvaneApp::DrawingFormFactory PlainForm(TolvaneApp::DrawingFormToolbox toolbox, bool marksModified) {
+TolvaneFormHost::DrawingFormFactory PlainForm(TolvaneFormHost::DrawingFormToolbox toolbox,
+                                              bool marksModified) {
     return [toolbox, marksModified](int) {
-        TolvaneApp::DrawingFormOpening opening;
+        TolvaneFormHost::DrawingFormOpening opening;
         opening.form = new utTaskPanelDlg;
         opening.dialogId = kMoveDialogId;
         opening.titleStringId = kMoveTitleId;
@@ -505,13 +506,15 @@ TolvaneApp::DrawingFormFactory PlainForm(TolvaneApp::DrawingFormToolbox toolbox,
 TEST_F(AppCommands, FormCommandsAreGreyedUntilTheirFormsRegister) {
     EXPECT_FALSE(Enabled(kMoveCommand));
     EXPECT_FALSE(Enabled(kRectangleCommand));
-    harness.App().RegisterDrawingForm(kMoveCommand, PlainForm(TolvaneApp::DrawingFormToolbox::Form, true));
+    harness.App().RegisterDrawingForm(kMoveCommand,
+                                      PlainForm(TolvaneFormHost::DrawingFormToolbox::Form, true));
     EXPECT_TRUE(Enabled(kMoveCommand));
 }
 
 TEST_F(AppCommands, AFormOfTheFormToolboxOpensInTheDrawingToolboxAfterAToolpathClick) {
     MainFrame& frame = harness.Frame();
-    harness.App().RegisterDrawingForm(kMoveCommand, PlainForm(TolvaneApp::DrawingFormToolbox::Form, true));
+    harness.App().RegisterDrawingForm(kMoveCommand,
+                                      PlainForm(TolvaneFormHost::DrawingFormToolbox::Form, true));
     frame.SetFormToolbox(frame.ToolpathToolbox());
     document->SetModifiedFlag(false);
     ASSERT_TRUE(harness.Run(kMoveCommand));
@@ -525,7 +528,7 @@ TEST_F(AppCommands, AFormOfTheFormToolboxOpensInTheDrawingToolboxAfterAToolpathC
 TEST_F(AppCommands, AFormOfTheDrawingToolboxLeavesTheJobUnchangedUnlessItSaysSo) {
     MainFrame& frame = harness.Frame();
     harness.App().RegisterDrawingForm(kRectangleCommand,
-                                      PlainForm(TolvaneApp::DrawingFormToolbox::Drawing, false));
+                                      PlainForm(TolvaneFormHost::DrawingFormToolbox::Drawing, false));
     document->SetModifiedFlag(false);
     ASSERT_TRUE(harness.Run(kRectangleCommand));
     harness.ProcessEvents();
@@ -694,7 +697,7 @@ TEST_F(AppCommands, ClosingTheJobTakesItsToolpathsAndTheDrawingFormAndShowsTheSt
     toolpath->SetName(QStringLiteral("Profile"));
     ASSERT_TRUE(GetAppToolpathManager().AddToolpath(std::move(toolpath)));
     harness.App().RegisterDrawingForm(kRectangleCommand,
-                                      PlainForm(TolvaneApp::DrawingFormToolbox::Drawing, false));
+                                      PlainForm(TolvaneFormHost::DrawingFormToolbox::Drawing, false));
     ASSERT_TRUE(harness.Run(kRectangleCommand));
     harness.ProcessEvents();
     ASSERT_TRUE(harness.Frame().DrawingToolbox()->HasActiveForm());

@@ -151,14 +151,14 @@ TEST_F(ToolboxFixture, AFormOpenedByItsCommandShowsTheCommandsPictureInItsCaptio
     for (const auto& c : cases) {
         if (c.drawing) {
             harness.App().RegisterDrawingForm(c.command, [make, c](int) {
-                TolvaneApp::DrawingFormOpening opening;
+                TolvaneFormHost::DrawingFormOpening opening;
                 opening.form = make();
                 opening.dialogId = opening.iconId = c.command;
                 opening.titleStringId = 164;
                 return opening;
             });
         } else {
-            TolvaneApp::FormSpec spec;
+            TolvaneFormHost::FormSpec spec;
             spec.make = make;
             spec.dialogId = spec.iconId = c.command;
             spec.titleStringId = 164;
@@ -540,7 +540,7 @@ namespace TolvaneAppToolboxTest {
 
 TEST_F(ToolboxFixture, FormsGetTheApplicationsShortcuts) {
     auto* form = new utTaskPanelDlg;
-    TolvaneApp::AddFormAccelerators(form);
+    harness.App().FormHost().AddFormAccelerators(*form);
     EXPECT_EQ(form->GetAccelerators().size(), 18u);
     ASSERT_NE(toolbox->ShowForm(form, 230, 164, 230), nullptr);
     std::vector<int> posted;

@@ -38,7 +38,7 @@ public:
 // without one stays greyed.
 void RegisterStandInForms(TolvaneApp& app, std::initializer_list<int> commands) {
     for (int id : commands) {
-        TolvaneApp::FormSpec spec;
+        TolvaneFormHost::FormSpec spec;
         spec.make = [] { return static_cast<utTaskPanelDlg*>(nullptr); };
         app.RegisterToolpathForm(id, spec);
     }

@@ -1,6 +1,7 @@
 // The project file end to end: a rich job saved and opened again, the files it refuses and
 // what they leave behind, an interrupted save, and corrupt input of every kind.
 #include "app/document/ProjectFile.h"
+#include "app/document/TolvaneSimulationShading.h"
 
 #include "cad/CadTestSupport.h"
 #include "cad/gxCadContour.h"
@@ -877,7 +878,7 @@ TEST(ProjectFileRecords, OpeningAJobAdoptsItsColoursButNotTheUsersSwitches) {
     read.Serialize(in);
 
     SimulationDisplaySettings current;
-    current.AdoptFromJob(read);
+    current.AdoptFromJob(read, GetAppSimulationShading().Textures());
     EXPECT_EQ(current.materialColour, 0x00AABBCCu);
     EXPECT_EQ(current.fillMode, 2);
     EXPECT_FALSE(current.animate);

@@ -125,7 +125,7 @@ TEST(TolvaneTextureList, AJobsTextureNameSelectsTheListEntry) {
         stored.textureIndex = 2;
         stored.textureName = QString::fromLatin1(c.stored);
         SimulationDisplaySettings current;
-        current.AdoptFromJob(stored);
+        current.AdoptFromJob(stored, list);
         EXPECT_EQ(current.textureIndex, c.index) << c.stored;
     }
     list = saved;

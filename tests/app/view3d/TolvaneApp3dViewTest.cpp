@@ -8,6 +8,7 @@
 #include "app/document/NewDocumentRequest.h"
 #include "app/document/SimulationDisplaySettings.h"
 #include "app/document/TolvaneCadDoc.h"
+#include "app/document/TolvaneMaterialDisplay.h"
 #include "app/document/TolvaneSimulation.h"
 #include "app/document/job/AppJob.h"
 #include "cad/gui/gxCadViewWidget.h"
@@ -306,7 +307,7 @@ TEST_F(App3dViewTest, SimulatedProfileShowsItsGrooveDarkerThanTheUntouchedTop) {
 // there.
 TEST_F(App3dViewTest, ThePreviewShowsTheTextureAndEachToolpathsColour) {
     NewJob();
-    uiRegisterToolpathForms(App());
+    uiRegisterToolpathForms(TolvaneApp::FormHost());
     QImage picture(64, 64, QImage::Format_RGB32);
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 64; ++x)
@@ -584,7 +585,7 @@ TEST_F(App3dViewTest, MaterialSetupCutsTheSimulationAgainOnTheChangedMaterial) {
     ASSERT_TRUE(GetAppToolpathManager().AddToolpath(SquareProfile()));
     ASSERT_TRUE(document.SimulateToolpath());
     ASSERT_NEAR(SimulatedZ(document, 90, 45), 0.0, 1e-3);
-    uiRegisterToolpathForms(App());
+    uiRegisterToolpathForms(TolvaneApp::FormHost());
     ASSERT_TRUE(m_harness->Run(kSetupMaterialCommand));
     Settle();
     ToolpathPosForm* form = Frame().findChild<ToolpathPosForm*>();
@@ -606,7 +607,7 @@ TEST_F(App3dViewTest, MaterialDisplayShowsTheBlockAndOriginAndPutsThemBack) {
     ASSERT_FALSE(document.IsMaterialBlockVisible());
     AppDefaults::Set3dViewDrawOrigin(false);
     {
-        TolvaneApp::MaterialDisplay display;
+        TolvaneMaterialDisplay display;
         EXPECT_TRUE(document.IsMaterialBlockVisible());
         EXPECT_TRUE(AppDefaults::Get3dViewDrawOrigin());
     }
@@ -617,7 +618,7 @@ TEST_F(App3dViewTest, MaterialDisplayShowsTheBlockAndOriginAndPutsThemBack) {
     document.ShowMaterialBlock(true, true);
     AppDefaults::Set3dViewDrawOrigin(true);
     {
-        TolvaneApp::MaterialDisplay display;
+        TolvaneMaterialDisplay display;
         display.Restore();
     }
     EXPECT_TRUE(document.IsMaterialBlockVisible());
@@ -790,7 +791,7 @@ uiProfileMachineForm* OpenProfileFormOnARectangle(AppTestHarness& harness, Tolva
 TEST_F(App3dViewTest, CalculateWithTheFormOpenKeepsThe3dViewAWholeTab) {
     constexpr int kFileOpen = 57601, kEditUndo = 57643;
     NewJob();
-    uiRegisterToolpathForms(App());
+    uiRegisterToolpathForms(TolvaneApp::FormHost());
     AppDefaults::SetSwapTo3dWhenCalcToolpath(true);
     TolvaneCadDoc& document = *App().GetTolvaneCadDoc();
     ASSERT_NE(OpenProfileFormOnARectangle(*m_harness, document), nullptr);

@@ -23,7 +23,7 @@ class JobSetupFit : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(harness.Start());
-        uiRegisterDrawingForms(harness.App());
+        uiRegisterDrawingForms(TolvaneApp::FormHost());
         harness.Frame().resize(1280, 800);
         harness.Frame().show();
         Settle();

@@ -64,7 +64,7 @@ protected:
         ASSERT_TRUE(harness.Run(kFileNew));
         document = harness.App().GetTolvaneCadDoc();
         ASSERT_NE(document, nullptr);
-        uiRegisterDrawingForms(harness.App());
+        uiRegisterDrawingForms(TolvaneApp::FormHost());
     }
     void TearDown() override {
         while (IsAppWorking())
@@ -155,7 +155,7 @@ TEST(SheetFormWithoutDocument, StillEditsTheJobsBlock) {
     {
         AppTestHarness harness;
         ASSERT_TRUE(harness.Start());
-        uiRegisterDrawingForms(harness.App());
+        uiRegisterDrawingForms(TolvaneApp::FormHost());
         GetAppMaterialBlock() = Block(true, 100, 50, 10, BLC, {0, 0}, Z_TOP);
         ASSERT_TRUE(harness.Run(kJobSetupCommandId));
         ASSERT_NE(dynamic_cast<SheetForm*>(harness.Frame().DrawingToolbox()->GetActiveForm()), nullptr);
@@ -457,7 +457,7 @@ protected:
     }
     void SetUp() override {
         ASSERT_TRUE(harness.Start());
-        uiRegisterDrawingForms(harness.App());
+        uiRegisterDrawingForms(TolvaneApp::FormHost());
     }
     SheetForm* StartupForm() {
         return dynamic_cast<SheetForm*>(harness.Frame().StartupToolbox()->GetActiveForm());

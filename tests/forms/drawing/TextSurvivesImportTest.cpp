@@ -47,7 +47,7 @@ protected:
         ASSERT_TRUE(harness.Run(kFileNew));
         document = harness.App().GetTolvaneCadDoc();
         ASSERT_NE(document, nullptr);
-        uiRegisterDrawingForms(harness.App());
+        uiRegisterDrawingForms(TolvaneApp::FormHost());
         ASSERT_TRUE(GetAppFontList().ScanFontFolder(QStringLiteral(GRAVIX_TEST_FONT_DIR), false));
     }
     void TearDown() override { GetAppFontList().ClearFontList(); }

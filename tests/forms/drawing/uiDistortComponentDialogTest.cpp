@@ -49,7 +49,7 @@ protected:
         ASSERT_TRUE(harness.Run(kFileNew));
         document = harness.App().GetTolvaneCadDoc();
         ASSERT_NE(document, nullptr);
-        uiRegisterDrawingForms(harness.App());
+        uiRegisterDrawingForms(TolvaneApp::FormHost());
         ASSERT_TRUE(harness.App().GetMainFrame()->ShowDrawingCommands());
     }
 

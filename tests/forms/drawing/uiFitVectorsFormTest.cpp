@@ -50,7 +50,7 @@ protected:
         document = harness.App().GetTolvaneCadDoc();
         ASSERT_NE(document, nullptr);
         ASSERT_TRUE(GetAppMaterialBlock().Setup(true, 100, 100, 18, BLC, gePoint2(0, 0), Z_TOP));
-        uiRegisterDrawingForms(harness.App());
+        uiRegisterDrawingForms(TolvaneApp::FormHost());
         QImage picture = Picture();
         picture.setDotsPerMeterX(3937);
         picture.setDotsPerMeterY(3937);

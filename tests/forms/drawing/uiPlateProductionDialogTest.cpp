@@ -44,7 +44,7 @@ protected:
         ASSERT_TRUE(harness.Run(kFileNew));
         document = harness.App().GetTolvaneCadDoc();
         ASSERT_NE(document, nullptr);
-        uiRegisterDrawingForms(harness.App());
+        uiRegisterDrawingForms(TolvaneApp::FormHost());
     }
 
     gxCadContour* AddSquare(double size) {

@@ -36,7 +36,7 @@ protected:
         document = harness.App().GetTolvaneCadDoc();
         ASSERT_NE(document, nullptr);
         ASSERT_TRUE(GetAppMaterialBlock().Setup(true, 100, 100, 18, BLC, gePoint2(0, 0), Z_TOP));
-        uiRegisterDrawingForms(harness.App());
+        uiRegisterDrawingForms(TolvaneApp::FormHost());
         ASSERT_TRUE(harness.Run(kPolylineCommand));
         harness.ProcessEvents();
         form = dynamic_cast<uiPolylineForm*>(harness.Frame().DrawingToolbox()->GetActiveForm());

@@ -47,7 +47,7 @@ protected:
         harness.ProcessEvents();
         document = harness.App().GetTolvaneCadDoc();
         ASSERT_NE(document, nullptr);
-        uiRegisterDrawingForms(harness.App());
+        uiRegisterDrawingForms(TolvaneApp::FormHost());
         uiGuidePropertiesDialog::RememberedCount() = 1;
         uiGuidePropertiesDialog::RememberedOffset() = 1.0;
     }

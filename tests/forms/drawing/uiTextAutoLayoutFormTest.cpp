@@ -46,7 +46,7 @@ protected:
         document = harness.App().GetTolvaneCadDoc();
         ASSERT_NE(document, nullptr);
         ASSERT_TRUE(document->IsJobInMM());
-        uiRegisterDrawingForms(harness.App());
+        uiRegisterDrawingForms(TolvaneApp::FormHost());
         ASSERT_TRUE(GetAppFontList().ScanFontFolder(QStringLiteral(GRAVIX_TEST_FONT_DIR), false));
     }
     void TearDown() override { GetAppFontList().ClearFontList(); }

@@ -111,7 +111,7 @@ class SimulationForm : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(harness.Start());
-        uiRegisterToolpathForms(harness.App());
+        uiRegisterToolpathForms(TolvaneApp::FormHost());
         AppDefaults::SetSwapTo3dWhenCalcToolpath(false);
         harness.Frame().resize(1280, 800);
         harness.Frame().show();

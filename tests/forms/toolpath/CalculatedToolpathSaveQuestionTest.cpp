@@ -27,7 +27,7 @@ class CalculatedJob : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(harness.Start());
-        uiRegisterToolpathForms(harness.App());
+        uiRegisterToolpathForms(TolvaneApp::FormHost());
         AppDefaults::SetSwapTo3dWhenCalcToolpath(false);
         path = folder.filePath(QStringLiteral("sign.dxf"));
         QFile file(path);

@@ -130,7 +130,7 @@ TEST_F(DarkLook, TheToolboxPicturesAndAnUntickedToolpathShowOnTheDarkPanel) {
 // A form's caption picture, drawn for a light panel, shows on the dark caption: opened in the dark
 // look, and with the look turned dark while the form stays open.
 TEST_F(DarkLook, AFormsCaptionPictureShowsOnTheDarkCaption) {
-    uiRegisterToolpathForms(harness.App()); // the real profile form, with its command's picture
+    uiRegisterToolpathForms(TolvaneApp::FormHost()); // the real profile form, with its command's picture
     for (const bool openedInDark : {true, false}) {
         SCOPED_TRACE(openedInDark ? "opened in the dark look" : "the look turned dark with the form open");
         if (!openedInDark)
@@ -163,7 +163,7 @@ TEST_F(DarkLook, AFormsCaptionPictureShowsOnTheDarkCaption) {
 // The labels and boxes on a form's tab page stand on the page's own colour, not in stripes of the
 // box behind the tabs.
 TEST_F(DarkLook, ControlsOnATabPageStandOnThePagesColour) {
-    uiRegisterToolpathForms(harness.App()); // the real profile form, not the fixture's strategy
+    uiRegisterToolpathForms(TolvaneApp::FormHost()); // the real profile form, not the fixture's strategy
     for (const AppAppearance look : {AppAppearance::Dark, AppAppearance::Blue}) {
         SCOPED_TRACE(int(look));
         ASSERT_TRUE(harness.Run(kFirstAppearanceCommandId + int(look)));

@@ -35,7 +35,7 @@ class ModelRoad : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(harness.Start());
-        uiRegisterToolpathForms(harness.App());
+        uiRegisterToolpathForms(TolvaneApp::FormHost());
         AppDefaults::SetSwapTo3dWhenCalcToolpath(false);
         uiRoughMachineForm::NameCounter().SetValue(1);
         uiFinishMachineForm::NameCounter().SetValue(1);

@@ -14,7 +14,7 @@ class OpenVectors : public ToolpathFormTest {
 protected:
     void SetUp() override {
         ToolpathFormTest::SetUp();
-        uiRegisterToolpathForms(harness.App());
+        uiRegisterToolpathForms(TolvaneApp::FormHost());
     }
     gxCadContour* AddOpenLine(double x0, double y0, double x1, double y1) {
         auto contour = std::make_unique<zdContour>(0.001);

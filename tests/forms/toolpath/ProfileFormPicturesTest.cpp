@@ -28,7 +28,7 @@ class ProfilePictures : public ToolpathFormTest {
 protected:
     void SetUp() override {
         ToolpathFormTest::SetUp();
-        uiRegisterToolpathForms(harness.App());
+        uiRegisterToolpathForms(TolvaneApp::FormHost());
         uiProfileMachineForm::NameCounter().SetValue(1);
     }
     void Calculate(double x0, double y0) {

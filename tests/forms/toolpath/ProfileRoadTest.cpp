@@ -36,7 +36,7 @@ protected:
     void SetUp() override {
         ToolpathFormTest::SetUp();
         // The real profile form behind its command (the fixture put its test strategy there).
-        uiRegisterToolpathForms(harness.App());
+        uiRegisterToolpathForms(TolvaneApp::FormHost());
         uiProfileMachineForm::NameCounter().SetValue(1);
         ASSERT_TRUE(GetAppMaterialBlock().Setup(true, 300, 200, 18, BLC, gePoint2(0, 0), Z_TOP));
     }

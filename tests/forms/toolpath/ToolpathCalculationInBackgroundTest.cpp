@@ -35,7 +35,7 @@ class CalculationInBackground : public ToolpathFormTest {
 protected:
     void SetUp() override {
         ToolpathFormTest::SetUp();
-        uiRegisterToolpathForms(harness.App());
+        uiRegisterToolpathForms(TolvaneApp::FormHost());
         uiProfileMachineForm::NameCounter().SetValue(1);
         ASSERT_TRUE(GetAppMaterialBlock().Setup(true, 300, 200, 18, BLC, gePoint2(0, 0), Z_TOP));
     }
@@ -168,9 +168,10 @@ TEST_F(CalculationInBackground, CancelPastAFifthStopsALongProfile) {
 TEST_F(CalculationInBackground, CancelPastAFifthStopsAVCarving) {
     ASSERT_TRUE(GetAppMaterialBlock().Setup(true, 1200, 1000, 18, BLC, gePoint2(0, 0), Z_TOP));
     SelectTheGrid(125, 100);
-    auto* form = new uiGravixForm(true);
+    auto* form = new uiGravixForm(TolvaneApp::FormHost(), true);
     ASSERT_TRUE(uiMachiningTemplateDialog::ShowInToolpathToolbox(
-        form, uiGravixForm::kDialogId, uiGravixForm::kTitleStringId, uiGravixForm::kDialogId));
+        TolvaneApp::FormHost(), form, uiGravixForm::kDialogId, uiGravixForm::kTitleStringId,
+        uiGravixForm::kDialogId));
     harness.ProcessEvents();
     ASSERT_NE(Active<uiGravixForm>(), nullptr);
     form->UseCarveTool(std::make_unique<mcVBitTool>(90.0, TestCutterData(30.0, "V-Bit", 20.0)));

@@ -33,7 +33,7 @@ class FormFit : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(harness.Start());
-        uiRegisterToolpathForms(harness.App());
+        uiRegisterToolpathForms(TolvaneApp::FormHost());
         harness.Frame().resize(1280, 800);
         harness.Frame().show();
         mcMaterialBlock block;

@@ -63,11 +63,11 @@ TEST_F(FormPictures, QuickEngraveInlayAndImportedToolpathForms) {
     }
     mcToolpath* holes = AddDrillToolpath(QStringLiteral("Holes"), *TestDrill(), TestDrillPosition());
     ASSERT_NE(holes, nullptr);
-    auto* imported = new uiImportedToolpathForm(true);
+    auto* imported = new uiImportedToolpathForm(TolvaneApp::FormHost(), true);
     ASSERT_TRUE(imported->LoadFromToolpath(holes));
-    ASSERT_TRUE(uiMachiningTemplateDialog::ShowInToolpathToolbox(imported, uiImportedToolpathForm::kDialogId,
-                                                                 uiImportedToolpathForm::kTitleStringId,
-                                                                 uiImportedToolpathForm::kDialogId));
+    ASSERT_TRUE(uiMachiningTemplateDialog::ShowInToolpathToolbox(
+        TolvaneApp::FormHost(), imported, uiImportedToolpathForm::kDialogId,
+        uiImportedToolpathForm::kTitleStringId, uiImportedToolpathForm::kDialogId));
     const QImage image = Picture("imported-toolpath-form.png");
     EXPECT_GT(PictureColourCount(image), 4);
     EXPECT_FALSE(HasUnhostedRed(image));

@@ -230,7 +230,8 @@ public:
     // The cut depths the calculations ran with.
     static inline std::vector<double> calculatedDepths;
 
-    explicit TestStrategyForm(bool showGroupBoxes = true) : uiMachiningTemplateDialog(showGroupBoxes) {
+    explicit TestStrategyForm(TolvaneFormHost& host, bool showGroupBoxes = true)
+        : uiMachiningTemplateDialog(host, showGroupBoxes) {
         ValidateDefaultToolpathPosData(GetAppMaterialBlock(), utJobContext::FromApp(), nullptr);
         m_posData = GetDefaultToolpathPosData(utJobContext::FromApp());
         m_record.CutDepth = 3.0;
@@ -349,9 +350,9 @@ class ToolpathFormTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(harness.Start());
-        uiRegisterToolpathForms(harness.App());
-        TolvaneApp::FormSpec strategy;
-        strategy.make = [] { return new TestStrategyForm(true); };
+        uiRegisterToolpathForms(TolvaneApp::FormHost());
+        TolvaneFormHost::FormSpec strategy;
+        strategy.make = [] { return new TestStrategyForm(TolvaneApp::FormHost(), true); };
         strategy.dialogId = 276;
         strategy.titleStringId = 348;
         strategy.iconId = 276;
@@ -370,15 +371,16 @@ protected:
         // The strategy's last tool, which a new form starts with.
         const std::unique_ptr<mcTool> drill = TestDrill();
         uiMachiningTemplateDialog::SaveDefaultTool(TestStrategyForm::kToolFile, drill.get());
-        calcAppEditingForms().Register(
-            QString::fromLatin1(TestStrategyForm::kEditingName), [](mcToolpath& toolpath) {
-                auto* form = new TestStrategyForm(true);
-                if (!form->LoadFromToolpath(&toolpath)) {
-                    delete form;
-                    return false;
-                }
-                return uiMachiningTemplateDialog::ShowInToolpathToolbox(form, 278, 355, 278);
-            });
+        calcAppEditingForms().Register(QString::fromLatin1(TestStrategyForm::kEditingName),
+                                       [](mcToolpath& toolpath) {
+                                           auto* form = new TestStrategyForm(TolvaneApp::FormHost(), true);
+                                           if (!form->LoadFromToolpath(&toolpath)) {
+                                               delete form;
+                                               return false;
+                                           }
+                                           return uiMachiningTemplateDialog::ShowInToolpathToolbox(
+                                               TolvaneApp::FormHost(), form, 278, 355, 278);
+                                       });
     }
     void TearDown() override {
         calcAppEditingForms().Unregister(QString::fromLatin1(TestStrategyForm::kEditingName));

@@ -27,7 +27,7 @@ class PreviewDrawing : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(harness.Start());
-        uiRegisterToolpathForms(harness.App());
+        uiRegisterToolpathForms(TolvaneApp::FormHost());
         AppDefaults::SetSwapTo3dWhenCalcToolpath(false);
         AppDefaults::SetCreate2dToolpathPreviews(true);
         harness.Frame().resize(1280, 800);

@@ -17,7 +17,8 @@ class SummaryForm : public ToolpathFormTest {
 protected:
     ToolpathSummaryForm& Form() {
         if (!form) {
-            form = std::make_unique<ToolpathSummaryForm>(GetAppToolpathManager(), true);
+            form =
+                std::make_unique<ToolpathSummaryForm>(TolvaneApp::FormHost(), GetAppToolpathManager(), true);
             EXPECT_TRUE(form->Create(nullptr));
         }
         return *form;

@@ -24,12 +24,13 @@ protected:
         SetAppInMM(true);
     }
     uiDrillForm* Open(mcToolpath* editing = nullptr) {
-        auto* form = new uiDrillForm(true);
+        auto* form = new uiDrillForm(TolvaneApp::FormHost(), true);
         if (editing) {
             EXPECT_TRUE(form->LoadFromToolpath(editing));
         }
         if (!uiMachiningTemplateDialog::ShowInToolpathToolbox(
-                form, uiDrillForm::kDialogId, uiDrillForm::kTitleStringId, uiDrillForm::kDialogId))
+                TolvaneApp::FormHost(), form, uiDrillForm::kDialogId, uiDrillForm::kTitleStringId,
+                uiDrillForm::kDialogId))
             return nullptr;
         harness.ProcessEvents();
         return Active<uiDrillForm>();

@@ -73,9 +73,10 @@ protected:
         SetAppInMM(true);
     }
     uiGravixForm* Open() {
-        auto* form = new uiGravixForm(true);
+        auto* form = new uiGravixForm(TolvaneApp::FormHost(), true);
         if (!uiMachiningTemplateDialog::ShowInToolpathToolbox(
-                form, uiGravixForm::kDialogId, uiGravixForm::kTitleStringId, uiGravixForm::kDialogId))
+                TolvaneApp::FormHost(), form, uiGravixForm::kDialogId, uiGravixForm::kTitleStringId,
+                uiGravixForm::kDialogId))
             return nullptr;
         harness.ProcessEvents();
         return Active<uiGravixForm>();
@@ -84,7 +85,7 @@ protected:
 };
 
 TEST_F(GravixForm, ItsCommandOpensIt) {
-    uiRegisterToolpathForms(harness.App());
+    uiRegisterToolpathForms(TolvaneApp::FormHost());
     ASSERT_TRUE(harness.Run(kVCarveToolpathCommand));
     EXPECT_NE(Active<uiGravixForm>(), nullptr);
 }

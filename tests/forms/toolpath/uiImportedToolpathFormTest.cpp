@@ -68,8 +68,9 @@ protected:
 
 TEST_F(ImportedForm, WithoutAToolpathItSaysSoAndDoesNotOpen) {
     EXPECT_FALSE(uiMachiningTemplateDialog::ShowInToolpathToolbox(
-        new uiImportedToolpathForm(true), uiImportedToolpathForm::kDialogId,
-        uiImportedToolpathForm::kTitleStringId, uiImportedToolpathForm::kDialogId));
+        TolvaneApp::FormHost(), new uiImportedToolpathForm(TolvaneApp::FormHost(), true),
+        uiImportedToolpathForm::kDialogId, uiImportedToolpathForm::kTitleStringId,
+        uiImportedToolpathForm::kDialogId));
     ASSERT_EQ(harness_hooks().boxes.size(), 1u);
     EXPECT_EQ(harness_hooks().boxes[0].text, QString::fromLatin1(kImportedNoToolpathText));
     EXPECT_EQ(Active<uiImportedToolpathForm>(), nullptr);

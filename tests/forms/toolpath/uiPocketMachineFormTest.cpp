@@ -39,13 +39,13 @@ protected:
         SetAppInMM(true);
     }
     uiPocketMachineForm* Open(mcToolpath* editing = nullptr, mcPPD_PocketMode mode = POCKET_NORMAL) {
-        auto* form = new uiPocketMachineForm(mode, true);
+        auto* form = new uiPocketMachineForm(TolvaneApp::FormHost(), mode, true);
         if (editing) {
             EXPECT_TRUE(form->LoadFromToolpath(editing));
         }
-        if (!uiMachiningTemplateDialog::ShowInToolpathToolbox(form, uiPocketMachineForm::kDialogId,
-                                                              uiPocketMachineForm::kTitleStringId,
-                                                              uiPocketMachineForm::kDialogId))
+        if (!uiMachiningTemplateDialog::ShowInToolpathToolbox(
+                TolvaneApp::FormHost(), form, uiPocketMachineForm::kDialogId,
+                uiPocketMachineForm::kTitleStringId, uiPocketMachineForm::kDialogId))
             return nullptr;
         harness.ProcessEvents();
         return Active<uiPocketMachineForm>();

@@ -46,7 +46,7 @@ protected:
         uiProfileMachineForm::NameCounter().SetValue(1);
     }
     uiProfileMachineForm* Open(mcToolpath* editing = nullptr, int mode = PROFILE_NORMAL) {
-        auto* form = new uiProfileMachineForm(mode, true);
+        auto* form = new uiProfileMachineForm(TolvaneApp::FormHost(), mode, true);
         if (editing) {
             EXPECT_TRUE(form->LoadFromToolpath(editing));
         }

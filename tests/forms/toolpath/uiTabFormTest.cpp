@@ -19,7 +19,7 @@ class TabForm : public ToolpathFormTest {
 protected:
     void SetUp() override {
         ToolpathFormTest::SetUp();
-        uiRegisterToolpathForms(harness.App());
+        uiRegisterToolpathForms(TolvaneApp::FormHost());
         uiProfileMachineForm::NameCounter().SetValue(1);
     }
     uiProfileMachineForm* OpenProfile() {
@@ -95,7 +95,7 @@ TEST_F(TabForm, NothingSelectedIsSaid) {
 
 TEST_F(TabForm, ConstantDistanceClampsItsCounts) {
     document.Select(document.AddRectangle(20, 20, 120, 70)); // 300 mm round
-    ASSERT_TRUE(uiTabForm::Show(new uiTabForm(nullptr)));
+    ASSERT_TRUE(uiTabForm::Show(new uiTabForm(TolvaneApp::FormHost(), nullptr)));
     harness.ProcessEvents();
     harness.Control<QRadioButton>(kIdTabConstantDistance)->setChecked(true);
     Type(kIdTabDistance, QStringLiteral("50"));

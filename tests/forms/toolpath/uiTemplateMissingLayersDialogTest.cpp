@@ -36,7 +36,7 @@ class TemplateCommands : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(harness.Start());
-        uiRegisterToolpathForms(harness.App());
+        uiRegisterToolpathForms(TolvaneApp::FormHost());
         NewJob();
         path = folder.filePath(QStringLiteral("door.ToolpathTemplate"));
     }
@@ -446,7 +446,7 @@ TEST_F(TemplateCommands, ImportedToolpathsPostThroughLinuxCncAndReadBack) {
     ASSERT_NE(toolpath, nullptr);
     EXPECT_EQ(toolpath->GetString(QStringLiteral("EditingDialog"), QString(), false),
               QStringLiteral("uiImportedToolpathForm"));
-    uiImportedToolpathForm form;
+    uiImportedToolpathForm form(TolvaneApp::FormHost());
     EXPECT_TRUE(form.LoadFromToolpath(toolpath)) << "the imported form takes it";
 
     mcPostPInfo post;

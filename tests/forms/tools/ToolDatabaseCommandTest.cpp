@@ -56,7 +56,7 @@ bool PutDatabase(const QString& path) {
 TEST(ToolDatabaseCommand, IsGreyedWhileTheJobSetupFormIsOpen) {
     AppTestHarness harness;
     ASSERT_TRUE(harness.Start());
-    uiRegisterToolDatabaseCommands(harness.App());
+    uiRegisterToolDatabaseCommands(TolvaneApp::FormHost());
     harness.App().RegisterJobSetupForm([](const JobSetupRequest&) { return new utTaskPanelDlg; });
     EXPECT_TRUE(harness.IsEnabled(kToolDatabaseCommandId));
     // A new job opens with its setup form.
@@ -70,7 +70,7 @@ TEST(ToolDatabaseCommand, IsGreyedWhileTheJobSetupFormIsOpen) {
 TEST(ToolDatabaseCommand, OpensTheDialogOnTheSelectedMachinesDatabase) {
     AppTestHarness harness;
     ASSERT_TRUE(harness.Start());
-    uiRegisterToolDatabaseCommands(harness.App());
+    uiRegisterToolDatabaseCommands(TolvaneApp::FormHost());
     DialogSpy spy;
 
     // The start-up's single database.
@@ -78,7 +78,7 @@ TEST(ToolDatabaseCommand, OpensTheDialogOnTheSelectedMachinesDatabase) {
     ASSERT_TRUE(harness.Run(kToolDatabaseCommandId));
     ASSERT_EQ(spy.paths.size(), 1u);
     EXPECT_EQ(spy.paths[0], GetAppMachineDataManager().GetToolDatabasePath());
-    EXPECT_FALSE(uiAddMachineMenu(harness.App())) << "no machines, no menu";
+    EXPECT_FALSE(uiAddMachineMenu(TolvaneApp::FormHost())) << "no machines, no menu";
 
     // One machine, then two, each with its own database.
     const QDir data(harness.DataFolder());
@@ -89,13 +89,13 @@ TEST(ToolDatabaseCommand, OpensTheDialogOnTheSelectedMachinesDatabase) {
     options.mode = MACHINE_PER_MACHINE;
     options.dataFolder = harness.DataFolder();
     ASSERT_TRUE(GetAppMachineDataManager().Initialise(options));
-    EXPECT_FALSE(uiAddMachineMenu(harness.App())) << "one machine, no menu";
+    EXPECT_FALSE(uiAddMachineMenu(TolvaneApp::FormHost())) << "one machine, no menu";
     ASSERT_TRUE(PutDatabase(routerB));
     ASSERT_TRUE(GetAppMachineDataManager().Initialise(options));
 
     QMenuBar* bar = harness.Frame().menuBar();
     const int menusBefore = int(bar->actions().size());
-    ASSERT_TRUE(uiAddMachineMenu(harness.App()));
+    ASSERT_TRUE(uiAddMachineMenu(TolvaneApp::FormHost()));
     const QList<QAction*> menus = bar->actions();
     ASSERT_EQ(int(menus.size()), menusBefore + 1);
     QMenu* machines = menus[menusBefore - 1]->menu();
@@ -120,7 +120,7 @@ TEST(ToolDatabaseCommand, OpensTheDialogOnTheSelectedMachinesDatabase) {
 TEST(ToolDatabaseCommand, LeavingRotaryWorkUnwrapsAWrappedJobAndSaysSo) {
     AppTestHarness harness;
     ASSERT_TRUE(harness.Start());
-    uiRegisterToolDatabaseCommands(harness.App());
+    uiRegisterToolDatabaseCommands(TolvaneApp::FormHost());
     // Flat, Lathe (rotary) and Plain, in that order.
     const QDir data(harness.DataFolder());
     for (const char* name : {"Flat", "Lathe", "Plain"}) {
@@ -160,7 +160,7 @@ TEST(ToolDatabaseCommand, LeavingRotaryWorkUnwrapsAWrappedJobAndSaysSo) {
 TEST(ToolDatabaseCommand, AScriptPicksItsToolInTheToolDatabaseDialog) {
     AppTestHarness harness;
     ASSERT_TRUE(harness.Start());
-    uiRegisterToolDatabaseCommands(harness.App());
+    uiRegisterToolDatabaseCommands(TolvaneApp::FormHost());
     ASSERT_TRUE(PutDatabase(GetAppMachineDataManager().GetToolDatabasePath()));
     QTemporaryDir folder;
     const QString script = folder.filePath(QStringLiteral("pick.lua"));
@@ -213,7 +213,7 @@ public:
 TEST(ToolDatabaseCommand, NewFormToolTakesTheVectorSelectedInTheJob) {
     AppTestHarness harness;
     ASSERT_TRUE(harness.Start());
-    uiRegisterToolDatabaseCommands(harness.App());
+    uiRegisterToolDatabaseCommands(TolvaneApp::FormHost());
     ASSERT_TRUE(harness.Run(57600)); // a new job
     AppTestHarness::ProcessEvents();
     TolvaneCadDoc* document = harness.App().GetTolvaneCadDoc();
