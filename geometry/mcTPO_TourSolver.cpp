@@ -280,6 +280,14 @@ private:
     void ReversePositions(int i, int len, bool journal) {
         if (journal)
             m_journal.push_back({i, len});
+        if (i + len <= m_n) {
+            // Not across the array's end: one contiguous reverse, then the positions in order.
+            const auto begin = m_order.begin() + i;
+            std::reverse(begin, begin + len);
+            for (int k = i; k < i + len; ++k)
+                m_pos[size_t(m_order[size_t(k)])] = k;
+            return;
+        }
         for (int k = 0; k < len / 2; ++k) {
             const int a = Wrap(i + k);
             const int b = Wrap(i + len - 1 - k);
