@@ -49,6 +49,8 @@ struct mcToolCutter::SweepPlan {
     double lowestSafe = -1.0;
     // The height a flat interior is cut to.
     float flatZ = 0.0f;
+    // The lowest stamp's height, below which a flat bottom cuts nothing.
+    float lowestZ = 0.0f;
     float originX = 0.0f;
     float originY = 0.0f;
     float cellX = 0.0f;
@@ -156,6 +158,9 @@ void mcToolCutter::PlanSweepReach(const Frame& f, SweepPlan& plan) const {
     plan.interiorCross = InteriorCross(plan);
     plan.alongLength = std::sqrt(plan.along2);
     plan.flatZ = plan.stamps[0].z + 0.0f;
+    plan.lowestZ = plan.stamps[0].z;
+    for (int k = 1; k < plan.count; ++k)
+        plan.lowestZ = std::min(plan.lowestZ, plan.stamps[k].z);
     if (lowerTowards != 0) {
         plan.lowestStamp = lowerTowards > 0 ? plan.count - 1 : 0;
         const Stamp& lowest = plan.stamps[plan.lowestStamp];
@@ -295,7 +300,8 @@ bool mcToolCutter::CutInteriorRun(const SweepPlan& plan, float* row, int first, 
 
 // One cell outside the interior: every stamp that can lie over it makes its own test.
 void mcToolCutter::SweepCell(const SweepPlan& plan, float* row, int i, int j, float gy, bool& changed) {
-    if (row[i] == kCutterNoHeight)
+    // A flat bottom leaves no cell below its lowest stamp.
+    if (row[i] == kCutterNoHeight || (plan.flat && row[i] <= plan.lowestZ))
         return;
     const float gx = plan.originX + float(i) * plan.cellX;
     const double t =

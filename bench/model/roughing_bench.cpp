@@ -7,7 +7,9 @@
 // simulation does after Calculate, and where its time went).  Baselines of the replay, on a loaded
 // 8-core machine: before a flat tool's sloped sweep took the lowest reaching stamp from the low end
 // instead of trying every stamp in reach, 4.9 s (2.5-3.1 s after); before a flat tool's move cut the
-// cells under its lowest stamp in one run per row, 9.3-20.8 s at load 12-38 (2.4-3.5 s after).
+// cells under its lowest stamp in one run per row, 9.3-20.8 s at load 12-38 (2.4-3.5 s after); before
+// a flat tool passed over cells already at or below its lowest stamp, 2.3 s on one core (1.1 s
+// after, and 0.6-0.75 s on every core against the calculation's 0.6-0.8 s).
 #include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
 #include "machining/mcEndMillTool.h"
