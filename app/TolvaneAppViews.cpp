@@ -232,7 +232,7 @@ void TolvaneApp::OnSimulateToolpaths(int id) {
         utBeep(kNoDocumentBeepHz, kNoDocumentBeepMs);
         return;
     }
-    if (!document->SimulateToolpath())
+    if (!document->SimulateToolpathInBackground())
         return;
     document->GetModelManager().ShowSimulationModel();
     Activate3dView();
@@ -252,7 +252,7 @@ bool TolvaneApp::ShowCalculatedToolpath(bool ctrlHeld) {
         return false;
     const bool swapTo3d = !ctrlHeld && AppDefaults::GetSwapTo3dWhenCalcToolpath();
     if (swapTo3d || !document->HasSimulation())
-        document->SimulateToolpath();
+        document->SimulateToolpathInBackground();
     if (swapTo3d)
         Activate3dView();
     return swapTo3d;

@@ -22,7 +22,8 @@ constexpr int kMinKickPoints = 8;
 
 int DefaultKicks(int n) {
     const int atLeast = int(std::min<int64_t>(mcTPO_TourOptions::kMinDefaultKicks, 10 * int64_t(n)));
-    return std::min(std::max(n, atLeast), mcTPO_TourOptions::kMaxDefaultKicks);
+    const int64_t perPoint = int64_t(mcTPO_TourOptions::kDefaultKicksPerPoint) * n;
+    return int(std::min<int64_t>(std::max<int64_t>(perPoint, atLeast), mcTPO_TourOptions::kMaxDefaultKicks));
 }
 
 double TourEdgeLength(const gePoint2& a, const gePoint2& b) {
@@ -112,7 +113,11 @@ public:
         for (int i = 0; i < m_n; ++i)
             for (int k = 0; k < m_k; ++k) {
                 const int j = m_neighbours[size_t(i) * size_t(m_k) + size_t(k)];
-                edges.push_back({D(i, j), std::min(i, j), std::max(i, j)});
+                // An edge in both ends' lists is taken once, from the lower end.
+                if (j < i && IsNeighbour(j, i))
+                    continue;
+                edges.push_back({m_neighbourDistances[size_t(i) * size_t(m_k) + size_t(k)], std::min(i, j),
+                                 std::max(i, j)});
             }
         std::sort(edges.begin(), edges.end(), [](const Edge& x, const Edge& y) {
             return x.length != y.length ? x.length < y.length : (x.a != y.a ? x.a < y.a : x.b < y.b);
@@ -235,6 +240,10 @@ private:
     };
 
     double D(int a, int b) const { return TourEdgeLength(m_p[size_t(a)], m_p[size_t(b)]); }
+    bool IsNeighbour(int a, int b) const {
+        const int* list = &m_neighbours[size_t(a) * size_t(m_k)];
+        return std::find(list, list + m_k, b) != list + m_k;
+    }
     int Wrap(int p) const { return p >= m_n ? p - m_n : (p < 0 ? p + m_n : p); }
     int Next(int c) const { return m_order[size_t(Wrap(m_pos[size_t(c)] + 1))]; }
     bool IsFixed(int a, int b) const {
@@ -271,6 +280,14 @@ private:
     void ReversePositions(int i, int len, bool journal) {
         if (journal)
             m_journal.push_back({i, len});
+        if (i + len <= m_n) {
+            // Not across the array's end: one contiguous reverse, then the positions in order.
+            const auto begin = m_order.begin() + i;
+            std::reverse(begin, begin + len);
+            for (int k = i; k < i + len; ++k)
+                m_pos[size_t(m_order[size_t(k)])] = k;
+            return;
+        }
         for (int k = 0; k < len / 2; ++k) {
             const int a = Wrap(i + k);
             const int b = Wrap(i + len - 1 - k);

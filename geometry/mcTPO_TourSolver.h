@@ -20,17 +20,21 @@
 struct mcTPO_TourOptions {
     // Candidate edges per point: its nearest neighbours.
     int neighbourCount = 10;
-    // Flips in one sequential move.
-    int maxDepth = 6;
+    // Flips in one sequential move.  Three (the sequential 3-opt and 4-opt moves) with more kicks
+    // gives shorter tours in the same time than deeper moves with fewer kicks: most kicks are
+    // taken back, and a shallow repair makes each one cheap.
+    int maxDepth = 3;
     // Candidates tried at each depth of a move (the last entry for deeper levels).
-    std::vector<int> breadth{5, 3, 1};
-    // Double-bridge kicks after the first local optimum; negative: one per point, but at least
-    // kMinDefaultKicks (ten per point at most) and at most kMaxDefaultKicks (200,000 points take
-    // about 13 s on one core with one kick each).  Small sets gain most from the extra kicks:
-    // a few hundred drill holes come within about half a percent of the shortest tour.
+    std::vector<int> breadth{5, 3};
+    // Double-bridge kicks after the first local optimum; negative: kDefaultKicksPerPoint per
+    // point, but at least kMinDefaultKicks (ten per point at most) and at most kMaxDefaultKicks.
+    // The cap bounds the work on large sets: 20,000 points take about half a second on one core,
+    // and larger sets then get fewer kicks a point.  Small sets gain most from the extra kicks: a
+    // few hundred drill holes come within about half a percent of the shortest tour.
     int kickCount = -1;
-    static constexpr int kMinDefaultKicks = 3000;
-    static constexpr int kMaxDefaultKicks = 100000;
+    static constexpr int kDefaultKicksPerPoint = 5;
+    static constexpr int kMinDefaultKicks = 5000;
+    static constexpr int kMaxDefaultKicks = 20000;
     // Longest of the three segments a kick exchanges, in tour positions.
     int kickSegmentLength = 50;
     uint64_t seed = 0x2545F4914F6CDD1DULL;

@@ -162,6 +162,9 @@ private:
     void CollectRowSpans(const Frame& f, const SweepPlan& plan);
     void PlanSweepReach(const Frame& f, SweepPlan& plan) const;
     double InteriorCross(const SweepPlan& plan) const;
+    double SafeStampReach(const Stamp& s, const SweepPlan& plan) const;
+    void LowestStampColumns(const SweepPlan& plan, float gy, const RowSpan& span, int& first,
+                            int& last) const;
     void SweepRow(const Frame& f, const SweepPlan& plan, int j, bool& changed);
     bool CutInteriorRun(const SweepPlan& plan, float* row, int first, int last, float gy) const;
     void SweepCell(const SweepPlan& plan, float* row, int i, int j, float gy, bool& changed);

@@ -43,6 +43,14 @@ struct mcToolCutter::SweepPlan {
     double lineReach2 = 0.0;
     // The largest distance of an interior cell from the stamps' segment; not above 0: none.
     double interiorCross = -1.0;
+    // A flat sweep that never rises or never falls: its lowest stamp (the last one met that way)
+    // and how far from its centre every cell lies under it; not above 0: no such disc.
+    int lowestStamp = -1;
+    double lowestSafe = -1.0;
+    // The height a flat interior is cut to.
+    float flatZ = 0.0f;
+    // The lowest stamp's height, below which a flat bottom cuts nothing.
+    float lowestZ = 0.0f;
     float originX = 0.0f;
     float originY = 0.0f;
     float cellX = 0.0f;
@@ -123,13 +131,16 @@ void mcToolCutter::PlanSweepReach(const Frame& f, SweepPlan& plan) const {
             ? (plan.maxCells + 1.0) * std::max(f.frame.cellX, f.frame.cellY) / std::sqrt(plan.along2) + 1.0
             : double(plan.count);
     plan.flat = m_shapeKind == ShapeKind::Flat;
-    if (plan.flat && !plan.nearestOnly) {
+    int lowerTowards = 0;
+    if (plan.flat) {
         bool falls = true, rises = true;
         for (int k = 1; k < plan.count; ++k) {
             falls = falls && plan.stamps[k].z <= plan.stamps[k - 1].z;
             rises = rises && plan.stamps[k].z >= plan.stamps[k - 1].z;
         }
-        plan.flatLowerTowards = falls ? 1 : rises ? -1 : 0;
+        lowerTowards = falls ? 1 : rises ? -1 : 0;
+        if (!plan.nearestOnly)
+            plan.flatLowerTowards = lowerTowards;
     }
     float maxRadius = 0.0f;
     for (const Stamp& s : m_stamps)
@@ -146,6 +157,28 @@ void mcToolCutter::PlanSweepReach(const Frame& f, SweepPlan& plan) const {
     plan.y0 = plan.stamps[0].y;
     plan.interiorCross = InteriorCross(plan);
     plan.alongLength = std::sqrt(plan.along2);
+    plan.flatZ = plan.stamps[0].z + 0.0f;
+    plan.lowestZ = plan.stamps[0].z;
+    for (int k = 1; k < plan.count; ++k)
+        plan.lowestZ = std::min(plan.lowestZ, plan.stamps[k].z);
+    if (lowerTowards != 0) {
+        plan.lowestStamp = lowerTowards > 0 ? plan.count - 1 : 0;
+        const Stamp& lowest = plan.stamps[plan.lowestStamp];
+        plan.lowestSafe = SafeStampReach(lowest, plan);
+        plan.flatZ = lowest.z + 0.0f;
+    }
+}
+
+// How far from a stamp's centre every cell lies within both its radius and its window, by the
+// interior's margin; not above 0 for a stamp that cuts nothing.
+double mcToolCutter::SafeStampReach(const Stamp& s, const SweepPlan& plan) const {
+    if (!(s.radius > 0.0f))
+        return -1.0;
+    // A cell within n cell sizes of a stamp lies within its window of n cells.
+    const double windowReach = double(s.cells) * std::min(plan.cellX, plan.cellY);
+    const double slack = kCutterInteriorSlackCells * m_cellSize +
+                         kFloatCoordinateError * (std::abs(double(s.x)) + std::abs(double(s.y)) + 1.0);
+    return std::min(double(s.radius), windowReach) - slack;
 }
 
 // Level stamps of one radius with a flat, ball or cone surface: cells well inside the swept
@@ -163,12 +196,7 @@ double mcToolCutter::InteriorCross(const SweepPlan& plan) const {
                               m_shapeKind != ShapeKind::Sampled;
     if (!fastInterior)
         return -1.0;
-    // A cell within n cell sizes of a stamp lies within its window of n cells.
-    const double windowReach = double(stamps[0].cells) * std::min(plan.cellX, plan.cellY);
-    const double slack =
-        kCutterInteriorSlackCells * m_cellSize +
-        kFloatCoordinateError * (std::abs(double(plan.x0)) + std::abs(double(plan.y0)) + 1.0);
-    const double safe = std::min(double(firstRadius), windowReach) - slack;
+    const double safe = SafeStampReach(stamps[0], plan);
     const double cross2 = safe * safe - 0.25 * plan.along2;
     if (safe > 0.0 && cross2 > 0.0)
         return std::sqrt(cross2);
@@ -191,7 +219,9 @@ void mcToolCutter::SweepRow(const Frame& f, const SweepPlan& plan, int j, bool& 
         span.last =
             std::min(span.last, FloorToCell((std::max(p0, p1) + plan.x0 - plan.originX) / plan.cellX) + 2);
     }
-    if (plan.spansByCapsule) {
+    // No stamp reaches beyond the capsule round the stamps' line: the corners of their square
+    // windows are left out.
+    if (plan.along2 > 0.0 && plan.count >= 2) {
         CutterInteriorColumns(gy, plan.originX, plan.cellX, plan.x0, plan.y0, last.x, last.y, plan.alongX,
                               plan.alongY, plan.alongLength, double(plan.count - 1),
                               plan.lineReach + kCutterCapsuleSlackCells * std::max(plan.cellX, plan.cellY),
@@ -211,6 +241,8 @@ void mcToolCutter::SweepRow(const Frame& f, const SweepPlan& plan, int j, bool& 
         CutterInteriorColumns(gy, plan.originX, plan.cellX, plan.x0, plan.y0, last.x, last.y, plan.alongX,
                               plan.alongY, plan.alongLength, double(plan.count - 1), plan.interiorCross,
                               span.first, span.last, interiorFirst, interiorLast);
+    else if (plan.lowestSafe > 0.0)
+        LowestStampColumns(plan, gy, span, interiorFirst, interiorLast);
     bool rowChanged = false;
     for (int i = span.first; i <= std::min(span.last, interiorFirst - 1); ++i)
         SweepCell(plan, row, i, j, gy, rowChanged);
@@ -224,8 +256,26 @@ void mcToolCutter::SweepRow(const Frame& f, const SweepPlan& plan, int j, bool& 
     // A flat interior is known to lie at its stamps' z: only the rim cells are read.
     mcFlatRun flat;
     if (plan.flat)
-        flat = {interiorFirst, interiorLast, plan.stamps[0].z + 0.0f};
+        flat = {interiorFirst, interiorLast, plan.flatZ};
     f.marks.MarkRow(j, row, span.first, span.last, flat);
+}
+
+// A flat sweep's row within its lowest stamp's safe disc: no stamp leaves less there, and that one
+// reaches every cell, so the row is cut flat to its height.  Empty: first = span.last + 1.
+void mcToolCutter::LowestStampColumns(const SweepPlan& plan, float gy, const RowSpan& span, int& first,
+                                      int& last) const {
+    const Stamp& s = plan.stamps[plan.lowestStamp];
+    const double dy = double(gy) - s.y;
+    const double room = plan.lowestSafe * plan.lowestSafe - dy * dy;
+    if (!(room > 0.0))
+        return;
+    const double half = std::sqrt(room);
+    const int from = std::max(span.first, -FloorToCell((plan.originX - (double(s.x) - half)) / plan.cellX));
+    const int to = std::min(span.last, FloorToCell((double(s.x) + half - plan.originX) / plan.cellX));
+    if (from <= to) {
+        first = from;
+        last = to;
+    }
 }
 
 // The interior columns first..last of a row: the two stamps bracketing each cell's projection
@@ -235,7 +285,7 @@ bool mcToolCutter::CutInteriorRun(const SweepPlan& plan, float* row, int first, 
                                plan.alongX,  plan.alongY, plan.along2};
     switch (m_shapeKind) {
     case ShapeKind::Flat:
-        return CutterFlatRow(row, first, last, plan.stamps[0].z + 0.0f);
+        return CutterFlatRow(row, first, last, plan.flatZ);
     case ShapeKind::Ball:
         return CutterNearestStampRow(row, first, last, gy, plan.stamps, plan.count, line,
                                      CutterBallSurface{m_toolRadius, m_toolRadius * m_toolRadius});
@@ -250,7 +300,8 @@ bool mcToolCutter::CutInteriorRun(const SweepPlan& plan, float* row, int first, 
 
 // One cell outside the interior: every stamp that can lie over it makes its own test.
 void mcToolCutter::SweepCell(const SweepPlan& plan, float* row, int i, int j, float gy, bool& changed) {
-    if (row[i] == kCutterNoHeight)
+    // A flat bottom leaves no cell below its lowest stamp.
+    if (row[i] == kCutterNoHeight || (plan.flat && row[i] <= plan.lowestZ))
         return;
     const float gx = plan.originX + float(i) * plan.cellX;
     const double t =

@@ -1,6 +1,7 @@
 #include "util/utWorkingFlag.h"
 
 #include "util/utAppServices.h"
+#include "util/utBackgroundWork.h"
 #include "util/utMessageBox.h"
 
 #include <QObject>
@@ -21,7 +22,10 @@ utWorkingFlag::utWorkingFlag(char* flag, QObject* windowToDisable) : m_flag(flag
         m_windowWasEnabled = !enabled.isValid() || enabled.toBool();
         windowToDisable->setProperty(kEnabledProperty, false);
     }
-    SetAppWorking(true);
+    // A background run's worker leaves the counter to the run, which holds it raised on the GUI
+    // thread: the counter is the GUI thread's alone.
+    if (!utBackgroundWork::OnWorker())
+        SetAppWorking(true);
 }
 
 utWorkingFlag::~utWorkingFlag() {
@@ -42,5 +46,6 @@ void utWorkingFlag::Cancel() {
     if (m_window)
         m_window->setProperty(kEnabledProperty, m_windowWasEnabled);
     m_window = nullptr;
-    SetAppWorking(false);
+    if (!utBackgroundWork::OnWorker())
+        SetAppWorking(false);
 }

@@ -1,7 +1,8 @@
 #pragma once
 // Marks an operation as running for the duration of a scope: sets the caller's busy byte,
 // disables a window, and raises the application's working counter so that commands, closing
-// forms and closing the main window are refused meanwhile.
+// forms and closing the main window are refused meanwhile.  On a background run's worker the
+// counter is left alone: the run holds it raised already.
 #include <QPointer>
 
 class QObject;

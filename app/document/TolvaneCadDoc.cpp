@@ -553,6 +553,12 @@ bool TolvaneCadDoc::SimulateToolpath() {
     return m_simulation->SimulateAll(GetAppToolpathManager(), GetAppMaterialBlock().IsInMM());
 }
 
+bool TolvaneCadDoc::SimulateToolpathInBackground() {
+    if (!MakeUncutSimulation())
+        return false;
+    return m_simulation->SimulateAllInBackground(GetAppToolpathManager(), GetAppMaterialBlock().IsInMM());
+}
+
 TolvaneSimulationPlayer* TolvaneCadDoc::PlaySimulation() {
     if (!MakeUncutSimulation())
         return nullptr;

@@ -393,6 +393,9 @@ public:
     // quality's cell count) and cuts every visible toolpath into it.  An empty block or a grid
     // that cannot be made shows "TolvaneCadDoc::SimulateToolpath error" and answers false.
     bool SimulateToolpath();
+    // The same as a background run that Cancel stops (TolvaneSimulation::SimulateAllInBackground);
+    // after a calculation, where the window may handle events meanwhile.
+    bool SimulateToolpathInBackground();
     // Builds the simulation afresh as uncut material and answers a player that cuts the visible
     // toolpaths into it step by step (the play controls' run); null, with the message above, when
     // no material can be made.  The player lives until the simulation is rebuilt or reset.

@@ -5,7 +5,9 @@
 #include "machining/mcSimulationPostProcessor.h"
 #include "machining/mcToolpath.h"
 #include "machining/mcToolpathManager.h"
+#include "util/utBackgroundWork.h"
 #include "util/utDiagnostics.h"
+#include "util/zdProgress.h"
 
 #include <algorithm>
 #include <cmath>
@@ -106,18 +108,34 @@ bool TolvaneSimulation::CreateMaterial(const TolvaneSimulationGrid& grid, const 
     return true;
 }
 
+namespace {
+std::vector<mcToolpath*> VisibleToolpaths(const mcToolpathManager& manager) {
+    std::vector<mcToolpath*> visible;
+    for (int i = 0; i < manager.GetCount(); ++i)
+        if (mcToolpath* toolpath = manager.GetToolpath(i); toolpath && toolpath->IsVisible())
+            visible.push_back(toolpath);
+    return visible;
+}
+} // namespace
+
 bool TolvaneSimulation::SimulateToolpath(mcToolpath& toolpath, bool inMM) {
+    return SimulateInto(m_model, toolpath, inMM, nullptr);
+}
+
+bool TolvaneSimulation::SimulateInto(cmMeshModel& grid, mcToolpath& toolpath, bool inMM,
+                                     utProgressBar* progress) const {
     mcSimulationOptions options;
     options.job = utJobContext::InUnits(inMM);
     options.showTimingInfo = m_reportTiming;
     options.diagnostics = &utDefaultDiagnosticSink();
+    options.progress = progress;
     if (!toolpath.ParameterExists(QString::fromLatin1(kMinZParameter), UTP_DOUBLE))
-        return toolpath.Simulate(m_model, options);
+        return toolpath.Simulate(grid, options);
     std::unique_ptr<mcToolpath> clamped = mcToolpathManager::CloneToolpath(&toolpath);
     if (!clamped)
         return false;
     clamped->ClampMinZ(toolpath.GetDouble(QString::fromLatin1(kMinZParameter), 0.0, false));
-    return clamped->Simulate(m_model, options);
+    return clamped->Simulate(grid, options);
 }
 
 bool TolvaneSimulation::DeleteWaste(const mcMaterialBlock& block) {
@@ -154,11 +172,33 @@ void TolvaneSimulation::Redraw() {
 
 bool TolvaneSimulation::SimulateAll(const mcToolpathManager& manager, bool inMM) {
     bool allCut = true;
-    for (int i = 0; i < manager.GetCount(); ++i) {
-        mcToolpath* toolpath = manager.GetToolpath(i);
-        if (toolpath && toolpath->IsVisible() && !SimulateToolpath(*toolpath, inMM))
+    for (mcToolpath* toolpath : VisibleToolpaths(manager))
+        if (!SimulateToolpath(*toolpath, inMM))
             allCut = false;
-    }
+    m_list.Invalidate();
+    return allCut;
+}
+
+bool TolvaneSimulation::SimulateAllInBackground(const mcToolpathManager& manager, bool inMM) {
+    const std::vector<mcToolpath*> visible = VisibleToolpaths(manager);
+    std::unique_ptr<cmMeshModel> cut = m_model.Clone(true);
+    if (!cut)
+        return false;
+    bool allCut = true;
+    const utBackgroundOutcome outcome =
+        utBackgroundWork::Run(QString::fromLatin1(mcSimulationPostProcessor::kCaption), [&] {
+            for (mcToolpath* toolpath : visible) {
+                if (utBackgroundWork::CancelRequested())
+                    return;
+                if (!SimulateInto(*cut, *toolpath, inMM, &zdProgress::Reporter()))
+                    allCut = false;
+            }
+        });
+    if (outcome == utBackgroundOutcome::Cancelled)
+        return false;
+    std::copy(cut->Heights(), cut->Heights() + size_t(cut->GetCellCount()), m_model.Heights());
+    m_model.InvalidateHeightRange();
+    m_surface.InvalidateBounds();
     m_list.Invalidate();
     return allCut;
 }

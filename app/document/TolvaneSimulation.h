@@ -19,6 +19,7 @@
 class mcMaterialBlock;
 class mcToolpath;
 class mcToolpathManager;
+class utProgressBar;
 class z3dDrawableList;
 
 // Where the simulation grid lies: the grown box (job units) and its cells.
@@ -79,6 +80,11 @@ public:
     // Cuts every visible toolpath of the manager in, in order; false when one failed (the rest
     // still run).
     bool SimulateAll(const mcToolpathManager& manager, bool inMM);
+    // The same cut as a background run (utBackgroundWork) into a copy of the material, so the
+    // window stays live and Cancel stops it; the copy becomes the material when the run ends, and
+    // a cancelled run (false) leaves the material as it was.  For a caller that lets events be
+    // handled meanwhile: not while a job opens.
+    bool SimulateAllInBackground(const mcToolpathManager& manager, bool inMM);
 
     // Removes the waste around the parts cut free from the block (cut through to within a
     // thousandth of the thickness of the bottom): the material joined to the block's edge and the
@@ -107,6 +113,9 @@ public:
     uint64_t Serial() const { return m_serial; }
 
 private:
+    // Cuts `toolpath` into `grid`, reporting through `progress` (may be null; can cancel).
+    bool SimulateInto(cmMeshModel& grid, mcToolpath& toolpath, bool inMM, utProgressBar* progress) const;
+
     z3dDrawableList& m_list;
     cmMeshModel& m_model;
     z3dDrawableHeightGrid m_surface;

@@ -4,9 +4,12 @@
 // is a dome (radius 20, 12 high) on a 1000 x 1000 grid, roughed by draped raster layers with a 6 mm
 // end mill at the small job's tolerance (a fifth of the 3D default), 0.5 mm left: the calculation
 // alone, and its replay into the uncut material at the same resolution (what the program's
-// simulation does after Calculate, and where its time went).  Baseline of the replay: the same
-// run before a flat tool's sloped sweep took the lowest reaching stamp from the low end instead of
-// trying every stamp in reach (4.9 s before, 2.5-3.1 s after, on a loaded 8-core machine).
+// simulation does after Calculate, and where its time went).  Baselines of the replay, on a loaded
+// 8-core machine: before a flat tool's sloped sweep took the lowest reaching stamp from the low end
+// instead of trying every stamp in reach, 4.9 s (2.5-3.1 s after); before a flat tool's move cut the
+// cells under its lowest stamp in one run per row, 9.3-20.8 s at load 12-38 (2.4-3.5 s after); before
+// a flat tool passed over cells already at or below its lowest stamp, 2.3 s on one core (1.1 s
+// after, and 0.6-0.75 s on every core against the calculation's 0.6-0.8 s).
 #include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
 #include "machining/mcEndMillTool.h"
@@ -126,7 +129,8 @@ void BM_DomeRasterRoughing(benchmark::State& state) {
 }
 
 // The dome's roughing replayed into the uncut material at the composite's resolution, as the
-// program's simulation does after Calculate.
+// program's simulation does after Calculate (in the background since), cut on the given number of
+// threads (0: one per processor, as the program does).
 void BM_DomeRasterRoughingSimulated(benchmark::State& state) {
     static DomeJob job;
     mcToolData data;
@@ -159,9 +163,11 @@ void BM_DomeRasterRoughingSimulated(benchmark::State& state) {
                 material.SetHeight(i, j, 25.0f);
         state.ResumeTiming();
         // The replay's heights are the job block's, which a toolpath outside a manager is told.
-        mcSimulationPostProcessor output(*toolpath, material, nullptr, mcSimulationOptions{});
+        mcSimulationOptions options;
+        options.cuttingThreads = int(state.range(0));
+        mcSimulationPostProcessor output(*toolpath, material, nullptr, options);
         mcToolpathOutputState replay(toolpath.get(), &output, utJobContext::Millimetres(), job.block);
-        if (!toolpath->Simulate(material, mcSimulationOptions{}, &output, &replay))
+        if (!toolpath->Simulate(material, options, &output, &replay))
             state.SkipWithError("not simulated");
         output.EndOutput();
         benchmark::DoNotOptimize(material.At(500, 500));
@@ -170,7 +176,12 @@ void BM_DomeRasterRoughingSimulated(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_DomeRasterRoughingSimulated)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DomeRasterRoughingSimulated)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(4)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(BM_DomeRasterRoughing)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_ZLevelRoughing)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_RasterRoughing)->Unit(benchmark::kMillisecond)->Iterations(1);

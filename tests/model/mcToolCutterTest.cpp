@@ -206,6 +206,71 @@ TEST(mcToolCutter, SweepEqualsTheStampOracleOnRandomMoves) {
     }
 }
 
+// Chains of short moves over a fine grid, as a draped roughing pass gives them: the tool spans
+// dozens of cells and each move only a few, rising, falling, level, straight down, with and
+// without its start stamp, some stamps above the material.  Most cells lie under a move's lowest
+// stamp (cut to its height in one run) and the rest go through the stamps' own tests; the result
+// is the stamp oracle's, bit for bit.
+TEST(mcToolCutter, ChainsOfShortMovesEqualTheStampOracle) {
+    struct Case {
+        const char* name;
+        float stepMin, stepMax; // horizontal length of a move (mm)
+        float rise;             // largest change of Z along a move (mm)
+    };
+    const Case cases[] = {
+        {"a fraction of a cell", 0.005f, 0.04f, 0.02f},
+        {"a few cells", 0.05f, 0.6f, 0.3f},
+        {"steep", 0.05f, 0.3f, 1.5f},
+    };
+    for (const Case& c : cases)
+        for (const ToolKind& kind : EveryToolKind()) {
+            SCOPED_TRACE(std::string(c.name) + ", " + kind.name);
+            auto tool = kind.make();
+            cmMeshModel fast = FlatGrid(160, 120, 0.1f, 0.0f);
+            for (int j = 0; j < 120; ++j)
+                for (int i = 0; i < 160; ++i)
+                    fast.SetHeight(i, j,
+                                   (i * 5 + j * 11) % 37 == 0 ? kNo : -0.3f * std::sin(0.07f * (i + j)));
+            cmMeshModel naive = std::move(*fast.Clone(true));
+            mcToolCutter a(*tool), b(*tool);
+            ASSERT_TRUE(a.PrepareCutting(fast, nullptr, true, 0.0f));
+            ASSERT_TRUE(b.PrepareCutting(naive, nullptr, true, 0.0f));
+            std::mt19937 random(11);
+            std::uniform_real_distribution<float> step(c.stepMin, c.stepMax), turn(-0.6f, 0.6f),
+                rise(-c.rise, c.rise);
+            std::uniform_int_distribution<int> shape(0, 5);
+            mcCutPoint at{2.0f, 3.0f, -0.5f};
+            float heading = 0.3f;
+            for (int m = 0; m < 160; ++m) {
+                heading += turn(random);
+                const float length = step(random);
+                mcCutPoint to{at.x + length * std::cos(heading), at.y + length * std::sin(heading),
+                              std::clamp(at.z + rise(random), -2.5f, 0.4f)};
+                switch (shape(random)) {
+                case 0: // level
+                    to.z = at.z;
+                    break;
+                case 1: // straight down or up
+                    to.x = at.x;
+                    to.y = at.y;
+                    break;
+                default:
+                    break;
+                }
+                // Back towards the middle when the chain nears the grid's edge.
+                if (to.x < 1.0f || to.x > 15.0f || to.y < 1.0f || to.y > 11.0f)
+                    heading += 3.1f;
+                const bool cutStart = m % 4 == 0;
+                const double horizontal = std::hypot(double(to.x - at.x), double(to.y - at.y));
+                a.CutSegment(at, to, cutStart, 0.5f, horizontal);
+                NaiveSegment(b, at, to, cutStart, 0.5f);
+                ASSERT_TRUE(SameHeights(fast, naive)) << "move " << m;
+                at = to;
+            }
+            EXPECT_GT(CountBelow(fast, -0.4f), 0); // below the relief: something was cut
+        }
+}
+
 // The bands a job is split into cover every row once, at least the minimum height each, and
 // narrower where the moves crowd; cut on three threads they leave what one cutter leaves, for
 // every tool kind, moves spread over the grid or crowded into a strip of it, and bands down to
