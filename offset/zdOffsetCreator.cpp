@@ -915,11 +915,12 @@ std::unique_ptr<zdContourGroup> zdOffsetCreator::CreateOffsets(double firstDista
         if (!Walk(Mode::Offset))
             return nullptr;
         m_rejoiner->Rejoin(m_tolerance, false, nullptr, true);
-        // A banded pass past the largest clearance may still run up the axis where it lies within
-        // the band: open pieces only, and the last the region needs.
-        const bool banded = m_d2 < m_d;
+        // Past the largest clearance a pass finds nothing.  Open pieces alone are no end: a banded
+        // pass there may still run up the axis where it lies within the band, and a ring through a
+        // neck at about the neck's clearance may fail to close by a hair; the rings beyond it are
+        // still due.
         if (m_rejoiner->GetClosedCount() == 0 && m_rejoiner->GetPointCount() == 0 &&
-            (!banded || m_rejoiner->GetOpenCount() == 0))
+            m_rejoiner->GetOpenCount() == 0)
             break;
         if (m_rejoiner->GetOpenCount() > kZdOffsetMaxOpenPieces) {
             m_cutShort = true;
