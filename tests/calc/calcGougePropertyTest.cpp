@@ -1395,8 +1395,20 @@ void CheckCarve(int index, const CarveCase& carve, Failures& failures) {
     // Material left: a V-bit's ring ridges are half its step times its slope; the grid's samples
     // along a move may miss a quarter cell of the V.
     const double ridge = 0.5 * vData.Stepover * slope + 0.25 * grid.Cell() * slope;
-    const GougeGrid::Worst left = grid.LeftAbove(
-        [&](double x, double y) { return region.At(x, y) > grid.Cell(); }, wanted, ridge + tol);
+    const auto materialLeft = [&](const GougeGrid& cut) {
+        return cut.LeftAbove([&](double x, double y) { return region.At(x, y) > grid.Cell(); }, wanted,
+                             ridge + tol);
+    };
+    GougeGrid::Worst left = materialLeft(grid);
+    // The flat tool narrowed for the gouges may miss the crest between two of its paths that the
+    // whole tool takes (the last rings either side of an axis lie up to its width apart): what is
+    // left is judged again with its whole width.
+    if (left.cells && result.flatArea) {
+        GougeGrid whole = MakeGrid(job, *shape.contours);
+        Cut(whole, *result.carving, GougeTool::VBit(carve.angle, vData.ToolDia));
+        Cut(whole, *result.flatArea, GougeTool::EndMill(carve.flatData.ToolDia));
+        left = materialLeft(whole);
+    }
     if (left.cells)
         failures.Add(index, job, shape, At("material left", left, job), InMM(job, left.excess));
 }
@@ -1467,15 +1479,22 @@ CarveCase SqueezedCarve(std::mt19937& random) {
     return carve;
 }
 
-// Former failures of runs with other seeds, by the generator seed their job was drawn with.
+// Former failures of runs with other seeds: the job's number in its run and the seed it ran with,
+// or for a run made before the seeds were mixed as they are now, the generator's own seed.
 struct SeededCarve {
-    int index; // the job's number in its run, for the report
-    unsigned generatorSeed;
+    int index;
+    unsigned propertySeed;
+    unsigned generatorSeed; // 0: drawn as PropertyJobRandom draws
+    std::mt19937 Random() const {
+        return generatorSeed ? std::mt19937(generatorSeed) : PropertyJobRandom(1402, index, propertySeed);
+    }
 };
-// Letter D, a 30 degree bit: every stroke 0.0003 mm narrower than the bit at the flat depth, so
-// the last pass's distance lay within the arcs' chord sagitta of the strokes' half width.  The
-// walk's spurious crossings were joined straight across the arc's axis at the full depth (1299).
-constexpr SeededCarve kSeededSqueezedCarves[] = {{1299, 4102814855u}};
+// 1299: a letter D and a 30 degree bit, every stroke 0.0003 mm narrower than the bit at the flat
+// depth, so the last pass's distance lay within the arcs' chord sagitta of the strokes' half width;
+// the walk's spurious crossings were joined straight across the arc's axis at the full depth.
+// 791: a letter K whose last flat-area rings either side of a leg's axis lie just under the flat
+// tool's width apart; the check's narrowed flat tool left the crest between them.
+constexpr SeededCarve kSeededSqueezedCarves[] = {{1299, 7, 4102814855u}, {791, 11, 0}};
 
 // Former failures: a small circle the flat tool does not fit, whose centre the band's rings left
 // (165); dumbbells whose last pass jumped from a disc's centre onto the bar's axis, the axis
@@ -1493,7 +1512,7 @@ void RunSqueezedCarvings(Failures& failures) {
     for (const SeededCarve& seeded : kSeededSqueezedCarves) {
         if (Skip(seeded.index))
             continue;
-        std::mt19937 random(seeded.generatorSeed);
+        std::mt19937 random = seeded.Random();
         CheckCarve(seeded.index, SqueezedCarve(random), failures);
     }
 }
