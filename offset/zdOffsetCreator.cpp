@@ -315,11 +315,17 @@ bool zdOffsetCreator::ConnectPending(int edge, double clearance, double z) {
     // cross before it starts (a corner's circle touching a tiny arc's offset from inside, say), and
     // one of its ends lies nearer than the distance to the outline.  A start too near the next
     // site is moved onto this piece's end; else the next piece starts at this piece's start.  A
-    // piece that closes its ring (the far side of a sliver of a region) is short: a line.
-    auto skipBackwards = [&]() {
+    // piece that closes its ring is the far side of a sliver of a region: it runs back the short
+    // way round the same circle, which keeps the distance, where a chord would cut across it by
+    // its sagitta (millimetres long where the distance lies within the chords' sagitta of a
+    // stroke's half width).
+    auto skipBackwards = [&](const gePoint2& centre, int orientation) {
         if (m_current && !m_current->IsEmpty() &&
-            m_current->StartPoint3D().XY().IsCoincident(World(to, z).XY(), m_tolerance))
+            m_current->StartPoint3D().XY().IsCoincident(World(to, z).XY(), m_tolerance)) {
+            if (std::fabs(zdVoronoiEdgeGeometry::Bulge(from, to, centre, -orientation)) <= 1.0)
+                return AddOffsetArc(from, to, centre, -orientation, z);
             return AddOffsetLine(from, to, z);
+        }
         const VEdge& e = k.Edges()[edge];
         const zdSiteRef mine = m_pending.site;
         const zdSiteRef next = (mine.index == e.right && mine.type == e.rightType)
@@ -348,7 +354,7 @@ bool zdOffsetCreator::ConnectPending(int edge, double clearance, double z) {
         if (Near(m_pending.raw, rawTo, SamePoint()))
             return AddOffsetLine(from, to, z);
         if (runsBackwards(rawTo, centre, -1))
-            return skipBackwards();
+            return skipBackwards(centre, -1);
         // About a corner the diagram turns at most half a turn; fitted ends may take it a hair
         // further, and the contour splits such an arc.
         if (std::fabs(zdVoronoiEdgeGeometry::Bulge(m_pending.raw, rawTo, centre, -1)) >
@@ -375,7 +381,7 @@ bool zdOffsetCreator::ConnectPending(int edge, double clearance, double z) {
                 return AddOffsetPastArcEnd(from, to, endFrom, endTo, centre, arc.radius - clearance, z);
         }
         if (runsBackwards(m_geometry->PointAt(edge, clearance), centre, orientation))
-            return skipBackwards();
+            return skipBackwards(centre, orientation);
         return AddOffsetArc(from, to, centre, orientation, z);
     }
     }
@@ -463,9 +469,23 @@ bool zdOffsetCreator::MoveLastEnd(const gePoint2& to, double z) {
     return m_current->DeleteLastSpan() && m_current->AddLine(start, end);
 }
 
+// A contour joins a piece that starts off its end at the mid point of the two.  Across more than
+// the tolerance that join is a cut where the walk never went: where the distance lies within the
+// chords' sagitta of an axis's clearance, the diagram crosses it at spurious points whose fitted
+// ends lie apart by millimetres, and a straight join at the full depth would cut into the wall.
+// Such a piece starts a path of its own.
+bool zdOffsetCreator::BreakAtGap(const gePoint3& from) {
+    if (!m_current || m_current->IsEmpty() || m_current->IsAtEndPoint(from))
+        return true;
+    if (!FinishCurrent())
+        return false;
+    StartContour();
+    return true;
+}
+
 bool zdOffsetCreator::AddOffsetLine(const gePoint2& from, const gePoint2& to, double z) {
     m_arcRun.valid = false;
-    return m_current->AddLine(World(from, z), World(to, z));
+    return BreakAtGap(World(from, z)) && m_current->AddLine(World(from, z), World(to, z));
 }
 
 bool zdOffsetCreator::AddOffsetArc(const gePoint2& from, const gePoint2& to, const gePoint2& centre,
@@ -480,6 +500,8 @@ bool zdOffsetCreator::AddOffsetArc(const gePoint2& from, const gePoint2& to, con
             return m_current->AddArc(World(m_arcRun.start, z), World(to, z), merged,
                                      radius / m_diagram->GetScale());
     }
+    if (!BreakAtGap(World(from, z)))
+        return false;
     const double bulge = zdVoronoiEdgeGeometry::Bulge(from, to, centre, orientation);
     // A piece of more than a half turn is split by the contour: it cannot start a run.
     m_arcRun = {std::fabs(bulge) <= 1.0, from, centre, orientation, z};
@@ -512,7 +534,7 @@ bool zdOffsetCreator::EmitAxis(int edge, bool reversed, double from, double to, 
         if (Near(a, b, kZdOffsetSameAxisPoint) && std::fabs(za - zb) <= kZdOffsetSameAxisPoint)
             return true;
         m_arcRun.valid = false;
-        return m_current->AddLine(World(a, za), World(b, zb));
+        return BreakAtGap(World(a, za)) && m_current->AddLine(World(a, za), World(b, zb));
     }
     case zdBisectorKind::PointSegment:
     case zdBisectorKind::PointPoint:
@@ -595,7 +617,7 @@ bool zdOffsetCreator::EmitAxisLine(const gePoint2& a, double za, const gePoint2&
     m_arcRun.valid = false;
     if (Near(a, b, kZdOffsetSameAxisPoint))
         return !m_current->IsEmpty() || m_current->StartAt(World(a, za));
-    return m_current->AddLine(World(a, za), World(b, zb));
+    return BreakAtGap(World(a, za)) && m_current->AddLine(World(a, za), World(b, zb));
 }
 
 // ---- Band walk (mode 2) -------------------------------------------------------------------------
@@ -893,11 +915,12 @@ std::unique_ptr<zdContourGroup> zdOffsetCreator::CreateOffsets(double firstDista
         if (!Walk(Mode::Offset))
             return nullptr;
         m_rejoiner->Rejoin(m_tolerance, false, nullptr, true);
-        // A banded pass past the largest clearance may still run up the axis where it lies within
-        // the band: open pieces only, and the last the region needs.
-        const bool banded = m_d2 < m_d;
+        // Past the largest clearance a pass finds nothing.  Open pieces alone are no end: a banded
+        // pass there may still run up the axis where it lies within the band, and a ring through a
+        // neck at about the neck's clearance may fail to close by a hair; the rings beyond it are
+        // still due.
         if (m_rejoiner->GetClosedCount() == 0 && m_rejoiner->GetPointCount() == 0 &&
-            (!banded || m_rejoiner->GetOpenCount() == 0))
+            m_rejoiner->GetOpenCount() == 0)
             break;
         if (m_rejoiner->GetOpenCount() > kZdOffsetMaxOpenPieces) {
             m_cutShort = true;

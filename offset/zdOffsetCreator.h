@@ -161,6 +161,9 @@ private:
     bool AddOffsetArc(const gePoint2& from, const gePoint2& to, const gePoint2& centre, int orientation,
                       double z);
     bool AddOffsetLine(const gePoint2& from, const gePoint2& to, double z);
+    // Starts another contour when `from` (world units) lies beyond the tolerance from the current
+    // contour's end; false aborts the walk.
+    bool BreakAtGap(const gePoint3& from);
     // Moves the end of the current contour's last span to `to` (kernel units), an arc keeping its
     // centre; false (nothing changed) when there is no span or the arc would pass a half turn.
     bool MoveLastEnd(const gePoint2& to, double z);

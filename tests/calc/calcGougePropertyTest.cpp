@@ -1395,8 +1395,20 @@ void CheckCarve(int index, const CarveCase& carve, Failures& failures) {
     // Material left: a V-bit's ring ridges are half its step times its slope; the grid's samples
     // along a move may miss a quarter cell of the V.
     const double ridge = 0.5 * vData.Stepover * slope + 0.25 * grid.Cell() * slope;
-    const GougeGrid::Worst left = grid.LeftAbove(
-        [&](double x, double y) { return region.At(x, y) > grid.Cell(); }, wanted, ridge + tol);
+    const auto materialLeft = [&](const GougeGrid& cut) {
+        return cut.LeftAbove([&](double x, double y) { return region.At(x, y) > grid.Cell(); }, wanted,
+                             ridge + tol);
+    };
+    GougeGrid::Worst left = materialLeft(grid);
+    // The flat tool narrowed for the gouges may miss the crest between two of its paths that the
+    // whole tool takes (the last rings either side of an axis lie up to its width apart): what is
+    // left is judged again with its whole width.
+    if (left.cells && result.flatArea) {
+        GougeGrid whole = MakeGrid(job, *shape.contours);
+        Cut(whole, *result.carving, GougeTool::VBit(carve.angle, vData.ToolDia));
+        Cut(whole, *result.flatArea, GougeTool::EndMill(carve.flatData.ToolDia));
+        left = materialLeft(whole);
+    }
     if (left.cells)
         failures.Add(index, job, shape, At("material left", left, job), InMM(job, left.excess));
 }
@@ -1441,6 +1453,49 @@ TEST(calcGougeProperty, VCarvingsWithAFlatAreaToolFollowTheClearanceDepth) {
 // Flat-area carvings where the V-bit's band and the flat tool meet: letters, necks, teeth and
 // islands about the flat tool's size; V angles from 30 to 150 degrees, bits up to an inch, several
 // passes down, flat depths beyond the bit's cutting edge, offset and raster flat areas.
+CarveCase SqueezedCarve(std::mt19937& random) {
+    CarveCase carve;
+    carve.job = MakeJob(random);
+    const Job& job = carve.job;
+    carve.angle = std::array{30.0, 60.0, 90.0, 120.0, 150.0}[random() % 5];
+    const double vDiameter = Uniform(random, 3.0, 25.4);
+    // One draw a statement, in the order GCC evaluates a call's arguments (the last first).
+    const double vShare = Uniform(random, 0.05, 0.3);
+    const double vStepdown = Uniform(random, 0.5, 6.0);
+    carve.vData = ToolData(job, vDiameter, vStepdown, vShare);
+    const double flatDiameter = Uniform(random, 1.0, 8.0);
+    const double flatShare = Uniform(random, 0.3, 0.7);
+    const double flatStepdown = Uniform(random, 1.0, 6.0);
+    carve.flatData = ToolData(job, flatDiameter, flatStepdown, flatShare);
+    carve.shape = random() % 4 == 0 ? MakeShape(RandomKind(random), random, job)
+                                    : MakeSqueezedShape(SqueezeKind(random() % unsigned(SqueezeKind::Count)),
+                                                        random, job, flatDiameter);
+    const double edge = vDiameter / 2 / std::tan(carve.angle / 2 * std::numbers::pi / 180);
+    carve.flatBottom = true;
+    carve.flatDepth = job.U(std::min(Uniform(random, 0.1, 1.3) * edge, 15.0));
+    carve.flatTool = true;
+    carve.flatRaster = random() % 2 == 0;
+    carve.flatRasterAngle = carve.flatRaster ? Uniform(random, 0, 180) : 0.0;
+    return carve;
+}
+
+// Former failures of runs with other seeds: the job's number in its run and the seed it ran with,
+// or for a run made before the seeds were mixed as they are now, the generator's own seed.
+struct SeededCarve {
+    int index;
+    unsigned propertySeed;
+    unsigned generatorSeed; // 0: drawn as PropertyJobRandom draws
+    std::mt19937 Random() const {
+        return generatorSeed ? std::mt19937(generatorSeed) : PropertyJobRandom(1402, index, propertySeed);
+    }
+};
+// 1299: a letter D and a 30 degree bit, every stroke 0.0003 mm narrower than the bit at the flat
+// depth, so the last pass's distance lay within the arcs' chord sagitta of the strokes' half width;
+// the walk's spurious crossings were joined straight across the arc's axis at the full depth.
+// 791: a letter K whose last flat-area rings either side of a leg's axis lie just under the flat
+// tool's width apart; the check's narrowed flat tool left the crest between them.
+constexpr SeededCarve kSeededSqueezedCarves[] = {{1299, 7, 4102814855u}, {791, 11, 0}};
+
 // Former failures: a small circle the flat tool does not fit, whose centre the band's rings left
 // (165); dumbbells whose last pass jumped from a disc's centre onto the bar's axis, the axis
 // between the arc's end chords taken for the centre alone (240, 292, 336, 642, 888); islands where
@@ -1450,30 +1505,15 @@ void RunSqueezedCarvings(Failures& failures) {
         if (Skip(index))
             continue;
         std::mt19937 random = PropertyJobRandom(1402, index);
-        CarveCase carve;
-        carve.job = MakeJob(random);
-        const Job& job = carve.job;
-        carve.angle = std::array{30.0, 60.0, 90.0, 120.0, 150.0}[random() % 5];
-        const double vDiameter = Uniform(random, 3.0, 25.4);
-        // One draw a statement, in the order GCC evaluates a call's arguments (the last first).
-        const double vShare = Uniform(random, 0.05, 0.3);
-        const double vStepdown = Uniform(random, 0.5, 6.0);
-        carve.vData = ToolData(job, vDiameter, vStepdown, vShare);
-        const double flatDiameter = Uniform(random, 1.0, 8.0);
-        const double flatShare = Uniform(random, 0.3, 0.7);
-        const double flatStepdown = Uniform(random, 1.0, 6.0);
-        carve.flatData = ToolData(job, flatDiameter, flatStepdown, flatShare);
-        carve.shape = random() % 4 == 0
-                          ? MakeShape(RandomKind(random), random, job)
-                          : MakeSqueezedShape(SqueezeKind(random() % unsigned(SqueezeKind::Count)), random,
-                                              job, flatDiameter);
-        const double edge = vDiameter / 2 / std::tan(carve.angle / 2 * std::numbers::pi / 180);
-        carve.flatBottom = true;
-        carve.flatDepth = job.U(std::min(Uniform(random, 0.1, 1.3) * edge, 15.0));
-        carve.flatTool = true;
-        carve.flatRaster = random() % 2 == 0;
-        carve.flatRasterAngle = carve.flatRaster ? Uniform(random, 0, 180) : 0.0;
-        CheckCarve(index, carve, failures);
+        CheckCarve(index, SqueezedCarve(random), failures);
+    }
+    if (PropertySeed() != 0)
+        return;
+    for (const SeededCarve& seeded : kSeededSqueezedCarves) {
+        if (Skip(seeded.index))
+            continue;
+        std::mt19937 random = seeded.Random();
+        CheckCarve(seeded.index, SqueezedCarve(random), failures);
     }
 }
 

@@ -607,8 +607,9 @@ GougeGrid Cut(const Job& job, const zdContourGroup& outline, const mcToolpath& t
     return grid;
 }
 
-void RunJob(int index, Figures& figures) {
-    std::mt19937 random = PropertyJobRandom(1700, index);
+// Job `index` drawn with another seed (0: the recorded jobs).
+void RunJob(int index, unsigned seed, Figures& figures) {
+    std::mt19937 random = PropertyJobRandom(1700, index, seed);
     Job job;
     job.inMM = random() % 2 == 0;
     job.zOrigin = random() % 2 == 0 ? Z_TOP : Z_BOTTOM;
@@ -752,13 +753,22 @@ void RunJob(int index, Figures& figures) {
     count();
 }
 
+// Former failures of runs with other seeds (seed, job): a star with an island whose pocket ring
+// through the neck between them, at about the neck's clearance, missed closing by 0.013 mm, and
+// the pocket's rings ended there, its floor left standing (7, 14).
+constexpr std::pair<unsigned, int> kFormerFailures[] = {{7, 14}};
+
 TEST(calcInlayFitProperty, TheInsertFitsThePocketAndTheHoleWithTwoAllowancesOfGap) {
     Figures figures;
+    const unsigned seed = PropertySeed();
     for (int index = 0; index < CaseCount(); ++index)
         if (OnlyCase() < 0 || index == OnlyCase())
-            RunJob(index, figures);
+            RunJob(index, seed, figures);
     if (OnlyCase() >= CaseCount())
-        RunJob(OnlyCase(), figures);
+        RunJob(OnlyCase(), seed, figures);
+    if (OnlyCase() < 0 && seed == 0)
+        for (const auto& [formerSeed, index] : kFormerFailures)
+            RunJob(index, formerSeed, figures);
     if (LongRun())
         printf("%s\n", figures.Report().c_str());
     EXPECT_EQ(figures.failedJobs, 0) << figures.Report();
