@@ -1,6 +1,7 @@
 #include "import/ioDxfVectoriser.h"
 
 #include "import/OdGiConveyorGeometryDumper.h"
+#include "import/ioDxfInsertExpansion.h"
 #include "import/odaAuditInfo.h"
 
 #include <algorithm>
@@ -113,6 +114,8 @@ bool ioDxfVectoriser::LayerIsDrawn(std::string_view layer) const {
 }
 
 bool ioDxfVectoriser::Run() {
+    if (!ExpansionIsWithinBudget())
+        return false;
     Context top;
     top.transform.a = m_options.unitScale;
     top.transform.e = m_options.unitScale;
@@ -135,6 +138,29 @@ bool ioDxfVectoriser::Run() {
     }
     m_sink.FlushPending();
     return true;
+}
+
+bool ioDxfVectoriser::ExpansionIsWithinBudget() {
+    ioDxfInsertExpansion expansion(
+        m_drawing, [this](std::string_view layer) { return LayerIsDrawn(layer); }, m_options.maxInsertDepth);
+    const ioDxfExpansion inserts = expansion.OfModelSpaceInserts();
+    if (inserts.instances > double(m_options.maxInsertInstances))
+        RefuseInstances();
+    else if (inserts.points > double(m_options.maxOutputPoints))
+        RefusePoints();
+    return !m_overBudget;
+}
+
+void ioDxfVectoriser::RefuseInstances() {
+    m_overBudget = true;
+    m_error = QStringLiteral("The drawing holds more than %1 block instances; it is not imported.")
+                  .arg(m_options.maxInsertInstances);
+}
+
+void ioDxfVectoriser::RefusePoints() {
+    m_overBudget = true;
+    m_error = QStringLiteral("The drawing would make more than %1 points; it is not imported.")
+                  .arg(m_options.maxOutputPoints);
 }
 
 bool ioDxfVectoriser::DrawEntity(const ioDxfEntity& entity, const Context& context) {
@@ -219,10 +245,7 @@ bool ioDxfVectoriser::DrawInsert(const ioDxfEntity& entity, const Context& conte
     for (int r = 0; r < rows && ok; ++r) {
         for (int c = 0; c < columns && ok; ++c) {
             if (++m_instances > m_options.maxInsertInstances) {
-                m_overBudget = true;
-                m_error =
-                    QStringLiteral("The drawing holds more than %1 block instances; it is not imported.")
-                        .arg(m_options.maxInsertInstances);
+                RefuseInstances();
                 ok = false;
                 break;
             }
@@ -258,9 +281,7 @@ void ioDxfVectoriser::EmitPoints(std::vector<gePoint3>& points) {
         return;
     m_points += (long long)points.size();
     if (m_points > m_options.maxOutputPoints) {
-        m_overBudget = true;
-        m_error = QStringLiteral("The drawing would make more than %1 points; it is not imported.")
-                      .arg(m_options.maxOutputPoints);
+        RefusePoints();
         return;
     }
     m_sink.AddPolylineOutput(int(points.size()), points.data());

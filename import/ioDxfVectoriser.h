@@ -15,6 +15,8 @@
 //
 // Budget: at most kIoMaxOutputPoints points and kIoMaxInsertInstances block instances per
 // drawing; a drawing beyond either is refused with a message rather than filling the memory.
+// How far the inserts expand is reckoned before anything is drawn (ioDxfInsertExpansion), so
+// that a drawing whose blocks alone pass a budget is refused at once.
 #include "import/ioDxfDrawing.h"
 
 #include <QString>
@@ -90,6 +92,10 @@ private:
         int depth = 0;
     };
 
+    // False (and refused) when the block insertions alone would pass a budget.
+    bool ExpansionIsWithinBudget();
+    void RefuseInstances();
+    void RefusePoints();
     bool DrawEntity(const ioDxfEntity& entity, const Context& context);
     bool DrawInsert(const ioDxfEntity& entity, const Context& context, std::string_view layer);
     void DrawCircleOrArc(const ioDxfEntity& entity, const Affine& m);
