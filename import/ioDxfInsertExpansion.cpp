@@ -59,9 +59,7 @@ double ioDxfFewestPoints(const ioDxfEntity& e) {
 
 ioDxfInsertExpansion::ioDxfInsertExpansion(const ioDxfDrawing& drawing,
                                            std::function<bool(std::string_view)> layerIsDrawn, int maxDepth)
-    : m_drawing(drawing), m_layerIsDrawn(std::move(layerIsDrawn)), m_maxDepth(maxDepth) {
-    FindBlocksInCycles();
-}
+    : m_drawing(drawing), m_layerIsDrawn(std::move(layerIsDrawn)), m_maxDepth(maxDepth) {}
 
 // Peels off the blocks that insert no block still left, then those whose inserted blocks are
 // all peeled, and so on: what is never peeled lies on a cycle or inserts a block that does.
@@ -116,6 +114,11 @@ ioDxfExpansion ioDxfInsertExpansion::OfInsert(const ioDxfEntity& e, std::string_
     const ioDxfBlock* block = m_drawing.FindBlock(insert.block);
     if (!block)
         return {};
+    if (!m_cyclesFound) {
+        // Only once an insert is drawn: most drawings read have none in model space.
+        FindBlocksInCycles();
+        m_cyclesFound = true;
+    }
     const double copies = double(std::max(1, insert.columns)) * double(std::max(1, insert.rows));
     const ioDxfExpansion inner =
         m_inCycle.count(block) ? ioDxfExpansion{} : OfBlock(*block, layer, depth + 1);

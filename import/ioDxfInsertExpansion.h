@@ -61,6 +61,7 @@ private:
     std::function<bool(std::string_view)> m_layerIsDrawn;
     int m_maxDepth;
     long long m_visits = 0;
+    bool m_cyclesFound = false;
     std::unordered_set<const ioDxfBlock*> m_inCycle; // and blocks that insert one of them
     std::map<Key, ioDxfExpansion> m_known;
 };
