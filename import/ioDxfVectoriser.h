@@ -103,6 +103,10 @@ private:
     void DrawPolyline(const ioDxfEntity& entity, const Affine& t);
     void DrawSpline(const ioDxfEntity& entity, const Affine& t);
     void EmitPoints(std::vector<gePoint3>& points);
+    // Chords of at most `step` radians over `sweep` radians: at least `fewest`, at most
+    // kIoMaxPointsPerCurve (more is reported as drawn coarser, under the entity's `kind`); 0 (and
+    // reported as not drawn) when the step rounded to nothing, the curve stretched beyond range.
+    int ChordCount(double sweep, double step, int fewest, const char* kind);
     // Samples f over [t0, t1] into `out` (first point included) within the deviation.
     void SampleCurve(const std::function<gePoint3(double)>& f, double t0, double t1, int minSegments,
                      std::vector<gePoint3>& out);

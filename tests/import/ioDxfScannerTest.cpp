@@ -219,6 +219,30 @@ TEST(ioDxfVectoriser, MutatedDrawingOfNestedArraysIsRefusedBeforeDrawing) {
     EXPECT_GE(read, 1);
 }
 
+// A curve stretched so far by an insert that its chord step rounds to nothing lies beyond any
+// coordinate: it is reported and not drawn, never sampled by an infinite count.
+TEST(ioDxfVectoriser, CurvesStretchedBeyondRangeAreReportedAndNotDrawn) {
+    struct Case {
+        const char* kind;
+        QByteArray entity; // in block S, on layer 0
+    };
+    const Case cases[] = {
+        {"CIRCLE", "0\nCIRCLE\n8\n0\n10\n0\n20\n0\n40\n1\n"},
+        {"ARC", "0\nARC\n8\n0\n10\n0\n20\n0\n40\n1\n50\n0\n51\n90\n"},
+        {"POLYLINE", "0\nLWPOLYLINE\n8\n0\n90\n2\n70\n0\n10\n0\n20\n0\n42\n1\n10\n1\n20\n0\n"},
+    };
+    for (const Case& c : cases) {
+        const QByteArray blocks = "0\nBLOCK\n8\n0\n2\nS\n70\n0\n10\n0\n20\n0\n" + c.entity + "0\nENDBLK\n";
+        const QByteArray body = "0\nINSERT\n8\nX\n2\nS\n10\n0\n20\n0\n41\n1e150\n42\n1\n";
+        odaDwgImporter importer;
+        ASSERT_TRUE(importer.ImportDxfData(Entities(body, blocks), Recover()))
+            << c.kind << ": " << importer.ErrorText().toStdString();
+        EXPECT_TRUE(HasRow(importer.AuditReports(), QString::fromLatin1(c.kind), QStringLiteral("inf")))
+            << c.kind;
+        EXPECT_TRUE(AllContours(*importer.GetLayerManager()).empty()) << c.kind;
+    }
+}
+
 // Audit texts stay UTF-16: a missing block with a Greek name reads back in Greek.
 TEST(odaAuditInfo, TextsKeepTheirCharacters) {
     const QString name = QStringLiteral("Ωμέγα-Ж-€");
