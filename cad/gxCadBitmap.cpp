@@ -12,9 +12,12 @@
 #include "util/utCQuantizer.h"
 #include "util/utNearestColour.h"
 
+#include <QCryptographicHash>
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 GX_IMPLEMENT_SERIAL(gxCadBitmap, gxCadObject, 1)
 
@@ -285,30 +288,52 @@ bool gxQuickPicturePacking::Active() {
     return t_quickPacking > 0;
 }
 
+namespace {
+QByteArray BmpDigest(const QByteArray& bmp) {
+    return QCryptographicHash::hash(bmp, QCryptographicHash::Blake2b_256);
+}
+
+// The packed form of an image block: a BMP file of `unpackedBytes` as LZMA properties and stream.
+QByteArray LzmaImageBlock(int32_t unpackedBytes, QByteArrayView props, QByteArrayView stream) {
+    QByteArray block;
+    Archive ar(block, Archive::Mode::Store);
+    ar << gxCadBitmap::kBmpFormat << int32_t(0) << unpackedBytes << kBitmapLzmaPropsLength;
+    ar.Write(props.data(), size_t(props.size()));
+    ar << int32_t(stream.size());
+    ar.Write(stream.data(), size_t(stream.size()));
+    return block;
+}
+} // namespace
+
 QByteArray gxCadBitmap::PackImage() const {
     const QByteArray bmp = m_image->ToBmp();
+    const bool quick = gxQuickPicturePacking::Active();
+    const QByteArray digest = BmpDigest(bmp);
+    if (digest == m_packed.bmpDigest && (quick || m_packed.thorough))
+        return m_packed.block;
+    QByteArray block = PackImage(bmp, quick);
+    m_packed = {digest, block, !quick};
+    return block;
+}
+
+QByteArray gxCadBitmap::PackImage(const QByteArray& bmp, bool quick) {
     QByteArray stream(bmp.size() * 2 + 1024, '\0');
     size_t streamSize = size_t(stream.size());
     unsigned char props[kLzmaPropsSize];
     size_t propsSize = kLzmaPropsSize;
-    const int result = LzmaCompress(
-        reinterpret_cast<unsigned char*>(stream.data()), &streamSize,
-        reinterpret_cast<const unsigned char*>(bmp.constData()), size_t(bmp.size()), props, &propsSize,
-        gxQuickPicturePacking::Active() ? kQuickBitmapLzmaLevel : kBitmapLzmaLevel, kBitmapLzmaDictionary,
-        kBitmapLzmaLc, kBitmapLzmaLp, kBitmapLzmaPb, kBitmapLzmaFastBytes, kBitmapLzmaThreads);
+    const int result =
+        LzmaCompress(reinterpret_cast<unsigned char*>(stream.data()), &streamSize,
+                     reinterpret_cast<const unsigned char*>(bmp.constData()), size_t(bmp.size()), props,
+                     &propsSize, quick ? kQuickBitmapLzmaLevel : kBitmapLzmaLevel, kBitmapLzmaDictionary,
+                     kBitmapLzmaLc, kBitmapLzmaLp, kBitmapLzmaPb, kBitmapLzmaFastBytes, kBitmapLzmaThreads);
+    if (result == 0 && propsSize == kLzmaPropsSize)
+        return LzmaImageBlock(int32_t(bmp.size()), QByteArrayView(props, qsizetype(kLzmaPropsSize)),
+                              QByteArrayView(stream.constData(), qsizetype(streamSize)));
+    // The picture is kept uncompressed rather than lost.
     QByteArray block;
     Archive ar(block, Archive::Mode::Store);
-    ar << kBmpFormat;
-    if (result != 0 || propsSize != kLzmaPropsSize) {
-        // The picture is kept uncompressed rather than lost.
-        ar << int32_t(bmp.size());
-        ar.Write(bmp.constData(), size_t(bmp.size()));
-        return block;
-    }
-    ar << int32_t(0) << int32_t(bmp.size()) << kBitmapLzmaPropsLength;
-    ar.Write(props, kLzmaPropsSize);
-    ar << int32_t(streamSize);
-    ar.Write(stream.constData(), streamSize);
+    ar << kBmpFormat << int32_t(bmp.size());
+    ar.Write(bmp.constData(), size_t(bmp.size()));
     return block;
 }
 
@@ -317,6 +342,7 @@ std::unique_ptr<gxBitmapImage> gxCadBitmap::ReadImageBlock(Archive& ar) const {
         throw ArchiveError(kDecodeFailure);
     const int32_t byteCount = ar.Read<int32_t>();
     QByteArray bmp;
+    std::optional<PackedBlock> packedBlock;
     if (byteCount != 0) {
         if (byteCount < 0 || size_t(byteCount) > ar.BytesLeft())
             throw ArchiveError(kDecodeFailure);
@@ -337,10 +363,16 @@ std::unique_ptr<gxBitmapImage> gxCadBitmap::ReadImageBlock(Archive& ar) const {
         if (!raw)
             throw ArchiveError(kDecodeFailure);
         bmp = std::move(*raw);
+        packedBlock = PackedBlock{BmpDigest(bmp),
+                                  LzmaImageBlock(unpacked, QByteArrayView(packed).first(kLzmaPropsSize),
+                                                 QByteArrayView(packed).sliced(kLzmaPropsSize)),
+                                  false};
     }
     std::unique_ptr<gxBitmapImage> image = gxBitmapImage::FromBmp(bmp);
     if (!image)
         throw ArchiveError(kDecodeFailure);
+    if (packedBlock)
+        m_packed = std::move(*packedBlock);
     return image;
 }
 

@@ -111,8 +111,23 @@ private:
     // shown, so drawing may switch it.
     void UpdatePalette() const;
     void ApplyFadedPalette() const;
+    // The image block to store: the one last packed or read when it holds the same BMP file,
+    // else a new one.
     QByteArray PackImage() const;
+    static QByteArray PackImage(const QByteArray& bmp, bool quick);
+    // Reads an image block (and keeps it as the last one read when it is packed).
     std::unique_ptr<gxBitmapImage> ReadImageBlock(Archive& ar) const;
+
+    // The image block last packed or read, and a digest of the BMP file it holds: a picture
+    // stored again unchanged (an undo snapshot stores every picture a paste or a delete takes
+    // away) reuses the block instead of packing the picture again.  Files take only a block
+    // packed here at their own level (`thorough`); undo snapshots take any.
+    struct PackedBlock {
+        QByteArray bmpDigest;
+        QByteArray block;
+        bool thorough = false;
+    };
+    mutable PackedBlock m_packed;
 
     std::unique_ptr<gxBitmapImage> m_image;
     std::unique_ptr<gxCadContour> m_frame;

@@ -67,6 +67,42 @@ struct BezierWalk {
     int64_t facets = 0;
 };
 
+// Facets PolygonizeSegment makes of an arc record: 1 for the chord, -1 for more than
+// kMaxSegmentFacets (it fails), else n (the walk gives n - 1 inner points).
+int64_t ArcFacets(const gePoint2& start, const gePoint2& end, double bulge, double tol) {
+    gePoint3 centre;
+    const double radius = RadiusAndCentreFromBulge(gePoint3(start, 0.0), gePoint3(end, 0.0), bulge, &centre);
+    // A tolerance above four times the radius leaves no facet step: the chord.
+    if (!(radius > 0.0) || !(tol <= 4.0 * radius))
+        return 1;
+    const double sweep = bulge > 0.0 ? utAngleBetween(start.x, start.y, centre.x, centre.y, end.x, end.y)
+                                     : utAngleBetween(end.x, end.y, centre.x, centre.y, start.x, start.y);
+    // 2 acos(1 - tol / (2r)) in the form that keeps its precision for a tiny tolerance.
+    const double step = 4.0 * std::asin(std::sqrt(tol / (4.0 * radius)));
+    const double n = std::ceil(sweep / step);
+    if (!(n > 1.0))
+        return 1;
+    if (!(n <= double(kMaxSegmentFacets)))
+        return -1;
+    return int64_t(n);
+}
+
+// Halvings after which every piece of a Bezier is flat at tol for geBezier2::Flatness: a piece's
+// control points lie within its largest second difference D of its chord (both of Flatness's
+// measures are at most D), and each halving divides D by four at least.  Capped at the walk's own
+// depth limit.
+int BezierHalvingsBound(const geBezier2& b, double tol) {
+    auto second = [](const gePoint2& p0, const gePoint2& p1, const gePoint2& p2) {
+        return std::hypot(p0.x - 2.0 * p1.x + p2.x, p0.y - 2.0 * p1.y + p2.y);
+    };
+    const double d = std::max(second(b.p[0], b.p[1], b.p[2]), second(b.p[1], b.p[2], b.p[3]));
+    int halvings = 0;
+    // Half the tolerance: rounding in the halving and in Flatness must not tip a piece over.
+    for (double left = d; !(left < 0.5 * tol) && halvings < kMaxBezierDepth; left /= 4.0)
+        ++halvings;
+    return halvings;
+}
+
 bool SubdivideBezier(BezierWalk& walk, const geBezier2& piece, int depth) {
     ++depth;
     if (depth > kMaxBezierDepth || piece.Flatness(walk.tolSq) < walk.tolSq) {
@@ -423,21 +459,12 @@ bool BulgePolyline::PolygonizeSegment(int index, PolygonizeCallback callback, vo
     case ArcRecord: {
         if (endsOnly)
             return ends(ArcRecord);
-        gePoint3 centre;
-        const double radius =
-            RadiusAndCentreFromBulge(gePoint3(start, 0.0), gePoint3(end, 0.0), r.a, &centre);
-        // A tolerance above four times the radius leaves no facet step: the chord.
-        if (!(radius > 0.0) || !(tol <= 4.0 * radius))
-            return ends(StraightRecord);
-        const double sweep = r.a > 0.0 ? utAngleBetween(start.x, start.y, centre.x, centre.y, end.x, end.y)
-                                       : utAngleBetween(end.x, end.y, centre.x, centre.y, start.x, start.y);
-        // 2 acos(1 - tol / (2r)) in the form that keeps its precision for a tiny tolerance.
-        const double step = 4.0 * std::asin(std::sqrt(tol / (4.0 * radius)));
-        const double n = std::ceil(sweep / step);
-        if (!(n > 1.0))
-            return ends(StraightRecord);
-        if (!(n <= double(kMaxSegmentFacets)))
+        const int64_t facets = ArcFacets(start, end, r.a, tol);
+        if (facets < 0)
             return false;
+        if (facets == 1)
+            return ends(StraightRecord);
+        const double n = double(facets);
         if (!callback(start, zdPointPosition::First, index, StraightRecord, user))
             return false;
         const double limit = 1.0 - 0.1 / n;
@@ -466,6 +493,45 @@ bool BulgePolyline::PolygonizeSegment(int index, PolygonizeCallback callback, vo
     default:
         return false;
     }
+}
+
+int64_t BulgePolyline::FacetPointsBound(double tol, int64_t cap) const {
+    const int64_t over = cap + 1;
+    if (!(tol > 0.0) || Count() == 0)
+        return over;
+    int64_t total = 0;
+    for (int i = 0; i < Count(); ++i) {
+        const Record r = GetRecord(i);
+        const gePoint2 start = r.point;
+        const gePoint2 end = GetRecord(i + 1).point;
+        int64_t facets = 1;
+        switch (r.kind) {
+        case StraightRecord:
+            break;
+        case ArcRecord:
+            facets = ArcFacets(start, end, r.a, tol);
+            break;
+        case BezierRecord: {
+            const gePoint2 c1(r.a, r.b);
+            const gePoint2 c2(r.c, r.d);
+            if (!IsFinite(start) || !IsFinite(c1) || !IsFinite(c2) || !IsFinite(end))
+                return over;
+            if (c1.IsCoincident(start, tol) && c2.IsCoincident(start, tol) && end.IsCoincident(start, tol))
+                break;
+            const int halvings = BezierHalvingsBound(geBezier2(start, c1, c2, end), tol);
+            facets = halvings < 62 ? int64_t(1) << halvings : over;
+            break;
+        }
+        default:
+            return over;
+        }
+        if (facets < 0 || facets >= over - total)
+            return over;
+        total += 1 + facets; // the segment's first point and one a facet
+        if (total > cap)
+            return over;
+    }
+    return total;
 }
 
 std::unique_ptr<BulgePolyline> BulgePolyline::Flatten(bool facetArcs, double tol) const {

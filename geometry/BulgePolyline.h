@@ -133,6 +133,14 @@ public:
                              void* user) -> bool { return (*static_cast<Fn*>(user))(p, pos, record, code); },
                           const_cast<void*>(static_cast<const void*>(&f)), tol, endsOnly);
     }
+    // An upper bound of the points Polygonize(..., tol, false) passes on, reckoned from the
+    // records alone, without making a facet: arcs as Polygonize counts them, a Bezier as 2^h
+    // facets, h the halvings after which its pieces must be flat.  cap + 1 when the bound passes
+    // `cap` or Polygonize would fail (tol <= 0, no segments, a non-finite Bezier, an arc of too
+    // many facets).  Cost: one look at each record.  For a Bezier the bound may pass the walk's
+    // count by far (a straight-looking piece with far-flung controls): it is for budgets that no
+    // reasonable curve comes near.
+    int64_t FacetPointsBound(double tol, int64_t cap) const;
     // Beziers (and arcs when facetArcs) replaced by their facets; null for tol <= 0, an empty
     // polyline or no facets.
     std::unique_ptr<BulgePolyline> Flatten(bool facetArcs, double tol) const;

@@ -1,6 +1,7 @@
 #include "import/ioDxfVectoriser.h"
 
 #include "import/OdGiConveyorGeometryDumper.h"
+#include "import/ioDxfInsertExpansion.h"
 #include "import/odaAuditInfo.h"
 
 #include <algorithm>
@@ -113,6 +114,8 @@ bool ioDxfVectoriser::LayerIsDrawn(std::string_view layer) const {
 }
 
 bool ioDxfVectoriser::Run() {
+    if (!ExpansionIsWithinBudget())
+        return false;
     Context top;
     top.transform.a = m_options.unitScale;
     top.transform.e = m_options.unitScale;
@@ -135,6 +138,29 @@ bool ioDxfVectoriser::Run() {
     }
     m_sink.FlushPending();
     return true;
+}
+
+bool ioDxfVectoriser::ExpansionIsWithinBudget() {
+    ioDxfInsertExpansion expansion(
+        m_drawing, [this](std::string_view layer) { return LayerIsDrawn(layer); }, m_options.maxInsertDepth);
+    const ioDxfExpansion inserts = expansion.OfModelSpaceInserts();
+    if (inserts.instances > double(m_options.maxInsertInstances))
+        RefuseInstances();
+    else if (inserts.points > double(m_options.maxOutputPoints))
+        RefusePoints();
+    return !m_overBudget;
+}
+
+void ioDxfVectoriser::RefuseInstances() {
+    m_overBudget = true;
+    m_error = QStringLiteral("The drawing holds more than %1 block instances; it is not imported.")
+                  .arg(m_options.maxInsertInstances);
+}
+
+void ioDxfVectoriser::RefusePoints() {
+    m_overBudget = true;
+    m_error = QStringLiteral("The drawing would make more than %1 points; it is not imported.")
+                  .arg(m_options.maxOutputPoints);
 }
 
 bool ioDxfVectoriser::DrawEntity(const ioDxfEntity& entity, const Context& context) {
@@ -219,10 +245,7 @@ bool ioDxfVectoriser::DrawInsert(const ioDxfEntity& entity, const Context& conte
     for (int r = 0; r < rows && ok; ++r) {
         for (int c = 0; c < columns && ok; ++c) {
             if (++m_instances > m_options.maxInsertInstances) {
-                m_overBudget = true;
-                m_error =
-                    QStringLiteral("The drawing holds more than %1 block instances; it is not imported.")
-                        .arg(m_options.maxInsertInstances);
+                RefuseInstances();
                 ok = false;
                 break;
             }
@@ -258,12 +281,30 @@ void ioDxfVectoriser::EmitPoints(std::vector<gePoint3>& points) {
         return;
     m_points += (long long)points.size();
     if (m_points > m_options.maxOutputPoints) {
-        m_overBudget = true;
-        m_error = QStringLiteral("The drawing would make more than %1 points; it is not imported.")
-                      .arg(m_options.maxOutputPoints);
+        RefusePoints();
         return;
     }
     m_sink.AddPolylineOutput(int(points.size()), points.data());
+}
+
+int ioDxfVectoriser::ChordCount(double sweep, double step, int fewest, const char* kind) {
+    const double want = std::ceil(sweep / step);
+    if (std::isnan(want))
+        return fewest;
+    // A stretch so large that the step rounds to 0: the curve lies beyond any coordinate.
+    if (std::isinf(want)) {
+        Report(QString::fromLatin1(kind), QString::number(want),
+               QStringLiteral("at most %1 points a curve").arg(kIoMaxPointsPerCurve),
+               QStringLiteral("not drawn"));
+        return 0;
+    }
+    if (want > kIoMaxPointsPerCurve) {
+        Report(QString::fromLatin1(kind), QString::number(want),
+               QStringLiteral("at most %1 points a curve").arg(kIoMaxPointsPerCurve),
+               QStringLiteral("drawn coarser"));
+        return kIoMaxPointsPerCurve;
+    }
+    return std::max(fewest, int(want));
 }
 
 void ioDxfVectoriser::SampleCurve(const std::function<gePoint3(double)>& f, double t0, double t1,
@@ -335,7 +376,10 @@ void ioDxfVectoriser::DrawCircleOrArc(const ioDxfEntity& entity, const Affine& t
     std::vector<gePoint3> pts;
     const double stretch = m.MaxStretch() * r;
     const double step = stretch > m_deviation ? 2.0 * std::acos(1.0 - m_deviation / stretch) : sweep;
-    SampleCurve(f, a0, a0 + sweep, std::max(4, int(std::ceil(sweep / step))), pts);
+    const int chords = ChordCount(sweep, step, 4, circle ? "CIRCLE" : "ARC");
+    if (chords == 0)
+        return;
+    SampleCurve(f, a0, a0 + sweep, chords, pts);
     EmitPoints(pts);
 }
 
@@ -370,12 +414,10 @@ void ioDxfVectoriser::DrawEllipse(const ioDxfEntity& entity, const Affine& t) {
     const double stretch = std::max(axes.Then(t).MaxStretch(), 1e-300);
     const double step = stretch > m_deviation ? 2.0 * std::acos(1.0 - m_deviation / stretch) : sweep;
     std::vector<gePoint3> pts;
-    const double want = std::ceil(sweep / step);
-    if (want > kIoMaxPointsPerCurve)
-        Report(QStringLiteral("ELLIPSE"), QString::number(want),
-               QStringLiteral("at most %1 points a curve").arg(kIoMaxPointsPerCurve),
-               QStringLiteral("drawn coarser"));
-    SampleCurve(f, t0, t0 + sweep, int(std::min<double>(want, kIoMaxPointsPerCurve)), pts);
+    const int chords = ChordCount(sweep, step, 1, "ELLIPSE");
+    if (chords == 0)
+        return;
+    SampleCurve(f, t0, t0 + sweep, chords, pts);
     EmitPoints(pts);
 }
 
@@ -473,7 +515,10 @@ void ioDxfVectoriser::DrawPolyline(const ioDxfEntity& entity, const Affine& t) {
         const double stretch = m.MaxStretch() * radius;
         const double step =
             stretch > m_deviation ? 2.0 * std::acos(1.0 - m_deviation / stretch) : std::fabs(theta);
-        SampleCurve(f, start, start + theta, std::max(1, int(std::ceil(std::fabs(theta) / step))), arc);
+        const int chords = ChordCount(std::fabs(theta), step, 1, "POLYLINE");
+        if (chords == 0)
+            return; // the whole outline, not a part of it
+        SampleCurve(f, start, start + theta, chords, arc);
         pts.insert(pts.end(), arc.begin() + 1, arc.end());
     }
     EmitPoints(pts);

@@ -15,6 +15,8 @@
 //
 // Budget: at most kIoMaxOutputPoints points and kIoMaxInsertInstances block instances per
 // drawing; a drawing beyond either is refused with a message rather than filling the memory.
+// How far the inserts expand is reckoned before anything is drawn (ioDxfInsertExpansion), so
+// that a drawing whose blocks alone pass a budget is refused at once.
 #include "import/ioDxfDrawing.h"
 
 #include <QString>
@@ -90,6 +92,10 @@ private:
         int depth = 0;
     };
 
+    // False (and refused) when the block insertions alone would pass a budget.
+    bool ExpansionIsWithinBudget();
+    void RefuseInstances();
+    void RefusePoints();
     bool DrawEntity(const ioDxfEntity& entity, const Context& context);
     bool DrawInsert(const ioDxfEntity& entity, const Context& context, std::string_view layer);
     void DrawCircleOrArc(const ioDxfEntity& entity, const Affine& m);
@@ -97,6 +103,10 @@ private:
     void DrawPolyline(const ioDxfEntity& entity, const Affine& t);
     void DrawSpline(const ioDxfEntity& entity, const Affine& t);
     void EmitPoints(std::vector<gePoint3>& points);
+    // Chords of at most `step` radians over `sweep` radians: at least `fewest`, at most
+    // kIoMaxPointsPerCurve (more is reported as drawn coarser, under the entity's `kind`); 0 (and
+    // reported as not drawn) when the step rounded to nothing, the curve stretched beyond range.
+    int ChordCount(double sweep, double step, int fewest, const char* kind);
     // Samples f over [t0, t1] into `out` (first point included) within the deviation.
     void SampleCurve(const std::function<gePoint3(double)>& f, double t0, double t1, int minSegments,
                      std::vector<gePoint3>& out);

@@ -34,16 +34,6 @@ std::unique_ptr<utCurveInterpolator> ReadSample(Archive& ar) {
     return std::unique_ptr<utCurveInterpolator>(sample);
 }
 
-// Checked before a profile is flattened or sampled: both work in proportion to its facets.
-bool IsWithinFacetBudget(const BulgePolyline& polyline, double tol) {
-    int64_t facets = 0;
-    return polyline.PolygonizeWith(
-        [&facets](const gePoint2&, zdPointPosition, int, int) {
-            return ++facets <= mcToolProfileSamples::kMaxProfileFacets;
-        },
-        tol, false);
-}
-
 float Largest(const utCurveInterpolator& sample) {
     float low = 0.0f, high = 0.0f;
     sample.GetRange(low, high);
@@ -73,8 +63,19 @@ double mcTool::FromUnit(double value, bool inMM) const {
     return mcConvertLength(value, inMM, InMM());
 }
 
+namespace {
+double ProfileToleranceIn(bool inMM) {
+    return inMM ? kProfileToleranceMM : kProfileToleranceMM * kMcMMToInch;
+}
+} // namespace
+
 double mcTool::ProfileTolerance() const {
-    return InMM() ? kProfileToleranceMM : kProfileToleranceMM * kMcMMToInch;
+    return ProfileToleranceIn(InMM());
+}
+
+bool mcTool::ProfileFitsFacetBudget(const BulgePolyline& profile, bool inMM) {
+    return profile.FacetPointsBound(ProfileToleranceIn(inMM), mcToolProfileSamples::kMaxProfileFacets) <=
+           mcToolProfileSamples::kMaxProfileFacets;
 }
 
 double mcTool::SampleStep() const {
@@ -280,7 +281,7 @@ bool mcTool::SetProfile(const BulgePolyline& profile) {
 }
 
 bool mcTool::SetProfile(std::unique_ptr<BulgePolyline> profile) {
-    if (!profile || !IsWithinFacetBudget(*profile, ProfileTolerance()))
+    if (!profile || !ProfileFitsFacetBudget(*profile, InMM()))
         return false;
     if (profile->HasBezier()) {
         profile = profile->Flatten(false, ProfileTolerance());
@@ -351,7 +352,7 @@ void mcTool::InstallLoadedProfile() {
     if (!profile)
         return;
     m_samples.reset();
-    if (!IsWithinFacetBudget(*profile, ProfileTolerance()))
+    if (!ProfileFitsFacetBudget(*profile, InMM()))
         return;
     if (profile->HasBezier()) {
         profile = profile->Flatten(false, ProfileTolerance());

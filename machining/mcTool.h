@@ -138,8 +138,13 @@ public:
     const utCurveInterpolator* GetHeightSample() const { return m_samples ? m_samples->Height() : nullptr; }
     const utCurveInterpolator* GetRadiusSample() const { return m_samples ? m_samples->Radius() : nullptr; }
 
-    // Installs a profile (taken, or copied) and samples it; false when it cannot be sampled,
-    // leaving the tool as it was.
+    // Whether a profile in millimetres or inches facets at the profile tolerance into at most
+    // mcToolProfileSamples::kMaxProfileFacets points, judged from its records before any facet
+    // is made (a few curves with absurd control points would otherwise cost that many first).
+    static bool ProfileFitsFacetBudget(const BulgePolyline& profile, bool inMM);
+
+    // Installs a profile (taken, or copied) and samples it; false when it cannot be sampled or
+    // does not fit the facet budget, leaving the tool as it was.
     bool SetProfile(std::unique_ptr<BulgePolyline> profile);
     bool SetProfile(const BulgePolyline& profile);
 

@@ -271,6 +271,10 @@ mcFormProfileStatus mcToolPanelModel::TakeFormProfile(const zdContour* drawn) {
         return mcFormProfileStatus::NoVector;
     if (!drawn->IsOpen())
         return mcFormProfileStatus::NotOpen;
+    // Judged before the vector's box, whose curves a hostile vector makes costly too.
+    const std::unique_ptr<BulgePolyline> record = BulgePolyline::CreateFromContour(drawn);
+    if (!record || !mcTool::ProfileFitsFacetBudget(*record, m_job.InMM()))
+        return mcFormProfileStatus::TooDetailed;
     const geBox2 box = drawn->BoundingBox2D();
     const double minSize = m_job.ByUnits(kFormProfileMinSizeMM, kFormProfileMinSizeInch);
     const double corner = m_job.ByUnits(kFormProfileCornerMM, kFormProfileCornerInch);

@@ -42,7 +42,9 @@ private:
 // units) or keep the numbers as typed (the user means the new units).
 enum class mcRateUnitsChange { ConvertValues, KeepNumbers };
 
-enum class mcFormProfileStatus { Ok, NoVector, NotOpen, TooSmall, EndsOffCorners };
+// TooDetailed: its curves would make more facets than a tool profile may have
+// (mcTool::ProfileFitsFacetBudget).
+enum class mcFormProfileStatus { Ok, NoVector, NotOpen, TooSmall, EndsOffCorners, TooDetailed };
 
 class mcToolPanelModel {
 public:

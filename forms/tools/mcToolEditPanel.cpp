@@ -6,6 +6,7 @@
 #include "geometry/BulgePolyline.h"
 #include "geometry/zdContour.h"
 #include "machining/mcTool.h"
+#include "machining/mcToolProfileSamples.h"
 #include "machining/mcToolText.h"
 #include "machining/mcWindows1252.h"
 #include "util/AppDefaults.h"
@@ -331,9 +332,13 @@ void mcToolEditPanel::OnTypeChosen(int index) {
     m_model.LoadTypeDefaults(type);
     if (type == FORM_TOOL) {
         const std::unique_ptr<zdContour> drawn = m_options.drawnVector ? m_options.drawnVector() : nullptr;
-        if (m_model.TakeFormProfile(drawn.get()) != mcFormProfileStatus::Ok) {
-            utMessageBox(mcToolString(kFormProfileMissingId, kFormProfileMissingText), MB_ICONEXCLAMATION,
-                         GetProductName());
+        const mcFormProfileStatus status = m_model.TakeFormProfile(drawn.get());
+        if (status != mcFormProfileStatus::Ok) {
+            const QString text = status == mcFormProfileStatus::TooDetailed
+                                     ? QString::fromLatin1(kFormProfileTooDetailedText)
+                                           .arg(mcToolProfileSamples::kMaxProfileFacets)
+                                     : mcToolString(kFormProfileMissingId, kFormProfileMissingText);
+            utMessageBox(text, MB_ICONEXCLAMATION, GetProductName());
             StartNewEntry(mcToolPanelModel::PrimedData(m_options.jobInMM));
             return;
         }

@@ -147,4 +147,8 @@ inline constexpr const char* kFormProfileMissingText =
     "<h2><font color='maroon'>No tool profile selected ...</font></h2><br><hr><br>\n"
     "Select a single open vector representing the right side of the tool profile, from the tip at "
     "the bottom to the top of the cutting edge, without the top face.";
+inline constexpr const char* kFormProfileTooDetailedText =
+    "<h2><font color='maroon'>The tool profile is too detailed ...</font></h2><br><hr><br>\n"
+    "Its curves would make more than %1 facets. Select a simpler open vector for the right side "
+    "of the tool profile.";
 inline constexpr const char* kToolFieldUnreadableText = "%s is not a number";

@@ -128,10 +128,10 @@ TEST(gxCadBitmap, StoredPixelsRoundTripThroughLzma) {
 }
 
 // Undo snapshots pack quickly: the same stored form, read back to the same pixels, from other
-// bytes than the thorough packing of files, and only while the scope lives.
+// bytes than the thorough packing of files, and only while the scope lives.  (Packed quickly
+// first: a thorough block packed before would be reused.)
 TEST(gxCadBitmap, QuickPackingStoresTheSameFormForUndoSnapshots) {
     auto bitmap = Bitmap(301, 77);
-    const QByteArray thorough = Store(*bitmap);
     QByteArray quick;
     {
         const gxQuickPicturePacking packing;
@@ -139,6 +139,7 @@ TEST(gxCadBitmap, QuickPackingStoresTheSameFormForUndoSnapshots) {
         quick = Store(*bitmap);
     }
     EXPECT_FALSE(gxQuickPicturePacking::Active());
+    const QByteArray thorough = Store(*bitmap);
     EXPECT_NE(quick, thorough) << "the quick packer's stream";
     const QByteArray bmp = bitmap->GetImage()->ToBmp();
     EXPECT_LT(quick.size(), bmp.size()) << "still compressed";
@@ -148,6 +149,40 @@ TEST(gxCadBitmap, QuickPackingStoresTheSameFormForUndoSnapshots) {
     ASSERT_NE(loaded.GetImage(), nullptr);
     EXPECT_EQ(loaded.GetImage()->Pixels(), bitmap->GetImage()->Pixels());
     EXPECT_EQ(Store(loaded), thorough) << "written again outside the scope, the thorough form";
+}
+
+// Storing a picture again unchanged, as the undo snapshot of every paste does, reuses the block
+// it was read from (or last packed into) rather than packing it again; a changed picture is
+// packed anew, and a file still takes only the thorough packing.
+TEST(gxCadBitmap, AnUnchangedPictureStoredAgainReusesItsPackedBlock) {
+    auto bitmap = Bitmap(301, 77);
+    const QByteArray thorough = Store(*bitmap);
+    gxCadBitmap loaded;
+    Load(loaded, thorough);
+    auto quickStore = [](gxCadBitmap& picture) {
+        const gxQuickPicturePacking packing;
+        return Store(picture);
+    };
+    EXPECT_EQ(quickStore(loaded), thorough) << "the block read, not a quick packing of the picture";
+    EXPECT_EQ(quickStore(loaded), thorough) << "and again";
+
+    std::unique_ptr<gxBitmapImage> changed = Pattern(301, 77);
+    changed->SetPixel(5, 6, 250);
+    ASSERT_TRUE(loaded.ReplaceImage(std::move(changed)));
+    const QByteArray quick = quickStore(loaded);
+    EXPECT_NE(quick, thorough) << "new pixels, a new block";
+    gxCadBitmap reread;
+    Load(reread, quick);
+    ASSERT_NE(reread.GetImage(), nullptr);
+    EXPECT_EQ(reread.GetImage()->Pixels(), loaded.GetImage()->Pixels());
+    EXPECT_EQ(quickStore(loaded), quick) << "its quick block reused by the next snapshot";
+
+    // A file packs thoroughly (not the quick block), as a picture never packed before would.
+    gxCadBitmap fresh;
+    Load(fresh, quick);
+    const QByteArray saved = Store(loaded);
+    EXPECT_NE(saved, quick);
+    EXPECT_EQ(saved, Store(fresh));
 }
 
 // Copy tools and the clipboard copy a picture like any other object: same pixels, frame and

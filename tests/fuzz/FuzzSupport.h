@@ -9,6 +9,9 @@
 #include <QFileInfo>
 #include <QString>
 
+#include <cstdio>
+
+#include <ftw.h>
 #include <unistd.h>
 
 namespace gravixfuzz {
@@ -30,14 +33,36 @@ inline SilentHooks& Hooks() {
     return hooks;
 }
 
-// On a RAM-backed file system where there is one: the targets that read through a file write one
-// each execution, and on a disk they waited for its truncations and syncs, not for the reader.
-inline QString Scratch(const char* name) {
-    static const QString folder = [] {
+// A folder of this process, on a RAM-backed file system where there is one: the targets that read
+// through a file write one each execution, and on a disk they waited for its truncations and
+// syncs, not for the reader.  A folder of its own, removed when the process ends: the project
+// reader sweeps the folder of the file it opens, and the shared temporary folder held whatever
+// every earlier run had left there.
+class ScratchFolder {
+public:
+    ScratchFolder() {
         const QFileInfo shm(QStringLiteral("/dev/shm"));
-        return shm.isDir() && shm.isWritable() ? shm.filePath() : QDir::tempPath();
-    }();
-    return folder + QStringLiteral("/gravix-fuzz-%1-%2").arg(::getpid()).arg(QString::fromLatin1(name));
+        const QString base = shm.isDir() && shm.isWritable() ? shm.filePath() : QDir::tempPath();
+        path = base + QStringLiteral("/gravix-fuzz-%1").arg(::getpid());
+        QDir().mkpath(path);
+        m_encoded = QFile::encodeName(path);
+    }
+    // With the C library alone: Qt's own statics may be gone by now.
+    ~ScratchFolder() {
+        ::nftw(
+            m_encoded.constData(),
+            [](const char* entry, const struct stat*, int, struct FTW*) { return ::remove(entry); }, 16,
+            FTW_DEPTH | FTW_PHYS);
+    }
+    QString path;
+
+private:
+    QByteArray m_encoded;
+};
+
+inline QString Scratch(const char* name) {
+    static const ScratchFolder folder;
+    return folder.path + QLatin1Char('/') + QString::fromLatin1(name);
 }
 
 // The configuration folder of this run, set before the first look-up: the readers that save

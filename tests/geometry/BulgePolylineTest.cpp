@@ -229,6 +229,58 @@ TEST(BulgePolyline, ArcControlPointIsItsMidPointAndIsCached) {
     EXPECT_EQ(mixed->GetControlPoint(0, 0), gePoint2(0, 0));
 }
 
+// The bound is reckoned from the records and holds the points the walk passes on; a curve whose
+// walk would run to millions of facets passes the cap without being walked.
+TEST(BulgePolyline, FacetPointsBoundHoldsTheWalkWithoutWalkingIt) {
+    struct Case {
+        const char* what;
+        gePoint2 c1, c2, end; // a Bezier from (0, 0), then an arc of bulge 0.5 to end + (10, 0)
+        double tol;
+    };
+    const Case cases[] = {
+        {"arch", {0, 10}, {10, 10}, {10, 0}, 0.01},
+        {"arch, fine", {0, 10}, {10, 10}, {10, 0}, 1e-5},
+        {"loop back near its start", {30, 40}, {-30, 40}, {0.5, 0}, 0.001},
+        {"s-bend", {50, 0}, {-40, 20}, {10, 20}, 0.001},
+        {"nearly straight", {3, 1e-4}, {6, -1e-4}, {9, 0}, 0.001},
+        {"cusp", {10, 10}, {0, 10}, {10, 0}, 0.0001},
+    };
+    for (const Case& c : cases) {
+        zdContour contour(0.01);
+        contour.AppendPoint(0.0, 0.0);
+        ASSERT_TRUE(contour.BezierTo(c.end, c.c1, c.c2)) << c.what;
+        ASSERT_TRUE(contour.ArcTo(gePoint2(c.end.x + 10.0, c.end.y), 0.5)) << c.what;
+        const auto profile = BulgePolyline::CreateFromContour(&contour);
+        ASSERT_TRUE(profile) << c.what;
+        int64_t walked = 0;
+        ASSERT_TRUE(profile->PolygonizeWith(
+            [&](const gePoint2&, zdPointPosition, int, int) { return ++walked > 0; }, c.tol, false))
+            << c.what;
+        const int64_t cap = int64_t(1) << 40;
+        const int64_t bound = profile->FacetPointsBound(c.tol, cap);
+        EXPECT_GE(bound, walked) << c.what;
+        EXPECT_LE(bound, cap) << c.what;
+        EXPECT_EQ(profile->FacetPointsBound(c.tol, walked - 1), walked) << c.what << ": the cap passed";
+    }
+
+    // An arch a thousand kilometres wide: its walk at 0.001 runs past the cap.
+    zdContour hostile(0.01);
+    hostile.AppendPoint(0.0, 0.0);
+    ASSERT_TRUE(hostile.BezierTo(gePoint2(1e9, 0.0), gePoint2(0.0, 1e9), gePoint2(1e9, 1e9)));
+    const auto profile = BulgePolyline::CreateFromContour(&hostile);
+    ASSERT_TRUE(profile);
+    const int64_t cap = int64_t(1) << 18;
+    EXPECT_EQ(profile->FacetPointsBound(0.001, cap), cap + 1);
+    int64_t walked = 0;
+    EXPECT_FALSE(profile->PolygonizeWith(
+        [&](const gePoint2&, zdPointPosition, int, int) { return ++walked <= cap; }, 0.001, false))
+        << "the walk itself passes the cap: " << walked;
+
+    // What Polygonize refuses, the bound refuses.
+    EXPECT_EQ(profile->FacetPointsBound(0.0, cap), cap + 1);
+    EXPECT_EQ(BulgePolyline::Create(0, 0, 0, 0)->FacetPointsBound(0.1, cap), cap + 1);
+}
+
 TEST(BulgePolyline, FlattenFacetsBeziersAndOptionallyArcs) {
     auto mixed = BezierAndArc();
     auto keepArcs = mixed->Flatten(false, 0.01);

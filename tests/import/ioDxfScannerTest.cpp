@@ -7,12 +7,16 @@
 #include "import/ioDxfVectoriser.h"
 #include "import/odaAuditInfo.h"
 
+#include <QFile>
+
 using namespace importtest;
 
 namespace {
 
-QByteArray Entities(const QByteArray& body, const QByteArray& blocks = {}) {
+QByteArray Entities(const QByteArray& body, const QByteArray& blocks = {}, const QByteArray& tables = {}) {
     QByteArray out = "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1032\n0\nENDSEC\n";
+    if (!tables.isEmpty())
+        out += "0\nSECTION\n2\nTABLES\n" + tables + "0\nENDSEC\n";
     if (!blocks.isEmpty())
         out += "0\nSECTION\n2\nBLOCKS\n" + blocks + "0\nENDSEC\n";
     return out + "0\nSECTION\n2\nENTITIES\n" + body + "0\nENDSEC\n0\nEOF\n";
@@ -135,6 +139,108 @@ TEST(ioDxfVectoriser, ArraysBeyondTheInstanceBudgetAreRefused) {
     ioDxfVectoriser vectoriser(drawing, sink, nullptr, options);
     EXPECT_FALSE(vectoriser.Run());
     EXPECT_TRUE(vectoriser.ErrorText().contains(QStringLiteral("block instances")));
+}
+
+// Inserts whose nesting and arrays multiply past a budget are refused before anything is drawn,
+// with the message a drawing that fills the budget gets; the drawing's own entities count too.
+TEST(ioDxfVectoriser, InsertsExpandingPastABudgetAreRefusedBeforeDrawing) {
+    const QByteArray dot = "0\nBLOCK\n8\n0\n2\nDOT\n70\n0\n10\n0\n20\n0\n" + kLine + "0\nENDBLK\n";
+    // ROW: 100 columns of DOT; GRID: 100 rows of ROW.  One GRID is 10,101 instances (itself,
+    // 100 ROWs, 10,000 DOTs) and 20,000 points.
+    const QByteArray nested = dot + "0\nBLOCK\n8\n0\n2\nROW\n70\n0\n10\n0\n20\n0\n"
+                                    "0\nINSERT\n8\n0\n2\nDOT\n10\n0\n20\n0\n70\n100\n44\n1\n0\nENDBLK\n"
+                                    "0\nBLOCK\n8\n0\n2\nGRID\n70\n0\n10\n0\n20\n0\n"
+                                    "0\nINSERT\n8\n0\n2\nROW\n10\n0\n20\n0\n71\n100\n45\n1\n0\nENDBLK\n";
+    const QByteArray grid = "0\nINSERT\n8\nX\n2\nGRID\n10\n0\n20\n0\n";
+    struct Case {
+        const char* what;
+        QByteArray blocks, body, tables;
+        long long maxInstances, maxPoints;
+        const char* refusal; // null: drawn
+    };
+    const Case cases[] = {
+        {"an array of 30,000 x 30,000",
+         dot,
+         "0\nINSERT\n8\nX\n2\nDOT\n10\n0\n20\n0\n70\n30000\n71\n30000\n",
+         {},
+         kIoMaxInsertInstances,
+         kIoMaxOutputPoints,
+         "block instances"},
+        {"nested arrays past the instances", nested, grid, {}, 10'100, kIoMaxOutputPoints, "block instances"},
+        {"nested arrays past the points", nested, grid, {}, kIoMaxInsertInstances, 19'999, "points"},
+        {"nested arrays within both", nested, grid, {}, 10'101, 20'000, nullptr},
+        // An insert on a frozen layer draws nothing, so its arrays count nothing.
+        {"nested arrays on a frozen layer", nested, grid,
+         "0\nTABLE\n2\nLAYER\n0\nLAYER\n2\nX\n70\n1\n62\n7\n0\nENDTAB\n", 10, 10, nullptr},
+    };
+    for (const Case& c : cases) {
+        ioDxfDrawing drawing;
+        ioDxfReader reader(nullptr, false);
+        ASSERT_TRUE(reader.Read(Entities(c.body, c.blocks, c.tables), drawing)) << c.what;
+        gxCadLayerManager manager;
+        OdGiConveyorGeometryDumper sink(&manager, true);
+        ioVectoriseOptions options;
+        options.maxInsertInstances = c.maxInstances;
+        options.maxOutputPoints = c.maxPoints;
+        ioDxfVectoriser vectoriser(drawing, sink, nullptr, options);
+        const bool drawn = vectoriser.Run();
+        sink.FlushPending();
+        if (!c.refusal) {
+            EXPECT_TRUE(drawn) << c.what << ": " << vectoriser.ErrorText().toStdString();
+            continue;
+        }
+        EXPECT_FALSE(drawn) << c.what;
+        EXPECT_TRUE(vectoriser.ErrorText().contains(QString::fromLatin1(c.refusal))) << c.what;
+        EXPECT_EQ(vectoriser.OutputPoints(), 0) << c.what << ": refused before drawing";
+        EXPECT_TRUE(AllContours(manager).empty()) << c.what;
+    }
+}
+
+// A 7 KB drawing whose block inserts itself through nested arrays: refused at once, not after
+// filling the output budget.
+TEST(ioDxfVectoriser, MutatedDrawingOfNestedArraysIsRefusedBeforeDrawing) {
+    QFile file(TestData("dwg/mutated-nested-arrays.dxf"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    int read = 0;
+    for (const bool recover : {false, true}) {
+        ioDxfDrawing drawing;
+        ioDxfReader reader(nullptr, recover);
+        if (!reader.Read(bytes, drawing))
+            continue; // refused by the reader: nothing drawn either
+        ++read;
+        gxCadLayerManager manager;
+        OdGiConveyorGeometryDumper sink(&manager, true);
+        ioDxfVectoriser vectoriser(drawing, sink, nullptr, {});
+        EXPECT_FALSE(vectoriser.Run()) << recover;
+        EXPECT_TRUE(vectoriser.ErrorText().contains(QStringLiteral("it is not imported"))) << recover;
+        EXPECT_EQ(vectoriser.OutputPoints(), 0) << recover;
+    }
+    EXPECT_GE(read, 1);
+}
+
+// A curve stretched so far by an insert that its chord step rounds to nothing lies beyond any
+// coordinate: it is reported and not drawn, never sampled by an infinite count.
+TEST(ioDxfVectoriser, CurvesStretchedBeyondRangeAreReportedAndNotDrawn) {
+    struct Case {
+        const char* kind;
+        QByteArray entity; // in block S, on layer 0
+    };
+    const Case cases[] = {
+        {"CIRCLE", "0\nCIRCLE\n8\n0\n10\n0\n20\n0\n40\n1\n"},
+        {"ARC", "0\nARC\n8\n0\n10\n0\n20\n0\n40\n1\n50\n0\n51\n90\n"},
+        {"POLYLINE", "0\nLWPOLYLINE\n8\n0\n90\n2\n70\n0\n10\n0\n20\n0\n42\n1\n10\n1\n20\n0\n"},
+    };
+    for (const Case& c : cases) {
+        const QByteArray blocks = "0\nBLOCK\n8\n0\n2\nS\n70\n0\n10\n0\n20\n0\n" + c.entity + "0\nENDBLK\n";
+        const QByteArray body = "0\nINSERT\n8\nX\n2\nS\n10\n0\n20\n0\n41\n1e150\n42\n1\n";
+        odaDwgImporter importer;
+        ASSERT_TRUE(importer.ImportDxfData(Entities(body, blocks), Recover()))
+            << c.kind << ": " << importer.ErrorText().toStdString();
+        EXPECT_TRUE(HasRow(importer.AuditReports(), QString::fromLatin1(c.kind), QStringLiteral("inf")))
+            << c.kind;
+        EXPECT_TRUE(AllContours(*importer.GetLayerManager()).empty()) << c.kind;
+    }
 }
 
 // Audit texts stay UTF-16: a missing block with a Greek name reads back in Greek.

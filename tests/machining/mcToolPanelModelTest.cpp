@@ -122,6 +122,12 @@ TEST(mcToolPanelModel, FormProfileRefusals) {
     zdContour tiny;
     tiny.AddLine(gePoint2(0, 0), gePoint2(0.3, 0.3));
     EXPECT_EQ(panel.TakeFormProfile(&tiny), mcFormProfileStatus::TooSmall);
+    // A curve whose facets at the profile tolerance would run to millions: refused for that,
+    // before its box or corners are looked at.
+    zdContour wild;
+    wild.AppendPoint(0.0, 0.0);
+    ASSERT_TRUE(wild.BezierTo(gePoint2(3, 3), gePoint2(0, 1e9), gePoint2(3, 1e9)));
+    EXPECT_EQ(panel.TakeFormProfile(&wild), mcFormProfileStatus::TooDetailed);
     EXPECT_FALSE(panel.HasFormProfile());
 }
 

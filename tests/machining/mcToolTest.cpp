@@ -248,6 +248,41 @@ TEST(mcTool, RefusedProfileLeavesTheToolAsItWas) {
     EXPECT_NEAR(mill.FullProfileHeight(), 2.0, 1e-5);
 }
 
+// A Bezier profile whose facets would pass the budget is refused from its control points, in
+// either unit, and loads from a file as no profile; a plain curved profile still fits.
+TEST(mcTool, BezierProfileOfTooManyFacetsIsRefusedFromItsControlPoints) {
+    struct Case {
+        const char* what;
+        double reach; // mm, of the controls across the chord
+        bool fits;
+    };
+    const Case cases[] = {{"controls 1e9 mm out", 1e9, false},
+                          {"controls 1e8 mm out", 1e8, false},
+                          {"controls 20 mm out", 20.0, true}};
+    for (const Case& c : cases) {
+        zdContour curve(0, 0.01);
+        curve.AppendPoint(0.0, 0.0);
+        ASSERT_TRUE(curve.BezierTo(gePoint2(4, 10), gePoint2(c.reach, 2), gePoint2(4 + c.reach, 8)))
+            << c.what;
+        const auto profile = BulgePolyline::CreateFromContour(&curve);
+        ASSERT_TRUE(profile) << c.what;
+        EXPECT_EQ(mcTool::ProfileFitsFacetBudget(*profile, true), c.fits) << c.what;
+        auto inches = profile->Clone();
+        inches->Scale(1.0 / 25.4);
+        EXPECT_EQ(mcTool::ProfileFitsFacetBudget(*inches, false), c.fits) << c.what << ", in inches";
+        mcEndMillTool mill(MMData(6));
+        EXPECT_EQ(mill.SetProfile(*profile), c.fits) << c.what;
+        if (c.fits)
+            continue;
+        mcFormTool form;
+        Load(FixtureBytes()
+                 .Append(ToolPart(FORM_TOOL, 2, 2, DataBytes(4, "F"), profile->Bytes(), 0x21))
+                 .I32(1),
+             form);
+        EXPECT_FALSE(form.GetHeightSample()) << c.what;
+    }
+}
+
 // A profile of millions of facets at the profile tolerance is refused before it is flattened or
 // sampled: the time and memory those take grow with the facets.
 TEST(mcTool, ProfileOfTooManyFacetsIsRefused) {

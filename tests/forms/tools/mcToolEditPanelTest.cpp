@@ -374,12 +374,23 @@ TEST_F(mcToolEditPanels, NewFormToolTakesTheVectorSelectedInTheDrawing) {
     EXPECT_EQ(panel->Item<QComboBox>(TOOLPANEL_TYPE)->currentIndex(), -1) << "back to choosing a type";
     EXPECT_TRUE(Field(TOOLPANEL_DIAMETER)->isHidden());
 
+    // A curve too detailed to facet within a profile's budget: said so, and back to choosing.
+    selected = std::make_unique<zdContour>();
+    selected->AppendPoint(0.0, 0.0);
+    ASSERT_TRUE(selected->BezierTo(gePoint2(3, 3), gePoint2(0, 1e9), gePoint2(3, 1e9)));
+    ChooseType(FORM_TOOL);
+    ASSERT_EQ(hooks.boxes.size(), 2u);
+    EXPECT_TRUE(hooks.boxes[1].text.contains(QStringLiteral("too detailed")))
+        << hooks.boxes[1].text.toStdString();
+    EXPECT_TRUE(panel->IsNewEntryPending());
+    EXPECT_EQ(panel->Item<QComboBox>(TOOLPANEL_TYPE)->currentIndex(), -1);
+
     // The right side drawn from the top down, 3 wide and 3 high.
     selected = std::make_unique<zdContour>();
     selected->AddLine(gePoint2(13, 13), gePoint2(13, 11));
     selected->AddLine(gePoint2(13, 11), gePoint2(10, 10));
     ChooseType(FORM_TOOL);
-    ASSERT_EQ(hooks.boxes.size(), 1u) << hooks.boxes.back().text.toStdString();
+    ASSERT_EQ(hooks.boxes.size(), 2u) << hooks.boxes.back().text.toStdString();
     EXPECT_EQ(Field(TOOLPANEL_DIAMETER)->text(), QStringLiteral("6.0")) << "twice the profile's width";
     EXPECT_EQ(Field(TOOLPANEL_PASS_DEPTH)->text(), QStringLiteral("0.75"));
     EXPECT_FALSE(panel->Item<QComboBox>(TOOLPANEL_UNITS)->isEnabled());

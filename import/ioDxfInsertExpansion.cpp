@@ -1,0 +1,152 @@
+#include "import/ioDxfInsertExpansion.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+// Points the vectoriser's simplest forms take: a full circle is drawn as a circle (four), an
+// arc as an arc (two) and any sampled curve as at least one chord (two).
+constexpr double kCirclePoints = 4.0;
+constexpr double kChordPoints = 2.0;
+
+// Vertices a 2D polyline emits at least: its first and every span's end, except the ends of
+// bulged spans of no length (those are skipped when a stretched insert samples them).
+double FewestPolylinePoints(const ioDxfEntity& e) {
+    const size_t n = e.points.size();
+    if (n < 2)
+        return 0.0;
+    const bool closed = (e.flags & 1) != 0;
+    const size_t spans = closed ? n : n - 1;
+    size_t points = 1;
+    for (size_t i = 0; i < spans; ++i) {
+        const gePoint3& a = e.points[i];
+        const gePoint3& b = e.points[(i + 1) % n];
+        const bool bulged = i < e.bulges.size() && e.bulges[i] != 0.0;
+        if (!bulged || a.x != b.x || a.y != b.y)
+            ++points;
+    }
+    return points >= 2 ? double(points) : 0.0;
+}
+} // namespace
+
+double ioDxfFewestPoints(const ioDxfEntity& e) {
+    switch (e.kind) {
+    case ioDxfEntityKind::Line:
+        return e.points.size() >= 2 ? double(e.points.size()) : 0.0;
+    case ioDxfEntityKind::Circle:
+        return !e.points.empty() && e.radius > 0.0 ? kCirclePoints : 0.0;
+    case ioDxfEntityKind::Arc:
+        return !e.points.empty() && e.radius > 0.0 ? kChordPoints : 0.0;
+    case ioDxfEntityKind::Ellipse:
+        return !e.points.empty() && e.majorAxis.Length() > 0.0 && e.ratio > 0.0 && std::isfinite(e.ratio)
+                   ? kChordPoints
+                   : 0.0;
+    case ioDxfEntityKind::Polyline:
+        if (e.flags & 64)
+            return double(e.faces.size()); // a face count and its vertex numbers each
+        if (e.flags & 16)
+            return 0.0;
+        if (e.flags & 8)
+            return e.points.size() >= 2 ? double(e.points.size()) : 0.0;
+        return FewestPolylinePoints(e);
+    case ioDxfEntityKind::Spline: // its control data decide how it is drawn, if at all
+    case ioDxfEntityKind::Insert:
+        return 0.0;
+    }
+    return 0.0;
+}
+
+ioDxfInsertExpansion::ioDxfInsertExpansion(const ioDxfDrawing& drawing,
+                                           std::function<bool(std::string_view)> layerIsDrawn, int maxDepth)
+    : m_drawing(drawing), m_layerIsDrawn(std::move(layerIsDrawn)), m_maxDepth(maxDepth) {}
+
+// Peels off the blocks that insert no block still left, then those whose inserted blocks are
+// all peeled, and so on: what is never peeled lies on a cycle or inserts a block that does.
+void ioDxfInsertExpansion::FindBlocksInCycles() {
+    std::unordered_map<const ioDxfBlock*, std::vector<const ioDxfBlock*>> parents;
+    std::unordered_map<const ioDxfBlock*, size_t> waiting; // inserted blocks not yet peeled
+    std::vector<const ioDxfBlock*> peel;
+    for (const auto& [key, block] : m_drawing.blocks) {
+        std::unordered_set<const ioDxfBlock*> children;
+        for (const ioDxfEntity& e : block.entities)
+            if (e.kind == ioDxfEntityKind::Insert && e.insert)
+                if (const ioDxfBlock* child = m_drawing.FindBlock(e.insert->block))
+                    children.insert(child);
+        for (const ioDxfBlock* child : children)
+            parents[child].push_back(&block);
+        waiting[&block] = children.size();
+        if (children.empty())
+            peel.push_back(&block);
+    }
+    while (!peel.empty()) {
+        const ioDxfBlock* done = peel.back();
+        peel.pop_back();
+        for (const ioDxfBlock* parent : parents[done])
+            if (--waiting[parent] == 0)
+                peel.push_back(parent);
+    }
+    for (const auto& [block, left] : waiting)
+        if (left > 0)
+            m_inCycle.insert(block);
+}
+
+ioDxfExpansion ioDxfInsertExpansion::OfModelSpaceInserts() {
+    ioDxfExpansion total;
+    for (const ioDxfEntity& e : m_drawing.entities) {
+        if (e.paperSpace || e.kind != ioDxfEntityKind::Insert || !m_layerIsDrawn(e.layer))
+            continue;
+        const ioDxfExpansion one = OfInsert(e, e.layer, 0);
+        if (m_visits > kIoMaxExpansionVisits)
+            return {};
+        total.instances += one.instances;
+        total.points += one.points;
+    }
+    return total;
+}
+
+ioDxfExpansion ioDxfInsertExpansion::OfInsert(const ioDxfEntity& e, std::string_view layer, int depth) {
+    if (!e.insert || depth >= m_maxDepth)
+        return {};
+    const ioDxfInsertData& insert = *e.insert;
+    if (insert.scaleX == 0.0 || insert.scaleY == 0.0 || e.points.empty())
+        return {};
+    const ioDxfBlock* block = m_drawing.FindBlock(insert.block);
+    if (!block)
+        return {};
+    if (!m_cyclesFound) {
+        // Only once an insert is drawn: most drawings read have none in model space.
+        FindBlocksInCycles();
+        m_cyclesFound = true;
+    }
+    const double copies = double(std::max(1, insert.columns)) * double(std::max(1, insert.rows));
+    const ioDxfExpansion inner =
+        m_inCycle.count(block) ? ioDxfExpansion{} : OfBlock(*block, layer, depth + 1);
+    return {copies * (1.0 + inner.instances), copies * inner.points};
+}
+
+ioDxfExpansion ioDxfInsertExpansion::OfBlock(const ioDxfBlock& block, std::string_view layer, int depth) {
+    Key key{&block, std::string(layer), depth};
+    if (const auto it = m_known.find(key); it != m_known.end())
+        return it->second;
+    ioDxfExpansion sum;
+    for (const ioDxfEntity& e : block.entities) {
+        if (++m_visits > kIoMaxExpansionVisits)
+            return {};
+        const bool onLayerZero = e.layer.empty() || e.layer == "0";
+        const std::string_view own = onLayerZero && !layer.empty() ? layer : std::string_view(e.layer);
+        if (!m_layerIsDrawn(own))
+            continue;
+        if (e.kind == ioDxfEntityKind::Insert) {
+            const ioDxfExpansion inner = OfInsert(e, own, depth);
+            sum.instances += inner.instances;
+            sum.points += inner.points;
+        } else {
+            sum.points += ioDxfFewestPoints(e);
+        }
+    }
+    if (m_visits > kIoMaxExpansionVisits)
+        return {}; // cut short: not what the block draws
+    m_known.emplace(std::move(key), sum);
+    return sum;
+}
