@@ -481,6 +481,11 @@ public:
     bool AddProfiledLine(const gePoint3& from, const gePoint3& to, double valueFrom, double valueTo,
                          zdSpanType kind, const zdToolProfile* tool, double tolSq, int depthLimit,
                          int& depthCounter);
+    // As AddProfiledLine for an arc whose values change along its sweep: a helix, halved the
+    // same way.
+    bool AddProfiledArc(const gePoint3& from, const gePoint3& to, double bulge, double valueFrom,
+                        double valueTo, zdSpanType kind, const zdToolProfile* tool, double tolSq,
+                        int depthLimit, int& depthCounter);
 
     // ---- Offset clean-up ----------------------------------------------------------------------
     bool TidyFlatAreaOffset(double radius);
