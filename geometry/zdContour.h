@@ -481,6 +481,11 @@ public:
     bool AddProfiledLine(const gePoint3& from, const gePoint3& to, double valueFrom, double valueTo,
                          zdSpanType kind, const zdToolProfile* tool, double tolSq, int depthLimit,
                          int& depthCounter);
+    // As AddProfiledLine for an arc whose values change along its sweep: a helix, halved the
+    // same way.
+    bool AddProfiledArc(const gePoint3& from, const gePoint3& to, double bulge, double valueFrom,
+                        double valueTo, zdSpanType kind, const zdToolProfile* tool, double tolSq,
+                        int depthLimit, int& depthCounter);
 
     // ---- Offset clean-up ----------------------------------------------------------------------
     bool TidyFlatAreaOffset(double radius);
@@ -627,7 +632,7 @@ public:
     // part (may be null): the outline this contour cuts round; tab lines over arcs keep off it.
     // keepRadius (job units, 0: none): the tab is for a 3D tab cut by a cutter of that radius,
     // laid long enough for its top and ramps (AddZMovesToTabs) where the path turns back
-    // towards it.
+    // towards it, with steeper ramps where those would cover a closed contour whole.
     bool CreateTab(const gePoint2& point, double length, double thickness, double maxDistance,
                    const zdContour* part = nullptr, double keepRadius = 0.0);
     // Makes the part of `span` between parameters a and b a tab.
@@ -655,6 +660,7 @@ public:
 
 private:
     // CreateTab without the whole-contour test.
+    // steepRamps: a 3D tab's ramps only as long as keep its top, not half its length beyond it.
     bool LayTab(const gePoint2& point, double length, double thickness, double maxDistance,
-                const zdContour* part, double keepRadius);
+                const zdContour* part, double keepRadius, bool steepRamps);
 };

@@ -808,6 +808,26 @@ bool zdContour::AddProfiledLine(const gePoint3& from, const gePoint3& to, double
     return AddLine(from, to, kind);
 }
 
+bool zdContour::AddProfiledArc(const gePoint3& from, const gePoint3& to, double bulge, double valueFrom,
+                               double valueTo, zdSpanType kind, const zdToolProfile* tool, double tolSq,
+                               int depthLimit, int& depthCounter) {
+    struct DepthGuard {
+        int& counter;
+        ~DepthGuard() { --counter; }
+    } guard{++depthCounter};
+    const double meanValue = (valueFrom + valueTo) * 0.5;
+    gePoint3 mid = ArcMidPointFromBulge(from, to, bulge);
+    const double helixZ = (from.z + to.z) * 0.5;
+    mid.z = SignedProfileDepth(*tool, meanValue);
+    if (depthCounter < depthLimit && !mid.IsInvalid() && (mid.z - helixZ) * (mid.z - helixZ) > tolSq) {
+        const double half = zdHalfArcBulge(bulge);
+        return AddProfiledArc(from, mid, half, valueFrom, meanValue, kind, tool, tolSq, depthLimit,
+                              depthCounter) &&
+               AddProfiledArc(mid, to, half, meanValue, valueTo, kind, tool, tolSq, depthLimit, depthCounter);
+    }
+    return AddArc(from, to, bulge, kind);
+}
+
 std::unique_ptr<zdContour> zdContour::CreateProfiledCopy(const zdToolProfile* tool) const {
     if (!tool || Spans().empty())
         return nullptr;
@@ -827,9 +847,13 @@ std::unique_ptr<zdContour> zdContour::CreateProfiledCopy(const zdToolProfile* to
         const gePoint3& e = span->EndPoint3D();
         bool ok;
         if (span->IsArcType()) {
-            const double d = depth(s.z);
-            ok = copy->AddArc(gePoint3(s.XY(), d), gePoint3(e.XY(), d),
-                              static_cast<const zdArcSpan&>(*span).Bulge(), zdSpanType::Arc);
+            // An arc whose ends differ in height (a gap joined at its mid point moved one end)
+            // descends or rises along its sweep as a line does: held at its start's depth, it would
+            // cut past its end's clearance where the end lies shallower.
+            const double bulge = static_cast<const zdArcSpan&>(*span).Bulge();
+            int counter = 0;
+            ok = copy->AddProfiledArc(gePoint3(s.XY(), depth(s.z)), gePoint3(e.XY(), depth(e.z)), bulge, s.z,
+                                      e.z, zdSpanType::Arc, tool, tolSq, kProfileDepthLimit, counter);
         } else if (span->IsPointType()) {
             ok = copy->AppendPoint(gePoint3(s.XY(), depth(s.z)));
         } else {

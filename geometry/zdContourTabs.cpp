@@ -174,6 +174,20 @@ bool HasSpanOtherThanTab(const zdContour& c) {
     return false;
 }
 
+// The runs of tab spans round a closed contour (none when every span is a tab).
+int TabRunCount(const zdContour& c) {
+    int runs = 0;
+    bool previous = c.GetLastSpan() && c.GetLastSpan()->IsTabType();
+    for (zdSpanPosition pos = c.GetHeadPosition(); pos;) {
+        const zdSpan* span = c.GetNext(pos);
+        const bool tab = span && span->IsTabType();
+        if (tab && !previous)
+            ++runs;
+        previous = tab;
+    }
+    return runs;
+}
+
 // The distance from p to the segment a..b.
 double DistToSegment(const gePoint2& p, const gePoint2& a, const gePoint2& b) {
     const double dx = b.x - a.x, dy = b.y - a.y, lenSq = dx * dx + dy * dy;
@@ -331,19 +345,29 @@ bool zdContour::CreateTab(const gePoint2& point, double length, double thickness
     // Such a tab is tried on a copy first and refused, leaving the contour as it was.
     if (IsClosed() && !IsSinglePoint()) {
         const std::unique_ptr<zdContour> trial = Clone();
-        if (!trial || !trial->LayTab(point, length, thickness, maxDistance, part, keepRadius))
+        if (!trial || !trial->LayTab(point, length, thickness, maxDistance, part, keepRadius, false))
             return false;
-        // A 3D tab laid longer for its top that would close the contour is refused too: the
-        // path stays within the cutter's reach of its middle all round with the other tabs, so
-        // laid any shorter its top would be cut away by the passes beside it.
-        if (!HasSpanOtherThanTab(*trial))
+        if (HasSpanOtherThanTab(*trial))
+            return LayTab(point, length, thickness, maxDistance, part, keepRadius, false);
+        // A 3D tab laid longer for its top that would close the contour is laid with ramps only
+        // as long as keep its top, where it then stands clear of the other tabs: a run shared
+        // with another tab ramps as if each tab had its full ramps (ShapeTab) and would cut the
+        // top.  Else it is refused: the path stays within the cutter's reach of its middle all
+        // round with the other tabs, so laid any shorter its top would be cut away by the passes
+        // beside it.
+        if (!(keepRadius > 0.0))
             return false;
+        const std::unique_ptr<zdContour> steep = Clone();
+        if (!steep || !steep->LayTab(point, length, thickness, maxDistance, part, keepRadius, true) ||
+            !HasSpanOtherThanTab(*steep) || TabRunCount(*steep) != TabRunCount(*this) + 1)
+            return false;
+        return LayTab(point, length, thickness, maxDistance, part, keepRadius, true);
     }
-    return LayTab(point, length, thickness, maxDistance, part, keepRadius);
+    return LayTab(point, length, thickness, maxDistance, part, keepRadius, false);
 }
 
 bool zdContour::LayTab(const gePoint2& point, double length, double thickness, double maxDistance,
-                       const zdContour* part, double keepRadius) {
+                       const zdContour* part, double keepRadius, bool steepRamps) {
     if (IsEmpty() || point.IsInvalid() || !(length > 0.0) || !(thickness > 0.0))
         return false;
     const double contourLength = Length();
@@ -363,9 +387,12 @@ bool zdContour::LayTab(const gePoint2& point, double length, double thickness, d
         // A 3D tab keeps its top wherever the cutter reaches across the cut at its middle, and
         // ramps over the rest: where the path turns back towards the tab (round a corner of
         // the path) the top needs more of the path, and the tab is laid that much longer.
-        const double ramp = std::max(0.0, 0.5 * length - keepRadius);
         const double reach =
             KeptTopReach(*this, centre, keepRadius * (1.0 + kKeptTopMargin) + m_tolerance, maxHalf);
+        // Steep ramps: the shortest that shaping the tab (ShapeTab) leaves each side of its top.
+        const double asked = std::max(0.0, 0.5 * length - keepRadius);
+        const double steepest = reach * 2.0 * kMinRampShare / (1.0 - 2.0 * kMinRampShare) + m_tolerance;
+        const double ramp = steepRamps ? std::min(asked, steepest) : asked;
         half = std::min(std::max(half, reach + ramp), maxHalf);
     }
     zdContourCarriage back = centre;

@@ -314,18 +314,12 @@ bool zdOffsetCreator::ConnectPending(int edge, double clearance, double z) {
     // A piece that runs backwards is not on the offset at all: the curves on either side of it
     // cross before it starts (a corner's circle touching a tiny arc's offset from inside, say), and
     // one of its ends lies nearer than the distance to the outline.  A start too near the next
-    // site is moved onto this piece's end; else the next piece starts at this piece's start.  A
-    // piece that closes its ring is the far side of a sliver of a region: it runs back the short
-    // way round the same circle, which keeps the distance, where a chord would cut across it by
-    // its sagitta (millimetres long where the distance lies within the chords' sagitta of a
-    // stroke's half width).
+    // site is moved onto this piece's end, also where that closes the ring.  Else a piece that
+    // closes its ring is the far side of a sliver of a region: it runs back the short way round
+    // the same circle, which keeps the distance, where a chord would cut across it by its sagitta
+    // (millimetres long where the distance lies within the chords' sagitta of a stroke's half
+    // width).  Any other lets the next piece start at this piece's start.
     auto skipBackwards = [&](const gePoint2& centre, int orientation) {
-        if (m_current && !m_current->IsEmpty() &&
-            m_current->StartPoint3D().XY().IsCoincident(World(to, z).XY(), m_tolerance)) {
-            if (std::fabs(zdVoronoiEdgeGeometry::Bulge(from, to, centre, -orientation)) <= 1.0)
-                return AddOffsetArc(from, to, centre, -orientation, z);
-            return AddOffsetLine(from, to, z);
-        }
         const VEdge& e = k.Edges()[edge];
         const zdSiteRef mine = m_pending.site;
         const zdSiteRef next = (mine.index == e.right && mine.type == e.rightType)
@@ -334,6 +328,12 @@ bool zdOffsetCreator::ConnectPending(int edge, double clearance, double z) {
         const double tol = 0.5 * m_tolerance * m_diagram->GetScale();
         if (m_geometry->TrueDistance(from, next) < clearance - tol && MoveLastEnd(to, z))
             return true;
+        if (m_current && !m_current->IsEmpty() &&
+            m_current->StartPoint3D().XY().IsCoincident(World(to, z).XY(), m_tolerance)) {
+            if (std::fabs(zdVoronoiEdgeGeometry::Bulge(from, to, centre, -orientation)) <= 1.0)
+                return AddOffsetArc(from, to, centre, -orientation, z);
+            return AddOffsetLine(from, to, z);
+        }
         m_overlaps.push_back({from, to});
         return true;
     };

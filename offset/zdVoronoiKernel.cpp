@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 #include <new>
 #include <numeric>
@@ -536,16 +537,20 @@ std::vector<int> zdVoronoiKernel::EdgeList(bool leftSide, bool bothSides) const 
                 parent[find(i)] = find(joinedAt[n]);
         }
     }
-    // The first edge of a part with a segment site decides: its node of larger clearance lies on the side.
-    // A two-sided segment has the region on either side and cannot decide.  A node nearest a segment's
-    // end decides only where no node nearest a segment's inside does: where the next side leaves that
-    // end tangent to the segment's line, the part beyond the next side reaches round onto the
-    // segment's own side.
+    // The edges of a part with a segment site vote, each by its node of larger clearance: on which
+    // side of the segment it lies, weighed by the segment's length.  One edge alone may be wrong:
+    // where a cluster of vertices crosses its own facets, a micro loop's sides run backwards and
+    // face the other region.  A two-sided segment has the region on either side and cannot vote.  A
+    // node nearest a segment's end votes only where no node nearest a segment's inside does: where
+    // the next side leaves that end tangent to the segment's line, the part beyond the next side
+    // reaches round onto the segment's own side.
     std::vector<int> verdict(m_edges.size(), 0); // 1 listed, -1 not, by part root
     auto oneSided = [&](int site, zdSiteType type) {
         return type == zdSiteType::Segment && !m_segments[site].twoSided;
     };
+    std::vector<double> vote(m_edges.size(), 0.0); // by part root, positive for the asked side
     auto decide = [&](bool besideInsideOnly) {
+        std::fill(vote.begin(), vote.end(), 0.0);
         for (int i = 0; i < static_cast<int>(m_edges.size()); ++i) {
             const VEdge& e = m_edges[i];
             const int root = find(i);
@@ -570,8 +575,15 @@ std::vector<int> zdVoronoiKernel::EdgeList(bool leftSide, bool bothSides) const 
                 continue;
             const VSegment& s = m_segments[seg];
             const double side = s.a * far.x + s.b * far.y + s.c;
-            verdict[root] = (leftSide ? side > 0.0 : side < 0.0) ? 1 : -1;
+            const double length =
+                std::hypot(m_points[s.end].x - m_points[s.start].x, m_points[s.end].y - m_points[s.start].y);
+            // A segment too short to measure still votes, below any measured one.
+            const double weight = std::max(length, std::numeric_limits<double>::min());
+            vote[root] += (leftSide ? side > 0.0 : side < 0.0) ? weight : -weight;
         }
+        for (int i = 0; i < static_cast<int>(m_edges.size()); ++i)
+            if (find(i) == i && verdict[i] == 0 && vote[i] != 0.0)
+                verdict[i] = vote[i] > 0.0 ? 1 : -1;
     };
     decide(true);
     decide(false);

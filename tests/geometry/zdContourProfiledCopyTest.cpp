@@ -71,10 +71,10 @@ TEST(zdContourProfiledCopy, CurvedProfileIsHalvedAtMostFourTimes) {
     EXPECT_LT(coarse->Count(), 16);
 }
 
-TEST(zdContourProfiledCopy, ArcsTakeTheStartDepthAndPointsTheirOwn) {
+TEST(zdContourProfiledCopy, ArcsKeepTheirBulgeAndPointsTheirOwnDepth) {
     const FakeTool vbit(0, 2, 1);
     zdContour arc(0.001);
-    arc.AddArc(gePoint3(0, 0, -1), gePoint3(4, 0, -2), 0.5);
+    arc.AddArc(gePoint3(0, 0, -1), gePoint3(4, 0, -1), 0.5);
     const auto copy = arc.CreateProfiledCopy(&vbit);
     ASSERT_TRUE(copy);
     ASSERT_EQ(copy->Count(), 1);
@@ -89,6 +89,59 @@ TEST(zdContourProfiledCopy, ArcsTakeTheStartDepthAndPointsTheirOwn) {
     ASSERT_TRUE(p);
     EXPECT_TRUE(p->IsSinglePoint());
     EXPECT_EQ(p->StartPoint3D().z, 3.0);
+}
+
+// An arc of an axis path whose ends differ in clearance (a gap joined at its mid point moved one
+// end): a V-bit cut along the copy reaches, at the material's top, no nearer the wall than the
+// clearance the path holds there.  The wall is the line y = 0; the arc rises from clearance 0.5 at
+// (4, 0.5) over y = 1 and back, or the other way round, and bulges away from the wall, so its
+// clearance (its height above the wall) never falls below the straight run between its ends'.
+TEST(zdContourProfiledCopy, ArcsWhoseEndsDifferInHeightKeepOffTheWall) {
+    struct Case {
+        const char* name;
+        double slope, power; // the bit: depth = slope r^power
+        gePoint3 a, b;       // z: minus the clearance
+        double bulge;
+    } cases[] = {
+        {"V-bit, shallower end", 2, 1, {0, 1, -1}, {4, 0.5, -0.5}, -0.3},
+        {"V-bit, deeper end", 2, 1, {4, 0.5, -0.5}, {0, 1, -1}, 0.3},
+        {"steep V-bit, small rise", 3.7, 1, {0, 1, -1}, {4, 0.9, -0.9}, -0.2},
+        {"ball-like profile", 1, 2, {0, 1, -1}, {4, 0.5, -0.5}, -0.3},
+    };
+    const double tol = 0.001;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const FakeTool bit(0, k.slope, k.power);
+        zdContour arc(tol);
+        arc.AddArc(k.a, k.b, k.bulge);
+        const auto copy = arc.CreateProfiledCopy(&bit);
+        ASSERT_TRUE(copy);
+        ExpectChained(*copy);
+        EXPECT_NEAR(copy->StartPoint3D().z, -bit.DepthAtRadius(-k.a.z), 1e-6);
+        EXPECT_NEAR(copy->EndPoint3D().z, -bit.DepthAtRadius(-k.b.z), 1e-6);
+        double worst = -1e300;
+        copy->ForEachSpan([&](const zdSpan& span) {
+            for (int i = 0; i <= 16; ++i) {
+                const gePoint3 a = span.StartPoint3D(), b = span.EndPoint3D();
+                const double f = i / 16.0;
+                gePoint3 p(a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f, a.z + (b.z - a.z) * f);
+                if (span.IsArcType()) {
+                    // A helix: the height goes evenly with the sweep.
+                    const auto& arc = static_cast<const zdArcSpan&>(span);
+                    gePoint3 centre;
+                    const double r = arc.RadiusAndCentre(&centre);
+                    const double angle =
+                        std::atan2(a.y - centre.y, a.x - centre.x) + 4 * std::atan(arc.Bulge()) * f;
+                    p.x = centre.x + r * std::cos(angle);
+                    p.y = centre.y + r * std::sin(angle);
+                }
+                // The bit's reach at the top from its depth there, against the wall's distance.
+                const double reach = std::pow(-p.z / k.slope, 1.0 / k.power);
+                worst = std::max(worst, reach - p.y);
+            }
+        });
+        EXPECT_LE(worst, tol);
+    }
 }
 
 TEST(zdContourProfiledCopy, FlatBottomCases) {

@@ -446,6 +446,39 @@ TEST(zdContourTabs, A3dTabThatCannotBeLaidLongEnoughForItsTopIsRefused) {
         EXPECT_TRUE(flat->CreateTab(at(quarter), 2.0, 3.0, 3.0)) << quarter;
 }
 
+// Round a path of radius 3 a cutter of radius 2 reaches a tab's middle over 2.24 of the path each
+// side.  Two 3D tabs 9 long with their ramps beyond that (4.74 each side) would cover the path
+// whole; the second is laid as long as asked with steeper ramps, clear of the first, and every
+// point of the path from which the cutter reaches either tab's middle runs at the tab's top.
+TEST(zdContourTabs, A3dTabThatWouldCoverThePathIsLaidWithSteeperRampsWhereItStandsClear) {
+    const double angles[] = {0.0, std::numbers::pi};
+    auto ring = zdContour::CreateCircle(0.0, 0.0, 3.0, kTol, -10.0);
+    for (const double a : angles)
+        ASSERT_TRUE(
+            ring->CreateTab(gePoint2(5.0 * std::cos(a), 5.0 * std::sin(a)), 9.0, 3.0, 3.0, nullptr, 2.0))
+            << a;
+    EXPECT_LT(TabLength(*ring), 6.0 * std::numbers::pi);
+    ASSERT_TRUE(ring->AddZMovesToTabs(true, 9.0, 2.0));
+    int reaching = 0;
+    for (const SpanView& span : Spans(*ring))
+        for (int i = 0; i <= 20; ++i) {
+            const double t = i / 20.0;
+            const gePoint3 p(span.start.x + (span.end.x - span.start.x) * t,
+                             span.start.y + (span.end.y - span.start.y) * t,
+                             span.start.z + (span.end.z - span.start.z) * t);
+            for (const double a : angles) {
+                // The line across the cut at the tab's middle: radius 1 to 5 at its angle.
+                const double along = std::clamp(p.x * std::cos(a) + p.y * std::sin(a), 1.0, 5.0);
+                const double across = std::hypot(p.x - along * std::cos(a), p.y - along * std::sin(a));
+                if (across < 2.0) {
+                    ++reaching;
+                    EXPECT_NEAR(p.z, -7.0, 1e-6) << "cut below the tab's top at " << p.x << ", " << p.y;
+                }
+            }
+        }
+    EXPECT_GT(reaching, 0);
+}
+
 TEST(zdContourTabs, TabsOnAClosedSquareAcrossTheStartAreShapedOnce) {
     auto c = Square(100.0);
     ASSERT_TRUE(c->CreateTab(gePoint2(0.0, 0.0), 10.0, 3.0, 1.0));

@@ -363,9 +363,7 @@ TEST(zdOffsetProperty, TouchingRingsOffsetAlikeFromAnyStart) {
 // One contour touching itself at a vertex (a second part, or a hole where the vertex is reflex, run
 // either way round), each start tried, offsets and passes both ways through both group offsets:
 // the offsets are those of the two loops as rings touching there.  The polygon offset used to read
-// a hole run the outline's way round as filled (its union counts by winding).  Open fault that
-// larger runs find: the creator's passes of an outline 1 mm across in inches come 1.25 tolerances
-// near.
+// a hole run the outline's way round as filled (its union counts by winding).
 TEST(zdOffsetProperty, OutlinesTouchingThemselvesOffsetAsTheirLobes) {
     const int kSelfTouchingOutlines = kOutlines / 10;
     const Findings f =
@@ -373,6 +371,144 @@ TEST(zdOffsetProperty, OutlinesTouchingThemselvesOffsetAsTheirLobes) {
     Report(f, kSelfTouchingOutlines);
     EXPECT_EQ(f.gouges, 0);
     EXPECT_EQ(f.failedWalks, 0);
+}
+
+// Outlines that larger runs of the tests above found, offset at the distances that failed.
+struct RecordedOutline {
+    const char* what;
+    OutlineFeature feature;
+    Setting setting;
+    std::vector<RawSide> sides;
+    EntryPoint entry;
+    Operation op;
+    std::vector<double> distances; // document units
+};
+
+const RecordedOutline kRecordedOutlines[] = {
+    // An outline touching itself, offset within a tolerance of its largest clearance: the offset of
+    // an arc ran past the corner where a vertex's circle cut it off, and the piece back to the
+    // ring's start was a straight line half a tolerance inside.
+    {"self-touching outline near its largest clearance",
+     OutlineFeature::SelfTouching,
+     {"inch x0.05", false, 0.05},
+     {{{7.0935510689495729, 2.9920304914632725}, {7.4436091354842171, 2.9632070511389665}, 0},
+      {{7.4436091354842171, 2.9632070511389665},
+       {7.9064329708654082, 3.0395209792472513},
+       -0.13607719516945552},
+      {{7.9064329708654082, 3.0395209792472513},
+       {7.8028610317433031, 3.3296127708358725},
+       0.031612467127363542},
+      {{7.8028610317433031, 3.3296127708358725},
+       {7.7210195847295866, 3.6877171620031826},
+       -0.0073310204984615712},
+      {{7.7210195847295866, 3.6877171620031826},
+       {7.3769365157549815, 3.606314965615609},
+       -0.14028938405111455},
+      {{7.3769365157549815, 3.606314965615609},
+       {7.2418660042583953, 3.5094146009184275},
+       0.26395649659772552},
+      {{7.2418660042583953, 3.5094146009184275}, {7.0935510689495729, 2.9920304914632725}, 0},
+      {{7.0935510689495729, 2.9920304914632725}, {4.3634991999851529, 3.9639884315466754}, 0},
+      {{4.3634991999851529, 3.9639884315466754},
+       {4.2202679933702916, 7.9579908653868721},
+       0.13761862952482395},
+      {{4.2202679933702916, 7.9579908653868721}, {-3.0100540998182708, 7.2287716379261813}, 0},
+      {{-3.0100540998182708, 7.2287716379261813},
+       {-6.1500645605528508, 6.3363926970212567},
+       -0.026701641039334312},
+      {{-6.1500645605528508, 6.3363926970212567},
+       {-7.3777713455731204, 2.1686364054044067},
+       -0.033800051171927969},
+      {{-7.3777713455731204, 2.1686364054044067},
+       {-5.4405151101960909, -1.390885738536664},
+       -0.24035805946342712},
+      {{-5.4405151101960909, -1.390885738536664},
+       {-8.1042443831253994, -5.196075152163945},
+       -0.17544136844428798},
+      {{-8.1042443831253994, -5.196075152163945},
+       {-1.4777553114684672, -8.2833962914520587},
+       -0.11791076154512473},
+      {{-1.4777553114684672, -8.2833962914520587}, {0.33947903503882643, -6.8617629994016127}, 0},
+      {{0.33947903503882643, -6.8617629994016127}, {6.3911497580733316, -6.9399172771517899}, 0},
+      {{6.3911497580733316, -6.9399172771517899},
+       {7.6859684163189952, -3.771981018434003},
+       0.030480390058056694},
+      {{7.6859684163189952, -3.771981018434003}, {7.0935510689495729, 2.9920304914632725}, 0}},
+     EntryPoint::Creator,
+     Operation::Passes,
+     {0.000890266, 0.0114735, 0.0115735, 0.0116735}},
+    // A cluster whose facets cross: one backward facet decided that the diagram's outside lay
+    // inside, and its far nodes read as a clearance thousands of times the outline's size.
+    {"cluster of vertices with crossing facets",
+     OutlineFeature::PointCluster,
+     {"inch x25", false, 25.0},
+     {{{1.793492449053421, 1.1939147440808082},
+       {-1.922184741463921, 6.5755866086413723},
+       -0.16230607528427821},
+      {{-1.922184741463921, 6.5755866086413723},
+       {-2.8046080127248909, 1.7375833929499895},
+       0.11298493928971809},
+      {{-2.8046080127248909, 1.7375833929499895},
+       {-3.809549039211098, -3.7564055669553662},
+       0.29997018510358614},
+      {{-3.809549039211098, -3.7564055669553662},
+       {4.6958870576232474, -6.9681654539424658},
+       -0.17774589640026933},
+      {{4.6958870576232474, -6.9681654539424658}, {4.6958133558789168, -6.9681573215323374}, 0},
+      {{4.6958133558789168, -6.9681573215323374}, {4.6958465936682732, -6.9681206006628109}, 0},
+      {{4.6958465936682732, -6.9681206006628109}, {4.6957382964947572, -6.9681119687576274}, 0},
+      {{4.6957382964947572, -6.9681119687576274}, {4.6956733339710111, -6.9681099077142044}, 0},
+      {{4.6956733339710111, -6.9681099077142044}, {4.6956733454983413, -6.9681098977040543}, 0},
+      {{4.6956733454983413, -6.9681098977040543}, {4.695673221759626, -6.968109883822458}, 0},
+      {{4.695673221759626, -6.968109883822458}, {4.6956732268252823, -6.9681098752570527}, 0},
+      {{4.6956732268252823, -6.9681098752570527}, {1.793492449053421, 1.1939147440808082}, 0}},
+     EntryPoint::Group,
+     Operation::Offset,
+     {0.0153429, 0.05, 0.2}},
+};
+
+// Each recorded outline at each distance, through its entry point (the group offset both ways:
+// split into regions and whole on the diagrams): at the distance, nothing left out.
+TEST(zdOffsetProperty, RecordedOutlinesOffsetAtTheirDistance) {
+    for (const RecordedOutline& recorded : kRecordedOutlines) {
+        SCOPED_TRACE(recorded.what);
+        const double unit = recorded.setting.inMM ? 1.0 : 1.0 / kMMPerInch;
+        GeneratedOutline outline;
+        outline.contours.push_back(recorded.sides);
+        outline.feature = recorded.feature;
+        auto group = GroupOf(outline, recorded.setting.scale * unit, 0.001 * unit);
+        Findings f;
+        for (const double distance : recorded.distances) {
+            Case c{0,
+                   &recorded.setting,
+                   &outline,
+                   SidesOf(*group),
+                   kToleranceMM * unit,
+                   distance,
+                   recorded.entry,
+                   recorded.op,
+                   false};
+            if (recorded.entry == EntryPoint::Creator) {
+                zdVoronoiDiagram diagram(
+                    group.get(), zdVoronoiDiagram::Options{
+                                     .job = utJobContext::InUnits(recorded.setting.inMM), .keepArcs = true});
+                ASSERT_FALSE(diagram.IsFailed());
+                for (Operation op : {Operation::Offset, recorded.op}) {
+                    c.op = op;
+                    RunCreator(c, diagram, f);
+                }
+            } else {
+                for (const bool diagrams : {false, true}) {
+                    c.diagrams = diagrams;
+                    RunGroup(c, *group, f);
+                }
+            }
+            ++f.checked;
+        }
+        Report(f, int(recorded.distances.size()));
+        EXPECT_EQ(f.gouges, 0);
+        EXPECT_EQ(f.failedWalks, 0);
+    }
 }
 
 // Annuli and slots offset inwards by exactly half their width, where the offset closes up onto the
@@ -450,8 +586,6 @@ TEST(zdOffsetProperty, NearCoincidentVertexPairsLeaveNoStrayPoints) {
 // A cluster of vertices a hair apart at one corner: no stray point or spike is left beside the
 // offsets, whichever way and through whichever group offset.  The polygon offset used to keep a
 // spike back to the cluster in every outward ring where the cluster's facets crossed each other.
-// Open faults that larger runs still find: the diagrams fail on some clusters (no diagram, or null
-// without a reason), and an outward offset comes up to 2 tolerances near.
 TEST(zdOffsetProperty, ClustersOfVerticesLeaveNoStrayPoints) {
     const int kClusterOutlines = kOutlines / 10;
     const Findings f =
