@@ -133,8 +133,10 @@ std::vector<std::unique_ptr<imgBoundary>> RandomOutlines(int shapes) {
     outlines.push_back(std::make_unique<imgBoundary>(Block(3, 3, 700, 300))); // long straight runs
     // Rounded frames: long straight sides between arcs, where few points can be a vertex of a
     // polygon with the fewest segments, outside and in the hole.
-    for (const auto& [w, h, radius, border] :
+    for (const std::array<int, 4>& frame :
          {std::array<int, 4>{300, 200, 40, 25}, {500, 90, 30, 12}, {160, 160, 75, 20}}) {
+        // Named copies: a lambda cannot take a structured binding with every compiler in use.
+        const int w = frame[0], h = frame[1], radius = frame[2], border = frame[3];
         imgIndexedImage image(w + 4, h + 4);
         auto inRounded = [&](double x, double y, double inset) {
             const double r = std::max(radius - inset, 1.0);
