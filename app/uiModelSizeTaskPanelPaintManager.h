@@ -10,7 +10,7 @@
 #include <functional>
 
 class TolvaneAppToolbox;
-class geBox3;
+struct geBox3;
 
 class uiModelSizeTaskPanelPaintManager : public uiTolvaneInfoTaskPanelPaintManager {
 public:

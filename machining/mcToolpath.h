@@ -34,7 +34,7 @@
 #include <memory>
 #include <vector>
 
-class geMatrix3;
+struct geMatrix3;
 class mcMaterialBlock;
 class gxCadDocument;
 class gxCadObjectList;

@@ -33,7 +33,7 @@
 
 class Archive;
 class cmMeshBlockCodec;
-class geBox2;
+struct geBox2;
 class utProgressBar;
 
 // A rectangle of cells, inclusive on every side; `top` is the higher row index.

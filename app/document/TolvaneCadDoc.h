@@ -42,7 +42,7 @@ class cmMeshModel;
 class TolvaneModelManager;
 class TolvaneSimulation;
 class TolvaneSimulationPlayer;
-class geBox3;
+struct geBox3;
 class mcDrawableMaterialBlock;
 class mcDrawableWrappedMaterialBlock;
 class gxCadObject;

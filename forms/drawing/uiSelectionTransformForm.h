@@ -9,7 +9,7 @@
 
 class QGridLayout;
 class TolvaneCadDoc;
-class geBox2;
+struct geBox2;
 
 inline constexpr int kTransformApply = 1;
 inline constexpr int kTransformClose = 2;
