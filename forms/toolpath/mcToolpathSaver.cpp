@@ -311,11 +311,15 @@ void mcToolpathSaver::OnSave() {
     dialog.fileName = mcToolpathWriter::MakeDefaultFileName(first->GetName());
     dialog.filter = QStringLiteral("%1 (*.%2)").arg(post.name, post.extension);
     dialog.defaultSuffix = post.extension;
-    // Machine files go where the last ones went; the first beside the job they come from.
+    // Machine files go where the last ones went; the first beside the job they come from, unless
+    // that folder cannot take them (a sample job of the installed program folder).
     dialog.folder = utLastFileFolder(utFileKind::kToolpaths);
     const auto* document = dynamic_cast<const TolvaneCadDoc*>(GetAppCadDocument());
-    if (dialog.folder.isEmpty() && document && !document->GetPathName().isEmpty())
-        dialog.folder = QFileInfo(document->GetPathName()).absolutePath();
+    if (dialog.folder.isEmpty() && document && !document->GetPathName().isEmpty()) {
+        const QFileInfo jobFolder(QFileInfo(document->GetPathName()).absolutePath());
+        if (jobFolder.isDir() && jobFolder.isWritable())
+            dialog.folder = jobFolder.absoluteFilePath();
+    }
     const QString path = utChooseFile(this, utFileKind::kToolpaths, dialog);
     if (path.isEmpty())
         return;

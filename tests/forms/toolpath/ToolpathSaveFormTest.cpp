@@ -259,6 +259,22 @@ TEST_F(SaveForm, TheSaveDialogStartsBesideTheJobThenWhereTheLastFileWent) {
     EXPECT_EQ(starts, (std::vector<QString>{utDocumentsFolder(), jobs, jobs, output}));
 }
 
+// A job's folder that cannot take the machine file (gone since the job was opened, or read-only
+// as the installed sample jobs' is to a user) leaves the dialog in the documents folder.
+TEST_F(SaveForm, AJobFolderThatCannotTakeTheFileLeavesTheDialogInTheDocuments) {
+    AddToolpath(QStringLiteral("Holes 6"), TestDrill(1, 6.0));
+    SelectPost(QStringLiteral("LinuxCNC (mm)"));
+    ASSERT_NE(Open(), nullptr);
+    QTemporaryDir dir;
+    TolvaneCadDoc job;
+    job.SetPathName(dir.filePath(QStringLiteral("gone/Bolt Circle Flange.gvx")));
+    SetAppCadDocument(&job);
+    Click(kIdSaveButton); // cancelled
+    SetAppCadDocument(&document);
+    ASSERT_EQ(harness.Hooks().fileDialogs.size(), 1u);
+    EXPECT_EQ(harness.Hooks().fileDialogs[0].folder, utDocumentsFolder());
+}
+
 // The file is written for the job's own block and units (the manager's), not for whatever block
 // the application holds: the post converts from the job's units.
 // Until the user chooses a post, Save offers one writing in the job's units: a mm post for a mm
