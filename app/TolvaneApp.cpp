@@ -94,7 +94,7 @@ struct TolvaneAppCommands {
             {33600, 33600, &TolvaneApp::OnOpenDataFolder, nullptr},
             {kFirstSampleFileCommand, kLastSampleFileCommand, &TolvaneApp::OnSampleFile, nullptr},
             {kFirstRecentFileCommandId, kLastRecentFileCommandId, &TolvaneApp::OnRecentFile, nullptr},
-            {57670, 57670, &TolvaneApp::OnHelpContents, nullptr},
+            {kHelpContentsCommand, kHelpContentsCommand, &TolvaneApp::OnOpenPlace, nullptr},
             {57665, 57665, &TolvaneApp::OnAppExit, nullptr},
             {57664, 57664, &TolvaneApp::OnAppAbout, nullptr},
             {33143, 33143, &TolvaneApp::OnUpdateStartupState, nullptr},
@@ -276,10 +276,6 @@ void TolvaneApp::OnOptions(int) {
 
 void TolvaneApp::OnOpenDataFolder(int) {
     utGetUiHooks().OpenDocument(utGetDataFolder());
-}
-
-void TolvaneApp::OnHelpContents(int) {
-    utGetUiHooks().OpenDocument(m_programFolder + QStringLiteral("Help/Help.pdf"));
 }
 
 void TolvaneApp::OnAppExit(int) {

@@ -347,7 +347,6 @@ private:
     void OnSampleFile(int id);
     // A recent-file link of the start-up panel: opens that entry of the recent-file list.
     void OnRecentFile(int id);
-    void OnHelpContents(int id);
     void OnAppExit(int id);
     void OnAppAbout(int id);
     void OnUpdateStartupState(int id);
@@ -444,6 +443,7 @@ inline constexpr int kJobSetupDialogId = 208;
 inline constexpr int kJobSetupTitleStringId = 158;
 
 // Commands of the application's own (TolvaneAppCommands.cpp).
+inline constexpr int kHelpContentsCommand = 57670;
 inline constexpr int kPostProcessorGuideCommand = 33601;
 inline constexpr int kWhatsNewCommand = 33042;
 inline constexpr int kOnlineFaqCommand = 33022;

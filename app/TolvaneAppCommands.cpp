@@ -44,6 +44,7 @@ struct TolvaneAppPlace {
     bool inProgramFolder;
 };
 constexpr TolvaneAppPlace kTolvaneAppPlaces[] = {
+    {kHelpContentsCommand, "Help/Help.pdf", true},
     {kPostProcessorGuideCommand, "Help/Docs/Post_Processor_Guide.pdf", true},
     {kWhatsNewCommand, "Help/WhatsNew/WhatsNew.pdf", true},
     {kOnlineFaqCommand, "https://www.tolvane.com/gravix-pro/faq", false},

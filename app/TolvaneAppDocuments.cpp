@@ -27,6 +27,7 @@
 #include "util/AppDefaults.h"
 #include "util/gui/utVirtualKey.h"
 #include "util/utAppServices.h"
+#include "util/utFileDialogFolders.h"
 #include "util/utMessageBox.h"
 #include "util/utProfile.h"
 #include "util/utUiHooks.h"
@@ -285,7 +286,7 @@ void TolvaneApp::OnFileOpen(int) {
         "Gravix and drawing files (*.gvx *.dxf *.dwg *.eps *.ai *.ps *.pdf);;Gravix Files (*.gvx);;"
         "DXF Files (*.dxf);;DWG Files (*.dwg);;PostScript and PDF Files (*.eps *.ai *.ps *.pdf)");
     options.defaultSuffix = QStringLiteral("gvx");
-    const QString path = utGetUiHooks().ChooseFile(nullptr, options);
+    const QString path = utChooseFile(nullptr, utFileKind::kJob, options);
     if (!path.isEmpty())
         OpenProjectFile(path);
 }
@@ -303,7 +304,7 @@ void TolvaneApp::OnFileImportVectors(int) {
     options.filter = QStringLiteral("Drawing Files (*.dxf *.dwg *.eps *.ai *.ps *.pdf);;DXF Files (*.dxf);;"
                                     "DWG Files (*.dwg);;PostScript and PDF Files (*.eps *.ai *.ps *.pdf)");
     options.defaultSuffix = QStringLiteral("dxf");
-    const QString path = utGetUiHooks().ChooseFile(nullptr, options);
+    const QString path = utChooseFile(nullptr, utFileKind::kImportVectors, options);
     if (path.isEmpty())
         return;
     const ioDrawingFileKind kind = ioDrawingFileKindOf(path);
@@ -342,7 +343,7 @@ void TolvaneApp::OnFileImportBitmap(int) {
     options.filter =
         QStringLiteral("Image Files (*.png *.jpg *.jpeg *.bmp *.gif *.tif *.tiff *.pcx *.tga *.pnm);;"
                        "All Files (*)");
-    const QString path = utGetUiHooks().ChooseFile(nullptr, options);
+    const QString path = utChooseFile(nullptr, utFileKind::kImportBitmap, options);
     if (!path.isEmpty())
         document->ImportBitmap(path, true);
 }

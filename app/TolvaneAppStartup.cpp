@@ -2,6 +2,7 @@
 // their order, each a named step below it.  Steps of the original order that this program has
 // no part for (Windows only, or brought by a subsystem when it comes) are named where they fall.
 #include "app/AppDocumentFrame.h"
+#include "app/AppProgramIcon.h"
 #include "app/MainFrame.h"
 #include "app/ResourceLibrary.h"
 #include "app/StartupSteps.h"
@@ -98,8 +99,10 @@ QString CommandLineFile(const QStringList& arguments) {
 
 bool TolvaneApp::InitInstance() {
     // 1. Common controls, ActiveX containment and the framework's own start-up: Windows only.
-    //    The string table comes first here, since every message of start-up reads it.
+    //    The string table comes first here, since every message of start-up reads it, and the
+    //    program's icon, which its windows and message boxes show.
     LoadStringTable();
+    QApplication::setWindowIcon(AppProgramIcon());
     // 2. The program folder.
     FindProgramFolder();
     // 3. The resource library (it shows its own message); 4. its product name names the

@@ -34,7 +34,7 @@ struct utFileDialogOptions {
     enum class Mode { Open, Save };
     Mode mode = Mode::Open;
     QString caption;
-    QString folder;   // where the dialog starts
+    QString folder;   // where the dialog starts (utChooseFile fills it when empty)
     QString fileName; // proposed name (saving) or selection
     QString filter;
     QString defaultSuffix; // without the dot; added when a saved name has none
@@ -64,7 +64,8 @@ public:
     virtual bool ChooseColour(QObject* owner, int* colour);
     // Sounds a beep of `frequencyHz` for `durationMs` where the platform can; the default is silent.
     virtual void Beep(int frequencyHz, int durationMs);
-    // The chosen file's path, or an empty text when cancelled or nothing can be shown.
+    // The chosen file's path, or an empty text when cancelled or nothing can be shown.  The
+    // program asks through utChooseFile (util/utFileDialogFolders.h), which picks the start folder.
     virtual QString ChooseFile(QObject* owner, const utFileDialogOptions& options);
     // The chosen folder, or an empty text when cancelled or nothing can be shown.
     virtual QString ChooseFolder(QObject* owner, const QString& caption, const QString& startFolder);

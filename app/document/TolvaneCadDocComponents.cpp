@@ -16,6 +16,7 @@
 #include "model/cmInstanceNode.h"
 #include "model/rlfDrawableRelief.h"
 #include "util/utAppServices.h"
+#include "util/utFileDialogFolders.h"
 #include "util/utMessageBox.h"
 #include "util/utUiHooks.h"
 
@@ -251,7 +252,7 @@ void TolvaneCadDoc::OnExportModelImage(int) {
     options.filter =
         QStringLiteral("Windows Bitmap (*.bmp);;JPEG Image (*.jpg);;GIF Image (*.gif);;16 Bit Tiff (*.tif)");
     options.defaultSuffix = QStringLiteral("bmp");
-    const QString path = utGetUiHooks().ChooseFile(nullptr, options);
+    const QString path = utChooseFile(nullptr, utFileKind::kImages, options);
     if (path.isEmpty())
         return;
     const QString suffix = QFileInfo(path).suffix().toLower();

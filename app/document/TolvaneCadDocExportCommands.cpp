@@ -5,6 +5,7 @@
 
 #include "app/document/TolvaneDocStrings.h"
 #include "util/utAppServices.h"
+#include "util/utFileDialogFolders.h"
 #include "util/utMessageBox.h"
 
 #include <QFileInfo>
@@ -44,7 +45,7 @@ bool TolvaneCadDoc::ExportSelectionCommand(int commandId) {
     } else {
         options.fileName = m_title;
     }
-    const QString path = utGetUiHooks().ChooseFile(nullptr, options);
+    const QString path = utChooseFile(nullptr, utFileKind::kExportVectors, options);
     if (path.isEmpty())
         return false;
     bool written = false;

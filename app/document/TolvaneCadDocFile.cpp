@@ -17,6 +17,7 @@
 #include "model/TolvaneModelManager.h"
 #include "util/uiFileLoadSaveProgress.h"
 #include "util/utBackgroundWork.h"
+#include "util/utFileDialogFolders.h"
 #include "util/utMessageBox.h"
 #include "util/utUiHooks.h"
 #include "util/zdProgress.h"
@@ -152,7 +153,7 @@ bool TolvaneCadDoc::SaveDocumentAs() {
     } else {
         options.fileName = m_title;
     }
-    const QString chosen = utGetUiHooks().ChooseFile(nullptr, options);
+    const QString chosen = utChooseFile(nullptr, utFileKind::kJob, options);
     if (chosen.isEmpty())
         return false;
     return WriteNativeFile(chosen);

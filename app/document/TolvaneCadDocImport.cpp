@@ -29,6 +29,7 @@
 #include "model/z3dTextureImage.h"
 #include "util/utBackgroundWork.h"
 #include "util/utDiagnostics.h"
+#include "util/utFileDialogFolders.h"
 #include "util/utMessageBox.h"
 #include "util/utUiHooks.h"
 #include "util/utUuid.h"
@@ -303,7 +304,7 @@ bool TolvaneCadDoc::ReadSiblingFile() {
     options.mode = utFileDialogOptions::Mode::Open;
     options.filter = QStringLiteral("Lumenetcher and Dimex Files (*.lmx *.z3d *.z3m);;All Files (*)");
     options.defaultSuffix = QStringLiteral("lmx");
-    const QString path = utGetUiHooks().ChooseFile(nullptr, options);
+    const QString path = utChooseFile(nullptr, utFileKind::kSiblingFiles, options);
     if (path.isEmpty())
         return false;
     return ImportSiblingFile(path);

@@ -17,6 +17,7 @@
 #include "util/gui/utEditNumber.h"
 #include "util/utAppServices.h"
 #include "util/utDiagnostics.h"
+#include "util/utFileDialogFolders.h"
 #include "util/utParameterList.h"
 #include "util/utProfile.h"
 #include "util/utToolpathTolerances.h"
@@ -535,7 +536,7 @@ void uiPlateProductionDialog::OnImport() {
     options.caption = QStringLiteral("Import Data");
     options.filter = QStringLiteral("Text Data Import (*.txt *.csv);;All Files (*)");
     options.defaultSuffix = QStringLiteral("txt");
-    const QString path = utGetUiHooks().ChooseFile(this, options);
+    const QString path = utChooseFile(this, utFileKind::kTextData, options);
     if (path.isEmpty())
         return;
     const QString text = plReadDataFile(path, utDefaultDiagnosticSink());

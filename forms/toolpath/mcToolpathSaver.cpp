@@ -15,6 +15,7 @@
 #include "util/utAppServices.h"
 #include "util/utBackgroundWork.h"
 #include "util/utDiagnostics.h"
+#include "util/utFileDialogFolders.h"
 #include "util/utJobContext.h"
 #include "util/utMessageBox.h"
 #include "util/utProfile.h"
@@ -22,6 +23,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMenu>
@@ -309,7 +311,16 @@ void mcToolpathSaver::OnSave() {
     dialog.fileName = mcToolpathWriter::MakeDefaultFileName(first->GetName());
     dialog.filter = QStringLiteral("%1 (*.%2)").arg(post.name, post.extension);
     dialog.defaultSuffix = post.extension;
-    const QString path = utGetUiHooks().ChooseFile(this, dialog);
+    // Machine files go where the last ones went; the first beside the job they come from, unless
+    // that folder cannot take them (a sample job of the installed program folder).
+    dialog.folder = utLastFileFolder(utFileKind::kToolpaths);
+    const auto* document = dynamic_cast<const TolvaneCadDoc*>(GetAppCadDocument());
+    if (dialog.folder.isEmpty() && document && !document->GetPathName().isEmpty()) {
+        const QFileInfo jobFolder(QFileInfo(document->GetPathName()).absolutePath());
+        if (jobFolder.isDir() && jobFolder.isWritable())
+            dialog.folder = jobFolder.absoluteFilePath();
+    }
+    const QString path = utChooseFile(this, utFileKind::kToolpaths, dialog);
     if (path.isEmpty())
         return;
     // The deliveries report their own failures, naming the program or target involved.

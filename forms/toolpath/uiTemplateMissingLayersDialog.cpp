@@ -6,6 +6,7 @@
 #include "machining/mcToolpathManager.h"
 #include "util/utAppServices.h"
 #include "util/utDiagnostics.h"
+#include "util/utFileDialogFolders.h"
 #include "util/utProfile.h"
 #include "util/utUiHooks.h"
 
@@ -130,7 +131,7 @@ private:
         options.mode = loading ? utFileDialogOptions::Mode::Open : utFileDialogOptions::Mode::Save;
         options.caption =
             loading ? QStringLiteral("Load Toolpath Template") : QStringLiteral("Save Toolpath Template");
-        const QString path = utGetUiHooks().ChooseFile(m_host.DialogParent(), options);
+        const QString path = utChooseFile(m_host.DialogParent(), utFileKind::kTemplates, options);
         if (path.isEmpty())
             return;
         mcToolpathManager& toolpaths = GetAppToolpathManager();

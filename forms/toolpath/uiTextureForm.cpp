@@ -20,6 +20,7 @@
 #include "util/gui/utXPGroupBox.h"
 #include "util/utAppFolders.h"
 #include "util/utDiagnostics.h"
+#include "util/utFileDialogFolders.h"
 #include "util/utMessageBox.h"
 #include "util/utUiHooks.h"
 #include "util/utUuid.h"
@@ -373,7 +374,7 @@ void uiTextureForm::ChooseDefinition(bool save) {
     dialog.defaultSuffix = QStringLiteral("ztexture");
     dialog.folder = m_texturePath.isEmpty() ? utGetVectorTexturesFolder() : QString();
     dialog.fileName = m_texturePath.isEmpty() ? uiToolpathText(kTextureDefaultNameId) : m_texturePath;
-    const QString path = utGetUiHooks().ChooseFile(this, dialog);
+    const QString path = utChooseFile(this, utFileKind::kTextures, dialog);
     if (path.isEmpty())
         return;
     if (save ? SaveTextureDefinition(path) : LoadTextureDefinition(path))

@@ -7,6 +7,7 @@
 #include "util/gui/utVirtualKey.h"
 #include "util/utAppServices.h"
 #include "util/utDiagnostics.h"
+#include "util/utFileDialogFolders.h"
 #include "util/utMessageBox.h"
 #include "util/utUiHooks.h"
 
@@ -288,7 +289,7 @@ void mcToolDatabaseDialog::OnImport() {
     options.mode = utFileDialogOptions::Mode::Open;
     options.filter = QString::fromLatin1(kToolFileFilter);
     options.defaultSuffix = QStringLiteral("tool");
-    const QString path = utGetUiHooks().ChooseFile(this, options);
+    const QString path = utChooseFile(this, utFileKind::kToolFiles, options);
     if (path.isEmpty())
         return;
     mcToolEntries imported;
@@ -320,7 +321,7 @@ void mcToolDatabaseDialog::OnExport() {
     options.filter = QString::fromLatin1(kToolFileFilter);
     options.defaultSuffix = QStringLiteral("tool");
     options.fileName = m_database.Entries()[size_t(index)]->GetName();
-    const QString path = utGetUiHooks().ChooseFile(this, options);
+    const QString path = utChooseFile(this, utFileKind::kToolFiles, options);
     if (!path.isEmpty())
         mcToolDatabaseFile::Save(m_database.Entries(), path, &utDefaultDiagnosticSink(), index, last);
 }

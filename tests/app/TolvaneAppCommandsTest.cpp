@@ -34,9 +34,12 @@
 #include "util/gui/utTaskPanelDlg.h"
 #include "util/utAppServices.h"
 #include "util/utBackgroundWork.h"
+#include "util/utFileDialogFolders.h"
 
 #include <Magick++.h>
 
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -58,6 +61,7 @@ namespace TolvaneAppCommandsTest {
 
 namespace {
 constexpr int kFileNew = 57600;
+constexpr int kFileOpen = 57601;
 constexpr int kFileClose = 57602;
 constexpr int kFileSave = 57603;
 constexpr int kFileSaveAs = 57604;
@@ -131,6 +135,41 @@ TEST_F(AppCommands, HelpDocumentsOpenFromTheProgramFolderAndPagesFromTheWeb) {
     }
     EXPECT_TRUE(harness.Hooks().boxes.empty());
     EXPECT_FALSE(Enabled(kCheckForUpdatesCommand)) << "no updater here";
+}
+
+// Each kind of file dialog starts where a file of its kind was last chosen, else in the documents
+// folder; opening and saving jobs share theirs.
+TEST_F(AppCommands, FileDialogsStartWhereTheirKindOfFileWasLastChosen) {
+    QTemporaryDir dir;
+    const QString documents = utDocumentsFolder();
+    const QString jobs = dir.filePath(QStringLiteral("jobs")),
+                  drawings = dir.filePath(QStringLiteral("drawings")),
+                  pictures = dir.filePath(QStringLiteral("pictures"));
+    for (const QString& folder : {jobs, drawings, pictures})
+        QDir().mkpath(folder);
+    const struct {
+        int id;
+        QString answer; // empty: cancelled
+        QString start;
+    } steps[] = {
+        {kFileOpen, QString(), documents},
+        {kFileSaveAs, jobs + QStringLiteral("/sign.gvx"), documents},
+        {kFileOpen, QString(), jobs},
+        {kImportVectors, drawings + QStringLiteral("/missing.dxf"), documents},
+        {kImportBitmap, QString(), documents},
+        {kImportVectors, QString(), drawings},
+        {kImportBitmap, pictures + QStringLiteral("/missing.png"), documents},
+        {kImportBitmap, QString(), pictures},
+        {kFileOpen, QString(), jobs},
+    };
+    for (const auto& step : steps) {
+        harness.Hooks().fileAnswers = {step.answer};
+        const size_t shown = harness.Hooks().fileDialogs.size();
+        ASSERT_TRUE(harness.Run(step.id)) << step.id;
+        ASSERT_EQ(harness.Hooks().fileDialogs.size(), shown + 1) << step.id;
+        EXPECT_EQ(harness.Hooks().fileDialogs.back().folder, step.start) << step.id;
+    }
+    EXPECT_TRUE(QFileInfo::exists(jobs + QStringLiteral("/sign.gvx")));
 }
 
 TEST_F(AppCommands, AFileTheDesktopCannotOpenIsTold) {

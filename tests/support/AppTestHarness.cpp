@@ -66,6 +66,8 @@ AppTestHarness::AppTestHarness(AppHarnessOptions options) : m_options(options) {
     if (m_options.shippedTextures)
         CopyFolder(QStringLiteral(GRAVIX_SHIPPED_DATA_DIR "/BitmapTextures"),
                    program.filePath(QStringLiteral("data/BitmapTextures")));
+    if (m_options.builtHelp)
+        CopyFolder(QStringLiteral(GRAVIX_BUILT_HELP_DIR), program.filePath(QStringLiteral("Help")));
 
     TolvaneAppOptions appOptions;
     appOptions.programFolder = m_programFolder.path();

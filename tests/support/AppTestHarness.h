@@ -1,6 +1,7 @@
 #pragma once
 // Starts the application headless for a test: a temporary program folder (the resource
-// bundle in Common/, the shipped post-processors and textures in data/, NoSplash.txt), the settings and
+// bundle in Common/, the shipped post-processors and textures in data/, NoSplash.txt, the help
+// documents when asked for), the settings and
 // the user's data folder in a temporary home, and recording hooks that answer every box and
 // dialog from scripts.  Tests run commands by id, ask their enabled and checked state, and
 // reach the frame, its toolboxes and form controls.  One harness at a time.
@@ -21,6 +22,7 @@ struct AppHarnessOptions {
     bool noSplashFile = true;       // NoSplash.txt in the program folder
     bool shippedPostP = true;       // data/PostP in the program folder
     bool shippedTextures = true;    // data/BitmapTextures in the program folder
+    bool builtHelp = false;         // the help documents the build wrote, in Help/
     bool userDataFolder = true;     // the user's data folder exists (empty) before the start
     QStringList arguments;          // the command line after the program name
     int missingPostScriptFonts = 0; // of the 13 standard fonts, how many the system lacks

@@ -1,4 +1,5 @@
 #include "view3d/gui/z3dGraphicsViewWidget.h"
+#include "util/utFileDialogFolders.h"
 #include "view3d/z3dSurfaceDetail.h"
 
 #include "geometry/z3dDrawable.h"
@@ -333,7 +334,7 @@ void z3dGraphicsViewWidget::OnSaveShadedImage() {
                             : filterIndex == 2 ? QStringLiteral("jpg")
                             : filterIndex == 3 ? QStringLiteral("gif")
                                                : QString();
-    const QString path = utGetUiHooks().ChooseFile(this, options);
+    const QString path = utChooseFile(this, utFileKind::kImages, options);
     if (path.isEmpty())
         return;
     RequestImageExport(path);

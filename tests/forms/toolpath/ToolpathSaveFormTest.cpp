@@ -19,9 +19,11 @@
 #include "util/gui/utQtUiHooks.h"
 #include "util/utBackgroundWork.h"
 #include "util/utDiagnostics.h"
+#include "util/utFileDialogFolders.h"
 #include "util/utParameterList.h"
 
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QFontInfo>
 #include <QPlainTextEdit>
@@ -227,6 +229,50 @@ TEST_F(SaveForm, TheToolpathsToSaveAndTheValuesScriptsReadAfterSave) {
     EXPECT_EQ(values.GetInt(QStringLiteral("ppNumToolpathsOutput"), 0, false), 2);
     EXPECT_FALSE(values.ParameterExists(QStringLiteral("ppStale"), UTP_STRING))
         << "each output fills it afresh";
+}
+
+// Machine files go first beside the job, then where the last one went; without a job's file the
+// dialog starts in the documents folder, never in the process's working folder.
+TEST_F(SaveForm, TheSaveDialogStartsBesideTheJobThenWhereTheLastFileWent) {
+    AddToolpath(QStringLiteral("Holes 6"), TestDrill(1, 6.0));
+    SelectPost(QStringLiteral("LinuxCNC (mm)"));
+    ASSERT_NE(Open(), nullptr);
+    QTemporaryDir dir;
+    const QString jobs = dir.filePath(QStringLiteral("jobs")),
+                  output = dir.filePath(QStringLiteral("output"));
+    QDir().mkpath(jobs);
+    QDir().mkpath(output);
+
+    Click(kIdSaveButton); // cancelled
+    TolvaneCadDoc job;
+    job.SetPathName(jobs + QStringLiteral("/Sign board.gvx"));
+    SetAppCadDocument(&job);
+    harness.Hooks().fileAnswers = {QString(), output + QStringLiteral("/sign.ngc")};
+    Click(kIdSaveButton); // cancelled
+    Click(kIdSaveButton);
+    Click(kIdSaveButton); // cancelled
+    SetAppCadDocument(&document);
+    EXPECT_TRUE(harness.Hooks().boxes.empty()) << Boxes();
+    std::vector<QString> starts;
+    for (const utFileDialogOptions& dialog : harness.Hooks().fileDialogs)
+        starts.push_back(dialog.folder);
+    EXPECT_EQ(starts, (std::vector<QString>{utDocumentsFolder(), jobs, jobs, output}));
+}
+
+// A job's folder that cannot take the machine file (gone since the job was opened, or read-only
+// as the installed sample jobs' is to a user) leaves the dialog in the documents folder.
+TEST_F(SaveForm, AJobFolderThatCannotTakeTheFileLeavesTheDialogInTheDocuments) {
+    AddToolpath(QStringLiteral("Holes 6"), TestDrill(1, 6.0));
+    SelectPost(QStringLiteral("LinuxCNC (mm)"));
+    ASSERT_NE(Open(), nullptr);
+    QTemporaryDir dir;
+    TolvaneCadDoc job;
+    job.SetPathName(dir.filePath(QStringLiteral("gone/Bolt Circle Flange.gvx")));
+    SetAppCadDocument(&job);
+    Click(kIdSaveButton); // cancelled
+    SetAppCadDocument(&document);
+    ASSERT_EQ(harness.Hooks().fileDialogs.size(), 1u);
+    EXPECT_EQ(harness.Hooks().fileDialogs[0].folder, utDocumentsFolder());
 }
 
 // The file is written for the job's own block and units (the manager's), not for whatever block
