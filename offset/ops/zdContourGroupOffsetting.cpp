@@ -79,7 +79,7 @@ zdGroupOffsetResult zdContourGroupOffsetting::OffsetWithOptions(const zdGroupOff
         return {nullptr, zdGroupOffsetStatus::DiagramFailed};
     // A contour crossing itself has no outer boundary and holes to offset: either reading of it
     // (one lobe by its winding, both by their nesting) would be a guess, so it is refused.
-    if (zdSelfCrossing::FirstCrossing(m_group, o.tolerance)) {
+    if (zdSelfCrossing::FirstCrossing(m_group, o.tolerance, o.threads)) {
         utSinkOrLog(o.diagnostics)
             .Report({"ZdSelfCrossingText", {}, QString::fromUtf8(kZdSelfCrossingText), MB_USERICON});
         return {nullptr, zdGroupOffsetStatus::DiagramFailed};

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <limits>
 #include <numbers>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -453,11 +454,14 @@ double SweepWork(const ClipperLib::Paths& rings) {
         return double(std::lower_bound(heights.begin(), heights.end(), y) - heights.begin());
     };
     double work = 0.0;
-    for (const ClipperLib::Path& ring : rings)
-        for (size_t k = 0; k < ring.size(); ++k) {
-            const ClipperLib::cInt a = ring[k].Y, b = ring[(k + 1) % ring.size()].Y;
-            work += std::fabs(rank(b) - rank(a));
-        }
+    std::vector<double> ranks; // each vertex's, looked up once
+    for (const ClipperLib::Path& ring : rings) {
+        ranks.resize(ring.size());
+        for (size_t k = 0; k < ring.size(); ++k)
+            ranks[k] = rank(ring[k].Y);
+        for (size_t k = 0; k < ring.size(); ++k)
+            work += std::fabs(ranks[(k + 1) % ring.size()] - ranks[k]);
+    }
     return work;
 }
 
@@ -510,7 +514,9 @@ struct zdPolygonGroupOffset::Impl {
     // The raw offset rings of each cluster at `distance` (document units, signed), and their cost,
     // the clusters on up to `threads` threads (see utTaskPool).  With `rings` false only the cost
     // is measured (a cluster's rings held only while it is measured) and nothing is returned.
-    std::vector<ClipperLib::Paths> RawRings(double distance, UnionCost* cost, bool rings, int threads);
+    // Null when a background run's Cancel stopped the clusters part way.
+    std::optional<std::vector<ClipperLib::Paths>> RawRings(double distance, UnionCost* cost, bool rings,
+                                                           int threads);
     // Rings Affords measured for a single offset, kept for the Offset that follows at that
     // distance (the forms ask both of one distance): else it would build them again.
     struct KeptRings {
@@ -703,8 +709,8 @@ double zdPolygonGroupOffset::Tolerance() const {
     return m_impl->tol;
 }
 
-std::vector<ClipperLib::Paths> zdPolygonGroupOffset::Impl::RawRings(double distance, UnionCost* cost,
-                                                                    bool rings, int threads) {
+std::optional<std::vector<ClipperLib::Paths>>
+zdPolygonGroupOffset::Impl::RawRings(double distance, UnionCost* cost, bool rings, int threads) {
     const ClipperLib::Paths& paths = PathsFor(distance > 0.0);
     // Clipper's vertices round to the grid: the distance grows by a few grid steps, so no vertex
     // comes nearer.  Its round joins (chords inside their circles) become exact arcs later.
@@ -726,11 +732,12 @@ std::vector<ClipperLib::Paths> zdPolygonGroupOffset::Impl::RawRings(double dista
         if (rings)
             raw[c] = std::move(clusterRings);
     };
-    // Measuring is quick and never cancelled: no hook.
+    // Measuring is quick: no hook of its own (in a background run the pool polls its Cancel).
     utTaskPool::Options pool;
     pool.threads = threads;
     pool.callerTakesTasks = true;
-    utTaskPool::Run(clusters.size(), ringsOf, pool);
+    if (!utTaskPool::Run(clusters.size(), ringsOf, pool))
+        return std::nullopt;
     *cost = {};
     for (const UnionCost& c : costs) {
         cost->spikePairs += c.spikePairs;
@@ -747,11 +754,11 @@ bool zdPolygonGroupOffset::Affords(double distance, int offsets, int threads) {
         return false;
     Impl::UnionCost cost;
     const bool keep = offsets == 1;
-    std::vector<ClipperLib::Paths> rings = m.RawRings(distance, &cost, keep, threads);
-    if (!cost.Affordable(offsets))
+    std::optional<std::vector<ClipperLib::Paths>> rings = m.RawRings(distance, &cost, keep, threads);
+    if (!rings || !cost.Affordable(offsets))
         return false;
     if (keep)
-        m.kept = {true, distance, cost, std::move(rings)};
+        m.kept = {true, distance, cost, std::move(*rings)};
     return true;
 }
 
@@ -764,9 +771,13 @@ zdPolygonGroupOffset::Result zdPolygonGroupOffset::Offset(double distance, int t
         return {nullptr, Status::TooLarge};
     const double bias = kBiasGridSteps / m.scale;
     Impl::UnionCost cost = kept.cost;
-    std::vector<ClipperLib::Paths> raw = kept.valid && kept.distance == distance
-                                             ? std::move(kept.rings)
-                                             : m.RawRings(distance, &cost, true, threads);
+    std::optional<std::vector<ClipperLib::Paths>> built;
+    if (!(kept.valid && kept.distance == distance)) {
+        built = m.RawRings(distance, &cost, true, threads);
+        if (!built)
+            return {nullptr, Status::Cancelled};
+    }
+    std::vector<ClipperLib::Paths>& raw = built ? *built : kept.rings;
     if (!cost.Affordable(1))
         return {nullptr, Status::TooLarge};
 

@@ -75,7 +75,8 @@ public:
     // Offset) stay within Clipper's reach: on the grid, few enough crossing spikes, and few enough
     // edges active in the sweep's beams (measured on the raw rings, cluster by cluster, in
     // O(n log n) of their vertices, without the union).  For one offset the rings are kept for
-    // the Offset at that distance that follows.  threads: as for Offset.
+    // the Offset at that distance that follows.  threads: as for Offset.  False too when a
+    // background run's Cancel stops the measuring.
     bool Affords(double distance, int offsets, int threads = 1);
 
     // The offset at `distance` (document units, positive outwards, not 0): closed contours of
