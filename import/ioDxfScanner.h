@@ -38,8 +38,9 @@ inline constexpr int kIoDxfMaxLineBytes = 1000;
 // Largest coordinate magnitude accepted (drawing units).
 inline constexpr double kIoDxfMaxCoordinate = 1e12;
 
-// The clean text and its parts grow to about the size of the input: the span pool maps such
-// buffers in huge pages, where the heap would take a fault for every 4 KiB of fresh memory.
+// Clean text and the drawing's names come from the span pool: the layer table and the blocks grow
+// with the drawing (the pool maps big buffers in huge pages, where the heap would take a fault for
+// every 4 KiB of fresh memory), and the names live in its exact slots as long as the drawing.
 using ioDxfText = std::basic_string<char, std::char_traits<char>, zdSpanPoolAllocator<char>>;
 
 struct ioDxfHeader {
