@@ -1,7 +1,8 @@
 #include "import/ioDxfReader.h"
 
-#include "geometry/zdSpanPool.h"
 #include "import/odaAuditInfo.h"
+
+#include <QBuffer>
 
 #include <array>
 #include <charconv>
@@ -14,9 +15,6 @@
 #include <utility>
 
 namespace {
-
-// How far the builder reads on between giving back what it has read of a big text.
-constexpr size_t kDiscardStepBytes = 4 * zdSpanPool::kChunkBytes;
 
 // The records of the clean text the drawing keeps; the rest (section and table markers) pass.
 enum class RecordKind {
@@ -210,6 +208,11 @@ public:
         Finish();
         m_groups->Start(KindOf(value));
     }
+    // The end of a piece of text: its last record is read, and nothing refers to the piece on.
+    void EndPiece() {
+        Finish();
+        m_groups->Start(RecordKind::Other);
+    }
     void Finish() {
         const RecordGroups& g = *m_groups;
         switch (g.Kind()) {
@@ -387,50 +390,52 @@ ioDxfReader::ioDxfReader(odaAuditInfo* audit, bool recover, ioDxfScanner::Progre
     : m_audit(audit), m_recover(recover), m_progress(std::move(progress)) {}
 
 bool ioDxfReader::Read(const QByteArray& bytes, ioDxfDrawing& drawing) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return Read(buffer, drawing);
+}
+
+bool ioDxfReader::Read(QIODevice& source, ioDxfDrawing& drawing) {
     m_error.clear();
     m_cancelled = false;
     drawing = ioDxfDrawing();
     ioDxfScanner scanner(m_audit, m_recover, m_progress);
-    const bool scanned = scanner.Scan(bytes);
-    m_skipped = scanner.SkippedEntities();
-    m_cancelled = scanner.Cancelled();
-    m_notADrawing = scanner.NotADrawing();
-    if (!scanned) {
-        m_error = scanner.ErrorText();
-        return false;
-    }
-    drawing.header = scanner.Header();
     try {
-        // The clean text holds whole pairs of short lines only: a code line and a value line.
-        const std::string_view text = scanner.CleanText();
         DrawingBuilder builder(drawing, m_audit);
-        size_t at = 0;
-        auto nextLine = [&](std::string_view& line) {
-            const size_t end = text.find('\n', at);
-            if (end == std::string_view::npos)
-                return false;
-            line = text.substr(at, end - at);
-            at = end + 1;
-            return true;
-        };
-        std::string_view codeText, value;
-        size_t discardedTo = 0;
-        while (nextLine(codeText) && nextLine(value)) {
-            const int code = IntOf(codeText);
-            builder.Add(code, value);
-            // A record's values are read where they lie until the next record starts, and the
-            // text is read once: a big text goes as it is read, so that it and the records
-            // built from it are never held whole together.
-            if (code == 0 && at - discardedTo >= kDiscardStepBytes) {
-                scanner.DiscardCleanTextBefore(at);
-                discardedTo = at;
-            }
+        // Each piece of clean text holds whole records, pairs of short lines: a code line and a
+        // value line.  A record's values are read where they lie, so a piece's last record is
+        // finished before the next piece comes.
+        const bool scanned = scanner.Scan(source, [&](std::string_view text) {
+            size_t at = 0;
+            auto nextLine = [&](std::string_view& line) {
+                const size_t end = text.find('\n', at);
+                if (end == std::string_view::npos)
+                    return false;
+                line = text.substr(at, end - at);
+                at = end + 1;
+                return true;
+            };
+            std::string_view codeText, value;
+            while (nextLine(codeText) && nextLine(value))
+                builder.Add(IntOf(codeText), value);
+            builder.EndPiece();
+        });
+        m_skipped = scanner.SkippedEntities();
+        m_cancelled = scanner.Cancelled();
+        m_notADrawing = scanner.NotADrawing();
+        if (!scanned) {
+            m_error = scanner.ErrorText();
+            drawing = ioDxfDrawing();
+            return false;
         }
-        builder.Finish();
+        drawing.header = scanner.Header();
     } catch (const std::bad_alloc&) {
+        drawing = ioDxfDrawing();
         m_error = QStringLiteral("Not enough memory to read the DXF file.");
         return false;
     } catch (const std::exception& e) {
+        drawing = ioDxfDrawing();
         m_error = QStringLiteral("The DXF file could not be read: %1").arg(QString::fromLocal8Bit(e.what()));
         return false;
     }

@@ -2,12 +2,14 @@
 
 #include "import/odaAuditInfo.h"
 
+#include <QIODevice>
 #include <QStringList>
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <iconv.h>
 #include <utility>
 #include <vector>
@@ -17,7 +19,7 @@ namespace {
 using Group = std::pair<int, std::string>;
 
 // Progress is told every this many bytes.
-constexpr qsizetype kProgressStepBytes = 1 << 20;
+constexpr qint64 kProgressStepBytes = 1 << 20;
 // Group codes range up to 1071 in the DXF reference.
 constexpr int kMaxGroupCode = 1071;
 // Integer groups are 32-bit.
@@ -150,47 +152,161 @@ private:
     iconv_t m_cd = iconv_t(-1);
 };
 
+// The lines of a device, read a chunk at a time.  A line ends at a line feed, a carriage return
+// or both; a line longer than the chunk keeps its first kIoDxfMaxLineBytes + 1 bytes (the rest is
+// read past and only counted), so that no line makes the buffer grow.
+class ChunkedLines {
+public:
+    explicit ChunkedLines(QIODevice& device) : m_device(device), m_size(device.size() - device.pos()) {
+        m_buffer.resize(size_t(ioDxfScanner::kChunkBytes));
+    }
+
+    // The input's bytes from the start (0 when the device cannot tell).
+    qint64 Size() const { return m_size; }
+    qint64 BytesRead() const { return m_before + qint64(m_at); }
+    bool Failed() const { return m_failed; }
+
+    // The first bytes, without consuming them (at most the chunk).
+    std::string_view Peek(size_t bytes) {
+        Fill();
+        return {m_buffer.data() + m_at, std::min(bytes, m_end - m_at)};
+    }
+    void Skip(size_t bytes) { m_at += std::min(bytes, m_end - m_at); }
+
+    // The next line without its ending, valid until the next call, and its whole length; false at
+    // the end of the input (or when the device fails).
+    bool Next(std::string_view& line, qint64& length) {
+        if (m_at >= m_end && !Fill())
+            return false;
+        if (std::exchange(m_lineFeedDue, false) && m_buffer[m_at] == '\n' && ++m_at >= m_end && !Fill())
+            return false;
+        size_t stop = m_at;
+        for (;;) {
+            while (stop < m_end && m_buffer[stop] != '\n' && m_buffer[stop] != '\r')
+                ++stop;
+            if (stop < m_end || m_eof)
+                break;
+            if (m_at > 0) { // move the line's start to the front and read on
+                stop -= m_at;
+                Compact();
+                Fill();
+                continue;
+            }
+            return NextLong(line, length);
+        }
+        line = std::string_view(m_buffer.data() + m_at, stop - m_at);
+        length = qint64(line.size());
+        m_at = stop;
+        SkipEnding();
+        return true;
+    }
+
+private:
+    // Reads more behind what the buffer holds; false when nothing more came.
+    bool Fill() {
+        if (m_eof)
+            return false;
+        if (m_at >= m_end) {
+            m_before += qint64(m_at);
+            m_at = m_end = 0;
+        }
+        bool more = false;
+        while (m_end < m_buffer.size() && !m_eof) {
+            const qint64 got = m_device.read(m_buffer.data() + m_end, qint64(m_buffer.size() - m_end));
+            if (got < 0)
+                m_failed = true;
+            if (got <= 0) {
+                m_eof = true;
+                break;
+            }
+            m_end += size_t(got);
+            more = true;
+        }
+        return more;
+    }
+    void Compact() {
+        std::memmove(m_buffer.data(), m_buffer.data() + m_at, m_end - m_at);
+        m_before += qint64(m_at);
+        m_end -= m_at;
+        m_at = 0;
+    }
+    // Past a carriage return, then a line feed.  A carriage return ending the buffer leaves its
+    // line feed to the next line's reading: the line just read lies in the buffer until then.
+    void SkipEnding() {
+        if (m_at < m_end && m_buffer[m_at] == '\r' && ++m_at == m_end)
+            m_lineFeedDue = !m_eof;
+        if (m_at < m_end && m_buffer[m_at] == '\n')
+            ++m_at;
+    }
+    // A line longer than the buffer, which starts at its front.
+    bool NextLong(std::string_view& line, qint64& length) {
+        m_long.assign(m_buffer.data(), size_t(kIoDxfMaxLineBytes) + 1);
+        length = 0;
+        for (;;) {
+            size_t stop = m_at;
+            while (stop < m_end && m_buffer[stop] != '\n' && m_buffer[stop] != '\r')
+                ++stop;
+            length += qint64(stop - m_at);
+            m_at = stop;
+            if (stop < m_end || !Fill())
+                break;
+        }
+        line = m_long;
+        SkipEnding();
+        return true;
+    }
+
+    QIODevice& m_device;
+    qint64 m_size = 0;
+    std::vector<char> m_buffer;
+    size_t m_at = 0, m_end = 0;
+    qint64 m_before = 0; // bytes consumed before the buffer's front
+    bool m_eof = false;
+    bool m_failed = false;
+    bool m_lineFeedDue = false; // a carriage return ended the buffer
+    std::string m_long;
+};
+
 enum class Section { None, Header, Tables, Blocks, Entities, Other };
 
 } // namespace
 
 class ioDxfScanner::Impl {
 public:
-    explicit Impl(ioDxfScanner& owner) : m_owner(owner) {}
+    Impl(ioDxfScanner& owner, QIODevice& source, const TextSink& sink)
+        : m_owner(owner), m_lines(source), m_sink(sink) {}
 
-    bool Run(const QByteArray& bytes) {
-        const bool read = RunGroups(bytes);
+    bool Run() {
+        const bool read = RunGroups();
         // Stopped before any section began: these bytes were never a DXF drawing, and saying so
         // is clearer than naming the first odd group.
-        if (!read && !m_owner.m_cancelled && !m_sawSection && !m_owner.m_notADrawing) {
+        if (!read && !m_owner.m_cancelled && !m_sawSection && !m_owner.m_notADrawing && !m_lines.Failed()) {
             m_owner.m_notADrawing = true;
             m_owner.m_error = QStringLiteral("The file is not a DXF drawing (no DXF section found).");
         }
         return read;
     }
 
-    bool RunGroups(const QByteArray& bytes) {
-        if (bytes.startsWith("AutoCAD Binary DXF")) {
+    bool RunGroups() {
+        static constexpr std::string_view kBinary = "AutoCAD Binary DXF";
+        static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+        if (m_lines.Peek(kBinary.size()) == kBinary) {
             m_owner.m_notADrawing = true;
             return Fail(QStringLiteral("Binary DXF files cannot be read; save the drawing as ASCII DXF."));
         }
-        m_data = bytes.constData();
-        m_end = m_data + bytes.size();
-        m_at = m_data;
         // Some writers start the text with a UTF-8 byte-order mark.
-        if (bytes.startsWith("\xEF\xBB\xBF"))
-            m_at += 3;
-        // The clean text is about the size of the input: sized once, it is mapped once (in huge
-        // pages when big) rather than copied into fresh memory at every doubling.
-        m_entities.reserve(size_t(m_end - m_at));
-        qsizetype nextProgress = kProgressStepBytes;
+        if (m_lines.Peek(kByteOrderMark.size()) == kByteOrderMark)
+            m_lines.Skip(kByteOrderMark.size());
+        m_entities.reserve(kPieceBytes + kPieceBytes / 4);
+        qint64 nextProgress = kProgressStepBytes;
         Group group;
         while (ReadGroup(group)) {
             if (m_failed)
                 return false;
-            if (m_owner.m_progress && (m_at - m_data) >= nextProgress) {
+            if (m_owner.m_progress && m_lines.BytesRead() >= nextProgress) {
                 nextProgress += kProgressStepBytes;
-                if (!m_owner.m_progress(int((m_at - m_data) * 100 / std::max<qsizetype>(1, bytes.size())))) {
+                const qint64 size = std::max<qint64>(1, m_lines.Size());
+                if (!m_owner.m_progress(int(std::min<qint64>(100, m_lines.BytesRead() * 100 / size)))) {
                     m_owner.m_cancelled = true;
                     return Fail(QStringLiteral("The import was cancelled."));
                 }
@@ -198,11 +314,15 @@ public:
             Take(std::move(group));
             if (m_failed)
                 return false;
+            if (m_entities.size() >= kPieceBytes)
+                SendPiece();
             if (m_sawEof)
                 break;
         }
         if (m_failed)
             return false;
+        if (m_lines.Failed())
+            return Fail(QStringLiteral("The DXF file could not be read to its end."));
         if (!m_sawSection)
             return Fail(QStringLiteral("The file is not a DXF drawing (no DXF section found)."));
         FinishRecord();
@@ -213,7 +333,7 @@ public:
                     QStringLiteral("a DXF file ends with EOF"), QStringLiteral("read up to the end")))
             return false;
         CloseSequence();
-        Assemble();
+        SendLastPiece();
         if (m_owner.m_progress)
             m_owner.m_progress(100);
         return !m_failed;
@@ -222,25 +342,19 @@ public:
 private:
     // ---- Reading groups ---------------------------------------------------------------------
     bool NextLine(std::string& line) {
-        if (m_at >= m_end)
+        std::string_view text;
+        qint64 length = 0;
+        if (!m_lines.Next(text, length))
             return false;
-        const char* start = m_at;
-        while (m_at < m_end && *m_at != '\n' && *m_at != '\r')
-            ++m_at;
-        const char* stop = m_at;
-        if (m_at < m_end && *m_at == '\r')
-            ++m_at;
-        if (m_at < m_end && *m_at == '\n')
-            ++m_at;
         ++m_line;
-        if (stop - start > kIoDxfMaxLineBytes) {
-            if (!Damage(QStringLiteral("Line %1").arg(m_line), QStringLiteral("%1 bytes").arg(stop - start),
+        if (length > kIoDxfMaxLineBytes) {
+            if (!Damage(QStringLiteral("Line %1").arg(m_line), QStringLiteral("%1 bytes").arg(length),
                         QStringLiteral("at most %1 bytes a line").arg(kIoDxfMaxLineBytes),
                         QStringLiteral("shortened")))
                 return false;
-            stop = start + kIoDxfMaxLineBytes;
+            text = text.substr(0, size_t(kIoDxfMaxLineBytes));
         }
-        line = Trimmed(start, stop);
+        line = Trimmed(text.data(), text.data() + text.size());
         return true;
     }
 
@@ -686,38 +800,52 @@ private:
         }
     }
 
-    void Assemble() {
-        // The entities are nearly all of the text: the head goes in front of them in place rather
-        // than everything into a fresh copy.
-        ioDxfText head;
-        head.reserve(m_layers.size() + m_blocks.size() + 200);
-        Put(head, 0, "SECTION");
-        Put(head, 2, "TABLES");
-        Put(head, 0, "TABLE");
-        Put(head, 2, "LAYER");
-        head += m_layers;
-        Put(head, 0, "ENDTAB");
-        Put(head, 0, "ENDSEC");
-        Put(head, 0, "SECTION");
-        Put(head, 2, "BLOCKS");
-        head += m_blocks;
-        Put(head, 0, "ENDSEC");
-        Put(head, 0, "SECTION");
-        Put(head, 2, "ENTITIES");
-        ioDxfText& out = m_owner.m_out;
-        out = std::move(m_entities);
-        out.insert(0, head);
+    // The layer table and the blocks read so far, each in its section.
+    void PutTablesAndBlocks(ioDxfText& out) {
+        Put(out, 0, "SECTION");
+        Put(out, 2, "TABLES");
+        Put(out, 0, "TABLE");
+        Put(out, 2, "LAYER");
+        out += m_layers;
+        Put(out, 0, "ENDTAB");
         Put(out, 0, "ENDSEC");
-        Put(out, 0, "EOF");
-        ioDxfText().swap(m_layers);
-        ioDxfText().swap(m_blocks);
-        ioDxfText().swap(m_entities);
+        Put(out, 0, "SECTION");
+        Put(out, 2, "BLOCKS");
+        out += m_blocks;
+        Put(out, 0, "ENDSEC");
+        m_layers.clear();
+        m_blocks.clear();
+    }
+
+    // The entities gathered so far, the first time behind the layers and blocks.
+    void SendPiece() {
+        if (!m_sentHead) {
+            ioDxfText head;
+            PutTablesAndBlocks(head);
+            Put(head, 0, "SECTION");
+            Put(head, 2, "ENTITIES");
+            m_sink(head);
+            m_sentHead = true;
+        }
+        m_sink(m_entities);
+        m_entities.clear();
+    }
+
+    // The rest: entities, then layers and blocks that came after the first piece.
+    void SendLastPiece() {
+        SendPiece();
+        ioDxfText tail;
+        Put(tail, 0, "ENDSEC");
+        if (!m_layers.empty() || !m_blocks.empty())
+            PutTablesAndBlocks(tail);
+        Put(tail, 0, "EOF");
+        m_sink(tail);
     }
 
     ioDxfScanner& m_owner;
-    const char* m_data = nullptr;
-    const char* m_end = nullptr;
-    const char* m_at = nullptr;
+    ChunkedLines m_lines;
+    const TextSink& m_sink;
+    bool m_sentHead = false;
     long long m_line = 0;
     bool m_failed = false;
     bool m_sawEof = false;
@@ -736,21 +864,13 @@ private:
 ioDxfScanner::ioDxfScanner(odaAuditInfo* audit, bool recover, Progress progress)
     : m_audit(audit), m_recover(recover), m_progress(std::move(progress)) {}
 
-bool ioDxfScanner::Scan(const QByteArray& bytes) {
-    m_out.clear();
+bool ioDxfScanner::Scan(QIODevice& source, const TextSink& sink) {
     m_error.clear();
     m_damage = 0;
     m_skipped = 0;
     m_cancelled = false;
     m_notADrawing = false;
     m_header = ioDxfHeader();
-    Impl impl(*this);
-    return impl.Run(bytes);
-}
-
-void ioDxfScanner::DiscardCleanTextBefore(std::size_t upTo) {
-    // Only a text of a chunk or more has a mapping of its own; a smaller one shares its pages.
-    if (m_out.capacity() < zdSpanPool::kChunkBytes)
-        return;
-    zdSpanPool::DiscardChunks(m_out.data(), m_out.data() + std::min(upTo, m_out.size()));
+    Impl impl(*this, source, sink);
+    return impl.Run();
 }

@@ -13,11 +13,19 @@
 // A normal read stops at the first damage and says where; a recover read repairs what it can
 // (dropping or defaulting the damaged item) and reports each repair to the audit.
 //
-// Cost: one pass over the bytes, the clean copy about the size of the input.
+// The input is read from its device in chunks and the clean copy handed to a sink in pieces of
+// whole records as it grows, so that neither the file nor its clean copy is ever held whole: the
+// layer table and the blocks go first, then the entities (layers or blocks that only follow the
+// first piece of entities come after them, each in a section of its own).
+//
+// Cost: one pass over the bytes; memory a chunk of the input and a piece of clean text, besides
+// the layer table and the blocks.
 #include "geometry/zdSpanPool.h"
 
 #include <QByteArray>
 #include <QString>
+
+class QIODevice;
 
 #include <functional>
 #include <string>
@@ -30,8 +38,9 @@ inline constexpr int kIoDxfMaxLineBytes = 1000;
 // Largest coordinate magnitude accepted (drawing units).
 inline constexpr double kIoDxfMaxCoordinate = 1e12;
 
-// The clean text and its parts grow to about the size of the input: the span pool maps such
-// buffers in huge pages, where the heap would take a fault for every 4 KiB of fresh memory.
+// Clean text and the drawing's names come from the span pool: the layer table and the blocks grow
+// with the drawing (the pool maps big buffers in huge pages, where the heap would take a fault for
+// every 4 KiB of fresh memory), and the names live in its exact slots as long as the drawing.
 using ioDxfText = std::basic_string<char, std::char_traits<char>, zdSpanPoolAllocator<char>>;
 
 struct ioDxfHeader {
@@ -45,18 +54,20 @@ class ioDxfScanner {
 public:
     // progress(percent 0..100) returning false cancels the scan.
     using Progress = std::function<bool(int)>;
+    // Takes each piece of clean text: whole records, pairs of lines each ending in a newline.
+    using TextSink = std::function<void(std::string_view)>;
+    // Bytes read from the device at a time, and clean text gathered before it goes to the sink.
+    static constexpr qint64 kChunkBytes = qint64(1) << 20;
+    static constexpr std::size_t kPieceBytes = std::size_t(1) << 20;
 
     // audit may be null; recover chooses repairing over stopping.
     ioDxfScanner(odaAuditInfo* audit, bool recover, Progress progress = {});
 
-    // False when the bytes are no ASCII DXF, when a normal read meets damage, or on cancel;
-    // ErrorText() then says why.
-    bool Scan(const QByteArray& bytes);
-
-    std::string_view CleanText() const { return m_out; }
-    // Gives the memory of the clean text before offset `upTo` back to the system (a big text's
-    // whole chunks of it): for a reader that has read that far and will not read it again.
-    void DiscardCleanTextBefore(std::size_t upTo);
+    // Reads `source` (open for reading) from where it stands to its end.  False when the bytes
+    // are no ASCII DXF, when a normal read meets damage, when the device fails, or on cancel;
+    // ErrorText() then says why (the sink may have had part of the text by then).  An exception
+    // of the sink ends the scan and passes on.
+    bool Scan(QIODevice& source, const TextSink& sink);
     const ioDxfHeader& Header() const { return m_header; }
     const QString& ErrorText() const { return m_error; }
     bool Cancelled() const { return m_cancelled; }
@@ -72,7 +83,6 @@ private:
     odaAuditInfo* m_audit;
     bool m_recover;
     Progress m_progress;
-    ioDxfText m_out;
     ioDxfHeader m_header;
     QString m_error;
     bool m_cancelled = false;

@@ -13,6 +13,7 @@
 #include "util/utMessageBox.h"
 #include "util/utPrivateWorkFolder.h"
 
+#include <QBuffer>
 #include <QFile>
 
 #include <exception>
@@ -180,14 +181,14 @@ bool odaDwgImporter::Import(const QString& path, const odaImportOptions& options
             return Fail(odaImportStatus::ConversionFailed,
                         QStringLiteral("The converted DWG cannot be read."));
         odaAuditReportList dwgRows = std::move(m_reports);
-        const bool ok = ImportDxfBytes(dxf.readAll(), options, true);
+        const bool ok = ImportDxf(dxf, options, true);
         dwgRows.insert(dwgRows.end(), m_reports.begin(), m_reports.end());
         m_reports = std::move(dwgRows);
         return ok;
     }
     if (!file.open(QIODevice::ReadOnly))
         return Fail(odaImportStatus::CannotOpen, QStringLiteral("The file %1 cannot be opened.").arg(path));
-    return ImportDxfBytes(file.readAll(), options);
+    return ImportDxf(file, options);
 }
 
 bool odaDwgImporter::ImportDxfData(const QByteArray& bytes, const odaImportOptions& options,
@@ -200,10 +201,13 @@ bool odaDwgImporter::ImportDxfData(const QByteArray& bytes, const odaImportOptio
     m_skipped = 0;
     m_unitScale = 1.0;
     m_unitsNote.clear();
-    return ImportDxfBytes(bytes, options, origin == odaDxfOrigin::DwgConversion);
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return ImportDxf(buffer, options, origin == odaDxfOrigin::DwgConversion);
 }
 
-bool odaDwgImporter::ImportDxfBytes(const QByteArray& bytes, const odaImportOptions& options, bool fromDwg) {
+bool odaDwgImporter::ImportDxf(QIODevice& source, const odaImportOptions& options, bool fromDwg) {
     odaAuditReportCollector collector;
     odaAuditInfo audit(options.recover ? &collector : nullptr);
     auto finish = [&](bool ok) {
@@ -217,7 +221,7 @@ bool odaDwgImporter::ImportDxfBytes(const QByteArray& bytes, const odaImportOpti
         if (options.progress)
             readProgress = [&](int p) { return options.progress(p * kReadShare / 100); };
         ioDxfReader reader(&audit, options.recover, readProgress);
-        if (!reader.Read(bytes, drawing)) {
+        if (!reader.Read(source, drawing)) {
             const odaImportStatus status = reader.Cancelled()     ? odaImportStatus::Cancelled
                                            : reader.NotADrawing() ? odaImportStatus::NotADrawing
                                                                   : odaImportStatus::Damaged;

@@ -14,6 +14,8 @@
 
 #include <QString>
 
+class QIODevice;
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -112,7 +114,8 @@ public:
                        odaDxfOrigin origin = odaDxfOrigin::DxfFile);
 
 private:
-    bool ImportDxfBytes(const QByteArray& bytes, const odaImportOptions& options, bool fromDwg = false);
+    // Reads the DXF text of `source` a chunk at a time: the file is never held whole.
+    bool ImportDxf(QIODevice& source, const odaImportOptions& options, bool fromDwg = false);
     bool Fail(odaImportStatus status, const QString& text);
 
     std::unique_ptr<gxCadLayerManager> m_target;

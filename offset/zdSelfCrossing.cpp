@@ -6,8 +6,10 @@
 #include "geometry/zdContourGroup.h"
 #include "geometry/zdSpan.h"
 #include "offset/zdSegmentPairFinder.h"
+#include "util/utTaskPool.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -24,6 +26,9 @@ constexpr double kGridSteps = 1.0e9;
 constexpr double kMicroLoopSquareTolerances = 100.0;
 // Loops of more facets than this are lobes whatever their area.
 constexpr size_t kMostMicroLoopFacets = size_t(1) << 16;
+// Contours of up to this many facets are first tried pair by pair (a few microseconds): most have
+// no facets meeting but neighbours, and the pair finder's tree costs several times that.
+constexpr size_t kMostFacetsPairByPair = 128;
 
 // The area the vertices from..to (inclusive, wrapping) of p enclose as a closed polygon, or
 // infinity past kMostMicroLoopFacets of them.
@@ -85,6 +90,31 @@ bool CrossProperly(const gePoint2& p0, const gePoint2& p1, const gePoint2& q0, c
     return a * b < 0 && c * d < 0;
 }
 
+// The sign of the turn a -> b -> c on the grid, exact (coordinates within the grid's 1e9 steps).
+int Turn(const zdGridPoint& a, const zdGridPoint& b, const zdGridPoint& c) {
+    const __int128 cross = __int128(b.x - a.x) * (c.y - a.y) - __int128(b.y - a.y) * (c.x - a.x);
+    return cross > 0 ? 1 : cross < 0 ? -1 : 0;
+}
+
+// Whether two grid segments have a point in common, exactly.
+bool Meet(const zdGridSegment& s, const zdGridSegment& t) {
+    if (std::max(s.a.x, s.b.x) < std::min(t.a.x, t.b.x) || std::max(t.a.x, t.b.x) < std::min(s.a.x, s.b.x) ||
+        std::max(s.a.y, s.b.y) < std::min(t.a.y, t.b.y) || std::max(t.a.y, t.b.y) < std::min(s.a.y, s.b.y))
+        return false;
+    return Turn(s.a, s.b, t.a) * Turn(s.a, s.b, t.b) <= 0 && Turn(t.a, t.b, s.a) * Turn(t.a, t.b, s.b) <= 0;
+}
+
+// Whether any two facets but neighbours (of the closed ring `segs`) have a point in common: when
+// none do, the pair finder has no pair to give that could cross.
+bool AnyButNeighboursMeet(const std::vector<zdGridSegment>& segs) {
+    const size_t n = segs.size();
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j = i + 2; j < n; ++j)
+            if ((j + 1) % n != i && Meet(segs[i], segs[j]))
+                return true;
+    return false;
+}
+
 } // namespace
 
 bool zdSelfCrossing::CrossesItself(const zdContour& contour, double tolerance) {
@@ -111,6 +141,8 @@ bool zdSelfCrossing::CrossesItself(const zdContour& contour, double tolerance) {
         segs[k].b = {std::llround((b.x - box.min.x) * scale), std::llround((b.y - box.min.y) * scale)};
         segs[k].input = int(k);
     }
+    if (n <= kMostFacetsPairByPair && !AnyButNeighboursMeet(segs))
+        return false;
     std::vector<zdSegmentPairFinder::Pair> pairs;
     if (!zdSegmentPairFinder::FindPairs(segs, pairs))
         return false;
@@ -133,9 +165,25 @@ bool zdSelfCrossing::CrossesItself(const zdContour& contour, double tolerance) {
     return false;
 }
 
-const zdContour* zdSelfCrossing::FirstCrossing(const zdContourGroup& group, double tolerance) {
+const zdContour* zdSelfCrossing::FirstCrossing(const zdContourGroup& group, double tolerance, int threads) {
+    std::vector<const zdContour*> contours;
     for (const zdContour* c : group.Contours())
-        if (CrossesItself(*c, tolerance))
-            return c;
-    return nullptr;
+        contours.push_back(c);
+    // Each contour on its own; those after the first crossing found so far are skipped.  No
+    // contour before the first crossing one is ever skipped, so it is found on any thread count.
+    std::atomic<size_t> first{contours.size()};
+    utTaskPool::Options pool;
+    pool.threads = threads;
+    pool.callerTakesTasks = true;
+    utTaskPool::Run(
+        contours.size(),
+        [&](size_t i, const std::atomic<bool>&) {
+            if (i > first.load() || !CrossesItself(*contours[i], tolerance))
+                return;
+            size_t found = first.load();
+            while (i < found && !first.compare_exchange_weak(found, i)) {
+            }
+        },
+        pool);
+    return first.load() < contours.size() ? contours[first.load()] : nullptr;
 }

@@ -10,7 +10,9 @@
 // coordinates.  Facets that only touch (at a shared vertex, a self-touching corner, a collinear
 // overlap) are no crossing, nor is a crossing whose smaller loop encloses no more than a hundred
 // square tolerances (a micro loop or a hairline sliver, which the diagram's input cleaning takes
-// away).  Cost: O((n + k) log^2 n) for n facets and k pairs in common.
+// away).  Cost: O((n + k) log^2 n) for n facets and k pairs in common; a contour of a hundred-odd
+// facets or fewer is first tried pair by pair, O(n^2) in exact integer tests, and goes to the pair
+// finder only when facets other than neighbours meet.
 class zdContour;
 class zdContourGroup;
 
@@ -18,6 +20,8 @@ class zdSelfCrossing {
 public:
     // Whether the closed contour's facets cross each other; open contours never do here.
     static bool CrossesItself(const zdContour& contour, double tolerance);
-    // The first closed contour of the group that crosses itself, or null.
-    static const zdContour* FirstCrossing(const zdContourGroup& group, double tolerance);
+    // The first closed contour of the group that crosses itself, or null.  The contours are
+    // checked on up to `threads` threads (utTaskPool's count; 1: the calling thread alone), with
+    // the same answer on any number.
+    static const zdContour* FirstCrossing(const zdContourGroup& group, double tolerance, int threads = 1);
 };

@@ -1,11 +1,13 @@
 // Import of a generated DXF drawing (lines, arcs, circles, bulged polylines and block inserts
-// on a handful of layers), with progress reported as it goes.
+// on a handful of layers), with progress reported as it goes.  Every import reads the drawing
+// from its file on disk, as a user imports it: what the reading holds of the file counts.
 //
 // BM_ImportGenerated50MBDxf: repeated imports of a 50 MB drawing in this process.
-// BM_DxfFirstAgainstRepeat: a drawing of a given number of entities, imported in a fresh process
-// (a forked child, so nothing the importer sets up or allocates is there yet; the child reads the
-// drawing's bytes once first, as the program has when it imports a file) first, then again in the
-// same child.  Baseline: the repeat, the same work in a process that has imported once.
+// BM_DxfFirstAgainstRepeat: a drawing of a given number of entities (the second argument: 0 as
+// written here, 1 the same drawing written by ezdxf, an independent writer, whose entities section
+// is about twice the bytes), imported in a fresh process (a forked child, so nothing the importer sets up
+// or allocates is there yet) first, then again in the same child.  Baseline: the repeat, the same
+// work from the same file in a process that has imported once.
 // Each iteration forks a new child, so first and repeat alternate kForks times in one benchmark
 // run.  Counters: first_ms and repeat_ms (wall, medians over the children), first_per_repeat (the
 // ratio of those medians; a single child's ratio scatters by a third on a shared machine),
@@ -21,6 +23,11 @@
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
@@ -155,8 +162,46 @@ QByteArray MakeDrawing(qsizetype targetBytes, long long targetEntities = -1) {
     return QByteArray(out.data(), qsizetype(out.size()));
 }
 
+// The drawings' files, for the benchmark process's lifetime.
+const QTemporaryDir& DrawingFolder() {
+    static const QTemporaryDir folder;
+    return folder;
+}
+
+// The drawing written to a file of the folder; empty on failure.
+QString WriteDrawing(const QByteArray& drawing, const QString& name) {
+    const QString path = DrawingFolder().filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(drawing) != drawing.size())
+        return {};
+    return path;
+}
+
+// The drawing of `entities` written by ezdxf (ezdxf_drawing.py); empty when ezdxf fails or is
+// missing.
+QString WriteDrawingWithEzdxf(long long entities) {
+    const QString path = DrawingFolder().filePath(QStringLiteral("ezdxf%1.dxf").arg(entities));
+    QProcess python;
+    python.start(QStringLiteral(GRAVIX_PYTHON3),
+                 {QStringLiteral(GRAVIX_EZDXF_DRAWING_SCRIPT), QString::number(entities), path});
+    if (!python.waitForFinished(600000) || python.exitStatus() != QProcess::NormalExit ||
+        python.exitCode() != 0) {
+        std::fprintf(stderr, "ezdxf: %s\n", python.readAllStandardError().constData());
+        return {};
+    }
+    return path;
+}
+
+qint64 FileBytes(const QString& path) {
+    return QFileInfo(path).size();
+}
+
 void BM_ImportGenerated50MBDxf(benchmark::State& state) {
-    static const QByteArray drawing = MakeDrawing(kTargetBytes);
+    static const QString drawing = WriteDrawing(MakeDrawing(kTargetBytes), QStringLiteral("50mb.dxf"));
+    if (drawing.isEmpty()) {
+        state.SkipWithError("the drawing could not be written");
+        return;
+    }
     long long progressCalls = 0;
     int lastPercent = 0;
     long long contours = 0;
@@ -168,14 +213,14 @@ void BM_ImportGenerated50MBDxf(benchmark::State& state) {
             lastPercent = percent;
             return true;
         };
-        if (!importer.ImportDxfData(drawing, options)) {
+        if (!importer.Import(drawing, options)) {
             state.SkipWithError(importer.ErrorText().toUtf8().constData());
             return;
         }
         contours = importer.GetLayerManager()->GetObjectCount();
     }
-    state.SetBytesProcessed(state.iterations() * drawing.size());
-    state.counters["MB"] = double(drawing.size()) / (1024.0 * 1024.0);
+    state.SetBytesProcessed(state.iterations() * FileBytes(drawing));
+    state.counters["MB"] = double(FileBytes(drawing)) / (1024.0 * 1024.0);
     state.counters["objects"] = double(contours);
     state.counters["progress_calls"] = double(progressCalls) / double(state.iterations());
     state.counters["last_percent"] = lastPercent;
@@ -224,13 +269,13 @@ Usage UsageNow() {
     return {seconds(usage.ru_utime) + seconds(usage.ru_stime), usage.ru_minflt};
 }
 
-ImportFigures ImportOnce(const QByteArray& drawing) {
+ImportFigures ImportOnce(const QString& drawing) {
     // The import until its document is ready; freeing the document afterwards is not timed.
     ImportFigures figures;
     odaDwgImporter importer;
     const Usage before = UsageNow();
     const auto start = std::chrono::steady_clock::now();
-    figures.ok = importer.ImportDxfData(drawing, odaImportOptions());
+    figures.ok = importer.Import(drawing, odaImportOptions());
     figures.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const Usage after = UsageNow();
     figures.residentBytes = StatusBytes("VmRSS");
@@ -240,20 +285,8 @@ ImportFigures ImportOnce(const QByteArray& drawing) {
     return figures;
 }
 
-// Reads every page of the bytes once.  The program imports bytes it has just read from a file:
-// their pages are its own by then.  The child inherits the drawing from the benchmark's process
-// instead, and on a virtual machine a process's first touch of each such page can cost as much
-// as a fault (the hypervisor maps it for the new process), which a real first import never pays.
-void ReadThrough(const QByteArray& bytes) {
-    constexpr qsizetype kPageBytes = 4096;
-    unsigned char sum = 0;
-    for (qsizetype i = 0; i < bytes.size(); i += kPageBytes)
-        sum ^= static_cast<unsigned char>(bytes[i]);
-    benchmark::DoNotOptimize(sum);
-}
-
 // Both imports in a forked child; the figures come back through a pipe.
-FreshProcessFigures MeasureInFreshProcess(const QByteArray& drawing) {
+FreshProcessFigures MeasureInFreshProcess(const QString& drawing) {
     FreshProcessFigures figures;
     int fds[2];
     if (::pipe(fds) != 0)
@@ -262,7 +295,6 @@ FreshProcessFigures MeasureInFreshProcess(const QByteArray& drawing) {
     if (child == 0) {
         ::close(fds[0]);
         FreshProcessFigures measured;
-        ReadThrough(drawing);
         // Peak memory from here on: the high-water mark starts again at the present size.
         {
             std::ofstream clear("/proc/self/clear_refs");
@@ -293,7 +325,14 @@ constexpr int kForks = 5;
 
 void BM_DxfFirstAgainstRepeat(benchmark::State& state) {
     const long long entities = state.range(0);
-    const QByteArray drawing = MakeDrawing(qsizetype(1) << 40, entities);
+    const bool ezdxf = state.range(1) != 0;
+    const QString drawing = ezdxf ? WriteDrawingWithEzdxf(entities)
+                                  : WriteDrawing(MakeDrawing(qsizetype(1) << 40, entities),
+                                                 QStringLiteral("entities%1.dxf").arg(entities));
+    if (drawing.isEmpty()) {
+        state.SkipWithError("the drawing could not be written");
+        return;
+    }
     BenchSamples first, repeat, firstCpu, repeatCpu;
     long long firstFaults = 0, repeatFaults = 0, peakBytes = 0, heldBytes = 0, objects = 0;
     for (auto _ : state) {
@@ -316,7 +355,7 @@ void BM_DxfFirstAgainstRepeat(benchmark::State& state) {
     const double n = double(state.iterations());
     state.counters["entities"] = double(entities);
     state.counters["objects"] = double(objects);
-    state.counters["MB"] = double(drawing.size()) / (1024.0 * 1024.0);
+    state.counters["MB"] = double(FileBytes(drawing)) / (1024.0 * 1024.0);
     state.counters["first_ms"] = 1e3 * first.Median();
     state.counters["repeat_ms"] = 1e3 * repeat.Median();
     state.counters["first_per_repeat"] = BenchMedianRatio(first, repeat);
@@ -333,9 +372,11 @@ void BM_DxfFirstAgainstRepeat(benchmark::State& state) {
 // 100,000 what a first import costs any process (the code it pages in, the pool's first chunk:
 // about 6 MB) still adds some 60 bytes to each.
 BENCHMARK(BM_DxfFirstAgainstRepeat)
-    ->Arg(1000)
-    ->Arg(100000)
-    ->Arg(660000)
+    ->ArgNames({"entities", "ezdxf"})
+    ->Args({1000, 0})
+    ->Args({100000, 0})
+    ->Args({100000, 1})
+    ->Args({660000, 0})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(kForks);

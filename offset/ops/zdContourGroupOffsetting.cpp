@@ -79,7 +79,7 @@ zdGroupOffsetResult zdContourGroupOffsetting::OffsetWithOptions(const zdGroupOff
         return {nullptr, zdGroupOffsetStatus::DiagramFailed};
     // A contour crossing itself has no outer boundary and holes to offset: either reading of it
     // (one lobe by its winding, both by their nesting) would be a guess, so it is refused.
-    if (zdSelfCrossing::FirstCrossing(m_group, o.tolerance)) {
+    if (zdSelfCrossing::FirstCrossing(m_group, o.tolerance, o.threads)) {
         utSinkOrLog(o.diagnostics)
             .Report({"ZdSelfCrossingText", {}, QString::fromUtf8(kZdSelfCrossingText), MB_USERICON});
         return {nullptr, zdGroupOffsetStatus::DiagramFailed};
@@ -285,13 +285,13 @@ std::optional<zdGroupOffsetResult> zdContourGroupOffsetting::OffsetByPolygons(co
             deepest,
             std::fabs(d) + s * std::ceil(0.5 * std::min(box.max.x - box.min.x, box.max.y - box.min.y) / s));
     const int reached = passes ? static_cast<int>(std::lround((deepest - std::fabs(d)) / s)) + 1 : 1;
-    if (!polygons->Affords(sign * deepest, reached))
+    if (!polygons->Affords(sign * deepest, reached, o.threads))
         return std::nullopt;
     std::unique_ptr<zdContourGroup> result;
     for (int pass = 0; pass < count; ++pass) {
         if (o.progress && !o.progress->Step())
             return zdGroupOffsetResult{nullptr, zdGroupOffsetStatus::WalkFailed};
-        zdPolygonGroupOffset::Result r = polygons->Offset(sign * (std::fabs(d) + pass * s));
+        zdPolygonGroupOffset::Result r = polygons->Offset(sign * (std::fabs(d) + pass * s), o.threads);
         // Any pass the polygons cannot take (too costly for Clipper, or a ring not built) sends
         // the whole call to the diagrams, so the passes never stop part way.
         if (r.status == zdPolygonGroupOffset::Status::TooLarge ||

@@ -7,17 +7,21 @@
 #include "geometry/zdContourGroup.h"
 #include "geometry/zdSpan.h"
 #include "offset/zdVoronoiEdgeGeometry.h"
+#include "util/utTaskPool.h"
 #include "util/zdProgress.h"
 
 #include <clipper.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <numbers>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -450,11 +454,14 @@ double SweepWork(const ClipperLib::Paths& rings) {
         return double(std::lower_bound(heights.begin(), heights.end(), y) - heights.begin());
     };
     double work = 0.0;
-    for (const ClipperLib::Path& ring : rings)
-        for (size_t k = 0; k < ring.size(); ++k) {
-            const ClipperLib::cInt a = ring[k].Y, b = ring[(k + 1) % ring.size()].Y;
-            work += std::fabs(rank(b) - rank(a));
-        }
+    std::vector<double> ranks; // each vertex's, looked up once
+    for (const ClipperLib::Path& ring : rings) {
+        ranks.resize(ring.size());
+        for (size_t k = 0; k < ring.size(); ++k)
+            ranks[k] = rank(ring[k].Y);
+        for (size_t k = 0; k < ring.size(); ++k)
+            work += std::fabs(ranks[(k + 1) % ring.size()] - ranks[k]);
+    }
     return work;
 }
 
@@ -504,10 +511,20 @@ struct zdPolygonGroupOffset::Impl {
             return spikePairs * n <= kMostSpikePairs && sweepWork * n <= kMostSweepWork;
         }
     };
-    // The raw offset rings of each cluster at `distance` (document units, signed), and their cost.
-    // With `rings` false only the cost is measured (one cluster's rings held at a time) and nothing
-    // is returned.
-    std::vector<ClipperLib::Paths> RawRings(double distance, UnionCost* cost, bool rings = true);
+    // The raw offset rings of each cluster at `distance` (document units, signed), and their cost,
+    // the clusters on up to `threads` threads (see utTaskPool).  With `rings` false only the cost
+    // is measured (a cluster's rings held only while it is measured) and nothing is returned.
+    // Null when a background run's Cancel stopped the clusters part way.
+    std::optional<std::vector<ClipperLib::Paths>> RawRings(double distance, UnionCost* cost, bool rings,
+                                                           int threads);
+    // Rings Affords measured for a single offset, kept for the Offset that follows at that
+    // distance (the forms ask both of one distance): else it would build them again.
+    struct KeptRings {
+        bool valid = false;
+        double distance = 0.0;
+        UnionCost cost;
+        std::vector<ClipperLib::Paths> rings;
+    } kept;
     // Contours whose boxes grown by reach overlap, transitively, in the order of their first.
     std::vector<std::vector<size_t>> Clusters(double reach) const;
     std::unique_ptr<zdContour> Restore(const ClipperLib::Path& path, double reach, const ItemGrid& grid,
@@ -692,8 +709,8 @@ double zdPolygonGroupOffset::Tolerance() const {
     return m_impl->tol;
 }
 
-std::vector<ClipperLib::Paths> zdPolygonGroupOffset::Impl::RawRings(double distance, UnionCost* cost,
-                                                                    bool rings) {
+std::optional<std::vector<ClipperLib::Paths>>
+zdPolygonGroupOffset::Impl::RawRings(double distance, UnionCost* cost, bool rings, int threads) {
     const ClipperLib::Paths& paths = PathsFor(distance > 0.0);
     // Clipper's vertices round to the grid: the distance grows by a few grid steps, so no vertex
     // comes nearer.  Its round joins (chords inside their circles) become exact arcs later.
@@ -701,53 +718,68 @@ std::vector<ClipperLib::Paths> zdPolygonGroupOffset::Impl::RawRings(double dista
     const double delta = (distance > 0.0 ? distance + bias : distance - bias) * scale;
     // The union's sweep meets every edge across a beam: contours beyond each other's reach are
     // offset apart (their offsets cannot meet), which keeps the beams short.
-    std::vector<ClipperLib::Paths> raw;
-    *cost = {};
-    for (const std::vector<size_t>& cluster : Clusters(std::fabs(distance) + tol)) {
+    const std::vector<std::vector<size_t>> clusters = Clusters(std::fabs(distance) + tol);
+    std::vector<ClipperLib::Paths> raw(rings ? clusters.size() : 0);
+    std::vector<UnionCost> costs(clusters.size());
+    auto ringsOf = [&](size_t c, const std::atomic<bool>&) {
         RawOffset offset(delta, tol * kJoinShare * scale);
         // Each contour on its own, oriented with the region on its left: the union takes the
         // rings by their winding, and a shared side stays a wall between two pockets.
         ClipperLib::Paths clusterRings;
-        for (size_t i : cluster)
+        for (size_t i : clusters[c])
             offset.Add(paths[i], &clusterRings);
-        cost->spikePairs += offset.SpikePairs();
-        cost->sweepWork += SweepWork(clusterRings);
+        costs[c] = {offset.SpikePairs(), SweepWork(clusterRings)};
         if (rings)
-            raw.push_back(std::move(clusterRings));
+            raw[c] = std::move(clusterRings);
+    };
+    // Measuring is quick: no hook of its own (in a background run the pool polls its Cancel).
+    utTaskPool::Options pool;
+    pool.threads = threads;
+    pool.callerTakesTasks = true;
+    if (!utTaskPool::Run(clusters.size(), ringsOf, pool))
+        return std::nullopt;
+    *cost = {};
+    for (const UnionCost& c : costs) {
+        cost->spikePairs += c.spikePairs;
+        cost->sweepWork += c.sweepWork;
     }
     return raw;
 }
 
-bool zdPolygonGroupOffset::Affords(double distance, int offsets) {
+bool zdPolygonGroupOffset::Affords(double distance, int offsets, int threads) {
     Impl& m = *m_impl;
+    m.kept = {};
     if (!m.ready || !std::isfinite(distance) || distance == 0.0 ||
         (m.maxAbs + std::fabs(distance)) * m.scale > kLargestGridCoordinate)
         return false;
     Impl::UnionCost cost;
-    m.RawRings(distance, &cost, false);
-    return cost.Affordable(offsets);
+    const bool keep = offsets == 1;
+    std::optional<std::vector<ClipperLib::Paths>> rings = m.RawRings(distance, &cost, keep, threads);
+    if (!rings || !cost.Affordable(offsets))
+        return false;
+    if (keep)
+        m.kept = {true, distance, cost, std::move(*rings)};
+    return true;
 }
 
-zdPolygonGroupOffset::Result zdPolygonGroupOffset::Offset(double distance) {
+zdPolygonGroupOffset::Result zdPolygonGroupOffset::Offset(double distance, int threads) {
     Impl& m = *m_impl;
+    Impl::KeptRings kept = std::exchange(m.kept, {});
     if (!m.ready || !std::isfinite(distance) || distance == 0.0)
         return {nullptr, Status::Failed};
     if ((m.maxAbs + std::fabs(distance)) * m.scale > kLargestGridCoordinate)
         return {nullptr, Status::TooLarge};
     const double bias = kBiasGridSteps / m.scale;
-    Impl::UnionCost cost;
-    std::vector<ClipperLib::Paths> raw = m.RawRings(distance, &cost);
+    Impl::UnionCost cost = kept.cost;
+    std::optional<std::vector<ClipperLib::Paths>> built;
+    if (!(kept.valid && kept.distance == distance)) {
+        built = m.RawRings(distance, &cost, true, threads);
+        if (!built)
+            return {nullptr, Status::Cancelled};
+    }
+    std::vector<ClipperLib::Paths>& raw = built ? *built : kept.rings;
     if (!cost.Affordable(1))
         return {nullptr, Status::TooLarge};
-    ClipperLib::Paths solution;
-    for (const ClipperLib::Paths& rings : raw) {
-        if (!zdProgress::ReportUnitOfWork())
-            return {nullptr, Status::Cancelled};
-        for (ClipperLib::Path& ring : UniteRawOffset(rings, distance > 0.0))
-            solution.push_back(std::move(ring));
-    }
-    if (solution.empty())
-        return {nullptr, Status::Empty};
 
     const double reach = std::fabs(distance) + m.tol;
     const double onDistance = std::fabs(distance) + bias;
@@ -759,19 +791,62 @@ zdPolygonGroupOffset::Result zdPolygonGroupOffset::Offset(double distance) {
         b.Expand(reach);
         return b;
     });
+    // Clusters are independent: each is united and its rings restored in a slot of its own, joined
+    // in cluster order below, so the result is the same on any number of threads.  A ring the
+    // restoration leaves open keeps its slot (null), for the rings' tags count it.
+    struct ClusterRings {
+        std::vector<std::unique_ptr<zdContour>> rings;
+        bool failed = false;
+        bool cancelled = false;
+    };
+    std::vector<ClusterRings> clusters(raw.size());
+    auto offsetCluster = [&](size_t c, const std::atomic<bool>& stop) {
+        ClusterRings& out = clusters[c];
+        if (stop.load() || !zdProgress::ReportUnitOfWork()) {
+            out.cancelled = true;
+            return;
+        }
+        const ClipperLib::Paths solution = UniteRawOffset(raw[c], distance > 0.0);
+        ClipperLib::Paths().swap(raw[c]);
+        for (const ClipperLib::Path& path : solution) {
+            if (path.size() < 3)
+                continue;
+            if (!zdProgress::ReportUnitOfWork()) {
+                out.cancelled = true;
+                return;
+            }
+            std::unique_ptr<zdContour> ring = m.Restore(path, onDistance, grid, 0);
+            if (!ring) {
+                out.failed = true;
+                return;
+            }
+            out.rings.push_back(ring->IsClosed() ? std::move(ring) : nullptr);
+        }
+    };
+    utTaskPool::Options pool;
+    pool.threads = threads;
+    pool.callerTakesTasks = true;
+    pool.keepWaiting = [] { return zdProgress::ReportUnitOfWork(); };
+    const bool finished = utTaskPool::Run(clusters.size(), offsetCluster, pool);
+    bool cancelled = !finished, failed = false;
+    for (const ClusterRings& c : clusters) {
+        cancelled = cancelled || c.cancelled;
+        failed = failed || c.failed;
+    }
+    if (cancelled)
+        return {nullptr, Status::Cancelled};
+    if (failed)
+        return {nullptr, Status::Failed};
     auto result = std::make_unique<zdContourGroup>(true);
     int tag = 0;
-    for (const ClipperLib::Path& path : solution) {
-        if (path.size() < 3)
-            continue;
-        if (!zdProgress::ReportUnitOfWork())
-            return {nullptr, Status::Cancelled};
-        std::unique_ptr<zdContour> ring = m.Restore(path, onDistance, grid, tag++);
-        if (!ring)
-            return {nullptr, Status::Failed};
-        if (ring->IsClosed())
-            result->AddTail(ring.release());
-    }
+    for (ClusterRings& c : clusters)
+        for (std::unique_ptr<zdContour>& ring : c.rings) {
+            if (ring) {
+                ring->SetTag(tag);
+                result->AddTail(ring.release());
+            }
+            ++tag;
+        }
     if (result->IsEmpty())
         return {nullptr, Status::Empty};
     return {std::move(result), Status::Done};

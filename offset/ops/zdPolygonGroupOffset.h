@@ -73,15 +73,19 @@ public:
     };
     // Whether `offsets` offsets at distances up to `distance` (document units, signed as for
     // Offset) stay within Clipper's reach: on the grid, few enough crossing spikes, and few enough
-    // edges active in the sweep's beams (measured on the raw rings, one cluster's at a time, in
-    // O(n log n) of their vertices, without the union).
-    bool Affords(double distance, int offsets);
+    // edges active in the sweep's beams (measured on the raw rings, cluster by cluster, in
+    // O(n log n) of their vertices, without the union).  For one offset the rings are kept for
+    // the Offset at that distance that follows.  threads: as for Offset.  False too when a
+    // background run's Cancel stops the measuring.
+    bool Affords(double distance, int offsets, int threads = 1);
 
     // The offset at `distance` (document units, positive outwards, not 0): closed contours of
     // lines and arcs at z 0, outer boundaries anticlockwise and holes clockwise, each with the
-    // tolerance.  One call at a time.  Between clusters and rings it reports its work through
-    // zdProgress and stops when asked to.
-    Result Offset(double distance);
+    // tolerance.  One call at a time.  Clusters of contours beyond each other's reach are
+    // independent: they run on up to `threads` threads (utTaskPool's count; 1: the calling
+    // thread alone), with the same result on any number.  Between clusters and rings it reports
+    // its work through zdProgress and stops when asked to.
+    Result Offset(double distance, int threads = 1);
 
 private:
     struct Impl;

@@ -10,6 +10,7 @@
 #include <dxflib/dl_creationadapter.h>
 #include <dxflib/dl_dxf.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 
@@ -203,10 +204,13 @@ private:
 // The drawing dxflib makes of the scanner's clean text.
 bool ReferenceRead(const QByteArray& bytes, ioDxfDrawing& drawing) {
     ioDxfScanner scanner(nullptr, true);
-    if (!scanner.Scan(bytes))
+    QBuffer source;
+    source.setData(bytes);
+    source.open(QIODevice::ReadOnly);
+    std::string text;
+    if (!scanner.Scan(source, [&text](std::string_view piece) { text += piece; }))
         return false;
     drawing.header = scanner.Header();
-    const std::string_view text = scanner.CleanText();
     ReferenceBuilder builder(drawing, nullptr);
     DL_Dxf dxf;
     std::istringstream nothing;
@@ -507,10 +511,10 @@ TEST(ioDxfReader, RecordsLeaveNothingOnTheHeap) {
 #endif
 }
 
-// A big text is given back as it is read: every record must still be read whole, from the text
-// as it was, however the records fall about the chunks given back.
-TEST(ioDxfReader, ABigTextGoneAsItIsReadStillGivesEveryRecordWhole) {
-    constexpr int kRecords = 300000; // about 16 MB of text: given back in steps of 8 MB
+// A big text is read and cleaned a chunk at a time and read on piece by piece: every record must
+// still be read whole, however the records and lines fall about the chunks and pieces.
+TEST(ioDxfReader, ABigTextReadInPiecesStillGivesEveryRecordWhole) {
+    constexpr int kRecords = 300000; // about 16 MB of text: many chunks and pieces
     QByteArray drawing = Groups({{0, "SECTION"}, {2, "ENTITIES"}});
     drawing.reserve(kRecords * 80);
     for (int i = 0; i < kRecords; ++i) {

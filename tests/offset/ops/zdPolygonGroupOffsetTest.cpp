@@ -13,11 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace zdPolygonGroupOffsetTest {
 
@@ -52,6 +54,45 @@ std::unique_ptr<zdContourGroup> SquareWithHole(double size, double radius) {
     hole->Reverse();
     g->AddTail(hole.release());
     return g;
+}
+
+// n x n islands, squares of 2 with a round hole, `gap` apart: the region on the left of each.
+std::unique_ptr<zdContourGroup> Islands(int n, double gap) {
+    auto g = std::make_unique<zdContourGroup>(true);
+    const double pitch = 2.0 + gap;
+    for (int i = 0; i < n * n; ++i) {
+        const double x = (i % n) * pitch, y = (i / n) * pitch;
+        auto c = std::make_unique<zdContour>(0, 0.001);
+        c->AddLine(gePoint2(x, y), gePoint2(x + 2, y));
+        c->AddLine(gePoint2(x + 2, y), gePoint2(x + 2, y + 2));
+        c->AddLine(gePoint2(x + 2, y + 2), gePoint2(x, y + 2));
+        c->AddLine(gePoint2(x, y + 2), gePoint2(x, y));
+        g->AddTail(c.release());
+        auto hole = zdContour::CreateCircle(x + 1, y + 1, 0.3 + 0.002 * i, 0.001, 0.0);
+        hole->Reverse();
+        g->AddTail(hole.release());
+    }
+    return g;
+}
+
+// The same rings in the same order, span by span, to the bit.
+void ExpectSameRings(const zdContourGroup& a, const zdContourGroup& b) {
+    ASSERT_EQ(a.Count(), b.Count());
+    auto spansOf = [](const zdContour& c) {
+        std::vector<std::array<double, 5>> spans;
+        c.ForEachSpan([&](const zdSpan& s) {
+            const double bulge = s.Type() == zdSpanType::Arc ? static_cast<const zdArcSpan&>(s).Bulge() : 0.0;
+            spans.push_back(
+                {s.StartPoint2D().x, s.StartPoint2D().y, s.EndPoint2D().x, s.EndPoint2D().y, bulge});
+        });
+        return spans;
+    };
+    auto i = a.Contours().begin();
+    auto j = b.Contours().begin();
+    for (int k = 0; i != a.Contours().end(); ++i, ++j, ++k) {
+        EXPECT_EQ((*i)->Tag(), (*j)->Tag()) << "ring " << k;
+        EXPECT_EQ(spansOf(**i), spansOf(**j)) << "ring " << k;
+    }
 }
 
 struct Case {
@@ -123,21 +164,54 @@ TEST(zdPolygonGroupOffset, ArcOffsetPastItsCentreIsRefused) {
     EXPECT_FALSE(offset.Affords(-999.0, 0)) << "no count is below one";
 }
 
-// Cancel (here a worker's flag) stops the offset between its clusters and rings; the same offset
-// without it makes its rings.
+// Cancel (here a worker's flag) stops the offset between its clusters and rings, on one thread
+// or several; the same offset without it makes its rings.
 TEST(zdPolygonGroupOffset, CancelStopsTheOffset) {
     auto square = Square(2.0);
-    zdPolygonGroupOffset offset(*square, 0.01);
-    std::atomic<bool> cancel{true};
-    std::thread worker([&] {
-        const zdProgress::WorkerScope scope(cancel);
-        const zdPolygonGroupOffset::Result r = offset.Offset(0.5);
-        EXPECT_EQ(r.status, zdPolygonGroupOffset::Status::Cancelled);
-        EXPECT_EQ(r.contours, nullptr);
-        cancel = false;
-        EXPECT_EQ(offset.Offset(0.5).status, zdPolygonGroupOffset::Status::Done);
-    });
-    worker.join();
+    auto islands = Islands(6, 0.0);
+    for (const int threads : {1, 4}) {
+        for (const zdContourGroup* outline : {square.get(), islands.get()}) {
+            SCOPED_TRACE(::testing::Message() << threads << " threads, " << outline->Count() << " contours");
+            zdPolygonGroupOffset offset(*outline, 0.01);
+            std::atomic<bool> cancel{true};
+            std::thread worker([&] {
+                const zdProgress::WorkerScope scope(cancel);
+                const zdPolygonGroupOffset::Result r = offset.Offset(0.5, threads);
+                EXPECT_EQ(r.status, zdPolygonGroupOffset::Status::Cancelled);
+                EXPECT_EQ(r.contours, nullptr);
+                cancel = false;
+                EXPECT_EQ(offset.Offset(0.5, threads).status, zdPolygonGroupOffset::Status::Done);
+            });
+            worker.join();
+        }
+    }
+}
+
+// Clusters of islands run on as many threads as asked, each in a slot of its own: the rings, their
+// order, their tags and every span's ends and bulge are the same on any number of threads, for a
+// single offset (whose rings Affords keeps) and for offsets asked on their own.
+TEST(zdPolygonGroupOffset, AnyThreadCountGivesTheSameRings) {
+    // Islands 0.3 apart: outwards by 0.4 neighbours merge into clusters, inwards all stay apart.
+    auto islands = Islands(12, 0.3);
+    for (const double distance : {-0.2, 0.4}) {
+        SCOPED_TRACE(distance);
+        zdPolygonGroupOffset serial(*islands, 0.01);
+        ASSERT_TRUE(serial.IsReady());
+        const zdPolygonGroupOffset::Result one = serial.Offset(distance, 1);
+        ASSERT_EQ(one.status, zdPolygonGroupOffset::Status::Done);
+        ASSERT_GT(one.contours->Count(), distance < 0 ? 2 * 144 - 1 : 1);
+        for (const int threads : {2, 3, 8}) {
+            SCOPED_TRACE(::testing::Message() << threads << " threads");
+            zdPolygonGroupOffset parallel(*islands, 0.01);
+            ASSERT_TRUE(parallel.Affords(distance, 1, threads));
+            const zdPolygonGroupOffset::Result kept = parallel.Offset(distance, threads);
+            ASSERT_EQ(kept.status, zdPolygonGroupOffset::Status::Done);
+            ExpectSameRings(*one.contours, *kept.contours);
+            const zdPolygonGroupOffset::Result fresh = parallel.Offset(distance, threads);
+            ASSERT_EQ(fresh.status, zdPolygonGroupOffset::Status::Done);
+            ExpectSameRings(*one.contours, *fresh.contours);
+        }
+    }
 }
 
 TEST(zdPolygonGroupOffset, NothingLeftAndBadInputSaySo) {
