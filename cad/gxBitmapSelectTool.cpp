@@ -17,7 +17,7 @@ gxSelectToolOptions BitmapPicking(utDiagnosticSink* diagnostics) {
 gxBitmapSelectTool::gxBitmapSelectTool(gxCadDocument* document, utDiagnosticSink* diagnostics)
     : gxSelectTool(document, QString::fromLatin1(kGxBitmapSelectToolName), BitmapPicking(diagnostics)) {}
 
-bool gxBitmapSelectTool::Activate(gxCadView* view) {
+bool gxBitmapSelectTool::Activate(gxViewCanvas* view) {
     gxSelectTool::Activate(view);
     gxCadDocument* document = GetDocument();
     if (!document)
@@ -31,7 +31,7 @@ bool gxBitmapSelectTool::Activate(gxCadView* view) {
     return true;
 }
 
-void gxBitmapSelectTool::Deactivate(gxCadView* view) {
+void gxBitmapSelectTool::Deactivate(gxViewCanvas* view) {
     gxSelectTool::Deactivate(view);
     if (gxCadDocument* document = GetDocument())
         document->RedrawDrawingView(true);
@@ -41,4 +41,4 @@ unsigned gxBitmapSelectTool::PickFlags() const {
     return gxSelectTool::PickFlags() | kGxHitAreasFirst;
 }
 
-void gxBitmapSelectTool::OnLButtonDblClk(gxCadView&, unsigned, const QPoint&, const gePoint2&) {}
+void gxBitmapSelectTool::OnLButtonDblClk(gxViewCanvas&, unsigned, const QPoint&, const gePoint2&) {}

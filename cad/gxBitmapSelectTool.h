@@ -11,9 +11,9 @@ public:
     explicit gxBitmapSelectTool(gxCadDocument* document, utDiagnosticSink* diagnostics = nullptr);
 
     // A selection of other than one object is cleared; the view is repainted.
-    bool Activate(gxCadView* view) override;
-    void Deactivate(gxCadView* view) override;
-    void OnLButtonDblClk(gxCadView& view, unsigned flags, const QPoint& pixel,
+    bool Activate(gxViewCanvas* view) override;
+    void Deactivate(gxViewCanvas* view) override;
+    void OnLButtonDblClk(gxViewCanvas& view, unsigned flags, const QPoint& pixel,
                          const gePoint2& point) override;
     // A picture is picked even where a vector lies over it.
     unsigned PickFlags() const override;

@@ -3,9 +3,9 @@
 
 #include "cad/gxArchiveSupport.h"
 #include "cad/gxCadContour.h"
-#include "cad/gxCadView.h"
 #include "cad/gxFramedPicture.h"
 #include "cad/gxHitTestRequest.h"
+#include "cad/gxViewCanvas.h"
 #include "cad/zCursorHitInfo.h"
 #include "platform/Archive.h"
 #include "platform/LzmaCodec.h"
@@ -200,7 +200,7 @@ void gxCadBitmap::RecalcBounds() const {
         m_bounds = m_frame->GetBoundingBox();
 }
 
-void gxCadBitmap::Draw(gxCadView& view, const gxCadLayer* layer, const gxCadObject* parent) const {
+void gxCadBitmap::Draw(gxViewCanvas& view, const gxCadLayer* layer, const gxCadObject* parent) const {
     gxCanvas* canvas = view.GetCanvas();
     if (!m_image || !m_frame || m_brightness >= kMaxBrightness || !canvas)
         return;
@@ -215,7 +215,7 @@ void gxCadBitmap::Draw(gxCadView& view, const gxCadLayer* layer, const gxCadObje
     }
 }
 
-void gxCadBitmap::PrepareDraw(gxCadView& view) {
+void gxCadBitmap::PrepareDraw(gxViewCanvas& view) {
     m_scaleX = m_scaleY = 1.0;
     const geBox2& box = GetBoundingBox();
     if (!m_image || box.IsInvalid())
@@ -226,11 +226,11 @@ void gxCadBitmap::PrepareDraw(gxCadView& view) {
     m_scaleY = std::fabs(rect.height()) / m_image->GetHeight();
 }
 
-void gxCadBitmap::ReleaseDrawCache(gxCadView&) {
+void gxCadBitmap::ReleaseDrawCache(gxViewCanvas&) {
     m_rotatedCache.reset();
 }
 
-void gxCadBitmap::DrawTransformed(gxCadView& view, const geMatrix3& m, COLORREF colour) const {
+void gxCadBitmap::DrawTransformed(gxViewCanvas& view, const geMatrix3& m, COLORREF colour) const {
     if (IsSelected() && m_image && m_frame) {
         const geBox2& box = GetBoundingBox();
         geBox2 moved;

@@ -86,15 +86,15 @@ public:
     bool IsBitmap() const override { return true; }
     bool CanTransform(int kind) const override;
     void Transform(const geMatrix3& m) override;
-    void Draw(gxCadView& view, const gxCadLayer* layer, const gxCadObject* parent) const override;
+    void Draw(gxViewCanvas& view, const gxCadLayer* layer, const gxCadObject* parent) const override;
     // While selected the picture follows the transform being dragged: turned (through the
     // rotated copy, kept until the turn drops below kMinCachedTurnDegrees or ReleaseDrawCache)
     // at the scale PrepareDraw measured, else stretched over the transformed frame's box.  The
     // frame follows when it is drawn.
-    void DrawTransformed(gxCadView& view, const geMatrix3& m, COLORREF colour) const override;
+    void DrawTransformed(gxViewCanvas& view, const geMatrix3& m, COLORREF colour) const override;
     // Measures the picture's scale on screen for DrawTransformed.
-    void PrepareDraw(gxCadView& view) override;
-    void ReleaseDrawCache(gxCadView& view) override;
+    void PrepareDraw(gxViewCanvas& view) override;
+    void ReleaseDrawCache(gxViewCanvas& view) override;
     const gxBitmapImage* GetRotatedCache() const { return m_rotatedCache.get(); }
     bool HitTest(gxHitTestRequest& request) const override;
     void RecalcBounds() const override;

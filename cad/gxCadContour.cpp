@@ -4,9 +4,9 @@
 #include "cad/gxCadContourHitInfo.h"
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadLayerManager.h"
-#include "cad/gxCadView.h"
 #include "cad/gxContourHandleList.h"
 #include "cad/gxHitTestRequest.h"
+#include "cad/gxViewCanvas.h"
 #include "platform/Archive.h"
 
 #include <cmath>
@@ -110,7 +110,7 @@ int gxCadContour::GetPolyline(std::vector<gePoint2>& buffer, double tolerance) c
     return m_contour->GetPolygon(buffer, tolerance);
 }
 
-void gxCadContour::Draw(gxCadView& view, const gxCadLayer* layer, const gxCadObject* parent) const {
+void gxCadContour::Draw(gxViewCanvas& view, const gxCadLayer* layer, const gxCadObject* parent) const {
     if (!m_contour)
         return;
     const COLORREF entryColour = view.GetPenColour();
@@ -127,7 +127,7 @@ void gxCadContour::Draw(gxCadView& view, const gxCadLayer* layer, const gxCadObj
             tab->Draw(m_contour.get(), view, false, show);
         penChanged = true;
     }
-    if (gxCadView::IsShowingStartPoints() && IsSelected()) {
+    if (gxViewCanvas::IsShowingStartPoints() && IsSelected()) {
         view.DrawSquareMarker(m_contour->StartPoint2D(), kGxStartMarkerHalfSize, kGxBlack, false, true,
                               kGxStartMarkerFill);
         penChanged = true;
@@ -137,7 +137,7 @@ void gxCadContour::Draw(gxCadView& view, const gxCadLayer* layer, const gxCadObj
         view.SetPen(entryColour, entryDotted, true);
 }
 
-void gxCadContour::DrawTransformed(gxCadView& view, const geMatrix3& m, COLORREF colour) const {
+void gxCadContour::DrawTransformed(gxViewCanvas& view, const geMatrix3& m, COLORREF colour) const {
     if (!m_contour)
         return;
     view.SetPen(colour, false, false);
@@ -215,7 +215,7 @@ bool gxCadContour::HitTest(gxHitTestRequest& request) const {
     return false;
 }
 
-bool gxCadContour::IsInBox(const geBox2& box, bool crossing, gxCadView* view) const {
+bool gxCadContour::IsInBox(const geBox2& box, bool crossing, gxViewCanvas* view) const {
     if (!crossing)
         return gxCadObject::IsInBox(box, crossing, view);
     if (!m_contour || box.IsInvalid())
@@ -244,7 +244,7 @@ std::unique_ptr<gxHandleList> gxCadContour::CreateHandleList() {
     return std::make_unique<gxContourHandleList>(this, m_contour.get());
 }
 
-void gxCadContour::DrawHandles(gxCadView& view, gxHandleList& handles, COLORREF colour) {
+void gxCadContour::DrawHandles(gxViewCanvas& view, gxHandleList& handles, COLORREF colour) {
     auto* list = dynamic_cast<gxContourHandleList*>(&handles);
     if (!m_contour || !list || !list->ApplyToContour(true))
         return;

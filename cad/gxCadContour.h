@@ -58,17 +58,17 @@ public:
     std::unique_ptr<gxCadObject> Clone() const override;
     // Tabs are not moved: they are positions on the contour and follow it.
     void Transform(const geMatrix3& m) override;
-    void DrawTransformed(gxCadView& view, const geMatrix3& m, COLORREF colour) const override;
-    void Draw(gxCadView& view, const gxCadLayer* layer, const gxCadObject* parent) const override;
+    void DrawTransformed(gxViewCanvas& view, const geMatrix3& m, COLORREF colour) const override;
+    void Draw(gxViewCanvas& view, const gxCadLayer* layer, const gxCadObject* parent) const override;
     // Nodes first (flag kGxHitNodes), then spans (kGxHitSpans); the record is a gxCadContourHitInfo.
     bool HitTest(gxHitTestRequest& request) const override;
     // Crossing: any point of the flattened contour lies strictly inside the box.
-    bool IsInBox(const geBox2& box, bool crossing, gxCadView* view) const override;
+    bool IsInBox(const geBox2& box, bool crossing, gxViewCanvas* view) const override;
     zdContour* GetContour() const override { return m_contour.get(); }
     bool CanEditNodes() const override;
     bool BeginNodeEdit() override;
     std::unique_ptr<gxHandleList> CreateHandleList() override;
-    void DrawHandles(gxCadView& view, gxHandleList& handles, COLORREF colour) override;
+    void DrawHandles(gxViewCanvas& view, gxHandleList& handles, COLORREF colour) override;
     bool ApplyHandleEdits(gxHandleList& handles) override;
     std::optional<zdSnapPoint> FindSnapPoint(const gePoint2& point, double tolerance,
                                              const zdSnapFilter& filter) override;

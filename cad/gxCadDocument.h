@@ -10,7 +10,7 @@
 class gxCadLayerManager;
 class gxSelectionList;
 class zeEntityGroup;
-class gxCadView;
+class gxViewCanvas;
 class gxCadTool;
 class gxCadToolManager;
 class gxGuideLine;
@@ -48,13 +48,13 @@ public:
     virtual bool IsJobInMM() const { return true; }
 
     // Paints the document's layers, guides, snap grid and the active tool into the view.
-    virtual void DrawCadData(gxCadView& view) { (void)view; }
+    virtual void DrawCadData(gxViewCanvas& view) { (void)view; }
     virtual void RedrawDrawingView(bool erase) { (void)erase; }
     // The first 2D view showing the document, or null.
-    virtual gxCadView* GetDrawingView() { return nullptr; }
+    virtual gxViewCanvas* GetDrawingView() { return nullptr; }
 
     // The guide line within the view's pick distance of the point, or null.
-    virtual gxGuideLine* HitTestGuide(gxCadView& view, const gePoint2& point) {
+    virtual gxGuideLine* HitTestGuide(gxViewCanvas& view, const gePoint2& point) {
         (void)view;
         (void)point;
         return nullptr;

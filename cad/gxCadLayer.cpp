@@ -3,9 +3,9 @@
 #include "cad/gxArchiveSupport.h"
 #include "cad/gxCadLayerManager.h"
 #include "cad/gxCadObject.h"
-#include "cad/gxCadView.h"
 #include "cad/gxFileProgress.h"
 #include "cad/gxHitTestRequest.h"
+#include "cad/gxViewCanvas.h"
 #include "platform/Archive.h"
 #include "util/utUuid.h"
 
@@ -230,7 +230,7 @@ bool gxCadLayer::MoveObjectTo(const UUID& id, gxCadLayer* other) {
 
 // ---- Drawing ----------------------------------------------------------------------------------
 
-void gxCadLayer::Draw(gxCadView& view, gxLayerPass pass) const {
+void gxCadLayer::Draw(gxViewCanvas& view, gxLayerPass pass) const {
     if (!m_visible)
         return;
     const int sheet = ActiveSheet();
@@ -254,7 +254,7 @@ void gxCadLayer::Draw(gxCadView& view, gxLayerPass pass) const {
 }
 
 uint64_t gxCadLayer::UnselectedDrawingStamp(uint64_t stamp) const {
-    const auto mix = [&stamp](uint64_t word) { stamp = gxCadView::MixStamp(stamp, word); };
+    const auto mix = [&stamp](uint64_t word) { stamp = gxViewCanvas::MixStamp(stamp, word); };
     const auto mixLength = [&mix](double value) {
         uint64_t bits = 0;
         std::memcpy(&bits, &value, sizeof bits);

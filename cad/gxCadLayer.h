@@ -19,7 +19,7 @@
 
 class gxCadLayerManager;
 class gxCadObject;
-class gxCadView;
+class gxViewCanvas;
 struct gxHitTestRequest;
 class zCursorHitInfo;
 
@@ -97,7 +97,7 @@ public:
     // which the drawing runs for every layer before the others: an opaque picture covering the
     // material must not hide the vectors and toolpath previews of the layers below its own.
     // Other objects draw in the pass that matches their selected state.
-    void Draw(gxCadView& view, gxLayerPass pass) const;
+    void Draw(gxViewCanvas& view, gxLayerPass pass) const;
     // Mixes into `stamp` what the unselected pass draws: the layer's look and, object by object,
     // identity, flags, colour, sheet, modification count and bounds (selected objects by identity
     // and flags only, as their pass is drawn apart).

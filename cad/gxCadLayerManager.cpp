@@ -3,9 +3,9 @@
 #include "cad/gxArchiveSupport.h"
 #include "cad/gxCadLayerMonitor.h"
 #include "cad/gxCadObject.h"
-#include "cad/gxCadView.h"
 #include "cad/gxFileProgress.h"
 #include "cad/gxHitTestRequest.h"
+#include "cad/gxViewCanvas.h"
 #include "platform/Archive.h"
 #include "util/utAppServices.h"
 #include "util/utTextConvert.h"
@@ -564,8 +564,8 @@ QString gxCadLayerManager::SheetLabel(int index, const QString& format, const QS
     return QString(format).replace(QStringLiteral("%d"), QString::number(index));
 }
 
-void gxCadLayerManager::DrawUnselectedObjects(gxCadView& view, uint64_t documentRevision) const {
-    uint64_t stamp = gxCadView::MixStamp(0, documentRevision);
+void gxCadLayerManager::DrawUnselectedObjects(gxViewCanvas& view, uint64_t documentRevision) const {
+    uint64_t stamp = gxViewCanvas::MixStamp(0, documentRevision);
     for (const auto& layer : m_layers)
         stamp = layer->UnselectedDrawingStamp(stamp);
     view.DrawKeptPicture(stamp, [&] {
@@ -575,7 +575,7 @@ void gxCadLayerManager::DrawUnselectedObjects(gxCadView& view, uint64_t document
     });
 }
 
-void gxCadLayerManager::DrawSheets(gxCadView& view, const QString& labelFormat,
+void gxCadLayerManager::DrawSheets(gxViewCanvas& view, const QString& labelFormat,
                                    const QString& sheet0Name) const {
     const gePoint2 origin = m_sheets.GetOrigin();
     const double w = m_sheets.GetWidth();

@@ -23,7 +23,7 @@
 class gxCadLayerMonitor;
 class gxCadObject;
 class gxCadObjectList;
-class gxCadView;
+class gxViewCanvas;
 struct gxHitTestRequest;
 
 using gxCadLayerList = std::list<std::unique_ptr<gxCadLayer>>;
@@ -155,8 +155,8 @@ public:
     // Every layer's pictures, then every layer's unselected pass, as a picture the view keeps
     // while neither the objects nor `documentRevision` (the document's count of changes that
     // alter the look) change.
-    void DrawUnselectedObjects(gxCadView& view, uint64_t documentRevision) const;
-    void DrawSheets(gxCadView& view, const QString& labelFormat, const QString& sheet0Name) const;
+    void DrawUnselectedObjects(gxViewCanvas& view, uint64_t documentRevision) const;
+    void DrawSheets(gxViewCanvas& view, const QString& labelFormat, const QString& sheet0Name) const;
     const gxCadSheetManager& GetSheetManager() const { return m_sheets; }
     // Tells the handles scripts keep of this manager that it ended.
     utLifetimeWatch& LifetimeWatch() const { return m_lifetime; }

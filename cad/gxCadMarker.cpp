@@ -1,6 +1,6 @@
 #include "cad/gxCadMarker.h"
 
-#include "cad/gxCadView.h"
+#include "cad/gxViewCanvas.h"
 #include "platform/Archive.h"
 
 #include <algorithm>
@@ -80,7 +80,7 @@ void gxCadMarker::DrawSquare(gxCanvas& canvas, const QPoint& at, COLORREF colour
     canvas.DrawPolyline(square, 5, mode);
 }
 
-void gxCadMarker::Draw(gxCadView& view, const gxCadLayer*, const gxCadObject*) const {
+void gxCadMarker::Draw(gxViewCanvas& view, const gxCadLayer*, const gxCadObject*) const {
     gxCanvas* canvas = view.GetCanvas();
     if (!canvas || m_position.IsInvalid())
         return;
@@ -105,7 +105,7 @@ void gxCadMarker::Draw(gxCadView& view, const gxCadLayer*, const gxCadObject*) c
     m_bounds.Merge(view.ScreenToWorld(label.bottomRight()));
 }
 
-void gxCadMarker::DrawTransformed(gxCadView& view, const geMatrix3&, COLORREF colour) const {
+void gxCadMarker::DrawTransformed(gxViewCanvas& view, const geMatrix3&, COLORREF colour) const {
     gxCanvas* canvas = view.GetCanvas();
     if (!canvas || m_position.IsInvalid())
         return;

@@ -31,10 +31,10 @@ public:
     void RecalcBounds() const override;
     void Transform(const geMatrix3& m) override;
     // Nothing for an invalid position; the symbol (filled when selected), then the label in black.
-    void Draw(gxCadView& view, const gxCadLayer* layer, const gxCadObject* parent) const override;
+    void Draw(gxViewCanvas& view, const gxCadLayer* layer, const gxCadObject* parent) const override;
     // The square in `colour` in XOR mode (filled when the marker is) and the label, at the marker's
     // own position.
-    void DrawTransformed(gxCadView& view, const geMatrix3& m, COLORREF colour) const override;
+    void DrawTransformed(gxViewCanvas& view, const geMatrix3& m, COLORREF colour) const override;
 
     const gePoint2& GetPosition() const { return m_position; }
     void SetPosition(const gePoint2& position);

@@ -121,7 +121,7 @@ void gxCadModelPreview::SetSelected(bool selected) {
         gxComponentHost::Current()->SelectComponent(m_componentId, selected);
 }
 
-bool gxCadModelPreview::IsInBox(const geBox2& box, bool crossing, gxCadView* view) const {
+bool gxCadModelPreview::IsInBox(const geBox2& box, bool crossing, gxViewCanvas* view) const {
     if (!IsDrawable())
         return false;
     return gxCadBitmap::IsInBox(box, crossing, view);
@@ -201,7 +201,7 @@ void gxActiveComponentPreview::Serialize(Archive& ar) {
         ThrowWrongVersion("gxActiveComponentPreview::Serialize");
 }
 
-void gxActiveComponentPreview::Draw(gxCadView& view, const gxCadLayer*, const gxCadObject*) const {
+void gxActiveComponentPreview::Draw(gxViewCanvas& view, const gxCadLayer*, const gxCadObject*) const {
     if (gxComponentHost* host = gxComponentHost::Current())
         if (const gxCadBitmap* picture = host->GetActiveComponentPicture())
             picture->Draw(view, nullptr, nullptr);

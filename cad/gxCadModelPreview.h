@@ -32,7 +32,7 @@ public:
     void Transform(const geMatrix3& m) override;
     // The component is selected with its picture.
     void SetSelected(bool selected) override;
-    bool IsInBox(const geBox2& box, bool crossing, gxCadView* view) const override;
+    bool IsInBox(const geBox2& box, bool crossing, gxViewCanvas* view) const override;
     void CreateNewId() override;
     // Undo and redo put back a stored copy of the picture: the component follows it back to
     // the picture's place and size (moves and scales; a mirror is not seen).
@@ -57,5 +57,5 @@ public:
     bool IsComponentPreview() const override { return true; }
     bool CanTransform(int) const override { return false; }
     bool HitTest(gxHitTestRequest&) const override { return false; }
-    void Draw(gxCadView& view, const gxCadLayer* layer, const gxCadObject* parent) const override;
+    void Draw(gxViewCanvas& view, const gxCadLayer* layer, const gxCadObject* parent) const override;
 };

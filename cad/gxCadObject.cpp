@@ -2,9 +2,9 @@
 
 #include "cad/gxArchiveSupport.h"
 #include "cad/gxCadLayer.h"
-#include "cad/gxCadView.h"
 #include "cad/gxHandleList.h"
 #include "cad/gxHitTestRequest.h"
+#include "cad/gxViewCanvas.h"
 #include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
 #include "platform/Archive.h"
@@ -96,13 +96,13 @@ bool gxCadObject::CanTransform(int) const {
     return true;
 }
 void gxCadObject::Transform(const geMatrix3&) {}
-void gxCadObject::DrawTransformed(gxCadView&, const geMatrix3&, COLORREF) const {}
-void gxCadObject::Draw(gxCadView&, const gxCadLayer*, const gxCadObject*) const {}
+void gxCadObject::DrawTransformed(gxViewCanvas&, const geMatrix3&, COLORREF) const {}
+void gxCadObject::Draw(gxViewCanvas&, const gxCadLayer*, const gxCadObject*) const {}
 bool gxCadObject::HitTest(gxHitTestRequest&) const {
     return false;
 }
 
-bool gxCadObject::IsInBox(const geBox2& box, bool, gxCadView*) const {
+bool gxCadObject::IsInBox(const geBox2& box, bool, gxViewCanvas*) const {
     const geBox2& bounds = GetBoundingBox();
     return !bounds.IsInvalid() && !box.IsInvalid() && box.IsInside(bounds);
 }
@@ -133,8 +133,8 @@ bool gxCadObject::HasProperties() const {
     return false;
 }
 void gxCadObject::EditProperties() {}
-void gxCadObject::PrepareDraw(gxCadView&) {}
-void gxCadObject::ReleaseDrawCache(gxCadView&) {}
+void gxCadObject::PrepareDraw(gxViewCanvas&) {}
+void gxCadObject::ReleaseDrawCache(gxViewCanvas&) {}
 bool gxCadObject::CanEditNodes() const {
     return false;
 }
@@ -144,7 +144,7 @@ bool gxCadObject::BeginNodeEdit() {
 std::unique_ptr<gxHandleList> gxCadObject::CreateHandleList() {
     return nullptr;
 }
-void gxCadObject::DrawHandles(gxCadView&, gxHandleList&, COLORREF) {}
+void gxCadObject::DrawHandles(gxViewCanvas&, gxHandleList&, COLORREF) {}
 bool gxCadObject::ApplyHandleEdits(gxHandleList&) {
     return false;
 }
@@ -229,7 +229,7 @@ COLORREF gxCadObject::GetDrawColour(const gxCadLayer* layer) const {
     return (m_drawFlags & kGxDrawInLayerColour) && layer ? layer->GetColour() : m_colour;
 }
 
-void gxCadObject::SelectDrawPen(gxCadView& view, const gxCadLayer* layer) const {
+void gxCadObject::SelectDrawPen(gxViewCanvas& view, const gxCadLayer* layer) const {
     const COLORREF own = GetDrawColour(layer);
     if (IsSelected()) {
         const int32_t selection = view.GetSelectionColour();

@@ -27,7 +27,7 @@
 #include <optional>
 
 class gxCadLayer;
-class gxCadView;
+class gxViewCanvas;
 class gxHandleList;
 class utParameterList;
 class zdContour;
@@ -87,19 +87,19 @@ public:
     // The geometry's bounds; here an empty box (an object without geometry).
     virtual const geBox2& GetBoundingBox() const;
     // Where drawing the object may put pixels, beyond the marks every view allows for
-    // (gxCadView::GetCullBox); invalid: anywhere, never left out of a paint.
+    // (gxViewCanvas::GetCullBox); invalid: anywhere, never left out of a paint.
     virtual geBox2 GetDrawnBox() const { return GetBoundingBox(); }
     virtual bool CanTransform(int kind) const;
     // Applies a 2D transform to the geometry, counts the modification, empties the bounds.
     virtual void Transform(const geMatrix3& m);
     // Draws the object moved by a matrix in one colour (rubber bands, other sheets).
-    virtual void DrawTransformed(gxCadView& view, const geMatrix3& m, COLORREF colour) const;
+    virtual void DrawTransformed(gxViewCanvas& view, const geMatrix3& m, COLORREF colour) const;
     // layer supplies the layer colour; parent is the enclosing group when drawn as a member.
-    virtual void Draw(gxCadView& view, const gxCadLayer* layer, const gxCadObject* parent) const;
+    virtual void Draw(gxViewCanvas& view, const gxCadLayer* layer, const gxCadObject* parent) const;
     // On a hit: stores a hit record in the request and returns true.
     virtual bool HitTest(gxHitTestRequest& request) const;
     // Window selection: the bounds lie inside the box (crossing is for subclasses).
-    virtual bool IsInBox(const geBox2& box, bool crossing, gxCadView* view) const;
+    virtual bool IsInBox(const geBox2& box, bool crossing, gxViewCanvas* view) const;
     // The object's own contour (owned by the object), or null.
     virtual zdContour* GetContour() const;
     // Appends copies of the object's contours, each tagged with this object's Id, to an owning
@@ -109,13 +109,13 @@ public:
     virtual gxCadObject* FindById(const UUID& id);
     virtual bool HasProperties() const;
     virtual void EditProperties();
-    virtual void PrepareDraw(gxCadView& view);
-    virtual void ReleaseDrawCache(gxCadView& view);
+    virtual void PrepareDraw(gxViewCanvas& view);
+    virtual void ReleaseDrawCache(gxViewCanvas& view);
     virtual bool CanEditNodes() const;
     virtual bool BeginNodeEdit();
     // A node-handle list for the node tool (owned by the caller), or null.
     virtual std::unique_ptr<gxHandleList> CreateHandleList();
-    virtual void DrawHandles(gxCadView& view, gxHandleList& handles, COLORREF colour);
+    virtual void DrawHandles(gxViewCanvas& view, gxHandleList& handles, COLORREF colour);
     virtual bool ApplyHandleEdits(gxHandleList& handles);
     virtual void EndNodeEdit();
     virtual bool CanInsertNode(const zdSpan* span, double t);
@@ -178,7 +178,7 @@ public:
     COLORREF GetDrawColour(const gxCadLayer* layer) const;
     // Selects the pen for Draw: the view's selection pen when selected, else a solid pen of the
     // draw colour.
-    void SelectDrawPen(gxCadView& view, const gxCadLayer* layer) const;
+    void SelectDrawPen(gxViewCanvas& view, const gxCadLayer* layer) const;
 
     // ---- Named attributes -----------------------------------------------------------------------
     // Getters answer the default while there are none; setters create them.  An object whose

@@ -5,8 +5,8 @@
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadLayerManager.h"
 #include "cad/gxCadObjectList.h"
-#include "cad/gxCadView.h"
 #include "cad/gxHitTestRequest.h"
+#include "cad/gxViewCanvas.h"
 #include "platform/Archive.h"
 
 GX_IMPLEMENT_SERIAL(gxCadObjectGroup, gxCadObject, 1)
@@ -100,7 +100,7 @@ void gxCadObjectGroup::Transform(const geMatrix3& m) {
     InvalidateBounds();
 }
 
-void gxCadObjectGroup::DrawTransformed(gxCadView& view, const geMatrix3& m, COLORREF colour) const {
+void gxCadObjectGroup::DrawTransformed(gxViewCanvas& view, const geMatrix3& m, COLORREF colour) const {
     view.SetPen(colour, false, false);
     for (const auto& member : m_members) {
         if (auto* inner = dynamic_cast<gxCadObjectGroup*>(member.get())) {
@@ -112,7 +112,7 @@ void gxCadObjectGroup::DrawTransformed(gxCadView& view, const geMatrix3& m, COLO
     }
 }
 
-void gxCadObjectGroup::Draw(gxCadView& view, const gxCadLayer* layer, const gxCadObject* parent) const {
+void gxCadObjectGroup::Draw(gxViewCanvas& view, const gxCadLayer* layer, const gxCadObject* parent) const {
     if (!parent) {
         SelectDrawPen(view, layer);
         view.SetPen(view.GetPenColour(), false, true);
@@ -133,7 +133,7 @@ bool gxCadObjectGroup::HitTest(gxHitTestRequest& request) const {
     return false;
 }
 
-bool gxCadObjectGroup::IsInBox(const geBox2& box, bool crossing, gxCadView* view) const {
+bool gxCadObjectGroup::IsInBox(const geBox2& box, bool crossing, gxViewCanvas* view) const {
     if (!crossing)
         return gxCadObject::IsInBox(box, false, view);
     for (const auto& member : m_members) {

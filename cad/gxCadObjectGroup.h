@@ -32,12 +32,12 @@ public:
     // Null when any member cannot be cloned.
     std::unique_ptr<gxCadObject> Clone() const override;
     void Transform(const geMatrix3& m) override;
-    void DrawTransformed(gxCadView& view, const geMatrix3& m, COLORREF colour) const override;
+    void DrawTransformed(gxViewCanvas& view, const geMatrix3& m, COLORREF colour) const override;
     // The whole group draws in one solid pen chosen by the group's own selection state.
-    void Draw(gxCadView& view, const gxCadLayer* layer, const gxCadObject* parent) const override;
+    void Draw(gxViewCanvas& view, const gxCadLayer* layer, const gxCadObject* parent) const override;
     // The first member hit; the record then names the group.
     bool HitTest(gxHitTestRequest& request) const override;
-    bool IsInBox(const geBox2& box, bool crossing, gxCadView* view) const override;
+    bool IsInBox(const geBox2& box, bool crossing, gxViewCanvas* view) const override;
     bool AddContourCopy(zdContourGroup& group, double tolerance, bool* allComplete) override;
     gxCadObject* FindById(const UUID& id) override;
     void SetSheetIndex(int index) override;

@@ -1,8 +1,8 @@
 #include "cad/gxCadTool.h"
 
 #include "cad/gxCadDocument.h"
-#include "cad/gxCadView.h"
 #include "cad/gxSnapManager.h"
+#include "cad/gxViewCanvas.h"
 #include "util/utNumberText.h"
 #include "util/utUiHooks.h"
 
@@ -30,17 +30,17 @@ gxCadTool::gxCadTool(const QString& name, gxCadDocument* document) : m_name(name
 
 gxCadTool::~gxCadTool() = default;
 
-bool gxCadTool::Activate(gxCadView* view) {
+bool gxCadTool::Activate(gxViewCanvas* view) {
     (void)view;
     return true;
 }
 
-void gxCadTool::Deactivate(gxCadView* view) {
+void gxCadTool::Deactivate(gxViewCanvas* view) {
     ReleaseMouse();
     EraseCoordinateTip(view);
 }
 
-void gxCadTool::Draw(gxCadView& view, bool beforeObjects) {
+void gxCadTool::Draw(gxViewCanvas& view, bool beforeObjects) {
     (void)view, (void)beforeObjects;
 }
 
@@ -48,14 +48,14 @@ void gxCadTool::OnDocumentChanged(bool afterUndo) {
     (void)afterUndo;
 }
 
-void gxCadTool::OnLButtonDown(gxCadView&, unsigned, const QPoint&, const gePoint2&) {}
-void gxCadTool::OnLButtonUp(gxCadView&, unsigned, const QPoint&, const gePoint2&) {}
-void gxCadTool::OnRButtonDown(gxCadView&, unsigned, const QPoint&, const gePoint2&) {}
-void gxCadTool::OnRButtonUp(gxCadView&, unsigned, const QPoint&, const gePoint2&) {}
-void gxCadTool::OnLButtonDblClk(gxCadView&, unsigned, const QPoint&, const gePoint2&) {}
-void gxCadTool::OnKeyDown(gxCadView&, int, int, unsigned, const QPoint&, const gePoint2&) {}
+void gxCadTool::OnLButtonDown(gxViewCanvas&, unsigned, const QPoint&, const gePoint2&) {}
+void gxCadTool::OnLButtonUp(gxViewCanvas&, unsigned, const QPoint&, const gePoint2&) {}
+void gxCadTool::OnRButtonDown(gxViewCanvas&, unsigned, const QPoint&, const gePoint2&) {}
+void gxCadTool::OnRButtonUp(gxViewCanvas&, unsigned, const QPoint&, const gePoint2&) {}
+void gxCadTool::OnLButtonDblClk(gxViewCanvas&, unsigned, const QPoint&, const gePoint2&) {}
+void gxCadTool::OnKeyDown(gxViewCanvas&, int, int, unsigned, const QPoint&, const gePoint2&) {}
 
-void gxCadTool::OnMouseMove(gxCadView& view, unsigned flags, const QPoint& pixel, const gePoint2& point) {
+void gxCadTool::OnMouseMove(gxViewCanvas& view, unsigned flags, const QPoint& pixel, const gePoint2& point) {
     (void)view, (void)flags, (void)pixel;
     ShowPosition(point);
 }
@@ -66,7 +66,7 @@ QString gxCadTool::CoordinateTipText(const gePoint2& point, bool jobInMM) {
         .arg(utDoubleToText(point.x, 0, decimals, 1), utDoubleToText(point.y, 0, decimals, 1));
 }
 
-void gxCadTool::DrawCoordinateTip(gxCadView& view, const QPoint& pixel, const gePoint2& point) {
+void gxCadTool::DrawCoordinateTip(gxViewCanvas& view, const QPoint& pixel, const gePoint2& point) {
     if (!IsCursorTextShown() || point.IsInvalid())
         return;
     const bool jobInMM = m_document ? m_document->IsJobInMM() : true;
@@ -83,7 +83,7 @@ void gxCadTool::DrawCoordinateTip(gxCadView& view, const QPoint& pixel, const ge
     m_tipShown = view.DrawingCanvas() != nullptr;
 }
 
-void gxCadTool::DrawTipText(gxCadView& view, const QString& text, const QPoint& pixel, int anchor) {
+void gxCadTool::DrawTipText(gxViewCanvas& view, const QString& text, const QPoint& pixel, int anchor) {
     gxTextLabel label;
     label.text = text;
     label.x = pixel.x();
@@ -97,14 +97,14 @@ void gxCadTool::DrawTipText(gxCadView& view, const QString& text, const QPoint& 
     m_tipShown = view.DrawingCanvas() != nullptr;
 }
 
-void gxCadTool::EraseCoordinateTip(gxCadView* view) {
+void gxCadTool::EraseCoordinateTip(gxViewCanvas* view) {
     if (m_tipBackground && view)
         view->RestoreBackground(*m_tipBackground);
     m_tipBackground.reset();
     m_tipShown = false;
 }
 
-bool gxCadTool::SnapPoint(gxCadView& view, const gePoint2& cursor, gePoint2& snapped, int& snapCursor,
+bool gxCadTool::SnapPoint(gxViewCanvas& view, const gePoint2& cursor, gePoint2& snapped, int& snapCursor,
                           const gePoint2& reference) {
     if (!m_snappingEnabled || utIsKeyDown(gxKey::Shift)) // Shift suppresses all snapping
         return false;
@@ -162,11 +162,11 @@ bool gxCadTool::SnapPoint(gxCadView& view, const gePoint2& cursor, gePoint2& sna
     return true;
 }
 
-bool gxCadTool::SnapAlignHorizontal(gxCadView&, const gePoint2&, gePoint2&) {
+bool gxCadTool::SnapAlignHorizontal(gxViewCanvas&, const gePoint2&, gePoint2&) {
     return false;
 }
 
-bool gxCadTool::SnapAlignVertical(gxCadView&, const gePoint2&, gePoint2&) {
+bool gxCadTool::SnapAlignVertical(gxViewCanvas&, const gePoint2&, gePoint2&) {
     return false;
 }
 
@@ -194,7 +194,7 @@ void gxCadTool::SetOpenFormCloser(std::function<bool()> closer) {
     g_openFormCloser = std::move(closer);
 }
 
-void gxCadTool::CaptureMouse(gxCadView& view) {
+void gxCadTool::CaptureMouse(gxViewCanvas& view) {
     if (m_captureView)
         return;
     view.CaptureMouse();
@@ -221,7 +221,7 @@ void gxCadTool::SetPositionSink(std::function<void(const QString&)> sink) {
     g_positionSink = std::move(sink);
 }
 
-geVector2 gxCadTool::GetNudgeOffset(int key, const gxCadView& view, bool coarse, bool fine) {
+geVector2 gxCadTool::GetNudgeOffset(int key, const gxViewCanvas& view, bool coarse, bool fine) {
     double step = view.GetDrawingTolerance();
     if (coarse)
         step *= kGxNudgeCoarseFactor;

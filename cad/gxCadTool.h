@@ -19,7 +19,7 @@
 
 class gxCadDocument;
 class gxCadLayerManager;
-class gxCadView;
+class gxViewCanvas;
 class QObject;
 
 // Virtual-key codes the tools name.
@@ -49,35 +49,38 @@ public:
     gxCadTool& operator=(const gxCadTool&) = delete;
 
     // ---- Slots the tools override (the view may be null while no view exists) ------------------
-    virtual bool Activate(gxCadView* view);
+    virtual bool Activate(gxViewCanvas* view);
     // Gives back the capture and erases the coordinate tip.
-    virtual void Deactivate(gxCadView* view);
+    virtual void Deactivate(gxViewCanvas* view);
     // Called twice per paint: before the layers (true) and after the guides (false).
-    virtual void Draw(gxCadView& view, bool beforeObjects);
+    virtual void Draw(gxViewCanvas& view, bool beforeObjects);
     // After undo (true) or redo (false).
     virtual void OnDocumentChanged(bool afterUndo);
-    virtual void OnLButtonDown(gxCadView& view, unsigned flags, const QPoint& pixel, const gePoint2& point);
-    virtual void OnLButtonUp(gxCadView& view, unsigned flags, const QPoint& pixel, const gePoint2& point);
-    virtual void OnRButtonDown(gxCadView& view, unsigned flags, const QPoint& pixel, const gePoint2& point);
-    virtual void OnRButtonUp(gxCadView& view, unsigned flags, const QPoint& pixel, const gePoint2& point);
+    virtual void OnLButtonDown(gxViewCanvas& view, unsigned flags, const QPoint& pixel,
+                               const gePoint2& point);
+    virtual void OnLButtonUp(gxViewCanvas& view, unsigned flags, const QPoint& pixel, const gePoint2& point);
+    virtual void OnRButtonDown(gxViewCanvas& view, unsigned flags, const QPoint& pixel,
+                               const gePoint2& point);
+    virtual void OnRButtonUp(gxViewCanvas& view, unsigned flags, const QPoint& pixel, const gePoint2& point);
     // Shows the drawing point in the status bar.
-    virtual void OnMouseMove(gxCadView& view, unsigned flags, const QPoint& pixel, const gePoint2& point);
+    virtual void OnMouseMove(gxViewCanvas& view, unsigned flags, const QPoint& pixel, const gePoint2& point);
     // point is invalid when the cursor is outside the client area.
-    virtual void OnKeyDown(gxCadView& view, int key, int repeatCount, unsigned flags, const QPoint& pixel,
+    virtual void OnKeyDown(gxViewCanvas& view, int key, int repeatCount, unsigned flags, const QPoint& pixel,
                            const gePoint2& point);
-    virtual void OnLButtonDblClk(gxCadView& view, unsigned flags, const QPoint& pixel, const gePoint2& point);
-    virtual void DrawCoordinateTip(gxCadView& view, const QPoint& pixel, const gePoint2& point);
-    virtual void EraseCoordinateTip(gxCadView* view);
+    virtual void OnLButtonDblClk(gxViewCanvas& view, unsigned flags, const QPoint& pixel,
+                                 const gePoint2& point);
+    virtual void DrawCoordinateTip(gxViewCanvas& view, const QPoint& pixel, const gePoint2& point);
+    virtual void EraseCoordinateTip(gxViewCanvas* view);
     // Pulls `cursor` onto guides, grid, geometry or directions from `reference` (may be
     // invalid); false when nothing snapped (`snapped` untouched), always false while snapping is
     // off for the tool or Shift is held.  snapCursor receives the snap code whose cursor goes
     // with the result (gxSnapCursorResource gives its resource).  A tool's own alignment
     // combines with a guide or constraint across it.
-    virtual bool SnapPoint(gxCadView& view, const gePoint2& cursor, gePoint2& snapped, int& snapCursor,
+    virtual bool SnapPoint(gxViewCanvas& view, const gePoint2& cursor, gePoint2& snapped, int& snapCursor,
                            const gePoint2& reference);
     // Alignment with a tool's own reference point; the base has none.
-    virtual bool SnapAlignHorizontal(gxCadView& view, const gePoint2& point, gePoint2& snapped);
-    virtual bool SnapAlignVertical(gxCadView& view, const gePoint2& point, gePoint2& snapped);
+    virtual bool SnapAlignHorizontal(gxViewCanvas& view, const gePoint2& point, gePoint2& snapped);
+    virtual bool SnapAlignVertical(gxViewCanvas& view, const gePoint2& point, gePoint2& snapped);
 
     // ---- Shared machinery -----------------------------------------------------------------------
     const QString& GetName() const { return m_name; }
@@ -97,7 +100,7 @@ public:
     static void SetOpenFormCloser(std::function<bool()> closer);
 
     // Takes the view's mouse capture unless this tool already holds it.
-    void CaptureMouse(gxCadView& view);
+    void CaptureMouse(gxViewCanvas& view);
     // Gives back a capture this tool holds.
     void ReleaseMouse();
     bool HasMouseCapture() const { return m_captureView != nullptr; }
@@ -110,7 +113,7 @@ public:
 
     // The arrow key's nudge in drawing units: the pick size in drawing units, x 5 when coarse,
     // else / 5 when fine; up is +y.  (0, 0) for other keys.
-    static geVector2 GetNudgeOffset(int key, const gxCadView& view, bool coarse, bool fine);
+    static geVector2 GetNudgeOffset(int key, const gxViewCanvas& view, bool coarse, bool fine);
 
     // The program cursor (its resource id) the window shows over the view while the tool is
     // active; 0: the tool's default (the select tools' own shapes, else the arrow).
@@ -131,7 +134,7 @@ public:
 protected:
     // A tip of the tool's own text in place of the coordinate tip (same rectangle and background),
     // at the pixel with the view's label anchor code.
-    void DrawTipText(gxCadView& view, const QString& text, const QPoint& pixel, int anchor);
+    void DrawTipText(gxViewCanvas& view, const QString& text, const QPoint& pixel, int anchor);
     int TipOffsetX() const { return m_tipOffsetX; }
     int TipOffsetY() const { return m_tipOffsetY; }
 
@@ -147,5 +150,5 @@ private:
     std::unique_ptr<gxPixelPatch> m_tipBackground;
     bool m_tipShown = false;
     QRect m_tipRect;
-    gxCadView* m_captureView = nullptr; // the view whose capture this tool holds
+    gxViewCanvas* m_captureView = nullptr; // the view whose capture this tool holds
 };

@@ -20,7 +20,7 @@ gxCadTool* gxCadToolManager::FindTool(const QString& name) const {
     return nullptr;
 }
 
-bool gxCadToolManager::SetActiveTool(const QString& name, gxCadView* view) {
+bool gxCadToolManager::SetActiveTool(const QString& name, gxViewCanvas* view) {
     gxCadTool* next = FindTool(name);
     if (!next)
         return false;

@@ -5,7 +5,7 @@
 #include <vector>
 
 class gxCadTool;
-class gxCadView;
+class gxViewCanvas;
 
 class gxCadToolManager {
 public:
@@ -20,7 +20,7 @@ public:
     gxCadTool* FindTool(const QString& name) const;
     // Deactivates the active tool (a capture it still holds is given back), then activates the
     // named one, even when it is the same.  False, and nothing changed, for an unknown name.
-    bool SetActiveTool(const QString& name, gxCadView* view);
+    bool SetActiveTool(const QString& name, gxViewCanvas* view);
     gxCadTool* GetActiveTool() const { return m_active; }
     int GetToolCount() const { return int(m_tools.size()); }
 

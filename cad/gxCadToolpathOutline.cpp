@@ -2,9 +2,9 @@
 
 #include "cad/gxArchiveSupport.h"
 #include "cad/gxCadContour.h"
-#include "cad/gxCadView.h"
 #include "cad/gxFramedPicture.h"
 #include "cad/gxHitTestRequest.h"
+#include "cad/gxViewCanvas.h"
 #include "cad/zCursorHitInfo.h"
 #include "platform/Archive.h"
 #include "util/utAppServices.h"
@@ -115,7 +115,8 @@ gxPalette gxCadToolpathOutline::ShownPalette() const {
     return palette;
 }
 
-void gxCadToolpathOutline::Draw(gxCadView& view, const gxCadLayer* layer, const gxCadObject* parent) const {
+void gxCadToolpathOutline::Draw(gxViewCanvas& view, const gxCadLayer* layer,
+                                const gxCadObject* parent) const {
     gxCanvas* canvas = view.GetCanvas();
     const bool picture = m_image && m_frame && canvas;
     if (picture) {

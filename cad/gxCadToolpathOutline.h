@@ -55,7 +55,7 @@ public:
     // Moves and mirrors only.
     bool CanTransform(int kind) const override;
     void Transform(const geMatrix3& m) override;
-    void Draw(gxCadView& view, const gxCadLayer* layer, const gxCadObject* parent) const override;
+    void Draw(gxViewCanvas& view, const gxCadLayer* layer, const gxCadObject* parent) const override;
     bool HitTest(gxHitTestRequest& request) const override;
     void RecalcBounds() const override;
 

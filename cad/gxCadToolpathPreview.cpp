@@ -1,8 +1,8 @@
 #include "cad/gxCadToolpathPreview.h"
 
 #include "cad/gxArchiveSupport.h"
-#include "cad/gxCadView.h"
 #include "cad/gxHitTestRequest.h"
+#include "cad/gxViewCanvas.h"
 #include "cad/zCursorHitInfo.h"
 #include "geometry/zdContour.h"
 #include "geometry/zdSpan.h"
@@ -105,7 +105,7 @@ void gxCadToolpathPreview::RecalcBounds() const {
 
 // ---- Drawing ------------------------------------------------------------------------------------
 
-void gxCadToolpathPreview::Draw(gxCadView& view, const gxCadLayer*, const gxCadObject*) const {
+void gxCadToolpathPreview::Draw(gxViewCanvas& view, const gxCadLayer*, const gxCadObject*) const {
     if (!m_contours || !view.GetCanvas() || !IsShown())
         return;
     const double tolerance = view.GetDrawingTolerance() / 4.0;
@@ -127,7 +127,8 @@ void gxCadToolpathPreview::Draw(gxCadView& view, const gxCadLayer*, const gxCadO
     }
 }
 
-void gxCadToolpathPreview::DrawArrows(gxCadView& view, const std::vector<gePoint2>& points, int count) const {
+void gxCadToolpathPreview::DrawArrows(gxViewCanvas& view, const std::vector<gePoint2>& points,
+                                      int count) const {
     const double spacing = kArrowSpacingPixels / view.GetScale();
     const double size = kArrowSizePixels / view.GetScale();
     if (!(spacing > 0.0) || count < 2)
@@ -155,7 +156,7 @@ void gxCadToolpathPreview::DrawArrows(gxCadView& view, const std::vector<gePoint
     }
 }
 
-void gxCadToolpathPreview::DrawTabs(gxCadView& view, const zdContour& contour) const {
+void gxCadToolpathPreview::DrawTabs(gxViewCanvas& view, const zdContour& contour) const {
     const double w = HalfWidth();
     if (!(w > 0.0))
         return;
@@ -188,7 +189,7 @@ void gxCadToolpathPreview::DrawTabs(gxCadView& view, const zdContour& contour) c
     }
 }
 
-bool gxCadToolpathPreview::DrawCutWidth(gxCadView& view, double tolerance) const {
+bool gxCadToolpathPreview::DrawCutWidth(gxViewCanvas& view, double tolerance) const {
     gxCanvas& canvas = *view.GetCanvas();
     const double scale = view.GetScale();
     if (m_kind == kHoles) {
@@ -233,7 +234,7 @@ bool gxCadToolpathPreview::DrawCutWidth(gxCadView& view, double tolerance) const
     return true;
 }
 
-void gxCadToolpathPreview::DrawCapsule(gxCadView& view, const gePoint2& a, double ra, const gePoint2& b,
+void gxCadToolpathPreview::DrawCapsule(gxViewCanvas& view, const gePoint2& a, double ra, const gePoint2& b,
                                        double rb) const {
     gxCanvas& canvas = *view.GetCanvas();
     const double scale = view.GetScale();
@@ -258,7 +259,7 @@ void gxCadToolpathPreview::DrawCapsule(gxCadView& view, const gePoint2& a, doubl
     canvas.FillPolygon(pixels, 6, g_cutWidthColour);
 }
 
-bool gxCadToolpathPreview::DrawVariableWidth(gxCadView& view, double tolerance) const {
+bool gxCadToolpathPreview::DrawVariableWidth(gxViewCanvas& view, double tolerance) const {
     // Each span point's Z holds the cut radius there.
     const gePoint3* lastEnd = nullptr;
     for (const zdContour* contour : m_contours->Contours()) {
@@ -295,7 +296,7 @@ bool gxCadToolpathPreview::DrawVariableWidth(gxCadView& view, double tolerance) 
     return true;
 }
 
-void gxCadToolpathPreview::DrawTransformed(gxCadView& view, const geMatrix3& m, COLORREF colour) const {
+void gxCadToolpathPreview::DrawTransformed(gxViewCanvas& view, const geMatrix3& m, COLORREF colour) const {
     if (!m_contours)
         return;
     const double tolerance = view.GetDrawingTolerance() / 4.0;

@@ -65,8 +65,8 @@ public:
     bool GetShowStart() const { return m_showStart; }
 
     bool CanTransform(int kind) const override;
-    void Draw(gxCadView& view, const gxCadLayer* layer, const gxCadObject* parent) const override;
-    void DrawTransformed(gxCadView& view, const geMatrix3& m, COLORREF colour) const override;
+    void Draw(gxViewCanvas& view, const gxCadLayer* layer, const gxCadObject* parent) const override;
+    void DrawTransformed(gxViewCanvas& view, const geMatrix3& m, COLORREF colour) const override;
     bool HitTest(gxHitTestRequest& request) const override;
     void RecalcBounds() const override;
     // The cut width reaches past the centre lines by any number of pixels: never culled.
@@ -76,14 +76,14 @@ private:
     bool IsShown() const;
     // Half the tool width in job units.
     double HalfWidth() const;
-    void DrawArrows(gxCadView& view, const std::vector<gePoint2>& points, int count) const;
-    void DrawTabs(gxCadView& view, const zdContour& contour) const;
-    bool DrawCutWidth(gxCadView& view, double tolerance) const;
+    void DrawArrows(gxViewCanvas& view, const std::vector<gePoint2>& points, int count) const;
+    void DrawTabs(gxViewCanvas& view, const zdContour& contour) const;
+    bool DrawCutWidth(gxViewCanvas& view, double tolerance) const;
     // V-bit cuts: every span a capsule from its start radius to its end radius.
-    bool DrawVariableWidth(gxCadView& view, double tolerance) const;
+    bool DrawVariableWidth(gxViewCanvas& view, double tolerance) const;
     // A disc of radius ra at a joined by a band to a disc of radius rb at b (radii in drawing
     // units).
-    void DrawCapsule(gxCadView& view, const gePoint2& a, double ra, const gePoint2& b, double rb) const;
+    void DrawCapsule(gxViewCanvas& view, const gePoint2& a, double ra, const gePoint2& b, double rb) const;
 
     UUID m_toolpathId{};
     std::unique_ptr<zdContourGroup> m_contours;

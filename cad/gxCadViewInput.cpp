@@ -116,22 +116,6 @@ gxCadTool* gxCadView::InputTool() const {
     return IsAppWorking() ? nullptr : ActiveTool();
 }
 
-void gxCadView::CaptureMouse() {
-    if (m_mouseCaptured)
-        return;
-    m_mouseCaptured = true;
-    if (m_host)
-        m_host->SetMouseCapture(true);
-}
-
-void gxCadView::ReleaseMouse() {
-    if (!m_mouseCaptured)
-        return;
-    m_mouseCaptured = false;
-    if (m_host)
-        m_host->SetMouseCapture(false);
-}
-
 void gxCadView::OnLButtonDown(unsigned flags, int x, int y) {
     if (m_panning || m_dragZooming)
         return;

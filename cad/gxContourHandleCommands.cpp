@@ -3,10 +3,10 @@
 #include "cad/gxCadContour.h"
 #include "cad/gxCadContourHitInfo.h"
 #include "cad/gxCadDocument.h"
-#include "cad/gxCadView.h"
 #include "cad/gxHandleEditTool.h"
 #include "cad/gxSelectionList.h"
 #include "cad/gxToolCommand.h"
+#include "cad/gxViewCanvas.h"
 #include "cad/umVectorUndoRedoState.h"
 #include "geometry/zdContour.h"
 #include "geometry/zdLineSpan.h"
@@ -28,7 +28,7 @@ gxNodePositionEditor& NodePositionEditor() {
     return editor;
 }
 
-void PushModify(gxCadView& view, int text, const gxCadObject* object) {
+void PushModify(gxViewCanvas& view, int text, const gxCadObject* object) {
     view.AddUndoState(std::make_unique<umVectorModifyState>(text, object));
 }
 
@@ -42,7 +42,7 @@ void PostNodeMenuCommand(gxHandleEditTool& tool, int commandId) {
     document->PostToolCommand(request);
 }
 
-int RunNodeMenu(gxCadView& view, utMenuModel& menu, const QPoint& pixel) {
+int RunNodeMenu(gxViewCanvas& view, utMenuModel& menu, const QPoint& pixel) {
     const QPoint offset(kGxNodeMenuOffset, kGxNodeMenuOffset);
     return utGetUiHooks().TrackPopupMenu(&menu, view.ClientToScreen(pixel) + offset);
 }
@@ -83,7 +83,7 @@ void gxSetNodePositionEditor(gxNodePositionEditor editor) {
 
 // ---- gxContourHandle ----------------------------------------------------------------------------
 
-bool gxContourHandle::EditPosition(gxCadView& view, gxContourHandleList& list) {
+bool gxContourHandle::EditPosition(gxViewCanvas& view, gxContourHandleList& list) {
     gxCadContour* object = list.ContourObject();
     if (!object || !NodePositionEditor())
         return false;
@@ -101,7 +101,7 @@ bool gxContourHandle::EditPosition(gxCadView& view, gxContourHandleList& list) {
     return true;
 }
 
-bool gxContourHandle::OnRButtonDown(gxHandleEditTool& tool, gxHandleList& list, gxCadView& view,
+bool gxContourHandle::OnRButtonDown(gxHandleEditTool& tool, gxHandleList& list, gxViewCanvas& view,
                                     unsigned flags, const QPoint& pixel, const gePoint2& point) {
     (void)point;
     auto* contourList = dynamic_cast<gxContourHandleList*>(&list);
@@ -140,7 +140,7 @@ bool gxContourHandle::OnRButtonDown(gxHandleEditTool& tool, gxHandleList& list, 
     }
 }
 
-bool gxContourHandle::OnKeyDown(gxHandleEditTool& tool, gxHandleList& list, gxCadView& view, int key,
+bool gxContourHandle::OnKeyDown(gxHandleEditTool& tool, gxHandleList& list, gxViewCanvas& view, int key,
                                 unsigned flags) {
     (void)flags;
     auto* contourList = dynamic_cast<gxContourHandleList*>(&list);
@@ -266,7 +266,7 @@ bool gxContourHandleList::InsertNode(const zCursorHitInfo& hit, bool makeStart, 
     return true;
 }
 
-bool gxContourHandleList::ConvertSpanAt(gxCadView& view, const zCursorHitInfo& hit, int undoText) {
+bool gxContourHandleList::ConvertSpanAt(gxViewCanvas& view, const zCursorHitInfo& hit, int undoText) {
     zdSpan* span = SpanOfHit(hit, nullptr);
     if (!span)
         return false;
@@ -294,7 +294,7 @@ bool gxContourHandleList::CanCloseSelection(gxHandleEditTool& tool) const {
 }
 
 bool gxContourHandleList::OnSpanRButtonDown(gxHandleEditTool& tool, const zCursorHitInfo& hit,
-                                            gxCadView& view, unsigned flags, const QPoint& pixel,
+                                            gxViewCanvas& view, unsigned flags, const QPoint& pixel,
                                             const gePoint2& point) {
     (void)point;
     const zdSpan* span = SpanOfHit(hit, nullptr);
@@ -331,7 +331,7 @@ bool gxContourHandleList::OnSpanRButtonDown(gxHandleEditTool& tool, const zCurso
     return false;
 }
 
-bool gxContourHandleList::OnSpanKeyDown(gxHandleEditTool& tool, const zCursorHitInfo& hit, gxCadView& view,
+bool gxContourHandleList::OnSpanKeyDown(gxHandleEditTool& tool, const zCursorHitInfo& hit, gxViewCanvas& view,
                                         int key, unsigned flags) {
     (void)flags;
     double t = 0.0;

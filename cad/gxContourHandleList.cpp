@@ -1,7 +1,7 @@
 #include "cad/gxContourHandleList.h"
 
 #include "cad/gxCadContour.h"
-#include "cad/gxCadView.h"
+#include "cad/gxViewCanvas.h"
 #include "cad/umVectorUndoRedoState.h"
 #include "geometry/zdBezierSpan.h"
 #include "geometry/zdContour.h"
@@ -43,7 +43,7 @@ gxContourHandle::gxContourHandle(const gePoint2& position, int spanIndex, int ki
                                  zdSpan* copySpan)
     : gxHandle(position, spanIndex), m_kind(kind), m_objectSpan(objectSpan), m_copySpan(copySpan) {}
 
-void gxContourHandle::Draw(gxCadView& view, bool dragging) const {
+void gxContourHandle::Draw(gxViewCanvas& view, bool dragging) const {
     if (IsNode() && !IsSelected()) {
         const COLORREF colour = m_smooth ? kGxSmoothNodeColour : kGxBlack;
         view.DrawSquareMarker(Position(), kGxNodeHandleHalfSize, colour, dragging, true, colour);
@@ -118,7 +118,7 @@ bool gxContourHandle::CanSmooth(const gxContourHandleList& list) const {
            (after->IsNode() || after->Kind() == kGxFirstControl);
 }
 
-bool gxContourHandle::SmoothNode(gxCadView& view, gxContourHandleList& list, bool keepLines) {
+bool gxContourHandle::SmoothNode(gxViewCanvas& view, gxContourHandleList& list, bool keepLines) {
     if (!IsNode())
         return false;
     if (m_smooth) {
@@ -238,7 +238,7 @@ gxContourHandle* gxContourHandleList::NextHandle(const gxHandle* handle) const {
     return m_closed && Count() > 1 ? ContourHandleAt(0) : nullptr;
 }
 
-void gxContourHandleList::DrawHandleWithArm(gxCadView& view, const gxContourHandle& handle,
+void gxContourHandleList::DrawHandleWithArm(gxViewCanvas& view, const gxContourHandle& handle,
                                             bool dragging) const {
     handle.Draw(view, dragging);
     const gxContourHandle* node = nullptr;
@@ -253,7 +253,7 @@ void gxContourHandleList::DrawHandleWithArm(gxCadView& view, const gxContourHand
     view.DrawPolyline(line, 2, dragging);
 }
 
-void gxContourHandleList::DrawAll(gxCadView& view, bool dragging) const {
+void gxContourHandleList::DrawAll(gxViewCanvas& view, bool dragging) const {
     if (IsEmpty())
         return;
     for (int i = 0; i < Count(); ++i) {
@@ -265,7 +265,7 @@ void gxContourHandleList::DrawAll(gxCadView& view, bool dragging) const {
                               kGxStartNodeFill);
 }
 
-void gxContourHandleList::DrawDragged(gxCadView& view) const {
+void gxContourHandleList::DrawDragged(gxViewCanvas& view) const {
     for (int i = 0; i < Count(); ++i) {
         const gxContourHandle* handle = ContourHandleAt(i);
         if (!handle->IsSelected())
@@ -438,7 +438,7 @@ void gxContourHandleList::RefreshSmoothFlags() {
 }
 
 gxContourHandle* gxContourHandleList::MakeSmooth(gxContourHandle* node, bool bothSidesCurved,
-                                                 gxCadView& view) {
+                                                 gxViewCanvas& view) {
     zdSpan* p = nullptr;
     zdSpan* n = nullptr;
     if (!GetNodeSpans(node, p, n, true) || !p || !n)

@@ -96,16 +96,16 @@ public:
     gxContourHandle(const gePoint2& position, int spanIndex, int kind, zdSpan* objectSpan, zdSpan* copySpan);
 
     // Unselected nodes: filled black, or blue when smooth; the rest as the base.
-    void Draw(gxCadView& view, bool dragging) const override;
+    void Draw(gxViewCanvas& view, bool dragging) const override;
     // A smooth control point moved alone turns the opposite control about its node.
     void MoveBy(double dx, double dy, bool several, gxHandleList* list) override;
     void SetSelected(bool selected, gxHandleList* list, bool withNeighbours) override;
     bool IsArcMidHandle() const override { return m_kind == kGxArcMidPoint; }
     // The node menu: delete, smooth, cut, make start, close, leave node editing, properties.
-    bool OnRButtonDown(gxHandleEditTool& tool, gxHandleList& list, gxCadView& view, unsigned flags,
+    bool OnRButtonDown(gxHandleEditTool& tool, gxHandleList& list, gxViewCanvas& view, unsigned flags,
                        const QPoint& pixel, const gePoint2& point) override;
     // Node keys: C cut, D delete, P make start, S smooth, X the position dialog.
-    bool OnKeyDown(gxHandleEditTool& tool, gxHandleList& list, gxCadView& view, int key,
+    bool OnKeyDown(gxHandleEditTool& tool, gxHandleList& list, gxViewCanvas& view, int key,
                    unsigned flags) override;
 
     int Kind() const { return m_kind; }
@@ -120,10 +120,10 @@ public:
     bool CanSmooth(const gxContourHandleList& list) const;
     // Toggles smoothness: clears the flags of a smooth node, else makes the tangents continuous
     // (Ctrl held: a neighbouring line stays a line).  True for every node.
-    bool SmoothNode(gxCadView& view, gxContourHandleList& list, bool keepLines);
+    bool SmoothNode(gxViewCanvas& view, gxContourHandleList& list, bool keepLines);
     // The node's position typed in the dialog: one undo step, the vector follows.  False when
     // cancelled or unchanged.
-    bool EditPosition(gxCadView& view, gxContourHandleList& list);
+    bool EditPosition(gxViewCanvas& view, gxContourHandleList& list);
     // Turns the opposite control (a kind-5 `in`, a kind-4 `out`) about `node` so that it lines up
     // with the moved one and keeps its distance.
     static void KeepTangent(gxContourHandle* in, const gxContourHandle* node, gxContourHandle* out,
@@ -143,16 +143,16 @@ public:
     ~gxContourHandleList() override;
 
     bool IsInvalid() const override { return m_workingCopy == nullptr; }
-    void DrawAll(gxCadView& view, bool dragging) const override;
+    void DrawAll(gxViewCanvas& view, bool dragging) const override;
     // The selected handles with their control lines.
-    void DrawDragged(gxCadView& view) const override;
+    void DrawDragged(gxViewCanvas& view) const override;
     void StoreStartPositions() override;
     void Detach() override;
     // The span menu: convert, insert a node, cut, delete the span, close, leave node editing.
-    bool OnSpanRButtonDown(gxHandleEditTool& tool, const zCursorHitInfo& hit, gxCadView& view, unsigned flags,
-                           const QPoint& pixel, const gePoint2& point) override;
+    bool OnSpanRButtonDown(gxHandleEditTool& tool, const zCursorHitInfo& hit, gxViewCanvas& view,
+                           unsigned flags, const QPoint& pixel, const gePoint2& point) override;
     // Span keys: A arc, B Bezier, L line, C cut, D delete span, I insert, P insert a start node.
-    bool OnSpanKeyDown(gxHandleEditTool& tool, const zCursorHitInfo& hit, gxCadView& view, int key,
+    bool OnSpanKeyDown(gxHandleEditTool& tool, const zCursorHitInfo& hit, gxViewCanvas& view, int key,
                        unsigned flags) override;
     bool DeleteSelectedNodes() override;
     bool SmoothSelectedNodes() override;
@@ -168,7 +168,7 @@ public:
     gxContourHandle* PreviousHandle(const gxHandle* handle) const;
     gxContourHandle* NextHandle(const gxHandle* handle) const;
     // A handle, and for a control point the arm to the node it belongs to.
-    void DrawHandleWithArm(gxCadView& view, const gxContourHandle& handle, bool dragging) const;
+    void DrawHandleWithArm(gxViewCanvas& view, const gxContourHandle& handle, bool dragging) const;
     gxContourHandle* ContourHandleAt(int index) const;
     // The spans meeting at a node (null where there is none); false for a handle that is no node.
     bool GetNodeSpans(const gxContourHandle* node, zdSpan*& previous, zdSpan*& next, bool fromObject) const;
@@ -177,7 +177,7 @@ public:
     bool IsSmoothNode(const gxContourHandle* node) const;
     void RefreshSmoothFlags();
     // Lines up the node's controls on one tangent; the node (maybe a rebuilt one) or null.
-    gxContourHandle* MakeSmooth(gxContourHandle* node, bool bothSidesCurved, gxCadView& view);
+    gxContourHandle* MakeSmooth(gxContourHandle* node, bool bothSidesCurved, gxViewCanvas& view);
 
     // ---- Node and span commands on the object's contour (the list is stale afterwards) ----------
     bool DeleteNode(const gxContourHandle* node);
@@ -188,7 +188,7 @@ public:
     // Splits the span of the hit at its parameter; secondSpan receives the second half.
     bool InsertNode(const zCursorHitInfo& hit, bool makeStart, zdSpan** secondSpan);
     // Converts the hit span, pushing undo first; false for another object or no span.
-    bool ConvertSpanAt(gxCadView& view, const zCursorHitInfo& hit, int undoText);
+    bool ConvertSpanAt(gxViewCanvas& view, const zCursorHitInfo& hit, int undoText);
     // The close commands apply: the selection is this one open vector, more than one straight span.
     bool CanCloseSelection(gxHandleEditTool& tool) const;
 

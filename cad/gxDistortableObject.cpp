@@ -4,8 +4,8 @@
 #include "cad/gxCadContourHitInfo.h"
 #include "cad/gxCadModelPreview.h"
 #include "cad/gxCadObject.h"
-#include "cad/gxCadView.h"
 #include "cad/gxHitTestRequest.h"
+#include "cad/gxViewCanvas.h"
 #include "geometry/gePointFunctions.h"
 #include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
@@ -47,8 +47,8 @@ void gxDistortableObject::Transform(const geMatrix3&) {}
 bool gxDistortableObject::Distort(const zdMapper*) {
     return false;
 }
-void gxDistortableObject::DrawTransformed(gxCadView&, const geMatrix3&, COLORREF) const {}
-void gxDistortableObject::Draw(gxCadView&, const gxCadLayer*, const gxCadObject*, bool) const {}
+void gxDistortableObject::DrawTransformed(gxViewCanvas&, const geMatrix3&, COLORREF) const {}
+void gxDistortableObject::Draw(gxViewCanvas&, const gxCadLayer*, const gxCadObject*, bool) const {}
 bool gxDistortableObject::AddContourCopy(zdContourGroup*, double, bool*) const {
     return false;
 }
@@ -171,7 +171,7 @@ bool gxDistortableContours::Distort(const zdMapper* mapper) {
     return true;
 }
 
-void gxDistortableContours::Draw(gxCadView& view, const gxCadLayer* layer, const gxCadObject* owner,
+void gxDistortableContours::Draw(gxViewCanvas& view, const gxCadLayer* layer, const gxCadObject* owner,
                                  bool noPen) const {
     if (!noPen && owner)
         owner->SelectDrawPen(view, layer);
@@ -186,7 +186,7 @@ void gxDistortableContours::Draw(gxCadView& view, const gxCadLayer* layer, const
     }
 }
 
-void gxDistortableContours::DrawTransformed(gxCadView& view, const geMatrix3& m, COLORREF colour) const {
+void gxDistortableContours::DrawTransformed(gxViewCanvas& view, const geMatrix3& m, COLORREF colour) const {
     view.SetPen(colour, false, false);
     std::vector<gePoint2>& points = view.PointBuffer();
     for (const auto& contour : m_contours) {
@@ -345,7 +345,7 @@ bool gxDistortableComponentPreview::Distort(const zdMapper* mapper) {
     return true;
 }
 
-void gxDistortableComponentPreview::Draw(gxCadView& view, const gxCadLayer* layer, const gxCadObject*,
+void gxDistortableComponentPreview::Draw(gxViewCanvas& view, const gxCadLayer* layer, const gxCadObject*,
                                          bool) const {
     if (m_modelPreview)
         m_modelPreview->Draw(view, layer, nullptr);

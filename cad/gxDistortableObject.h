@@ -23,7 +23,7 @@
 class gxCadContour;
 class gxCadLayer;
 class gxCadObject;
-class gxCadView;
+class gxViewCanvas;
 class zdContour;
 class zdContourGroup;
 class zdMapper;
@@ -48,8 +48,9 @@ public:
     virtual bool GetBounds(geBox2& box) const;
     virtual void Transform(const geMatrix3& m);
     virtual bool Distort(const zdMapper* mapper);
-    virtual void DrawTransformed(gxCadView& view, const geMatrix3& m, COLORREF colour) const;
-    virtual void Draw(gxCadView& view, const gxCadLayer* layer, const gxCadObject* owner, bool noPen) const;
+    virtual void DrawTransformed(gxViewCanvas& view, const geMatrix3& m, COLORREF colour) const;
+    virtual void Draw(gxViewCanvas& view, const gxCadLayer* layer, const gxCadObject* owner,
+                      bool noPen) const;
     virtual bool AddContourCopy(zdContourGroup* group, double tolerance, bool* allComplete) const;
     virtual bool HitTest(gxHitTestRequest& request, const gxCadContour* owner) const;
     virtual bool IsInBox(const geBox2& box, bool crossing) const;
@@ -99,8 +100,9 @@ public:
     bool GetBounds(geBox2& box) const override;
     void Transform(const geMatrix3& m) override;
     bool Distort(const zdMapper* mapper) override;
-    void DrawTransformed(gxCadView& view, const geMatrix3& m, COLORREF colour) const override;
-    void Draw(gxCadView& view, const gxCadLayer* layer, const gxCadObject* owner, bool noPen) const override;
+    void DrawTransformed(gxViewCanvas& view, const geMatrix3& m, COLORREF colour) const override;
+    void Draw(gxViewCanvas& view, const gxCadLayer* layer, const gxCadObject* owner,
+              bool noPen) const override;
     bool AddContourCopy(zdContourGroup* group, double tolerance, bool* allComplete) const override;
     bool HitTest(gxHitTestRequest& request, const gxCadContour* owner) const override;
     bool IsInBox(const geBox2& box, bool crossing) const override;
@@ -147,7 +149,8 @@ public:
     // Hands an envelope to the target; false without a target or for another kind of mapper.
     bool Distort(const zdMapper* mapper) override;
     bool AddContourCopy(zdContourGroup*, double, bool*) const override { return false; }
-    void Draw(gxCadView& view, const gxCadLayer* layer, const gxCadObject* owner, bool noPen) const override;
+    void Draw(gxViewCanvas& view, const gxCadLayer* layer, const gxCadObject* owner,
+              bool noPen) const override;
     bool HitTest(gxHitTestRequest& request, const gxCadContour* owner) const override;
     bool IsInBox(const geBox2& box, bool crossing) const override;
 

@@ -5,9 +5,9 @@
 #include "cad/gxCadLayerManager.h"
 #include "cad/gxCadPolyline.h"
 #include "cad/gxCadToolManager.h"
-#include "cad/gxCadView.h"
 #include "cad/gxShapeFormLinks.h"
 #include "cad/gxSnapManager.h"
+#include "cad/gxViewCanvas.h"
 #include "cad/umVectorUndoRedoState.h"
 #include "util/utNumberText.h"
 
@@ -48,14 +48,14 @@ bool gxDrawPolylineTool::HasSpans() const {
     return m_polyline && !m_polyline->IsEmpty() && !m_polyline->IsPoint();
 }
 
-bool gxDrawPolylineTool::SnapsToStart(const gxCadView& view, const gePoint2& point) const {
+bool gxDrawPolylineTool::SnapsToStart(const gxViewCanvas& view, const gePoint2& point) const {
     if (!HasSpans())
         return false;
     const gePoint2 start = m_polyline->GetStartPoint().XY();
     return (point - start).Length() < view.GetDrawingTolerance();
 }
 
-bool gxDrawPolylineTool::SnapWithClose(gxCadView& view, const gePoint2& point, gePoint2& snapped,
+bool gxDrawPolylineTool::SnapWithClose(gxViewCanvas& view, const gePoint2& point, gePoint2& snapped,
                                        int& cursor) {
     m_closeCursorShown = false;
     SetCursorResource(m_smooth ? kGxSmoothPolylineCursor : kGxPolylineCursor);
@@ -70,7 +70,7 @@ bool gxDrawPolylineTool::SnapWithClose(gxCadView& view, const gePoint2& point, g
     return SnapPoint(view, point, snapped, cursor, reference);
 }
 
-bool gxDrawPolylineTool::SnapAlignHorizontal(gxCadView& view, const gePoint2& point, gePoint2& snapped) {
+bool gxDrawPolylineTool::SnapAlignHorizontal(gxViewCanvas& view, const gePoint2& point, gePoint2& snapped) {
     if (!m_polyline || m_polyline->IsEmpty())
         return false;
     const gePoint2 start = m_polyline->GetStartPoint().XY();
@@ -80,7 +80,7 @@ bool gxDrawPolylineTool::SnapAlignHorizontal(gxCadView& view, const gePoint2& po
     return true;
 }
 
-bool gxDrawPolylineTool::SnapAlignVertical(gxCadView& view, const gePoint2& point, gePoint2& snapped) {
+bool gxDrawPolylineTool::SnapAlignVertical(gxViewCanvas& view, const gePoint2& point, gePoint2& snapped) {
     if (!m_polyline || m_polyline->IsEmpty())
         return false;
     const gePoint2 start = m_polyline->GetStartPoint().XY();
@@ -90,7 +90,7 @@ bool gxDrawPolylineTool::SnapAlignVertical(gxCadView& view, const gePoint2& poin
     return true;
 }
 
-void gxDrawPolylineTool::ToggleDrawing(gxCadView& view) {
+void gxDrawPolylineTool::ToggleDrawing(gxViewCanvas& view) {
     gxCadViewMemDraw draw(view);
     if (m_polyline && !m_polyline->IsEmpty() && !m_rubberEnd.IsInvalid()) {
         const gePoint2 line[2] = {m_polyline->GetEndPoint().XY(), m_rubberEnd};
@@ -106,7 +106,7 @@ void gxDrawPolylineTool::ToggleDrawing(gxCadView& view) {
     m_rubberShown = !m_rubberShown;
 }
 
-void gxDrawPolylineTool::EraseRubberLine(gxCadView& view) {
+void gxDrawPolylineTool::EraseRubberLine(gxViewCanvas& view) {
     if (m_rubberShown)
         ToggleDrawing(view);
     m_rubberEnd = gePoint2();
@@ -128,7 +128,7 @@ void gxDrawPolylineTool::Append(const gePoint2& point) {
     }
 }
 
-void gxDrawPolylineTool::AddPoint(gxCadView& view, const gePoint2& point) {
+void gxDrawPolylineTool::AddPoint(gxViewCanvas& view, const gePoint2& point) {
     if (point.IsInvalid())
         return;
     if (!m_polyline) {
@@ -152,7 +152,7 @@ void gxDrawPolylineTool::AddPoint(gxCadView& view, const gePoint2& point) {
     ToggleDrawing(view);
 }
 
-void gxDrawPolylineTool::UndoLastPoint(gxCadView& view) {
+void gxDrawPolylineTool::UndoLastPoint(gxViewCanvas& view) {
     if (!m_polyline || m_polyline->IsEmpty())
         return;
     if (m_rubberShown)
@@ -170,12 +170,12 @@ void gxDrawPolylineTool::UndoLastPoint(gxCadView& view) {
     view.InvalidateView(false);
 }
 
-void gxDrawPolylineTool::ActivateSelectTool(gxCadView& view) {
+void gxDrawPolylineTool::ActivateSelectTool(gxViewCanvas& view) {
     if (gxCadToolManager* tools = GetDocument() ? GetDocument()->GetToolManager() : nullptr)
         tools->SetActiveTool(kPolylineSelectToolName, &view);
 }
 
-bool gxDrawPolylineTool::Finish(gxCadView& view, bool endCommand) {
+bool gxDrawPolylineTool::Finish(gxViewCanvas& view, bool endCommand) {
     if (m_rubberShown)
         ToggleDrawing(view);
     m_rubberShown = false;
@@ -215,7 +215,7 @@ bool gxDrawPolylineTool::Finish(gxCadView& view, bool endCommand) {
     return true;
 }
 
-bool gxDrawPolylineTool::Activate(gxCadView* view) {
+bool gxDrawPolylineTool::Activate(gxViewCanvas* view) {
     gxCadTool::Activate(view);
     m_rubberShown = false;
     m_polyline.reset();
@@ -223,7 +223,7 @@ bool gxDrawPolylineTool::Activate(gxCadView* view) {
     return true;
 }
 
-void gxDrawPolylineTool::Draw(gxCadView& view, bool beforeObjects) {
+void gxDrawPolylineTool::Draw(gxViewCanvas& view, bool beforeObjects) {
     if (beforeObjects)
         return;
     // A paint laid the image afresh: the picture is drawn once more, not toggled off.
@@ -231,7 +231,7 @@ void gxDrawPolylineTool::Draw(gxCadView& view, bool beforeObjects) {
     ToggleDrawing(view);
 }
 
-void gxDrawPolylineTool::OnLButtonDown(gxCadView& view, unsigned flags, const QPoint& pixel,
+void gxDrawPolylineTool::OnLButtonDown(gxViewCanvas& view, unsigned flags, const QPoint& pixel,
                                        const gePoint2& point) {
     (void)flags;
     if (gxCadViewHost* host = view.GetHost(); host && host->IsMouseCapturedElsewhere())
@@ -247,7 +247,7 @@ void gxDrawPolylineTool::OnLButtonDown(gxCadView& view, unsigned flags, const QP
     m_lastPoint = p;
 }
 
-void gxDrawPolylineTool::OnLButtonUp(gxCadView& view, unsigned flags, const QPoint& pixel,
+void gxDrawPolylineTool::OnLButtonUp(gxViewCanvas& view, unsigned flags, const QPoint& pixel,
                                      const gePoint2& point) {
     (void)flags;
     if (HasMouseCapture())
@@ -267,7 +267,7 @@ void gxDrawPolylineTool::OnLButtonUp(gxCadView& view, unsigned flags, const QPoi
     m_lastPoint = gePoint2();
 }
 
-void gxDrawPolylineTool::OnMouseMove(gxCadView& view, unsigned flags, const QPoint& pixel,
+void gxDrawPolylineTool::OnMouseMove(gxViewCanvas& view, unsigned flags, const QPoint& pixel,
                                      const gePoint2& point) {
     (void)flags;
     if (pixel == m_lastPixel)
@@ -313,7 +313,7 @@ void gxDrawPolylineTool::OnMouseMove(gxCadView& view, unsigned flags, const QPoi
         form->OnCursorMoved(p);
 }
 
-void gxDrawPolylineTool::OnRButtonUp(gxCadView& view, unsigned flags, const QPoint& pixel,
+void gxDrawPolylineTool::OnRButtonUp(gxViewCanvas& view, unsigned flags, const QPoint& pixel,
                                      const gePoint2& point) {
     (void)flags, (void)pixel, (void)point;
     ReleaseMouse();
@@ -323,7 +323,7 @@ void gxDrawPolylineTool::OnRButtonUp(gxCadView& view, unsigned flags, const QPoi
     ActivateSelectTool(view);
 }
 
-void gxDrawPolylineTool::OnKeyDown(gxCadView& view, int key, int repeatCount, unsigned flags,
+void gxDrawPolylineTool::OnKeyDown(gxViewCanvas& view, int key, int repeatCount, unsigned flags,
                                    const QPoint& pixel, const gePoint2& point) {
     (void)repeatCount, (void)flags, (void)pixel, (void)point;
     if (key == gxKey::Escape) {

@@ -26,26 +26,27 @@ public:
     gxDrawPolylineTool(const QString& name, gxCadDocument* document, bool smooth);
     ~gxDrawPolylineTool() override;
 
-    bool Activate(gxCadView* view) override;
-    void Draw(gxCadView& view, bool beforeObjects) override;
-    void OnLButtonDown(gxCadView& view, unsigned flags, const QPoint& pixel, const gePoint2& point) override;
-    void OnLButtonUp(gxCadView& view, unsigned flags, const QPoint& pixel, const gePoint2& point) override;
-    void OnMouseMove(gxCadView& view, unsigned flags, const QPoint& pixel, const gePoint2& point) override;
-    void OnRButtonUp(gxCadView& view, unsigned flags, const QPoint& pixel, const gePoint2& point) override;
-    void OnKeyDown(gxCadView& view, int key, int repeatCount, unsigned flags, const QPoint& pixel,
+    bool Activate(gxViewCanvas* view) override;
+    void Draw(gxViewCanvas& view, bool beforeObjects) override;
+    void OnLButtonDown(gxViewCanvas& view, unsigned flags, const QPoint& pixel,
+                       const gePoint2& point) override;
+    void OnLButtonUp(gxViewCanvas& view, unsigned flags, const QPoint& pixel, const gePoint2& point) override;
+    void OnMouseMove(gxViewCanvas& view, unsigned flags, const QPoint& pixel, const gePoint2& point) override;
+    void OnRButtonUp(gxViewCanvas& view, unsigned flags, const QPoint& pixel, const gePoint2& point) override;
+    void OnKeyDown(gxViewCanvas& view, int key, int repeatCount, unsigned flags, const QPoint& pixel,
                    const gePoint2& point) override;
-    bool SnapAlignHorizontal(gxCadView& view, const gePoint2& point, gePoint2& snapped) override;
-    bool SnapAlignVertical(gxCadView& view, const gePoint2& point, gePoint2& snapped) override;
+    bool SnapAlignHorizontal(gxViewCanvas& view, const gePoint2& point, gePoint2& snapped) override;
+    bool SnapAlignVertical(gxViewCanvas& view, const gePoint2& point, gePoint2& snapped) override;
     // The start point within the pick size of the point (a polyline of at least one span), else
     // the usual snapping from the polyline's end.
-    virtual bool SnapWithClose(gxCadView& view, const gePoint2& point, gePoint2& snapped, int& cursor);
+    virtual bool SnapWithClose(gxViewCanvas& view, const gePoint2& point, gePoint2& snapped, int& cursor);
 
-    void AddPoint(gxCadView& view, const gePoint2& point);
-    void UndoLastPoint(gxCadView& view);
+    void AddPoint(gxViewCanvas& view, const gePoint2& point);
+    void UndoLastPoint(gxViewCanvas& view);
     // Commits the polyline (one undo step) or drops one of fewer than two points; with
     // endCommand the form closes (or the select tool takes over).
-    bool Finish(gxCadView& view, bool endCommand);
-    void EraseRubberLine(gxCadView& view);
+    bool Finish(gxViewCanvas& view, bool endCommand);
+    void EraseRubberLine(gxViewCanvas& view);
 
     const gxCadPolyline* GetPolyline() const { return m_polyline.get(); }
     // The tip last shown ("L:...\nA:..." or "X:...\nY:..."), and whether it stood left of the cursor.
@@ -58,10 +59,10 @@ public:
 
 private:
     bool HasSpans() const;
-    bool SnapsToStart(const gxCadView& view, const gePoint2& point) const;
-    void ToggleDrawing(gxCadView& view);
+    bool SnapsToStart(const gxViewCanvas& view, const gePoint2& point) const;
+    void ToggleDrawing(gxViewCanvas& view);
     void Append(const gePoint2& point);
-    void ActivateSelectTool(gxCadView& view);
+    void ActivateSelectTool(gxViewCanvas& view);
 
     bool m_smooth;
     std::unique_ptr<gxCadPolyline> m_polyline;

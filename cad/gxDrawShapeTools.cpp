@@ -1,9 +1,9 @@
 #include "cad/gxDrawShapeTools.h"
 
 #include "cad/gxCadDocument.h"
-#include "cad/gxCadView.h"
 #include "cad/gxSelectionList.h"
 #include "cad/gxShapeBuilders.h"
+#include "cad/gxViewCanvas.h"
 
 #include <QObject>
 
@@ -46,7 +46,7 @@ bool SameBox(const geBox2& a, const geBox2& b) {
 gxDrawRectangleTool::gxDrawRectangleTool(gxCadDocument* document)
     : gxDrawTool(QStringLiteral("gxDrawRectangleTool"), document, RectangleOptions()) {}
 
-void gxDrawRectangleTool::OnMouseMove(gxCadView& view, unsigned flags, const QPoint& pixel,
+void gxDrawRectangleTool::OnMouseMove(gxViewCanvas& view, unsigned flags, const QPoint& pixel,
                                       const gePoint2& point) {
     EraseCoordinateTip(&view);
     geBox2 before;
@@ -59,7 +59,7 @@ void gxDrawRectangleTool::OnMouseMove(gxCadView& view, unsigned flags, const QPo
         form->SetFromBox(after, form->GetSignedCornerRadius());
 }
 
-void gxDrawRectangleTool::CreateShape(gxCadView& view, unsigned flags, const QPoint& pixel,
+void gxDrawRectangleTool::CreateShape(gxViewCanvas& view, unsigned flags, const QPoint& pixel,
                                       const gePoint2& point) {
     (void)flags, (void)pixel, (void)point;
     geBox2 box;
@@ -87,7 +87,7 @@ std::unique_ptr<gxCadObject> gxDrawEllipseTool::BuildShape(const geBox2& box) {
     return BuildEllipseContour(box.XLength(), box.YLength(), box.min, Job());
 }
 
-void gxDrawEllipseTool::DrawPreview(gxCadView& view, const geBox2& box) {
+void gxDrawEllipseTool::DrawPreview(gxViewCanvas& view, const geBox2& box) {
     if (box.IsInvalid() || (box.XLength() == 0.0 && box.YLength() == 0.0))
         return;
     std::unique_ptr<gxCadObject> shape = BuildShape(box);
@@ -100,7 +100,7 @@ void gxDrawEllipseTool::DrawPreview(gxCadView& view, const geBox2& box) {
     view.DrawPointArray(count, true);
 }
 
-void gxDrawEllipseTool::OnMouseMove(gxCadView& view, unsigned flags, const QPoint& pixel,
+void gxDrawEllipseTool::OnMouseMove(gxViewCanvas& view, unsigned flags, const QPoint& pixel,
                                     const gePoint2& point) {
     if (!GetDocument() || !HasMouseCapture()) {
         gxDrawTool::OnMouseMove(view, flags, pixel, point);
@@ -118,13 +118,13 @@ void gxDrawEllipseTool::OnMouseMove(gxCadView& view, unsigned flags, const QPoin
         UpdateForm(view, after);
 }
 
-void gxDrawEllipseTool::UpdateForm(gxCadView& view, const geBox2& box) {
+void gxDrawEllipseTool::UpdateForm(gxViewCanvas& view, const geBox2& box) {
     (void)view;
     if (auto* form = OpenFormAs<gxRectangleEllipseFormLink>())
         form->SetFromBox(box, 0.0);
 }
 
-void gxDrawEllipseTool::OnLButtonUp(gxCadView& view, unsigned flags, const QPoint& pixel,
+void gxDrawEllipseTool::OnLButtonUp(gxViewCanvas& view, unsigned flags, const QPoint& pixel,
                                     const gePoint2& point) {
     if (!HasMouseCapture())
         return;
@@ -140,7 +140,7 @@ void gxDrawEllipseTool::OnLButtonUp(gxCadView& view, unsigned flags, const QPoin
         CreateAtClick(view, corner);
 }
 
-void gxDrawEllipseTool::CreateAtClick(gxCadView& view, const gePoint2& point) {
+void gxDrawEllipseTool::CreateAtClick(gxViewCanvas& view, const gePoint2& point) {
     (void)view;
     if (auto* form = OpenFormAs<gxRectangleEllipseFormLink>()) {
         form->SetAnchor(point);
@@ -148,7 +148,7 @@ void gxDrawEllipseTool::CreateAtClick(gxCadView& view, const gePoint2& point) {
     }
 }
 
-void gxDrawEllipseTool::CreateShape(gxCadView& view, unsigned flags, const QPoint& pixel,
+void gxDrawEllipseTool::CreateShape(gxViewCanvas& view, unsigned flags, const QPoint& pixel,
                                     const gePoint2& point) {
     (void)flags, (void)pixel, (void)point;
     geBox2 box;
@@ -169,14 +169,14 @@ std::unique_ptr<gxCadObject> gxDrawCircleTool::BuildShape(const geBox2& box) {
     return CreateCircleObject(Diagonal(box), Centre(box), Job());
 }
 
-void gxDrawCircleTool::UpdateForm(gxCadView& view, const geBox2& box) {
+void gxDrawCircleTool::UpdateForm(gxViewCanvas& view, const geBox2& box) {
     const double twoPicks = 2.0 * view.GetDrawingTolerance();
     if (auto* form = OpenFormAs<gxCircleFormLink>();
         form && box.XLength() > twoPicks && box.YLength() > twoPicks)
         form->SetFromBox(box);
 }
 
-void gxDrawCircleTool::CreateAtClick(gxCadView& view, const gePoint2& point) {
+void gxDrawCircleTool::CreateAtClick(gxViewCanvas& view, const gePoint2& point) {
     (void)view;
     auto* form = OpenFormAs<gxCircleFormLink>();
     if (!form)
@@ -203,13 +203,13 @@ std::unique_ptr<gxCadObject> gxDrawPolygonTool::BuildShape(const geBox2& box) {
     return CreatePolygonObject(Centre(box), Diagonal(box) / 2.0, form->GetSides(), Job());
 }
 
-void gxDrawPolygonTool::UpdateForm(gxCadView& view, const geBox2& box) {
+void gxDrawPolygonTool::UpdateForm(gxViewCanvas& view, const geBox2& box) {
     (void)view;
     if (auto* form = OpenFormAs<gxPolygonFormLink>())
         form->SetCentreAndRadius(Centre(box), Diagonal(box) / 2.0);
 }
 
-void gxDrawPolygonTool::CreateAtClick(gxCadView& view, const gePoint2& point) {
+void gxDrawPolygonTool::CreateAtClick(gxViewCanvas& view, const gePoint2& point) {
     (void)view;
     auto* form = OpenFormAs<gxPolygonFormLink>();
     if (!form)
@@ -237,13 +237,13 @@ std::unique_ptr<gxCadObject> gxDrawStarTool::BuildShape(const geBox2& box) {
                             Job());
 }
 
-void gxDrawStarTool::UpdateForm(gxCadView& view, const geBox2& box) {
+void gxDrawStarTool::UpdateForm(gxViewCanvas& view, const geBox2& box) {
     (void)view;
     if (auto* form = OpenFormAs<gxStarFormLink>())
         form->SetCentreAndRadius(Centre(box), Diagonal(box) / 2.0);
 }
 
-void gxDrawStarTool::CreateAtClick(gxCadView& view, const gePoint2& point) {
+void gxDrawStarTool::CreateAtClick(gxViewCanvas& view, const gePoint2& point) {
     (void)view;
     auto* form = OpenFormAs<gxStarFormLink>();
     if (!form)

@@ -18,8 +18,8 @@ inline constexpr COLORREF kGxShapePreviewColour = gxRGB(120, 120, 20);
 class gxDrawRectangleTool : public gxDrawTool {
 public:
     explicit gxDrawRectangleTool(gxCadDocument* document);
-    void OnMouseMove(gxCadView& view, unsigned flags, const QPoint& pixel, const gePoint2& point) override;
-    void CreateShape(gxCadView& view, unsigned flags, const QPoint& pixel, const gePoint2& point) override;
+    void OnMouseMove(gxViewCanvas& view, unsigned flags, const QPoint& pixel, const gePoint2& point) override;
+    void CreateShape(gxViewCanvas& view, unsigned flags, const QPoint& pixel, const gePoint2& point) override;
     bool CanEditObject(const gxCadObject* object) const override;
 };
 
@@ -28,9 +28,9 @@ class gxDrawEllipseTool : public gxDrawTool {
 public:
     explicit gxDrawEllipseTool(gxCadDocument* document,
                                const QString& name = QStringLiteral("gxDrawEllipseTool"));
-    void OnMouseMove(gxCadView& view, unsigned flags, const QPoint& pixel, const gePoint2& point) override;
-    void OnLButtonUp(gxCadView& view, unsigned flags, const QPoint& pixel, const gePoint2& point) override;
-    void CreateShape(gxCadView& view, unsigned flags, const QPoint& pixel, const gePoint2& point) override;
+    void OnMouseMove(gxViewCanvas& view, unsigned flags, const QPoint& pixel, const gePoint2& point) override;
+    void OnLButtonUp(gxViewCanvas& view, unsigned flags, const QPoint& pixel, const gePoint2& point) override;
+    void CreateShape(gxViewCanvas& view, unsigned flags, const QPoint& pixel, const gePoint2& point) override;
     bool CanEditObject(const gxCadObject* object) const override;
 
     // The shape of the box, in no layer; null when it cannot be made (or the form is needed and
@@ -40,10 +40,10 @@ public:
 protected:
     virtual int UndoText() const { return kGxUndoCreateEllipse; }
     // Keeps the open form's fields in step with the dragged box.
-    virtual void UpdateForm(gxCadView& view, const geBox2& box);
+    virtual void UpdateForm(gxViewCanvas& view, const geBox2& box);
     // A click with the form open: the form creates its shape at the point.
-    virtual void CreateAtClick(gxCadView& view, const gePoint2& point);
-    void DrawPreview(gxCadView& view, const geBox2& box);
+    virtual void CreateAtClick(gxViewCanvas& view, const gePoint2& point);
+    void DrawPreview(gxViewCanvas& view, const geBox2& box);
 };
 
 class gxDrawCircleTool : public gxDrawEllipseTool {
@@ -54,8 +54,8 @@ public:
 
 protected:
     int UndoText() const override { return kGxUndoCreateCircle; }
-    void UpdateForm(gxCadView& view, const geBox2& box) override;
-    void CreateAtClick(gxCadView& view, const gePoint2& point) override;
+    void UpdateForm(gxViewCanvas& view, const geBox2& box) override;
+    void CreateAtClick(gxViewCanvas& view, const gePoint2& point) override;
 };
 
 class gxDrawPolygonTool : public gxDrawEllipseTool {
@@ -66,8 +66,8 @@ public:
 
 protected:
     int UndoText() const override { return kGxUndoCreatePolygon; }
-    void UpdateForm(gxCadView& view, const geBox2& box) override;
-    void CreateAtClick(gxCadView& view, const gePoint2& point) override;
+    void UpdateForm(gxViewCanvas& view, const geBox2& box) override;
+    void CreateAtClick(gxViewCanvas& view, const gePoint2& point) override;
 };
 
 class gxDrawStarTool : public gxDrawEllipseTool {
@@ -78,6 +78,6 @@ public:
 
 protected:
     int UndoText() const override { return kGxUndoCreateStar; }
-    void UpdateForm(gxCadView& view, const geBox2& box) override;
-    void CreateAtClick(gxCadView& view, const gePoint2& point) override;
+    void UpdateForm(gxViewCanvas& view, const geBox2& box) override;
+    void CreateAtClick(gxViewCanvas& view, const gePoint2& point) override;
 };

@@ -7,9 +7,10 @@
 #include "cad/gxCadLayerManager.h"
 #include "cad/gxCadObject.h"
 #include "cad/gxCadToolManager.h"
-#include "cad/gxCadView.h"
 #include "cad/gxHitTestRequest.h"
+#include "cad/gxMouseKeys.h"
 #include "cad/gxSelectionList.h"
+#include "cad/gxViewCanvas.h"
 #include "cad/umVectorUndoRedoState.h"
 
 namespace {
@@ -31,7 +32,7 @@ utJobContext gxDrawTool::Job() const {
     return utJobContext::InUnits(!GetDocument() || GetDocument()->IsJobInMM());
 }
 
-gePoint2 gxDrawTool::Snapped(gxCadView& view, const gePoint2& point) {
+gePoint2 gxDrawTool::Snapped(gxViewCanvas& view, const gePoint2& point) {
     if (!IsSnappingEnabled())
         return point;
     gePoint2 snapped;
@@ -39,12 +40,13 @@ gePoint2 gxDrawTool::Snapped(gxCadView& view, const gePoint2& point) {
     return SnapPoint(view, point, snapped, cursor, gePoint2()) ? snapped : point;
 }
 
-void gxDrawTool::Draw(gxCadView& view, bool beforeObjects) {
+void gxDrawTool::Draw(gxViewCanvas& view, bool beforeObjects) {
     if (!beforeObjects && HasMouseCapture() && m_options.drawBox && m_rubberBand.IsShowing())
         m_rubberBand.Draw(view);
 }
 
-void gxDrawTool::OnLButtonDown(gxCadView& view, unsigned flags, const QPoint& pixel, const gePoint2& point) {
+void gxDrawTool::OnLButtonDown(gxViewCanvas& view, unsigned flags, const QPoint& pixel,
+                               const gePoint2& point) {
     (void)flags;
     CaptureMouse(view);
     const gePoint2 p = Snapped(view, point);
@@ -55,7 +57,7 @@ void gxDrawTool::OnLButtonDown(gxCadView& view, unsigned flags, const QPoint& pi
     m_lastPoint = p;
 }
 
-void gxDrawTool::OnMouseMove(gxCadView& view, unsigned flags, const QPoint& pixel, const gePoint2& point) {
+void gxDrawTool::OnMouseMove(gxViewCanvas& view, unsigned flags, const QPoint& pixel, const gePoint2& point) {
     gxCadTool::OnMouseMove(view, flags, pixel, point);
     if (!GetDocument())
         return;
@@ -68,7 +70,7 @@ void gxDrawTool::OnMouseMove(gxCadView& view, unsigned flags, const QPoint& pixe
     m_currentCorner = p;
 }
 
-void gxDrawTool::OnLButtonUp(gxCadView& view, unsigned flags, const QPoint& pixel, const gePoint2& point) {
+void gxDrawTool::OnLButtonUp(gxViewCanvas& view, unsigned flags, const QPoint& pixel, const gePoint2& point) {
     if (!HasMouseCapture())
         return;
     const gePoint2 release = m_lastPoint.IsInvalid() ? Snapped(view, point) : m_lastPoint;
@@ -102,25 +104,25 @@ void gxDrawTool::OnLButtonUp(gxCadView& view, unsigned flags, const QPoint& pixe
     m_lastPoint = gePoint2();
 }
 
-void gxDrawTool::OnRButtonUp(gxCadView& view, unsigned flags, const QPoint& pixel, const gePoint2& point) {
+void gxDrawTool::OnRButtonUp(gxViewCanvas& view, unsigned flags, const QPoint& pixel, const gePoint2& point) {
     (void)flags, (void)pixel, (void)point;
     Cancel(view);
 }
 
-void gxDrawTool::OnKeyDown(gxCadView& view, int key, int repeatCount, unsigned flags, const QPoint& pixel,
+void gxDrawTool::OnKeyDown(gxViewCanvas& view, int key, int repeatCount, unsigned flags, const QPoint& pixel,
                            const gePoint2& point) {
     (void)repeatCount, (void)flags, (void)pixel, (void)point;
     if (key == gxKey::Escape)
         Cancel(view);
 }
 
-void gxDrawTool::Cancel(gxCadView& view) {
+void gxDrawTool::Cancel(gxViewCanvas& view) {
     CloseOpenForm();
     if (gxCadToolManager* tools = GetDocument() ? GetDocument()->GetToolManager() : nullptr)
         tools->SetActiveTool(kDrawToolSelectToolName, &view);
 }
 
-void gxDrawTool::CreateShape(gxCadView& view, unsigned flags, const QPoint& pixel, const gePoint2& point) {
+void gxDrawTool::CreateShape(gxViewCanvas& view, unsigned flags, const QPoint& pixel, const gePoint2& point) {
     (void)view, (void)flags, (void)pixel, (void)point;
 }
 
@@ -129,7 +131,7 @@ bool gxDrawTool::CanEditObject(const gxCadObject* object) const {
     return false;
 }
 
-bool gxDrawTool::AddShape(gxCadView& view, std::unique_ptr<gxCadObject> object, int undoText) {
+bool gxDrawTool::AddShape(gxViewCanvas& view, std::unique_ptr<gxCadObject> object, int undoText) {
     if (!gxAddNewShape(*GetDocument(), std::move(object), undoText, true))
         return false;
     view.InvalidateView(true);
@@ -151,7 +153,7 @@ gxDrawToolOptions ZoomToolOptions() {
 gxZoomTool::gxZoomTool(gxCadDocument* document)
     : gxDrawTool(QStringLiteral("gxZoomTool"), document, ZoomToolOptions()) {}
 
-void gxZoomTool::CreateShape(gxCadView& view, unsigned flags, const QPoint& pixel, const gePoint2& point) {
+void gxZoomTool::CreateShape(gxViewCanvas& view, unsigned flags, const QPoint& pixel, const gePoint2& point) {
     (void)point;
     geBox2 box;
     if (GetBox(box) && box.MaxLength() > view.GetDrawingTolerance() * kGxClickSlack)

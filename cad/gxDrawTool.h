@@ -32,16 +32,17 @@ class gxDrawTool : public gxCadTool {
 public:
     gxDrawTool(const QString& name, gxCadDocument* document, gxDrawToolOptions options);
 
-    void Draw(gxCadView& view, bool beforeObjects) override;
-    void OnLButtonDown(gxCadView& view, unsigned flags, const QPoint& pixel, const gePoint2& point) override;
-    void OnMouseMove(gxCadView& view, unsigned flags, const QPoint& pixel, const gePoint2& point) override;
-    void OnLButtonUp(gxCadView& view, unsigned flags, const QPoint& pixel, const gePoint2& point) override;
-    void OnRButtonUp(gxCadView& view, unsigned flags, const QPoint& pixel, const gePoint2& point) override;
-    void OnKeyDown(gxCadView& view, int key, int repeatCount, unsigned flags, const QPoint& pixel,
+    void Draw(gxViewCanvas& view, bool beforeObjects) override;
+    void OnLButtonDown(gxViewCanvas& view, unsigned flags, const QPoint& pixel,
+                       const gePoint2& point) override;
+    void OnMouseMove(gxViewCanvas& view, unsigned flags, const QPoint& pixel, const gePoint2& point) override;
+    void OnLButtonUp(gxViewCanvas& view, unsigned flags, const QPoint& pixel, const gePoint2& point) override;
+    void OnRButtonUp(gxViewCanvas& view, unsigned flags, const QPoint& pixel, const gePoint2& point) override;
+    void OnKeyDown(gxViewCanvas& view, int key, int repeatCount, unsigned flags, const QPoint& pixel,
                    const gePoint2& point) override;
 
     // Makes the tool's shape from the rubber box (after a drag) or at the point (a click).
-    virtual void CreateShape(gxCadView& view, unsigned flags, const QPoint& pixel, const gePoint2& point);
+    virtual void CreateShape(gxViewCanvas& view, unsigned flags, const QPoint& pixel, const gePoint2& point);
     virtual bool CanEditObject(const gxCadObject* object) const;
 
     // The rubber box of the current or last gesture; false when there is none.
@@ -51,11 +52,11 @@ public:
 protected:
     // Adds the object to the active layer (shown when hidden) with one undo step and makes it the
     // selection; false (nothing changed) for a null object.
-    bool AddShape(gxCadView& view, std::unique_ptr<gxCadObject> object, int undoText);
-    void Cancel(gxCadView& view);
+    bool AddShape(gxViewCanvas& view, std::unique_ptr<gxCadObject> object, int undoText);
+    void Cancel(gxViewCanvas& view);
     utJobContext Job() const;
     // Snaps the point when the tool snaps.
-    gePoint2 Snapped(gxCadView& view, const gePoint2& point);
+    gePoint2 Snapped(gxViewCanvas& view, const gePoint2& point);
 
 private:
     const gxDrawToolOptions m_options;
@@ -69,5 +70,5 @@ private:
 class gxZoomTool : public gxDrawTool {
 public:
     explicit gxZoomTool(gxCadDocument* document);
-    void CreateShape(gxCadView& view, unsigned flags, const QPoint& pixel, const gePoint2& point) override;
+    void CreateShape(gxViewCanvas& view, unsigned flags, const QPoint& pixel, const gePoint2& point) override;
 };

@@ -2,10 +2,10 @@
 
 #include "cad/gxArchiveSupport.h"
 #include "cad/gxCadBitmap.h"
-#include "cad/gxCadView.h"
 #include "cad/gxComponentPreview.h"
 #include "cad/gxContourHandleList.h"
 #include "cad/gxHitTestRequest.h"
+#include "cad/gxViewCanvas.h"
 #include "geometry/zdContourGroup.h"
 #include "geometry/zdEnvelopeDistorter.h"
 #include "offset/ops/zdContourGroupFitting.h"
@@ -185,7 +185,7 @@ void gxEnvelopeDistorter::Transform(const geMatrix3& m) {
         m_mapper->Transform(m);
 }
 
-void gxEnvelopeDistorter::Draw(gxCadView& view, const gxCadLayer* layer, const gxCadObject* parent) const {
+void gxEnvelopeDistorter::Draw(gxViewCanvas& view, const gxCadLayer* layer, const gxCadObject* parent) const {
     if (IsSelected() && m_editing) {
         view.SetPen(kEnvelopeEditPen, true, false);
         std::vector<gePoint2>& points = view.PointBuffer();
@@ -197,7 +197,7 @@ void gxEnvelopeDistorter::Draw(gxCadView& view, const gxCadLayer* layer, const g
         m_distortable->Draw(view, layer, parent ? parent : this, parent != nullptr);
 }
 
-void gxEnvelopeDistorter::DrawTransformed(gxCadView& view, const geMatrix3& m, COLORREF colour) const {
+void gxEnvelopeDistorter::DrawTransformed(gxViewCanvas& view, const geMatrix3& m, COLORREF colour) const {
     if (IsSelected() && m_editing)
         gxCadContour::DrawTransformed(view, m, colour);
     if (m_distortable)
@@ -212,7 +212,7 @@ bool gxEnvelopeDistorter::HitTest(gxHitTestRequest& request) const {
     return m_distortable->HitTest(request, this);
 }
 
-bool gxEnvelopeDistorter::IsInBox(const geBox2& box, bool crossing, gxCadView* view) const {
+bool gxEnvelopeDistorter::IsInBox(const geBox2& box, bool crossing, gxViewCanvas* view) const {
     if (!m_distortable)
         return false;
     if (IsSelected() && gxCadContour::IsInBox(box, crossing, view))
@@ -272,13 +272,13 @@ bool gxEnvelopeDistorter::ConvertSpanToArc(zdSpanPosition span) {
     return converted;
 }
 
-void gxEnvelopeDistorter::DrawHandles(gxCadView& view, gxHandleList& handles, COLORREF colour) {
+void gxEnvelopeDistorter::DrawHandles(gxViewCanvas& view, gxHandleList& handles, COLORREF colour) {
     gxCadContour::DrawHandles(view, handles, colour);
     if (m_showGrid)
         DrawEnvelopeGrid(view, handles, colour);
 }
 
-void gxEnvelopeDistorter::DrawEnvelopeGrid(gxCadView& view, gxHandleList& handles, COLORREF colour) const {
+void gxEnvelopeDistorter::DrawEnvelopeGrid(gxViewCanvas& view, gxHandleList& handles, COLORREF colour) const {
     auto* list = dynamic_cast<gxContourHandleList*>(&handles);
     if (!GetContour() || !list || !list->WorkingCopy())
         return;

@@ -56,10 +56,10 @@ public:
     void Serialize(Archive& ar) override;
     std::unique_ptr<gxCadObject> Clone() const override;
     void Transform(const geMatrix3& m) override;
-    void Draw(gxCadView& view, const gxCadLayer* layer, const gxCadObject* parent) const override;
-    void DrawTransformed(gxCadView& view, const geMatrix3& m, COLORREF colour) const override;
+    void Draw(gxViewCanvas& view, const gxCadLayer* layer, const gxCadObject* parent) const override;
+    void DrawTransformed(gxViewCanvas& view, const geMatrix3& m, COLORREF colour) const override;
     bool HitTest(gxHitTestRequest& request) const override;
-    bool IsInBox(const geBox2& box, bool crossing, gxCadView* view) const override;
+    bool IsInBox(const geBox2& box, bool crossing, gxViewCanvas* view) const override;
     // The distorted polylines, never the envelope.
     bool AddContourCopy(zdContourGroup& group, double tolerance, bool* allComplete) override;
     bool BeginNodeEdit() override;
@@ -68,7 +68,7 @@ public:
     zdSpan* ConvertSpanToBezier(zdSpanPosition span) override;
     bool ConvertSpanToLine(zdSpanPosition span) override;
     bool ConvertSpanToArc(zdSpanPosition span) override;
-    void DrawHandles(gxCadView& view, gxHandleList& handles, COLORREF colour) override;
+    void DrawHandles(gxViewCanvas& view, gxHandleList& handles, COLORREF colour) override;
     // A split inside a span moves the later corners up by one.
     bool CanInsertNode(const zdSpan* span, double t) override;
     void NodeInserted() override;
@@ -86,7 +86,7 @@ protected:
     gxDistortableObject* MutableDistortable() { return m_distortable.get(); }
 
 private:
-    void DrawEnvelopeGrid(gxCadView& view, gxHandleList& handles, COLORREF colour) const;
+    void DrawEnvelopeGrid(gxViewCanvas& view, gxHandleList& handles, COLORREF colour) const;
 
     std::unique_ptr<gxDistortableObject> m_distortable;
     std::unique_ptr<zdEnvelopeDistorter> m_mapper;

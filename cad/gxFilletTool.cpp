@@ -6,10 +6,10 @@
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadLayerManager.h"
 #include "cad/gxCadToolManager.h"
-#include "cad/gxCadView.h"
 #include "cad/gxContourHandleList.h"
 #include "cad/gxHitTestRequest.h"
 #include "cad/gxShapeFormLinks.h"
+#include "cad/gxViewCanvas.h"
 #include "cad/umVectorUndoRedoState.h"
 #include "geometry/gePointFunctions.h"
 #include "geometry/zdArcSpan.h"
@@ -75,7 +75,7 @@ double gxFilletTool::Allowance() const {
     return !GetDocument() || GetDocument()->IsJobInMM() ? 0.001 : 0.00004;
 }
 
-bool gxFilletTool::FindCorner(gxCadView& view, const gePoint2& point, int type, gxFilletCorner& corner) {
+bool gxFilletTool::FindCorner(gxViewCanvas& view, const gePoint2& point, int type, gxFilletCorner& corner) {
     corner = gxFilletCorner{};
     const double pick = view.GetDrawingTolerance();
     bool ended = false;
@@ -195,7 +195,7 @@ std::unique_ptr<zdContour> gxFilletTool::BuildFillet(double r, const zdSpan& fir
     return out;
 }
 
-bool gxFilletTool::FindFilletArc(gxCadView& view, const gePoint2& point, gxFilletArc& found) {
+bool gxFilletTool::FindFilletArc(gxViewCanvas& view, const gePoint2& point, gxFilletArc& found) {
     found = gxFilletArc{};
     const double pick = view.GetDrawingTolerance();
     const geBox2 material = GetDocument() ? GetDocument()->GetMaterialBox2D() : geBox2();
@@ -242,7 +242,7 @@ bool gxFilletTool::FindFilletArc(gxCadView& view, const gePoint2& point, gxFille
     });
 }
 
-bool gxFilletTool::Replace(gxCadView& view, gxCadContour* object, zdSpan* first, zdSpan* last,
+bool gxFilletTool::Replace(gxViewCanvas& view, gxCadContour* object, zdSpan* first, zdSpan* last,
                            std::unique_ptr<zdContour> replacement) {
     zdContour* contour = object->GetContour();
     // The section must run forwards in the list: a corner at the start of a closed vector is
@@ -263,7 +263,7 @@ bool gxFilletTool::Replace(gxCadView& view, gxCadContour* object, zdSpan* first,
     return true;
 }
 
-void gxFilletTool::OnLButtonDown(gxCadView& view, unsigned flags, const QPoint& pixel,
+void gxFilletTool::OnLButtonDown(gxViewCanvas& view, unsigned flags, const QPoint& pixel,
                                  const gePoint2& point) {
     (void)flags, (void)pixel;
     gxFilletFormLink* form = OpenFilletForm();
@@ -291,7 +291,8 @@ void gxFilletTool::OnLButtonDown(gxCadView& view, unsigned flags, const QPoint& 
     Replace(view, arc.object, arc.before, arc.after, std::move(corner3));
 }
 
-void gxFilletTool::OnRButtonUp(gxCadView& view, unsigned flags, const QPoint& pixel, const gePoint2& point) {
+void gxFilletTool::OnRButtonUp(gxViewCanvas& view, unsigned flags, const QPoint& pixel,
+                               const gePoint2& point) {
     (void)flags, (void)pixel, (void)point;
     if (gxCadToolManager* tools = GetDocument() ? GetDocument()->GetToolManager() : nullptr)
         tools->SetActiveTool(QStringLiteral("gxSelectTool"), &view);

@@ -35,19 +35,20 @@ class gxFilletTool : public gxCadTool {
 public:
     explicit gxFilletTool(gxCadDocument* document);
 
-    void OnLButtonDown(gxCadView& view, unsigned flags, const QPoint& pixel, const gePoint2& point) override;
-    void OnRButtonUp(gxCadView& view, unsigned flags, const QPoint& pixel, const gePoint2& point) override;
+    void OnLButtonDown(gxViewCanvas& view, unsigned flags, const QPoint& pixel,
+                       const gePoint2& point) override;
+    void OnRButtonUp(gxViewCanvas& view, unsigned flags, const QPoint& pixel, const gePoint2& point) override;
 
-    bool FindCorner(gxCadView& view, const gePoint2& point, int type, gxFilletCorner& corner);
+    bool FindCorner(gxViewCanvas& view, const gePoint2& point, int type, gxFilletCorner& corner);
     // The replacement of the corner's two spans (line, arc, line; a line consumed whole is left
     // out), or null when the fillet does not fit.  allowance: how far a span may fall short.
     static std::unique_ptr<zdContour> BuildFillet(double radius, const zdSpan& first, const zdSpan& second,
                                                   int type, int side, double allowance, double tolerance);
-    bool FindFilletArc(gxCadView& view, const gePoint2& point, gxFilletArc& found);
+    bool FindFilletArc(gxViewCanvas& view, const gePoint2& point, gxFilletArc& found);
 
 private:
     // Replaces the spans first..last of the object, one undo step when it worked.
-    bool Replace(gxCadView& view, gxCadContour* object, zdSpan* first, zdSpan* last,
+    bool Replace(gxViewCanvas& view, gxCadContour* object, zdSpan* first, zdSpan* last,
                  std::unique_ptr<zdContour> replacement);
     double Allowance() const;
 };

@@ -1,8 +1,8 @@
 #include "cad/gxFramedPicture.h"
 
 #include "cad/gxCadContour.h"
-#include "cad/gxCadView.h"
 #include "cad/gxCanvas.h"
+#include "cad/gxViewCanvas.h"
 #include "geometry/zdContour.h"
 
 #include <algorithm>
@@ -30,13 +30,13 @@ void MirrorLike(gxBitmapImage& image, const geMatrix3& m) {
         image.MirrorColumns();
 }
 
-void Draw(const gxCadView& view, const gxBitmapImage& image, const gxPalette& palette, const geBox2& box) {
+void Draw(const gxViewCanvas& view, const gxBitmapImage& image, const gxPalette& palette, const geBox2& box) {
     DrawInScreenRect(view, image, palette,
                      QRectF(view.WorldToScreen(gePoint2(box.min.x, box.max.y)),
                             view.WorldToScreen(gePoint2(box.max.x, box.min.y))));
 }
 
-void DrawInScreenRect(const gxCadView& view, const gxBitmapImage& image, const gxPalette& palette,
+void DrawInScreenRect(const gxViewCanvas& view, const gxBitmapImage& image, const gxPalette& palette,
                       const QRectF& target) {
     gxCanvas* canvas = view.GetCanvas();
     if (!canvas)

@@ -10,7 +10,7 @@
 #include <memory>
 
 class gxCadContour;
-class gxCadView;
+class gxViewCanvas;
 
 namespace gxFramedPicture {
 
@@ -23,9 +23,9 @@ std::unique_ptr<gxCadContour> MakeFrame(const gePoint2& origin, double width, do
 void MirrorLike(gxBitmapImage& image, const geMatrix3& m);
 
 // Draws the image's pixels with `palette` over `box` (drawing units); nothing without a canvas.
-void Draw(const gxCadView& view, const gxBitmapImage& image, const gxPalette& palette, const geBox2& box);
+void Draw(const gxViewCanvas& view, const gxBitmapImage& image, const gxPalette& palette, const geBox2& box);
 // The same over `target`, client pixels.
-void DrawInScreenRect(const gxCadView& view, const gxBitmapImage& image, const gxPalette& palette,
+void DrawInScreenRect(const gxViewCanvas& view, const gxBitmapImage& image, const gxPalette& palette,
                       const QRectF& target);
 
 // What a cursor exactly on the box's right or top edge touches.

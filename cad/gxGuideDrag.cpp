@@ -2,10 +2,10 @@
 
 #include "cad/gxCadDocument.h"
 #include "cad/gxCadTool.h"
-#include "cad/gxCadView.h"
 #include "cad/gxGuideLine.h"
 #include "cad/gxGuideLineManager.h"
 #include "cad/gxSnapManager.h"
+#include "cad/gxViewCanvas.h"
 #include "util/utNumberText.h"
 #include "util/utUiHooks.h"
 
@@ -16,14 +16,10 @@ constexpr int kMMLabelDecimals = 3;
 constexpr int kInchLabelDecimals = 4;
 } // namespace
 
-gxGuideDrag::gxGuideDrag() = default;
+gxGuideDrag::gxGuideDrag(gxCadDocument* document) : m_document(document) {}
 gxGuideDrag::~gxGuideDrag() = default;
 
-gxCadDocument* gxGuideDrag::DocumentOf(gxCadView& view) {
-    return view.GetDocument();
-}
-
-void gxGuideDrag::BeginNew(gxCadView& view, const gePoint2& point, const QPoint& pixel, bool vertical) {
+void gxGuideDrag::BeginNew(gxViewCanvas& view, const gePoint2& point, const QPoint& pixel, bool vertical) {
     m_startPoint = m_currentPoint = point;
     m_orientation = vertical ? 1 : 2;
     m_angleDeg = vertical ? 90.0 : 0.0;
@@ -33,7 +29,7 @@ void gxGuideDrag::BeginNew(gxCadView& view, const gePoint2& point, const QPoint&
     m_movedIdValid = false;
     m_movedGuide.reset();
     m_labelText.clear();
-    if (gxCadDocument* document = DocumentOf(view)) {
+    if (gxCadDocument* document = m_document) {
         gxGuideLineManager* guides = document->GetGuideLineManager();
         if (guides && !guides->AreGuidesOn()) {
             guides->SetGuidesOn(true);
@@ -46,7 +42,8 @@ void gxGuideDrag::BeginNew(gxCadView& view, const gePoint2& point, const QPoint&
     DrawLine(view);
 }
 
-void gxGuideDrag::BeginMove(gxCadView& view, gxGuideLine& guide, const gePoint2& point, const QPoint& pixel) {
+void gxGuideDrag::BeginMove(gxViewCanvas& view, gxGuideLine& guide, const gePoint2& point,
+                            const QPoint& pixel) {
     (void)point;
     m_startPoint = m_currentPoint = guide.GetPoint();
     m_angleDeg = guide.GetAngle();
@@ -62,7 +59,7 @@ void gxGuideDrag::BeginMove(gxCadView& view, gxGuideLine& guide, const gePoint2&
     m_lineShown = false;
     if (m_relative)
         return; // the guide stays; a parallel copy is made on release
-    gxCadDocument* document = DocumentOf(view);
+    gxCadDocument* document = m_document;
     gxGuideLineManager* guides = document ? document->GetGuideLineManager() : nullptr;
     if (guides)
         m_movedGuide = guides->RemoveGuide(&guide);
@@ -72,7 +69,7 @@ void gxGuideDrag::BeginMove(gxCadView& view, gxGuideLine& guide, const gePoint2&
     DrawLine(view);
 }
 
-void gxGuideDrag::DrawLine(gxCadView& view) {
+void gxGuideDrag::DrawLine(gxViewCanvas& view) {
     if (!m_dragging)
         return;
     m_labelBackground.reset();
@@ -103,13 +100,13 @@ void gxGuideDrag::DrawLine(gxCadView& view) {
     m_lineShown = true;
 }
 
-void gxGuideDrag::EraseLabel(gxCadView& view) {
+void gxGuideDrag::EraseLabel(gxViewCanvas& view) {
     if (m_labelBackground)
         view.RestoreBackground(*m_labelBackground);
     m_labelBackground.reset();
 }
 
-void gxGuideDrag::MouseMove(gxCadView& view, const gePoint2& point, const QPoint& pixel) {
+void gxGuideDrag::MouseMove(gxViewCanvas& view, const gePoint2& point, const QPoint& pixel) {
     if (!m_dragging)
         return;
     EraseLabel(view);
@@ -127,7 +124,7 @@ void gxGuideDrag::MouseMove(gxCadView& view, const gePoint2& point, const QPoint
     m_currentPoint = vertical ? gePoint2(across, point.y) : gePoint2(point.x, across);
     DrawLine(view);
 
-    const gxCadDocument* document = DocumentOf(view);
+    const gxCadDocument* document = m_document;
     const int decimals = document && !document->IsJobInMM() ? kInchLabelDecimals : kMMLabelDecimals;
     if (relativeDisplay) {
         const double offset = across - start;
@@ -153,17 +150,17 @@ bool gxGuideDrag::HasMoved(const QPoint& pixel) const {
     return std::abs(across) >= kGxGuideDragMinPixels;
 }
 
-void gxGuideDrag::PutBackMovedGuide(gxCadView& view) {
+void gxGuideDrag::PutBackMovedGuide(gxViewCanvas& view) {
     if (!m_movedGuide)
         return;
-    gxCadDocument* document = DocumentOf(view);
+    gxCadDocument* document = m_document;
     gxGuideLineManager* guides = document ? document->GetGuideLineManager() : nullptr;
     if (guides)
         guides->AddGuide(std::move(m_movedGuide));
     m_movedGuide.reset();
 }
 
-void gxGuideDrag::End(gxCadView& view, const gePoint2& point, const QPoint& pixel) {
+void gxGuideDrag::End(gxViewCanvas& view, const gePoint2& point, const QPoint& pixel) {
     if (!m_dragging)
         return;
     EraseLabel(view);
@@ -172,7 +169,7 @@ void gxGuideDrag::End(gxCadView& view, const gePoint2& point, const QPoint& pixe
     m_dragging = false;
     m_lineShown = false;
 
-    gxCadDocument* document = DocumentOf(view);
+    gxCadDocument* document = m_document;
     gxGuideLineManager* guides = document ? document->GetGuideLineManager() : nullptr;
     const bool moved = HasMoved(pixel);
     if (!moved) {
@@ -208,7 +205,7 @@ void gxGuideDrag::End(gxCadView& view, const gePoint2& point, const QPoint& pixe
     view.InvalidateView(true);
 }
 
-void gxGuideDrag::Cancel(gxCadView& view) {
+void gxGuideDrag::Cancel(gxViewCanvas& view) {
     if (!m_dragging && !m_movedGuide)
         return;
     m_labelBackground.reset();

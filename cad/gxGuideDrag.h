@@ -16,7 +16,7 @@
 #include <memory>
 
 class gxCadDocument;
-class gxCadView;
+class gxViewCanvas;
 class gxGuideLine;
 struct gxPixelPatch;
 
@@ -30,20 +30,21 @@ inline constexpr double kGxGuideQuantisePixels = 3.0;
 
 class gxGuideDrag {
 public:
-    gxGuideDrag();
+    // Drags the guides of `document` (not owned).
+    explicit gxGuideDrag(gxCadDocument* document);
     ~gxGuideDrag();
     gxGuideDrag(const gxGuideDrag&) = delete;
     gxGuideDrag& operator=(const gxGuideDrag&) = delete;
 
     // Out of a ruler; switches the document's guides on.
-    void BeginNew(gxCadView& view, const gePoint2& point, const QPoint& pixel, bool vertical);
-    // On an existing guide of the view's document; Ctrl held makes it a parallel copy.
-    void BeginMove(gxCadView& view, gxGuideLine& guide, const gePoint2& point, const QPoint& pixel);
-    void MouseMove(gxCadView& view, const gePoint2& point, const QPoint& pixel);
+    void BeginNew(gxViewCanvas& view, const gePoint2& point, const QPoint& pixel, bool vertical);
+    // On an existing guide of the document; Ctrl held makes it a parallel copy.
+    void BeginMove(gxViewCanvas& view, gxGuideLine& guide, const gePoint2& point, const QPoint& pixel);
+    void MouseMove(gxViewCanvas& view, const gePoint2& point, const QPoint& pixel);
     // Creates, moves or deletes the guide as the release decides.
-    void End(gxCadView& view, const gePoint2& point, const QPoint& pixel);
+    void End(gxViewCanvas& view, const gePoint2& point, const QPoint& pixel);
     // Stops without a change: a guide being moved goes back where it was.
-    void Cancel(gxCadView& view);
+    void Cancel(gxViewCanvas& view);
 
     // At least 2 pixels across the guide from where the drag started.
     bool HasMoved(const QPoint& pixel) const;
@@ -54,11 +55,11 @@ public:
     const QString& GetLabelText() const { return m_labelText; }
 
 private:
-    void DrawLine(gxCadView& view);
-    void EraseLabel(gxCadView& view);
-    void PutBackMovedGuide(gxCadView& view);
-    static gxCadDocument* DocumentOf(gxCadView& view);
+    void DrawLine(gxViewCanvas& view);
+    void EraseLabel(gxViewCanvas& view);
+    void PutBackMovedGuide(gxViewCanvas& view);
 
+    gxCadDocument* m_document;
     bool m_dragging = false;
     bool m_xor = false;
     bool m_relative = false;

@@ -1,6 +1,6 @@
 #include "cad/gxGuideLine.h"
 
-#include "cad/gxCadView.h"
+#include "cad/gxViewCanvas.h"
 #include "geometry/geConstants.h"
 #include "platform/Archive.h"
 #include "util/utUuid.h"
@@ -56,11 +56,11 @@ int gxGuideLine::HitTest(const gePoint2& point, double tolerance, gePoint2* proj
     return 0;
 }
 
-void gxGuideLine::Draw(gxCadView& view) const {
+void gxGuideLine::Draw(gxViewCanvas& view) const {
     Draw(view, view.GetVisibleBox());
 }
 
-void gxGuideLine::Draw(gxCadView& view, const geBox2& visibleBox) const {
+void gxGuideLine::Draw(gxViewCanvas& view, const geBox2& visibleBox) const {
     if (visibleBox.IsInvalid())
         return;
     gePoint2 a;

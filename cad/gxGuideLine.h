@@ -12,7 +12,7 @@
 #include "platform/Guid.h"
 #include "platform/SerialObject.h"
 
-class gxCadView;
+class gxViewCanvas;
 
 enum gxGuideKind : int32_t { kGxGuideVertical = 1, kGxGuideHorizontal = 2, kGxGuideAngled = 3 };
 
@@ -42,9 +42,9 @@ public:
     int HitTest(const gePoint2& point, double tolerance, gePoint2* projected) const;
 
     // A two-pixel line across the visible box with the view's current pen.
-    void Draw(gxCadView& view, const geBox2& visibleBox) const;
+    void Draw(gxViewCanvas& view, const geBox2& visibleBox) const;
     // Across the view's visible box.
-    void Draw(gxCadView& view) const;
+    void Draw(gxViewCanvas& view) const;
 
     const UUID& GetId() const { return m_id; }
     void SetId(const UUID& id) { m_id = id; }

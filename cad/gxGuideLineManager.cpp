@@ -1,7 +1,7 @@
 #include "cad/gxGuideLineManager.h"
 
-#include "cad/gxCadView.h"
 #include "cad/gxGuideLine.h"
+#include "cad/gxViewCanvas.h"
 #include "platform/Archive.h"
 #include "util/utSettings.h"
 #include "util/utUuid.h"
@@ -148,11 +148,11 @@ int gxGuideLineManager::Snap(const gePoint2& point, double tolerance, gePoint2& 
     return kGxGuideSnapNone;
 }
 
-void gxGuideLineManager::DrawAll(gxCadView& view) const {
+void gxGuideLineManager::DrawAll(gxViewCanvas& view) const {
     DrawAll(view, view.GetVisibleBox());
 }
 
-void gxGuideLineManager::DrawAll(gxCadView& view, const geBox2& visibleBox) const {
+void gxGuideLineManager::DrawAll(gxViewCanvas& view, const geBox2& visibleBox) const {
     if (!m_guidesOn || m_guides.empty())
         return;
     const COLORREF previousColour = view.GetPenColour();

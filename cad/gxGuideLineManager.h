@@ -13,7 +13,7 @@
 #include <memory>
 #include <vector>
 
-class gxCadView;
+class gxViewCanvas;
 class gxGuideLine;
 
 inline constexpr COLORREF kGxGuideColour = gxRGB(119, 119, 119);
@@ -67,9 +67,9 @@ public:
     int Snap(const gePoint2& point, double tolerance, gePoint2& snapped) const;
 
     // Every guide, dotted grey, when the guides are on; the view's pen is put back after.
-    void DrawAll(gxCadView& view, const geBox2& visibleBox) const;
+    void DrawAll(gxViewCanvas& view, const geBox2& visibleBox) const;
     // Over the view's visible box.
-    void DrawAll(gxCadView& view) const;
+    void DrawAll(gxViewCanvas& view) const;
 
 private:
     std::vector<std::unique_ptr<gxGuideLine>> m_guides;

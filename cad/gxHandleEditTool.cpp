@@ -4,16 +4,17 @@
 #include "cad/gxCadLayerManager.h"
 #include "cad/gxCadObject.h"
 #include "cad/gxCadObjectGroup.h"
-#include "cad/gxCadView.h"
 #include "cad/gxComponentPreview.h"
 #include "cad/gxContourHandleList.h"
 #include "cad/gxDrawTool.h"
 #include "cad/gxEnvelopeDistorter.h"
 #include "cad/gxHandleList.h"
 #include "cad/gxHitTestRequest.h"
+#include "cad/gxMouseKeys.h"
 #include "cad/gxSelectionList.h"
 #include "cad/gxSnapManager.h"
 #include "cad/gxToolCommand.h"
+#include "cad/gxViewCanvas.h"
 #include "cad/umVectorUndoRedoState.h"
 #include "util/utAppServices.h"
 #include "util/utDiagnostics.h"
@@ -54,7 +55,7 @@ gxHandleEditTool::~gxHandleEditTool() {
 
 // ---- Editing ------------------------------------------------------------------------------------
 
-double gxHandleEditTool::PickTolerance(const gxCadView& view) const {
+double gxHandleEditTool::PickTolerance(const gxViewCanvas& view) const {
     return view.GetDrawingTolerance();
 }
 
@@ -77,7 +78,7 @@ void gxHandleEditTool::EndEditing() {
     m_editedId = UUID{};
 }
 
-bool gxHandleEditTool::StartEditing(gxCadView& view, gxCadObject* object) {
+bool gxHandleEditTool::StartEditing(gxViewCanvas& view, gxCadObject* object) {
     (void)view;
     EndEditing();
     if (!object || !object->CanEditNodes())
@@ -117,7 +118,7 @@ void gxHandleEditTool::OfferToMakeEditable(gxCadObject* object) {
         document->UngroupSelection(true, true);
 }
 
-void gxHandleEditTool::RebuildHandleList(gxCadView& view) {
+void gxHandleEditTool::RebuildHandleList(gxViewCanvas& view) {
     m_lastView = &view;
     gxSelectionList* selection = GetSelection();
     if (!selection || selection->IsEmpty()) {
@@ -166,7 +167,7 @@ void gxHandleEditTool::ResetGrab() {
         GetDocument()->UpdateSelectionStatus();
 }
 
-void gxHandleEditTool::AfterNodesChanged(gxCadView& view) {
+void gxHandleEditTool::AfterNodesChanged(gxViewCanvas& view) {
     if (m_editedObject)
         m_editedObject->InvalidateBounds();
     m_handleList.reset();
@@ -190,7 +191,7 @@ void gxHandleEditTool::AfterNodesChanged(gxCadView& view) {
     view.InvalidateView(false);
 }
 
-bool gxHandleEditTool::DeleteSelectedNodes(gxCadView& view) {
+bool gxHandleEditTool::DeleteSelectedNodes(gxViewCanvas& view) {
     if (!m_handleList || !m_editedObject || !m_handleList->HasSeveralSelected())
         return false;
     view.AddUndoState(std::make_unique<umVectorModifyState>(kGxUndoDeletePoint, m_editedObject));
@@ -200,7 +201,7 @@ bool gxHandleEditTool::DeleteSelectedNodes(gxCadView& view) {
     return true;
 }
 
-bool gxHandleEditTool::SmoothSelectedNodes(gxCadView& view) {
+bool gxHandleEditTool::SmoothSelectedNodes(gxViewCanvas& view) {
     if (!m_handleList || !m_editedObject || !m_handleList->HasSeveralSelected())
         return false;
     auto state = std::make_unique<umVectorModifyState>(kGxUndoSmoothPoint, m_editedObject);
@@ -215,7 +216,7 @@ bool gxHandleEditTool::SmoothSelectedNodes(gxCadView& view) {
 
 // ---- Tool slots ---------------------------------------------------------------------------------
 
-bool gxHandleEditTool::Activate(gxCadView* view) {
+bool gxHandleEditTool::Activate(gxViewCanvas* view) {
     gxSelectTool::Activate(view);
     if (view) {
         view->SetSelectionColour(kGxSelectionUsesObjectColour);
@@ -227,7 +228,7 @@ bool gxHandleEditTool::Activate(gxCadView* view) {
     return true;
 }
 
-void gxHandleEditTool::Deactivate(gxCadView* view) {
+void gxHandleEditTool::Deactivate(gxViewCanvas* view) {
     ResetGrab();
     const bool editing = m_handleList != nullptr;
     EndEditing();
@@ -240,7 +241,7 @@ void gxHandleEditTool::Deactivate(gxCadView* view) {
     gxSelectTool::Deactivate(view);
 }
 
-void gxHandleEditTool::Draw(gxCadView& view, bool beforeObjects) {
+void gxHandleEditTool::Draw(gxViewCanvas& view, bool beforeObjects) {
     gxSelectTool::Draw(view, beforeObjects);
     gxSelectionList* selection = GetSelection();
     if (m_handleList && selection && selection->IsEmpty()) {
@@ -256,7 +257,7 @@ void gxHandleEditTool::OnDocumentChanged(bool afterUndo) {
     // Undo and redo replace the objects: the old pointer is never used again.
     m_editedObject = nullptr;
     m_handleList.reset();
-    gxCadView* view = GetDocument() ? GetDocument()->GetDrawingView() : nullptr;
+    gxViewCanvas* view = GetDocument() ? GetDocument()->GetDrawingView() : nullptr;
     if (!view)
         view = m_lastView;
     if (view)
@@ -273,7 +274,7 @@ void gxHandleEditTool::OnSelectionChanged() {
     EndEditing();
 }
 
-void gxHandleEditTool::SetCursorForHandle(gxCadView& view, int code) {
+void gxHandleEditTool::SetCursorForHandle(gxViewCanvas& view, int code) {
     m_cursorCode = code;
     // Guide lines keep the select tool's sizing shapes.
     const bool overGuide = code == kGxHandleVerticalGuide || code == kGxHandleHorizontalGuide;
@@ -286,7 +287,7 @@ void gxHandleEditTool::SetCursorForHandle(gxCadView& view, int code) {
 
 // ---- Mouse --------------------------------------------------------------------------------------
 
-void gxHandleEditTool::OnLButtonDown(gxCadView& view, unsigned flags, const QPoint& pixel,
+void gxHandleEditTool::OnLButtonDown(gxViewCanvas& view, unsigned flags, const QPoint& pixel,
                                      const gePoint2& point) {
     m_lastView = &view;
     ResetGrab();
@@ -339,7 +340,7 @@ geVector2 gxHandleEditTool::DragOffset(const gePoint2& cursor) const {
     return offset;
 }
 
-void gxHandleEditTool::EraseDragPicture(gxCadView& view) {
+void gxHandleEditTool::EraseDragPicture(gxViewCanvas& view) {
     if (!m_dragDrawn || !m_handleList || !m_editedObject)
         return;
     gxCadViewMemDraw draw(view);
@@ -348,7 +349,7 @@ void gxHandleEditTool::EraseDragPicture(gxCadView& view) {
     m_dragDrawn = false;
 }
 
-void gxHandleEditTool::OnMouseMove(gxCadView& view, unsigned flags, const QPoint& pixel,
+void gxHandleEditTool::OnMouseMove(gxViewCanvas& view, unsigned flags, const QPoint& pixel,
                                    const gePoint2& point) {
     m_lastView = &view;
     gxSelectionList* selection = GetSelection();
@@ -416,7 +417,7 @@ void gxHandleEditTool::OnMouseMove(gxCadView& view, unsigned flags, const QPoint
     m_dragDrawn = true;
 }
 
-void gxHandleEditTool::OnLButtonUp(gxCadView& view, unsigned flags, const QPoint& pixel,
+void gxHandleEditTool::OnLButtonUp(gxViewCanvas& view, unsigned flags, const QPoint& pixel,
                                    const gePoint2& point) {
     m_lastView = &view;
     gxSelectionList* selection = GetSelection();
@@ -488,7 +489,7 @@ void gxHandleEditTool::OnLButtonUp(gxCadView& view, unsigned flags, const QPoint
     ResetGrab();
 }
 
-void gxHandleEditTool::CommitDrag(gxCadView& view) {
+void gxHandleEditTool::CommitDrag(gxViewCanvas& view) {
     geBox2 box = m_repaintBox;
     box.Merge(m_editedObject->GetBoundingBox());
     CommitHandleEdit(view, kGxUndoNodeEditing);
@@ -499,7 +500,7 @@ void gxHandleEditTool::CommitDrag(gxCadView& view) {
     view.InvalidateWorldRect(box, kGxHandleRepaintMargin);
 }
 
-void gxHandleEditTool::CommitHandleEdit(gxCadView& view, int undoText) {
+void gxHandleEditTool::CommitHandleEdit(gxViewCanvas& view, int undoText) {
     gxSelectionList* selection = GetSelection();
     // A component's envelope keeps its object: its undo swaps the envelope back, which bends the
     // component again.
@@ -518,7 +519,7 @@ void gxHandleEditTool::CommitHandleEdit(gxCadView& view, int undoText) {
     selection->NotifySelectionEdited();
 }
 
-const zCursorHitInfo* gxHandleEditTool::QueryOutline(gxCadView& view, const gePoint2& point,
+const zCursorHitInfo* gxHandleEditTool::QueryOutline(gxViewCanvas& view, const gePoint2& point,
                                                      std::unique_ptr<zCursorHitInfo>& holder) const {
     gxSelectionList* selection = GetSelection();
     if (!selection || point.IsInvalid())
@@ -530,7 +531,7 @@ const zCursorHitInfo* gxHandleEditTool::QueryOutline(gxCadView& view, const gePo
     return holder.get();
 }
 
-void gxHandleEditTool::OnRButtonDown(gxCadView& view, unsigned flags, const QPoint& pixel,
+void gxHandleEditTool::OnRButtonDown(gxViewCanvas& view, unsigned flags, const QPoint& pixel,
                                      const gePoint2& point) {
     m_lastView = &view;
     ResetGrab();
@@ -538,7 +539,7 @@ void gxHandleEditTool::OnRButtonDown(gxCadView& view, unsigned flags, const QPoi
     if (!selection || selection->IsEmpty()) {
         if (GetDocument()) {
             gxToolCommand request;
-            request.commandId = kGxCmdSelectToolId;
+            request.commandId = kGxCmdSelectTool;
             request.keyFlags = flags;
             GetDocument()->PostToolCommand(request);
         }
@@ -562,14 +563,14 @@ void gxHandleEditTool::OnRButtonDown(gxCadView& view, unsigned flags, const QPoi
     view.InvalidateView(false);
 }
 
-void gxHandleEditTool::OnLButtonDblClk(gxCadView& view, unsigned flags, const QPoint& pixel,
+void gxHandleEditTool::OnLButtonDblClk(gxViewCanvas& view, unsigned flags, const QPoint& pixel,
                                        const gePoint2& point) {
     (void)view, (void)flags, (void)pixel, (void)point;
 }
 
 // ---- Keys ---------------------------------------------------------------------------------------
 
-void gxHandleEditTool::OnKeyDown(gxCadView& view, int key, int repeatCount, unsigned flags,
+void gxHandleEditTool::OnKeyDown(gxViewCanvas& view, int key, int repeatCount, unsigned flags,
                                  const QPoint& pixel, const gePoint2& point) {
     m_lastView = &view;
     gxSelectionList* selection = GetSelection();
@@ -577,7 +578,7 @@ void gxHandleEditTool::OnKeyDown(gxCadView& view, int key, int repeatCount, unsi
         if (key == gxKey::Escape) {
             if (GetDocument()) {
                 gxToolCommand request;
-                request.commandId = kGxCmdSelectToolId;
+                request.commandId = kGxCmdSelectTool;
                 GetDocument()->PostToolCommand(request);
             }
             return;

@@ -9,6 +9,7 @@
 // The edited object is remembered with its id, and one routine (EndEditing) ends its editing:
 // Esc, empty clicks, re-picks, selection changes and deactivation all go through it, and it
 // calls EndNodeEdit only on an object still in the drawing.
+#include "cad/gxCadViewCommands.h"
 #include "cad/gxRubberBandBox.h"
 #include "cad/gxSelectTool.h"
 #include "cad/gxSelectionMonitor.h"
@@ -20,8 +21,6 @@ class gxHandle;
 class gxHandleList;
 class zCursorHitInfo;
 
-// Command ids the node-edit tool posts.
-inline constexpr int kGxCmdSelectToolId = 33049;
 // Its cursors: the node-edit arrow, over a handle, over the edited object's outline.
 inline constexpr int kGxNodeEditCursor = 306;
 inline constexpr int kGxOverHandleCursor = 313;
@@ -45,19 +44,21 @@ public:
     explicit gxHandleEditTool(gxCadDocument* document, utDiagnosticSink* diagnostics = nullptr);
     ~gxHandleEditTool() override;
 
-    bool Activate(gxCadView* view) override;
-    void Deactivate(gxCadView* view) override;
-    void Draw(gxCadView& view, bool beforeObjects) override;
+    bool Activate(gxViewCanvas* view) override;
+    void Deactivate(gxViewCanvas* view) override;
+    void Draw(gxViewCanvas& view, bool beforeObjects) override;
     void OnDocumentChanged(bool afterUndo) override;
-    void OnLButtonDown(gxCadView& view, unsigned flags, const QPoint& pixel, const gePoint2& point) override;
-    void OnLButtonUp(gxCadView& view, unsigned flags, const QPoint& pixel, const gePoint2& point) override;
-    void OnRButtonDown(gxCadView& view, unsigned flags, const QPoint& pixel, const gePoint2& point) override;
-    void OnMouseMove(gxCadView& view, unsigned flags, const QPoint& pixel, const gePoint2& point) override;
-    void OnKeyDown(gxCadView& view, int key, int repeatCount, unsigned flags, const QPoint& pixel,
+    void OnLButtonDown(gxViewCanvas& view, unsigned flags, const QPoint& pixel,
+                       const gePoint2& point) override;
+    void OnLButtonUp(gxViewCanvas& view, unsigned flags, const QPoint& pixel, const gePoint2& point) override;
+    void OnRButtonDown(gxViewCanvas& view, unsigned flags, const QPoint& pixel,
+                       const gePoint2& point) override;
+    void OnMouseMove(gxViewCanvas& view, unsigned flags, const QPoint& pixel, const gePoint2& point) override;
+    void OnKeyDown(gxViewCanvas& view, int key, int repeatCount, unsigned flags, const QPoint& pixel,
                    const gePoint2& point) override;
-    void OnLButtonDblClk(gxCadView& view, unsigned flags, const QPoint& pixel,
+    void OnLButtonDblClk(gxViewCanvas& view, unsigned flags, const QPoint& pixel,
                          const gePoint2& point) override;
-    void SetCursorForHandle(gxCadView& view, int code) override;
+    void SetCursorForHandle(gxViewCanvas& view, int code) override;
 
     // ---- gxSelectionMonitor ---------------------------------------------------------------------
     bool CanSelect(gxCadObject* object) override;
@@ -65,15 +66,15 @@ public:
 
     // Ends editing and, with exactly one editable object selected, starts editing it; more than
     // one (or an object that cannot be node-edited) clears the selection.
-    void RebuildHandleList(gxCadView& view);
+    void RebuildHandleList(gxViewCanvas& view);
     // The one way out of editing: EndNodeEdit on the edited object (when it is still in the
     // drawing), the list deleted.
     void EndEditing();
     gxHandle* FindHandle(const gePoint2& point, double tolerance) const;
     int NextSelectedIndex(int start) const;
     // With two or more handles selected: one undo step, the list's command, a new list.
-    bool DeleteSelectedNodes(gxCadView& view);
-    bool SmoothSelectedNodes(gxCadView& view);
+    bool DeleteSelectedNodes(gxViewCanvas& view);
+    bool SmoothSelectedNodes(gxViewCanvas& view);
     void ResetGrab();
 
     gxHandleList* GetHandleList() const { return m_handleList.get(); }
@@ -82,26 +83,26 @@ public:
     int GetCursorCode() const { return m_cursorCode; }
 
 private:
-    bool StartEditing(gxCadView& view, gxCadObject* object);
+    bool StartEditing(gxViewCanvas& view, gxCadObject* object);
     // A picked text block or group that cannot be edited: asks to convert it to curves or to
     // ungroup it, and does so on Yes.
     void OfferToMakeEditable(gxCadObject* object);
     // The edited object when it is still in the drawing and selected first.
     gxCadObject* EditedAndSelected() const;
-    double PickTolerance(const gxCadView& view) const;
+    double PickTolerance(const gxViewCanvas& view) const;
     geVector2 DragOffset(const gePoint2& cursor) const;
-    void EraseDragPicture(gxCadView& view);
-    void CommitDrag(gxCadView& view);
+    void EraseDragPicture(gxViewCanvas& view);
+    void CommitDrag(gxViewCanvas& view);
     // Rebuilds after a command changed the object's nodes.
-    void AfterNodesChanged(gxCadView& view);
-    void CommitHandleEdit(gxCadView& view, int undoText);
-    const zCursorHitInfo* QueryOutline(gxCadView& view, const gePoint2& point,
+    void AfterNodesChanged(gxViewCanvas& view);
+    void CommitHandleEdit(gxViewCanvas& view, int undoText);
+    const zCursorHitInfo* QueryOutline(gxViewCanvas& view, const gePoint2& point,
                                        std::unique_ptr<zCursorHitInfo>& holder) const;
 
     std::unique_ptr<gxHandleList> m_handleList;
     gxCadObject* m_editedObject = nullptr;
     UUID m_editedId{};
-    gxCadView* m_lastView = nullptr;
+    gxViewCanvas* m_lastView = nullptr;
     gePoint2 m_grabStart;
     bool m_dragDrawn = false;
     bool m_selectedByClick = false;

@@ -1,6 +1,6 @@
 #include "cad/gxHandleList.h"
 
-#include "cad/gxCadView.h"
+#include "cad/gxViewCanvas.h"
 
 // ---- gxHandle -----------------------------------------------------------------------------------
 
@@ -9,7 +9,7 @@ gxHandle::gxHandle(const gePoint2& position, int handleId)
 
 gxHandle::~gxHandle() = default;
 
-void gxHandle::Draw(gxCadView& view, bool dragging) const {
+void gxHandle::Draw(gxViewCanvas& view, bool dragging) const {
     if (m_selected && !dragging)
         view.DrawSquareMarker(m_position, kGxNodeHandleHalfSize, kGxHandleOutlineColour, false, true,
                               kGxSelectedHandleFill);
@@ -28,13 +28,13 @@ void gxHandle::SetSelected(bool selected, gxHandleList* list, bool withNeighbour
     m_selected = selected;
 }
 
-bool gxHandle::OnRButtonDown(gxHandleEditTool& tool, gxHandleList& list, gxCadView& view, unsigned flags,
+bool gxHandle::OnRButtonDown(gxHandleEditTool& tool, gxHandleList& list, gxViewCanvas& view, unsigned flags,
                              const QPoint& pixel, const gePoint2& point) {
     (void)tool, (void)list, (void)view, (void)flags, (void)pixel, (void)point;
     return false;
 }
 
-bool gxHandle::OnKeyDown(gxHandleEditTool& tool, gxHandleList& list, gxCadView& view, int key,
+bool gxHandle::OnKeyDown(gxHandleEditTool& tool, gxHandleList& list, gxViewCanvas& view, int key,
                          unsigned flags) {
     (void)tool, (void)list, (void)view, (void)key, (void)flags;
     return false;
@@ -68,12 +68,12 @@ void gxHandleList::AlignSelected(bool alongX, double value) {
     }
 }
 
-void gxHandleList::DrawAll(gxCadView& view, bool dragging) const {
+void gxHandleList::DrawAll(gxViewCanvas& view, bool dragging) const {
     for (const auto& handle : m_handles)
         handle->Draw(view, dragging);
 }
 
-void gxHandleList::DrawDragged(gxCadView& view) const {
+void gxHandleList::DrawDragged(gxViewCanvas& view) const {
     for (const auto& handle : m_handles) {
         if (handle->IsSelected())
             handle->Draw(view, true);
@@ -95,14 +95,14 @@ void gxHandleList::Detach() {
     m_handles.clear();
 }
 
-bool gxHandleList::OnSpanRButtonDown(gxHandleEditTool& tool, const zCursorHitInfo& hit, gxCadView& view,
+bool gxHandleList::OnSpanRButtonDown(gxHandleEditTool& tool, const zCursorHitInfo& hit, gxViewCanvas& view,
                                      unsigned flags, const QPoint& pixel, const gePoint2& point) {
     (void)tool, (void)hit, (void)view, (void)flags, (void)pixel, (void)point;
     return false;
 }
 
-bool gxHandleList::OnSpanKeyDown(gxHandleEditTool& tool, const zCursorHitInfo& hit, gxCadView& view, int key,
-                                 unsigned flags) {
+bool gxHandleList::OnSpanKeyDown(gxHandleEditTool& tool, const zCursorHitInfo& hit, gxViewCanvas& view,
+                                 int key, unsigned flags) {
     (void)tool, (void)hit, (void)view, (void)key, (void)flags;
     return false;
 }

@@ -13,7 +13,7 @@
 #include <vector>
 
 class gxCadObject;
-class gxCadView;
+class gxViewCanvas;
 class gxHandleEditTool;
 class gxHandleList;
 class zCursorHitInfo;
@@ -35,7 +35,7 @@ public:
 
     // A square of kGxNodeHandleHalfSize pixels: filled red when selected and not dragging, else
     // an outline, XOR while dragging.
-    virtual void Draw(gxCadView& view, bool dragging) const;
+    virtual void Draw(gxViewCanvas& view, bool dragging) const;
     // position = start + (dx, dy); `several` tells that more than one handle moves, so dependent
     // handles stay put.
     virtual void MoveBy(double dx, double dy, bool several, gxHandleList* list);
@@ -44,9 +44,9 @@ public:
     virtual bool IsArcMidHandle() const { return false; }
     // The handle's menu and keys; true when the object's nodes changed and the list must be
     // rebuilt.
-    virtual bool OnRButtonDown(gxHandleEditTool& tool, gxHandleList& list, gxCadView& view, unsigned flags,
+    virtual bool OnRButtonDown(gxHandleEditTool& tool, gxHandleList& list, gxViewCanvas& view, unsigned flags,
                                const QPoint& pixel, const gePoint2& point);
-    virtual bool OnKeyDown(gxHandleEditTool& tool, gxHandleList& list, gxCadView& view, int key,
+    virtual bool OnKeyDown(gxHandleEditTool& tool, gxHandleList& list, gxViewCanvas& view, int key,
                            unsigned flags);
 
     const gePoint2& Position() const { return m_position; }
@@ -79,19 +79,19 @@ public:
     // Only with two or more selected: moves them onto x = value (alongX) or y = value, relative to
     // their start positions.
     virtual void AlignSelected(bool alongX, double value);
-    virtual void DrawAll(gxCadView& view, bool dragging) const;
+    virtual void DrawAll(gxViewCanvas& view, bool dragging) const;
     // The XOR picture of the handles a drag moves (drawing it twice removes it): the selected
     // handles only, so a drag costs the same on a contour of any size.
-    virtual void DrawDragged(gxCadView& view) const;
+    virtual void DrawDragged(gxViewCanvas& view) const;
     virtual void StoreStartPositions();
     virtual void RestoreStartPositions();
     // Forgets the object and deletes the handles.
     virtual void Detach();
     // The object's menu and keys for a click on its outline between handles; true when its nodes
     // changed.
-    virtual bool OnSpanRButtonDown(gxHandleEditTool& tool, const zCursorHitInfo& hit, gxCadView& view,
+    virtual bool OnSpanRButtonDown(gxHandleEditTool& tool, const zCursorHitInfo& hit, gxViewCanvas& view,
                                    unsigned flags, const QPoint& pixel, const gePoint2& point);
-    virtual bool OnSpanKeyDown(gxHandleEditTool& tool, const zCursorHitInfo& hit, gxCadView& view, int key,
+    virtual bool OnSpanKeyDown(gxHandleEditTool& tool, const zCursorHitInfo& hit, gxViewCanvas& view, int key,
                                unsigned flags);
     virtual bool DeleteSelectedNodes() { return false; }
     virtual bool SmoothSelectedNodes() { return false; }

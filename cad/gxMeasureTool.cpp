@@ -5,9 +5,9 @@
 #include "cad/gxCadDocument.h"
 #include "cad/gxCadLayerManager.h"
 #include "cad/gxCadToolManager.h"
-#include "cad/gxCadView.h"
 #include "cad/gxHitTestRequest.h"
 #include "cad/gxSnapManager.h"
+#include "cad/gxViewCanvas.h"
 #include "geometry/zdArcSpan.h"
 #include "geometry/zdContour.h"
 #include "util/utUiHooks.h"
@@ -83,7 +83,7 @@ void gxMeasureTool::ClearSpan() {
     m_spanCentre = gePoint2();
 }
 
-bool gxMeasureTool::Activate(gxCadView* view) {
+bool gxMeasureTool::Activate(gxViewCanvas* view) {
     if (!view)
         return false;
     gxCadTool::Activate(view);
@@ -92,14 +92,14 @@ bool gxMeasureTool::Activate(gxCadView* view) {
     return true;
 }
 
-void gxMeasureTool::Deactivate(gxCadView* view) {
+void gxMeasureTool::Deactivate(gxViewCanvas* view) {
     if (view)
         EraseFeedback(*view);
     Reset();
     gxSelectTool::Deactivate(view);
 }
 
-void gxMeasureTool::EraseFeedback(gxCadView& view) {
+void gxMeasureTool::EraseFeedback(gxViewCanvas& view) {
     if (!m_feedbackShown)
         return;
     if (m_mode == kSpans)
@@ -109,7 +109,7 @@ void gxMeasureTool::EraseFeedback(gxCadView& view) {
     m_feedbackShown = false;
 }
 
-void gxMeasureTool::Draw(gxCadView& view, bool beforeObjects) {
+void gxMeasureTool::Draw(gxViewCanvas& view, bool beforeObjects) {
     gxSelectTool::Draw(view, beforeObjects);
     if (beforeObjects || !m_feedbackShown)
         return;
@@ -119,7 +119,7 @@ void gxMeasureTool::Draw(gxCadView& view, bool beforeObjects) {
         DrawLineFeedback(view);
 }
 
-void gxMeasureTool::DrawLineFeedback(gxCadView& view) {
+void gxMeasureTool::DrawLineFeedback(gxViewCanvas& view) {
     if (m_start.IsInvalid() || m_end.IsInvalid())
         return;
     gxCadViewMemDraw draw(view);
@@ -130,7 +130,7 @@ void gxMeasureTool::DrawLineFeedback(gxCadView& view) {
     m_feedbackShown = true;
 }
 
-void gxMeasureTool::DrawSpanFeedback(gxCadView& view) {
+void gxMeasureTool::DrawSpanFeedback(gxViewCanvas& view) {
     if (!m_span)
         return;
     gxCadViewMemDraw draw(view);
@@ -168,7 +168,7 @@ bool gxMeasureTool::SnapToObject(const gePoint2& point, double tolerance, gePoin
     return !snapped.IsInvalid();
 }
 
-bool gxMeasureTool::SnapMeasurePoint(gxCadView& view, const gePoint2& point, gePoint2& snapped) {
+bool gxMeasureTool::SnapMeasurePoint(gxViewCanvas& view, const gePoint2& point, gePoint2& snapped) {
     if (!IsSnappingEnabled() || utIsKeyDown(gxKey::Shift)) // Shift suppresses all snapping
         return false;
     const double tolerance = view.GetDrawingTolerance();
@@ -217,7 +217,7 @@ bool gxMeasureTool::PointOnLine(const gePoint2& point, double tolerance, int cod
     return true;
 }
 
-void gxMeasureTool::ClickPoint(gxCadView& view, const gePoint2& p) {
+void gxMeasureTool::ClickPoint(gxViewCanvas& view, const gePoint2& p) {
     m_cursor = p;
     gePoint2 snapped;
     const bool snaps = SnapMeasurePoint(view, p, snapped);
@@ -247,7 +247,7 @@ void gxMeasureTool::SetContourInfo(const zdContour* contour) {
     m_contourSpans = contour->Count();
 }
 
-void gxMeasureTool::PickSpan(gxCadView& view, const gePoint2& p) {
+void gxMeasureTool::PickSpan(gxViewCanvas& view, const gePoint2& p) {
     EraseFeedback(view);
     ClearSpan();
     gxCadLayerManager* layers = GetLayerManager();
@@ -269,7 +269,7 @@ void gxMeasureTool::PickSpan(gxCadView& view, const gePoint2& p) {
     NotifyMonitors();
 }
 
-void gxMeasureTool::SetPointMode(bool pointMode, gxCadView& view) {
+void gxMeasureTool::SetPointMode(bool pointMode, gxViewCanvas& view) {
     if (pointMode == (m_mode != kSpans))
         return;
     EraseFeedback(view);
@@ -283,7 +283,7 @@ void gxMeasureTool::SetPointMode(bool pointMode, gxCadView& view) {
     }
 }
 
-void gxMeasureTool::OnLButtonDown(gxCadView& view, unsigned flags, const QPoint& pixel,
+void gxMeasureTool::OnLButtonDown(gxViewCanvas& view, unsigned flags, const QPoint& pixel,
                                   const gePoint2& point) {
     (void)flags, (void)pixel;
     CaptureMouse(view);
@@ -293,12 +293,14 @@ void gxMeasureTool::OnLButtonDown(gxCadView& view, unsigned flags, const QPoint&
         ClickPoint(view, point);
 }
 
-void gxMeasureTool::OnLButtonUp(gxCadView& view, unsigned flags, const QPoint& pixel, const gePoint2& point) {
+void gxMeasureTool::OnLButtonUp(gxViewCanvas& view, unsigned flags, const QPoint& pixel,
+                                const gePoint2& point) {
     (void)view, (void)flags, (void)pixel, (void)point;
     ReleaseMouse();
 }
 
-void gxMeasureTool::OnMouseMove(gxCadView& view, unsigned flags, const QPoint& pixel, const gePoint2& point) {
+void gxMeasureTool::OnMouseMove(gxViewCanvas& view, unsigned flags, const QPoint& pixel,
+                                const gePoint2& point) {
     gxCadTool::OnMouseMove(view, flags, pixel, point);
     m_cursor = point;
     if (m_mode == kSpans)
@@ -313,20 +315,20 @@ void gxMeasureTool::OnMouseMove(gxCadView& view, unsigned flags, const QPoint& p
     NotifyMonitors();
 }
 
-void gxMeasureTool::LeaveTool(gxCadView& view) {
+void gxMeasureTool::LeaveTool(gxViewCanvas& view) {
     CloseOpenForm();
     if (gxCadToolManager* tools = GetDocument() ? GetDocument()->GetToolManager() : nullptr)
         tools->SetActiveTool(QStringLiteral("gxSelectTool"), &view);
 }
 
-void gxMeasureTool::OnRButtonDown(gxCadView& view, unsigned flags, const QPoint& pixel,
+void gxMeasureTool::OnRButtonDown(gxViewCanvas& view, unsigned flags, const QPoint& pixel,
                                   const gePoint2& point) {
     (void)flags, (void)pixel, (void)point;
     LeaveTool(view);
 }
 
-void gxMeasureTool::OnKeyDown(gxCadView& view, int key, int repeatCount, unsigned flags, const QPoint& pixel,
-                              const gePoint2& point) {
+void gxMeasureTool::OnKeyDown(gxViewCanvas& view, int key, int repeatCount, unsigned flags,
+                              const QPoint& pixel, const gePoint2& point) {
     (void)repeatCount, (void)flags, (void)pixel, (void)point;
     if (key == gxKey::Escape)
         LeaveTool(view);

@@ -39,17 +39,19 @@ public:
     explicit gxMeasureTool(gxCadDocument* document);
     ~gxMeasureTool() override;
 
-    bool Activate(gxCadView* view) override;
-    void Deactivate(gxCadView* view) override;
-    void Draw(gxCadView& view, bool beforeObjects) override;
-    void OnLButtonDown(gxCadView& view, unsigned flags, const QPoint& pixel, const gePoint2& point) override;
-    void OnLButtonUp(gxCadView& view, unsigned flags, const QPoint& pixel, const gePoint2& point) override;
-    void OnRButtonDown(gxCadView& view, unsigned flags, const QPoint& pixel, const gePoint2& point) override;
-    void OnMouseMove(gxCadView& view, unsigned flags, const QPoint& pixel, const gePoint2& point) override;
-    void OnKeyDown(gxCadView& view, int key, int repeatCount, unsigned flags, const QPoint& pixel,
+    bool Activate(gxViewCanvas* view) override;
+    void Deactivate(gxViewCanvas* view) override;
+    void Draw(gxViewCanvas& view, bool beforeObjects) override;
+    void OnLButtonDown(gxViewCanvas& view, unsigned flags, const QPoint& pixel,
+                       const gePoint2& point) override;
+    void OnLButtonUp(gxViewCanvas& view, unsigned flags, const QPoint& pixel, const gePoint2& point) override;
+    void OnRButtonDown(gxViewCanvas& view, unsigned flags, const QPoint& pixel,
+                       const gePoint2& point) override;
+    void OnMouseMove(gxViewCanvas& view, unsigned flags, const QPoint& pixel, const gePoint2& point) override;
+    void OnKeyDown(gxViewCanvas& view, int key, int repeatCount, unsigned flags, const QPoint& pixel,
                    const gePoint2& point) override;
 
-    void SetPointMode(bool pointMode, gxCadView& view);
+    void SetPointMode(bool pointMode, gxViewCanvas& view);
     void Reset();
     void ClearSpan();
     // The node of a vector within the tolerance of the point.
@@ -71,18 +73,18 @@ private:
     // The node under the point, else a snap point of the drawing tools' pipeline, else the
     // point of a vector's line under it (kept level with or upright above the start when the
     // end is); false when nothing snaps, snapping is off or Shift is held.
-    bool SnapMeasurePoint(gxCadView& view, const gePoint2& point, gePoint2& snapped);
+    bool SnapMeasurePoint(gxViewCanvas& view, const gePoint2& point, gePoint2& snapped);
     // The nearest point of a span under the point; along a straight span, the one keeping the
     // coordinate that the snap `code` fixed.  False when no span is under the point.
     bool PointOnLine(const gePoint2& point, double tolerance, int code, gePoint2& onLine);
-    void ClickPoint(gxCadView& view, const gePoint2& point);
-    void PickSpan(gxCadView& view, const gePoint2& point);
+    void ClickPoint(gxViewCanvas& view, const gePoint2& point);
+    void PickSpan(gxViewCanvas& view, const gePoint2& point);
     void SetContourInfo(const zdContour* contour);
-    void DrawLineFeedback(gxCadView& view);
-    void DrawSpanFeedback(gxCadView& view);
-    void EraseFeedback(gxCadView& view);
+    void DrawLineFeedback(gxViewCanvas& view);
+    void DrawSpanFeedback(gxViewCanvas& view);
+    void EraseFeedback(gxViewCanvas& view);
     void NotifyMonitors();
-    void LeaveTool(gxCadView& view);
+    void LeaveTool(gxViewCanvas& view);
 
     gePoint2 m_start;
     gePoint2 m_end;

@@ -2,8 +2,9 @@
 
 #include "cad/gxCadDocument.h"
 #include "cad/gxCadLayerManager.h"
-#include "cad/gxCadView.h"
+#include "cad/gxCadObject.h"
 #include "cad/gxSelectionList.h"
+#include "cad/gxViewCanvas.h"
 #include "util/utParameter.h"
 
 namespace {
@@ -19,7 +20,7 @@ gxSelectToolOptions NestSelectOptions(utDiagnosticSink* diagnostics) {
 gxNestTool::gxNestTool(gxCadDocument* document, utDiagnosticSink* diagnostics)
     : gxSelectTool(document, QString::fromLatin1(kGxNestToolName), NestSelectOptions(diagnostics)) {}
 
-void gxNestTool::Draw(gxCadView& view, bool beforeObjects) {
+void gxNestTool::Draw(gxViewCanvas& view, bool beforeObjects) {
     gxSelectTool::Draw(view, beforeObjects);
     gxCadDocument* document = GetDocument();
     if (!document || beforeObjects)

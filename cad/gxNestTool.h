@@ -13,5 +13,5 @@ class gxNestTool : public gxSelectTool {
 public:
     explicit gxNestTool(gxCadDocument* document, utDiagnosticSink* diagnostics = nullptr);
 
-    void Draw(gxCadView& view, bool beforeObjects) override;
+    void Draw(gxViewCanvas& view, bool beforeObjects) override;
 };

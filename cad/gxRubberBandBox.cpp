@@ -1,6 +1,6 @@
 #include "cad/gxRubberBandBox.h"
 
-#include "cad/gxCadView.h"
+#include "cad/gxViewCanvas.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +13,7 @@ void gxRubberBandBox::Start(const QPoint& pixel, const gePoint2& point) {
     m_showing = false;
 }
 
-void gxRubberBandBox::Update(gxCadView& view, const QPoint& pixel, const gePoint2& point,
+void gxRubberBandBox::Update(gxViewCanvas& view, const QPoint& pixel, const gePoint2& point,
                              gxRubberBandShape shape, bool draw) {
     if (draw)
         Erase(view, true);
@@ -26,14 +26,14 @@ void gxRubberBandBox::Update(gxCadView& view, const QPoint& pixel, const gePoint
     }
 }
 
-void gxRubberBandBox::Erase(gxCadView& view, bool draw) {
+void gxRubberBandBox::Erase(gxViewCanvas& view, bool draw) {
     if (!draw || !m_showing || m_currentPoint.IsInvalid())
         return;
     Draw(view);
     m_showing = false;
 }
 
-void gxRubberBandBox::Draw(gxCadView& view) const {
+void gxRubberBandBox::Draw(gxViewCanvas& view) const {
     geBox2 box;
     if (m_currentPoint.IsInvalid() || !GetBox(box))
         return;

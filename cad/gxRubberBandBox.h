@@ -7,7 +7,7 @@
 
 #include <QPoint>
 
-class gxCadView;
+class gxViewCanvas;
 
 // How Update shapes the box from the drag.
 struct gxRubberBandShape {
@@ -22,16 +22,16 @@ public:
     // Nothing is drawn until the first Update.
     void Start(const QPoint& pixel, const gePoint2& point);
     // With draw, erases a showing box and draws the new one.
-    void Update(gxCadView& view, const QPoint& pixel, const gePoint2& point, gxRubberBandShape shape,
+    void Update(gxViewCanvas& view, const QPoint& pixel, const gePoint2& point, gxRubberBandShape shape,
                 bool draw);
-    void Update(gxCadView& view, const QPoint& pixel, const gePoint2& point, bool fromCentre, bool square,
+    void Update(gxViewCanvas& view, const QPoint& pixel, const gePoint2& point, bool fromCentre, bool square,
                 bool draw) {
         Update(view, pixel, point, gxRubberBandShape{fromCentre, square}, draw);
     }
     // With draw and a box showing, draws it once more (removing it).  The points stay, so the
     // box can still be read after it was erased.
-    void Erase(gxCadView& view, bool draw);
-    void Draw(gxCadView& view) const;
+    void Erase(gxViewCanvas& view, bool draw);
+    void Draw(gxViewCanvas& view) const;
     // False while either point is unset.
     bool GetBox(geBox2& box) const;
     // Dragged right to left (crossing selection).

@@ -5,12 +5,13 @@
 #include "cad/gxCadLayerManager.h"
 #include "cad/gxCadObject.h"
 #include "cad/gxCadToolpathPreview.h"
-#include "cad/gxCadView.h"
 #include "cad/gxDuplicateObjects.h"
 #include "cad/gxGuideLine.h"
 #include "cad/gxHitTestRequest.h"
+#include "cad/gxMouseKeys.h"
 #include "cad/gxSelectionList.h"
 #include "cad/gxToolCommand.h"
+#include "cad/gxViewCanvas.h"
 #include "cad/umVectorUndoRedoState.h"
 #include "util/utAppServices.h"
 #include "util/utDiagnostics.h"
@@ -40,7 +41,7 @@ bool SelectToolFlagSet(unsigned flags, unsigned bit) {
 } // namespace
 
 gxSelectTool::gxSelectTool(gxCadDocument* document, const QString& name, gxSelectToolOptions options)
-    : gxCadTool(name, document), m_options(options) {}
+    : gxCadTool(name, document), m_options(options), m_guideDrag(document) {}
 
 gxSelectTool::~gxSelectTool() = default;
 
@@ -48,7 +49,7 @@ gxSelectionList* gxSelectTool::GetSelection() const {
     return GetDocument() ? GetDocument()->GetSelectionList() : nullptr;
 }
 
-double gxSelectTool::Tolerance(const gxCadView& view) const {
+double gxSelectTool::Tolerance(const gxViewCanvas& view) const {
     return view.GetDrawingTolerance();
 }
 
@@ -56,11 +57,11 @@ bool gxSelectTool::IsAltDown() const {
     return utIsKeyDown(kGxKeyAlt);
 }
 
-void gxSelectTool::Repaint(gxCadView& view) {
+void gxSelectTool::Repaint(gxViewCanvas& view) {
     view.InvalidateView(false);
 }
 
-bool gxSelectTool::Activate(gxCadView* view) {
+bool gxSelectTool::Activate(gxViewCanvas* view) {
     if (view) {
         view->SetSelectionColour(int32_t(kGxSelectionPenColour));
         view->SetSelectionPenDotted(true);
@@ -69,7 +70,7 @@ bool gxSelectTool::Activate(gxCadView* view) {
     return true;
 }
 
-void gxSelectTool::Deactivate(gxCadView* view) {
+void gxSelectTool::Deactivate(gxViewCanvas* view) {
     if (view) {
         EndRubberBox(*view);
         if (m_guideDrag.IsDragging())
@@ -84,7 +85,7 @@ void gxSelectTool::Deactivate(gxCadView* view) {
     gxCadTool::Deactivate(view);
 }
 
-void gxSelectTool::EndRubberBox(gxCadView& view) {
+void gxSelectTool::EndRubberBox(gxViewCanvas& view) {
     if (m_rubberBox.IsShowing())
         m_rubberBox.Erase(view, true);
     m_rubberBox = gxRubberBandBox(true, kGxSelectBoxColour);
@@ -110,7 +111,7 @@ unsigned gxSelectTool::PickFlags() const {
     return kGxHitNodes | kGxHitSpans;
 }
 
-bool gxSelectTool::PickAt(gxCadView& view, bool add, const gePoint2& point, double tolerance,
+bool gxSelectTool::PickAt(gxViewCanvas& view, bool add, const gePoint2& point, double tolerance,
                           bool* alreadySelected) {
     (void)view;
     if (alreadySelected)
@@ -139,7 +140,7 @@ bool gxSelectTool::PickAt(gxCadView& view, bool add, const gePoint2& point, doub
     return true;
 }
 
-bool gxSelectTool::SelectInBox(gxCadView& view, bool add, const geBox2& box, bool crossing) {
+bool gxSelectTool::SelectInBox(gxViewCanvas& view, bool add, const geBox2& box, bool crossing) {
     gxCadLayerManager* layers = GetLayerManager();
     gxSelectionList* selection = GetSelection();
     if (!layers || !selection)
@@ -189,7 +190,7 @@ bool gxSelectTool::IsTransformAllowed(int bits) {
     return (uint32_t(bits) & m_allowedBits) == uint32_t(bits);
 }
 
-int gxSelectTool::HitTestHandles(gxCadView& view, const gePoint2& point, double tolerance,
+int gxSelectTool::HitTestHandles(gxViewCanvas& view, const gePoint2& point, double tolerance,
                                  gePoint2* handlePoint) {
     gxCadDocument* document = GetDocument();
     if (!document)
@@ -245,7 +246,7 @@ int gxSelectTool::HitTestHandles(gxCadView& view, const gePoint2& point, double 
     return kGxHandleNone;
 }
 
-void gxSelectTool::SetCursorForHandle(gxCadView& view, int code) {
+void gxSelectTool::SetCursorForHandle(gxViewCanvas& view, int code) {
     (void)view;
     switch (code) {
     case kGxHandleObject:
@@ -301,7 +302,7 @@ void gxSelectTool::ResetDragState() {
 
 // ---- Mouse ----------------------------------------------------------------------------------------
 
-bool gxSelectTool::GrabSelectedObject(gxCadView& view, const gePoint2& point, gePoint2& grabbed) {
+bool gxSelectTool::GrabSelectedObject(gxViewCanvas& view, const gePoint2& point, gePoint2& grabbed) {
     gxSelectionList* selection = GetSelection();
     if (!selection || selection->IsEmpty() || !m_options.transformHandles ||
         !selection->CanTransform(kGxTransformMove))
@@ -313,7 +314,7 @@ bool gxSelectTool::GrabSelectedObject(gxCadView& view, const gePoint2& point, ge
     return true;
 }
 
-void gxSelectTool::OnLButtonDown(gxCadView& view, unsigned flags, const QPoint& pixel,
+void gxSelectTool::OnLButtonDown(gxViewCanvas& view, unsigned flags, const QPoint& pixel,
                                  const gePoint2& point) {
     if (IsAppWorking())
         return;
@@ -368,7 +369,7 @@ void gxSelectTool::OnLButtonDown(gxCadView& view, unsigned flags, const QPoint& 
         m_rubberBox.Start(pixel, point);
 }
 
-bool gxSelectTool::SnapSelectionMove(gxCadView& view, const gePoint2& cursor, geVector2& correction) {
+bool gxSelectTool::SnapSelectionMove(gxViewCanvas& view, const gePoint2& cursor, geVector2& correction) {
     gePoint2 snapped;
     int snapCursor = 0;
     if (SnapPoint(view, cursor, snapped, snapCursor, gePoint2())) {
@@ -392,7 +393,7 @@ bool gxSelectTool::SnapSelectionMove(gxCadView& view, const gePoint2& cursor, ge
     return false;
 }
 
-void gxSelectTool::DrawDragFeedback(gxCadView& view, bool restore) {
+void gxSelectTool::DrawDragFeedback(gxViewCanvas& view, bool restore) {
     gxSelectionList* selection = GetSelection();
     if (!m_backgroundSnapshot && !restore) {
         m_backgroundSnapshot =
@@ -410,7 +411,7 @@ void gxSelectTool::DrawDragFeedback(gxCadView& view, bool restore) {
         object->DrawTransformed(view, m_dragMatrix, kGxDragOutlineColour);
 }
 
-void gxSelectTool::RemoveDragFeedback(gxCadView& view) {
+void gxSelectTool::RemoveDragFeedback(gxViewCanvas& view) {
     if (!m_dragMoved)
         return;
     if (m_backgroundSnapshot) {
@@ -421,7 +422,8 @@ void gxSelectTool::RemoveDragFeedback(gxCadView& view) {
     }
 }
 
-void gxSelectTool::OnMouseMove(gxCadView& view, unsigned flags, const QPoint& pixel, const gePoint2& point) {
+void gxSelectTool::OnMouseMove(gxViewCanvas& view, unsigned flags, const QPoint& pixel,
+                               const gePoint2& point) {
     gxCadTool::OnMouseMove(view, flags, pixel, point);
     if (!HasMouseCapture()) {
         if (m_guideDrag.IsDragging()) {
@@ -482,7 +484,7 @@ void gxSelectTool::OnMouseMove(gxCadView& view, unsigned flags, const QPoint& pi
         m_rubberBox.Update(view, pixel, point, false, false, true);
 }
 
-bool gxSelectTool::CopySelectionTransformed(gxCadView& view) {
+bool gxSelectTool::CopySelectionTransformed(gxViewCanvas& view) {
     gxSelectionList* selection = GetSelection();
     gxCadLayerManager* layers = GetLayerManager();
     if (!selection || !layers || selection->IsEmpty())
@@ -498,7 +500,7 @@ bool gxSelectTool::CopySelectionTransformed(gxCadView& view) {
     return true;
 }
 
-void gxSelectTool::CommitDrag(gxCadView& view, bool copy) {
+void gxSelectTool::CommitDrag(gxViewCanvas& view, bool copy) {
     gxSelectionList* selection = GetSelection();
     if (!selection)
         return;
@@ -513,7 +515,8 @@ void gxSelectTool::CommitDrag(gxCadView& view, bool copy) {
     selection->Transform(m_dragMatrix);
 }
 
-void gxSelectTool::OnLButtonUp(gxCadView& view, unsigned flags, const QPoint& pixel, const gePoint2& point) {
+void gxSelectTool::OnLButtonUp(gxViewCanvas& view, unsigned flags, const QPoint& pixel,
+                               const gePoint2& point) {
     if (!HasMouseCapture())
         return;
     if (m_guideDrag.IsDragging()) {
@@ -605,7 +608,7 @@ void gxSelectTool::OnLButtonUp(gxCadView& view, unsigned flags, const QPoint& pi
     }
 }
 
-void gxSelectTool::OnRButtonDown(gxCadView& view, unsigned flags, const QPoint& pixel,
+void gxSelectTool::OnRButtonDown(gxViewCanvas& view, unsigned flags, const QPoint& pixel,
                                  const gePoint2& point) {
     gxCadDocument* document = GetDocument();
     if (!document || IsAppWorking())
@@ -629,7 +632,7 @@ void gxSelectTool::SetTilePicker(std::function<bool(const gePoint2&)> picker) {
     TilePicker() = std::move(picker);
 }
 
-void gxSelectTool::OnLButtonDblClk(gxCadView& view, unsigned flags, const QPoint& pixel,
+void gxSelectTool::OnLButtonDblClk(gxViewCanvas& view, unsigned flags, const QPoint& pixel,
                                    const gePoint2& point) {
     (void)pixel;
     if (TilePicker() && !point.IsInvalid() && TilePicker()(point))
@@ -673,7 +676,7 @@ void gxSelectTool::PostCommand(int commandId, unsigned flags) {
     GetDocument()->PostToolCommand(request);
 }
 
-void gxSelectTool::Nudge(gxCadView& view, int key, unsigned flags) {
+void gxSelectTool::Nudge(gxViewCanvas& view, int key, unsigned flags) {
     gxSelectionList* selection = GetSelection();
     if (!selection || selection->IsEmpty() || !m_options.transformHandles || m_nudging)
         return;
@@ -692,8 +695,8 @@ void gxSelectTool::Nudge(gxCadView& view, int key, unsigned flags) {
     m_nudging = false;
 }
 
-void gxSelectTool::OnKeyDown(gxCadView& view, int key, int repeatCount, unsigned flags, const QPoint& pixel,
-                             const gePoint2& point) {
+void gxSelectTool::OnKeyDown(gxViewCanvas& view, int key, int repeatCount, unsigned flags,
+                             const QPoint& pixel, const gePoint2& point) {
     (void)repeatCount, (void)pixel, (void)point;
     // Flags of key messages carry no modifier bits: read them from the keyboard.
     unsigned keyFlags = flags;
@@ -773,7 +776,7 @@ void gxSelectTool::OnKeyDown(gxCadView& view, int key, int repeatCount, unsigned
     }
 }
 
-bool gxSelectTool::RotateSelection(gxCadView& view, double degrees) {
+bool gxSelectTool::RotateSelection(gxViewCanvas& view, double degrees) {
     gxSelectionList* selection = GetSelection();
     if (degrees == 0.0 || !selection)
         return false;
@@ -801,7 +804,7 @@ bool gxSelectTool::RotateSelection(gxCadView& view, double degrees) {
     return true;
 }
 
-void gxSelectTool::BeginGuideDrag(gxCadView& view, const QPoint& pixel, const gePoint2& point,
+void gxSelectTool::BeginGuideDrag(gxViewCanvas& view, const QPoint& pixel, const gePoint2& point,
                                   bool vertical) {
     if (m_guideDrag.IsDragging())
         return;
@@ -812,7 +815,7 @@ void gxSelectTool::BeginGuideDrag(gxCadView& view, const QPoint& pixel, const ge
 
 // ---- Drawing --------------------------------------------------------------------------------------
 
-void gxSelectTool::Draw(gxCadView& view, bool beforeObjects) {
+void gxSelectTool::Draw(gxViewCanvas& view, bool beforeObjects) {
     if (!beforeObjects && HasMouseCapture() && !m_options.singlePick && m_options.boxSelect &&
         m_rubberBox.IsShowing())
         m_rubberBox.Draw(view);
@@ -829,7 +832,7 @@ void gxSelectTool::Draw(gxCadView& view, bool beforeObjects) {
         DrawTransformHandles(view);
 }
 
-void gxSelectTool::DrawTransformHandles(gxCadView& view) {
+void gxSelectTool::DrawTransformHandles(gxViewCanvas& view) {
     gxSelectionList* selection = GetSelection();
     const geBox2 box = selection ? selection->GetBoundingBox() : geBox2();
     if (box.IsInvalid())

@@ -67,26 +67,28 @@ public:
                           gxSelectToolOptions options = {});
     ~gxSelectTool() override;
 
-    bool Activate(gxCadView* view) override;
+    bool Activate(gxViewCanvas* view) override;
     // Ends any drag without applying it, then gives back the capture.
-    void Deactivate(gxCadView* view) override;
-    void Draw(gxCadView& view, bool beforeObjects) override;
-    void OnLButtonDown(gxCadView& view, unsigned flags, const QPoint& pixel, const gePoint2& point) override;
-    void OnLButtonUp(gxCadView& view, unsigned flags, const QPoint& pixel, const gePoint2& point) override;
-    void OnRButtonDown(gxCadView& view, unsigned flags, const QPoint& pixel, const gePoint2& point) override;
-    void OnMouseMove(gxCadView& view, unsigned flags, const QPoint& pixel, const gePoint2& point) override;
-    void OnKeyDown(gxCadView& view, int key, int repeatCount, unsigned flags, const QPoint& pixel,
+    void Deactivate(gxViewCanvas* view) override;
+    void Draw(gxViewCanvas& view, bool beforeObjects) override;
+    void OnLButtonDown(gxViewCanvas& view, unsigned flags, const QPoint& pixel,
+                       const gePoint2& point) override;
+    void OnLButtonUp(gxViewCanvas& view, unsigned flags, const QPoint& pixel, const gePoint2& point) override;
+    void OnRButtonDown(gxViewCanvas& view, unsigned flags, const QPoint& pixel,
+                       const gePoint2& point) override;
+    void OnMouseMove(gxViewCanvas& view, unsigned flags, const QPoint& pixel, const gePoint2& point) override;
+    void OnKeyDown(gxViewCanvas& view, int key, int repeatCount, unsigned flags, const QPoint& pixel,
                    const gePoint2& point) override;
-    void OnLButtonDblClk(gxCadView& view, unsigned flags, const QPoint& pixel,
+    void OnLButtonDblClk(gxViewCanvas& view, unsigned flags, const QPoint& pixel,
                          const gePoint2& point) override;
 
     // ---- Operations subclasses narrow -----------------------------------------------------------
     virtual bool CanPick(const gxCadObject& object) const;
     // What a click's hit test looks for (gxHitTestFlags).
     virtual unsigned PickFlags() const;
-    virtual void SetCursorForHandle(gxCadView& view, int code);
+    virtual void SetCursorForHandle(gxViewCanvas& view, int code);
     // The handle under the point (gxHandleCode), with its position in `handlePoint`.
-    virtual int HitTestHandles(gxCadView& view, const gePoint2& point, double tolerance,
+    virtual int HitTestHandles(gxViewCanvas& view, const gePoint2& point, double tolerance,
                                gePoint2* handlePoint);
     // Every selected object allows every bit (1 move, 2 rotate, 8 scale, 16 stretch).
     virtual bool IsTransformAllowed(int bits);
@@ -107,11 +109,11 @@ public:
     void ResetDragState();
     // The first object the point hits: toggled with `add`, else made the selection.  True when
     // anything was hit; `alreadySelected` when a plain click hit a selected object.
-    bool PickAt(gxCadView& view, bool add, const gePoint2& point, double tolerance, bool* alreadySelected);
-    bool SelectInBox(gxCadView& view, bool add, const geBox2& box, bool crossing);
+    bool PickAt(gxViewCanvas& view, bool add, const gePoint2& point, double tolerance, bool* alreadySelected);
+    bool SelectInBox(gxViewCanvas& view, bool add, const geBox2& box, bool crossing);
     // Rotates the selection about its centre (degrees, anticlockwise) as one undo step.
-    bool RotateSelection(gxCadView& view, double degrees);
-    void BeginGuideDrag(gxCadView& view, const QPoint& pixel, const gePoint2& point, bool vertical);
+    bool RotateSelection(gxViewCanvas& view, double degrees);
+    void BeginGuideDrag(gxViewCanvas& view, const QPoint& pixel, const gePoint2& point, bool vertical);
     gxSelectionList* GetSelection() const;
 
     gxToolCursor GetCursor() const { return m_cursor; }
@@ -131,20 +133,20 @@ protected:
 private:
     // A selected object under the point (within the pick tolerance) that may be moved; the point
     // it was grabbed at.
-    bool GrabSelectedObject(gxCadView& view, const gePoint2& point, gePoint2& grabbed);
-    bool SnapSelectionMove(gxCadView& view, const gePoint2& cursor, geVector2& correction);
-    void DrawTransformHandles(gxCadView& view);
-    void DrawDragFeedback(gxCadView& view, bool restore);
-    void RemoveDragFeedback(gxCadView& view);
+    bool GrabSelectedObject(gxViewCanvas& view, const gePoint2& point, gePoint2& grabbed);
+    bool SnapSelectionMove(gxViewCanvas& view, const gePoint2& cursor, geVector2& correction);
+    void DrawTransformHandles(gxViewCanvas& view);
+    void DrawDragFeedback(gxViewCanvas& view, bool restore);
+    void RemoveDragFeedback(gxViewCanvas& view);
     // Applies the drag to the selection (one undo step) or, copying, to duplicates of it.
-    void CommitDrag(gxCadView& view, bool copy);
-    bool CopySelectionTransformed(gxCadView& view);
-    void Nudge(gxCadView& view, int key, unsigned flags);
+    void CommitDrag(gxViewCanvas& view, bool copy);
+    bool CopySelectionTransformed(gxViewCanvas& view);
+    void Nudge(gxViewCanvas& view, int key, unsigned flags);
     void PostCommand(int commandId, unsigned flags);
     void ClearDragFields();
-    void EndRubberBox(gxCadView& view);
-    void Repaint(gxCadView& view);
-    double Tolerance(const gxCadView& view) const;
+    void EndRubberBox(gxViewCanvas& view);
+    void Repaint(gxViewCanvas& view);
+    double Tolerance(const gxViewCanvas& view) const;
     bool IsAltDown() const;
 
     QPoint m_downPixel;

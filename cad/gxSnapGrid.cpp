@@ -1,6 +1,6 @@
 #include "cad/gxSnapGrid.h"
 
-#include "cad/gxCadView.h"
+#include "cad/gxViewCanvas.h"
 #include "platform/Archive.h"
 #include "util/utSettings.h"
 
@@ -113,11 +113,11 @@ int gxSnapGrid::MarkStep(double spacing, double viewScale) {
     return m < 1 ? 1 : m;
 }
 
-void gxSnapGrid::Draw(gxCadView& view) {
+void gxSnapGrid::Draw(gxViewCanvas& view) {
     Draw(view, view.GetVisibleBox());
 }
 
-void gxSnapGrid::Draw(gxCadView& view, const geBox2& visibleBox) {
+void gxSnapGrid::Draw(gxViewCanvas& view, const geBox2& visibleBox) {
     const gxSnapGridSettings& s = Settings();
     if (!s.visible || !(s.spacing > 0.0) || visibleBox.IsInvalid())
         return;

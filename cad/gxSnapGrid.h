@@ -11,7 +11,7 @@
 #include "geometry/gePoint2.h"
 #include "platform/SerialObject.h"
 
-class gxCadView;
+class gxViewCanvas;
 
 // Grid points closer than this on screen are thinned out when drawn.
 inline constexpr double kGxGridMinMarkSpacingPixels = 25.0;
@@ -57,9 +57,9 @@ public:
     static bool Snap(const gePoint2& point, double tolerance, gePoint2& snapped);
 
     // The crosses over the visible box (drawing units), thinned to about 25 pixels apart.
-    static void Draw(gxCadView& view, const geBox2& visibleBox);
+    static void Draw(gxViewCanvas& view, const geBox2& visibleBox);
     // Over the view's visible box.
-    static void Draw(gxCadView& view);
+    static void Draw(gxViewCanvas& view);
     // Thinning factor: every m-th row and column is drawn at this view scale (pixels per unit).
     static int MarkStep(double spacing, double viewScale);
 };

@@ -1,6 +1,6 @@
 #include "cad/gxToolpathTab.h"
 
-#include "cad/gxCadView.h"
+#include "cad/gxViewCanvas.h"
 #include "platform/Archive.h"
 
 GX_IMPLEMENT_SERIAL(gxToolpathTab, zdContourCarriage, 1)
@@ -13,13 +13,13 @@ void gxToolpathTab::Serialize(Archive& ar) {
         ar.ReadVersion(kVersion, "gxToolpathTab::Serialize");
 }
 
-void gxToolpathTab::Draw(const zdContour* contour, gxCadView& view, bool xorMode, bool show) const {
+void gxToolpathTab::Draw(const zdContour* contour, gxViewCanvas& view, bool xorMode, bool show) const {
     if (!show)
         return;
     DrawMarker(Position(contour), view, xorMode);
 }
 
-void gxToolpathTab::DrawMarker(const gePoint2& p, gxCadView& view, bool xorMode) {
+void gxToolpathTab::DrawMarker(const gePoint2& p, gxViewCanvas& view, bool xorMode) {
     if (p.IsInvalid())
         return;
     if (xorMode) {

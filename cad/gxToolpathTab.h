@@ -8,7 +8,7 @@
 #include "cad/gxColour.h"
 #include "geometry/zdContourCarriage.h"
 
-class gxCadView;
+class gxViewCanvas;
 
 // Half size in pixels of the drawn tab marker.
 inline constexpr int kGxTabMarkerHalfSize = 4;
@@ -34,7 +34,7 @@ public:
 
     // Draws the tab on its contour when `show` is set: a filled square with a small T standing on
     // the point, or, in XOR mode (while dragged), the square outline only.
-    void Draw(const zdContour* contour, gxCadView& view, bool xorMode, bool show) const;
+    void Draw(const zdContour* contour, gxViewCanvas& view, bool xorMode, bool show) const;
     // The same marker at a given drawing point (a tab drawn with its contour moved by a matrix).
-    static void DrawMarker(const gePoint2& point, gxCadView& view, bool xorMode);
+    static void DrawMarker(const gePoint2& point, gxViewCanvas& view, bool xorMode);
 };

@@ -3,9 +3,10 @@
 #include "cad/gxCadContour.h"
 #include "cad/gxCadContourHitInfo.h"
 #include "cad/gxCadDocument.h"
-#include "cad/gxCadView.h"
 #include "cad/gxHitTestRequest.h"
+#include "cad/gxMouseKeys.h"
 #include "cad/gxSelectionList.h"
+#include "cad/gxViewCanvas.h"
 #include "cad/umVectorUndoRedoState.h"
 
 #include <cstdlib>
@@ -40,7 +41,7 @@ void gxToolpathTabTool::ClearDrag() {
     m_tabMoved = false;
 }
 
-bool gxToolpathTabTool::Activate(gxCadView* view) {
+bool gxToolpathTabTool::Activate(gxViewCanvas* view) {
     gxSelectTool::Activate(view);
     ClearDrag();
     if (view) {
@@ -50,7 +51,7 @@ bool gxToolpathTabTool::Activate(gxCadView* view) {
     return true;
 }
 
-void gxToolpathTabTool::Deactivate(gxCadView* view) {
+void gxToolpathTabTool::Deactivate(gxViewCanvas* view) {
     ClearDrag();
     if (view) {
         view->SetShowTabs(false);
@@ -59,7 +60,7 @@ void gxToolpathTabTool::Deactivate(gxCadView* view) {
     gxSelectTool::Deactivate(view);
 }
 
-gxCadContour* gxToolpathTabTool::SelectedContourAt(gxCadView& view, const gePoint2& point) const {
+gxCadContour* gxToolpathTabTool::SelectedContourAt(gxViewCanvas& view, const gePoint2& point) const {
     gxSelectionList* selection = GetSelection();
     if (!selection || point.IsInvalid())
         return nullptr;
@@ -71,7 +72,7 @@ gxCadContour* gxToolpathTabTool::SelectedContourAt(gxCadView& view, const gePoin
     return hit ? const_cast<gxCadContour*>(hit->ContourObject()) : nullptr;
 }
 
-int gxToolpathTabTool::HitTestHandles(gxCadView& view, const gePoint2& point, double tolerance,
+int gxToolpathTabTool::HitTestHandles(gxViewCanvas& view, const gePoint2& point, double tolerance,
                                       gePoint2* handlePoint) {
     gxCadContour* contour = SelectedContourAt(view, point);
     if (!contour)
@@ -86,14 +87,14 @@ int gxToolpathTabTool::HitTestHandles(gxCadView& view, const gePoint2& point, do
     return kGxHandleCodeTabOutline;
 }
 
-void gxToolpathTabTool::DrawDragMarker(gxCadView& view) {
+void gxToolpathTabTool::DrawDragMarker(gxViewCanvas& view) {
     if (!m_dragTab || !m_dragObject)
         return;
     gxCadViewMemDraw draw(view);
     m_dragTab->Draw(m_dragObject->GetContour(), view, true, true);
 }
 
-void gxToolpathTabTool::OnLButtonDown(gxCadView& view, unsigned flags, const QPoint& pixel,
+void gxToolpathTabTool::OnLButtonDown(gxViewCanvas& view, unsigned flags, const QPoint& pixel,
                                       const gePoint2& point) {
     ClearDrag();
     if (!GetDocument())
@@ -112,7 +113,7 @@ void gxToolpathTabTool::OnLButtonDown(gxCadView& view, unsigned flags, const QPo
     gxSelectTool::OnLButtonDown(view, flags, pixel, point);
 }
 
-void gxToolpathTabTool::OnMouseMove(gxCadView& view, unsigned flags, const QPoint& pixel,
+void gxToolpathTabTool::OnMouseMove(gxViewCanvas& view, unsigned flags, const QPoint& pixel,
                                     const gePoint2& point) {
     if (HasMouseCapture() && m_dragTab) {
         if (m_tabMoved)
@@ -127,7 +128,7 @@ void gxToolpathTabTool::OnMouseMove(gxCadView& view, unsigned flags, const QPoin
     gxSelectTool::OnMouseMove(view, flags, pixel, point);
 }
 
-void gxToolpathTabTool::OnLButtonUp(gxCadView& view, unsigned flags, const QPoint& pixel,
+void gxToolpathTabTool::OnLButtonUp(gxViewCanvas& view, unsigned flags, const QPoint& pixel,
                                     const gePoint2& point) {
     if (m_dragTab) {
         if (m_tabMoved)

@@ -23,20 +23,21 @@ public:
     explicit gxToolpathTabTool(gxCadDocument* document);
     ~gxToolpathTabTool() override;
 
-    bool Activate(gxCadView* view) override;
-    void Deactivate(gxCadView* view) override;
-    void OnLButtonDown(gxCadView& view, unsigned flags, const QPoint& pixel, const gePoint2& point) override;
-    void OnMouseMove(gxCadView& view, unsigned flags, const QPoint& pixel, const gePoint2& point) override;
-    void OnLButtonUp(gxCadView& view, unsigned flags, const QPoint& pixel, const gePoint2& point) override;
-    int HitTestHandles(gxCadView& view, const gePoint2& point, double tolerance,
+    bool Activate(gxViewCanvas* view) override;
+    void Deactivate(gxViewCanvas* view) override;
+    void OnLButtonDown(gxViewCanvas& view, unsigned flags, const QPoint& pixel,
+                       const gePoint2& point) override;
+    void OnMouseMove(gxViewCanvas& view, unsigned flags, const QPoint& pixel, const gePoint2& point) override;
+    void OnLButtonUp(gxViewCanvas& view, unsigned flags, const QPoint& pixel, const gePoint2& point) override;
+    int HitTestHandles(gxViewCanvas& view, const gePoint2& point, double tolerance,
                        gePoint2* handlePoint) override;
 
     const gxToolpathTab* GetDragTab() const { return m_dragTab; }
 
 private:
     // The selected contour under the point (a group's member contour too), or null.
-    gxCadContour* SelectedContourAt(gxCadView& view, const gePoint2& point) const;
-    void DrawDragMarker(gxCadView& view);
+    gxCadContour* SelectedContourAt(gxViewCanvas& view, const gePoint2& point) const;
+    void DrawDragMarker(gxViewCanvas& view);
     void ClearDrag();
 
     gxToolpathTab* m_dragTab = nullptr;

@@ -6,9 +6,10 @@
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadLayerManager.h"
 #include "cad/gxCadToolManager.h"
-#include "cad/gxCadView.h"
 #include "cad/gxHitTestRequest.h"
+#include "cad/gxMouseKeys.h"
 #include "cad/gxSelectionList.h"
+#include "cad/gxViewCanvas.h"
 #include "cad/umVectorUndoRedoState.h"
 #include "geometry/utIntersect.h"
 #include "geometry/zdContour.h"
@@ -132,7 +133,7 @@ double gxTrimTool::TrimTolerance() const {
     return !GetDocument() || GetDocument()->IsJobInMM() ? 0.01 : 0.0004;
 }
 
-bool gxTrimTool::Activate(gxCadView* view) {
+bool gxTrimTool::Activate(gxViewCanvas* view) {
     if (!view)
         return false;
     gxCadTool::Activate(view);
@@ -151,7 +152,7 @@ bool gxTrimTool::Activate(gxCadView* view) {
     return true;
 }
 
-void gxTrimTool::Deactivate(gxCadView* view) {
+void gxTrimTool::Deactivate(gxViewCanvas* view) {
     if (view) {
         if (!m_markers.empty()) {
             m_markers.clear();
@@ -239,7 +240,7 @@ gxTrimCut gxTrimTool::FindCut(const zdContour& piece, const zdContour* otherPiec
     return cut;
 }
 
-bool gxTrimTool::TrimAt(gxCadView& view, gxCadContour* object, int b, double c, unsigned flags) {
+bool gxTrimTool::TrimAt(gxViewCanvas& view, gxCadContour* object, int b, double c, unsigned flags) {
     const zdContour* k = object ? object->GetContour() : nullptr;
     if (!k || k->IsEmpty() || k->IsSinglePoint() || b < 0 || b >= k->Count() || c < 0.0 || c > 1.0)
         return false;
@@ -334,7 +335,7 @@ bool gxTrimTool::TrimAt(gxCadView& view, gxCadContour* object, int b, double c, 
     return true;
 }
 
-bool gxTrimTool::JoinAtCutPoints(gxCadView& view) {
+bool gxTrimTool::JoinAtCutPoints(gxViewCanvas& view) {
     gxCadLayerManager* layers = GetLayerManager();
     if (!layers)
         return false;
@@ -411,7 +412,8 @@ bool gxTrimTool::JoinAtCutPoints(gxCadView& view) {
     return changed;
 }
 
-void gxTrimTool::OnLButtonDown(gxCadView& view, unsigned flags, const QPoint& pixel, const gePoint2& point) {
+void gxTrimTool::OnLButtonDown(gxViewCanvas& view, unsigned flags, const QPoint& pixel,
+                               const gePoint2& point) {
     (void)pixel;
     CaptureMouse(view);
     gxCadLayerManager* layers = GetLayerManager();
@@ -430,7 +432,7 @@ void gxTrimTool::OnLButtonDown(gxCadView& view, unsigned flags, const QPoint& pi
     TrimAt(view, object, index, hit->Parameter(), flags);
 }
 
-void gxTrimTool::Draw(gxCadView& view, bool beforeObjects) {
+void gxTrimTool::Draw(gxViewCanvas& view, bool beforeObjects) {
     gxSelectTool::Draw(view, beforeObjects);
     if (beforeObjects)
         return;
@@ -448,22 +450,23 @@ void gxTrimTool::Draw(gxCadView& view, bool beforeObjects) {
     }
 }
 
-void gxTrimTool::OnLButtonUp(gxCadView& view, unsigned flags, const QPoint& pixel, const gePoint2& point) {
+void gxTrimTool::OnLButtonUp(gxViewCanvas& view, unsigned flags, const QPoint& pixel, const gePoint2& point) {
     (void)view, (void)flags, (void)pixel, (void)point;
     ReleaseMouse();
 }
 
-void gxTrimTool::OnMouseMove(gxCadView& view, unsigned flags, const QPoint& pixel, const gePoint2& point) {
+void gxTrimTool::OnMouseMove(gxViewCanvas& view, unsigned flags, const QPoint& pixel, const gePoint2& point) {
     gxCadTool::OnMouseMove(view, flags, pixel, point);
 }
 
-void gxTrimTool::OnRButtonDown(gxCadView& view, unsigned flags, const QPoint& pixel, const gePoint2& point) {
+void gxTrimTool::OnRButtonDown(gxViewCanvas& view, unsigned flags, const QPoint& pixel,
+                               const gePoint2& point) {
     (void)flags, (void)pixel, (void)point;
     if (gxCadToolManager* tools = GetDocument() ? GetDocument()->GetToolManager() : nullptr)
         tools->SetActiveTool(QStringLiteral("gxSelectTool"), &view);
 }
 
-void gxTrimTool::OnKeyDown(gxCadView& view, int key, int repeatCount, unsigned flags, const QPoint& pixel,
+void gxTrimTool::OnKeyDown(gxViewCanvas& view, int key, int repeatCount, unsigned flags, const QPoint& pixel,
                            const gePoint2& point) {
     if (key == gxKey::Escape)
         OnRButtonDown(view, flags, pixel, point);

@@ -34,14 +34,16 @@ public:
     explicit gxTrimTool(gxCadDocument* document, gxTrimToolOptions options = {});
     ~gxTrimTool() override;
 
-    bool Activate(gxCadView* view) override;
-    void Deactivate(gxCadView* view) override;
-    void Draw(gxCadView& view, bool beforeObjects) override;
-    void OnLButtonDown(gxCadView& view, unsigned flags, const QPoint& pixel, const gePoint2& point) override;
-    void OnLButtonUp(gxCadView& view, unsigned flags, const QPoint& pixel, const gePoint2& point) override;
-    void OnMouseMove(gxCadView& view, unsigned flags, const QPoint& pixel, const gePoint2& point) override;
-    void OnRButtonDown(gxCadView& view, unsigned flags, const QPoint& pixel, const gePoint2& point) override;
-    void OnKeyDown(gxCadView& view, int key, int repeatCount, unsigned flags, const QPoint& pixel,
+    bool Activate(gxViewCanvas* view) override;
+    void Deactivate(gxViewCanvas* view) override;
+    void Draw(gxViewCanvas& view, bool beforeObjects) override;
+    void OnLButtonDown(gxViewCanvas& view, unsigned flags, const QPoint& pixel,
+                       const gePoint2& point) override;
+    void OnLButtonUp(gxViewCanvas& view, unsigned flags, const QPoint& pixel, const gePoint2& point) override;
+    void OnMouseMove(gxViewCanvas& view, unsigned flags, const QPoint& pixel, const gePoint2& point) override;
+    void OnRButtonDown(gxViewCanvas& view, unsigned flags, const QPoint& pixel,
+                       const gePoint2& point) override;
+    void OnKeyDown(gxViewCanvas& view, int key, int repeatCount, unsigned flags, const QPoint& pixel,
                    const gePoint2& point) override;
 
     // The markers of Ctrl-clicks: the cut points and their texts ("Left", "Right").
@@ -54,9 +56,9 @@ public:
     void SetOptions(gxTrimToolOptions options) { m_trimOptions = options; }
 
     // Trims the vector at the click; false when nothing changed.
-    bool TrimAt(gxCadView& view, gxCadContour* object, int spanIndex, double parameter, unsigned flags);
+    bool TrimAt(gxViewCanvas& view, gxCadContour* object, int spanIndex, double parameter, unsigned flags);
     // Joins the open vectors whose ends meet at the cut points; true when any changed.
-    bool JoinAtCutPoints(gxCadView& view);
+    bool JoinAtCutPoints(gxViewCanvas& view);
 
 private:
     double TrimTolerance() const;

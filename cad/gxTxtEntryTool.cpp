@@ -1,9 +1,9 @@
 #include "cad/gxTxtEntryTool.h"
 
 #include "cad/gxCadObject.h"
-#include "cad/gxCadView.h"
 #include "cad/gxSelectionList.h"
 #include "cad/gxShapeFormLinks.h"
+#include "cad/gxViewCanvas.h"
 
 #include <QObject>
 
@@ -16,7 +16,7 @@ bool gxTxtEntryTool::IsTransformAllowed(int bits) {
     return gxSelectTool::IsTransformAllowed(bits);
 }
 
-void gxTxtEntryTool::Draw(gxCadView& view, bool beforeObjects) {
+void gxTxtEntryTool::Draw(gxViewCanvas& view, bool beforeObjects) {
     gxSelectTool::Draw(view, beforeObjects);
     gxSelectionList* selection = GetSelection();
     if (!beforeObjects || !selection || selection->IsEmpty())

@@ -11,7 +11,7 @@ class gxTxtEntryTool : public gxSelectTool {
 public:
     gxTxtEntryTool(gxCadDocument* document, gxSelectToolOptions options);
 
-    void Draw(gxCadView& view, bool beforeObjects) override;
+    void Draw(gxViewCanvas& view, bool beforeObjects) override;
     // Never the rotate bit: the text keeps its direction here.
     bool IsTransformAllowed(int bits) override;
 };

@@ -1,11 +1,12 @@
 #include "text/gxTxtKernTool.h"
 
 #include "cad/gxCadDocument.h"
-#include "cad/gxCadView.h"
 #include "cad/gxHandleEditTool.h"
+#include "cad/gxMouseKeys.h"
 #include "cad/gxSelectionList.h"
 #include "cad/gxToolCommand.h"
 #include "cad/gxTransformHandles.h"
+#include "cad/gxViewCanvas.h"
 #include "cad/umVectorUndoRedoState.h"
 #include "text/txtBlock.h"
 #include "util/utUiHooks.h"
@@ -114,7 +115,7 @@ void gxTxtKernTool::ResetDrag() {
     m_arcMoved = false;
 }
 
-bool gxTxtKernTool::Activate(gxCadView* view) {
+bool gxTxtKernTool::Activate(gxViewCanvas* view) {
     gxSelectTool::Activate(view);
     if (view) {
         view->SetSelectionColour(kKernSelectionColour);
@@ -134,7 +135,7 @@ bool gxTxtKernTool::Activate(gxCadView* view) {
     return true;
 }
 
-void gxTxtKernTool::Deactivate(gxCadView* view) {
+void gxTxtKernTool::Deactivate(gxViewCanvas* view) {
     ResetDrag();
     gxSelectionList* selection = GetSelection();
     if (selection && !selection->IsEmpty()) {
@@ -147,7 +148,7 @@ void gxTxtKernTool::Deactivate(gxCadView* view) {
     gxSelectTool::Deactivate(view);
 }
 
-bool gxTxtKernTool::KernAt(gxCadView& view, txtBlock& block, unsigned flags, const gePoint2& point) {
+bool gxTxtKernTool::KernAt(gxViewCanvas& view, txtBlock& block, unsigned flags, const gePoint2& point) {
     txtEditHit hit;
     if (!block.HitTestEdit(point, hit))
         return false;
@@ -163,7 +164,7 @@ bool gxTxtKernTool::KernAt(gxCadView& view, txtBlock& block, unsigned flags, con
     return true;
 }
 
-void gxTxtKernTool::OnLButtonDown(gxCadView& view, unsigned flags, const QPoint& pixel,
+void gxTxtKernTool::OnLButtonDown(gxViewCanvas& view, unsigned flags, const QPoint& pixel,
                                   const gePoint2& point) {
     txtBlock* block = SelectedBlock();
     if (!block || point.IsInvalid()) {
@@ -188,7 +189,8 @@ void gxTxtKernTool::OnLButtonDown(gxCadView& view, unsigned flags, const QPoint&
     gxSelectTool::OnLButtonDown(view, flags, pixel, point);
 }
 
-void gxTxtKernTool::OnMouseMove(gxCadView& view, unsigned flags, const QPoint& pixel, const gePoint2& point) {
+void gxTxtKernTool::OnMouseMove(gxViewCanvas& view, unsigned flags, const QPoint& pixel,
+                                const gePoint2& point) {
     txtBlock* block = SelectedBlock();
     if (!block) {
         if (GetSelection() && GetSelection()->IsEmpty())
@@ -224,7 +226,8 @@ void gxTxtKernTool::OnMouseMove(gxCadView& view, unsigned flags, const QPoint& p
     SetCursorForSpacingHandle(KernFlagSet(flags, MK_SHIFT), int(overGap ? hit.kind : txtEditHitKind::None));
 }
 
-void gxTxtKernTool::OnLButtonUp(gxCadView& view, unsigned flags, const QPoint& pixel, const gePoint2& point) {
+void gxTxtKernTool::OnLButtonUp(gxViewCanvas& view, unsigned flags, const QPoint& pixel,
+                                const gePoint2& point) {
     if (m_arcHandle != txtArcHandle::None) {
         if (m_arcMoved && m_before && SelectedBlock())
             view.AddUndoState(std::move(m_before));
@@ -238,7 +241,7 @@ void gxTxtKernTool::OnLButtonUp(gxCadView& view, unsigned flags, const QPoint& p
         view.InvalidateView(false);
 }
 
-void gxTxtKernTool::Nudge(gxCadView& view, int key) {
+void gxTxtKernTool::Nudge(gxViewCanvas& view, int key) {
     gxSelectionList* selection = GetSelection();
     const geVector2 offset =
         GetNudgeOffset(key, view, utIsKeyDown(gxKey::Shift), utIsKeyDown(gxKey::Control));
@@ -252,8 +255,8 @@ void gxTxtKernTool::Nudge(gxCadView& view, int key) {
     view.InvalidateWorldRect(area, 1);
 }
 
-void gxTxtKernTool::OnKeyDown(gxCadView& view, int key, int repeatCount, unsigned flags, const QPoint& pixel,
-                              const gePoint2& point) {
+void gxTxtKernTool::OnKeyDown(gxViewCanvas& view, int key, int repeatCount, unsigned flags,
+                              const QPoint& pixel, const gePoint2& point) {
     gxSelectionList* selection = GetSelection();
     if (key == gxKey::Escape) {
         if (selection && !selection->IsEmpty())
@@ -262,7 +265,7 @@ void gxTxtKernTool::OnKeyDown(gxCadView& view, int key, int repeatCount, unsigne
         ResetDrag();
         if (gxCadDocument* document = GetDocument()) {
             gxToolCommand request;
-            request.commandId = kGxCmdSelectToolId;
+            request.commandId = kGxCmdSelectTool;
             document->PostToolCommand(request);
         }
         view.InvalidateView(false);
@@ -276,7 +279,7 @@ void gxTxtKernTool::OnKeyDown(gxCadView& view, int key, int repeatCount, unsigne
         Nudge(view, key);
 }
 
-void gxTxtKernTool::Draw(gxCadView& view, bool beforeObjects) {
+void gxTxtKernTool::Draw(gxViewCanvas& view, bool beforeObjects) {
     gxSelectTool::Draw(view, beforeObjects);
     txtBlock* block = SelectedBlock();
     if (beforeObjects || !block || !block->GetArcText() || block->GetLineCount() != 1)

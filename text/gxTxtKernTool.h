@@ -41,13 +41,14 @@ public:
     explicit gxTxtKernTool(gxCadDocument* document);
     ~gxTxtKernTool() override;
 
-    bool Activate(gxCadView* view) override;
-    void Deactivate(gxCadView* view) override;
-    void Draw(gxCadView& view, bool beforeObjects) override;
-    void OnLButtonDown(gxCadView& view, unsigned flags, const QPoint& pixel, const gePoint2& point) override;
-    void OnLButtonUp(gxCadView& view, unsigned flags, const QPoint& pixel, const gePoint2& point) override;
-    void OnMouseMove(gxCadView& view, unsigned flags, const QPoint& pixel, const gePoint2& point) override;
-    void OnKeyDown(gxCadView& view, int key, int repeatCount, unsigned flags, const QPoint& pixel,
+    bool Activate(gxViewCanvas* view) override;
+    void Deactivate(gxViewCanvas* view) override;
+    void Draw(gxViewCanvas& view, bool beforeObjects) override;
+    void OnLButtonDown(gxViewCanvas& view, unsigned flags, const QPoint& pixel,
+                       const gePoint2& point) override;
+    void OnLButtonUp(gxViewCanvas& view, unsigned flags, const QPoint& pixel, const gePoint2& point) override;
+    void OnMouseMove(gxViewCanvas& view, unsigned flags, const QPoint& pixel, const gePoint2& point) override;
+    void OnKeyDown(gxViewCanvas& view, int key, int repeatCount, unsigned flags, const QPoint& pixel,
                    const gePoint2& point) override;
     bool CanPick(const gxCadObject& object) const override;
 
@@ -63,8 +64,8 @@ private:
     // Gives the block an arc layout when it has none and does not follow a vector.
     static bool EnsureArcLayout(txtBlock* block);
     // A click on a spacing gap: true when it hit one (changed or not).
-    bool KernAt(gxCadView& view, txtBlock& block, unsigned flags, const gePoint2& point);
-    void Nudge(gxCadView& view, int key);
+    bool KernAt(gxViewCanvas& view, txtBlock& block, unsigned flags, const gePoint2& point);
+    void Nudge(gxViewCanvas& view, int key);
     void ResetDrag();
 
     txtArcHandle m_arcHandle = txtArcHandle::None;

@@ -1,7 +1,7 @@
 #include "text/txtBlock.h"
 
-#include "cad/gxCadView.h"
 #include "cad/gxHitTestRequest.h"
+#include "cad/gxViewCanvas.h"
 #include "geometry/gePointFunctions.h"
 #include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
@@ -223,7 +223,7 @@ void txtBlock::Transform(const geMatrix3& m) {
 }
 
 namespace {
-void DrawLines(const txtBlock& block, gxCadView& view, const geMatrix3* transform, bool xorMode) {
+void DrawLines(const txtBlock& block, gxViewCanvas& view, const geMatrix3* transform, bool xorMode) {
     double tol = view.GetDrawingTolerance() / kTxtDrawToleranceDivisor;
     if (transform) {
         const double size = (*transform * gePoint2(kTxtTransformProbe.x, kTxtTransformProbe.y) -
@@ -251,7 +251,7 @@ void DrawLines(const txtBlock& block, gxCadView& view, const geMatrix3* transfor
 }
 } // namespace
 
-void txtBlock::Draw(gxCadView& view, const gxCadLayer* layer, const gxCadObject* parent) const {
+void txtBlock::Draw(gxViewCanvas& view, const gxCadLayer* layer, const gxCadObject* parent) const {
     if (!parent) {
         SelectDrawPen(view, layer);
         view.SetPen(view.GetPenColour(), false, false);
@@ -259,7 +259,7 @@ void txtBlock::Draw(gxCadView& view, const gxCadLayer* layer, const gxCadObject*
     DrawLines(*this, view, m_transformed ? &m_transform : nullptr, false);
 }
 
-void txtBlock::DrawTransformed(gxCadView& view, const geMatrix3& m, COLORREF colour) const {
+void txtBlock::DrawTransformed(gxViewCanvas& view, const geMatrix3& m, COLORREF colour) const {
     view.SetPen(colour, false, false);
     const geMatrix3 whole = m_transformed ? m * m_transform : m;
     DrawLines(*this, view, &whole, true);
@@ -737,7 +737,7 @@ bool CharacterInBox(const txtChar& c, const geMatrix3& m, const geBox2& box, boo
 }
 } // namespace
 
-bool txtBlock::IsInBox(const geBox2& box, bool crossing, gxCadView* view) const {
+bool txtBlock::IsInBox(const geBox2& box, bool crossing, gxViewCanvas* view) const {
     const double tol = view ? view->GetDrawingTolerance() / kTxtDrawToleranceDivisor : kTxtBoxTestTolerance;
     std::vector<gePoint2> points;
     bool anyLinePassed = false;

@@ -76,8 +76,8 @@ public:
     void Serialize(Archive& ar) override;
     std::unique_ptr<gxCadObject> Clone() const override;
     void Transform(const geMatrix3& m) override;
-    void Draw(gxCadView& view, const gxCadLayer* layer, const gxCadObject* parent) const override;
-    void DrawTransformed(gxCadView& view, const geMatrix3& m, COLORREF colour) const override;
+    void Draw(gxViewCanvas& view, const gxCadLayer* layer, const gxCadObject* parent) const override;
+    void DrawTransformed(gxViewCanvas& view, const geMatrix3& m, COLORREF colour) const override;
     // Lines alternate direction (first forward, second reversed, ...); tolerance unused.
     bool AddContourCopy(zdContourGroup& group, double tolerance, bool* allComplete) override;
     void RecalcBounds() const override;
@@ -86,7 +86,7 @@ public:
     bool HitTest(gxHitTestRequest& request) const override;
     // Window selection on the placed outlines: with crossing, any point inside selects; without,
     // every character must lie inside (characters without ink test their origin).
-    bool IsInBox(const geBox2& box, bool crossing, gxCadView* view) const override;
+    bool IsInBox(const geBox2& box, bool crossing, gxViewCanvas* view) const override;
 
     // ---- Building ---------------------------------------------------------------------------------
     txtBuildStatus BuildStatus() const { return m_buildStatus; }

@@ -306,7 +306,7 @@ bool TolvaneCadDoc::IsJobInMM() const {
     return GetAppMaterialBlock().IsInMM();
 }
 
-void TolvaneCadDoc::DrawCadData(gxCadView& view) {
+void TolvaneCadDoc::DrawCadData(gxViewCanvas& view) {
     if (m_snapGrid)
         gxSnapGrid::Draw(view, view.GetVisibleBox());
     // Newest callback first, in both sweeps.
@@ -341,7 +341,7 @@ void TolvaneCadDoc::RedrawDrawingView(bool erase) {
         view->InvalidateView(erase);
 }
 
-gxGuideLine* TolvaneCadDoc::HitTestGuide(gxCadView& view, const gePoint2& point) {
+gxGuideLine* TolvaneCadDoc::HitTestGuide(gxViewCanvas& view, const gePoint2& point) {
     if (!m_guides || !m_guides->AreGuidesOn())
         return nullptr;
     return m_guides->FindGuideNear(point, view.GetDrawingTolerance());

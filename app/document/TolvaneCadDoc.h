@@ -16,6 +16,7 @@
 #include "cad/gxCadDocument.h"
 #include "cad/gxCadLayerManager.h"
 #include "cad/gxCadToolManager.h"
+#include "cad/gxCadView.h"
 #include "cad/gxSelectionList.h"
 #include "cad/gxToolCommand.h"
 #include "cad/umUndoRedoManager.h"
@@ -314,7 +315,7 @@ public:
     geBox2 GetMaterialBox2D() const override;
     bool IsJobInMM() const override;
     // Snap grid, callbacks, active tool, layers, sheets, guides, active tool, callbacks.
-    void DrawCadData(gxCadView& view) override;
+    void DrawCadData(gxViewCanvas& view) override;
     // Invalidates the whole drawing view, when there is one.
     void RedrawDrawingView(bool erase) override;
     gxCadView* GetDrawingView() override;
@@ -323,7 +324,7 @@ public:
     gxGuideLineManager* GetGuideLineManager() override { return m_guides.get(); }
     gxSnapGrid* GetSnapGrid() override { return m_snapGrid.get(); }
     // The guide within the view's pick distance of the point; null while guides are hidden.
-    gxGuideLine* HitTestGuide(gxCadView& view, const gePoint2& point) override;
+    gxGuideLine* HitTestGuide(gxViewCanvas& view, const gePoint2& point) override;
     // Requests of the tools go to the application through the host.
     bool PostToolCommand(const gxToolCommand& command) override;
     void UpdateSelectionStatus() override;

@@ -4,7 +4,7 @@
 // it is made and unregisters when destroyed; the document calls it before and after it draws
 // its objects, newest callback first.  The document never owns a callback.
 class TolvaneCadDoc;
-class gxCadView;
+class gxViewCanvas;
 
 class gxdDrawDocEventCB {
 public:
@@ -17,7 +17,7 @@ public:
 
     // before: true for the call before the document's objects, false after them.  True stops
     // the rest of that sweep.
-    virtual bool OnDrawDocument(TolvaneCadDoc* document, gxCadView* view, bool before) = 0;
+    virtual bool OnDrawDocument(TolvaneCadDoc* document, gxViewCanvas* view, bool before) = 0;
 
     // Registers again when not registered (a form shown again).
     void Reattach();

@@ -34,7 +34,8 @@ gxCadViewWidget::gxCadViewWidget(QWidget* parent) : QAbstractScrollArea(parent) 
     connect(verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
             [this](int action) { OnScrollAction(gxScrollBar::Vertical, action); });
     m_view.SetHost(this);
-    m_rulers = std::make_unique<gxRulerBarOrganizer>(*this);
+    m_rulers = std::make_unique<gxRulerBarOrganizer>(
+        m_view, *this, [this](int left, int top) { SetRulerMargins(left, top); });
     m_rulers->Attach(true, true);
 }
 

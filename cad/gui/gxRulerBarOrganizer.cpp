@@ -1,7 +1,9 @@
 #include "cad/gui/gxRulerBarOrganizer.h"
 
-#include "cad/gui/gxCadViewWidget.h"
 #include "cad/gui/gxRulerBar.h"
+#include "cad/gxCadView.h"
+
+#include <QAbstractScrollArea>
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -27,7 +29,9 @@ private:
 };
 } // namespace
 
-gxRulerBarOrganizer::gxRulerBarOrganizer(gxCadViewWidget& widget) : m_widget(widget) {}
+gxRulerBarOrganizer::gxRulerBarOrganizer(gxCadView& view, QAbstractScrollArea& area,
+                                         std::function<void(int, int)> setMargins)
+    : m_view(view), m_area(area), m_setMargins(std::move(setMargins)) {}
 
 gxRulerBarOrganizer::~gxRulerBarOrganizer() = default;
 
@@ -37,13 +41,11 @@ bool gxRulerBarOrganizer::Attach(bool showHorizontal, bool showVertical) {
     m_attached = true;
     m_showHorizontal = showHorizontal;
     m_showVertical = showVertical;
-    m_horizontal =
-        std::make_unique<gxRulerBar>(m_widget.View(), Qt::Horizontal, m_widget.viewport(), &m_widget);
-    m_vertical = std::make_unique<gxRulerBar>(m_widget.View(), Qt::Vertical, m_widget.viewport(), &m_widget);
-    m_corner = std::make_unique<RulerCorner>(m_cornerClicked, &m_widget);
-    m_cornerClicked = [this] { m_widget.View().OnRulerCornerClicked(); };
-    m_widget.SetRulerMargins(showVertical ? kGxRulerMarginPixels : 0,
-                             showHorizontal ? kGxRulerMarginPixels : 0);
+    m_horizontal = std::make_unique<gxRulerBar>(m_view, Qt::Horizontal, m_area.viewport(), &m_area);
+    m_vertical = std::make_unique<gxRulerBar>(m_view, Qt::Vertical, m_area.viewport(), &m_area);
+    m_corner = std::make_unique<RulerCorner>(m_cornerClicked, &m_area);
+    m_cornerClicked = [this] { m_view.OnRulerCornerClicked(); };
+    m_setMargins(showVertical ? kGxRulerMarginPixels : 0, showHorizontal ? kGxRulerMarginPixels : 0);
     Layout();
     return true;
 }
@@ -55,7 +57,7 @@ void gxRulerBarOrganizer::Detach() {
     m_showHorizontal = m_showVertical = false;
     m_horizontalRect = m_verticalRect = m_cornerRect = QRect();
     if (m_attached)
-        m_widget.SetRulerMargins(0, 0);
+        m_setMargins(0, 0);
     m_attached = false;
 }
 
@@ -63,7 +65,7 @@ void gxRulerBarOrganizer::Layout() {
     m_horizontalRect = m_verticalRect = m_cornerRect = QRect();
     if (!m_attached)
         return;
-    const QRect client = m_widget.viewport()->geometry();
+    const QRect client = m_area.viewport()->geometry();
     const int left = client.left() - kGxRulerMarginPixels;
     const int top = client.top() - kGxRulerMarginPixels;
     if (m_showHorizontal && m_showVertical)

@@ -6,13 +6,16 @@
 #include <functional>
 #include <memory>
 
-class gxCadViewWidget;
+class gxCadView;
 class gxRulerBar;
+class QAbstractScrollArea;
 class QWidget;
 
 class gxRulerBarOrganizer {
 public:
-    explicit gxRulerBarOrganizer(gxCadViewWidget& widget);
+    // The rulers of `view` shown in `area`; `setMargins` (left, top) gives them room beside the
+    // area's viewport.
+    gxRulerBarOrganizer(gxCadView& view, QAbstractScrollArea& area, std::function<void(int, int)> setMargins);
     ~gxRulerBarOrganizer();
     gxRulerBarOrganizer(const gxRulerBarOrganizer&) = delete;
     gxRulerBarOrganizer& operator=(const gxRulerBarOrganizer&) = delete;
@@ -40,7 +43,9 @@ public:
     void SetCornerClickHandler(std::function<void()> handler);
 
 private:
-    gxCadViewWidget& m_widget;
+    gxCadView& m_view;
+    QAbstractScrollArea& m_area;
+    std::function<void(int, int)> m_setMargins;
     bool m_attached = false;
     bool m_showHorizontal = false;
     bool m_showVertical = false;

@@ -7,8 +7,8 @@
 #include "app/document/TolvaneProjectionModel.h"
 #include "app/document/job/AppJob.h"
 #include "cad/gxCadDocument.h"
-#include "cad/gxCadView.h"
 #include "cad/gxSelectionList.h"
+#include "cad/gxViewCanvas.h"
 #include "calc/calcDefaultPosData.h"
 #include "calc/calcFormSettings.h"
 #include "calc/calcProfile.h"
@@ -395,7 +395,7 @@ namespace {
 // The vectors' tabs drawn in the 2D view (or not), redrawn when that changes.
 void ProfileShowTabsInDrawing(bool show) {
     gxCadDocument* document = GetAppCadDocument();
-    gxCadView* view = document ? document->GetDrawingView() : nullptr;
+    gxViewCanvas* view = document ? document->GetDrawingView() : nullptr;
     if (!view || view->IsShowingTabs() == show)
         return;
     view->SetShowTabs(show);

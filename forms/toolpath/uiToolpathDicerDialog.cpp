@@ -1,8 +1,8 @@
 #include "forms/toolpath/uiToolpathDicerDialog.h"
 
-#include "cad/gxCadView.h"
 #include "cad/gxCanvas.h"
 #include "cad/gxSelectTool.h"
+#include "cad/gxViewCanvas.h"
 #include "forms/toolpath/CSimulationForm.h"
 #include "forms/toolpath/uiToolpathTexts.h"
 #include "machining/mcToolpathManager.h"
@@ -39,7 +39,7 @@ constexpr COLORREF kDicerNameColour = 0x00B4B4B4;
 constexpr COLORREF kDicerActiveNameColour = 0x000000C8;
 constexpr COLORREF kDicerGridColour = 0x0000C8C8;
 
-QRectF ScreenRect(const gxCadView& view, const geBox2& box) {
+QRectF ScreenRect(const gxViewCanvas& view, const geBox2& box) {
     return QRectF(view.WorldToScreen(gePoint2(box.min.x, box.max.y)),
                   view.WorldToScreen(gePoint2(box.max.x, box.min.y)))
         .normalized();
@@ -414,7 +414,7 @@ bool uiToolpathDicerDialog::SelectTileAtPoint(const gePoint2& point) {
     return true;
 }
 
-bool uiToolpathDicerDialog::OnDrawDocument(TolvaneCadDoc* document, gxCadView* view, bool before) {
+bool uiToolpathDicerDialog::OnDrawDocument(TolvaneCadDoc* document, gxViewCanvas* view, bool before) {
     if (!document || !view || !IsTilingShown())
         return false;
     const mcDicedPanelManager& tiling = *Tiling();
@@ -427,7 +427,7 @@ bool uiToolpathDicerDialog::OnDrawDocument(TolvaneCadDoc* document, gxCadView* v
     return false;
 }
 
-void uiToolpathDicerDialog::DrawActiveTileBackground(gxCadView& view,
+void uiToolpathDicerDialog::DrawActiveTileBackground(gxViewCanvas& view,
                                                      const mcDicedPanelManager& tiling) const {
     const mcDicedPanel* tile = tiling.GetActivePanel();
     gxCanvas* canvas = view.DrawingCanvas();
@@ -441,7 +441,7 @@ void uiToolpathDicerDialog::DrawActiveTileBackground(gxCadView& view,
     canvas->FillRect(ScreenRect(view, own), kDicerTileFill, gxRasterMode::Copy);
 }
 
-void uiToolpathDicerDialog::DrawTileNames(gxCadView& view, const mcDicedPanelManager& tiling) const {
+void uiToolpathDicerDialog::DrawTileNames(gxViewCanvas& view, const mcDicedPanelManager& tiling) const {
     gxCanvas* canvas = view.DrawingCanvas();
     if (!canvas)
         return;
@@ -459,7 +459,7 @@ void uiToolpathDicerDialog::DrawTileNames(gxCadView& view, const mcDicedPanelMan
     }
 }
 
-void uiToolpathDicerDialog::DrawTileGrid(gxCadView& view, const mcDicedPanelManager& tiling) const {
+void uiToolpathDicerDialog::DrawTileGrid(gxViewCanvas& view, const mcDicedPanelManager& tiling) const {
     const mcMaterialBlock* material = m_toolpaths.GetMaterialBlock();
     if (!material || material->IsEmpty())
         return;

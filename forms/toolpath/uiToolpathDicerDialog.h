@@ -85,7 +85,7 @@ public:
     bool SelectTileAtPoint(const gePoint2& point);
 
     // gxdDrawDocEventCB: never stops the sweep.
-    bool OnDrawDocument(TolvaneCadDoc* document, gxCadView* view, bool before) override;
+    bool OnDrawDocument(TolvaneCadDoc* document, gxViewCanvas* view, bool before) override;
 
     // mcDicedPanelMonitor
     void OnDicedPanelManagerCreated(mcDicedPanelManager* manager) override;
@@ -101,9 +101,9 @@ private:
     mcDicedPanelManager* Tiling() const;
     void OnTilingChanged();
     bool IsTilingShown() const;
-    void DrawActiveTileBackground(gxCadView& view, const mcDicedPanelManager& tiling) const;
-    void DrawTileNames(gxCadView& view, const mcDicedPanelManager& tiling) const;
-    void DrawTileGrid(gxCadView& view, const mcDicedPanelManager& tiling) const;
+    void DrawActiveTileBackground(gxViewCanvas& view, const mcDicedPanelManager& tiling) const;
+    void DrawTileNames(gxViewCanvas& view, const mcDicedPanelManager& tiling) const;
+    void DrawTileGrid(gxViewCanvas& view, const mcDicedPanelManager& tiling) const;
     void Redraw();
     void ResetPreview();
     void CentreOnOwner();

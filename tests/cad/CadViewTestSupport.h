@@ -27,34 +27,34 @@ class RecordingTool : public gxCadTool {
 public:
     RecordingTool(const QString& name, gxCadDocument* document) : gxCadTool(name, document) {}
 
-    bool Activate(gxCadView* view) override {
+    bool Activate(gxViewCanvas* view) override {
         Record("activate");
         return gxCadTool::Activate(view);
     }
-    void Deactivate(gxCadView* view) override {
+    void Deactivate(gxViewCanvas* view) override {
         Record("deactivate");
         gxCadTool::Deactivate(view);
     }
-    void Draw(gxCadView&, bool before) override { Record(before ? "draw before" : "draw after"); }
-    void OnLButtonDown(gxCadView&, unsigned f, const QPoint& px, const gePoint2& p) override {
+    void Draw(gxViewCanvas&, bool before) override { Record(before ? "draw before" : "draw after"); }
+    void OnLButtonDown(gxViewCanvas&, unsigned f, const QPoint& px, const gePoint2& p) override {
         Record("ldown", f, px, p);
     }
-    void OnLButtonUp(gxCadView&, unsigned f, const QPoint& px, const gePoint2& p) override {
+    void OnLButtonUp(gxViewCanvas&, unsigned f, const QPoint& px, const gePoint2& p) override {
         Record("lup", f, px, p);
     }
-    void OnLButtonDblClk(gxCadView&, unsigned f, const QPoint& px, const gePoint2& p) override {
+    void OnLButtonDblClk(gxViewCanvas&, unsigned f, const QPoint& px, const gePoint2& p) override {
         Record("ldbl", f, px, p);
     }
-    void OnRButtonDown(gxCadView&, unsigned f, const QPoint& px, const gePoint2& p) override {
+    void OnRButtonDown(gxViewCanvas&, unsigned f, const QPoint& px, const gePoint2& p) override {
         Record("rdown", f, px, p);
     }
-    void OnRButtonUp(gxCadView&, unsigned f, const QPoint& px, const gePoint2& p) override {
+    void OnRButtonUp(gxViewCanvas&, unsigned f, const QPoint& px, const gePoint2& p) override {
         Record("rup", f, px, p);
     }
-    void OnMouseMove(gxCadView&, unsigned f, const QPoint& px, const gePoint2& p) override {
+    void OnMouseMove(gxViewCanvas&, unsigned f, const QPoint& px, const gePoint2& p) override {
         Record("move", f, px, p);
     }
-    void OnKeyDown(gxCadView&, int key, int, unsigned f, const QPoint& px, const gePoint2& p) override {
+    void OnKeyDown(gxViewCanvas&, int key, int, unsigned f, const QPoint& px, const gePoint2& p) override {
         Record("key", f, px, p);
         events.back().key = key;
     }
@@ -119,7 +119,7 @@ public:
         bed = machine;
         return true;
     }
-    void DrawCadData(gxCadView& view) override {
+    void DrawCadData(gxViewCanvas& view) override {
         ++drawCalls;
         if (drawContent)
             drawContent(view);
@@ -138,11 +138,11 @@ public:
     gxMachineBed machine;
     gxCadToolManager tools;
     int drawCalls = 0;
-    std::function<void(gxCadView&)> drawContent;
+    std::function<void(gxViewCanvas&)> drawContent;
 };
 
 // The view of the tests: 400 x 300 pixels showing (0, 0)-(40, 30) at 10 pixels per unit.
-inline void ShowMaterial(gxCadView& view) {
+inline void ShowMaterial(gxViewCanvas& view) {
     view.SetClientSize(400, 300);
     view.SetMapping({0, 0}, 10, 300);
 }

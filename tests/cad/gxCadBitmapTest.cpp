@@ -3,9 +3,9 @@
 #include "CadTestSupport.h"
 
 #include "cad/gxCadBitmap.h"
-#include "cad/gxCadView.h"
 #include "cad/gxHitTestRequest.h"
 #include "cad/gxPicturePacking.h"
+#include "cad/gxViewCanvas.h"
 #include "platform/LzmaCodec.h"
 #include "tests/support/AllocationCounter.h"
 
@@ -66,7 +66,7 @@ TEST(gxCadBitmap, FadingPushesPaletteBytesTowardsWhite) {
 TEST(gxCadBitmap, DrawsThroughTheCanvasFadedOrInTrueColours) {
     auto bitmap = Bitmap();
     RecordingCanvas canvas;
-    gxCadView view;
+    gxViewCanvas view;
     view.SetCanvas(&canvas);
     view.SetMapping({0, 0}, 2, 200);
     bitmap->Draw(view, nullptr, nullptr);
@@ -433,7 +433,7 @@ TEST(gxCadBitmap, ATurnDraggedWhileSelectedDrawsTheTurnedCopy) {
         image->SetPixel(x, 0, uint8_t(x + 1));
     gxCadBitmap bitmap(std::move(image), gePoint2(0, 0), 8, 4, kFrameTolerance, QString());
     RecordingCanvas canvas;
-    gxCadView view;
+    gxViewCanvas view;
     view.SetCanvas(&canvas);
     view.SetMapping({0, 0}, 2, 200);
     bitmap.PrepareDraw(view);

@@ -4,9 +4,9 @@
 
 #include "cad/gxCadContourHitInfo.h"
 #include "cad/gxCadPolyline.h"
-#include "cad/gxCadView.h"
 #include "cad/gxContourHandleList.h"
 #include "cad/gxHitTestRequest.h"
+#include "cad/gxViewCanvas.h"
 #include "geometry/zdContourGroup.h"
 #include "geometry/zdTabLineSpan.h"
 #include "platform/Archive.h"
@@ -495,7 +495,7 @@ TEST(gxCadContour, NodeHandlesEditTheContour) {
 
     // Drawing the handles shows the edit on the working copy only.
     RecordingCanvas canvas;
-    gxCadView view;
+    gxViewCanvas view;
     view.SetCanvas(&canvas);
     object->DrawHandles(view, *handles, gxRGB(0, 0, 255));
     ExpectNear(object->GetContour()->GetSpanByIndex(1)->StartPoint2D(), 10, 0);
@@ -513,7 +513,7 @@ TEST(gxCadContour, NodeHandlesEditTheContour) {
 
 TEST(gxCadContour, DrawsItsPolylineTabsAndStartPoint) {
     RecordingCanvas canvas;
-    gxCadView view;
+    gxViewCanvas view;
     view.SetCanvas(&canvas);
     view.SetMapping({0, 0}, 10, 200); // 10 pixels per unit, y flipped
     auto object = OpenL();
@@ -536,10 +536,10 @@ TEST(gxCadContour, DrawsItsPolylineTabsAndStartPoint) {
     object->Draw(view, nullptr, nullptr);
     EXPECT_EQ(canvas.Count("rect"), 0);
     object->SetSelected(true);
-    gxCadView::SetShowStartPoints(true);
+    gxViewCanvas::SetShowStartPoints(true);
     canvas.calls.clear();
     object->Draw(view, nullptr, nullptr);
-    gxCadView::SetShowStartPoints(false);
+    gxViewCanvas::SetShowStartPoints(false);
     ASSERT_EQ(canvas.Count("rect"), 2);
     int fills = 0;
     for (const CanvasCall& c : canvas.calls) {
@@ -565,7 +565,7 @@ TEST(gxCadContour, DrawsItsPolylineTabsAndStartPoint) {
 
 TEST(gxCadContour, DrawTransformedMovesTheDrawingNotTheObject) {
     RecordingCanvas canvas;
-    gxCadView view;
+    gxViewCanvas view;
     view.SetCanvas(&canvas);
     view.SetMapping({0, 0}, 1, 100);
     auto object = OpenL();

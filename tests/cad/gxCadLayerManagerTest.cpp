@@ -4,8 +4,8 @@
 
 #include "cad/gxCadLayerMonitor.h"
 #include "cad/gxCadObjectGroup.h"
-#include "cad/gxCadView.h"
 #include "cad/gxHitTestRequest.h"
+#include "cad/gxViewCanvas.h"
 #include "util/utAppServices.h"
 
 #include <algorithm>
@@ -395,7 +395,7 @@ TEST(gxCadLayerManager, SheetsDecideWhatIsDrawnAndBounded) {
     EXPECT_EQ(manager.SheetAtPoint({150, 25}, true), 0);
 
     RecordingCanvas canvas;
-    gxCadView view;
+    gxViewCanvas view;
     view.SetCanvas(&canvas);
     manager.DrawSheets(view, "Sheet %d", "Default Sheet");
     // Three outlines, the active one's two diagonals, the other sheets' objects in grey.

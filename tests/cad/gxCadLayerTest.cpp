@@ -2,9 +2,9 @@
 // hit testing, colours and the stored record against hand-written fixtures.
 #include "CadTestSupport.h"
 
-#include "cad/gxCadView.h"
 #include "cad/gxFileProgress.h"
 #include "cad/gxHitTestRequest.h"
+#include "cad/gxViewCanvas.h"
 
 namespace gxCadLayerTest {
 
@@ -22,7 +22,7 @@ namespace {
 class TestBitmap : public gxCadObject {
 public:
     bool IsBitmap() const override { return true; }
-    void Draw(gxCadView&, const gxCadLayer*, const gxCadObject*) const override { ++draws; }
+    void Draw(gxViewCanvas&, const gxCadLayer*, const gxCadObject*) const override { ++draws; }
     mutable int draws = 0;
 };
 
@@ -104,7 +104,7 @@ TEST(gxCadLayer, FindRemoveAndMoveObjects) {
 // theirs could reach into); the rest cost no drawing call.
 TEST(gxCadLayer, ObjectsOutsideTheViewAreNotDrawn) {
     RecordingCanvas canvas;
-    gxCadView view;
+    gxViewCanvas view;
     view.SetCanvas(&canvas);
     ASSERT_TRUE(view.SetClientSize(200, 100));
     view.SetMapping(gePoint2(0, 0), 10.0, 100); // 20 x 10 drawing units shown from the origin
@@ -127,7 +127,7 @@ TEST(gxCadLayer, ObjectsOutsideTheViewAreNotDrawn) {
 
 TEST(gxCadLayer, DrawingPassesAndHitTests) {
     RecordingCanvas canvas;
-    gxCadView view;
+    gxViewCanvas view;
     view.SetCanvas(&canvas);
     gxCadLayer layer("L");
     auto* plain = ContourObject(Square(0, 0, 10)).release();

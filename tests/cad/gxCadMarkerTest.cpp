@@ -1,7 +1,7 @@
 #include "cad/gxCadMarker.h"
 
 #include "CadTestSupport.h"
-#include "cad/gxCadView.h"
+#include "cad/gxViewCanvas.h"
 #include "geometry/geMatrix3.h"
 #include "geometry/geVector2.h"
 
@@ -19,7 +19,7 @@ struct MarkerView {
         view.SetMapping({0, 0}, 2, 200);
     }
     RecordingCanvas canvas;
-    gxCadView view;
+    gxViewCanvas view;
 };
 } // namespace
 

@@ -8,10 +8,10 @@
 #include "cad/gxCadLayerManager.h"
 #include "cad/gxCadModelPreview.h"
 #include "cad/gxCadObjectList.h"
-#include "cad/gxCadView.h"
 #include "cad/gxDuplicateObjects.h"
 #include "cad/gxEnvelopeDistorter.h"
 #include "cad/gxHitTestRequest.h"
+#include "cad/gxViewCanvas.h"
 #include "geometry/zdContour.h"
 #include "geometry/zdEnvelopeDistorter.h"
 
@@ -254,7 +254,7 @@ TEST_F(ModelPreview, TheEditedComponentsStandInDrawsTheHostsPictureAndIsNeverMov
         EXPECT_TRUE(standIn.IsComponentPreview());
 
         RecordingCanvas canvas;
-        gxCadView view;
+        gxViewCanvas view;
         view.SetCanvas(&canvas);
         view.SetMapping({0, 0}, 2, 200);
         standIn.Draw(view, nullptr, nullptr);

@@ -4,8 +4,8 @@
 
 #include "cad/gxCadContourHitInfo.h"
 #include "cad/gxCadObjectGroup.h"
-#include "cad/gxCadView.h"
 #include "cad/gxHitTestRequest.h"
+#include "cad/gxViewCanvas.h"
 #include "geometry/zdContourGroup.h"
 
 namespace gxCadObjectGroupTest {
@@ -156,7 +156,7 @@ TEST(gxCadObjectGroup, ContoursSnapsAndTabs) {
 
 TEST(gxCadObjectGroup, DrawsInOnePenChosenByTheGroup) {
     RecordingCanvas canvas;
-    gxCadView view;
+    gxViewCanvas view;
     view.SetCanvas(&canvas);
     view.SetSelectionColour(int32_t(gxRGB(255, 0, 0)));
     auto group = TwoSquares();

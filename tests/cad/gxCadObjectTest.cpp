@@ -4,7 +4,7 @@
 
 #include "cad/gxCadMarker.h"
 #include "cad/gxCadObjectGroup.h"
-#include "cad/gxCadView.h"
+#include "cad/gxViewCanvas.h"
 #include "geometry/zdContourGroup.h"
 #include "util/utParameterList.h"
 
@@ -283,7 +283,7 @@ TEST(gxCadObject, AddContourCopyWithoutContourChangesNothing) {
 
 TEST(gxCadObject, DrawPenFollowsLayerColourAndSelection) {
     RecordingCanvas canvas;
-    gxCadView view;
+    gxViewCanvas view;
     view.SetCanvas(&canvas);
     gxCadLayer layer("L");
     layer.SetColour(gxRGB(1, 2, 3));

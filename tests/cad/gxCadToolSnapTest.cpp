@@ -16,13 +16,13 @@ public:
         : gxCadTool("gxAligningTool", document), m_start(start) {
         SetSnappingEnabled(true);
     }
-    bool SnapAlignHorizontal(gxCadView& view, const gePoint2& p, gePoint2& q) override {
+    bool SnapAlignHorizontal(gxViewCanvas& view, const gePoint2& p, gePoint2& q) override {
         if (m_start.IsInvalid() || std::abs(p.y - m_start.y) >= view.GetDrawingTolerance())
             return false;
         q = {p.x, m_start.y};
         return true;
     }
-    bool SnapAlignVertical(gxCadView& view, const gePoint2& p, gePoint2& q) override {
+    bool SnapAlignVertical(gxViewCanvas& view, const gePoint2& p, gePoint2& q) override {
         if (m_start.IsInvalid() || std::abs(p.x - m_start.x) >= view.GetDrawingTolerance())
             return false;
         q = {m_start.x, p.y};

@@ -24,7 +24,7 @@ public:
 class ForgetfulTool : public gxCadTool {
 public:
     using gxCadTool::gxCadTool;
-    void Deactivate(gxCadView*) override {}
+    void Deactivate(gxViewCanvas*) override {}
 };
 
 struct ToolFixture : ::testing::Test {

@@ -3,8 +3,8 @@
 #include "CadTestSupport.h"
 
 #include "cad/gxCadToolpathOutline.h"
-#include "cad/gxCadView.h"
 #include "cad/gxHitTestRequest.h"
+#include "cad/gxViewCanvas.h"
 #include "util/utUuid.h"
 
 namespace gxCadToolpathOutlineTest {
@@ -65,7 +65,7 @@ TEST_F(OutlineTest, MovesAndMirrorsOnlyAndTakesItsToolpathsAlong) {
 
 TEST_F(OutlineTest, APictureIsDrawnInsteadOfOrUnderTheVectors) {
     RecordingCanvas canvas;
-    gxCadView view;
+    gxViewCanvas view;
     view.SetCanvas(&canvas);
     view.SetMapping({0, 0}, 1, 100);
     Outline(true, true)->Draw(view, nullptr, nullptr);

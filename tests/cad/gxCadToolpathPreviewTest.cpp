@@ -3,8 +3,8 @@
 #include "CadTestSupport.h"
 
 #include "cad/gxCadToolpathPreview.h"
-#include "cad/gxCadView.h"
 #include "cad/gxHitTestRequest.h"
+#include "cad/gxViewCanvas.h"
 #include "util/utUuid.h"
 
 namespace gxCadToolpathPreviewTest {
@@ -59,7 +59,7 @@ protected:
     UUID toolpathId{};
     gxToolpathShown shown = gxToolpathShown::Visible;
     RecordingCanvas canvas;
-    gxCadView view;
+    gxViewCanvas view;
 };
 } // namespace
 

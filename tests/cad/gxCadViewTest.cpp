@@ -402,7 +402,7 @@ TEST(gxCadView, PaintsBedMaterialAxesThenTheDocument) {
     document.material = geBox2(gePoint2(0, 0), gePoint2(20, 10));
     std::vector<std::string> order;
     RecordingCanvas canvas;
-    document.drawContent = [&](gxCadView&) {
+    document.drawContent = [&](gxViewCanvas&) {
         order.push_back("document after " + std::to_string(canvas.calls.size()));
     };
     gxCadView view;

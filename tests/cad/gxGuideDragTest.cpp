@@ -16,18 +16,19 @@ protected:
         SnapFixture::SetUp();
         ShowMaterial(view);
         view.SetDocument(document.get());
+        drag = std::make_unique<gxGuideDrag>(document.get());
     }
 
     // A drag from one drawing point to another through the drag object.
     void MoveGuide(gxGuideLine& guide, const gePoint2& from, const gePoint2& to) {
-        drag.BeginMove(view, guide, from, view.WorldToPixel(from));
-        drag.MouseMove(view, to, view.WorldToPixel(to));
-        drag.End(view, to, view.WorldToPixel(to));
+        drag->BeginMove(view, guide, from, view.WorldToPixel(from));
+        drag->MouseMove(view, to, view.WorldToPixel(to));
+        drag->End(view, to, view.WorldToPixel(to));
     }
 
     utRecordingHooks hooks;
     gxCadView view;
-    gxGuideDrag drag;
+    std::unique_ptr<gxGuideDrag> drag;
 };
 
 } // namespace
@@ -41,8 +42,8 @@ TEST_F(gxGuideDragTest, PlainMoveSnapsToRoundLengthsAndKeepsTheId) {
     EXPECT_EQ(moved->GetPoint().x, 20.0) << "3 pixels at scale 10 round to whole units";
     EXPECT_TRUE(moved->IsVertical());
     EXPECT_TRUE(utUuidEqual(&moved->GetId(), &id));
-    EXPECT_EQ(drag.GetLabelText(), "20.000");
-    EXPECT_FALSE(drag.IsDragging());
+    EXPECT_EQ(drag->GetLabelText(), "20.000");
+    EXPECT_FALSE(drag->IsDragging());
 }
 
 TEST_F(gxGuideDragTest, DraggedOffTheViewTheGuideIsDeleted) {
@@ -69,12 +70,12 @@ TEST_F(gxGuideDragTest, AClickWithoutMovingLeavesTheGuideWithItsId) {
     gxGuideLine* guide = AddGuide(10.0, 0.0, 90.0);
     const UUID id = guide->GetId();
     const QPoint press = view.WorldToPixel({10.0, 15.0});
-    drag.BeginMove(view, *guide, {10.0, 15.0}, press);
+    drag->BeginMove(view, *guide, {10.0, 15.0}, press);
     EXPECT_EQ(document->guides.GetCount(), 0) << "taken out while dragged";
     const QPoint release = press + QPoint(1, 5);
-    EXPECT_FALSE(drag.HasMoved(release));
-    EXPECT_TRUE(drag.HasMoved(press + QPoint(2, 0)));
-    drag.End(view, view.ScreenToWorld(release.x(), release.y()), release);
+    EXPECT_FALSE(drag->HasMoved(release));
+    EXPECT_TRUE(drag->HasMoved(press + QPoint(2, 0)));
+    drag->End(view, view.ScreenToWorld(release.x(), release.y()), release);
     ASSERT_EQ(document->guides.GetCount(), 1);
     EXPECT_EQ(document->guides.GetGuide(0)->GetPoint().x, 10.0);
     EXPECT_TRUE(utUuidEqual(&document->guides.GetGuide(0)->GetId(), &id));
@@ -85,7 +86,7 @@ TEST_F(gxGuideDragTest, CtrlDragCopiesWithARelativeLabel) {
     const UUID id = guide->GetId();
     hooks.keysDown = {gxKey::Control, gxKey::Shift}; // Shift: the exact offset, no rounding
     MoveGuide(*guide, {10.0, 15.0}, {22.3, 15.0});
-    EXPECT_EQ(drag.GetLabelText(), "+12.300");
+    EXPECT_EQ(drag->GetLabelText(), "+12.300");
     ASSERT_EQ(document->guides.GetCount(), 2);
     EXPECT_EQ(document->guides.GetGuide(0), guide);
     EXPECT_EQ(guide->GetPoint().x, 10.0);
@@ -95,33 +96,33 @@ TEST_F(gxGuideDragTest, CtrlDragCopiesWithARelativeLabel) {
 
     hooks.keysDown = {gxKey::Control, gxKey::Shift};
     MoveGuide(*guide, {10.0, 15.0}, {4.5, 15.0});
-    EXPECT_EQ(drag.GetLabelText(), "-5.500");
+    EXPECT_EQ(drag->GetLabelText(), "-5.500");
 }
 
 TEST_F(gxGuideDragTest, RulerDragSwitchesGuidesOnAndCreatesOnlyInside) {
     document->guides.SetGuidesOn(false);
-    drag.BeginNew(view, {5.0, 0.0}, view.WorldToPixel({5.0, 0.0}), false);
+    drag->BeginNew(view, {5.0, 0.0}, view.WorldToPixel({5.0, 0.0}), false);
     EXPECT_TRUE(document->guides.AreGuidesOn());
-    drag.MouseMove(view, {5.0, 12.2}, view.WorldToPixel({5.0, 12.2}));
-    drag.End(view, {5.0, 12.2}, view.WorldToPixel({5.0, 12.2}));
+    drag->MouseMove(view, {5.0, 12.2}, view.WorldToPixel({5.0, 12.2}));
+    drag->End(view, {5.0, 12.2}, view.WorldToPixel({5.0, 12.2}));
     ASSERT_EQ(document->guides.GetCount(), 1);
     EXPECT_TRUE(document->guides.GetGuide(0)->IsHorizontal());
     EXPECT_EQ(document->guides.GetGuide(0)->GetPoint().y, 12.0);
 
-    drag.BeginNew(view, {5.0, 0.0}, view.WorldToPixel({5.0, 0.0}), false);
-    drag.MouseMove(view, {5.0, -3.0}, view.WorldToPixel({5.0, -3.0}));
-    drag.End(view, {5.0, -3.0}, view.WorldToPixel({5.0, -3.0}));
+    drag->BeginNew(view, {5.0, 0.0}, view.WorldToPixel({5.0, 0.0}), false);
+    drag->MouseMove(view, {5.0, -3.0}, view.WorldToPixel({5.0, -3.0}));
+    drag->End(view, {5.0, -3.0}, view.WorldToPixel({5.0, -3.0}));
     EXPECT_EQ(document->guides.GetCount(), 1) << "released outside: nothing created";
 }
 
 TEST_F(gxGuideDragTest, CancelPutsAMovedGuideBack) {
     gxGuideLine* guide = AddGuide(10.0, 0.0, 90.0);
-    drag.BeginMove(view, *guide, {10.0, 15.0}, view.WorldToPixel({10.0, 15.0}));
-    drag.MouseMove(view, {30.0, 15.0}, view.WorldToPixel({30.0, 15.0}));
-    drag.Cancel(view);
+    drag->BeginMove(view, *guide, {10.0, 15.0}, view.WorldToPixel({10.0, 15.0}));
+    drag->MouseMove(view, {30.0, 15.0}, view.WorldToPixel({30.0, 15.0}));
+    drag->Cancel(view);
     ASSERT_EQ(document->guides.GetCount(), 1);
     EXPECT_EQ(document->guides.GetGuide(0)->GetPoint().x, 10.0);
-    EXPECT_FALSE(drag.IsDragging());
+    EXPECT_FALSE(drag->IsDragging());
 }
 
 } // namespace gxGuideDragTest

@@ -345,7 +345,7 @@ TEST_F(gxHandleEditToolTest, AnObjectThatLeftTheDrawingIsNotTouched) {
 TEST_F(gxHandleEditToolTest, EscWithNothingSelectedAsksForTheSelectTool) {
     Key(gxKey::Escape);
     ASSERT_EQ(document.posted.size(), 1u);
-    EXPECT_EQ(document.posted[0], kGxCmdSelectToolId);
+    EXPECT_EQ(document.posted[0], kGxCmdSelectTool);
 }
 
 TEST_F(gxHandleEditToolTest, UndoRebuildsTheHandlesOfTheRestoredObject) {

@@ -8,7 +8,7 @@ namespace gxRubberBandBoxTest {
 using namespace cadtest;
 
 TEST(gxRubberBandBox, BoxFollowsTheModifiers) {
-    gxCadView view;
+    gxViewCanvas view;
     ShowMaterial(view);
     struct Case {
         const char* name;
@@ -38,7 +38,7 @@ TEST(gxRubberBandBox, BoxFollowsTheModifiers) {
 }
 
 TEST(gxRubberBandBox, ReversedWhenDraggedRightToLeft) {
-    gxCadView view;
+    gxViewCanvas view;
     gxRubberBandBox band(true, 0);
     band.Start(QPoint(50, 50), {5, 5});
     EXPECT_FALSE(band.IsReversed());
@@ -50,7 +50,7 @@ TEST(gxRubberBandBox, ReversedWhenDraggedRightToLeft) {
 
 TEST(gxRubberBandBox, EachUpdateErasesTheOldBoxBeforeDrawingTheNew) {
     RecordingCanvas canvas;
-    gxCadView view;
+    gxViewCanvas view;
     ShowMaterial(view);
     view.SetCanvas(&canvas);
     gxRubberBandBox band(true, gxRGB(0, 0, 255));

@@ -22,7 +22,7 @@ public:
     bool AddUndoState(std::unique_ptr<umUndoRedoState> state) override {
         return undo.AddState(std::move(state));
     }
-    gxGuideLine* HitTestGuide(gxCadView& view, const gePoint2& point) override {
+    gxGuideLine* HitTestGuide(gxViewCanvas& view, const gePoint2& point) override {
         return guides.AreGuidesOn() ? guides.FindGuideNear(point, view.GetDrawingTolerance()) : nullptr;
     }
     bool PostToolCommand(const gxToolCommand& command) override {

@@ -1,6 +1,6 @@
 #include "SnapTestSupport.h"
 
-#include "cad/gxCadView.h"
+#include "cad/gxViewCanvas.h"
 
 namespace gxSnapGridTest {
 
@@ -107,7 +107,7 @@ TEST_F(gxSnapGridTest, SettingsStoreSpacingUnderTheUnitsKey) {
 
 TEST_F(gxSnapGridTest, DrawThinsMarksToAbout25PixelsApart) {
     RecordingCanvas canvas;
-    gxCadView view;
+    gxViewCanvas view;
     view.SetCanvas(&canvas);
     gxSnapGrid::Settings() = {true, false, 5.0};
     const geBox2 visible({0.0, 0.0}, {100.0, 100.0});

@@ -2,7 +2,7 @@
 #include "TextTestSupport.h"
 
 #include "cad/CadTestSupport.h"
-#include "cad/gxCadView.h"
+#include "cad/gxViewCanvas.h"
 
 #include "cad/gxHitTestRequest.h"
 #include "platform/Archive.h"
@@ -82,7 +82,7 @@ TEST(txtBlock, DrawsOnePolylinePerContourThroughTheCanvas) {
     BoxFont font;
     auto block = MakeBlock(QStringLiteral("a b"), font);
     cadtest::RecordingCanvas canvas;
-    gxCadView view;
+    gxViewCanvas view;
     view.SetCanvas(&canvas);
     block->Draw(view, nullptr, nullptr);
     ASSERT_EQ(canvas.Count("polyline"), 2); // the space has no ink
@@ -109,7 +109,7 @@ TEST(txtBlock, AMovedBlockIsDrawnNotXored) {
     block->Transform(TranslationMatrix2D({2.0, 0.0}));
     block->Transform(TranslationMatrix2D({-2.0, 0.0}));
     cadtest::RecordingCanvas canvas;
-    gxCadView view;
+    gxViewCanvas view;
     view.SetCanvas(&canvas);
     block->Draw(view, nullptr, nullptr);
     ASSERT_EQ(canvas.Count("polyline"), 1);

@@ -23,7 +23,9 @@ using DrawLog = std::vector<std::string>;
 class LoggedObject : public gxCadObject {
 public:
     LoggedObject(DrawLog* log, std::string name) : m_log(log), m_name(std::move(name)) {}
-    void Draw(gxCadView&, const gxCadLayer*, const gxCadObject*) const override { m_log->push_back(m_name); }
+    void Draw(gxViewCanvas&, const gxCadLayer*, const gxCadObject*) const override {
+        m_log->push_back(m_name);
+    }
 
 private:
     DrawLog* m_log;
@@ -34,7 +36,7 @@ private:
 class LoggedCallback : public gxdDrawDocEventCB {
 public:
     LoggedCallback(DrawLog* log, std::string name) : m_log(log), m_name(std::move(name)) {}
-    bool OnDrawDocument(TolvaneCadDoc*, gxCadView*, bool before) override {
+    bool OnDrawDocument(TolvaneCadDoc*, gxViewCanvas*, bool before) override {
         m_log->push_back(m_name + (before ? " before" : " after"));
         return before ? stopBefore : false;
     }

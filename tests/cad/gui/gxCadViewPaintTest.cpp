@@ -30,7 +30,7 @@ struct PaintFixture : ::testing::Test {
         document.hasMachine = true;
         document.machine.bed = geBox2(gePoint2(-5, -5), gePoint2(25, 15));
         document.machine.colour = kBedColour;
-        document.drawContent = [](gxCadView& v) {
+        document.drawContent = [](gxViewCanvas& v) {
             const gePoint2 line[2] = {{2, 5}, {18, 5}};
             v.SetPen(kRed, false, false);
             v.DrawPolyline(line, 2, false);

@@ -25,7 +25,7 @@ struct PrinterFixture : ::testing::Test {
         widget.resize(420, 320);
         widget.show();
         QApplication::processEvents();
-        document.drawContent = [](gxCadView& v) {
+        document.drawContent = [](gxViewCanvas& v) {
             const gePoint2 line[2] = {{3, 3}, {37, 27}};
             v.SetPen(gxRGB(255, 0, 0), false, false);
             v.DrawPolyline(line, 2, false);

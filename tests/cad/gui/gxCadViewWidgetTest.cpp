@@ -189,7 +189,7 @@ TEST_F(WidgetFixture, RulersSitInTheViewportMargins) {
 }
 
 TEST_F(WidgetFixture, SmallPansScrollThePixelsAndRepaintOnlyTheStrips) {
-    document.drawContent = [](gxCadView& v) {
+    document.drawContent = [](gxViewCanvas& v) {
         const gePoint2 line[3] = {{3, 3}, {37, 27}, {3, 27}};
         v.SetPen(gxRGB(255, 0, 0), false, false);
         v.DrawPolyline(line, 3, false);
@@ -244,7 +244,7 @@ struct KeptPictureFixture : WidgetFixture {
         EXPECT_TRUE(document.manager.AddLayer(std::move(owned), -1));
         for (int i = 0; i < 4; ++i)
             squares.push_back(Add(Square(2 + 9 * i, 4 + 5 * i, 6)));
-        document.drawContent = [this](gxCadView& view) {
+        document.drawContent = [this](gxViewCanvas& view) {
             document.manager.DrawUnselectedObjects(view, revision);
             for (const auto& each : document.manager.Layers())
                 each->Draw(view, gxLayerPass::Selected);
