@@ -40,7 +40,6 @@
 #include <QLocale>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QPrinterInfo>
 #include <QTimer>
 
 namespace {
@@ -302,7 +301,7 @@ bool TolvaneApp::CreateMainFrame() {
     }
     InstallViewServices();
     // Device output offers the printers of the print system.
-    mcSetPrinterListProvider([] { return QPrinterInfo::availablePrinterNames(); });
+    mcSetPrinterListProvider([this] { return Printing().PrinterNames(); });
     return true;
 }
 
