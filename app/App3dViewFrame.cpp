@@ -56,9 +56,12 @@ bool App3dViewFrameIsToggle(int id) {
 }
 } // namespace
 
-App3dViewFrame::App3dViewFrame(QMdiArea& area, const QString& title, std::function<void(int id)> poster)
+App3dViewFrame::App3dViewFrame(QMdiArea& area, const QString& title, const App3dViewMaker& makeView,
+                               std::function<void(int id)> poster)
     : m_area(&area) {
-    auto* view = new z3dGraphicsViewWidget(&z3dDrawableList::GetGlobal());
+    z3dGraphicsViewWidget* view = makeView(z3dDrawableList::GetGlobal());
+    if (!view)
+        return;
     if (poster)
         view->SetCommandPoster(std::move(poster));
     view->SetMaterialSource(App3dViewMaterial);

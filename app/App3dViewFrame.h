@@ -5,6 +5,7 @@
 // document closes.  As a command target it offers the view's own commands (zoom, standard
 // views, display switches) while it is the active view.
 #include "app/App3dPlayBar.h"
+#include "app/App3dViewLibrary.h"
 #include "app/document/CommandTarget.h"
 
 #include <QPointer>
@@ -17,9 +18,11 @@ class z3dGraphicsViewWidget;
 
 class App3dViewFrame : public CommandTarget {
 public:
-    // Makes the view in a new (hidden) child window of `area` titled `title`; `poster` routes the
-    // button bar's commands (empty: the view runs them itself).
-    App3dViewFrame(QMdiArea& area, const QString& title, std::function<void(int id)> poster);
+    // Makes the view through `makeView` in a new (hidden) child window of `area` titled `title`;
+    // `poster` routes the button bar's commands (empty: the view runs them itself).  Without a
+    // view made there is no child window either.
+    App3dViewFrame(QMdiArea& area, const QString& title, const App3dViewMaker& makeView,
+                   std::function<void(int id)> poster);
     // Closes the child window and the view.
     ~App3dViewFrame() override;
     App3dViewFrame(const App3dViewFrame&) = delete;

@@ -1,15 +1,20 @@
 #pragma once
 // The print commands of the 2D view and the application's printer settings: page setup, print
 // after the printer dialog, print at once on the chosen printer, and print preview.  Every
-// dialog runs through the modal seam (utUiHooks::DoModal), so tests script it.  The printer is
-// made on first use and keeps its settings for the rest of the run.  Printing, printing at once
-// and the preview need a printer: an installed one, or the printer set to print into a named
-// file.  Without one they say so (message kAppNoPrinterStringId) and do nothing else; a page
-// that cannot be printed is reported too (kAppPrintFailedStringId).
+// dialog runs through the modal seam (utUiHooks::DoModal), so tests script it.  The printer and
+// the dialogs come from the print library (app/print), loaded at the first call that needs them;
+// the printer keeps its settings for the rest of the run.  Printing, printing at once and the
+// preview need a printer: an installed one, or the printer set to print into a named file.
+// Without one they say so (message kAppNoPrinterStringId) and do nothing else; a page that cannot
+// be printed is reported too (kAppPrintFailedStringId), and so is a print library that cannot be
+// loaded.
 #include "util/utPrinterList.h"
+
+#include <QStringList>
 
 #include <memory>
 
+class AppPrintSystem;
 class QPrinter;
 class QWidget;
 class gxCadView;
@@ -25,10 +30,13 @@ public:
     AppPrinting(const AppPrinting&) = delete;
     AppPrinting& operator=(const AppPrinting&) = delete;
 
-    QPrinter& Printer();
+    // Null (the user told) when the print library cannot be loaded.
+    QPrinter* Printer();
 
-    // The system's printers (CUPS), each with its driver (make and model).
-    static utPrinterList SystemPrinters();
+    // The system's printers (CUPS), each with its driver (make and model); none without the
+    // print library.
+    utPrinterList SystemPrinters();
+    QStringList PrinterNames();
 
     // The page setup dialog; false when cancelled.
     bool PageSetup(QWidget* parent);
@@ -43,5 +51,10 @@ public:
     bool Preview(gxCadView& view, QWidget* parent);
 
 private:
-    std::unique_ptr<QPrinter> m_printer;
+    // The print library's system, loaded on the first call; null (the user told once) when the
+    // library cannot be loaded.
+    AppPrintSystem* System();
+
+    std::unique_ptr<AppPrintSystem> m_system;
+    bool m_missingReported = false;
 };

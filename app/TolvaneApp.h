@@ -3,6 +3,7 @@
 // string table, the command router and registry and the main frame, runs the application's
 // commands and offers the services the rest of the program reaches through it.  One exists at
 // a time, reached through TolvaneApp::Instance().
+#include "app/App3dViewLibrary.h"
 #include "app/AppDocumentFrameHost.h"
 #include "app/AppScriptTimings.h"
 #include "app/AppStringTable.h"
@@ -51,6 +52,8 @@ struct TolvaneAppOptions {
     // The TrueType source of a standard font's Type 42 stand-in; empty: ask fontconfig.
     PScriptTrueTypeFinder postScriptTrueTypeFile;
     AppScriptTimings scriptTimings;
+    // Makes the 3D view; empty: through the loaded 3D view library.
+    App3dViewMaker make3dView;
 };
 
 struct PScriptConvertOptions;

@@ -33,9 +33,6 @@
 #include "util/utUiHooks.h"
 #include "view3d/gui/z3dGraphicsViewWidget.h"
 
-#include <QOpenGLContext>
-#include <QOpenGLFunctions>
-
 namespace {
 // Documents of the program folder and the maker's pages, by command.
 struct TolvaneAppPlace {
@@ -334,13 +331,10 @@ void TolvaneApp::OnNotes(int) {
 namespace {
 // Which OpenGL the 3D view draws with: software renderers name themselves so.
 CAboutOpenGl AboutOpenGlOf(z3dGraphicsViewWidget* view) {
-    if (!view || !view->context())
+    const std::optional<QString> renderer = view ? view->RendererName() : std::nullopt;
+    if (!renderer)
         return CAboutOpenGl::NoView;
-    view->makeCurrent();
-    const auto* renderer =
-        reinterpret_cast<const char*>(view->context()->functions()->glGetString(GL_RENDERER));
-    const QString name = renderer ? QString::fromLatin1(renderer) : QString();
-    view->doneCurrent();
+    const QString& name = *renderer;
     const bool software = name.contains(QLatin1String("llvmpipe"), Qt::CaseInsensitive) ||
                           name.contains(QLatin1String("softpipe"), Qt::CaseInsensitive) ||
                           name.contains(QLatin1String("software"), Qt::CaseInsensitive);

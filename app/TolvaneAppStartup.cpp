@@ -41,7 +41,6 @@
 #include <QLocale>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QPrinterInfo>
 #include <QTimer>
 
 namespace {
@@ -305,7 +304,7 @@ bool TolvaneApp::CreateMainFrame() {
     }
     InstallViewServices();
     // Device output offers the printers of the print system.
-    mcSetPrinterListProvider([] { return QPrinterInfo::availablePrinterNames(); });
+    mcSetPrinterListProvider([this] { return Printing().PrinterNames(); });
     return true;
 }
 

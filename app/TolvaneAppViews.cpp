@@ -72,8 +72,14 @@ bool TolvaneApp::Create3dView() {
         return false;
     constexpr unsigned k3dViewTitleStringId = 111; // "3D View"
     MainFrame* frame = m_mainFrame.get();
-    m_3dView = std::make_unique<App3dViewFrame>(*frame->MdiArea(), m_strings.Text(k3dViewTitleStringId),
-                                                [frame](int id) { frame->PostCommand(id); });
+    m_3dView =
+        std::make_unique<App3dViewFrame>(*frame->MdiArea(), m_strings.Text(k3dViewTitleStringId),
+                                         m_options.make3dView ? m_options.make3dView : App3dViewFromLibrary(),
+                                         [frame](int id) { frame->PostCommand(id); });
+    if (!m_3dView->View()) {
+        m_3dView.reset();
+        return false;
+    }
     m_3dView->SetWrappingHandler([this](int mode) { SetWrapping(mode); });
     App3dPlayback playback;
     playback.rewind = [this] {
@@ -85,13 +91,11 @@ bool TolvaneApp::Create3dView() {
         return document ? document->GetSimulationPlayer() : nullptr;
     };
     m_3dView->SetPlayback(std::move(playback));
-    if (z3dGraphicsViewWidget* view = m_3dView->View())
-        view->AddLButtonDblClkCallback(&SelectComponentUnderCursor, this);
-    if (z3dGraphicsViewWidget* view = m_3dView->View())
-        QObject::connect(view, &z3dGraphicsViewWidget::cursorPositionChanged, frame,
-                         [frame](bool show, double x, double y, double z, bool omitZ) {
-                             frame->SetStatusCoordinates(show, x, y, z, omitZ);
-                         });
+    z3dGraphicsViewWidget* view = m_3dView->View();
+    view->AddLButtonDblClkCallback(&SelectComponentUnderCursor, this);
+    view->OnCursorPosition(frame, [frame](bool show, double x, double y, double z, bool omitZ) {
+        frame->SetStatusCoordinates(show, x, y, z, omitZ);
+    });
     return true;
 }
 

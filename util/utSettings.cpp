@@ -34,6 +34,26 @@ template <class Use> auto WithStore(Use&& use) {
     QSettings settings(utSettings::FilePath(), QSettings::IniFormat);
     return use(settings);
 }
+// Texts and whole numbers: the file holds them as their plain text.
+bool IsPlainText(const QVariant& value) {
+    switch (value.typeId()) {
+    case QMetaType::QString:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Whether the store (as read from the file, or as last written) already holds `value`'s text.
+// Every change makes QSettings rewrite the whole file and sync it to disk, even a change to the
+// same value.
+bool HoldsText(const QVariant& stored, const QVariant& value) {
+    return IsPlainText(stored) && IsPlainText(value) && stored.toString() == value.toString();
+}
 } // namespace
 
 utSettingsBatch::utSettingsBatch() {
@@ -77,7 +97,11 @@ QVariant utSettings::Value(const QString& section, const QString& key) {
 }
 
 void utSettings::SetValue(const QString& section, const QString& key, const QVariant& value) {
-    WithStore([&](QSettings& settings) { settings.setValue(FoldedKey(section, key), value); });
+    WithStore([&](QSettings& settings) {
+        const QString folded = FoldedKey(section, key);
+        if (!HoldsText(settings.value(folded), value))
+            settings.setValue(folded, value);
+    });
 }
 
 bool utSettings::Contains(const QString& section, const QString& key) {

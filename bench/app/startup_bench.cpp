@@ -3,10 +3,11 @@
 // runs the program itself (build/app/gravix) in a fresh home of its own, the splash switched off,
 // so both end at the first expose of their main window.  Each run ends through the start-up probe
 // (util/gui/utFirstWindowProbe.h), which writes the clock at the first painted expose, the peak
-// resident memory (VmHWM) and the number of shared objects mapped.  Wall time runs from the
-// process start to that expose.  The two programs run interleaved, after one unmeasured start of
-// each (the program's first start seeds the user's folders; both warm the file cache), and the
-// table gives min and median of each.  Needs an X server.  Usage: bench_startup_gl [rounds]
+// resident memory (VmHWM), the number of shared objects mapped and the CPU time spent so far.
+// Wall time runs from the process start to that expose.  The two programs run interleaved, after
+// one unmeasured start of each (the program's first start seeds the user's folders; both warm the
+// file cache), and the table gives min and median of each.  Needs an X server.
+// Usage: bench_startup_gl [rounds]
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -25,6 +26,7 @@ constexpr int kRunLimitMs = 60000; // a start that takes longer has failed
 
 struct Run {
     double wallMs = 0;
+    double cpuMs = 0;
     double peakResidentMb = 0;
     int sharedObjects = 0;
 };
@@ -68,10 +70,10 @@ public:
             return std::nullopt;
         }
         const QList<QByteArray> fields = probe.readLine().trimmed().split(' ');
-        if (fields.size() != 3)
+        if (fields.size() != 4)
             return std::nullopt;
-        return Run{double(fields[0].toLongLong() - started) / 1e6, fields[1].toDouble() / 1024.0,
-                   fields[2].toInt()};
+        return Run{double(fields[0].toLongLong() - started) / 1e6, fields[3].toDouble() / 1e3,
+                   fields[1].toDouble() / 1024.0, fields[2].toInt()};
     }
 
     // The program's settings, where it looks for them in this home: the splash off.
@@ -105,10 +107,12 @@ template <typename Field> double Least(const QList<Run>& runs, Field field) {
 
 void PrintRow(const char* name, const QList<Run>& runs) {
     auto wall = [](const Run& r) { return r.wallMs; };
+    auto cpu = [](const Run& r) { return r.cpuMs; };
     auto memory = [](const Run& r) { return r.peakResidentMb; };
     auto objects = [](const Run& r) { return r.sharedObjects; };
-    std::printf("%-22s %9.1f %9.1f %9.1f %9.1f %8.0f\n", name, Least(runs, wall), Median(runs, wall),
-                Least(runs, memory), Median(runs, memory), Median(runs, objects));
+    std::printf("%-22s %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %8.0f\n", name, Least(runs, cpu),
+                Median(runs, cpu), Least(runs, wall), Median(runs, wall), Least(runs, memory),
+                Median(runs, memory), Median(runs, objects));
 }
 } // namespace
 
@@ -136,12 +140,15 @@ int main(int argc, char* argv[]) {
         programRuns.append(*b);
     }
     std::printf("start-up to the first window, %d interleaved runs each\n", rounds);
-    std::printf("%-22s %9s %9s %9s %9s %8s\n", "", "ms min", "ms med", "MB min", "MB med", "libs");
+    std::printf("%-22s %9s %9s %9s %9s %9s %9s %8s\n", "", "CPU min", "CPU med", "wall min", "wall med",
+                "MB min", "MB med", "libs");
     PrintRow("minimal Qt window", minimalRuns);
     PrintRow("gravix", programRuns);
     auto wall = [](const Run& r) { return r.wallMs; };
     auto memory = [](const Run& r) { return r.peakResidentMb; };
-    std::printf("gravix / minimal: %.2fx time (median), %.2fx memory (median)\n",
+    auto cpu = [](const Run& r) { return r.cpuMs; };
+    std::printf("gravix / minimal: %.2fx CPU time, %.2fx wall time, %.2fx memory (medians)\n",
+                Median(programRuns, cpu) / Median(minimalRuns, cpu),
                 Median(programRuns, wall) / Median(minimalRuns, wall),
                 Median(programRuns, memory) / Median(minimalRuns, memory));
     return 0;

@@ -67,9 +67,10 @@ protected:
     }
     // The application's printer prints into a PDF file at `path`.
     void PrintInto(const QString& path) {
-        QPrinter& printer = harness.App().Printing().Printer();
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(path);
+        QPrinter* printer = harness.App().Printing().Printer();
+        ASSERT_NE(printer, nullptr);
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(path);
     }
     static QByteArray Read(const QString& path) {
         QFile file(path);
@@ -83,7 +84,8 @@ protected:
 
 // The system's printers: this machine's CUPS list, possibly empty, which is no error.
 TEST(SystemPrinters, EveryListedPrinterIsFoundByItsOwnDriver) {
-    const utPrinterList printers = AppPrinting::SystemPrinters();
+    AppPrinting printing;
+    const utPrinterList printers = printing.SystemPrinters();
     QString name;
     EXPECT_FALSE(printers.FindPrinterByDriver(QStringLiteral("no driver is called this"), &name));
     for (const QPrinterInfo& printer : QPrinterInfo::availablePrinters())
@@ -122,9 +124,11 @@ TEST_F(Printing, PrintAsksForThePrinterThenPrintsTheViewOnOnePage) {
 TEST_F(Printing, CancelledPrinterDialogPrintsNothing) {
     OpenJob();
     DialogHooks hooks; // every dialog cancelled
-    harness.App().Printing().Printer().setOutputFormat(QPrinter::PdfFormat);
+    QPrinter* printer = harness.App().Printing().Printer();
+    ASSERT_NE(printer, nullptr);
+    printer->setOutputFormat(QPrinter::PdfFormat);
     const QString path = folder.filePath(QStringLiteral("cancelled.pdf"));
-    harness.App().Printing().Printer().setOutputFileName(path);
+    printer->setOutputFileName(path);
     ASSERT_TRUE(harness.Run(kPrint));
     EXPECT_EQ(hooks.dialogs.size(), 1u);
     EXPECT_FALSE(QFile::exists(path));

@@ -1,8 +1,8 @@
-# The program starts without Qt WebEngine, Qt Quick and GraphicsMagick: its ELF file must not
-# need them.  The HTML dialog's library, loaded when the first page opens, resolves its calls into
-# our code from the program: each of its undefined symbols that none of the libraries it names
-# itself defines must be among the program's exported ones.
-# Run as: cmake -DPROGRAM=<gravix> -DLIBRARY=<html dialog library> -P StartupLibrariesCheck.cmake
+# The program starts without Qt WebEngine, Qt Quick, Qt's OpenGL widgets and GraphicsMagick: its
+# ELF file must not need them.  A library it loads when its work first comes (the HTML dialog's,
+# the 3D view's) resolves its calls into our code from the program: each of its undefined symbols
+# that none of the libraries it names itself defines must be among the program's exported ones.
+# Run as: cmake -DPROGRAM=<gravix> -DLIBRARY=<loaded library> -P StartupLibrariesCheck.cmake
 execute_process(COMMAND readelf -d --wide ${PROGRAM} OUTPUT_VARIABLE dynamic RESULT_VARIABLE failed)
 if(failed)
   message(FATAL_ERROR "readelf could not read ${PROGRAM}")
@@ -13,7 +13,7 @@ if(needed_count EQUAL 0)
   message(FATAL_ERROR "${PROGRAM} names no shared libraries at all")
 endif()
 foreach(entry IN LISTS needed)
-  if(entry MATCHES "libQt6(WebEngine|Quick|Qml|WebChannel)|libGraphicsMagick")
+  if(entry MATCHES "libQt6(WebEngine|Quick|Qml|WebChannel|OpenGL)|libGraphicsMagick")
     message(FATAL_ERROR "${PROGRAM} needs at start: ${entry}")
   endif()
 endforeach()
@@ -63,4 +63,4 @@ endforeach()
 if(ours EQUAL 0)
   message(FATAL_ERROR "${LIBRARY} calls nothing of ours: the check has lost its subject")
 endif()
-message(STATUS "${PROGRAM}: ${needed_count} libraries at start; ${ours} calls of the HTML dialog's library resolved")
+message(STATUS "${PROGRAM}: ${needed_count} libraries at start; ${ours} calls of ${LIBRARY} resolved")

@@ -17,6 +17,7 @@
 #include "util/utAppServices.h"
 #include "util/utJobContext.h"
 #include "util/utSettings.h"
+#include "view3d/gui/z3dGraphicsViewWidget.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -74,6 +75,7 @@ AppTestHarness::AppTestHarness(AppHarnessOptions options) : m_options(options) {
     appOptions.showMainWindow = false;
     appOptions.arguments = m_options.arguments;
     appOptions.scriptTimings = m_options.scriptTimings;
+    appOptions.make3dView = [](z3dDrawableList& list) { return new z3dGraphicsViewWidget(&list); };
     // The system's fonts stay out of the tests: the first n standard fonts are missing.
     appOptions.postScriptFontInstalled = [missing = m_options.missingPostScriptFonts](const char* name) {
         int index = 0;

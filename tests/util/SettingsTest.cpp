@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <cstdlib>
+#include <functional>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -164,6 +166,43 @@ TEST_F(Settings, TextWithCommasAndQuotesRoundTrips) {
     const QString text = QStringLiteral("a, \"b\"; c=d [e] \\ f");
     utWriteProfileString(QStringLiteral("Settings"), QStringLiteral("T"), text);
     EXPECT_EQ(utGetProfileString(QStringLiteral("Settings"), QStringLiteral("T"), QString()), text);
+}
+
+// Every change rewrites the whole file and syncs it to disk; writing what it already holds (as
+// each start does with the 3D view's colours) leaves it alone.  The old file is held open, so a
+// rewrite cannot hand its inode number to the new one.
+TEST_F(Settings, WritingWhatTheFileHoldsLeavesItAlone) {
+    const QString s = QStringLiteral("Settings");
+    utWriteProfileInt(s, QStringLiteral("I"), 7);
+    utWriteProfileBool(s, QStringLiteral("B"), true);
+    utWriteProfileString(s, QStringLiteral("S"), QStringLiteral("a, \"b\""));
+    utWriteProfileDouble(s, QStringLiteral("D"), 0.25);
+    QFile held(utSettings::FilePath());
+    ASSERT_TRUE(held.open(QIODevice::ReadOnly));
+    auto inode = [](int fd) {
+        struct stat info {};
+        return fstat(fd, &info) == 0 ? info.st_ino : ino_t(0);
+    };
+    auto rewritten = [&] {
+        QFile now(utSettings::FilePath());
+        return !now.open(QIODevice::ReadOnly) || inode(now.handle()) != inode(held.handle());
+    };
+    const struct {
+        const char* name;
+        std::function<void()> write;
+    } sameValues[] = {
+        {"int", [&] { utWriteProfileInt(s, QStringLiteral("i"), 7); }},
+        {"bool", [&] { utWriteProfileBool(s, QStringLiteral("B"), true); }},
+        {"string", [&] { utWriteProfileString(s, QStringLiteral("S"), QStringLiteral("a, \"b\"")); }},
+        {"double", [&] { utWriteProfileDouble(s, QStringLiteral("D"), 0.25); }},
+    };
+    for (const auto& c : sameValues) {
+        c.write();
+        EXPECT_FALSE(rewritten()) << c.name;
+    }
+    utWriteProfileInt(s, QStringLiteral("I"), 8);
+    EXPECT_TRUE(rewritten()) << "a change is written";
+    EXPECT_EQ(utGetProfileInt(s, QStringLiteral("I"), -1), 8);
 }
 
 TEST_F(Settings, PersistAcrossProcesses) {

@@ -2,6 +2,7 @@
 // The start-up probe: with GRAVIX_FIRST_WINDOW_PROBE=<file> set, the program writes to that file
 // once its window is first on screen (exposed and painted) and ends there.  The first line is
 //     <CLOCK_MONOTONIC nanoseconds> <peak resident memory VmHWM, kB> <shared objects mapped>
+//     <CPU time of the process so far, user and system, microseconds>
 // and each further line names one of those shared objects by its path.  The start-up benchmark
 // reads the first line; the start-up check reads the objects.  Header only, on Qt alone, so that the
 // benchmark's minimal Qt program reports through the same code.  Without the variable, Watch does nothing.
@@ -17,6 +18,7 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <sys/resource.h>
 #include <unistd.h>
 #include <utility>
 
@@ -64,13 +66,23 @@ private:
         QFile report(m_path);
         if (report.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
             report.write(QByteArray::number(nanoseconds) + ' ' + QByteArray::number(PeakResidentKb()) + ' ' +
-                         QByteArray::number(objects.size()) + '\n');
+                         QByteArray::number(objects.size()) + ' ' + QByteArray::number(CpuMicroseconds()) +
+                         '\n');
             for (const QByteArray& object : objects)
                 report.write(object + '\n');
         }
         report.close();
         std::fflush(nullptr);
         ::_exit(0);
+    }
+
+    // Every thread's, the loader's and the static initialisers' included.
+    static long long CpuMicroseconds() {
+        rusage usage{};
+        if (getrusage(RUSAGE_SELF, &usage) != 0)
+            return -1;
+        return (static_cast<long long>(usage.ru_utime.tv_sec) + usage.ru_stime.tv_sec) * 1000000LL +
+               usage.ru_utime.tv_usec + usage.ru_stime.tv_usec;
     }
 
     static long long PeakResidentKb() {

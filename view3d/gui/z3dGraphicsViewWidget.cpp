@@ -14,6 +14,8 @@
 #include "view3d/z3dViewDisplay.h"
 
 #include <GL/gl.h>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 
 #include <QFile>
 #include <QFileInfo>
@@ -660,4 +662,22 @@ bool z3dGraphicsViewWidget::RunCommand(int id) {
     default:
         return false;
     }
+}
+
+std::optional<QString> z3dGraphicsViewWidget::RendererName() {
+    if (!context())
+        return std::nullopt;
+    makeCurrent();
+    const auto* renderer = reinterpret_cast<const char*>(context()->functions()->glGetString(GL_RENDERER));
+    doneCurrent();
+    return renderer ? QString::fromLatin1(renderer) : QString();
+}
+
+void z3dGraphicsViewWidget::OnCursorPosition(QObject* context, CursorPositionSlot slot) {
+    connect(this, &z3dGraphicsViewWidget::cursorPositionChanged, context, std::move(slot));
+}
+
+extern "C" __attribute__((visibility("default"))) z3dGraphicsViewWidget*
+z3dMakeGraphicsViewWidget(z3dDrawableList* list) {
+    return new z3dGraphicsViewWidget(list);
 }

@@ -3,6 +3,11 @@
 // with fixed-function OpenGL, implements the drawing interface drawables see (z3dGraphicsView),
 // and turns mouse input into camera moves (z3dNavigator over z3dCamera, both plain C++).
 //
+// The program makes it through the loaded 3D view library (z3dMakeGraphicsViewWidget), which
+// alone links Qt's OpenGL widgets: what the application calls on a view is virtual or inline, so
+// the program needs none of the library's symbols.  Tests and benchmarks link the library's
+// code directly.
+//
 // Pixels are top-left with y down at this interface, as Qt gives them; the camera maps them.
 // The window surface is sized in resizeGL; the first size with area applies the plan view (or
 // the standard view chosen before it) and fits the scene.  Strokes that the original drew straight into the
@@ -22,6 +27,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class z3dDrawableList;
@@ -128,7 +134,7 @@ public:
     // when the drag ends and whenever the scene changes.
     void SetNavigating(bool on);
     bool IsNavigating() const override { return m_navigating; }
-    void ZoomToFit();
+    virtual void ZoomToFit();
     void ViewPlan() { ApplyStandardView(z3dStandardView::Plan); }
     void ViewIso() { ApplyStandardView(z3dStandardView::Iso); }
     void ViewAlongX() { ApplyStandardView(z3dStandardView::AlongX); }
@@ -140,7 +146,7 @@ public:
 
     // Image export: asks for a file (BMP, JPEG or GIF by its extension) and writes the next
     // painted frame, scene and axes without the button bar.
-    void OnSaveShadedImage();
+    virtual void OnSaveShadedImage();
     // Writes the next frame to `path`; false (with the message) for an extension other than bmp,
     // jpg or gif.
     bool RequestImageExport(const QString& path);
@@ -149,12 +155,12 @@ public:
     static constexpr const char* kImageTypeKey = "ImageType";
 
     // False when `id` is not a command of the view; else its state.
-    bool UpdateCommand(int id, bool& enabled, bool& checked) const;
+    virtual bool UpdateCommand(int id, bool& enabled, bool& checked) const;
     // False when `id` is not a command of the view.
-    bool RunCommand(int id);
+    virtual bool RunCommand(int id);
 
     // False when the same callback and user data are already in that list.
-    bool AddMouseCallback(MouseEvent event, z3dViewEventCB callback, void* userData);
+    virtual bool AddMouseCallback(MouseEvent event, z3dViewEventCB callback, void* userData);
     bool AddLButtonDblClkCallback(z3dViewEventCB callback, void* userData) {
         return AddMouseCallback(MouseEvent::LButtonDblClk, callback, userData);
     }
@@ -178,6 +184,13 @@ public:
     }
     // The bar's picture, our own art: RGBA, top row first.
     static QImage MakeButtonBarImage();
+
+    // The OpenGL renderer's name as the driver gives it (empty when it gives none); none before
+    // the view has its context.
+    virtual std::optional<QString> RendererName();
+    // Calls `slot` with each cursorPositionChanged while `context` lives.
+    using CursorPositionSlot = std::function<void(bool show, double x, double y, double z, bool omitZ)>;
+    virtual void OnCursorPosition(QObject* context, CursorPositionSlot slot);
 
     z3dCamera& Camera() { return m_camera; }
     const z3dCamera& Camera() const { return m_camera; }
@@ -268,3 +281,7 @@ private:
     bool m_frameShown = false;
     int m_framesDrawn = 0;
 };
+
+// The loaded library's entry, C linkage: a new view over `list`, as the constructor makes it.
+inline constexpr const char* kMakeGraphicsViewWidgetEntry = "z3dMakeGraphicsViewWidget";
+using z3dMakeGraphicsViewWidgetEntry = z3dGraphicsViewWidget* (*)(z3dDrawableList* list);
