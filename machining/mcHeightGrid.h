@@ -44,12 +44,22 @@ struct mcLoweringMarks {
     float* lows = nullptr;
     int tilesAcross = 0;
     int tileShift = 0;
+    // Optional, per tile: bit r set when a flat run covered every column of the tile's row r
+    // (counted from the tile's first row), and the highest z of those runs.  Once every row of a
+    // tile is covered, no defined cell of it lies above that z, which bounds the tile's highest
+    // without a scan.  `columns` is the grid's width in cells.
+    uint32_t* flatRows = nullptr;
+    float* flatHighs = nullptr;
+    int columns = 0;
     // Marks the tiles holding columns first..last of `row` (`cells`: the row's heights, column 0
     // first) after a cut lowered cells there, and takes the lowest defined height of those
     // columns into each tile's low: read from the cells, except in `flat` (within first..last),
     // where only whether a tile has a defined cell is read.  Cutters on several threads may mark
     // the same tile at once.
     void MarkRow(int row, const float* cells, int first, int last, const mcFlatRun& flat = {}) const;
+    // Notes the tiles whose every column of `row` lies in `flat` (MarkRow does so too); also for a
+    // row the cut left as it was, whose cells there already lay at or below the run's z.
+    void CoverRow(int row, const mcFlatRun& flat) const;
 };
 
 class mcHeightGrid {

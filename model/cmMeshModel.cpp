@@ -359,6 +359,8 @@ void cmMeshModel::Swap(cmMeshModel& other) noexcept {
     m_tileLows.swap(other.m_tileLows);
     m_tileHighs.swap(other.m_tileHighs);
     m_loweredTiles.swap(other.m_loweredTiles);
+    m_tileFlatRows.swap(other.m_tileFlatRows);
+    m_tileFlatHighs.swap(other.m_tileFlatHighs);
 }
 
 void cmMeshModel::SetHeight(int col, int row, float value) {
@@ -379,6 +381,7 @@ void cmMeshModel::FillHeights(float value) {
     m_tileLows.assign(tiles, IsDefined(value) ? value : kInf);
     m_tileHighs.assign(tiles, IsDefined(value) ? value : -kInf);
     m_loweredTiles.assign(tiles, 0);
+    ClearFlatCover();
     m_tilesKept = true;
     if (IsDefined(value)) {
         m_minHeight = std::min(value, 0.0f);
@@ -574,6 +577,7 @@ bool cmMeshModel::RefreshTileRanges() {
     m_tileLows.assign(tiles, 0.0f);
     m_tileHighs.assign(tiles, 0.0f);
     m_loweredTiles.assign(tiles, 1);
+    ClearFlatCover();
     return RescanTiles(-std::numeric_limits<float>::infinity());
 }
 
@@ -639,6 +643,18 @@ bool cmMeshModel::JoinTileRanges(float& low, float& high) {
             hi = m_loweredTiles[t] ? hi : std::max(hi, m_tileHighs[t]);
         return hi;
     };
+    TakeFlatCover();
+    // The lowered tile of the highest bound alone first: where the cuts' flat cover bounded the
+    // tiles closely (a sheet cut all over to one depth), its exact highest leaves every other
+    // bound at or below it, and nothing else is read.
+    const float exact = exactHighest();
+    size_t top = m_tileHighs.size();
+    for (size_t t = 0; t < m_tileHighs.size(); ++t)
+        if (m_loweredTiles[t] && m_tileHighs[t] > exact &&
+            (top == m_tileHighs.size() || m_tileHighs[t] > m_tileHighs[top]))
+            top = t;
+    if (top < m_tileHighs.size() && !RescanTile(top))
+        return false;
     if (!RescanTiles(exactHighest()))
         return false;
     float lo = kInf;
@@ -657,20 +673,43 @@ bool cmMeshModel::GetTileHeightRange(int tileColumn, int tileRow, float& low, fl
         tileRow >= m_tilesDown)
         return false;
     const size_t t = size_t(tileRow) * size_t(m_tilesAcross) + size_t(tileColumn);
-    if (m_loweredTiles[t]) {
-        // This tile alone; NaN heights drop the tiles.
-        const int r0 = tileRow << kRangeTileShift, c0 = tileColumn << kRangeTileShift;
-        RunColumns columns;
-        TakeColumnRun(Heights(), m_nx, r0, std::min(m_ny, r0 + kRangeTileCells), c0,
-                      std::min(m_nx - c0, kRangeTileCells), columns);
-        if (!TakeTileOfRun(columns, 0, std::min(m_nx - c0, kRangeTileCells), m_tileLows[t], m_tileHighs[t])) {
-            m_tilesKept = false;
-            return false;
-        }
-        m_loweredTiles[t] = 0;
-    }
+    if (m_loweredTiles[t] && !RescanTile(t))
+        return false;
     bool highIsExact = false;
     return GetTileHeightBounds(tileColumn, tileRow, low, high, highIsExact);
+}
+
+bool cmMeshModel::RescanTile(size_t t) {
+    const int tileRow = int(t / size_t(m_tilesAcross)), tileColumn = int(t % size_t(m_tilesAcross));
+    const int r0 = tileRow << kRangeTileShift, c0 = tileColumn << kRangeTileShift;
+    const int width = std::min(m_nx - c0, kRangeTileCells);
+    RunColumns columns;
+    TakeColumnRun(Heights(), m_nx, r0, std::min(m_ny, r0 + kRangeTileCells), c0, width, columns);
+    if (!TakeTileOfRun(columns, 0, width, m_tileLows[t], m_tileHighs[t])) {
+        m_tilesKept = false;
+        return false;
+    }
+    m_loweredTiles[t] = 0;
+    return true;
+}
+
+void cmMeshModel::TakeFlatCover() {
+    constexpr float kInf = std::numeric_limits<float>::infinity();
+    for (size_t t = 0; t < m_tileFlatRows.size(); ++t) {
+        if (m_tileFlatRows[t] == 0)
+            continue;
+        const int rows = std::min(kRangeTileCells, m_ny - int(t / size_t(m_tilesAcross)) * kRangeTileCells);
+        const uint32_t every = rows >= 32 ? ~uint32_t(0) : (uint32_t(1) << rows) - 1;
+        if (m_loweredTiles[t] && (m_tileFlatRows[t] & every) == every)
+            m_tileHighs[t] = std::min(m_tileHighs[t], m_tileFlatHighs[t]);
+        m_tileFlatRows[t] = 0;
+        m_tileFlatHighs[t] = -kInf;
+    }
+}
+
+void cmMeshModel::ClearFlatCover() {
+    m_tileFlatRows.assign(m_tileLows.size(), 0);
+    m_tileFlatHighs.assign(m_tileLows.size(), -std::numeric_limits<float>::infinity());
 }
 
 bool cmMeshModel::GetTileHeightBounds(int tileColumn, int tileRow, float& low, float& high,
@@ -696,7 +735,16 @@ mcLoweringMarks cmMeshModel::GetLoweringMarks() {
     if (!m_tilesKept || !m_heights || m_tilesAcross != (m_nx + kRangeTileCells - 1) >> kRangeTileShift ||
         m_tilesDown != (m_ny + kRangeTileCells - 1) >> kRangeTileShift)
         return {};
-    return {m_loweredTiles.data(), m_tileLows.data(), m_tilesAcross, kRangeTileShift};
+    // A row's cover is one bit of a tile's 32.
+    static_assert(kRangeTileCells <= 32);
+    const bool covers = m_tileFlatRows.size() == m_loweredTiles.size();
+    return {m_loweredTiles.data(),
+            m_tileLows.data(),
+            m_tilesAcross,
+            kRangeTileShift,
+            covers ? m_tileFlatRows.data() : nullptr,
+            covers ? m_tileFlatHighs.data() : nullptr,
+            m_nx};
 }
 
 bool cmMeshModel::ComputeHeightRange(float& low, float& high) const {

@@ -216,6 +216,12 @@ private:
     // whose bound lies above every exact tile's highest; false when none is defined or a NaN was
     // met.
     bool JoinTileRanges(float& low, float& high);
+    // Rescans tile t alone; false, tiles dropped, when a NaN height was met.
+    bool RescanTile(size_t t);
+    // Takes the flat cover the cuts noted into the lowered tiles' bounds, and starts it afresh.
+    void TakeFlatCover();
+    // Sizes the flat cover for the tiles, with nothing covered.
+    void ClearFlatCover();
 
     float m_width = 0.0f;
     float m_height = 0.0f;
@@ -237,6 +243,9 @@ private:
     std::vector<float> m_tileLows;
     std::vector<float> m_tileHighs;
     std::vector<uint8_t> m_loweredTiles;
+    // The cuts' flat cover since the last refresh (see mcLoweringMarks).
+    std::vector<uint32_t> m_tileFlatRows;
+    std::vector<float> m_tileFlatHighs;
 };
 
 // Whether p lies in the triangle abc, on x and y only: by barycentric weights, a weight within
