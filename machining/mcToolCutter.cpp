@@ -28,15 +28,6 @@ void LowerTile(uint8_t& mark, float& lowest, float low) {
     std::atomic_ref<uint8_t>(mark).store(1, std::memory_order_relaxed);
 }
 
-// Notes row `bit` of a tile as cut flat at `z` across all its columns.  Bands on other threads
-// may cover other rows of the same tile at once.
-void CoverTileRow(uint32_t& rows, float& highest, int bit, float z) {
-    std::atomic_ref<float> kept(highest);
-    float seen = kept.load(std::memory_order_relaxed);
-    while (z > seen && !kept.compare_exchange_weak(seen, z, std::memory_order_relaxed)) {
-    }
-    std::atomic_ref<uint32_t>(rows).fetch_or(uint32_t(1) << bit, std::memory_order_relaxed);
-}
 } // namespace
 
 void mcLoweringMarks::MarkRow(int row, const float* cells, int first, int last, const mcFlatRun& flat) const {
@@ -69,15 +60,9 @@ void mcLoweringMarks::MarkRow(int row, const float* cells, int first, int last, 
 }
 
 void mcLoweringMarks::CoverRow(int row, const mcFlatRun& flat) const {
-    if (!flatRows || flat.first > flat.last)
-        return;
-    const size_t at = size_t(row >> tileShift) * size_t(tilesAcross);
-    const int bit = row & ((1 << tileShift) - 1);
-    // The tiles whose every column lies in the run.
-    const int last = std::min(flat.last, columns - 1);
-    for (int t = (flat.first + (1 << tileShift) - 1) >> tileShift;
-         t < tilesAcross && std::min(columns, (t + 1) << tileShift) - 1 <= last; ++t)
-        CoverTileRow(flatRows[at + size_t(t)], flatHighs[at + size_t(t)], bit, flat.z);
+    // A run at no number bounds nothing.
+    if (rowCovers && flat.first <= flat.last && !std::isnan(flat.z))
+        rowCovers[row].Take(flat);
 }
 
 mcToolCutter::mcToolCutter(const mcTool& tool) : m_tool(tool) {

@@ -359,8 +359,7 @@ void cmMeshModel::Swap(cmMeshModel& other) noexcept {
     m_tileLows.swap(other.m_tileLows);
     m_tileHighs.swap(other.m_tileHighs);
     m_loweredTiles.swap(other.m_loweredTiles);
-    m_tileFlatRows.swap(other.m_tileFlatRows);
-    m_tileFlatHighs.swap(other.m_tileFlatHighs);
+    m_rowCovers.swap(other.m_rowCovers);
 }
 
 void cmMeshModel::SetHeight(int col, int row, float value) {
@@ -694,22 +693,33 @@ bool cmMeshModel::RescanTile(size_t t) {
 }
 
 void cmMeshModel::TakeFlatCover() {
-    constexpr float kInf = std::numeric_limits<float>::infinity();
-    for (size_t t = 0; t < m_tileFlatRows.size(); ++t) {
-        if (m_tileFlatRows[t] == 0)
-            continue;
-        const int rows = std::min(kRangeTileCells, m_ny - int(t / size_t(m_tilesAcross)) * kRangeTileCells);
-        const uint32_t every = rows >= 32 ? ~uint32_t(0) : (uint32_t(1) << rows) - 1;
-        if (m_loweredTiles[t] && (m_tileFlatRows[t] & every) == every)
-            m_tileHighs[t] = std::min(m_tileHighs[t], m_tileFlatHighs[t]);
-        m_tileFlatRows[t] = 0;
-        m_tileFlatHighs[t] = -kInf;
+    if (m_rowCovers.size() != size_t(m_ny))
+        return;
+    for (int ty = 0; ty < m_tilesDown; ++ty) {
+        // The columns every row of the tile row has covered, and the highest z there.
+        const int r0 = ty << kRangeTileShift, r1 = std::min(m_ny, r0 + kRangeTileCells);
+        int first = 0, last = m_nx - 1;
+        float z = -std::numeric_limits<float>::infinity();
+        for (int r = r0; r < r1 && first <= last; ++r) {
+            const mcRowCover& cover = m_rowCovers[size_t(r)];
+            first = std::max(first, cover.first);
+            last = std::min(last, cover.last);
+            z = std::max(z, cover.z);
+        }
+        // Tiles whose every column lies within.
+        for (int tx = (first + kRangeTileCells - 1) >> kRangeTileShift;
+             first <= last && tx < m_tilesAcross && std::min(m_nx, (tx + 1) << kRangeTileShift) - 1 <= last;
+             ++tx) {
+            const size_t t = size_t(ty) * size_t(m_tilesAcross) + size_t(tx);
+            if (m_loweredTiles[t])
+                m_tileHighs[t] = std::min(m_tileHighs[t], z);
+        }
     }
+    ClearFlatCover();
 }
 
 void cmMeshModel::ClearFlatCover() {
-    m_tileFlatRows.assign(m_tileLows.size(), 0);
-    m_tileFlatHighs.assign(m_tileLows.size(), -std::numeric_limits<float>::infinity());
+    m_rowCovers.assign(size_t(m_ny), mcRowCover{});
 }
 
 bool cmMeshModel::GetTileHeightBounds(int tileColumn, int tileRow, float& low, float& high,
@@ -735,16 +745,8 @@ mcLoweringMarks cmMeshModel::GetLoweringMarks() {
     if (!m_tilesKept || !m_heights || m_tilesAcross != (m_nx + kRangeTileCells - 1) >> kRangeTileShift ||
         m_tilesDown != (m_ny + kRangeTileCells - 1) >> kRangeTileShift)
         return {};
-    // A row's cover is one bit of a tile's 32.
-    static_assert(kRangeTileCells <= 32);
-    const bool covers = m_tileFlatRows.size() == m_loweredTiles.size();
-    return {m_loweredTiles.data(),
-            m_tileLows.data(),
-            m_tilesAcross,
-            kRangeTileShift,
-            covers ? m_tileFlatRows.data() : nullptr,
-            covers ? m_tileFlatHighs.data() : nullptr,
-            m_nx};
+    return {m_loweredTiles.data(), m_tileLows.data(), m_tilesAcross, kRangeTileShift,
+            m_rowCovers.size() == size_t(m_ny) ? m_rowCovers.data() : nullptr};
 }
 
 bool cmMeshModel::ComputeHeightRange(float& low, float& high) const {

@@ -220,7 +220,7 @@ private:
     bool RescanTile(size_t t);
     // Takes the flat cover the cuts noted into the lowered tiles' bounds, and starts it afresh.
     void TakeFlatCover();
-    // Sizes the flat cover for the tiles, with nothing covered.
+    // Sizes the flat cover for the rows, with nothing covered.
     void ClearFlatCover();
 
     float m_width = 0.0f;
@@ -243,9 +243,8 @@ private:
     std::vector<float> m_tileLows;
     std::vector<float> m_tileHighs;
     std::vector<uint8_t> m_loweredTiles;
-    // The cuts' flat cover since the last refresh (see mcLoweringMarks).
-    std::vector<uint32_t> m_tileFlatRows;
-    std::vector<float> m_tileFlatHighs;
+    // Per row the cuts' flat cover since the last refresh (see mcLoweringMarks).
+    std::vector<mcRowCover> m_rowCovers;
 };
 
 // Whether p lies in the triangle abc, on x and y only: by barycentric weights, a weight within
