@@ -370,8 +370,16 @@ private:
         }
         if (depth >= m_maxDepth)
             return false;
-        std::sort(found, found + count,
-                  [](const Candidate& a, const Candidate& b) { return a.gain > b.gain; });
+        // Most gain first; a handful of candidates, so an insertion sort (stable, too).
+        for (int k = 1; k < count; ++k) {
+            const Candidate c = found[k];
+            int at = k;
+            while (at > 0 && found[at - 1].gain < c.gain) {
+                found[at] = found[at - 1];
+                --at;
+            }
+            found[at] = c;
+        }
         const std::vector<int>& breadths = m_options.breadth;
         const int breadth =
             breadths.empty() ? 1 : breadths[size_t(std::min<int>(depth - 1, int(breadths.size()) - 1))];
