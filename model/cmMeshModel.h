@@ -5,8 +5,9 @@
 // Lengths are in the job's units.  Every writer invalidates the cached height range first, except
 // the cutters' lowering: the grid also keeps the range of each tile of kRangeTileCells cells a side.
 // The cutters mark the tiles they lower and keep each one's lowest height exact; a lowered tile's
-// highest stays as a bound (heights only fall), rescanned only when it could be the grid's highest
-// or the tile's own exact range is asked for.
+// highest stays as a bound (heights only fall; flat cuts covering the tile whole bring it down to
+// their depth), rescanned only when it could be the grid's highest or the tile's own exact range
+// is asked for.
 //
 // Grid block (GetBlockData / SetBlockData), little-endian, 64 + 4 * nx * ny bytes:
 //   0 u32 version 2 | 4 u32 1 | 8 i32 nx | 12 i32 ny | 16 u32 0 | 20 u32 0 (tiles, version 1 only)
