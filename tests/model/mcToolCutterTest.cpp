@@ -398,6 +398,54 @@ TEST(mcBandedToolCutter, ARasterCutAllOverNeedsOneTileReadForTheRangeOnAnyThread
     }
 }
 
+// Every tool, random moves over a sheet in three rounds, cut on 1 to 4 threads: each thread count
+// leaves the same heights, bit for bit, and the same range after every round.
+TEST(mcBandedToolCutter, EveryThreadCountLeavesTheSameHeightsAndRange) {
+    constexpr int kNx = 120, kNy = 90;
+    constexpr float kCell = 0.5f;
+    for (const ToolKind& kind : EveryToolKind()) {
+        SCOPED_TRACE(kind.name);
+        auto tool = kind.make();
+        std::mt19937 random(11);
+        std::uniform_real_distribution<float> x(-4.0f, kNx * kCell + 4.0f), y(-4.0f, kNy * kCell + 4.0f),
+            z(-3.0f, 0.5f);
+        std::vector<std::vector<mcCutMove>> rounds(3);
+        for (std::vector<mcCutMove>& moves : rounds)
+            for (int m = 0; m < 30; ++m) {
+                mcCutMove move{
+                    {x(random), y(random), z(random)}, {x(random), y(random), z(random)}, m % 2 == 0};
+                if (m % 3 == 0)
+                    move.to.z = move.from.z;
+                moves.push_back(move);
+            }
+        std::unique_ptr<cmMeshModel> first;
+        std::vector<std::pair<float, float>> firstRanges;
+        for (int threads = 1; threads <= 4; ++threads) {
+            SCOPED_TRACE(threads);
+            auto grid = std::make_unique<cmMeshModel>(FlatGrid(kNx, kNy, kCell, 0.0f));
+            std::vector<std::pair<float, float>> ranges;
+            for (const std::vector<mcCutMove>& moves : rounds) {
+                mcBandedToolCutter bands(*tool, threads);
+                bands.SetMinSweptCellsForBands(0.0);
+                bands.SetMinBandRows(1);
+                ASSERT_TRUE(bands.PrepareCutting(*grid, utJobContext::Millimetres()));
+                bands.CutMoves(moves, 0.5f);
+                float low = 0.0f, high = 0.0f;
+                ASSERT_TRUE(grid->GetHeightRange(low, high));
+                ranges.emplace_back(low, high);
+            }
+            EXPECT_GT(CountBelow(*grid, -0.5f), 0);
+            if (!first) {
+                first = std::move(grid);
+                firstRanges = ranges;
+            } else {
+                EXPECT_TRUE(SameHeights(*first, *grid));
+                EXPECT_EQ(ranges, firstRanges);
+            }
+        }
+    }
+}
+
 // The threads take the bands in order, the largest share of the work first and ever smaller ones
 // after, so that they finish together: over a raster of even work per row the bands shrink from
 // the first to the last, and the banded cut still leaves what one cutter leaves.
