@@ -280,20 +280,22 @@ private:
     void ReversePositions(int i, int len, bool journal) {
         if (journal)
             m_journal.push_back({i, len});
+        // Local pointers: stores through m_pos could otherwise alias the vectors' own pointers.
+        int* const order = m_order.data();
+        int* const pos = m_pos.data();
         if (i + len <= m_n) {
             // Not across the array's end: one contiguous reverse, then the positions in order.
-            const auto begin = m_order.begin() + i;
-            std::reverse(begin, begin + len);
-            for (int k = i; k < i + len; ++k)
-                m_pos[size_t(m_order[size_t(k)])] = k;
+            std::reverse(order + i, order + i + len);
+            for (int k = i, end = i + len; k < end; ++k)
+                pos[order[k]] = k;
             return;
         }
         for (int k = 0; k < len / 2; ++k) {
             const int a = Wrap(i + k);
             const int b = Wrap(i + len - 1 - k);
-            std::swap(m_order[size_t(a)], m_order[size_t(b)]);
-            m_pos[size_t(m_order[size_t(a)])] = a;
-            m_pos[size_t(m_order[size_t(b)])] = b;
+            std::swap(order[a], order[b]);
+            pos[order[a]] = a;
+            pos[order[b]] = b;
         }
     }
     // Reverses the forward path a..b, or the rest of the tour when that is shorter (the same
@@ -368,8 +370,16 @@ private:
         }
         if (depth >= m_maxDepth)
             return false;
-        std::sort(found, found + count,
-                  [](const Candidate& a, const Candidate& b) { return a.gain > b.gain; });
+        // Most gain first; a handful of candidates, so an insertion sort (stable, too).
+        for (int k = 1; k < count; ++k) {
+            const Candidate c = found[k];
+            int at = k;
+            while (at > 0 && found[at - 1].gain < c.gain) {
+                found[at] = found[at - 1];
+                --at;
+            }
+            found[at] = c;
+        }
         const std::vector<int>& breadths = m_options.breadth;
         const int breadth =
             breadths.empty() ? 1 : breadths[size_t(std::min<int>(depth - 1, int(breadths.size()) - 1))];
@@ -423,7 +433,9 @@ private:
         if (m_n < kMinKickPoints)
             return;
         const int kicks = m_options.kickCount >= 0 ? m_options.kickCount : DefaultKicks(m_n);
-        const int segment = std::max(1, std::min(m_options.kickSegmentLength, (m_n - 2) / 3));
+        const int sized = std::clamp(mcTPO_TourOptions::kKickSegmentSpan / m_n, m_options.kickSegmentLength,
+                                     std::max(m_options.kickSegmentLength, m_options.maxKickSegmentLength));
+        const int segment = std::max(1, std::min(sized, (m_n - 2) / 3));
         for (int kick = 0; kick < kicks; ++kick) {
             const int i = m_random.Below(m_n);
             const int l1 = 1 + m_random.Below(segment);
@@ -479,12 +491,28 @@ private:
         std::vector<int> fill(cellStart.begin(), cellStart.end() - 1);
         for (int i = 0; i < m_n; ++i)
             members[size_t(fill[size_t(cellOfPoint[size_t(i)])]++)] = i;
+        // The m_k nearest so far, ascending by (distance, index); a point joins only when strictly
+        // nearer than the farthest kept, so that ties keep the first met.
         using Near = std::pair<double, int>;
-        std::priority_queue<Near> heap;
+        std::vector<Near> kept(static_cast<size_t>(m_k));
         for (int i = 0; i < m_n; ++i) {
             int cx, cy;
             cellOf(m_p[size_t(i)], cx, cy);
-            heap = {};
+            int count = 0;
+            const gePoint2 q = m_p[size_t(i)];
+            const auto consider = [&](int j) {
+                const double dx = q.x - m_p[size_t(j)].x, dy = q.y - m_p[size_t(j)].y;
+                const double d = std::sqrt(dx * dx + dy * dy);
+                if (count == m_k && !(d < kept[size_t(m_k) - 1].first))
+                    return;
+                const Near entry{d, j};
+                int at = count < m_k ? count++ : m_k - 1;
+                while (at > 0 && entry < kept[size_t(at) - 1]) {
+                    kept[size_t(at)] = kept[size_t(at) - 1];
+                    --at;
+                }
+                kept[size_t(at)] = entry;
+            };
             for (int ring = 0;; ++ring) {
                 for (int y = cy - ring; y <= cy + ring; ++y) {
                     if (y < 0 || y >= rows)
@@ -493,18 +521,9 @@ private:
                     for (int x = cx - ring; x <= cx + ring; x += edgeRow ? 1 : 2 * ring) {
                         if (x >= 0 && x < columns) {
                             const int cell = y * columns + x;
-                            for (int m = cellStart[size_t(cell)]; m < cellStart[size_t(cell) + 1]; ++m) {
-                                const int j = members[size_t(m)];
-                                if (j == i)
-                                    continue;
-                                const double d = D(i, j);
-                                if (int(heap.size()) < m_k)
-                                    heap.push({d, j});
-                                else if (d < heap.top().first) {
-                                    heap.pop();
-                                    heap.push({d, j});
-                                }
-                            }
+                            for (int m = cellStart[size_t(cell)]; m < cellStart[size_t(cell) + 1]; ++m)
+                                if (members[size_t(m)] != i)
+                                    consider(members[size_t(m)]);
                         }
                         if (ring == 0)
                             break;
@@ -512,13 +531,12 @@ private:
                 }
                 const bool covered =
                     cx - ring <= 0 && cy - ring <= 0 && cx + ring >= columns - 1 && cy + ring >= rows - 1;
-                if (covered || (int(heap.size()) == m_k && heap.top().first <= ring * cellSize))
+                if (covered || (count == m_k && kept[size_t(m_k) - 1].first <= ring * cellSize))
                     break;
             }
-            for (int k = int(heap.size()) - 1; k >= 0; --k) {
-                m_neighbours[size_t(i) * size_t(m_k) + size_t(k)] = heap.top().second;
-                m_neighbourDistances[size_t(i) * size_t(m_k) + size_t(k)] = heap.top().first;
-                heap.pop();
+            for (int k = 0; k < count; ++k) {
+                m_neighbours[size_t(i) * size_t(m_k) + size_t(k)] = kept[size_t(k)].second;
+                m_neighbourDistances[size_t(i) * size_t(m_k) + size_t(k)] = kept[size_t(k)].first;
             }
         }
     }

@@ -11,7 +11,7 @@
 //
 // Deterministic for a given seed.  Cost: building the candidate lists O(n log n); the local
 // search about O(n) moves, each flip O(n) at worst (the shorter side of the tour is reversed);
-// each kick touches a window of at most 3 x kickSegmentLength points before its repair.
+// each kick touches a window of at most 3 x maxKickSegmentLength points before its repair.
 #include "geometry/gePoint2.h"
 
 #include <cstdint>
@@ -28,15 +28,19 @@ struct mcTPO_TourOptions {
     std::vector<int> breadth{5, 3};
     // Double-bridge kicks after the first local optimum; negative: kDefaultKicksPerPoint per
     // point, but at least kMinDefaultKicks (ten per point at most) and at most kMaxDefaultKicks.
-    // The cap bounds the work on large sets: 20,000 points take about half a second on one core,
+    // The cap bounds the work on large sets: 20,000 points take under half a second on one core,
     // and larger sets then get fewer kicks a point.  Small sets gain most from the extra kicks: a
     // few hundred drill holes come within about half a percent of the shortest tour.
     int kickCount = -1;
     static constexpr int kDefaultKicksPerPoint = 5;
     static constexpr int kMinDefaultKicks = 5000;
-    static constexpr int kMaxDefaultKicks = 20000;
-    // Longest of the three segments a kick exchanges, in tour positions.
+    static constexpr int kMaxDefaultKicks = 18000;
+    // Longest of the three segments a kick exchanges, in tour positions: kKickSegmentSpan over
+    // the point count, between these two.  Longer segments give shorter tours for more time a
+    // kick, which the smaller sets can afford.
     int kickSegmentLength = 50;
+    int maxKickSegmentLength = 200;
+    static constexpr int kKickSegmentSpan = 1000000;
     uint64_t seed = 0x2545F4914F6CDD1DULL;
     // More points than this are refused (an empty answer), which bounds the work.
     int maxPoints = 1000000;

@@ -9,6 +9,7 @@
 // and is never lowered or touched.  All lengths are in the grid's units.
 #include "util/utFloatGrid.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -34,6 +35,25 @@ struct mcFlatRun {
     float z = 0.0f;
 };
 
+// Columns first..last of a grid row whose defined cells all lie at or below z, from the flat runs
+// cut there: overlapping or touching runs join (z their highest); of two apart the longer stays.
+// Empty when first > last.
+struct mcRowCover {
+    int first = 1;
+    int last = 0;
+    float z = 0.0f;
+    void Take(const mcFlatRun& run) {
+        if (first > last ||
+            (run.last - run.first > last - first && (run.first > last + 1 || run.last + 1 < first))) {
+            *this = {run.first, run.last, run.z};
+        } else if (run.first <= last + 1 && run.last + 1 >= first) {
+            first = std::min(first, run.first);
+            last = std::max(last, run.last);
+            z = std::max(z, run.z);
+        }
+    }
+};
+
 // Where cutters lowered cells, for a grid that keeps its height range per tile of (1 << tileShift)
 // cells a side, tile rows one after another: one byte per tile, set when a cut lowered it (its
 // kept highest height is then only a bound), and per tile the lowest defined height, which the
@@ -44,12 +64,19 @@ struct mcLoweringMarks {
     float* lows = nullptr;
     int tilesAcross = 0;
     int tileShift = 0;
+    // Optional, per grid row: columns that flat runs left at or below a height (see
+    // mcRowCover), so that a tile covered in every row is bounded without a scan.  Rows are
+    // written by the one cutter whose band holds them.
+    mcRowCover* rowCovers = nullptr;
     // Marks the tiles holding columns first..last of `row` (`cells`: the row's heights, column 0
     // first) after a cut lowered cells there, and takes the lowest defined height of those
     // columns into each tile's low: read from the cells, except in `flat` (within first..last),
     // where only whether a tile has a defined cell is read.  Cutters on several threads may mark
     // the same tile at once.
     void MarkRow(int row, const float* cells, int first, int last, const mcFlatRun& flat = {}) const;
+    // Notes the tiles whose every column of `row` lies in `flat` (MarkRow does so too); also for a
+    // row the cut left as it was, whose cells there already lay at or below the run's z.
+    void CoverRow(int row, const mcFlatRun& flat) const;
 };
 
 class mcHeightGrid {

@@ -27,6 +27,7 @@ void LowerTile(uint8_t& mark, float& lowest, float low) {
     }
     std::atomic_ref<uint8_t>(mark).store(1, std::memory_order_relaxed);
 }
+
 } // namespace
 
 void mcLoweringMarks::MarkRow(int row, const float* cells, int first, int last, const mcFlatRun& flat) const {
@@ -55,6 +56,13 @@ void mcLoweringMarks::MarkRow(int row, const float* cells, int first, int last, 
         }
         LowerTile(tiles[at + size_t(t)], lows[at + size_t(t)], low);
     });
+    CoverRow(row, flat);
+}
+
+void mcLoweringMarks::CoverRow(int row, const mcFlatRun& flat) const {
+    // A run at no number bounds nothing.
+    if (rowCovers && flat.first <= flat.last && !std::isnan(flat.z))
+        rowCovers[row].Take(flat);
 }
 
 mcToolCutter::mcToolCutter(const mcTool& tool) : m_tool(tool) {

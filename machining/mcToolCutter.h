@@ -152,7 +152,8 @@ private:
     void BeginLowering();
     // The cutting radius of a stamp `depth` below the top (0 when not below it).
     float StampRadius(float depth) const;
-    void MakeStamp(const Frame& f, float x, float y, float z, float top, Stamp& stamp) const;
+    // `radius` is StampRadius(top - z), which the caller may know already.
+    void MakeStamp(const Frame& f, float x, float y, float z, float radius, Stamp& stamp) const;
     // Every stamp of m_stamps in one pass over the covered cells; `along` is the step between
     // consecutive stamps (the sweep's direction).  Answers whether anything changed.
     bool SweepStamps(const Frame& f, float alongX, float alongY, bool level);

@@ -96,11 +96,11 @@ float mcToolCutter::CutAtPoint(const mcCutPoint& p, float top) {
     return r;
 }
 
-void mcToolCutter::MakeStamp(const Frame& f, float x, float y, float z, float top, Stamp& s) const {
+void mcToolCutter::MakeStamp(const Frame& f, float x, float y, float z, float radius, Stamp& s) const {
     s.x = x;
     s.y = y;
     s.z = z - f.frame.originZ;
-    s.radius = StampRadius(top - z);
+    s.radius = radius;
     const double r2 = double(s.radius) * s.radius;
     s.radiusSquared = float(r2);
     s.column = FloorToCell((double(x) - f.frame.originX) / f.frame.cellX);
@@ -145,7 +145,9 @@ float mcToolCutter::CutSegment(const mcCutPoint& a, const mcCutPoint& b, bool cu
 
     const int64_t first = std::max<int64_t>(cutStart && top > a.z ? 0 : 1, int64_t(std::max(kLo, 0.0)));
     const int64_t last = kHi < 0.0 ? -1 : std::min<int64_t>(n, int64_t(kHi));
-    float endRadius = StampRadius(top - b.z);
+    // A level move's stamps all stand at one depth: one radius serves them all (the tool's
+    // profile is asked once, not once a stamp on every band's thread).
+    const float endRadius = StampRadius(top - b.z);
     const bool level = a.z == b.z;
     bool changed = false;
     // Long moves go in chunks so that the stamp buffer stays bounded; min-updates commute.
@@ -155,11 +157,12 @@ float mcToolCutter::CutSegment(const mcCutPoint& a, const mcCutPoint& b, bool cu
         m_stamps.resize(size_t(chunkLast - chunk + 1));
         for (int64_t k = chunk; k <= chunkLast; ++k) {
             Stamp& s = m_stamps[size_t(k - chunk)];
-            if (k == n)
-                MakeStamp(f, b.x, b.y, b.z, top, s);
-            else {
+            if (k == n) {
+                MakeStamp(f, b.x, b.y, b.z, endRadius, s);
+            } else {
                 const float kf = float(k);
-                MakeStamp(f, a.x + kf * ddx, a.y + kf * ddy, a.z + kf * ddz, top, s);
+                const float z = a.z + kf * ddz;
+                MakeStamp(f, a.x + kf * ddx, a.y + kf * ddy, z, level ? endRadius : StampRadius(top - z), s);
             }
         }
         changed |= SweepStamps(f, ddx, ddy, level);

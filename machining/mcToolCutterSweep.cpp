@@ -250,13 +250,15 @@ void mcToolCutter::SweepRow(const Frame& f, const SweepPlan& plan, int j, bool& 
         rowChanged = true;
     for (int i = std::max(span.first, interiorLast + 1); i <= span.last; ++i)
         SweepCell(plan, row, i, j, gy, rowChanged);
-    if (!rowChanged)
-        return;
-    MarkChanged(changed);
     // A flat interior is known to lie at its stamps' z: only the rim cells are read.
     mcFlatRun flat;
     if (plan.flat)
         flat = {interiorFirst, interiorLast, plan.flatZ};
+    if (!rowChanged) {
+        f.marks.CoverRow(j, flat);
+        return;
+    }
+    MarkChanged(changed);
     f.marks.MarkRow(j, row, span.first, span.last, flat);
 }
 

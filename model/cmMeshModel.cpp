@@ -359,6 +359,7 @@ void cmMeshModel::Swap(cmMeshModel& other) noexcept {
     m_tileLows.swap(other.m_tileLows);
     m_tileHighs.swap(other.m_tileHighs);
     m_loweredTiles.swap(other.m_loweredTiles);
+    m_rowCovers.swap(other.m_rowCovers);
 }
 
 void cmMeshModel::SetHeight(int col, int row, float value) {
@@ -379,6 +380,7 @@ void cmMeshModel::FillHeights(float value) {
     m_tileLows.assign(tiles, IsDefined(value) ? value : kInf);
     m_tileHighs.assign(tiles, IsDefined(value) ? value : -kInf);
     m_loweredTiles.assign(tiles, 0);
+    ClearFlatCover();
     m_tilesKept = true;
     if (IsDefined(value)) {
         m_minHeight = std::min(value, 0.0f);
@@ -574,6 +576,7 @@ bool cmMeshModel::RefreshTileRanges() {
     m_tileLows.assign(tiles, 0.0f);
     m_tileHighs.assign(tiles, 0.0f);
     m_loweredTiles.assign(tiles, 1);
+    ClearFlatCover();
     return RescanTiles(-std::numeric_limits<float>::infinity());
 }
 
@@ -639,6 +642,18 @@ bool cmMeshModel::JoinTileRanges(float& low, float& high) {
             hi = m_loweredTiles[t] ? hi : std::max(hi, m_tileHighs[t]);
         return hi;
     };
+    TakeFlatCover();
+    // The lowered tile of the highest bound alone first: where the cuts' flat cover bounded the
+    // tiles closely (a sheet cut all over to one depth), its exact highest leaves every other
+    // bound at or below it, and nothing else is read.
+    const float exact = exactHighest();
+    size_t top = m_tileHighs.size();
+    for (size_t t = 0; t < m_tileHighs.size(); ++t)
+        if (m_loweredTiles[t] && m_tileHighs[t] > exact &&
+            (top == m_tileHighs.size() || m_tileHighs[t] > m_tileHighs[top]))
+            top = t;
+    if (top < m_tileHighs.size() && !RescanTile(top))
+        return false;
     if (!RescanTiles(exactHighest()))
         return false;
     float lo = kInf;
@@ -657,20 +672,54 @@ bool cmMeshModel::GetTileHeightRange(int tileColumn, int tileRow, float& low, fl
         tileRow >= m_tilesDown)
         return false;
     const size_t t = size_t(tileRow) * size_t(m_tilesAcross) + size_t(tileColumn);
-    if (m_loweredTiles[t]) {
-        // This tile alone; NaN heights drop the tiles.
-        const int r0 = tileRow << kRangeTileShift, c0 = tileColumn << kRangeTileShift;
-        RunColumns columns;
-        TakeColumnRun(Heights(), m_nx, r0, std::min(m_ny, r0 + kRangeTileCells), c0,
-                      std::min(m_nx - c0, kRangeTileCells), columns);
-        if (!TakeTileOfRun(columns, 0, std::min(m_nx - c0, kRangeTileCells), m_tileLows[t], m_tileHighs[t])) {
-            m_tilesKept = false;
-            return false;
-        }
-        m_loweredTiles[t] = 0;
-    }
+    if (m_loweredTiles[t] && !RescanTile(t))
+        return false;
     bool highIsExact = false;
     return GetTileHeightBounds(tileColumn, tileRow, low, high, highIsExact);
+}
+
+bool cmMeshModel::RescanTile(size_t t) {
+    const int tileRow = int(t / size_t(m_tilesAcross)), tileColumn = int(t % size_t(m_tilesAcross));
+    const int r0 = tileRow << kRangeTileShift, c0 = tileColumn << kRangeTileShift;
+    const int width = std::min(m_nx - c0, kRangeTileCells);
+    RunColumns columns;
+    TakeColumnRun(Heights(), m_nx, r0, std::min(m_ny, r0 + kRangeTileCells), c0, width, columns);
+    if (!TakeTileOfRun(columns, 0, width, m_tileLows[t], m_tileHighs[t])) {
+        m_tilesKept = false;
+        return false;
+    }
+    m_loweredTiles[t] = 0;
+    return true;
+}
+
+void cmMeshModel::TakeFlatCover() {
+    if (m_rowCovers.size() != size_t(m_ny))
+        return;
+    for (int ty = 0; ty < m_tilesDown; ++ty) {
+        // The columns every row of the tile row has covered, and the highest z there.
+        const int r0 = ty << kRangeTileShift, r1 = std::min(m_ny, r0 + kRangeTileCells);
+        int first = 0, last = m_nx - 1;
+        float z = -std::numeric_limits<float>::infinity();
+        for (int r = r0; r < r1 && first <= last; ++r) {
+            const mcRowCover& cover = m_rowCovers[size_t(r)];
+            first = std::max(first, cover.first);
+            last = std::min(last, cover.last);
+            z = std::max(z, cover.z);
+        }
+        // Tiles whose every column lies within.
+        for (int tx = (first + kRangeTileCells - 1) >> kRangeTileShift;
+             first <= last && tx < m_tilesAcross && std::min(m_nx, (tx + 1) << kRangeTileShift) - 1 <= last;
+             ++tx) {
+            const size_t t = size_t(ty) * size_t(m_tilesAcross) + size_t(tx);
+            if (m_loweredTiles[t])
+                m_tileHighs[t] = std::min(m_tileHighs[t], z);
+        }
+    }
+    ClearFlatCover();
+}
+
+void cmMeshModel::ClearFlatCover() {
+    m_rowCovers.assign(size_t(m_ny), mcRowCover{});
 }
 
 bool cmMeshModel::GetTileHeightBounds(int tileColumn, int tileRow, float& low, float& high,
@@ -696,7 +745,8 @@ mcLoweringMarks cmMeshModel::GetLoweringMarks() {
     if (!m_tilesKept || !m_heights || m_tilesAcross != (m_nx + kRangeTileCells - 1) >> kRangeTileShift ||
         m_tilesDown != (m_ny + kRangeTileCells - 1) >> kRangeTileShift)
         return {};
-    return {m_loweredTiles.data(), m_tileLows.data(), m_tilesAcross, kRangeTileShift};
+    return {m_loweredTiles.data(), m_tileLows.data(), m_tilesAcross, kRangeTileShift,
+            m_rowCovers.size() == size_t(m_ny) ? m_rowCovers.data() : nullptr};
 }
 
 bool cmMeshModel::ComputeHeightRange(float& low, float& high) const {

@@ -5,8 +5,9 @@
 // Lengths are in the job's units.  Every writer invalidates the cached height range first, except
 // the cutters' lowering: the grid also keeps the range of each tile of kRangeTileCells cells a side.
 // The cutters mark the tiles they lower and keep each one's lowest height exact; a lowered tile's
-// highest stays as a bound (heights only fall), rescanned only when it could be the grid's highest
-// or the tile's own exact range is asked for.
+// highest stays as a bound (heights only fall; flat cuts covering the tile whole bring it down to
+// their depth), rescanned only when it could be the grid's highest or the tile's own exact range
+// is asked for.
 //
 // Grid block (GetBlockData / SetBlockData), little-endian, 64 + 4 * nx * ny bytes:
 //   0 u32 version 2 | 4 u32 1 | 8 i32 nx | 12 i32 ny | 16 u32 0 | 20 u32 0 (tiles, version 1 only)
@@ -216,6 +217,12 @@ private:
     // whose bound lies above every exact tile's highest; false when none is defined or a NaN was
     // met.
     bool JoinTileRanges(float& low, float& high);
+    // Rescans tile t alone; false, tiles dropped, when a NaN height was met.
+    bool RescanTile(size_t t);
+    // Takes the flat cover the cuts noted into the lowered tiles' bounds, and starts it afresh.
+    void TakeFlatCover();
+    // Sizes the flat cover for the rows, with nothing covered.
+    void ClearFlatCover();
 
     float m_width = 0.0f;
     float m_height = 0.0f;
@@ -237,6 +244,8 @@ private:
     std::vector<float> m_tileLows;
     std::vector<float> m_tileHighs;
     std::vector<uint8_t> m_loweredTiles;
+    // Per row the cuts' flat cover since the last refresh (see mcLoweringMarks).
+    std::vector<mcRowCover> m_rowCovers;
 };
 
 // Whether p lies in the triangle abc, on x and y only: by barycentric weights, a weight within

@@ -14,6 +14,8 @@
 namespace tourBaseline {
 // Below this many points every order is tried.
 constexpr int kExactPointCount = 10;
+// The kick cap of that solver.
+constexpr int kMaxDefaultKicks = 20000;
 // A gain counts only above this fraction of the points' extent: sums of a dozen distances carry
 // rounding noise of about 1e-15 of it, and noise taken for gain could flip edges forever.
 constexpr double kRelativeGainEpsilon = 1e-12;
@@ -337,8 +339,7 @@ private:
     void Kick() {
         if (m_n < kMinKickPoints)
             return;
-        const int kicks = m_options.kickCount < 0 ? std::min(m_n, mcTPO_TourOptions::kMaxDefaultKicks)
-                                                  : m_options.kickCount;
+        const int kicks = m_options.kickCount < 0 ? std::min(m_n, kMaxDefaultKicks) : m_options.kickCount;
         const int segment = std::max(1, std::min(m_options.kickSegmentLength, (m_n - 2) / 3));
         for (int kick = 0; kick < kicks; ++kick) {
             const int i = m_random.Below(m_n);

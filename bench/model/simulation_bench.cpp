@@ -220,8 +220,9 @@ namespace {
 // 221 lines 4.5 mm apart (about 220 m of feed; 6 mm end mill 1 mm deep, ball nose and V-bit 3 mm
 // deep, all 6 mm wide), lines along X or along Y; they leave the sheet's last 4 mm uncut, so that
 // the grid's highest stays in tiles no cut lowered, or with whole:1 one more line reaches every
-// cell, so that every run's preparation rescans every tile (as every run did before the tiles kept
-// their lowest and bounded their highest).  Each round cuts the raster a little deeper on one core
+// cell, so that every tile is lowered and could hold the grid's highest (every run's preparation
+// rescanned every tile until the end mill's flat cuts bounded each tile they covered whole: now
+// it reads one tile again).  Each round cuts the raster a little deeper on one core
 // (the calling thread pinned to one of the process's processors, so that a range rescan runs on
 // it alone too) and on all of them, the order swapped every round; the counters
 // are medians over the rounds.  speedup is one core's time over all cores' (preparation and

@@ -10,6 +10,7 @@
 #include <memory>
 #include <numeric>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace mcTPO_LinKernighanTest {
@@ -188,22 +189,30 @@ TEST(mcTPO_TourSolver, TheSamePointsGiveTheSameTourAndPath) {
     }
 }
 
-// A printed-circuit board's 442 drill holes (TSPLIB's pcb442, whose shortest closed tour is
-// known): the tour comes within 1 % of it, measured with the set's own rounded distances.
-TEST(mcTPO_TourSolver, ADrillingBoardComesWithinOnePercentOfItsShortestTour) {
-    std::ifstream in(GRAVIX_TEST_DATA_DIR "/tsp/pcb442.xy");
-    std::vector<gePoint2> p;
-    double x = 0.0, y = 0.0;
-    while (in >> x >> y)
-        p.emplace_back(x, y);
-    ASSERT_EQ(p.size(), 442u);
-    const std::vector<int> tour = mcTPO_TourSolver().FindTour(p);
-    ASSERT_TRUE(IsPermutation(tour, 442));
-    double length = 0.0;
-    for (size_t i = 0; i < tour.size(); ++i)
-        length += std::floor(Edge(p, tour[i], tour[(i + 1) % tour.size()]) + 0.5);
-    constexpr double kShortest = 50778;
-    EXPECT_LE(length, 1.01 * kShortest);
+// Public point sets whose shortest closed tours are known (TSPLIB: pcb442, a printed-circuit
+// board's drill holes, and pr1002): each tour comes within 1 % of the shortest, measured with the
+// set's own rounded distances.
+TEST(mcTPO_TourSolver, KnownSetsComeWithinOnePercentOfTheirShortestTours) {
+    struct Known {
+        const char* file;
+        size_t points;
+        double shortest;
+    };
+    for (const Known& set : {Known{"pcb442.xy", 442, 50778}, Known{"pr1002.xy", 1002, 259045}}) {
+        SCOPED_TRACE(set.file);
+        std::ifstream in(std::string(GRAVIX_TEST_DATA_DIR "/tsp/") + set.file);
+        std::vector<gePoint2> p;
+        double x = 0.0, y = 0.0;
+        while (in >> x >> y)
+            p.emplace_back(x, y);
+        ASSERT_EQ(p.size(), set.points);
+        const std::vector<int> tour = mcTPO_TourSolver().FindTour(p);
+        ASSERT_TRUE(IsPermutation(tour, int(set.points)));
+        double length = 0.0;
+        for (size_t i = 0; i < tour.size(); ++i)
+            length += std::floor(Edge(p, tour[i], tour[(i + 1) % tour.size()]) + 0.5);
+        EXPECT_LE(length, 1.01 * set.shortest);
+    }
 }
 
 TEST(mcTPO_LinKernighan, ManyHolesAtOnePlaceAndAPointAtInfinity) {

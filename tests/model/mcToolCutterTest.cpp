@@ -335,6 +335,117 @@ TEST(mcToolCutter, CuttersOverDisjointRowBandsEqualOneCutter) {
         }
 }
 
+// A sheet cut all over to one depth by an end mill's raster, twice (the second pass deeper), on
+// 1 to 4 threads: every thread count leaves the same heights, bit for bit, and the same kept
+// tiles.  The flat cuts bound every tile's highest, so the grid's range, exact, needs one tile
+// read again, not the whole sheet.
+TEST(mcBandedToolCutter, ARasterCutAllOverNeedsOneTileReadForTheRangeOnAnyThreadCount) {
+    constexpr int kNx = 150, kNy = 100; // the last column and row of tiles are partial
+    constexpr float kCell = 0.5f;
+    mcEndMillTool tool(MMData(6));
+    auto raster = [](float depth) {
+        std::vector<mcCutMove> moves;
+        for (float y = -4.0f; y <= kNy * kCell + 4.0f; y += 2.0f)
+            moves.push_back({{-10.0f, y, depth}, {kNx * kCell + 10.0f, y, depth}, true});
+        return moves;
+    };
+    struct Tiles {
+        std::vector<float> highs;
+        int exact = 0;
+    };
+    auto keptTiles = [](const cmMeshModel& grid) {
+        Tiles kept;
+        const int across = (kNx + cmMeshModel::kRangeTileCells - 1) / cmMeshModel::kRangeTileCells;
+        const int down = (kNy + cmMeshModel::kRangeTileCells - 1) / cmMeshModel::kRangeTileCells;
+        for (int ty = 0; ty < down; ++ty)
+            for (int tx = 0; tx < across; ++tx) {
+                float low = 0.0f, high = 0.0f;
+                bool exact = false;
+                EXPECT_TRUE(grid.GetTileHeightBounds(tx, ty, low, high, exact)) << tx << ", " << ty;
+                kept.highs.push_back(high);
+                kept.exact += int(exact);
+            }
+        return kept;
+    };
+    std::unique_ptr<cmMeshModel> first;
+    std::vector<float> firstHighs;
+    for (int threads = 1; threads <= 4; ++threads) {
+        SCOPED_TRACE(threads);
+        auto grid = std::make_unique<cmMeshModel>(FlatGrid(kNx, kNy, kCell, 0.0f));
+        for (float depth : {-1.0f, -1.25f}) {
+            SCOPED_TRACE(depth);
+            mcBandedToolCutter bands(tool, threads);
+            bands.SetMinSweptCellsForBands(0.0);
+            ASSERT_TRUE(bands.PrepareCutting(*grid, utJobContext::Millimetres()));
+            bands.CutMoves(raster(depth), 0.5f);
+            float low = 0.0f, high = 0.0f;
+            ASSERT_TRUE(grid->GetHeightRange(low, high));
+            EXPECT_EQ(low, depth);
+            EXPECT_EQ(high, depth);
+            EXPECT_EQ(CountBelow(*grid, depth + 0.001f), int64_t(kNx) * kNy);
+            const Tiles kept = keptTiles(*grid);
+            EXPECT_EQ(kept.exact, 1);
+            for (float bound : kept.highs)
+                EXPECT_EQ(bound, depth);
+        }
+        if (!first) {
+            first = std::move(grid);
+            firstHighs = keptTiles(*first).highs;
+        } else {
+            EXPECT_TRUE(SameHeights(*first, *grid));
+            EXPECT_EQ(keptTiles(*grid).highs, firstHighs);
+        }
+    }
+}
+
+// Every tool, random moves over a sheet in three rounds, cut on 1 to 4 threads: each thread count
+// leaves the same heights, bit for bit, and the same range after every round.
+TEST(mcBandedToolCutter, EveryThreadCountLeavesTheSameHeightsAndRange) {
+    constexpr int kNx = 120, kNy = 90;
+    constexpr float kCell = 0.5f;
+    for (const ToolKind& kind : EveryToolKind()) {
+        SCOPED_TRACE(kind.name);
+        auto tool = kind.make();
+        std::mt19937 random(11);
+        std::uniform_real_distribution<float> x(-4.0f, kNx * kCell + 4.0f), y(-4.0f, kNy * kCell + 4.0f),
+            z(-3.0f, 0.5f);
+        std::vector<std::vector<mcCutMove>> rounds(3);
+        for (std::vector<mcCutMove>& moves : rounds)
+            for (int m = 0; m < 30; ++m) {
+                mcCutMove move{
+                    {x(random), y(random), z(random)}, {x(random), y(random), z(random)}, m % 2 == 0};
+                if (m % 3 == 0)
+                    move.to.z = move.from.z;
+                moves.push_back(move);
+            }
+        std::unique_ptr<cmMeshModel> first;
+        std::vector<std::pair<float, float>> firstRanges;
+        for (int threads = 1; threads <= 4; ++threads) {
+            SCOPED_TRACE(threads);
+            auto grid = std::make_unique<cmMeshModel>(FlatGrid(kNx, kNy, kCell, 0.0f));
+            std::vector<std::pair<float, float>> ranges;
+            for (const std::vector<mcCutMove>& moves : rounds) {
+                mcBandedToolCutter bands(*tool, threads);
+                bands.SetMinSweptCellsForBands(0.0);
+                bands.SetMinBandRows(1);
+                ASSERT_TRUE(bands.PrepareCutting(*grid, utJobContext::Millimetres()));
+                bands.CutMoves(moves, 0.5f);
+                float low = 0.0f, high = 0.0f;
+                ASSERT_TRUE(grid->GetHeightRange(low, high));
+                ranges.emplace_back(low, high);
+            }
+            EXPECT_GT(CountBelow(*grid, -0.5f), 0);
+            if (!first) {
+                first = std::move(grid);
+                firstRanges = ranges;
+            } else {
+                EXPECT_TRUE(SameHeights(*first, *grid));
+                EXPECT_EQ(ranges, firstRanges);
+            }
+        }
+    }
+}
+
 // The threads take the bands in order, the largest share of the work first and ever smaller ones
 // after, so that they finish together: over a raster of even work per row the bands shrink from
 // the first to the last, and the banded cut still leaves what one cutter leaves.
