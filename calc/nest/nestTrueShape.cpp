@@ -522,7 +522,7 @@ public:
             std::vector<double> depth(n * n, 0.0);
             for (size_t i = 0; i < n; ++i)
                 for (size_t j = i + 1; j < n; ++j) {
-                    depth[i * n + j] = Overlap(pieces[i], pieces[j]);
+                    depth[i * n + j] = PairOverlap(i, pieces[i], j, pieces[j]);
                     deepest = std::max(deepest, depth[i * n + j]);
                 }
             if (deepest == 0.0)
@@ -624,6 +624,14 @@ private:
         return nearest < std::numeric_limits<double>::infinity();
     }
 
+    // How far the copies `a` and `b`, numbered `first` < `second` in the sheet, lie in each other.
+    // Rounding makes the two no-fit regions of a pair differ by a few units, so the pair is always
+    // measured the same way round, whichever of them moves: a pair that one side saw overlap and the
+    // other not kept the free side still while the other stayed wedged.
+    double PairOverlap(size_t first, const Placed& a, size_t second, const Placed& b) const {
+        return first < second ? Overlap(a, b) : Overlap(b, a);
+    }
+
     // One copy in another's hole is apart from it, which only the hole's owner as host tells.
     double Overlap(const Placed& a, const Placed& b) const {
         const double depth = Depth(a, b);
@@ -639,7 +647,7 @@ private:
         double cost = 0.0;
         for (size_t j = 0; j < n && cost < bound; ++j)
             if (j != moving)
-                cost += m_weights[moving * n + j] * Overlap(at, pieces[j]);
+                cost += m_weights[moving * n + j] * PairOverlap(moving, at, j, pieces[j]);
         return cost;
     }
 
@@ -1312,7 +1320,7 @@ bool nestTrueShape::State::Nest(const SheetInfo& sheet) {
 
 // Shrinks the last sheet's pile below the best layout's in steps, each step's overlaps taken out
 // by overlap minimisation, keeping every separated arrangement.  A step that cannot be separated
-// is tried again smaller.
+// is given back by half from where it stopped, and then tried again smaller.
 void nestTrueShape::State::Shrink(Layout& best, std::mt19937& random, const std::function<double()>& used) {
     if (!regionIsBox || best.sheets < 1)
         return;
@@ -1352,8 +1360,13 @@ void nestTrueShape::State::Shrink(Layout& best, std::mt19937& random, const std:
         const cInt height = top(separated) - regionBox.minY;
         const cInt limit = top(separated) - std::max<cInt>(1, cInt(double(height) * ratio));
         std::vector<Placed> trial = separated;
-        const bool separatedBelow = separator.Separate(trial, limit, kSeparationRounds, progress, roundDone);
+        bool separatedBelow = separator.Separate(trial, limit, kSeparationRounds, progress, roundDone);
         ++triesDone;
+        // A failed step leaves the copies nearly apart: given back half the step, they are
+        // separated from where they are rather than from the last separated pile.
+        if (!separatedBelow && progress())
+            separatedBelow = separator.Separate(trial, limit + (top(separated) - limit) / 2,
+                                                kSeparationRounds, progress, roundDone);
         if (!separatedBelow) {
             ratio = std::max(kShrinkLeast, ratio * kShrinkBackOff);
             if (ratio == kShrinkLeast)
