@@ -204,6 +204,25 @@ bool StrictlyInside(const Paths& region, const IntPoint& p) {
     return winding > 0;
 }
 
+// A convex shape swept along each edge of the paths: per edge, the hull of the shape at its ends.
+Paths ConvexSweeps(const Path& convex, const Paths& along) {
+    Paths out;
+    for (const Path& path : along) {
+        for (size_t i = 0, n = path.size(); i < n; ++i) {
+            const IntPoint& a = path[i];
+            const IntPoint& b = path[(i + 1) % n];
+            Path ends;
+            ends.reserve(2 * convex.size());
+            for (const IntPoint& p : convex)
+                ends.push_back({p.X + a.X, p.Y + a.Y});
+            for (const IntPoint& p : convex)
+                ends.push_back({p.X + b.X, p.Y + b.Y});
+            out.push_back(ConvexHull({ends}));
+        }
+    }
+    return out;
+}
+
 // The translations t at which `guest` + t meets `material` (a region, holes clockwise): where their
 // edges meet, where the guest lies inside the material, and where a piece of material lies inside
 // the guest.
@@ -218,11 +237,19 @@ Paths NoFitRegion(const Paths& material, const Path& guest) {
         return {ConvexHull({differences})};
     }
     const Path reflected = Negated(guest);
+    // The band the guest's edges sweep along the material's: with either side convex, one hull per
+    // edge of the other, far fewer and simpler pieces to unite than a quad per pair of edges.
     Paths all;
-    for (const Path& edge : material) {
-        Paths swept;
-        ClipperLib::MinkowskiSum(reflected, edge, swept, true);
-        all.insert(all.end(), swept.begin(), swept.end());
+    if (IsConvex(reflected)) {
+        all = ConvexSweeps(reflected, material);
+    } else if (material.size() == 1 && IsConvex(material.front())) {
+        all = ConvexSweeps(material.front(), {reflected});
+    } else {
+        for (const Path& edge : material) {
+            Paths swept;
+            ClipperLib::MinkowskiSum(reflected, edge, swept, true);
+            all.insert(all.end(), swept.begin(), swept.end());
+        }
     }
     const Paths inside = Translated(material, {-guest.front().X, -guest.front().Y});
     ClipperLib::Clipper clipper;
