@@ -204,6 +204,25 @@ bool StrictlyInside(const Paths& region, const IntPoint& p) {
     return winding > 0;
 }
 
+// A convex shape swept along each edge of the paths: per edge, the hull of the shape at its ends.
+Paths ConvexSweeps(const Path& convex, const Paths& along) {
+    Paths out;
+    for (const Path& path : along) {
+        for (size_t i = 0, n = path.size(); i < n; ++i) {
+            const IntPoint& a = path[i];
+            const IntPoint& b = path[(i + 1) % n];
+            Path ends;
+            ends.reserve(2 * convex.size());
+            for (const IntPoint& p : convex)
+                ends.push_back({p.X + a.X, p.Y + a.Y});
+            for (const IntPoint& p : convex)
+                ends.push_back({p.X + b.X, p.Y + b.Y});
+            out.push_back(ConvexHull({ends}));
+        }
+    }
+    return out;
+}
+
 // The translations t at which `guest` + t meets `material` (a region, holes clockwise): where their
 // edges meet, where the guest lies inside the material, and where a piece of material lies inside
 // the guest.
@@ -218,11 +237,19 @@ Paths NoFitRegion(const Paths& material, const Path& guest) {
         return {ConvexHull({differences})};
     }
     const Path reflected = Negated(guest);
+    // The band the guest's edges sweep along the material's: with either side convex, one hull per
+    // edge of the other, far fewer and simpler pieces to unite than a quad per pair of edges.
     Paths all;
-    for (const Path& edge : material) {
-        Paths swept;
-        ClipperLib::MinkowskiSum(reflected, edge, swept, true);
-        all.insert(all.end(), swept.begin(), swept.end());
+    if (IsConvex(reflected)) {
+        all = ConvexSweeps(reflected, material);
+    } else if (material.size() == 1 && IsConvex(material.front())) {
+        all = ConvexSweeps(material.front(), {reflected});
+    } else {
+        for (const Path& edge : material) {
+            Paths swept;
+            ClipperLib::MinkowskiSum(reflected, edge, swept, true);
+            all.insert(all.end(), swept.begin(), swept.end());
+        }
     }
     const Paths inside = Translated(material, {-guest.front().X, -guest.front().Y});
     ClipperLib::Clipper clipper;
@@ -406,28 +433,72 @@ std::vector<std::pair<cInt, cInt>> ShapeKey(const Shape& shape) {
     std::sort(key.begin(), key.end());
     return key;
 }
-// A no-fit region with its box, as the run keeps them.
-using NoFitEntry = std::pair<Paths, Box>;
-using NoFitLookup =
-    std::function<const NoFitEntry&(int hostPart, int hostShape, int guestPart, int guestShape)>;
-
-// The squared distance from p to the region's nearest edge.
-double SquaredDistanceToEdge(const Paths& region, const IntPoint& p) {
-    double best = std::numeric_limits<double>::infinity();
-    for (const Path& path : region) {
-        for (size_t i = 0, n = path.size(); i < n; ++i) {
-            const IntPoint& a = path[i];
-            const IntPoint& b = path[(i + 1) % n];
-            const double dx = double(b.X - a.X), dy = double(b.Y - a.Y);
-            const double px = double(p.X - a.X), py = double(p.Y - a.Y);
-            const double length = dx * dx + dy * dy;
-            const double t = length > 0.0 ? std::clamp((px * dx + py * dy) / length, 0.0, 1.0) : 0.0;
-            const double ex = px - t * dx, ey = py - t * dy;
-            best = std::min(best, ex * ex + ey * ey);
+// A no-fit region as the run keeps it: its paths, its box, and its edges laid out for measuring how
+// deep a point lies inside.
+class NoFitEntry {
+public:
+    explicit NoFitEntry(Paths region) : m_region(std::move(region)) {
+        m_box.Add(m_region);
+        for (const Path& path : m_region) {
+            for (size_t i = 0, n = path.size(); i < n; ++i) {
+                const IntPoint& a = path[i];
+                const IntPoint& b = path[(i + 1) % n];
+                const double dx = double(b.X - a.X), dy = double(b.Y - a.Y);
+                m_edges.push_back({double(a.X), double(a.Y), dx, dy, dx * dx + dy * dy});
+            }
+            m_pathEnds.push_back(m_edges.size());
+            m_pathWinding.push_back(ClipperLib::Orientation(path) ? 1 : -1);
         }
     }
-    return best;
-}
+    const Paths& Region() const { return m_region; }
+    const Box& Bounds() const { return m_box; }
+
+    // The distance from `at` to the region's edge when `at` lies inside it (outers anticlockwise,
+    // holes clockwise), else 0.  One pass over the edges counts crossings and distances alike; on an
+    // edge the distance is 0 whatever the count says.
+    double Depth(const IntPoint& at) const {
+        if (m_edges.empty() || at.X <= m_box.minX || at.X >= m_box.maxX || at.Y <= m_box.minY ||
+            at.Y >= m_box.maxY)
+            return 0.0;
+        const double x = double(at.X), y = double(at.Y);
+        double nearest = std::numeric_limits<double>::infinity();
+        int winding = 0;
+        size_t begin = 0;
+        for (size_t k = 0; k < m_pathEnds.size(); ++k) {
+            bool odd = false;
+            for (size_t e = begin; e < m_pathEnds[k]; ++e) {
+                const Edge& edge = m_edges[e];
+                const double px = x - edge.ax, py = y - edge.ay;
+                if ((py >= 0.0) != (py >= edge.dy)) {
+                    const double side = edge.dx * py - edge.dy * px;
+                    if (edge.dy > 0.0 ? side > 0.0 : side < 0.0)
+                        odd = !odd;
+                }
+                const double t = edge.length > 0.0
+                                     ? std::clamp((px * edge.dx + py * edge.dy) / edge.length, 0.0, 1.0)
+                                     : 0.0;
+                const double ex = px - t * edge.dx, ey = py - t * edge.dy;
+                nearest = std::min(nearest, ex * ex + ey * ey);
+            }
+            if (odd)
+                winding += m_pathWinding[k];
+            begin = m_pathEnds[k];
+        }
+        return winding > 0 ? std::sqrt(nearest) : 0.0;
+    }
+
+private:
+    struct Edge {
+        double ax, ay, dx, dy, length; // length squared
+    };
+    Paths m_region;
+    Box m_box;
+    std::vector<Edge> m_edges;
+    std::vector<size_t> m_pathEnds;
+    std::vector<int> m_pathWinding;
+};
+using NoFitLookup =
+    std::function<const NoFitEntry&(int hostPart, int hostShape, int guestPart, int guestShape)>;
 
 // Overlap minimisation on one sheet: copies may overlap for a while.  Each round moves every
 // overlapping copy, one at a time, to the place (and turn) where it overlaps the others least, and
@@ -478,7 +549,7 @@ public:
             std::vector<double> depth(n * n, 0.0);
             for (size_t i = 0; i < n; ++i)
                 for (size_t j = i + 1; j < n; ++j) {
-                    depth[i * n + j] = Overlap(pieces[i], pieces[j]);
+                    depth[i * n + j] = PairOverlap(i, pieces[i], j, pieces[j]);
                     deepest = std::max(deepest, depth[i * n + j]);
                 }
             if (deepest == 0.0)
@@ -533,18 +604,8 @@ private:
         if (guest.at.X + g.maxX <= host.at.X + h.minX || host.at.X + h.maxX <= guest.at.X + g.minX ||
             guest.at.Y + g.maxY <= host.at.Y + h.minY || host.at.Y + h.maxY <= guest.at.Y + g.minY)
             return 0.0;
-        const NoFitEntry& nfp = NoFit(host, guest);
-        const IntPoint at = {guest.at.X - host.at.X, guest.at.Y - host.at.Y};
-        const Paths& region = nfp.first;
-        if (region.empty() || at.X <= nfp.second.minX || at.X >= nfp.second.maxX || at.Y <= nfp.second.minY ||
-            at.Y >= nfp.second.maxY)
-            return 0.0;
-        // A region of one path is an outer one.
-        if (region.size() == 1 ? ClipperLib::PointInPolygon(at, region.front()) != 1
-                               : !StrictlyInside(region, at))
-            return 0.0;
+        const double depth = NoFit(host, guest).Depth({guest.at.X - host.at.X, guest.at.Y - host.at.Y});
         // Within a unit the copies, each grown by the rounding slack, still keep apart.
-        const double depth = std::sqrt(SquaredDistanceToEdge(region, at));
         return depth > 1.0 ? depth : 0.0;
     }
 
@@ -572,9 +633,9 @@ private:
                 continue;
             const Placed& host = pieces[j];
             const NoFitEntry& nfp = NoFit(host, turned);
-            if (nfp.first.empty() || !nfp.second.Overlaps(window, host.at))
+            if (nfp.Region().empty() || !nfp.Bounds().Overlaps(window, host.at))
                 continue;
-            clipper.AddPaths(Translated(nfp.first, host.at), ClipperLib::ptClip, true);
+            clipper.AddPaths(Translated(nfp.Region(), host.at), ClipperLib::ptClip, true);
         }
         Paths free;
         clipper.Execute(ClipperLib::ctDifference, free, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
@@ -590,6 +651,14 @@ private:
         return nearest < std::numeric_limits<double>::infinity();
     }
 
+    // How far the copies `a` and `b`, numbered `first` < `second` in the sheet, lie in each other.
+    // Rounding makes the two no-fit regions of a pair differ by a few units, so the pair is always
+    // measured the same way round, whichever of them moves: a pair that one side saw overlap and the
+    // other not kept the free side still while the other stayed wedged.
+    double PairOverlap(size_t first, const Placed& a, size_t second, const Placed& b) const {
+        return first < second ? Overlap(a, b) : Overlap(b, a);
+    }
+
     // One copy in another's hole is apart from it, which only the hole's owner as host tells.
     double Overlap(const Placed& a, const Placed& b) const {
         const double depth = Depth(a, b);
@@ -598,12 +667,14 @@ private:
         return depth;
     }
 
-    double Cost(const std::vector<Placed>& pieces, size_t moving, const Placed& at) const {
+    // The moving copy's weighted overlap at `at`; once it reaches `bound` the rest is not summed.
+    double Cost(const std::vector<Placed>& pieces, size_t moving, const Placed& at,
+                double bound = std::numeric_limits<double>::infinity()) const {
         const size_t n = pieces.size();
         double cost = 0.0;
-        for (size_t j = 0; j < n; ++j)
+        for (size_t j = 0; j < n && cost < bound; ++j)
             if (j != moving)
-                cost += m_weights[moving * n + j] * Overlap(at, pieces[j]);
+                cost += m_weights[moving * n + j] * PairOverlap(moving, at, j, pieces[j]);
         return cost;
     }
 
@@ -648,7 +719,7 @@ private:
             startCost.fill(std::numeric_limits<double>::infinity());
             auto consider = [&](const IntPoint& at) {
                 trial.at = at;
-                const double cost = Cost(pieces, i, trial);
+                const double cost = Cost(pieces, i, trial, startCost[kDescents - 1]);
                 for (size_t k = 0; k < kDescents; ++k) {
                     if (cost < startCost[k]) {
                         for (size_t m = kDescents - 1; m > k; --m) {
@@ -678,7 +749,7 @@ private:
                     bool better = false;
                     for (const auto& d : kDirections) {
                         trial.at = clamped(here.at.X + d[0] * step, here.at.Y + d[1] * step);
-                        const double cost = Cost(pieces, i, trial);
+                        const double cost = Cost(pieces, i, trial, hereCost);
                         if (cost < hereCost) {
                             hereCost = cost;
                             here = trial;
@@ -739,7 +810,7 @@ struct nestTrueShape::State {
     bool regionIsBox = true;
     std::vector<std::vector<Paths>> innerFit; // [part][shape]
     std::vector<std::vector<Box>> innerFitBox;
-    std::unordered_map<unsigned long long, std::pair<Paths, Box>> noFit;
+    std::unordered_map<unsigned long long, NoFitEntry> noFit;
     bool stopped = false;
     int lastPercent = -1;
     Clock::time_point lastReport;
@@ -772,7 +843,7 @@ struct nestTrueShape::State {
     bool ReadParts(double grow, double arcTolerance);
     bool ReadSheet(const SheetInfo& sheet, double grow, double arcTolerance);
     void PrepareInnerFits();
-    const std::pair<Paths, Box>& NoFit(int hostPart, int hostShape, int guestPart, int guestShape);
+    const NoFitEntry& NoFit(int hostPart, int hostShape, int guestPart, int guestShape);
     bool BestPosition(const Layout& layout, int sheet, int part, int shape, IntPoint& at, Key& key,
                       const Key* toBeat);
     cInt SheetTop(const Layout& layout, int sheet) const;
@@ -948,8 +1019,7 @@ void nestTrueShape::State::PrepareInnerFits() {
     }
 }
 
-const std::pair<Paths, Box>& nestTrueShape::State::NoFit(int hostPart, int hostShape, int guestPart,
-                                                         int guestShape) {
+const NoFitEntry& nestTrueShape::State::NoFit(int hostPart, int hostShape, int guestPart, int guestShape) {
     const unsigned long long key =
         (unsigned long long)parts[size_t(hostPart)].geometry << 48 | (unsigned long long)hostShape << 32 |
         (unsigned long long)parts[size_t(guestPart)].geometry << 16 | (unsigned long long)guestShape;
@@ -958,10 +1028,8 @@ const std::pair<Paths, Box>& nestTrueShape::State::NoFit(int hostPart, int hostS
         return found->second;
     const Shape& host = parts[size_t(hostPart)].shapes[size_t(hostShape)];
     const Shape& guest = parts[size_t(guestPart)].shapes[size_t(guestShape)];
-    Paths region = NoFitRegion(partInPart ? host.material : host.solid, guest.guest);
-    Box box;
-    box.Add(region);
-    return noFit.emplace(key, std::make_pair(std::move(region), box)).first->second;
+    return noFit.emplace(key, NoFitRegion(partInPart ? host.material : host.solid, guest.guest))
+        .first->second;
 }
 
 cInt nestTrueShape::State::SheetTop(const Layout& layout, int sheet) const {
@@ -1013,9 +1081,9 @@ bool nestTrueShape::State::BestPosition(const Layout& layout, int sheet, int par
                 host.maxY + p.at.Y - box.minY < areaBox.minY || host.minY + p.at.Y - box.maxY > areaBox.maxY)
                 continue;
             const auto& nfp = NoFit(p.part, p.shape, part, shape);
-            if (nfp.first.empty() || !nfp.second.Overlaps(areaBox, p.at))
+            if (nfp.Region().empty() || !nfp.Bounds().Overlaps(areaBox, p.at))
                 continue;
-            clipper.AddPaths(Translated(nfp.first, p.at), ClipperLib::ptClip, true);
+            clipper.AddPaths(Translated(nfp.Region(), p.at), ClipperLib::ptClip, true);
             any = true;
         }
         Paths free;
@@ -1167,7 +1235,7 @@ Layout nestTrueShape::State::OwnArrangement() {
             return Layout();
         for (size_t q = 0; q < p; ++q) {
             const Placed& host = layout.placed[q];
-            if (StrictlyInside(NoFit(int(q), 0, int(p), 0).first, {at.X - host.at.X, at.Y - host.at.Y}))
+            if (StrictlyInside(NoFit(int(q), 0, int(p), 0).Region(), {at.X - host.at.X, at.Y - host.at.Y}))
                 return Layout();
         }
         layout.placed.push_back({int(p), 0, 0, at});
@@ -1279,7 +1347,7 @@ bool nestTrueShape::State::Nest(const SheetInfo& sheet) {
 
 // Shrinks the last sheet's pile below the best layout's in steps, each step's overlaps taken out
 // by overlap minimisation, keeping every separated arrangement.  A step that cannot be separated
-// is tried again smaller.
+// is given back by half from where it stopped, and then tried again smaller.
 void nestTrueShape::State::Shrink(Layout& best, std::mt19937& random, const std::function<double()>& used) {
     if (!regionIsBox || best.sheets < 1)
         return;
@@ -1319,8 +1387,13 @@ void nestTrueShape::State::Shrink(Layout& best, std::mt19937& random, const std:
         const cInt height = top(separated) - regionBox.minY;
         const cInt limit = top(separated) - std::max<cInt>(1, cInt(double(height) * ratio));
         std::vector<Placed> trial = separated;
-        const bool separatedBelow = separator.Separate(trial, limit, kSeparationRounds, progress, roundDone);
+        bool separatedBelow = separator.Separate(trial, limit, kSeparationRounds, progress, roundDone);
         ++triesDone;
+        // A failed step leaves the copies nearly apart: given back half the step, they are
+        // separated from where they are rather than from the last separated pile.
+        if (!separatedBelow && progress())
+            separatedBelow = separator.Separate(trial, limit + (top(separated) - limit) / 2,
+                                                kSeparationRounds, progress, roundDone);
         if (!separatedBelow) {
             ratio = std::max(kShrinkLeast, ratio * kShrinkBackOff);
             if (ratio == kShrinkLeast)

@@ -448,4 +448,47 @@ TEST_F(NestTrueShape, ShrinkingThePileBeatsReorderingAlone) {
     }
 }
 
+// Interlocking shapes (a public set's four, fewer copies) shrunk with a fixed budget from several
+// seeds: copies that overlap by a few units are moved apart rather than left wedged, so the piles
+// end lower on average than when each pair's overlap depended on which of the two was moving.
+TEST_F(NestTrueShape, ShrinkingFreesCopiesThatOverlapByAFewUnits) {
+    constexpr double kWidth = 26;
+    constexpr double kAveragePile = 37.25; // the seeds averaged 37.32 before, 37.14 now
+    double total = 0.0;
+    const unsigned seeds[] = {1, 2, 3, 4};
+    for (unsigned seed : seeds) {
+        SCOPED_TRACE(seed);
+        nestPartData::ResetPartNumber();
+        AddPart(Polygon({{0, 0}, {2, 0}, {2, 3}, {12, 3}, {12, 0}, {14, 0}, {14, 5}, {0, 5}}), 5, 180);
+        AddPart(Polygon({{0, 0}, {6, -6}, {12, 0}, {6, 6}}), 3, 180);
+        AddPart(
+            Polygon(
+                {{0, 0}, {6, 0}, {6, -2}, {7, -2}, {11, 2}, {11, 4}, {8, 4}, {8, 1}, {2, 1}, {2, 4}, {0, 4}}),
+            4, 180);
+        AddPart(Polygon({{0, 0},
+                         {2, 0},
+                         {2, -2},
+                         {4, -2},
+                         {4, 0},
+                         {6, 0},
+                         {6, 2},
+                         {4, 2},
+                         {4, 4},
+                         {2, 4},
+                         {2, 2},
+                         {0, 2}}),
+                4, 180);
+        parameters.searchTries = 1000;
+        parameters.searchSeconds = 0;
+        parameters.seed = seed;
+        parameters.toolDiameter = 0;
+        const auto* results = Nest(nestSheetData::Rectangle(kWidth, 80));
+        ASSERT_NE(results, nullptr);
+        ASSERT_EQ(results->size(), 16u);
+        ExpectPlacementsValid(*results, {0, 0, kWidth, 80}, 0, 0);
+        total += PlacedBox(*results).max.y;
+    }
+    EXPECT_LE(total / std::size(seeds), kAveragePile);
+}
+
 } // namespace nestTrueShapeTest
