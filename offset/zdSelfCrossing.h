@@ -8,9 +8,10 @@
 // tolerance) and snapped to an integer grid; zdSegmentPairFinder gives the facets with a point in
 // common, and a pair counts when the facets' interiors cross transversally in the unsnapped
 // coordinates.  Facets that only touch (at a shared vertex, a self-touching corner, a collinear
-// overlap) are no crossing, nor is a crossing whose smaller loop encloses no more than a hundred
-// square tolerances (a micro loop or a hairline sliver, which the diagram's input cleaning takes
-// away).  Cost: O((n + k) log^2 n) for n facets and k pairs in common.
+// overlap) are no crossing, nor is a crossing whose smaller loop (the crossing point one of its
+// corners) encloses no more than a hundred square tolerances (a micro loop or a hairline sliver,
+// which the diagram's input cleaning takes away).  Cost: O((n + k) log^2 n) for n facets and k pairs in
+// common.
 class zdContour;
 class zdContourGroup;
 

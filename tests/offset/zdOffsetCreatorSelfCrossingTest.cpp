@@ -61,6 +61,26 @@ TEST(zdOffsetCreatorSelfCrossing, EveryKindIsRefusedWithAMessage) {
     RecordProperty("failures", failures);
 }
 
+// The smaller loop of these crossings has two corners and the crossing point: no micro loop.
+TEST(zdOffsetCreatorSelfCrossing, FewCornerCrossingsAreRefusedWithAMessage) {
+    for (const NamedCrossing& c : FewCornerCrossings()) {
+        ASSERT_TRUE(CrossesItself(c.shape)) << c.name;
+        for (const bool asPasses : {false, true}) {
+            auto group = GroupOf(c.shape);
+            CountingSink sink;
+            zdVoronoiDiagram diagram(
+                group.get(), zdVoronoiDiagram::Options{
+                                 .job = utJobContext::Millimetres(), .keepArcs = true, .diagnostics = &sink});
+            zdOffsetCreator creator(true, kTolerance);
+            const auto offset = asPasses ? creator.CreateOffsets(0.5, 0.2, 0.0, 3, 0.0, false, true, &diagram)
+                                         : creator.CreateOffset(0.5, false, &diagram);
+            EXPECT_FALSE(offset) << c.name << (asPasses ? ", passes" : ", one offset");
+            EXPECT_TRUE(diagram.IsFailed()) << c.name;
+            EXPECT_EQ(sink.reports, 1) << c.name;
+        }
+    }
+}
+
 TEST(zdOffsetCreatorSelfCrossing, CleanOutlinesStillMakeADiagram) {
     OutlineGenerator gen(91);
     for (int i = 0; i < 20; ++i) {

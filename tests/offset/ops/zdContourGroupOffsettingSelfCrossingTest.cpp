@@ -64,6 +64,26 @@ TEST(zdContourGroupOffsettingSelfCrossing, EveryKindIsRefusedWithAMessage) {
     RecordProperty("failures", failures);
 }
 
+// The smaller loop of these crossings has two corners and the crossing point: no micro loop.
+TEST(zdContourGroupOffsettingSelfCrossing, FewCornerCrossingsAreRefusedWithAMessage) {
+    for (const NamedCrossing& c : FewCornerCrossings()) {
+        ASSERT_TRUE(CrossesItself(c.shape)) << c.name;
+        for (const double distance : {1.0, -0.5}) {
+            const auto group = GroupOf(c.shape);
+            CountingSink sink;
+            zdGroupOffsetOptions options;
+            options.distance = distance;
+            options.tolerance = kTolerance;
+            options.threads = 1;
+            options.diagnostics = &sink;
+            const zdGroupOffsetResult r = zdContourGroupOffsetting(*group).OffsetWithOptions(options);
+            EXPECT_FALSE(r.contours) << c.name << ", offset " << distance;
+            EXPECT_EQ(r.status, zdGroupOffsetStatus::DiagramFailed) << c.name << ", offset " << distance;
+            EXPECT_EQ(sink.reports, 1) << c.name << ", offset " << distance;
+        }
+    }
+}
+
 TEST(zdContourGroupOffsettingSelfCrossing, CleanOutlinesAreStillOffset) {
     OutlineGenerator gen(77);
     for (int i = 0; i < 40; ++i) {
