@@ -1,7 +1,8 @@
 #pragma once
 // Seeded closed contours that cross themselves, for the offsets' refusal tests: bow-ties with line
-// or arc sides, figure eights, rings running twice round, random polygons.  Whether a shape really
-// crosses itself is decided here by brute force over its sides' chords.
+// or arc sides, figure eights, rings running twice round, random polygons, stars drawn in one
+// stroke.  Whether a shape really crosses itself is decided here by brute force over its sides'
+// chords, counting the crossing point as a corner of the loops it closes.
 #include "offset/OffsetPropertyShapes.h"
 
 #include "geometry/zdContour.h"
@@ -15,7 +16,7 @@
 
 namespace offsettest {
 
-enum class CrossingKind { BowTie, ArcBowTie, FigureEight, TwiceRound, RandomPolygon, Count };
+enum class CrossingKind { BowTie, ArcBowTie, FigureEight, TwiceRound, RandomPolygon, Star, Count };
 
 inline const char* KindName(CrossingKind k) {
     switch (k) {
@@ -29,6 +30,8 @@ inline const char* KindName(CrossingKind k) {
         return "ring running twice round";
     case CrossingKind::RandomPolygon:
         return "random polygon";
+    case CrossingKind::Star:
+        return "star drawn in one stroke";
     case CrossingKind::Count:
         break;
     }
@@ -78,6 +81,18 @@ inline CrossingShape GenerateCrossing(std::mt19937& rng, CrossingKind kind) {
         const int n = 5 + int(unit(rng) * 8);
         for (int k = 0; k < n; ++k)
             s.corners.push_back({size * unit(rng), size * unit(rng)});
+        break;
+    }
+    case CrossingKind::Star: {
+        // {n/k}: every k-th of n points round a circle; its tips are loops of two corners.
+        static constexpr int kStars[][2] = {{5, 2}, {7, 2}, {7, 3}, {8, 3}, {9, 2}, {9, 4}};
+        const auto [n, k] = kStars[std::uniform_int_distribution<int>(0, 5)(rng)];
+        const double turn = 2.0 * std::numbers::pi * unit(rng);
+        for (int m = 0; m < n; ++m) {
+            const double t = turn + 2.0 * std::numbers::pi * (m * k % n + 0.2 * (unit(rng) - 0.5)) / n;
+            const double r = size * (0.9 + 0.2 * unit(rng));
+            s.corners.push_back({r * std::cos(t), r * std::sin(t)});
+        }
         break;
     }
     case CrossingKind::Count:

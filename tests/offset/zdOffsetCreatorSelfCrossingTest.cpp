@@ -32,7 +32,7 @@ public:
 
 TEST(zdOffsetCreatorSelfCrossing, EveryKindIsRefusedWithAMessage) {
     const int cases = 100 * PropertyRunFactor();
-    std::mt19937 rng(4242);
+    std::mt19937 rng(MixedPropertySeed(4242));
     int tried = 0, failures = 0;
     for (int i = 0; i < cases; ++i) {
         const CrossingKind kind = CrossingKind(i % int(CrossingKind::Count));
