@@ -30,11 +30,11 @@ constexpr size_t kMostMicroLoopFacets = size_t(1) << 16;
 // no facets meeting but neighbours, and the pair finder's tree costs several times that.
 constexpr size_t kMostFacetsPairByPair = 128;
 
-// The area the vertices from..to (inclusive, wrapping) of p enclose as a closed polygon, or
-// infinity past kMostMicroLoopFacets of them.
-double LoopArea(const std::vector<gePoint2>& p, size_t from, size_t to) {
+// The area of the loop a crossing at x closes: from x to the vertices from..to (inclusive,
+// wrapping) of p and back to x; infinity past kMostMicroLoopFacets vertices.  The crossing point is
+// a corner of the loop: a loop of two vertices (a bow-tie's lobe, a star's tip) is a triangle.
+double LoopArea(const std::vector<gePoint2>& p, const gePoint2& x, size_t from, size_t to) {
     const size_t n = p.size();
-    const gePoint2 o = p[from];
     double twice = 0.0;
     size_t count = 0;
     for (size_t k = from; k != to; k = (k + 1) % n) {
@@ -42,7 +42,7 @@ double LoopArea(const std::vector<gePoint2>& p, size_t from, size_t to) {
             return HUGE_VAL;
         const gePoint2& a = p[k];
         const gePoint2& b = p[(k + 1) % n];
-        twice += (a.x - o.x) * (b.y - o.y) - (b.x - o.x) * (a.y - o.y);
+        twice += (a.x - x.x) * (b.y - x.y) - (b.x - x.x) * (a.y - x.y);
     }
     return 0.5 * std::fabs(twice);
 }
@@ -88,6 +88,13 @@ bool CrossProperly(const gePoint2& p0, const gePoint2& p1, const gePoint2& q0, c
     const int a = Side(p0, p1, q0), b = Side(p0, p1, q1);
     const int c = Side(q0, q1, p0), d = Side(q0, q1, p1);
     return a * b < 0 && c * d < 0;
+}
+
+// Where the lines through p0 -> p1 and q0 -> q1 meet; for facets that cross properly.
+gePoint2 CrossingPoint(const gePoint2& p0, const gePoint2& p1, const gePoint2& q0, const gePoint2& q1) {
+    const double px = p1.x - p0.x, py = p1.y - p0.y, qx = q1.x - q0.x, qy = q1.y - q0.y;
+    const double t = std::clamp(((q0.x - p0.x) * qy - (q0.y - p0.y) * qx) / (px * qy - py * qx), 0.0, 1.0);
+    return {p0.x + t * px, p0.y + t * py};
 }
 
 // The sign of the turn a -> b -> c on the grid, exact (coordinates within the grid's 1e9 steps).
@@ -159,7 +166,8 @@ bool zdSelfCrossing::CrossesItself(const zdContour& contour, double tolerance) {
         const bool inner = j - i <= n - (j - i);
         const size_t a0 = inner ? (i + 1) % n : (j + 1) % n, a1 = inner ? j : i;
         const size_t b0 = inner ? (j + 1) % n : (i + 1) % n, b1 = inner ? i : j;
-        if (LoopArea(p, a0, a1) > most && LoopArea(p, b0, b1) > most)
+        const gePoint2 x = CrossingPoint(p[i], p[(i + 1) % n], p[j], p[(j + 1) % n]);
+        if (LoopArea(p, x, a0, a1) > most && LoopArea(p, x, b0, b1) > most)
             return true;
     }
     return false;

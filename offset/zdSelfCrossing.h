@@ -8,11 +8,11 @@
 // tolerance) and snapped to an integer grid; zdSegmentPairFinder gives the facets with a point in
 // common, and a pair counts when the facets' interiors cross transversally in the unsnapped
 // coordinates.  Facets that only touch (at a shared vertex, a self-touching corner, a collinear
-// overlap) are no crossing, nor is a crossing whose smaller loop encloses no more than a hundred
-// square tolerances (a micro loop or a hairline sliver, which the diagram's input cleaning takes
-// away).  Cost: O((n + k) log^2 n) for n facets and k pairs in common; a contour of a hundred-odd
-// facets or fewer is first tried pair by pair, O(n^2) in exact integer tests, and goes to the pair
-// finder only when facets other than neighbours meet.
+// overlap) are no crossing, nor is a crossing whose smaller loop (the crossing point one of its
+// corners) encloses no more than a hundred square tolerances (a micro loop or a hairline sliver,
+// which the diagram's input cleaning takes away).  Cost: O((n + k) log^2 n) for n facets and k
+// pairs in common; a contour of a hundred-odd facets or fewer is first tried pair by pair, O(n^2)
+// in exact integer tests, and goes to the pair finder only when facets other than neighbours meet.
 class zdContour;
 class zdContourGroup;
 

@@ -9,6 +9,7 @@
 #include "machining/mcToolData.h"
 #include "machining/mcToolpathPosData.h"
 #include "model/cmMeshModel.h"
+#include "support/PropertySeed.h"
 #include "util/utAppServices.h"
 #include "util/utDiagnostics.h"
 #include "util/utUiHooks.h"
@@ -85,13 +86,7 @@ private:
 };
 
 // The random source of one job of a property test, seeded by its stream (the kind of job) and
-// index.  GRAVIX_PROPERTY_SEED (a number other than 0) mixes in another seed: a different set of
-// jobs for a longer run; unset, the jobs CI runs.
-inline unsigned PropertySeed() {
-    const char* text = std::getenv("GRAVIX_PROPERTY_SEED");
-    return text ? unsigned(std::strtoul(text, nullptr, 10)) : 0u;
-}
-// The same with the other seed given (0: none).
+// index, with the other seed given (0: none).
 inline std::mt19937 PropertyJobRandom(unsigned stream, int index, unsigned extra) {
     const unsigned seed = stream * 100000u + unsigned(index);
     if (extra == 0)

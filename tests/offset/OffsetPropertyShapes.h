@@ -7,6 +7,7 @@
 #include "geometry/geMatrix3.h"
 #include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
+#include "support/PropertySeed.h"
 
 #include <algorithm>
 #include <cmath>
@@ -88,7 +89,8 @@ struct RawSide {
 
 class OutlineGenerator {
 public:
-    explicit OutlineGenerator(unsigned seed) : m_rng(seed) {}
+    // GRAVIX_PROPERTY_SEED mixes another seed into the test's own.
+    explicit OutlineGenerator(unsigned seed) : m_rng(MixedPropertySeed(seed)) {}
 
     double Uniform(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(m_rng); }
     int Int(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(m_rng); }

@@ -1,7 +1,8 @@
 #pragma once
 // Seeded closed contours that cross themselves, for the offsets' refusal tests: bow-ties with line
-// or arc sides, figure eights, rings running twice round, random polygons.  Whether a shape really
-// crosses itself is decided here by brute force over its sides' chords.
+// or arc sides, figure eights, rings running twice round, random polygons, stars drawn in one
+// stroke.  Whether a shape really crosses itself is decided here by brute force over its sides'
+// chords, counting the crossing point as a corner of the loops it closes.
 #include "offset/OffsetPropertyShapes.h"
 
 #include "geometry/zdContour.h"
@@ -15,7 +16,7 @@
 
 namespace offsettest {
 
-enum class CrossingKind { BowTie, ArcBowTie, FigureEight, TwiceRound, RandomPolygon, Count };
+enum class CrossingKind { BowTie, ArcBowTie, FigureEight, TwiceRound, RandomPolygon, Star, Count };
 
 inline const char* KindName(CrossingKind k) {
     switch (k) {
@@ -29,6 +30,8 @@ inline const char* KindName(CrossingKind k) {
         return "ring running twice round";
     case CrossingKind::RandomPolygon:
         return "random polygon";
+    case CrossingKind::Star:
+        return "star drawn in one stroke";
     case CrossingKind::Count:
         break;
     }
@@ -80,6 +83,18 @@ inline CrossingShape GenerateCrossing(std::mt19937& rng, CrossingKind kind) {
             s.corners.push_back({size * unit(rng), size * unit(rng)});
         break;
     }
+    case CrossingKind::Star: {
+        // {n/k}: every k-th of n points round a circle; its tips are loops of two corners.
+        static constexpr int kStars[][2] = {{5, 2}, {7, 2}, {7, 3}, {8, 3}, {9, 2}, {9, 4}};
+        const auto [n, k] = kStars[std::uniform_int_distribution<int>(0, 5)(rng)];
+        const double turn = 2.0 * std::numbers::pi * unit(rng);
+        for (int m = 0; m < n; ++m) {
+            const double t = turn + 2.0 * std::numbers::pi * (m * k % n + 0.2 * (unit(rng) - 0.5)) / n;
+            const double r = size * (0.9 + 0.2 * unit(rng));
+            s.corners.push_back({r * std::cos(t), r * std::sin(t)});
+        }
+        break;
+    }
     case CrossingKind::Count:
         break;
     }
@@ -99,7 +114,8 @@ inline std::vector<Side> SidesOfShape(const CrossingShape& s) {
 
 // Brute force: chords of every side (arcs in 32), each pair of chords not next to each other
 // tested for a transversal crossing with a margin well above rounding; a crossing counts when both
-// loops it closes enclose more than `leastLobe` (square units): lobes, not hairline slivers.
+// loops it closes (through the crossing point) enclose more than `leastLobe` (square units): lobes,
+// not hairline slivers.
 inline bool CrossesItself(const CrossingShape& s, double leastLobe = 1.0) {
     std::vector<gePoint2> p;
     for (const Side& side : SidesOfShape(s)) {
@@ -112,13 +128,16 @@ inline bool CrossesItself(const CrossingShape& s, double leastLobe = 1.0) {
         const double v = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
         return std::fabs(v) < 1e-9 ? 0 : (v > 0 ? 1 : -1);
     };
-    auto loopArea = [&](size_t from, size_t to) {
+    // The loop x, p[from], ..., p[to], back to x.
+    auto loopArea = [&](const gePoint2& x, size_t from, size_t to) {
         double twice = 0.0;
-        for (size_t k = from; k != to; k = (k + 1) % n) {
-            const gePoint2 &a = p[k], &b = p[(k + 1) % n];
-            twice += a.x * b.y - b.x * a.y;
+        gePoint2 a = x;
+        for (size_t k = from;; k = (k + 1) % n) {
+            twice += (a.x - x.x) * (p[k].y - x.y) - (p[k].x - x.x) * (a.y - x.y);
+            a = p[k];
+            if (k == to)
+                break;
         }
-        twice += p[to].x * p[from].y - p[from].x * p[to].y;
         return 0.5 * std::fabs(twice);
     };
     for (size_t i = 0; i < n; ++i)
@@ -126,11 +145,41 @@ inline bool CrossesItself(const CrossingShape& s, double leastLobe = 1.0) {
             if (i == 0 && j == n - 1)
                 continue;
             const gePoint2 &a = p[i], &b = p[(i + 1) % n], &c = p[j], &d = p[(j + 1) % n];
-            if (orient(a, b, c) * orient(a, b, d) < 0 && orient(c, d, a) * orient(c, d, b) < 0 &&
-                loopArea((i + 1) % n, j) > leastLobe && loopArea((j + 1) % n, i) > leastLobe)
+            if (orient(a, b, c) * orient(a, b, d) >= 0 || orient(c, d, a) * orient(c, d, b) >= 0)
+                continue;
+            const double t = ((c.x - a.x) * (d.y - c.y) - (c.y - a.y) * (d.x - c.x)) /
+                             ((b.x - a.x) * (d.y - c.y) - (b.y - a.y) * (d.x - c.x));
+            const gePoint2 x(a.x + t * (b.x - a.x), a.y + t * (b.y - a.y));
+            if (loopArea(x, (i + 1) % n, j) > leastLobe && loopArea(x, (j + 1) % n, i) > leastLobe)
                 return true;
         }
     return false;
+}
+
+// Crossings whose smaller loop has only two corners, the crossing point its third (a four-line
+// bow-tie, a star drawn in one stroke), and a figure eight of arcs, each with lobes of several
+// square units.
+struct NamedCrossing {
+    const char* name;
+    CrossingShape shape;
+};
+
+inline std::vector<NamedCrossing> FewCornerCrossings() {
+    auto lines = [](std::vector<gePoint2> corners) {
+        return CrossingShape{corners, std::vector<double>(corners.size(), 0.0)};
+    };
+    std::vector<gePoint2> pentagram;
+    for (int k = 0; k < 5; ++k) {
+        const double t = std::numbers::pi / 2 + 4.0 * std::numbers::pi * k / 5;
+        pentagram.push_back({10.0 * std::cos(t), 10.0 * std::sin(t)});
+    }
+    return {
+        {"four-line bow-tie", lines({{0, 0}, {10, 10}, {10, 0}, {0, 10}})},
+        {"pentagram", lines(pentagram)},
+        {"bow-tie with unequal lobes", lines({{0, 0}, {30, 12}, {30, 0}, {0, 3}})},
+        // The diagonals are mirror arcs crossing on the x axis; the ends bulge out into round lobes.
+        {"figure eight of arcs", {{{-10, 5}, {10, -5}, {10, 5}, {-10, -5}}, {0.2, 0.6, 0.2, -0.6}}},
+    };
 }
 
 inline std::unique_ptr<zdContourGroup> GroupOf(const CrossingShape& s) {

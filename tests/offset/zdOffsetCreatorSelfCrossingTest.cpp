@@ -32,7 +32,7 @@ public:
 
 TEST(zdOffsetCreatorSelfCrossing, EveryKindIsRefusedWithAMessage) {
     const int cases = 100 * PropertyRunFactor();
-    std::mt19937 rng(4242);
+    std::mt19937 rng(MixedPropertySeed(4242));
     int tried = 0, failures = 0;
     for (int i = 0; i < cases; ++i) {
         const CrossingKind kind = CrossingKind(i % int(CrossingKind::Count));
@@ -59,6 +59,26 @@ TEST(zdOffsetCreatorSelfCrossing, EveryKindIsRefusedWithAMessage) {
     EXPECT_GT(tried, cases / 2);
     RecordProperty("cases", tried);
     RecordProperty("failures", failures);
+}
+
+// The smaller loop of these crossings has two corners and the crossing point: no micro loop.
+TEST(zdOffsetCreatorSelfCrossing, FewCornerCrossingsAreRefusedWithAMessage) {
+    for (const NamedCrossing& c : FewCornerCrossings()) {
+        ASSERT_TRUE(CrossesItself(c.shape)) << c.name;
+        for (const bool asPasses : {false, true}) {
+            auto group = GroupOf(c.shape);
+            CountingSink sink;
+            zdVoronoiDiagram diagram(
+                group.get(), zdVoronoiDiagram::Options{
+                                 .job = utJobContext::Millimetres(), .keepArcs = true, .diagnostics = &sink});
+            zdOffsetCreator creator(true, kTolerance);
+            const auto offset = asPasses ? creator.CreateOffsets(0.5, 0.2, 0.0, 3, 0.0, false, true, &diagram)
+                                         : creator.CreateOffset(0.5, false, &diagram);
+            EXPECT_FALSE(offset) << c.name << (asPasses ? ", passes" : ", one offset");
+            EXPECT_TRUE(diagram.IsFailed()) << c.name;
+            EXPECT_EQ(sink.reports, 1) << c.name;
+        }
+    }
 }
 
 TEST(zdOffsetCreatorSelfCrossing, CleanOutlinesStillMakeADiagram) {

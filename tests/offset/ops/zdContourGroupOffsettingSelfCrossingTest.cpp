@@ -1,7 +1,7 @@
 // Closed contours that cross themselves (bow-ties with line or arc sides, figure eights, rings
-// running twice round, random polygons), seeded: the group offset refuses every one, outwards and
-// inwards, with no result and a message to the caller's diagnostics sink, never a silent offset of
-// one lobe.  Each case is confirmed here, by brute force over its sides' chords, to cross itself
+// running twice round, random polygons, stars), seeded: the group offset refuses every one,
+// outwards and inwards, with no result and a message to the caller's diagnostics sink, never a
+// silent offset of one lobe.  Each case is confirmed here, by brute force over its sides' chords, to cross itself
 // cutting off lobes of more than a square millimetre; clean generated outlines are offset as before.
 #include "offset/OffsetGeometryCheck.h"
 #include "offset/OffsetPropertyShapes.h"
@@ -35,7 +35,7 @@ public:
 
 TEST(zdContourGroupOffsettingSelfCrossing, EveryKindIsRefusedWithAMessage) {
     const int cases = 100 * PropertyRunFactor();
-    std::mt19937 rng(1216);
+    std::mt19937 rng(MixedPropertySeed(1216));
     int tried = 0, failures = 0;
     for (int i = 0; i < cases; ++i) {
         const CrossingKind kind = CrossingKind(i % int(CrossingKind::Count));
@@ -62,6 +62,26 @@ TEST(zdContourGroupOffsettingSelfCrossing, EveryKindIsRefusedWithAMessage) {
     EXPECT_GT(tried, cases / 2);
     RecordProperty("cases", tried);
     RecordProperty("failures", failures);
+}
+
+// The smaller loop of these crossings has two corners and the crossing point: no micro loop.
+TEST(zdContourGroupOffsettingSelfCrossing, FewCornerCrossingsAreRefusedWithAMessage) {
+    for (const NamedCrossing& c : FewCornerCrossings()) {
+        ASSERT_TRUE(CrossesItself(c.shape)) << c.name;
+        for (const double distance : {1.0, -0.5}) {
+            const auto group = GroupOf(c.shape);
+            CountingSink sink;
+            zdGroupOffsetOptions options;
+            options.distance = distance;
+            options.tolerance = kTolerance;
+            options.threads = 1;
+            options.diagnostics = &sink;
+            const zdGroupOffsetResult r = zdContourGroupOffsetting(*group).OffsetWithOptions(options);
+            EXPECT_FALSE(r.contours) << c.name << ", offset " << distance;
+            EXPECT_EQ(r.status, zdGroupOffsetStatus::DiagramFailed) << c.name << ", offset " << distance;
+            EXPECT_EQ(sink.reports, 1) << c.name << ", offset " << distance;
+        }
+    }
 }
 
 TEST(zdContourGroupOffsettingSelfCrossing, CleanOutlinesAreStillOffset) {

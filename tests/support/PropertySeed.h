@@ -1,0 +1,21 @@
+#pragma once
+// The extra seed of the property tests: GRAVIX_PROPERTY_SEED (a number other than 0) draws another
+// set of cases for a longer run by hand; unset, every property test draws the cases CI runs.
+#include <cstdlib>
+#include <random>
+
+inline unsigned PropertySeed() {
+    const char* text = std::getenv("GRAVIX_PROPERTY_SEED");
+    return text ? unsigned(std::strtoul(text, nullptr, 10)) : 0u;
+}
+
+// A test's own seed with the extra one mixed in: the seed itself when there is none.
+inline unsigned MixedPropertySeed(unsigned seed) {
+    const unsigned extra = PropertySeed();
+    if (extra == 0)
+        return seed;
+    std::seed_seq mixed{seed, extra};
+    unsigned out = 0;
+    mixed.generate(&out, &out + 1);
+    return out;
+}
