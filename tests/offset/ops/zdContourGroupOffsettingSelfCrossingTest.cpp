@@ -1,8 +1,8 @@
 // Closed contours that cross themselves (bow-ties with line or arc sides, figure eights, rings
 // running twice round, random polygons, stars), seeded: the group offset refuses every one,
 // outwards and inwards, with no result and a message to the caller's diagnostics sink, never a
-// silent offset of one lobe.  Each case is confirmed here, by brute force over its sides' chords, to cross itself
-// cutting off lobes of more than a square millimetre; clean generated outlines are offset as before.
+// silent offset of one lobe.  Each case is confirmed here, by brute force over its sides' chords, to cross
+// itself cutting off lobes of more than a square millimetre; clean generated outlines are offset as before.
 #include "offset/OffsetGeometryCheck.h"
 #include "offset/OffsetPropertyShapes.h"
 #include "offset/SelfCrossingShapes.h"
