@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <iconv.h>
 #include <utility>
 #include <vector>
@@ -60,12 +61,12 @@ bool ParseInteger(const std::string& text, long long& value) {
            value <= kMaxIntegerValue;
 }
 
-std::string Trimmed(const char* begin, const char* end) {
+void AssignTrimmed(std::string& out, const char* begin, const char* end) {
     while (begin < end && (*begin == ' ' || *begin == '\t'))
         ++begin;
     while (end > begin && (end[-1] == ' ' || end[-1] == '\t' || end[-1] == '\r'))
         --end;
-    return std::string(begin, end);
+    out.assign(begin, end);
 }
 
 // Decodes \U+XXXX escapes of DXF strings into UTF-8.
@@ -177,6 +178,7 @@ public:
         m_data = bytes.constData();
         m_end = m_data + bytes.size();
         m_at = m_data;
+        m_nextNewline = m_nextReturn = nullptr;
         // Some writers start the text with a UTF-8 byte-order mark.
         if (bytes.startsWith("\xEF\xBB\xBF"))
             m_at += 3;
@@ -225,8 +227,7 @@ private:
         if (m_at >= m_end)
             return false;
         const char* start = m_at;
-        while (m_at < m_end && *m_at != '\n' && *m_at != '\r')
-            ++m_at;
+        m_at = std::min(Next('\n', m_nextNewline), Next('\r', m_nextReturn));
         const char* stop = m_at;
         if (m_at < m_end && *m_at == '\r')
             ++m_at;
@@ -240,17 +241,28 @@ private:
                 return false;
             stop = start + kIoDxfMaxLineBytes;
         }
-        line = Trimmed(start, stop);
+        AssignTrimmed(line, start, stop);
         return true;
     }
 
+    // The first `c` at or after the reading position (the end when there is none), searched by
+    // the C library: a loop over the bytes was most of a read.  `cached` keeps the last answer,
+    // so a file without one of the two line ends is searched for it once, not at every line.
+    const char* Next(char c, const char*& cached) const {
+        if (!cached || cached < m_at) {
+            const void* found = std::memchr(m_at, c, size_t(m_end - m_at));
+            cached = found ? static_cast<const char*>(found) : m_end;
+        }
+        return cached;
+    }
+
     bool ReadGroup(Group& group) {
-        std::string codeText, value;
+        std::string value;
         for (;;) {
-            if (!NextLine(codeText))
+            if (!NextLine(m_codeText))
                 return false;
             long long code = 0;
-            if (ParseInteger(codeText, code) && code >= 0 && code <= kMaxGroupCode) {
+            if (ParseInteger(m_codeText, code) && code >= 0 && code <= kMaxGroupCode) {
                 if (!NextLine(value)) {
                     Damage(QStringLiteral("Line %1").arg(m_line), QStringLiteral("group code without value"),
                            QStringLiteral("groups come in pairs of lines"), QStringLiteral("dropped"));
@@ -262,7 +274,7 @@ private:
                 return true;
             }
             // Resynchronise one line further on.
-            if (!Damage(QStringLiteral("Group code at line %1").arg(m_line), Quote(codeText),
+            if (!Damage(QStringLiteral("Group code at line %1").arg(m_line), Quote(m_codeText),
                         QStringLiteral("an integer from 0 to %1").arg(kMaxGroupCode),
                         QStringLiteral("line skipped")))
                 return false;
@@ -718,6 +730,9 @@ private:
     const char* m_data = nullptr;
     const char* m_end = nullptr;
     const char* m_at = nullptr;
+    const char* m_nextNewline = nullptr;
+    const char* m_nextReturn = nullptr;
+    std::string m_codeText; // the group code line, its buffer kept from group to group
     long long m_line = 0;
     bool m_failed = false;
     bool m_sawEof = false;
