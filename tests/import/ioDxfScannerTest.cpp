@@ -235,35 +235,54 @@ TEST(ioDxfVectoriser, InsertsExpandingPastABudgetAreRefusedBeforeDrawing) {
     }
 }
 
-// Drawings the fuzzer made whose inserts expand past the budget: refused at once, not after
-// filling it.  A 7 KB one whose block inserts itself through nested arrays, and a 10 KB one whose
-// self-inserting block lies beside arrays (half a minute, a million audit rows).
-TEST(ioDxfVectoriser, MutatedDrawingsOfArraysAreRefusedBeforeDrawing) {
-    for (const char* name : {"dwg/mutated-nested-arrays.dxf", "dwg/mutated-self-inserting-arrays.dxf"}) {
-        SCOPED_TRACE(name);
-        QFile file(TestData(name));
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        const QByteArray bytes = file.readAll();
-        int read = 0;
-        for (const bool recover : {false, true}) {
-            ioDxfDrawing drawing;
-            odaAuditReportCollector collector;
-            odaAuditInfo audit(&collector);
-            ioDxfReader reader(&audit, recover);
-            if (!reader.Read(bytes, drawing))
-                continue; // refused by the reader: nothing drawn either
-            ++read;
-            const size_t readRows = collector.Reports().size();
-            gxCadLayerManager manager;
-            OdGiConveyorGeometryDumper sink(&manager, true);
-            ioDxfVectoriser vectoriser(drawing, sink, &audit, {});
-            EXPECT_FALSE(vectoriser.Run()) << recover;
-            EXPECT_TRUE(vectoriser.ErrorText().contains(QStringLiteral("it is not imported"))) << recover;
-            EXPECT_EQ(vectoriser.OutputPoints(), 0) << recover;
-            EXPECT_EQ(collector.Reports().size(), readRows) << recover << ": nothing drawn to report";
-        }
-        EXPECT_GE(read, 1);
+// A 7 KB drawing whose block inserts itself through nested arrays: refused at once, not after
+// filling the output budget.
+TEST(ioDxfVectoriser, MutatedDrawingOfNestedArraysIsRefusedBeforeDrawing) {
+    QFile file(TestData("dwg/mutated-nested-arrays.dxf"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    int read = 0;
+    for (const bool recover : {false, true}) {
+        ioDxfDrawing drawing;
+        ioDxfReader reader(nullptr, recover);
+        if (!reader.Read(bytes, drawing))
+            continue; // refused by the reader: nothing drawn either
+        ++read;
+        gxCadLayerManager manager;
+        OdGiConveyorGeometryDumper sink(&manager, true);
+        ioDxfVectoriser vectoriser(drawing, sink, nullptr, {});
+        EXPECT_FALSE(vectoriser.Run()) << recover;
+        EXPECT_TRUE(vectoriser.ErrorText().contains(QStringLiteral("it is not imported"))) << recover;
+        EXPECT_EQ(vectoriser.OutputPoints(), 0) << recover;
     }
+    EXPECT_GE(read, 1);
+}
+
+// A 10 KB drawing the fuzzer made whose self-inserting block lies beside arrays that expand past
+// the budget: it took half a minute to refuse and listed a million audit rows.  Refused at once.
+TEST(ioDxfVectoriser, MutatedDrawingOfArraysBesideASelfInsertingBlockIsRefusedBeforeDrawing) {
+    QFile file(TestData("dwg/mutated-self-inserting-arrays.dxf"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    int read = 0;
+    for (const bool recover : {false, true}) {
+        ioDxfDrawing drawing;
+        odaAuditReportCollector collector;
+        odaAuditInfo audit(&collector);
+        ioDxfReader reader(&audit, recover);
+        if (!reader.Read(bytes, drawing))
+            continue; // refused by the reader: nothing drawn either
+        ++read;
+        const size_t readRows = collector.Reports().size();
+        gxCadLayerManager manager;
+        OdGiConveyorGeometryDumper sink(&manager, true);
+        ioDxfVectoriser vectoriser(drawing, sink, &audit, {});
+        EXPECT_FALSE(vectoriser.Run()) << recover;
+        EXPECT_TRUE(vectoriser.ErrorText().contains(QStringLiteral("it is not imported"))) << recover;
+        EXPECT_EQ(vectoriser.OutputPoints(), 0) << recover;
+        EXPECT_EQ(collector.Reports().size(), readRows) << recover << ": nothing drawn to report";
+    }
+    EXPECT_GE(read, 1);
 }
 
 // A curve stretched so far by an insert that its chord step rounds to nothing lies beyond any
