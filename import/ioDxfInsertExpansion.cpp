@@ -61,34 +61,68 @@ ioDxfInsertExpansion::ioDxfInsertExpansion(const ioDxfDrawing& drawing,
                                            std::function<bool(std::string_view)> layerIsDrawn, int maxDepth)
     : m_drawing(drawing), m_layerIsDrawn(std::move(layerIsDrawn)), m_maxDepth(maxDepth) {}
 
-// Peels off the blocks that insert no block still left, then those whose inserted blocks are
-// all peeled, and so on: what is never peeled lies on a cycle or inserts a block that does.
-void ioDxfInsertExpansion::FindBlocksInCycles() {
-    std::unordered_map<const ioDxfBlock*, std::vector<const ioDxfBlock*>> parents;
-    std::unordered_map<const ioDxfBlock*, size_t> waiting; // inserted blocks not yet peeled
-    std::vector<const ioDxfBlock*> peel;
+const ioDxfBlock* ioDxfInsertExpansion::DrawnTarget(const ioDxfEntity& e) const {
+    if (e.kind != ioDxfEntityKind::Insert || !e.insert || e.insert->scaleX == 0.0 ||
+        e.insert->scaleY == 0.0 || e.points.empty())
+        return nullptr;
+    return m_drawing.FindBlock(e.insert->block);
+}
+
+// The strongly connected parts of the graph of drawn inserts (Tarjan's algorithm, without
+// recursion: a hostile drawing nests blocks thousands deep).
+void ioDxfInsertExpansion::FindCycles() {
+    std::unordered_map<const ioDxfBlock*, std::vector<const ioDxfBlock*>> children;
     for (const auto& [key, block] : m_drawing.blocks) {
-        std::unordered_set<const ioDxfBlock*> children;
+        std::vector<const ioDxfBlock*>& inserted = children[&block];
         for (const ioDxfEntity& e : block.entities)
-            if (e.kind == ioDxfEntityKind::Insert && e.insert)
-                if (const ioDxfBlock* child = m_drawing.FindBlock(e.insert->block))
-                    children.insert(child);
-        for (const ioDxfBlock* child : children)
-            parents[child].push_back(&block);
-        waiting[&block] = children.size();
-        if (children.empty())
-            peel.push_back(&block);
+            if (const ioDxfBlock* child = DrawnTarget(e))
+                inserted.push_back(child);
     }
-    while (!peel.empty()) {
-        const ioDxfBlock* done = peel.back();
-        peel.pop_back();
-        for (const ioDxfBlock* parent : parents[done])
-            if (--waiting[parent] == 0)
-                peel.push_back(parent);
+    struct Visit {
+        const ioDxfBlock* block;
+        size_t next = 0; // the next of its children to follow
+    };
+    std::unordered_map<const ioDxfBlock*, int> order, lowest;
+    std::vector<const ioDxfBlock*> open;
+    std::unordered_set<const ioDxfBlock*> isOpen;
+    int counter = 0, part = 0;
+    const auto enter = [&](const ioDxfBlock* block, std::vector<Visit>& visits) {
+        order[block] = lowest[block] = counter++;
+        open.push_back(block);
+        isOpen.insert(block);
+        visits.push_back({block});
+    };
+    for (const auto& [key, root] : m_drawing.blocks) {
+        if (order.count(&root))
+            continue;
+        std::vector<Visit> visits;
+        enter(&root, visits);
+        while (!visits.empty()) {
+            const ioDxfBlock* block = visits.back().block;
+            const std::vector<const ioDxfBlock*>& next = children[block];
+            if (visits.back().next < next.size()) {
+                const ioDxfBlock* child = next[visits.back().next++];
+                if (!order.count(child))
+                    enter(child, visits);
+                else if (isOpen.count(child))
+                    lowest[block] = std::min(lowest[block], order[child]);
+                continue;
+            }
+            visits.pop_back();
+            if (!visits.empty())
+                lowest[visits.back().block] = std::min(lowest[visits.back().block], lowest[block]);
+            if (lowest[block] != order[block])
+                continue;
+            const ioDxfBlock* member = nullptr;
+            do {
+                member = open.back();
+                open.pop_back();
+                isOpen.erase(member);
+                m_part[member] = part;
+            } while (member != block);
+            ++part;
+        }
     }
-    for (const auto& [block, left] : waiting)
-        if (left > 0)
-            m_inCycle.insert(block);
 }
 
 ioDxfExpansion ioDxfInsertExpansion::OfModelSpaceInserts() {
@@ -116,12 +150,11 @@ ioDxfExpansion ioDxfInsertExpansion::OfInsert(const ioDxfEntity& e, std::string_
         return {};
     if (!m_cyclesFound) {
         // Only once an insert is drawn: most drawings read have none in model space.
-        FindBlocksInCycles();
+        FindCycles();
         m_cyclesFound = true;
     }
     const double copies = double(std::max(1, insert.columns)) * double(std::max(1, insert.rows));
-    const ioDxfExpansion inner =
-        m_inCycle.count(block) ? ioDxfExpansion{} : OfBlock(*block, layer, depth + 1);
+    const ioDxfExpansion inner = OfBlock(*block, layer, depth + 1);
     return {copies * (1.0 + inner.instances), copies * inner.points};
 }
 
@@ -138,6 +171,12 @@ ioDxfExpansion ioDxfInsertExpansion::OfBlock(const ioDxfBlock& block, std::strin
         if (!m_layerIsDrawn(own))
             continue;
         if (e.kind == ioDxfEntityKind::Insert) {
+            // Only a block that inserts this one, through any chain, may lie on the path this one
+            // is drawn on, where the vectoriser refuses it: such an insert counts nothing, while
+            // every other is drawn wherever this block is.
+            const ioDxfBlock* inserted = DrawnTarget(e);
+            if (inserted && m_part.at(inserted) == m_part.at(&block))
+                continue;
             const ioDxfExpansion inner = OfInsert(e, own, depth);
             sum.instances += inner.instances;
             sum.points += inner.points;

@@ -5,9 +5,9 @@
 //
 // The figures are lower bounds of what the vectoriser makes (instances it counts, points it emits
 // or counts), under its own rules: undrawn layers, missing blocks, zero scales and the depth limit
-// draw nothing; a block that inserts itself through any chain counts no contents (the path check
-// draws it partly, and a lower bound may leave that out).  Curves count their fewest points, so a
-// drawing over a budget here is over it when drawn too.
+// draw nothing; inside a block, an insert of a block on a cycle of inserts with it counts nothing
+// (the path check refuses it on some paths), every other insert counts what its block draws.  Curves count
+// their fewest points, so a drawing over a budget here is over it when drawn too.
 //
 // Cost: each block's contents once per (layer it inherits, depth left) that is reached, at most
 // kIoMaxExpansionVisits entity visits; past that the reckoning gives up (nothing refused here).
@@ -55,14 +55,18 @@ private:
     ioDxfExpansion OfInsert(const ioDxfEntity& entity, std::string_view layer, int depth);
     // What a block's contents draw once, at `depth`, with layer "0" meaning `layer`.
     ioDxfExpansion OfBlock(const ioDxfBlock& block, std::string_view layer, int depth);
-    void FindBlocksInCycles();
+    // The block an insert draws when any: found, its scales not 0, its insertion point given.
+    const ioDxfBlock* DrawnTarget(const ioDxfEntity& e) const;
+    void FindCycles();
 
     const ioDxfDrawing& m_drawing;
     std::function<bool(std::string_view)> m_layerIsDrawn;
     int m_maxDepth;
     long long m_visits = 0;
     bool m_cyclesFound = false;
-    std::unordered_set<const ioDxfBlock*> m_inCycle; // and blocks that insert one of them
+    // Each block's strongly connected part of the graph of drawn inserts: two blocks share one
+    // when each inserts the other through some chain.
+    std::unordered_map<const ioDxfBlock*, int> m_part;
     std::map<Key, ioDxfExpansion> m_known;
 };
 

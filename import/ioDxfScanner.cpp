@@ -62,12 +62,12 @@ bool ParseInteger(const std::string& text, long long& value) {
            value <= kMaxIntegerValue;
 }
 
-std::string Trimmed(const char* begin, const char* end) {
+void AssignTrimmed(std::string& out, const char* begin, const char* end) {
     while (begin < end && (*begin == ' ' || *begin == '\t'))
         ++begin;
     while (end > begin && (end[-1] == ' ' || end[-1] == '\t' || end[-1] == '\r'))
         --end;
-    return std::string(begin, end);
+    out.assign(begin, end);
 }
 
 // Decodes \U+XXXX escapes of DXF strings into UTF-8.
@@ -182,8 +182,7 @@ public:
             return false;
         size_t stop = m_at;
         for (;;) {
-            while (stop < m_end && m_buffer[stop] != '\n' && m_buffer[stop] != '\r')
-                ++stop;
+            stop = LineEnd(stop);
             if (stop < m_end || m_eof)
                 break;
             if (m_at > 0) { // move the line's start to the front and read on
@@ -202,6 +201,23 @@ public:
     }
 
 private:
+    // The first line end at or after `from` (the buffer's end when there is none), searched by the
+    // C library: a loop over the bytes was most of a read.  Each kind of end keeps its last answer,
+    // so a file that uses only one of them is searched for the other once a buffer, not at every
+    // line.
+    size_t LineEnd(size_t from) {
+        return std::min(Next('\n', m_nextLineFeed, from), Next('\r', m_nextReturn, from));
+    }
+    size_t Next(char c, size_t& cached, size_t from) {
+        if (cached == kUnknown || cached < from) {
+            const void* found = std::memchr(m_buffer.data() + from, c, m_end - from);
+            cached = found ? size_t(static_cast<const char*>(found) - m_buffer.data()) : m_end;
+        }
+        return cached;
+    }
+    // The buffer's bytes moved or grew: the remembered line ends no longer hold.
+    void ForgetLineEnds() { m_nextLineFeed = m_nextReturn = kUnknown; }
+
     // Reads more behind what the buffer holds; false when nothing more came.
     bool Fill() {
         if (m_eof)
@@ -222,6 +238,7 @@ private:
             m_end += size_t(got);
             more = true;
         }
+        ForgetLineEnds();
         return more;
     }
     void Compact() {
@@ -229,6 +246,7 @@ private:
         m_before += qint64(m_at);
         m_end -= m_at;
         m_at = 0;
+        ForgetLineEnds();
     }
     // Past a carriage return, then a line feed.  A carriage return ending the buffer leaves its
     // line feed to the next line's reading: the line just read lies in the buffer until then.
@@ -243,9 +261,7 @@ private:
         m_long.assign(m_buffer.data(), size_t(kIoDxfMaxLineBytes) + 1);
         length = 0;
         for (;;) {
-            size_t stop = m_at;
-            while (stop < m_end && m_buffer[stop] != '\n' && m_buffer[stop] != '\r')
-                ++stop;
+            const size_t stop = LineEnd(m_at);
             length += qint64(stop - m_at);
             m_at = stop;
             if (stop < m_end || !Fill())
@@ -265,6 +281,9 @@ private:
     bool m_failed = false;
     bool m_lineFeedDue = false; // a carriage return ended the buffer
     std::string m_long;
+    static constexpr size_t kUnknown = size_t(-1);
+    size_t m_nextLineFeed = kUnknown; // where the next line feed / carriage return lies
+    size_t m_nextReturn = kUnknown;
 };
 
 enum class Section { None, Header, Tables, Blocks, Entities, Other };
@@ -354,17 +373,17 @@ private:
                 return false;
             text = text.substr(0, size_t(kIoDxfMaxLineBytes));
         }
-        line = Trimmed(text.data(), text.data() + text.size());
+        AssignTrimmed(line, text.data(), text.data() + text.size());
         return true;
     }
 
     bool ReadGroup(Group& group) {
-        std::string codeText, value;
+        std::string value;
         for (;;) {
-            if (!NextLine(codeText))
+            if (!NextLine(m_codeText))
                 return false;
             long long code = 0;
-            if (ParseInteger(codeText, code) && code >= 0 && code <= kMaxGroupCode) {
+            if (ParseInteger(m_codeText, code) && code >= 0 && code <= kMaxGroupCode) {
                 if (!NextLine(value)) {
                     Damage(QStringLiteral("Line %1").arg(m_line), QStringLiteral("group code without value"),
                            QStringLiteral("groups come in pairs of lines"), QStringLiteral("dropped"));
@@ -376,7 +395,7 @@ private:
                 return true;
             }
             // Resynchronise one line further on.
-            if (!Damage(QStringLiteral("Group code at line %1").arg(m_line), Quote(codeText),
+            if (!Damage(QStringLiteral("Group code at line %1").arg(m_line), Quote(m_codeText),
                         QStringLiteral("an integer from 0 to %1").arg(kMaxGroupCode),
                         QStringLiteral("line skipped")))
                 return false;
@@ -846,6 +865,7 @@ private:
     ChunkedLines m_lines;
     const TextSink& m_sink;
     bool m_sentHead = false;
+    std::string m_codeText; // the group code line, its buffer kept from group to group
     long long m_line = 0;
     bool m_failed = false;
     bool m_sawEof = false;

@@ -104,8 +104,13 @@ ioDxfVectoriser::ioDxfVectoriser(ioDxfDrawing& drawing, OdGiConveyorGeometryDump
 
 void ioDxfVectoriser::Report(const QString& name, const QString& value, const QString& validation,
                              const QString& replacement) {
-    if (m_audit)
+    if (!m_audit)
+        return;
+    const QString finding = name + QChar(0) + value + QChar(0) + validation + QChar(0) + replacement;
+    if (!m_reported.contains(finding)) {
+        m_reported.insert(finding);
         m_audit->ReportError(name, value, validation, replacement);
+    }
 }
 
 bool ioDxfVectoriser::LayerIsDrawn(std::string_view layer) const {

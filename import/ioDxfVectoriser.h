@@ -19,6 +19,7 @@
 // that a drawing whose blocks alone pass a budget is refused at once.
 #include "import/ioDxfDrawing.h"
 
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -111,6 +112,8 @@ private:
     void SampleCurve(const std::function<gePoint3(double)>& f, double t0, double t1, int minSegments,
                      std::vector<gePoint3>& out);
     bool LayerIsDrawn(std::string_view layer) const;
+    // Each finding once: a block drawn by an array of thousands repeats its findings at every
+    // instance, and the audit would list each of them as often.
     void Report(const QString& name, const QString& value, const QString& validation,
                 const QString& replacement);
 
@@ -121,6 +124,7 @@ private:
     double m_deviation;
     std::unordered_map<std::string, const ioDxfLayer*> m_layers; // by upper-case name
     std::vector<std::string> m_blockPath;                        // block keys being drawn
+    QSet<QString> m_reported;                                    // findings, their texts joined
     long long m_points = 0;
     long long m_instances = 0;
     bool m_overBudget = false;

@@ -10,20 +10,18 @@
 bool TolvaneModelManager::CreateSimulation(int nx, int ny, double width, double height, double x, double y,
                                            double z) {
     DeleteSimulation();
+    // The uncut material: every height at the block's top, measured from the grid's origin.
+    double top = 0.0, thickness = 0.0;
+    const bool material = m_host && m_host->GetMaterialLevels(top, thickness) && thickness > 0.0;
     auto grid = std::make_unique<cmMeshModel>();
-    if (nx < 1 || ny < 1 || !grid->SetSize(nx, ny, width, height) || !grid->Heights()) {
+    if (nx < 1 || ny < 1 || !grid->SetSize(nx, ny, width, height, material ? float(top - z) : 0.0f) ||
+        !grid->Heights()) {
         Report("SimulationModelError", kSimulationModelErrorText);
         return false;
     }
     grid->SetOrigin(float(x), float(y), float(z));
-    // The uncut material: every height at the block's top, measured from the grid's origin.
-    double top = 0.0, thickness = 0.0;
-    if (m_host && m_host->GetMaterialLevels(top, thickness) && thickness > 0.0) {
+    if (material)
         grid->SetMaterial(float(thickness), float(top));
-        grid->FillHeights(float(top - z));
-    } else {
-        grid->FillHeights(0.0f);
-    }
     m_simulation = std::move(grid);
     return true;
 }

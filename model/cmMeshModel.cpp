@@ -292,7 +292,7 @@ cmMeshModel::cmMeshModel(const geBox2& box, float cellSize) {
 
 cmMeshModel::~cmMeshModel() = default;
 
-bool cmMeshModel::SetSize(int nx, int ny, double width, double height) {
+bool cmMeshModel::SetSize(int nx, int ny, double width, double height, float level) {
     m_originX = m_originY = 0.0f;
     InvalidateHeightRange();
     if (!Allocate(nx, ny)) {
@@ -300,7 +300,10 @@ bool cmMeshModel::SetSize(int nx, int ny, double width, double height) {
         return false;
     }
     SetExtent(float(width > 0.0 ? width : nx), float(height > 0.0 ? height : ny));
-    Fill(kNoHeight);
+    if (level == kNoHeight)
+        Fill(kNoHeight);
+    else
+        FillHeights(level);
     return true;
 }
 

@@ -66,8 +66,9 @@ public:
     cmMeshModel(cmMeshModel&& other) noexcept : cmMeshModel() { Swap(other); }
     ~cmMeshModel() override;
 
-    // nx x ny undefined heights; a width (height) not above 0 becomes nx (ny).  Origin x, y = 0.
-    bool SetSize(int nx, int ny, double width, double height);
+    // nx x ny cells at `level` (undefined unless given), filled once; a width (height) not above 0
+    // becomes nx (ny).  Origin x, y = 0.
+    bool SetSize(int nx, int ny, double width, double height, float level = kNoHeight);
     void SetExtent(float width, float height);
     void SetOrigin(float x, float y, float z);
     // Same size, extent and origin; null when the array cannot be allocated.

@@ -127,7 +127,8 @@ TolvaneCadDoc::TolvaneCadDoc(TolvaneCadDocHost* host)
     z3dDrawableList::GetGlobal().Add(m_wrappedBlockDrawable.get(), false, false);
     m_modelHost = std::make_unique<TolvaneDocModelHost>(*this, m_host->JobModelCellCount());
     m_models = std::make_unique<TolvaneModelManager>(m_modelHost.get());
-    m_componentPreviews = std::make_unique<TolvaneComponentPreviews>(*this);
+    // A host asking for coarse grids gets component pictures no finer than them.
+    m_componentPreviews = std::make_unique<TolvaneComponentPreviews>(*this, m_host->JobModelCellCount());
     m_componentPreviews->Follow(*m_models);
     m_host->UpdateSelectionStatus();
     // The job's toolpath changes redraw this document's views.

@@ -33,7 +33,8 @@ private:
 };
 } // namespace
 
-TolvaneComponentPreviews::TolvaneComponentPreviews(TolvaneCadDoc& document) : m_document(document) {
+TolvaneComponentPreviews::TolvaneComponentPreviews(TolvaneCadDoc& document, int mostPixels)
+    : m_document(document), m_mostPixels(mostPixels) {
     gxComponentHost::SetCurrent(this);
 }
 
@@ -189,7 +190,8 @@ bool TolvaneComponentPreviews::HasComponent(const UUID& id) {
 std::unique_ptr<gxBitmapImage> TolvaneComponentPreviews::RenderComponent(const UUID& id, int pixels,
                                                                          int border, geBox2& box) {
     cmObjectNode* node = m_models ? m_models->FindNode(id) : nullptr;
-    std::unique_ptr<cmIndexedImage> picture = node ? node->RenderPreview(pixels, border, box) : nullptr;
+    const int asked = m_mostPixels > 0 ? std::min(pixels, m_mostPixels) : pixels;
+    std::unique_ptr<cmIndexedImage> picture = node ? node->RenderPreview(asked, border, box) : nullptr;
     return picture ? ToDrawingPicture(*picture) : nullptr;
 }
 

@@ -18,7 +18,8 @@ class gxCadObject;
 
 class TolvaneComponentPreviews : public gxComponentHost, public cmModelTreeMonitor {
 public:
-    explicit TolvaneComponentPreviews(TolvaneCadDoc& document);
+    // mostPixels (above 0) caps the pixels of the pictures rendered, whatever size they ask for.
+    explicit TolvaneComponentPreviews(TolvaneCadDoc& document, int mostPixels = 0);
     ~TolvaneComponentPreviews() override;
 
     // Follows the document's manager (again after a file brought another one).
@@ -78,6 +79,7 @@ private:
     UUID DuplicateKeptComponent(const KeptComponent& kept, const UUID& previewId);
 
     TolvaneCadDoc& m_document;
+    int m_mostPixels;
     TolvaneModelManager* m_models = nullptr;
     // Set while this class changes the tree itself: the notices it causes are not followed.
     bool m_changingTree = false;

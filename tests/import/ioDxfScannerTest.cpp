@@ -109,6 +109,26 @@ TEST(ioDxfVectoriser, SelfInsertingBlocksAreDrawnOnceAndReported) {
     EXPECT_TRUE(HasRow(importer.AuditReports(), QStringLiteral("INSERT"), QStringLiteral("PING")));
 }
 
+// An array of a block that refuses its own insert met the refusal at every instance, and the
+// audit listed it as often (a 10 KB drawing gave a million rows): each finding is listed once.
+TEST(ioDxfVectoriser, EachFindingIsReportedOnceHoweverOftenItsBlockIsDrawn) {
+    const QByteArray blocks = "0\nBLOCK\n8\n0\n2\nSELF\n70\n0\n10\n0\n20\n0\n" + kLine +
+                              "0\nINSERT\n8\n0\n2\nSELF\n10\n5\n20\n0\n"
+                              "0\nINSERT\n8\n0\n2\nNOWHERE\n10\n5\n20\n0\n0\nENDBLK\n";
+    const QByteArray body = "0\nINSERT\n8\nA\n2\nSELF\n10\n0\n20\n0\n70\n30\n71\n30\n44\n20\n45\n20\n";
+    odaDwgImporter importer;
+    ASSERT_TRUE(importer.ImportDxfData(Entities(body, blocks), Recover()))
+        << importer.ErrorText().toStdString();
+    EXPECT_EQ(Contours(*importer.GetLayerManager()->FindLayerByName(QStringLiteral("A"))).size(), 900u);
+    int selfRows = 0, missingRows = 0;
+    for (const odaAuditReport& row : importer.AuditReports()) {
+        selfRows += row.value == QStringLiteral("SELF");
+        missingRows += row.value == QStringLiteral("NOWHERE");
+    }
+    EXPECT_EQ(selfRows, 1);
+    EXPECT_EQ(missingRows, 1);
+}
+
 TEST(ioDxfVectoriser, NestingBeyondTheDepthLimitIsCutAndReported) {
     QByteArray blocks;
     const int chain = kIoMaxInsertDepth + 8;
@@ -152,6 +172,17 @@ TEST(ioDxfVectoriser, InsertsExpandingPastABudgetAreRefusedBeforeDrawing) {
                                     "0\nBLOCK\n8\n0\n2\nGRID\n70\n0\n10\n0\n20\n0\n"
                                     "0\nINSERT\n8\n0\n2\nROW\n10\n0\n20\n0\n71\n100\n45\n1\n0\nENDBLK\n";
     const QByteArray grid = "0\nINSERT\n8\nX\n2\nGRID\n10\n0\n20\n0\n";
+    // LOOP inserts itself; ROWS draws an array of DOT and a LOOP.  The array counts although ROWS
+    // inserts a block on a cycle: one ROWS is 1 + columns x rows + 1 instances.
+    const auto loopAndRows = [&dot](int side) {
+        return dot + "0\nBLOCK\n8\n0\n2\nLOOP\n70\n0\n10\n0\n20\n0\n" + kLine +
+               "0\nINSERT\n8\n0\n2\nLOOP\n10\n0\n20\n0\n0\nENDBLK\n"
+               "0\nBLOCK\n8\n0\n2\nROWS\n70\n0\n10\n0\n20\n0\n"
+               "0\nINSERT\n8\n0\n2\nDOT\n10\n0\n20\n0\n70\n" +
+               QByteArray::number(side) + "\n71\n" + QByteArray::number(side) +
+               "\n0\nINSERT\n8\n0\n2\nLOOP\n10\n0\n20\n0\n0\nENDBLK\n";
+    };
+    const QByteArray rows = "0\nINSERT\n8\nX\n2\nROWS\n10\n0\n20\n0\n";
     struct Case {
         const char* what;
         QByteArray blocks, body, tables;
@@ -169,6 +200,14 @@ TEST(ioDxfVectoriser, InsertsExpandingPastABudgetAreRefusedBeforeDrawing) {
         {"nested arrays past the instances", nested, grid, {}, 10'100, kIoMaxOutputPoints, "block instances"},
         {"nested arrays past the points", nested, grid, {}, kIoMaxInsertInstances, 19'999, "points"},
         {"nested arrays within both", nested, grid, {}, 10'101, 20'000, nullptr},
+        {"an array beside a self-inserting block",
+         loopAndRows(1000),
+         rows,
+         {},
+         kIoMaxInsertInstances,
+         kIoMaxOutputPoints,
+         "block instances"},
+        {"an array beside a self-inserting block, within both", loopAndRows(10), rows, {}, 102, 202, nullptr},
         // An insert on a frozen layer draws nothing, so its arrays count nothing.
         {"nested arrays on a frozen layer", nested, grid,
          "0\nTABLE\n2\nLAYER\n0\nLAYER\n2\nX\n70\n1\n62\n7\n0\nENDTAB\n", 10, 10, nullptr},
@@ -215,6 +254,33 @@ TEST(ioDxfVectoriser, MutatedDrawingOfNestedArraysIsRefusedBeforeDrawing) {
         EXPECT_FALSE(vectoriser.Run()) << recover;
         EXPECT_TRUE(vectoriser.ErrorText().contains(QStringLiteral("it is not imported"))) << recover;
         EXPECT_EQ(vectoriser.OutputPoints(), 0) << recover;
+    }
+    EXPECT_GE(read, 1);
+}
+
+// A 10 KB drawing the fuzzer made whose self-inserting block lies beside arrays that expand past
+// the budget: it took half a minute to refuse and listed a million audit rows.  Refused at once.
+TEST(ioDxfVectoriser, MutatedDrawingOfArraysBesideASelfInsertingBlockIsRefusedBeforeDrawing) {
+    QFile file(TestData("dwg/mutated-self-inserting-arrays.dxf"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    int read = 0;
+    for (const bool recover : {false, true}) {
+        ioDxfDrawing drawing;
+        odaAuditReportCollector collector;
+        odaAuditInfo audit(&collector);
+        ioDxfReader reader(&audit, recover);
+        if (!reader.Read(bytes, drawing))
+            continue; // refused by the reader: nothing drawn either
+        ++read;
+        const size_t readRows = collector.Reports().size();
+        gxCadLayerManager manager;
+        OdGiConveyorGeometryDumper sink(&manager, true);
+        ioDxfVectoriser vectoriser(drawing, sink, &audit, {});
+        EXPECT_FALSE(vectoriser.Run()) << recover;
+        EXPECT_TRUE(vectoriser.ErrorText().contains(QStringLiteral("it is not imported"))) << recover;
+        EXPECT_EQ(vectoriser.OutputPoints(), 0) << recover;
+        EXPECT_EQ(collector.Reports().size(), readRows) << recover << ": nothing drawn to report";
     }
     EXPECT_GE(read, 1);
 }
@@ -281,6 +347,38 @@ TEST(ioDxfScanner, ByteOrderMarkIsSkipped) {
     ASSERT_TRUE(importer.ImportDxfData("\xEF\xBB\xBF" + Entities(kLine), {}))
         << importer.ErrorText().toStdString();
     EXPECT_EQ(AllContours(*importer.GetLayerManager()).size(), 1u);
+}
+
+// Lines end in LF, CR LF or a lone CR (older writers), mixed in one file too; blanks and tabs
+// around a value are not part of it.  Each form reads as the same drawing.
+TEST(ioDxfScanner, EveryLineEndReadsTheSameDrawing) {
+    const QByteArray lf = Entities(LwSquare("4") + kLine);
+    QByteArray mixed;
+    int line = 0;
+    for (const QByteArray& text : lf.split('\n'))
+        mixed += text + (line++ % 3 == 0 ? "\r\n" : line % 3 == 0 ? "\r" : "\n");
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    QByteArray padded = lf;
+    padded.replace("\nLINE\n", "\n \tLINE\t \n");
+    const Case cases[] = {{"LF", lf},
+                          {"CR LF", QByteArray(lf).replace("\n", "\r\n")},
+                          {"CR", QByteArray(lf).replace("\n", "\r")},
+                          {"mixed", mixed},
+                          {"padded", padded}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        odaDwgImporter importer;
+        ASSERT_TRUE(importer.ImportDxfData(c.bytes, {})) << importer.ErrorText().toStdString();
+        EXPECT_EQ(AllContours(*importer.GetLayerManager()).size(), 2u);
+        const geBox2 box = importer.Extents();
+        EXPECT_EQ(box.min.x, 0.0);
+        EXPECT_EQ(box.min.y, 0.0);
+        EXPECT_EQ(box.max.x, 10.0);
+        EXPECT_EQ(box.max.y, 10.0);
+    }
 }
 
 TEST(ioDxfScanner, NormalReadOfACleanFileKeepsTheAuditEmpty) {

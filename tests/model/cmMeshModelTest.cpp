@@ -670,6 +670,32 @@ TEST(cmMeshModel, FilledGridKnowsItsRangeUntilAWrite) {
     EXPECT_FALSE(grid.GetCachedHeightRange(low, high));
 }
 
+// Sized at a level: every cell at it and the range known, as a size then a fill would leave it.
+TEST(cmMeshModel, SizedAtALevelIsFilledWithItAndKnowsItsRange) {
+    struct Case {
+        float level;
+        bool rangeKnown;
+    };
+    for (const Case& c : {Case{2.5f, true}, Case{0.0f, true}, Case{kNo, false}}) {
+        SCOPED_TRACE(c.level);
+        cmMeshModel sized;
+        ASSERT_TRUE(sized.SetSize(5, 4, 10.0, 8.0, c.level));
+        cmMeshModel filled;
+        ASSERT_TRUE(filled.SetSize(5, 4, 10.0, 8.0));
+        filled.FillHeights(c.level);
+        for (int j = 0; j < 4; ++j)
+            for (int i = 0; i < 5; ++i)
+                EXPECT_EQ(sized.At(i, j), c.level);
+        float low = 1, high = 1, filledLow = 2, filledHigh = 2;
+        EXPECT_EQ(sized.GetCachedHeightRange(low, high), c.rangeKnown);
+        EXPECT_EQ(filled.GetCachedHeightRange(filledLow, filledHigh), c.rangeKnown);
+        if (c.rangeKnown) {
+            EXPECT_EQ(low, filledLow);
+            EXPECT_EQ(high, filledHigh);
+        }
+    }
+}
+
 // The lowest and highest defined height of columns c0..c1 x rows r0..r1 by a plain walk.
 bool WalkRange(const cmMeshModel& g, int c0, int c1, int r0, int r1, float& low, float& high) {
     bool found = false;

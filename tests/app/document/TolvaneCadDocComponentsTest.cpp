@@ -95,7 +95,14 @@ TEST_F(ComponentCommands, VolumeOfABoxComponentIsItsSize) {
 }
 
 TEST_F(ComponentCommands, TheHostMayAskForTheJobGridsCellCount) {
-    ASSERT_NE(Box(10, 10, 20, 20, 2.0f), nullptr);
+    // The pixels of a component's picture in the drawing.
+    const auto picturePixels = [this](cmInstanceNode* component) {
+        const auto* picture =
+            component ? dynamic_cast<const gxCadBitmap*>(document->FindComponentDrawingObject(*component))
+                      : nullptr;
+        return picture ? picture->GetImageWidth() * picture->GetImageHeight() : 0;
+    };
+    EXPECT_GT(picturePixels(Box(10, 10, 20, 20, 2.0f)), 400000) << "the standard picture";
     ASSERT_NE(Models().GetCompositeModel(), nullptr);
     EXPECT_EQ(Models().GetCompositeModel()->GetNX(), 1155) << "about 1,000,000 cells over 400 x 300 mm";
     EXPECT_EQ(Models().GetCompositeModel()->GetNY(), 866);
@@ -109,7 +116,9 @@ TEST_F(ComponentCommands, TheHostMayAskForTheJobGridsCellCount) {
     NewDocumentRequest pending(QString(), block);
     document = std::make_unique<TolvaneCadDoc>(&coarse);
     ASSERT_TRUE(document->OnNewDocument());
-    ASSERT_NE(Box(10, 10, 20, 20, 2.0f), nullptr);
+    const int coarsePixels = picturePixels(Box(10, 10, 20, 20, 2.0f));
+    EXPECT_GT(coarsePixels, 100000);
+    EXPECT_LE(coarsePixels, 125000) << "a picture no finer than the grids, and its border";
     ASSERT_NE(Models().GetCompositeModel(), nullptr);
     EXPECT_EQ(Models().GetCompositeModel()->GetNX(), 400) << "1 mm cells";
     EXPECT_EQ(Models().GetCompositeModel()->GetNY(), 300);
