@@ -206,6 +206,8 @@ void TolvaneApp::OnFileNew(int) {
 bool TolvaneApp::CreateNewDocument() {
     if (!CloseCadDoc(true))
         return false;
+    // A job closed moments ago may not be gone yet: its toolpaths are not the new job's.
+    GetAppToolpathManager().DeleteAllToolpaths();
     auto frame = std::make_unique<AppDocumentFrame>(*this);
     if (!frame->CreateNew(m_mainFrame.get()))
         return false;

@@ -895,4 +895,21 @@ TEST_F(JobFiles, AJobOpenedBeforeTheClosedOneIsGoneKeepsItsToolpaths) {
     EXPECT_FALSE(harness.Frame().DrawingToolbox()->IsEmpty()) << "the new job's commands stay";
 }
 
+// A job closed moments ago is not gone until its command has returned; a new job made before
+// then (File > New, a script's new document) starts without the closed job's toolpaths.
+TEST_F(JobFiles, ANewJobMadeBeforeTheClosedOneIsGoneStartsWithoutItsToolpaths) {
+    ASSERT_TRUE(harness.Run(kFileClose));
+    ASSERT_NE(harness.App().OpenDocumentFile(
+                  QDir(ShippedSampleFolder()).filePath(QStringLiteral("Pocketed Tray.gvx"))),
+              nullptr);
+    AppTestHarness::ProcessEvents();
+    ASSERT_EQ(GetAppToolpathManager().GetCount(), 2);
+    ASSERT_TRUE(harness.Run(kFileClose));
+    ASSERT_TRUE(harness.App().CreateNewDocument());
+    EXPECT_EQ(GetAppToolpathManager().GetCount(), 0);
+    AppTestHarness::ProcessEvents();
+    EXPECT_NE(Document(), nullptr);
+    EXPECT_EQ(GetAppToolpathManager().GetCount(), 0);
+}
+
 } // namespace TolvaneAppJobFilesTest
