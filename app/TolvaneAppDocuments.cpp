@@ -30,6 +30,7 @@
 #include "util/utMessageBox.h"
 #include "util/utProfile.h"
 #include "util/utUiHooks.h"
+#include "view3d/gui/z3dGraphicsViewWidget.h"
 
 #include <QFileInfo>
 #include <QMdiArea>
