@@ -13,7 +13,7 @@ enum uiBevelCarveFormControl : int {
     kIdPrismFullDepth = 1845,
 };
 
-class uiBevelCarveForm : public uiStrategyForm<mcBevelCarveParameterData> {
+class uiBevelCarveForm : public uiStrategyForm<uiBevelCarveForm, mcBevelCarveParameterData> {
     Q_OBJECT
 public:
     static constexpr int kDialogId = 564;

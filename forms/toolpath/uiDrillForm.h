@@ -20,7 +20,7 @@ enum uiDrillFormControl : int {
 
 inline constexpr const char* kDrillFormName = "uiDrillForm";
 
-class uiDrillForm : public uiStrategyForm<mcDrillParameterData> {
+class uiDrillForm : public uiStrategyForm<uiDrillForm, mcDrillParameterData> {
     Q_OBJECT
 public:
     static constexpr int kDialogId = 278;

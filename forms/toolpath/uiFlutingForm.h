@@ -27,7 +27,7 @@ enum uiFlutingFormControl : int {
 
 inline constexpr unsigned kFlutingInvalidRampPercentId = 706;
 
-class uiFlutingForm : public uiStrategyForm<mcFlutingParameterData> {
+class uiFlutingForm : public uiStrategyForm<uiFlutingForm, mcFlutingParameterData> {
     Q_OBJECT
 public:
     static constexpr int kDialogId = 565;

@@ -4,6 +4,7 @@
 #include "calc/calcDefaultPosData.h"
 #include "calc/calcFormSettings.h"
 #include "machining/mcMaterialBlock.h"
+#include "machining/mcTool.h"
 #include "util/gui/CBoldCtrl.h"
 #include "util/gui/CCalcEdit.h"
 #include "util/gui/utEditNumber.h"
@@ -40,9 +41,16 @@ bool uiStrategyFormBase::OnInitDialog() {
 
 bool uiStrategyFormBase::UpdateControls() {
     uiMachiningTemplateDialog::UpdateControls();
-    ShowToolControls();
+    const uiStrategyToolIds& ids = m_traits.toolIds;
+    uiShowToolControls(*this, CurrentTool(), ids.name, ids.edit, kIdCalculate);
+    if (auto* select = Item<QPushButton>(ids.select))
+        select->setEnabled(true);
     const bool own = UpdateOwnControls();
     return CurrentTool() && own;
+}
+
+QString uiStrategyFormBase::GetToolTipText(int controlId) const {
+    return controlId == m_traits.toolIds.name && Tool() ? Tool()->GetData().GetNotes() : QString();
 }
 
 calcFormSettings uiStrategyFormBase::Settings() const {
@@ -76,10 +84,11 @@ void uiStrategyFormBase::AddCuttingDepths(QGridLayout& grid, int& row, const QSt
 
 void uiStrategyFormBase::AddToolChoice(QGridLayout& grid, int& row, const QString& toolText) {
     QWidget* box = GetUpperGroupBox();
-    grid.addWidget(Add(kIdStrategyToolLabel, new CBoldCtrl<QLabel>(toolText, box)), row, 0);
-    grid.addWidget(Add(kIdToolName, new QLabel(box)), row++, 1, 1, 2);
-    auto* select = Add(kIdSelectTool, new QPushButton(QStringLiteral("Select ..."), box));
-    auto* edit = Add(kIdEditTool, new QPushButton(QStringLiteral("Edit ..."), box));
+    const uiStrategyToolIds& ids = m_traits.toolIds;
+    grid.addWidget(Add(ids.label, new CBoldCtrl<QLabel>(toolText, box)), row, 0);
+    grid.addWidget(Add(ids.name, new QLabel(box)), row++, 1, 1, 2);
+    auto* select = Add(ids.select, new QPushButton(QStringLiteral("Select ..."), box));
+    auto* edit = Add(ids.edit, new QPushButton(QStringLiteral("Edit ..."), box));
     grid.addWidget(select, row, 0);
     grid.addWidget(edit, row++, 1);
     for (auto [button, editing] : {std::pair{select, false}, std::pair{edit, true}})

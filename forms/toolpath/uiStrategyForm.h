@@ -39,6 +39,14 @@ enum uiStrategyFormControl : int {
     kIdStrategySelectionOrder = 1973,
 };
 
+// The controls of a form's tool: its label, name, "Select ..." and "Edit ...".
+struct uiStrategyToolIds {
+    int label = kIdStrategyToolLabel;
+    int name = kIdToolName;
+    int select = kIdSelectTool;
+    int edit = kIdEditTool;
+};
+
 // What a strategy form names once.
 struct uiStrategyFormTraits {
     const char* settingsSection; // the form's settings ("uiDrillForm")
@@ -47,6 +55,7 @@ struct uiStrategyFormTraits {
     const char* nameFallback;    // the same without the text
     std::vector<int> toolTypes;  // what "Select ..." and "Edit ..." offer
     bool ordersVectors = true;   // the form keeps order settings for its toolpaths
+    uiStrategyToolIds toolIds{};
 };
 
 // The start and cut depths as taken from their fields, before the record takes them.
@@ -62,6 +71,8 @@ public:
     bool OnInitDialog() override;
     // The base's controls, the tool's and the form's own; true when Calculate may run.
     bool UpdateControls() override;
+    // The tool's notes for its name label.
+    QString GetToolTipText(int controlId) const override;
 
 protected:
     // `traits` outlive the form; `unitLabels` are the labels that show the job's units.
@@ -118,12 +129,12 @@ private:
     std::vector<int> m_unitLabels;
 };
 
-// The record's half: `RecordT` is the strategy's parameter record.
-template <class RecordT> class uiStrategyForm : public uiStrategyFormBase {
+// The record's half: `Form` is the strategy form itself, `RecordT` its parameter record.
+template <class Form, class RecordT> class uiStrategyForm : public uiStrategyFormBase {
 public:
     const RecordT& Record() const { return m_record; }
     const mcSequencingData& Sequencing() const { return m_sequencing; }
-    // The numbers of the form class's new toolpath names.
+    // The numbers of the form's new toolpath names.
     static uiToolpathNameCounter& NameCounter() {
         static uiToolpathNameCounter counter;
         return counter;

@@ -38,3 +38,24 @@ const uiStrategyFormTraits kTextureFormTraits{
                   RADIUSED_FLAT_ENGRAVING},
     .ordersVectors = false,
 };
+
+// The 3D forms keep their tool's controls apart from the usual ones, and no vector order.
+const uiStrategyFormTraits kRoughMachineFormTraits{
+    .settingsSection = "uiRoughMachineForm",
+    .defaultToolFile = kCalcRoughMachineToolFile,
+    .nameTemplateId = 574,
+    .nameFallback = "3D Roughing %d",
+    .toolTypes = {END_MILL, RADIUSED_END_MILL, VBIT, BALL_NOSE, ENGRAVING, RADIUSED_ENGRAVING, FORM_TOOL},
+    .ordersVectors = false,
+    .toolIds = {.label = 1499, .name = 1498, .select = 1496, .edit = 1497},
+};
+
+const uiStrategyFormTraits kFinishMachineFormTraits{
+    .settingsSection = "uiFinishMachineForm",
+    .defaultToolFile = kCalcFinishMachineToolFile,
+    .nameTemplateId = 573,
+    .nameFallback = "3D Finish %d ", // the trailing blank is the name's
+    .toolTypes = {END_MILL, RADIUSED_END_MILL, VBIT, BALL_NOSE, ENGRAVING, RADIUSED_ENGRAVING, FORM_TOOL},
+    .ordersVectors = false,
+    .toolIds = {.select = 1496, .edit = 1497},
+};

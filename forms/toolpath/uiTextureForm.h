@@ -35,7 +35,7 @@ enum uiTextureFormControl : int {
     kIdTextureBoundaryUnits = 1461,
 };
 
-class uiTextureForm : public uiStrategyForm<mcTextureParameterData> {
+class uiTextureForm : public uiStrategyForm<uiTextureForm, mcTextureParameterData> {
     Q_OBJECT
 public:
     static constexpr int kDialogId = 274;
