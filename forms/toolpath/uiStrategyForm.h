@@ -1,11 +1,12 @@
 #pragma once
-// The skeleton of the single-tool strategy forms (drilling, prism carving, fluting, texture): what
-// they have alike around their own controls.  A form names once, in uiStrategyFormTraits (their
-// table is uiStrategyFormTable.h), its settings section, default-tool file, toolpath name and tool
-// types, and gives the labels that show its units; the skeleton makes the shared
-// blocks (cutting depths, tool choice, vector order, safe Z and home, 3D projection, name),
-// exchanges their fields with the record, loads and saves the settings' common part, and fills a
-// calculation request's common part.  The form keeps its own controls, fields and settings.
+// The skeleton of the single-tool strategy forms (drilling, prism carving, fluting, texture, 3D
+// roughing and finishing): what they have alike around their own controls.  A form names once, in
+// uiStrategyFormTraits (their table is uiStrategyFormTable.h), its settings section, default-tool
+// file, toolpath name, tool types and tool controls, and gives the labels that show its units.
+// The skeleton makes the shared blocks (cutting depths, tool choice, vector order, safe Z and
+// home, 3D projection, name), exchanges their fields with the record, loads and saves the
+// settings around the form's own, and fills a calculation request's common part.  The form keeps
+// its own controls, fields and settings.
 #include "calc/calcCutter.h"
 #include "forms/toolpath/uiMachiningTemplateDialog.h"
 #include "forms/toolpath/uiToolpathFromSelection.h"
