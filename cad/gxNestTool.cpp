@@ -2,6 +2,7 @@
 
 #include "cad/gxCadDocument.h"
 #include "cad/gxCadLayerManager.h"
+#include "cad/gxCadObject.h"
 #include "cad/gxCadView.h"
 #include "cad/gxSelectionList.h"
 #include "util/utParameter.h"

@@ -1,6 +1,7 @@
 // The 3D view's drawing services: what drawables and the paint pass draw with, in OpenGL 1.x.
 #include "view3d/gui/z3dGraphicsViewWidget.h"
 
+#include "view3d/z3dSurfaceDetail.h"
 #include "view3d/z3dViewDisplay.h"
 
 #include <GL/gl.h>

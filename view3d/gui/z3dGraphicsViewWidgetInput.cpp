@@ -1,6 +1,8 @@
 // The 3D view's mouse and keys: the callbacks drawables add, and the events handed to them.
 #include "view3d/gui/z3dGraphicsViewWidget.h"
 
+#include "geometry/z3dDrawableList.h"
+#include "util/utAppServices.h"
 #include "view3d/z3dButtonBar.h"
 
 #include <QKeyEvent>
