@@ -4,6 +4,7 @@
 
 #include "app/MainFrameHost.h"
 #include "app/MainFrameTables.h"
+#include "app/TolvaneMdiClient.h"
 #include "app/document/TolvaneCadDoc.h"
 #include "cad/gui/gxCadViewWidget.h"
 #include "util/AppDefaults.h"

@@ -31,6 +31,7 @@
 #include "util/utMessageBox.h"
 #include "util/utProfile.h"
 #include "util/utUiHooks.h"
+#include "view3d/gui/z3dGraphicsViewWidget.h"
 
 #include <QFileInfo>
 #include <QMdiArea>
@@ -207,6 +208,8 @@ void TolvaneApp::OnFileNew(int) {
 bool TolvaneApp::CreateNewDocument() {
     if (!CloseCadDoc(true))
         return false;
+    // A job closed moments ago may not be gone yet: its toolpaths are not the new job's.
+    GetAppToolpathManager().DeleteAllToolpaths();
     auto frame = std::make_unique<AppDocumentFrame>(*this);
     if (!frame->CreateNew(m_mainFrame.get()))
         return false;

@@ -23,6 +23,7 @@
 #include "util/utDiagnostics.h"
 #include "util/utTaskPool.h"
 #include "util/utUiHooks.h"
+#include "util/zdProgress.h"
 
 #include <algorithm>
 #include <cmath>

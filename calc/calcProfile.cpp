@@ -27,6 +27,7 @@
 #include "offset/ops/zdContourGroupOffsetting.h"
 #include "util/utDiagnostics.h"
 #include "util/utUiHooks.h"
+#include "util/zdProgress.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,7 @@
 #include "import/ioAciColours.h"
 
 #include <array>
+#include <cstddef>
 
 namespace {
 // The AutoCAD Colour Index palette as 0xRRGGBB; index 0 (by block) and 256 (by layer) have no

@@ -4,6 +4,7 @@
 #include "import/ioDwgObjectEncoder.h"
 #include "import/ioDxfExport.h"
 
+#include <QList>
 #include <QString>
 
 #include <algorithm>

@@ -12,6 +12,7 @@
 #include "model/cmModelNode.h"
 #include "model/rlfDrawableRelief.h"
 #include "model/umComponentStates.h"
+#include "util/utDiagnostics.h"
 #include "util/utUiHooks.h"
 #include "util/utUuid.h"
 

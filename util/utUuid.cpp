@@ -1,14 +1,48 @@
 #include "util/utUuid.h"
 
 #include <QRandomGenerator>
+#include <atomic>
+#include <cassert>
 #include <cstring>
+#include <mutex>
+#include <optional>
+
+namespace {
+std::mutex g_repeatableMutex;
+std::optional<QRandomGenerator> g_repeatable; // guarded by g_repeatableMutex
+std::atomic<bool> g_repeatableOn{false};      // spares the usual case the lock
+
+void FillRandomWords(quint32 (&words)[4]) {
+    if (g_repeatableOn.load(std::memory_order_acquire)) {
+        std::lock_guard lock(g_repeatableMutex);
+        if (g_repeatable) {
+            g_repeatable->fillRange(words);
+            return;
+        }
+    }
+    QRandomGenerator::global()->fillRange(words);
+}
+} // namespace
+
+utRepeatableUuids::utRepeatableUuids(quint32 seed) {
+    std::lock_guard lock(g_repeatableMutex);
+    assert(!g_repeatable);
+    g_repeatable.emplace(seed);
+    g_repeatableOn.store(true, std::memory_order_release);
+}
+
+utRepeatableUuids::~utRepeatableUuids() {
+    std::lock_guard lock(g_repeatableMutex);
+    g_repeatableOn.store(false, std::memory_order_release);
+    g_repeatable.reset();
+}
 
 int utUuidCreate(GUID* uuid) {
     // A version 4 (random) UUID from the process's securely seeded generator: drawing objects
     // take one each, and the system generator (one hardware instruction per word, slow in
     // virtual machines) costs a large import several per cent of its time.
     quint32 words[4];
-    QRandomGenerator::global()->fillRange(words);
+    FillRandomWords(words);
     uuid->Data1 = words[0];
     uuid->Data2 = uint16_t(words[1]);
     uuid->Data3 = uint16_t(((words[1] >> 16) & 0x0FFFu) | 0x4000u);

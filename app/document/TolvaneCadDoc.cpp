@@ -6,6 +6,7 @@
 #include "app/document/SimulationDisplaySettings.h"
 #include "app/document/TolvaneCadDocHost.h"
 #include "app/document/TolvaneComponentPreviews.h"
+#include "app/document/TolvaneDocClipboard.h"
 #include "app/document/TolvaneDocModelHost.h"
 #include "app/document/TolvaneDocStrings.h"
 #include "app/document/TolvaneSimulation.h"

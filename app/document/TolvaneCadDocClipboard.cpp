@@ -4,6 +4,7 @@
 // a block ending after the list has none).  Only that block is ever pasted; text from other
 // programs is never read, let alone run.
 #include "app/document/TolvaneCadDoc.h"
+#include "app/document/TolvaneCadDocHost.h"
 
 #include "app/document/TolvaneComponentPreviews.h"
 #include "app/document/TolvaneDocClipboard.h"
@@ -18,6 +19,7 @@
 #include "model/TolvaneModelManager.h"
 #include "model/umComponentStates.h"
 #include "platform/Archive.h"
+#include "util/utAppServices.h"
 #include "util/utMessageBox.h"
 #include "util/utUuid.h"
 

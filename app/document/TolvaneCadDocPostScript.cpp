@@ -1,6 +1,7 @@
 // The document's import of PostScript, EPS, Illustrator and PDF files: the converter's paths
 // become vectors on an import layer or one layer per page.
 #include "app/document/TolvaneCadDoc.h"
+#include "app/document/TolvaneCadDocHost.h"
 
 #include "app/document/TolvaneDocStrings.h"
 #include "cad/gxCadContour.h"

@@ -3,6 +3,7 @@
 #include "app/document/TolvaneCadDoc.h"
 #include "app/document/TolvaneFormHost.h"
 #include "cad/gxCadLayerManager.h"
+#include "cad/gxCadObject.h"
 #include "cad/gxNestTool.h"
 #include "cad/gxSelectionList.h"
 #include "calc/nest/nestTrueShape.h"
@@ -14,6 +15,7 @@
 #include "util/utDiagnostics.h"
 #include "util/utParameter.h"
 #include "util/utProfile.h"
+#include "util/utUiHooks.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>

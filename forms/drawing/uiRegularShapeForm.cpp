@@ -2,6 +2,7 @@
 
 #include "app/document/TolvaneCadDoc.h"
 #include "app/document/TolvaneFormHost.h"
+#include "cad/gxCadObject.h"
 #include "cad/gxNewShape.h"
 #include "cad/gxSelectionList.h"
 #include "util/gui/CBoldCtrl.h"

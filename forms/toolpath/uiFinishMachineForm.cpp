@@ -1,4 +1,5 @@
 #include "forms/toolpath/uiFinishMachineForm.h"
+#include "forms/toolpath/uiStrategyFormTable.h"
 
 #include "app/document/job/AppJob.h"
 #include "calc/calcDefaultPosData.h"
@@ -42,34 +43,15 @@ const std::pair<int, uiFinishingStyle> kFinishPictures[] = {
     {kIdFinishProfileAllowanceClimbPicture, {true, true, true, true}},
 };
 
-constexpr unsigned kFinishNameTemplateId = 573;
-const char* const kFinishNameFallback = "3D Finish %d "; // the trailing blank is the name's
-constexpr double kFinishDefaultCutDepth = 1.0;           // job units, when the settings have none
-
-std::vector<int> FinishingToolTypes() {
-    return {END_MILL, RADIUSED_END_MILL, VBIT, BALL_NOSE, ENGRAVING, RADIUSED_ENGRAVING, FORM_TOOL};
-}
-
-calcFormSettings FinishingSettings(const utJobContext& job) {
-    return calcFormSettings(QString::fromLatin1(kFinishMachineFormSection), job);
-}
+constexpr double kFinishDefaultCutDepth = 1.0; // job units, when the settings have none
 
 } // namespace
 
 uiFinishMachineForm::uiFinishMachineForm(TolvaneFormHost& host, bool showGroupBoxes)
-    : uiMachiningTemplateDialog(host, showGroupBoxes), m_job(utJobContext::FromApp()), m_record(m_job) {
-    ValidateDefaultToolpathPosData(GetAppMaterialBlock(), m_job, &utDefaultDiagnosticSink());
-    m_posData = GetDefaultToolpathPosData(m_job);
+    : uiStrategyForm(host, showGroupBoxes, kFinishMachineFormTraits,
+                     {kIdFinishRampUnits, kIdFinishBoundaryUnits}) {
     m_record.PreserveArcs = false;
     m_record.ProfilePassType = mcPocketParameterData::PROFILE_NONE;
-    m_record.Name = uiProposeToolpathName(NameCounter(), kFinishNameTemplateId, kFinishNameFallback);
-}
-
-uiFinishMachineForm::~uiFinishMachineForm() = default;
-
-uiToolpathNameCounter& uiFinishMachineForm::NameCounter() {
-    static uiToolpathNameCounter counter;
-    return counter;
 }
 
 void uiFinishMachineForm::CreateStrategyControls(QVBoxLayout* upper) {
@@ -83,12 +65,7 @@ void uiFinishMachineForm::CreateStrategyControls(QVBoxLayout* upper) {
         group->addButton(button, index);
         return button;
     };
-    grid->addWidget(bold(kIdFinishToolLabel, QStringLiteral("Tool")), row, 0);
-    grid->addWidget(label(kIdFinishToolName, QString()), row++, 1, 1, 2);
-    auto* select = Add(kIdFinishSelectTool, new QPushButton(QStringLiteral("Select ..."), box));
-    auto* edit = Add(kIdFinishEditTool, new QPushButton(QStringLiteral("Edit ..."), box));
-    grid->addWidget(select, row, 0);
-    grid->addWidget(edit, row++, 1);
+    AddToolChoice(*grid, row, QStringLiteral("Tool"));
 
     grid->addWidget(bold(kIdFinishStrategyLabel, QStringLiteral("Area Machine Strategy ...")), row++, 0, 1,
                     3);
@@ -128,21 +105,10 @@ void uiFinishMachineForm::CreateStrategyControls(QVBoxLayout* upper) {
     for (int id : {kIdFinishRamp, kIdFinishRampLabel, kIdFinishRampDistance, kIdFinishRampUnits})
         Item<QWidget>(id)->setVisible(false);
 
-    grid->addWidget(new QLabel(QStringLiteral("Safe Z"), box), row, 0);
-    grid->addWidget(label(kIdFinishSafeZText, QString()), row++, 1, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("Home"), box), row, 0);
-    grid->addWidget(label(kIdFinishHomeText, QString()), row++, 1, 1, 2);
-    grid->addWidget(Add(kIdFinishName, new QLineEdit(box)), row++, 0, 1, 3);
+    AddPositionTexts(*grid, row);
+    AddName(*grid, row);
     upper->addLayout(grid);
 
-    connect(select, &QPushButton::clicked, this, [this] {
-        ChooseTool(FinishingToolTypes(), false);
-        UpdateControls();
-    });
-    connect(edit, &QPushButton::clicked, this, [this] {
-        ChooseTool(FinishingToolTypes(), true);
-        UpdateControls();
-    });
     connect(direction, &QButtonGroup::idClicked, this, [this](int id) {
         m_record.CutDirection = id == 1 ? CONVENTIONAL_DIRECTION : CLIMB_DIRECTION;
         UpdateControls();
@@ -156,8 +122,7 @@ void uiFinishMachineForm::CreateStrategyControls(QVBoxLayout* upper) {
         });
 }
 
-void uiFinishMachineForm::LoadSettings() {
-    const calcFormSettings s = FinishingSettings(m_job);
+void uiFinishMachineForm::LoadOwnSettings(const calcFormSettings& s) {
     m_record.CutDepth = s.ReadLength(QStringLiteral("CutDepth"), kFinishDefaultCutDepth);
     m_record.Allowance = s.ReadLength(QStringLiteral("Allowance"), 0.0);
     m_record.CutDirection = s.ReadInt(QStringLiteral("CutDirection"), m_record.CutDirection) == 1
@@ -165,31 +130,15 @@ void uiFinishMachineForm::LoadSettings() {
                                 : CLIMB_DIRECTION;
     m_record.DoRasterClearance = s.ReadBool(QStringLiteral("DoRaster"), m_record.DoRasterClearance);
     m_record.RampDistance = s.ReadLength(QStringLiteral("RampDistance"), m_record.RampDistance);
-    m_posData = GetDefaultToolpathPosData(m_job);
-    m_posData.Validate(GetAppMaterialBlock());
     m_record.PreserveArcs = false;
-    UseTool(LoadDefaultTool(kCalcFinishMachineToolFile));
 }
 
-void uiFinishMachineForm::SaveSettings() {
-    const calcFormSettings s = FinishingSettings(m_job);
+void uiFinishMachineForm::SaveOwnSettings(const calcFormSettings& s) {
     s.WriteLength(QStringLiteral("CutDepth"), m_record.CutDepth);
     s.WriteLength(QStringLiteral("Allowance"), m_record.Allowance);
     s.WriteInt(QStringLiteral("CutDirection"), m_record.CutDirection);
     s.WriteBool(QStringLiteral("DoRaster"), m_record.DoRasterClearance);
     s.WriteLength(QStringLiteral("RampDistance"), m_record.RampDistance);
-    SaveDefaultTool(kCalcFinishMachineToolFile, CurrentTool());
-}
-
-bool uiFinishMachineForm::OnInitDialog() {
-    if (utUuidIsNil(&m_record.ToolpathId))
-        LoadSettings();
-    if (!uiMachiningTemplateDialog::OnInitDialog())
-        return false;
-    UpdateData(false);
-    ShowUnits({kIdFinishRampUnits, kIdFinishBoundaryUnits}, m_job.InMM());
-    UpdateControls();
-    return true;
 }
 
 void uiFinishMachineForm::DoDataExchange(bool save) {
@@ -206,8 +155,8 @@ void uiFinishMachineForm::DoDataExchange(bool save) {
         check(kIdFinishRamp, m_record.DoRamping);
         utSetEditDouble(Item<QLineEdit>(kIdFinishRampDistance), m_record.RampDistance, inMM, -1);
         utSetEditDouble(Item<QLineEdit>(kIdFinishBoundaryOffset), m_record.Allowance, inMM, -1);
-        Item<QLineEdit>(kIdFinishName)->setText(m_record.Name);
-        ShowPositionTexts(kIdFinishSafeZText, kIdFinishHomeText, m_posData);
+        SetText(kIdStrategyName, m_record.Name);
+        ShowPositionTexts(kIdStrategySafeZText, kIdStrategyHomeText, m_posData);
         return;
     }
     double angle = 0.0, ramp = 0.0, offset = 0.0;
@@ -215,7 +164,7 @@ void uiFinishMachineForm::DoDataExchange(bool save) {
         !TakeNumber(kIdFinishBoundaryOffset, offset))
         return;
     // The name as typed: the proposed "3D Finish 1 " keeps its blank.
-    m_record.Name = Item<QLineEdit>(kIdFinishName)->text();
+    m_record.Name = Item<QLineEdit>(kIdStrategyName)->text();
     m_record.CutDirection = checked(kIdFinishConventional) ? CONVENTIONAL_DIRECTION : CLIMB_DIRECTION;
     m_record.DoRasterClearance = checked(kIdFinishRaster);
     m_record.RasterAngle = angle;
@@ -224,10 +173,7 @@ void uiFinishMachineForm::DoDataExchange(bool save) {
     m_record.Allowance = offset;
 }
 
-bool uiFinishMachineForm::UpdateControls() {
-    uiMachiningTemplateDialog::UpdateControls();
-    uiShowToolControls(*this, CurrentTool(), kIdFinishToolName, kIdFinishEditTool, kIdCalculate);
-    Item<QWidget>(kIdFinishSelectTool)->setEnabled(true);
+bool uiFinishMachineForm::UpdateOwnControls() {
     const bool raster = m_record.DoRasterClearance;
     const bool directed = !(raster && m_record.ProfilePassType == mcPocketParameterData::PROFILE_NONE);
     for (int id : {kIdFinishDirectionLabel, kIdFinishClimb, kIdFinishConventional})
@@ -248,7 +194,7 @@ bool uiFinishMachineForm::UpdateControls() {
         else
             Item<QWidget>(id)->setVisible(shown);
     }
-    return CurrentTool() != nullptr;
+    return true;
 }
 
 mcTool* uiFinishMachineForm::GetSelectorTool(double* cutDepth) {
@@ -284,7 +230,7 @@ mcToolpath* uiFinishMachineForm::CreateToolpathFromSelection(bool interactive, b
 }
 
 bool uiFinishMachineForm::LoadFromToolpath(mcToolpath* toolpath) {
-    if (!LoadRecordFromToolpath(toolpath, m_record, nullptr))
+    if (!uiStrategyForm::LoadFromToolpath(toolpath))
         return false;
     m_record.PreserveArcs = false;
     m_record.Name = toolpath->GetName(); // untrimmed: "3D Finish 1 " keeps its name

@@ -3,13 +3,11 @@
 // by a boundary offset (or over the material rectangle when nothing is selected), every move
 // lowered onto the job's composite model with the tool's shape so that the tool follows the
 // surface.  Every control reads and writes its field of mcPocketParameterData in the job's units.
-#include "forms/toolpath/uiMachiningTemplateDialog.h"
+#include "forms/toolpath/uiStrategyForm.h"
 #include "machining/mcPocketParameterData.h"
-#include "machining/mcToolpathPosData.h"
 
 class gxCadDocument;
 class mcToolpathManager;
-class uiToolpathNameCounter;
 
 enum uiFinishMachineFormControl : int {
     kIdFinishOffsetConventionalPicture = 291,
@@ -20,11 +18,6 @@ enum uiFinishMachineFormControl : int {
     kIdFinishProfileAllowanceConventionalPicture = 442,
     kIdFinishProfileAllowanceClimbPicture = 443,
     kIdFinishRampDistance = 1005,
-    kIdFinishName = 1047,
-    kIdFinishHomeText = 1054,
-    kIdFinishSafeZText = 1058,
-    kIdFinishToolLabel = 1187,
-    kIdFinishToolName = 1188,
     kIdFinishRampUnits = 1190,
     kIdFinishStrategyLabel = 1192,
     kIdFinishClimb = 1194,
@@ -39,12 +32,8 @@ enum uiFinishMachineFormControl : int {
     kIdFinishRamp = 1460,
     kIdFinishBoundaryUnits = 1461,
     kIdFinishRampLabel = 1464,
-    kIdFinishSelectTool = 1496,
-    kIdFinishEditTool = 1497,
     kIdFinishBoundaryLabel = 1901,
 };
-
-inline constexpr const char* kFinishMachineFormSection = "uiFinishMachineForm";
 
 // The finishing of the document's selected vectors (the material rectangle when none are
 // selected), registered in `toolpaths` in place of the record's toolpath when it names one; null
@@ -53,38 +42,25 @@ mcToolpath* CreateFinishToolpathFromSelection(gxCadDocument* document, mcToolpat
                                               bool interactive, const mcPocketParameterData& record,
                                               const mcToolpathPosData& position, const mcTool* tool);
 
-class uiFinishMachineForm : public uiMachiningTemplateDialog {
+class uiFinishMachineForm : public uiStrategyForm<uiFinishMachineForm, mcPocketParameterData> {
     Q_OBJECT
 public:
     static constexpr int kDialogId = 530;
     static constexpr int kTitleStringId = 572;
 
     explicit uiFinishMachineForm(TolvaneFormHost& host, bool showGroupBoxes = true);
-    ~uiFinishMachineForm() override;
 
-    bool OnInitDialog() override;
-    bool UpdateControls() override;
     void DoDataExchange(bool saveAndValidate) override;
+    // No depth: the tool is measured at the surface.
     mcTool* GetSelectorTool(double* cutDepth) override;
-
-    // Editing a stored finishing toolpath: its record (arcs never kept), name and a copy of its
-    // tool; its vectors are selected again.  False without a tool.
+    // Editing a stored finishing toolpath as the skeleton does, its arcs never kept and its name
+    // as stored.
     bool LoadFromToolpath(mcToolpath* toolpath);
-
-    const mcPocketParameterData& Record() const { return m_record; }
-    static uiToolpathNameCounter& NameCounter();
 
 protected:
     void CreateStrategyControls(QVBoxLayout* upper) override;
+    bool UpdateOwnControls() override;
     mcToolpath* CreateToolpathFromSelection(bool interactive, bool createPreview) override;
-    void SaveSettings() override;
-    GUID GetRecordToolpathId() const override { return m_record.ToolpathId; }
-    void SetRecordToolpathId(const GUID& id) override { m_record.ToolpathId = id; }
-
-private:
-    void LoadSettings();
-
-    utJobContext m_job;
-    mcPocketParameterData m_record;
-    mcToolpathPosData m_posData{utJobContext::FromApp()};
+    void LoadOwnSettings(const calcFormSettings& settings) override;
+    void SaveOwnSettings(const calcFormSettings& settings) override;
 };

@@ -18,6 +18,7 @@
 #include "util/gui/CBoldCtrl.h"
 #include "util/gui/CCalcEdit.h"
 #include "util/gui/utEditNumber.h"
+#include "util/gui/utXPGroupBox.h"
 #include "util/utDiagnostics.h"
 #include "util/utMessageBox.h"
 #include "util/utUuid.h"

@@ -345,7 +345,7 @@ bool uiMachiningTemplateDialog::TakeNumber(int id, double& value) {
     return true;
 }
 
-void uiMachiningTemplateDialog::ShowUnits(std::initializer_list<int> labelIds, bool inMM) {
+void uiMachiningTemplateDialog::ShowUnits(const std::vector<int>& labelIds, bool inMM) {
     const QString units = uiToolpathText(inMM ? kTextMillimetres : kTextInches);
     for (int id : labelIds)
         Item<QLabel>(id)->setText(units);

@@ -19,7 +19,6 @@
 #include <QString>
 
 #include <functional>
-#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -185,7 +184,7 @@ protected:
     // its message.
     bool TakeNumber(int id, double& value);
     // "mm" or "inches" on each of the labels.
-    void ShowUnits(std::initializer_list<int> labelIds, bool inMM);
+    void ShowUnits(const std::vector<int>& labelIds, bool inMM);
     // A length with its units, as the forms' read-only texts show it.
     static QString LengthWithUnitsText(double length, bool inMM);
     // The safe Z and home position of the toolpath's position data in their two labels.

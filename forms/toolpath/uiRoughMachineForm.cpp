@@ -1,4 +1,5 @@
 #include "forms/toolpath/uiRoughMachineForm.h"
+#include "forms/toolpath/uiStrategyFormTable.h"
 
 #include "app/document/TolvaneProjectionModel.h"
 #include "app/document/job/AppJob.h"
@@ -43,19 +44,9 @@ const std::pair<int, uiRoughingStyle> kRoughPictures[] = {
     {kIdRoughLevelsOffsetPicture, uiRoughingStyle::LevelsOffset},
 };
 
-constexpr unsigned kRoughNameTemplateId = 574;
-const char* const kRoughNameFallback = "3D Roughing %d";
 constexpr double kRoughDefaultAllowanceMM = 1.0;
 constexpr double kRoughDefaultAllowanceInch = 0.04;
 constexpr double kRoughAlongYFrom = 45.0; // degrees: a raster angle above this runs along Y
-
-std::vector<int> RoughingToolTypes() {
-    return {END_MILL, RADIUSED_END_MILL, VBIT, BALL_NOSE, ENGRAVING, RADIUSED_ENGRAVING, FORM_TOOL};
-}
-
-calcFormSettings RoughingSettings(const utJobContext& job) {
-    return calcFormSettings(QString::fromLatin1(kRoughMachineFormSection), job);
-}
 
 QString RoughAllowanceKey(const utJobContext& job) {
     return job.InMM() ? QStringLiteral("RoughingAllowanceMM") : QStringLiteral("RoughingAllowanceInches");
@@ -99,18 +90,8 @@ std::vector<std::unique_ptr<mcToolpath>> uiTake3dToolpath(calc3dResult result, c
 }
 
 uiRoughMachineForm::uiRoughMachineForm(TolvaneFormHost& host, bool showGroupBoxes)
-    : uiMachiningTemplateDialog(host, showGroupBoxes), m_job(utJobContext::FromApp()), m_record(m_job) {
-    ValidateDefaultToolpathPosData(GetAppMaterialBlock(), m_job, &utDefaultDiagnosticSink());
-    m_posData = GetDefaultToolpathPosData(m_job);
-    m_record.Name = uiProposeToolpathName(NameCounter(), kRoughNameTemplateId, kRoughNameFallback);
-}
-
-uiRoughMachineForm::~uiRoughMachineForm() = default;
-
-uiToolpathNameCounter& uiRoughMachineForm::NameCounter() {
-    static uiToolpathNameCounter counter;
-    return counter;
-}
+    : uiStrategyForm(host, showGroupBoxes, kRoughMachineFormTraits,
+                     {kIdRoughAllowanceUnits, kIdRoughBoundaryUnits}) {}
 
 void uiRoughMachineForm::CreateStrategyControls(QVBoxLayout* upper) {
     QWidget* box = GetUpperGroupBox();
@@ -123,12 +104,7 @@ void uiRoughMachineForm::CreateStrategyControls(QVBoxLayout* upper) {
         list->addItems(items);
         return list;
     };
-    grid->addWidget(bold(kIdRoughToolLabel, QStringLiteral("Tool")), row, 0);
-    grid->addWidget(label(kIdRoughToolName, QString()), row++, 1, 1, 2);
-    auto* select = Add(kIdRoughSelectTool, new QPushButton(QStringLiteral("Select ..."), box));
-    auto* edit = Add(kIdRoughEditTool, new QPushButton(QStringLiteral("Edit ..."), box));
-    grid->addWidget(select, row, 0);
-    grid->addWidget(edit, row++, 1);
+    AddToolChoice(*grid, row, QStringLiteral("Tool"));
     grid->addWidget(label(kIdRoughAllowanceLabel, QStringLiteral("Machining Allowance")), row, 0);
     grid->addWidget(Add(kIdRoughAllowance, new CCalcEdit(box)), row, 1);
     grid->addWidget(label(kIdRoughAllowanceUnits, QString()), row++, 2);
@@ -161,21 +137,10 @@ void uiRoughMachineForm::CreateStrategyControls(QVBoxLayout* upper) {
     grid->addWidget(bold(kIdRoughBoundaryLabel, QStringLiteral("Boundary Vector Offset  ")), row++, 0, 1, 3);
     grid->addWidget(Add(kIdRoughBoundaryOffset, new CCalcEdit(box)), row, 1);
     grid->addWidget(label(kIdRoughBoundaryUnits, QString()), row++, 2);
-    grid->addWidget(new QLabel(QStringLiteral("Safe Z"), box), row, 0);
-    grid->addWidget(label(kIdRoughSafeZText, QString()), row++, 1, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("Home"), box), row, 0);
-    grid->addWidget(label(kIdRoughHomeText, QString()), row++, 1, 1, 2);
-    grid->addWidget(Add(kIdRoughName, new QLineEdit(box)), row++, 0, 1, 3);
+    AddPositionTexts(*grid, row);
+    AddName(*grid, row);
     upper->addLayout(grid);
 
-    connect(select, &QPushButton::clicked, this, [this] {
-        ChooseTool(RoughingToolTypes(), false);
-        UpdateControls();
-    });
-    connect(edit, &QPushButton::clicked, this, [this] {
-        ChooseTool(RoughingToolTypes(), true);
-        UpdateControls();
-    });
     connect(strategy, &QButtonGroup::idClicked, this, [this](int id) {
         m_record.DoZLevelRoughing = id == 0;
         UpdateStrategyControls();
@@ -187,8 +152,7 @@ void uiRoughMachineForm::CreateStrategyControls(QVBoxLayout* upper) {
         });
 }
 
-void uiRoughMachineForm::LoadSettings() {
-    const calcFormSettings s = RoughingSettings(m_job);
+void uiRoughMachineForm::LoadOwnSettings(const calcFormSettings& s) {
     if (!(m_record.RoughingAllowance > 0.0))
         m_record.RoughingAllowance = m_job.ByUnits(kRoughDefaultAllowanceMM, kRoughDefaultAllowanceInch);
     m_record.RoughingAllowance = s.ReadDouble(RoughAllowanceKey(m_job), m_record.RoughingAllowance);
@@ -198,28 +162,14 @@ void uiRoughMachineForm::LoadSettings() {
     m_record.ZLevelProfile = s.ReadInt(QStringLiteral("RoughingZLevelProfile"), m_record.ZLevelProfile);
     m_record.RoughingRasterAngle =
         s.ReadDouble(QStringLiteral("RoughingRasterAngle"), m_record.RoughingRasterAngle);
-    UseTool(LoadDefaultTool(kCalcRoughMachineToolFile));
 }
 
-void uiRoughMachineForm::SaveSettings() {
-    const calcFormSettings s = RoughingSettings(m_job);
+void uiRoughMachineForm::SaveOwnSettings(const calcFormSettings& s) {
     s.WriteDouble(QStringLiteral("RoughingRasterAngle"), m_record.RoughingRasterAngle);
     s.WriteDouble(RoughAllowanceKey(m_job), m_record.RoughingAllowance);
     s.WriteBool(QStringLiteral("RoughingDoZlevelRoughing"), m_record.DoZLevelRoughing);
     s.WriteInt(QStringLiteral("RoughingZlevelStrategy"), m_record.ZLevelStrategy);
     s.WriteInt(QStringLiteral("RoughingZLevelProfile"), m_record.ZLevelProfile);
-    SaveDefaultTool(kCalcRoughMachineToolFile, CurrentTool());
-}
-
-bool uiRoughMachineForm::OnInitDialog() {
-    if (utUuidIsNil(&m_record.ToolpathId))
-        LoadSettings();
-    if (!uiMachiningTemplateDialog::OnInitDialog())
-        return false;
-    UpdateData(false);
-    ShowUnits({kIdRoughAllowanceUnits, kIdRoughBoundaryUnits}, m_job.InMM());
-    UpdateControls();
-    return true;
 }
 
 void uiRoughMachineForm::DoDataExchange(bool save) {
@@ -240,8 +190,8 @@ void uiRoughMachineForm::DoDataExchange(bool save) {
         show(strategy, m_record.ZLevelStrategy);
         show(profile, m_record.ZLevelProfile);
         angle->setCurrentIndex(alongY ? 1 : 0);
-        Item<QLineEdit>(kIdRoughName)->setText(m_record.Name);
-        ShowPositionTexts(kIdRoughSafeZText, kIdRoughHomeText, m_posData);
+        SetText(kIdStrategyName, m_record.Name);
+        ShowPositionTexts(kIdStrategySafeZText, kIdStrategyHomeText, m_posData);
         return;
     }
     double allowance = 0.0, offset = 0.0;
@@ -262,7 +212,7 @@ void uiRoughMachineForm::DoDataExchange(bool save) {
         m_record.ZLevelProfile = profile->currentIndex();
     if ((angle->currentIndex() == 1) != alongY)
         m_record.RoughingRasterAngle = angle->currentIndex() == 1 ? 90.0 : 0.0;
-    m_record.Name = Item<QLineEdit>(kIdRoughName)->text().trimmed();
+    m_record.Name = NameText();
 }
 
 void uiRoughMachineForm::UpdateStrategyControls() {
@@ -289,16 +239,9 @@ void uiRoughMachineForm::UpdateStrategyControls() {
     }
 }
 
-bool uiRoughMachineForm::UpdateControls() {
-    uiMachiningTemplateDialog::UpdateControls();
-    uiShowToolControls(*this, CurrentTool(), kIdRoughToolName, kIdRoughEditTool, kIdCalculate);
-    Item<QWidget>(kIdRoughSelectTool)->setEnabled(true);
+bool uiRoughMachineForm::UpdateOwnControls() {
     UpdateStrategyControls();
-    return CurrentTool() != nullptr;
-}
-
-QString uiRoughMachineForm::GetToolTipText(int controlId) const {
-    return controlId == kIdRoughToolName && Tool() ? Tool()->GetData().GetNotes() : QString();
+    return true;
 }
 
 mcTool* uiRoughMachineForm::GetSelectorTool(double* cutDepth) {
@@ -314,9 +257,7 @@ bool uiRoughMachineForm::CheckCalculation() {
 
 mcToolpath* uiRoughMachineForm::CreateToolpathFromSelection(bool interactive, bool) {
     bool told = false;
-    uiSelectionCalculationOptions options;
-    options.interactive = interactive;
-    options.toolpathId = m_record.ToolpathId;
+    uiSelectionCalculationOptions options = SelectionOptions(interactive);
     options.selectionOptional = true; // nothing selected: the material rectangle
     options.userDeclined = &told;
     const calc3dRequest request = uiMake3dRequest(m_posData, CurrentTool(), interactive);
@@ -328,8 +269,4 @@ mcToolpath* uiRoughMachineForm::CreateToolpathFromSelection(bool interactive, bo
                                                  CreateRoughingToolpath(m_record, bounded), m_record.Name,
                                                  interactive, told);
                                          });
-}
-
-bool uiRoughMachineForm::LoadFromToolpath(mcToolpath* toolpath) {
-    return LoadRecordFromToolpath(toolpath, m_record, nullptr);
 }

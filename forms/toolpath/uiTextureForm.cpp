@@ -1,4 +1,5 @@
 #include "forms/toolpath/uiTextureForm.h"
+#include "forms/toolpath/uiStrategyFormTable.h"
 
 #include "app/document/TolvaneProjectionModel.h"
 #include "app/document/job/AppJob.h"
@@ -37,15 +38,9 @@
 
 namespace {
 
-constexpr unsigned kTextureNameTemplateId = 332;
 constexpr unsigned kTextureDefaultNameId = 334;
 constexpr unsigned kTextureInvalidParametersId = 338;
-const char* const kTextureNameFallback = "Texture %d";
 constexpr int kTextureMessageStyle = 128;
-
-calcFormSettings TextureSettings(const utJobContext& job) {
-    return calcFormSettings(QString::fromLatin1(kTextureFormSection), job);
-}
 
 // The lower ratio of a length or depth slider: no variation at 0, down to 5 % at 100.
 double ShrinkRatio(int position) {
@@ -72,26 +67,12 @@ void WriteRandom(const calcFormSettings& s, const QString& prefix, const utRando
     s.WriteDouble(prefix + QStringLiteral("_MaxRatio"), value.MaxRatio());
 }
 
-std::vector<int> TextureToolTypes() {
-    return {END_MILL,  RADIUSED_END_MILL,  VBIT,      BALL_NOSE,
-            ENGRAVING, RADIUSED_ENGRAVING, FORM_TOOL, RADIUSED_FLAT_ENGRAVING};
-}
-
 } // namespace
 
 uiTextureForm::uiTextureForm(TolvaneFormHost& host, bool showGroupBoxes)
-    : uiMachiningTemplateDialog(host, showGroupBoxes), m_job(utJobContext::FromApp()), m_record(m_job) {
-    ValidateDefaultToolpathPosData(GetAppMaterialBlock(), m_job, &utDefaultDiagnosticSink());
-    m_posData = GetDefaultToolpathPosData(m_job);
-    m_record.Name = uiProposeToolpathName(NameCounter(), kTextureNameTemplateId, kTextureNameFallback);
-}
-
-uiTextureForm::~uiTextureForm() = default;
-
-uiToolpathNameCounter& uiTextureForm::NameCounter() {
-    static uiToolpathNameCounter counter;
-    return counter;
-}
+    : uiStrategyForm(host, showGroupBoxes, kTextureFormTraits,
+                     {kIdTextureLengthUnits, kIdTextureDepthUnits, kIdTextureStepoverUnits,
+                      kIdTextureStartUnits, kIdTextureBoundaryUnits}) {}
 
 void uiTextureForm::CreateStrategyControls(QVBoxLayout* upper) {
     QWidget* box = GetUpperGroupBox();
@@ -107,14 +88,9 @@ void uiTextureForm::CreateStrategyControls(QVBoxLayout* upper) {
     grid->addWidget(Add(kIdTexturePattern,
                         new CBoldCtrl<QCheckBox>(QStringLiteral("Use selected vectors as pattern"), box)),
                     row++, 0, 1, 3);
-    grid->addWidget(Add(kIdTextureToolLabel, bold(QStringLiteral("Tool:"))), row, 0);
-    grid->addWidget(label(kIdTextureToolName, QString()), row++, 1, 1, 2);
-    auto* select = Add(kIdTextureSelectTool, new QPushButton(QStringLiteral("Select ..."), box));
-    auto* edit = Add(kIdTextureEditTool, new QPushButton(QStringLiteral("Edit ..."), box));
-    grid->addWidget(select, row, 0);
-    grid->addWidget(edit, row++, 1);
+    AddToolChoice(*grid, row, QStringLiteral("Tool:"));
     grid->addWidget(bold(QStringLiteral("Start Depth (D)")), row, 0);
-    grid->addWidget(Add(kIdTextureStartDepth, new CCalcEdit(box)), row, 1);
+    grid->addWidget(Add(kIdStrategyStartDepth, new CCalcEdit(box)), row, 1);
     grid->addWidget(label(kIdTextureStartUnits, QString()), row++, 2);
     grid->addWidget(bold(QStringLiteral("Texture Settings")), row++, 0, 1, 3);
     grid->addWidget(bold(QStringLiteral("Max. Cut Depth")), row, 0);
@@ -151,24 +127,11 @@ void uiTextureForm::CreateStrategyControls(QVBoxLayout* upper) {
     grid->addWidget(bold(QStringLiteral("Boundary Vector Offset")), row, 0);
     grid->addWidget(Add(kIdTextureBoundaryOffset, new CCalcEdit(box)), row, 1);
     grid->addWidget(label(kIdTextureBoundaryUnits, QString()), row++, 2);
-    grid->addWidget(new QLabel(QStringLiteral("Safe Z"), box), row, 0);
-    grid->addWidget(label(kIdTextureSafeZText, QString()), row++, 1, 1, 2);
-    grid->addWidget(new QLabel(QStringLiteral("Home"), box), row, 0);
-    grid->addWidget(label(kIdTextureHomeText, QString()), row++, 1, 1, 2);
-    grid->addWidget(Add(kIdTextureProjectToolpath,
-                        new CBoldCtrl<QCheckBox>(QStringLiteral("Project toolpath onto 3D model"), box)),
-                    row++, 0, 1, 3);
-    grid->addWidget(Add(kIdTextureName, new QLineEdit(box)), row++, 0, 1, 3);
+    AddPositionTexts(*grid, row);
+    AddProjection(*grid, row, kIdTextureProjectToolpath);
+    AddName(*grid, row);
     upper->addLayout(grid);
 
-    connect(select, &QPushButton::clicked, this, [this] {
-        ChooseTool(TextureToolTypes(), false);
-        UpdateControls();
-    });
-    connect(edit, &QPushButton::clicked, this, [this] {
-        ChooseTool(TextureToolTypes(), true);
-        UpdateControls();
-    });
     connect(save, &QPushButton::clicked, this, [this] { ChooseDefinition(true); });
     connect(load, &QPushButton::clicked, this, [this] { ChooseDefinition(false); });
     connect(Item<QCheckBox>(kIdTexturePattern), &QCheckBox::clicked, this, [this] { UpdateControls(); });
@@ -179,8 +142,7 @@ void uiTextureForm::CreateStrategyControls(QVBoxLayout* upper) {
         connect(Item<QSlider>(id), &QSlider::valueChanged, this, [this] { ShowReadouts(); });
 }
 
-void uiTextureForm::LoadSettings() {
-    const calcFormSettings s = TextureSettings(m_job);
+void uiTextureForm::LoadOwnSettings(const calcFormSettings& s) {
     ReadRandom(s, QStringLiteral("Length"), m_record.Length);
     ReadRandom(s, QStringLiteral("Depth"), m_record.Depth);
     ReadRandom(s, QStringLiteral("Stepover"), m_record.Stepover);
@@ -195,13 +157,9 @@ void uiTextureForm::LoadSettings() {
         std::clamp(s.ReadInt(QStringLiteral("StepoverSliderVal"), m_record.StepoverSlider), 0, 100);
     m_record.OverlapSlider =
         std::clamp(s.ReadInt(QStringLiteral("OverlapSliderVal"), m_record.OverlapSlider), 0, 100);
-    m_posData = GetDefaultToolpathPosData(m_job);
-    m_posData.Validate(GetAppMaterialBlock());
-    UseTool(LoadDefaultTool(kTextureDefaultToolFile));
 }
 
-void uiTextureForm::SaveSettings() {
-    const calcFormSettings s = TextureSettings(m_job);
+void uiTextureForm::SaveOwnSettings(const calcFormSettings& s) {
     WriteRandom(s, QStringLiteral("Depth"), m_record.Depth);
     WriteRandom(s, QStringLiteral("Length"), m_record.Length);
     WriteRandom(s, QStringLiteral("Stepover"), m_record.Stepover);
@@ -212,27 +170,13 @@ void uiTextureForm::SaveSettings() {
     s.WriteInt(QStringLiteral("DepthSliderVal"), m_record.DepthSlider);
     s.WriteInt(QStringLiteral("StepoverSliderVal"), m_record.StepoverSlider);
     s.WriteInt(QStringLiteral("OverlapSliderVal"), m_record.OverlapSlider);
-    SaveDefaultTool(kTextureDefaultToolFile, CurrentTool());
-}
-
-bool uiTextureForm::OnInitDialog() {
-    if (utUuidIsNil(&m_record.ToolpathId))
-        LoadSettings();
-    if (!uiMachiningTemplateDialog::OnInitDialog())
-        return false;
-    UpdateData(false);
-    ShowUnits({kIdTextureLengthUnits, kIdTextureDepthUnits, kIdTextureStepoverUnits, kIdTextureStartUnits,
-               kIdTextureBoundaryUnits},
-              m_job.InMM());
-    UpdateControls();
-    return true;
 }
 
 void uiTextureForm::DoDataExchange(bool save) {
     const bool inMM = m_job.InMM();
     auto* overlap = Item<QLineEdit>(kIdTextureOverlap);
     if (!save) {
-        utSetEditDouble(Item<QLineEdit>(kIdTextureStartDepth), m_record.StartDepth, inMM, -1);
+        ShowSharedFields(kIdTextureProjectToolpath);
         utSetEditDouble(Item<QLineEdit>(kIdTextureLength), m_record.Length.GetValue(), inMM, -1);
         utSetEditDouble(Item<QLineEdit>(kIdTextureDepth), m_record.Depth.GetValue(), inMM, -1);
         utSetEditDouble(Item<QLineEdit>(kIdTextureStepover), m_record.Stepover.GetValue(), inMM, -1);
@@ -244,18 +188,16 @@ void uiTextureForm::DoDataExchange(bool save) {
         Item<QSlider>(kIdTextureStepoverSlider)->setValue(m_record.StepoverSlider);
         Item<QSlider>(kIdTextureOverlapSlider)->setValue(m_record.OverlapSlider);
         Item<QCheckBox>(kIdTexturePattern)->setChecked(m_record.SelectionIsPattern);
-        Item<QCheckBox>(kIdTextureProjectToolpath)->setChecked(m_record.ProjectToolpath);
-        Item<QLineEdit>(kIdTextureName)->setText(m_record.Name);
-        ShowPositionTexts(kIdTextureSafeZText, kIdTextureHomeText, m_posData);
         return;
     }
-    double start = 0.0, length = 0.0, depth = 0.0, stepover = 0.0, angle = 0.0, percent = 0.0, offset = 0.0;
-    if (!TakeNumber(kIdTextureStartDepth, start) || !TakeNumber(kIdTextureLength, length) ||
+    uiStrategyDepths depths;
+    double length = 0.0, depth = 0.0, stepover = 0.0, angle = 0.0, percent = 0.0, offset = 0.0;
+    if (!TakeDepths(depths, false) || !TakeNumber(kIdTextureLength, length) ||
         !TakeNumber(kIdTextureDepth, depth) || !TakeNumber(kIdTextureStepover, stepover) ||
         !TakeNumber(kIdTextureAngle, angle) || !TakeNumber(kIdTextureOverlap, percent) ||
         !TakeNumber(kIdTextureBoundaryOffset, offset))
         return;
-    m_record.StartDepth = std::fabs(start);
+    StoreSharedFields(depths, kIdTextureProjectToolpath);
     m_record.Length.SetValue(length);
     m_record.Depth.SetValue(depth);
     m_record.Stepover.SetValue(stepover);
@@ -272,8 +214,6 @@ void uiTextureForm::DoDataExchange(bool save) {
     m_record.StepoverSlider = Item<QSlider>(kIdTextureStepoverSlider)->value();
     m_record.OverlapSlider = Item<QSlider>(kIdTextureOverlapSlider)->value();
     m_record.SelectionIsPattern = Item<QCheckBox>(kIdTexturePattern)->isChecked();
-    m_record.ProjectToolpath = Item<QCheckBox>(kIdTextureProjectToolpath)->isChecked();
-    m_record.Name = Item<QLineEdit>(kIdTextureName)->text().trimmed();
 }
 
 bool uiTextureForm::ValuesValid() const {
@@ -300,9 +240,7 @@ void uiTextureForm::ShowReadouts() {
     Item<QLabel>(kIdTextureOverlapReadout)->setText(QStringLiteral("%1 %").arg(overlapPercent));
 }
 
-bool uiTextureForm::UpdateControls() {
-    uiMachiningTemplateDialog::UpdateControls();
-    ShowToolControls();
+bool uiTextureForm::UpdateOwnControls() {
     const bool valid = ValuesValid();
     Item<QPushButton>(kIdTextureSave)->setEnabled(CurrentTool() && valid);
     Item<QPushButton>(kIdTextureLoad)->setEnabled(CurrentTool() != nullptr);
@@ -316,7 +254,7 @@ bool uiTextureForm::UpdateControls() {
                    kIdTextureStepoverSlider, kIdTextureStepoverReadout, kIdTextureAngle})
         Item<QWidget>(id)->setEnabled(strokes);
     Item<QCheckBox>(kIdTextureProjectToolpath)->setVisible(false);
-    return CurrentTool() && valid;
+    return valid;
 }
 
 bool uiTextureForm::CheckCalculation() {
@@ -339,29 +277,17 @@ mcTool* uiTextureForm::GetSelectorTool(double* cutDepth) {
 
 mcToolpath* uiTextureForm::CreateToolpathFromSelection(bool interactive, bool) {
     ApplySliders();
-    uiSelectionCalculationOptions options;
-    options.interactive = interactive;
-    options.toolpathId = m_record.ToolpathId;
+    uiSelectionCalculationOptions options = SelectionOptions(interactive);
     options.acceptsOpenVectors = true;
     options.selectionOptional = !m_record.SelectionIsPattern;
     return uiCreateToolpathFromSelection(GetAppCadDocument(), GetAppToolpathManager(), options,
                                          [&](const zdContourGroup& contours, const zeEntityGroup&) {
                                              calcTextureRequest request;
-                                             request.job = m_job;
-                                             request.block = &GetAppMaterialBlock();
-                                             request.diagnostics = &utDefaultDiagnosticSink();
-                                             request.posData = m_posData;
-                                             request.cutter = calcResolveCutter(CurrentTool(), request.job);
-                                             request.record = &m_record;
+                                             FillRequest(request);
                                              request.selection = &contours;
                                              request.model = TolvaneProjectionModel(GetAppCadDocument());
-                                             std::vector<std::unique_ptr<mcToolpath>> toolpaths;
                                              calcTextureResult result = CalculateTextureToolpath(request);
-                                             if (result.toolpath) {
-                                                 result.toolpath->SetName(m_record.Name);
-                                                 toolpaths.push_back(std::move(result.toolpath));
-                                             }
-                                             return toolpaths;
+                                             return Made(result);
                                          });
 }
 
@@ -387,7 +313,7 @@ bool uiTextureForm::SaveTextureDefinition(const QString& path) {
         return false;
     }
     QString error;
-    const std::optional<mcCutter> cutter = calcResolveCutter(CurrentTool(), m_job);
+    const std::optional<mcCutter> cutter = ResolveCutter();
     if (!calcSaveTextureDefinition(path, m_record, cutter->Radius(), m_job.InMM(), &error)) {
         utMessageBox(error, kTextureMessageStyle);
         return false;
@@ -398,7 +324,7 @@ bool uiTextureForm::SaveTextureDefinition(const QString& path) {
 bool uiTextureForm::LoadTextureDefinition(const QString& path) {
     if (!CurrentTool())
         return false;
-    const std::optional<mcCutter> cutter = calcResolveCutter(CurrentTool(), m_job);
+    const std::optional<mcCutter> cutter = ResolveCutter();
     mcTextureParameterData loaded = m_record;
     QString error;
     if (!calcLoadTextureDefinition(path, loaded, cutter->Radius(), &error)) {
@@ -409,8 +335,4 @@ bool uiTextureForm::LoadTextureDefinition(const QString& path) {
     UpdateData(false);
     UpdateControls();
     return true;
-}
-
-bool uiTextureForm::LoadFromToolpath(mcToolpath* toolpath) {
-    return LoadRecordFromToolpath(toolpath, m_record, nullptr);
 }

@@ -36,15 +36,8 @@
 #include "util/utAppServices.h"
 
 namespace {
-// A 3D form behind its command, and a stored toolpath of its kind opened again on its own values.
-template <class Form> void RegisterModelForm(TolvaneFormHost& host, int commandId, const char* editingName) {
-    TolvaneFormHost::FormSpec entry;
-    entry.make = [&host] { return new Form(host, true); };
-    entry.dialogId = Form::kDialogId;
-    entry.titleStringId = Form::kTitleStringId;
-    entry.iconId = Form::kDialogId;
-    entry.needsMaterialThickness = true;
-    host.RegisterToolpathForm(commandId, entry);
+// A stored toolpath of a form's kind opened again on its own values.
+template <class Form> void RegisterEditingForm(TolvaneFormHost& host, const char* editingName) {
     calcAppEditingForms().Register(QString::fromLatin1(editingName), [&host](mcToolpath& toolpath) {
         auto* form = new Form(host, true);
         if (!form->LoadFromToolpath(&toolpath)) {
@@ -54,6 +47,21 @@ template <class Form> void RegisterModelForm(TolvaneFormHost& host, int commandI
         return uiMachiningTemplateDialog::ShowInToolpathToolbox(host, form, Form::kDialogId,
                                                                 Form::kTitleStringId, Form::kDialogId);
     });
+}
+
+// A strategy form behind its command, new toolpaths from it, and stored ones of its kind opened
+// again on their own values.
+template <class Form>
+void RegisterStrategyForm(TolvaneFormHost& host, int commandId, const char* editingName,
+                          bool needsMaterialThickness) {
+    TolvaneFormHost::FormSpec entry;
+    entry.make = [&host] { return new Form(host, true); };
+    entry.dialogId = Form::kDialogId;
+    entry.titleStringId = Form::kTitleStringId;
+    entry.iconId = Form::kDialogId;
+    entry.needsMaterialThickness = needsMaterialThickness;
+    host.RegisterToolpathForm(commandId, entry);
+    RegisterEditingForm<Form>(host, editingName);
 }
 
 // "Toolpath Dicing" shows the one tiling window (made on first use, owned by the main frame).
@@ -169,100 +177,15 @@ void uiRegisterToolpathForms(TolvaneFormHost& host) {
             host, form, uiPocketMachineForm::kDialogId, form->GetCaptionStringId(), form->GetBitmapId());
     });
 
-    // Drilling: new drillings, and stored ones opened again on their own values.
-    TolvaneFormHost::FormSpec drilling;
-    drilling.make = [&host] { return new uiDrillForm(host, true); };
-    drilling.dialogId = uiDrillForm::kDialogId;
-    drilling.titleStringId = uiDrillForm::kTitleStringId;
-    drilling.iconId = uiDrillForm::kDialogId;
-    drilling.needsMaterialThickness = true;
-    host.RegisterToolpathForm(kDrillingToolpathCommand, drilling);
-    calcAppEditingForms().Register(QString::fromLatin1(kDrillFormName), [&host](mcToolpath& toolpath) {
-        auto* form = new uiDrillForm(host, true);
-        if (!form->LoadFromToolpath(&toolpath)) {
-            delete form;
-            return false;
-        }
-        return uiMachiningTemplateDialog::ShowInToolpathToolbox(
-            host, form, uiDrillForm::kDialogId, uiDrillForm::kTitleStringId, uiDrillForm::kDialogId);
-    });
-
-    // Fluting: new flutes, and stored ones opened again on their own values.
-    TolvaneFormHost::FormSpec fluting;
-    fluting.make = [&host] { return new uiFlutingForm(host, true); };
-    fluting.dialogId = uiFlutingForm::kDialogId;
-    fluting.titleStringId = uiFlutingForm::kTitleStringId;
-    fluting.iconId = uiFlutingForm::kDialogId;
-    host.RegisterToolpathForm(kFlutingToolpathCommand, fluting);
-    calcAppEditingForms().Register(QString::fromLatin1(kCalcFlutingEditingDialog), [&host](
-                                                                                       mcToolpath& toolpath) {
-        auto* form = new uiFlutingForm(host, true);
-        if (!form->LoadFromToolpath(&toolpath)) {
-            delete form;
-            return false;
-        }
-        return uiMachiningTemplateDialog::ShowInToolpathToolbox(
-            host, form, uiFlutingForm::kDialogId, uiFlutingForm::kTitleStringId, uiFlutingForm::kDialogId);
-    });
-
-    // Prism carving: new prisms, and stored ones opened again on their own values.
-    TolvaneFormHost::FormSpec prism;
-    prism.make = [&host] { return new uiBevelCarveForm(host, true); };
-    prism.dialogId = uiBevelCarveForm::kDialogId;
-    prism.titleStringId = uiBevelCarveForm::kTitleStringId;
-    prism.iconId = uiBevelCarveForm::kDialogId;
-    host.RegisterToolpathForm(kPrismToolpathCommand, prism);
-    calcAppEditingForms().Register(
-        QString::fromLatin1(kCalcPrismEditingDialog), [&host](mcToolpath& toolpath) {
-            auto* form = new uiBevelCarveForm(host, true);
-            if (!form->LoadFromToolpath(&toolpath)) {
-                delete form;
-                return false;
-            }
-            return uiMachiningTemplateDialog::ShowInToolpathToolbox(host, form, uiBevelCarveForm::kDialogId,
-                                                                    uiBevelCarveForm::kTitleStringId,
-                                                                    uiBevelCarveForm::kDialogId);
-        });
-
-    // Textures: new ones, and stored ones opened again on their own values.
-    TolvaneFormHost::FormSpec texture;
-    texture.make = [&host] { return new uiTextureForm(host, true); };
-    texture.dialogId = uiTextureForm::kDialogId;
-    texture.titleStringId = uiTextureForm::kTitleStringId;
-    texture.iconId = uiTextureForm::kDialogId;
-    host.RegisterToolpathForm(kTextureToolpathCommand, texture);
-    calcAppEditingForms().Register(QString::fromLatin1(kCalcTextureEditingDialog), [&host](
-                                                                                       mcToolpath& toolpath) {
-        auto* form = new uiTextureForm(host, true);
-        if (!form->LoadFromToolpath(&toolpath)) {
-            delete form;
-            return false;
-        }
-        return uiMachiningTemplateDialog::ShowInToolpathToolbox(
-            host, form, uiTextureForm::kDialogId, uiTextureForm::kTitleStringId, uiTextureForm::kDialogId);
-    });
-
+    RegisterStrategyForm<uiDrillForm>(host, kDrillingToolpathCommand, kDrillFormName, true);
+    RegisterStrategyForm<uiFlutingForm>(host, kFlutingToolpathCommand, kCalcFlutingEditingDialog, false);
+    RegisterStrategyForm<uiBevelCarveForm>(host, kPrismToolpathCommand, kCalcPrismEditingDialog, false);
+    RegisterStrategyForm<uiTextureForm>(host, kTextureToolpathCommand, kCalcTextureEditingDialog, false);
     // Quick engrave: calculated and saved from one panel; stored engravings open it again.
-    TolvaneFormHost::FormSpec quick;
-    quick.make = [&host] { return new uiQuickEngraveDialog(host, true); };
-    quick.dialogId = uiQuickEngraveDialog::kDialogId;
-    quick.titleStringId = uiQuickEngraveDialog::kTitleStringId;
-    quick.iconId = uiQuickEngraveDialog::kDialogId;
-    host.RegisterToolpathForm(kQuickEngraveCommand, quick);
-    calcAppEditingForms().Register(
-        QString::fromLatin1(kCalcQuickEngraveEditingDialog), [&host](mcToolpath& toolpath) {
-            auto* form = new uiQuickEngraveDialog(host, true);
-            if (!form->LoadFromToolpath(&toolpath)) {
-                delete form;
-                return false;
-            }
-            return uiMachiningTemplateDialog::ShowInToolpathToolbox(
-                host, form, uiQuickEngraveDialog::kDialogId, uiQuickEngraveDialog::kTitleStringId,
-                uiQuickEngraveDialog::kDialogId);
-        });
-
-    RegisterModelForm<uiRoughMachineForm>(host, kRoughMachineCommand, kCalcRoughingEditingDialog);
-    RegisterModelForm<uiFinishMachineForm>(host, kFinishMachineCommand, kCalcFinishingEditingDialog);
+    RegisterStrategyForm<uiQuickEngraveDialog>(host, kQuickEngraveCommand, kCalcQuickEngraveEditingDialog,
+                                               false);
+    RegisterStrategyForm<uiRoughMachineForm>(host, kRoughMachineCommand, kCalcRoughingEditingDialog, true);
+    RegisterStrategyForm<uiFinishMachineForm>(host, kFinishMachineCommand, kCalcFinishingEditingDialog, true);
 
     // Inlays: a launcher of the profile and pocket forms in their inlay modes.
     TolvaneFormHost::FormSpec inlay;
@@ -276,35 +199,10 @@ void uiRegisterToolpathForms(TolvaneFormHost& host) {
     host.RegisterToolpathForm(kInlayCommand, inlay);
 
     // Toolpaths made elsewhere, and any toolpath edited with Shift and Ctrl held.
-    calcAppEditingForms().Register(QString::fromLatin1(kCalcImportedToolpathForm), [&host](
-                                                                                       mcToolpath& toolpath) {
-        auto* form = new uiImportedToolpathForm(host, true);
-        if (!form->LoadFromToolpath(&toolpath)) {
-            delete form;
-            return false;
-        }
-        return uiMachiningTemplateDialog::ShowInToolpathToolbox(host, form, uiImportedToolpathForm::kDialogId,
-                                                                uiImportedToolpathForm::kTitleStringId,
-                                                                uiImportedToolpathForm::kDialogId);
-    });
+    RegisterEditingForm<uiImportedToolpathForm>(host, kCalcImportedToolpathForm);
 
-    TolvaneFormHost::FormSpec carving;
-    carving.make = [&host] { return new uiGravixForm(host, true); };
-    carving.dialogId = uiGravixForm::kDialogId;
-    carving.titleStringId = uiGravixForm::kTitleStringId;
-    carving.iconId = uiGravixForm::kDialogId;
-    carving.needsMaterialThickness = true;
-    host.RegisterToolpathForm(kVCarveToolpathCommand, carving);
     // A stored carving, or its flat-area toolpath, opens the form again on the carving's values.
-    calcAppEditingForms().Register(QString::fromLatin1(kGravixEditingName), [&host](mcToolpath& toolpath) {
-        auto* form = new uiGravixForm(host, true);
-        if (!form->LoadFromToolpath(&toolpath)) {
-            delete form;
-            return false;
-        }
-        return uiMachiningTemplateDialog::ShowInToolpathToolbox(
-            host, form, uiGravixForm::kDialogId, uiGravixForm::kTitleStringId, uiGravixForm::kDialogId);
-    });
+    RegisterStrategyForm<uiGravixForm>(host, kVCarveToolpathCommand, kGravixEditingName, true);
 
     // "Toolpath Timing": the estimated machining times under the toolbox's command groups.
     TolvaneFormHost::FormSpec summary;

@@ -11,6 +11,7 @@
 // An image whose size is not positive, too large, or given more than 256 palette entries has no
 // pixel storage (HasPixels false); every user checks before touching pixels.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

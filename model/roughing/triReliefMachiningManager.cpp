@@ -2,6 +2,7 @@
 #include "machining/mcCompositeToolpath.h"
 #include "machining/mcContourGroupToolpath.h"
 
+#include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcTool.h"

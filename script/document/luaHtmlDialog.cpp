@@ -12,6 +12,7 @@
 #include "util/utUiHooks.h"
 
 #include <QString>
+#include <luabind/adopt_policy.hpp>
 #include <luabind/luabind.hpp>
 #include <memory>
 #include <string>

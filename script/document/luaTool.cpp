@@ -10,6 +10,7 @@
 #include "util/utUuid.h"
 
 #include <QString>
+#include <luabind/adopt_policy.hpp>
 #include <luabind/luabind.hpp>
 #include <memory>
 #include <string>

@@ -15,6 +15,7 @@
 #include "calc/calcProfile.h"
 #include "geometry/mcSequencingData.h"
 #include "geometry/zdArcSpan.h"
+#include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
 #include "machining/mcBevelCarveParameterData.h"
 #include "machining/mcCompositeToolpath.h"

@@ -31,6 +31,7 @@
 #include "util/utBackgroundWork.h"
 #include "util/utFFL_FileList.h"
 #include "util/utParameterList.h"
+#include "util/utUuid.h"
 
 #include <gtest/gtest.h>
 
@@ -41,6 +42,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -779,30 +781,140 @@ QString ShippedSampleFolder() {
     return QStringLiteral(GRAVIX_SHIPPED_DATA_DIR "/Sample Files/Trial Files");
 }
 
+// Makes `sample` by its script in the harness's program: its job is the open one after.
+void MakeSampleJob(AppTestHarness& harness, const SampleJob& sample) {
+    QTemporaryDir scripts;
+    const QString script = scripts.filePath(QStringLiteral("sample.lua"));
+    QFile file(script);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(sample.script);
+    file.close();
+    ASSERT_EQ(harness.App().RunScriptFile(script), QStringLiteral("Script Call Suceeded"))
+        << (harness.Hooks().boxes.empty() ? std::string() : harness.Hooks().boxes.back().text.toStdString());
+    ASSERT_EQ(GetAppToolpathManager().GetCount(), sample.toolpaths);
+    GetAppToolpathManager().SetCurrentToolpath(0);
+}
+
 // Makes the shipped sample jobs again into data/: run it by hand after a change of the project
 // file or of the scripts above (--gtest_also_run_disabled_tests).
 TEST(SampleJobs, DISABLED_MakeTheShippedSamples) {
     AppTestHarness harness;
     ASSERT_TRUE(harness.Start());
-    QTemporaryDir scripts;
     ASSERT_TRUE(QDir().mkpath(ShippedSampleFolder()));
     for (const SampleJob& sample : kSampleJobs) {
         SCOPED_TRACE(sample.file);
-        const QString script = scripts.filePath(QStringLiteral("sample.lua"));
-        QFile file(script);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(sample.script);
-        file.close();
-        ASSERT_EQ(harness.App().RunScriptFile(script), QStringLiteral("Script Call Suceeded"))
-            << (harness.Hooks().boxes.empty() ? std::string()
-                                              : harness.Hooks().boxes.back().text.toStdString());
-        ASSERT_EQ(GetAppToolpathManager().GetCount(), sample.toolpaths);
-        GetAppToolpathManager().SetCurrentToolpath(0);
+        ASSERT_NO_FATAL_FAILURE(MakeSampleJob(harness, sample));
         harness.Hooks().fileAnswers.push_back(
             QDir(ShippedSampleFolder()).filePath(QString::fromLatin1(sample.file)));
         ASSERT_TRUE(harness.Run(kFileSaveAs));
         ASSERT_TRUE(harness.Run(kFileClose));
         ASSERT_EQ(harness.App().GetTolvaneCadDoc(), nullptr);
+    }
+}
+
+// Object ids are random; runs that compare what they write draw them from this seed.
+constexpr quint32 kSampleIdSeed = 90;
+
+// Each sample job, made twice with the same ids, is saved to the same bytes: its project file
+// holds nothing uninitialised and nothing in an order of its own.
+TEST(SampleJobs, MadeTwiceTheyAreSavedByteForByteAlike) {
+    AppTestHarness harness;
+    ASSERT_TRUE(harness.Start());
+    QTemporaryDir folder;
+    for (const SampleJob& sample : kSampleJobs) {
+        SCOPED_TRACE(sample.file);
+        QByteArray saved[2];
+        for (QByteArray& bytes : saved) {
+            const utRepeatableUuids ids(kSampleIdSeed);
+            ASSERT_NO_FATAL_FAILURE(MakeSampleJob(harness, sample));
+            const QString path = QDir(folder.path()).filePath(QString::fromLatin1(sample.file));
+            harness.Hooks().fileAnswers.push_back(path);
+            ASSERT_TRUE(harness.Run(kFileSaveAs));
+            ASSERT_TRUE(harness.Run(kFileClose));
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            bytes = file.readAll();
+            ASSERT_TRUE(file.remove());
+        }
+        ASSERT_FALSE(saved[0].isEmpty());
+        EXPECT_TRUE(saved[0] == saved[1]);
+    }
+}
+
+// The program's words for when it wrote a program, which change from run to run.
+QByteArray WithoutTheTimeWritten(QByteArray program) {
+    static const QRegularExpression date(QStringLiteral("[A-Z][a-z]+day, [A-Z][a-z]+ \\d\\d, \\d{4}"));
+    static const QRegularExpression time(QStringLiteral("\\b\\d\\d:\\d\\d [AP]M\\b"));
+    QString text = QString::fromLatin1(program);
+    text.replace(date, QStringLiteral("<date>")).replace(time, QStringLiteral("<time>"));
+    return text.toLatin1();
+}
+
+// Writes the sample jobs' project files and each of their toolpaths through every shipped post
+// into `folder`, the programs without the time they were written.
+void WriteSampleOutputs(const QDir& folder) {
+    const utRepeatableUuids ids(kSampleIdSeed);
+    AppTestHarness harness;
+    ASSERT_TRUE(harness.Start());
+    const QDir posts(QStringLiteral(GRAVIX_SHIPPED_DATA_DIR "/PostP"));
+    const QStringList postNames = posts.entryList({QStringLiteral("*.pp")}, QDir::Files, QDir::Name);
+    ASSERT_FALSE(postNames.isEmpty());
+    QTemporaryDir scratch;
+    for (const SampleJob& sample : kSampleJobs) {
+        SCOPED_TRACE(sample.file);
+        ASSERT_NO_FATAL_FAILURE(MakeSampleJob(harness, sample));
+        const QString job = QFileInfo(QString::fromLatin1(sample.file)).completeBaseName();
+        harness.Hooks().fileAnswers.push_back(folder.filePath(QString::fromLatin1(sample.file)));
+        ASSERT_TRUE(harness.Run(kFileSaveAs));
+        mcToolpathManager& toolpaths = GetAppToolpathManager();
+        for (int t = 0; t < toolpaths.GetCount(); ++t) {
+            for (const QString& postName : postNames) {
+                SCOPED_TRACE(postName.toStdString());
+                mcPostPInfo post;
+                post.name = postName;
+                post.definitionPath = posts.filePath(postName);
+                const QString written = scratch.filePath(QStringLiteral("program.txt"));
+                mcToolpathOutputInfo record;
+                utParameterList postParameters;
+                ASSERT_TRUE(mcToolpathWriter({{toolpaths.GetToolpath(t)}, 0}, postParameters, nullptr,
+                                             nullptr, QString(), GetAppMaterialBlock())
+                                .RunPostProcessor(written, post, true, record));
+                QFile in(written);
+                ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+                QFile out(folder.filePath(QStringLiteral("%1 %2 %3.txt")
+                                              .arg(job)
+                                              .arg(t)
+                                              .arg(QFileInfo(postName).completeBaseName())));
+                ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                out.write(WithoutTheTimeWritten(in.readAll()));
+            }
+        }
+        ASSERT_TRUE(harness.Run(kFileClose));
+    }
+}
+
+// What the program writes for the sample jobs, project files and programs through every shipped
+// post, is what was recorded in tests/data/sample-outputs, byte for byte apart from the time a
+// program was written.  Run it by hand around a change that must not alter any output
+// (--gtest_also_run_disabled_tests); with GRAVIX_RECORD_SAMPLE_OUTPUTS=1 it records them afresh.
+TEST(SampleJobs, DISABLED_WriteWhatWasRecorded) {
+    const QDir recorded(QStringLiteral(GRAVIX_TEST_DATA_DIR "/sample-outputs"));
+    if (qEnvironmentVariableIntValue("GRAVIX_RECORD_SAMPLE_OUTPUTS")) {
+        ASSERT_TRUE(QDir(recorded.path()).removeRecursively());
+        ASSERT_TRUE(recorded.mkpath(QStringLiteral(".")));
+        WriteSampleOutputs(recorded);
+        return;
+    }
+    QTemporaryDir written;
+    ASSERT_NO_FATAL_FAILURE(WriteSampleOutputs(QDir(written.path())));
+    const QStringList names = recorded.entryList(QDir::Files, QDir::Name);
+    ASSERT_FALSE(names.isEmpty()) << "nothing recorded in " << recorded.path().toStdString();
+    EXPECT_EQ(QDir(written.path()).entryList(QDir::Files, QDir::Name), names);
+    for (const QString& name : names) {
+        QFile before(recorded.filePath(name)), after(QDir(written.path()).filePath(name));
+        ASSERT_TRUE(before.open(QIODevice::ReadOnly)) << name.toStdString();
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly)) << name.toStdString();
+        EXPECT_TRUE(before.readAll() == after.readAll()) << name.toStdString() << " differs";
     }
 }
 
@@ -893,6 +1005,23 @@ TEST_F(JobFiles, AJobOpenedBeforeTheClosedOneIsGoneKeepsItsToolpaths) {
     EXPECT_NE(Document(), nullptr);
     EXPECT_EQ(GetAppToolpathManager().GetCount(), 2);
     EXPECT_FALSE(harness.Frame().DrawingToolbox()->IsEmpty()) << "the new job's commands stay";
+}
+
+// A job closed moments ago is not gone until its command has returned; a new job made before
+// then (File > New, a script's new document) starts without the closed job's toolpaths.
+TEST_F(JobFiles, ANewJobMadeBeforeTheClosedOneIsGoneStartsWithoutItsToolpaths) {
+    ASSERT_TRUE(harness.Run(kFileClose));
+    ASSERT_NE(harness.App().OpenDocumentFile(
+                  QDir(ShippedSampleFolder()).filePath(QStringLiteral("Pocketed Tray.gvx"))),
+              nullptr);
+    AppTestHarness::ProcessEvents();
+    ASSERT_EQ(GetAppToolpathManager().GetCount(), 2);
+    ASSERT_TRUE(harness.Run(kFileClose));
+    ASSERT_TRUE(harness.App().CreateNewDocument());
+    EXPECT_EQ(GetAppToolpathManager().GetCount(), 0);
+    AppTestHarness::ProcessEvents();
+    EXPECT_NE(Document(), nullptr);
+    EXPECT_EQ(GetAppToolpathManager().GetCount(), 0);
 }
 
 } // namespace TolvaneAppJobFilesTest

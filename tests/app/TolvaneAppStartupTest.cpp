@@ -18,6 +18,7 @@
 #include "util/utAppServices.h"
 #include "util/utProfile.h"
 #include "util/utSettings.h"
+#include "util/utToolpathTolerances.h"
 
 #include <gtest/gtest.h>
 
@@ -67,6 +68,20 @@ QStringList ItemTexts(TolvaneAppToolbox* toolbox, int groupId) {
     return texts;
 }
 } // namespace
+
+// Each test's program starts as a new process would: a toolpath tolerance an earlier test set is
+// forgotten with the rest of its settings.
+TEST(TolvaneAppStartup, AToleranceSetByAnEarlierTestIsForgotten) {
+    {
+        AppTestHarness earlier;
+        ASSERT_TRUE(earlier.Start());
+        SetDefaultToolpathTolerance(0.05, true, true, kTolerance2d);
+        ASSERT_NEAR(GetDefaultToolpathTolerance(true, kTolerance2d), 0.05, 1e-6);
+    }
+    AppTestHarness harness;
+    ASSERT_TRUE(harness.Start());
+    EXPECT_EQ(GetDefaultToolpathTolerance(false, kTolerance2d), kFactoryToolpathToleranceInch);
+}
 
 TEST(TolvaneAppStartup, ProjectFilesAreRegisteredToOpenWithTheProgram) {
     AppTestHarness harness;

@@ -17,6 +17,7 @@
 #include "util/utAppServices.h"
 #include "util/utJobContext.h"
 #include "util/utSettings.h"
+#include "util/utToolpathTolerances.h"
 #include "view3d/gui/z3dGraphicsViewWidget.h"
 
 #include <QCoreApplication>
@@ -43,6 +44,7 @@ AppTestHarness::AppTestHarness(AppHarnessOptions options) : m_options(options) {
     utSettings::SetProfileName(QString());
     utClearSettings();
     AppDefaults::ResetHeldValues();
+    UnloadDefaultToolpathTolerances(); // read again from the emptied profile
     // The job's units and material as a new process has them, whatever an earlier test set up.
     SetAppInMM(true);
     GetAppMaterialBlock() = mcMaterialBlock(utJobContext::FromApp(), nullptr);

@@ -7,6 +7,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 namespace TextFunctionsTest {
 
@@ -85,6 +86,31 @@ TEST(utUuid, CreateIsUniqueRandomAndNotNil) {
     utUuidCreate(&nil);
     utUuidCreateNil(&nil);
     EXPECT_TRUE(utUuidIsNil(&nil));
+}
+
+// Under a repeatable generator the same seed gives the same ids, still distinct version 4 ones;
+// once it is gone the ids are random again.
+TEST(utUuid, RepeatableIdsRepeatPerSeedAndEndWithTheirScope) {
+    const auto make = [](int count) {
+        std::vector<QString> ids;
+        for (int i = 0; i < count; ++i) {
+            GUID g;
+            utUuidCreate(&g);
+            EXPECT_EQ(g.Data3 >> 12, 4);
+            EXPECT_EQ(g.Data4[0] >> 6, 2);
+            ids.push_back(utUuidToString(g));
+        }
+        return ids;
+    };
+    const auto under = [&](quint32 seed) {
+        utRepeatableUuids repeatable(seed);
+        return make(100);
+    };
+    const std::vector<QString> first = under(7);
+    EXPECT_EQ(std::set<QString>(first.begin(), first.end()).size(), first.size());
+    EXPECT_EQ(under(7), first);
+    EXPECT_NE(under(8), first);
+    EXPECT_NE(make(100), first);
 }
 
 TEST(utUuid, TextRoundTripsInLowerCase) {

@@ -122,7 +122,7 @@ TEST_F(ModelRoad, RoughAndFinishCalculateListAndReopenOnTheirValues) {
     ASSERT_TRUE(Run(kRoughMachineCommand));
     auto* rough = dynamic_cast<uiRoughMachineForm*>(ActiveForm());
     ASSERT_NE(rough, nullptr);
-    EXPECT_EQ(Text(kIdRoughName), QStringLiteral("3D Roughing 1"));
+    EXPECT_EQ(Text(kIdStrategyName), QStringLiteral("3D Roughing 1"));
     rough->UseTool(std::make_unique<mcEndMillTool>(TestCutterData(6.0, "6 mm End Mill", 6.0)));
     rough->UpdateControls();
     auto* strategy = Control<QComboBox>(kIdRoughZLevelStrategy);
@@ -153,7 +153,7 @@ TEST_F(ModelRoad, RoughAndFinishCalculateListAndReopenOnTheirValues) {
     ASSERT_TRUE(Run(kFinishMachineCommand));
     auto* finish = dynamic_cast<uiFinishMachineForm*>(ActiveForm());
     ASSERT_NE(finish, nullptr);
-    EXPECT_EQ(Text(kIdFinishName), QStringLiteral("3D Finish 1 "));
+    EXPECT_EQ(Text(kIdStrategyName), QStringLiteral("3D Finish 1 "));
     finish->UseTool(std::make_unique<mcBallNoseTool>(TestCutterData(6.0, "6 mm Ball Nose", 3.0)));
     finish->UpdateControls();
     Click(kIdFinishRaster);
@@ -181,7 +181,7 @@ TEST_F(ModelRoad, RoughAndFinishCalculateListAndReopenOnTheirValues) {
     ASSERT_NE(dynamic_cast<uiFinishMachineForm*>(ActiveForm()), nullptr) << Boxes();
     EXPECT_TRUE(Control<QAbstractButton>(kIdFinishRaster)->isChecked());
     EXPECT_DOUBLE_EQ(Text(kIdFinishRasterAngle).toDouble(), 90.0);
-    EXPECT_EQ(Text(kIdFinishName), QStringLiteral("3D Finish 1 "));
+    EXPECT_EQ(Text(kIdStrategyName), QStringLiteral("3D Finish 1 "));
     CloseForm();
 
     // Edit Toolpath on the roughing: another tool, Calculate, and it is replaced in its row.

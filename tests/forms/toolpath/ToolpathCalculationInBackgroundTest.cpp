@@ -189,7 +189,7 @@ TEST_F(CalculationInBackground, CancelPastAFifthStopsPrismCarving) {
     ASSERT_NE(form, nullptr);
     form->UseTool(std::make_unique<mcVBitTool>(90.0, TestCutterData(30.0, "V-Bit", 20.0)));
     form->UpdateControls();
-    Type(kIdPrismDepth, QStringLiteral("2"));
+    Type(kIdStrategyCutDepth, QStringLiteral("2"));
     CancelPastAFifth<uiBevelCarveForm>("prisms in 12,500 squares");
 }
 
@@ -201,7 +201,7 @@ TEST_F(CalculationInBackground, CancelPastAFifthStopsFluting) {
     ASSERT_NE(form, nullptr);
     form->UseTool(TestEndMill(6.0, "6 mm End Mill"));
     form->UpdateControls();
-    Type(kIdFluteDepth, QStringLiteral("2"));
+    Type(kIdStrategyCutDepth, QStringLiteral("2"));
     CancelPastAFifth<uiFlutingForm>("flutes along 1,600 squares");
 }
 

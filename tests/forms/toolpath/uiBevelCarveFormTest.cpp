@@ -5,6 +5,7 @@
 
 #include "calc/calcPrism.h"
 #include "forms/toolpath/uiBevelCarveForm.h"
+#include "forms/toolpath/uiStrategyFormTable.h"
 #include "machining/mcVBitTool.h"
 
 #include <QRadioButton>
@@ -18,7 +19,7 @@ protected:
     void SetUp() override {
         ToolpathFormTest::SetUp();
         uiBevelCarveForm::NameCounter().SetValue(1);
-        QFile::remove(calcDefaultToolPath(kBevelCarveDefaultToolFile));
+        QFile::remove(calcDefaultToolPath(kBevelCarveFormTraits.defaultToolFile));
         document.Select(document.AddRectangle(10, 10, 30, 70)); // 20 wide: a full prism is 10 deep
     }
     uiBevelCarveForm* OpenWithVBit(double diameter = 30.0) {
@@ -38,17 +39,17 @@ protected:
 TEST_F(BevelCarveForm, TheFullPrismDepthComesFromTheSelectionAndTheBit) {
     ASSERT_TRUE(harness.Run(kPrismToolpathCommand));
     ASSERT_NE(Active<uiBevelCarveForm>(), nullptr);
-    EXPECT_EQ(Text(kIdPrismName), QStringLiteral("Prism Carve 1"));
+    EXPECT_EQ(Text(kIdStrategyName), QStringLiteral("Prism Carve 1"));
     EXPECT_FALSE(harness.Control<QWidget>(kIdCalculate)->isEnabled()) << "no V-bit yet";
     CloseForms();
     ASSERT_NE(OpenWithVBit(), nullptr);
     Click(kIdPrismFullDepth);
-    EXPECT_NEAR(Text(kIdPrismDepth).toDouble(), 10.0, 1e-3);
+    EXPECT_NEAR(Text(kIdStrategyCutDepth).toDouble(), 10.0, 1e-3);
 }
 
 TEST_F(BevelCarveForm, ATruncatedPrismIsAskedAboutAndEditingReplacesItInPlace) {
     ASSERT_NE(OpenWithVBit(), nullptr);
-    Type(kIdPrismDepth, QStringLiteral("8"));
+    Type(kIdStrategyCutDepth, QStringLiteral("8"));
     harness.Hooks().answers.push_back(IDNO);
     Click(kIdCalculate);
     ASSERT_EQ(harness_hooks().boxes.size(), 1u) << Boxes();
@@ -69,7 +70,7 @@ TEST_F(BevelCarveForm, ATruncatedPrismIsAskedAboutAndEditingReplacesItInPlace) {
               calcEditOutcome::FormOpened);
     harness.ProcessEvents();
     ASSERT_NE(Active<uiBevelCarveForm>(), nullptr);
-    EXPECT_DOUBLE_EQ(Text(kIdPrismDepth).toDouble(), 8.0);
+    EXPECT_DOUBLE_EQ(Text(kIdStrategyCutDepth).toDouble(), 8.0);
     Click(kIdPrismFullDepth);
     Click(kIdCalculate);
     ASSERT_EQ(GetAppToolpathManager().GetCount(), 1) << "replaced, not added";
@@ -83,11 +84,11 @@ TEST_F(BevelCarveForm, ATruncatedPrismIsAskedAboutAndEditingReplacesItInPlace) {
 TEST_F(BevelCarveForm, ANarrowBitsConeLimitsThePrismDepth) {
     ASSERT_NE(OpenWithVBit(12.0), nullptr);
     Click(kIdPrismFullDepth);
-    EXPECT_NEAR(Text(kIdPrismDepth).toDouble(), 6.0, 1e-3);
+    EXPECT_NEAR(Text(kIdStrategyCutDepth).toDouble(), 6.0, 1e-3);
     ASSERT_EQ(harness_hooks().boxes.size(), 1u) << Boxes();
     EXPECT_TRUE(harness_hooks().boxes[0].text.contains(QStringLiteral("needs a Prism Depth of 10.000 mm")));
 
-    Type(kIdPrismDepth, QStringLiteral("8"));
+    Type(kIdStrategyCutDepth, QStringLiteral("8"));
     Click(kIdCalculate);
     ASSERT_EQ(harness_hooks().boxes.size(), 2u) << Boxes();
     EXPECT_TRUE(harness_hooks().boxes[1].text.contains(QStringLiteral("cuts only 6.000 mm deep")));

@@ -55,8 +55,8 @@ protected:
 TEST_F(DrillForm, ItsCommandOpensIt) {
     ASSERT_TRUE(harness.Run(kDrillingToolpathCommand));
     ASSERT_NE(Active<uiDrillForm>(), nullptr);
-    EXPECT_EQ(Text(kIdDrillName), QStringLiteral("Drill 1"));
-    EXPECT_EQ(harness.Control<QLabel>(kIdDrillToolName)->text(), QStringLiteral("No tool selected"));
+    EXPECT_EQ(Text(kIdStrategyName), QStringLiteral("Drill 1"));
+    EXPECT_EQ(harness.Control<QLabel>(kIdToolName)->text(), QStringLiteral("No tool selected"));
     EXPECT_FALSE(Enabled(kIdCalculate));
     EXPECT_TRUE(harness.Control<QWidget>(kIdDrillProjectToolpath)->isHidden());
 }
@@ -86,12 +86,12 @@ TEST_F(DrillForm, EveryControlMapsToItsRecordKey) {
                   c.inMM ? QStringLiteral("mm") : QStringLiteral("inches"));
         EXPECT_EQ(harness.Control<QLabel>(kIdDrillPeckDepthText)->text(),
                   QString::fromLatin1(c.peckDepthText));
-        Type(kIdDrillStartDepth, QString::fromLatin1(c.startDepth));
-        Type(kIdDrillCutDepth, QString::fromLatin1(c.cutDepth));
+        Type(kIdStrategyStartDepth, QString::fromLatin1(c.startDepth));
+        Type(kIdStrategyCutDepth, QString::fromLatin1(c.cutDepth));
         Type(kIdDrillRetractGap, QString::fromLatin1(c.retractGap));
-        Type(kIdDrillName, QStringLiteral("Holes"));
+        Type(kIdStrategyName, QStringLiteral("Holes"));
         harness.Control<QCheckBox>(kIdDrillPeck)->setChecked(true);
-        harness.Control<QCheckBox>(kIdDrillSelectionOrder)->setChecked(true);
+        harness.Control<QCheckBox>(kIdStrategySelectionOrder)->setChecked(true);
         ASSERT_TRUE(form->UpdateData(true));
 
         utParameterObject stored;
@@ -112,16 +112,16 @@ TEST_F(DrillForm, EveryControlMapsToItsRecordKey) {
                   QStringLiteral("Holes"));
         EXPECT_EQ(form->Sequencing().SequenceTypes(), std::vector<int>{10});
 
-        for (int id : {kIdDrillStartDepth, kIdDrillCutDepth, kIdDrillRetractGap})
+        for (int id : {int(kIdStrategyStartDepth), int(kIdStrategyCutDepth), int(kIdDrillRetractGap)})
             harness.Control<QLineEdit>(id)->clear();
         harness.Control<QCheckBox>(kIdDrillPeck)->setChecked(false);
         form->UpdateData(false);
-        EXPECT_DOUBLE_EQ(Text(kIdDrillStartDepth).toDouble(), c.startValue);
-        EXPECT_DOUBLE_EQ(Text(kIdDrillCutDepth).toDouble(), c.cutValue);
+        EXPECT_DOUBLE_EQ(Text(kIdStrategyStartDepth).toDouble(), c.startValue);
+        EXPECT_DOUBLE_EQ(Text(kIdStrategyCutDepth).toDouble(), c.cutValue);
         EXPECT_DOUBLE_EQ(Text(kIdDrillRetractGap).toDouble(), c.gapValue);
         EXPECT_TRUE(harness.Control<QCheckBox>(kIdDrillPeck)->isChecked());
 
-        harness.Control<QCheckBox>(kIdDrillSelectionOrder)->setChecked(false);
+        harness.Control<QCheckBox>(kIdStrategySelectionOrder)->setChecked(false);
         ASSERT_TRUE(form->UpdateData(true));
         EXPECT_EQ(form->Sequencing().SequenceTypes(), (std::vector<int>{10, 0, 2, 6}));
         CloseForms();
@@ -145,8 +145,8 @@ TEST_F(DrillForm, CalculateOnCirclesThenEditReplacesInPlace) {
     SelectCircle(50, 50, 5);
     SelectCircle(150, 50, 5);
     ASSERT_NE(OpenWithDrill(), nullptr);
-    Type(kIdDrillStartDepth, QStringLiteral("2"));
-    Type(kIdDrillCutDepth, QStringLiteral("3"));
+    Type(kIdStrategyStartDepth, QStringLiteral("2"));
+    Type(kIdStrategyCutDepth, QStringLiteral("3"));
     Type(kIdDrillRetractGap, QStringLiteral("1.5"));
     harness.Control<QCheckBox>(kIdDrillPeck)->setChecked(true);
     Click(kIdCalculate);
@@ -165,12 +165,12 @@ TEST_F(DrillForm, CalculateOnCirclesThenEditReplacesInPlace) {
     CloseForms();
 
     ASSERT_NE(Open(made), nullptr);
-    EXPECT_DOUBLE_EQ(Text(kIdDrillCutDepth).toDouble(), 3.0);
+    EXPECT_DOUBLE_EQ(Text(kIdStrategyCutDepth).toDouble(), 3.0);
     EXPECT_DOUBLE_EQ(Text(kIdDrillRetractGap).toDouble(), 1.5);
     EXPECT_TRUE(harness.Control<QCheckBox>(kIdDrillPeck)->isChecked());
-    EXPECT_EQ(Text(kIdDrillName), QStringLiteral("Drill 1"));
+    EXPECT_EQ(Text(kIdStrategyName), QStringLiteral("Drill 1"));
     harness.Control<QCheckBox>(kIdDrillPeck)->setChecked(false);
-    Type(kIdDrillCutDepth, QStringLiteral("6"));
+    Type(kIdStrategyCutDepth, QStringLiteral("6"));
     Click(kIdCalculate);
     ASSERT_EQ(GetAppToolpathManager().GetCount(), 1) << "replaced, not added";
     auto* replaced = dynamic_cast<mcDrillingToolpath*>(GetAppToolpathManager().GetToolpath(0));

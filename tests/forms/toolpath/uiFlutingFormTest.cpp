@@ -5,6 +5,7 @@
 
 #include "calc/calcFluting.h"
 #include "forms/toolpath/uiFlutingForm.h"
+#include "forms/toolpath/uiStrategyFormTable.h"
 #include "machining/mcContourGroupToolpath.h"
 #include "util/gui/utUpDownButtons.h"
 
@@ -21,7 +22,7 @@ protected:
     void SetUp() override {
         ToolpathFormTest::SetUp();
         uiFlutingForm::NameCounter().SetValue(1);
-        QFile::remove(calcDefaultToolPath(kFlutingDefaultToolFile));
+        QFile::remove(calcDefaultToolPath(kFlutingFormTraits.defaultToolFile));
     }
     uiFlutingForm* OpenWithEndMill() {
         // Shown, so that clicks land where the user's would.
@@ -57,7 +58,7 @@ protected:
 TEST_F(FlutingForm, ItsCommandOpensItWithTheStartsOfVectorsMarked) {
     ASSERT_TRUE(harness.Run(kFlutingToolpathCommand));
     ASSERT_NE(Active<uiFlutingForm>(), nullptr);
-    EXPECT_EQ(Text(kIdFluteName), QStringLiteral("Fluting 1"));
+    EXPECT_EQ(Text(kIdStrategyName), QStringLiteral("Fluting 1"));
     EXPECT_FALSE(Enabled(kIdCalculate)) << "no tool yet";
     EXPECT_TRUE(gxCadView::IsShowingStartPoints());
     CloseForms();
@@ -95,7 +96,7 @@ TEST_F(FlutingForm, ARampPercentOfNothingIsRefusedAndAHundredAccepted) {
     ASSERT_NE(OpenWithEndMill(), nullptr);
     ClickRadio(kIdFluteAtStart);
     ClickRadio(kIdFluteByPercent);
-    Type(kIdFluteDepth, QStringLiteral("2"));
+    Type(kIdStrategyCutDepth, QStringLiteral("2"));
     Type(kIdFluteRampPercent, QStringLiteral("0"));
     Click(kIdCalculate);
     EXPECT_EQ(GetAppToolpathManager().GetCount(), 0);
@@ -111,7 +112,7 @@ TEST_F(FlutingForm, CalculateAlongAnOpenLineThenEditReplacesInPlace) {
     ASSERT_NE(OpenWithEndMill(), nullptr);
     ClickRadio(kIdFluteAtStart);
     ClickRadio(kIdFluteByPercent);
-    Type(kIdFluteDepth, QStringLiteral("6"));
+    Type(kIdStrategyCutDepth, QStringLiteral("6"));
     Type(kIdFluteRampPercent, QStringLiteral("25"));
     Click(kIdCalculate);
     ASSERT_EQ(GetAppToolpathManager().GetCount(), 1) << Boxes();
@@ -126,10 +127,10 @@ TEST_F(FlutingForm, CalculateAlongAnOpenLineThenEditReplacesInPlace) {
               calcEditOutcome::FormOpened);
     harness.ProcessEvents();
     ASSERT_NE(Active<uiFlutingForm>(), nullptr);
-    EXPECT_DOUBLE_EQ(Text(kIdFluteDepth).toDouble(), 6.0);
+    EXPECT_DOUBLE_EQ(Text(kIdStrategyCutDepth).toDouble(), 6.0);
     EXPECT_EQ(Text(kIdFluteRampPercent), QStringLiteral("25"));
     EXPECT_TRUE(harness.Control<QRadioButton>(kIdFluteAtStart)->isChecked());
-    Type(kIdFluteDepth, QStringLiteral("4"));
+    Type(kIdStrategyCutDepth, QStringLiteral("4"));
     Click(kIdCalculate);
     ASSERT_EQ(GetAppToolpathManager().GetCount(), 1) << "replaced, not added";
     mcToolpath* replaced = GetAppToolpathManager().GetToolpath(0);

@@ -4,6 +4,7 @@
 #include "ToolpathFormTestSupport.h"
 
 #include "calc/calcTexture.h"
+#include "forms/toolpath/uiStrategyFormTable.h"
 #include "forms/toolpath/uiTextureForm.h"
 
 #include <QSlider>
@@ -19,7 +20,7 @@ protected:
     void SetUp() override {
         ToolpathFormTest::SetUp();
         uiTextureForm::NameCounter().SetValue(1);
-        QFile::remove(calcDefaultToolPath(kTextureDefaultToolFile));
+        QFile::remove(calcDefaultToolPath(kTextureFormTraits.defaultToolFile));
         harness.Frame().resize(1280, 1000);
         harness.Frame().show();
     }
@@ -46,7 +47,7 @@ protected:
 TEST_F(TextureForm, SlidersSetTheVariationAndCalculateCoversTheJob) {
     uiTextureForm* form = OpenWithEndMill();
     ASSERT_NE(form, nullptr);
-    EXPECT_EQ(Text(kIdTextureName), QStringLiteral("Texture 1"));
+    EXPECT_EQ(Text(kIdStrategyName), QStringLiteral("Texture 1"));
     Type(kIdTextureLength, QStringLiteral("20"));
     Type(kIdTextureDepth, QStringLiteral("2"));
     Type(kIdTextureStepover, QStringLiteral("8"));

@@ -1,0 +1,172 @@
+#include "forms/toolpath/uiStrategyForm.h"
+
+#include "app/document/job/AppJob.h"
+#include "calc/calcDefaultPosData.h"
+#include "calc/calcFormSettings.h"
+#include "machining/mcMaterialBlock.h"
+#include "machining/mcTool.h"
+#include "util/gui/CBoldCtrl.h"
+#include "util/gui/CCalcEdit.h"
+#include "util/gui/utEditNumber.h"
+#include "util/gui/utXPGroupBox.h"
+#include "util/utDiagnostics.h"
+#include "util/utUuid.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+uiStrategyFormBase::uiStrategyFormBase(TolvaneFormHost& host, bool showGroupBoxes,
+                                       const uiStrategyFormTraits& traits, std::vector<int> unitLabels)
+    : uiMachiningTemplateDialog(host, showGroupBoxes), m_job(utJobContext::FromApp()), m_traits(traits),
+      m_unitLabels(std::move(unitLabels)) {
+    ValidateDefaultToolpathPosData(GetAppMaterialBlock(), m_job, &utDefaultDiagnosticSink());
+    m_posData = GetDefaultToolpathPosData(m_job);
+}
+
+bool uiStrategyFormBase::OnInitDialog() {
+    const GUID id = GetRecordToolpathId();
+    if (utUuidIsNil(&id))
+        LoadSettings();
+    if (!uiMachiningTemplateDialog::OnInitDialog())
+        return false;
+    UpdateData(false);
+    ShowUnits(m_unitLabels, m_job.InMM());
+    UpdateControls();
+    return true;
+}
+
+bool uiStrategyFormBase::UpdateControls() {
+    uiMachiningTemplateDialog::UpdateControls();
+    const uiStrategyToolIds& ids = m_traits.toolIds;
+    uiShowToolControls(*this, CurrentTool(), ids.name, ids.edit, kIdCalculate);
+    if (auto* select = Item<QPushButton>(ids.select))
+        select->setEnabled(true);
+    const bool own = UpdateOwnControls();
+    return CurrentTool() && own;
+}
+
+QString uiStrategyFormBase::GetToolTipText(int controlId) const {
+    return controlId == m_traits.toolIds.name && Tool() ? Tool()->GetData().GetNotes() : QString();
+}
+
+calcFormSettings uiStrategyFormBase::Settings() const {
+    return calcFormSettings(QString::fromLatin1(m_traits.settingsSection), m_job);
+}
+
+void uiStrategyFormBase::LoadSettings() {
+    LoadOwnSettings(Settings());
+    m_posData = GetDefaultToolpathPosData(m_job);
+    m_posData.Validate(GetAppMaterialBlock());
+    UseTool(LoadDefaultTool(m_traits.defaultToolFile));
+}
+
+void uiStrategyFormBase::SaveSettings() {
+    SaveOwnSettings(Settings());
+    SaveDefaultTool(m_traits.defaultToolFile, CurrentTool());
+}
+
+void uiStrategyFormBase::AddCuttingDepths(QGridLayout& grid, int& row, const QString& cutDepthText) {
+    QWidget* box = GetUpperGroupBox();
+    grid.addWidget(Add(kIdStrategyDepthsLabel, new CBoldCtrl<QLabel>(QStringLiteral("Cutting Depths"), box)),
+                   row++, 0, 1, 3);
+    const auto depth = [&](const QString& text, int editId, int unitsId) {
+        grid.addWidget(new QLabel(text, box), row, 0);
+        grid.addWidget(Add(editId, new CCalcEdit(box)), row, 1);
+        grid.addWidget(Add(unitsId, new QLabel(box)), row++, 2);
+    };
+    depth(QStringLiteral("Start Depth (D)"), kIdStrategyStartDepth, kIdStrategyStartUnits);
+    depth(cutDepthText, kIdStrategyCutDepth, kIdStrategyCutUnits);
+}
+
+void uiStrategyFormBase::AddToolChoice(QGridLayout& grid, int& row, const QString& toolText) {
+    QWidget* box = GetUpperGroupBox();
+    const uiStrategyToolIds& ids = m_traits.toolIds;
+    grid.addWidget(Add(ids.label, new CBoldCtrl<QLabel>(toolText, box)), row, 0);
+    grid.addWidget(Add(ids.name, new QLabel(box)), row++, 1, 1, 2);
+    auto* select = Add(ids.select, new QPushButton(QStringLiteral("Select ..."), box));
+    auto* edit = Add(ids.edit, new QPushButton(QStringLiteral("Edit ..."), box));
+    grid.addWidget(select, row, 0);
+    grid.addWidget(edit, row++, 1);
+    for (auto [button, editing] : {std::pair{select, false}, std::pair{edit, true}})
+        connect(button, &QPushButton::clicked, this, [this, editing = editing] {
+            ChooseTool(m_traits.toolTypes, editing);
+            UpdateControls();
+        });
+}
+
+void uiStrategyFormBase::AddSelectionOrder(QGridLayout& grid, int& row) {
+    grid.addWidget(
+        Add(kIdStrategySelectionOrder,
+            new CBoldCtrl<QCheckBox>(QStringLiteral("Use Vector Selection Order"), GetUpperGroupBox())),
+        row++, 0, 1, 3);
+}
+
+void uiStrategyFormBase::AddPositionTexts(QGridLayout& grid, int& row) {
+    QWidget* box = GetUpperGroupBox();
+    for (auto [text, id] :
+         {std::pair{"Safe Z", int(kIdStrategySafeZText)}, std::pair{"Home", int(kIdStrategyHomeText)}}) {
+        grid.addWidget(new QLabel(QString::fromLatin1(text), box), row, 0);
+        grid.addWidget(Add(id, new QLabel(box)), row++, 1, 1, 2);
+    }
+}
+
+void uiStrategyFormBase::AddProjection(QGridLayout& grid, int& row, int projectionId) {
+    grid.addWidget(
+        Add(projectionId,
+            new CBoldCtrl<QCheckBox>(QStringLiteral("Project toolpath onto 3D model"), GetUpperGroupBox())),
+        row++, 0, 1, 3);
+}
+
+void uiStrategyFormBase::AddName(QGridLayout& grid, int& row) {
+    grid.addWidget(Add(kIdStrategyName, new QLineEdit(GetUpperGroupBox())), row++, 0, 1, 3);
+}
+
+bool uiStrategyFormBase::TakeDepths(uiStrategyDepths& depths, bool withCut) {
+    return TakeNumber(kIdStrategyStartDepth, depths.start) &&
+           (!withCut || TakeNumber(kIdStrategyCutDepth, depths.cut));
+}
+
+uiSelectionCalculationOptions uiStrategyFormBase::SelectionOptions(bool interactive) const {
+    uiSelectionCalculationOptions options;
+    options.interactive = interactive;
+    options.toolpathId = GetRecordToolpathId();
+    return options;
+}
+
+void uiStrategyFormBase::SetLength(int editId, double value, bool inMM) {
+    utSetEditDouble(Item<QLineEdit>(editId), value, inMM, -1);
+}
+
+void uiStrategyFormBase::SetChecked(int buttonId, bool checked) {
+    if (auto* button = buttonId ? Item<QAbstractButton>(buttonId) : nullptr)
+        button->setChecked(checked);
+}
+
+void uiStrategyFormBase::SetText(int editId, const QString& text) {
+    Item<QLineEdit>(editId)->setText(text);
+}
+
+bool uiStrategyFormBase::IsChecked(int buttonId) const {
+    const auto* button = buttonId ? Item<QAbstractButton>(buttonId) : nullptr;
+    return button && button->isChecked();
+}
+
+QString uiStrategyFormBase::NameText() const {
+    return Item<QLineEdit>(kIdStrategyName)->text().trimmed();
+}
+
+const mcMaterialBlock* uiStrategyFormBase::JobBlock() const {
+    return &GetAppMaterialBlock();
+}
+
+utDiagnosticSink* uiStrategyFormBase::Diagnostics() const {
+    return &utDefaultDiagnosticSink();
+}
+
+std::optional<mcCutter> uiStrategyFormBase::ResolveCutter() const {
+    return calcResolveCutter(CurrentTool(), m_job);
+}

@@ -1,0 +1,227 @@
+#pragma once
+// The skeleton of the single-tool strategy forms (drilling, prism carving, fluting, texture, 3D
+// roughing and finishing): what they have alike around their own controls.  A form names once, in
+// uiStrategyFormTraits (their table is uiStrategyFormTable.h), its settings section, default-tool
+// file, toolpath name, tool types and tool controls, and gives the labels that show its units.
+// The skeleton makes the shared blocks (cutting depths, tool choice, vector order, safe Z and
+// home, 3D projection, name), exchanges their fields with the record, loads and saves the
+// settings around the form's own, and fills a calculation request's common part.  The form keeps
+// its own controls, fields and settings.
+#include "calc/calcCutter.h"
+#include "forms/toolpath/uiMachiningTemplateDialog.h"
+#include "forms/toolpath/uiToolpathFromSelection.h"
+#include "forms/toolpath/uiToolpathNameCounter.h"
+#include "geometry/mcSequencingData.h"
+#include "machining/mcToolpathPosData.h"
+#include "util/utJobContext.h"
+
+#include <QString>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+class QGridLayout;
+class calcFormSettings;
+class mcMaterialBlock;
+class utDiagnosticSink;
+
+// Control ids of the shared blocks.
+enum uiStrategyFormControl : int {
+    kIdStrategyName = 1047,
+    kIdStrategyHomeText = 1054,
+    kIdStrategySafeZText = 1058,
+    kIdStrategyStartUnits = 1085,
+    kIdStrategyStartDepth = 1182,
+    kIdStrategyCutDepth = 1183,
+    kIdStrategyCutUnits = 1184,
+    kIdStrategyDepthsLabel = 1185,
+    kIdStrategyToolLabel = 1187,
+    kIdStrategySelectionOrder = 1973,
+};
+
+// The controls of a form's tool: its label, name, "Select ..." and "Edit ...".
+struct uiStrategyToolIds {
+    int label = kIdStrategyToolLabel;
+    int name = kIdToolName;
+    int select = kIdSelectTool;
+    int edit = kIdEditTool;
+};
+
+// What a strategy form names once.
+struct uiStrategyFormTraits {
+    const char* settingsSection; // the form's settings ("uiDrillForm")
+    const char* defaultToolFile; // the tool of its last calculation ("Drilling.default")
+    unsigned nameTemplateId;     // a new toolpath's name, numbered ("Drill %d")
+    const char* nameFallback;    // the same without the text
+    std::vector<int> toolTypes;  // what "Select ..." and "Edit ..." offer
+    bool ordersVectors = true;   // the form keeps order settings for its toolpaths
+    uiStrategyToolIds toolIds{};
+};
+
+// The start and cut depths as taken from their fields, before the record takes them.
+struct uiStrategyDepths {
+    double start = 0.0;
+    double cut = 0.0;
+};
+
+// The record-independent half of the skeleton.
+class uiStrategyFormBase : public uiMachiningTemplateDialog {
+public:
+    // Loads the settings for a new toolpath, then shows the record, the units and the controls.
+    bool OnInitDialog() override;
+    // The base's controls, the tool's and the form's own; true when Calculate may run.
+    bool UpdateControls() override;
+    // The tool's notes for its name label.
+    QString GetToolTipText(int controlId) const override;
+
+protected:
+    // `traits` outlive the form; `unitLabels` are the labels that show the job's units.
+    uiStrategyFormBase(TolvaneFormHost& host, bool showGroupBoxes, const uiStrategyFormTraits& traits,
+                       std::vector<int> unitLabels);
+
+    // The form's own part of UpdateControls; false keeps Calculate from running.
+    virtual bool UpdateOwnControls() { return true; }
+
+    // The shared blocks, each adding its rows to `grid` from `row` on.
+    // "Cutting Depths": the start depth and the cut depth, the latter under `cutDepthText`.
+    void AddCuttingDepths(QGridLayout& grid, int& row, const QString& cutDepthText);
+    // The tool's label (`toolText`, bold), its name, "Select ..." and "Edit ...".
+    void AddToolChoice(QGridLayout& grid, int& row, const QString& toolText);
+    void AddSelectionOrder(QGridLayout& grid, int& row);
+    void AddPositionTexts(QGridLayout& grid, int& row);
+    void AddProjection(QGridLayout& grid, int& row, int projectionId);
+    void AddName(QGridLayout& grid, int& row);
+
+    // The start depth and, when `withCut`, the cut depth from their fields; false when one was
+    // refused (with its message).
+    bool TakeDepths(uiStrategyDepths& depths, bool withCut);
+
+    calcFormSettings Settings() const;
+    // The form's own settings, read for a new toolpath before the position data and the tool.
+    virtual void LoadOwnSettings(const calcFormSettings& settings) = 0;
+    // The form's own settings after a successful calculation, before its tool.
+    virtual void SaveOwnSettings(const calcFormSettings& settings) = 0;
+    void SaveSettings() final;
+
+    // Options of a calculation from the selection for the record's toolpath.
+    uiSelectionCalculationOptions SelectionOptions(bool interactive) const;
+
+    const uiStrategyFormTraits& Traits() const { return m_traits; }
+
+    // The shared fields' controls; a control id of 0 stands for none.
+    void SetLength(int editId, double value, bool inMM);
+    void SetChecked(int buttonId, bool checked);
+    void SetText(int editId, const QString& text);
+    bool IsChecked(int buttonId) const;
+    QString NameText() const;
+    // What a calculation request takes from the application.
+    const mcMaterialBlock* JobBlock() const;
+    utDiagnosticSink* Diagnostics() const;
+    std::optional<mcCutter> ResolveCutter() const;
+
+    utJobContext m_job;
+    mcToolpathPosData m_posData{utJobContext::FromApp()}; // the form edits it in the open job
+
+private:
+    void LoadSettings();
+
+    const uiStrategyFormTraits& m_traits;
+    std::vector<int> m_unitLabels;
+};
+
+// The record's half: `Form` is the strategy form itself, `RecordT` its parameter record.
+template <class Form, class RecordT> class uiStrategyForm : public uiStrategyFormBase {
+public:
+    const RecordT& Record() const { return m_record; }
+    const mcSequencingData& Sequencing() const { return m_sequencing; }
+    // The numbers of the form's new toolpath names.
+    static uiToolpathNameCounter& NameCounter() {
+        static uiToolpathNameCounter counter;
+        return counter;
+    }
+
+    // The form's tool, measured at the record's cut depth.
+    mcTool* GetSelectorTool(double* cutDepth) override {
+        if constexpr (requires { m_record.CutDepth; }) {
+            if (cutDepth)
+                *cutDepth = m_record.CutDepth;
+        }
+        return CurrentTool();
+    }
+    // Editing a stored toolpath: its record, order settings, name and a copy of its tool; its
+    // vectors are selected again.  False without a tool.
+    bool LoadFromToolpath(mcToolpath* toolpath) {
+        return LoadRecordFromToolpath(toolpath, m_record, Traits().ordersVectors ? &m_sequencing : nullptr);
+    }
+
+protected:
+    uiStrategyForm(TolvaneFormHost& host, bool showGroupBoxes, const uiStrategyFormTraits& traits,
+                   std::vector<int> unitLabels)
+        : uiStrategyFormBase(host, showGroupBoxes, traits, std::move(unitLabels)), m_record(m_job) {
+        if (Traits().ordersVectors)
+            m_sequencing.SetPreset(mcSequencingData::kPresetAll);
+        m_record.Name = uiProposeToolpathName(NameCounter(), Traits().nameTemplateId, Traits().nameFallback);
+    }
+
+    GUID GetRecordToolpathId() const override { return m_record.ToolpathId; }
+    void SetRecordToolpathId(const GUID& id) override { m_record.ToolpathId = id; }
+
+    // The shared fields on their controls: the depths, the vector order, the projection (on
+    // `projectionId`, 0 for none), the name and the position texts.
+    void ShowSharedFields(int projectionId) {
+        const bool inMM = m_job.InMM();
+        SetLength(kIdStrategyStartDepth, m_record.StartDepth, inMM);
+        if constexpr (requires { m_record.CutDepth; })
+            SetLength(kIdStrategyCutDepth, m_record.CutDepth, inMM);
+        if constexpr (requires { m_record.UseSelectionOrder; })
+            SetChecked(kIdStrategySelectionOrder, m_record.UseSelectionOrder);
+        if constexpr (requires { m_record.ProjectToolpath; })
+            SetChecked(projectionId, m_record.ProjectToolpath);
+        SetText(kIdStrategyName, m_record.Name);
+        ShowPositionTexts(kIdStrategySafeZText, kIdStrategyHomeText, m_posData);
+    }
+    // The record takes the shared fields, the depths as taken by TakeDepths.
+    void StoreSharedFields(const uiStrategyDepths& depths, int projectionId) {
+        m_record.StartDepth = std::abs(depths.start);
+        if constexpr (requires { m_record.CutDepth; })
+            m_record.CutDepth = std::abs(depths.cut);
+        if constexpr (requires { m_record.ProjectToolpath; })
+            m_record.ProjectToolpath = IsChecked(projectionId);
+        if constexpr (requires { m_record.UseSelectionOrder; }) {
+            m_record.UseSelectionOrder = IsChecked(kIdStrategySelectionOrder);
+            uiApplySelectionOrder(m_sequencing, m_record.UseSelectionOrder);
+        }
+        m_record.Name = NameText();
+    }
+
+    // A request's common part: the job, its block, the diagnostics, the position data, the
+    // resolved cutter, the record and, when the request takes them, the order settings.
+    template <class Request> void FillRequest(Request& request) {
+        FillJobRequest(request);
+        request.record = &m_record;
+        if constexpr (requires { request.sequencing; })
+            request.sequencing = &m_sequencing;
+    }
+    // The driver's toolpath, named after the record, as the one the calculation made.
+    template <class Result> std::vector<std::unique_ptr<mcToolpath>> Made(Result& result) const {
+        std::vector<std::unique_ptr<mcToolpath>> made;
+        if (result.toolpath) {
+            result.toolpath->SetName(m_record.Name);
+            made.push_back(std::move(result.toolpath));
+        }
+        return made;
+    }
+
+    RecordT m_record;
+    mcSequencingData m_sequencing;
+
+private:
+    template <class Request> void FillJobRequest(Request& request) const {
+        request.job = m_job;
+        request.block = JobBlock();
+        request.diagnostics = Diagnostics();
+        request.posData = m_posData;
+        request.cutter = ResolveCutter();
+    }
+};

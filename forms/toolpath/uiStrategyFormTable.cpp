@@ -1,0 +1,61 @@
+#include "forms/toolpath/uiStrategyFormTable.h"
+
+#include "calc/calcDefaultToolFile.h"
+#include "machining/mcTool.h"
+
+const uiStrategyFormTraits kDrillFormTraits{
+    .settingsSection = "uiDrillForm",
+    .defaultToolFile = kCalcDrillingToolFile,
+    .nameTemplateId = 356,
+    .nameFallback = "Drill %d",
+    .toolTypes = {END_MILL, RADIUSED_END_MILL, VBIT, BALL_NOSE, ENGRAVING, RADIUSED_ENGRAVING, FORM_TOOL,
+                  THROUGH_DRILL},
+};
+
+const uiStrategyFormTraits kBevelCarveFormTraits{
+    .settingsSection = "uiBevelCarveForm",
+    .defaultToolFile = "BevelCarving.default",
+    .nameTemplateId = 702,
+    .nameFallback = "Prism Carve %d",
+    .toolTypes = {VBIT},
+};
+
+const uiStrategyFormTraits kFlutingFormTraits{
+    .settingsSection = "uiFlutingForm",
+    .defaultToolFile = "Fluting.default",
+    .nameTemplateId = 705,
+    .nameFallback = "Fluting %d",
+    .toolTypes = {END_MILL, RADIUSED_END_MILL, VBIT, BALL_NOSE, ENGRAVING, RADIUSED_ENGRAVING, FORM_TOOL},
+};
+
+// The texture's strokes go where the area asks, not in an order of the vectors.
+const uiStrategyFormTraits kTextureFormTraits{
+    .settingsSection = "uiTextureForm",
+    .defaultToolFile = "Texture.default",
+    .nameTemplateId = 332,
+    .nameFallback = "Texture %d",
+    .toolTypes = {END_MILL, RADIUSED_END_MILL, VBIT, BALL_NOSE, ENGRAVING, RADIUSED_ENGRAVING, FORM_TOOL,
+                  RADIUSED_FLAT_ENGRAVING},
+    .ordersVectors = false,
+};
+
+// The 3D forms keep their tool's controls apart from the usual ones, and no vector order.
+const uiStrategyFormTraits kRoughMachineFormTraits{
+    .settingsSection = "uiRoughMachineForm",
+    .defaultToolFile = kCalcRoughMachineToolFile,
+    .nameTemplateId = 574,
+    .nameFallback = "3D Roughing %d",
+    .toolTypes = {END_MILL, RADIUSED_END_MILL, VBIT, BALL_NOSE, ENGRAVING, RADIUSED_ENGRAVING, FORM_TOOL},
+    .ordersVectors = false,
+    .toolIds = {.label = 1499, .name = 1498, .select = 1496, .edit = 1497},
+};
+
+const uiStrategyFormTraits kFinishMachineFormTraits{
+    .settingsSection = "uiFinishMachineForm",
+    .defaultToolFile = kCalcFinishMachineToolFile,
+    .nameTemplateId = 573,
+    .nameFallback = "3D Finish %d ", // the trailing blank is the name's
+    .toolTypes = {END_MILL, RADIUSED_END_MILL, VBIT, BALL_NOSE, ENGRAVING, RADIUSED_ENGRAVING, FORM_TOOL},
+    .ordersVectors = false,
+    .toolIds = {.select = 1496, .edit = 1497},
+};

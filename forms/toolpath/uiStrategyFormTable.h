@@ -1,0 +1,12 @@
+#pragma once
+// What each single-tool strategy form names once: its settings section, default-tool file, new
+// toolpath name, the tool types it offers and, where they are not the usual ones, its tool's
+// controls.
+#include "forms/toolpath/uiStrategyForm.h"
+
+extern const uiStrategyFormTraits kDrillFormTraits;
+extern const uiStrategyFormTraits kBevelCarveFormTraits;
+extern const uiStrategyFormTraits kFlutingFormTraits;
+extern const uiStrategyFormTraits kTextureFormTraits;
+extern const uiStrategyFormTraits kRoughMachineFormTraits;
+extern const uiStrategyFormTraits kFinishMachineFormTraits;
