@@ -1494,7 +1494,11 @@ struct SeededCarve {
 // the walk's spurious crossings were joined straight across the arc's axis at the full depth.
 // 791: a letter K whose last flat-area rings either side of a leg's axis lie just under the flat
 // tool's width apart; the check's narrowed flat tool left the crest between them.
-constexpr SeededCarve kSeededSqueezedCarves[] = {{1299, 7, 4102814855u}, {791, 11, 0}};
+// 270: a letter O of two off-centre circles whose axis loop at one level was linked straight to
+// the tip of a thin sliver ring, across a stretch narrower than the bit at that depth.
+// 222: a letter @ in inches, a ring linked to its parent's start across the parent's bend.
+constexpr SeededCarve kSeededSqueezedCarves[] = {
+    {1299, 7, 4102814855u}, {791, 11, 0}, {270, 31, 0}, {222, 8401, 0}};
 
 // Former failures: a small circle the flat tool does not fit, whose centre the band's rings left
 // (165); dumbbells whose last pass jumped from a disc's centre onto the bar's axis, the axis
