@@ -393,6 +393,11 @@ bool zdContour::LayTab(const gePoint2& point, double length, double thickness, d
         const double asked = std::max(0.0, 0.5 * length - keepRadius);
         const double steepest = reach * 2.0 * kMinRampShare / (1.0 - 2.0 * kMinRampShare) + m_tolerance;
         const double ramp = steepRamps ? std::min(asked, steepest) : asked;
+        // Where the path stays within the reach of the top farther than the longest tab the
+        // contour takes leaves room for a ramp each side (round a small hole), a tab laid at that
+        // length would have its top cut by its own ramps: it is refused.
+        if (reach > maxHalf * (1.0 - 2.0 * kMinRampShare))
+            return false;
         half = std::min(std::max(half, reach + ramp), maxHalf);
     }
     zdContourCarriage back = centre;

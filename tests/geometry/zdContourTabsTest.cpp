@@ -446,6 +446,32 @@ TEST(zdContourTabs, A3dTabThatCannotBeLaidLongEnoughForItsTopIsRefused) {
         EXPECT_TRUE(flat->CreateTab(at(quarter), 2.0, 3.0, 3.0)) << quarter;
 }
 
+// The path in a D-shaped hole: an arc of radius 5.02 and its chord 2.15 from the centre.  A
+// cutter of radius 3.45 reaches the middle of a 3D tab on the arc from over nine tenths of the
+// path, more than the longest tab leaves room for ramps beyond: that tab is refused, the contour
+// left as it was (laid at nine tenths, its ramp on the chord cut its top 0.76 deep).  A tab on
+// the chord, reached from less of the path, is laid.
+TEST(zdContourTabs, A3dTabReachedFromMoreThanTheLongestTabLeavesForRampsIsRefused) {
+    const double radius = 5.0228, chordX = 2.1495;
+    const double y = std::sqrt(radius * radius - chordX * chordX);
+    const double sweep = 2.0 * std::acos(chordX / radius);
+    const auto hole = [&] {
+        auto c = std::make_unique<zdContour>(kTol);
+        EXPECT_TRUE(c->AddArc(gePoint3(chordX, -y, -10.0), gePoint3(chordX, y, -10.0), std::tan(sweep / 4)));
+        EXPECT_TRUE(c->AddLine(gePoint3(chordX, y, -10.0), gePoint3(chordX, -y, -10.0)));
+        return c;
+    };
+    const double cutterRadius = 3.4458, length = 2.3587, thickness = 2.3358;
+    auto onArc = hole();
+    const int spans = onArc->Count();
+    EXPECT_FALSE(onArc->CreateTab(gePoint2(7.915, -2.99), length, thickness, 4.0, nullptr, cutterRadius));
+    EXPECT_EQ(onArc->Count(), spans);
+    EXPECT_DOUBLE_EQ(TabLength(*onArc), 0.0);
+    auto onChord = hole();
+    EXPECT_TRUE(onChord->CreateTab(gePoint2(-1.29, 3.06), length, thickness, 4.0, nullptr, cutterRadius));
+    EXPECT_GT(TabLength(*onChord), length);
+}
+
 // Round a path of radius 3 a cutter of radius 2 reaches a tab's middle over 2.24 of the path each
 // side.  Two 3D tabs 9 long with their ramps beyond that (4.74 each side) would cover the path
 // whole; the second is laid as long as asked with steeper ramps, clear of the first, and every
