@@ -1499,8 +1499,10 @@ struct SeededCarve {
 // 270: a letter O of two off-centre circles whose axis loop at one level was linked straight to
 // the tip of a thin sliver ring, across a stretch narrower than the bit at that depth.
 // 222: a letter @ in inches, a ring linked to its parent's start across the parent's bend.
+// 167: a circle whose largest clearance lay within the tolerance under the flat tool's nearest
+// ring, which closed up to nothing, its centre left to the flat tool and so never cut.
 constexpr SeededCarve kSeededSqueezedCarves[] = {
-    {1299, 7, 4102814855u}, {791, 11, 0}, {270, 31, 0}, {222, 8401, 0}};
+    {1299, 7, 4102814855u}, {791, 11, 0}, {270, 31, 0}, {222, 8401, 0}, {167, 61, 0}};
 
 // Former failures: a small circle the flat tool does not fit, whose centre the band's rings left
 // (165); dumbbells whose last pass jumped from a disc's centre onto the bar's axis, the axis
