@@ -216,13 +216,14 @@ std::unique_ptr<zdContourGroup> PlungesAtLoneAxisPoints(calcCarvingWalks& walks,
 // The band's rings stop short of the region's deepest points that no axis leads to (a circle's
 // centre, a round lobe's: zdArcCentresInside); where the flat tool does not fit there, the carving
 // tool plunges at the floor's depth at each such centre no path of the level passes over.  R: the
-// wall ring's distance, B: the flat tool's nearest ring.  Null when none is needed.
+// wall ring's distance, B: the flat tool's nearest ring.  A centre within the tolerance of B gets
+// its plunge too: the flat tool's ring there closes up to nothing.  Null when none is needed.
 std::unique_ptr<zdContourGroup> PlungesAtUncutCentres(const zdVoronoiDiagram& diagram,
                                                       std::initializer_list<const zdContourGroup*> level,
                                                       double R, double B, double depth, double tolerance) {
     std::unique_ptr<zdContourGroup> plunges;
     for (const zdArcCentre& centre : zdArcCentresInside(diagram, tolerance)) {
-        if (centre.clearance < R - tolerance || centre.clearance >= B - tolerance)
+        if (centre.clearance < R - tolerance || centre.clearance > B + tolerance)
             continue;
         if (std::any_of(level.begin(), level.end(), [&](const zdContourGroup* paths) {
                 return paths && paths->DistanceTo(centre.at, tolerance) <= tolerance;

@@ -661,6 +661,7 @@ public:
 private:
     // CreateTab without the whole-contour test.
     // steepRamps: a 3D tab's ramps only as long as keep its top, not half its length beyond it.
+    // laidRamp (may be null) receives the ramp a 3D tab was laid with.
     bool LayTab(const gePoint2& point, double length, double thickness, double maxDistance,
-                const zdContour* part, double keepRadius, bool steepRamps);
+                const zdContour* part, double keepRadius, bool steepRamps, double* laidRamp = nullptr);
 };

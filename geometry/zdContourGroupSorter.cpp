@@ -1,14 +1,58 @@
 #include "geometry/zdContourGroupSorter.h"
 
 #include "geometry/gePointFunctions.h"
+#include "geometry/utIntersect.h"
 #include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
 #include "geometry/zdContourGroupList.h"
 #include "geometry/zdContourTree.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 bool IsBridgeSpan(const zdSpan* span) {
     return span && (span->Type() == zdSpanType::BridgeInLine || span->Type() == zdSpanType::BridgeOutLine);
+}
+
+// Whether the straight link from `from` to the parent's start `to` stays within `tol` of the
+// parent's inside.  A parent ring is as near the wall as the tool may come at its depth, so a link
+// that leaves it (across the thin end of a sliver, or a bend between two starts) cuts the wall.
+bool LinkStaysInside(const zdContour& outer, const gePoint2& from, const gePoint2& to, double tol) {
+    if (!(tol > 0.0))
+        tol = outer.Tolerance();
+    if (!(tol > 0.0))
+        return true;
+    bool crosses = false;
+    gePoint2 last;
+    outer.PolygonizeWith(
+        [&](const gePoint3& point, zdPointPosition position, const zdSpan*, zdSpanType) {
+            const gePoint2 p = point.XY();
+            if (position != zdPointPosition::First) {
+                gePoint2 cross;
+                utIntersectSegments(&cross, from, to, last, p, false);
+                crosses = !cross.IsInvalid() && (cross - to).Length() > tol;
+            }
+            last = p;
+            return !crosses;
+        },
+        false, tol);
+    if (!crosses)
+        return true;
+    // Crossing a facet may still be within the tolerance of the true curve: measure how far out
+    // the link goes, in steps of the tolerance (bounded for long links).
+    const double length = (to - from).Length();
+    const int steps = std::clamp(int(std::ceil(length / tol)), 16, 1024);
+    for (int k = 1; k < steps; ++k) {
+        const gePoint2 p = from + (to - from) * (double(k) / steps);
+        if (outer.IsPointInside(p))
+            continue;
+        gePoint2 nearest;
+        outer.FindClosestPoint(nearest, p, nullptr, nullptr, tol);
+        if (nearest.IsInvalid() || (nearest - p).Length() > tol)
+            return false;
+    }
+    return true;
 }
 } // namespace
 
@@ -44,8 +88,7 @@ void zdContourGroupSorter::LinkNodeToParent(zdContourTreeNode* node, int depth) 
     const gePoint2 a = child->StartPoint2D();
     const gePoint2 b = outer->StartPoint2D();
     const double d = (a - b).Length();
-    if (d < kZdLinkDirectFactor * m_linkDistance ||
-        (d < kZdLinkInsideFactor * m_linkDistance && outer->IsPointInside(MidPoint(a, b))))
+    if (d < kZdLinkFactor * m_linkDistance && LinkStaysInside(*outer, a, b, m_tolerance))
         child->SetCanJoinToParent(true);
 }
 
@@ -67,6 +110,7 @@ bool zdContourGroupSorter::SortGroup(zdContourGroup* group, bool collect, const 
     // What an earlier, failed operation collected would spoil the count.
     m_contours.clear();
     m_linkDistance = linkDistance;
+    m_tolerance = tolerance;
     m_source = group;
     m_childrenFirst = true;
     zdContourTree tree(group, false, zdContourTreeOptions{}, tolerance, progress);
@@ -146,6 +190,7 @@ bool zdContourGroupSorter::JoinNestedContours(zdContourGroup* group, double tole
         return false;
     m_contours.clear();
     m_linkDistance = linkDistance;
+    m_tolerance = tolerance;
     auto clockwise = std::make_unique<zdContourGroup>(true);
     auto others = std::make_unique<zdContourGroup>(true);
     while (!group->IsEmpty()) {

@@ -7,8 +7,9 @@
 // descending height the one with the shallowest subtree, is linked to its parent when both run
 // the same way and the parent is closed and not linked yet: the child starts at its span start
 // nearest the parent, the parent at its span start nearest the child's start, and when the two
-// starts lie within 1.001 link distances (or within 1.99 with their mid point inside the parent)
-// the child is marked able to join its parent.  Chains thus grow from the innermost ring out.
+// starts lie within 1.99 link distances and the straight link between them keeps within the
+// parent (to the tolerance) the child is marked able to join its parent.  Chains thus grow from
+// the innermost ring out.
 //
 // Cost: one containment tree, a height sort and one walk (n log n in the contour count);
 // ordering the chains adds the optimiser's cost.
@@ -23,10 +24,9 @@ class utProgressBar;
 class zdContour;
 class zdContourGroup;
 
-// Starts closer than this many link distances always join; up to the second factor they join
-// when their mid point lies inside the parent.
-inline constexpr double kZdLinkDirectFactor = 1.001;
-inline constexpr double kZdLinkInsideFactor = 1.99;
+// Starts closer than this many link distances join when the link between them keeps within the
+// parent.
+inline constexpr double kZdLinkFactor = 1.99;
 // Bridge search radius of JoinNestedContours, in link distances.
 inline constexpr double kZdBridgeRadiusFactor = 1.1;
 
@@ -74,6 +74,7 @@ private:
     bool m_childrenFirst = true;
     bool m_linkToParent = true;
     double m_linkDistance = 0.0;
+    double m_tolerance = 0.0;
     // Collected in walk order; not owned.
     std::vector<zdContour*> m_contours;
     bool m_collect = true;

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <optional>
 #include <tuple>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -172,20 +173,6 @@ bool HasSpanOtherThanTab(const zdContour& c) {
             return true;
     }
     return false;
-}
-
-// The runs of tab spans round a closed contour (none when every span is a tab).
-int TabRunCount(const zdContour& c) {
-    int runs = 0;
-    bool previous = c.GetLastSpan() && c.GetLastSpan()->IsTabType();
-    for (zdSpanPosition pos = c.GetHeadPosition(); pos;) {
-        const zdSpan* span = c.GetNext(pos);
-        const bool tab = span && span->IsTabType();
-        if (tab && !previous)
-            ++runs;
-        previous = tab;
-    }
-    return runs;
 }
 
 // The distance from p to the segment a..b.
@@ -350,24 +337,35 @@ bool zdContour::CreateTab(const gePoint2& point, double length, double thickness
         if (HasSpanOtherThanTab(*trial))
             return LayTab(point, length, thickness, maxDistance, part, keepRadius, false);
         // A 3D tab laid longer for its top that would close the contour is laid with ramps only
-        // as long as keep its top, where it then stands clear of the other tabs: a run shared
-        // with another tab ramps as if each tab had its full ramps (ShapeTab) and would cut the
-        // top.  Else it is refused: the path stays within the cutter's reach of its middle all
-        // round with the other tabs, so laid any shorter its top would be cut away by the passes
-        // beside it.
+        // as long as keep its top, where it then leaves the path open; its spans carry that ramp,
+        // which a run it shares with another tab keeps at its end (ShapeTab).  Else it is
+        // refused: the path stays within the cutter's reach of its middle all round with the
+        // other tabs, so laid any shorter its top would be cut away by the passes beside it.
         if (!(keepRadius > 0.0))
             return false;
         const std::unique_ptr<zdContour> steep = Clone();
         if (!steep || !steep->LayTab(point, length, thickness, maxDistance, part, keepRadius, true) ||
-            !HasSpanOtherThanTab(*steep) || TabRunCount(*steep) != TabRunCount(*this) + 1)
+            !HasSpanOtherThanTab(*steep))
             return false;
-        return LayTab(point, length, thickness, maxDistance, part, keepRadius, true);
+        std::unordered_set<const zdSpan*> earlier;
+        for (zdSpanPosition pos = GetHeadPosition(); pos;)
+            if (const zdSpan* span = GetNext(pos); span->IsTabType())
+                earlier.insert(span);
+        double ramp = 0.0;
+        if (!LayTab(point, length, thickness, maxDistance, part, keepRadius, true, &ramp))
+            return false;
+        for (zdSpanPosition pos = GetHeadPosition(); pos;) {
+            zdSpan* span = GetNext(pos);
+            if (zdTabSpan* tab = AsTab(span); tab && !earlier.contains(span))
+                tab->SetOwnRamp(std::max(ramp, m_tolerance));
+        }
+        return true;
     }
     return LayTab(point, length, thickness, maxDistance, part, keepRadius, false);
 }
 
 bool zdContour::LayTab(const gePoint2& point, double length, double thickness, double maxDistance,
-                       const zdContour* part, double keepRadius, bool steepRamps) {
+                       const zdContour* part, double keepRadius, bool steepRamps, double* laidRamp) {
     if (IsEmpty() || point.IsInvalid() || !(length > 0.0) || !(thickness > 0.0))
         return false;
     const double contourLength = Length();
@@ -393,7 +391,16 @@ bool zdContour::LayTab(const gePoint2& point, double length, double thickness, d
         const double asked = std::max(0.0, 0.5 * length - keepRadius);
         const double steepest = reach * 2.0 * kMinRampShare / (1.0 - 2.0 * kMinRampShare) + m_tolerance;
         const double ramp = steepRamps ? std::min(asked, steepest) : asked;
+        // Where the path stays within the cutter's reach of the top farther than the longest tab
+        // the contour takes leaves room for a ramp each side (round a small hole), a tab laid at
+        // that length would have its top cut by its own ramps: it is refused.  The margin kept
+        // for the top's ends does not count here: within it the cutter only grazes the top.
+        const double longestTop = maxHalf * (1.0 - 2.0 * kMinRampShare);
+        if (reach > longestTop && KeptTopReach(*this, centre, keepRadius + m_tolerance, maxHalf) > longestTop)
+            return false;
         half = std::min(std::max(half, reach + ramp), maxHalf);
+        if (laidRamp)
+            *laidRamp = half - reach;
     }
     zdContourCarriage back = centre;
     zdContourCarriage forward = centre;
@@ -512,9 +519,14 @@ bool zdContour::ReplaceByTabLines(zdSpan* span, double thickness, bool tangents)
     const zdSpanPosition pos = Find(span);
     if (points.size() < 2 || !pos)
         return false;
-    for (size_t i = 1; i < points.size(); ++i)
-        InsertBefore(pos, std::make_unique<zdTabLineSpan>(gePoint3(points[i - 1], z), gePoint3(points[i], z),
-                                                          thickness));
+    const zdTabSpan* replaced = zdTabSpan::Of(span);
+    const double ownRamp = replaced ? replaced->OwnRamp() : 0.0;
+    for (size_t i = 1; i < points.size(); ++i) {
+        auto line =
+            std::make_unique<zdTabLineSpan>(gePoint3(points[i - 1], z), gePoint3(points[i], z), thickness);
+        line->SetOwnRamp(ownRamp);
+        InsertBefore(pos, std::move(line));
+    }
     RemoveAt(pos);
     return true;
 }
@@ -604,9 +616,17 @@ bool zdContour::ShapeTab(zdSpanPosition first, zdSpanPosition last, double runLe
     // tab's own length (the laid length less the cutter's width) each side of that.
     double keepFrom = 0.5 * runLength, keepTo = keepFrom;
     double ramp = 0.5 * (laidLength > 0.0 ? laidLength : runLength) - radius;
+    if (!merged && radius <= 0.0)
+        ramp = 0.5 * runLength;
+    // A tab laid with steeper ramps (CreateTab) keeps them at the end of a run it shares.
+    const auto ownRamp = [&](const zdTabSpan* end) {
+        return end->OwnRamp() > 0.0 && end->OwnRamp() < ramp ? end->OwnRamp() : ramp;
+    };
+    const double rampAtStart = merged ? ownRamp(firstTab) : ramp;
+    const double rampAtEnd = merged ? ownRamp(lastTab) : ramp;
     if (merged) {
-        keepFrom = ramp;
-        keepTo = runLength - ramp;
+        keepFrom = rampAtStart;
+        keepTo = runLength - rampAtEnd;
     }
     if (radius > 0.0) {
         std::vector<gePoint2> points{GetAt(first)->StartPoint2D()};
@@ -629,15 +649,16 @@ bool zdContour::ShapeTab(zdSpanPosition first, zdSpanPosition last, double runLe
         keepFrom = merged ? std::min(keepFrom, from) : from;
         keepTo = merged ? std::max(keepTo, to) : to;
     }
-    if (!merged && radius <= 0.0)
-        ramp = 0.5 * runLength;
     // Each ramp fits between the run's end and the top; a top too wide for the run leaves it a
-    // steep ramp rather than none.
+    // steep ramp rather than none (a tab's own steeper ramp, set for its own length, may be
+    // steeper still).
     const double steepest = kMinRampShare * runLength;
-    keepFrom = std::clamp(keepFrom, steepest, 0.5 * runLength);
-    keepTo = std::clamp(keepTo, 0.5 * runLength, runLength - steepest);
-    const double rampUp = std::clamp(ramp, steepest, keepFrom);
-    const double rampDown = std::clamp(ramp, steepest, runLength - keepTo);
+    const double steepestUp = rampAtStart < ramp ? std::min(steepest, rampAtStart) : steepest;
+    const double steepestDown = rampAtEnd < ramp ? std::min(steepest, rampAtEnd) : steepest;
+    keepFrom = std::clamp(keepFrom, steepestUp, 0.5 * runLength);
+    keepTo = std::clamp(keepTo, 0.5 * runLength, runLength - steepestDown);
+    const double rampUp = std::clamp(rampAtStart, steepestUp, keepFrom);
+    const double rampDown = std::clamp(rampAtEnd, steepestDown, runLength - keepTo);
     const auto height = [&](double walked) {
         if (walked < keepFrom)
             return std::clamp(1.0 - (keepFrom - walked) / rampUp, 0.0, 1.0);

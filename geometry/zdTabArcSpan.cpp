@@ -33,6 +33,7 @@ void zdTabArcSpan::Serialize(Archive& ar) {
 std::unique_ptr<zdSpan> zdTabArcSpan::Clone() const {
     auto copy = std::make_unique<zdTabArcSpan>(m_start, m_end, Bulge(), m_thickness, m_tangentFacets);
     copy->Set3dTabParameters(m_startZParameter, m_endZParameter);
+    copy->SetOwnRamp(m_ownRamp);
     return copy;
 }
 
@@ -46,8 +47,10 @@ bool zdTabArcSpan::SplitAtParameter(double t, std::unique_ptr<zdSpan>& first,
         if (!piece)
             return nullptr;
         const auto& arc = static_cast<const zdArcSpan&>(*piece);
-        return std::make_unique<zdTabArcSpan>(arc.StartPoint3D(), arc.EndPoint3D(), arc.Bulge(), m_thickness,
-                                              m_tangentFacets);
+        auto tab = std::make_unique<zdTabArcSpan>(arc.StartPoint3D(), arc.EndPoint3D(), arc.Bulge(),
+                                                  m_thickness, m_tangentFacets);
+        tab->SetOwnRamp(m_ownRamp);
+        return tab;
     };
     auto ta = retab(a);
     auto tb = retab(b);

@@ -28,7 +28,9 @@ void zdTabLineSpan::Serialize(Archive& ar) {
 }
 
 std::unique_ptr<zdSpan> zdTabLineSpan::Clone() const {
-    return std::make_unique<zdTabLineSpan>(m_start, m_end, m_thickness);
+    auto copy = std::make_unique<zdTabLineSpan>(m_start, m_end, m_thickness);
+    copy->SetOwnRamp(m_ownRamp);
+    return copy;
 }
 
 bool zdTabLineSpan::SplitAtParameter(double t, std::unique_ptr<zdSpan>& first,

@@ -20,6 +20,7 @@ void zdTabSpan::Set3dTabParameters(double startZ, double endZ) {
 void zdTabSpan::SplitParametersAt(double t, zdTabSpan& first, zdTabSpan& second) const {
     const double g = m_startZParameter + t * (m_endZParameter - m_startZParameter);
     first.m_thickness = second.m_thickness = m_thickness;
+    first.m_ownRamp = second.m_ownRamp = m_ownRamp;
     first.Set3dTabParameters(m_startZParameter, g);
     second.Set3dTabParameters(g, m_endZParameter);
 }

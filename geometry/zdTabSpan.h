@@ -21,6 +21,11 @@ public:
     double Thickness() const { return m_thickness; }
     void SetThickness(double thickness) { m_thickness = thickness; }
     double StartZParameter() const { return m_startZParameter; }
+    // The length the tab this span belongs to ramps over at an end of a run it shares with other
+    // tabs, job units (0: as long as the asked tab length gives).  Set for a tab laid with ramps
+    // steeper than asked; pieces and copies keep it.
+    double OwnRamp() const { return m_ownRamp; }
+    void SetOwnRamp(double length) { m_ownRamp = length; }
     double EndZParameter() const { return m_endZParameter; }
 
 protected:
@@ -34,4 +39,5 @@ protected:
     double m_thickness = 0.0;       // job units
     double m_startZParameter = 1.0; // fraction 0..1 of the thickness at the start
     double m_endZParameter = 1.0;
+    double m_ownRamp = 0.0;
 };

@@ -16,7 +16,7 @@ program="$here/$build/tests/calc/test_calc"
 if [[ ! -x "$program" ]]; then
     cmake --build "$here/$build" --target test_calc
 fi
-for test in OffsetPockets RasterPockets ProfilesKeepThePartAndItsFlatTabs ProfilesKeepTheTriangleOf3dTabs \
+for test in OffsetPockets RasterPockets ProfilesKeepThePartAndItsFlatTabs ProfilesKeepTheTopOf3dTabs \
     VCarvingsFollowTheClearanceDepth VCarvingsWithAFlatAreaToolFollowTheClearanceDepth \
     FlatAreaCarvingsOfLettersAndNecksKeepTheirWallsAndFloors DrillingCutsHolesAtTheCentresOnly; do
     echo "== $test: $cases jobs"

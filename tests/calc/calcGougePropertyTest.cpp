@@ -1246,9 +1246,11 @@ void RunProfiles(bool tabs3d, Failures& failures) {
         CheckProfile(index, spec, failures);
     }
     // Former failures of runs with another seed (seed, job): a 3D tab picked at a sharp corner
-    // whose path arc another tab had split, one piece so short it was left flat (7, 1428).
+    // whose path arc another tab had split, one piece so short it was left flat (7, 1428); a tab
+    // in a D's hole whose top the cutter reached from past the longest tab, laid at that length
+    // with its ramp within reach of its top (53, 266).
     if (tabs3d && OnlyCase() < 0 && PropertySeed() == 0)
-        for (const auto& [seed, index] : {std::pair<unsigned, int>{7, 1428}})
+        for (const auto& [seed, index] : {std::pair<unsigned, int>{7, 1428}, {53, 266}})
             CheckProfile(index, RandomProfileJob(tabs3d, index, seed), failures);
 }
 
@@ -1494,7 +1496,13 @@ struct SeededCarve {
 // the walk's spurious crossings were joined straight across the arc's axis at the full depth.
 // 791: a letter K whose last flat-area rings either side of a leg's axis lie just under the flat
 // tool's width apart; the check's narrowed flat tool left the crest between them.
-constexpr SeededCarve kSeededSqueezedCarves[] = {{1299, 7, 4102814855u}, {791, 11, 0}};
+// 270: a letter O of two off-centre circles whose axis loop at one level was linked straight to
+// the tip of a thin sliver ring, across a stretch narrower than the bit at that depth.
+// 222: a letter @ in inches, a ring linked to its parent's start across the parent's bend.
+// 167: a circle whose largest clearance lay within the tolerance under the flat tool's nearest
+// ring, which closed up to nothing, its centre left to the flat tool and so never cut.
+constexpr SeededCarve kSeededSqueezedCarves[] = {
+    {1299, 7, 4102814855u}, {791, 11, 0}, {270, 31, 0}, {222, 8401, 0}, {167, 61, 0}};
 
 // Former failures: a small circle the flat tool does not fit, whose centre the band's rings left
 // (165); dumbbells whose last pass jumped from a disc's centre onto the bar's axis, the axis

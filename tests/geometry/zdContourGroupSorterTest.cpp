@@ -55,7 +55,7 @@ TEST(zdContourGroupSorter, PocketRingsLinkIntoOneChainFromTheInside) {
         EXPECT_EQ(Members(group), innermostFirst) << collect;
         for (size_t k = 1; k < rings.size(); ++k) {
             EXPECT_TRUE(rings[k]->CanJoinToParent()) << "ring " << k;
-            EXPECT_LT(StartGap(rings[k], rings[k - 1]), kZdLinkInsideFactor * kStep) << "ring " << k;
+            EXPECT_LT(StartGap(rings[k], rings[k - 1]), kZdLinkFactor * kStep) << "ring " << k;
         }
         EXPECT_FALSE(rings[0]->CanJoinToParent());
     }
@@ -69,6 +69,28 @@ TEST(zdContourGroupSorter, RingsLinkOnlyWithinTheLinkDistance) {
     ASSERT_TRUE(sorter.SortGroup(&group, true, nullptr, kTol, kStep / 2, nullptr));
     for (const zdContour* ring : rings)
         EXPECT_FALSE(ring->CanJoinToParent());
+}
+
+// A straight link from a ring to its parent's start must keep within the parent, which is as near
+// the wall as the tool may come: a thin crescent bends away from the chord to its tip, a circular
+// segment holds it.  The starts lie within one link distance either way.
+TEST(zdContourGroupSorter, RingsLinkOnlyWhereTheLinkKeepsWithinTheParent) {
+    struct Case {
+        const char* parent;
+        double lowerBulge; // of the lower side, tip to tip: 0 a line, negative bending up
+        bool joins;
+    };
+    for (const Case& c : {Case{"crescent", -0.31596, false}, Case{"circular segment", 0.0, true}}) {
+        zdContourGroup group(true);
+        zdContour* parent = Loop({{7.0711, 7.0711, 0.41421}, {-7.0711, 7.0711, c.lowerBulge}}).release();
+        zdContour* child = Rect(-0.1, 9.5, 0.1, 9.7).release();
+        group.AddTail(child);
+        group.AddTail(parent);
+        zdContourGroupSorter sorter;
+        ASSERT_TRUE(sorter.SortGroup(&group, true, nullptr, kTol, 7.5, nullptr)) << c.parent;
+        ASSERT_LT(StartGap(child, parent), 7.5) << c.parent;
+        EXPECT_EQ(child->CanJoinToParent(), c.joins) << c.parent;
+    }
 }
 
 TEST(zdContourGroupSorter, TheShallowestChildLinksAndChainsAreOrdered) {
@@ -86,7 +108,7 @@ TEST(zdContourGroupSorter, TheShallowestChildLinksAndChainsAreOrdered) {
     EXPECT_TRUE(deepInner->CanJoinToParent());
     EXPECT_TRUE(shallow->CanJoinToParent());
     EXPECT_FALSE(deep->CanJoinToParent());
-    EXPECT_LT(StartGap(shallow, outer), kZdLinkInsideFactor * kStep);
+    EXPECT_LT(StartGap(shallow, outer), kZdLinkFactor * kStep);
     // Chains {shallow, outer} and {deepInner, deep}: the shortest-path ordering keeps two
     // elements in their order, which here is also the shorter round trip from the origin.
     EXPECT_EQ(Members(group), (std::vector<const zdContour*>{shallow, outer, deepInner, deep}));

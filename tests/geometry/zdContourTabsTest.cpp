@@ -446,6 +446,58 @@ TEST(zdContourTabs, A3dTabThatCannotBeLaidLongEnoughForItsTopIsRefused) {
         EXPECT_TRUE(flat->CreateTab(at(quarter), 2.0, 3.0, 3.0)) << quarter;
 }
 
+// The path in a D-shaped hole: an arc of radius 5.02 and its chord 2.15 from the centre.  A
+// cutter of radius 3.45 reaches the middle of a 3D tab on the arc from over nine tenths of the
+// path, more than the longest tab leaves room for ramps beyond: that tab is refused, the contour
+// left as it was (laid at nine tenths, its ramp on the chord cut its top 0.76 deep).  A tab on
+// the chord, reached from less of the path, is laid.
+TEST(zdContourTabs, A3dTabReachedFromMoreThanTheLongestTabLeavesForRampsIsRefused) {
+    const double radius = 5.0228, chordX = 2.1495;
+    const double y = std::sqrt(radius * radius - chordX * chordX);
+    const double sweep = 2.0 * std::acos(chordX / radius);
+    const auto hole = [&] {
+        auto c = std::make_unique<zdContour>(kTol);
+        EXPECT_TRUE(c->AddArc(gePoint3(chordX, -y, -10.0), gePoint3(chordX, y, -10.0), std::tan(sweep / 4)));
+        EXPECT_TRUE(c->AddLine(gePoint3(chordX, y, -10.0), gePoint3(chordX, -y, -10.0)));
+        return c;
+    };
+    const double cutterRadius = 3.4458, length = 2.3587, thickness = 2.3358;
+    auto onArc = hole();
+    const int spans = onArc->Count();
+    EXPECT_FALSE(onArc->CreateTab(gePoint2(7.915, -2.99), length, thickness, 4.0, nullptr, cutterRadius));
+    EXPECT_EQ(onArc->Count(), spans);
+    EXPECT_DOUBLE_EQ(TabLength(*onArc), 0.0);
+    auto onChord = hole();
+    EXPECT_TRUE(onChord->CreateTab(gePoint2(-1.29, 3.06), length, thickness, 4.0, nullptr, cutterRadius));
+    EXPECT_GT(TabLength(*onChord), length);
+}
+
+// Every point of a ring path of `pathRadius` round the origin from which a cutter of radius
+// `cutter` reaches the line across the cut at a tab's middle (one cutter radius each side of the
+// path, at each of `angles`) must run at the tabs' `top`; returns how many points were checked.
+template <size_t N>
+int ExpectTopsKeptWithinReach(const zdContour& ring, const double (&angles)[N], double pathRadius,
+                              double cutter, double top) {
+    int reaching = 0;
+    for (const SpanView& span : Spans(ring))
+        for (int i = 0; i <= 20; ++i) {
+            const double t = i / 20.0;
+            const gePoint3 p(span.start.x + (span.end.x - span.start.x) * t,
+                             span.start.y + (span.end.y - span.start.y) * t,
+                             span.start.z + (span.end.z - span.start.z) * t);
+            for (const double a : angles) {
+                const double along = std::clamp(p.x * std::cos(a) + p.y * std::sin(a), pathRadius - cutter,
+                                                pathRadius + cutter);
+                const double across = std::hypot(p.x - along * std::cos(a), p.y - along * std::sin(a));
+                if (across < cutter) {
+                    ++reaching;
+                    EXPECT_NEAR(p.z, top, 1e-6) << "cut below the tab's top at " << p.x << ", " << p.y;
+                }
+            }
+        }
+    return reaching;
+}
+
 // Round a path of radius 3 a cutter of radius 2 reaches a tab's middle over 2.24 of the path each
 // side.  Two 3D tabs 9 long with their ramps beyond that (4.74 each side) would cover the path
 // whole; the second is laid as long as asked with steeper ramps, clear of the first, and every
@@ -459,24 +511,24 @@ TEST(zdContourTabs, A3dTabThatWouldCoverThePathIsLaidWithSteeperRampsWhereItStan
             << a;
     EXPECT_LT(TabLength(*ring), 6.0 * std::numbers::pi);
     ASSERT_TRUE(ring->AddZMovesToTabs(true, 9.0, 2.0));
-    int reaching = 0;
-    for (const SpanView& span : Spans(*ring))
-        for (int i = 0; i <= 20; ++i) {
-            const double t = i / 20.0;
-            const gePoint3 p(span.start.x + (span.end.x - span.start.x) * t,
-                             span.start.y + (span.end.y - span.start.y) * t,
-                             span.start.z + (span.end.z - span.start.z) * t);
-            for (const double a : angles) {
-                // The line across the cut at the tab's middle: radius 1 to 5 at its angle.
-                const double along = std::clamp(p.x * std::cos(a) + p.y * std::sin(a), 1.0, 5.0);
-                const double across = std::hypot(p.x - along * std::cos(a), p.y - along * std::sin(a));
-                if (across < 2.0) {
-                    ++reaching;
-                    EXPECT_NEAR(p.z, -7.0, 1e-6) << "cut below the tab's top at " << p.x << ", " << p.y;
-                }
-            }
-        }
-    EXPECT_GT(reaching, 0);
+    EXPECT_GT(ExpectTopsKeptWithinReach(*ring, angles, 3.0, 2.0, -7.0), 0);
+}
+
+// A path of 25 round, a cutter of radius 2, 3D tabs 9 long.  The third tab, laid as long as
+// asked, would close the path; laid with steeper ramps it joins the second tab's run and leaves
+// the path open.  That run ramps at each end as its own tab does: every point of the path from
+// which the cutter reaches a tab's middle runs at the tab's top.
+TEST(zdContourTabs, ASteep3dTabSharingARunKeepsItsOwnRampAndTheTopsOfBoth) {
+    const double radius = 25.0 / (2.0 * std::numbers::pi);
+    const double angles[] = {0.0, 9.0 / radius, 15.8 / radius};
+    auto ring = zdContour::CreateCircle(0.0, 0.0, radius, kTol, -10.0);
+    for (const double a : angles)
+        ASSERT_TRUE(ring->CreateTab(gePoint2((radius + 2.0) * std::cos(a), (radius + 2.0) * std::sin(a)), 9.0,
+                                    3.0, 3.0, nullptr, 2.0))
+            << a;
+    EXPECT_LT(TabLength(*ring), 25.0);
+    ASSERT_TRUE(ring->AddZMovesToTabs(true, 9.0, 2.0));
+    EXPECT_GT(ExpectTopsKeptWithinReach(*ring, angles, radius, 2.0, -7.0), 0);
 }
 
 TEST(zdContourTabs, TabsOnAClosedSquareAcrossTheStartAreShapedOnce) {
