@@ -81,19 +81,6 @@ inline int PropertyRunFactor() {
     return factor > 0 ? factor : 1;
 }
 
-// A property test's generator seed with GRAVIX_PROPERTY_SEED (a number other than 0) mixed in:
-// other outlines for a longer run by hand; unset, the outlines CI runs.
-inline unsigned PropertyRunSeed(unsigned seed) {
-    const char* text = std::getenv("GRAVIX_PROPERTY_SEED");
-    const unsigned extra = text ? unsigned(std::strtoul(text, nullptr, 10)) : 0u;
-    if (extra == 0)
-        return seed;
-    std::seed_seq mixed{seed, extra};
-    unsigned out = 0;
-    mixed.generate(&out, &out + 1);
-    return out;
-}
-
 // One side of a generated outline before it becomes spans: a line (bulge 0) or an arc.
 struct RawSide {
     gePoint2 a, b;

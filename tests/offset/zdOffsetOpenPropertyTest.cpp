@@ -149,7 +149,7 @@ void Check(const std::string& name, const std::vector<Side>& sides, double dista
 }
 
 template <class MakePolyline> Findings RunPolylines(unsigned seed, int count, MakePolyline&& make) {
-    OutlineGenerator gen(PropertyRunSeed(seed));
+    OutlineGenerator gen(seed);
     Findings f;
     for (int drawn = 0; f.checked < count && drawn < 4 * count; ++drawn) {
         const std::vector<RawSide> raw = make(gen);

@@ -268,7 +268,7 @@ const std::vector<OutlineFeature> kCleanFeatures = {OutlineFeature::Plain, Outli
 template <size_t N>
 Findings RunProperty(unsigned seed, int count, const Setting (&settings)[N],
                      const std::vector<OutlineFeature>& features = kCleanFeatures, bool everyWay = false) {
-    OutlineGenerator gen(PropertyRunSeed(seed));
+    OutlineGenerator gen(seed);
     Findings f;
     int drawn = 0;
     for (int i = 0; f.checked < count && drawn < 3 * count; ++drawn) {
@@ -517,7 +517,7 @@ TEST(zdOffsetProperty, RecordedOutlinesOffsetAtTheirDistance) {
 // that cut inside, and open pieces along a slot's middle line.
 TEST(zdOffsetProperty, HalfTheWidthOfAnnuliAndSlotsClosesUp) {
     const int kShapes = 200 * PropertyRunFactor();
-    OutlineGenerator gen(PropertyRunSeed(20261219));
+    OutlineGenerator gen(20261219);
     Findings f;
     for (int i = 0; i < kShapes; ++i) {
         const Setting& setting = kSettings[size_t(i / 2) % std::size(kSettings)];
