@@ -6,6 +6,7 @@
 #include "util/utMessageBox.h"
 #include "util/utUiHooks.h"
 
+#include <QDialog>
 #include <QPagedPaintDevice>
 
 namespace {
