@@ -1,4 +1,5 @@
 #include "cad/gxViewCanvas.h"
+#include "util/utKeyMix.h"
 
 #include <QStringList>
 #include <algorithm>
@@ -260,14 +261,6 @@ bool gxViewCanvas::AddUndoState(std::unique_ptr<umUndoRedoState> state) {
 // ---- Kept pictures ------------------------------------------------------------------------------
 
 namespace {
-// Mixes a 64-bit word into a running hash (the finaliser of splitmix64).
-uint64_t KeptPictureKeyMix(uint64_t key, uint64_t word) {
-    uint64_t z = key ^ (word + 0x9E3779B97F4A7C15ULL + (key << 6) + (key >> 2));
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    return z ^ (z >> 31);
-}
-
 uint64_t KeptPictureBits(double value) {
     uint64_t bits = 0;
     std::memcpy(&bits, &value, sizeof bits);
@@ -276,19 +269,19 @@ uint64_t KeptPictureBits(double value) {
 } // namespace
 
 uint64_t gxViewCanvas::MixStamp(uint64_t stamp, uint64_t word) {
-    return KeptPictureKeyMix(stamp, word);
+    return utKeyMix(stamp, word);
 }
 
 void gxViewCanvas::DrawKeptPicture(uint64_t contentStamp, const std::function<void()>& draw) {
     gxCanvas* target = DrawingCanvas();
     if (!target)
         return;
-    uint64_t key = KeptPictureKeyMix(0, contentStamp);
+    uint64_t key = utKeyMix(0, contentStamp);
     for (const uint64_t word :
          {KeptPictureBits(m_origin.x), KeptPictureBits(m_origin.y), KeptPictureBits(m_scale),
           uint64_t(m_clientWidth), uint64_t(m_clientHeight), uint64_t(m_pickSize), uint64_t(m_showTabs),
           uint64_t(IsShowingStartPoints()), uint64_t(m_penColour), uint64_t(m_penDotted)})
-        key = KeptPictureKeyMix(key, word);
+        key = utKeyMix(key, word);
     gxCanvas* previous = m_canvas;
     const COLORREF colour = m_penColour;
     const bool dotted = m_penDotted;

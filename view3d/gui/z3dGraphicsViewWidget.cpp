@@ -1,5 +1,6 @@
 #include "view3d/gui/z3dGraphicsViewWidget.h"
 #include "util/utFileDialogFolders.h"
+#include "util/utKeyMix.h"
 #include "view3d/z3dSurfaceDetail.h"
 
 #include "geometry/z3dDrawable.h"
@@ -68,22 +69,12 @@ void z3dGraphicsViewWidget::RequestFrame() {
     update();
 }
 
-namespace {
-// Mixes a word into a running key (the finaliser of splitmix64).
-uint64_t FrameKeyMix(uint64_t key, uint64_t word) {
-    uint64_t z = key ^ (word + 0x9E3779B97F4A7C15ULL + (key << 6) + (key >> 2));
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-    return z ^ (z >> 31);
-}
-} // namespace
-
 uint64_t z3dGraphicsViewWidget::FrameKey() const {
-    uint64_t key = FrameKeyMix(0, m_frameRequests);
+    uint64_t key = utKeyMix(0, m_frameRequests);
     const auto mixDouble = [&key](double value) {
         uint64_t bits = 0;
         std::memcpy(&bits, &value, sizeof bits);
-        key = FrameKeyMix(key, bits);
+        key = utKeyMix(key, bits);
     };
     double matrix[16];
     m_camera.GetProjectionGL(matrix);
@@ -96,11 +87,11 @@ uint64_t z3dGraphicsViewWidget::FrameKey() const {
          {uint64_t(m_camera.GetWidth()), uint64_t(m_camera.GetHeight()), uint64_t(GetClearColour()),
           uint64_t(m_shaded), uint64_t(m_showBar), uint64_t(m_sizedOnce),
           uint64_t(AppDefaults::Get3dViewDrawOrigin()), uint64_t(reinterpret_cast<uintptr_t>(m_list))})
-        key = FrameKeyMix(key, word);
+        key = utKeyMix(key, word);
     if (m_list)
         for (const z3dDrawable* drawable : m_list->GetDrawables()) {
-            key = FrameKeyMix(key, uint64_t(reinterpret_cast<uintptr_t>(drawable)));
-            key = FrameKeyMix(key, uint64_t(drawable->IsVisibleFlagSet()));
+            key = utKeyMix(key, uint64_t(reinterpret_cast<uintptr_t>(drawable)));
+            key = utKeyMix(key, uint64_t(drawable->IsVisibleFlagSet()));
         }
     return key;
 }
