@@ -2,6 +2,7 @@
 // their order, each a named step below it.  Steps of the original order that this program has
 // no part for (Windows only, or brought by a subsystem when it comes) are named where they fall.
 #include "app/AppDocumentFrame.h"
+#include "app/AppPrinting.h"
 #include "app/AppProgramIcon.h"
 #include "app/MainFrame.h"
 #include "app/ResourceLibrary.h"
