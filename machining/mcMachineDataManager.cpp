@@ -2,6 +2,7 @@
 
 #include "machining/mcToolText.h"
 #include "util/utDiagnostics.h"
+#include "util/utNameLookup.h"
 #include "util/utProfile.h"
 
 #include <QDir>
@@ -22,15 +23,6 @@ void Tell(utDiagnosticSink* sink, const char* id, const char* pattern, const QSt
 }
 QString DatabaseFileOf(const QString& folder, const QString& name) {
     return QDir(folder).filePath(name + QStringLiteral(".tool_db"));
-}
-int FindTrimmedNoCase(const QStringList& names, const QString& name) {
-    const QString wanted = name.trimmed();
-    if (wanted.isEmpty())
-        return -1;
-    for (int i = 0; i < names.size(); ++i)
-        if (names[i].trimmed().compare(wanted, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
 }
 } // namespace mcMachineDataManagerText
 
@@ -194,11 +186,11 @@ bool mcMachineDataManager::CanEditToolDatabase() const {
 }
 
 int mcMachineDataManager::FindMachine(const QString& name) const {
-    return FindTrimmedNoCase(m_machineNames, name);
+    return utFindTrimmedNoCase(m_machineNames, name);
 }
 
 int mcMachineDataManager::FindMaterial(const QString& name) const {
-    return FindTrimmedNoCase(m_materialNames, name);
+    return utFindTrimmedNoCase(m_materialNames, name);
 }
 
 mcMachineDataManager& GetAppMachineDataManager() {

@@ -1,6 +1,7 @@
 #include "app/document/TolvaneTextureList.h"
 
 #include "util/utDiagnostics.h"
+#include "util/utNameLookup.h"
 #include "util/utUiHooks.h"
 
 #include <QDir>
@@ -75,13 +76,7 @@ QString TolvaneTextureList::PathOf(int index) const {
 }
 
 int TolvaneTextureList::Find(const QString& name) const {
-    const QString wanted = name.trimmed();
-    if (wanted.isEmpty())
-        return -1;
-    for (int i = 0; i < names.size(); ++i)
-        if (names[i].trimmed().compare(wanted, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
+    return utFindTrimmedNoCase(names, name);
 }
 
 int TolvaneTextureList::FindOrDefault(const QString& name) const {
