@@ -29,5 +29,6 @@ template <class T> std::unique_ptr<T> gxReadOwnedObject(Archive& ar, bool allowN
     return std::unique_ptr<T>(read);
 }
 
-// Makes sure every drawing class is linked in and known to the archive by name.
+// Makes sure every drawing class is linked in and known to the archive by name.  Its table of
+// classes (gxCadClassTable.cpp) sits above every drawing class, so none of them includes it.
 void gxRegisterCadClasses();

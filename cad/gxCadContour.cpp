@@ -1,10 +1,8 @@
 #include "cad/gxCadContour.h"
 
 #include "cad/gxArchiveSupport.h"
-#include "cad/gxCadContourHitInfo.h"
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadLayerManager.h"
-#include "cad/gxContourHandleList.h"
 #include "cad/gxHitTestRequest.h"
 #include "cad/gxViewCanvas.h"
 #include "platform/Archive.h"
@@ -235,42 +233,6 @@ bool gxCadContour::CanEditNodes() const {
     return !IsLocked();
 }
 bool gxCadContour::BeginNodeEdit() {
-    return true;
-}
-
-std::unique_ptr<gxHandleList> gxCadContour::CreateHandleList() {
-    if (!m_contour)
-        return nullptr;
-    return std::make_unique<gxContourHandleList>(this, m_contour.get());
-}
-
-void gxCadContour::DrawHandles(gxViewCanvas& view, gxHandleList& handles, COLORREF colour) {
-    auto* list = dynamic_cast<gxContourHandleList*>(&handles);
-    if (!m_contour || !list || !list->ApplyToContour(true))
-        return;
-    // Only the spans the drag moves: the rest of the outline stands still on the screen, and a
-    // drag costs the same on a contour of any size.
-    view.SetPen(colour, false, false);
-    std::vector<gePoint2>& points = view.PointBuffer();
-    const double tolerance = view.GetDrawingTolerance() * kGxFineFlattenFraction;
-    for (const zdSpan* span : list->DraggedCopySpans()) {
-        points.clear();
-        const int count = span->GetPolygonPoints2D(points, tolerance, true);
-        view.DrawPolyline(points.data(), count, true);
-    }
-}
-
-bool gxCadContour::ApplyHandleEdits(gxHandleList& handles) {
-    auto* list = dynamic_cast<gxContourHandleList*>(&handles);
-    if (!m_contour || !list || list->ObjectContour() != m_contour.get())
-        return false;
-    // The working copy first: an arc's mid-point handle lands on the new arc, which the object's
-    // arc then takes through the same point.
-    list->ApplyToContour(true);
-    if (!list->ApplyToContour(false))
-        return false;
-    IncrementModificationCount();
-    InvalidateBounds();
     return true;
 }
 

@@ -9,6 +9,7 @@
 // references of class "gxToolpathTab" (version 2).  Version 1 records carry no tabs.
 #include "cad/gxCadObject.h"
 #include "cad/gxToolpathTab.h"
+#include "cad/zCursorHitInfo.h"
 #include "geometry/zdContour.h"
 
 #include <list>
@@ -67,6 +68,7 @@ public:
     zdContour* GetContour() const override { return m_contour.get(); }
     bool CanEditNodes() const override;
     bool BeginNodeEdit() override;
+    // Node editing, defined beside the handle list it makes (gxContourHandleList.cpp).
     std::unique_ptr<gxHandleList> CreateHandleList() override;
     void DrawHandles(gxViewCanvas& view, gxHandleList& handles, COLORREF colour) override;
     bool ApplyHandleEdits(gxHandleList& handles) override;
@@ -150,4 +152,30 @@ private:
     std::unique_ptr<zdContour> m_contour;
     // Made with the first tab: few contours carry any.
     std::unique_ptr<gxToolpathTabList> m_tabs;
+};
+
+// The hit record of a contour object: which contour object was hit (kept when an enclosing
+// group takes the base record's object), where along which span.
+class gxCadContourHitInfo : public zCursorHitInfo {
+public:
+    // parameter: 0 for a span's start node, 1 for the end node of the last span, else the span
+    // parameter of the nearest point.
+    gxCadContourHitInfo(zHitKind kind, const gxCadContour* object, const gePoint2& hitPoint,
+                        const gePoint2& cursor, double distanceSq, double parameter, zdSpanPosition span)
+        : zCursorHitInfo(kind, object, hitPoint, cursor, distanceSq), m_contourObject(object),
+          m_parameter(parameter), m_span(span) {}
+
+    const gxCadContour* ContourObject() const { return m_contourObject; }
+    double Parameter() const { return m_parameter; }
+    zdSpanPosition Span() const { return m_span; }
+    // Forgets both objects.
+    virtual void Reset() {
+        ClearObject();
+        m_contourObject = nullptr;
+    }
+
+private:
+    const gxCadContour* m_contourObject;
+    double m_parameter;
+    zdSpanPosition m_span;
 };

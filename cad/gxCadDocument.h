@@ -27,7 +27,7 @@ public:
     virtual gxCadLayerManager* GetLayerManager() = 0;
     virtual gxSelectionList* GetSelectionList() = 0;
     // Replaces the selection by the group's objects; false for a null group.  The document's own
-    // implementation also redraws its view.
+    // implementation also redraws its view.  The default is defined with the group (zeEntityGroup.cpp).
     virtual bool SelectEntityGroup(zeEntityGroup* group);
 
     // The interactive tools of the 2D view; null in a document without tools.

@@ -1,7 +1,6 @@
 #include "cad/gxCadLayer.h"
 
 #include "cad/gxArchiveSupport.h"
-#include "cad/gxCadLayerManager.h"
 #include "cad/gxCadObject.h"
 #include "cad/gxFileProgress.h"
 #include "cad/gxHitTestRequest.h"
@@ -75,15 +74,6 @@ void gxCadLayer::Serialize(Archive& ar) {
 }
 
 // ---- Objects ----------------------------------------------------------------------------------
-
-int gxCadLayer::ActiveSheet() const {
-    return m_manager ? int(m_manager->GetActiveSheet()) : 0;
-}
-
-void gxCadLayer::StampSheet(gxCadObject* object) const {
-    if (m_manager)
-        object->SetSheetIndex(int(m_manager->GetActiveSheet()));
-}
 
 bool gxCadLayer::AddObject(gxCadObject* object, bool stampSheet) {
     if (!object)
@@ -306,11 +296,6 @@ void gxCadLayer::GetBounds(geBox2& box, bool visibleOnly) const {
 
 // ---- Properties -------------------------------------------------------------------------------
 
-void gxCadLayer::NotifyChanged() {
-    if (m_manager)
-        m_manager->NotifyLayerChanged(this);
-}
-
 void gxCadLayer::SetName(const QString& name) {
     if (name.isEmpty())
         return;
@@ -339,4 +324,15 @@ void gxCadLayer::SetVisible(bool visible) {
 void gxCadLayer::SetLocked(bool locked) {
     m_locked = locked;
     NotifyChanged();
+}
+
+// ---- An object's layer: kept with the layer it reads --------------------------------------------
+
+void gxCadObject::SetLayer(const gxCadLayer* layer) {
+    if (layer)
+        m_layerId = layer->GetId();
+}
+
+COLORREF gxCadObject::GetDrawColour(const gxCadLayer* layer) const {
+    return (m_drawFlags & kGxDrawInLayerColour) && layer ? layer->GetColour() : m_colour;
 }

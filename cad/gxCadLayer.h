@@ -129,6 +129,8 @@ public:
 
     gxCadLayerManager* GetManager() const { return m_manager; }
     void SetLayerManager(gxCadLayerManager* manager) { m_manager = manager; }
+    // NotifyChanged, ActiveSheet and StampSheet ask the manager and are defined with it
+    // (gxCadLayerManager.cpp).
     void NotifyChanged();
     // Tells the handles scripts keep of this layer that it ended.
     utLifetimeWatch& LifetimeWatch() const { return m_lifetime; }

@@ -5,6 +5,7 @@
 #include "cad/gxCadObject.h"
 #include "cad/gxFileProgress.h"
 #include "cad/gxHitTestRequest.h"
+#include "cad/gxMonitorList.h"
 #include "cad/gxViewCanvas.h"
 #include "platform/Archive.h"
 #include "util/utAppServices.h"
@@ -625,4 +626,62 @@ void gxCadLayerManager::DrawSheets(gxViewCanvas& view, const QString& labelForma
         }
     }
     view.SetPen(entryColour, entryDotted, false);
+}
+
+// ---- A layer's calls to its manager: kept with the manager they reach -----------------------------
+
+int gxCadLayer::ActiveSheet() const {
+    return m_manager ? int(m_manager->GetActiveSheet()) : 0;
+}
+
+void gxCadLayer::StampSheet(gxCadObject* object) const {
+    if (m_manager)
+        object->SetSheetIndex(int(m_manager->GetActiveSheet()));
+}
+
+void gxCadLayer::NotifyChanged() {
+    if (m_manager)
+        m_manager->NotifyLayerChanged(this);
+}
+
+// ---- gxCadLayerMonitor: kept with the manager it attaches to ------------------------------------
+
+namespace {
+// Every monitor that exists, in creation order.
+gxMonitorList<gxCadLayerMonitor>& AllMonitors() {
+    static gxMonitorList<gxCadLayerMonitor> monitors;
+    return monitors;
+}
+} // namespace
+
+gxCadLayerMonitor::gxCadLayerMonitor(gxCadLayerManager* manager) {
+    AllMonitors().AddTail(this);
+    if (manager)
+        manager->AddMonitor(this);
+}
+
+gxCadLayerMonitor::~gxCadLayerMonitor() {
+    if (m_manager)
+        m_manager->RemoveMonitor(this);
+    AllMonitors().Remove(this);
+}
+
+void gxCadLayerMonitor::OnLayerAdded(gxCadLayer*) {}
+void gxCadLayerMonitor::OnLayerRemoved(gxCadLayer*) {}
+void gxCadLayerMonitor::OnLayerChanged(gxCadLayer*) {}
+void gxCadLayerMonitor::OnActiveLayerChanged(gxCadLayer*) {}
+void gxCadLayerMonitor::OnLayersChanged() {}
+
+void gxCadLayerMonitor::AttachAllToManager(gxCadLayerManager* manager) {
+    if (manager) {
+        AllMonitors().Notify([manager](gxCadLayerMonitor& monitor) {
+            if (!monitor.m_manager)
+                manager->AddMonitor(&monitor);
+        });
+    }
+    AllMonitors().Notify([](gxCadLayerMonitor& monitor) { monitor.OnLayersChanged(); });
+}
+
+int gxCadLayerMonitor::GetMonitorCount() {
+    return AllMonitors().Count();
 }

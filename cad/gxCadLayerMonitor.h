@@ -1,7 +1,7 @@
 #pragma once
 // Observer of a layer manager: the layer dialogs, forms and views that follow the layers add it
 // as a further base.  Every monitor that exists is also kept in one program-wide list, so that a
-// newly opened document can attach all of them at once.
+// newly opened document can attach all of them at once.  Defined in gxCadLayerManager.cpp.
 class gxCadLayer;
 class gxCadLayerManager;
 

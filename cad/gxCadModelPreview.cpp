@@ -1,6 +1,5 @@
 #include "cad/gxCadModelPreview.h"
 
-#include "cad/gxEnvelopeDistorter.h"
 #include "platform/Archive.h"
 #include "util/utUuid.h"
 
@@ -45,13 +44,6 @@ bool gxComponentPreview::DuplicateComponent() {
         return false;
     m_componentId = copy;
     return true;
-}
-
-gxComponentPreview* GetComponentPreview(gxCadObject* object) {
-    // A distorted component's envelope shows it through the preview it bends.
-    if (auto* envelope = dynamic_cast<gxComponentEnvelopeDistorter*>(object))
-        return dynamic_cast<gxComponentPreview*>(envelope->GetModelPreview());
-    return dynamic_cast<gxComponentPreview*>(object);
 }
 
 // ---- gxCadModelPreview ---------------------------------------------------------------------------

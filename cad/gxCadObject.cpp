@@ -1,7 +1,6 @@
 #include "cad/gxCadObject.h"
 
 #include "cad/gxArchiveSupport.h"
-#include "cad/gxCadLayer.h"
 #include "cad/gxHandleList.h"
 #include "cad/gxHitTestRequest.h"
 #include "cad/gxViewCanvas.h"
@@ -212,21 +211,12 @@ bool gxCadObject::IsComponentPreview() const {
     return false;
 }
 
-void gxCadObject::SetLayer(const gxCadLayer* layer) {
-    if (layer)
-        m_layerId = layer->GetId();
-}
-
 void gxCadObject::SetStateFlag(uint32_t bits, bool on) {
     m_stateFlags = on ? (m_stateFlags | bits) : (m_stateFlags & ~bits);
 }
 
 void gxCadObject::SetDrawFlag(uint32_t bits, bool on) {
     m_drawFlags = on ? (m_drawFlags | bits) : (m_drawFlags & ~bits);
-}
-
-COLORREF gxCadObject::GetDrawColour(const gxCadLayer* layer) const {
-    return (m_drawFlags & kGxDrawInLayerColour) && layer ? layer->GetColour() : m_colour;
 }
 
 void gxCadObject::SelectDrawPen(gxViewCanvas& view, const gxCadLayer* layer) const {

@@ -147,7 +147,8 @@ public:
     // ---- Identity and flags ---------------------------------------------------------------------
     const UUID& GetId() const { return m_id; }
     const UUID& GetLayerId() const { return m_layerId; }
-    // Records the layer's UUID (null: nothing).
+    // Records the layer's UUID (null: nothing).  This and GetDrawColour read the layer and are
+    // defined with it (gxCadLayer.cpp).
     void SetLayer(const gxCadLayer* layer);
     void SetLayerId(const UUID& id) { m_layerId = id; }
     int GetSheetIndex() const { return m_sheetIndex; }

@@ -9,6 +9,7 @@
 #include "cad/gxSelectTool.h"
 #include "cad/gxSelectionList.h"
 #include "cad/umUndoRedoState.h"
+#include "cad/umVectorUndoRedoState.h"
 #include "util/utUiHooks.h"
 
 #include <QStringList>
@@ -311,6 +312,10 @@ void gxCadView::GetVertRulerScale(gxRulerScale& scale, int rulerPixels) const {
 
 bool gxCadView::AddUndoState(std::unique_ptr<umUndoRedoState> state) {
     return m_document ? m_document->AddUndoState(std::move(state)) : false;
+}
+
+bool gxCadView::AddModifyUndoState(int32_t descriptionId, const gxCadObject* object) {
+    return AddUndoState(std::make_unique<umVectorModifyState>(descriptionId, object));
 }
 
 // ---- Painting -----------------------------------------------------------------------------------

@@ -156,6 +156,7 @@ public:
 
     // Hands the state to the document; false without one.
     bool AddUndoState(std::unique_ptr<umUndoRedoState> state) override;
+    bool AddModifyUndoState(int32_t descriptionId, const gxCadObject* object) override;
 
     // ---- Painting -------------------------------------------------------------------------------
     // Background, machine bed, material, origin axes, then the document, onto `target`;

@@ -75,5 +75,6 @@ protected:
     UUID m_componentId{};
 };
 
-// The component-preview side of a drawing object, or null.
+// The component-preview side of a drawing object, or null.  Defined with the envelopes that
+// bend previews (gxEnvelopeDistorter.cpp), which it looks through.
 gxComponentPreview* GetComponentPreview(gxCadObject* object);

@@ -1,7 +1,6 @@
 #include "cad/gxContourHandleList.h"
 
 #include "cad/gxCadContour.h"
-#include "cad/gxCadContourHitInfo.h"
 #include "cad/gxCadDocument.h"
 #include "cad/gxHandleEditTool.h"
 #include "cad/gxSelectionList.h"

@@ -2,7 +2,6 @@
 
 #include "cad/gxCadContour.h"
 #include "cad/gxViewCanvas.h"
-#include "cad/umVectorUndoRedoState.h"
 #include "geometry/zdBezierSpan.h"
 #include "geometry/zdContour.h"
 #include "geometry/zdLineSpan.h"
@@ -488,7 +487,7 @@ gxContourHandle* gxContourHandleList::MakeSmooth(gxContourHandle* node, bool bot
     for (zdSpan* span : {p, n}) {
         if (span->IsBezierType())
             continue;
-        view.AddUndoState(std::make_unique<umVectorModifyState>(kGxUndoSpanToBezier, m_object));
+        view.AddModifyUndoState(kGxUndoSpanToBezier, m_object);
         if (!m_object->ConvertSpanToBezier(m_objectContour->Find(span)))
             return nullptr;
     }
@@ -613,4 +612,42 @@ bool gxContourHandleList::SmoothSelectedNodes() {
         m_workingCopy.reset();
     }
     return geometry || flags;
+}
+
+// ---- gxCadContour's node editing ----------------------------------------------------------------
+
+std::unique_ptr<gxHandleList> gxCadContour::CreateHandleList() {
+    if (!m_contour)
+        return nullptr;
+    return std::make_unique<gxContourHandleList>(this, m_contour.get());
+}
+
+void gxCadContour::DrawHandles(gxViewCanvas& view, gxHandleList& handles, COLORREF colour) {
+    auto* list = dynamic_cast<gxContourHandleList*>(&handles);
+    if (!m_contour || !list || !list->ApplyToContour(true))
+        return;
+    // Only the spans the drag moves: the rest of the outline stands still on the screen, and a
+    // drag costs the same on a contour of any size.
+    view.SetPen(colour, false, false);
+    std::vector<gePoint2>& points = view.PointBuffer();
+    const double tolerance = view.GetDrawingTolerance() * kGxFineFlattenFraction;
+    for (const zdSpan* span : list->DraggedCopySpans()) {
+        points.clear();
+        const int count = span->GetPolygonPoints2D(points, tolerance, true);
+        view.DrawPolyline(points.data(), count, true);
+    }
+}
+
+bool gxCadContour::ApplyHandleEdits(gxHandleList& handles) {
+    auto* list = dynamic_cast<gxContourHandleList*>(&handles);
+    if (!m_contour || !list || list->ObjectContour() != m_contour.get())
+        return false;
+    // The working copy first: an arc's mid-point handle lands on the new arc, which the object's
+    // arc then takes through the same point.
+    list->ApplyToContour(true);
+    if (!list->ApplyToContour(false))
+        return false;
+    IncrementModificationCount();
+    InvalidateBounds();
+    return true;
 }

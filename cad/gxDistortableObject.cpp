@@ -1,9 +1,9 @@
 #include "cad/gxDistortableObject.h"
 
 #include "cad/gxArchiveSupport.h"
-#include "cad/gxCadContourHitInfo.h"
-#include "cad/gxCadModelPreview.h"
+#include "cad/gxCadContour.h"
 #include "cad/gxCadObject.h"
+#include "cad/gxComponentPreview.h"
 #include "cad/gxHitTestRequest.h"
 #include "cad/gxViewCanvas.h"
 #include "geometry/gePointFunctions.h"

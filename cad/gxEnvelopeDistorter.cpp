@@ -527,3 +527,10 @@ std::unique_ptr<zdContour> BuildEnvelopeFromCurves(const zdContour* curveA, cons
         return nullptr;
     return boundary;
 }
+
+gxComponentPreview* GetComponentPreview(gxCadObject* object) {
+    // A distorted component's envelope shows it through the preview it bends.
+    if (auto* envelope = dynamic_cast<gxComponentEnvelopeDistorter*>(object))
+        return dynamic_cast<gxComponentPreview*>(envelope->GetModelPreview());
+    return dynamic_cast<gxComponentPreview*>(object);
+}

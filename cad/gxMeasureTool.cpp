@@ -1,7 +1,6 @@
 #include "cad/gxMeasureTool.h"
 
 #include "cad/gxCadContour.h"
-#include "cad/gxCadContourHitInfo.h"
 #include "cad/gxCadDocument.h"
 #include "cad/gxCadLayerManager.h"
 #include "cad/gxCadToolManager.h"

@@ -260,3 +260,16 @@ bool IsSingleOpenCurveSelection(const gxSelectionList& selection) {
 bool IsTwoOpenContourSelection(const gxSelectionList& selection) {
     return selection.GetCount() == 2 && OpenVector(selection.GetHead()) && OpenVector(selection.GetTail());
 }
+
+// ---- gxSelectionMonitor's attachment, kept with the list it attaches to --------------------------
+
+bool gxSelectionMonitor::Attach(gxSelectionList* list) {
+    if (!list || list == m_list)
+        return false;
+    return list->AddMonitor(this);
+}
+
+void gxSelectionMonitor::Detach() {
+    if (m_list)
+        m_list->RemoveMonitor(this);
+}

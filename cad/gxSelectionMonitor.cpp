@@ -1,7 +1,5 @@
 #include "cad/gxSelectionMonitor.h"
 
-#include "cad/gxSelectionList.h"
-
 gxSelectionMonitor::~gxSelectionMonitor() {
     Detach();
 }
@@ -15,14 +13,3 @@ void gxSelectionMonitor::OnSelectionChanged() {}
 void gxSelectionMonitor::OnSelectionTransformed() {}
 void gxSelectionMonitor::OnSelectionCleared() {}
 void gxSelectionMonitor::OnSelectionEdited() {}
-
-bool gxSelectionMonitor::Attach(gxSelectionList* list) {
-    if (!list || list == m_list)
-        return false;
-    return list->AddMonitor(this);
-}
-
-void gxSelectionMonitor::Detach() {
-    if (m_list)
-        m_list->RemoveMonitor(this);
-}

@@ -22,6 +22,7 @@ public:
 
     // Links the monitor at the head of the list's monitors (leaving another list first); false
     // for null or the list it is already attached to.
+    // Attach and Detach are defined with the list (gxSelectionList.cpp).
     bool Attach(gxSelectionList* list);
     void Detach();
     gxSelectionList* GetSelectionList() const { return m_list; }

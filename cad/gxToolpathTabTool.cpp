@@ -1,7 +1,6 @@
 #include "cad/gxToolpathTabTool.h"
 
 #include "cad/gxCadContour.h"
-#include "cad/gxCadContourHitInfo.h"
 #include "cad/gxCadDocument.h"
 #include "cad/gxHitTestRequest.h"
 #include "cad/gxMouseKeys.h"

@@ -1,7 +1,6 @@
 #include "cad/gxTrimTool.h"
 
 #include "cad/gxCadContour.h"
-#include "cad/gxCadContourHitInfo.h"
 #include "cad/gxCadDocument.h"
 #include "cad/gxCadLayer.h"
 #include "cad/gxCadLayerManager.h"

@@ -258,6 +258,12 @@ bool gxViewCanvas::AddUndoState(std::unique_ptr<umUndoRedoState> state) {
     return false;
 }
 
+bool gxViewCanvas::AddModifyUndoState(int32_t descriptionId, const gxCadObject* object) {
+    (void)descriptionId;
+    (void)object;
+    return false;
+}
+
 // ---- Kept pictures ------------------------------------------------------------------------------
 
 namespace {

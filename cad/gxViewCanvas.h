@@ -26,6 +26,7 @@
 #include <memory>
 #include <vector>
 
+class gxCadObject;
 class umUndoRedoState;
 
 // The selection colour that means "the object's own colour".
@@ -190,6 +191,9 @@ public:
     void InvalidateWorldRect(const geBox2& box, int marginPixels);
     // Hands the state to the shown document's undo list; false without one.
     virtual bool AddUndoState(std::unique_ptr<umUndoRedoState> state);
+    // Hands the document's undo list the object as it is now, before a change named by
+    // `descriptionId`; false without a document.
+    virtual bool AddModifyUndoState(int32_t descriptionId, const gxCadObject* object);
 
     // Draws what `draw` draws through the view as a picture the paint's canvas may keep between
     // paints: it is drawn afresh only when `contentStamp` (what the caller draws) or the view's

@@ -170,3 +170,14 @@ gxCadLayer* GetEntityGroupLayer(const zeEntityGroup& group, gxCadDocument* docum
     }
     return first ? manager->GetLayerWithId(first->GetLayerId()) : nullptr;
 }
+
+// ---- The document's default selecting of a group, kept with the group ----------------------------
+
+bool gxCadDocument::SelectEntityGroup(zeEntityGroup* group) {
+    if (!group)
+        return false;
+    if (gxSelectionList* selection = GetSelectionList())
+        selection->Clear();
+    group->SetSelected(this, true);
+    return true;
+}

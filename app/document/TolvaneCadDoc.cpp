@@ -779,6 +779,30 @@ bool TolvaneCadDoc::RemoveDrawCallback(gxdDrawDocEventCB* callback) {
     return true;
 }
 
+// A callback registers itself with the open document: kept here with the list it joins.
+
+gxdDrawDocEventCB::gxdDrawDocEventCB() {
+    Register();
+}
+
+gxdDrawDocEventCB::~gxdDrawDocEventCB() {
+    if (!m_registered)
+        return;
+    if (TolvaneCadDoc* document = GetAppTolvaneCadDoc())
+        if (document->RemoveDrawCallback(this))
+            m_registered = false;
+}
+
+void gxdDrawDocEventCB::Reattach() {
+    if (!m_registered)
+        Register();
+}
+
+void gxdDrawDocEventCB::Register() {
+    TolvaneCadDoc* document = GetAppTolvaneCadDoc();
+    m_registered = document && document->AddDrawCallback(this);
+}
+
 // ---- Commands -----------------------------------------------------------------------------------
 
 bool TolvaneCadDoc::UpdateCommand(int id, CommandUpdate& update) {

@@ -12,8 +12,8 @@
 // the material block's flag.  GUI thread only; commands that change the job refuse while the
 // application's working count is above zero.
 #include "app/document/CommandTarget.h"
+#include "app/document/TolvaneDocModelSide.h"
 #include "app/document/job/AppJob.h"
-#include "cad/gxCadDocument.h"
 #include "cad/gxCadLayerManager.h"
 #include "cad/gxCadToolManager.h"
 #include "cad/gxCadView.h"
@@ -258,7 +258,7 @@ struct TolvaneVectorTabsReport {
 };
 
 class TolvaneCadDoc : public QObject,
-                      public gxCadDocument,
+                      public TolvaneDocModelSide,
                       public CommandTarget,
                       public utParameterObject,
                       public mcToolpathMonitor,
@@ -277,7 +277,7 @@ public:
     // and the job-setup form), "Layer 1" and the toolpath-preview layer; posts the view commands.
     bool OnNewDocument();
     bool IsModified() const { return m_modified; }
-    void SetModifiedFlag(bool modified) {
+    void SetModifiedFlag(bool modified) override {
         m_modified = modified;
         if (modified)
             ++m_drawingRevision;
@@ -338,7 +338,7 @@ public:
 
     const gxCadLayerManager& Layers() const { return m_layers; }
     const gxSelectionList& Selection() const { return m_selection; }
-    umUndoRedoManager& GetUndoManager() { return m_undo; }
+    umUndoRedoManager& GetUndoManager() override { return m_undo; }
     const umUndoRedoManager& GetUndoManager() const { return m_undo; }
 
     // ---- Tools ----------------------------------------------------------------------------------
@@ -378,7 +378,7 @@ public:
     // Takes out of the selection every object that refuses the transform kind (gxTransformKind
     // bits); returns how many went.
     int DeselectUntransformable(int kind);
-    double GetDefaultTolerance() const;
+    double GetDefaultTolerance() const override;
     double GetContourCopyTolerance() const;
     double GetDuplicateTolerance() const;
     // True when the job's material block has extents.
@@ -436,7 +436,7 @@ public:
     bool Is3dViewOriginShown() const;
     void Show3dViewOrigin(bool on, bool redraw);
     // Asks the 3D view to redraw, when there is one.
-    void Redraw3dView();
+    void Redraw3dView() override;
     // ---- 3D components ----
     // The job's component tree and composite model; a document always has one.
     TolvaneModelManager& GetModelManager() { return *m_models; }
@@ -447,7 +447,7 @@ public:
     void OnUpdateToggleModelingPlane(CommandUpdate& update);
     void OnToggleWorkingModelPreview(int id);
     void OnUpdateToggleWorkingModelPreview(CommandUpdate& update);
-    bool IsWorkingModelPreviewShown() const { return m_workingModelPreviewShown; }
+    bool IsWorkingModelPreviewShown() const override { return m_workingModelPreviewShown; }
     // The drawing object that shows the component (its preview), or null.
     gxCadObject* FindComponentDrawingObject(const cmObjectNode& node) const;
     void OnBakeComponents(int id);

@@ -1,9 +1,11 @@
 #include "app/document/TolvaneComponentPreviews.h"
 
-#include "app/document/TolvaneCadDoc.h"
+#include "app/document/TolvaneDocModelSide.h"
 #include "cad/gxBitmapImage.h"
 #include "cad/gxCadLayer.h"
+#include "cad/gxCadLayerManager.h"
 #include "cad/gxCadModelPreview.h"
+#include "cad/gxSelectionList.h"
 #include "model/TolvaneModelManager.h"
 #include "model/cmActiveComponentNode.h"
 #include "model/cmDistortedInstanceNode.h"
@@ -33,7 +35,7 @@ private:
 };
 } // namespace
 
-TolvaneComponentPreviews::TolvaneComponentPreviews(TolvaneCadDoc& document, int mostPixels)
+TolvaneComponentPreviews::TolvaneComponentPreviews(TolvaneDocModelSide& document, int mostPixels)
     : m_document(document), m_mostPixels(mostPixels) {
     gxComponentHost::SetCurrent(this);
 }
@@ -55,7 +57,7 @@ bool TolvaneComponentPreviews::IsTopLevel(const cmObjectNode& node) const {
 }
 
 gxCadObject* TolvaneComponentPreviews::FindDrawingObject(const cmObjectNode& node) const {
-    const gxCadLayerManager& layers = m_document.Layers();
+    const gxCadLayerManager& layers = *m_document.GetLayerManager();
     if (node.HasPreviewId())
         if (gxCadObject* object = layers.FindObjectById(node.GetPreviewId()))
             return object;

@@ -11,7 +11,7 @@
 #include <vector>
 
 class Archive;
-class TolvaneCadDoc;
+class TolvaneDocModelSide;
 class cmModelNode;
 class TolvaneModelManager;
 class gxCadObject;
@@ -19,7 +19,7 @@ class gxCadObject;
 class TolvaneComponentPreviews : public gxComponentHost, public cmModelTreeMonitor {
 public:
     // mostPixels (above 0) caps the pixels of the pictures rendered, whatever size they ask for.
-    explicit TolvaneComponentPreviews(TolvaneCadDoc& document, int mostPixels = 0);
+    explicit TolvaneComponentPreviews(TolvaneDocModelSide& document, int mostPixels = 0);
     ~TolvaneComponentPreviews() override;
 
     // Follows the document's manager (again after a file brought another one).
@@ -78,7 +78,7 @@ private:
     const KeptComponent* FindKept(const UUID& id) const;
     UUID DuplicateKeptComponent(const KeptComponent& kept, const UUID& previewId);
 
-    TolvaneCadDoc& m_document;
+    TolvaneDocModelSide& m_document;
     int m_mostPixels;
     TolvaneModelManager* m_models = nullptr;
     // Set while this class changes the tree itself: the notices it causes are not followed.

@@ -1,7 +1,7 @@
 #include "app/document/TolvaneDocModelHost.h"
 
 #include "app/document/SimulationDisplaySettings.h"
-#include "app/document/TolvaneCadDoc.h"
+#include "app/document/TolvaneDocModelSide.h"
 #include "app/document/TolvaneJobModelGrid.h"
 #include "app/document/TolvaneSimulationShading.h"
 #include "app/document/job/AppJob.h"

@@ -3,12 +3,12 @@
 // block, the global drawable list, the document's views and the program's message boxes.
 #include "model/cmModelHost.h"
 
-class TolvaneCadDoc;
+class TolvaneDocModelSide;
 
 class TolvaneDocModelHost : public cmModelHost {
 public:
     // `cellCount`: the job grid's cells as JobModelGridOptions::cellCount takes them.
-    TolvaneDocModelHost(TolvaneCadDoc& document, int cellCount)
+    TolvaneDocModelHost(TolvaneDocModelSide& document, int cellCount)
         : m_document(document), m_cellCount(cellCount) {}
 
     bool GetJobModelGrid(geBox3& box, int& nx, int& ny) override;
@@ -30,6 +30,6 @@ public:
     std::unique_ptr<z3dTextureImage> ReadTextureImage(const QString& path) override;
 
 private:
-    TolvaneCadDoc& m_document;
+    TolvaneDocModelSide& m_document;
     int m_cellCount;
 };

@@ -2,7 +2,8 @@
 // Extra drawing into the 2D view for forms that show previews without being drawing objects
 // (envelope distortion, toolpath tiling).  A callback registers with the open document when
 // it is made and unregisters when destroyed; the document calls it before and after it draws
-// its objects, newest callback first.  The document never owns a callback.
+// its objects, newest callback first.  The document never owns a callback.  Defined with the
+// document's list of callbacks (TolvaneCadDoc.cpp).
 class TolvaneCadDoc;
 class gxViewCanvas;
 

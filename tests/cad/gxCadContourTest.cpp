@@ -2,7 +2,7 @@
 // cutting, drawing, node handles and the stored record against hand-written fixtures.
 #include "CadTestSupport.h"
 
-#include "cad/gxCadContourHitInfo.h"
+#include "cad/gxCadContour.h"
 #include "cad/gxCadPolyline.h"
 #include "cad/gxContourHandleList.h"
 #include "cad/gxHitTestRequest.h"

@@ -2,7 +2,7 @@
 // ungrouping hands the members to layers; the stored record and its nesting bound.
 #include "CadTestSupport.h"
 
-#include "cad/gxCadContourHitInfo.h"
+#include "cad/gxCadContour.h"
 #include "cad/gxCadObjectGroup.h"
 #include "cad/gxHitTestRequest.h"
 #include "cad/gxViewCanvas.h"

@@ -1,3 +1,4 @@
+// The table of every class a drawing archive may hold.
 #include "cad/gxArchiveSupport.h"
 
 #include "cad/gxEnvelopeDistorter.h"
