@@ -107,18 +107,8 @@ int zeEntityGroup::SetSelected(gxCadDocument* document, bool select) {
     gxSelectionList* selection = document ? document->GetSelectionList() : nullptr;
     if (!manager || !selection)
         return 0;
-    const int n = GetCount();
-    gxObjectUuidIndex index;
-    const bool indexed = !m_idForm &&
-                         (n > kZeDirectLookupLimit || manager->GetObjectCount() > kZeDirectLookupLimit) &&
-                         index.Build(manager);
     int changed = 0;
-    for (int i = 0; i < n; ++i) {
-        gxCadObject* object = nullptr;
-        if (m_idForm)
-            object = manager->FindObjectByIntId(int32_t(m_ids[size_t(i)]));
-        else
-            object = indexed ? index.Find(m_uuids[size_t(i)]) : manager->FindObjectById(m_uuids[size_t(i)]);
+    for (gxCadObject* object : FindObjects(*manager)) {
         if (!object || object->IsSelected() == select)
             continue;
         if (select)
@@ -136,19 +126,29 @@ bool zeEntityGroup::AddContourCopies(gxCadDocument* document, zdContourGroup* gr
     gxCadLayerManager* manager = document ? document->GetLayerManager() : nullptr;
     if (!manager || !group || !allComplete)
         return false;
-    const int n = GetCount();
-    for (int i = 0; i < n; ++i) {
-        if (gxCadObject* object = FindObject(*manager, i))
+    for (gxCadObject* object : FindObjects(*manager))
+        if (object)
             object->AddContourCopy(*group, tolerance, allComplete);
-    }
     return true;
 }
 
-gxCadObject* zeEntityGroup::FindObject(const gxCadLayerManager& manager, int i) const {
-    if (i < 0 || i >= GetCount())
-        return nullptr;
-    return m_idForm ? manager.FindObjectByIntId(int32_t(m_ids[size_t(i)]))
-                    : manager.FindObjectById(m_uuids[size_t(i)]);
+std::vector<gxCadObject*> zeEntityGroup::FindObjects(const gxCadLayerManager& manager) const {
+    const int n = GetCount();
+    std::vector<gxCadObject*> found(size_t(std::max(n, 0)), nullptr);
+    if (m_idForm) {
+        for (int i = 0; i < n; ++i)
+            found[size_t(i)] = manager.FindObjectByIntId(int32_t(m_ids[size_t(i)]));
+        return found;
+    }
+    // A walk of every layer per reference is quadratic: thousands of references (a profile of a
+    // traced sheet) would take seconds before the work could start.
+    gxObjectUuidIndex index;
+    const bool indexed = (n > kZeDirectLookupLimit || manager.GetObjectCount() > kZeDirectLookupLimit) &&
+                         index.Build(&manager);
+    for (int i = 0; i < n; ++i)
+        found[size_t(i)] =
+            indexed ? index.Find(m_uuids[size_t(i)]) : manager.FindObjectById(m_uuids[size_t(i)]);
+    return found;
 }
 
 gxCadLayer* GetEntityGroupLayer(const zeEntityGroup& group, gxCadDocument* document, zeGroupLayerRule rule) {
@@ -156,8 +156,7 @@ gxCadLayer* GetEntityGroupLayer(const zeEntityGroup& group, gxCadDocument* docum
     if (!manager)
         return nullptr;
     const gxCadObject* first = nullptr;
-    for (int i = 0; i < group.GetCount(); ++i) {
-        const gxCadObject* object = group.FindObject(*manager, i);
+    for (const gxCadObject* object : group.FindObjects(*manager)) {
         if (!object)
             continue;
         if (!first) {

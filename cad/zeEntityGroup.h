@@ -21,7 +21,7 @@ class gxCadLayerManager;
 class gxCadObject;
 class zdContourGroup;
 
-// Selecting more references than this, or in a drawing of more objects, goes through an index.
+// Finding more references than this, or in a drawing of more objects, goes through an index.
 inline constexpr int kZeDirectLookupLimit = 100;
 
 class zeEntityGroup : public SerialObject, public zdUuidRecorder {
@@ -63,8 +63,9 @@ public:
     bool AddContourCopies(gxCadDocument* document, zdContourGroup* group, double tolerance,
                           bool* allComplete);
 
-    // The object reference i refers to in the manager's layers, or null.
-    gxCadObject* FindObject(const gxCadLayerManager& manager, int i) const;
+    // The objects the references refer to in the manager's layers, in reference order; null
+    // where one is not found.
+    std::vector<gxCadObject*> FindObjects(const gxCadLayerManager& manager) const;
 
 private:
     bool m_idForm = true;

@@ -1,5 +1,7 @@
 // Finding drawing objects by UUID: the sorted object-id index against a walk of the layers, and
-// an entity group of 100,000 references selected and deselected in a drawing of as many objects.
+// an entity group of 100,000 references selected and deselected, and found (as a toolpath's
+// calculation finds its vectors), in a drawing of as many objects.  The baseline of a lookup
+// without the index is BM_LayerWalk_Find (a sample of the same lookups, per item).
 #include "cad/gxCadDocument.h"
 #include "cad/gxCadLayerManager.h"
 #include "cad/gxCadObject.h"
@@ -102,4 +104,21 @@ void BM_EntityGroup_SelectAndDeselect100k(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * 2 * kObjects);
 }
 BENCHMARK(BM_EntityGroup_SelectAndDeselect100k)->Unit(benchmark::kMillisecond);
+
+// Finding every object of an entity group of 100,000 references, as a calculation copies their
+// contours.
+void BM_EntityGroup_FindObjects100k(benchmark::State& state) {
+    Drawing& drawing = TheDrawing();
+    zeEntityGroup group;
+    for (const UUID& id : drawing.ids)
+        group.AddUuid(id);
+    for (auto _ : state) {
+        const std::vector<gxCadObject*> found = group.FindObjects(drawing.manager);
+        if (std::count(found.begin(), found.end(), nullptr) != 0)
+            state.SkipWithError("an object was not found");
+        benchmark::DoNotOptimize(found.data());
+    }
+    state.SetItemsProcessed(state.iterations() * kObjects);
+}
+BENCHMARK(BM_EntityGroup_FindObjects100k)->Unit(benchmark::kMillisecond);
 } // namespace

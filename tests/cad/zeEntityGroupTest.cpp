@@ -6,6 +6,7 @@
 #include "cad/gxSelectionMonitor.h"
 #include "cad/zeEntityGroup.h"
 #include "geometry/zdContourGroup.h"
+#include "util/utUuid.h"
 
 namespace zeEntityGroupTest {
 
@@ -130,14 +131,32 @@ TEST(zeEntityGroup, AMonitorsVetoIsNotCountedAsAChange) {
 }
 
 TEST(zeEntityGroup, LargeGroupsAndDrawingsGoThroughTheIndex) {
-    // Both roads give the same answer; 101 objects and 2 references take the index.
+    // Both roads give the same answer for selecting, contour copies and the group's layer;
+    // 101 objects and 2 references take the index.  One reference names nothing.
     for (int count : {100, 101, 400}) {
         SCOPED_TRACE(count);
         Drawing drawing(count);
         zeEntityGroup group;
         for (int i = 0; i < count; i += 3)
             group.AddUuid(drawing.objects[size_t(i)]->GetId());
-        EXPECT_EQ(group.SetSelected(&drawing.document, true), group.GetCount());
+        const int found = group.GetCount();
+        UUID gone;
+        utUuidCreate(&gone);
+        group.AddUuid(gone);
+
+        const std::vector<gxCadObject*> objects = group.FindObjects(drawing.document.manager);
+        ASSERT_EQ(int(objects.size()), found + 1);
+        for (int i = 0; i < found; ++i)
+            EXPECT_EQ(objects[size_t(i)], drawing.objects[size_t(3 * i)]);
+        EXPECT_EQ(objects.back(), nullptr);
+
+        zdContourGroup contours;
+        bool complete = true;
+        EXPECT_TRUE(group.AddContourCopies(&drawing.document, &contours, 0.01, &complete));
+        EXPECT_EQ(contours.Count(), found);
+        EXPECT_EQ(GetEntityGroupLayer(group, &drawing.document, zeGroupLayerRule::AllObjects), drawing.layer);
+
+        EXPECT_EQ(group.SetSelected(&drawing.document, true), found);
         for (int i = 0; i < count; ++i)
             EXPECT_EQ(drawing.objects[size_t(i)]->IsSelected(), i % 3 == 0);
     }
