@@ -19,6 +19,8 @@ constexpr double kRelativeGainEpsilon = 1e-12;
 constexpr int kDepthCap = 12;
 // Kicks need three segments and a rest of at least one point each.
 constexpr int kMinKickPoints = 8;
+// Draws of a kick's first cut before one that is worth kicking is taken anyway.
+constexpr int kKickStartRetries = 8;
 // Longest segment an Or-opt move carries elsewhere.
 constexpr int kMaxMovedSegment = 3;
 
@@ -533,6 +535,14 @@ private:
         }
     }
 
+    // Whether the tour edge after position p is longer than its first point's nearest candidate
+    // edge.  Where the tour already joins a point to its nearest neighbour a kick seldom pays,
+    // and sets on a grid have many such points.
+    bool WorthKicking(int p) const {
+        const int c = m_order[size_t(p)];
+        return D(c, m_order[size_t(Wrap(p + 1))]) > m_neighbourDistances[size_t(c) * size_t(m_k)] + m_epsilon;
+    }
+
     void Kick() {
         if (m_n < kMinKickPoints)
             return;
@@ -542,7 +552,9 @@ private:
         const int segment = std::max(1, std::min(sized, (m_n - 2) / 4));
         for (int kick = 0; kick < kicks; ++kick) {
             // Cuts after positions i, i + l1, i + l1 + l2 and i + l1 + l2 + l3.
-            const int i = m_random.Below(m_n);
+            int i = m_random.Below(m_n);
+            for (int retry = 0; retry < kKickStartRetries && !WorthKicking(i); ++retry)
+                i = m_random.Below(m_n);
             const int l1 = 1 + m_random.Below(segment);
             const int l2 = 1 + m_random.Below(segment);
             const int l3 = 1 + m_random.Below(segment);
