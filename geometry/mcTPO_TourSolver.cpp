@@ -323,10 +323,14 @@ private:
         int* const order = m_order.data();
         int* const pos = m_pos.data();
         if (i + len <= m_n) {
-            // Not across the array's end: one contiguous reverse, then the positions in order.
-            std::reverse(order + i, order + i + len);
-            for (int k = i, end = i + len; k < end; ++k)
-                pos[order[k]] = k;
+            // Not across the array's end: both ends swapped and their positions set in one pass.
+            for (int a = i, b = i + len - 1; a < b; ++a, --b) {
+                const int ca = order[a], cb = order[b];
+                order[a] = cb;
+                order[b] = ca;
+                pos[cb] = a;
+                pos[ca] = b;
+            }
             return;
         }
         for (int k = 0; k < len / 2; ++k) {
