@@ -11,6 +11,7 @@
 #include <numeric>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace mcTPO_LinKernighanTest {
@@ -225,8 +226,8 @@ TEST(mcTPO_TourSolver, NoSegmentMovedElsewhereShortensATour) {
     }
 }
 
-// The same points give the same tour and the same path, every time: an ordering never changes
-// between two calculations of one toolpath.
+// The same points give the same tour and the same path, every time and however many solvers run
+// at once: an ordering never changes between two calculations of one toolpath.
 TEST(mcTPO_TourSolver, TheSamePointsGiveTheSameTourAndPath) {
     for (int n : {40, 3000}) {
         const std::vector<gePoint2> p = RandomPoints(n, unsigned(7 + n));
@@ -236,6 +237,19 @@ TEST(mcTPO_TourSolver, TheSamePointsGiveTheSameTourAndPath) {
         const std::vector<int> path = mcTPO_TourSolver().FindPath(p, 1, n - 2);
         ASSERT_TRUE(IsPermutation(path, n)) << n;
         EXPECT_EQ(mcTPO_TourSolver().FindPath(p, 1, n - 2), path) << n;
+        std::vector<std::vector<int>> tours(3), paths(3);
+        std::vector<std::thread> threads;
+        for (size_t t = 0; t < tours.size(); ++t)
+            threads.emplace_back([&, t] {
+                tours[t] = mcTPO_TourSolver().FindTour(p);
+                paths[t] = mcTPO_TourSolver().FindPath(p, 1, n - 2);
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+        for (size_t t = 0; t < tours.size(); ++t) {
+            EXPECT_EQ(tours[t], tour) << n << ", thread " << t;
+            EXPECT_EQ(paths[t], path) << n << ", thread " << t;
+        }
     }
 }
 
