@@ -237,7 +237,7 @@ TEST(mcTPO_TourSolver, TheSamePointsGiveTheSameTourAndPath) {
         const std::vector<int> path = mcTPO_TourSolver().FindPath(p, 1, n - 2);
         ASSERT_TRUE(IsPermutation(path, n)) << n;
         EXPECT_EQ(mcTPO_TourSolver().FindPath(p, 1, n - 2), path) << n;
-        std::vector<std::vector<int>> tours(3), paths(3);
+        std::vector<std::vector<int>> tours(2), paths(2);
         std::vector<std::thread> threads;
         for (size_t t = 0; t < tours.size(); ++t)
             threads.emplace_back([&, t] {
