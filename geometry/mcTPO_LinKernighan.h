@@ -6,7 +6,7 @@
 //
 // Seeded, so the same elements from the same point always give the same order.  Distances are
 // XY in double, in the job's units.  Cost: see mcTPO_TourSolver (O(n log n) for the candidate
-// lists, about linear local search, five kicks per element by default, at most 20,000).
+// lists, about linear local search, five kicks per element by default, fewer on large sets).
 #include "geometry/mcTPO_Base.h"
 #include "geometry/mcTPO_TourSolver.h"
 

@@ -19,11 +19,17 @@ constexpr double kRelativeGainEpsilon = 1e-12;
 constexpr int kDepthCap = 12;
 // Kicks need three segments and a rest of at least one point each.
 constexpr int kMinKickPoints = 8;
+// Draws of a kick's first cut before one that is worth kicking is taken anyway.
+constexpr int kKickStartRetries = 8;
+// Longest segment an Or-opt move carries elsewhere.
+constexpr int kMaxMovedSegment = 3;
 
 int DefaultKicks(int n) {
-    const int atLeast = int(std::min<int64_t>(mcTPO_TourOptions::kMinDefaultKicks, 10 * int64_t(n)));
+    const int64_t atLeast = std::min<int64_t>(mcTPO_TourOptions::kMinDefaultKicks, 10 * int64_t(n));
     const int64_t perPoint = int64_t(mcTPO_TourOptions::kDefaultKicksPerPoint) * n;
-    return int(std::min<int64_t>(std::max<int64_t>(perPoint, atLeast), mcTPO_TourOptions::kMaxDefaultKicks));
+    const int64_t atMost =
+        std::min<int64_t>(mcTPO_TourOptions::kMaxDefaultKicks, mcTPO_TourOptions::kKickWork / n);
+    return int(std::min(std::max(perPoint, atLeast), atMost));
 }
 
 double TourEdgeLength(const gePoint2& a, const gePoint2& b) {
@@ -205,6 +211,7 @@ public:
         m_length = 0.0;
         for (int i = 0; i < m_n; ++i)
             m_length += D(m_order[size_t(i)], m_order[size_t((i + 1) % m_n)]);
+        NumberAlongTour();
     }
 
     void Optimise() {
@@ -220,10 +227,14 @@ public:
     std::vector<int> Result(int first, int last) const {
         std::vector<int> out;
         out.reserve(size_t(m_n));
-        const bool backwards = last >= 0 && Next(first) == last;
+        const auto internal = [this](int c) {
+            return int(std::find(m_label.begin(), m_label.end(), c) - m_label.begin());
+        };
+        first = internal(first);
+        const bool backwards = last >= 0 && Next(first) == internal(last);
         int p = m_pos[size_t(first)];
         for (int k = 0; k < m_n; ++k) {
-            out.push_back(m_order[size_t(p)]);
+            out.push_back(m_label[size_t(m_order[size_t(p)])]);
             p = backwards ? (p == 0 ? m_n - 1 : p - 1) : (p + 1 == m_n ? 0 : p + 1);
         }
         return out;
@@ -238,6 +249,34 @@ private:
         int t3, t4;
         double gain; // partial gain with (t3, t4) removed
     };
+
+    // Renumbers the points in the order of the start tour, so that points near each other on the
+    // tour, which the search visits together, lie near each other in memory.  The search stays
+    // the same move for move.
+    void NumberAlongTour() {
+        m_label = m_order;
+        std::vector<gePoint2> points(static_cast<size_t>(m_n));
+        std::vector<int> neighbours(m_neighbours.size());
+        std::vector<double> distances(m_neighbourDistances.size());
+        const size_t k = size_t(m_k);
+        for (size_t i = 0; i < size_t(m_n); ++i) {
+            const size_t was = size_t(m_label[i]);
+            points[i] = m_p[was];
+            for (size_t j = 0; j < k; ++j) {
+                neighbours[i * k + j] = m_pos[size_t(m_neighbours[was * k + j])];
+                distances[i * k + j] = m_neighbourDistances[was * k + j];
+            }
+        }
+        if (m_fixedA >= 0) {
+            m_fixedA = m_pos[size_t(m_fixedA)];
+            m_fixedB = m_pos[size_t(m_fixedB)];
+        }
+        m_p = std::move(points);
+        m_neighbours = std::move(neighbours);
+        m_neighbourDistances = std::move(distances);
+        std::iota(m_order.begin(), m_order.end(), 0);
+        std::iota(m_pos.begin(), m_pos.end(), 0);
+    }
 
     double D(int a, int b) const { return TourEdgeLength(m_p[size_t(a)], m_p[size_t(b)]); }
     bool IsNeighbour(int a, int b) const {
@@ -284,10 +323,14 @@ private:
         int* const order = m_order.data();
         int* const pos = m_pos.data();
         if (i + len <= m_n) {
-            // Not across the array's end: one contiguous reverse, then the positions in order.
-            std::reverse(order + i, order + i + len);
-            for (int k = i, end = i + len; k < end; ++k)
-                pos[order[k]] = k;
+            // Not across the array's end: both ends swapped and their positions set in one pass.
+            for (int a = i, b = i + len - 1; a < b; ++a, --b) {
+                const int ca = order[a], cb = order[b];
+                order[a] = cb;
+                order[b] = ca;
+                pos[cb] = a;
+                pos[ca] = b;
+            }
             return;
         }
         for (int k = 0; k < len / 2; ++k) {
@@ -405,7 +448,74 @@ private:
                 return true;
         }
         m_flipCount = 0;
+        return MoveSegment(t1);
+    }
+
+    // Neighbour of c on the tour, the one before it when `rev`.
+    int Beside(int c, bool rev) const { return m_order[size_t(Wrap(m_pos[size_t(c)] + (rev ? -1 : 1)))]; }
+    // Whether c lies on the `len` points from s going the `rev` way.
+    bool OnSegment(int c, int s, int len, bool rev) const {
+        const int offset = rev ? m_pos[size_t(s)] - m_pos[size_t(c)] : m_pos[size_t(c)] - m_pos[size_t(s)];
+        return Wrap(offset) < len;
+    }
+
+    // The Or-opt move, which the sequential exchanges above seldom reach: the segment of one to
+    // three points starting at t1 (either way) taken out and put between two neighbouring points
+    // elsewhere, either way round, one of its ends next to one of its candidates.
+    bool MoveSegment(int t1) {
+        for (bool rev : {false, true}) {
+            int s2 = t1;
+            for (int len = 1; len <= kMaxMovedSegment; ++len) {
+                if (len > 1)
+                    s2 = Beside(s2, rev);
+                const int before = Beside(t1, !rev), after = Beside(s2, rev);
+                if (after == before || Beside(after, rev) == before)
+                    break;
+                if (IsFixed(before, t1) || IsFixed(s2, after))
+                    continue;
+                const double removed = D(before, t1) + D(s2, after) - D(before, after);
+                if (removed <= m_epsilon)
+                    continue;
+                for (const int end : {t1, s2}) {
+                    if (end == s2 && len == 1)
+                        break;
+                    const int other = end == t1 ? s2 : t1;
+                    const int* neighbours = &m_neighbours[size_t(end) * size_t(m_k)];
+                    const double* distances = &m_neighbourDistances[size_t(end) * size_t(m_k)];
+                    for (int k = 0; k < m_k && distances[k] < removed - m_epsilon; ++k) {
+                        const int c = neighbours[k];
+                        if (OnSegment(c, t1, len, rev))
+                            continue;
+                        for (bool side : {false, true}) {
+                            const int d = Beside(c, side);
+                            if (OnSegment(d, t1, len, rev) || IsFixed(c, d))
+                                continue;
+                            const double gain = removed - (distances[k] + D(other, d) - D(c, d));
+                            if (gain > m_epsilon) {
+                                const int a = rev ? s2 : t1, from = side ? d : c;
+                                InsertSegment(a, rev ? t1 : s2, from, (end == a) == (from == c));
+                                m_length -= gain;
+                                m_touched.insert(m_touched.end(), {before, after, t1, s2, c, d});
+                                return true;
+                            }
+                        }
+                    }
+                }
+            }
+        }
         return false;
+    }
+    // Moves the forward segment a..b between `from` and the point after it, a next to `from` when
+    // `aToFrom`, else b.
+    void InsertSegment(int a, int b, int from, bool aToFrom) {
+        const int after = Beside(b, false);
+        m_flipCount = 0;
+        // before a..b after .. from to  ->  before from..after b..a to  ->  before after..from b..a to
+        PushFlip(a, from);
+        PushFlip(from, after);
+        if (aToFrom && a != b)
+            PushFlip(b, a);
+        CommitFlips();
     }
 
     void Enqueue(int c) {
@@ -429,30 +539,51 @@ private:
         }
     }
 
+    // Whether the tour edge after position p is longer than its first point's nearest candidate
+    // edge.  Where the tour already joins a point to its nearest neighbour a kick seldom pays,
+    // and sets on a grid have many such points.
+    bool WorthKicking(int p) const {
+        const int c = m_order[size_t(p)];
+        return D(c, m_order[size_t(Wrap(p + 1))]) > m_neighbourDistances[size_t(c) * size_t(m_k)] + m_epsilon;
+    }
+
     void Kick() {
         if (m_n < kMinKickPoints)
             return;
         const int kicks = m_options.kickCount >= 0 ? m_options.kickCount : DefaultKicks(m_n);
         const int sized = std::clamp(mcTPO_TourOptions::kKickSegmentSpan / m_n, m_options.kickSegmentLength,
                                      std::max(m_options.kickSegmentLength, m_options.maxKickSegmentLength));
-        const int segment = std::max(1, std::min(sized, (m_n - 2) / 3));
+        const int segment = std::max(1, std::min(sized, (m_n - 2) / 4));
         for (int kick = 0; kick < kicks; ++kick) {
-            const int i = m_random.Below(m_n);
+            // Cuts after positions i, i + l1, i + l1 + l2 and i + l1 + l2 + l3.
+            int i = m_random.Below(m_n);
+            for (int retry = 0; retry < kKickStartRetries && !WorthKicking(i); ++retry)
+                i = m_random.Below(m_n);
             const int l1 = 1 + m_random.Below(segment);
             const int l2 = 1 + m_random.Below(segment);
-            const int a1 = m_order[size_t(i)], b1 = m_order[size_t(Wrap(i + 1))];
-            const int a2 = m_order[size_t(Wrap(i + l1))], b2 = m_order[size_t(Wrap(i + l1 + 1))];
-            const int a3 = m_order[size_t(Wrap(i + l1 + l2))], b3 = m_order[size_t(Wrap(i + l1 + l2 + 1))];
-            if (IsFixed(a1, b1) || IsFixed(a2, b2) || IsFixed(a3, b3))
+            const int l3 = 1 + m_random.Below(segment);
+            const std::array<int, 4> cuts{i, i + l1, i + l1 + l2, i + l1 + l2 + l3};
+            std::array<int, 4> a{}, b{};
+            bool fixed = false;
+            for (size_t k = 0; k < cuts.size(); ++k) {
+                a[k] = m_order[size_t(Wrap(cuts[k]))];
+                b[k] = m_order[size_t(Wrap(cuts[k] + 1))];
+                fixed = fixed || IsFixed(a[k], b[k]);
+            }
+            if (fixed)
                 continue;
             const double before = m_length;
-            // A B C D -> A C B D, as three flips of the window.
-            ReversePositions(Wrap(i + 1), l1 + l2, true);
-            ReversePositions(Wrap(i + 1), l2, true);
-            ReversePositions(Wrap(i + 1 + l2), l1, true);
-            m_length += D(a1, b2) + D(a3, b1) + D(a2, b3) - D(a1, b1) - D(a2, b2) - D(a3, b3);
-            for (int c : {a1, b1, a2, b2, a3, b3})
-                Enqueue(c);
+            // A B C D E -> A D C B E: the window reversed, then each of its segments.
+            ReversePositions(Wrap(i + 1), l1 + l2 + l3, true);
+            ReversePositions(Wrap(i + 1), l3, true);
+            ReversePositions(Wrap(i + 1 + l3), l2, true);
+            ReversePositions(Wrap(i + 1 + l3 + l2), l1, true);
+            m_length += D(a[0], b[2]) + D(a[3], b[1]) + D(a[2], b[0]) + D(a[1], b[3]);
+            for (size_t k = 0; k < cuts.size(); ++k) {
+                m_length -= D(a[k], b[k]);
+                Enqueue(a[k]);
+                Enqueue(b[k]);
+            }
             LocalSearch();
             if (m_length < before - m_epsilon) {
                 m_journal.clear();
@@ -541,10 +672,11 @@ private:
         }
     }
 
-    const std::vector<gePoint2>& m_p;
+    std::vector<gePoint2> m_p; // in the start tour's order after NumberAlongTour
+    std::vector<int> m_label;  // our number -> the caller's
     const int m_n;
     const mcTPO_TourOptions& m_options;
-    const int m_fixedA, m_fixedB;
+    int m_fixedA, m_fixedB;
     SplitMix m_random;
     double m_epsilon = 0.0;
     int m_maxDepth = 1;

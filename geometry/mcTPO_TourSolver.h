@@ -4,14 +4,16 @@
 // public literature: a greedy-edge start, then sequential exchanges of 2-opt flips (each
 // step removes one tour edge and adds one candidate edge, with a positive partial gain, up to a
 // depth limit; depth 2 and 3 are the 3-opt and 4-opt sequential moves), searched from a queue
-// of points whose don't-look bit is off, over candidate lists of nearest neighbours; then
-// segment double-bridge kicks, each followed by a local repair, kept only when the tour got
-// shorter.  A fixed edge is never broken, which turns the closed tour into a path with fixed
+// of points whose don't-look bit is off, over candidate lists of nearest neighbours, and an
+// Or-opt move (a segment of up to three points put elsewhere) where no exchange gains; then
+// double-bridge kicks inside a short window, each followed by a local repair, kept only when the
+// tour got shorter.  A fixed edge is never broken, which turns the closed tour into a path with fixed
 // ends.  Fewer than 10 points are solved exactly.
 //
 // Deterministic for a given seed.  Cost: building the candidate lists O(n log n); the local
 // search about O(n) moves, each flip O(n) at worst (the shorter side of the tour is reversed);
-// each kick touches a window of at most 3 x maxKickSegmentLength points before its repair.
+// each kick touches a window of at most 3 x maxKickSegmentLength points before its repair, and
+// the kicks times the points are bounded (kKickWork).
 #include "geometry/gePoint2.h"
 
 #include <cstdint>
@@ -25,18 +27,20 @@ struct mcTPO_TourOptions {
     // taken back, and a shallow repair makes each one cheap.
     int maxDepth = 3;
     // Candidates tried at each depth of a move (the last entry for deeper levels).
-    std::vector<int> breadth{5, 3};
+    std::vector<int> breadth{4, 2};
     // Double-bridge kicks after the first local optimum; negative: kDefaultKicksPerPoint per
-    // point, but at least kMinDefaultKicks (ten per point at most) and at most kMaxDefaultKicks.
-    // The cap bounds the work on large sets: 20,000 points take under half a second on one core,
-    // and larger sets then get fewer kicks a point.  Small sets gain most from the extra kicks: a
-    // few hundred drill holes come within about half a percent of the shortest tour.
+    // point, but at least kMinDefaultKicks (ten per point at most) and at most kMaxDefaultKicks
+    // and kKickWork over the point count.  A kick's repair costs more on a larger set (its flips
+    // are longer), so the second cap bounds the work: 20,000 points take under half a second on
+    // one core.  Small sets gain most from the extra kicks: a few hundred drill holes come within
+    // about half a percent of the shortest tour.
     int kickCount = -1;
     static constexpr int kDefaultKicksPerPoint = 5;
-    static constexpr int kMinDefaultKicks = 5000;
-    static constexpr int kMaxDefaultKicks = 18000;
-    // Longest of the three segments a kick exchanges, in tour positions: kKickSegmentSpan over
-    // the point count, between these two.  Longer segments give shorter tours for more time a
+    static constexpr int kMinDefaultKicks = 8000;
+    static constexpr int kMaxDefaultKicks = 15000;
+    static constexpr int64_t kKickWork = 212000000;
+    // Longest of the three segments a kick moves, in tour positions: kKickSegmentSpan over the
+    // point count, between these two.  Longer segments give shorter tours for more time a
     // kick, which the smaller sets can afford.
     int kickSegmentLength = 50;
     int maxKickSegmentLength = 200;

@@ -6,6 +6,7 @@
 #include "geometry/mcTPO_StartIndex.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <deque>
 #include <numeric>
@@ -16,6 +17,8 @@ namespace tourBaseline {
 constexpr int kExactPointCount = 10;
 // The kick cap of that solver.
 constexpr int kMaxDefaultKicks = 20000;
+// Candidates that solver tried at each depth of a move, whatever the options now say.
+constexpr std::array<int, 2> kBreadth{5, 3};
 // A gain counts only above this fraction of the points' extent: sums of a dozen distances carry
 // rounding noise of about 1e-15 of it, and noise taken for gain could flip edges forever.
 constexpr double kRelativeGainEpsilon = 1e-12;
@@ -287,9 +290,7 @@ private:
             return false;
         std::sort(found, found + count,
                   [](const Candidate& a, const Candidate& b) { return a.gain > b.gain; });
-        const std::vector<int>& breadths = m_options.breadth;
-        const int breadth =
-            breadths.empty() ? 1 : breadths[size_t(std::min<int>(depth - 1, int(breadths.size()) - 1))];
+        const int breadth = kBreadth[size_t(std::min<int>(depth - 1, int(kBreadth.size()) - 1))];
         for (int k = 0; k < std::min(count, breadth); ++k) {
             const Candidate& c = found[k];
             rev ? PushFlip(c.t4, t2) : PushFlip(t2, c.t4);

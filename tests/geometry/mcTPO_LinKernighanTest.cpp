@@ -11,6 +11,7 @@
 #include <numeric>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace mcTPO_LinKernighanTest {
@@ -175,8 +176,58 @@ TEST(mcTPO_TourSolver, PathsKeepTheirEndsAndNoFlipShortensThem) {
     }
 }
 
-// The same points give the same tour and the same path, every time: an ordering never changes
-// between two calculations of one toolpath.
+// No segment of one to three points put between two neighbouring points elsewhere (either way
+// round, one of its ends next to one of its five nearest points) shortens a tour, with or without
+// kicks after the first local search.
+TEST(mcTPO_TourSolver, NoSegmentMovedElsewhereShortensATour) {
+    const int n = 300;
+    const std::vector<gePoint2> p = RandomPoints(n, 31);
+    std::vector<std::vector<int>> nearest(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        std::vector<int>& list = nearest[size_t(i)];
+        for (int j = 0; j < n; ++j)
+            if (j != i)
+                list.push_back(j);
+        std::partial_sort(list.begin(), list.begin() + 5, list.end(),
+                          [&](int a, int b) { return Edge(p, i, a) < Edge(p, i, b); });
+        list.resize(5);
+    }
+    for (int kicks : {0, -1}) {
+        mcTPO_TourOptions options;
+        options.kickCount = kicks;
+        const std::vector<int> tour = mcTPO_TourSolver(options).FindTour(p);
+        ASSERT_TRUE(IsPermutation(tour, n)) << kicks;
+        std::vector<int> at(static_cast<size_t>(n));
+        for (int k = 0; k < n; ++k)
+            at[size_t(tour[size_t(k)])] = k;
+        const auto city = [&](int k) { return tour[size_t(((k % n) + n) % n)]; };
+        for (int start = 0; start < n; ++start) {
+            for (int len = 1; len <= 3; ++len) {
+                const int first = city(start), last = city(start + len - 1);
+                const int before = city(start - 1), after = city(start + len);
+                const double removed = Edge(p, before, first) + Edge(p, last, after) - Edge(p, before, after);
+                const auto onSegment = [&](int c) { return (at[size_t(c)] - start + n) % n < len; };
+                for (const int end : {first, last}) {
+                    const int other = end == first ? last : first;
+                    for (int c : nearest[size_t(end)]) {
+                        // Only a join shorter than what taking the segment out saves can pay.
+                        if (onSegment(c) || Edge(p, end, c) >= removed)
+                            continue;
+                        for (int d : {city(at[size_t(c)] - 1), city(at[size_t(c)] + 1)}) {
+                            if (onSegment(d))
+                                continue;
+                            const double gain = removed - Edge(p, end, c) - Edge(p, other, d) + Edge(p, c, d);
+                            ASSERT_LE(gain, 1e-7) << "kicks " << kicks << ": " << len << " from " << start;
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The same points give the same tour and the same path, every time and however many solvers run
+// at once: an ordering never changes between two calculations of one toolpath.
 TEST(mcTPO_TourSolver, TheSamePointsGiveTheSameTourAndPath) {
     for (int n : {40, 3000}) {
         const std::vector<gePoint2> p = RandomPoints(n, unsigned(7 + n));
@@ -186,6 +237,19 @@ TEST(mcTPO_TourSolver, TheSamePointsGiveTheSameTourAndPath) {
         const std::vector<int> path = mcTPO_TourSolver().FindPath(p, 1, n - 2);
         ASSERT_TRUE(IsPermutation(path, n)) << n;
         EXPECT_EQ(mcTPO_TourSolver().FindPath(p, 1, n - 2), path) << n;
+        std::vector<std::vector<int>> tours(2), paths(2);
+        std::vector<std::thread> threads;
+        for (size_t t = 0; t < tours.size(); ++t)
+            threads.emplace_back([&, t] {
+                tours[t] = mcTPO_TourSolver().FindTour(p);
+                paths[t] = mcTPO_TourSolver().FindPath(p, 1, n - 2);
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+        for (size_t t = 0; t < tours.size(); ++t) {
+            EXPECT_EQ(tours[t], tour) << n << ", thread " << t;
+            EXPECT_EQ(paths[t], path) << n << ", thread " << t;
+        }
     }
 }
 
