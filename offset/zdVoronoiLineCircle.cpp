@@ -74,10 +74,6 @@ Approx operator+(const Approx& a, const Approx& b) {
     return {Add(a.v, b.v), a.error + b.error + (a.Size() + b.Size()) * kStepError};
 }
 
-Approx operator-(const Approx& a) {
-    return {{-a.v.hi, -a.v.lo}, a.error};
-}
-
 Approx operator*(const Approx& a, const Approx& b) {
     const DoubleDouble p = Multiply(a.v, b.v);
     return {p, a.Size() * b.error + b.Size() * a.error + a.error * b.error + std::fabs(p.hi) * kStepError};

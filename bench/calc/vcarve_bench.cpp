@@ -1,14 +1,14 @@
 // V-bit carving of a 50-character line of text (DejaVu Sans, TrueType outlines with their curves,
 // 20 mm high), character by character: each character its own diagram, the diagrams and carving
 // walks spread over the threads.  A 90 degree V-bit 12 mm across, no flat bottom.
-//   BM_VCarveText/1, /0: the time of one calculation (outlines to the composite toolpath with its
-//     moves) on 1 thread and on all.  Goal: under 100 ms on one quiet core.  Its baseline is the
-//     same benchmark built from the parent commit, run interleaved with this one.
+//   BM_VCarveText/1, /4, /0: the time of one calculation (outlines to the composite toolpath with
+//     its moves) on 1 thread, 4 and all.  Goal: under 100 ms on one quiet core.  Baseline: this
+//     benchmark built with the kernel on Boost.Polygon's stock builder, run interleaved with it.
 //   BM_LetterDiagrams/0, /1: the part of that calculation the builder's arithmetic decides, in one
 //     binary: the fifty characters' diagrams from the same segments (outlines flattened at the
-//     carving's 0.01 mm, each character on the kernel's 2^30 grid), one thread, built by Boost.Polygon's
-//     stock builder (/0, the baseline) and by the kernel's builder (/1, its exact integer and its
-//     double-double circles of segments).
+//     carving's 0.01 mm, each character on the kernel's 2^30 grid), on one thread, by
+//     Boost.Polygon's stock builder (/0, the baseline) and by the kernel's builder (/1: its exact
+//     integer and its double-double circles of segments).
 #include "app/document/job/AppJob.h"
 #include "calc/calcGravix.h"
 #include "geometry/zdContour.h"
@@ -91,7 +91,7 @@ void BM_VCarveText(benchmark::State& state) {
     state.counters["characters"] = double(characters.size());
     state.counters["members"] = members;
 }
-BENCHMARK(BM_VCarveText)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_VCarveText)->Arg(1)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 namespace bp = boost::polygon;
 using GridSegments = std::vector<bp::segment_data<int32_t>>;
