@@ -64,6 +64,14 @@ struct Approx {
 };
 
 Approx FromInt(Int128 n) {
+    // Most values fit 62 bits, where 64-bit conversions do (128-bit ones are library calls).
+    constexpr Int128 kSmall = Int128(1) << 62;
+    if (n > -kSmall && n < kSmall) {
+        const int64_t small = static_cast<int64_t>(n);
+        const double hi = static_cast<double>(small);
+        const DoubleDouble v = QuickTwoSum(hi, static_cast<double>(small - static_cast<int64_t>(hi)));
+        return {v, std::fabs(hi) * kStepError};
+    }
     const double hi = static_cast<double>(n);
     const double lo = static_cast<double>(n - static_cast<Int128>(hi));
     const DoubleDouble v = QuickTwoSum(hi, lo);
