@@ -185,7 +185,7 @@ bool CircleOfPointAndTwoLines(const GridPoint& p, const GridSegment& s1, const G
     const Int128 side2 = a2 * dy - b2 * dx;
     // The centre lies on a bisector of the lines through their crossing; its place along it is a
     // root of a quadratic, each unknown of the form
-    //   A1 sqrt(n1) + A2 sqrt(n2) + A3 sqrt(m (sqrt(n1 n2) + n12)) + A4,
+    //   w1 sqrt(n1) + w2 sqrt(n2) + w3 sqrt(m (sqrt(n1 n2) + n12)) + w4,
     // n the squared lengths, n12 the dot product of the directions, m = -2 side1 side2.
     const Int128 n1 = a1 * a1 + b1 * b1, n2 = a2 * a2 + b2 * b2, n12 = a1 * a2 + b1 * b2;
     if ((side1 > 0 && side2 > 0) || (side1 < 0 && side2 < 0))
@@ -196,27 +196,29 @@ bool CircleOfPointAndTwoLines(const GridPoint& p, const GridSegment& s1, const G
     const Approx m = FromInt(-2) * FromInt(side1) * FromInt(side2);
     if (!Root(m * (rootProduct + FromInt(n12)), inner))
         return false;
-    const auto combine = [&](const Approx& k1, const Approx& k2, const Approx& k3, const Approx& k4) {
-        return k2 * root1 + k1 * root2 + k3 * inner + k4;
+    // Such a numerator, inner the nested root; each root's weight comes from the other line.
+    const auto combine = [&](const Approx& w1, const Approx& w2, const Approx& w3, const Approx& w4) {
+        return w1 * root1 + w2 * root2 + w3 * inner + w4;
     };
-    const Int128 sign = (positiveRoot ? 1 : -1) * (orientation < 0 ? 1 : -1);
-    const Approx adx = FromInt(dx), ady = FromInt(dy);
+    const Approx sign = FromInt((positiveRoot ? 1 : -1) * (orientation < 0 ? 1 : -1));
+    // Minus the projections of (dx, dy) on the directions.
     const Approx along1 = FromInt(-(a1 * dx + b1 * dy)), along2 = FromInt(-(a2 * dx + b2 * dy));
-    const Approx scale = combine(along1, along2, FromInt(sign), Approx{});
+    const Approx scale = combine(along2, along1, sign, Approx{});
     if (!scale.Settled())
         return false;
     const Approx denominator = scale * FromInt(orientation);
+    const Approx adx = FromInt(dx), ady = FromInt(dy);
     const Approx square = adx * adx + ady * ady;
-    const Approx ax1 = FromInt(a1), ax2 = FromInt(a2), by1 = FromInt(b1), by2 = FromInt(b2);
-    const Approx aix = FromInt(ix), aiy = FromInt(iy);
-    // along_k carries the minus sign; these are A = a Q - i (dx a + dy b).
-    const Approx x =
-        combine(ax1 * square + aix * along1, ax2 * square + aix * along2, aix * FromInt(sign), Approx{});
-    const Approx y =
-        combine(by1 * square + aiy * along1, by2 * square + aiy * along2, aiy * FromInt(sign), Approx{});
+    const Approx crossingX = FromInt(ix), crossingY = FromInt(iy);
+    // Weights a Q - ix (dx a + dy b) for x, b Q - iy (dx a + dy b) for y, Q = dx^2 + dy^2.
+    const Approx xWeight1 = FromInt(a2) * square + crossingX * along2,
+                 xWeight2 = FromInt(a1) * square + crossingX * along1;
+    const Approx yWeight1 = FromInt(b2) * square + crossingY * along2,
+                 yWeight2 = FromInt(b1) * square + crossingY * along1;
+    const Approx x = combine(xWeight1, xWeight2, crossingX * sign, Approx{});
+    const Approx y = combine(yWeight1, yWeight2, crossingY * sign, Approx{});
     const Approx radius = FromInt(scale.v.hi < 0.0 ? -orientation : orientation) * square;
-    const Approx lowerX =
-        combine(ax1 * square + aix * along1, ax2 * square + aix * along2, aix * FromInt(sign), radius);
+    const Approx lowerX = combine(xWeight1, xWeight2, crossingX * sign, radius);
     return Quotient(x, denominator, out.x) && Quotient(y, denominator, out.y) &&
            Quotient(lowerX, denominator, out.lowerX);
 }
