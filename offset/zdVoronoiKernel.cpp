@@ -2,6 +2,7 @@
 
 #include "offset/zdVoronoiFatal.h"
 #include "offset/zdVoronoiInputCleaner.h"
+#include "offset/zdVoronoiTraits.h"
 
 #include "geometry/geConstants.h"
 #include "geometry/gePoint2.h"
@@ -356,8 +357,10 @@ bool zdVoronoiKernel::ComputeVD() {
         }
 
         BoostDiagram vd;
-        bp::construct_voronoi(boostPoints.begin(), boostPoints.end(), boostSegs.begin(), boostSegs.end(),
-                              &vd);
+        zdVoronoiExact::Builder builder;
+        bp::insert(boostPoints.begin(), boostPoints.end(), &builder);
+        bp::insert(boostSegs.begin(), boostSegs.end(), &builder);
+        builder.construct(&vd);
 
         // The builder's output must be finite and every cell a closed cycle.  The next links are
         // a permutation when each one is answered by its prev link, so checking every half-edge

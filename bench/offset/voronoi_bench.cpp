@@ -5,6 +5,8 @@
 //   BM_DiagramOneSide:   the whole zdVoronoiDiagram from a contour group: orientation pass, feeding,
 //                        kernel, corner filter and listing.
 // The kernel's overhead over the bare builder is the ratio of the first two.
+//   BM_BareKernelBuilder: the builder the kernel runs (Boost's with the kernel's own arithmetic,
+//                        zdVoronoiTraits.h) on the same grid segments as BM_BareBoost.
 //   BM_Star*:            the same on one star of long near-radial sides (MakeStarSegments), plus the
 //                        kernel's input repair alone on its grid segments (BM_StarInputRepair; on one
 //                        thread: BM_StarInputRepairOneThread) and the repair's search for meeting
@@ -16,6 +18,7 @@
 #include "offset/zdVoronoiDiagram.h"
 #include "offset/zdVoronoiInputCleaner.h"
 #include "offset/zdVoronoiKernel.h"
+#include "offset/zdVoronoiTraits.h"
 
 #include <boost/polygon/point_data.hpp>
 #include <boost/polygon/segment_data.hpp>
@@ -36,6 +39,22 @@ void BM_BareBoost(benchmark::State& state) {
     for (auto _ : state) {
         bp::voronoi_diagram<double> vd;
         bp::construct_voronoi(segs.begin(), segs.end(), &vd);
+        benchmark::DoNotOptimize(vd.num_edges());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_BareKernelBuilder(benchmark::State& state) {
+    const auto grid = SnapToKernelGrid(MakeGearSegments(static_cast<int>(state.range(0))));
+    std::vector<bp::segment_data<int32_t>> segs;
+    segs.reserve(grid.size());
+    for (const BenchGridSegment& s : grid)
+        segs.emplace_back(bp::point_data<int32_t>(s.x0, s.y0), bp::point_data<int32_t>(s.x1, s.y1));
+    for (auto _ : state) {
+        bp::voronoi_diagram<double> vd;
+        zdVoronoiExact::Builder builder;
+        bp::insert(segs.begin(), segs.end(), &builder);
+        builder.construct(&vd);
         benchmark::DoNotOptimize(vd.num_edges());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
@@ -152,5 +171,6 @@ BENCHMARK(BM_StarInputRepairOneThread)->Arg(10000)->Arg(30000)->Arg(100000)->Uni
 BENCHMARK(BM_StarPairFinder)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StarKernelOneSide)->Arg(10000)->Arg(30000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareBoost)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareKernelBuilder)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KernelOneSide)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DiagramOneSide)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
