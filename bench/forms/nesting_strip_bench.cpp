@@ -9,7 +9,8 @@
 // [--nest-tries=N (a budget of layouts instead of time)] [--nest-seed=N] [--nest-no-lib]
 // The instances are not copied into the tree; without --nest-dir nothing is registered.
 // The folder holds <name>.json and RECORDS.txt (name, items, pieces, width, record length, record
-// density).  Counters: density, ratio (to the record), seconds, tries; lib_density, lib_ratio.
+// density).  Counters: density, ratio (to the record), seconds, cpu_seconds (what the machine's load
+// left the search of its seconds), tries; lib_density, lib_ratio.
 #include "bench/forms/nest_baseline.h"
 #include "calc/nest/nestTrueShape.h"
 #include "calc/nestEngine.h"
@@ -28,6 +29,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -150,7 +152,7 @@ void BM_StripPacking(benchmark::State& state, const std::string& name) {
             longest = std::max(longest, std::hypot(item.outline[i], item.outline[i + 1]));
     }
     const double sheetLength = 3.0 * totalArea / instance.width + 2.0 * longest;
-    double length = 0.0, seconds = 0.0;
+    double length = 0.0, seconds = 0.0, cpuSeconds = 0.0;
     int tries = 0, placedCount = 0, pieces = 0;
     for (auto _ : state) {
         nestPartData::ResetPartNumber();
@@ -165,6 +167,7 @@ void BM_StripPacking(benchmark::State& state, const std::string& name) {
         nestTrueShape library;
         SilentSink sink;
         const auto start = std::chrono::steady_clock::now();
+        const std::clock_t cpuStart = std::clock();
         nestEngine engine(library, utJobContext::Millimetres(), QString(), nullptr, sink);
         engine.SetParts(std::move(parts));
         engine.AddSheet(nestSheetData::Rectangle(instance.width, sheetLength));
@@ -174,6 +177,7 @@ void BM_StripPacking(benchmark::State& state, const std::string& name) {
         parameters.seed = g_seed;
         const auto* results = engine.Nest(&parameters);
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        cpuSeconds = double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
         tries = library.SearchTries();
         length = 0.0;
         placedCount = results ? int(results->size()) : 0;
@@ -191,6 +195,7 @@ void BM_StripPacking(benchmark::State& state, const std::string& name) {
     state.counters["density"] = density;
     state.counters["ratio"] = density / instance.recordDensity;
     state.counters["seconds"] = seconds;
+    state.counters["cpu_seconds"] = cpuSeconds;
     state.counters["tries"] = tries;
     if (g_skipLibrary)
         return;
