@@ -1,13 +1,15 @@
 #pragma once
-// The skeleton of the single-tool strategy forms (drilling, prism carving, fluting, texture, 3D
-// roughing and finishing): what they have alike around their own controls.  A form names once, in
-// uiStrategyFormTraits (their table is uiStrategyFormTable.h), its settings section, default-tool
-// file, toolpath name, tool types and tool controls, and gives the labels that show its units.
-// The skeleton makes the shared blocks (cutting depths, tool choice, vector order, safe Z and
-// home, 3D projection, name), exchanges their fields with the record, loads and saves the
-// settings around the form's own, and fills a calculation request's common part.  The form keeps
-// its own controls, fields and settings.
+// The skeleton of the toolpath strategy forms (drilling, prism carving, fluting, texture, 3D
+// roughing and finishing, pocket, V-carving): what they have alike around their own controls.  A
+// form names once, in uiStrategyFormTraits (their table is uiStrategyFormTable.h), its settings
+// section, default-tool file, toolpath name, tool types and tool controls, and a second tool where
+// it has one, and gives the labels that show its units.  The skeleton makes the shared blocks
+// (cutting depths, tool choices, vector order, safe Z and home, 3D projection, name), exchanges
+// their fields with the record, loads and saves the settings and default tools around the form's
+// own, and fills a calculation request's common part.  The form keeps its own controls, fields and
+// settings.
 #include "calc/calcCutter.h"
+#include "calc/calcDefaultToolFile.h"
 #include "forms/toolpath/uiMachiningTemplateDialog.h"
 #include "forms/toolpath/uiToolpathFromSelection.h"
 #include "forms/toolpath/uiToolpathNameCounter.h"
@@ -18,13 +20,22 @@
 #include <QString>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
+class QAbstractButton;
+class mcToolpathManager;
 class QGridLayout;
 class calcFormSettings;
 class mcMaterialBlock;
 class utDiagnosticSink;
+
+// The toolpath's stored "ToolpathType" ("AreaClearToolpath" for a second tool's clearing).
+QString uiToolpathType(mcToolpath& toolpath);
+// Another member of the toolpath's group that `matches`; null without a group or a match.
+mcToolpath* uiToolpathGroupMember(const mcToolpath& toolpath, mcToolpathManager& toolpaths,
+                                  const std::function<bool(mcToolpath&)>& matches);
 
 // Control ids of the shared blocks.
 enum uiStrategyFormControl : int {
@@ -48,15 +59,27 @@ struct uiStrategyToolIds {
     int edit = kIdEditTool;
 };
 
+// A second tool beside the form's first (a larger clearing tool): the check box that asks for it,
+// its name, "Select ..." and "Edit ...", and what they offer.
+struct uiStrategySecondTool {
+    int use;
+    int name;
+    int select;
+    int edit;
+    std::vector<int> toolTypes;
+};
+
 // What a strategy form names once.
 struct uiStrategyFormTraits {
     const char* settingsSection; // the form's settings ("uiDrillForm")
-    const char* defaultToolFile; // the tool of its last calculation ("Drilling.default")
+    const char* defaultToolFile; // the tools of its last calculation ("Drilling.default"); null: none
     unsigned nameTemplateId;     // a new toolpath's name, numbered ("Drill %d")
     const char* nameFallback;    // the same without the text
     std::vector<int> toolTypes;  // what "Select ..." and "Edit ..." offer
     bool ordersVectors = true;   // the form keeps order settings for its toolpaths
     uiStrategyToolIds toolIds{};
+    const uiStrategySecondTool* secondTool = nullptr;
+    calcDefaultToolLayout toolLayout = calcDefaultToolLayout::OneTool; // of the default-tool file
 };
 
 // The start and cut depths as taken from their fields, before the record takes them.
@@ -72,8 +95,15 @@ public:
     bool OnInitDialog() override;
     // The base's controls, the tool's and the form's own; true when Calculate may run.
     bool UpdateControls() override;
-    // The tool's notes for its name label.
+    // The tools' notes for their name labels.
     QString GetToolTipText(int controlId) const override;
+
+    // The second tool (null when none or the form has no second tool).
+    const mcTool* SecondTool() const { return m_secondTool.get(); }
+    void UseSecondTool(std::unique_ptr<mcTool> tool) { m_secondTool = std::move(tool); }
+    // "Select ..." / "Edit ..." of the second tool: the tool database dialog limited to its types;
+    // Edit needs a second tool.  True when the second tool was replaced.
+    bool ChooseSecondTool(bool edit);
 
 protected:
     // `traits` outlive the form; `unitLabels` are the labels that show the job's units.
@@ -82,12 +112,18 @@ protected:
 
     // The form's own part of UpdateControls; false keeps Calculate from running.
     virtual bool UpdateOwnControls() { return true; }
+    // Whether the second tool takes part, as the controls stand; by default its check box.
+    virtual bool SecondToolWanted() const;
+    // After the settings of a new toolpath are loaded, before the record is shown.
+    virtual void PrepareRecord() {}
 
     // The shared blocks, each adding its rows to `grid` from `row` on.
     // "Cutting Depths": the start depth and the cut depth, the latter under `cutDepthText`.
     void AddCuttingDepths(QGridLayout& grid, int& row, const QString& cutDepthText);
-    // The tool's label (`toolText`, bold), its name, "Select ..." and "Edit ...".
-    void AddToolChoice(QGridLayout& grid, int& row, const QString& toolText);
+    // The tool's label (`toolText`, bold unless `plainLabel`), its name, "Select ..." and "Edit ...".
+    void AddToolChoice(QGridLayout& grid, int& row, const QString& toolText, bool plainLabel = false);
+    // The second tool's check box `use` (the form's own look), its name, "Select ..." and "Edit ...".
+    void AddSecondToolChoice(QGridLayout& grid, int& row, QAbstractButton* use);
     void AddSelectionOrder(QGridLayout& grid, int& row);
     void AddPositionTexts(QGridLayout& grid, int& row);
     void AddProjection(QGridLayout& grid, int& row, int projectionId);
@@ -106,6 +142,10 @@ protected:
 
     // Options of a calculation from the selection for the record's toolpath.
     uiSelectionCalculationOptions SelectionOptions(bool interactive) const;
+    // The form's toolpath made from the open job's selection by `calculate`.
+    mcToolpath* CalculateFromSelection(bool interactive, const uiCalculateToolpaths& calculate);
+    // The second tool is there and its cutting data pass their check (which tells the user).
+    bool CheckSecondTool() const;
 
     const uiStrategyFormTraits& Traits() const { return m_traits; }
 
@@ -115,6 +155,7 @@ protected:
     void SetText(int editId, const QString& text);
     bool IsChecked(int buttonId) const;
     QString NameText() const;
+    bool HasPositionTexts() const;
     // What a calculation request takes from the application.
     const mcMaterialBlock* JobBlock() const;
     utDiagnosticSink* Diagnostics() const;
@@ -128,6 +169,7 @@ private:
 
     const uiStrategyFormTraits& m_traits;
     std::vector<int> m_unitLabels;
+    std::unique_ptr<mcTool> m_secondTool;
 };
 
 // The record's half: `Form` is the strategy form itself, `RecordT` its parameter record.
@@ -168,7 +210,7 @@ protected:
     void SetRecordToolpathId(const GUID& id) override { m_record.ToolpathId = id; }
 
     // The shared fields on their controls: the depths, the vector order, the projection (on
-    // `projectionId`, 0 for none), the name and the position texts.
+    // `projectionId`, 0 for none), the name and the position texts where the form shows them.
     void ShowSharedFields(int projectionId) {
         const bool inMM = m_job.InMM();
         SetLength(kIdStrategyStartDepth, m_record.StartDepth, inMM);
@@ -179,7 +221,8 @@ protected:
         if constexpr (requires { m_record.ProjectToolpath; })
             SetChecked(projectionId, m_record.ProjectToolpath);
         SetText(kIdStrategyName, m_record.Name);
-        ShowPositionTexts(kIdStrategySafeZText, kIdStrategyHomeText, m_posData);
+        if (HasPositionTexts())
+            ShowPositionTexts(kIdStrategySafeZText, kIdStrategyHomeText, m_posData);
     }
     // The record takes the shared fields, the depths as taken by TakeDepths.
     void StoreSharedFields(const uiStrategyDepths& depths, int projectionId) {
@@ -187,7 +230,8 @@ protected:
         if constexpr (requires { m_record.CutDepth; })
             m_record.CutDepth = std::abs(depths.cut);
         if constexpr (requires { m_record.ProjectToolpath; })
-            m_record.ProjectToolpath = IsChecked(projectionId);
+            if (projectionId)
+                m_record.ProjectToolpath = IsChecked(projectionId);
         if constexpr (requires { m_record.UseSelectionOrder; }) {
             m_record.UseSelectionOrder = IsChecked(kIdStrategySelectionOrder);
             uiApplySelectionOrder(m_sequencing, m_record.UseSelectionOrder);
@@ -222,6 +266,7 @@ private:
         request.block = JobBlock();
         request.diagnostics = Diagnostics();
         request.posData = m_posData;
-        request.cutter = ResolveCutter();
+        if constexpr (requires { request.cutter; })
+            request.cutter = ResolveCutter();
     }
 };

@@ -1,4 +1,6 @@
 #include "forms/toolpath/uiStrategyFormTable.h"
+#include "forms/toolpath/uiGravixForm.h"
+#include "forms/toolpath/uiPocketMachineForm.h"
 
 #include "calc/calcDefaultToolFile.h"
 #include "machining/mcTool.h"
@@ -58,4 +60,51 @@ const uiStrategyFormTraits kFinishMachineFormTraits{
     .toolTypes = {END_MILL, RADIUSED_END_MILL, VBIT, BALL_NOSE, ENGRAVING, RADIUSED_ENGRAVING, FORM_TOOL},
     .ordersVectors = false,
     .toolIds = {.select = 1496, .edit = 1497},
+};
+
+// A larger clearing tool (end mill or engraving tool) beside the pocket or carving tool.
+namespace {
+const std::vector<int> kClearingToolTypes{END_MILL, ENGRAVING};
+
+const uiStrategySecondTool kPocketClearanceTool{
+    .use = kIdPocketUseClearTool,
+    .name = kIdPocketClearToolName,
+    .select = kIdPocketSelectClearTool,
+    .edit = kIdPocketEditClearTool,
+    .toolTypes = kClearingToolTypes,
+};
+
+const uiStrategySecondTool kGravixFlatTool{
+    .use = kIdGravixUseFlatTool,
+    .name = kIdGravixFlatToolName,
+    .select = kIdGravixSelectFlatTool,
+    .edit = kIdGravixEditFlatTool,
+    .toolTypes = kClearingToolTypes,
+};
+
+uiStrategyFormTraits PocketTraits(unsigned nameTemplateId) {
+    return {
+        .settingsSection = "uiPocketMachineForm",
+        .defaultToolFile = kCalcPocketToolFile,
+        .nameTemplateId = nameTemplateId,
+        .nameFallback = "Pocket %d",
+        .toolTypes = {END_MILL, RADIUSED_END_MILL, VBIT, BALL_NOSE, ENGRAVING, RADIUSED_ENGRAVING, FORM_TOOL},
+        .secondTool = &kPocketClearanceTool,
+        .toolLayout = calcDefaultToolLayout::Pocket,
+    };
+}
+} // namespace
+
+// Both pocket modes keep one settings section and one file of default tools.
+const uiStrategyFormTraits kPocketFormTraits = PocketTraits(353);
+const uiStrategyFormTraits kPocketInlayFormTraits = PocketTraits(692);
+
+// The carving keeps no default tools.
+const uiStrategyFormTraits kGravixFormTraits{
+    .settingsSection = "uiGravixForm",
+    .defaultToolFile = nullptr,
+    .nameTemplateId = 122,
+    .nameFallback = "Gravix %d",
+    .toolTypes = {VBIT, BALL_NOSE, ENGRAVING, RADIUSED_ENGRAVING},
+    .secondTool = &kGravixFlatTool,
 };

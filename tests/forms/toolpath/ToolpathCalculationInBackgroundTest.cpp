@@ -174,7 +174,7 @@ TEST_F(CalculationInBackground, CancelPastAFifthStopsAVCarving) {
         uiGravixForm::kDialogId));
     harness.ProcessEvents();
     ASSERT_NE(Active<uiGravixForm>(), nullptr);
-    form->UseCarveTool(std::make_unique<mcVBitTool>(90.0, TestCutterData(30.0, "V-Bit", 20.0)));
+    form->UseTool(std::make_unique<mcVBitTool>(90.0, TestCutterData(30.0, "V-Bit", 20.0)));
     harness.Control<QCheckBox>(kIdGravixFlatBottom)->setChecked(false);
     form->UpdateControls();
     CancelPastAFifth<uiGravixForm>("V-carving of 12,500 squares");

@@ -132,7 +132,7 @@ TEST_F(PreviewDrawing, AVCarvingShowsItsVaryingWidthOutline) {
     ASSERT_TRUE(harness.Run(kVCarveToolpathCommand));
     auto* form = dynamic_cast<uiGravixForm*>(harness.Frame().ToolpathToolbox()->GetActiveForm());
     ASSERT_NE(form, nullptr);
-    form->UseCarveTool(std::make_unique<mcVBitTool>(90.0, TestCutterData(30.0, "V-Bit", 3.0)));
+    form->UseTool(std::make_unique<mcVBitTool>(90.0, TestCutterData(30.0, "V-Bit", 3.0)));
     harness.Control<QCheckBox>(kIdGravixFlatBottom)->setChecked(false);
     form->UpdateControls();
     harness.Control<QAbstractButton>(kIdCalculate)->click();
