@@ -56,8 +56,7 @@ constexpr unsigned kSecondToolMissingId = 258; // "No tool selected"
 } // namespace
 
 bool uiStrategyFormBase::OnInitDialog() {
-    const GUID id = GetRecordToolpathId();
-    if (utUuidIsNil(&id))
+    if (LoadsSettings())
         LoadSettings();
     PrepareRecord();
     if (!uiMachiningTemplateDialog::OnInitDialog())
@@ -66,6 +65,11 @@ bool uiStrategyFormBase::OnInitDialog() {
     ShowUnits(m_unitLabels, m_job.InMM());
     UpdateControls();
     return true;
+}
+
+bool uiStrategyFormBase::LoadsSettings() const {
+    const GUID id = GetRecordToolpathId();
+    return utUuidIsNil(&id);
 }
 
 bool uiStrategyFormBase::UpdateControls() {

@@ -114,6 +114,8 @@ protected:
     virtual bool UpdateOwnControls() { return true; }
     // Whether the second tool takes part, as the controls stand; by default its check box.
     virtual bool SecondToolWanted() const;
+    // Whether the form starts from its stored settings: by default for a new toolpath.
+    virtual bool LoadsSettings() const;
     // After the settings of a new toolpath are loaded, before the record is shown.
     virtual void PrepareRecord() {}
 
@@ -185,9 +187,9 @@ public:
 
     // The form's tool, measured at the record's cut depth.
     mcTool* GetSelectorTool(double* cutDepth) override {
-        if constexpr (requires { m_record.CutDepth; }) {
+        if constexpr (requires { Fields().CutDepth; }) {
             if (cutDepth)
-                *cutDepth = m_record.CutDepth;
+                *cutDepth = Fields().CutDepth;
         }
         return CurrentTool();
     }
@@ -203,55 +205,73 @@ protected:
         : uiStrategyFormBase(host, showGroupBoxes, traits, std::move(unitLabels)), m_record(m_job) {
         if (Traits().ordersVectors)
             m_sequencing.SetPreset(mcSequencingData::kPresetAll);
-        m_record.Name = uiProposeToolpathName(NameCounter(), Traits().nameTemplateId, Traits().nameFallback);
+        Fields().Name = uiProposeToolpathName(NameCounter(), Traits().nameTemplateId, Traits().nameFallback);
     }
 
-    GUID GetRecordToolpathId() const override { return m_record.ToolpathId; }
-    void SetRecordToolpathId(const GUID& id) override { m_record.ToolpathId = id; }
+    GUID GetRecordToolpathId() const override { return Fields().ToolpathId; }
+    void SetRecordToolpathId(const GUID& id) override { Fields().ToolpathId = id; }
+
+    // The record that holds the shared fields: the form's record, or the main one of a set.
+    auto& Fields() {
+        if constexpr (requires { m_record.profile; })
+            return m_record.profile;
+        else
+            return m_record;
+    }
+    const auto& Fields() const { return const_cast<uiStrategyForm*>(this)->Fields(); }
+    // The order settings: the record set's own where it keeps them.
+    mcSequencingData& OrderSettings() {
+        if constexpr (requires { m_record.sequencing; })
+            return m_record.sequencing;
+        else
+            return m_sequencing;
+    }
 
     // The shared fields on their controls: the depths, the vector order, the projection (on
     // `projectionId`, 0 for none), the name and the position texts where the form shows them.
     void ShowSharedFields(int projectionId) {
+        const auto& fields = Fields();
         const bool inMM = m_job.InMM();
-        SetLength(kIdStrategyStartDepth, m_record.StartDepth, inMM);
-        if constexpr (requires { m_record.CutDepth; })
-            SetLength(kIdStrategyCutDepth, m_record.CutDepth, inMM);
-        if constexpr (requires { m_record.UseSelectionOrder; })
-            SetChecked(kIdStrategySelectionOrder, m_record.UseSelectionOrder);
-        if constexpr (requires { m_record.ProjectToolpath; })
-            SetChecked(projectionId, m_record.ProjectToolpath);
-        SetText(kIdStrategyName, m_record.Name);
+        SetLength(kIdStrategyStartDepth, fields.StartDepth, inMM);
+        if constexpr (requires { Fields().CutDepth; })
+            SetLength(kIdStrategyCutDepth, fields.CutDepth, inMM);
+        if constexpr (requires { Fields().UseSelectionOrder; })
+            SetChecked(kIdStrategySelectionOrder, fields.UseSelectionOrder);
+        if constexpr (requires { Fields().ProjectToolpath; })
+            SetChecked(projectionId, fields.ProjectToolpath);
+        SetText(kIdStrategyName, fields.Name);
         if (HasPositionTexts())
             ShowPositionTexts(kIdStrategySafeZText, kIdStrategyHomeText, m_posData);
     }
     // The record takes the shared fields, the depths as taken by TakeDepths.
     void StoreSharedFields(const uiStrategyDepths& depths, int projectionId) {
-        m_record.StartDepth = std::abs(depths.start);
-        if constexpr (requires { m_record.CutDepth; })
-            m_record.CutDepth = std::abs(depths.cut);
-        if constexpr (requires { m_record.ProjectToolpath; })
+        auto& fields = Fields();
+        fields.StartDepth = std::abs(depths.start);
+        if constexpr (requires { Fields().CutDepth; })
+            fields.CutDepth = std::abs(depths.cut);
+        if constexpr (requires { Fields().ProjectToolpath; })
             if (projectionId)
-                m_record.ProjectToolpath = IsChecked(projectionId);
-        if constexpr (requires { m_record.UseSelectionOrder; }) {
-            m_record.UseSelectionOrder = IsChecked(kIdStrategySelectionOrder);
-            uiApplySelectionOrder(m_sequencing, m_record.UseSelectionOrder);
+                fields.ProjectToolpath = IsChecked(projectionId);
+        if constexpr (requires { Fields().UseSelectionOrder; }) {
+            fields.UseSelectionOrder = IsChecked(kIdStrategySelectionOrder);
+            uiApplySelectionOrder(m_sequencing, fields.UseSelectionOrder);
         }
-        m_record.Name = NameText();
+        fields.Name = NameText();
     }
 
     // A request's common part: the job, its block, the diagnostics, the position data, the
     // resolved cutter, the record and, when the request takes them, the order settings.
     template <class Request> void FillRequest(Request& request) {
         FillJobRequest(request);
-        request.record = &m_record;
+        request.record = &Fields();
         if constexpr (requires { request.sequencing; })
-            request.sequencing = &m_sequencing;
+            request.sequencing = &OrderSettings();
     }
     // The driver's toolpath, named after the record, as the one the calculation made.
     template <class Result> std::vector<std::unique_ptr<mcToolpath>> Made(Result& result) const {
         std::vector<std::unique_ptr<mcToolpath>> made;
         if (result.toolpath) {
-            result.toolpath->SetName(m_record.Name);
+            result.toolpath->SetName(Fields().Name);
             made.push_back(std::move(result.toolpath));
         }
         return made;

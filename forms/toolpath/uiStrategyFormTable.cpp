@@ -82,6 +82,18 @@ const uiStrategySecondTool kGravixFlatTool{
     .toolTypes = kClearingToolTypes,
 };
 
+// The profile keeps its order settings in its record set, beside its ramps and leads.
+uiStrategyFormTraits ProfileTraits(unsigned nameTemplateId) {
+    return {
+        .settingsSection = "uiProfileMachineForm",
+        .defaultToolFile = kCalcProfileToolFile,
+        .nameTemplateId = nameTemplateId,
+        .nameFallback = "Profile %d",
+        .toolTypes = {END_MILL, RADIUSED_END_MILL, VBIT, BALL_NOSE, ENGRAVING, RADIUSED_ENGRAVING, FORM_TOOL},
+        .ordersVectors = false,
+    };
+}
+
 uiStrategyFormTraits PocketTraits(unsigned nameTemplateId) {
     return {
         .settingsSection = "uiPocketMachineForm",
@@ -108,3 +120,7 @@ const uiStrategyFormTraits kGravixFormTraits{
     .toolTypes = {VBIT, BALL_NOSE, ENGRAVING, RADIUSED_ENGRAVING},
     .secondTool = &kGravixFlatTool,
 };
+
+// The four modes keep one settings section and one default tool.
+const uiStrategyFormTraits kProfileFormTraits[4] = {ProfileTraits(354), ProfileTraits(694),
+                                                    ProfileTraits(697), ProfileTraits(695)};

@@ -13,3 +13,5 @@ extern const uiStrategyFormTraits kFinishMachineFormTraits;
 extern const uiStrategyFormTraits kPocketFormTraits;
 extern const uiStrategyFormTraits kPocketInlayFormTraits;
 extern const uiStrategyFormTraits kGravixFormTraits;
+// By the profile form's mode: profile, male inlay, stepped male inlay, female inlay.
+extern const uiStrategyFormTraits kProfileFormTraits[4];

@@ -109,7 +109,7 @@ TEST_F(PreviewDrawing, AProfileShowsItsCentreLineOutsideTheVectors) {
     ASSERT_NE(form, nullptr);
     form->UseTool(TestEndMill(kTool, "End Mill (6 mm)"));
     form->UpdateControls();
-    harness.Control<QLineEdit>(kIdProfileCutDepth)->setText(QStringLiteral("3"));
+    harness.Control<QLineEdit>(kIdStrategyCutDepth)->setText(QStringLiteral("3"));
     Calculate();
     const mcToolpath* toolpath = GetAppToolpathManager().GetToolpath(0);
     const gxCadToolpathPreview* preview = document->FindToolpathPreview(toolpath->GetId());
@@ -201,7 +201,7 @@ TEST_F(PreviewDrawing, NothingIsLeftWhenPreviewsAreSwitchedOff) {
     ASSERT_NE(form, nullptr);
     form->UseTool(TestEndMill(kTool, "End Mill (6 mm)"));
     form->UpdateControls();
-    harness.Control<QLineEdit>(kIdProfileCutDepth)->setText(QStringLiteral("3"));
+    harness.Control<QLineEdit>(kIdStrategyCutDepth)->setText(QStringLiteral("3"));
     Calculate();
     EXPECT_EQ(document->FindToolpathPreview(GetAppToolpathManager().GetToolpath(0)->GetId()), nullptr);
     EXPECT_EQ(PreviewPixels(), 0);
