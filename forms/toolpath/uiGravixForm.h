@@ -8,17 +8,6 @@
 #include "machining/mcGravixParameterData.h"
 #include "machining/mcPocketParameterData.h"
 
-enum uiGravixFormControl : int {
-    kIdGravixUseFlatTool = 1000,
-    kIdGravixFlatBottom = 1181,
-    kIdGravixFlatDepth = 1183,
-    kIdGravixFlatToolName = 1189,
-    kIdGravixOffset = 1454,
-    kIdGravixRaster = 1455,
-    kIdGravixSelectFlatTool = 1179,
-    kIdGravixEditFlatTool = 1180,
-};
-
 // The "EditingDialog" of the carving and its flat-area toolpath.
 inline constexpr const char* kGravixEditingName = "GravixFlatToolpathDialog";
 

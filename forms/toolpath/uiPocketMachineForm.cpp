@@ -41,7 +41,6 @@ constexpr unsigned kPocketProfilePassTextIds[] = {490, 491, 492};
 
 // The raster's allowance left for its profile pass, as a part of the clearing tool's step-over.
 constexpr double kPocketRasterAllowanceOfStepover = 0.2;
-constexpr double kPocketDefaultCutDepth = 1.0; // job units, when the settings have none
 
 const int kPocketPictures[] = {kIdPocketPictureConventional, kIdPocketPictureClimb,
                                kIdPocketPictureRaster,       kIdPocketPictureUnused1,
@@ -124,7 +123,6 @@ void uiPocketMachineForm::CreateStrategyControls(QVBoxLayout* upper) {
 }
 
 void uiPocketMachineForm::LoadOwnSettings(const calcFormSettings& s) {
-    m_record.CutDepth = s.ReadLength(QStringLiteral("CutDepth"), kPocketDefaultCutDepth);
     // "PocketAllowance" is written but not read: a new form starts without allowance.
     m_record.UseAreaClearTool = s.ReadBool(QStringLiteral("UseAreaClearTool"), false);
     const int direction = std::clamp(s.ReadInt(QStringLiteral("CutDirection"), m_record.CutDirection), 0, 1);
@@ -136,7 +134,6 @@ void uiPocketMachineForm::LoadOwnSettings(const calcFormSettings& s) {
 }
 
 void uiPocketMachineForm::SaveOwnSettings(const calcFormSettings& s) {
-    s.WriteLength(QStringLiteral("CutDepth"), m_record.CutDepth);
     s.WriteLength(QStringLiteral("PocketAllowance"), m_record.Allowance);
     s.WriteBool(QStringLiteral("UseAreaClearTool"), m_record.UseAreaClearTool);
     s.WriteInt(QStringLiteral("CutDirection"), m_record.CutDirection);

@@ -11,43 +11,6 @@
 #include "forms/toolpath/uiStrategyForm.h"
 #include "machining/mcPocketParameterData.h"
 
-enum uiPocketFormControl : int {
-    kIdPocketProjectToolpath = 1000,
-    kIdPocketUseClearTool = 1001,
-    kIdPocketRampDistance = 1005,
-    kIdPocketSelectClearTool = 1179,
-    kIdPocketEditClearTool = 1180,
-    kIdPocketAllowanceUnits = 1189,
-    kIdPocketRampUnits = 1190,
-    kIdPocketClearToolName = 1191,
-    kIdPocketClearLabel = 1192,
-    kIdPocketClimb = 1194,
-    kIdPocketConventional = 1195,
-    kIdPocketDirectionLabel = 1196,
-    kIdPocketOffset = 1454,
-    kIdPocketRaster = 1455,
-    kIdPocketRasterAngleLabel = 1456,
-    kIdPocketRasterAngle = 1457,
-    kIdPocketRasterAngleUnits = 1458,
-    kIdPocketProfilePass = 1459,
-    kIdPocketRamp = 1460,
-    kIdPocketProfilePassLabel = 1461,
-    kIdPocketAllowanceLabel = 1462,
-    kIdPocketAllowance = 1463,
-    kIdPocketRampDistanceLabel = 1464,
-};
-
-// The explanatory pictures, one shown at a time.
-enum uiPocketFormPicture : int {
-    kIdPocketPictureConventional = 291,
-    kIdPocketPictureClimb = 292,
-    kIdPocketPictureRaster = 439,
-    kIdPocketPictureUnused1 = 440,
-    kIdPocketPictureUnused2 = 441,
-    kIdPocketPictureRasterConventional = 442,
-    kIdPocketPictureRasterClimb = 443,
-};
-
 inline constexpr const char* kPocketFormName = "uiPocketMachineForm";
 
 class uiPocketMachineForm : public uiStrategyForm<uiPocketMachineForm, mcPocketParameterData> {

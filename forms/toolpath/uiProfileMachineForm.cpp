@@ -543,7 +543,6 @@ void uiProfileMachineForm::PrepareRecord() {
 void uiProfileMachineForm::LoadOwnSettings(const calcFormSettings& s) {
     LoadPageSettings();
     mcProfileParameterData& p = m_record.profile;
-    p.CutDepth = s.ReadLength(QStringLiteral("CutDepth"), 1.0);
     p.Allowance = 0.0; // a new form always starts without allowance
     p.CutDirection = mcCutDirection(s.ReadInt(QStringLiteral("CutDirection"), p.CutDirection));
     p.ProfileSide = mcProfileSide(s.ReadInt(QStringLiteral("ProfileType"), p.ProfileSide));
@@ -565,7 +564,6 @@ void uiProfileMachineForm::LoadOwnSettings(const calcFormSettings& s) {
 
 void uiProfileMachineForm::SaveOwnSettings(const calcFormSettings& s) {
     const mcProfileParameterData& p = m_record.profile;
-    s.WriteLength(QStringLiteral("CutDepth"), p.CutDepth);
     s.WriteLength(QStringLiteral("Allowance"), p.Allowance);
     s.WriteInt(QStringLiteral("CutDirection"), p.CutDirection);
     s.WriteInt(QStringLiteral("ProfileType"), p.ProfileSide);

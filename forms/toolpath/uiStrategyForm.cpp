@@ -51,8 +51,9 @@ mcToolpath* uiToolpathGroupMember(const mcToolpath& toolpath, mcToolpathManager&
 }
 
 namespace {
-constexpr unsigned kSecondToolNotUsedId = 257; // "Not using area clear tool"
-constexpr unsigned kSecondToolMissingId = 258; // "No tool selected"
+constexpr unsigned kSecondToolNotUsedId = 257;   // "Not using area clear tool"
+constexpr unsigned kSecondToolMissingId = 258;   // "No tool selected"
+constexpr double kStrategyDefaultCutDepth = 1.0; // job units, when the settings have none
 } // namespace
 
 bool uiStrategyFormBase::OnInitDialog() {
@@ -129,7 +130,9 @@ calcFormSettings uiStrategyFormBase::Settings() const {
 }
 
 void uiStrategyFormBase::LoadSettings() {
-    LoadOwnSettings(Settings());
+    const calcFormSettings settings = Settings();
+    LoadSharedSettings(settings);
+    LoadOwnSettings(settings);
     m_posData = GetDefaultToolpathPosData(m_job);
     m_posData.Validate(GetAppMaterialBlock());
     if (!m_traits.defaultToolFile)
@@ -142,7 +145,9 @@ void uiStrategyFormBase::LoadSettings() {
 }
 
 void uiStrategyFormBase::SaveSettings() {
-    SaveOwnSettings(Settings());
+    const calcFormSettings settings = Settings();
+    SaveSharedSettings(settings);
+    SaveOwnSettings(settings);
     if (!m_traits.defaultToolFile)
         return;
     const QString path = calcDefaultToolPath(m_traits.defaultToolFile);
@@ -263,6 +268,14 @@ bool uiStrategyFormBase::IsChecked(int buttonId) const {
 
 QString uiStrategyFormBase::NameText() const {
     return Item<QLineEdit>(kIdStrategyName)->text().trimmed();
+}
+
+double uiStrategyFormBase::ReadCutDepth(const calcFormSettings& settings) {
+    return settings.ReadLength(QStringLiteral("CutDepth"), kStrategyDefaultCutDepth);
+}
+
+void uiStrategyFormBase::WriteCutDepth(const calcFormSettings& settings, double cutDepth) {
+    settings.WriteLength(QStringLiteral("CutDepth"), cutDepth);
 }
 
 bool uiStrategyFormBase::HasPositionTexts() const {

@@ -11,6 +11,7 @@
 #include "calc/calcCutter.h"
 #include "calc/calcDefaultToolFile.h"
 #include "forms/toolpath/uiMachiningTemplateDialog.h"
+#include "forms/toolpath/uiStrategyFormIds.h"
 #include "forms/toolpath/uiToolpathFromSelection.h"
 #include "forms/toolpath/uiToolpathNameCounter.h"
 #include "geometry/mcSequencingData.h"
@@ -36,20 +37,6 @@ QString uiToolpathType(mcToolpath& toolpath);
 // Another member of the toolpath's group that `matches`; null without a group or a match.
 mcToolpath* uiToolpathGroupMember(const mcToolpath& toolpath, mcToolpathManager& toolpaths,
                                   const std::function<bool(mcToolpath&)>& matches);
-
-// Control ids of the shared blocks.
-enum uiStrategyFormControl : int {
-    kIdStrategyName = 1047,
-    kIdStrategyHomeText = 1054,
-    kIdStrategySafeZText = 1058,
-    kIdStrategyStartUnits = 1085,
-    kIdStrategyStartDepth = 1182,
-    kIdStrategyCutDepth = 1183,
-    kIdStrategyCutUnits = 1184,
-    kIdStrategyDepthsLabel = 1185,
-    kIdStrategyToolLabel = 1187,
-    kIdStrategySelectionOrder = 1973,
-};
 
 // The controls of a form's tool: its label, name, "Select ..." and "Edit ...".
 struct uiStrategyToolIds {
@@ -80,6 +67,7 @@ struct uiStrategyFormTraits {
     uiStrategyToolIds toolIds{};
     const uiStrategySecondTool* secondTool = nullptr;
     calcDefaultToolLayout toolLayout = calcDefaultToolLayout::OneTool; // of the default-tool file
+    bool keepsCutDepth = false; // the settings keep the cut depth ("CutDepth", a length)
 };
 
 // The start and cut depths as taken from their fields, before the record takes them.
@@ -136,6 +124,9 @@ protected:
     bool TakeDepths(uiStrategyDepths& depths, bool withCut);
 
     calcFormSettings Settings() const;
+    // The record's shared settings (the cut depth where the form keeps it), before the form's own.
+    virtual void LoadSharedSettings(const calcFormSettings& settings) = 0;
+    virtual void SaveSharedSettings(const calcFormSettings& settings) const = 0;
     // The form's own settings, read for a new toolpath before the position data and the tool.
     virtual void LoadOwnSettings(const calcFormSettings& settings) = 0;
     // The form's own settings after a successful calculation, before its tool.
@@ -158,6 +149,8 @@ protected:
     bool IsChecked(int buttonId) const;
     QString NameText() const;
     bool HasPositionTexts() const;
+    static double ReadCutDepth(const calcFormSettings& settings);
+    static void WriteCutDepth(const calcFormSettings& settings, double cutDepth);
     // What a calculation request takes from the application.
     const mcMaterialBlock* JobBlock() const;
     utDiagnosticSink* Diagnostics() const;
@@ -225,6 +218,17 @@ protected:
             return m_record.sequencing;
         else
             return m_sequencing;
+    }
+
+    void LoadSharedSettings(const calcFormSettings& settings) final {
+        if constexpr (requires { Fields().CutDepth; })
+            if (Traits().keepsCutDepth)
+                Fields().CutDepth = ReadCutDepth(settings);
+    }
+    void SaveSharedSettings(const calcFormSettings& settings) const final {
+        if constexpr (requires { Fields().CutDepth; })
+            if (Traits().keepsCutDepth)
+                WriteCutDepth(settings, Fields().CutDepth);
     }
 
     // The shared fields on their controls: the depths, the vector order, the projection (on

@@ -12,6 +12,7 @@ const uiStrategyFormTraits kDrillFormTraits{
     .nameFallback = "Drill %d",
     .toolTypes = {END_MILL, RADIUSED_END_MILL, VBIT, BALL_NOSE, ENGRAVING, RADIUSED_ENGRAVING, FORM_TOOL,
                   THROUGH_DRILL},
+    .keepsCutDepth = true,
 };
 
 const uiStrategyFormTraits kBevelCarveFormTraits{
@@ -20,6 +21,7 @@ const uiStrategyFormTraits kBevelCarveFormTraits{
     .nameTemplateId = 702,
     .nameFallback = "Prism Carve %d",
     .toolTypes = {VBIT},
+    .keepsCutDepth = true,
 };
 
 const uiStrategyFormTraits kFlutingFormTraits{
@@ -28,6 +30,7 @@ const uiStrategyFormTraits kFlutingFormTraits{
     .nameTemplateId = 705,
     .nameFallback = "Fluting %d",
     .toolTypes = {END_MILL, RADIUSED_END_MILL, VBIT, BALL_NOSE, ENGRAVING, RADIUSED_ENGRAVING, FORM_TOOL},
+    .keepsCutDepth = true,
 };
 
 // The texture's strokes go where the area asks, not in an order of the vectors.
@@ -60,6 +63,7 @@ const uiStrategyFormTraits kFinishMachineFormTraits{
     .toolTypes = {END_MILL, RADIUSED_END_MILL, VBIT, BALL_NOSE, ENGRAVING, RADIUSED_ENGRAVING, FORM_TOOL},
     .ordersVectors = false,
     .toolIds = {.select = 1496, .edit = 1497},
+    .keepsCutDepth = true,
 };
 
 // A larger clearing tool (end mill or engraving tool) beside the pocket or carving tool.
@@ -91,6 +95,7 @@ uiStrategyFormTraits ProfileTraits(unsigned nameTemplateId) {
         .nameFallback = "Profile %d",
         .toolTypes = {END_MILL, RADIUSED_END_MILL, VBIT, BALL_NOSE, ENGRAVING, RADIUSED_ENGRAVING, FORM_TOOL},
         .ordersVectors = false,
+        .keepsCutDepth = true,
     };
 }
 
@@ -103,6 +108,7 @@ uiStrategyFormTraits PocketTraits(unsigned nameTemplateId) {
         .toolTypes = {END_MILL, RADIUSED_END_MILL, VBIT, BALL_NOSE, ENGRAVING, RADIUSED_ENGRAVING, FORM_TOOL},
         .secondTool = &kPocketClearanceTool,
         .toolLayout = calcDefaultToolLayout::Pocket,
+        .keepsCutDepth = true,
     };
 }
 } // namespace

@@ -122,6 +122,33 @@ TEST_F(GravixForm, FlatBottomSwitchAndItsDepthCheck) {
               QStringLiteral("Flat Depth must be greater than zero if creating flat bottom"));
 }
 
+// The depths take what the calculator makes of an expression, as every other form's fields do; a
+// field that is no number is refused and leaves the record as it was.
+TEST_F(GravixForm, DepthsTakeExpressionsAndRefuseWhatIsNoNumber) {
+    uiGravixForm* form = Open();
+    ASSERT_NE(form, nullptr);
+    harness.Control<QCheckBox>(kIdGravixFlatBottom)->setChecked(true);
+    struct Case {
+        const char* start;
+        const char* flat;
+        bool taken;
+        double startDepth, flatDepth;
+    };
+    const Case cases[] = {
+        {"2+1", "3/4", true, 3.0, 0.75},
+        {"0.5*4", "1.5", true, 2.0, 1.5},
+        {"deep", "1", false, 2.0, 1.5},
+        {"1", "flat", false, 2.0, 1.5},
+    };
+    for (const Case& c : cases) {
+        Type(kIdStrategyStartDepth, QString::fromLatin1(c.start));
+        Type(kIdGravixFlatDepth, QString::fromLatin1(c.flat));
+        EXPECT_EQ(form->UpdateData(true), c.taken) << c.start << " / " << c.flat;
+        EXPECT_DOUBLE_EQ(form->Record().StartDepth, c.startDepth) << c.start;
+        EXPECT_DOUBLE_EQ(form->Record().FlatDepth, c.flatDepth) << c.flat;
+    }
+}
+
 TEST_F(GravixForm, CarvingWithAndWithoutAFlatBottom) {
     document.Select(document.AddRectangle(20, 20, 60, 40));
     uiGravixForm* form = Open();
