@@ -122,9 +122,8 @@ mcToolpath* uiBevelCarveForm::CreateToolpathFromSelection(bool interactive, bool
     uiSelectionCalculationOptions options = SelectionOptions(interactive);
     options.userDeclined = &declined;
     gxCadDocument* document = GetAppCadDocument();
-    mcToolpath* made = uiCreateToolpathFromSelection(
-        document, GetAppToolpathManager(), options,
-        [&](const zdContourGroup& contours, const zeEntityGroup&) {
+    mcToolpath* made =
+        CalculateFromSelection(options, [&](const zdContourGroup& contours, const zeEntityGroup&) {
             std::unique_ptr<zdContourGroup> numbered = contours.Clone();
             numbered->NumberContours();
             calcPrismRequest request;

@@ -115,14 +115,13 @@ bool uiDrillForm::UpdateOwnControls() {
 
 mcToolpath* uiDrillForm::CreateToolpathFromSelection(bool interactive, bool) {
     gxCadDocument* document = GetAppCadDocument();
-    return uiCreateToolpathFromSelection(document, GetAppToolpathManager(), SelectionOptions(interactive),
-                                         [&](const zdContourGroup& contours, const zeEntityGroup&) {
-                                             calcDrillingRequest request;
-                                             FillRequest(request);
-                                             request.model = TolvaneProjectionModel(document);
-                                             request.interactive = interactive;
-                                             calcDrillingResult result =
-                                                 CalculateDrillingToolpath(contours, request);
-                                             return Made(result);
-                                         });
+    return CalculateFromSelection(
+        SelectionOptions(interactive), [&](const zdContourGroup& contours, const zeEntityGroup&) {
+            calcDrillingRequest request;
+            FillRequest(request);
+            request.model = TolvaneProjectionModel(document);
+            request.interactive = interactive;
+            calcDrillingResult result = CalculateDrillingToolpath(contours, request);
+            return Made(result);
+        });
 }

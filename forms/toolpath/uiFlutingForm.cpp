@@ -199,17 +199,15 @@ mcToolpath* uiFlutingForm::CreateToolpathFromSelection(bool interactive, bool cr
     auto preview = std::make_unique<zdContourGroup>();
     std::optional<mcCutter> cutter;
     mcToolpath* made =
-        uiCreateToolpathFromSelection(document, GetAppToolpathManager(), options,
-                                      [&](const zdContourGroup& contours, const zeEntityGroup&) {
-                                          calcFlutingRequest request;
-                                          FillRequest(request);
-                                          request.previewGroup = createPreview ? preview.get() : nullptr;
-                                          request.model = TolvaneProjectionModel(document);
-                                          cutter = request.cutter;
-                                          calcFlutingResult result =
-                                              CalculateFlutingToolpath(contours, request);
-                                          return Made(result);
-                                      });
+        CalculateFromSelection(options, [&](const zdContourGroup& contours, const zeEntityGroup&) {
+            calcFlutingRequest request;
+            FillRequest(request);
+            request.previewGroup = createPreview ? preview.get() : nullptr;
+            request.model = TolvaneProjectionModel(document);
+            cutter = request.cutter;
+            calcFlutingResult result = CalculateFlutingToolpath(contours, request);
+            return Made(result);
+        });
     if (made && createPreview && cutter && !preview->IsEmpty()) {
         // The preview shows each flute as wide as the tool cuts at its depth.
         SetGravixPreviewWidths(*preview, *cutter);

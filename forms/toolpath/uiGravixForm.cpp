@@ -125,8 +125,8 @@ bool uiGravixForm::CheckCalculation() {
 mcToolpath* uiGravixForm::CreateToolpathFromSelection(bool interactive, bool createPreview) {
     std::unique_ptr<zdContourGroup> preview;
     const mcTool* flat = m_record.DoFlatBottom && m_record.UseAreaClearTool ? SecondTool() : nullptr;
-    mcToolpath* carving =
-        CalculateFromSelection(interactive, [&](const zdContourGroup& contours, const zeEntityGroup&) {
+    mcToolpath* carving = CalculateFromSelection(
+        SelectionOptions(interactive), [&](const zdContourGroup& contours, const zeEntityGroup&) {
             std::vector<std::unique_ptr<mcToolpath>> made;
             std::unique_ptr<zdContourGroup> shape = contours.Clone();
             shape->NumberContours();

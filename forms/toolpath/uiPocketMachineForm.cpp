@@ -246,8 +246,8 @@ mcToolpath* uiPocketMachineForm::CreateToolpathFromSelection(bool interactive, b
     if (second)
         m_record.PreserveArcs = false;
     gxCadDocument* document = GetAppCadDocument();
-    mcToolpath* pocket =
-        CalculateFromSelection(interactive, [&](const zdContourGroup& contours, const zeEntityGroup&) {
+    mcToolpath* pocket = CalculateFromSelection(
+        SelectionOptions(interactive), [&](const zdContourGroup& contours, const zeEntityGroup&) {
             calcPocketRequest request;
             FillRequest(request);
             request.model = TolvaneProjectionModel(document);

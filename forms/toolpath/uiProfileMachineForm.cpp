@@ -757,8 +757,8 @@ mcToolpath* uiProfileMachineForm::CreateToolpathFromSelection(bool interactive, 
         tabs = std::make_unique<TolvaneCalcSelection>(*job);
     std::unique_ptr<zdContourGroup> preview;
     double previewWidth = 0.0;
-    mcToolpath* made =
-        CalculateFromSelection(interactive, [&](const zdContourGroup& contours, const zeEntityGroup&) {
+    mcToolpath* made = CalculateFromSelection(
+        SelectionOptions(interactive), [&](const zdContourGroup& contours, const zeEntityGroup&) {
             calcProfileRequest request;
             FillRequest(request);
             request.model = TolvaneProjectionModel(document);

@@ -242,10 +242,9 @@ uiSelectionCalculationOptions uiStrategyFormBase::SelectionOptions(bool interact
     return options;
 }
 
-mcToolpath* uiStrategyFormBase::CalculateFromSelection(bool interactive,
+mcToolpath* uiStrategyFormBase::CalculateFromSelection(const uiSelectionCalculationOptions& options,
                                                        const uiCalculateToolpaths& calculate) {
-    return uiCreateToolpathFromSelection(GetAppCadDocument(), GetAppToolpathManager(),
-                                         SelectionOptions(interactive), calculate);
+    return uiCreateToolpathFromSelection(GetAppCadDocument(), GetAppToolpathManager(), options, calculate);
 }
 
 void uiStrategyFormBase::SetLength(int editId, double value, bool inMM) {

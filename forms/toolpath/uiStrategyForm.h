@@ -135,8 +135,10 @@ protected:
 
     // Options of a calculation from the selection for the record's toolpath.
     uiSelectionCalculationOptions SelectionOptions(bool interactive) const;
-    // The form's toolpath made from the open job's selection by `calculate`.
-    mcToolpath* CalculateFromSelection(bool interactive, const uiCalculateToolpaths& calculate);
+    // The form's toolpath made from the open job's selection by `calculate`, under `options`
+    // (SelectionOptions and the form's own).
+    mcToolpath* CalculateFromSelection(const uiSelectionCalculationOptions& options,
+                                       const uiCalculateToolpaths& calculate);
     // The second tool is there and its cutting data pass their check (which tells the user).
     bool CheckSecondTool() const;
 

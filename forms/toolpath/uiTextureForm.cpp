@@ -278,15 +278,14 @@ mcToolpath* uiTextureForm::CreateToolpathFromSelection(bool interactive, bool) {
     uiSelectionCalculationOptions options = SelectionOptions(interactive);
     options.acceptsOpenVectors = true;
     options.selectionOptional = !m_record.SelectionIsPattern;
-    return uiCreateToolpathFromSelection(GetAppCadDocument(), GetAppToolpathManager(), options,
-                                         [&](const zdContourGroup& contours, const zeEntityGroup&) {
-                                             calcTextureRequest request;
-                                             FillRequest(request);
-                                             request.selection = &contours;
-                                             request.model = TolvaneProjectionModel(GetAppCadDocument());
-                                             calcTextureResult result = CalculateTextureToolpath(request);
-                                             return Made(result);
-                                         });
+    return CalculateFromSelection(options, [&](const zdContourGroup& contours, const zeEntityGroup&) {
+        calcTextureRequest request;
+        FillRequest(request);
+        request.selection = &contours;
+        request.model = TolvaneProjectionModel(GetAppCadDocument());
+        calcTextureResult result = CalculateTextureToolpath(request);
+        return Made(result);
+    });
 }
 
 void uiTextureForm::ChooseDefinition(bool save) {
