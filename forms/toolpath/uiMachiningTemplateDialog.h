@@ -171,7 +171,7 @@ protected:
     utXPGroupBox* GetUpperGroupBox() const { return m_upper; }
     mcTool* CurrentTool() const { return m_tool.get(); }
     // The form gives its tool up (to a form that takes its place).
-    std::unique_ptr<mcTool> ReleaseTool() { return std::move(m_tool); }
+    std::unique_ptr<mcTool> ReleaseTool();
 
     // The single tool on its controls (1188, 1177, 1178) and Calculate; true with a tool.
     bool ShowToolControls();

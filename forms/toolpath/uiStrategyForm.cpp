@@ -109,6 +109,10 @@ QString uiStrategyFormBase::GetToolTipText(int controlId) const {
     return tool ? tool->GetData().GetNotes() : QString();
 }
 
+void uiStrategyFormBase::UseSecondTool(std::unique_ptr<mcTool> tool) {
+    m_secondTool = std::move(tool);
+}
+
 bool uiStrategyFormBase::ChooseSecondTool(bool edit) {
     if (!m_traits.secondTool || (edit && !m_secondTool))
         return false;

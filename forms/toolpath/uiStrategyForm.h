@@ -88,7 +88,7 @@ public:
 
     // The second tool (null when none or the form has no second tool).
     const mcTool* SecondTool() const { return m_secondTool.get(); }
-    void UseSecondTool(std::unique_ptr<mcTool> tool) { m_secondTool = std::move(tool); }
+    void UseSecondTool(std::unique_ptr<mcTool> tool);
     // "Select ..." / "Edit ..." of the second tool: the tool database dialog limited to its types;
     // Edit needs a second tool.  True when the second tool was replaced.
     bool ChooseSecondTool(bool edit);
