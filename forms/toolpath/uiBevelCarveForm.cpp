@@ -36,7 +36,6 @@
 
 namespace {
 
-constexpr double kPrismDefaultDepth = 1.0; // job units, when the settings have none
 constexpr int kPrismMessageStyle = 128;
 
 } // namespace
@@ -72,7 +71,6 @@ void uiBevelCarveForm::CreateStrategyControls(QVBoxLayout* upper) {
 }
 
 void uiBevelCarveForm::LoadOwnSettings(const calcFormSettings& s) {
-    m_record.CutDepth = s.ReadLength(QStringLiteral("CutDepth"), kPrismDefaultDepth);
     m_record.CutDirection =
         s.ReadInt(QStringLiteral("CutDirection"), CLIMB_DIRECTION) == CONVENTIONAL_DIRECTION
             ? CONVENTIONAL_DIRECTION
@@ -80,7 +78,6 @@ void uiBevelCarveForm::LoadOwnSettings(const calcFormSettings& s) {
 }
 
 void uiBevelCarveForm::SaveOwnSettings(const calcFormSettings& s) {
-    s.WriteLength(QStringLiteral("CutDepth"), m_record.CutDepth);
     s.WriteInt(QStringLiteral("CutDirection"), m_record.CutDirection);
 }
 
@@ -125,9 +122,8 @@ mcToolpath* uiBevelCarveForm::CreateToolpathFromSelection(bool interactive, bool
     uiSelectionCalculationOptions options = SelectionOptions(interactive);
     options.userDeclined = &declined;
     gxCadDocument* document = GetAppCadDocument();
-    mcToolpath* made = uiCreateToolpathFromSelection(
-        document, GetAppToolpathManager(), options,
-        [&](const zdContourGroup& contours, const zeEntityGroup&) {
+    mcToolpath* made =
+        CalculateFromSelection(options, [&](const zdContourGroup& contours, const zeEntityGroup&) {
             std::unique_ptr<zdContourGroup> numbered = contours.Clone();
             numbered->NumberContours();
             calcPrismRequest request;

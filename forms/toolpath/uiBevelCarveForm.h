@@ -6,13 +6,6 @@
 #include "forms/toolpath/uiStrategyForm.h"
 #include "machining/mcBevelCarveParameterData.h"
 
-enum uiBevelCarveFormControl : int {
-    kIdPrismClimb = 1194,
-    kIdPrismConventional = 1195,
-    kIdPrismDirectionLabel = 1196,
-    kIdPrismFullDepth = 1845,
-};
-
 class uiBevelCarveForm : public uiStrategyForm<uiBevelCarveForm, mcBevelCarveParameterData> {
     Q_OBJECT
 public:

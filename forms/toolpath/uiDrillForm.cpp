@@ -31,11 +31,7 @@
 
 #include <cmath>
 
-namespace {
-
-constexpr double kDrillDefaultCutDepth = 1.0; // job units, when the settings have none
-
-} // namespace
+namespace {} // namespace
 
 uiDrillForm::uiDrillForm(TolvaneFormHost& host, bool showGroupBoxes)
     : uiStrategyForm(host, showGroupBoxes, kDrillFormTraits,
@@ -69,13 +65,11 @@ void uiDrillForm::CreateStrategyControls(QVBoxLayout* upper) {
 }
 
 void uiDrillForm::LoadOwnSettings(const calcFormSettings& s) {
-    m_record.CutDepth = s.ReadLength(QStringLiteral("CutDepth"), kDrillDefaultCutDepth);
     m_record.DoPeckDrill = s.ReadBool(QStringLiteral("PeckDrill"), m_record.DoPeckDrill);
     m_record.PeckRetractGap = s.ReadLength(QStringLiteral("RetractGap"), m_record.PeckRetractGap);
 }
 
 void uiDrillForm::SaveOwnSettings(const calcFormSettings& s) {
-    s.WriteLength(QStringLiteral("CutDepth"), m_record.CutDepth);
     s.WriteBool(QStringLiteral("PeckDrill"), m_record.DoPeckDrill);
     s.WriteLength(QStringLiteral("RetractGap"), m_record.PeckRetractGap);
 }
@@ -121,14 +115,13 @@ bool uiDrillForm::UpdateOwnControls() {
 
 mcToolpath* uiDrillForm::CreateToolpathFromSelection(bool interactive, bool) {
     gxCadDocument* document = GetAppCadDocument();
-    return uiCreateToolpathFromSelection(document, GetAppToolpathManager(), SelectionOptions(interactive),
-                                         [&](const zdContourGroup& contours, const zeEntityGroup&) {
-                                             calcDrillingRequest request;
-                                             FillRequest(request);
-                                             request.model = TolvaneProjectionModel(document);
-                                             request.interactive = interactive;
-                                             calcDrillingResult result =
-                                                 CalculateDrillingToolpath(contours, request);
-                                             return Made(result);
-                                         });
+    return CalculateFromSelection(
+        SelectionOptions(interactive), [&](const zdContourGroup& contours, const zeEntityGroup&) {
+            calcDrillingRequest request;
+            FillRequest(request);
+            request.model = TolvaneProjectionModel(document);
+            request.interactive = interactive;
+            calcDrillingResult result = CalculateDrillingToolpath(contours, request);
+            return Made(result);
+        });
 }

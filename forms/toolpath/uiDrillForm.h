@@ -7,17 +7,6 @@
 #include "forms/toolpath/uiStrategyForm.h"
 #include "machining/mcDrillParameterData.h"
 
-enum uiDrillFormControl : int {
-    kIdDrillPeck = 1000,
-    kIdDrillProjectToolpath = 1001,
-    kIdDrillRetractUnits = 1086,
-    kIdDrillRetractGap = 1186,
-    kIdDrillRetractLabel = 1242,
-    kIdDrillPeckDepthLabel = 1243,
-    kIdDrillPeckNote = 1244,
-    kIdDrillPeckDepthText = 1245,
-};
-
 inline constexpr const char* kDrillFormName = "uiDrillForm";
 
 class uiDrillForm : public uiStrategyForm<uiDrillForm, mcDrillParameterData> {

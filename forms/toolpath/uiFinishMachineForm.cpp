@@ -43,8 +43,6 @@ const std::pair<int, uiFinishingStyle> kFinishPictures[] = {
     {kIdFinishProfileAllowanceClimbPicture, {true, true, true, true}},
 };
 
-constexpr double kFinishDefaultCutDepth = 1.0; // job units, when the settings have none
-
 } // namespace
 
 uiFinishMachineForm::uiFinishMachineForm(TolvaneFormHost& host, bool showGroupBoxes)
@@ -123,7 +121,6 @@ void uiFinishMachineForm::CreateStrategyControls(QVBoxLayout* upper) {
 }
 
 void uiFinishMachineForm::LoadOwnSettings(const calcFormSettings& s) {
-    m_record.CutDepth = s.ReadLength(QStringLiteral("CutDepth"), kFinishDefaultCutDepth);
     m_record.Allowance = s.ReadLength(QStringLiteral("Allowance"), 0.0);
     m_record.CutDirection = s.ReadInt(QStringLiteral("CutDirection"), m_record.CutDirection) == 1
                                 ? CONVENTIONAL_DIRECTION
@@ -134,7 +131,6 @@ void uiFinishMachineForm::LoadOwnSettings(const calcFormSettings& s) {
 }
 
 void uiFinishMachineForm::SaveOwnSettings(const calcFormSettings& s) {
-    s.WriteLength(QStringLiteral("CutDepth"), m_record.CutDepth);
     s.WriteLength(QStringLiteral("Allowance"), m_record.Allowance);
     s.WriteInt(QStringLiteral("CutDirection"), m_record.CutDirection);
     s.WriteBool(QStringLiteral("DoRaster"), m_record.DoRasterClearance);

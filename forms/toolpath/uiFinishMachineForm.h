@@ -9,32 +9,6 @@
 class gxCadDocument;
 class mcToolpathManager;
 
-enum uiFinishMachineFormControl : int {
-    kIdFinishOffsetConventionalPicture = 291,
-    kIdFinishOffsetClimbPicture = 292,
-    kIdFinishRasterPicture = 439,
-    kIdFinishProfileConventionalPicture = 440,
-    kIdFinishProfileClimbPicture = 441,
-    kIdFinishProfileAllowanceConventionalPicture = 442,
-    kIdFinishProfileAllowanceClimbPicture = 443,
-    kIdFinishRampDistance = 1005,
-    kIdFinishRampUnits = 1190,
-    kIdFinishStrategyLabel = 1192,
-    kIdFinishClimb = 1194,
-    kIdFinishConventional = 1195,
-    kIdFinishDirectionLabel = 1196,
-    kIdFinishOffset = 1454,
-    kIdFinishRaster = 1455,
-    kIdFinishRasterAngleLabel = 1456,
-    kIdFinishRasterAngle = 1457,
-    kIdFinishDegrees = 1458,
-    kIdFinishBoundaryOffset = 1459,
-    kIdFinishRamp = 1460,
-    kIdFinishBoundaryUnits = 1461,
-    kIdFinishRampLabel = 1464,
-    kIdFinishBoundaryLabel = 1901,
-};
-
 // The finishing of the document's selected vectors (the material rectangle when none are
 // selected), registered in `toolpaths` in place of the record's toolpath when it names one; null
 // when nothing was made (said to the user when interactive).

@@ -39,7 +39,6 @@
 
 namespace {
 
-constexpr double kFluteDefaultDepth = 1.0; // job units, when the settings have none
 constexpr int kFluteMessageStyle = 128;
 
 // The 2D view marks vector starts while a fluting form is open.
@@ -119,7 +118,6 @@ void uiFlutingForm::StepRampPercent(int direction) {
 }
 
 void uiFlutingForm::LoadOwnSettings(const calcFormSettings& s) {
-    m_record.CutDepth = s.ReadLength(QStringLiteral("CutDepth"), kFluteDefaultDepth);
     m_record.FluteType = std::clamp(s.ReadInt(QStringLiteral("FluteType"), 0), 0, 2);
     m_record.RampType = std::clamp(s.ReadInt(QStringLiteral("RampType"), 0), 0, 1);
     m_record.UseRampRatio = s.ReadBool(QStringLiteral("UseRampRatio"), m_record.UseRampRatio);
@@ -128,7 +126,6 @@ void uiFlutingForm::LoadOwnSettings(const calcFormSettings& s) {
 }
 
 void uiFlutingForm::SaveOwnSettings(const calcFormSettings& s) {
-    s.WriteLength(QStringLiteral("CutDepth"), m_record.CutDepth);
     s.WriteInt(QStringLiteral("FluteType"), m_record.FluteType);
     s.WriteInt(QStringLiteral("RampType"), m_record.RampType);
     s.WriteBool(QStringLiteral("UseRampRatio"), m_record.UseRampRatio);
@@ -202,17 +199,15 @@ mcToolpath* uiFlutingForm::CreateToolpathFromSelection(bool interactive, bool cr
     auto preview = std::make_unique<zdContourGroup>();
     std::optional<mcCutter> cutter;
     mcToolpath* made =
-        uiCreateToolpathFromSelection(document, GetAppToolpathManager(), options,
-                                      [&](const zdContourGroup& contours, const zeEntityGroup&) {
-                                          calcFlutingRequest request;
-                                          FillRequest(request);
-                                          request.previewGroup = createPreview ? preview.get() : nullptr;
-                                          request.model = TolvaneProjectionModel(document);
-                                          cutter = request.cutter;
-                                          calcFlutingResult result =
-                                              CalculateFlutingToolpath(contours, request);
-                                          return Made(result);
-                                      });
+        CalculateFromSelection(options, [&](const zdContourGroup& contours, const zeEntityGroup&) {
+            calcFlutingRequest request;
+            FillRequest(request);
+            request.previewGroup = createPreview ? preview.get() : nullptr;
+            request.model = TolvaneProjectionModel(document);
+            cutter = request.cutter;
+            calcFlutingResult result = CalculateFlutingToolpath(contours, request);
+            return Made(result);
+        });
     if (made && createPreview && cutter && !preview->IsEmpty()) {
         // The preview shows each flute as wide as the tool cuts at its depth.
         SetGravixPreviewWidths(*preview, *cutter);

@@ -7,24 +7,6 @@
 #include "forms/toolpath/uiStrategyForm.h"
 #include "machining/mcFlutingParameterData.h"
 
-enum uiFlutingFormControl : int {
-    kIdFluteProjectToolpath = 1000,
-    kIdFluteRampTypeLabel = 1329,
-    kIdFluteTypeLabel = 1846,
-    kIdFluteOverLength = 1847,
-    kIdFluteAtStart = 1848,
-    kIdFluteAtBothEnds = 1849,
-    kIdFluteRampLength = 1851,
-    kIdFluteRampLengthUnits = 1852,
-    kIdFluteByLength = 1853,
-    kIdFluteByPercent = 1854,
-    kIdFluteRampPercent = 1855,
-    kIdFluteRampPercentSpin = 1856,
-    kIdFluteRampPercentLabel = 1857,
-    kIdFluteLinear = 1858,
-    kIdFluteSmooth = 1859,
-};
-
 inline constexpr unsigned kFlutingInvalidRampPercentId = 706;
 
 class uiFlutingForm : public uiStrategyForm<uiFlutingForm, mcFlutingParameterData> {

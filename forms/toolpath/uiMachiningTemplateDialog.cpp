@@ -209,6 +209,10 @@ QString uiProposeToolpathName(uiToolpathNameCounter& counter, unsigned templateI
     return counter.MakeName(nameTemplate, GetAppToolpathManager());
 }
 
+std::unique_ptr<mcTool> uiMachiningTemplateDialog::ReleaseTool() {
+    return std::move(m_tool);
+}
+
 bool uiMachiningTemplateDialog::TakeToolpathTool(const mcToolpath& toolpath) {
     std::unique_ptr<mcTool> tool = uiCloneToolpathTool(toolpath);
     if (!tool)

@@ -115,8 +115,7 @@ public:
     // tool replaces it.  Edit needs a tool.  True when the tool was replaced.
     bool ChooseTool(const std::vector<int>& allowedTypes, bool edit);
 
-    // The tool of a single-tool strategy (null when none).  The profile, pocket and V-carving
-    // forms keep their tools themselves and answer their own Tool().
+    // The form's tool (null when none).
     const mcTool* Tool() const { return m_tool.get(); }
     void UseTool(std::unique_ptr<mcTool> tool);
     // The tool's notes for its name label (1188).
@@ -171,6 +170,8 @@ protected:
 
     utXPGroupBox* GetUpperGroupBox() const { return m_upper; }
     mcTool* CurrentTool() const { return m_tool.get(); }
+    // The form gives its tool up (to a form that takes its place).
+    std::unique_ptr<mcTool> ReleaseTool();
 
     // The single tool on its controls (1188, 1177, 1178) and Calculate; true with a tool.
     bool ShowToolControls();

@@ -1,4 +1,5 @@
 #include "forms/toolpath/uiProfileMachineForm.h"
+#include "forms/toolpath/uiStrategyFormTable.h"
 
 #include "app/ResourceLibrary.h"
 #include "app/document/TolvaneCadDoc.h"
@@ -9,13 +10,11 @@
 #include "cad/gxCadDocument.h"
 #include "cad/gxSelectionList.h"
 #include "cad/gxViewCanvas.h"
-#include "calc/calcDefaultPosData.h"
 #include "calc/calcFormSettings.h"
 #include "calc/calcProfile.h"
 #include "forms/toolpath/uiTabForm.h"
 #include "forms/toolpath/uiToolpathDialogData.h"
 #include "forms/toolpath/uiToolpathFromSelection.h"
-#include "forms/toolpath/uiToolpathNameCounter.h"
 #include "forms/toolpath/uiToolpathTexts.h"
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcTool.h"
@@ -44,7 +43,6 @@
 
 namespace {
 
-constexpr unsigned kNoToolSelectedId = 258;
 constexpr unsigned kProfileStepDepthTooLargeId = 699;
 constexpr unsigned kProfileStepWidthZeroId = 700;
 constexpr unsigned kProfileStepDepthZeroId = 701;
@@ -69,10 +67,6 @@ mcPPD_ProfileMode ProfileModeOf(int mode) {
 
 bool ProfileIsInlayMode(int mode) {
     return mode != PROFILE_NORMAL;
-}
-
-calcFormSettings Settings() {
-    return calcFormSettings(QString::fromLatin1(kProfileFormSection), utJobContext::FromApp());
 }
 
 // A page of the advanced tab control: a form of its own so its controls keep their ids.
@@ -139,10 +133,10 @@ QString ProfileUnitText(const utJobContext& job) {
 
 const uiProfileModeSpec& uiProfileMode(int mode) {
     static constexpr uiProfileModeSpec kModes[] = {
-        {276, 348, 276, 354}, // profile
-        {276, 688, 578, 694}, // male inlay (insert)
-        {563, 698, 578, 697}, // stepped male inlay (insert)
-        {276, 689, 579, 695}, // female inlay (hole)
+        {276, 348, 276}, // profile
+        {276, 688, 578}, // male inlay (insert)
+        {563, 698, 578}, // stepped male inlay (insert)
+        {276, 689, 579}, // female inlay (hole)
     };
     return kModes[ProfileModeOf(mode)];
 }
@@ -179,16 +173,11 @@ std::vector<int> uiProfileRampPictures(const uiProfileRampChoice& choice) {
 uiProfileMachineForm::uiProfileMachineForm(TolvaneFormHost& host, bool showGroupBoxes)
     : uiProfileMachineForm(host, PROFILE_NORMAL, showGroupBoxes) {}
 
+// All four modes share one counter of names.
 uiProfileMachineForm::uiProfileMachineForm(TolvaneFormHost& host, int mode, bool showGroupBoxes)
-    : uiMachiningTemplateDialog(host, showGroupBoxes), m_records(utJobContext::FromApp()) {
-    m_records.profile.ProfileMode = ProfileModeOf(mode);
+    : uiStrategyForm(host, showGroupBoxes, kProfileFormTraits[ProfileModeOf(mode)], {}) {
+    m_record.profile.ProfileMode = ProfileModeOf(mode);
     ApplyModeOverrides();
-    ValidateDefaultToolpathPosData(GetAppMaterialBlock(), utJobContext::FromApp(),
-                                   &utDefaultDiagnosticSink());
-    m_posData = GetDefaultToolpathPosData(utJobContext::FromApp());
-    // All four modes share one counter.
-    m_records.profile.Name = NameCounter().MakeName(
-        uiToolpathText(uiProfileMode(m_records.profile.ProfileMode).nameTemplateId), GetAppToolpathManager());
 }
 
 uiProfileMachineForm::uiProfileMachineForm(TolvaneFormHost& host,
@@ -205,7 +194,7 @@ bool uiProfileMachineForm::Show(uiProfileMachineForm* form) {
 }
 
 void uiProfileMachineForm::ApplyModeOverrides() {
-    mcProfileParameterData& p = m_records.profile;
+    mcProfileParameterData& p = m_record.profile;
     if (!ProfileIsInlayMode(p.ProfileMode))
         return;
     // The insert is cut around its outline, the hole inside it.
@@ -215,11 +204,6 @@ void uiProfileMachineForm::ApplyModeOverrides() {
 }
 
 uiProfileMachineForm::~uiProfileMachineForm() = default;
-
-uiToolpathNameCounter& uiProfileMachineForm::NameCounter() {
-    static uiToolpathNameCounter counter;
-    return counter;
-}
 
 utTaskPanelDlg* uiProfileMachineForm::Page(int kind) const {
     return kind >= 0 && kind < kProfilePageKinds ? m_pageForms[kind] : nullptr;
@@ -233,13 +217,9 @@ void uiProfileMachineForm::CreateStrategyControls(QVBoxLayout* upper) {
         grid->addWidget(new QLabel(text, box), row, 0);
         grid->addWidget(control, row++, 1);
     };
-    labelled(QStringLiteral("Start Depth"), Add(kIdProfileStartDepth, new CCalcEdit(box)));
-    labelled(QStringLiteral("Cut Depth"), Add(kIdProfileCutDepth, new CCalcEdit(box)));
-    labelled(QStringLiteral("Tool:"), Add(kIdProfileToolName, new QLabel(box)));
-    auto* select = Add(kIdProfileSelectTool, new QPushButton(QStringLiteral("Select ..."), box));
-    auto* edit = Add(kIdProfileEditTool, new QPushButton(QStringLiteral("Edit ..."), box));
-    grid->addWidget(select, row, 0);
-    grid->addWidget(edit, row++, 1);
+    labelled(QStringLiteral("Start Depth"), Add(kIdStrategyStartDepth, new CCalcEdit(box)));
+    labelled(QStringLiteral("Cut Depth"), Add(kIdStrategyCutDepth, new CCalcEdit(box)));
+    AddToolChoice(*grid, row, QStringLiteral("Tool:"), true);
     auto* sides = new QWidget(box);
     auto* sideRow = new QHBoxLayout(sides);
     sideRow->addWidget(
@@ -253,7 +233,7 @@ void uiProfileMachineForm::CreateStrategyControls(QVBoxLayout* upper) {
     directionRow->addWidget(
         Add(kIdProfileConventional, new QRadioButton(QStringLiteral("Conventional"), directions)));
     grid->addWidget(directions, row++, 0, 1, 2);
-    const int mode = m_records.profile.ProfileMode;
+    const int mode = m_record.profile.ProfileMode;
     grid->addWidget(Add(kIdProfileAllowanceLabel,
                         new QLabel(mode == PROFILE_STEPPED_MALE_INLAY ? QStringLiteral("Allowance")
                                                                       : QStringLiteral("Allowance offset"),
@@ -277,22 +257,14 @@ void uiProfileMachineForm::CreateStrategyControls(QVBoxLayout* upper) {
 
     CreatePages(box);
     upper->addWidget(m_pages);
-    upper->addWidget(Add(kIdProfileName, new QLineEdit(box)));
+    upper->addWidget(Add(kIdStrategyName, new QLineEdit(box)));
 
-    connect(select, &QPushButton::clicked, this, [this] {
-        ChooseTool(ToolTypes(), false);
-        UpdateControls();
-    });
-    connect(edit, &QPushButton::clicked, this, [this] {
-        ChooseTool(ToolTypes(), true);
-        UpdateControls();
-    });
     for (int id : {kIdProfileSideOutside, kIdProfileSideInside, kIdProfileSideOn})
         connect(Item<QRadioButton>(id), &QRadioButton::clicked, this, [this] { UpdateControls(); });
 }
 
 void uiProfileMachineForm::CreatePages(QWidget* box) {
-    const int mode = m_records.profile.ProfileMode;
+    const int mode = m_record.profile.ProfileMode;
     m_pages = Add(kIdProfileAdvanced, new QTabWidget(box));
     auto* tabs = new ProfilePage(m_pages);
     tabs->Row(kIdTabsUse, new QCheckBox(QStringLiteral(" Add tabs to toolpath "), tabs));
@@ -329,7 +301,7 @@ void uiProfileMachineForm::CreatePages(QWidget* box) {
 
 void uiProfileMachineForm::CreateLeadsPage() {
     auto* leads = new ProfilePage(m_pages);
-    const QString unit = ProfileUnitText(m_records.job);
+    const QString unit = ProfileUnitText(m_record.job);
     leads->Row(kIdLeadsUse, new CBoldCtrl<QCheckBox>(QStringLiteral("Add leads"), leads));
     leads->Row(kIdLeadsStraight, new QRadioButton(QStringLiteral("Straight Line Lead"), leads));
     leads->Row(kIdLeadsCircular, new QRadioButton(QStringLiteral("Circular Lead"), leads));
@@ -356,7 +328,7 @@ void uiProfileMachineForm::CreateLeadsPage() {
 
 void uiProfileMachineForm::CreateRampsPage() {
     auto* ramps = new ProfilePage(m_pages);
-    const QString unit = ProfileUnitText(m_records.job);
+    const QString unit = ProfileUnitText(m_record.job);
     ramps->Row(kIdRampsUse, new CBoldCtrl<QCheckBox>(QStringLiteral("Add ramps to toolpath"), ramps));
     ramps->Row(kIdRampsTypeLabel, new CBoldCtrl<QLabel>(QStringLiteral("Type"), ramps));
     ramps->Row(kIdRampsSmooth, new QRadioButton(QStringLiteral("Smooth"), ramps));
@@ -542,37 +514,33 @@ bool uiProfileMachineForm::ExchangeRamps(bool save, uiProfileFormRecords& record
     return true;
 }
 
-std::vector<int> uiProfileMachineForm::ToolTypes() {
-    return {END_MILL, RADIUSED_END_MILL, VBIT, BALL_NOSE, ENGRAVING, RADIUSED_ENGRAVING, FORM_TOOL};
+void uiProfileMachineForm::LoadPageSettings() {
+    const QString section = QString::fromLatin1(Traits().settingsSection);
+    m_record.ramping.LoadSettings(section, m_record.job);
+    m_record.leads.LoadSettings(section, m_record.job);
+    m_record.sequencing.LoadSettings(section);
 }
 
-bool uiProfileMachineForm::OnInitDialog() {
-    if (utUuidIsNil(&m_records.profile.ToolpathId)) {
-        const QString section = QString::fromLatin1(kProfileFormSection);
-        m_records.ramping.LoadSettings(section, m_records.job);
-        m_records.leads.LoadSettings(section, m_records.job);
-        m_records.sequencing.LoadSettings(section);
-    }
+bool uiProfileMachineForm::LoadsSettings() const {
+    return !m_returned && uiStrategyForm::LoadsSettings();
+}
+
+void uiProfileMachineForm::PrepareRecord() {
     if (m_returned) {
-        uiUnpackProfileHandOver(*m_returned, m_records);
+        // The order settings do not go through the hand-over.
+        if (utUuidIsNil(&m_record.profile.ToolpathId))
+            LoadPageSettings();
+        uiUnpackProfileHandOver(*m_returned, m_record);
         if (m_returned->GetTool())
-            m_tool = m_returned->TakeTool();
+            UseTool(m_returned->TakeTool());
         m_returned.reset();
-    } else if (utUuidIsNil(&m_records.profile.ToolpathId)) {
-        LoadSettings();
     }
     ApplyModeOverrides();
-    if (!uiMachiningTemplateDialog::OnInitDialog())
-        return false;
-    UpdateData(false);
-    UpdateControls();
-    return true;
 }
 
-void uiProfileMachineForm::LoadSettings() {
-    const calcFormSettings s = Settings();
-    mcProfileParameterData& p = m_records.profile;
-    p.CutDepth = s.ReadLength(QStringLiteral("CutDepth"), 1.0);
+void uiProfileMachineForm::LoadOwnSettings(const calcFormSettings& s) {
+    LoadPageSettings();
+    mcProfileParameterData& p = m_record.profile;
     p.Allowance = 0.0; // a new form always starts without allowance
     p.CutDirection = mcCutDirection(s.ReadInt(QStringLiteral("CutDirection"), p.CutDirection));
     p.ProfileSide = mcProfileSide(s.ReadInt(QStringLiteral("ProfileType"), p.ProfileSide));
@@ -587,18 +555,13 @@ void uiProfileMachineForm::LoadSettings() {
     ApplyModeOverrides();
     // Tabs, ramps and leads start off on every new form.
     p.UseTabs = false;
-    m_records.ramping.DoRamping = false;
-    m_records.leads.DoLeadIn = false;
-    m_records.leads.DoLeadOut = false;
-    m_posData = GetDefaultToolpathPosData(utJobContext::FromApp());
-    m_posData.Validate(GetAppMaterialBlock());
-    m_tool = LoadDefaultTool(kProfileDefaultToolFile);
+    m_record.ramping.DoRamping = false;
+    m_record.leads.DoLeadIn = false;
+    m_record.leads.DoLeadOut = false;
 }
 
-void uiProfileMachineForm::SaveSettings() {
-    const calcFormSettings s = Settings();
-    const mcProfileParameterData& p = m_records.profile;
-    s.WriteLength(QStringLiteral("CutDepth"), p.CutDepth);
+void uiProfileMachineForm::SaveOwnSettings(const calcFormSettings& s) {
+    const mcProfileParameterData& p = m_record.profile;
     s.WriteLength(QStringLiteral("Allowance"), p.Allowance);
     s.WriteInt(QStringLiteral("CutDirection"), p.CutDirection);
     s.WriteInt(QStringLiteral("ProfileType"), p.ProfileSide);
@@ -613,10 +576,10 @@ void uiProfileMachineForm::SaveSettings() {
         s.WriteLength(QStringLiteral("InlayStepDepth"), p.InlayStepDepth);
         s.WriteLength(QStringLiteral("InlayStepWidth"), p.InlayStepWidth);
     }
-    m_records.ramping.SaveSettings(QString::fromLatin1(kProfileFormSection), m_records.job);
-    m_records.leads.SaveSettings(QString::fromLatin1(kProfileFormSection), m_records.job);
-    m_records.sequencing.SaveSettings(QString::fromLatin1(kProfileFormSection), m_records.job);
-    SaveDefaultTool(kProfileDefaultToolFile, m_tool.get());
+    const QString section = QString::fromLatin1(Traits().settingsSection);
+    m_record.ramping.SaveSettings(section, m_record.job);
+    m_record.leads.SaveSettings(section, m_record.job);
+    m_record.sequencing.SaveSettings(section, m_record.job);
 }
 
 bool uiProfileMachineForm::TakeLength(utTaskPanelDlg& form, int id, double& value, bool absolute) {
@@ -643,16 +606,15 @@ bool uiProfileMachineForm::TakeLength(utTaskPanelDlg& form, int id, double& valu
 }
 
 void uiProfileMachineForm::DoDataExchange(bool save) {
-    mcProfileParameterData& p = m_records.profile;
+    mcProfileParameterData& p = m_record.profile;
     utTaskPanelDlg* tabs = m_pageForms[kPageTabs];
     utTaskPanelDlg* order = m_pageForms[kPageOrder];
     utTaskPanelDlg* corners = m_pageForms[kPageCorners];
     const bool stepped = p.ProfileMode == PROFILE_STEPPED_MALE_INLAY;
-    const bool inMM = m_records.job.InMM();
+    const bool inMM = m_record.job.InMM();
     const auto check = [](utTaskPanelDlg* form, int id) { return form->Item<QCheckBox>(id); };
     if (!save) {
-        utSetEditDouble(Item<QLineEdit>(kIdProfileStartDepth), p.StartDepth, inMM, -1);
-        utSetEditDouble(Item<QLineEdit>(kIdProfileCutDepth), p.CutDepth, inMM, -1);
+        ShowSharedFields(0);
         utSetEditDouble(Item<QLineEdit>(kIdProfileAllowance), p.Allowance, inMM, -1);
         if (stepped) {
             utSetEditDouble(Item<QLineEdit>(kIdProfileStepDepth), p.InlayStepDepth, inMM, -1);
@@ -664,15 +626,14 @@ void uiProfileMachineForm::DoDataExchange(bool save) {
         Item<QRadioButton>(kIdProfileClimb)->setChecked(p.CutDirection == CLIMB_DIRECTION);
         Item<QRadioButton>(kIdProfileConventional)->setChecked(p.CutDirection != CLIMB_DIRECTION);
         Item<QCheckBox>(kIdProfileKeepStartPoints)->setChecked(p.KeepStartPoints);
-        Item<QLineEdit>(kIdProfileName)->setText(p.Name);
         check(tabs, kIdTabsUse)->setChecked(p.UseTabs);
         utSetEditDouble(tabs->Item<QLineEdit>(kIdTabsLength), p.TabLength, inMM, -1);
         utSetEditDouble(tabs->Item<QLineEdit>(kIdTabsThickness), p.TabThickness, inMM, -1);
         check(tabs, kIdTabs3d)->setChecked(p.Use3dTabs);
-        ExchangeLeads(false, m_records);
-        ExchangeRamps(false, m_records);
+        ExchangeLeads(false, m_record);
+        ExchangeRamps(false, m_record);
         for (const ProfileOrderBox& box : kProfileOrderBoxes)
-            check(order, box.id)->setChecked(m_records.sequencing.HasSequenceType(box.type));
+            check(order, box.id)->setChecked(m_record.sequencing.HasSequenceType(box.type));
         if (corners) {
             check(corners, kIdCornersSquare)->setChecked(p.CreateSquareCorners);
             check(corners, kIdCornersSharpen)->setChecked(p.CornerSharpen);
@@ -680,11 +641,10 @@ void uiProfileMachineForm::DoDataExchange(bool save) {
         return;
     }
     // Every field is read into a copy first: a refused one leaves the records as they were.
-    uiProfileFormRecords taken = m_records;
+    uiProfileFormRecords taken = m_record;
     mcProfileParameterData& t = taken.profile;
-    if (!TakeLength(*this, kIdProfileStartDepth, t.StartDepth, true) ||
-        !TakeLength(*this, kIdProfileCutDepth, t.CutDepth, true) ||
-        !TakeLength(*this, kIdProfileAllowance, t.Allowance, false) ||
+    uiStrategyDepths depths;
+    if (!TakeDepths(depths, true) || !TakeLength(*this, kIdProfileAllowance, t.Allowance, false) ||
         (stepped && !TakeLength(*this, kIdProfileStepDepth, t.InlayStepDepth, true)) ||
         (stepped && !TakeLength(*this, kIdProfileStepWidth, t.InlayStepWidth, true)) ||
         !TakeLength(*tabs, kIdTabsLength, t.TabLength, true) ||
@@ -697,7 +657,6 @@ void uiProfileMachineForm::DoDataExchange(bool save) {
     t.CutDirection =
         Item<QRadioButton>(kIdProfileConventional)->isChecked() ? CONVENTIONAL_DIRECTION : CLIMB_DIRECTION;
     t.KeepStartPoints = Item<QCheckBox>(kIdProfileKeepStartPoints)->isChecked();
-    t.Name = Item<QLineEdit>(kIdProfileName)->text().trimmed();
     t.UseTabs = check(tabs, kIdTabsUse)->isChecked();
     t.Use3dTabs = check(tabs, kIdTabs3d)->isChecked();
     for (const ProfileOrderBox& box : kProfileOrderBoxes)
@@ -711,13 +670,14 @@ void uiProfileMachineForm::DoDataExchange(bool save) {
         t.InlayStepDepth = 0.0;
         t.InlayStepWidth = 0.0;
     }
-    m_records = taken;
+    m_record = taken;
+    StoreSharedFields(depths, 0);
 }
 
 bool uiProfileMachineForm::CheckCalculation() {
     if (!uiMachiningTemplateDialog::CheckCalculation())
         return false;
-    const mcProfileParameterData& p = m_records.profile;
+    const mcProfileParameterData& p = m_record.profile;
     if (p.ProfileMode != PROFILE_STEPPED_MALE_INLAY)
         return true;
     unsigned refused = 0;
@@ -742,7 +702,7 @@ void uiProfileMachineForm::OnEditTabs() {
     if (!UpdateData(true))
         return;
     std::unique_ptr<uiToolpathDialogData> block =
-        uiPackProfileHandOver(m_records, std::move(m_tool), int(m_records.profile.ProfileMode));
+        uiPackProfileHandOver(m_record, ReleaseTool(), int(m_record.profile.ProfileMode));
     // Clearing the toolbox destroys this form: nothing of it is touched afterwards.
     TolvaneFormHost& host = Host();
     uiTabForm::Show(
@@ -756,38 +716,12 @@ void uiProfileMachineForm::OnDestroy() {
     uiMachiningTemplateDialog::OnDestroy();
 }
 
-bool uiProfileMachineForm::UpdateControls() {
-    uiMachiningTemplateDialog::UpdateControls();
-    auto* toolName = Item<QLabel>(kIdProfileToolName);
-    if (m_tool) {
-        toolName->setText(m_tool->GetName());
-        toolName->setEnabled(true);
-    } else {
-        toolName->setText(uiToolpathText(kNoToolSelectedId));
-        toolName->setEnabled(false);
-    }
-    Item<QPushButton>(kIdProfileEditTool)->setEnabled(m_tool != nullptr);
+bool uiProfileMachineForm::UpdateOwnControls() {
     Item<QLineEdit>(kIdProfileAllowance)->setEnabled(!Item<QRadioButton>(kIdProfileSideOn)->isChecked());
     UpdateTabsPage();
     UpdateLeadsPage();
     UpdateRampsPage();
-    if (auto* calculate = Item<QPushButton>(kIdCalculate))
-        calculate->setEnabled(m_tool != nullptr);
-    return m_tool != nullptr;
-}
-
-mcTool* uiProfileMachineForm::GetSelectorTool(double* cutDepth) {
-    if (cutDepth)
-        *cutDepth = m_records.profile.CutDepth;
-    return m_tool.get();
-}
-
-void uiProfileMachineForm::UseTool(std::unique_ptr<mcTool> tool) {
-    SetSelectorTool(std::move(tool));
-}
-
-void uiProfileMachineForm::SetSelectorTool(std::unique_ptr<mcTool> tool) {
-    m_tool = std::move(tool);
+    return true;
 }
 
 bool uiProfileMachineForm::LoadFromToolpath(mcToolpath* toolpath) {
@@ -806,17 +740,14 @@ bool uiProfileMachineForm::LoadFromToolpath(mcToolpath* toolpath) {
     }
     records.profile.Name = toolpath->GetName().trimmed();
     records.profile.ToolpathId = toolpath->GetId();
-    m_records = records;
+    m_record = records;
     m_posData = toolpath->GetPosData();
-    m_tool = toolpath->GetTool()->Clone(toolpath->GetTool()->InMM());
+    UseTool(uiCloneToolpathTool(*toolpath));
     GetFilter().ReadParameters(toolpath);
     return SelectToolpathVectors(&GetFilter(), toolpath);
 }
 
 mcToolpath* uiProfileMachineForm::CreateToolpathFromSelection(bool interactive, bool createPreview) {
-    uiSelectionCalculationOptions options;
-    options.interactive = interactive;
-    options.toolpathId = m_records.profile.ToolpathId;
     gxCadDocument* document = GetAppCadDocument();
     // The open job's vectors carry their tabs; a plain drawing has none.
     std::unique_ptr<TolvaneCalcSelection> tabs;
@@ -824,35 +755,22 @@ mcToolpath* uiProfileMachineForm::CreateToolpathFromSelection(bool interactive, 
         tabs = std::make_unique<TolvaneCalcSelection>(*job);
     std::unique_ptr<zdContourGroup> preview;
     double previewWidth = 0.0;
-    mcToolpath* made =
-        uiCreateToolpathFromSelection(document, GetAppToolpathManager(), options,
-                                      [&](const zdContourGroup& contours, const zeEntityGroup&) {
-                                          calcProfileRequest request;
-                                          request.job = m_records.job;
-                                          request.block = &GetAppMaterialBlock();
-                                          request.model = TolvaneProjectionModel(document);
-                                          request.diagnostics = &utDefaultDiagnosticSink();
-                                          request.posData = m_posData;
-                                          request.cutter = calcResolveCutter(m_tool.get(), request.job);
-                                          request.record = &m_records.profile;
-                                          request.tabs = &m_records.tabs;
-                                          request.ramping = &m_records.ramping;
-                                          request.leads = &m_records.leads;
-                                          request.sequencing = &m_records.sequencing;
-                                          request.tabTransfer = tabs.get();
-                                          request.interactive = interactive;
-                                          request.createPreview = createPreview;
-                                          std::vector<std::unique_ptr<mcToolpath>> made;
-                                          calcProfileResult result =
-                                              CalculateProfileToolpath(contours, request);
-                                          if (result.toolpath) {
-                                              result.toolpath->SetName(m_records.profile.Name);
-                                              made.push_back(std::move(result.toolpath));
-                                              preview = std::move(result.preview);
-                                              previewWidth = result.previewWidth;
-                                          }
-                                          return made;
-                                      });
+    mcToolpath* made = CalculateFromSelection(
+        SelectionOptions(interactive), [&](const zdContourGroup& contours, const zeEntityGroup&) {
+            calcProfileRequest request;
+            FillRequest(request);
+            request.model = TolvaneProjectionModel(document);
+            request.tabs = &m_record.tabs;
+            request.ramping = &m_record.ramping;
+            request.leads = &m_record.leads;
+            request.tabTransfer = tabs.get();
+            request.interactive = interactive;
+            request.createPreview = createPreview;
+            calcProfileResult result = CalculateProfileToolpath(contours, request);
+            preview = std::move(result.preview);
+            previewWidth = result.previewWidth;
+            return Made(result);
+        });
     if (made && preview)
         uiShowToolpathPreview(document, *made, std::move(preview), previewWidth);
     return made;

@@ -10,88 +10,14 @@
 // inside.  The inlay modes fix the side and drop the corner options.
 // Calculate runs the base's protocol: a field the exchange refuses stops it with that field's
 // message, so a calculation never runs on a value the user did not see.
-#include "forms/toolpath/uiMachiningTemplateDialog.h"
 #include "forms/toolpath/uiProfileHandOver.h"
-#include "machining/mcToolpathPosData.h"
+#include "forms/toolpath/uiStrategyForm.h"
 
 #include <vector>
 
 class QTabWidget;
-class uiToolpathNameCounter;
 class uiToolpathDialogData;
-class mcTool;
 
-enum uiProfileFormControl : int {
-    kIdProfileSideOutside = 1001,
-    kIdProfileSideInside = 1003,
-    kIdProfileSideOn = 1004,
-    kIdProfileName = 1047,
-    kIdProfileAllowance = 1133,
-    kIdProfileSelectTool = 1177,
-    kIdProfileEditTool = 1178,
-    kIdProfileStartDepth = 1182,
-    kIdProfileCutDepth = 1183,
-    kIdProfileToolName = 1188,
-    kIdProfileClimb = 1194,
-    kIdProfileConventional = 1195,
-    kIdProfileKeepStartPoints = 1237,
-    kIdProfileAdvanced = 1327,
-    kIdProfileAllowanceLabel = 1238,
-    // Stepped male inlay only.
-    kIdProfileStepDepth = 1005,
-    kIdProfileStepWidth = 1006,
-};
-
-// Controls of the advanced pages, each page reached by its index in the tab control.
-enum uiProfilePageControl : int {
-    kIdTabsUse = 1000,
-    kIdTabsLength = 1186,
-    kIdTabsThickness = 1189,
-    kIdTabs3d = 1236,
-    kIdTabsEdit = 1235,
-    // Leads page: each edit between its label and its unit.
-    kIdLeadsUse = 1356,
-    kIdLeadsStraight = 1001,
-    kIdLeadsCircular = 1002,
-    kIdLeadsAngleLabel = 1344,
-    kIdLeadsAngle = 1345,
-    kIdLeadsAngleUnit = 1346,
-    kIdLeadsRadiusLabel = 1347,
-    kIdLeadsRadius = 1348,
-    kIdLeadsRadiusUnit = 1349,
-    kIdLeadsLengthLabel = 1350,
-    kIdLeadsLength = 1351,
-    kIdLeadsLengthUnit = 1352,
-    kIdLeadsOut = 1000,
-    kIdLeadsOvercutLabel = 1355,
-    kIdLeadsOvercut = 1353,
-    kIdLeadsOvercutUnit = 1354,
-    // Ramps page.
-    kIdRampsUse = 1000,
-    kIdRampsTypeLabel = 1329,
-    kIdRampsSmooth = 1001,
-    kIdRampsZigZag = 1002,
-    kIdRampsSpiral = 1003,
-    kIdRampsSpecifyLabel = 1330,
-    kIdRampsOnLeadIn = 1357,
-    kIdRampsByDistance = 1331,
-    kIdRampsByAngle = 1332,
-    kIdRampsDistance = 1005,
-    kIdRampsDistanceUnit = 1336,
-    kIdRampsAngle = 1006,
-    kIdRampsAngleUnit = 1338,
-    kIdRampsMaxDistanceLabel = 1340,
-    kIdRampsMaxDistance = 1007,
-    kIdRampsMaxDistanceUnit = 1337,
-    kIdCornersSquare = 1239,
-    kIdCornersSharpen = 1240,
-    // Order page: each check box adds its ordering strategy.
-    kIdOrderLeftToRight = 1000,
-    kIdOrderSelection = 1001,
-    kIdOrderBottomToTop = 1003,
-    kIdOrderGrid = 1004,
-    kIdOrderShortestPath = 1005,
-};
 // The diagrams of the leads and ramps pages, each a picture control under its bitmap id; the
 // choices show at most one lead diagram and up to two ramp diagrams.
 inline constexpr int kLeadPictureFirst = 397, kLeadPictureLast = 405;
@@ -114,20 +40,16 @@ std::vector<int> uiProfileRampPictures(const uiProfileRampChoice& choice);
 enum uiProfilePage : int { kPageTabs = 0, kPageLeads = 1, kPageRamps = 2, kPageOrder = 3, kPageCorners = 4 };
 inline constexpr int kProfilePageKinds = 5;
 
-// What a form mode shows: its dialog, title and icon ids and the template of its default names.
+// What a form mode shows: its dialog, title and icon ids (its names are in its traits).
 struct uiProfileModeSpec {
     int dialogId;
     int titleStringId;
     int iconId;
-    unsigned nameTemplateId;
 };
 // Modes outside 0..3 are taken as 0.
 const uiProfileModeSpec& uiProfileMode(int mode);
 
-inline constexpr const char* kProfileFormSection = "uiProfileMachineForm";
-inline constexpr const char* kProfileDefaultToolFile = "ProfileMachine.default";
-
-class uiProfileMachineForm : public uiMachiningTemplateDialog {
+class uiProfileMachineForm : public uiStrategyForm<uiProfileMachineForm, uiProfileFormRecords> {
     Q_OBJECT
 public:
     static constexpr int kDialogId = 276;
@@ -141,43 +63,38 @@ public:
     uiProfileMachineForm(TolvaneFormHost& host, std::unique_ptr<uiToolpathDialogData> returned);
     ~uiProfileMachineForm() override;
 
-    bool OnInitDialog() override;
-    bool UpdateControls() override;
     // The drawing stops showing tabs.
     void OnDestroy() override;
     // The ids of the form's mode (the stored one after LoadFromToolpath).
-    int GetDialogId() const { return uiProfileMode(m_records.profile.ProfileMode).dialogId; }
-    int GetCaptionStringId() const { return uiProfileMode(m_records.profile.ProfileMode).titleStringId; }
-    int GetBitmapId() const { return uiProfileMode(m_records.profile.ProfileMode).iconId; }
+    int GetDialogId() const { return uiProfileMode(m_record.profile.ProfileMode).dialogId; }
+    int GetCaptionStringId() const { return uiProfileMode(m_record.profile.ProfileMode).titleStringId; }
+    int GetBitmapId() const { return uiProfileMode(m_record.profile.ProfileMode).iconId; }
     // Shows the form in the toolpath toolbox with its mode's ids (the toolbox then owns it).
     static bool Show(uiProfileMachineForm* form);
     void DoDataExchange(bool saveAndValidate) override;
-    mcTool* GetSelectorTool(double* cutDepth) override;
 
     // Editing a stored toolpath: its records, id, name and a copy of its tool; its vectors are
     // selected again.  False for a toolpath without a tool.
     bool LoadFromToolpath(mcToolpath* toolpath);
 
-    const uiProfileFormRecords& Records() const { return m_records; }
-    // Replaces the form's tool (as the tool database dialog's OK does).
-    void UseTool(std::unique_ptr<mcTool> tool);
-    // The counter of the default names ("Profile %d") for the whole run.
-    static uiToolpathNameCounter& NameCounter();
     // An advanced page by kind (a form of its own, reached by its control ids); null when the
     // form's mode has no such page.
     utTaskPanelDlg* Page(int kind) const;
 
 protected:
     void CreateStrategyControls(QVBoxLayout* upper) override;
+    bool UpdateOwnControls() override;
+    // A form back from the tab form takes the settings it handed over instead of its stored ones.
+    bool LoadsSettings() const override;
+    void PrepareRecord() override;
     bool CheckCalculation() override;
     mcToolpath* CreateToolpathFromSelection(bool interactive, bool createPreview) override;
-    void SaveSettings() override;
-    GUID GetRecordToolpathId() const override { return m_records.profile.ToolpathId; }
-    void SetSelectorTool(std::unique_ptr<mcTool> tool) override;
-    void SetRecordToolpathId(const GUID& id) override { m_records.profile.ToolpathId = id; }
+    void LoadOwnSettings(const calcFormSettings& settings) override;
+    void SaveOwnSettings(const calcFormSettings& settings) override;
 
 private:
-    void LoadSettings();
+    // The ramps, leads and order settings of a new toolpath.
+    void LoadPageSettings();
     // The side and corner options an inlay mode fixes.
     void ApplyModeOverrides();
     void CreatePages(QWidget* box);
@@ -193,14 +110,9 @@ private:
     bool ExchangeRamps(bool save, uiProfileFormRecords& records);
     // "Edit Tabs ....": the form's settings and tool go to the tab form, which takes its place.
     void OnEditTabs();
-    // The tool types the form machines with, in the tool database dialog's order.
-    static std::vector<int> ToolTypes();
     // The length in the edit (job units), or the field refused with its message.
     bool TakeLength(utTaskPanelDlg& form, int id, double& value, bool absolute);
 
-    uiProfileFormRecords m_records;
-    mcToolpathPosData m_posData{utJobContext::FromApp()}; // the form edits it in the open job
-    std::unique_ptr<mcTool> m_tool;
     std::unique_ptr<uiToolpathDialogData> m_returned;
     QTabWidget* m_pages = nullptr;
     utTaskPanelDlg* m_pageForms[kProfilePageKinds] = {}; // owned by the tab control

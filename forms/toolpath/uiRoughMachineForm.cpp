@@ -261,12 +261,9 @@ mcToolpath* uiRoughMachineForm::CreateToolpathFromSelection(bool interactive, bo
     options.selectionOptional = true; // nothing selected: the material rectangle
     options.userDeclined = &told;
     const calc3dRequest request = uiMake3dRequest(m_posData, CurrentTool(), interactive);
-    return uiCreateToolpathFromSelection(GetAppCadDocument(), GetAppToolpathManager(), options,
-                                         [&](const zdContourGroup& contours, const zeEntityGroup&) {
-                                             calc3dRequest bounded = request;
-                                             bounded.boundary = &contours;
-                                             return uiTake3dToolpath(
-                                                 CreateRoughingToolpath(m_record, bounded), m_record.Name,
-                                                 interactive, told);
-                                         });
+    return CalculateFromSelection(options, [&](const zdContourGroup& contours, const zeEntityGroup&) {
+        calc3dRequest bounded = request;
+        bounded.boundary = &contours;
+        return uiTake3dToolpath(CreateRoughingToolpath(m_record, bounded), m_record.Name, interactive, told);
+    });
 }

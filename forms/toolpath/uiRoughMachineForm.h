@@ -8,27 +8,6 @@
 #include "forms/toolpath/uiStrategyForm.h"
 #include "machining/mcRoughMachineData.h"
 
-enum uiRoughMachineFormControl : int {
-    kIdRoughRasterXPicture = 531,
-    kIdRoughRasterYPicture = 532,
-    kIdRoughLevelsXPicture = 534,
-    kIdRoughLevelsOffsetPicture = 535,
-    kIdRoughLevelsYPicture = 536,
-    kIdRoughAllowance = 1042,
-    kIdRoughAllowanceUnits = 1071,
-    kIdRoughAllowanceLabel = 1238,
-    kIdRoughRasterAngle = 1247,
-    kIdRoughParametersLabel = 1248,
-    kIdRoughZLevelStrategy = 1252,
-    kIdRoughZLevelProfile = 1253,
-    kIdRoughZLevel = 1325,
-    kIdRoughProfileLabel = 1335,
-    kIdRoughRaster = 1455,
-    kIdRoughBoundaryOffset = 1459,
-    kIdRoughBoundaryUnits = 1461,
-    kIdRoughBoundaryLabel = 1901,
-};
-
 // The 3D forms' calculation request: the application's job, material and composite model (none
 // when the open job has no model with heights), the form's position data and tool, and the
 // application's sink.

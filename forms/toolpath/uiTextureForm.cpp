@@ -93,30 +93,28 @@ void uiTextureForm::CreateStrategyControls(QVBoxLayout* upper) {
     grid->addWidget(Add(kIdStrategyStartDepth, new CCalcEdit(box)), row, 1);
     grid->addWidget(label(kIdTextureStartUnits, QString()), row++, 2);
     grid->addWidget(bold(QStringLiteral("Texture Settings")), row++, 0, 1, 3);
-    grid->addWidget(bold(QStringLiteral("Max. Cut Depth")), row, 0);
-    grid->addWidget(Add(kIdTextureDepth, new CCalcEdit(box)), row, 1);
-    grid->addWidget(label(kIdTextureDepthUnits, QString()), row++, 2);
-    grid->addWidget(new QLabel(QStringLiteral("Min. Depth"), box), row, 0);
-    grid->addWidget(slider(kIdTextureDepthSlider), row, 1);
-    grid->addWidget(label(kIdTextureDepthReadout, QString()), row++, 2);
-    grid->addWidget(bold(QStringLiteral("Max. Cut Length")), row, 0);
-    grid->addWidget(Add(kIdTextureLength, new CCalcEdit(box)), row, 1);
-    grid->addWidget(label(kIdTextureLengthUnits, QString()), row++, 2);
-    grid->addWidget(new QLabel(QStringLiteral("Min. Length"), box), row, 0);
-    grid->addWidget(slider(kIdTextureLengthSlider), row, 1);
-    grid->addWidget(label(kIdTextureLengthReadout, QString()), row++, 2);
-    grid->addWidget(bold(QStringLiteral("Max Overlap %")), row, 0);
-    grid->addWidget(Add(kIdTextureOverlap, new CCalcEdit(box)), row++, 1);
+    // A value's row (its edit and units) and its variation's row (slider and readout) below.
+    const auto value = [&](const QString& text, int editId, int unitsId) {
+        grid->addWidget(bold(text), row, 0);
+        grid->addWidget(Add(editId, new CCalcEdit(box)), row, 1);
+        if (unitsId)
+            grid->addWidget(label(unitsId, QString()), row, 2);
+        ++row;
+    };
+    const auto variation = [&](const QString& text, int sliderId, int readoutId) {
+        grid->addWidget(new QLabel(text, box), row, 0);
+        grid->addWidget(slider(sliderId), row, 1);
+        grid->addWidget(label(readoutId, QString()), row++, 2);
+    };
+    value(QStringLiteral("Max. Cut Depth"), kIdTextureDepth, kIdTextureDepthUnits);
+    variation(QStringLiteral("Min. Depth"), kIdTextureDepthSlider, kIdTextureDepthReadout);
+    value(QStringLiteral("Max. Cut Length"), kIdTextureLength, kIdTextureLengthUnits);
+    variation(QStringLiteral("Min. Length"), kIdTextureLengthSlider, kIdTextureLengthReadout);
+    value(QStringLiteral("Max Overlap %"), kIdTextureOverlap, 0);
     // The readout tells the slider's variation, so it stands on the slider's row as the others do.
-    grid->addWidget(new QLabel(QStringLiteral("Variation"), box), row, 0);
-    grid->addWidget(slider(kIdTextureOverlapSlider), row, 1);
-    grid->addWidget(label(kIdTextureOverlapReadout, QString()), row++, 2);
-    grid->addWidget(bold(QStringLiteral("Stepover")), row, 0);
-    grid->addWidget(Add(kIdTextureStepover, new CCalcEdit(box)), row, 1);
-    grid->addWidget(label(kIdTextureStepoverUnits, QString()), row++, 2);
-    grid->addWidget(new QLabel(QStringLiteral("Variation"), box), row, 0);
-    grid->addWidget(slider(kIdTextureStepoverSlider), row, 1);
-    grid->addWidget(label(kIdTextureStepoverReadout, QString()), row++, 2);
+    variation(QStringLiteral("Variation"), kIdTextureOverlapSlider, kIdTextureOverlapReadout);
+    value(QStringLiteral("Stepover"), kIdTextureStepover, kIdTextureStepoverUnits);
+    variation(QStringLiteral("Variation"), kIdTextureStepoverSlider, kIdTextureStepoverReadout);
     grid->addWidget(bold(QStringLiteral("Angle")), row, 0);
     grid->addWidget(Add(kIdTextureAngle, new CCalcEdit(box)), row, 1);
     grid->addWidget(new QLabel(QStringLiteral("degrees"), box), row++, 2);
@@ -280,15 +278,14 @@ mcToolpath* uiTextureForm::CreateToolpathFromSelection(bool interactive, bool) {
     uiSelectionCalculationOptions options = SelectionOptions(interactive);
     options.acceptsOpenVectors = true;
     options.selectionOptional = !m_record.SelectionIsPattern;
-    return uiCreateToolpathFromSelection(GetAppCadDocument(), GetAppToolpathManager(), options,
-                                         [&](const zdContourGroup& contours, const zeEntityGroup&) {
-                                             calcTextureRequest request;
-                                             FillRequest(request);
-                                             request.selection = &contours;
-                                             request.model = TolvaneProjectionModel(GetAppCadDocument());
-                                             calcTextureResult result = CalculateTextureToolpath(request);
-                                             return Made(result);
-                                         });
+    return CalculateFromSelection(options, [&](const zdContourGroup& contours, const zeEntityGroup&) {
+        calcTextureRequest request;
+        FillRequest(request);
+        request.selection = &contours;
+        request.model = TolvaneProjectionModel(GetAppCadDocument());
+        calcTextureResult result = CalculateTextureToolpath(request);
+        return Made(result);
+    });
 }
 
 void uiTextureForm::ChooseDefinition(bool save) {

@@ -9,32 +9,6 @@
 
 class QSlider;
 
-enum uiTextureFormControl : int {
-    kIdTexturePattern = 1000,
-    kIdTextureProjectToolpath = 1001,
-    kIdTextureAngle = 1005,
-    kIdTextureStepoverReadout = 1063,
-    kIdTextureLengthUnits = 1069,
-    kIdTextureDepthUnits = 1070,
-    kIdTextureStepoverUnits = 1071,
-    kIdTextureStartUnits = 1072,
-    kIdTextureStepover = 1131,
-    kIdTextureSave = 1179,
-    kIdTextureLoad = 1180,
-    kIdTextureLength = 1204,
-    kIdTextureDepth = 1205,
-    kIdTextureLengthSlider = 1206,
-    kIdTextureDepthSlider = 1207,
-    kIdTextureOverlap = 1208,
-    kIdTextureStepoverSlider = 1209,
-    kIdTextureOverlapSlider = 1210,
-    kIdTextureLengthReadout = 1211,
-    kIdTextureDepthReadout = 1212,
-    kIdTextureOverlapReadout = 1213,
-    kIdTextureBoundaryOffset = 1459,
-    kIdTextureBoundaryUnits = 1461,
-};
-
 class uiTextureForm : public uiStrategyForm<uiTextureForm, mcTextureParameterData> {
     Q_OBJECT
 public:

@@ -780,7 +780,7 @@ uiProfileMachineForm* OpenProfileFormOnARectangle(AppTestHarness& harness, Tolva
     data.SetName("End Mill (6 mm)");
     form->UseTool(std::make_unique<mcEndMillTool>(data));
     form->UpdateControls();
-    harness.Control<QLineEdit>(kIdProfileCutDepth)->setText(QStringLiteral("3"));
+    harness.Control<QLineEdit>(kIdStrategyCutDepth)->setText(QStringLiteral("3"));
     return form;
 }
 

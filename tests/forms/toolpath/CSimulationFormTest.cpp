@@ -648,7 +648,7 @@ TEST_F(SimulationForm, CalculateAPocketAndThePreviewFormOpensOnIt) {
     ASSERT_NE(pocket, nullptr);
     pocket->UseTool(TestEndMill(6.0, "End Mill 6"));
     pocket->UpdateControls();
-    harness.Control<QLineEdit>(kIdPocketCutDepth)->setText(QStringLiteral("2"));
+    harness.Control<QLineEdit>(kIdStrategyCutDepth)->setText(QStringLiteral("2"));
     const auto calculate = [&] {
         auto* button = harness.Control<QAbstractButton>(kIdCalculate);
         ASSERT_NE(button, nullptr);

@@ -56,7 +56,7 @@ protected:
         ASSERT_NE(form, nullptr);
         form->UseTool(TestEndMill(6.0, "End Mill (6 mm)"));
         form->UpdateControls();
-        harness.Control<QLineEdit>(kIdProfileCutDepth)->setText(QStringLiteral("3"));
+        harness.Control<QLineEdit>(kIdStrategyCutDepth)->setText(QStringLiteral("3"));
         harness.Control<QAbstractButton>(kIdCalculate)->click();
         harness.ProcessEvents();
         ASSERT_EQ(GetAppToolpathManager().GetCount(), 1);

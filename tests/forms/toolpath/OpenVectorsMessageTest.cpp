@@ -36,7 +36,7 @@ TEST_F(OpenVectors, AnOutsideProfileOfTouchingOpenLinesCutsThemOnTheLine) {
     form->UseTool(TestEndMill(6.0, "End Mill (6 mm)"));
     form->UpdateControls();
     Click(kIdProfileSideOutside);
-    Type(kIdProfileCutDepth, QStringLiteral("3"));
+    Type(kIdStrategyCutDepth, QStringLiteral("3"));
     harness.Hooks().boxes.clear();
     Click(kIdCalculate);
     EXPECT_EQ(GetAppToolpathManager().GetCount(), 1) << Boxes();

@@ -31,9 +31,9 @@ TEST_F(PocketPictures, PocketForm) {
     auto* form = Active<uiPocketMachineForm>();
     ASSERT_NE(form, nullptr);
     form->UseTool(TestEndMill(6.0, "End Mill (6 mm)"));
-    form->UseClearanceTool(TestEndMill(12.0, "End Mill (12 mm)"));
+    form->UseSecondTool(TestEndMill(12.0, "End Mill (12 mm)"));
     harness.Control<QAbstractButton>(kIdPocketUseClearTool)->click();
-    Type(kIdPocketCutDepth, QStringLiteral("6"));
+    Type(kIdStrategyCutDepth, QStringLiteral("6"));
     const QImage image = FormPicture(*form, "pocket-form.png", harness);
     ASSERT_FALSE(image.isNull());
     EXPECT_GT(PictureColourCount(image), 4) << "controls drawn, not a plain fill";

@@ -50,7 +50,7 @@ protected:
         data.SetName("End Mill (6 mm)");
         form->UseTool(std::make_unique<mcEndMillTool>(data));
         form->UpdateControls();
-        Type(kIdProfileCutDepth, QStringLiteral("6"));
+        Type(kIdStrategyCutDepth, QStringLiteral("6"));
         Click(kIdCalculate);
     }
 };

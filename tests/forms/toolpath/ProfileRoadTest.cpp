@@ -60,7 +60,7 @@ TEST_F(ProfileRoad, OlderToolpathsKeepTheirTicksAfterACalculate) {
         ASSERT_NE(form, nullptr) << Boxes();
         form->UseTool(TestEndMill(kToolDiameter, "End Mill (6 mm)"));
         form->UpdateControls();
-        Type(kIdProfileCutDepth, QStringLiteral("3"));
+        Type(kIdStrategyCutDepth, QStringLiteral("3"));
         Click(kIdCalculate);
         ASSERT_EQ(GetAppToolpathManager().GetCount(), before + 1) << Boxes();
         CloseForms();
@@ -95,7 +95,7 @@ TEST_F(ProfileRoad, DrawCalculateSaveAndCheckTheCuts) {
     data.SetName("End Mill (6 mm)");
     form->UseTool(std::make_unique<mcEndMillTool>(data));
     form->UpdateControls();
-    Type(kIdProfileCutDepth, QString::number(kCutDepth));
+    Type(kIdStrategyCutDepth, QString::number(kCutDepth));
     Click(kIdCalculate);
     ASSERT_EQ(GetAppToolpathManager().GetCount(), 1) << Boxes();
     EXPECT_EQ(GetAppToolpathManager().GetToolpath(0)->GetName(), QStringLiteral("Profile 1"));

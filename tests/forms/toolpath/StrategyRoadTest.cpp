@@ -153,9 +153,9 @@ TEST_F(TextJobRoad, EachStrategyCalculatesListsAndReopensOnItsValues) {
          kInlayCommand,
          Is<uiProfileMachineForm>(),
          Tool<uiProfileMachineForm>(endMill),
-         {{kIdProfileCutDepth, "2.5"}},
+         {{kIdStrategyCutDepth, "2.5"}},
          kIdCalculate,
-         kIdProfileCutDepth},
+         kIdStrategyCutDepth},
     };
     const std::unique_ptr<zdContourGroup> letters = uiSelectedContours(&document, 0.01);
     ASSERT_TRUE(letters && letters->Count() > 0);

@@ -88,7 +88,7 @@ protected:
         data.SetName("End Mill (3 mm)");
         form->UseTool(std::make_unique<mcEndMillTool>(data));
         form->UpdateControls();
-        Type(kIdProfileCutDepth, QStringLiteral("4"));
+        Type(kIdStrategyCutDepth, QStringLiteral("4"));
         return form;
     }
 
@@ -161,7 +161,7 @@ TEST_F(CalculationInBackground, CancelPastAFifthStopsALongProfile) {
     ASSERT_NE(OpenProfileOfTheGrid(125, 100), nullptr) << Boxes();
     CancelPastAFifth<uiProfileMachineForm>("profile of 12,500 squares");
     ASSERT_NE(Active<uiProfileMachineForm>(), nullptr);
-    EXPECT_EQ(harness.Control<QLineEdit>(kIdProfileCutDepth)->text(), QStringLiteral("4"));
+    EXPECT_EQ(harness.Control<QLineEdit>(kIdStrategyCutDepth)->text(), QStringLiteral("4"));
 }
 
 // The same for a V-carving of the 12,500 squares.
@@ -174,7 +174,7 @@ TEST_F(CalculationInBackground, CancelPastAFifthStopsAVCarving) {
         uiGravixForm::kDialogId));
     harness.ProcessEvents();
     ASSERT_NE(Active<uiGravixForm>(), nullptr);
-    form->UseCarveTool(std::make_unique<mcVBitTool>(90.0, TestCutterData(30.0, "V-Bit", 20.0)));
+    form->UseTool(std::make_unique<mcVBitTool>(90.0, TestCutterData(30.0, "V-Bit", 20.0)));
     harness.Control<QCheckBox>(kIdGravixFlatBottom)->setChecked(false);
     form->UpdateControls();
     CancelPastAFifth<uiGravixForm>("V-carving of 12,500 squares");

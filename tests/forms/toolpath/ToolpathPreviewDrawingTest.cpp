@@ -109,7 +109,7 @@ TEST_F(PreviewDrawing, AProfileShowsItsCentreLineOutsideTheVectors) {
     ASSERT_NE(form, nullptr);
     form->UseTool(TestEndMill(kTool, "End Mill (6 mm)"));
     form->UpdateControls();
-    harness.Control<QLineEdit>(kIdProfileCutDepth)->setText(QStringLiteral("3"));
+    harness.Control<QLineEdit>(kIdStrategyCutDepth)->setText(QStringLiteral("3"));
     Calculate();
     const mcToolpath* toolpath = GetAppToolpathManager().GetToolpath(0);
     const gxCadToolpathPreview* preview = document->FindToolpathPreview(toolpath->GetId());
@@ -132,7 +132,7 @@ TEST_F(PreviewDrawing, AVCarvingShowsItsVaryingWidthOutline) {
     ASSERT_TRUE(harness.Run(kVCarveToolpathCommand));
     auto* form = dynamic_cast<uiGravixForm*>(harness.Frame().ToolpathToolbox()->GetActiveForm());
     ASSERT_NE(form, nullptr);
-    form->UseCarveTool(std::make_unique<mcVBitTool>(90.0, TestCutterData(30.0, "V-Bit", 3.0)));
+    form->UseTool(std::make_unique<mcVBitTool>(90.0, TestCutterData(30.0, "V-Bit", 3.0)));
     harness.Control<QCheckBox>(kIdGravixFlatBottom)->setChecked(false);
     form->UpdateControls();
     harness.Control<QAbstractButton>(kIdCalculate)->click();
@@ -201,7 +201,7 @@ TEST_F(PreviewDrawing, NothingIsLeftWhenPreviewsAreSwitchedOff) {
     ASSERT_NE(form, nullptr);
     form->UseTool(TestEndMill(kTool, "End Mill (6 mm)"));
     form->UpdateControls();
-    harness.Control<QLineEdit>(kIdProfileCutDepth)->setText(QStringLiteral("3"));
+    harness.Control<QLineEdit>(kIdStrategyCutDepth)->setText(QStringLiteral("3"));
     Calculate();
     EXPECT_EQ(document->FindToolpathPreview(GetAppToolpathManager().GetToolpath(0)->GetId()), nullptr);
     EXPECT_EQ(PreviewPixels(), 0);

@@ -92,7 +92,7 @@ TEST_F(GravixForm, ItsCommandOpensIt) {
 
 // 6.35 mm saved in a millimetre job is 0.25 in an inch job, never 6.35 inches.
 TEST_F(GravixForm, FlatDepthInTheSettingsKeepsItsUnits) {
-    const calcFormSettings metric(QString::fromLatin1(kGravixFormSection), utJobContext::Millimetres());
+    const calcFormSettings metric(QStringLiteral("uiGravixForm"), utJobContext::Millimetres());
     metric.WriteLength(QStringLiteral("FlatDepth"), 6.35);
     metric.WriteBool(QStringLiteral("DoFlatBottom"), true);
     SetAppInMM(false);
@@ -107,7 +107,7 @@ TEST_F(GravixForm, FlatBottomSwitchAndItsDepthCheck) {
     document.Select(document.AddRectangle(20, 20, 60, 40));
     uiGravixForm* form = Open();
     ASSERT_NE(form, nullptr);
-    form->UseCarveTool(std::make_unique<mcVBitTool>(90.0, CutterData(12.0)));
+    form->UseTool(std::make_unique<mcVBitTool>(90.0, CutterData(12.0)));
     harness.Control<QCheckBox>(kIdGravixFlatBottom)->setChecked(false);
     form->UpdateControls();
     EXPECT_FALSE(harness.Control<QLineEdit>(kIdGravixFlatDepth)->isEnabled());
@@ -122,11 +122,38 @@ TEST_F(GravixForm, FlatBottomSwitchAndItsDepthCheck) {
               QStringLiteral("Flat Depth must be greater than zero if creating flat bottom"));
 }
 
+// The depths take what the calculator makes of an expression, as every other form's fields do; a
+// field that is no number is refused and leaves the record as it was.
+TEST_F(GravixForm, DepthsTakeExpressionsAndRefuseWhatIsNoNumber) {
+    uiGravixForm* form = Open();
+    ASSERT_NE(form, nullptr);
+    harness.Control<QCheckBox>(kIdGravixFlatBottom)->setChecked(true);
+    struct Case {
+        const char* start;
+        const char* flat;
+        bool taken;
+        double startDepth, flatDepth;
+    };
+    const Case cases[] = {
+        {"2+1", "3/4", true, 3.0, 0.75},
+        {"0.5*4", "1.5", true, 2.0, 1.5},
+        {"deep", "1", false, 2.0, 1.5},
+        {"1", "flat", false, 2.0, 1.5},
+    };
+    for (const Case& c : cases) {
+        Type(kIdStrategyStartDepth, QString::fromLatin1(c.start));
+        Type(kIdGravixFlatDepth, QString::fromLatin1(c.flat));
+        EXPECT_EQ(form->UpdateData(true), c.taken) << c.start << " / " << c.flat;
+        EXPECT_DOUBLE_EQ(form->Record().StartDepth, c.startDepth) << c.start;
+        EXPECT_DOUBLE_EQ(form->Record().FlatDepth, c.flatDepth) << c.flat;
+    }
+}
+
 TEST_F(GravixForm, CarvingWithAndWithoutAFlatBottom) {
     document.Select(document.AddRectangle(20, 20, 60, 40));
     uiGravixForm* form = Open();
     ASSERT_NE(form, nullptr);
-    form->UseCarveTool(std::make_unique<mcVBitTool>(90.0, CutterData(30.0)));
+    form->UseTool(std::make_unique<mcVBitTool>(90.0, CutterData(30.0)));
     harness.Control<QCheckBox>(kIdGravixFlatBottom)->setChecked(false);
     form->UpdateControls();
     Click(kIdCalculate);
@@ -181,28 +208,28 @@ TEST_F(GravixForm, FlatToolButtonsChooseTheFlatTool) {
     DatabaseAnswer answer;
     Click(kIdGravixSelectFlatTool);
     EXPECT_EQ(answer.choosable, QStringList{QStringLiteral("Flat End Mill")});
-    ASSERT_NE(form->FlatTool(), nullptr);
-    EXPECT_EQ(form->FlatTool()->GetName(), QStringLiteral("Flat End Mill"));
+    ASSERT_NE(form->SecondTool(), nullptr);
+    EXPECT_EQ(form->SecondTool()->GetName(), QStringLiteral("Flat End Mill"));
     EXPECT_EQ(form->GetSelectorTool(nullptr), nullptr) << "the carving tool is not touched";
     EXPECT_EQ(harness.Control<QLabel>(kIdGravixFlatToolName)->text(), QStringLiteral("Flat End Mill"));
     EXPECT_FALSE(harness.Control<QPushButton>(kIdCalculate)->isEnabled()) << "no carving tool";
 
-    Click(kIdGravixSelectCarveTool);
+    Click(kIdSelectTool);
     EXPECT_EQ(answer.choosable, QStringList{QStringLiteral("Wide V-Bit")});
     ASSERT_NE(form->GetSelectorTool(nullptr), nullptr);
     EXPECT_EQ(form->GetSelectorTool(nullptr)->GetName(), QStringLiteral("Wide V-Bit"));
     EXPECT_TRUE(harness.Control<QPushButton>(kIdCalculate)->isEnabled());
 
     // Edit opens the dialog on the flat tool and takes the dialog's copy.
-    const mcTool* before = form->FlatTool();
+    const mcTool* before = form->SecondTool();
     Click(kIdGravixEditFlatTool);
     EXPECT_EQ(answer.openedOn, 2);
-    ASSERT_NE(form->FlatTool(), nullptr);
-    EXPECT_NE(form->FlatTool(), before);
-    EXPECT_EQ(form->FlatTool()->GetName(), QStringLiteral("Flat End Mill"));
+    ASSERT_NE(form->SecondTool(), nullptr);
+    EXPECT_NE(form->SecondTool(), before);
+    EXPECT_EQ(form->SecondTool()->GetName(), QStringLiteral("Flat End Mill"));
 
     // Without a flat tool while it takes part, Calculate is off.
-    form->UseFlatTool(nullptr);
+    form->UseSecondTool(nullptr);
     form->UpdateControls();
     EXPECT_FALSE(harness.Control<QPushButton>(kIdCalculate)->isEnabled());
     harness.Control<QCheckBox>(kIdGravixUseFlatTool)->click();
@@ -216,13 +243,13 @@ TEST_F(GravixForm, EditingAStoredCarvingReplacesItInPlace) {
     document.Select(document.AddRectangle(20, 20, 60, 40));
     uiGravixForm* form = Open();
     ASSERT_NE(form, nullptr);
-    form->UseCarveTool(std::make_unique<mcVBitTool>(90.0, CutterData(30.0, "Wide V-Bit")));
-    form->UseFlatTool(std::make_unique<mcEndMillTool>(CutterData(6.0, "Flat End Mill")));
+    form->UseTool(std::make_unique<mcVBitTool>(90.0, CutterData(30.0, "Wide V-Bit")));
+    form->UseSecondTool(std::make_unique<mcEndMillTool>(CutterData(6.0, "Flat End Mill")));
     harness.Control<QCheckBox>(kIdGravixFlatBottom)->setChecked(true);
     harness.Control<QCheckBox>(kIdGravixUseFlatTool)->setChecked(true);
     harness.Control<QRadioButton>(kIdGravixRaster)->setChecked(true);
     Type(kIdGravixFlatDepth, QStringLiteral("3"));
-    Type(kIdGravixStartDepth, QStringLiteral("0.5"));
+    Type(kIdStrategyStartDepth, QStringLiteral("0.5"));
     form->UpdateControls();
     Click(kIdCalculate);
     mcToolpathManager& toolpaths = GetAppToolpathManager();
@@ -239,13 +266,13 @@ TEST_F(GravixForm, EditingAStoredCarvingReplacesItInPlace) {
         uiGravixForm* editing = Active<uiGravixForm>();
         ASSERT_NE(editing, nullptr);
         EXPECT_EQ(document.selection.GetCount(), 1) << "its vectors are selected again";
-        EXPECT_EQ(Text(kIdGravixName), QStringLiteral("Gravix 1"));
+        EXPECT_EQ(Text(kIdStrategyName), QStringLiteral("Gravix 1"));
         EXPECT_DOUBLE_EQ(Text(kIdGravixFlatDepth).toDouble(), 3.0);
-        EXPECT_DOUBLE_EQ(Text(kIdGravixStartDepth).toDouble(), 0.5);
+        EXPECT_DOUBLE_EQ(Text(kIdStrategyStartDepth).toDouble(), 0.5);
         EXPECT_TRUE(harness.Control<QCheckBox>(kIdGravixFlatBottom)->isChecked());
         EXPECT_TRUE(harness.Control<QCheckBox>(kIdGravixUseFlatTool)->isChecked());
         EXPECT_TRUE(harness.Control<QRadioButton>(kIdGravixRaster)->isChecked());
-        EXPECT_EQ(harness.Control<QLabel>(kIdGravixCarveToolName)->text(), QStringLiteral("Wide V-Bit"));
+        EXPECT_EQ(harness.Control<QLabel>(kIdToolName)->text(), QStringLiteral("Wide V-Bit"));
         EXPECT_EQ(harness.Control<QLabel>(kIdGravixFlatToolName)->text(), QStringLiteral("Flat End Mill"));
         CloseForms();
     }
@@ -328,9 +355,9 @@ TEST_F(GravixForm, SelectionOrderReachesTheCalculation) {
         GetAppToolpathManager().DeleteAllToolpaths();
         uiGravixForm* form = Open();
         ASSERT_NE(form, nullptr);
-        form->UseCarveTool(std::make_unique<mcVBitTool>(90.0, CutterData(30.0)));
+        form->UseTool(std::make_unique<mcVBitTool>(90.0, CutterData(30.0)));
         harness.Control<QCheckBox>(kIdGravixFlatBottom)->setChecked(false);
-        harness.Control<QCheckBox>(kIdGravixSelectionOrder)->setChecked(c.selectionOrder);
+        harness.Control<QCheckBox>(kIdStrategySelectionOrder)->setChecked(c.selectionOrder);
         form->UpdateControls();
         Click(kIdCalculate);
         ASSERT_EQ(GetAppToolpathManager().GetCount(), 1) << Boxes();
@@ -366,7 +393,7 @@ TEST_F(GravixForm, SelectionOrderReachesTheCalculation) {
                   calcEditOutcome::FormOpened);
         harness.ProcessEvents();
         ASSERT_NE(Active<uiGravixForm>(), nullptr);
-        EXPECT_EQ(harness.Control<QCheckBox>(kIdGravixSelectionOrder)->isChecked(), c.selectionOrder);
+        EXPECT_EQ(harness.Control<QCheckBox>(kIdStrategySelectionOrder)->isChecked(), c.selectionOrder);
         CloseForms();
     }
 }

@@ -79,7 +79,7 @@ TEST_F(InlayForm, TheProfileButtonsOpenTheProfileFormInTheirModes) {
         Press(c.button);
         auto* profile = Active<uiProfileMachineForm>();
         ASSERT_NE(profile, nullptr);
-        EXPECT_EQ(profile->Records().profile.ProfileMode, c.mode);
+        EXPECT_EQ(profile->Record().profile.ProfileMode, c.mode);
         EXPECT_NE(CaptionIcon(), nullptr) << "the caption wears the inlay picture";
         CloseForms();
     }

@@ -74,8 +74,8 @@ TEST_F(PocketForm, ItsCommandOpensIt) {
     ASSERT_TRUE(harness.Run(kPocketToolpathCommand));
     uiPocketMachineForm* form = Active<uiPocketMachineForm>();
     ASSERT_NE(form, nullptr);
-    EXPECT_EQ(Text(kIdPocketName), QStringLiteral("Pocket 1"));
-    EXPECT_EQ(harness.Control<QLabel>(kIdPocketCutUnits)->text(), QStringLiteral("mm"));
+    EXPECT_EQ(Text(kIdStrategyName), QStringLiteral("Pocket 1"));
+    EXPECT_EQ(harness.Control<QLabel>(kIdStrategyCutUnits)->text(), QStringLiteral("mm"));
     EXPECT_EQ(harness.Control<QComboBox>(kIdPocketProfilePass)->count(), 3);
     EXPECT_EQ(harness.Control<QComboBox>(kIdPocketProfilePass)->itemText(0),
               QStringLiteral("No Profile Pass"));
@@ -104,18 +104,18 @@ TEST_F(PocketForm, EveryControlMapsToItsRecordKey) {
         ASSERT_NE(form, nullptr);
         EXPECT_EQ(harness.Control<QLabel>(kIdPocketRampUnits)->text(),
                   c.inMM ? QStringLiteral("mm") : QStringLiteral("inches"));
-        Type(kIdPocketStartDepth, QString::fromLatin1(c.startDepth));
-        Type(kIdPocketCutDepth, QString::fromLatin1(c.cutDepth));
+        Type(kIdStrategyStartDepth, QString::fromLatin1(c.startDepth));
+        Type(kIdStrategyCutDepth, QString::fromLatin1(c.cutDepth));
         Type(kIdPocketAllowance, QString::fromLatin1(c.allowance));
         Type(kIdPocketRampDistance, QString::fromLatin1(c.rampDistance));
         Type(kIdPocketRasterAngle, QStringLiteral("30"));
-        Type(kIdPocketName, QStringLiteral(" Sign pocket "));
+        Type(kIdStrategyName, QStringLiteral(" Sign pocket "));
         harness.Control<QRadioButton>(kIdPocketRaster)->setChecked(true);
         harness.Control<QRadioButton>(kIdPocketConventional)->setChecked(true);
         harness.Control<QComboBox>(kIdPocketProfilePass)->setCurrentIndex(1);
         harness.Control<QCheckBox>(kIdPocketRamp)->setChecked(true);
         harness.Control<QCheckBox>(kIdPocketUseClearTool)->setChecked(true);
-        harness.Control<QCheckBox>(kIdPocketSelectionOrder)->setChecked(true);
+        harness.Control<QCheckBox>(kIdStrategySelectionOrder)->setChecked(true);
         ASSERT_TRUE(form->UpdateData(true));
 
         utParameterObject stored;
@@ -146,20 +146,21 @@ TEST_F(PocketForm, EveryControlMapsToItsRecordKey) {
         EXPECT_EQ(form->Sequencing().SequenceTypes(), std::vector<int>{10}) << "the selection order alone";
 
         // And back: the record written into cleared controls.
-        for (int id : {kIdPocketStartDepth, kIdPocketCutDepth, kIdPocketAllowance, kIdPocketRampDistance})
+        for (int id : std::initializer_list<int>{kIdStrategyStartDepth, kIdStrategyCutDepth,
+                                                 kIdPocketAllowance, kIdPocketRampDistance})
             harness.Control<QLineEdit>(id)->clear();
         harness.Control<QRadioButton>(kIdPocketOffset)->setChecked(true);
         harness.Control<QComboBox>(kIdPocketProfilePass)->setCurrentIndex(2);
         form->UpdateData(false);
-        EXPECT_DOUBLE_EQ(Text(kIdPocketStartDepth).toDouble(), c.startValue);
-        EXPECT_DOUBLE_EQ(Text(kIdPocketCutDepth).toDouble(), c.cutValue);
+        EXPECT_DOUBLE_EQ(Text(kIdStrategyStartDepth).toDouble(), c.startValue);
+        EXPECT_DOUBLE_EQ(Text(kIdStrategyCutDepth).toDouble(), c.cutValue);
         EXPECT_DOUBLE_EQ(Text(kIdPocketAllowance).toDouble(), c.allowanceValue);
         EXPECT_DOUBLE_EQ(Text(kIdPocketRampDistance).toDouble(), c.rampValue);
         EXPECT_EQ(Text(kIdPocketRasterAngle), QStringLiteral("30.0"));
         EXPECT_TRUE(harness.Control<QRadioButton>(kIdPocketRaster)->isChecked());
         EXPECT_EQ(harness.Control<QComboBox>(kIdPocketProfilePass)->currentIndex(), 1);
 
-        harness.Control<QCheckBox>(kIdPocketSelectionOrder)->setChecked(false);
+        harness.Control<QCheckBox>(kIdStrategySelectionOrder)->setChecked(false);
         ASSERT_TRUE(form->UpdateData(true));
         EXPECT_EQ(form->Sequencing().SequenceTypes(), (std::vector<int>{10, 0, 2, 6}));
         CloseForms();
@@ -191,7 +192,7 @@ TEST_F(PocketForm, StrategyPicksPictureAndEnablesItsControls) {
         harness.Control<QRadioButton>(c.climb ? kIdPocketClimb : kIdPocketConventional)->setChecked(true);
         harness.Control<QComboBox>(kIdPocketProfilePass)->setCurrentIndex(c.profilePass);
         form->UpdateControls();
-        for (int id : {291, 292, 439, 440, 441, 442, 443})
+        for (int id : std::initializer_list<int>{291, 292, 439, 440, 441, 442, 443})
             EXPECT_EQ(Visible(id), id == c.picture) << "picture " << id;
         EXPECT_EQ(Enabled(kIdPocketClimb), c.directionEnabled);
         EXPECT_EQ(Enabled(kIdPocketConventional), c.directionEnabled);
@@ -215,7 +216,7 @@ TEST_F(PocketForm, ClearanceToolIsNeededOnceTicked) {
     EXPECT_TRUE(Enabled(kIdPocketSelectClearTool));
     EXPECT_FALSE(Enabled(kIdPocketEditClearTool));
     EXPECT_FALSE(Enabled(kIdCalculate));
-    form->UseClearanceTool(TestEndMill(12.0, "End Mill 12"));
+    form->UseSecondTool(TestEndMill(12.0, "End Mill 12"));
     form->UpdateControls();
     EXPECT_EQ(harness.Control<QLabel>(kIdPocketClearToolName)->text(), QStringLiteral("End Mill 12"));
     EXPECT_TRUE(Enabled(kIdCalculate));
@@ -230,7 +231,7 @@ TEST_F(PocketForm, CalculateThenEditReplacesInPlace) {
         GetAppToolpathManager().DeleteAllToolpaths();
         uiPocketMachineForm::NameCounter().SetValue(1);
         ASSERT_NE(OpenWithTool(), nullptr);
-        Type(kIdPocketCutDepth, QStringLiteral("6"));
+        Type(kIdStrategyCutDepth, QStringLiteral("6"));
         harness.Control<QRadioButton>(raster ? kIdPocketRaster : kIdPocketOffset)->setChecked(true);
         Click(kIdCalculate);
         ASSERT_EQ(GetAppToolpathManager().GetCount(), 1) << Boxes();
@@ -245,11 +246,11 @@ TEST_F(PocketForm, CalculateThenEditReplacesInPlace) {
                   calcEditOutcome::FormOpened);
         harness.ProcessEvents();
         ASSERT_NE(Active<uiPocketMachineForm>(), nullptr);
-        EXPECT_DOUBLE_EQ(Text(kIdPocketCutDepth).toDouble(), 6.0);
-        EXPECT_EQ(Text(kIdPocketName), QStringLiteral("Pocket 1"));
+        EXPECT_DOUBLE_EQ(Text(kIdStrategyCutDepth).toDouble(), 6.0);
+        EXPECT_EQ(Text(kIdStrategyName), QStringLiteral("Pocket 1"));
         EXPECT_EQ(harness.Control<QRadioButton>(kIdPocketRaster)->isChecked(), raster);
-        EXPECT_EQ(harness.Control<QLabel>(kIdPocketToolName)->text(), QStringLiteral("End Mill 6"));
-        Type(kIdPocketCutDepth, QStringLiteral("9"));
+        EXPECT_EQ(harness.Control<QLabel>(kIdToolName)->text(), QStringLiteral("End Mill 6"));
+        Type(kIdStrategyCutDepth, QStringLiteral("9"));
         Click(kIdCalculate);
         ASSERT_EQ(GetAppToolpathManager().GetCount(), 1) << "replaced, not added";
         mcToolpath* replaced = GetAppToolpathManager().GetToolpath(0);
@@ -266,9 +267,9 @@ TEST_F(PocketForm, TwoToolsAndTheirDefaultsFile) {
     uiPocketMachineForm* form = OpenWithTool();
     ASSERT_NE(form, nullptr);
     harness.Control<QCheckBox>(kIdPocketUseClearTool)->click();
-    form->UseClearanceTool(TestEndMill(12.0, "End Mill 12"));
+    form->UseSecondTool(TestEndMill(12.0, "End Mill 12"));
     form->UpdateControls();
-    Type(kIdPocketCutDepth, QStringLiteral("5"));
+    Type(kIdStrategyCutDepth, QStringLiteral("5"));
     Click(kIdCalculate);
     ASSERT_EQ(GetAppToolpathManager().GetCount(), 2) << Boxes();
     mcToolpath* pocket = GetAppToolpathManager().GetToolpath(0);
@@ -291,17 +292,17 @@ TEST_F(PocketForm, TwoToolsAndTheirDefaultsFile) {
 
     uiPocketMachineForm* next = Open();
     ASSERT_NE(next, nullptr);
-    ASSERT_TRUE(next->Tool() && next->ClearanceTool());
-    EXPECT_EQ(next->ClearanceTool()->GetName(), QStringLiteral("End Mill 12"));
+    ASSERT_TRUE(next->Tool() && next->SecondTool());
+    EXPECT_EQ(next->SecondTool()->GetName(), QStringLiteral("End Mill 12"));
     EXPECT_TRUE(harness.Control<QCheckBox>(kIdPocketUseClearTool)->isChecked());
     CloseForms();
 
     // Editing the clearance member opens the pocket with both tools.
     ASSERT_NE(Open(clearance), nullptr);
     uiPocketMachineForm* editing = Active<uiPocketMachineForm>();
-    EXPECT_EQ(Text(kIdPocketName), QStringLiteral("Pocket 1"));
-    ASSERT_TRUE(editing->ClearanceTool());
-    EXPECT_EQ(editing->ClearanceTool()->GetName(), QStringLiteral("End Mill 12"));
+    EXPECT_EQ(Text(kIdStrategyName), QStringLiteral("Pocket 1"));
+    ASSERT_TRUE(editing->SecondTool());
+    EXPECT_EQ(editing->SecondTool()->GetName(), QStringLiteral("End Mill 12"));
 }
 
 // The clearance tool's buttons reach the clearance tool, never the pocket tool.
@@ -333,13 +334,13 @@ TEST_F(PocketForm, ClearanceToolButtonsReplaceOnlyTheClearanceTool) {
     const mcTool* pocketTool = form->Tool();
     harness.Control<QCheckBox>(kIdPocketUseClearTool)->click();
     const mcTool* given = stored.get();
-    form->UseClearanceTool(std::move(stored));
+    form->UseSecondTool(std::move(stored));
     form->UpdateControls();
     harness.Hooks().modalAnswers.push_back(IDOK);
     Click(kIdPocketEditClearTool);
-    ASSERT_NE(form->ClearanceTool(), nullptr);
-    EXPECT_NE(form->ClearanceTool(), given) << "the dialog's copy";
-    EXPECT_EQ(form->ClearanceTool()->GetName(), QStringLiteral("End Mill 12"));
+    ASSERT_NE(form->SecondTool(), nullptr);
+    EXPECT_NE(form->SecondTool(), given) << "the dialog's copy";
+    EXPECT_EQ(form->SecondTool()->GetName(), QStringLiteral("End Mill 12"));
     EXPECT_EQ(form->Tool(), pocketTool) << "the pocket tool stays";
     EXPECT_EQ(harness.Control<QLabel>(kIdPocketClearToolName)->text(), QStringLiteral("End Mill 12"));
 }
@@ -350,10 +351,10 @@ TEST_F(PocketForm, WiderClearanceAngleWarns) {
     uiPocketMachineForm* form = Open();
     ASSERT_NE(form, nullptr);
     form->UseTool(std::make_unique<mcVBitTool>(60.0, TestEndMill(12.0, "V 60")->GetData()));
-    form->UseClearanceTool(std::make_unique<mcVBitTool>(90.0, TestEndMill(12.0, "V 90")->GetData()));
+    form->UseSecondTool(std::make_unique<mcVBitTool>(90.0, TestEndMill(12.0, "V 90")->GetData()));
     harness.Control<QCheckBox>(kIdPocketUseClearTool)->setChecked(true);
     form->UpdateControls();
-    Type(kIdPocketCutDepth, QStringLiteral("2"));
+    Type(kIdStrategyCutDepth, QStringLiteral("2"));
     Click(kIdCalculate);
     ASSERT_FALSE(harness_hooks().boxes.empty());
     const QString warning = harness_hooks().boxes.front().text;
@@ -394,7 +395,7 @@ TEST_F(PocketForm, CutThroughIsJudgedBelowTheTop) {
         ASSERT_TRUE(GetAppMaterialBlock().Setup(true, 200, 100, 18, BLC, gePoint2(0, 0), c.origin));
         ReleaseDefaultToolpathPosData();
         ASSERT_NE(OpenWithTool(), nullptr);
-        Type(kIdPocketCutDepth, QString::fromLatin1(c.cutDepth));
+        Type(kIdStrategyCutDepth, QString::fromLatin1(c.cutDepth));
         Click(kIdCalculate); // the warning's default answer is Cancel
         EXPECT_EQ(GetAppToolpathManager().GetCount(), c.warned ? 0 : 1) << Boxes();
         EXPECT_EQ(Boxes().find("cut through") != std::string::npos, c.warned) << Boxes();
@@ -437,7 +438,7 @@ TEST_F(PocketForm, TheAllowanceAndTheInlayModeShapeTheOutlineCleared) {
         SCOPED_TRACE(c.name);
         GetAppToolpathManager().DeleteAllToolpaths();
         ASSERT_NE(OpenWithTool(c.mode), nullptr);
-        Type(kIdPocketCutDepth, QStringLiteral("6"));
+        Type(kIdStrategyCutDepth, QStringLiteral("6"));
         Type(kIdPocketAllowance, QStringLiteral("0.5"));
         Click(kIdCalculate);
         ASSERT_EQ(GetAppToolpathManager().GetCount(), 1) << Boxes();

@@ -84,8 +84,8 @@ TEST_F(ProfileForm, EveryControlMapsToItsRecordField) {
                                                 c.inMM ? 18 : 0.75, BLC, gePoint2(0, 0), Z_TOP));
         uiProfileMachineForm* form = Open();
         ASSERT_NE(form, nullptr);
-        EXPECT_EQ(form->Records().job.InMM(), c.inMM);
-        harness.Control<QLineEdit>(kIdProfileCutDepth)->setText(QString::fromLatin1(c.cutDepth));
+        EXPECT_EQ(form->Record().job.InMM(), c.inMM);
+        harness.Control<QLineEdit>(kIdStrategyCutDepth)->setText(QString::fromLatin1(c.cutDepth));
         harness.Control<QLineEdit>(kIdProfileAllowance)->setText(QString::fromLatin1(c.allowance));
         harness.Control<QRadioButton>(kIdProfileSideInside)->setChecked(true);
         harness.Control<QRadioButton>(kIdProfileConventional)->setChecked(true);
@@ -99,7 +99,7 @@ TEST_F(ProfileForm, EveryControlMapsToItsRecordField) {
         PageEdit(*form, kPageRamps, kIdRampsDistance)->setText(QString::fromLatin1(c.rampDistance));
         PageCheck(*form, kPageCorners, kIdCornersSquare)->setChecked(true);
         ASSERT_TRUE(form->UpdateData(true));
-        const uiProfileFormRecords& r = form->Records();
+        const uiProfileFormRecords& r = form->Record();
         EXPECT_DOUBLE_EQ(r.profile.CutDepth, c.cutDepthValue) << "absolute value taken";
         EXPECT_DOUBLE_EQ(r.profile.Allowance, c.allowanceValue) << "signed";
         EXPECT_EQ(r.profile.ProfileSide, PROFILE_INSIDE);
@@ -116,11 +116,11 @@ TEST_F(ProfileForm, EveryControlMapsToItsRecordField) {
         EXPECT_FALSE(r.profile.CornerSharpen);
 
         // And back: the records written into cleared controls.
-        harness.Control<QLineEdit>(kIdProfileCutDepth)->clear();
+        harness.Control<QLineEdit>(kIdStrategyCutDepth)->clear();
         PageEdit(*form, kPageTabs, kIdTabsThickness)->clear();
         harness.Control<QRadioButton>(kIdProfileSideOn)->setChecked(true);
         form->UpdateData(false);
-        EXPECT_DOUBLE_EQ(Text(kIdProfileCutDepth).toDouble(), c.cutDepthValue);
+        EXPECT_DOUBLE_EQ(Text(kIdStrategyCutDepth).toDouble(), c.cutDepthValue);
         EXPECT_DOUBLE_EQ(PageEdit(*form, kPageTabs, kIdTabsThickness)->text().toDouble(),
                          c.tabThicknessValue);
         EXPECT_TRUE(harness.Control<QRadioButton>(kIdProfileSideInside)->isChecked());
@@ -159,9 +159,9 @@ TEST_F(ProfileForm, AddingTabsShowsTheVectorsTabsInTheDrawingWhileTheFormIsOpen)
 
 TEST_F(ProfileForm, WithoutAToolCalculateIsDisabled) {
     ASSERT_NE(Open(), nullptr);
-    EXPECT_EQ(harness.Control<QLabel>(kIdProfileToolName)->text(), QStringLiteral("No tool selected"));
+    EXPECT_EQ(harness.Control<QLabel>(kIdToolName)->text(), QStringLiteral("No tool selected"));
     EXPECT_FALSE(harness.Control<QPushButton>(kIdCalculate)->isEnabled());
-    EXPECT_FALSE(harness.Control<QPushButton>(kIdProfileEditTool)->isEnabled());
+    EXPECT_FALSE(harness.Control<QPushButton>(kIdEditTool)->isEnabled());
 }
 
 // Calculate makes "Profile 1"; editing it shows the same values and Calculate replaces it.
@@ -171,7 +171,7 @@ TEST_F(ProfileForm, CalculateThenEditReplacesInPlace) {
     ASSERT_NE(form, nullptr);
     form->UseTool(EndMill(true));
     form->UpdateControls();
-    harness.Control<QLineEdit>(kIdProfileCutDepth)->setText(QStringLiteral("6"));
+    harness.Control<QLineEdit>(kIdStrategyCutDepth)->setText(QStringLiteral("6"));
     Click(kIdCalculate);
     ASSERT_EQ(GetAppToolpathManager().GetCount(), 1) << Boxes();
     mcToolpath* made = GetAppToolpathManager().GetToolpath(0);
@@ -185,10 +185,10 @@ TEST_F(ProfileForm, CalculateThenEditReplacesInPlace) {
     uiProfileMachineForm* editing = Open(made);
     ASSERT_NE(editing, nullptr);
     EXPECT_EQ(document.selection.GetCount(), 1) << "its vectors are selected again";
-    EXPECT_DOUBLE_EQ(Text(kIdProfileCutDepth).toDouble(), 6.0);
-    EXPECT_EQ(Text(kIdProfileName), QStringLiteral("Profile 1"));
+    EXPECT_DOUBLE_EQ(Text(kIdStrategyCutDepth).toDouble(), 6.0);
+    EXPECT_EQ(Text(kIdStrategyName), QStringLiteral("Profile 1"));
     EXPECT_TRUE(harness.Control<QRadioButton>(kIdProfileSideOutside)->isChecked());
-    harness.Control<QLineEdit>(kIdProfileCutDepth)->setText(QStringLiteral("9"));
+    harness.Control<QLineEdit>(kIdStrategyCutDepth)->setText(QStringLiteral("9"));
     Click(kIdCalculate);
     ASSERT_EQ(GetAppToolpathManager().GetCount(), 1) << "replaced, not added";
     mcToolpath* replaced = GetAppToolpathManager().GetToolpath(0);
@@ -234,7 +234,7 @@ TEST_F(ProfileForm, OrderPageMapsToTheOrderingRecord) {
         PageCheck(*form, kPageOrder, box.id)
             ->setChecked(box.type == kSequenceGrid || box.type == kSequenceShortestPath);
     ASSERT_TRUE(form->UpdateData(true));
-    EXPECT_EQ(form->Records().sequencing.SequenceTypes(),
+    EXPECT_EQ(form->Record().sequencing.SequenceTypes(),
               (std::vector<int>{kSequenceGrid, kSequenceShortestPath}));
     Click(kIdCalculate);
     ASSERT_EQ(GetAppToolpathManager().GetCount(), 1) << Boxes();
@@ -242,7 +242,7 @@ TEST_F(ProfileForm, OrderPageMapsToTheOrderingRecord) {
     EXPECT_EQ(made->GetString(QStringLiteral("_mcsdSequenceOptions"), QString(), false),
               QStringLiteral("V1|2|6|8|"));
     mcSequencingData saved;
-    saved.LoadSettings(QString::fromLatin1(kProfileFormSection));
+    saved.LoadSettings(QStringLiteral("uiProfileMachineForm"));
     EXPECT_EQ(saved.SequenceTypes(), (std::vector<int>{kSequenceGrid, kSequenceShortestPath}));
     CloseForms();
 
@@ -262,7 +262,7 @@ TEST_F(ProfileForm, OrderPageMapsToTheOrderingRecord) {
     for (const auto& box : boxes)
         PageCheck(*next, kPageOrder, box.id)->setChecked(false);
     ASSERT_TRUE(next->UpdateData(true));
-    EXPECT_EQ(next->Records().sequencing.GetSequenceTypeCount(), 0);
+    EXPECT_EQ(next->Record().sequencing.GetSequenceTypeCount(), 0);
 }
 
 struct ModeCase {
@@ -309,7 +309,7 @@ TEST_F(ProfileForm, ModesGiveTheirIdsSideAndPages) {
         SCOPED_TRACE(c.name);
         uiProfileMachineForm::NameCounter().SetValue(1);
         // The last profile was cut on the vectors with sharp corners: an inlay fixes both.
-        const calcFormSettings last(QString::fromLatin1(kProfileFormSection), utJobContext::Millimetres());
+        const calcFormSettings last(QStringLiteral("uiProfileMachineForm"), utJobContext::Millimetres());
         last.WriteInt(QStringLiteral("ProfileType"), PROFILE_ON);
         last.WriteBool(QStringLiteral("SquareCorners"), true);
         uiProfileMachineForm* form = Open(nullptr, c.mode);
@@ -326,8 +326,8 @@ TEST_F(ProfileForm, ModesGiveTheirIdsSideAndPages) {
         EXPECT_EQ(caption->text(), harness.App().Strings().Text(unsigned(c.titleId)));
         // The profile wears its command's picture, the inlay modes the inlay command's.
         EXPECT_NE(caption->findChild<QLabel*>(QStringLiteral("captionIcon")), nullptr);
-        EXPECT_EQ(Text(kIdProfileName), QString::fromLatin1(c.defaultName));
-        EXPECT_EQ(form->Records().profile.ProfileMode, c.mode);
+        EXPECT_EQ(Text(kIdStrategyName), QString::fromLatin1(c.defaultName));
+        EXPECT_EQ(form->Record().profile.ProfileMode, c.mode);
         auto* pages = harness.Control<QTabWidget>(kIdProfileAdvanced);
         QStringList titles;
         for (int i = 0; i < pages->count(); ++i)
@@ -335,11 +335,11 @@ TEST_F(ProfileForm, ModesGiveTheirIdsSideAndPages) {
         EXPECT_EQ(titles, c.pages);
         ASSERT_TRUE(form->UpdateData(true));
         if (c.mode != PROFILE_NORMAL) {
-            EXPECT_EQ(form->Records().profile.ProfileSide, c.side);
-            EXPECT_FALSE(form->Records().profile.CreateSquareCorners);
+            EXPECT_EQ(form->Record().profile.ProfileSide, c.side);
+            EXPECT_FALSE(form->Record().profile.CreateSquareCorners);
             EXPECT_TRUE(harness.Control<QRadioButton>(kIdProfileSideOn)->isHidden());
         } else {
-            EXPECT_EQ(form->Records().profile.ProfileSide, PROFILE_ON) << "the profile keeps the last side";
+            EXPECT_EQ(form->Record().profile.ProfileSide, PROFILE_ON) << "the profile keeps the last side";
             EXPECT_FALSE(harness.Control<QRadioButton>(kIdProfileSideOn)->isHidden());
         }
         EXPECT_EQ(form->Item<QLineEdit>(kIdProfileStepDepth) != nullptr,
@@ -367,8 +367,8 @@ TEST_F(ProfileForm, SteppedInlayStepsMapAndAreChecked) {
         form->Item<QLineEdit>(kIdProfileStepDepth)->setText(QString::fromLatin1(c.depth));
         form->Item<QLineEdit>(kIdProfileStepWidth)->setText(QString::fromLatin1(c.width));
         ASSERT_TRUE(form->UpdateData(true));
-        EXPECT_DOUBLE_EQ(form->Records().profile.InlayStepDepth, c.depthValue);
-        EXPECT_DOUBLE_EQ(form->Records().profile.InlayStepWidth, c.widthValue);
+        EXPECT_DOUBLE_EQ(form->Record().profile.InlayStepDepth, c.depthValue);
+        EXPECT_DOUBLE_EQ(form->Record().profile.InlayStepWidth, c.widthValue);
         form->Item<QLineEdit>(kIdProfileStepWidth)->clear();
         form->UpdateData(false);
         EXPECT_DOUBLE_EQ(form->Item<QLineEdit>(kIdProfileStepWidth)->text().toDouble(), c.widthValue);
@@ -391,7 +391,7 @@ TEST_F(ProfileForm, SteppedInlayStepsMapAndAreChecked) {
         ASSERT_NE(form, nullptr);
         form->UseTool(EndMill(true));
         form->UpdateControls();
-        Type(kIdProfileCutDepth, QString::fromLatin1(r.cut));
+        Type(kIdStrategyCutDepth, QString::fromLatin1(r.cut));
         form->Item<QLineEdit>(kIdProfileStepDepth)->setText(QString::fromLatin1(r.depth));
         form->Item<QLineEdit>(kIdProfileStepWidth)->setText(QString::fromLatin1(r.width));
         const size_t before = harness_hooks().boxes.size();
@@ -426,7 +426,7 @@ TEST_F(ProfileForm, InlayModesCalculateTheInlay) {
         ASSERT_NE(form, nullptr);
         form->UseTool(EndMill(true));
         form->UpdateControls();
-        Type(kIdProfileCutDepth, QStringLiteral("6"));
+        Type(kIdStrategyCutDepth, QStringLiteral("6"));
         if (c.mode == PROFILE_STEPPED_MALE_INLAY) {
             form->Item<QLineEdit>(kIdProfileStepDepth)->setText(QStringLiteral("2"));
             form->Item<QLineEdit>(kIdProfileStepWidth)->setText(QString::number(kStepWidth));
@@ -450,7 +450,7 @@ TEST_F(ProfileForm, InlayModesCalculateTheInlay) {
         harness.ProcessEvents();
         auto* editing = Active<uiProfileMachineForm>();
         ASSERT_NE(editing, nullptr);
-        EXPECT_EQ(editing->Records().profile.ProfileMode, c.mode);
+        EXPECT_EQ(editing->Record().profile.ProfileMode, c.mode);
         EXPECT_EQ(editing->GetCaptionStringId(), uiProfileMode(c.mode).titleStringId);
         EXPECT_EQ(editing->Item<QLineEdit>(kIdProfileStepWidth) != nullptr,
                   c.mode == PROFILE_STEPPED_MALE_INLAY);
@@ -789,13 +789,13 @@ TEST_F(ProfileForm, SpiralAndRampOnLeadInYieldToTheLeads) {
     ramps.Item<QRadioButton>(kIdRampsSpiral)->setChecked(true);
     ramps.Item<QCheckBox>(kIdRampsOnLeadIn)->setChecked(true);
     ASSERT_TRUE(form->UpdateData(true));
-    EXPECT_EQ(form->Records().ramping.RampType, RAMP_SPIRAL);
-    EXPECT_FALSE(form->Records().ramping.RampOnLeadIn) << "no leads";
+    EXPECT_EQ(form->Record().ramping.RampType, RAMP_SPIRAL);
+    EXPECT_FALSE(form->Record().ramping.RampOnLeadIn) << "no leads";
 
     leads.Item<QCheckBox>(kIdLeadsUse)->setChecked(true);
     ASSERT_TRUE(form->UpdateData(true));
-    EXPECT_EQ(form->Records().ramping.RampType, RAMP_ZIG_ZAG);
-    EXPECT_TRUE(form->Records().ramping.RampOnLeadIn);
+    EXPECT_EQ(form->Record().ramping.RampType, RAMP_ZIG_ZAG);
+    EXPECT_TRUE(form->Record().ramping.RampOnLeadIn);
     form->UpdateData(false);
     EXPECT_TRUE(ramps.Item<QRadioButton>(kIdRampsZigZag)->isChecked());
 }
@@ -846,7 +846,7 @@ TEST_F(ProfileForm, CalculatedToolpathStartsWithTheLead) {
         ASSERT_NE(form, nullptr);
         form->UseTool(EndMill(true));
         form->UpdateControls();
-        harness.Control<QLineEdit>(kIdProfileCutDepth)->setText(QStringLiteral("3"));
+        harness.Control<QLineEdit>(kIdStrategyCutDepth)->setText(QStringLiteral("3"));
         utTaskPanelDlg& leads = *form->Page(kPageLeads);
         leads.Item<QAbstractButton>(kIdLeadsUse)->click();
         leads.Item<QAbstractButton>(c.typeId)->click();
@@ -889,7 +889,7 @@ TEST_F(ProfileForm, CalculatedRampReplacesThePlunge) {
     ASSERT_NE(form, nullptr);
     form->UseTool(EndMill(true));
     form->UpdateControls();
-    harness.Control<QLineEdit>(kIdProfileCutDepth)->setText(QStringLiteral("6"));
+    harness.Control<QLineEdit>(kIdStrategyCutDepth)->setText(QStringLiteral("6"));
     utTaskPanelDlg& ramps = *form->Page(kPageRamps);
     ramps.Item<QAbstractButton>(kIdRampsUse)->click();
     ramps.Item<QAbstractButton>(kIdRampsZigZag)->click();
@@ -898,7 +898,7 @@ TEST_F(ProfileForm, CalculatedRampReplacesThePlunge) {
     ramps.Item<QLineEdit>(kIdRampsMaxDistance)->setText(QStringLiteral("30"));
     Click(kIdCalculate);
     ASSERT_EQ(GetAppToolpathManager().GetCount(), 1) << Boxes();
-    EXPECT_EQ(form->Records().ramping.RampType, RAMP_ZIG_ZAG);
+    EXPECT_EQ(form->Record().ramping.RampType, RAMP_ZIG_ZAG);
     ProfileMoveRecorder out;
     ASSERT_TRUE(GetAppToolpathManager().GetToolpath(0)->OutputMoves(&out, GetAppMaterialBlock()));
     int descending = 0;

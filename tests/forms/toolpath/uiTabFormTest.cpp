@@ -49,7 +49,7 @@ TEST_F(TabForm, AddCountDeleteAndBackToTheProfile) {
     document.Select(document.AddRectangle(20, 20, 120, 70));
     uiProfileMachineForm* profile = OpenProfile();
     ASSERT_NE(profile, nullptr);
-    Type(kIdProfileCutDepth, QStringLiteral("8"));
+    Type(kIdStrategyCutDepth, QStringLiteral("8"));
     profile->Page(kPageTabs)->Item<QCheckBox>(kIdTabsUse)->click(); // as the user does: the tab fields follow
     profile->Page(kPageTabs)->Item<QLineEdit>(kIdTabsThickness)->setText(QStringLiteral("2"));
     profile->Page(kPageTabs)->Item<QPushButton>(kIdTabsEdit)->click();
@@ -70,12 +70,12 @@ TEST_F(TabForm, AddCountDeleteAndBackToTheProfile) {
     Click(kIdTabClose);
     auto* back = Active<uiProfileMachineForm>();
     ASSERT_NE(back, nullptr);
-    EXPECT_DOUBLE_EQ(back->Records().profile.CutDepth, 8.0);
-    EXPECT_DOUBLE_EQ(back->Records().profile.TabThickness, 2.0);
-    EXPECT_TRUE(back->Records().profile.UseTabs);
-    EXPECT_EQ(back->Records().tabs.NumTabs, 4);
+    EXPECT_DOUBLE_EQ(back->Record().profile.CutDepth, 8.0);
+    EXPECT_DOUBLE_EQ(back->Record().profile.TabThickness, 2.0);
+    EXPECT_TRUE(back->Record().profile.UseTabs);
+    EXPECT_EQ(back->Record().tabs.NumTabs, 4);
     ASSERT_NE(back->GetSelectorTool(nullptr), nullptr) << "the tool came back";
-    EXPECT_DOUBLE_EQ(harness.Control<QLineEdit>(kIdProfileCutDepth)->text().toDouble(), 8.0);
+    EXPECT_DOUBLE_EQ(harness.Control<QLineEdit>(kIdStrategyCutDepth)->text().toDouble(), 8.0);
 
     Click(kIdCalculate);
     ASSERT_EQ(GetAppToolpathManager().GetCount(), 1) << Boxes();
