@@ -1,6 +1,4 @@
 #include "forms/toolpath/uiStrategyFormTable.h"
-#include "forms/toolpath/uiGravixForm.h"
-#include "forms/toolpath/uiPocketMachineForm.h"
 
 #include "calc/calcDefaultToolFile.h"
 #include "machining/mcTool.h"
