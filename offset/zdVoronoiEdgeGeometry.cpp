@@ -73,7 +73,8 @@ geVector2 zdVoronoiEdgeGeometry::TrueDirectionAt(const VSegment& s, int at) cons
 // Where an arc ends at a corner that turns a little towards the region (or runs on smoothly), the
 // chord there turns the other way by up to half a chord's sweep: the diagram gives the end a thin
 // cell of its own, whose circle meets the arc's offset circle only where they touch, at the end's
-// normal.  Past it the true corner's other side is already nearer than the distance.
+// normal.  Past it the true corner's other side is already nearer than the distance.  Keeps the
+// true turn at every arc's end met by one other side as well.
 void zdVoronoiEdgeGeometry::FindChordOnlyEnds() {
     const std::vector<VPoint>& points = m_kernel.Points();
     const std::vector<VSegment>& segments = m_kernel.Segments();
@@ -89,6 +90,7 @@ void zdVoronoiEdgeGeometry::FindChordOnlyEnds() {
             joints[end] = static_cast<char>(std::min(3, joints[end] + 1));
     }
     std::vector<EndSides> ends;
+    m_endTurn.assign(points.size(), kUnknownTurn);
     for (int v = 0; v < static_cast<int>(points.size()); ++v) {
         const EndSides& at = sides[v];
         if (joints[v] != 2 || at.in < 0 || at.out < 0 || m_circleJoint[v])
@@ -103,6 +105,7 @@ void zdVoronoiEdgeGeometry::FindChordOnlyEnds() {
         const double chordTurn = chordIn.x * chordOut.y - chordIn.y * chordOut.x;
         const geVector2 trueIn = TrueDirectionAt(in, v), trueOut = TrueDirectionAt(out, v);
         const double trueTurn = trueIn.x * trueOut.y - trueIn.y * trueOut.x;
+        m_endTurn[v] = static_cast<signed char>(trueTurn > 0.0 ? 1 : trueTurn < 0.0 ? -1 : 0);
         if (chordTurn == 0.0 || trueTurn * chordTurn > 0.0)
             continue;
         if (ends.empty())
@@ -110,6 +113,17 @@ void zdVoronoiEdgeGeometry::FindChordOnlyEnds() {
         ends[v] = at;
     }
     m_chordOnlyEnd = std::move(ends);
+}
+
+bool zdVoronoiEdgeGeometry::HasCellBeside(int end, const zdSiteRef& chordSite, const gePoint2& p) const {
+    if (end < 0 || end >= static_cast<int>(m_endTurn.size()) || m_endTurn[end] == kUnknownTurn)
+        return true;
+    const VSegment& chord = m_kernel.Segments()[chordSite.index];
+    const VPoint& s = m_kernel.Points()[chord.start];
+    const VPoint& e = m_kernel.Points()[chord.end];
+    const double left = (e.x - s.x) * (p.y - s.y) - (e.y - s.y) * (p.x - s.x);
+    // A turn to the right is a reflex corner for the side on the left, and the other way round.
+    return left > 0.0 ? m_endTurn[end] < 0 : m_endTurn[end] > 0;
 }
 
 zdSiteRef zdVoronoiEdgeGeometry::StandInFor(const zdSiteRef& site, const zdSiteRef& partner) const {
@@ -370,7 +384,8 @@ zdVoronoiEdgeGeometry::OffsetCurve zdVoronoiEdgeGeometry::CurveOf(int edge, cons
     if (arc >= 0 && arc < static_cast<int>(m_kernel.Arcs().size())) {
         const VArc& a = m_kernel.Arcs()[arc];
         const bool inside = IsInsideArc(edge, site);
-        if (const int end = inside ? ArcEndBeyond(site, near) : -1; end >= 0) {
+        if (const int end = inside ? ArcEndBeyond(site, near) : -1;
+            end >= 0 && HasCellBeside(end, site, near)) {
             c.point = {m_kernel.Points()[end].x, m_kernel.Points()[end].y};
             c.radius = d;
             return c;

@@ -133,6 +133,10 @@ private:
     // The site whose offset stands for `site` beside `partner`: where `site` is an arc's end whose
     // cell only the chords make, the side across the end from `partner`; else `site` itself.
     zdSiteRef StandInFor(const zdSiteRef& site, const zdSiteRef& partner) const;
+    // Whether an arc's `end` has a cell of its own on p's side of the chord at that end: the true
+    // curves turn away from that side there (a reflex corner).  Past a corner that turns towards it,
+    // or a smooth joint, the next side is nearer than the end.  True where the turn is unknown.
+    bool HasCellBeside(int end, const zdSiteRef& chordSite, const gePoint2& p) const;
 
     const zdVoronoiKernel& m_kernel;
     // By point index: the point joins two chords of one circle (no end of an arc there).
@@ -145,6 +149,10 @@ private:
         int out = -1; // segment starting there
     };
     std::vector<EndSides> m_chordOnlyEnd;
+    // By point index: which way the true curves turn at an arc's end met by one other side (+1
+    // left, -1 right, 0 on smoothly); kUnknownTurn elsewhere.
+    static constexpr signed char kUnknownTurn = 2;
+    std::vector<signed char> m_endTurn;
     std::vector<int> m_circleOf; // by arc index
     // A bisector as kept: one cache line per edge holding all PointAt reads, so that a walk
     // touches one line per edge.  A segment-segment edge keeps its nodes instead (its points are
