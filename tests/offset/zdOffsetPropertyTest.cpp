@@ -7,6 +7,7 @@
 #include "offset/ops/zdContourGroupOffsetting.h"
 #include "offset/zdOffsetCreator.h"
 #include "offset/zdVoronoiDiagram.h"
+#include "support/RecordingSink.h"
 
 #include <gtest/gtest.h>
 
@@ -57,6 +58,7 @@ struct Findings {
     int checked = 0;
     int failures = 0;
     int failedWalks = 0;       // null results that say the walk failed
+    int refusedCrossings = 0;  // refusals of outlines that cross themselves at their scale
     int gouges = 0;            // results nearer the outline than the distance minus the tolerance
     double worstNearer = 0.0;  // in tolerances
     double worstFurther = 0.0; // in tolerances
@@ -122,6 +124,68 @@ std::vector<gePoint2> SureOffsetPoints(const std::vector<Side>& sides, double di
                 sure.push_back(q + n * distance);
         }
     return sure;
+}
+
+// Whether a closed contour of the group crosses itself with both loops larger than `leastLobe`
+// (square units): the sides cut into chords no deeper than `sagitta`, every two chords not next to
+// each other tested for a proper crossing.  Where two sides nearly double back at a corner they may
+// cross a hair from it: a loop that is a micro loop at one scale is a crossing at a larger one.
+// Quadratic in the chords: for the few refusals it explains.
+bool CrossesItselfBeyond(const zdContourGroup& group, double leastLobe, double sagitta) {
+    for (const zdContour* contour : group.Contours()) {
+        if (!contour->IsClosed())
+            continue;
+        std::vector<Side> sides;
+        AppendSides(*contour, sides);
+        std::vector<gePoint2> p;
+        for (const Side& s : sides) {
+            int pieces = 1;
+            if (s.arc) {
+                const double step = 2.0 * std::acos(std::max(-1.0, 1.0 - sagitta / s.radius));
+                pieces = int(std::clamp(std::ceil(std::fabs(s.sweep) / step), 1.0, 20000.0));
+            }
+            for (int i = 0; i < pieces; ++i)
+                p.push_back(PointOfSide(s, double(i) / pieces));
+        }
+        const size_t n = p.size();
+        auto cross = [](const gePoint2& a, const gePoint2& b, const gePoint2& c) {
+            return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+        };
+        // The loop from x through p[from], ..., p[to] back to x.
+        auto loopArea = [&](const gePoint2& x, size_t from, size_t to) {
+            double twice = 0.0;
+            gePoint2 a = x;
+            for (size_t k = from;; k = (k + 1) % n) {
+                twice += cross(x, a, p[k]);
+                a = p[k];
+                if (k == to)
+                    break;
+            }
+            return 0.5 * std::fabs(twice);
+        };
+        for (size_t i = 0; i < n; ++i)
+            for (size_t j = i + 2; j < n; ++j) {
+                if (i == 0 && j == n - 1)
+                    continue;
+                const gePoint2 &a = p[i], &b = p[(i + 1) % n], &c = p[j], &d = p[(j + 1) % n];
+                const double c1 = cross(a, b, c), c2 = cross(a, b, d), c3 = cross(c, d, a),
+                             c4 = cross(c, d, b);
+                if (!((c1 > 0 && c2 < 0) || (c1 < 0 && c2 > 0)) ||
+                    !((c3 > 0 && c4 < 0) || (c3 < 0 && c4 > 0)))
+                    continue;
+                const double u = c3 / (c3 - c4);
+                const gePoint2 x(a.x + u * (b.x - a.x), a.y + u * (b.y - a.y));
+                if (loopArea(x, (i + 1) % n, j) > leastLobe && loopArea(x, (j + 1) % n, i) > leastLobe)
+                    return true;
+            }
+    }
+    return false;
+}
+
+// The program reads a loop enclosing more than a hundred square tolerances as a crossing and
+// refuses the outline with a message.
+bool IsRefusedCrossing(const zdContourGroup& group, double tol) {
+    return CrossesItselfBeyond(group, 100.0 * tol * tol, 0.1 * tol);
 }
 
 void CheckResult(const Case& c, const zdContourGroup* result, bool nullExplained, Findings& f) {
@@ -248,6 +312,10 @@ void RunGroup(Case& c, zdContourGroup& group, Findings& f) {
             f.reports.push_back(c.Describe() + ": the walk failed");
         return;
     }
+    if (!r.contours && r.status == zdGroupOffsetStatus::DiagramFailed && IsRefusedCrossing(group, c.tol)) {
+        ++f.refusedCrossings;
+        return;
+    }
     if (!r.contours && r.status != zdGroupOffsetStatus::ZeroSize) {
         f.Fail(c.Describe() + ": null: " + r.Reason());
         return;
@@ -314,7 +382,10 @@ Findings RunProperty(unsigned seed, int count, const Setting (&settings)[N],
                 group.get(),
                 zdVoronoiDiagram::Options{.job = utJobContext::InUnits(setting.inMM), .keepArcs = true});
             if (diagram.IsFailed()) {
-                f.Fail(c.Describe() + ": no diagram");
+                if (IsRefusedCrossing(*group, c.tol))
+                    ++f.refusedCrossings;
+                else
+                    f.Fail(c.Describe() + ": no diagram");
             } else {
                 for (Operation op : {Operation::Offset, Operation::FollowAxis, Operation::Passes}) {
                     c.op = op;
@@ -349,8 +420,9 @@ Findings RunProperty(unsigned seed, int count, const Setting (&settings)[N],
 // named where the test is called).
 void Report(const Findings& f, int count, int knownFaults = 0) {
     std::printf(
-        "[ offsets ] %d outlines, worst %.3g tolerances nearer, %.3g further, %d failures, %d failed walks\n",
-        f.checked, f.worstNearer, f.worstFurther, f.failures, f.failedWalks);
+        "[ offsets ] %d outlines, worst %.3g tolerances nearer, %.3g further, %d failures, %d failed walks, "
+        "%d refused as crossing themselves\n",
+        f.checked, f.worstNearer, f.worstFurther, f.failures, f.failedWalks, f.refusedCrossings);
     EXPECT_EQ(f.checked, count);
     for (const std::string& r : f.reports)
         std::printf("[ offsets ] %s\n", r.c_str());
@@ -691,6 +763,70 @@ TEST(zdOffsetProperty, RecordedOutlinesOffsetAtTheirDistance) {
         Report(f, int(recorded.distances.size()));
         EXPECT_EQ(f.gouges, 0);
         EXPECT_EQ(f.failedWalks, 0);
+    }
+}
+
+// Two arcs meeting at a corner where the outline nearly doubles back, the second crossing the first
+// a hair from the corner (a loop 0.1 long and up to 0.00044 wide, generated units).  Outlines about
+// 1 mm across hold it as a micro loop and are offset; 25 times larger in inches the loop is 1.8 times
+// the hundred square tolerances that make a crossing, and the group offset refuses the outline with
+// a message, which the property tests count as a refusal rather than a failure.
+TEST(zdOffsetProperty, ACornerDoublingBackIsAMicroLoopOnlyAtSmallScales) {
+    GeneratedOutline outline;
+    outline.contours = {
+        {
+            {{2.9478544029379528, 0.13302852633256204},
+             {5.4866315509876964, 3.3420715175194826},
+             0.11867375472080904},
+            {{5.4866315509876964, 3.3420715175194826},
+             {1.9377677688056685, 8.7325646613966867},
+             -0.068855016635383348},
+            {{1.9377677688056685, 8.7325646613966867},
+             {-0.53930716178130589, 2.4116014425766177},
+             0.2757846161914464},
+            {{-0.53930716178130589, 2.4116014425766177},
+             {-3.5786511806606689, 6.0273075478670082},
+             0.28341665592638793},
+            {{-3.5786511806606689, 6.0273075478670082}, {-3.5803731567795611, 6.0249684352472981}, 0},
+            {{-3.5803731567795611, 6.0249684352472981}, {-4.4674778510860262, 3.5394406072670201}, 0},
+            {{-4.4674778510860262, 3.5394406072670201},
+             {-7.2793233342308552, 0.017611452838343179},
+             0.24461364978669337},
+            {{-7.2793233342308552, 0.017611452838343179}, {-5.431324036244856, -2.8662784245380166}, 0},
+            {{-5.431324036244856, -2.8662784245380166},
+             {-2.232159053653807, -2.8779235432155752},
+             -0.017833968316676108},
+            {{-2.232159053653807, -2.8779235432155752}, {-0.63182191316940406, -3.6329784985962053}, 0},
+            {{-0.63182191316940406, -3.6329784985962053},
+             {1.3827946781474998, -5.565667510120738},
+             -0.2251273919999501},
+            {{1.3827946781474998, -5.565667510120738},
+             {4.9107455905763002, -5.5810579239894045},
+             0.18132335621826612},
+            {{4.9107455905763002, -5.5810579239894045}, {5.3571384952645742, -0.70274398313682662}, 0},
+            {{5.3571384952645742, -0.70274398313682662}, {2.9478544029379528, 0.13302852633256204}, 0},
+        },
+    };
+    outline.feature = OutlineFeature::TinySide;
+    struct Scaled {
+        Setting setting;
+        bool crossing;
+    };
+    for (const Scaled& s : {Scaled{{"mm x1", true, 1.0}, false}, Scaled{{"inch x25", false, 25.0}, true}}) {
+        SCOPED_TRACE(s.setting.name);
+        const double unit = s.setting.inMM ? 1.0 : 1.0 / kMMPerInch;
+        const double tol = kToleranceMM * unit;
+        auto group = GroupOf(outline, s.setting.scale * unit, 0.001 * unit);
+        EXPECT_EQ(IsRefusedCrossing(*group, tol), s.crossing);
+        RecordingSink sink;
+        zdGroupOffsetOptions o;
+        o.inMM = s.setting.inMM;
+        o.tolerance = tol;
+        o.distance = -0.3 * s.setting.scale * unit;
+        o.diagnostics = &sink;
+        const zdGroupOffsetResult r = zdContourGroupOffsetting(*group).OffsetWithOptions(o);
+        EXPECT_EQ(r.contours == nullptr, s.crossing);
+        EXPECT_EQ(sink.Has("ZdSelfCrossingText"), s.crossing);
     }
 }
 
