@@ -15,6 +15,7 @@
 #include <limits>
 #include <map>
 #include <new>
+#include <numbers>
 #include <numeric>
 #include <utility>
 
@@ -515,7 +516,7 @@ void zdVoronoiKernel::BuildRecords(const void* diagram, int pointSiteCount, cons
     }
 }
 
-std::vector<int> zdVoronoiKernel::EdgeList(bool leftSide, bool bothSides) const {
+std::vector<int> zdVoronoiKernel::EdgeList(bool leftSide, bool bothSides, bool bounded) const {
     std::vector<int> parent(m_edges.size());
     std::iota(parent.begin(), parent.end(), 0);
     auto find = [&](int e) {
@@ -608,6 +609,19 @@ std::vector<int> zdVoronoiKernel::EdgeList(bool leftSide, bool bothSides) const 
             if (find(i) == i && verdict[i] == 0 && vote[i] != 0.0)
                 verdict[i] = vote[i] > 0.0 ? 1 : -1;
     };
+    // The input fills the unit box: a node of larger clearance than its diagonal lies outside it,
+    // and its part is outside every closed contour whatever its segments say.  Where a cluster of
+    // vertices crosses its own facets, a part running off past the box met only the cluster's
+    // facets, and their votes (a few thousandths of the input's size) read it as inside.
+    if (bounded)
+        for (int i = 0; i < static_cast<int>(m_edges.size()); ++i) {
+            const VEdge& e = m_edges[i];
+            if (e.deleted)
+                continue;
+            for (int n : {e.start, e.end})
+                if (m_nodes[n].standIn || m_nodes[n].clearance > std::numbers::sqrt2)
+                    verdict[find(i)] = -1;
+        }
     decide(true);
     decide(false);
     std::vector<int> list;
