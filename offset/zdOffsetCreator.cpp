@@ -190,6 +190,11 @@ bool zdOffsetCreator::FinishContour(std::unique_ptr<zdContour> contour) {
         return false;
     if (contour->IsEmpty() || IsLoneTempLine(*contour))
         return true;
+    if (!contour->IsSinglePoint() &&
+        !contour->StartPoint3D().IsCoincident(contour->EndPoint3D(), m_tolerance) &&
+        BridgesFit(contour->EndPoint3D(), contour->StartPoint3D()) &&
+        !contour->AddLine(contour->EndPoint3D(), contour->StartPoint3D()))
+        return false;
     if (m_tool) {
         contour = contour->CreateProfiledCopy(m_tool);
         if (!contour)
@@ -477,10 +482,29 @@ bool zdOffsetCreator::MoveLastEnd(const gePoint2& to, double z) {
 bool zdOffsetCreator::BreakAtGap(const gePoint3& from) {
     if (!m_current || m_current->IsEmpty() || m_current->IsAtEndPoint(from))
         return true;
+    if (BridgesFit(m_current->EndPoint3D(), from)) {
+        m_arcRun.valid = false;
+        return m_current->AddLine(m_current->EndPoint3D(), from);
+    }
     if (!FinishCurrent())
         return false;
     StartContour();
     return true;
+}
+
+// An axis piece ends at the diagram's own point at the distance, the offset beside it at the point
+// fitted onto the true curves; where two offset circles cross nearly tangent, the fit moves along
+// the axis by more than the tolerance.  Both points keep the distance at about the same depth, so
+// the straight line between them comes nearer the outline by at most its length squared over eight
+// times the distance: a gap that keeps that within half the tolerance (and is no more than a few
+// tolerances) is bridged.
+bool zdOffsetCreator::BridgesFit(const gePoint3& end, const gePoint3& next) const {
+    if (m_mode != Mode::Offset || !m_followAxis || !(m_tolerance > 0.0) ||
+        std::fabs(next.z - end.z) > m_tolerance)
+        return false;
+    const double gap = (next.XY() - end.XY()).Length();
+    const double d = m_diagram->Kernel().RadiusToWorld(m_d);
+    return gap <= kZdOffsetFitBridgeTolerances * m_tolerance && gap * gap <= 4.0 * d * m_tolerance;
 }
 
 bool zdOffsetCreator::AddOffsetLine(const gePoint2& from, const gePoint2& to, double z) {

@@ -44,6 +44,9 @@ inline constexpr double kZdOffsetPlungeMargin = 0.001;
 inline constexpr double kZdOffsetSamePoint = 1e-6;
 inline constexpr double kZdOffsetSamePointOfTolerance = 0.001;
 inline constexpr double kZdOffsetSameAxisPoint = 1e-8;
+// The largest gap, in tolerances, between a follow-the-axis piece and the offset beside it that is
+// taken for the fit of their common point and bridged.
+inline constexpr double kZdOffsetFitBridgeTolerances = 4.0;
 inline constexpr double kZdOffsetSameArcEnds = 1e-12;
 inline constexpr double kZdOffsetSameLineEnds = 1e-21;
 // Largest bulge of an arc about a point site (a half circle, with rounding).
@@ -164,6 +167,9 @@ private:
     // Starts another contour when `from` (world units) lies beyond the tolerance from the current
     // contour's end; false aborts the walk.
     bool BreakAtGap(const gePoint3& from);
+    // Whether a gap (world units) between a follow-the-axis piece and the offset beside it is the
+    // fit's alone and is bridged by a straight line.
+    bool BridgesFit(const gePoint3& end, const gePoint3& next) const;
     // Moves the end of the current contour's last span to `to` (kernel units), an arc keeping its
     // centre; false (nothing changed) when there is no span or the arc would pass a half turn.
     bool MoveLastEnd(const gePoint2& to, double z);

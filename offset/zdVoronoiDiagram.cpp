@@ -129,6 +129,7 @@ bool zdVoronoiDiagram::Build(zdContourGroup* group, const Options& options) {
         if (allClosed)
             largestArea = std::max(largestArea, contour->Area());
     }
+    m_allClosed = allClosed;
     if (!Compute(filterAfterCompute))
         return false;
     if (allClosed && m_leftSide && !m_bothSides && !HasPlausibleClearance(largestArea, feedTolerance)) {
@@ -216,7 +217,7 @@ bool zdVoronoiDiagram::InitEdgeFlags() {
         return false;
     try {
         m_kernel.SplitBisectorsAtApex();
-        m_listed = m_kernel.EdgeList(m_leftSide, m_bothSides);
+        m_listed = m_kernel.EdgeList(m_leftSide, m_bothSides, m_allClosed && m_leftSide && !m_bothSides);
         auto flags = std::make_unique<zdEdgeFlags>();
         if (!flags->Allocate(static_cast<int>(m_kernel.Edges().size())))
             return false;

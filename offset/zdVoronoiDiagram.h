@@ -162,6 +162,7 @@ private:
     bool m_leftSide = true;
     bool m_released = false;
     bool m_bothSides = false;
+    bool m_allClosed = false; // every contour fed is closed: the inside is bounded
     std::unique_ptr<zdEdgeFlags> m_edgeFlags;
     std::vector<int> m_listed;
     std::unique_ptr<zdVoronoiWalkCache> m_walkCache;

@@ -55,6 +55,87 @@ zdVoronoiEdgeGeometry::zdVoronoiEdgeGeometry(const zdVoronoiKernel& kernel) : m_
                 circleAt[end] = m_circleOf[s.arc];
         }
     }
+    FindChordOnlyEnds();
+}
+
+geVector2 zdVoronoiEdgeGeometry::TrueDirectionAt(const VSegment& s, int at) const {
+    const std::vector<VPoint>& points = m_kernel.Points();
+    const geVector2 chord(points[s.end].x - points[s.start].x, points[s.end].y - points[s.start].y);
+    if (s.arc < 0 || s.arc >= static_cast<int>(m_kernel.Arcs().size()))
+        return Unit(chord);
+    const VArc& a = m_kernel.Arcs()[s.arc];
+    const geVector2 radial(points[at].x - a.x, points[at].y - a.y);
+    // The tangent that runs the chord's way: a chord leaves its arc by less than a quarter turn.
+    const geVector2 tangent = Unit(geVector2(-radial.y, radial.x));
+    return Dot(tangent, chord) >= 0.0 ? tangent : geVector2(-tangent.x, -tangent.y);
+}
+
+// Where an arc ends at a corner that turns a little towards the region (or runs on smoothly), the
+// chord there turns the other way by up to half a chord's sweep: the diagram gives the end a thin
+// cell of its own, whose circle meets the arc's offset circle only where they touch, at the end's
+// normal.  Past it the true corner's other side is already nearer than the distance.  Keeps the
+// true turn at every arc's end met by one other side as well.
+void zdVoronoiEdgeGeometry::FindChordOnlyEnds() {
+    const std::vector<VPoint>& points = m_kernel.Points();
+    const std::vector<VSegment>& segments = m_kernel.Segments();
+    std::vector<EndSides> sides(points.size());
+    std::vector<char> joints(points.size(), 0); // segments meeting at the point, capped at 3
+    for (int i = 0; i < static_cast<int>(segments.size()); ++i) {
+        const VSegment& s = segments[i];
+        if (s.start < 0 || s.end < 0 || s.twoSided)
+            continue;
+        sides[s.start].out = i;
+        sides[s.end].in = i;
+        for (int end : {s.start, s.end})
+            joints[end] = static_cast<char>(std::min(3, joints[end] + 1));
+    }
+    std::vector<EndSides> ends;
+    m_endTurn.assign(points.size(), kUnknownTurn);
+    for (int v = 0; v < static_cast<int>(points.size()); ++v) {
+        const EndSides& at = sides[v];
+        if (joints[v] != 2 || at.in < 0 || at.out < 0 || m_circleJoint[v])
+            continue;
+        const VSegment& in = segments[at.in];
+        const VSegment& out = segments[at.out];
+        if (in.arc < 0 && out.arc < 0)
+            continue;
+        const geVector2 chordIn(points[in.end].x - points[in.start].x, points[in.end].y - points[in.start].y);
+        const geVector2 chordOut(points[out.end].x - points[out.start].x,
+                                 points[out.end].y - points[out.start].y);
+        const double chordTurn = chordIn.x * chordOut.y - chordIn.y * chordOut.x;
+        const geVector2 trueIn = TrueDirectionAt(in, v), trueOut = TrueDirectionAt(out, v);
+        const double trueTurn = trueIn.x * trueOut.y - trueIn.y * trueOut.x;
+        m_endTurn[v] = static_cast<signed char>(trueTurn > 0.0 ? 1 : trueTurn < 0.0 ? -1 : 0);
+        if (chordTurn == 0.0 || trueTurn * chordTurn > 0.0)
+            continue;
+        if (ends.empty())
+            ends.resize(points.size());
+        ends[v] = at;
+    }
+    m_chordOnlyEnd = std::move(ends);
+}
+
+bool zdVoronoiEdgeGeometry::HasCellBeside(int end, const zdSiteRef& chordSite, const gePoint2& p) const {
+    if (end < 0 || end >= static_cast<int>(m_endTurn.size()) || m_endTurn[end] == kUnknownTurn)
+        return true;
+    const VSegment& chord = m_kernel.Segments()[chordSite.index];
+    const VPoint& s = m_kernel.Points()[chord.start];
+    const VPoint& e = m_kernel.Points()[chord.end];
+    const double left = (e.x - s.x) * (p.y - s.y) - (e.y - s.y) * (p.x - s.x);
+    // A turn to the right is a reflex corner for the side on the left, and the other way round.
+    return left > 0.0 ? m_endTurn[end] < 0 : m_endTurn[end] > 0;
+}
+
+zdSiteRef zdVoronoiEdgeGeometry::StandInFor(const zdSiteRef& site, const zdSiteRef& partner) const {
+    if (site.type != zdSiteType::Point || site.index < 0 ||
+        site.index >= static_cast<int>(m_chordOnlyEnd.size()) || partner.type != zdSiteType::Segment)
+        return site;
+    const EndSides& at = m_chordOnlyEnd[site.index];
+    if (partner.index == at.in && at.out >= 0)
+        return {at.out, zdSiteType::Segment};
+    if (partner.index == at.out && at.in >= 0)
+        return {at.in, zdSiteType::Segment};
+    return site;
 }
 
 int zdVoronoiEdgeGeometry::CircleOfSite(const zdSiteRef& site) const {
@@ -303,7 +384,8 @@ zdVoronoiEdgeGeometry::OffsetCurve zdVoronoiEdgeGeometry::CurveOf(int edge, cons
     if (arc >= 0 && arc < static_cast<int>(m_kernel.Arcs().size())) {
         const VArc& a = m_kernel.Arcs()[arc];
         const bool inside = IsInsideArc(edge, site);
-        if (const int end = inside ? ArcEndBeyond(site, near) : -1; end >= 0) {
+        if (const int end = inside ? ArcEndBeyond(site, near) : -1;
+            end >= 0 && HasCellBeside(end, site, near)) {
             c.point = {m_kernel.Points()[end].x, m_kernel.Points()[end].y};
             c.radius = d;
             return c;
@@ -327,14 +409,18 @@ zdVoronoiEdgeGeometry::OffsetCurve zdVoronoiEdgeGeometry::CurveOf(int edge, cons
     return c;
 }
 
-gePoint2 zdVoronoiEdgeGeometry::OffsetPointAt(int edge, double d, const zdSiteRef& site) {
+gePoint2 zdVoronoiEdgeGeometry::OffsetPointAt(int edge, double d, const zdSiteRef& asked) {
     const gePoint2 p = PointAt(edge, d);
     if (p.IsInvalid())
         return p;
     const VEdge& e = m_kernel.Edges()[edge];
-    const zdSiteRef other = (site.index == e.right && site.type == e.rightType)
-                                ? zdSiteRef{e.left, e.leftType}
-                                : zdSiteRef{e.right, e.rightType};
+    const zdSiteRef edgeOther = (asked.index == e.right && asked.type == e.rightType)
+                                    ? zdSiteRef{e.left, e.leftType}
+                                    : zdSiteRef{e.right, e.rightType};
+    // An arc's end whose cell only the chords make takes no piece: the curves on either side of it
+    // meet each other.
+    const zdSiteRef site = StandInFor(asked, edgeOther);
+    const zdSiteRef other = StandInFor(edgeOther, asked);
     const int arc = ArcOfSite(site);
     const int otherArc = ArcOfSite(other);
     if (arc < 0 && otherArc < 0)

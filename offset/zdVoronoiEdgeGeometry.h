@@ -126,10 +126,33 @@ private:
     // Whether x lies nearer than d to a site of an edge next to this one: a crossing of the two
     // sites' offset curves there lies past the edge's end.
     bool IsNearerToNeighbour(int edge, const gePoint2& x, double d) const;
+    // The direction of the true curve a segment stands for, at its end `at` (a point index): the
+    // segment's own for a plain segment, the arc's tangent there for a chord.  Unit length.
+    geVector2 TrueDirectionAt(const VSegment& s, int at) const;
+    void FindChordOnlyEnds();
+    // The site whose offset stands for `site` beside `partner`: where `site` is an arc's end whose
+    // cell only the chords make, the side across the end from `partner`; else `site` itself.
+    zdSiteRef StandInFor(const zdSiteRef& site, const zdSiteRef& partner) const;
+    // Whether an arc's `end` has a cell of its own on p's side of the chord at that end: the true
+    // curves turn away from that side there (a reflex corner).  Past a corner that turns towards it,
+    // or a smooth joint, the next side is nearer than the end.  True where the turn is unknown.
+    bool HasCellBeside(int end, const zdSiteRef& chordSite, const gePoint2& p) const;
 
     const zdVoronoiKernel& m_kernel;
     // By point index: the point joins two chords of one circle (no end of an arc there).
     std::vector<char> m_circleJoint;
+    // By point index: the two sides of an arc's end whose chords turn the other way from the true
+    // curves there, so that the end's cell in the diagram is an artefact of the chords (both -1
+    // elsewhere).  The true curves meet at a corner of the other side, or smoothly.
+    struct EndSides {
+        int in = -1;  // segment ending at the point
+        int out = -1; // segment starting there
+    };
+    std::vector<EndSides> m_chordOnlyEnd;
+    // By point index: which way the true curves turn at an arc's end met by one other side (+1
+    // left, -1 right, 0 on smoothly); kUnknownTurn elsewhere.
+    static constexpr signed char kUnknownTurn = 2;
+    std::vector<signed char> m_endTurn;
     std::vector<int> m_circleOf; // by arc index
     // A bisector as kept: one cache line per edge holding all PointAt reads, so that a walk
     // touches one line per edge.  A segment-segment edge keeps its nodes instead (its points are

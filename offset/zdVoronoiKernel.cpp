@@ -16,6 +16,7 @@
 #include <limits>
 #include <map>
 #include <new>
+#include <numbers>
 #include <numeric>
 #include <utility>
 
@@ -518,7 +519,7 @@ void zdVoronoiKernel::BuildRecords(const void* diagram, int pointSiteCount, cons
     }
 }
 
-std::vector<int> zdVoronoiKernel::EdgeList(bool leftSide, bool bothSides) const {
+std::vector<int> zdVoronoiKernel::EdgeList(bool leftSide, bool bothSides, bool bounded) const {
     std::vector<int> parent(m_edges.size());
     std::iota(parent.begin(), parent.end(), 0);
     auto find = [&](int e) {
@@ -540,20 +541,30 @@ std::vector<int> zdVoronoiKernel::EdgeList(bool leftSide, bool bothSides) const 
                 parent[find(i)] = find(joinedAt[n]);
         }
     }
-    // The edges of a part with a segment site vote, each by its node of larger clearance: on which
-    // side of the segment it lies, weighed by the segment's length.  One edge alone may be wrong:
-    // where a cluster of vertices crosses its own facets, a micro loop's sides run backwards and
-    // face the other region.  A two-sided segment has the region on either side and cannot vote.  A
-    // node nearest a segment's end votes only where no node nearest a segment's inside does: where
-    // the next side leaves that end tangent to the segment's line, the part beyond the next side
-    // reaches round onto the segment's own side.
+    // The one-sided segments of a part vote on which side of them it lies, each once, weighed by its
+    // length; a segment's side is the mean of its edges', each told by the edge's node of larger
+    // clearance.  One edge alone may be wrong: where a cluster of vertices crosses its own facets, a
+    // micro loop's sides run backwards and face the other region.  Counted by edge, a short backward
+    // piece could outvote the whole side it faces: at a cusp where an arc runs back along a line and
+    // crosses it a hair away, the line's piece in the loop meets an edge from every chord of the arc.
+    // A two-sided segment has the region on either side and cannot vote.  A node nearest a segment's
+    // end votes only where no node nearest a segment's inside does: where the next side leaves that
+    // end tangent to the segment's line, the part beyond the next side reaches round onto the
+    // segment's own side.
     std::vector<int> verdict(m_edges.size(), 0); // 1 listed, -1 not, by part root
     auto oneSided = [&](int site, zdSiteType type) {
         return type == zdSiteType::Segment && !m_segments[site].twoSided;
     };
+    struct Ballot {
+        int root;
+        int segment;
+        int side; // +1 for the asked side, -1 for the other
+    };
+    std::vector<Ballot> ballots;
     std::vector<double> vote(m_edges.size(), 0.0); // by part root, positive for the asked side
     auto decide = [&](bool besideInsideOnly) {
         std::fill(vote.begin(), vote.end(), 0.0);
+        ballots.clear();
         for (int i = 0; i < static_cast<int>(m_edges.size()); ++i) {
             const VEdge& e = m_edges[i];
             const int root = find(i);
@@ -578,16 +589,42 @@ std::vector<int> zdVoronoiKernel::EdgeList(bool leftSide, bool bothSides) const 
                 continue;
             const VSegment& s = m_segments[seg];
             const double side = s.a * far.x + s.b * far.y + s.c;
+            ballots.push_back({root, seg, (leftSide ? side > 0.0 : side < 0.0) ? 1 : -1});
+        }
+        std::sort(ballots.begin(), ballots.end(), [](const Ballot& l, const Ballot& r) {
+            return l.root != r.root ? l.root < r.root : l.segment < r.segment;
+        });
+        for (size_t k = 0; k < ballots.size();) {
+            const Ballot& first = ballots[k];
+            int sides = 0;
+            size_t n = 0;
+            for (; k < ballots.size() && ballots[k].root == first.root && ballots[k].segment == first.segment;
+                 ++k, ++n)
+                sides += ballots[k].side;
+            const VSegment& s = m_segments[first.segment];
             const double length =
                 std::hypot(m_points[s.end].x - m_points[s.start].x, m_points[s.end].y - m_points[s.start].y);
             // A segment too short to measure still votes, below any measured one.
             const double weight = std::max(length, std::numeric_limits<double>::min());
-            vote[root] += (leftSide ? side > 0.0 : side < 0.0) ? weight : -weight;
+            vote[first.root] += weight * sides / static_cast<double>(n);
         }
         for (int i = 0; i < static_cast<int>(m_edges.size()); ++i)
             if (find(i) == i && verdict[i] == 0 && vote[i] != 0.0)
                 verdict[i] = vote[i] > 0.0 ? 1 : -1;
     };
+    // The input fills the unit box: a node of larger clearance than its diagonal lies outside it,
+    // and its part is outside every closed contour whatever its segments say.  Where a cluster of
+    // vertices crosses its own facets, a part running off past the box met only the cluster's
+    // facets, and their votes (a few thousandths of the input's size) read it as inside.
+    if (bounded)
+        for (int i = 0; i < static_cast<int>(m_edges.size()); ++i) {
+            const VEdge& e = m_edges[i];
+            if (e.deleted)
+                continue;
+            for (int n : {e.start, e.end})
+                if (m_nodes[n].standIn || m_nodes[n].clearance > std::numbers::sqrt2)
+                    verdict[find(i)] = -1;
+        }
     decide(true);
     decide(false);
     std::vector<int> list;

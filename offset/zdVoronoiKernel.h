@@ -71,7 +71,9 @@ public:
     // diagram.
     void SplitBisectorsAtApex();
     // The undeleted edges on the left (leftSide) or right of the oriented segments, or all with bothSides.
-    std::vector<int> EdgeList(bool leftSide, bool bothSides) const;
+    // bounded: the asked side is the inside of closed contours, so a part of the diagram that runs
+    // outside the input's box is no part of it.
+    std::vector<int> EdgeList(bool leftSide, bool bothSides, bool bounded) const;
 
     const std::vector<VNode>& Nodes() const { return m_nodes; }
     const std::vector<VEdge>& Edges() const { return m_edges; }

@@ -40,7 +40,7 @@ void zdVoronoiOffsetCurves::Compute(zdVoronoiKernel& kernel, double distance, bo
     zdVoronoiEdgeGeometry geometry(kernel);
     // Crossings per site; a crossing starts the element of one site and ends the element of the other.
     std::map<SiteKey, std::vector<Crossing>> cells;
-    for (int i : kernel.EdgeList(leftSide, false)) {
+    for (int i : kernel.EdgeList(leftSide, false, false)) {
         const VEdge& e = edges[i];
         const bool nearStart = nodes[e.start].clearance < distance;
         const bool nearEnd = nodes[e.end].clearance < distance;

@@ -81,6 +81,13 @@ inline int PropertyRunFactor() {
     return factor > 0 ? factor : 1;
 }
 
+// GRAVIX_OFFSET_PROPERTY_ONLY: the one generated outline (by index) whose offsets a run by hand
+// checks, the others drawn but skipped; -1 when unset: all.
+inline int OnlyPropertyOutline() {
+    const char* only = std::getenv("GRAVIX_OFFSET_PROPERTY_ONLY");
+    return only && *only ? std::atoi(only) : -1;
+}
+
 // One side of a generated outline before it becomes spans: a line (bulge 0) or an arc.
 struct RawSide {
     gePoint2 a, b;

@@ -46,7 +46,7 @@ TEST(zdVoronoiEdgeGeometry, SegmentBisectorInterpolatesByClearance) {
     ASSERT_TRUE(k.ComputeVD());
     zdVoronoiEdgeGeometry g(k);
     const double s = k.GetScale();
-    for (int e : k.EdgeList(true, false)) {
+    for (int e : k.EdgeList(true, false, false)) {
         ASSERT_EQ(g.Bisector(e).kind, zdBisectorKind::SegmentSegment);
         const gePoint2 p = g.PointAt(e, 2.0 * s);
         const gePoint2 w = k.KernelToWorld(p.x, p.y);
@@ -135,7 +135,7 @@ TEST(zdVoronoiEdgeGeometry, PerpendicularAtASegmentsOwnEnd) {
     zdVoronoiEdgeGeometry g(k);
     const double s = k.GetScale();
     int checked = 0;
-    for (int e : k.EdgeList(false, false)) {
+    for (int e : k.EdgeList(false, false, false)) {
         if (g.Bisector(e).kind != zdBisectorKind::SegmentEnd)
             continue;
         const VEdge& edge = k.Edges()[e];
@@ -189,7 +189,7 @@ TEST(zdVoronoiEdgeGeometry, ArcChordsGiveOffsetPointsOnTheTrueCircle) {
     EXPECT_NEAR(centre.x, 5.0, 1e-7);
     EXPECT_NEAR(arc.radius / s, 4.0, 1e-9);
     int checked = 0;
-    for (int e : k.EdgeList(true, false)) {
+    for (int e : k.EdgeList(true, false, false)) {
         const VEdge& edge = k.Edges()[e];
         const double lo = std::min(k.Nodes()[edge.start].clearance, k.Nodes()[edge.end].clearance);
         const double hi = std::max(k.Nodes()[edge.start].clearance, k.Nodes()[edge.end].clearance);
@@ -253,7 +253,7 @@ TEST(zdVoronoiEdgeGeometry, LineMeetingAnArcGetsTheCrossingOfTheTrueOffsets) {
     const double s = k.GetScale();
     const double d = 1.0 * s;
     int checked = 0;
-    for (int e : k.EdgeList(true, false)) {
+    for (int e : k.EdgeList(true, false, false)) {
         const VEdge& edge = k.Edges()[e];
         const bool mixed = (g.ArcOfSite({edge.left, edge.leftType}) >= 0) !=
                            (g.ArcOfSite({edge.right, edge.rightType}) >= 0);

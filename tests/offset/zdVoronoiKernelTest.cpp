@@ -44,7 +44,7 @@ TEST(zdVoronoiKernel, SquareListsItsHalfDiagonalsInside) {
     zdVoronoiKernel k;
     AddClosed(k, kSquare);
     ASSERT_TRUE(k.ComputeVD());
-    const std::vector<int> inside = k.EdgeList(true, false);
+    const std::vector<int> inside = k.EdgeList(true, false, false);
     ASSERT_EQ(inside.size(), 4u);
     for (int e : inside) {
         const VNode& a = k.Nodes()[k.Edges()[e].start];
@@ -59,21 +59,21 @@ TEST(zdVoronoiKernel, SquareListsItsHalfDiagonalsInside) {
         EXPECT_NEAR(k.RadiusToWorld(centre.clearance), 5.0, 1e-6);
     }
     // Outside lie the perpendiculars at the corners; both sides list everything.
-    const std::vector<int> outside = k.EdgeList(false, false);
+    const std::vector<int> outside = k.EdgeList(false, false, false);
     EXPECT_FALSE(outside.empty());
     for (int e : outside)
         for (int n : {k.Edges()[e].start, k.Edges()[e].end}) {
             const gePoint2 p = k.KernelToWorld(k.Nodes()[n].x, k.Nodes()[n].y);
             EXPECT_FALSE(p.x > 1e-6 && p.x < 10 - 1e-6 && p.y > 1e-6 && p.y < 10 - 1e-6);
         }
-    EXPECT_EQ(k.EdgeList(true, true).size(), k.Edges().size());
+    EXPECT_EQ(k.EdgeList(true, true, false).size(), k.Edges().size());
 }
 
 TEST(zdVoronoiKernel, RectangleLargestRadiusIsHalfItsWidth) {
     zdVoronoiKernel k;
     AddClosed(k, {{0, 0}, {10, 0}, {10, 4}, {0, 4}});
     ASSERT_TRUE(k.ComputeVD());
-    EXPECT_NEAR(MaxListedRadius(k, k.EdgeList(true, false)), 2.0, 1e-6);
+    EXPECT_NEAR(MaxListedRadius(k, k.EdgeList(true, false, false)), 2.0, 1e-6);
 }
 
 TEST(zdVoronoiKernel, LetterWithIslandStaysBetweenOutlineAndHole) {
@@ -82,7 +82,7 @@ TEST(zdVoronoiKernel, LetterWithIslandStaysBetweenOutlineAndHole) {
     AddClosed(k, kSquare);
     AddClosed(k, {{3, 3}, {3, 7}, {7, 7}, {7, 3}});
     ASSERT_TRUE(k.ComputeVD());
-    const std::vector<int> list = k.EdgeList(true, false);
+    const std::vector<int> list = k.EdgeList(true, false, false);
     ASSERT_FALSE(list.empty());
     // On the ring's diagonals, as far from the outer walls as from the hole's corner.
     EXPECT_NEAR(MaxListedRadius(k, list), 3.0 * std::sqrt(2.0) / (1.0 + std::sqrt(2.0)), 1e-6);
@@ -159,7 +159,7 @@ TEST(zdVoronoiKernel, ArcsBecomeTaggedChordsWithUntaggedEnds) {
         EXPECT_LE(sweep, 10.0 * M_PI / 180.0 + 1e-9);
     }
     // The facetted circle of radius 1 has its largest clearance at the centre.
-    EXPECT_NEAR(MaxListedRadius(k, k.EdgeList(true, false)), 1.0, 1e-3);
+    EXPECT_NEAR(MaxListedRadius(k, k.EdgeList(true, false, false)), 1.0, 1e-3);
 }
 
 struct DegenerateCase {
@@ -193,7 +193,7 @@ TEST(zdVoronoiKernel, DegenerateInputIsRepairedWithoutNaN) {
             ExpectFinite(k);
             k.SplitBisectorsAtApex();
             ExpectFinite(k);
-            (void)k.EdgeList(true, false);
+            (void)k.EdgeList(true, false, false);
         } catch (const zdVoronoiFatal&) {
             SUCCEED();
         }
@@ -235,7 +235,7 @@ TEST(zdVoronoiKernel, BadCoordinatesFailCleanly) {
     zdVoronoiKernel k;
     AddClosed(k, {{1e12, 1e12}, {1e12 + 10, 1e12}, {1e12 + 10, 1e12 + 4}, {1e12, 1e12 + 4}});
     ASSERT_TRUE(k.ComputeVD());
-    EXPECT_NEAR(MaxListedRadius(k, k.EdgeList(true, false)), 2.0, 1e-3);
+    EXPECT_NEAR(MaxListedRadius(k, k.EdgeList(true, false, false)), 2.0, 1e-3);
 }
 
 TEST(zdVoronoiKernel, TwoKernelsKeepSeparateDiagrams) {
@@ -245,7 +245,7 @@ TEST(zdVoronoiKernel, TwoKernelsKeepSeparateDiagrams) {
     ASSERT_TRUE(a.ComputeVD());
     ASSERT_TRUE(b.ComputeVD());
     b.Release();
-    EXPECT_NEAR(MaxListedRadius(a, a.EdgeList(true, false)), 5.0, 1e-6);
+    EXPECT_NEAR(MaxListedRadius(a, a.EdgeList(true, false, false)), 5.0, 1e-6);
 }
 
 namespace {
@@ -296,7 +296,7 @@ TEST(zdVoronoiKernel, EveryInputPointIsABoundaryNode) {
     ExpectConsistentWings(k);
     // No listed edge crosses the boundary: each lies on one side of every segment it touches.
     for (bool left : {true, false})
-        for (int e : k.EdgeList(left, false)) {
+        for (int e : k.EdgeList(left, false, false)) {
             const VEdge& edge = k.Edges()[e];
             for (int s : {edge.left, edge.right}) {
                 if ((s == edge.left ? edge.leftType : edge.rightType) != zdSiteType::Segment)
