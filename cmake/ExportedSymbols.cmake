@@ -5,19 +5,12 @@
 # small, which every symbol look-up of the start walks; the full symbol table stays in the file
 # for debuggers and for naming a crash report's addresses.
 # Run as: cmake -DLIBRARIES=<lib;lib;...> -DOUTPUT=<list file> -P ExportedSymbols.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/DynamicSymbols.cmake)
 set(names "")
 foreach(library IN LISTS LIBRARIES)
-  execute_process(COMMAND nm -D ${library} OUTPUT_VARIABLE symbols RESULT_VARIABLE failed)
-  if(failed)
-    message(FATAL_ERROR "nm could not read ${library}")
-  endif()
-  string(REGEX MATCHALL "[^\n]+" lines "${symbols}")
-  foreach(line IN LISTS lines)
-    # Undefined ("U") or vague ("W", "V", "u") names, without a version: ours carry none.
-    if(line MATCHES "^[0-9a-f ]* [UWVu] ([^@ ]+)$")
-      list(APPEND names "${CMAKE_MATCH_1}")
-    endif()
-  endforeach()
+  # Undefined or vague names; ours carry no version.
+  gravix_dynamic_names(${library} "UWVu" library_names)
+  list(APPEND names ${library_names})
 endforeach()
 list(REMOVE_DUPLICATES names)
 list(SORT names)
