@@ -10,6 +10,7 @@
 #include "import/odaAuditInfo.h"
 #include "util/utAppServices.h"
 #include "util/utDiagnostics.h"
+#include "util/utHeapPages.h"
 #include "util/utMessageBox.h"
 #include "util/utPrivateWorkFolder.h"
 
@@ -227,6 +228,8 @@ bool odaDwgImporter::ImportDxf(QIODevice& source, const odaImportOptions& option
                                                                   : odaImportStatus::Damaged;
             return finish(Fail(status, reader.ErrorText()));
         }
+        // The reader's buffers are freed: their pages go back before the document grows.
+        utReturnFreeHeapPages();
         m_header = drawing.header;
         m_skipped = reader.SkippedEntities();
         m_inMM = options.jobInMM.value_or(DrawingUnits() != odaDrawingUnits::Inches);

@@ -15,7 +15,11 @@
 // page faults (means), and peak_bytes_per_entity, the largest peak resident memory of a child
 // during its first import above what it held before, per entity.  held_bytes_per_entity is the
 // same growth measured just after the import with its document alive: the peak above it is what
-// the import needed only while it ran (reader, scanner and vectoriser buffers).
+// the import needed only while it ran (reader, scanner and vectoriser buffers).  The peak is given
+// as the largest, the least and the median over the children.  held_anon_bytes_per_entity and
+// held_file_bytes_per_entity split the held growth by page kind (/proc/self/smaps_rollup):
+// anonymous pages are the document and what the allocators keep, file pages the program's and its
+// libraries' code and data paged in by the first import (the same in any process that imports).
 #include "import/odaDwgImporter.h"
 
 #include "bench/BenchSamples.h"
@@ -238,6 +242,17 @@ long long StatusBytes(const char* field) {
     return 0;
 }
 
+// A figure of /proc/self/smaps_rollup ("Rss", "Anonymous") in bytes; 0 when it cannot be read.
+long long RollupBytes(const char* field) {
+    std::ifstream rollup("/proc/self/smaps_rollup");
+    std::string line;
+    const size_t length = std::strlen(field);
+    while (std::getline(rollup, line))
+        if (line.compare(0, length, field) == 0 && line.size() > length && line[length] == ':')
+            return std::stoll(line.substr(length + 1)) * 1024;
+    return 0;
+}
+
 // One import: its times, its page faults and what it left.
 struct ImportFigures {
     double seconds = 0.0;
@@ -245,6 +260,7 @@ struct ImportFigures {
     long faults = 0;         // minor page faults
     // Resident size with the import's document still alive: what the peak cannot go below.
     long long residentBytes = 0;
+    long long anonymousBytes = 0; // of the resident size, anonymous pages
     long long objects = 0;
     bool ok = false;
 };
@@ -252,8 +268,9 @@ struct ImportFigures {
 struct FreshProcessFigures {
     ImportFigures first;
     ImportFigures repeat;
-    long long peakBytes = 0; // above the child's size before its first import
-    long long heldBytes = 0; // the same, with the first import's document still alive
+    long long peakBytes = 0;          // above the child's size before its first import
+    long long heldBytes = 0;          // the same, with the first import's document still alive
+    long long heldAnonymousBytes = 0; // of that, anonymous pages
     bool ok = false;
 };
 
@@ -279,6 +296,7 @@ ImportFigures ImportOnce(const QString& drawing) {
     figures.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const Usage after = UsageNow();
     figures.residentBytes = StatusBytes("VmRSS");
+    figures.anonymousBytes = RollupBytes("Anonymous");
     figures.objects = figures.ok ? importer.GetLayerManager()->GetObjectCount() : 0;
     figures.cpuSeconds = after.cpuSeconds - before.cpuSeconds;
     figures.faults = after.faults - before.faults;
@@ -301,9 +319,11 @@ FreshProcessFigures MeasureInFreshProcess(const QString& drawing) {
             clear << "5";
         }
         const long long before = StatusBytes("VmRSS");
+        const long long anonymousBefore = RollupBytes("Anonymous");
         measured.first = ImportOnce(drawing);
         measured.peakBytes = StatusBytes("VmHWM") - before;
         measured.heldBytes = measured.first.residentBytes - before;
+        measured.heldAnonymousBytes = measured.first.anonymousBytes - anonymousBefore;
         measured.repeat = ImportOnce(drawing);
         measured.ok = measured.first.ok && measured.repeat.ok &&
                       measured.repeat.objects == measured.first.objects && before > 0;
@@ -334,7 +354,9 @@ void BM_DxfFirstAgainstRepeat(benchmark::State& state) {
         return;
     }
     BenchSamples first, repeat, firstCpu, repeatCpu;
-    long long firstFaults = 0, repeatFaults = 0, peakBytes = 0, heldBytes = 0, objects = 0;
+    BenchSamples peaks;
+    long long firstFaults = 0, repeatFaults = 0, peakBytes = 0, heldBytes = 0, heldAnonymousBytes = 0,
+              objects = 0;
     for (auto _ : state) {
         const FreshProcessFigures figures = MeasureInFreshProcess(drawing);
         if (!figures.ok) {
@@ -349,7 +371,11 @@ void BM_DxfFirstAgainstRepeat(benchmark::State& state) {
         firstFaults += figures.first.faults;
         repeatFaults += figures.repeat.faults;
         peakBytes = std::max(peakBytes, figures.peakBytes);
-        heldBytes = std::max(heldBytes, figures.heldBytes);
+        peaks.Add(double(figures.peakBytes));
+        if (figures.heldBytes > heldBytes) {
+            heldBytes = figures.heldBytes;
+            heldAnonymousBytes = figures.heldAnonymousBytes;
+        }
         objects = figures.first.objects;
     }
     const double n = double(state.iterations());
@@ -365,7 +391,11 @@ void BM_DxfFirstAgainstRepeat(benchmark::State& state) {
     state.counters["first_faults"] = double(firstFaults) / n;
     state.counters["repeat_faults"] = double(repeatFaults) / n;
     state.counters["peak_bytes_per_entity"] = double(peakBytes) / double(entities);
+    state.counters["peak_bytes_per_entity_min"] = peaks.Min() / double(entities);
+    state.counters["peak_bytes_per_entity_median"] = peaks.Median() / double(entities);
     state.counters["held_bytes_per_entity"] = double(heldBytes) / double(entities);
+    state.counters["held_anon_bytes_per_entity"] = double(heldAnonymousBytes) / double(entities);
+    state.counters["held_file_bytes_per_entity"] = double(heldBytes - heldAnonymousBytes) / double(entities);
 }
 // A small drawing as well: what memory a small job holds matters as much as a big one's speed.
 // 660,000 entities make a 50 MB file: there the figures per entity are the drawing's own, where at

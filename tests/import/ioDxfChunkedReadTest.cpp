@@ -10,8 +10,10 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <malloc.h>
+#include <unistd.h>
 
 using namespace importtest;
 
@@ -116,6 +118,55 @@ TEST(ioDxfChunkedRead, AFileIsNeverHeldWhole) {
     EXPECT_EQ(AllContours(*importer.GetLayerManager()).size(), size_t(kLines));
     ASSERT_GT(samples, 10);
     EXPECT_LT(most, double(text.size()) / 4) << "of a file of " << text.size() << " bytes";
+#endif
+}
+
+// Once the process had freed a large block (as any long session has), the reading's freed buffers
+// stayed resident in the heap while the drawing was built from the records, and so counted in the
+// import's peak.  Now they are given back before the drawing grows: at the drawing's first
+// progress report, nothing of the heap is left for the system to take back.
+TEST(ioDxfChunkedRead, TheReadingsFreedBuffersAreGivenBackBeforeTheDrawingGrows) {
+#if defined(__SANITIZE_ADDRESS__) || !defined(__GLIBC__)
+    GTEST_SKIP() << "measures glibc's own heap";
+#else
+    // A freed large block raises glibc's threshold for mapping blocks of their own.
+    void* large = std::malloc(std::size_t(24) << 20);
+    ASSERT_NE(large, nullptr);
+    std::memset(large, 1, std::size_t(24) << 20);
+    std::free(large);
+    constexpr int kLines = 60000;
+    QByteArray entities;
+    for (int i = 0; i < kLines; ++i)
+        entities += Line(i);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("drawing.dxf"));
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_GT(file.write(Drawing(entities)), 0);
+    }
+    auto residentBytes = [] {
+        QFile statm(QStringLiteral("/proc/self/statm"));
+        if (!statm.open(QIODevice::ReadOnly))
+            return 0.0;
+        return statm.readAll().split(' ').value(1).toDouble() * double(::sysconf(_SC_PAGESIZE));
+    };
+    double releasable = -1.0;
+    odaImportOptions options;
+    options.progress = [&](int percent) {
+        if (percent > 60 && releasable < 0.0) { // the drawing's first report
+            const double held = residentBytes();
+            ::malloc_trim(0);
+            releasable = held - residentBytes();
+        }
+        return true;
+    };
+    odaDwgImporter importer;
+    ASSERT_TRUE(importer.Import(path, options)) << importer.ErrorText().toStdString();
+    EXPECT_EQ(AllContours(*importer.GetLayerManager()).size(), size_t(kLines));
+    ASSERT_GE(releasable, 0.0) << "the drawing made no progress report";
+    EXPECT_LT(releasable, 256.0 * 1024) << "bytes of freed buffers still resident";
 #endif
 }
 

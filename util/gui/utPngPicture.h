@@ -5,5 +5,6 @@
 #include <QPixmap>
 #include <QString>
 
-// The PNG picture at `path` (a file or a resource); null when it is missing or not a PNG.
+// The PNG picture at `path` (a file or a resource); null when it is missing or not a PNG.  Its
+// stored pixels beside it (utPicturePixels.h), when there, are taken instead of decoding it.
 QPixmap utLoadPngPicture(const QString& path);
