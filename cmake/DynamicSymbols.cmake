@@ -1,10 +1,16 @@
-# The names in a shared object's or program's dynamic symbol table whose nm kind letter is one of
-# `kinds` (e.g. "U" undefined, "W" weak, "u" unique), without their version.
-function(gravix_dynamic_names file kinds out)
+# A shared object's or program's dynamic symbol table as nm lists it.
+function(gravix_dynamic_table file out)
   execute_process(COMMAND nm -D ${file} OUTPUT_VARIABLE symbols RESULT_VARIABLE failed)
   if(failed)
     message(FATAL_ERROR "nm could not read ${file}")
   endif()
+  set(${out} "${symbols}" PARENT_SCOPE)
+endfunction()
+
+# The names in a shared object's or program's dynamic symbol table whose nm kind letter is one of
+# `kinds` (e.g. "U" undefined, "W" weak, "u" unique), without their version.
+function(gravix_dynamic_names file kinds out)
+  gravix_dynamic_table(${file} symbols)
   string(REGEX MATCHALL "[^\n]+" lines "${symbols}")
   set(names "")
   foreach(line IN LISTS lines)

@@ -30,12 +30,18 @@ namespace {
 
 namespace bp = boost::polygon;
 
-void BM_BareBoost(benchmark::State& state) {
-    const auto grid = SnapToKernelGrid(MakeGearSegments(static_cast<int>(state.range(0))));
+// The gears' segments on the kernel's integer grid, as both builders take them.
+std::vector<bp::segment_data<int32_t>> GearSegmentsOnTheGrid(int count) {
+    const auto grid = SnapToKernelGrid(MakeGearSegments(count));
     std::vector<bp::segment_data<int32_t>> segs;
     segs.reserve(grid.size());
     for (const BenchGridSegment& s : grid)
         segs.emplace_back(bp::point_data<int32_t>(s.x0, s.y0), bp::point_data<int32_t>(s.x1, s.y1));
+    return segs;
+}
+
+void BM_BareBoost(benchmark::State& state) {
+    const auto segs = GearSegmentsOnTheGrid(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         bp::voronoi_diagram<double> vd;
         bp::construct_voronoi(segs.begin(), segs.end(), &vd);
@@ -45,11 +51,7 @@ void BM_BareBoost(benchmark::State& state) {
 }
 
 void BM_BareKernelBuilder(benchmark::State& state) {
-    const auto grid = SnapToKernelGrid(MakeGearSegments(static_cast<int>(state.range(0))));
-    std::vector<bp::segment_data<int32_t>> segs;
-    segs.reserve(grid.size());
-    for (const BenchGridSegment& s : grid)
-        segs.emplace_back(bp::point_data<int32_t>(s.x0, s.y0), bp::point_data<int32_t>(s.x1, s.y1));
+    const auto segs = GearSegmentsOnTheGrid(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         bp::voronoi_diagram<double> vd;
         zdVoronoiExact::Builder builder;

@@ -567,6 +567,44 @@ inline GeneratedOutline Generate(OutlineGenerator& gen, OutlineFeature feature) 
 }
 
 // The outline as a contour group, every coordinate multiplied by scale.
+// Brute force over a closed polygon: every two edges not next to each other tested for a proper
+// crossing (each edge's ends on either side of the other's line by more than `margin`); a crossing
+// counts when both loops it closes (through the crossing point) enclose more than `leastLobe`
+// (square units): lobes, not hairline slivers.  Quadratic: for checks, not for the program.
+inline bool PolygonCrossesItself(const std::vector<gePoint2>& p, double leastLobe, double margin) {
+    const size_t n = p.size();
+    auto orient = [margin](const gePoint2& a, const gePoint2& b, const gePoint2& c) {
+        const double v = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+        return std::fabs(v) <= margin ? 0 : (v > 0 ? 1 : -1);
+    };
+    // The loop x, p[from], ..., p[to], back to x.
+    auto loopArea = [&](const gePoint2& x, size_t from, size_t to) {
+        double twice = 0.0;
+        gePoint2 a = x;
+        for (size_t k = from;; k = (k + 1) % n) {
+            twice += (a.x - x.x) * (p[k].y - x.y) - (p[k].x - x.x) * (a.y - x.y);
+            a = p[k];
+            if (k == to)
+                break;
+        }
+        return 0.5 * std::fabs(twice);
+    };
+    for (size_t i = 0; i < n; ++i)
+        for (size_t j = i + 2; j < n; ++j) {
+            if (i == 0 && j == n - 1)
+                continue;
+            const gePoint2 &a = p[i], &b = p[(i + 1) % n], &c = p[j], &d = p[(j + 1) % n];
+            if (orient(a, b, c) * orient(a, b, d) >= 0 || orient(c, d, a) * orient(c, d, b) >= 0)
+                continue;
+            const double t = ((c.x - a.x) * (d.y - c.y) - (c.y - a.y) * (d.x - c.x)) /
+                             ((b.x - a.x) * (d.y - c.y) - (b.y - a.y) * (d.x - c.x));
+            const gePoint2 x(a.x + t * (b.x - a.x), a.y + t * (b.y - a.y));
+            if (loopArea(x, (i + 1) % n, j) > leastLobe && loopArea(x, (j + 1) % n, i) > leastLobe)
+                return true;
+        }
+    return false;
+}
+
 inline std::unique_ptr<zdContourGroup> GroupOf(const GeneratedOutline& o, double scale, double contourTol) {
     auto g = std::make_unique<zdContourGroup>(true);
     for (const auto& raw : o.contours) {

@@ -112,10 +112,8 @@ inline std::vector<Side> SidesOfShape(const CrossingShape& s) {
     return sides;
 }
 
-// Brute force: chords of every side (arcs in 32), each pair of chords not next to each other
-// tested for a transversal crossing with a margin well above rounding; a crossing counts when both
-// loops it closes (through the crossing point) enclose more than `leastLobe` (square units): lobes,
-// not hairline slivers.
+// Brute force: chords of every side (arcs in 32), tested with a margin well above rounding; a
+// crossing counts when both loops it closes enclose more than `leastLobe` (square units).
 inline bool CrossesItself(const CrossingShape& s, double leastLobe = 1.0) {
     std::vector<gePoint2> p;
     for (const Side& side : SidesOfShape(s)) {
@@ -123,37 +121,7 @@ inline bool CrossesItself(const CrossingShape& s, double leastLobe = 1.0) {
         for (int i = 0; i < pieces; ++i)
             p.push_back(PointOfSide(side, double(i) / pieces));
     }
-    const size_t n = p.size();
-    auto orient = [](const gePoint2& a, const gePoint2& b, const gePoint2& c) {
-        const double v = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
-        return std::fabs(v) < 1e-9 ? 0 : (v > 0 ? 1 : -1);
-    };
-    // The loop x, p[from], ..., p[to], back to x.
-    auto loopArea = [&](const gePoint2& x, size_t from, size_t to) {
-        double twice = 0.0;
-        gePoint2 a = x;
-        for (size_t k = from;; k = (k + 1) % n) {
-            twice += (a.x - x.x) * (p[k].y - x.y) - (p[k].x - x.x) * (a.y - x.y);
-            a = p[k];
-            if (k == to)
-                break;
-        }
-        return 0.5 * std::fabs(twice);
-    };
-    for (size_t i = 0; i < n; ++i)
-        for (size_t j = i + 2; j < n; ++j) {
-            if (i == 0 && j == n - 1)
-                continue;
-            const gePoint2 &a = p[i], &b = p[(i + 1) % n], &c = p[j], &d = p[(j + 1) % n];
-            if (orient(a, b, c) * orient(a, b, d) >= 0 || orient(c, d, a) * orient(c, d, b) >= 0)
-                continue;
-            const double t = ((c.x - a.x) * (d.y - c.y) - (c.y - a.y) * (d.x - c.x)) /
-                             ((b.x - a.x) * (d.y - c.y) - (b.y - a.y) * (d.x - c.x));
-            const gePoint2 x(a.x + t * (b.x - a.x), a.y + t * (b.y - a.y));
-            if (loopArea(x, (i + 1) % n, j) > leastLobe && loopArea(x, (j + 1) % n, i) > leastLobe)
-                return true;
-        }
-    return false;
+    return PolygonCrossesItself(p, leastLobe, 1e-9);
 }
 
 // Crossings whose smaller loop has only two corners, the crossing point its third (a four-line

@@ -147,37 +147,8 @@ bool CrossesItselfBeyond(const zdContourGroup& group, double leastLobe, double s
             for (int i = 0; i < pieces; ++i)
                 p.push_back(PointOfSide(s, double(i) / pieces));
         }
-        const size_t n = p.size();
-        auto cross = [](const gePoint2& a, const gePoint2& b, const gePoint2& c) {
-            return (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
-        };
-        // The loop from x through p[from], ..., p[to] back to x.
-        auto loopArea = [&](const gePoint2& x, size_t from, size_t to) {
-            double twice = 0.0;
-            gePoint2 a = x;
-            for (size_t k = from;; k = (k + 1) % n) {
-                twice += cross(x, a, p[k]);
-                a = p[k];
-                if (k == to)
-                    break;
-            }
-            return 0.5 * std::fabs(twice);
-        };
-        for (size_t i = 0; i < n; ++i)
-            for (size_t j = i + 2; j < n; ++j) {
-                if (i == 0 && j == n - 1)
-                    continue;
-                const gePoint2 &a = p[i], &b = p[(i + 1) % n], &c = p[j], &d = p[(j + 1) % n];
-                const double c1 = cross(a, b, c), c2 = cross(a, b, d), c3 = cross(c, d, a),
-                             c4 = cross(c, d, b);
-                if (!((c1 > 0 && c2 < 0) || (c1 < 0 && c2 > 0)) ||
-                    !((c3 > 0 && c4 < 0) || (c3 < 0 && c4 > 0)))
-                    continue;
-                const double u = c3 / (c3 - c4);
-                const gePoint2 x(a.x + u * (b.x - a.x), a.y + u * (b.y - a.y));
-                if (loopArea(x, (i + 1) % n, j) > leastLobe && loopArea(x, (j + 1) % n, i) > leastLobe)
-                    return true;
-            }
+        if (PolygonCrossesItself(p, leastLobe, 0.0))
+            return true;
     }
     return false;
 }
