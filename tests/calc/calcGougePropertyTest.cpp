@@ -855,6 +855,22 @@ public:
         vector->AddEquallySpacedTabs(0.0, count, count, false);
         m_vectors[utUuidToString(source.GetUuid()).toStdString()] = std::move(vector);
     }
+    // `count` tabs at the contour's vertices (sharp corners and the joints of arcs) and the middles
+    // of its arcs, spread over them from the `first`.
+    void AddAtCornersAndArcs(const zdContour& source, int count, unsigned first) {
+        auto vector = std::make_unique<gxCadContour>(source.Clone());
+        std::vector<gePoint2> places;
+        for (zdSpanPosition pos = source.GetHeadPosition(); pos;) {
+            const zdSpan* span = source.GetNext(pos);
+            places.push_back(span->StartPoint2D());
+            if (const auto* arc = dynamic_cast<const zdArcSpan*>(span))
+                places.push_back(arc->ArcMidPoint().XY());
+        }
+        const size_t n = places.size();
+        for (size_t k = 0; k < size_t(count) && k < n; ++k)
+            vector->AddTabAt(places[(first + k * n / size_t(count)) % n]);
+        m_vectors[utUuidToString(source.GetUuid()).toStdString()] = std::move(vector);
+    }
     bool SourceHasTabs() const override { return !m_vectors.empty(); }
     bool TransferTabs(zdContourGroup& paths, double offset, double searchWidth, double thickness, bool tabs3d,
                       double cutterRadius) const override {
@@ -1050,6 +1066,9 @@ struct ProfileJob {
     bool outside = true;
     int tabCount = 2;
     bool arcsAsLines = false;
+    // Tabs at the contours' corners and on their arcs from this place on, instead of equally
+    // spaced ones.
+    std::optional<unsigned> firstCornerTab;
     mcProfileParameterData record{utJobContext::Millimetres()};
 };
 
@@ -1062,8 +1081,8 @@ struct ProfileJob {
 //
 // 3D tab jobs vary the tab count, length and thickness (up to most of the cut depth) and the
 // cutter (wider than the tab is long too); flat tab jobs keep two tabs.
-ProfileJob RandomProfileJob(bool tabs3d, int index, unsigned seed = PropertySeed()) {
-    std::mt19937 random = PropertyJobRandom(tabs3d ? 1301 : 1300, index, seed);
+ProfileJob RandomProfileJob(bool tabs3d, int index, unsigned seed = PropertySeed(), bool atCorners = false) {
+    std::mt19937 random = PropertyJobRandom(atCorners ? 1302 : tabs3d ? 1301 : 1300, index, seed);
     ProfileJob spec;
     spec.job = MakeJob(random);
     spec.shape = MakeShape(RandomKind(random), random, spec.job);
@@ -1094,6 +1113,8 @@ ProfileJob RandomProfileJob(bool tabs3d, int index, unsigned seed = PropertySeed
     spec.stepdown = job.U(stepdown);
     // Every other job is written through a post-processor without arcs.
     spec.arcsAsLines = index % 2 == 1;
+    if (atCorners)
+        spec.firstCornerTab = unsigned(random());
     return spec;
 }
 
@@ -1105,7 +1126,10 @@ void CheckProfile(int index, const ProfileJob& spec, Failures& failures) {
     const mcEndMillTool tool(data);
     VectorTabs tabs;
     for (const zdContour* c : shape.contours->Contours())
-        tabs.Add(*c, spec.tabCount);
+        if (spec.firstCornerTab)
+            tabs.AddAtCornersAndArcs(*c, spec.tabCount, *spec.firstCornerTab);
+        else
+            tabs.Add(*c, spec.tabCount);
     Dump(shape);
     if (OnlyCase() >= 0)
         printf("tool %.4f depth %.4f tab %.4f x %.4f%s %s\n", data.ToolDia, record.CutDepth, record.TabLength,
@@ -1265,6 +1289,20 @@ TEST(calcGougeProperty, ProfilesKeepThePartAndItsFlatTabs) {
 TEST(calcGougeProperty, ProfilesKeepTheTopOf3dTabs) {
     Failures failures;
     RunProfiles(true, failures);
+    EXPECT_TRUE(failures.Empty()) << failures.Report();
+    if (CaseCount() != kCiCases)
+        printf("%s\n", failures.Refusals().c_str());
+}
+
+// 3D tabs placed where the path turns: at sharp corners, at the joints of arcs and in the middle
+// of arcs, of every shape the other profile jobs cut.
+TEST(calcGougeProperty, ProfilesKeepTheTopOf3dTabsAtCornersAndOnArcs) {
+    Failures failures;
+    for (const int index : JobIndices({})) {
+        if (Skip(index))
+            continue;
+        CheckProfile(index, RandomProfileJob(true, index, PropertySeed(), true), failures);
+    }
     EXPECT_TRUE(failures.Empty()) << failures.Report();
     if (CaseCount() != kCiCases)
         printf("%s\n", failures.Refusals().c_str());
