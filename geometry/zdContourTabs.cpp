@@ -22,7 +22,10 @@ constexpr double kMaxTabFractionOfLength = 0.9;
 // An arc runs round a picked point when its ends and middle lie at the nearest point's distance
 // from it within this share of the contour's tolerance (an offset's arcs come from rounded
 // vertices: a short piece's centre may lie well off the corner though the piece is on the circle).
-constexpr double kCornerOnCircleShare = 0.05;
+// Where the next span cuts the arc short, the offset leaves that end up to a tenth of the
+// tolerance inside the circle, and it is the nearest point: the arc's other points lie that much
+// farther.  A corner rounded by less than a quarter of the tolerance counts as sharp.
+constexpr double kCornerOnCircleShare = 0.25;
 // A piece shorter than this (job units) and below kNegligibleTabFraction of its span is skipped.
 constexpr double kNegligibleTabLength = 0.001;
 constexpr double kNegligibleTabFraction = 0.01;

@@ -891,6 +891,24 @@ public:
         }
         return all;
     }
+    // Whether a tab's point is a sharp corner of its contour, where the path's whole arc round it,
+    // not one point of the path, is nearest to it.
+    bool AtSharpCorner(const gePoint2& point) const {
+        for (const auto& [id, vector] : m_vectors) {
+            std::vector<const zdSpan*> spans;
+            const zdContour* contour = vector->GetContour();
+            for (zdSpanPosition pos = contour->GetHeadPosition(); pos;)
+                spans.push_back(contour->GetNext(pos));
+            for (size_t k = 0; k < spans.size(); ++k) {
+                const zdSpan* before = spans[(k + spans.size() - 1) % spans.size()];
+                const geVector2 in = before->EndVector(true), out = spans[k]->StartVector(true);
+                if ((spans[k]->StartPoint2D() - point).Length() < 1e-7 &&
+                    in.x * out.x + in.y * out.y < 0.9999)
+                    return true;
+            }
+        }
+        return false;
+    }
     // The tabs the last transfer refused.
     const std::vector<gePoint2>& Refused() const { return m_refused; }
     std::vector<gePoint2> Points() const {
@@ -1206,7 +1224,11 @@ void CheckProfile(int index, const ProfileJob& spec, Failures& failures) {
         for (const gePoint2& tab : tabs.Points()) {
             if (std::find(refused.begin(), refused.end(), tab) != refused.end())
                 continue;
-            const auto peak = plan.Nearest(tab, 0.05 * record.Tolerance);
+            // At a sharp corner the tab is centred on the middle of the path's arc round it, whose
+            // facets (tab lines over arcs, a post's lines for them) stray from it by up to the
+            // tolerance: the middle of the stretch within that of the nearest distance.
+            const double slack = tabs.AtSharpCorner(tab) ? record.Tolerance : 0.05 * record.Tolerance;
+            const auto peak = plan.Nearest(tab, slack);
             if (peak.first < 0) {
                 failures.Add(index, job, shape, "3D tab without a pass at its height", InMM(job, held));
                 continue;
@@ -1295,14 +1317,20 @@ TEST(calcGougeProperty, ProfilesKeepTheTopOf3dTabs) {
 }
 
 // 3D tabs placed where the path turns: at sharp corners, at the joints of arcs and in the middle
-// of arcs, of every shape the other profile jobs cut.
+// of arcs, of every shape the other profile jobs cut.  Former failures: a tab at the corner of a
+// step in the outline, whose path arc the next span cut short, its clipped end a tenth of the
+// tolerance inside the circle, centred at that end instead of the arc's middle, its top cut
+// across the middle (249, 421, 657, 919; and with seed 89: 119, 324, 839).
 TEST(calcGougeProperty, ProfilesKeepTheTopOf3dTabsAtCornersAndOnArcs) {
     Failures failures;
-    for (const int index : JobIndices({})) {
+    for (const int index : JobIndices({249, 421, 657, 919})) {
         if (Skip(index))
             continue;
         CheckProfile(index, RandomProfileJob(true, index, PropertySeed(), true), failures);
     }
+    if (OnlyCase() < 0 && PropertySeed() == 0)
+        for (const int index : {119, 324, 839})
+            CheckProfile(index, RandomProfileJob(true, index, 89, true), failures);
     EXPECT_TRUE(failures.Empty()) << failures.Report();
     if (CaseCount() != kCiCases)
         printf("%s\n", failures.Refusals().c_str());
