@@ -1318,9 +1318,9 @@ TEST(calcGougeProperty, ProfilesKeepTheTopOf3dTabs) {
 
 // 3D tabs placed where the path turns: at sharp corners, at the joints of arcs and in the middle
 // of arcs, of every shape the other profile jobs cut.  Former failures: a tab at the corner of a
-// step in the outline, whose path arc the next span cut short, its clipped end a tenth of the
-// tolerance inside the circle, centred at that end instead of the arc's middle, its top cut
-// across the middle (249, 421, 657, 919; and with seed 89: 119, 324, 839).
+// step in the outline, whose path arc the next span cut short, its clipped end up to a quarter of
+// the tolerance inside the circle, centred at that end instead of the arc's middle, its top cut
+// across the middle (249, 421, 657, 919; with seed 89: 96, 119, 324, 839; with seed 97: 254).
 TEST(calcGougeProperty, ProfilesKeepTheTopOf3dTabsAtCornersAndOnArcs) {
     Failures failures;
     for (const int index : JobIndices({249, 421, 657, 919})) {
@@ -1329,8 +1329,9 @@ TEST(calcGougeProperty, ProfilesKeepTheTopOf3dTabsAtCornersAndOnArcs) {
         CheckProfile(index, RandomProfileJob(true, index, PropertySeed(), true), failures);
     }
     if (OnlyCase() < 0 && PropertySeed() == 0)
-        for (const int index : {119, 324, 839})
-            CheckProfile(index, RandomProfileJob(true, index, 89, true), failures);
+        for (const auto& [seed, index] :
+             {std::pair<unsigned, int>{89, 96}, {89, 119}, {89, 324}, {89, 839}, {97, 254}})
+            CheckProfile(index, RandomProfileJob(true, index, seed, true), failures);
     EXPECT_TRUE(failures.Empty()) << failures.Report();
     if (CaseCount() != kCiCases)
         printf("%s\n", failures.Refusals().c_str());
