@@ -166,13 +166,18 @@ zdContourCarriage MiddleOfArcRound(const zdContour& contour, const gePoint2& poi
             return true;
         // Where the next span cuts the arc short (round the corner of a step in the outline, the
         // path turning there), the offset leaves that end up to its tolerance inside the circle,
-        // and it may be the nearest point: the circle is the one through the arc's other end.
+        // and it may be the nearest point: the circle is the one through the arc's other end, and
+        // the arc, whole but for the clipped end, is centred on the point.
         const bool clippedStart = turnsAt(index, false), clippedEnd = turnsAt(index, true);
         if (clippedStart == clippedEnd)
             return false;
         const double radius = distance(clippedStart ? span->EndPoint2D() : span->StartPoint2D());
         const double inside = radius - nearestDistance;
+        gePoint3 centre;
+        const double arcRadius = static_cast<const zdArcSpan&>(*span).RadiusAndCentre(&centre);
         return inside >= 0.0 && inside <= contour.Tolerance() &&
+               distance(centre.XY()) <= contour.Tolerance() &&
+               std::fabs(arcRadius - radius) <= contour.Tolerance() &&
                onCircleOf(*span, radius, clippedStart ? inside : 0.0, clippedEnd ? inside : 0.0);
     };
     int first = -1;

@@ -1321,6 +1321,9 @@ TEST(calcGougeProperty, ProfilesKeepTheTopOf3dTabs) {
 // step in the outline, whose path arc the next span cut short, its clipped end up to a quarter of
 // the tolerance inside the circle, centred at that end instead of the arc's middle, its top cut
 // across the middle (249, 421, 657, 919; with seed 89: 96, 119, 324, 839; with seed 97: 254).
+// A tab where a letter D's bowl meets its straight, whose path arc the next span cut short at its
+// other end, taken for an arc round the tab though centred on the bowl (seed 89: 818; seed 97:
+// 182, 684).
 TEST(calcGougeProperty, ProfilesKeepTheTopOf3dTabsAtCornersAndOnArcs) {
     Failures failures;
     for (const int index : JobIndices({249, 421, 657, 919})) {
@@ -1329,8 +1332,14 @@ TEST(calcGougeProperty, ProfilesKeepTheTopOf3dTabsAtCornersAndOnArcs) {
         CheckProfile(index, RandomProfileJob(true, index, PropertySeed(), true), failures);
     }
     if (OnlyCase() < 0 && PropertySeed() == 0)
-        for (const auto& [seed, index] :
-             {std::pair<unsigned, int>{89, 96}, {89, 119}, {89, 324}, {89, 839}, {97, 254}})
+        for (const auto& [seed, index] : {std::pair<unsigned, int>{89, 96},
+                                          {89, 119},
+                                          {89, 324},
+                                          {89, 818},
+                                          {89, 839},
+                                          {97, 182},
+                                          {97, 254},
+                                          {97, 684}})
             CheckProfile(index, RandomProfileJob(true, index, seed, true), failures);
     EXPECT_TRUE(failures.Empty()) << failures.Report();
     if (CaseCount() != kCiCases)
