@@ -23,9 +23,10 @@ constexpr double kMaxTabFractionOfLength = 0.9;
 // from it within this share of the contour's tolerance (an offset's arcs come from rounded
 // vertices: a short piece's centre may lie well off the corner though the piece is on the circle).
 constexpr double kCornerOnCircleShare = 0.05;
-// The path turns at a span's end when the directions there differ by more than this (cosine of a
-// tenth of a degree).
-constexpr double kTurnCosine = 0.9999985;
+// The path turns at a span's end where the next span cuts it short when the directions there
+// differ by more than this (cosine of 5 degrees); the pieces an offset leaves of one arc meet
+// within a degree.
+constexpr double kTurnCosine = 0.9961947;
 // A piece shorter than this (job units) and below kNegligibleTabFraction of its span is skipped.
 constexpr double kNegligibleTabLength = 0.001;
 constexpr double kNegligibleTabFraction = 0.01;

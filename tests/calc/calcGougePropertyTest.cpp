@@ -1294,9 +1294,11 @@ void RunProfiles(bool tabs3d, Failures& failures) {
     // Former failures of runs with another seed (seed, job): a 3D tab picked at a sharp corner
     // whose path arc another tab had split, one piece so short it was left flat (7, 1428); a tab
     // in a D's hole whose top the cutter reached from past the longest tab, laid at that length
-    // with its ramp within reach of its top (53, 266).
+    // with its ramp within reach of its top (53, 266); a tab at a square's corner whose path arc
+    // the offset left in two pieces meeting at a slight kink, one piece taken for the whole arc
+    // (97, 589).
     if (tabs3d && OnlyCase() < 0 && PropertySeed() == 0)
-        for (const auto& [seed, index] : {std::pair<unsigned, int>{7, 1428}, {53, 266}})
+        for (const auto& [seed, index] : {std::pair<unsigned, int>{7, 1428}, {53, 266}, {97, 589}})
             CheckProfile(index, RandomProfileJob(tabs3d, index, seed), failures);
 }
 
