@@ -23,6 +23,10 @@ constexpr double kMaxTabFractionOfLength = 0.9;
 // from it within this share of the contour's tolerance (an offset's arcs come from rounded
 // vertices: a short piece's centre may lie well off the corner though the piece is on the circle).
 constexpr double kCornerOnCircleShare = 0.05;
+// The path turns at a span's end where the next span cuts it short when the directions there
+// differ by more than this (cosine of 5 degrees); the pieces an offset leaves of one arc meet
+// within a degree.
+constexpr double kTurnCosine = 0.9961947;
 // A piece shorter than this (job units) and below kNegligibleTabFraction of its span is skipped.
 constexpr double kNegligibleTabLength = 0.001;
 constexpr double kNegligibleTabFraction = 0.01;
@@ -123,19 +127,59 @@ zdContourCarriage MiddleOfArcRound(const zdContour& contour, const gePoint2& poi
     // corner is centred off the picked point, its nearest point is unique.
     const double tol = kCornerOnCircleShare * contour.Tolerance();
     const int count = contour.Count();
-    const auto onCircle = [&](const gePoint2& p) {
-        return !p.IsInvalid() && std::fabs(std::sqrt(DistBetweenPointsSq(p, point)) - nearestDistance) <= tol;
-    };
+    const bool closed = contour.IsClosed() && !contour.IsSinglePoint();
+    const auto distance = [&](const gePoint2& p) { return std::sqrt(DistBetweenPointsSq(p, point)); };
     // A piece split off the arc short enough to have been left flat keeps its ends on the circle
-    // and its middle within its chord's sagitta of it.
+    // of `radius` and its middle within its chord's sagitta of it.  An end `inside` (where the next
+    // span cut the arc short) may lie up to `inside` nearer the point.
+    const auto onCircleOf = [&](const zdSpan& span, double radius, double insideStart, double insideEnd) {
+        const gePoint2 a = span.StartPoint2D(), b = span.EndPoint2D();
+        const auto within = [&](const gePoint2& p, double inside) {
+            return !p.IsInvalid() && distance(p) <= radius + tol && distance(p) >= radius - tol - inside;
+        };
+        if (!within(a, insideStart) || !within(b, insideEnd))
+            return false;
+        const gePoint2 mid = span.PointAtParameter(0.5, contour.Tolerance());
+        return !mid.IsInvalid() &&
+               std::fabs(distance(mid) - radius) <=
+                   tol + DistBetweenPointsSq(a, b) / (8.0 * radius) + std::max(insideStart, insideEnd);
+    };
+    // Whether the path turns at the span's end (its start when not atEnd).
+    const auto turnsAt = [&](int index, bool atEnd) {
+        int other = index + (atEnd ? 1 : -1);
+        if (closed)
+            other = (other + count) % count;
+        if (other < 0 || other >= count)
+            return false;
+        const zdSpan* span = contour.GetSpanByIndex(index);
+        const zdSpan* next = contour.GetSpanByIndex(other);
+        if (!span || !next)
+            return false;
+        const geVector2 in = atEnd ? span->EndVector(true) : next->EndVector(true);
+        const geVector2 out = atEnd ? next->StartVector(true) : span->StartVector(true);
+        return in.x * out.x + in.y * out.y < kTurnCosine;
+    };
     const auto roundPoint = [&](int index) {
         const zdSpan* span = contour.GetSpanByIndex(index);
-        if (!span || !span->IsArcType() || !onCircle(span->StartPoint2D()) || !onCircle(span->EndPoint2D()))
+        if (!span || !span->IsArcType())
             return false;
-        const double chordSq = DistBetweenPointsSq(span->StartPoint2D(), span->EndPoint2D());
-        const gePoint2 mid = span->PointAtParameter(0.5, contour.Tolerance());
-        return !mid.IsInvalid() && std::fabs(std::sqrt(DistBetweenPointsSq(mid, point)) - nearestDistance) <=
-                                       tol + chordSq / (8.0 * nearestDistance);
+        if (onCircleOf(*span, nearestDistance, 0.0, 0.0))
+            return true;
+        // Where the next span cuts the arc short (round the corner of a step in the outline, the
+        // path turning there), the offset leaves that end up to its tolerance inside the circle,
+        // and it may be the nearest point: the circle is the one through the arc's other end, and
+        // the arc, whole but for the clipped end, is centred on the point.
+        const bool clippedStart = turnsAt(index, false), clippedEnd = turnsAt(index, true);
+        if (clippedStart == clippedEnd)
+            return false;
+        const double radius = distance(clippedStart ? span->EndPoint2D() : span->StartPoint2D());
+        const double inside = radius - nearestDistance;
+        gePoint3 centre;
+        const double arcRadius = static_cast<const zdArcSpan&>(*span).RadiusAndCentre(&centre);
+        return inside >= 0.0 && inside <= contour.Tolerance() &&
+               distance(centre.XY()) <= contour.Tolerance() &&
+               std::fabs(arcRadius - radius) <= contour.Tolerance() &&
+               onCircleOf(*span, radius, clippedStart ? inside : 0.0, clippedEnd ? inside : 0.0);
     };
     int first = -1;
     for (int index = 0; index < count && first < 0; ++index)

@@ -855,6 +855,22 @@ public:
         vector->AddEquallySpacedTabs(0.0, count, count, false);
         m_vectors[utUuidToString(source.GetUuid()).toStdString()] = std::move(vector);
     }
+    // `count` tabs at the contour's vertices (sharp corners and the joints of arcs) and the middles
+    // of its arcs, spread over them from the `first`.
+    void AddAtCornersAndArcs(const zdContour& source, int count, unsigned first) {
+        auto vector = std::make_unique<gxCadContour>(source.Clone());
+        std::vector<gePoint2> places;
+        for (zdSpanPosition pos = source.GetHeadPosition(); pos;) {
+            const zdSpan* span = source.GetNext(pos);
+            places.push_back(span->StartPoint2D());
+            if (const auto* arc = dynamic_cast<const zdArcSpan*>(span))
+                places.push_back(arc->ArcMidPoint().XY());
+        }
+        const size_t n = places.size();
+        for (size_t k = 0; k < size_t(count) && k < n; ++k)
+            vector->AddTabAt(places[(first + k * n / size_t(count)) % n]);
+        m_vectors[utUuidToString(source.GetUuid()).toStdString()] = std::move(vector);
+    }
     bool SourceHasTabs() const override { return !m_vectors.empty(); }
     bool TransferTabs(zdContourGroup& paths, double offset, double searchWidth, double thickness, bool tabs3d,
                       double cutterRadius) const override {
@@ -874,6 +890,24 @@ public:
                                         ->Position(found->second->GetContour()));
         }
         return all;
+    }
+    // Whether a tab's point is a sharp corner of its contour, where the path's whole arc round it,
+    // not one point of the path, is nearest to it.
+    bool AtSharpCorner(const gePoint2& point) const {
+        for (const auto& [id, vector] : m_vectors) {
+            std::vector<const zdSpan*> spans;
+            const zdContour* contour = vector->GetContour();
+            for (zdSpanPosition pos = contour->GetHeadPosition(); pos;)
+                spans.push_back(contour->GetNext(pos));
+            for (size_t k = 0; k < spans.size(); ++k) {
+                const zdSpan* before = spans[(k + spans.size() - 1) % spans.size()];
+                const geVector2 in = before->EndVector(true), out = spans[k]->StartVector(true);
+                if ((spans[k]->StartPoint2D() - point).Length() < 1e-7 &&
+                    in.x * out.x + in.y * out.y < 0.9999)
+                    return true;
+            }
+        }
+        return false;
     }
     // The tabs the last transfer refused.
     const std::vector<gePoint2>& Refused() const { return m_refused; }
@@ -1050,6 +1084,9 @@ struct ProfileJob {
     bool outside = true;
     int tabCount = 2;
     bool arcsAsLines = false;
+    // Tabs at the contours' corners and on their arcs from this place on, instead of equally
+    // spaced ones.
+    std::optional<unsigned> firstCornerTab;
     mcProfileParameterData record{utJobContext::Millimetres()};
 };
 
@@ -1062,8 +1099,8 @@ struct ProfileJob {
 //
 // 3D tab jobs vary the tab count, length and thickness (up to most of the cut depth) and the
 // cutter (wider than the tab is long too); flat tab jobs keep two tabs.
-ProfileJob RandomProfileJob(bool tabs3d, int index, unsigned seed = PropertySeed()) {
-    std::mt19937 random = PropertyJobRandom(tabs3d ? 1301 : 1300, index, seed);
+ProfileJob RandomProfileJob(bool tabs3d, int index, unsigned seed = PropertySeed(), bool atCorners = false) {
+    std::mt19937 random = PropertyJobRandom(atCorners ? 1302 : tabs3d ? 1301 : 1300, index, seed);
     ProfileJob spec;
     spec.job = MakeJob(random);
     spec.shape = MakeShape(RandomKind(random), random, spec.job);
@@ -1094,6 +1131,8 @@ ProfileJob RandomProfileJob(bool tabs3d, int index, unsigned seed = PropertySeed
     spec.stepdown = job.U(stepdown);
     // Every other job is written through a post-processor without arcs.
     spec.arcsAsLines = index % 2 == 1;
+    if (atCorners)
+        spec.firstCornerTab = unsigned(random());
     return spec;
 }
 
@@ -1105,7 +1144,10 @@ void CheckProfile(int index, const ProfileJob& spec, Failures& failures) {
     const mcEndMillTool tool(data);
     VectorTabs tabs;
     for (const zdContour* c : shape.contours->Contours())
-        tabs.Add(*c, spec.tabCount);
+        if (spec.firstCornerTab)
+            tabs.AddAtCornersAndArcs(*c, spec.tabCount, *spec.firstCornerTab);
+        else
+            tabs.Add(*c, spec.tabCount);
     Dump(shape);
     if (OnlyCase() >= 0)
         printf("tool %.4f depth %.4f tab %.4f x %.4f%s %s\n", data.ToolDia, record.CutDepth, record.TabLength,
@@ -1182,7 +1224,11 @@ void CheckProfile(int index, const ProfileJob& spec, Failures& failures) {
         for (const gePoint2& tab : tabs.Points()) {
             if (std::find(refused.begin(), refused.end(), tab) != refused.end())
                 continue;
-            const auto peak = plan.Nearest(tab, 0.05 * record.Tolerance);
+            // At a sharp corner the tab is centred on the middle of the path's arc round it, whose
+            // facets (tab lines over arcs, a post's lines for them) stray from it by up to the
+            // tolerance: the middle of the stretch within that of the nearest distance.
+            const double slack = tabs.AtSharpCorner(tab) ? record.Tolerance : 0.05 * record.Tolerance;
+            const auto peak = plan.Nearest(tab, slack);
             if (peak.first < 0) {
                 failures.Add(index, job, shape, "3D tab without a pass at its height", InMM(job, held));
                 continue;
@@ -1248,9 +1294,11 @@ void RunProfiles(bool tabs3d, Failures& failures) {
     // Former failures of runs with another seed (seed, job): a 3D tab picked at a sharp corner
     // whose path arc another tab had split, one piece so short it was left flat (7, 1428); a tab
     // in a D's hole whose top the cutter reached from past the longest tab, laid at that length
-    // with its ramp within reach of its top (53, 266).
+    // with its ramp within reach of its top (53, 266); a tab at a square's corner whose path arc
+    // the offset left in two pieces meeting at a slight kink, one piece taken for the whole arc
+    // (97, 589).
     if (tabs3d && OnlyCase() < 0 && PropertySeed() == 0)
-        for (const auto& [seed, index] : {std::pair<unsigned, int>{7, 1428}, {53, 266}})
+        for (const auto& [seed, index] : {std::pair<unsigned, int>{7, 1428}, {53, 266}, {97, 589}})
             CheckProfile(index, RandomProfileJob(tabs3d, index, seed), failures);
 }
 
@@ -1265,6 +1313,36 @@ TEST(calcGougeProperty, ProfilesKeepThePartAndItsFlatTabs) {
 TEST(calcGougeProperty, ProfilesKeepTheTopOf3dTabs) {
     Failures failures;
     RunProfiles(true, failures);
+    EXPECT_TRUE(failures.Empty()) << failures.Report();
+    if (CaseCount() != kCiCases)
+        printf("%s\n", failures.Refusals().c_str());
+}
+
+// 3D tabs placed where the path turns: at sharp corners, at the joints of arcs and in the middle
+// of arcs, of every shape the other profile jobs cut.  Former failures: a tab at the corner of a
+// step in the outline, whose path arc the next span cut short, its clipped end up to a quarter of
+// the tolerance inside the circle, centred at that end instead of the arc's middle, its top cut
+// across the middle (249, 421, 657, 919; with seed 89: 96, 119, 324, 839; with seed 97: 254).
+// A tab where a letter D's bowl meets its straight, whose path arc the next span cut short at its
+// other end, taken for an arc round the tab though centred on the bowl (seed 89: 818; seed 97:
+// 182, 684).
+TEST(calcGougeProperty, ProfilesKeepTheTopOf3dTabsAtCornersAndOnArcs) {
+    Failures failures;
+    for (const int index : JobIndices({249, 421, 657, 919})) {
+        if (Skip(index))
+            continue;
+        CheckProfile(index, RandomProfileJob(true, index, PropertySeed(), true), failures);
+    }
+    if (OnlyCase() < 0 && PropertySeed() == 0)
+        for (const auto& [seed, index] : {std::pair<unsigned, int>{89, 96},
+                                          {89, 119},
+                                          {89, 324},
+                                          {89, 818},
+                                          {89, 839},
+                                          {97, 182},
+                                          {97, 254},
+                                          {97, 684}})
+            CheckProfile(index, RandomProfileJob(true, index, seed, true), failures);
     EXPECT_TRUE(failures.Empty()) << failures.Report();
     if (CaseCount() != kCiCases)
         printf("%s\n", failures.Refusals().c_str());

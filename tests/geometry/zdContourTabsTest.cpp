@@ -219,6 +219,39 @@ TEST(zdContourTabs, TabAtACornerWhoseArcEndsInAnOffGridSliverIsCentredOnTheArc) 
     EXPECT_NEAR(peak->y, -5.0 / std::sqrt(2.0), 0.2);
 }
 
+// Where the path's next span cuts its arc round a corner short (the corner of a step in the
+// outline), the offset leaves the arc's clipped end up to its tolerance inside the circle: that
+// end is the corner's nearest path point, and the arc's other end lies farther by as much.  The
+// tab is still centred on the arc, not at its clipped end.
+TEST(zdContourTabs, TabAtACornerWhoseArcIsClippedShortIsCentredOnTheArc) {
+    const double turn = std::numbers::pi / 6.0; // the arc ends 30 degrees up
+    for (const double inside : {0.11 * kTol, 0.26 * kTol, 0.9 * kTol}) {
+        SCOPED_TRACE(inside);
+        const gePoint3 clipped(100.0 + (5.0 - inside) * std::cos(turn), (5.0 - inside) * std::sin(turn),
+                               -10.0);
+        auto c = std::make_unique<zdContour>(kTol);
+        c->AppendPoint(0.0, -5.0, -10.0);
+        c->LineTo(100.0, -5.0);
+        c->ArcTo(clipped, std::tan((std::numbers::pi / 2.0 + turn) / 4.0));
+        c->LineTo(150.0, clipped.y);
+        c->LineTo(150.0, 100.0);
+        c->LineTo(0.0, 100.0);
+        c->LineTo(0.0, -5.0);
+        ASSERT_TRUE(c->CreateTab(gePoint2(100.0, 0.0), 20.0, 3.0, 6.0));
+        ASSERT_TRUE(c->AddZMovesToTabs(true));
+        const gePoint3* peak = nullptr;
+        const auto tabs = Tabs(*c);
+        for (const SpanView& s : tabs)
+            if (!peak || s.end.z > peak->z)
+                peak = &s.end;
+        ASSERT_NE(peak, nullptr);
+        // The arc's middle, 30 degrees down; its clipped end lies 3.9 mm away.
+        const double middle = (turn - std::numbers::pi / 2.0) / 2.0;
+        EXPECT_NEAR(peak->x, 100.0 + 5.0 * std::cos(middle), 0.2);
+        EXPECT_NEAR(peak->y, 5.0 * std::sin(middle), 0.2);
+    }
+}
+
 // Round a corner rounded by 0.004 the path's arc is centred off the picked tangent point, and the
 // point's nearest path point is the arc's end: the tab's peak stays there.
 TEST(zdContourTabs, TabAtARoundedCornersEdgePeaksAtItsNearestPathPoint) {

@@ -2,9 +2,11 @@
 // definition at its own decimals: with the numbers as written, every arc's end lies on the circle
 // through its start closely enough for Grbl (its rule computed in single precision, as Grbl
 // does) and for LinuxCNC (its interpreter runs the file).  GRAVIX_ARC_CASES (a number) runs that
-// many jobs instead of the few that keep CI fast.
+// many jobs instead of the few that keep CI fast; GRAVIX_PROPERTY_SEED (a number other than 0) draws
+// other arcs for a longer run by hand.
 #include "PostTestSupport.h"
 #include "Rs274Runner.h"
+#include "support/PropertySeed.h"
 
 #include <QRegularExpression>
 
@@ -52,7 +54,7 @@ double Uniform(std::mt19937& random, double lo, double hi) {
 // below 3 mm (where a rounded end's error is not within the radius's tenth of a percent), turns
 // from a degree to almost a whole circle, either way, some helical.
 mcMoveListSource RandomArcs(int index, bool inMM) {
-    std::mt19937 random(unsigned(1600 * 100000 + index));
+    std::mt19937 random(MixedPropertySeed(unsigned(1600 * 100000 + index)));
     const double u = inMM ? 1.0 : 1.0 / 25.4;
     mcToolpathPosData position = TestPosition();
     position.InMM = inMM;
