@@ -52,14 +52,31 @@ protected:
             }
     }
 
-    // Calculate, with Cancel pressed once the work reports more than a fifth done: the job gets no
-    // toolpath, no message shows, the form stays.  Prints how long the work went on after the press.
-    template <class Form> void CancelPastAFifth(const char* what) {
-        CancelPastProgress cancel(20);
+    // Calculate, with Cancel pressed once the work reports more than `percent` done: the job gets
+    // no toolpath, no message shows, the form stays.  Prints how long the work went on after the
+    // press.
+    template <class Form> void CancelPast(int percent, const char* what) {
+        CancelPastProgress cancel(percent);
         Click(kIdCalculate);
         const double seconds = cancel.SecondsSincePress();
-        ASSERT_TRUE(cancel.Pressed()) << what << ": no progress past 20 % was reported";
+        ASSERT_TRUE(cancel.Pressed()) << what << ": no progress past " << percent << " % was reported";
         std::printf("%s: Cancel at %d %%, returned %.3f s later\n", what, cancel.PressedAtPercent(), seconds);
+        RecordProperty("SecondsFromCancelToReturn", std::to_string(seconds));
+        EXPECT_LT(seconds, 2.0) << what << ": the calculation went on after Cancel";
+        EXPECT_EQ(GetAppToolpathManager().GetCount(), 0) << what;
+        EXPECT_TRUE(harness.Hooks().boxes.empty()) << what << ": " << Boxes();
+        EXPECT_FALSE(IsAppWorking()) << what;
+        EXPECT_NE(Active<Form>(), nullptr) << what;
+    }
+    template <class Form> void CancelPastAFifth(const char* what) { CancelPast<Form>(20, what); }
+
+    // The same with Cancel pressed as the work opens the stage of that name.
+    template <class Form> void CancelIn(const char* stage, const char* what) {
+        CancelInStage cancel(stage);
+        Click(kIdCalculate);
+        const double seconds = cancel.SecondsSincePress();
+        ASSERT_TRUE(cancel.Pressed()) << what << ": the work never reached " << stage;
+        std::printf("%s: Cancel in %s, returned %.3f s later\n", what, stage, seconds);
         RecordProperty("SecondsFromCancelToReturn", std::to_string(seconds));
         EXPECT_LT(seconds, 2.0) << what << ": the calculation went on after Cancel";
         EXPECT_EQ(GetAppToolpathManager().GetCount(), 0) << what;
@@ -162,6 +179,18 @@ TEST_F(CalculationInBackground, CancelPastAFifthStopsALongProfile) {
     CancelPastAFifth<uiProfileMachineForm>("profile of 12,500 squares");
     ASSERT_NE(Active<uiProfileMachineForm>(), nullptr);
     EXPECT_EQ(harness.Control<QLineEdit>(kIdProfileCutDepth)->text(), QStringLiteral("4"));
+}
+
+// Cancel pressed in the late stages of the same profile, once the offsets are made, stops it as
+// soon: the stages after the offset look at Cancel on their way.
+TEST_F(CalculationInBackground, CancelInALateStageStopsALongProfile) {
+    ASSERT_TRUE(GetAppMaterialBlock().Setup(true, 1200, 1000, 18, BLC, gePoint2(0, 0), Z_TOP));
+    ASSERT_NE(OpenProfileOfTheGrid(125, 100), nullptr) << Boxes();
+    for (const char* stage :
+         {"Ordering the contours", "Reordering the starts", "Sizing the moves", "Writing the moves"}) {
+        SCOPED_TRACE(stage);
+        CancelIn<uiProfileMachineForm>(stage, "profile of 12,500 squares");
+    }
 }
 
 // The same for a V-carving of the 12,500 squares.
