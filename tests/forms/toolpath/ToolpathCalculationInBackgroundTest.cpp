@@ -6,6 +6,7 @@
 #include "forms/toolpath/uiBevelCarveForm.h"
 #include "forms/toolpath/uiFlutingForm.h"
 #include "forms/toolpath/uiGravixForm.h"
+#include "forms/toolpath/uiPocketMachineForm.h"
 #include "forms/toolpath/uiProfileMachineForm.h"
 #include "forms/toolpath/uiTextureForm.h"
 #include "machining/mcVBitTool.h"
@@ -16,9 +17,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QMenuBar>
+#include <QRadioButton>
 #include <QStatusBar>
 #include <QToolButton>
 
+#include <cstdint>
 #include <cstdio>
 
 namespace ToolpathCalculationInBackgroundTest {
@@ -83,6 +86,24 @@ protected:
         EXPECT_TRUE(harness.Hooks().boxes.empty()) << what << ": " << Boxes();
         EXPECT_FALSE(IsAppWorking()) << what;
         EXPECT_NE(Active<Form>(), nullptr) << what;
+    }
+
+    // Short open lines scattered over the sheet (a fixed sequence), for a profile on the vectors.
+    void SelectScatteredLines(int count, double width, double height) {
+        uint32_t state = 12345;
+        const auto next = [&state] {
+            state = state * 1664525u + 1013904223u;
+            return double(state >> 8) / double(1u << 24);
+        };
+        for (int i = 0; i < count; ++i) {
+            const double x = 10 + next() * (width - 20), y = 10 + next() * (height - 20);
+            auto line = std::make_unique<zdContour>(0.001);
+            line->AppendPoint(x, y);
+            line->LineTo(gePoint3(x + 2 + 3 * next(), y + 3 * next(), 0));
+            auto* object = new gxCadContour(std::move(line));
+            document.layer->AddObject(object, false);
+            document.Select(object);
+        }
     }
 
     uiProfileMachineForm* OpenProfileOfTheGrid(int columns = kColumns, int rows = kRows) {
@@ -190,6 +211,34 @@ TEST_F(CalculationInBackground, CancelInALateStageStopsALongProfile) {
          {"Ordering the contours", "Reordering the starts", "Sizing the moves", "Writing the moves"}) {
         SCOPED_TRACE(stage);
         CancelIn<uiProfileMachineForm>(stage, "profile of 12,500 squares");
+    }
+}
+
+// Cancel pressed as the cuts of a profile on 20,000 open vectors are put in order stops it as soon.
+TEST_F(CalculationInBackground, CancelWhileOrderingTheCutsStopsAProfileOnTheVectors) {
+    ASSERT_TRUE(GetAppMaterialBlock().Setup(true, 1200, 1000, 18, BLC, gePoint2(0, 0), Z_TOP));
+    ASSERT_NE(OpenProfileOfTheGrid(0, 0), nullptr) << Boxes();
+    harness.Control<QRadioButton>(kIdProfileSideOn)->setChecked(true);
+    Type(kIdProfileCutDepth, QStringLiteral("2"));
+    SelectScatteredLines(20000, 1200, 1000);
+    CancelIn<uiProfileMachineForm>("Ordering the cuts", "profile on 20,000 lines");
+}
+
+// Cancel pressed as a pocket of 12,500 squares orders its rings or builds its moves stops it as
+// soon.
+TEST_F(CalculationInBackground, CancelInALateStageStopsALongPocket) {
+    ASSERT_TRUE(GetAppMaterialBlock().Setup(true, 1200, 1000, 18, BLC, gePoint2(0, 0), Z_TOP));
+    SelectTheGrid(125, 100);
+    ASSERT_TRUE(harness.Run(kPocketToolpathCommand));
+    auto* form = Active<uiPocketMachineForm>();
+    ASSERT_NE(form, nullptr);
+    form->UseTool(TestEndMill(1.0, "End Mill 1"));
+    form->UpdateControls();
+    Type(kIdPocketCutDepth, QStringLiteral("4"));
+    for (const char* stage :
+         {"Ordering the rings", "Building the moves", "Sizing the moves", "Writing the moves"}) {
+        SCOPED_TRACE(stage);
+        CancelIn<uiPocketMachineForm>(stage, "pocket of 12,500 squares");
     }
 }
 
