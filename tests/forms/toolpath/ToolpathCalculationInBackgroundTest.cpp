@@ -224,11 +224,18 @@ TEST_F(CalculationInBackground, CancelWhileOrderingTheCutsStopsAProfileOnTheVect
     CancelIn<uiProfileMachineForm>("Ordering the cuts", "profile on 20,000 lines");
 }
 
-// Cancel pressed as a pocket of 12,500 squares orders its rings or builds its moves stops it as
-// soon.
-TEST_F(CalculationInBackground, CancelInALateStageStopsALongPocket) {
+// Cancel pressed as a pocket orders its rings or builds its moves stops it as soon: the pocket
+// of 12,500 squares (a region each, in parallel) and of one large rectangle (one region of
+// hundreds of rings).
+class LatePocketCancel : public CalculationInBackground, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(LatePocketCancel, StopsItSoon) {
+    const bool grid = GetParam();
     ASSERT_TRUE(GetAppMaterialBlock().Setup(true, 1200, 1000, 18, BLC, gePoint2(0, 0), Z_TOP));
-    SelectTheGrid(125, 100);
+    if (grid)
+        SelectTheGrid(125, 100);
+    else
+        document.Select(document.AddRectangle(5, 5, 1195, 995));
     ASSERT_TRUE(harness.Run(kPocketToolpathCommand));
     auto* form = Active<uiPocketMachineForm>();
     ASSERT_NE(form, nullptr);
@@ -238,9 +245,10 @@ TEST_F(CalculationInBackground, CancelInALateStageStopsALongPocket) {
     for (const char* stage :
          {"Ordering the rings", "Building the moves", "Sizing the moves", "Writing the moves"}) {
         SCOPED_TRACE(stage);
-        CancelIn<uiPocketMachineForm>(stage, "pocket of 12,500 squares");
+        CancelIn<uiPocketMachineForm>(stage, grid ? "pocket of 12,500 squares" : "pocket of 1190 x 990");
     }
 }
+INSTANTIATE_TEST_SUITE_P(CalculationInBackground, LatePocketCancel, ::testing::Bool());
 
 // The same for a V-carving of the 12,500 squares.
 TEST_F(CalculationInBackground, CancelPastAFifthStopsAVCarving) {
