@@ -279,7 +279,8 @@ TEST_F(CalculationInBackground, CancelPastAFifthStopsPrismCarving) {
     CancelPastAFifth<uiBevelCarveForm>("prisms in 12,500 squares");
 }
 
-// The same for flutes along 1,600 squares (each square's flute takes milliseconds).
+// The same for flutes along 1,600 squares (each square's flute takes milliseconds), and with
+// Cancel pressed as their moves are built.
 TEST_F(CalculationInBackground, CancelPastAFifthStopsFluting) {
     SelectTheGrid(40, 40);
     ASSERT_TRUE(harness.Run(kFlutingToolpathCommand));
@@ -289,9 +290,11 @@ TEST_F(CalculationInBackground, CancelPastAFifthStopsFluting) {
     form->UpdateControls();
     Type(kIdStrategyCutDepth, QStringLiteral("2"));
     CancelPastAFifth<uiFlutingForm>("flutes along 1,600 squares");
+    // And as the flutes' moves are built, the last half of the work.
+    CancelIn<uiFlutingForm>("Building the moves", "flutes along 1,600 squares");
 }
 
-// The same for a texture over a 1200 x 1000 sheet.
+// The same for a texture over a 1200 x 1000 sheet, and with Cancel pressed as its moves are built.
 TEST_F(CalculationInBackground, CancelPastAFifthStopsATexture) {
     ASSERT_TRUE(GetAppMaterialBlock().Setup(true, 1200, 1000, 18, BLC, gePoint2(0, 0), Z_TOP));
     ASSERT_TRUE(harness.Run(kTextureToolpathCommand));
@@ -303,6 +306,8 @@ TEST_F(CalculationInBackground, CancelPastAFifthStopsATexture) {
     Type(kIdTextureDepth, QStringLiteral("2"));
     Type(kIdTextureStepover, QStringLiteral("4"));
     CancelPastAFifth<uiTextureForm>("texture over 1200 x 1000");
+    // And as the strokes' moves are built, after the strokes themselves.
+    CancelIn<uiTextureForm>("Building the moves", "texture over 1200 x 1000");
 }
 
 } // namespace ToolpathCalculationInBackgroundTest
