@@ -326,9 +326,18 @@ calcFlutingResult CalculateFlutingToolpath(const zdContourGroup& vectors, const 
     mcToolpathDepths depths;
     depths.SetStartDepth(record.StartDepth);
     depths.AddDepth(0.0);
-    auto toolpath = std::make_unique<mcContourGroupToolpath>(
-        record.Name, calcToolCopy(*request.cutter), depths, false, true, request.posData,
-        mcRampingData(request.job), &paths, nullptr, *request.block);
+    std::unique_ptr<mcContourGroupToolpath> toolpath;
+    {
+        const zdProgress::Stage building("Building the moves", 50, 100);
+        if (!building.Cancelled())
+            toolpath = std::make_unique<mcContourGroupToolpath>(
+                record.Name, calcToolCopy(*request.cutter), depths, false, true, request.posData,
+                mcRampingData(request.job), &paths, nullptr, *request.block);
+    }
+    if (!toolpath || zdProgress::CancelPressed()) {
+        result.messageId = "FlutingCancelled";
+        return result;
+    }
     if (toolpath->IsEmpty()) {
         result.messageId = "NoToolpathGenerated";
         return result;

@@ -70,6 +70,11 @@ bool IsCancelled(const calcGravixRequest& request) {
     return request.progress && request.progress->IsCancelled();
 }
 
+// The request's progress, else the background run's: the ring sorting looks at Cancel through it.
+utProgressBar* Progress(const calcGravixRequest& request) {
+    return request.progress ? static_cast<utProgressBar*>(request.progress) : &zdProgress::Reporter();
+}
+
 void Tell(const calcGravixRequest& request, const char* id, const QString& text, calcGravixResult* result) {
     if (result)
         result->notes.emplace_back(id);
@@ -327,7 +332,7 @@ calcRegionPaths CalculateGravixRegionPaths(zdVoronoiDiagram& diagram, calcCarvin
             } else {
                 if (reverse)
                     rings->Reverse();
-                sorter.SortGroup(rings.get(), false, request.sequencing, tolerance, s, nullptr);
+                sorter.SortGroup(rings.get(), false, request.sequencing, tolerance, s, Progress(request));
                 Finish(rings, tolerance);
             }
         }
@@ -356,7 +361,8 @@ calcRegionPaths CalculateGravixRegionPaths(zdVoronoiDiagram& diagram, calcCarvin
             } else {
                 if (reverse)
                     toFlatTool->Reverse();
-                sorter.SortGroup(toFlatTool.get(), false, request.sequencing, tolerance, s, nullptr);
+                sorter.SortGroup(toFlatTool.get(), false, request.sequencing, tolerance, s,
+                                 Progress(request));
                 Finish(toFlatTool, tolerance);
             }
         }
@@ -375,7 +381,12 @@ calcRegionPaths CalculateGravixRegionPaths(zdVoronoiDiagram& diagram, calcCarvin
             out.paths->AppendGroup(std::move(level));
     }
     out.status = out.paths->IsEmpty() ? calcRegionStatus::Nothing : calcRegionStatus::Done;
-    if (out.status == calcRegionStatus::Nothing)
+    // A sorting cancelled on the way leaves its rings unsorted: they are not to be used.
+    if (Progress(request)->IsCancelled()) {
+        out.status = calcRegionStatus::Cancelled;
+        out.outline.reset();
+    }
+    if (out.status != calcRegionStatus::Done)
         out.paths.reset();
     return out;
 }

@@ -421,6 +421,13 @@ const char* LayTabs(zdContourGroup& paths, double offset, const calcProfileReque
     return "";
 }
 
+calcProfileResult Cancelled(calcProfileResult& result) {
+    result.toolpath.reset();
+    result.preview.reset();
+    result.messageId = kCalcProfileCancelledId;
+    return std::move(result);
+}
+
 calcProfileResult CalculateOnePass(const zdContourGroup& contours, const calcProfileRequest& request,
                                    const mcCutter& cutter) {
     calcProfileResult result;
@@ -465,7 +472,17 @@ calcProfileResult CalculateOnePass(const zdContourGroup& contours, const calcPro
         ramping.RampType = RAMP_SPIRAL;
     }
 
-    PathOutcome path = MakePaths(*source, request, cutter, vSharpen);
+    // The bar's shares of the stages, in percent: each stage looks at Cancel as it starts and
+    // on its way.
+    PathOutcome path;
+    {
+        zdProgress::Stage offsetting("Offsetting the vectors", 0, 55);
+        if (offsetting.Cancelled())
+            return Cancelled(result);
+        path = MakePaths(*source, request, cutter, vSharpen);
+    }
+    if (zdProgress::CancelPressed())
+        return Cancelled(result);
     if (!path.paths || path.paths->IsEmpty()) {
         result.messageId = *path.failure ? path.failure : kCalcProfileOffsetFailedId;
         return result;
@@ -483,15 +500,27 @@ calcProfileResult CalculateOnePass(const zdContourGroup& contours, const calcPro
     if (path.sort && !selectionOrder) {
         // Inner contours before the ones round them: a part is cut free only after its holes.
         const gePoint3 home(request.posData.HomeX, request.posData.HomeY, request.posData.HomeZ);
+        zdProgress::Stage ordering("Ordering the contours", 55, 60);
+        if (ordering.Cancelled())
+            return Cancelled(result);
         zdContourGroupSorter sorter;
-        if (!sorter.OrderForMachining(path.paths.get(), defaultTolerance, home, request.sequencing, nullptr))
+        const bool ordered = sorter.OrderForMachining(path.paths.get(), defaultTolerance, home,
+                                                      request.sequencing, &zdProgress::Reporter());
+        if (zdProgress::CancelPressed())
+            return Cancelled(result);
+        if (!ordered)
             path.paths->OrderForMachining(request.sequencing, home);
     }
 
     const double radius = cutter.RadiusAtDepth(depth, mcDepthWidth::WidestAbove);
     if (record.UseTabs && !vSharpen && !fluting && record.ProfileMode != PROFILE_STEPPED_MALE_INLAY) {
+        zdProgress::Stage tabs("Laying tabs", 60, 62);
+        if (tabs.Cancelled())
+            return Cancelled(result);
         QString text;
         const char* problem = LayTabs(*path.paths, path.offset, request, radius, text);
+        if (zdProgress::CancelPressed())
+            return Cancelled(result);
         if (*problem && !AskToGoOn(request, problem, text)) {
             result.messageId = problem;
             return result;
@@ -527,19 +556,33 @@ calcProfileResult CalculateOnePass(const zdContourGroup& contours, const calcPro
                               !(request.leads && (request.leads->DoLeadIn || request.leads->DoLeadOut));
     args.arcTolerance = defaultTolerance;
     args.singleRamp = fluting;
-    mcProfileBuildResult built = mcBuildProfileToolpath(args);
+    const bool reorderCuts = !path.sort && record.ProfileSide == PROFILE_ON;
+    mcProfileBuildResult built;
+    {
+        zdProgress::Stage building("Building the moves", 62, reorderCuts ? 90 : 100);
+        if (building.Cancelled())
+            return Cancelled(result);
+        built = mcBuildProfileToolpath(args);
+    }
+    if (zdProgress::CancelPressed())
+        return Cancelled(result);
     if (!built.toolpath || built.toolpath->IsEmpty()) {
         result.messageId = kCalcNoProfileInputId;
         return result;
     }
-    if (!path.sort && record.ProfileSide == PROFILE_ON) {
+    if (reorderCuts) {
         // Open vectors keep their direction: their cuts are reordered whole, for short rapids.
+        zdProgress::Stage ordering("Ordering the cuts", 90, 100);
+        if (ordering.Cancelled())
+            return Cancelled(result);
         const mcSequencingData defaults;
         mcTPO_ToolpathOrderOptions options;
         options.sink = request.diagnostics;
         mcTPO_ToolpathOrderer orderer(built.toolpath.get(),
                                       request.sequencing ? *request.sequencing : defaults, options);
         orderer.ApplyToToolpath(built.toolpath.get());
+        if (zdProgress::CancelPressed())
+            return Cancelled(result);
     }
     result.leadsClipped = built.leadsChanged;
     if (request.createPreview) {
@@ -629,8 +672,12 @@ calcProfileResult CalculateProfileToolpath(const zdContourGroup& contours,
     }
     const mcProfileParameterData& record = *request.record;
     const mcCutter& cutter = *request.cutter;
-    result = CalculateOnePass(contours, request, cutter);
-    if (result.toolpath && record.ProfileMode == PROFILE_STEPPED_MALE_INLAY) {
+    const bool stepped = record.ProfileMode == PROFILE_STEPPED_MALE_INLAY;
+    {
+        zdProgress::Stage first("The first pass", 0, stepped ? 50 : 100);
+        result = CalculateOnePass(contours, request, cutter);
+    }
+    if (result.toolpath && stepped) {
         // The second pass: a male inlay from the step down to the cut depth.
         mcProfileParameterData second = record;
         second.ProfileMode = PROFILE_MALE_INLAY;
@@ -639,7 +686,13 @@ calcProfileResult CalculateProfileToolpath(const zdContourGroup& contours,
         second.InlayStepDepth = 0.0;
         calcProfileRequest secondRequest = request;
         secondRequest.record = &second;
-        calcProfileResult pass = CalculateOnePass(contours, secondRequest, cutter);
+        calcProfileResult pass;
+        {
+            zdProgress::Stage second("The second pass", 50, 100);
+            pass = CalculateOnePass(contours, secondRequest, cutter);
+        }
+        if (pass.messageId == kCalcProfileCancelledId)
+            return Cancelled(result);
         if (pass.toolpath) {
             auto composite = std::make_unique<mcCompositeToolpath>(record.Name, calcToolCopy(cutter),
                                                                    request.posData, nullptr);
@@ -655,6 +708,8 @@ calcProfileResult CalculateProfileToolpath(const zdContourGroup& contours,
     }
     if (!result.toolpath)
         return result;
+    if (zdProgress::CancelPressed())
+        return Cancelled(result);
     if (!CheckCutThrough(*result.toolpath, request, cutter)) {
         result.toolpath.reset();
         result.preview.reset();

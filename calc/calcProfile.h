@@ -50,6 +50,8 @@ inline constexpr const char* kCalcLeadsClippedId = "LeadsClipped";
 inline constexpr const char* kCalcFlutingBeyondStepdownId = "FlutingDepthExceedsStepdown";
 inline constexpr const char* kCalcNoProfileInputId = "NoProfileInput";
 inline constexpr const char* kCalcProfileOffsetFailedId = "ProfileOffsetFailed";
+// Cancel was pressed: nothing is made and nothing is told.
+inline constexpr const char* kCalcProfileCancelledId = "ProfileCancelled";
 
 // The document's side of tabs: which source vectors carry tabs and how to lay them onto the
 // offset contours (the document keeps the tabs with its drawing objects).

@@ -271,7 +271,7 @@ calcTextureResult CalculateTextureToolpath(const calcTextureRequest& request) {
         const double count = pieces->Count();
         int done = 0;
         for (const zdContour* piece : pieces->Contours()) {
-            if (CancelledAt(request.progress, int(50.0 + 50.0 * done++ / count))) {
+            if (CancelledAt(request.progress, int(50.0 + 35.0 * done++ / count))) {
                 result.messageId = "TextureCancelled";
                 return result;
             }
@@ -287,9 +287,19 @@ calcTextureResult CalculateTextureToolpath(const calcTextureRequest& request) {
     mcToolpathDepths depths;
     depths.SetStartDepth(std::fabs(record.StartDepth));
     depths.AddDepth(0.0);
-    auto toolpath = std::make_unique<mcContourGroupToolpath>(
-        record.Name, calcToolCopy(*request.cutter), depths, false, true, request.posData,
-        mcRampingData(request.job), &cuts, nullptr, *request.block);
+    // The moves are the last share of the work: they look at Cancel at every cut.
+    std::unique_ptr<mcContourGroupToolpath> toolpath;
+    {
+        const zdProgress::Stage building("Building the moves", 85, 100);
+        if (!building.Cancelled())
+            toolpath = std::make_unique<mcContourGroupToolpath>(
+                record.Name, calcToolCopy(*request.cutter), depths, false, true, request.posData,
+                mcRampingData(request.job), &cuts, nullptr, *request.block);
+    }
+    if (!toolpath || (request.progress ? request.progress->IsCancelled() : zdProgress::CancelPressed())) {
+        result.messageId = "TextureCancelled";
+        return result;
+    }
     if (toolpath->IsEmpty()) {
         result.messageId = "NoToolpathGenerated";
         return result;

@@ -4,6 +4,7 @@
 #include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
 #include "machining/mcMoveRecord.h"
+#include "util/zdProgress.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +21,8 @@ bool mcContourGroupMoveBuilder::Build(const zdContourGroup& group) {
     std::vector<const zdContour*> contours(group.Contours().begin(), group.Contours().end());
     m_out.SetCurrent(m_out.Frame().home);
     m_out.Marker(kMoveStart);
+    m_cutsDone = 0;
+    m_cutsTotal = std::max<size_t>(contours.size() * m_plan.levels.size(), 1);
     if (!m_plan.levels.empty()) {
         switch (m_plan.order) {
         case mcPassOrder::ContourFirst:
@@ -144,7 +147,19 @@ void mcContourGroupMoveBuilder::BuildRunOrder(const std::vector<const zdContour*
     }
 }
 
+bool mcContourGroupMoveBuilder::ReportCut() {
+    if (m_out.Failed())
+        return false;
+    if (!zdProgress::ReportPercent(static_cast<int>(100.0 * double(m_cutsDone++) / double(m_cutsTotal)))) {
+        m_out.Fail(QStringLiteral("Cancelled"));
+        return false;
+    }
+    return true;
+}
+
 void mcContourGroupMoveBuilder::CutContour(const zdContour& c, float level, float previous) {
+    if (!ReportCut())
+        return;
     const mcMovePoint target = StartAt(c, level);
     // Any difference counts, not only one in Z: an open contour cut again at the same level ends
     // away from its start and must not be fed back across at depth.

@@ -51,6 +51,8 @@ private:
     void EndSegment();
     // One contour at level L, ramping from previous level P.
     void CutContour(const zdContour& c, float level, float previous);
+    // Reports one more cut of all to the progress; false (the build failed) once cancelled.
+    bool ReportCut();
     void RampOnto(const zdContour& c, const mcMovePoint& target, float level, float previous);
     void CutSpans(const zdContour& c, float level);
     // An arc span at `level`, its pieces kept off the plan's part side.
@@ -59,4 +61,6 @@ private:
     mcMoveBuilder& m_out;
     const mcContourPassPlan& m_plan;
     mcRampingData m_ramp;
+    size_t m_cutsDone = 0;
+    size_t m_cutsTotal = 1;
 };

@@ -16,6 +16,7 @@
 #include "offset/zdArcCentres.h"
 #include "offset/zdOffsetCreator.h"
 #include "offset/zdVoronoiDiagram.h"
+#include "util/zdProgress.h"
 
 #include <algorithm>
 #include <cmath>
@@ -152,8 +153,9 @@ std::unique_ptr<zdContourGroup> mcPocketGenerator::Finish(std::unique_ptr<zdCont
     const double tolerance = m_in.record->Tolerance;
     const mcSequencingData defaultOrder;
     zdContourGroupSorter sorter;
+    // Cancelled, the rings stay unsorted: the moves built from them stop at their first cut.
     sorter.SortGroup(rings.get(), false, m_in.sequencing ? m_in.sequencing : &defaultOrder, tolerance,
-                     stepover, nullptr);
+                     stepover, &zdProgress::Reporter());
     if (std::unique_ptr<zdContourGroup> copy = rings->CreateTolerancedCopy(tolerance))
         rings = std::move(copy);
     if (m_in.record->CutDirection == CONVENTIONAL_DIRECTION)
@@ -167,6 +169,26 @@ bool mcPocketGenerator::PassDepths(const mcCutter& tool, mcToolpathDepths& depth
         return true;
     result.status = mcPocketStatus::NoStepDown;
     return false;
+}
+
+mcPocketResult mcPocketGenerator::FinishAndDeliver(std::unique_ptr<zdContourGroup> rings, double stepover,
+                                                   const mcCutter& tool, const mcToolpathDepths& depths,
+                                                   mcPocketResult& result) const {
+    {
+        const zdProgress::Stage ordering("Ordering the rings", 70, 75);
+        rings = Finish(std::move(rings), stepover);
+    }
+    {
+        const zdProgress::Stage building("Building the moves", 75, 100);
+        if (!building.Cancelled())
+            Deliver(tool, depths, *rings, result);
+    }
+    if (zdProgress::CancelPressed()) {
+        result.toolpath.reset();
+        result.boundary.reset();
+        result.status = mcPocketStatus::Cancelled;
+    }
+    return std::move(result);
 }
 
 void mcPocketGenerator::Deliver(const mcCutter& tool, const mcToolpathDepths& depths,
@@ -218,12 +240,14 @@ mcPocketResult mcPocketGenerator::CreateOffsetPocket() {
     mcToolpathDepths depths;
     if (!PassDepths(tool, depths, result))
         return result;
-    std::unique_ptr<zdContourGroup> rings = Rings(first, stepover, 0.0, 0, ClearanceRadius(tool), result);
+    std::unique_ptr<zdContourGroup> rings;
+    {
+        const zdProgress::Stage offsetting("Offsetting the pocket", 0, 70);
+        rings = Rings(first, stepover, 0.0, 0, ClearanceRadius(tool), result);
+    }
     if (!rings)
         return result;
-    rings = Finish(std::move(rings), stepover);
-    Deliver(tool, depths, *rings, result);
-    return result;
+    return FinishAndDeliver(std::move(rings), stepover, tool, depths, result);
 }
 
 mcPocketResult mcPocketGenerator::CreateBandPocket(double width) {
@@ -248,20 +272,22 @@ mcPocketResult mcPocketGenerator::CreateBandPocket(double width) {
         return result;
     }
     const double clearance = ClearanceRadius(tool);
-    std::unique_ptr<zdContourGroup> rings = Rings(first, stepover, 0.0, count, clearance, result);
-    if (!rings)
-        return result;
-    // The band's inner edge, unless the last ring already runs along it.
-    if (width - (first + (count - 1) * stepover) > record.Tolerance) {
-        mcPocketResult edgeResult;
-        if (std::unique_ptr<zdContourGroup> edge = Rings(width, 0.0, 0.0, 1, clearance, edgeResult))
-            rings->AppendGroup(std::move(edge));
-        else if (edgeResult.status == mcPocketStatus::Cancelled)
-            return edgeResult;
+    std::unique_ptr<zdContourGroup> rings;
+    {
+        const zdProgress::Stage offsetting("Offsetting the pocket", 0, 70);
+        rings = Rings(first, stepover, 0.0, count, clearance, result);
+        if (!rings)
+            return result;
+        // The band's inner edge, unless the last ring already runs along it.
+        if (width - (first + (count - 1) * stepover) > record.Tolerance) {
+            mcPocketResult edgeResult;
+            if (std::unique_ptr<zdContourGroup> edge = Rings(width, 0.0, 0.0, 1, clearance, edgeResult))
+                rings->AppendGroup(std::move(edge));
+            else if (edgeResult.status == mcPocketStatus::Cancelled)
+                return edgeResult;
+        }
     }
-    rings = Finish(std::move(rings), stepover);
-    Deliver(tool, depths, *rings, result);
-    return result;
+    return FinishAndDeliver(std::move(rings), stepover, tool, depths, result);
 }
 
 mcPocketResult mcPocketGenerator::CreateShapedPocket() {

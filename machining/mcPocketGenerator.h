@@ -144,6 +144,11 @@ private:
     // The toolpath cutting `group` at every depth, the boundary copy when asked for, and the status.
     void Deliver(const mcCutter& tool, const mcToolpathDepths& depths, const zdContourGroup& group,
                  mcPocketResult& result) const;
+    // Finish, then Deliver, the two as stages of the progress after the offsets; cancelled on the
+    // way, the result holds nothing and says so.
+    mcPocketResult FinishAndDeliver(std::unique_ptr<zdContourGroup> rings, double stepover,
+                                    const mcCutter& tool, const mcToolpathDepths& depths,
+                                    mcPocketResult& result) const;
 
     mcPocketInputs m_in;
 };

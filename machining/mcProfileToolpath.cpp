@@ -11,6 +11,7 @@
 #include "machining/mcTool.h"
 #include "machining/mcToolpathBuild.h"
 #include "platform/Archive.h"
+#include "util/zdProgress.h"
 
 #include <vector>
 
@@ -106,11 +107,15 @@ mcProfileToolpath::BuildOutcome mcProfileToolpath::BuildMoves(const mcProfileToo
 
     // The first run reorders the start points (they stay reordered) and tells whether there is
     // anything to cut at all.
+    // Three runs over the contours (this one, then sizing and writing the block) share the bar.
     mcMoveWriter firstRun;
     mcMoveBuilder first(firstRun, *this, material);
-    if (!mcProfileMoveBuilder(first, plan, args.ramping).Build(group)) {
-        m_buildError = first.Error();
-        return outcome;
+    {
+        zdProgress::Stage reordering("Reordering the starts", 0, 34);
+        if (!mcProfileMoveBuilder(first, plan, args.ramping).Build(group)) {
+            m_buildError = first.Error();
+            return outcome;
+        }
     }
     if (first.Size() <= kMinMoveBufferSize)
         return outcome;
@@ -118,6 +123,7 @@ mcProfileToolpath::BuildOutcome mcProfileToolpath::BuildMoves(const mcProfileToo
     if (args.ramping.DoRamping)
         plan.reorderStarts = false;
     mcMoveBlock block;
+    zdProgress::Stage writing("Building the block", 34, 100);
     if (BuildMoveBlock(
             *this, material,
             [&](mcMoveBuilder& out) { return mcProfileMoveBuilder(out, plan, args.ramping).Build(group); },

@@ -6,8 +6,10 @@
 #include "machining/mcTool.h"
 #include "machining/mcToolpath.h"
 #include "machining/mcToolpathPosData.h"
+#include "util/zdProgress.h"
 
 #include <algorithm>
+#include <optional>
 
 double BuildTolerance(const mcTool& tool, const mcToolpathPosData& pos) {
     const double radius = tool.GetRadius(pos.InMM);
@@ -19,6 +21,8 @@ bool BuildMoveBlock(const mcToolpath& toolpath, const mcMaterialBlock& material,
     block.Clear();
     mcMoveWriter sizing;
     mcMoveBuilder sized(sizing, toolpath, material);
+    // Both runs report their way over the same work: each fills half of the bar.
+    std::optional<zdProgress::Stage> stage(std::in_place, "Sizing the moves", 0, 50);
     if (!build(sized)) {
         error = sized.Error();
         return false;
@@ -27,6 +31,8 @@ bool BuildMoveBlock(const mcToolpath& toolpath, const mcMaterialBlock& material,
         return true;
     mcMoveWriter writing(sizing.Offset());
     mcMoveBuilder written(writing, toolpath, material);
+    stage.reset();
+    stage.emplace("Writing the moves", 50, 100);
     if (!build(written)) {
         error = written.Error();
         return false;

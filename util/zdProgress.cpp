@@ -28,6 +28,11 @@ thread_local std::atomic<int>* t_workerPercent = nullptr;
 // How many display-off scopes this thread is in.
 thread_local int t_displayOffDepth = 0;
 
+// The share of the bar that this thread's current stage fills (percent of the whole).
+thread_local double t_stageFrom = 0.0;
+thread_local double t_stageTo = 100.0;
+std::atomic<zdProgress::StageHook> g_stageHook{nullptr};
+
 int WorkerCallback(void*, int value) {
     if (value >= 0 && t_workerPercent)
         t_workerPercent->store(std::min(value, 100), std::memory_order_relaxed);
@@ -45,6 +50,25 @@ zdProgress::WorkerScope::WorkerScope(const std::atomic<bool>& cancel, std::atomi
 zdProgress::WorkerScope::~WorkerScope() {
     t_workerCancel = m_outer;
     t_workerPercent = m_outerPercent;
+}
+
+zdProgress::Stage::Stage(const char* name, int from, int to)
+    : m_outerFrom(t_stageFrom), m_outerTo(t_stageTo) {
+    const double span = (m_outerTo - m_outerFrom) / 100.0;
+    t_stageFrom = m_outerFrom + span * std::clamp(from, 0, 100);
+    t_stageTo = m_outerFrom + span * std::clamp(std::max(from, to), 0, 100);
+    if (const StageHook hook = g_stageHook.load())
+        hook(name);
+    m_cancelled = !ReportPercent(0);
+}
+
+zdProgress::Stage::~Stage() {
+    t_stageFrom = m_outerFrom;
+    t_stageTo = m_outerTo;
+}
+
+void zdProgress::SetStageHook(StageHook hook) {
+    g_stageHook.store(hook);
 }
 
 zdProgress::DisplayOffScope::DisplayOffScope() {
@@ -163,7 +187,7 @@ CSkinProgress* zdProgress::GetControl() {
 }
 
 bool zdProgress::ReportPercent(int percent) {
-    percent = std::clamp(percent, 0, 100);
+    percent = static_cast<int>(t_stageFrom + (t_stageTo - t_stageFrom) * std::clamp(percent, 0, 100) / 100.0);
     if (t_workerCancel)
         return WorkerCallback(nullptr, percent) != 0;
     // The display pumps the event queue: only a new percentage, or every so many reports, reaches it.

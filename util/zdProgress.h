@@ -80,6 +80,29 @@ public:
         std::atomic<int>* m_outerPercent;
     };
 
+    // For the scope's lifetime, on this thread: a stage of a longer piece of work.  The stage's
+    // own 0 to 100 % (ReportPercent, and the Reporter) fill only [from, to] of the bar, within
+    // the enclosing stage's share, so stages run one after another move the bar on instead of
+    // filling it again.  Opening a stage looks at Cancel: Cancelled() tells the work to stop
+    // before it starts the stage.
+    class Stage {
+    public:
+        Stage(const char* name, int from, int to);
+        ~Stage();
+        Stage(const Stage&) = delete;
+        Stage& operator=(const Stage&) = delete;
+        bool Cancelled() const { return m_cancelled; }
+
+    private:
+        double m_outerFrom;
+        double m_outerTo;
+        bool m_cancelled = false;
+    };
+    // Tests: called with a stage's name on the thread that opens it, before Cancel is looked at
+    // (null: none).
+    using StageHook = void (*)(const char* name);
+    static void SetStageHook(StageHook hook);
+
     // The installed progress as a utProgressBar, for calculations that take one and were handed
     // none (a form's calculation in a background run): percentages and steps go through
     // ReportPercent and ReportUnitOfWork, IsCancelled is CancelPressed.

@@ -10,11 +10,13 @@
 #include "offset/zdVoronoiKernel.h"
 #include "text/txtBlock.h"
 #include "text/txtTtfFont.h"
+#include "util/zdProgress.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <set>
@@ -577,6 +579,47 @@ TEST_F(Carving, FailedWalkFailsTheRegion) {
     const calcRegionPaths paths = CalculateGravixRegionPaths(diagram, walks, request, false, false);
     EXPECT_EQ(paths.status, calcRegionStatus::WalkFailed);
     EXPECT_FALSE(paths.paths);
+}
+
+// Walks that give three nested squares for every ring asked for, the carving's sorting their only
+// work.
+class SquareWalks : public calcCarvingWalks {
+public:
+    std::unique_ptr<zdContourGroup> Offset(double, bool, const zdToolProfile*) override {
+        return Rectangles({{50, 30, 60, 40}});
+    }
+    std::unique_ptr<zdContourGroup> Rings(double, double, double, int, double, bool) override {
+        return Rectangles({{51, 31, 59, 39}, {52, 32, 58, 38}, {53, 33, 57, 37}});
+    }
+    bool WasInterrupted() const override { return false; }
+};
+
+// Cancel pressed while a region's rings are sorted cancels the region: its unsorted rings are not
+// used.  Left alone, the same region is carved.
+TEST_F(Carving, CancelWhileSortingTheRingsCancelsTheRegion) {
+    for (bool cancelled : {true, false}) {
+        SCOPED_TRACE(cancelled ? "cancelled" : "left alone");
+        auto vbit = VBit(90.0, 20.0);
+        RecordingSink sink;
+        auto shape = Rectangles({{50, 30, 60, 40}});
+        zdVoronoiDiagram diagram(shape.get(), zdVoronoiDiagram::Options{.job = utJobContext::Millimetres(),
+                                                                        .orient = true,
+                                                                        .keepArcs = true,
+                                                                        .filterAfterCompute = true,
+                                                                        .leftSide = true,
+                                                                        .bothSides = false,
+                                                                        .progress = nullptr,
+                                                                        .timeLimit = {},
+                                                                        .diagnostics = &sink});
+        ASSERT_FALSE(diagram.IsFailed());
+        SquareWalks walks;
+        const calcGravixRequest request = Request(*vbit, sink);
+        const std::atomic<bool> cancel{cancelled};
+        const zdProgress::WorkerScope scope(cancel);
+        const calcRegionPaths paths = CalculateGravixRegionPaths(diagram, walks, request, false, false);
+        EXPECT_EQ(paths.status, cancelled ? calcRegionStatus::Cancelled : calcRegionStatus::Done);
+        EXPECT_EQ(paths.paths == nullptr, cancelled);
+    }
 }
 
 // The kernel leaves out the bounding points round the input: unbounded edges end at stand-in

@@ -8,8 +8,11 @@
 #include "machining/mcContourGroupMoveBuilder.h"
 #include "machining/mcContourGroupToolpath.h"
 #include "machining/mcMoveWriter.h"
+#include "util/zdProgress.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 namespace mcContourGroupMoveBuilderTest {
 
@@ -244,6 +247,30 @@ TEST(mcContourGroupToolpath, EditSelectsTheSourceVectorsInTheOpenDocument) {
 
     SetAppCadDocument(nullptr);
     EXPECT_FALSE(toolpath.Edit(GetAppCadDocument())); // no document open
+}
+
+// Cancel pressed while the moves are built stops the build at its next cut, in every order of
+// the passes; left alone, the same build makes its moves.
+TEST(mcContourGroupMoveBuilder, CancelStopsTheBuildInEveryOrder) {
+    zdContourGroup group;
+    for (int i = 0; i < 50; ++i)
+        group.AddTail(MakeRectangle(i * 10.0, 0, i * 10.0 + 5, 5).release());
+    for (mcPassOrder order : {mcPassOrder::ContourFirst, mcPassOrder::LevelFirst, mcPassOrder::RunFirst}) {
+        SCOPED_TRACE(int(order));
+        for (bool cancelled : {true, false}) {
+            const std::atomic<bool> cancel{cancelled};
+            const zdProgress::WorkerScope scope(cancel);
+            QString error;
+            const mcContourPassPlan plan = Plan({-2, -4}, order);
+            const mcRampingData ramp(utJobContext::FromApp());
+            const std::vector<uint8_t> bytes = BuildTwice(
+                Frame(),
+                [&](mcMoveBuilder& b) { return mcContourGroupMoveBuilder(b, plan, ramp).Build(group); },
+                &error);
+            EXPECT_EQ(bytes.empty(), cancelled);
+            EXPECT_EQ(error, cancelled ? QStringLiteral("Cancelled") : QString());
+        }
+    }
 }
 
 } // namespace mcContourGroupMoveBuilderTest

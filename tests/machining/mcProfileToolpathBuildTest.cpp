@@ -10,9 +10,11 @@
 #include "machining/mcEndMillTool.h"
 #include "machining/mcProfileToolpath.h"
 #include "machining/mcToolpathDepths.h"
+#include "util/zdProgress.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 
 namespace mcProfileToolpathBuildTest {
@@ -105,6 +107,48 @@ TEST_F(ProfileBuildTest, FailureComesBackInTheResult) {
     EXPECT_TRUE(result.toolpath->IsEmpty());
     EXPECT_FALSE(result.error.isEmpty());
     EXPECT_FALSE(result.groupUsed);
+}
+
+// Cancel pressed as the build reaches a stage: the build stops there and leaves an empty
+// toolpath, whichever of its runs over the contours was under way.
+std::atomic<bool> g_cancel{false};
+const char* g_cancelIn = "";
+void CancelInTheNamedStage(const char* name) {
+    if (std::strcmp(name, g_cancelIn) == 0)
+        g_cancel = true;
+}
+
+TEST_F(ProfileBuildTest, CancelStopsTheBuildInEachOfItsRuns) {
+    zdContourGroup group;
+    for (int i = 0; i < 20; ++i)
+        for (int j = 0; j < 10; ++j)
+            group.AddTail(MakeRectangle(i * 50.0, j * 30.0, i * 50.0 + 40, j * 30.0 + 20).release());
+    for (const char* stage : {"Reordering the starts", "Sizing the moves", "Writing the moves"}) {
+        SCOPED_TRACE(stage);
+        mcProfileToolpathArgs args{utJobContext::FromApp()};
+        FillArgs(args, group, true);
+        g_cancel = false;
+        g_cancelIn = stage;
+        zdProgress::SetStageHook(&CancelInTheNamedStage);
+        mcProfileBuildResult result;
+        {
+            const zdProgress::WorkerScope scope(g_cancel);
+            result = mcBuildProfileToolpath(args);
+        }
+        zdProgress::SetStageHook(nullptr);
+        EXPECT_TRUE(g_cancel.load()) << "the build never reached the stage";
+        ASSERT_TRUE(result.toolpath);
+        EXPECT_TRUE(result.toolpath->IsEmpty());
+        EXPECT_FALSE(result.error.isEmpty());
+    }
+    // Not cancelled, the same build makes its moves.
+    mcProfileToolpathArgs args{utJobContext::FromApp()};
+    FillArgs(args, group, true);
+    g_cancel = false;
+    const zdProgress::WorkerScope scope(g_cancel);
+    const mcProfileBuildResult result = mcBuildProfileToolpath(args);
+    ASSERT_TRUE(result.toolpath);
+    EXPECT_FALSE(result.toolpath->IsEmpty());
 }
 
 TEST_F(ProfileBuildTest, NoContoursGiveAnEmptyToolpath) {

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 namespace zdProgressTest {
 
@@ -177,6 +178,42 @@ TEST_F(zdProgressTest, AWorkersPercentagesReachTheOwnerOfItsScope) {
     });
     worker.join();
     EXPECT_EQ(percent.load(), 50);
+}
+
+// Stages run one after another fill their shares of the bar (nested ones within their outer
+// stage's), and one opened after Cancel says so before its work starts.
+TEST_F(zdProgressTest, StagesFillTheirSharesOfTheBarAndLookAtCancel) {
+    std::atomic<bool> cancel{false};
+    std::atomic<int> percent{-1};
+    std::vector<int> seen;
+    std::thread worker([&] {
+        const zdProgress::WorkerScope scope(cancel, &percent);
+        const auto report = [&](int p) {
+            zdProgress::ReportPercent(p);
+            seen.push_back(percent.load());
+        };
+        {
+            const zdProgress::Stage first("first", 0, 40);
+            EXPECT_FALSE(first.Cancelled());
+            report(50);
+            report(100);
+        }
+        {
+            const zdProgress::Stage second("second", 40, 100);
+            report(0);
+            {
+                const zdProgress::Stage inner("inner", 50, 100);
+                report(50);
+            }
+            report(100);
+        }
+        report(30);
+        cancel = true;
+        const zdProgress::Stage late("late", 50, 100);
+        EXPECT_TRUE(late.Cancelled());
+    });
+    worker.join();
+    EXPECT_EQ(seen, (std::vector<int>{20, 40, 40, 85, 100, 30}));
 }
 
 // On the display's thread a report reaches the bar when its percentage changes, not on every call.

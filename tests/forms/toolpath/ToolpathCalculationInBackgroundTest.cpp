@@ -6,6 +6,7 @@
 #include "forms/toolpath/uiBevelCarveForm.h"
 #include "forms/toolpath/uiFlutingForm.h"
 #include "forms/toolpath/uiGravixForm.h"
+#include "forms/toolpath/uiPocketMachineForm.h"
 #include "forms/toolpath/uiProfileMachineForm.h"
 #include "forms/toolpath/uiTextureForm.h"
 #include "machining/mcVBitTool.h"
@@ -16,9 +17,11 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QMenuBar>
+#include <QRadioButton>
 #include <QStatusBar>
 #include <QToolButton>
 
+#include <cstdint>
 #include <cstdio>
 
 namespace ToolpathCalculationInBackgroundTest {
@@ -52,13 +55,14 @@ protected:
             }
     }
 
-    // Calculate, with Cancel pressed once the work reports more than a fifth done: the job gets no
-    // toolpath, no message shows, the form stays.  Prints how long the work went on after the press.
-    template <class Form> void CancelPastAFifth(const char* what) {
-        CancelPastProgress cancel(20);
+    // Calculate, with Cancel pressed once the work reports more than `percent` done: the job gets
+    // no toolpath, no message shows, the form stays.  Prints how long the work went on after the
+    // press.
+    template <class Form> void CancelPast(int percent, const char* what) {
+        CancelPastProgress cancel(percent);
         Click(kIdCalculate);
         const double seconds = cancel.SecondsSincePress();
-        ASSERT_TRUE(cancel.Pressed()) << what << ": no progress past 20 % was reported";
+        ASSERT_TRUE(cancel.Pressed()) << what << ": no progress past " << percent << " % was reported";
         std::printf("%s: Cancel at %d %%, returned %.3f s later\n", what, cancel.PressedAtPercent(), seconds);
         RecordProperty("SecondsFromCancelToReturn", std::to_string(seconds));
         EXPECT_LT(seconds, 2.0) << what << ": the calculation went on after Cancel";
@@ -66,6 +70,40 @@ protected:
         EXPECT_TRUE(harness.Hooks().boxes.empty()) << what << ": " << Boxes();
         EXPECT_FALSE(IsAppWorking()) << what;
         EXPECT_NE(Active<Form>(), nullptr) << what;
+    }
+    template <class Form> void CancelPastAFifth(const char* what) { CancelPast<Form>(20, what); }
+
+    // The same with Cancel pressed as the work opens the stage of that name.
+    template <class Form> void CancelIn(const char* stage, const char* what) {
+        CancelInStage cancel(stage);
+        Click(kIdCalculate);
+        const double seconds = cancel.SecondsSincePress();
+        ASSERT_TRUE(cancel.Pressed()) << what << ": the work never reached " << stage;
+        std::printf("%s: Cancel in %s, returned %.3f s later\n", what, stage, seconds);
+        RecordProperty("SecondsFromCancelToReturn", std::to_string(seconds));
+        EXPECT_LT(seconds, 2.0) << what << ": the calculation went on after Cancel";
+        EXPECT_EQ(GetAppToolpathManager().GetCount(), 0) << what;
+        EXPECT_TRUE(harness.Hooks().boxes.empty()) << what << ": " << Boxes();
+        EXPECT_FALSE(IsAppWorking()) << what;
+        EXPECT_NE(Active<Form>(), nullptr) << what;
+    }
+
+    // Short open lines scattered over the sheet (a fixed sequence), for a profile on the vectors.
+    void SelectScatteredLines(int count, double width, double height) {
+        uint32_t state = 12345;
+        const auto next = [&state] {
+            state = state * 1664525u + 1013904223u;
+            return double(state >> 8) / double(1u << 24);
+        };
+        for (int i = 0; i < count; ++i) {
+            const double x = 10 + next() * (width - 20), y = 10 + next() * (height - 20);
+            auto line = std::make_unique<zdContour>(0.001);
+            line->AppendPoint(x, y);
+            line->LineTo(gePoint3(x + 2 + 3 * next(), y + 3 * next(), 0));
+            auto* object = new gxCadContour(std::move(line));
+            document.layer->AddObject(object, false);
+            document.Select(object);
+        }
     }
 
     uiProfileMachineForm* OpenProfileOfTheGrid(int columns = kColumns, int rows = kRows) {
@@ -164,6 +202,54 @@ TEST_F(CalculationInBackground, CancelPastAFifthStopsALongProfile) {
     EXPECT_EQ(harness.Control<QLineEdit>(kIdStrategyCutDepth)->text(), QStringLiteral("4"));
 }
 
+// Cancel pressed in the late stages of the same profile, once the offsets are made, stops it as
+// soon: the stages after the offset look at Cancel on their way.
+TEST_F(CalculationInBackground, CancelInALateStageStopsALongProfile) {
+    ASSERT_TRUE(GetAppMaterialBlock().Setup(true, 1200, 1000, 18, BLC, gePoint2(0, 0), Z_TOP));
+    ASSERT_NE(OpenProfileOfTheGrid(125, 100), nullptr) << Boxes();
+    for (const char* stage :
+         {"Ordering the contours", "Reordering the starts", "Sizing the moves", "Writing the moves"}) {
+        SCOPED_TRACE(stage);
+        CancelIn<uiProfileMachineForm>(stage, "profile of 12,500 squares");
+    }
+}
+
+// Cancel pressed as the cuts of a profile on 20,000 open vectors are put in order stops it as soon.
+TEST_F(CalculationInBackground, CancelWhileOrderingTheCutsStopsAProfileOnTheVectors) {
+    ASSERT_TRUE(GetAppMaterialBlock().Setup(true, 1200, 1000, 18, BLC, gePoint2(0, 0), Z_TOP));
+    ASSERT_NE(OpenProfileOfTheGrid(0, 0), nullptr) << Boxes();
+    harness.Control<QRadioButton>(kIdProfileSideOn)->setChecked(true);
+    Type(kIdProfileCutDepth, QStringLiteral("2"));
+    SelectScatteredLines(20000, 1200, 1000);
+    CancelIn<uiProfileMachineForm>("Ordering the cuts", "profile on 20,000 lines");
+}
+
+// Cancel pressed as a pocket orders its rings or builds its moves stops it as soon: the pocket
+// of 12,500 squares (a region each, in parallel) and of one large rectangle (one region of
+// hundreds of rings).
+class LatePocketCancel : public CalculationInBackground, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(LatePocketCancel, StopsItSoon) {
+    const bool grid = GetParam();
+    ASSERT_TRUE(GetAppMaterialBlock().Setup(true, 1200, 1000, 18, BLC, gePoint2(0, 0), Z_TOP));
+    if (grid)
+        SelectTheGrid(125, 100);
+    else
+        document.Select(document.AddRectangle(5, 5, 1195, 995));
+    ASSERT_TRUE(harness.Run(kPocketToolpathCommand));
+    auto* form = Active<uiPocketMachineForm>();
+    ASSERT_NE(form, nullptr);
+    form->UseTool(TestEndMill(1.0, "End Mill 1"));
+    form->UpdateControls();
+    Type(kIdPocketCutDepth, QStringLiteral("4"));
+    for (const char* stage :
+         {"Ordering the rings", "Building the moves", "Sizing the moves", "Writing the moves"}) {
+        SCOPED_TRACE(stage);
+        CancelIn<uiPocketMachineForm>(stage, grid ? "pocket of 12,500 squares" : "pocket of 1190 x 990");
+    }
+}
+INSTANTIATE_TEST_SUITE_P(CalculationInBackground, LatePocketCancel, ::testing::Bool());
+
 // The same for a V-carving of the 12,500 squares.
 TEST_F(CalculationInBackground, CancelPastAFifthStopsAVCarving) {
     ASSERT_TRUE(GetAppMaterialBlock().Setup(true, 1200, 1000, 18, BLC, gePoint2(0, 0), Z_TOP));
@@ -193,7 +279,8 @@ TEST_F(CalculationInBackground, CancelPastAFifthStopsPrismCarving) {
     CancelPastAFifth<uiBevelCarveForm>("prisms in 12,500 squares");
 }
 
-// The same for flutes along 1,600 squares (each square's flute takes milliseconds).
+// The same for flutes along 1,600 squares (each square's flute takes milliseconds), and with
+// Cancel pressed as their moves are built.
 TEST_F(CalculationInBackground, CancelPastAFifthStopsFluting) {
     SelectTheGrid(40, 40);
     ASSERT_TRUE(harness.Run(kFlutingToolpathCommand));
@@ -203,9 +290,11 @@ TEST_F(CalculationInBackground, CancelPastAFifthStopsFluting) {
     form->UpdateControls();
     Type(kIdStrategyCutDepth, QStringLiteral("2"));
     CancelPastAFifth<uiFlutingForm>("flutes along 1,600 squares");
+    // And as the flutes' moves are built, the last half of the work.
+    CancelIn<uiFlutingForm>("Building the moves", "flutes along 1,600 squares");
 }
 
-// The same for a texture over a 1200 x 1000 sheet.
+// The same for a texture over a 1200 x 1000 sheet, and with Cancel pressed as its moves are built.
 TEST_F(CalculationInBackground, CancelPastAFifthStopsATexture) {
     ASSERT_TRUE(GetAppMaterialBlock().Setup(true, 1200, 1000, 18, BLC, gePoint2(0, 0), Z_TOP));
     ASSERT_TRUE(harness.Run(kTextureToolpathCommand));
@@ -217,6 +306,8 @@ TEST_F(CalculationInBackground, CancelPastAFifthStopsATexture) {
     Type(kIdTextureDepth, QStringLiteral("2"));
     Type(kIdTextureStepover, QStringLiteral("4"));
     CancelPastAFifth<uiTextureForm>("texture over 1200 x 1000");
+    // And as the strokes' moves are built, after the strokes themselves.
+    CancelIn<uiTextureForm>("Building the moves", "texture over 1200 x 1000");
 }
 
 } // namespace ToolpathCalculationInBackgroundTest
