@@ -128,11 +128,11 @@ void ioDxfInsertExpansion::FindCycles() {
 ioDxfExpansion ioDxfInsertExpansion::OfModelSpaceInserts() {
     ioDxfExpansion total;
     for (const ioDxfEntity& e : m_drawing.entities) {
+        if (m_visits > kIoMaxExpansionVisits)
+            break;
         if (e.paperSpace || e.kind != ioDxfEntityKind::Insert || !m_layerIsDrawn(e.layer))
             continue;
         const ioDxfExpansion one = OfInsert(e, e.layer, 0);
-        if (m_visits > kIoMaxExpansionVisits)
-            return {};
         total.instances += one.instances;
         total.points += one.points;
     }
@@ -140,43 +140,47 @@ ioDxfExpansion ioDxfInsertExpansion::OfModelSpaceInserts() {
 }
 
 ioDxfExpansion ioDxfInsertExpansion::OfInsert(const ioDxfEntity& e, std::string_view layer, int depth) {
-    if (!e.insert || depth >= m_maxDepth)
+    if (depth >= m_maxDepth)
         return {};
-    const ioDxfInsertData& insert = *e.insert;
-    if (insert.scaleX == 0.0 || insert.scaleY == 0.0 || e.points.empty())
-        return {};
-    const ioDxfBlock* block = m_drawing.FindBlock(insert.block);
-    if (!block)
+    const ioDxfBlock* block = DrawnTarget(e);
+    if (!block || std::find(m_path.begin(), m_path.end(), block) != m_path.end())
         return {};
     if (!m_cyclesFound) {
         // Only once an insert is drawn: most drawings read have none in model space.
         FindCycles();
         m_cyclesFound = true;
     }
-    const double copies = double(std::max(1, insert.columns)) * double(std::max(1, insert.rows));
+    const double copies = double(std::max(1, e.insert->columns)) * double(std::max(1, e.insert->rows));
+    m_path.push_back(block);
     const ioDxfExpansion inner = OfBlock(*block, layer, depth + 1);
+    m_path.pop_back();
     return {copies * (1.0 + inner.instances), copies * inner.points};
 }
 
+ioDxfInsertExpansion::Key ioDxfInsertExpansion::KeyOf(const ioDxfBlock& block, std::string_view layer,
+                                                      int depth) const {
+    Key key{&block, std::string(layer), depth, {}};
+    const int part = m_part.at(&block);
+    for (const ioDxfBlock* onPath : m_path)
+        if (m_part.at(onPath) == part)
+            key.pathInPart.push_back(onPath);
+    std::sort(key.pathInPart.begin(), key.pathInPart.end());
+    return key;
+}
+
 ioDxfExpansion ioDxfInsertExpansion::OfBlock(const ioDxfBlock& block, std::string_view layer, int depth) {
-    Key key{&block, std::string(layer), depth};
+    Key key = KeyOf(block, layer, depth);
     if (const auto it = m_known.find(key); it != m_known.end())
         return it->second;
     ioDxfExpansion sum;
     for (const ioDxfEntity& e : block.entities) {
         if (++m_visits > kIoMaxExpansionVisits)
-            return {};
+            return sum; // cut short: less than the block draws, still a lower bound
         const bool onLayerZero = e.layer.empty() || e.layer == "0";
         const std::string_view own = onLayerZero && !layer.empty() ? layer : std::string_view(e.layer);
         if (!m_layerIsDrawn(own))
             continue;
         if (e.kind == ioDxfEntityKind::Insert) {
-            // Only a block that inserts this one, through any chain, may lie on the path this one
-            // is drawn on, where the vectoriser refuses it: such an insert counts nothing, while
-            // every other is drawn wherever this block is.
-            const ioDxfBlock* inserted = DrawnTarget(e);
-            if (inserted && m_part.at(inserted) == m_part.at(&block))
-                continue;
             const ioDxfExpansion inner = OfInsert(e, own, depth);
             sum.instances += inner.instances;
             sum.points += inner.points;
@@ -185,7 +189,7 @@ ioDxfExpansion ioDxfInsertExpansion::OfBlock(const ioDxfBlock& block, std::strin
         }
     }
     if (m_visits > kIoMaxExpansionVisits)
-        return {}; // cut short: not what the block draws
+        return sum; // a block below was cut short: not what this one draws
     m_known.emplace(std::move(key), sum);
     return sum;
 }

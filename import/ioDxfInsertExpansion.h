@@ -5,12 +5,13 @@
 //
 // The figures are lower bounds of what the vectoriser makes (instances it counts, points it emits
 // or counts), under its own rules: undrawn layers, missing blocks, zero scales and the depth limit
-// draw nothing; inside a block, an insert of a block on a cycle of inserts with it counts nothing
-// (the path check refuses it on some paths), every other insert counts what its block draws.  Curves count
-// their fewest points, so a drawing over a budget here is over it when drawn too.
+// draw nothing, and an insert of a block already on the path being drawn draws nothing, followed
+// along the same paths the vectoriser takes.  Curves count their fewest points, so a drawing over
+// a budget here is over it when drawn too.
 //
-// Cost: each block's contents once per (layer it inherits, depth left) that is reached, at most
-// kIoMaxExpansionVisits entity visits; past that the reckoning gives up (nothing refused here).
+// Cost: each block's contents once per (layer it inherits, depth left, blocks of its cycles on the
+// path) that is reached, at most kIoMaxExpansionVisits entity visits; past that the reckoning
+// counts no further, and what it counted so far still stands as a lower bound.
 #include "import/ioDxfDrawing.h"
 
 #include <functional>
@@ -20,6 +21,7 @@
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 // Entity visits the reckoning may take before it gives up.
 inline constexpr long long kIoMaxExpansionVisits = 2'000'000;
@@ -37,7 +39,8 @@ public:
     ioDxfInsertExpansion(const ioDxfDrawing& drawing, std::function<bool(std::string_view)> layerIsDrawn,
                          int maxDepth);
 
-    // The top-level inserts of the drawing's model space; zero when the reckoning gave up.
+    // The top-level inserts of the drawing's model space; what was counted when the reckoning
+    // stopped at its visits.
     ioDxfExpansion OfModelSpaceInserts();
 
 private:
@@ -45,16 +48,22 @@ private:
         const ioDxfBlock* block;
         std::string layer;
         int depth;
+        // The blocks on the path that share the block's cycles, in address order: only these can
+        // be met again below it, so only they change what it draws.
+        std::vector<const ioDxfBlock*> pathInPart;
         bool operator<(const Key& o) const {
-            return std::tie(block, depth, layer) < std::tie(o.block, o.depth, o.layer);
+            return std::tie(block, depth, layer, pathInPart) <
+                   std::tie(o.block, o.depth, o.layer, o.pathInPart);
         }
     };
 
     // What one insert entity draws at `depth`; `layer` is its own layer as drawn (its parent's
     // when it lies on layer "0").
     ioDxfExpansion OfInsert(const ioDxfEntity& entity, std::string_view layer, int depth);
-    // What a block's contents draw once, at `depth`, with layer "0" meaning `layer`.
+    // What a block's contents draw once, at `depth`, with layer "0" meaning `layer`; the block
+    // is the last on the path.
     ioDxfExpansion OfBlock(const ioDxfBlock& block, std::string_view layer, int depth);
+    Key KeyOf(const ioDxfBlock& block, std::string_view layer, int depth) const;
     // The block an insert draws when any: found, its scales not 0, its insertion point given.
     const ioDxfBlock* DrawnTarget(const ioDxfEntity& e) const;
     void FindCycles();
@@ -67,6 +76,8 @@ private:
     // Each block's strongly connected part of the graph of drawn inserts: two blocks share one
     // when each inserts the other through some chain.
     std::unordered_map<const ioDxfBlock*, int> m_part;
+    // The blocks being drawn, outermost first, as the vectoriser's path of inserts.
+    std::vector<const ioDxfBlock*> m_path;
     std::map<Key, ioDxfExpansion> m_known;
 };
 

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iconv.h>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -157,9 +158,9 @@ private:
 // read past and only counted), so that no line makes the buffer grow.
 class ChunkedLines {
 public:
-    explicit ChunkedLines(QIODevice& device) : m_device(device), m_size(device.size() - device.pos()) {
-        m_buffer.resize(size_t(ioDxfScanner::kChunkBytes));
-    }
+    explicit ChunkedLines(QIODevice& device)
+        : m_device(device), m_size(device.size() - device.pos()), m_capacity(CapacityFor(device, m_size)),
+          m_buffer(std::make_unique_for_overwrite<char[]>(m_capacity)) {}
 
     // The input's bytes from the start (0 when the device cannot tell).
     qint64 Size() const { return m_size; }
@@ -169,7 +170,7 @@ public:
     // The first bytes, without consuming them (at most the chunk).
     std::string_view Peek(size_t bytes) {
         Fill();
-        return {m_buffer.data() + m_at, std::min(bytes, m_end - m_at)};
+        return {m_buffer.get() + m_at, std::min(bytes, m_end - m_at)};
     }
     void Skip(size_t bytes) { m_at += std::min(bytes, m_end - m_at); }
 
@@ -193,7 +194,7 @@ public:
             }
             return NextLong(line, length);
         }
-        line = std::string_view(m_buffer.data() + m_at, stop - m_at);
+        line = std::string_view(m_buffer.get() + m_at, stop - m_at);
         length = qint64(line.size());
         m_at = stop;
         SkipEnding();
@@ -201,6 +202,16 @@ public:
     }
 
 private:
+    // A chunk, or less for a smaller input of known size: the whole input and one byte to see its
+    // end.  A small drawing then costs no chunk's allocation and its fresh pages, most of reading
+    // it.  Never less than a line kept whole, which NextLong copies from the front.
+    static size_t CapacityFor(const QIODevice& device, qint64 size) {
+        constexpr qint64 kLeast = qint64(kIoDxfMaxLineBytes) + 1;
+        if (device.isSequential() || size <= 0 || size >= ioDxfScanner::kChunkBytes)
+            return size_t(ioDxfScanner::kChunkBytes);
+        return size_t(std::max(size + 1, kLeast));
+    }
+
     // The first line end at or after `from` (the buffer's end when there is none), searched by the
     // C library: a loop over the bytes was most of a read.  Each kind of end keeps its last answer,
     // so a file that uses only one of them is searched for the other once a buffer, not at every
@@ -210,8 +221,8 @@ private:
     }
     size_t Next(char c, size_t& cached, size_t from) {
         if (cached == kUnknown || cached < from) {
-            const void* found = std::memchr(m_buffer.data() + from, c, m_end - from);
-            cached = found ? size_t(static_cast<const char*>(found) - m_buffer.data()) : m_end;
+            const void* found = std::memchr(m_buffer.get() + from, c, m_end - from);
+            cached = found ? size_t(static_cast<const char*>(found) - m_buffer.get()) : m_end;
         }
         return cached;
     }
@@ -227,8 +238,8 @@ private:
             m_at = m_end = 0;
         }
         bool more = false;
-        while (m_end < m_buffer.size() && !m_eof) {
-            const qint64 got = m_device.read(m_buffer.data() + m_end, qint64(m_buffer.size() - m_end));
+        while (m_end < m_capacity && !m_eof) {
+            const qint64 got = m_device.read(m_buffer.get() + m_end, qint64(m_capacity - m_end));
             if (got < 0)
                 m_failed = true;
             if (got <= 0) {
@@ -242,7 +253,7 @@ private:
         return more;
     }
     void Compact() {
-        std::memmove(m_buffer.data(), m_buffer.data() + m_at, m_end - m_at);
+        std::memmove(m_buffer.get(), m_buffer.get() + m_at, m_end - m_at);
         m_before += qint64(m_at);
         m_end -= m_at;
         m_at = 0;
@@ -258,7 +269,7 @@ private:
     }
     // A line longer than the buffer, which starts at its front.
     bool NextLong(std::string_view& line, qint64& length) {
-        m_long.assign(m_buffer.data(), size_t(kIoDxfMaxLineBytes) + 1);
+        m_long.assign(m_buffer.get(), size_t(kIoDxfMaxLineBytes) + 1);
         length = 0;
         for (;;) {
             const size_t stop = LineEnd(m_at);
@@ -274,7 +285,8 @@ private:
 
     QIODevice& m_device;
     qint64 m_size = 0;
-    std::vector<char> m_buffer;
+    size_t m_capacity;
+    std::unique_ptr<char[]> m_buffer; // not cleared: only what was read is ever looked at
     size_t m_at = 0, m_end = 0;
     qint64 m_before = 0; // bytes consumed before the buffer's front
     bool m_eof = false;
@@ -316,7 +328,11 @@ public:
         // Some writers start the text with a UTF-8 byte-order mark.
         if (m_lines.Peek(kByteOrderMark.size()) == kByteOrderMark)
             m_lines.Skip(kByteOrderMark.size());
-        m_entities.reserve(kPieceBytes + kPieceBytes / 4);
+        // Room for a piece, or for all of a smaller input: the clean text is about as long as the
+        // bytes it came from.
+        constexpr size_t kPieceRoom = kPieceBytes + kPieceBytes / 4;
+        const qint64 size = m_lines.Size();
+        m_entities.reserve(size > 0 ? std::min(kPieceRoom, size_t(size)) : kPieceRoom);
         qint64 nextProgress = kProgressStepBytes;
         Group group;
         while (ReadGroup(group)) {

@@ -447,7 +447,10 @@ SerialObject* Archive::ReadReference(const SerialClass* expected, Sharing sharin
         object->Serialize(*this);
     } catch (...) {
         --m_objectDepth;
-        m_loadArray[index].object = nullptr; // deleted with `object`; never hand it out again
+        // Deleted with `object`, and so may be every object read inside it (its children): a
+        // reader that goes on past the failure must never be handed one of them again.
+        for (size_t i = index; i < m_loadArray.size(); ++i)
+            m_loadArray[i].object = nullptr;
         throw;
     }
     --m_objectDepth;

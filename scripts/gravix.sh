@@ -142,7 +142,9 @@ run_fuzzers() {   # <seconds>
     local parallel=()
     [ "$workers" -gt 1 ] && parallel=(-fork="$workers")
     echo "== $name: $seconds s, $workers worker(s)"
-    if ! (cd "$dir/crashes" && GRAVIX_FUZZ_SEED="$PWD/../corpus/$name" ASAN_OPTIONS=detect_leaks=0 \
+    # One OpenMP thread per worker: the workers already fill the cores, and a reader's parallel
+    # loops would otherwise start a thread per core in each of them.
+    if ! (cd "$dir/crashes" && GRAVIX_FUZZ_SEED="$PWD/../corpus/$name" ASAN_OPTIONS=detect_leaks=0 OMP_NUM_THREADS=1 \
             "$PWD/../../$program" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 -print_final_stats=1 \
             "${parallel[@]}" "$PWD/../../$corpus" > "$name.log" 2>&1); then
       echo "$name: crashed, see $dir/crashes/$name.log" >&2

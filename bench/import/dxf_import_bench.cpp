@@ -231,6 +231,26 @@ void BM_ImportGenerated50MBDxf(benchmark::State& state) {
 }
 BENCHMARK(BM_ImportGenerated50MBDxf)->Unit(benchmark::kMillisecond)->Iterations(2);
 
+// An 8 KB drawing imported from memory, again and again: what any import costs beyond its bytes
+// (the read buffer and clean text a small drawing is given, the layers and the vectoriser).
+void BM_ImportSmallDxfFromMemory(benchmark::State& state) {
+    static const QByteArray drawing = MakeDrawing(8 * 1024);
+    long long contours = 0;
+    for (auto _ : state) {
+        odaDwgImporter importer;
+        odaImportOptions options;
+        options.jobInMM = true;
+        if (!importer.ImportDxfData(drawing, options)) {
+            state.SkipWithError(importer.ErrorText().toUtf8().constData());
+            return;
+        }
+        contours = importer.GetLayerManager()->GetObjectCount();
+    }
+    state.SetBytesProcessed(state.iterations() * drawing.size());
+    state.counters["objects"] = double(contours);
+}
+BENCHMARK(BM_ImportSmallDxfFromMemory)->Unit(benchmark::kMicrosecond);
+
 // A figure of /proc/self/status ("VmRSS", "VmHWM") in bytes; 0 when it cannot be read.
 long long StatusBytes(const char* field) {
     std::ifstream status("/proc/self/status");

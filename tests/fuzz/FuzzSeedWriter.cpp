@@ -19,3 +19,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     }
     return 0;
 }
+
+// The address checker's defaults for the fuzz programs: a heap report names the allocating and
+// freeing call only, not their callers.  Collecting those stacks at every allocation was a tenth
+// of a reader's execution; a kept input replayed with ASAN_OPTIONS=malloc_context_size=30 (or in
+// the replay program) shows them whole.
+extern "C" const char* __asan_default_options() {
+    return "malloc_context_size=1";
+}

@@ -183,6 +183,17 @@ TEST(ioDxfVectoriser, InsertsExpandingPastABudgetAreRefusedBeforeDrawing) {
                "\n0\nINSERT\n8\n0\n2\nLOOP\n10\n0\n20\n0\n0\nENDBLK\n";
     };
     const QByteArray rows = "0\nINSERT\n8\nX\n2\nROWS\n10\n0\n20\n0\n";
+    // PING draws a line and an array of PONG; PONG draws a line and PING, which is on the path
+    // then: one PING is 1 + columns x rows instances.
+    const auto pingPong = [](int side) {
+        return "0\nBLOCK\n8\n0\n2\nPING\n70\n0\n10\n0\n20\n0\n" + kLine +
+               "0\nINSERT\n8\n0\n2\nPONG\n10\n0\n20\n0\n70\n" + QByteArray::number(side) + "\n71\n" +
+               QByteArray::number(side) +
+               "\n0\nENDBLK\n"
+               "0\nBLOCK\n8\n0\n2\nPONG\n70\n0\n10\n0\n20\n0\n" +
+               kLine + "0\nINSERT\n8\n0\n2\nPING\n10\n0\n20\n0\n0\nENDBLK\n";
+    };
+    const QByteArray ping = "0\nINSERT\n8\nX\n2\nPING\n10\n0\n20\n0\n";
     struct Case {
         const char* what;
         QByteArray blocks, body, tables;
@@ -208,6 +219,27 @@ TEST(ioDxfVectoriser, InsertsExpandingPastABudgetAreRefusedBeforeDrawing) {
          kIoMaxOutputPoints,
          "block instances"},
         {"an array beside a self-inserting block, within both", loopAndRows(10), rows, {}, 102, 202, nullptr},
+        {"an array of a block that inserts the first",
+         pingPong(1000),
+         ping,
+         {},
+         kIoMaxInsertInstances,
+         kIoMaxOutputPoints,
+         "block instances"},
+        {"an array of a block that inserts the first, past the points",
+         pingPong(10),
+         ping,
+         {},
+         101,
+         201,
+         "points"},
+        {"an array of a block that inserts the first, within both",
+         pingPong(10),
+         ping,
+         {},
+         101,
+         202,
+         nullptr},
         // An insert on a frozen layer draws nothing, so its arrays count nothing.
         {"nested arrays on a frozen layer", nested, grid,
          "0\nTABLE\n2\nLAYER\n0\nLAYER\n2\nX\n70\n1\n62\n7\n0\nENDTAB\n", 10, 10, nullptr},
@@ -258,31 +290,37 @@ TEST(ioDxfVectoriser, MutatedDrawingOfNestedArraysIsRefusedBeforeDrawing) {
     EXPECT_GE(read, 1);
 }
 
-// A 10 KB drawing the fuzzer made whose self-inserting block lies beside arrays that expand past
-// the budget: it took half a minute to refuse and listed a million audit rows.  Refused at once.
-TEST(ioDxfVectoriser, MutatedDrawingOfArraysBesideASelfInsertingBlockIsRefusedBeforeDrawing) {
-    QFile file(TestData("dwg/mutated-self-inserting-arrays.dxf"));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
-    int read = 0;
-    for (const bool recover : {false, true}) {
-        ioDxfDrawing drawing;
-        odaAuditReportCollector collector;
-        odaAuditInfo audit(&collector);
-        ioDxfReader reader(&audit, recover);
-        if (!reader.Read(bytes, drawing))
-            continue; // refused by the reader: nothing drawn either
-        ++read;
-        const size_t readRows = collector.Reports().size();
-        gxCadLayerManager manager;
-        OdGiConveyorGeometryDumper sink(&manager, true);
-        ioDxfVectoriser vectoriser(drawing, sink, &audit, {});
-        EXPECT_FALSE(vectoriser.Run()) << recover;
-        EXPECT_TRUE(vectoriser.ErrorText().contains(QStringLiteral("it is not imported"))) << recover;
-        EXPECT_EQ(vectoriser.OutputPoints(), 0) << recover;
-        EXPECT_EQ(collector.Reports().size(), readRows) << recover << ": nothing drawn to report";
+// Drawings the fuzzer made whose self-inserting blocks lie beside arrays, or insert each other
+// in groups through arrays, that expand past the budget along the path the drawing takes: they
+// took half a minute to refuse (the first listing a million audit rows).  Refused at once.
+TEST(ioDxfVectoriser, MutatedDrawingsOfArraysAmongSelfInsertingBlocksAreRefusedBeforeDrawing) {
+    for (const char* name : {"dwg/mutated-self-inserting-arrays.dxf", "dwg/mutated-self-inserting-groups.dxf",
+                             "dwg/mutated-self-inserting-group-arrays.dxf"}) {
+        QFile file(TestData(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+        const QByteArray bytes = file.readAll();
+        int read = 0;
+        for (const bool recover : {false, true}) {
+            ioDxfDrawing drawing;
+            odaAuditReportCollector collector;
+            odaAuditInfo audit(&collector);
+            ioDxfReader reader(&audit, recover);
+            if (!reader.Read(bytes, drawing))
+                continue; // refused by the reader: nothing drawn either
+            ++read;
+            const size_t readRows = collector.Reports().size();
+            gxCadLayerManager manager;
+            OdGiConveyorGeometryDumper sink(&manager, true);
+            ioDxfVectoriser vectoriser(drawing, sink, &audit, {});
+            EXPECT_FALSE(vectoriser.Run()) << name << " " << recover;
+            EXPECT_TRUE(vectoriser.ErrorText().contains(QStringLiteral("it is not imported")))
+                << name << " " << recover;
+            EXPECT_EQ(vectoriser.OutputPoints(), 0) << name << " " << recover;
+            EXPECT_EQ(collector.Reports().size(), readRows)
+                << name << " " << recover << ": nothing drawn to report";
+        }
+        EXPECT_GE(read, 1) << name;
     }
-    EXPECT_GE(read, 1);
 }
 
 // A curve stretched so far by an insert that its chord step rounds to nothing lies beyond any

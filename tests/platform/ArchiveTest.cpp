@@ -45,6 +45,26 @@ class gxOtherNode : public SerialObject {
 };
 GX_IMPLEMENT_SERIAL(gxOtherNode, SerialObject, 1)
 
+// Owns a node it reads, then refuses itself when its flag is set.
+class gxFailingOwner : public SerialObject {
+    GX_DECLARE_SERIAL(gxFailingOwner)
+public:
+    std::unique_ptr<gxTestNode> child;
+    int32_t fail = 0;
+    void Serialize(Archive& ar) override {
+        if (ar.IsStoring()) {
+            ar.WriteObject(child.get());
+            ar << fail;
+            return;
+        }
+        child.reset(ar.ReadObject<gxTestNode>());
+        ar >> fail;
+        if (fail)
+            throw ArchiveError("refused");
+    }
+};
+GX_IMPLEMENT_SERIAL(gxFailingOwner, SerialObject, 1)
+
 QByteArray Store(const std::function<void(Archive&)>& write) {
     QByteArray bytes;
     Archive ar(bytes, Archive::Mode::Store);
@@ -330,6 +350,21 @@ TEST(Archive, ReferenceToAnObjectReadBeforeNeedsTheSharedRead) {
     ASSERT_TRUE(first);
     first.reset();
     EXPECT_THROW(in.ReadObject<gxTestNode>(), ArchiveError);
+}
+
+// An object that fails after reading a child deletes the child with it; a reader that goes on
+// (a paste skipping a damaged part) was handed the deleted child by a later reference to it.
+TEST(Archive, ObjectsReadInsideAFailedObjectAreNeverHandedOutAgain) {
+    gxFailingOwner owner;
+    owner.child = std::make_unique<gxTestNode>();
+    owner.fail = 1;
+    const QByteArray bytes = Store([&](Archive& ar) {
+        ar.WriteObject(&owner);
+        ar.WriteObject(owner.child.get()); // a reference to the child read before
+    });
+    Archive in(bytes, Archive::Mode::Load);
+    EXPECT_THROW(in.ReadObject<gxFailingOwner>(), ArchiveError);
+    EXPECT_THROW(in.ReadSharedObject<gxTestNode>(), ArchiveError);
 }
 
 TEST(Archive, WrongClassUnknownClassAndBadIndexAreArchiveErrors) {
