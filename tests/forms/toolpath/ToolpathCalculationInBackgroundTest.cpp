@@ -219,7 +219,7 @@ TEST_F(CalculationInBackground, CancelWhileOrderingTheCutsStopsAProfileOnTheVect
     ASSERT_TRUE(GetAppMaterialBlock().Setup(true, 1200, 1000, 18, BLC, gePoint2(0, 0), Z_TOP));
     ASSERT_NE(OpenProfileOfTheGrid(0, 0), nullptr) << Boxes();
     harness.Control<QRadioButton>(kIdProfileSideOn)->setChecked(true);
-    Type(kIdProfileCutDepth, QStringLiteral("2"));
+    Type(kIdStrategyCutDepth, QStringLiteral("2"));
     SelectScatteredLines(20000, 1200, 1000);
     CancelIn<uiProfileMachineForm>("Ordering the cuts", "profile on 20,000 lines");
 }
@@ -241,7 +241,7 @@ TEST_P(LatePocketCancel, StopsItSoon) {
     ASSERT_NE(form, nullptr);
     form->UseTool(TestEndMill(1.0, "End Mill 1"));
     form->UpdateControls();
-    Type(kIdPocketCutDepth, QStringLiteral("4"));
+    Type(kIdStrategyCutDepth, QStringLiteral("4"));
     for (const char* stage :
          {"Ordering the rings", "Building the moves", "Sizing the moves", "Writing the moves"}) {
         SCOPED_TRACE(stage);
