@@ -550,6 +550,19 @@ TEST(CarvingRegions, CharactersAreNumberedInTheirOrder) {
             EXPECT_EQ(c->OrderIndex(), int(i));
 }
 
+// The diagram of a carving's left side, in millimetres, reporting to `sink`.
+zdVoronoiDiagram::Options LeftSideOptions(RecordingSink& sink) {
+    return zdVoronoiDiagram::Options{.job = utJobContext::Millimetres(),
+                                     .orient = true,
+                                     .keepArcs = true,
+                                     .filterAfterCompute = true,
+                                     .leftSide = true,
+                                     .bothSides = false,
+                                     .progress = nullptr,
+                                     .timeLimit = {},
+                                     .diagnostics = &sink};
+}
+
 // A walk that fails, not cancelled, must not pass as an empty pass.
 class BrokenWalks : public calcCarvingWalks {
 public:
@@ -564,15 +577,7 @@ TEST_F(Carving, FailedWalkFailsTheRegion) {
     auto vbit = VBit(90.0, 20.0);
     RecordingSink sink;
     auto shape = Rectangles({{50, 30, 60, 40}});
-    zdVoronoiDiagram diagram(shape.get(), zdVoronoiDiagram::Options{.job = utJobContext::Millimetres(),
-                                                                    .orient = true,
-                                                                    .keepArcs = true,
-                                                                    .filterAfterCompute = true,
-                                                                    .leftSide = true,
-                                                                    .bothSides = false,
-                                                                    .progress = nullptr,
-                                                                    .timeLimit = {},
-                                                                    .diagnostics = &sink});
+    zdVoronoiDiagram diagram(shape.get(), LeftSideOptions(sink));
     ASSERT_FALSE(diagram.IsFailed());
     BrokenWalks walks;
     const calcGravixRequest request = Request(*vbit, sink);
@@ -602,15 +607,7 @@ TEST_F(Carving, CancelWhileSortingTheRingsCancelsTheRegion) {
         auto vbit = VBit(90.0, 20.0);
         RecordingSink sink;
         auto shape = Rectangles({{50, 30, 60, 40}});
-        zdVoronoiDiagram diagram(shape.get(), zdVoronoiDiagram::Options{.job = utJobContext::Millimetres(),
-                                                                        .orient = true,
-                                                                        .keepArcs = true,
-                                                                        .filterAfterCompute = true,
-                                                                        .leftSide = true,
-                                                                        .bothSides = false,
-                                                                        .progress = nullptr,
-                                                                        .timeLimit = {},
-                                                                        .diagnostics = &sink});
+        zdVoronoiDiagram diagram(shape.get(), LeftSideOptions(sink));
         ASSERT_FALSE(diagram.IsFailed());
         SquareWalks walks;
         const calcGravixRequest request = Request(*vbit, sink);
@@ -633,15 +630,7 @@ TEST_F(Carving, CarvingDiagramsNeverListAnEdgeRunningOffToInfinity) {
     shapes.push_back(Rectangles({{40, 20, 80, 60}, {50, 30, 70, 50}})); // a frame: region with a hole
     RecordingSink sink;
     for (auto& shape : shapes) {
-        zdVoronoiDiagram diagram(shape.get(), zdVoronoiDiagram::Options{.job = utJobContext::Millimetres(),
-                                                                        .orient = true,
-                                                                        .keepArcs = true,
-                                                                        .filterAfterCompute = true,
-                                                                        .leftSide = true,
-                                                                        .bothSides = false,
-                                                                        .progress = nullptr,
-                                                                        .timeLimit = {},
-                                                                        .diagnostics = &sink});
+        zdVoronoiDiagram diagram(shape.get(), LeftSideOptions(sink));
         ASSERT_FALSE(diagram.IsFailed());
         const zdVoronoiKernel& kernel = diagram.Kernel();
         ASSERT_GT(kernel.InputPoints().size(), 2u);

@@ -64,12 +64,7 @@ protected:
         const double seconds = cancel.SecondsSincePress();
         ASSERT_TRUE(cancel.Pressed()) << what << ": no progress past " << percent << " % was reported";
         std::printf("%s: Cancel at %d %%, returned %.3f s later\n", what, cancel.PressedAtPercent(), seconds);
-        RecordProperty("SecondsFromCancelToReturn", std::to_string(seconds));
-        EXPECT_LT(seconds, 2.0) << what << ": the calculation went on after Cancel";
-        EXPECT_EQ(GetAppToolpathManager().GetCount(), 0) << what;
-        EXPECT_TRUE(harness.Hooks().boxes.empty()) << what << ": " << Boxes();
-        EXPECT_FALSE(IsAppWorking()) << what;
-        EXPECT_NE(Active<Form>(), nullptr) << what;
+        ExpectStoppedWithNothingMade<Form>(seconds, what);
     }
     template <class Form> void CancelPastAFifth(const char* what) { CancelPast<Form>(20, what); }
 
@@ -80,6 +75,12 @@ protected:
         const double seconds = cancel.SecondsSincePress();
         ASSERT_TRUE(cancel.Pressed()) << what << ": the work never reached " << stage;
         std::printf("%s: Cancel in %s, returned %.3f s later\n", what, stage, seconds);
+        ExpectStoppedWithNothingMade<Form>(seconds, what);
+    }
+
+    // After a Cancel: the work returned soon, the job got no toolpath, no message showed and the
+    // form stayed.
+    template <class Form> void ExpectStoppedWithNothingMade(double seconds, const char* what) {
         RecordProperty("SecondsFromCancelToReturn", std::to_string(seconds));
         EXPECT_LT(seconds, 2.0) << what << ": the calculation went on after Cancel";
         EXPECT_EQ(GetAppToolpathManager().GetCount(), 0) << what;
