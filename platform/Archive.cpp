@@ -398,6 +398,11 @@ std::unique_ptr<SerialObject> Archive::TakePooledObject(const SerialObject* obje
     return taken;
 }
 
+void Archive::Discard(std::unique_ptr<SerialObject> object) {
+    if (object)
+        m_discarded.push_back(std::move(object));
+}
+
 SerialObject* Archive::ReadReference(const SerialClass* expected, Sharing sharing) {
     RequireMode(Mode::Load);
     const uint16_t word = Read<uint16_t>();

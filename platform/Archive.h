@@ -202,6 +202,12 @@ public:
     // or taken before).
     std::unique_ptr<SerialObject> TakePooledObject(const SerialObject* object);
 
+    // Takes back an object read with ReadObject that its reader drops before the archive has been
+    // read to the end: a later shared or pooled reference may still name it, so it lives on until
+    // the archive goes.  A reader that deletes such an object itself lets hostile data reach freed
+    // memory.
+    void Discard(std::unique_ptr<SerialObject> object);
+
     // How many objects are being read one inside another right now (0 outside any): a form that
     // nests objects in objects bounds it, so that hostile data cannot recurse the stack away.
     size_t ObjectDepth() const { return m_objectDepth; }
@@ -260,5 +266,6 @@ private:
     unsigned m_loadSchema = 0xFFFF;
     bool m_jobInMM = true;
     std::unordered_map<const SerialObject*, std::unique_ptr<SerialObject>> m_pool;
+    std::vector<std::unique_ptr<SerialObject>> m_discarded;
     size_t m_objectDepth = 0;
 };

@@ -367,6 +367,26 @@ TEST(Archive, ObjectsReadInsideAFailedObjectAreNeverHandedOutAgain) {
     EXPECT_THROW(in.ReadSharedObject<gxTestNode>(), ArchiveError);
 }
 
+// A reader that drops an object it read hands it back: a later reference to it finds it alive.
+TEST(Archive, AnObjectItsReaderDiscardsStaysAliveForLaterReferences) {
+    gxTestNode first, second;
+    first.value = 7;
+    second.next = &first;
+    const QByteArray bytes = Store([&](Archive& ar) {
+        ar.WriteObject(&first);
+        ar.WriteObject(&second); // refers back to the first
+    });
+    Archive in(bytes, Archive::Mode::Load);
+    std::unique_ptr<gxTestNode> dropped(in.ReadObject<gxTestNode>());
+    ASSERT_TRUE(dropped);
+    const gxTestNode* kept = dropped.get();
+    in.Discard(std::move(dropped));
+    const std::unique_ptr<gxTestNode> later(in.ReadObject<gxTestNode>());
+    ASSERT_TRUE(later);
+    ASSERT_EQ(later->next, kept);
+    EXPECT_EQ(later->next->value, 7);
+}
+
 TEST(Archive, WrongClassUnknownClassAndBadIndexAreArchiveErrors) {
     gxOtherNode other;
     const QByteArray otherBytes = Store([&](Archive& ar) { ar.WriteObject(&other); });
