@@ -421,6 +421,10 @@ SerialObject* Archive::ReadReference(const SerialClass* expected, Sharing sharin
         if (sharing == Sharing::None)
             throw ArchiveError("Corrupt archive: object " + std::to_string(tag) +
                                " stored twice where a new object was expected");
+        // An object read inside another belongs to that one, which may have dropped it since.
+        if (m_loadArray[tag].heldByOuterObject)
+            throw ArchiveError("Corrupt archive: object " + std::to_string(tag) +
+                               " belongs to the object read around it");
         SerialObject* object = m_loadArray[tag].object;
         if (expected && !object->IsKindOf(expected))
             throw ArchiveError(std::string("Archive object is not a ") + expected->name);
@@ -459,6 +463,8 @@ SerialObject* Archive::ReadReference(const SerialClass* expected, Sharing sharin
         throw;
     }
     --m_objectDepth;
+    if (sharing == Sharing::None && m_objectDepth > 0)
+        m_loadArray[index].heldByOuterObject = true;
     if (sharing == Sharing::Pooled) {
         SerialObject* pooled = object.get();
         m_pool.emplace(pooled, std::move(object));

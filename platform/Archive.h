@@ -186,7 +186,8 @@ public:
 
     // As ReadObject, but a reference to an object read before returns that same pointer.  For the
     // few forms that share one object between several places; the reader must not delete a
-    // shared object while the archive is still being read.
+    // shared object while the archive is still being read.  An object read with ReadObject inside
+    // another is never returned again (its owner may have deleted it): that is an ArchiveError.
     SerialObject* ReadSharedObject(const SerialClass* expected);
     template <class T> T* ReadSharedObject() { return static_cast<T*>(ReadSharedObject(&T::classInfo)); }
 
@@ -250,6 +251,9 @@ private:
         const SerialClass* cls = nullptr;
         SerialObject* object = nullptr;
         unsigned schema = 0xFFFF; // of a class entry: the schema stored with it
+        // Read with ReadObject inside another object, which owns it and may delete it at will:
+        // never handed out again.
+        bool heldByOuterObject = false;
     };
 
     QByteArray* m_out = nullptr; // the buffer written to when storing
