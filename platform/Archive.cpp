@@ -398,6 +398,11 @@ std::unique_ptr<SerialObject> Archive::TakePooledObject(const SerialObject* obje
     return taken;
 }
 
+void Archive::Discard(std::unique_ptr<SerialObject> object) {
+    if (object)
+        m_discarded.push_back(std::move(object));
+}
+
 SerialObject* Archive::ReadReference(const SerialClass* expected, Sharing sharing) {
     RequireMode(Mode::Load);
     const uint16_t word = Read<uint16_t>();
@@ -416,6 +421,10 @@ SerialObject* Archive::ReadReference(const SerialClass* expected, Sharing sharin
         if (sharing == Sharing::None)
             throw ArchiveError("Corrupt archive: object " + std::to_string(tag) +
                                " stored twice where a new object was expected");
+        // An object read inside another belongs to that one, which may have dropped it since.
+        if (m_loadArray[tag].heldByOuterObject)
+            throw ArchiveError("Corrupt archive: object " + std::to_string(tag) +
+                               " belongs to the object read around it");
         SerialObject* object = m_loadArray[tag].object;
         if (expected && !object->IsKindOf(expected))
             throw ArchiveError(std::string("Archive object is not a ") + expected->name);
@@ -454,6 +463,8 @@ SerialObject* Archive::ReadReference(const SerialClass* expected, Sharing sharin
         throw;
     }
     --m_objectDepth;
+    if (sharing == Sharing::None && m_objectDepth > 0)
+        m_loadArray[index].heldByOuterObject = true;
     if (sharing == Sharing::Pooled) {
         SerialObject* pooled = object.get();
         m_pool.emplace(pooled, std::move(object));

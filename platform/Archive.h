@@ -186,7 +186,8 @@ public:
 
     // As ReadObject, but a reference to an object read before returns that same pointer.  For the
     // few forms that share one object between several places; the reader must not delete a
-    // shared object while the archive is still being read.
+    // shared object while the archive is still being read.  An object read with ReadObject inside
+    // another is never returned again (its owner may have deleted it): that is an ArchiveError.
     SerialObject* ReadSharedObject(const SerialClass* expected);
     template <class T> T* ReadSharedObject() { return static_cast<T*>(ReadSharedObject(&T::classInfo)); }
 
@@ -201,6 +202,12 @@ public:
     // Hands a pooled object to the caller; null when the archive does not hold it (never pooled,
     // or taken before).
     std::unique_ptr<SerialObject> TakePooledObject(const SerialObject* object);
+
+    // Takes back an object read with ReadObject that its reader drops before the archive has been
+    // read to the end: a later shared or pooled reference may still name it, so it lives on until
+    // the archive goes.  A reader that deletes such an object itself lets hostile data reach freed
+    // memory.
+    void Discard(std::unique_ptr<SerialObject> object);
 
     // How many objects are being read one inside another right now (0 outside any): a form that
     // nests objects in objects bounds it, so that hostile data cannot recurse the stack away.
@@ -244,6 +251,9 @@ private:
         const SerialClass* cls = nullptr;
         SerialObject* object = nullptr;
         unsigned schema = 0xFFFF; // of a class entry: the schema stored with it
+        // Read with ReadObject inside another object, which owns it and may delete it at will:
+        // never handed out again.
+        bool heldByOuterObject = false;
     };
 
     QByteArray* m_out = nullptr; // the buffer written to when storing
@@ -260,5 +270,6 @@ private:
     unsigned m_loadSchema = 0xFFFF;
     bool m_jobInMM = true;
     std::unordered_map<const SerialObject*, std::unique_ptr<SerialObject>> m_pool;
+    std::vector<std::unique_ptr<SerialObject>> m_discarded;
     size_t m_objectDepth = 0;
 };

@@ -139,8 +139,13 @@ void TolvaneComponentPreviews::KeepFromClipboard(Archive& ar) {
         std::unique_ptr<cmObjectNode> node(ar.ReadObject<cmObjectNode>());
         std::unique_ptr<cmModelNode> model(ar.ReadObject<cmModelNode>());
         if (dynamic_cast<const cmInstanceNode*>(node.get()) && model && !HasComponent(id) && !FindKept(id) &&
-            !readBefore(id))
+            !readBefore(id)) {
             read.push_back({id, std::move(node), std::move(model)});
+        } else {
+            // A later component may still name what is dropped here (its parent, say).
+            ar.Discard(std::move(node));
+            ar.Discard(std::move(model));
+        }
     }
     std::move(read.begin(), read.end(), std::back_inserter(m_kept));
 }

@@ -65,6 +65,27 @@ public:
 };
 GX_IMPLEMENT_SERIAL(gxFailingOwner, SerialObject, 1)
 
+// Reads a node and, when its flag is set, drops it at once (as a form drops a part it finds
+// useless).
+class gxDroppingOwner : public SerialObject {
+    GX_DECLARE_SERIAL(gxDroppingOwner)
+public:
+    std::unique_ptr<gxTestNode> child;
+    int32_t drop = 0;
+    void Serialize(Archive& ar) override {
+        if (ar.IsStoring()) {
+            ar << drop;
+            ar.WriteObject(child.get());
+            return;
+        }
+        ar >> drop;
+        child.reset(ar.ReadObject<gxTestNode>());
+        if (drop)
+            child.reset();
+    }
+};
+GX_IMPLEMENT_SERIAL(gxDroppingOwner, SerialObject, 1)
+
 QByteArray Store(const std::function<void(Archive&)>& write) {
     QByteArray bytes;
     Archive ar(bytes, Archive::Mode::Store);
@@ -365,6 +386,48 @@ TEST(Archive, ObjectsReadInsideAFailedObjectAreNeverHandedOutAgain) {
     Archive in(bytes, Archive::Mode::Load);
     EXPECT_THROW(in.ReadObject<gxFailingOwner>(), ArchiveError);
     EXPECT_THROW(in.ReadSharedObject<gxTestNode>(), ArchiveError);
+}
+
+// A reader that drops an object it read hands it back: a later reference to it finds it alive.
+TEST(Archive, AnObjectItsReaderDiscardsStaysAliveForLaterReferences) {
+    gxTestNode first, second;
+    first.value = 7;
+    second.next = &first;
+    const QByteArray bytes = Store([&](Archive& ar) {
+        ar.WriteObject(&first);
+        ar.WriteObject(&second); // refers back to the first
+    });
+    Archive in(bytes, Archive::Mode::Load);
+    std::unique_ptr<gxTestNode> dropped(in.ReadObject<gxTestNode>());
+    ASSERT_TRUE(dropped);
+    const gxTestNode* kept = dropped.get();
+    in.Discard(std::move(dropped));
+    const std::unique_ptr<gxTestNode> later(in.ReadObject<gxTestNode>());
+    ASSERT_TRUE(later);
+    ASSERT_EQ(later->next, kept);
+    EXPECT_EQ(later->next->value, 7);
+}
+
+// An object read inside another belongs to it, which may have deleted it by now: a later
+// reference to it is refused, whether its owner kept it or not.
+TEST(Archive, AnObjectReadInsideAnotherIsNeverHandedOutAgain) {
+    for (const int32_t drop : {1, 0}) {
+        SCOPED_TRACE(drop ? "dropped by its owner" : "kept by its owner");
+        gxDroppingOwner owner;
+        owner.drop = drop;
+        owner.child = std::make_unique<gxTestNode>();
+        gxTestNode later;
+        later.next = owner.child.get();
+        const QByteArray bytes = Store([&](Archive& ar) {
+            ar.WriteObject(&owner);
+            ar.WriteObject(&later); // refers back to the owner's child
+        });
+        Archive in(bytes, Archive::Mode::Load);
+        const std::unique_ptr<gxDroppingOwner> read(in.ReadObject<gxDroppingOwner>());
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->child == nullptr, drop != 0);
+        EXPECT_THROW(in.ReadObject<gxTestNode>(), ArchiveError);
+    }
 }
 
 TEST(Archive, WrongClassUnknownClassAndBadIndexAreArchiveErrors) {

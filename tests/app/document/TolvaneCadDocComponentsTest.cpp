@@ -6,6 +6,7 @@
 #include "app/document/TolvaneSimulation.h"
 #include "app/document/TolvaneSimulationShading.h"
 #include "cad/gxCadModelPreview.h"
+#include "cad/gxCadObjectList.h"
 #include "geometry/zdContour.h"
 #include "model/TolvaneModelManager.h"
 #include "model/cmActiveComponentNode.h"
@@ -16,7 +17,9 @@
 #include "model/rlfDrawableRelief.h"
 #include "model/z3dColourSetterMap.h"
 #include "model/z3dTextureImage.h"
+#include "platform/Archive.h"
 #include "util/utMD5.h"
+#include "util/utUuid.h"
 
 #include <Magick++.h>
 
@@ -564,6 +567,56 @@ TEST_F(ComponentsBetweenJobs, APictureCopiedInOneJobBringsItsComponentIntoAnothe
     ASSERT_TRUE(RunCommand(kDocCmdEditPaste));
     EXPECT_EQ(document->Selection().GetCount(), 1);
     EXPECT_TRUE(Order().empty());
+}
+
+// A block from elsewhere may name, as the parent of a component it brings, a node of an entry the
+// paste drops (here a group in place of a component): the paste finds that node alive, never freed
+// memory, and the job takes the component it can use.
+TEST_F(ComponentsBetweenJobs, AComponentWhoseParentIsADroppedEntryIsPastedWithoutTouchingFreedMemory) {
+    cmInstanceNode* box = Box(50.0, 50.0, 10, 10, 5.0f);
+    Select(document->FindComponentDrawingObject(*box));
+    ASSERT_TRUE(RunCommand(kDocCmdEditCopy));
+    const QString mimeType = QString::fromLatin1(kDocClipboardMimeType);
+    const QByteArray copied = shared.clipboard.Data(mimeType);
+
+    // The copied block read apart, then written again with a dropped entry before the component.
+    Archive in(copied, Archive::Mode::Load);
+    const int32_t version = in.Read<int32_t>();
+    const uint8_t reserved = in.Read<uint8_t>(), units = in.Read<uint8_t>();
+    in.SetJobInMM(units != 0);
+    std::unique_ptr<gxCadObjectList> list(in.ReadObject<gxCadObjectList>());
+    ASSERT_TRUE(list);
+    ASSERT_EQ(in.Read<int32_t>(), 1);
+    UUID id{};
+    in >> id;
+    std::unique_ptr<cmObjectNode> node(in.ReadObject<cmObjectNode>());
+    std::unique_ptr<cmModelNode> model(in.ReadObject<cmModelNode>());
+    ASSERT_TRUE(node && model);
+    cmGroupNode dropped(QStringLiteral("dropped"));
+    node->AdoptParentAfterLoad(&dropped);
+    UUID droppedId{};
+    utUuidCreate(&droppedId);
+    QByteArray hostile;
+    {
+        Archive out(hostile, Archive::Mode::Store);
+        out << version << reserved << units;
+        out.WriteObject(list.get());
+        out << int32_t(2) << droppedId;
+        out.WriteObject(&dropped);
+        out.WriteObject(nullptr);
+        out << id;
+        out.WriteObject(node.get()); // its parent: a reference to the dropped group
+        out.WriteObject(model.get());
+    }
+    node->AdoptParentAfterLoad(nullptr);
+    shared.clipboard.SetData(mimeType, hostile);
+
+    NextJob();
+    ASSERT_TRUE(RunCommand(kDocCmdEditPaste));
+    EXPECT_EQ(document->Selection().GetCount(), 1) << "the picture is pasted";
+    ASSERT_EQ(Order().size(), 1u) << "the component it shows came with it";
+    cmObjectNode* copy = Models().FindNode(Order().front());
+    EXPECT_NE(document->FindComponentDrawingObject(*copy), nullptr);
 }
 
 TEST_F(ComponentCommands, TheWorkingModelPreviewFollowsRebuildsWhileToggledOn) {
