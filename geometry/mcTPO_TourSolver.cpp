@@ -118,12 +118,12 @@ public:
         edges.reserve(size_t(m_n) * size_t(m_k));
         for (int i = 0; i < m_n; ++i)
             for (int k = 0; k < m_k; ++k) {
-                const int j = m_neighbours[size_t(i) * size_t(m_k) + size_t(k)];
+                const Neighbour& near = m_neighbours[size_t(i) * size_t(m_k) + size_t(k)];
+                const int j = near.city;
                 // An edge in both ends' lists is taken once, from the lower end.
                 if (j < i && IsNeighbour(j, i))
                     continue;
-                edges.push_back({m_neighbourDistances[size_t(i) * size_t(m_k) + size_t(k)], std::min(i, j),
-                                 std::max(i, j)});
+                edges.push_back({near.distance, std::min(i, j), std::max(i, j)});
             }
         std::sort(edges.begin(), edges.end(), [](const Edge& x, const Edge& y) {
             return x.length != y.length ? x.length < y.length : (x.a != y.a ? x.a < y.a : x.b < y.b);
@@ -220,7 +220,15 @@ public:
             Enqueue(c);
         LocalSearch();
         m_journal.clear();
+        // A kick's repair runs without the Or-opt move: it took a fifth of the time there and
+        // seldom found what the exchanges miss.  One pass with it over the final tour.
+        m_moveSegments = false;
         Kick();
+        m_moveSegments = true;
+        for (int c : m_order)
+            Enqueue(c);
+        LocalSearch();
+        m_journal.clear();
     }
 
     // The tour from `first`, leaving it away from `last` (so that `last` ends it) when given.
@@ -245,6 +253,11 @@ private:
         int i, len; // virtual positions [i, i + len), cyclic
         int u, v;   // cities at its ends, forward
     };
+    // A candidate edge's far end with its length, side by side: the search reads both.
+    struct Neighbour {
+        double distance = 0.0;
+        int city = 0;
+    };
     struct Candidate {
         int t3, t4;
         double gain; // partial gain with (t3, t4) removed
@@ -256,15 +269,14 @@ private:
     void NumberAlongTour() {
         m_label = m_order;
         std::vector<gePoint2> points(static_cast<size_t>(m_n));
-        std::vector<int> neighbours(m_neighbours.size());
-        std::vector<double> distances(m_neighbourDistances.size());
+        std::vector<Neighbour> neighbours(m_neighbours.size());
         const size_t k = size_t(m_k);
         for (size_t i = 0; i < size_t(m_n); ++i) {
             const size_t was = size_t(m_label[i]);
             points[i] = m_p[was];
             for (size_t j = 0; j < k; ++j) {
-                neighbours[i * k + j] = m_pos[size_t(m_neighbours[was * k + j])];
-                distances[i * k + j] = m_neighbourDistances[was * k + j];
+                const Neighbour& near = m_neighbours[was * k + j];
+                neighbours[i * k + j] = {near.distance, m_pos[size_t(near.city)]};
             }
         }
         if (m_fixedA >= 0) {
@@ -273,15 +285,14 @@ private:
         }
         m_p = std::move(points);
         m_neighbours = std::move(neighbours);
-        m_neighbourDistances = std::move(distances);
         std::iota(m_order.begin(), m_order.end(), 0);
         std::iota(m_pos.begin(), m_pos.end(), 0);
     }
 
     double D(int a, int b) const { return TourEdgeLength(m_p[size_t(a)], m_p[size_t(b)]); }
     bool IsNeighbour(int a, int b) const {
-        const int* list = &m_neighbours[size_t(a) * size_t(m_k)];
-        return std::find(list, list + m_k, b) != list + m_k;
+        const Neighbour* list = &m_neighbours[size_t(a) * size_t(m_k)];
+        return std::any_of(list, list + m_k, [b](const Neighbour& near) { return near.city == b; });
     }
     int Wrap(int p) const { return p >= m_n ? p - m_n : (p < 0 ? p + m_n : p); }
     int Next(int c) const { return m_order[size_t(Wrap(m_pos[size_t(c)] + 1))]; }
@@ -379,11 +390,10 @@ private:
         Candidate found[32];
         int count = 0;
         const int succT2 = VSucc(t2, rev);
-        const int* neighbours = &m_neighbours[size_t(t2) * size_t(m_k)];
-        const double* distances = &m_neighbourDistances[size_t(t2) * size_t(m_k)];
+        const Neighbour* neighbours = &m_neighbours[size_t(t2) * size_t(m_k)];
         for (int k = 0; k < m_k && count < 32; ++k) {
-            const int t3 = neighbours[k];
-            const double g1 = gain - distances[k];
+            const int t3 = neighbours[k].city;
+            const double g1 = gain - neighbours[k].distance;
             if (g1 <= m_epsilon)
                 break;
             if (t3 == t1 || t3 == succT2)
@@ -397,6 +407,8 @@ private:
         int bestClose = -1;
         double bestCloseGain = m_epsilon;
         for (int k = 0; k < count; ++k) {
+            if (found[k].gain <= bestCloseGain)
+                continue; // closing cannot beat the best: the new edge has a length
             const double close = found[k].gain - D(found[k].t4, t1);
             if (close > bestCloseGain) {
                 bestCloseGain = close;
@@ -448,7 +460,7 @@ private:
                 return true;
         }
         m_flipCount = 0;
-        return MoveSegment(t1);
+        return m_moveSegments && MoveSegment(t1);
     }
 
     // Neighbour of c on the tour, the one before it when `rev`.
@@ -480,17 +492,16 @@ private:
                     if (end == s2 && len == 1)
                         break;
                     const int other = end == t1 ? s2 : t1;
-                    const int* neighbours = &m_neighbours[size_t(end) * size_t(m_k)];
-                    const double* distances = &m_neighbourDistances[size_t(end) * size_t(m_k)];
-                    for (int k = 0; k < m_k && distances[k] < removed - m_epsilon; ++k) {
-                        const int c = neighbours[k];
+                    const Neighbour* neighbours = &m_neighbours[size_t(end) * size_t(m_k)];
+                    for (int k = 0; k < m_k && neighbours[k].distance < removed - m_epsilon; ++k) {
+                        const int c = neighbours[k].city;
                         if (OnSegment(c, t1, len, rev))
                             continue;
                         for (bool side : {false, true}) {
                             const int d = Beside(c, side);
                             if (OnSegment(d, t1, len, rev) || IsFixed(c, d))
                                 continue;
-                            const double gain = removed - (distances[k] + D(other, d) - D(c, d));
+                            const double gain = removed - (neighbours[k].distance + D(other, d) - D(c, d));
                             if (gain > m_epsilon) {
                                 const int a = rev ? s2 : t1, from = side ? d : c;
                                 InsertSegment(a, rev ? t1 : s2, from, (end == a) == (from == c));
@@ -544,7 +555,8 @@ private:
     // and sets on a grid have many such points.
     bool WorthKicking(int p) const {
         const int c = m_order[size_t(p)];
-        return D(c, m_order[size_t(Wrap(p + 1))]) > m_neighbourDistances[size_t(c) * size_t(m_k)] + m_epsilon;
+        return D(c, m_order[size_t(Wrap(p + 1))]) >
+               m_neighbours[size_t(c) * size_t(m_k)].distance + m_epsilon;
     }
 
     void Kick() {
@@ -596,8 +608,7 @@ private:
 
     void BuildNeighbours() {
         m_k = std::clamp(m_options.neighbourCount, 1, std::min(32, m_n - 1));
-        m_neighbours.assign(size_t(m_n) * size_t(m_k), 0);
-        m_neighbourDistances.assign(size_t(m_n) * size_t(m_k), 0.0);
+        m_neighbours.assign(size_t(m_n) * size_t(m_k), Neighbour{});
         geBox2 box;
         for (const gePoint2& q : m_p)
             box.Merge(q);
@@ -666,8 +677,8 @@ private:
                     break;
             }
             for (int k = 0; k < count; ++k) {
-                m_neighbours[size_t(i) * size_t(m_k) + size_t(k)] = kept[size_t(k)].second;
-                m_neighbourDistances[size_t(i) * size_t(m_k) + size_t(k)] = kept[size_t(k)].first;
+                m_neighbours[size_t(i) * size_t(m_k) + size_t(k)] = {kept[size_t(k)].first,
+                                                                     kept[size_t(k)].second};
             }
         }
     }
@@ -681,11 +692,11 @@ private:
     double m_epsilon = 0.0;
     int m_maxDepth = 1;
     int m_k = 1;
-    std::vector<int> m_neighbours;            // m_k per point, nearest first
-    std::vector<double> m_neighbourDistances; // beside m_neighbours
-    std::vector<int> m_order;                 // position -> point
-    std::vector<int> m_pos;                   // point -> position
+    std::vector<Neighbour> m_neighbours; // m_k per point, nearest first
+    std::vector<int> m_order;            // position -> point
+    std::vector<int> m_pos;              // point -> position
     double m_length = 0.0;
+    bool m_moveSegments = true;
     Flip m_flips[kDepthCap + 1]{};
     int m_flipCount = 0;
     std::vector<std::pair<int, int>> m_journal; // physical reversals since the last kept state
