@@ -220,8 +220,8 @@ public:
             Enqueue(c);
         LocalSearch();
         m_journal.clear();
-        // A kick's repair runs without the Or-opt move: it took a fifth of the time there and
-        // seldom found what the exchanges miss.  One pass with it over the final tour.
+        // A kick's repair runs without the Or-opt move: it took a fifth of the time there, and
+        // moving a kicked point back undoes the kick.  The final tour gets one pass with it.
         m_moveSegments = false;
         Kick();
         m_moveSegments = true;
@@ -401,6 +401,8 @@ private:
             const int t4 = VPred(t3, rev);
             if (IsFixed(t3, t4))
                 continue;
+            if (depth < m_maxDepth) // the next level reads t4's candidates
+                __builtin_prefetch(&m_neighbours[size_t(t4) * size_t(m_k)]);
             found[count++] = {t3, t4, g1 + D(t3, t4)};
         }
         // A closing exchange first: the best of this level.

@@ -6,9 +6,10 @@
 // depth limit; depth 2 and 3 are the 3-opt and 4-opt sequential moves), searched from a queue
 // of points whose don't-look bit is off, over candidate lists of nearest neighbours, and an
 // Or-opt move (a segment of up to three points put elsewhere) where no exchange gains; then
-// double-bridge kicks inside a short window, each followed by a local repair, kept only when the
-// tour got shorter.  A fixed edge is never broken, which turns the closed tour into a path with fixed
-// ends.  Fewer than 10 points are solved exactly.
+// double-bridge kicks inside a short window, each followed by a local repair by the exchanges
+// alone, kept only when the tour got shorter; last, one more pass with both over the whole tour.
+// A fixed edge is never broken, which turns the closed tour into a path with fixed ends.  Fewer
+// than 10 points are solved exactly.
 //
 // Deterministic for a given seed.  Cost: building the candidate lists O(n log n); the local
 // search about O(n) moves, each flip O(n) at worst (the shorter side of the tour is reversed);
@@ -37,8 +38,8 @@ struct mcTPO_TourOptions {
     int kickCount = -1;
     static constexpr int kDefaultKicksPerPoint = 5;
     static constexpr int kMinDefaultKicks = 8000;
-    static constexpr int kMaxDefaultKicks = 15000;
-    static constexpr int64_t kKickWork = 212000000;
+    static constexpr int kMaxDefaultKicks = 16000;
+    static constexpr int64_t kKickWork = 226000000;
     // Longest of the three segments a kick moves, in tour positions: kKickSegmentSpan over the
     // point count, between these two.  Longer segments give shorter tours for more time a
     // kick, which the smaller sets can afford.
