@@ -221,14 +221,11 @@ public:
         LocalSearch();
         m_journal.clear();
         // A kick's repair runs without the Or-opt move: it took a fifth of the time there, and
-        // moving a kicked point back undoes the kick.  The final tour gets one pass with it.
+        // moving a kicked point back undoes the kick.  Three flips make every segment insertion,
+        // so the exchanges still find those whose partial gains stay positive; a pass with the
+        // move over the final tour gained under 0.001 % on the TSPLIB sets.
         m_moveSegments = false;
         Kick();
-        m_moveSegments = true;
-        for (int c : m_order)
-            Enqueue(c);
-        LocalSearch();
-        m_journal.clear();
     }
 
     // The tour from `first`, leaving it away from `last` (so that `last` ends it) when given.

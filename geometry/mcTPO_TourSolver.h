@@ -7,9 +7,8 @@
 // of points whose don't-look bit is off, over candidate lists of nearest neighbours, and an
 // Or-opt move (a segment of up to three points put elsewhere) where no exchange gains; then
 // double-bridge kicks inside a short window, each followed by a local repair by the exchanges
-// alone, kept only when the tour got shorter; last, one more pass with both over the whole tour.
-// A fixed edge is never broken, which turns the closed tour into a path with fixed ends.  Fewer
-// than 10 points are solved exactly.
+// alone, kept only when the tour got shorter.  A fixed edge is never broken, which turns the closed
+// tour into a path with fixed ends.  Fewer than 10 points are solved exactly.
 //
 // Deterministic for a given seed.  Cost: building the candidate lists O(n log n); the local
 // search about O(n) moves, each flip O(n) at worst (the shorter side of the tour is reversed);
