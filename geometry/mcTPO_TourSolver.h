@@ -38,7 +38,7 @@ struct mcTPO_TourOptions {
     static constexpr int kDefaultKicksPerPoint = 5;
     static constexpr int kMinDefaultKicks = 8000;
     static constexpr int kMaxDefaultKicks = 16000;
-    static constexpr int64_t kKickWork = 226000000;
+    static constexpr int64_t kKickWork = 244000000;
     // Longest of the three segments a kick moves, in tour positions: kKickSegmentSpan over the
     // point count, between these two.  Longer segments give shorter tours for more time a
     // kick, which the smaller sets can afford.
