@@ -446,6 +446,7 @@ gePoint2 zdVoronoiEdgeGeometry::OffsetPointAt(int edge, double d, const zdSiteRe
     const OffsetCurve theirs = CurveOf(edge, other, d, p);
     if (otherArc >= 0 && IsInsideArc(edge, other) && IsVanishingOffset(otherArc, d))
         return project(mine);
+    const gePoint2 fallback = project(mine);
     std::vector<gePoint2> hits;
     // Curves that touch are taken to meet half way between them: never further apart than the
     // chords stand from their arcs, whatever the distance.
@@ -484,7 +485,12 @@ gePoint2 zdVoronoiEdgeGeometry::OffsetPointAt(int edge, double d, const zdSiteRe
         const OffsetCurve& large = mineSmaller ? theirs : mine;
         const geVector2 between = large.point - small.point;
         const double dist = between.Length();
-        if (dist > 0.0) {
+        if (dist <= tangent && large.radius - small.radius <= tangent) {
+            // One circle twice (about two corners of a cluster a hair apart): they cross where the
+            // bisector of their centres meets them, anywhere round the circle as the hair between
+            // the centres points.  The diagram's point says where the two pieces meet.
+            hits.push_back(fallback);
+        } else if (dist > 0.0) {
             const double along =
                 ((dist - large.radius) * (dist + large.radius) + small.radius * small.radius) / (2 * dist);
             const double h2 = (small.radius - along) * (small.radius + along);
@@ -505,7 +511,6 @@ gePoint2 zdVoronoiEdgeGeometry::OffsetPointAt(int edge, double d, const zdSiteRe
             }
         }
     }
-    const gePoint2 fallback = project(mine);
     gePoint2 best = fallback;
     double bestSq = HUGE_VAL;
     for (const gePoint2& h : hits) {

@@ -43,6 +43,8 @@ constexpr double kMostSpikePairs = 3.0e5;
 constexpr double kMostSweepWork = 1.0e7;
 // Facets no longer than this many tolerances may close a micro loop (CutMicroLoops).
 constexpr double kMicroLoopFacetTolerances = 10.0;
+// Share of kFacetShare for the arcs of a contour that splits into lobes (LobesOf).
+constexpr double kLobeFacetShare = 0.01;
 // Most cells along either side of the restoration grid.
 constexpr int kMaxGridCells = 1024;
 // Restored arcs are split at this sweep (a quarter turn keeps bulges well inside [-1, 1]).
@@ -465,6 +467,76 @@ double SweepWork(const ClipperLib::Paths& rings) {
     return work;
 }
 
+// Whether the closed path turns once round, the way its area says, as a path that does not cross
+// itself does.  One that crosses itself once turns an even number of times (0 for a figure eight,
+// 2 for a curl), and a cluster that turns a tip the wrong way round takes a whole turn back.  Two
+// loops turning opposite ways leave the count as it is: those are not caught here.  Linear, where
+// finding the crossings themselves costs a sweep.
+bool TurnsOnceItsAreasWay(const ClipperLib::Path& path) {
+    const size_t n = path.size();
+    double turn = 0.0;
+    size_t counted = 0;
+    // Each vertex's turn between its edges to the previous and the next distinct vertex.
+    auto previousOf = [&](size_t k) {
+        size_t j = (k + n - 1) % n;
+        while (j != k && path[j] == path[k])
+            j = (j + n - 1) % n;
+        return j;
+    };
+    for (size_t k = 0; k < n; ++k) {
+        const size_t next = (k + 1) % n;
+        if (path[next] == path[k])
+            continue; // the vertex again: its turn is counted once, at its last copy
+        const size_t previous = previousOf(k);
+        if (previous == k)
+            return true; // a single point
+        const double ux = double(path[k].X - path[previous].X), uy = double(path[k].Y - path[previous].Y);
+        const double vx = double(path[next].X - path[k].X), vy = double(path[next].Y - path[k].Y);
+        turn += std::atan2(ux * vy - uy * vx, ux * vx + uy * vy);
+        ++counted;
+    }
+    if (counted < 3)
+        return true;
+    const long turns = std::lround(turn / (2.0 * std::numbers::pi));
+    return turns == (ClipperLib::Orientation(path) ? 1 : -1);
+}
+
+// A contour whose facets still cross after CutMicroLoops (the two sides of a sharp tip crossing
+// facets away from it, where a cluster of vertices turned the tip the wrong way round) holds a
+// loop of the opposite winding.  Offset as one path, its turns at the tip add up to a half turn
+// the wrong way: the raw ring has no round join about the tip, and the union cuts a notch from
+// every outward ring back to it.  Such a path becomes its lobes, each a simple path, read even-odd
+// (a lobe beside the region is part of it, a loop inside it a hole), turned the source's way:
+// every side keeps the distance, as the diagrams keep it.  A path that turns once round its area's
+// way stays as it is, and so does one that gives a single lobe (its slivers and needles narrower
+// than a grid step are kept) or whose sweep Clipper could not afford (`costly`: the raw rings are
+// just as costly, and the offset goes to the diagrams).
+ClipperLib::Paths LobesOf(ClipperLib::Path path, bool* costly) {
+    ClipperLib::Paths lobes;
+    if (TurnsOnceItsAreasWay(path)) {
+        lobes.push_back(std::move(path));
+        return lobes;
+    }
+    if (SweepWork({path}) > kMostSweepWork) {
+        *costly = true;
+        lobes.push_back(std::move(path));
+        return lobes;
+    }
+    ClipperLib::Clipper clipper;
+    clipper.StrictlySimple(true);
+    clipper.PreserveCollinear(true);
+    clipper.AddPath(path, ClipperLib::ptSubject, true);
+    clipper.Execute(ClipperLib::ctUnion, lobes, ClipperLib::pftEvenOdd, ClipperLib::pftEvenOdd);
+    if (lobes.size() < 2) {
+        lobes.assign(1, std::move(path));
+        return lobes;
+    }
+    if (!ClipperLib::Orientation(path))
+        for (ClipperLib::Path& lobe : lobes)
+            std::reverse(lobe.begin(), lobe.end());
+    return lobes;
+}
+
 } // namespace
 
 // One span of the oriented source: a line (bulge 0) or an arc.
@@ -485,9 +557,11 @@ struct zdPolygonGroupOffset::Impl {
     std::vector<gePoint2> corners;
     std::vector<SourceArc> arcs;
     std::vector<geBox2> contourBoxes; // of the facets' reach: the contours' own boxes
-    // The facetted contours for outward (0) and inward (1) offsets, built on first need.
-    ClipperLib::Paths paths[2];
+    // The facetted contours for outward (0) and inward (1) offsets, each as its lobes (LobesOf),
+    // built on first need; costly: a contour too costly to split into lobes.
+    std::vector<ClipperLib::Paths> paths[2];
     bool built[2] = {false, false};
+    bool costly[2] = {false, false};
 
     gePoint2 ToWorld(const ClipperLib::IntPoint& p) const {
         return {double(p.X) / scale, double(p.Y) / scale};
@@ -495,7 +569,10 @@ struct zdPolygonGroupOffset::Impl {
     ClipperLib::IntPoint ToGrid(const gePoint2& p) const {
         return {ClipperLib::cInt(std::llround(p.x * scale)), ClipperLib::cInt(std::llround(p.y * scale))};
     }
-    const ClipperLib::Paths& PathsFor(bool outwards);
+    const std::vector<ClipperLib::Paths>& PathsFor(bool outwards);
+    // One contour's facets on the grid for outward or inward offsets, arcs within `share` of the
+    // tolerance, its micro loops cut (CutMicroLoops).
+    ClipperLib::Path Facets(const std::vector<SourceSpan>& contour, bool outwards, double share) const;
     // Whether a contour passes through one grid point twice (it touches itself at a vertex).  The
     // union reads the region by winding, which counts a loop nested inside its own contour (an
     // outline closing on itself round an inner loop of its own direction) twice where the
@@ -536,45 +613,56 @@ struct zdPolygonGroupOffset::Impl {
 // the source than the distance.  Region on the left of every contour: an anticlockwise arc has it
 // inside its circle.  Chords lie inside the circle; a polygon of tangents (vertices at
 // r / cos(step / 2)) outside it.
-const ClipperLib::Paths& zdPolygonGroupOffset::Impl::PathsFor(bool outwards) {
-    ClipperLib::Paths& side = paths[outwards ? 0 : 1];
+const std::vector<ClipperLib::Paths>& zdPolygonGroupOffset::Impl::PathsFor(bool outwards) {
+    std::vector<ClipperLib::Paths>& side = paths[outwards ? 0 : 1];
     if (built[outwards ? 0 : 1])
         return side;
     built[outwards ? 0 : 1] = true;
-    const double facet = tol * kFacetShare;
     side.reserve(contours.size());
     for (const std::vector<SourceSpan>& contour : contours) {
-        ClipperLib::Path path;
-        for (const SourceSpan& s : contour) {
-            path.push_back(ToGrid(s.a));
-            if (s.bulge == 0.0)
-                continue;
-            const double sweep = 4.0 * std::atan(s.bulge);
-            const bool regionInside = s.bulge > 0.0;
-            const bool tangents = regionInside == outwards;
-            // Steps whose chord sagitta and tangent overshoot both stay within the facet share.
-            const double step = 2.0 * std::acos(std::clamp(s.radius / (s.radius + facet), -1.0, 1.0));
-            const int n = std::clamp(int(std::ceil(std::fabs(sweep) / std::max(step, 1e-9))), 1, 1 << 20);
-            const double a0 = AngleOf(s.a, s.centre), da = sweep / n;
-            if (tangents) {
-                const double r = s.radius / std::cos(da / 2.0);
-                for (int k = 0; k < n; ++k) {
-                    const double a = a0 + (k + 0.5) * da;
-                    path.push_back(
-                        ToGrid(gePoint2(s.centre.x + r * std::cos(a), s.centre.y + r * std::sin(a))));
-                }
-            } else {
-                for (int k = 1; k < n; ++k) {
-                    const double a = a0 + k * da;
-                    path.push_back(ToGrid(
-                        gePoint2(s.centre.x + s.radius * std::cos(a), s.centre.y + s.radius * std::sin(a))));
-                }
-            }
-        }
-        CutMicroLoops(path, kMicroLoopFacetTolerances * tol * scale);
-        side.push_back(std::move(path));
+        ClipperLib::Paths lobes = LobesOf(Facets(contour, outwards, kFacetShare), &costly[outwards ? 0 : 1]);
+        // Within a lobe the region lies on the other side of its arcs, so their facets come as near
+        // as their depth: finer facets keep that within a grid step.
+        if (lobes.size() > 1 &&
+            std::any_of(contour.begin(), contour.end(), [](const SourceSpan& s) { return s.bulge != 0.0; }))
+            lobes =
+                LobesOf(Facets(contour, outwards, kFacetShare * kLobeFacetShare), &costly[outwards ? 0 : 1]);
+        side.push_back(std::move(lobes));
     }
     return side;
+}
+
+ClipperLib::Path zdPolygonGroupOffset::Impl::Facets(const std::vector<SourceSpan>& contour, bool outwards,
+                                                    double share) const {
+    const double facet = tol * share;
+    ClipperLib::Path path;
+    for (const SourceSpan& s : contour) {
+        path.push_back(ToGrid(s.a));
+        if (s.bulge == 0.0)
+            continue;
+        const double sweep = 4.0 * std::atan(s.bulge);
+        const bool regionInside = s.bulge > 0.0;
+        const bool tangents = regionInside == outwards;
+        // Steps whose chord sagitta and tangent overshoot both stay within the facet share.
+        const double step = 2.0 * std::acos(std::clamp(s.radius / (s.radius + facet), -1.0, 1.0));
+        const int n = std::clamp(int(std::ceil(std::fabs(sweep) / std::max(step, 1e-9))), 1, 1 << 20);
+        const double a0 = AngleOf(s.a, s.centre), da = sweep / n;
+        if (tangents) {
+            const double r = s.radius / std::cos(da / 2.0);
+            for (int k = 0; k < n; ++k) {
+                const double a = a0 + (k + 0.5) * da;
+                path.push_back(ToGrid(gePoint2(s.centre.x + r * std::cos(a), s.centre.y + r * std::sin(a))));
+            }
+        } else {
+            for (int k = 1; k < n; ++k) {
+                const double a = a0 + k * da;
+                path.push_back(ToGrid(
+                    gePoint2(s.centre.x + s.radius * std::cos(a), s.centre.y + s.radius * std::sin(a))));
+            }
+        }
+    }
+    CutMicroLoops(path, kMicroLoopFacetTolerances * tol * scale);
+    return path;
 }
 
 std::vector<std::vector<size_t>> zdPolygonGroupOffset::Impl::Clusters(double reach) const {
@@ -711,7 +799,8 @@ double zdPolygonGroupOffset::Tolerance() const {
 
 std::optional<std::vector<ClipperLib::Paths>>
 zdPolygonGroupOffset::Impl::RawRings(double distance, UnionCost* cost, bool rings, int threads) {
-    const ClipperLib::Paths& paths = PathsFor(distance > 0.0);
+    const std::vector<ClipperLib::Paths>& paths = PathsFor(distance > 0.0);
+    const bool costlyLobes = costly[distance > 0.0 ? 0 : 1];
     // Clipper's vertices round to the grid: the distance grows by a few grid steps, so no vertex
     // comes nearer.  Its round joins (chords inside their circles) become exact arcs later.
     const double bias = kBiasGridSteps / scale;
@@ -727,7 +816,8 @@ zdPolygonGroupOffset::Impl::RawRings(double distance, UnionCost* cost, bool ring
         // rings by their winding, and a shared side stays a wall between two pockets.
         ClipperLib::Paths clusterRings;
         for (size_t i : clusters[c])
-            offset.Add(paths[i], &clusterRings);
+            for (const ClipperLib::Path& lobe : paths[i])
+                offset.Add(lobe, &clusterRings);
         costs[c] = {offset.SpikePairs(), SweepWork(clusterRings)};
         if (rings)
             raw[c] = std::move(clusterRings);
@@ -743,6 +833,8 @@ zdPolygonGroupOffset::Impl::RawRings(double distance, UnionCost* cost, bool ring
         cost->spikePairs += c.spikePairs;
         cost->sweepWork += c.sweepWork;
     }
+    if (costlyLobes)
+        cost->sweepWork = std::numeric_limits<double>::infinity();
     return raw;
 }
 

@@ -18,7 +18,10 @@
 // rounding.  An arc replaces a run of vertices where every edge of the run is a shallow chord of
 // the circle the offset follows there: Clipper's round joins (chords inside their circles) come
 // back as the arcs about the corners, a source arc's offset as the arc about its centre.
-// Cost: the facetting once per side (outwards, inwards), linear in the facet vertices; each
+// A contour whose facets cross each other (a micro loop, which the self-crossing check lets through)
+// is offset as its lobes, read even-odd, so that every side of it keeps the distance.
+// Cost: the facetting once per side (outwards, inwards), linear in the facet vertices, and each
+// contour's lobes, a union of its facets, O((n + k) log n) for k crossings; each
 // distance then the raw rings, linear, their union, O((n + k) log n) for k crossings, and the arc
 // restoration, linear in the result vertices through a grid of the source's corners and arcs.
 // Clipper's own offset sends every concave join back through its source vertex; at distances of

@@ -446,6 +446,7 @@ struct RecordedOutline {
     EntryPoint entry;
     Operation op;
     std::vector<double> distances; // document units
+    bool outwards = false;         // group offsets and passes outwards (three passes)
 };
 
 const RecordedOutline kRecordedOutlines[] = {
@@ -916,6 +917,62 @@ const RecordedOutline kRecordedOutlines[] = {
      EntryPoint::Creator,
      Operation::Passes,
      {0.314887}},
+    // A cluster at the tip of a V turning the tip the wrong way round: the tip's sides cross 1.5 mm
+    // up, and the polygon offset's rings ran back into the cluster.
+    {"cluster turning a tip the wrong way, passes outwards",
+     OutlineFeature::PointCluster,
+     {"mm x25", true, 25.0},
+     {
+         {
+             {{4.1208371471699463, 2.6514578737030736},
+              {4.5698239229533293, 6.247262376058826},
+              0.033905268617513529},
+             {{4.5698239229533293, 6.247262376058826},
+              {-5.3148767295657322, 6.4796219168875329},
+              -0.0025470163508555244},
+             {{-5.3148767295657322, 6.4796219168875329}, {-6.5816289377099455, 2.2992052262607667}, 0},
+             {{-6.5816289377099455, 2.2992052262607667},
+              {-1.4206816865432519, -2.3451201936136172},
+              -0.22464380421729957},
+             {{-1.4206816865432519, -2.3451201936136172},
+              {1.0452352829654956, -9.2470910593162845},
+              -0.26542723207203661},
+             {{1.0452352829654956, -9.2470910593162845}, {1.0452351858498676, -9.2470909765475042}, 0},
+             {{1.0452351858498676, -9.2470909765475042}, {1.0452220342121168, -9.2470785123156016}, 0},
+             {{1.0452220342121168, -9.2470785123156016}, {1.0452220327154187, -9.2470785074965871}, 0},
+             {{1.0452220327154187, -9.2470785074965871}, {2.4282987439917263, -1.2233398017704769}, 0},
+             {{2.4282987439917263, -1.2233398017704769}, {4.1208371471699463, 2.6514578737030736}, 0},
+         },
+     },
+     EntryPoint::Group,
+     Operation::Passes,
+     {7.5},
+     true},
+    // A cluster just past a large arc's end, offset outwards towards the arc's centre.
+    {"cluster past the end of an arc offset towards its centre",
+     OutlineFeature::PointCluster,
+     {"mm x25", true, 25.0},
+     {
+         {
+             {{2.2638925884671579, 0.90927077408376122}, {2.2638925147972397, 0.90927090846599123}, 0},
+             {{2.2638925147972397, 0.90927090846599123}, {2.2639010836770073, 0.90927815916199151}, 0},
+             {{2.2639010836770073, 0.90927815916199151}, {-0.14100973566090463, 7.3097113728208605}, 0},
+             {{-0.14100973566090463, 7.3097113728208605},
+              {-7.0811695465613544, 2.7374851196872201},
+              0.23479670587880691},
+             {{-7.0811695465613544, 2.7374851196872201},
+              {-2.6930236687404778, -5.5096095492394239},
+              0.25126224671763314},
+             {{-2.6930236687404778, -5.5096095492394239}, {1.724590898400868, -1.1524532489290373}, 0},
+             {{1.724590898400868, -1.1524532489290373},
+              {2.2638925884671579, 0.90927077408376122},
+              -0.24066413095356087},
+         },
+     },
+     EntryPoint::Group,
+     Operation::Offset,
+     {2.40567},
+     true},
 };
 
 // Each recorded outline at each distance, through its entry point (the group offset both ways:
@@ -930,15 +987,8 @@ TEST(zdOffsetProperty, RecordedOutlinesOffsetAtTheirDistance) {
         auto group = GroupOf(outline, recorded.setting.scale * unit, 0.001 * unit);
         Findings f;
         for (const double distance : recorded.distances) {
-            Case c{0,
-                   &recorded.setting,
-                   &outline,
-                   SidesOf(*group),
-                   kToleranceMM * unit,
-                   distance,
-                   recorded.entry,
-                   recorded.op,
-                   false};
+            Case c{0,        &recorded.setting, &outline,    SidesOf(*group),  kToleranceMM * unit,
+                   distance, recorded.entry,    recorded.op, recorded.outwards};
             if (recorded.entry == EntryPoint::Creator) {
                 zdVoronoiDiagram diagram(
                     group.get(), zdVoronoiDiagram::Options{

@@ -229,4 +229,44 @@ TEST(zdPolygonGroupOffset, NothingLeftAndBadInputSaySo) {
     EXPECT_FALSE(zdPolygonGroupOffset(open, 0.01).IsReady());
 }
 
+// A cluster of four vertices a hair apart at the tip of a V, its middle facet running back into the
+// region: the tip turns the wrong way round, and the V's sides cross 1.5 mm up, closing a sliver
+// a few square tolerances large.  Every outward offset goes round the tip at its distance; the
+// rings used to run back into the cluster.
+TEST(zdPolygonGroupOffset, ClusterWithABackwardFacetKeepsEveryOutwardDistance) {
+    const double scale = 25.0;
+    const gePoint2 cluster[] = {{1.0452352829654956, -9.2470910593162845},
+                                {1.0452351858498676, -9.2470909765475042},
+                                {1.0452220342121168, -9.2470785123156016},
+                                {1.0452220327154187, -9.2470785074965871}};
+    auto at = [&](double x, double y) { return gePoint2(x * scale, y * scale); };
+    auto c = std::make_unique<zdContour>(0, 0.001);
+    c->AddArc(at(4.1208371471699463, 2.6514578737030736), at(4.5698239229533293, 6.247262376058826),
+              0.033905268617513529);
+    c->AddArc(at(4.5698239229533293, 6.247262376058826), at(-5.3148767295657322, 6.4796219168875329),
+              -0.0025470163508555244);
+    c->AddLine(at(-5.3148767295657322, 6.4796219168875329), at(-6.5816289377099455, 2.2992052262607667));
+    c->AddArc(at(-6.5816289377099455, 2.2992052262607667), at(-1.4206816865432519, -2.3451201936136172),
+              -0.22464380421729957);
+    c->AddArc(at(-1.4206816865432519, -2.3451201936136172), at(cluster[0].x, cluster[0].y),
+              -0.26542723207203661);
+    for (int k = 0; k < 3; ++k)
+        c->AddLine(at(cluster[k].x, cluster[k].y), at(cluster[k + 1].x, cluster[k + 1].y));
+    c->AddLine(at(cluster[3].x, cluster[3].y), at(2.4282987439917263, -1.2233398017704769));
+    c->AddLine(at(2.4282987439917263, -1.2233398017704769), at(4.1208371471699463, 2.6514578737030736));
+    zdContourGroup outline(true);
+    outline.AddTail(c.release());
+    const double tolerance = 0.01;
+    zdPolygonGroupOffset offset(outline, tolerance);
+    ASSERT_TRUE(offset.IsReady());
+    for (const double distance : {7.5, 15.0, 22.5, 30.0}) {
+        SCOPED_TRACE(distance);
+        const zdPolygonGroupOffset::Result r = offset.Offset(distance);
+        ASSERT_EQ(r.status, zdPolygonGroupOffset::Status::Done);
+        const Departure d = DepartureOf(SidesOf(outline), *r.contours, distance, 16);
+        EXPECT_LE(d.nearer, 0.01 * tolerance) << "at " << d.worstNear.x << ", " << d.worstNear.y;
+        EXPECT_LE(d.further, 0.5 * tolerance);
+    }
+}
+
 } // namespace zdPolygonGroupOffsetTest
