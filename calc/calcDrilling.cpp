@@ -13,6 +13,7 @@
 #include "machining/mcTool.h"
 #include "util/utDiagnostics.h"
 #include "util/utUiHooks.h"
+#include "util/zdProgress.h"
 
 #include <cmath>
 
@@ -38,6 +39,13 @@ bool DrapeHoles(std::vector<gePoint3>& holes, const mcHeightGrid& model, const m
         return false;
     holes = std::move(draped);
     return true;
+}
+
+// A cancelled calculation makes nothing and asks nothing more.
+calcDrillingResult Cancelled(calcDrillingResult& result) {
+    result.toolpath.reset();
+    result.messageId = kCalcDrillingCancelledId;
+    return std::move(result);
 }
 
 } // namespace
@@ -115,10 +123,17 @@ calcDrillingResult CalculateDrillingToolpath(const zdContourGroup& contours,
         return result;
     }
     if (request.sequencing) {
+        // Ordering thousands of holes by the shortest path takes a while: it looks at Cancel.
+        const zdProgress::Stage ordering(kCalcDrillingOrderingStage, 0, 100);
+        if (ordering.Cancelled())
+            return Cancelled(result);
         mcTPO_ToolpathOrderOptions options;
         options.sink = request.diagnostics;
+        options.keepGoing = [] { return !zdProgress::CancelPressed(); };
         mcTPO_ToolpathOrderer orderer(toolpath.get(), *request.sequencing, options);
         orderer.ApplyToToolpath(toolpath.get());
+        if (zdProgress::CancelPressed())
+            return Cancelled(result);
     }
     StoreDrillingParameters(QStringLiteral("Drill"), *toolpath, record, request.sequencing, request.job);
     if (record.ToolpathId != GUID{})

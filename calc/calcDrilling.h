@@ -10,7 +10,8 @@
 // interactive call is told.
 //
 // With order settings the holes are then reordered by them (selection order alone keeps the
-// contours' order); without, they stay in the contours' order.
+// contours' order); without, they stay in the contours' order.  The ordering is a progress stage
+// that looks at Cancel; a cancelled calculation makes no toolpath and asks nothing.
 #include "calc/calcCutter.h"
 #include "machining/mcDrillingToolpath.h"
 #include "machining/mcToolpathPosData.h"
@@ -33,6 +34,9 @@ inline constexpr double kCalcNoPeckDepth = 99999.9;
 
 inline constexpr const char* kCalcNoDrillPointsId = "NoSuitableVectorsToDrill";
 inline constexpr const char* kCalcNoDrillPointsText = "No suitable vectors selected to drill";
+inline constexpr const char* kCalcDrillingCancelledId = "DrillingCancelled";
+// The progress stage (zdProgress::Stage) that orders the holes.
+inline constexpr const char* kCalcDrillingOrderingStage = "Ordering the holes";
 
 struct calcDrillingRequest {
     utJobContext job = utJobContext::Millimetres();

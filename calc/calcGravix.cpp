@@ -618,16 +618,17 @@ bool ConfirmDepth(const CarvingToolpaths& paths, const calcGravixRequest& reques
     return !check.cutsThrough || calcConfirmCutThrough(check, request.diagnostics);
 }
 
-// Names, ids and the records' parameters of the finished toolpaths, moved into the result; false
-// (nothing moved) when the projection onto the model was cancelled.
-bool StoreToolpaths(CarvingToolpaths& paths, const calcGravixRequest& request,
-                    const mcPocketParameterData& flatRecord, calcGravixResult& result) {
+// Names, ids and the records' parameters of the finished toolpaths, moved into the result; the
+// message id (nothing moved) when the projection onto the model or the regions' ordering was
+// cancelled, else null.
+const char* StoreToolpaths(CarvingToolpaths& paths, const calcGravixRequest& request,
+                           const mcPocketParameterData& flatRecord, calcGravixResult& result) {
     const mcGravixParameterData& record = *request.record;
     if (record.ProjectToolpath && request.model) {
         calcProjection<mcCompositeToolpath> projected = ProjectCompositeOntoModel(
             *paths.carving, request.model, record.Tolerance, *request.block, request.progress);
         if (projected.cancelled)
-            return false;
+            return kCalcProjectionCancelledId;
         if (projected.toolpath)
             paths.carving = std::move(projected.toolpath);
     } else if (record.ProjectToolpath) {
@@ -649,8 +650,15 @@ bool StoreToolpaths(CarvingToolpaths& paths, const calcGravixRequest& request,
         result.flatArea = std::move(paths.flat);
     }
     mcCompositeToolpath& carving = *paths.carving;
-    if (carving.GetMemberCount() > 1)
-        carving.OrderToolpaths(request.sequencing, false);
+    if (carving.GetMemberCount() > 1) {
+        // Thousands of regions take a while to put in order: a stage that looks at Cancel.
+        const zdProgress::Stage ordering(kCalcCarvingOrderingStage, 100, 100);
+        if (ordering.Cancelled())
+            return kCalcCarvingCancelledId;
+        carving.OrderToolpaths(request.sequencing, false, [] { return !zdProgress::CancelPressed(); });
+        if (zdProgress::CancelPressed())
+            return kCalcCarvingCancelledId;
+    }
     if (result.outline)
         SetGravixPreviewWidths(*result.outline, *request.carveCutter);
     if (record.ToolpathId != GUID{})
@@ -659,7 +667,7 @@ bool StoreToolpaths(CarvingToolpaths& paths, const calcGravixRequest& request,
     StoreGravixParameters(QStringLiteral("GravixToolpath"), carving, record, &flatRecord, request.sequencing);
     carving.SetDouble(QStringLiteral("_GravixToolpathTolerance"), record.Tolerance);
     result.carving = std::move(paths.carving);
-    return true;
+    return nullptr;
 }
 
 calcGravixRequest WithoutFlatTool(const calcGravixRequest& request) {
@@ -745,9 +753,9 @@ calcGravixResult CalculateGravixToolpath(std::vector<std::unique_ptr<zdContourGr
         result.messageId = kCalcCutThroughMessageId;
         return result;
     }
-    if (!StoreToolpaths(paths, request, flatRecord, result)) {
+    if (const char* cancelledId = StoreToolpaths(paths, request, flatRecord, result)) {
         calcGravixResult cancelled;
-        cancelled.messageId = kCalcProjectionCancelledId;
+        cancelled.messageId = cancelledId;
         return cancelled;
     }
     return result;

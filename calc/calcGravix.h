@@ -42,6 +42,8 @@ inline constexpr const char* kCalcNoCarvingInputId = "NoCarvingInput";
 inline constexpr const char* kCalcCarvingDiagramFailedId = "CarvingDiagramFailed";
 inline constexpr const char* kCalcCarvingWalkFailedId = "CarvingWalkFailed";
 inline constexpr const char* kCalcCarvingCancelledId = "CarvingCancelled";
+// The progress stage (zdProgress::Stage) that puts the carved regions in order.
+inline constexpr const char* kCalcCarvingOrderingStage = "Ordering the regions";
 inline constexpr const char* kCalcCarvingPlanFailedId = "CarvingPassPlanFailed";
 inline constexpr const char* kCalcNoCarvingToolpathId = "NoToolpathGenerated";
 // The flat-area tool got nothing: the carving never reached the flat depth, or the flat tool did

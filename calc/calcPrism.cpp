@@ -299,6 +299,17 @@ calcPrismResult CalculateBevelCarveToolpath(const zdContourGroup& vectors, const
         return result;
     }
 
+    // Putting thousands of regions' toolpaths together and in order takes a while after the
+    // carving: a stage of its own that looks at Cancel between its steps.
+    const zdProgress::Stage assembling(kCalcPrismAssemblingStage, 100, 100);
+    const auto cancelled = [&request, &assembling] {
+        return assembling.Cancelled() ||
+               (request.progress ? request.progress->IsCancelled() : zdProgress::CancelPressed());
+    };
+    if (cancelled()) {
+        result.messageId = mcPocketMessageId(mcPocketStatus::Cancelled);
+        return result;
+    }
     auto carving =
         std::make_unique<mcCompositeToolpath>(record.Name, calcToolCopy(cutter), request.posData, nullptr);
     for (Slot& slot : slots) {
@@ -315,7 +326,15 @@ calcPrismResult CalculateBevelCarveToolpath(const zdContourGroup& vectors, const
         return result;
     }
     // Regions in the user's order; within each the levels stay top down before its final pass.
-    carving->OrderToolpaths(request.sequencing, false);
+    if (cancelled()) {
+        result.messageId = mcPocketMessageId(mcPocketStatus::Cancelled);
+        return result;
+    }
+    carving->OrderToolpaths(request.sequencing, false, [&cancelled] { return !cancelled(); });
+    if (cancelled()) {
+        result.messageId = mcPocketMessageId(mcPocketStatus::Cancelled);
+        return result;
+    }
     carving->FlattenNested();
     StoreBevelCarveParameters(QStringLiteral("BevelCarving"), *carving, record, request.sequencing, job);
     if (record.ToolpathId != GUID{})

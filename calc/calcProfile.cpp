@@ -578,6 +578,7 @@ calcProfileResult CalculateOnePass(const zdContourGroup& contours, const calcPro
         const mcSequencingData defaults;
         mcTPO_ToolpathOrderOptions options;
         options.sink = request.diagnostics;
+        options.keepGoing = [] { return !zdProgress::CancelPressed(); };
         mcTPO_ToolpathOrderer orderer(built.toolpath.get(),
                                       request.sequencing ? *request.sequencing : defaults, options);
         orderer.ApplyToToolpath(built.toolpath.get());

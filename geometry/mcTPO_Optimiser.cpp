@@ -49,6 +49,10 @@ bool mcTPO_Optimiser::Optimise(const std::vector<mcTPO_Segment*>* segments, cons
     size_t best = 0;
     double bestCost = kUnrunTrialCost;
     for (size_t trial = 0; trial < types.size(); ++trial) {
+        if (m_keepGoing && !m_keepGoing()) {
+            Clear();
+            return false;
+        }
         if (!RunSequenceType(segments, types[trial], start))
             return false;
         const double cost = CalcCost(start);
@@ -98,9 +102,12 @@ bool mcTPO_Optimiser::RunSequenceType(const std::vector<mcTPO_Segment*>* segment
         m_solver = std::make_unique<mcTPO_Grid>(m_box, columns, rows, variant);
         break;
     }
-    case kSequenceShortestPath:
-        m_solver = std::make_unique<mcTPO_LinKernighan>();
+    case kSequenceShortestPath: {
+        mcTPO_TourOptions options;
+        options.keepGoing = m_keepGoing;
+        m_solver = std::make_unique<mcTPO_LinKernighan>(options);
         break;
+    }
     case kSequenceSelectionOrder:
         return true;
     default:

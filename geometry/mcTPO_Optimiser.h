@@ -12,6 +12,7 @@
 #include "geometry/mcTPO_Base.h"
 #include "geometry/mcTPO_Segment.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -30,11 +31,14 @@ public:
     static constexpr double kTrimmedFraction = 0.1;
 
     mcTPO_Optimiser() = default;
+    // keepGoing: asked between strategies and during the shortest-path search (see
+    // mcTPO_TourOptions::keepGoing); false stops the run, which then fails.
+    explicit mcTPO_Optimiser(std::function<bool()> keepGoing) : m_keepGoing(std::move(keepGoing)) {}
     ~mcTPO_Optimiser();
 
     // Null options try LeftToRight, BottomToTop and Grid, as an empty list does.  False as soon
     // as one strategy fails (a null array, an unknown type, no segment with a box, a null
-    // element); the order is then not to be used.
+    // element) or keepGoing stops the run; the order is then not to be used.
     bool Optimise(const std::vector<mcTPO_Segment*>* segments, const mcSequencingData* data,
                   const mcTPO_Point& start);
     // The same elements in the chosen order (input order when no solver reordered them);
@@ -56,6 +60,7 @@ private:
     const std::vector<mcTPO_Segment*>* m_segments = nullptr;
     geBox2 m_box;
     std::unique_ptr<mcTPO_Base> m_solver;
+    std::function<bool()> m_keepGoing;
 };
 
 // Mean of the values left after cutting (int)(n * low) of the smallest and (int)(n * high) of

@@ -23,6 +23,9 @@ constexpr int kMinKickPoints = 8;
 constexpr int kKickStartRetries = 8;
 // Longest segment an Or-opt move carries elsewhere.
 constexpr int kMaxMovedSegment = 3;
+// The local search asks keepGoing once in this many points it tries from (about a millisecond
+// on a large set); the kicks ask before each kick.
+constexpr int kPointsBetweenChecks = 1024;
 
 int DefaultKicks(int n) {
     const int64_t atLeast = std::min<int64_t>(mcTPO_TourOptions::kMinDefaultKicks, 10 * int64_t(n));
@@ -214,7 +217,8 @@ public:
         NumberAlongTour();
     }
 
-    void Optimise() {
+    // False when keepGoing stopped it; the tour is then not to be used.
+    bool Optimise() {
         m_inQueue.assign(size_t(m_n), false);
         for (int c : m_order)
             Enqueue(c);
@@ -226,6 +230,7 @@ public:
         // move over the final tour gained under 0.001 % on the TSPLIB sets.
         m_moveSegments = false;
         Kick();
+        return !m_stopped;
     }
 
     // The tour from `first`, leaving it away from `last` (so that `last` ends it) when given.
@@ -535,8 +540,21 @@ private:
         }
     }
 
+    // Asks the options' keepGoing, once it answered false for good.
+    bool Stopped() {
+        if (!m_stopped && m_options.keepGoing && !m_options.keepGoing())
+            m_stopped = true;
+        return m_stopped;
+    }
+
     void LocalSearch() {
+        int untilCheck = kPointsBetweenChecks;
         while (!m_queue.empty()) {
+            if (--untilCheck == 0) {
+                untilCheck = kPointsBetweenChecks;
+                if (Stopped())
+                    return;
+            }
             const int t1 = m_queue.front();
             m_queue.pop_front();
             m_inQueue[size_t(t1)] = false;
@@ -565,7 +583,7 @@ private:
         const int sized = std::clamp(mcTPO_TourOptions::kKickSegmentSpan / m_n, m_options.kickSegmentLength,
                                      std::max(m_options.kickSegmentLength, m_options.maxKickSegmentLength));
         const int segment = std::max(1, std::min(sized, (m_n - 2) / 4));
-        for (int kick = 0; kick < kicks; ++kick) {
+        for (int kick = 0; kick < kicks && !Stopped(); ++kick) {
             // Cuts after positions i, i + l1, i + l1 + l2 and i + l1 + l2 + l3.
             int i = m_random.Below(m_n);
             for (int retry = 0; retry < kKickStartRetries && !WorthKicking(i); ++retry)
@@ -702,6 +720,7 @@ private:
     std::deque<int> m_queue;
     std::vector<bool> m_inQueue;
     std::vector<int> m_touched;
+    bool m_stopped = false;
 };
 } // namespace
 
@@ -713,7 +732,8 @@ std::vector<int> mcTPO_TourSolver::FindTour(const std::vector<gePoint2>& points)
         return ExactOrder(points, 0, -1, true);
     TourWork work(points, m_options, -1, -1);
     work.StartGreedy(0, -1);
-    work.Optimise();
+    if (!work.Optimise())
+        return {};
     return work.Result(0, -1);
 }
 
@@ -727,7 +747,8 @@ std::vector<int> mcTPO_TourSolver::FindPath(const std::vector<gePoint2>& points,
         return ExactOrder(points, first, last, false);
     TourWork work(points, m_options, first, last);
     work.StartGreedy(first, last);
-    work.Optimise();
+    if (!work.Optimise())
+        return {};
     return work.Result(first, last);
 }
 

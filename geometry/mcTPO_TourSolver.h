@@ -17,6 +17,7 @@
 #include "geometry/gePoint2.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 struct mcTPO_TourOptions {
@@ -48,6 +49,10 @@ struct mcTPO_TourOptions {
     uint64_t seed = 0x2545F4914F6CDD1DULL;
     // More points than this are refused (an empty answer), which bounds the work.
     int maxPoints = 1000000;
+    // Asked now and then during the search (before each kick, and every thousand or so points
+    // the local search tries from); false abandons it, and the answer is then empty.  Its answers
+    // change nothing else: a search it lets run is the same as one without it.  May be empty.
+    std::function<bool()> keepGoing;
 };
 
 class mcTPO_TourSolver {
@@ -58,7 +63,8 @@ public:
     // Every index once; a closed tour starting at index 0.
     std::vector<int> FindTour(const std::vector<gePoint2>& points) const;
     // Every index once, starting at `first` and ending at `last` (first != last, both valid);
-    // empty when they are not.  Both answer empty for more than maxPoints points.
+    // empty when they are not.  Both answer empty for more than maxPoints points, and when
+    // keepGoing stopped the search.
     std::vector<int> FindPath(const std::vector<gePoint2>& points, int first, int last) const;
 
     // Lengths measured with the solver's distance, for tests and benchmarks.

@@ -356,9 +356,14 @@ bool zdContourTree::Build(const zdContourTreeOptions& options, utProgressBar* pr
     for (zdContour* contour : m_source->Contours())
         m_nodes[size_t(index++)].SetContour(contour);
 
+    const auto measuring = [progress](int i) {
+        return !progress || i % kContoursBetweenSteps != kContoursBetweenSteps - 1 || progress->Step();
+    };
     std::vector<double> areas(static_cast<size_t>(m_nodeCount));
     std::vector<int> order(static_cast<size_t>(m_nodeCount));
     for (int i = 0; i < m_nodeCount; ++i) {
+        if (!measuring(i))
+            return false;
         areas[size_t(i)] = m_nodes[size_t(i)].AbsArea();
         order[size_t(i)] = i;
     }
@@ -370,6 +375,8 @@ bool zdContourTree::Build(const zdContourTreeOptions& options, utProgressBar* pr
     std::vector<char> closed(static_cast<size_t>(m_nodeCount));
     BoxGrid grid;
     for (int rank = 0; rank < m_nodeCount; ++rank) {
+        if (!measuring(rank))
+            return false;
         const zdContour* contour = m_nodes[size_t(order[size_t(rank)])].Contour();
         closed[size_t(rank)] = contour->IsClosed();
         // A lone point counts as closed but surrounds nothing.

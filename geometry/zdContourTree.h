@@ -54,6 +54,10 @@ inline constexpr double kZdCrossingSpacingFactor = 0.05;
 
 class zdContourTree {
 public:
+    // The progress steps once per contour as the tree nests it, and once in this many contours
+    // while it measures their areas and boxes first (thousands of contours take a while).
+    static constexpr int kContoursBetweenSteps = 1024;
+
     zdContourTree(zdContourGroup* source, bool ownsSource, const zdContourTreeOptions& options,
                   double tolerance, utProgressBar* progress);
     ~zdContourTree();

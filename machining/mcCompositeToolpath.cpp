@@ -15,7 +15,7 @@ namespace {
 // One member as the ordering sees it.
 class CompositeMemberSegment : public mcTPO_Segment {
 public:
-    mcToolpath* member = nullptr;
+    size_t index = 0; // in m_members
 };
 
 mcTPO_Point TpoPointOf(const mcMovePoint& p) {
@@ -101,34 +101,36 @@ void mcCompositeToolpath::FlattenNested() {
     MembersMoved();
 }
 
-bool mcCompositeToolpath::OrderToolpaths(const mcSequencingData* sequencing, bool recurse) {
+bool mcCompositeToolpath::OrderToolpaths(const mcSequencingData* sequencing, bool recurse,
+                                         const std::function<bool()>& keepGoing) {
     if (m_members.size() >= 2) {
         ClearStatistics();
         std::vector<std::unique_ptr<CompositeMemberSegment>> segments;
         std::vector<mcTPO_Segment*> view;
-        for (const std::unique_ptr<mcToolpath>& member : m_members) {
+        for (size_t i = 0; i < m_members.size(); ++i) {
+            // A member's ends and box walk its moves: thousands of members take a while.
+            if (keepGoing && i % kMembersBetweenChecks == kMembersBetweenChecks - 1 && !keepGoing())
+                return false;
+            const mcToolpath& member = *m_members[i];
             auto segment = std::make_unique<CompositeMemberSegment>();
-            segment->m_start = TpoPointOf(member->GetFirstCutPoint());
-            segment->m_end = TpoPointOf(member->GetEndPoint());
-            segment->m_box = member->GetXYBounds();
-            segment->member = member.get();
+            segment->m_start = TpoPointOf(member.GetFirstCutPoint());
+            segment->m_end = TpoPointOf(member.GetEndPoint());
+            segment->m_box = member.GetXYBounds();
+            segment->index = i;
             view.push_back(segment.get());
             segments.push_back(std::move(segment));
         }
         const mcToolpathPosData& pos = GetPosData();
-        mcTPO_Optimiser optimiser;
+        mcTPO_Optimiser optimiser(keepGoing);
         if (!optimiser.Optimise(&view, sequencing, mcTPO_Point(pos.HomeX, pos.HomeY, pos.HomeZ, 0.0f)))
             return false;
-        if (std::optional<std::vector<mcTPO_Segment*>> order = optimiser.GetOrderedSegments()) {
+        if (std::optional<std::vector<mcTPO_Segment*>> order = optimiser.GetOrderedSegments();
+            order && order->size() == m_members.size()) {
             std::vector<std::unique_ptr<mcToolpath>> ordered;
-            for (mcTPO_Segment* s : *order) {
-                mcToolpath* member = static_cast<CompositeMemberSegment*>(s)->member;
-                for (std::unique_ptr<mcToolpath>& owned : m_members)
-                    if (owned.get() == member)
-                        ordered.push_back(std::move(owned));
-            }
-            if (ordered.size() == m_members.size())
-                m_members = std::move(ordered);
+            ordered.reserve(m_members.size());
+            for (mcTPO_Segment* s : *order)
+                ordered.push_back(std::move(m_members[static_cast<CompositeMemberSegment*>(s)->index]));
+            m_members = std::move(ordered);
         }
         ChainStarts();
     }
@@ -136,7 +138,7 @@ bool mcCompositeToolpath::OrderToolpaths(const mcSequencingData* sequencing, boo
     if (recurse) {
         for (const std::unique_ptr<mcToolpath>& member : m_members)
             if (auto* nested = dynamic_cast<mcCompositeToolpath*>(member.get()))
-                ok = nested->OrderToolpaths(sequencing, true) && ok;
+                ok = nested->OrderToolpaths(sequencing, true, keepGoing) && ok;
         ChainStarts();
     }
     return ok;

@@ -12,6 +12,7 @@
 // class-tagged object.  Versions other than 1 are refused.
 #include "machining/mcToolpath.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -43,8 +44,12 @@ public:
     void FlattenNested();
     // Orders the members so that the rapids between them are short (the toolpath ordering),
     // then chains their starts.  With recurse, member composites are ordered too.  True with
-    // fewer than 2 members; false when the ordering failed (the order then stands).
-    bool OrderToolpaths(const mcSequencingData* sequencing, bool recurse);
+    // fewer than 2 members; false when the ordering failed or keepGoing (asked every
+    // kMembersBetweenChecks members and by the ordering, see mcTPO_Optimiser; may be empty)
+    // stopped it (the order then stands).
+    static constexpr size_t kMembersBetweenChecks = 1024;
+    bool OrderToolpaths(const mcSequencingData* sequencing, bool recurse,
+                        const std::function<bool()>& keepGoing = {});
 
     // ---- The toolpath operations, forwarded to the members -------------------------------------
     void InvalidateBounds() override;

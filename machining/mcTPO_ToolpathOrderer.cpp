@@ -115,7 +115,7 @@ mcTPO_ToolpathOrderer::mcTPO_ToolpathOrderer(const mcToolpath* toolpath, const m
         return;
     }
     const mcToolpathPosData& pos = toolpath->GetPosData();
-    if (!Optimise(sequencing, mcTPO_Point(pos.HomeX, pos.HomeY, pos.HomeZ, pos.HomeA)))
+    if (!Optimise(sequencing, mcTPO_Point(pos.HomeX, pos.HomeY, pos.HomeZ, pos.HomeA), options.keepGoing))
         return;
     m_status = mcTPO_ToolpathOrderStatus::Ordered;
 }
@@ -208,7 +208,8 @@ bool mcTPO_ToolpathOrderer::AssignStages(double planMargin, int maxRuns) {
     return true;
 }
 
-bool mcTPO_ToolpathOrderer::Optimise(const mcSequencingData& sequencing, const mcTPO_Point& home) {
+bool mcTPO_ToolpathOrderer::Optimise(const mcSequencingData& sequencing, const mcTPO_Point& home,
+                                     const std::function<bool()>& keepGoing) {
     m_order.clear();
     mcTPO_Point from = home;
     for (int stage = 0; stage < m_stageCount; ++stage) {
@@ -218,7 +219,7 @@ bool mcTPO_ToolpathOrderer::Optimise(const mcSequencingData& sequencing, const m
                 segments.push_back(m_runs[i].get());
         if (segments.empty())
             continue;
-        mcTPO_Optimiser optimiser;
+        mcTPO_Optimiser optimiser(keepGoing);
         if (!optimiser.Optimise(&segments, &sequencing, from)) {
             m_status = mcTPO_ToolpathOrderStatus::OptimiserFailed;
             m_order.clear();

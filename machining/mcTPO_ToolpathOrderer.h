@@ -26,6 +26,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -40,6 +41,9 @@ struct mcTPO_ToolpathOrderOptions {
     int maxRunsAtSeveralDepths = 20000;
     // Told when the ordering is refused for markers at different heights; may be null.
     utDiagnosticSink* sink = nullptr;
+    // Asked during the ordering (mcTPO_Optimiser); false stops it, the toolpath staying as it
+    // was (status OptimiserFailed).  May be empty.
+    std::function<bool()> keepGoing;
 };
 
 enum class mcTPO_ToolpathOrderStatus {
@@ -88,7 +92,8 @@ private:
     bool CheckMarkerLevels();
     // False when the runs lie at several depths and are too many to compare.
     bool AssignStages(double planMargin, int maxRuns);
-    bool Optimise(const mcSequencingData& sequencing, const mcTPO_Point& home);
+    bool Optimise(const mcSequencingData& sequencing, const mcTPO_Point& home,
+                  const std::function<bool()>& keepGoing);
     void Write(ByteWriter& out) const;
 
     const mcToolpath* m_toolpath = nullptr;

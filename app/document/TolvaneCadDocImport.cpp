@@ -41,6 +41,8 @@
 
 namespace {
 constexpr unsigned kImportMessageStyle = 0x80;
+// The progress stage (zdProgress::Stage) that looks for the imported vectors' touching ends.
+constexpr const char* kLookingForTouchingVectorsStage = "Looking for touching vectors";
 
 // Asks the units of a drawing that declares none, once per session where the host keeps the
 // answer.  Asked through `sink`: the read runs off the GUI thread.
@@ -61,14 +63,26 @@ std::optional<odaDrawingUnits> AskUndeclaredUnits(std::optional<bool>* session, 
 }
 
 // Open vectors of an imported drawing whose ends touch (LINEs and ARCs drawn end to end), joined
-// layer by layer into as few contours as their ends allow.
+// layer by layer into as few contours as their ends allow.  Copying hundreds of thousands of
+// vectors takes a while: Cancel is looked at between layers and every few thousand vectors, and
+// a cancelled search finds nothing.
 class TouchingVectorJoin {
 public:
+    static constexpr int kVectorsBetweenChecks = 4096;
+
     TouchingVectorJoin(gxCadLayerManager& imported, double tolerance) {
+        int untilCheck = kVectorsBetweenChecks;
         for (const auto& layer : imported.Layers()) {
+            if (Cancelled())
+                return;
             LayerJoin join{layer.get(), {}, nullptr};
             zdContourRejoiner rejoiner;
             for (gxCadObject* object : layer->Objects()) {
+                if (--untilCheck == 0) {
+                    untilCheck = kVectorsBetweenChecks;
+                    if (Cancelled())
+                        return;
+                }
                 auto* vector = dynamic_cast<gxCadContour*>(object);
                 const zdContour* contour = vector ? vector->GetContour() : nullptr;
                 if (!contour || !contour->IsOpen() || contour->IsSinglePoint())
@@ -77,7 +91,7 @@ public:
                 if (copy && rejoiner.AddContour(std::move(copy)))
                     join.pieces.push_back(vector);
             }
-            if (join.pieces.size() < 2 || !rejoiner.Rejoin(tolerance, true, nullptr, true))
+            if (join.pieces.size() < 2 || Cancelled() || !rejoiner.Rejoin(tolerance, true, nullptr, true))
                 continue;
             join.joined = rejoiner.DetachResult();
             if (join.joined && join.joined->Count() < int(join.pieces.size())) {
@@ -109,6 +123,15 @@ private:
         std::vector<gxCadContour*> pieces;
         std::unique_ptr<zdContourGroup> joined;
     };
+    // Cancel pressed: nothing is to be joined.
+    bool Cancelled() {
+        if (!zdProgress::CancelPressed())
+            return false;
+        m_joins.clear();
+        m_pieces = 0;
+        return true;
+    }
+
     std::vector<LayerJoin> m_joins;
     int m_pieces = 0;
 };
@@ -116,6 +139,9 @@ private:
 // Offers to join the imported drawing's touching open vectors (within the import's tolerance):
 // one question, and the join becomes part of the import's own undo step.
 void OfferToJoinTouchingVectors(gxCadLayerManager& imported, bool jobInMM, utDiagnosticSink& sink) {
+    const zdProgress::Stage looking(kLookingForTouchingVectorsStage, 100, 100);
+    if (looking.Cancelled())
+        return;
     TouchingVectorJoin join(imported, jobInMM ? kOdContourToleranceMM : kOdContourToleranceInch);
     if (join.Pieces() == 0)
         return;

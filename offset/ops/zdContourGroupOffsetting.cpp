@@ -117,9 +117,16 @@ zdGroupOffsetResult zdContourGroupOffsetting::OffsetClosed(const zdGroupOffsetOp
                                               .frameGrow = grow,
                                               .frameTag = kFrameTag};
     const bool clustered = zdRegionDiagrams::SplitsIntoClusters(m_group, settings);
-    const zdGroupOffsetSession::Key key{
-        &m_group, m_group.Count(),         m_group.BoundingBox2D(), o.inMM, o.keepArcs, o.bothSides,
-        grow,     clustered ? reach : 0.0, o.splitRegions};
+    // Outwards, the outers' clusters depend on the reach as well as the frame does.
+    const zdGroupOffsetSession::Key key{&m_group,
+                                        m_group.Count(),
+                                        m_group.BoundingBox2D(),
+                                        o.inMM,
+                                        o.keepArcs,
+                                        o.bothSides,
+                                        grow,
+                                        clustered || grow > 0.0 ? reach : 0.0,
+                                        o.splitRegions};
     zdGroupOffsetSession ownSession;
     zdGroupOffsetSession& session = o.session ? *o.session : ownSession;
     zdRegionDiagrams* diagrams = session.Find(key);
@@ -151,11 +158,22 @@ zdGroupOffsetResult zdContourGroupOffsetting::OffsetClosed(const zdGroupOffsetOp
         bool cutShort = false;
     };
     std::vector<RegionOffsets> regions(diagrams->RegionCount());
-    const bool framed = diagrams->FramesEachRegion();
-    auto offsetRegion = [&](size_t i, const std::atomic<bool>&) {
+    std::atomic<size_t> regionsDone{0};
+    auto offsetRegion = [&](size_t i, const std::atomic<bool>& cancelled) {
+        // A diagram's sweep cannot stop part way: Cancel is looked at between regions.  On the
+        // calling thread (one thread) each region fills its share of the bar.
+        const int count = static_cast<int>(regions.size());
+        const zdProgress::Stage stage(kRegionStage, static_cast<int>(100 * i / count),
+                                      static_cast<int>(100 * (i + 1) / count));
+        if (cancelled.load() || stage.Cancelled()) {
+            regions[i].aborted = true;
+            return;
+        }
         zdVoronoiDiagram* diagram = diagrams->Diagram(i);
         if (!diagram) {
-            regions[i].diagramFailed = true;
+            // A diagram stopped by Cancel has not failed.
+            (cancelled.load() || zdProgress::CancelPressed() ? regions[i].aborted
+                                                             : regions[i].diagramFailed) = true;
             return;
         }
         zdOffsetCreator creator(o.inMM, tol);
@@ -163,8 +181,8 @@ zdGroupOffsetResult zdContourGroupOffsetting::OffsetClosed(const zdGroupOffsetOp
             regions[i].contours = creator.CreateOffset(std::fabs(d), o.followAxis, diagram, o.tool);
         else
             regions[i].contours = creator.CreateOffsets(std::fabs(d), s, 0.0, n, 0.0, false, true, diagram);
-        if (framed && regions[i].contours) {
-            // Each cluster's own frame gives its largest rings.
+        if (diagrams->HasFrame(i) && regions[i].contours) {
+            // The region's frame gives its largest rings.
             for (int k = 0; k < (s > 0.0 ? n : 1); ++k)
                 RemoveLargestContour(*regions[i].contours);
         }
@@ -172,11 +190,14 @@ zdGroupOffsetResult zdContourGroupOffsetting::OffsetClosed(const zdGroupOffsetOp
         regions[i].cutShort = creator.WasCutShort();
         if (!o.session)
             diagrams->Drop(i);
+        ++regionsDone;
     };
     utTaskPool::Options pool;
     pool.threads = o.threads;
-    pool.keepWaiting = [progress = o.progress] {
-        return progress ? progress->Step() : zdProgress::ReportUnitOfWork();
+    pool.keepWaiting = [&, progress = o.progress] {
+        if (progress)
+            return progress->Step();
+        return zdProgress::ReportPercent(static_cast<int>(100 * regionsDone.load() / regions.size()));
     };
     pool.callerTakesTasks = walksOnly;
     const bool finished = utTaskPool::Run(regions.size(), offsetRegion, pool);
@@ -203,25 +224,17 @@ zdGroupOffsetResult zdContourGroupOffsetting::OffsetClosed(const zdGroupOffsetOp
     if (s <= 0.0) {
         if (result && o.bothSides)
             result->RemoveSinglePoints();
-        if (result && d > 0.0 && !result->IsEmpty()) {
-            if (!framed)
-                RemoveLargestContour(*result);
-            if (!result->IsEmpty() && !o.bothSides)
-                Orient(*result, tol, o.progress);
-        }
+        if (result && d > 0.0 && !result->IsEmpty() && !o.bothSides)
+            Orient(*result, tol, o.progress);
     } else {
         // The outside of the frame gives single points far from any source.
         if (result && o.bothSides)
             result->RemoveSinglePoints();
         if (result && d > 0.0 && !result->IsEmpty()) {
-            for (int i = 0; i < n && !framed; ++i)
-                RemoveLargestContour(*result);
-            if (!result->IsEmpty()) {
-                if (n > 0)
-                    result->Reverse();
-                else
-                    Orient(*result, tol, o.progress);
-            }
+            if (n > 0)
+                result->Reverse();
+            else
+                Orient(*result, tol, o.progress);
         }
     }
     // Offsets of closed contours are closed rings: a piece a ring closed across goes, any other

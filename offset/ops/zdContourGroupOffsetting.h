@@ -4,9 +4,10 @@
 // travel).  Every result is a new group owned by the caller, or null; the source is not changed
 // except where a linking operation writes identities onto generated contours.
 //
-// Independent regions (an outer with its holes; for bands and groups with open contours, clusters
-// of contours within reach of each other) get a diagram each, built and walked on a few threads;
-// their results are joined in the group's order.
+// Independent regions (an outer with its holes; for bands, groups with open contours and the
+// outside of outward offsets, clusters of contours within reach of each other) get a diagram each,
+// built and walked on a few threads; their results are joined in the group's order.  Cancel stops
+// the work between regions.
 //
 // Plain offsets and inward passes of groups of closed contours (no axis, no tool, arcs kept) go
 // through the polygon offset instead (zdPolygonGroupOffset): Clipper with the arcs put back, on the
@@ -92,6 +93,9 @@ public:
     static constexpr double kLinkToleranceFactor = 10.0;
     // The nearest-span lookups of one-sided offsets look this many distances round a point first.
     static constexpr double kLookupReachFactor = 1.5;
+    // The progress stage each region's diagram and offsets run in (zdProgress::Stage): opening it
+    // looks at Cancel, and on the calling thread it fills the region's share of the bar.
+    static constexpr const char* kRegionStage = "Offsetting a region";
 
     explicit zdContourGroupOffsetting(zdContourGroup& group) : m_group(group) {}
 

@@ -12,6 +12,7 @@
 #include <numeric>
 #include <queue>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace zdRegionDiagramsDetail {
 
@@ -160,20 +161,54 @@ zdRegionDiagrams::zdRegionDiagrams(std::unique_ptr<zdContourGroup> prepared, con
       m_timeoutSeconds(settings.timeLimit.timeoutSeconds > 0.0
                            ? settings.timeLimit.timeoutSeconds
                            : static_cast<double>(AppDefaults::GetToolpathGeometryFixingTimeout())) {
-    if (SplitsIntoClusters(*m_prepared, m_settings))
+    const bool clusters = SplitsIntoClusters(*m_prepared, m_settings);
+    if (clusters) {
         SplitIntoClusters();
-    else if (m_settings.split && !m_settings.bothSides)
+    } else if (m_settings.split && !m_settings.bothSides) {
         m_regions = zdRegionDiagramsDetail::SplitIntoRegions(*m_prepared, m_settings.inMM);
+        if (m_settings.frameGrow > 0.0 && HasFiniteReach())
+            SplitTheFramesRegion();
+    }
     if (m_regions.empty()) {
         auto whole = std::make_unique<zdContourGroup>(false);
         for (zdContour* c : m_prepared->Contours())
             whole->AddTail(c);
         m_regions.push_back(std::move(whole));
     }
+    // The prepared group's frame, when it has one, is its head.
+    std::unordered_set<const zdContour*> frames;
+    for (const std::unique_ptr<zdContour>& frame : m_frames)
+        frames.insert(frame.get());
+    if (!clusters && m_settings.frameGrow > 0.0 && !m_prepared->IsEmpty())
+        frames.insert(m_prepared->GetHead());
+    for (const std::unique_ptr<zdContourGroup>& region : m_regions)
+        m_framed.push_back(!region->IsEmpty() && frames.contains(region->GetHead()));
     m_diagrams.resize(m_regions.size());
 }
 
 zdRegionDiagrams::~zdRegionDiagrams() = default;
+
+bool zdRegionDiagrams::HasFiniteReach() const {
+    return m_settings.reach > 0.0 && std::isfinite(m_settings.reach);
+}
+
+double zdRegionDiagrams::ClusterGrow() const {
+    // The kernel's sites lie within its feed tolerance of the contours.
+    const double feed = m_settings.inMM ? kZdVoronoiFeedToleranceMM : kZdVoronoiFeedToleranceInch;
+    return m_settings.reach + feed;
+}
+
+void zdRegionDiagrams::AddFrame(zdContourGroup& cluster, geBox2 box, double tolerance) {
+    box.Expand(m_settings.frameGrow);
+    auto frame = std::make_unique<zdContour>(m_settings.frameTag, tolerance);
+    frame->AppendPoint(box.min.x, box.min.y);
+    frame->LineTo(box.max.x, box.min.y);
+    frame->LineTo(box.max.x, box.max.y);
+    frame->LineTo(box.min.x, box.max.y);
+    frame->LineTo(box.min.x, box.min.y);
+    cluster.AddHead(frame.get());
+    m_frames.push_back(std::move(frame));
+}
 
 void zdRegionDiagrams::SplitIntoClusters() {
     std::vector<zdContour*> contours;
@@ -185,11 +220,9 @@ void zdRegionDiagrams::SplitIntoClusters() {
     boxes.reserve(contours.size());
     for (const zdContour* c : contours)
         boxes.push_back(c->BoundingBox2D());
-    // The kernel's sites lie within its feed tolerance of the contours.
-    const double feed = m_settings.inMM ? kZdVoronoiFeedToleranceMM : kZdVoronoiFeedToleranceInch;
     const double tolerance = contours.front()->Tolerance();
     std::vector<std::vector<int>> clusters =
-        zdRegionDiagramsDetail::ClusterByGrownBoxes(boxes, m_settings.reach + feed);
+        zdRegionDiagramsDetail::ClusterByGrownBoxes(boxes, ClusterGrow());
     if (!m_settings.bothSides && !(m_settings.frameGrow > 0.0))
         clusters = zdRegionDiagramsDetail::JoinClustersWithoutRings(std::move(clusters), contours);
     for (const std::vector<int>& members : clusters) {
@@ -199,19 +232,44 @@ void zdRegionDiagrams::SplitIntoClusters() {
             cluster->AddTail(contours[m]);
             box.Merge(boxes[m]);
         }
-        if (m_settings.frameGrow > 0.0 && !box.IsInvalid()) {
-            box.Expand(m_settings.frameGrow);
-            auto frame = std::make_unique<zdContour>(m_settings.frameTag, tolerance);
-            frame->AppendPoint(box.min.x, box.min.y);
-            frame->LineTo(box.max.x, box.min.y);
-            frame->LineTo(box.max.x, box.max.y);
-            frame->LineTo(box.min.x, box.max.y);
-            frame->LineTo(box.min.x, box.min.y);
-            cluster->AddHead(frame.get());
-            m_frames.push_back(std::move(frame));
-        }
+        if (m_settings.frameGrow > 0.0 && !box.IsInvalid())
+            AddFrame(*cluster, box, tolerance);
         m_regions.push_back(std::move(cluster));
     }
+}
+
+void zdRegionDiagrams::SplitTheFramesRegion() {
+    // The frame's region is the first: the frame heads the prepared group.
+    if (m_regions.empty() || m_regions.front()->GetHead() != m_prepared->GetHead())
+        return;
+    std::vector<zdContour*> outers;
+    for (zdContour* c : m_regions.front()->Contours())
+        if (c != m_prepared->GetHead())
+            outers.push_back(c);
+    std::vector<geBox2> boxes;
+    boxes.reserve(outers.size());
+    for (const zdContour* c : outers)
+        boxes.push_back(c->BoundingBox2D());
+    const std::vector<std::vector<int>> clusters =
+        zdRegionDiagramsDetail::ClusterByGrownBoxes(boxes, ClusterGrow());
+    if (clusters.size() < 2)
+        return;
+    const double tolerance = m_prepared->GetHead()->Tolerance();
+    std::vector<std::unique_ptr<zdContourGroup>> regions;
+    for (const std::vector<int>& members : clusters) {
+        auto cluster = std::make_unique<zdContourGroup>(false);
+        geBox2 box;
+        for (int m : members) {
+            cluster->AddTail(outers[m]);
+            box.Merge(boxes[m]);
+        }
+        if (!box.IsInvalid())
+            AddFrame(*cluster, box, tolerance);
+        regions.push_back(std::move(cluster));
+    }
+    for (size_t r = 1; r < m_regions.size(); ++r)
+        regions.push_back(std::move(m_regions[r]));
+    m_regions = std::move(regions);
 }
 
 zdVoronoiDiagram* zdRegionDiagrams::Diagram(size_t region) {

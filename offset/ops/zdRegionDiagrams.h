@@ -15,14 +15,21 @@
 // without a frame have nothing round an open contour outside every closed one (that is the
 // outside), so clusters without a closed contour join the first one with a closed contour.
 //
-// Regions and clusters are ordered by the group position of their first contour, so the order
-// never depends on which diagram is ready first.
+// The region of a frame round an outward offset holds every outer contour of the group: one diagram
+// of them all, whose sweep cannot stop for Cancel part way.  Given the offset's reach, that region
+// splits into clusters too, each outer cluster inside its own frame; the holes' regions stay as
+// they are.
+//
+// Regions and clusters are ordered by the group position of their first contour (a frame's region
+// split into clusters keeps its place, first, with its clusters in that order), so the order never
+// depends on which diagram is ready first.
 //
 // Cost of the clustering: a sweep over the boxes' x-ranges with a union-find, O(n log n) plus the
 // pairs of boxes whose x-ranges overlap.
 //
 // Threading: Diagram(i) may run on any thread, concurrently for different i; each diagram owns its
 // kernel and reorients only its region's contours.  Everything else runs on the owner's thread.
+#include "geometry/geBox2.h"
 #include "offset/zdVoronoiDiagram.h"
 
 #include <atomic>
@@ -50,7 +57,8 @@ public:
         // tolerance), for the clusters; 0 or not finite: such groups stay whole.
         double reach = 0.0;
         // Document units, above 0: a frame this far round each cluster (outward offsets), tagged
-        // frameTag.  Regions of closed groups take their frame from the prepared group instead.
+        // frameTag.  Regions of closed groups take their frame from the prepared group instead (its
+        // head), and its clusters of outers one each of this size.
         double frameGrow = 0.0;
         int frameTag = 0;
     };
@@ -66,10 +74,11 @@ public:
     static bool SplitsIntoClusters(const zdContourGroup& group, const Settings& settings);
 
     size_t RegionCount() const { return m_regions.size(); }
-    // Region i's contours, a frame first when FramesEachRegion().
+    // Region i's contours, a frame first when HasFrame(i).
     const zdContourGroup& Region(size_t region) const { return *m_regions[region]; }
-    // Whether every region has its own frame (the first contour of each cluster).
-    bool FramesEachRegion() const { return !m_frames.empty() && m_frames.size() == m_regions.size(); }
+    // Whether region i's first contour is a frame (its own or the prepared group's): the
+    // frame's offsets are the largest rings of the region's offsets.
+    bool HasFrame(size_t region) const { return m_framed[region] != 0; }
     // Region i's diagram, built on first need; null when it failed (or was cancelled): a failed
     // diagram is kept, so the owner starts over with a new object.
     zdVoronoiDiagram* Diagram(size_t region);
@@ -80,13 +89,20 @@ public:
     int BuiltCount() const { return m_built.load(); }
 
 private:
+    bool HasFiniteReach() const;
+    // How far the clusters' boxes grow: the reach and the kernel's feed tolerance.
+    double ClusterGrow() const;
+    // Puts a frame Settings::frameGrow round box at the cluster's head.
+    void AddFrame(zdContourGroup& cluster, geBox2 box, double tolerance);
     void SplitIntoClusters();
+    void SplitTheFramesRegion();
 
     std::unique_ptr<zdContourGroup> m_prepared;
     Settings m_settings;
     double m_timeoutSeconds = 0.0;                          // read on the owner's thread, not on a worker's
     std::vector<std::unique_ptr<zdContourGroup>> m_regions; // non-owning groups into m_prepared, m_frames
     std::vector<std::unique_ptr<zdContour>> m_frames;       // one per cluster, with Settings::frameGrow
+    std::vector<char> m_framed;                             // by region: HasFrame
     std::vector<std::unique_ptr<zdVoronoiDiagram>> m_diagrams;
     std::atomic<int> m_built{0};
 };

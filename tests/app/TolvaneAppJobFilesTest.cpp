@@ -261,6 +261,24 @@ TEST_F(LargeJobFiles, CancelPastAFifthStopsALargeImport) {
     EXPECT_FALSE(Document()->IsModified());
 }
 
+// Cancel pressed once the drawing is read, as the import looks for its vectors' touching ends
+// (a copy of each of the 300,000 lines), stops it as soon and adds nothing.
+TEST_F(LargeJobFiles, CancelWhileLookingForTouchingVectorsStopsALargeImport) {
+    SetJobUnits(true);
+    const QString drawing = Lines();
+    Document()->SetModifiedFlag(false);
+    CancelInStage cancel("Looking for touching vectors");
+    ASSERT_TRUE(Import(drawing));
+    const double seconds = cancel.SecondsSincePress();
+    ASSERT_TRUE(cancel.Pressed()) << "the import never looked for touching vectors";
+    std::printf("import: Cancel while looking for touching vectors, returned %.3f s later\n", seconds);
+    EXPECT_LT(seconds, 2.0) << "the import went on after Cancel";
+    EXPECT_EQ(ObjectCount(), 0) << "a cancelled import adds nothing";
+    EXPECT_FALSE(Document()->IsModified());
+    EXPECT_TRUE(harness.Hooks().boxes.empty());
+    EXPECT_FALSE(IsAppWorking());
+}
+
 TEST_F(LargeJobFiles, CancelPastAFifthStopsALargeSaveAndKeepsThePreviousFile) {
     SetJobUnits(true);
     const QString path = folder.filePath(QStringLiteral("job.gvx"));

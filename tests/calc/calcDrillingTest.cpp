@@ -7,8 +7,12 @@
 #include "machining/mcMoveRecord.h"
 #include "machining/mcMoveWalker.h"
 #include "model/cmMeshModel.h"
+#include "util/zdProgress.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
 
 namespace calcDrillingTest {
 
@@ -172,6 +176,46 @@ TEST_F(DrillingCalc, OrderSettingsOrderTheHoles) {
     calcDrillingResult ordered = CalculateDrillingToolpath(*holes, request);
     ASSERT_TRUE(ordered.toolpath) << ordered.messageId;
     EXPECT_EQ(PlungeXs(*ordered.toolpath), (std::vector<double>{10, 20, 180, 190}));
+}
+
+namespace {
+// Presses Cancel (the worker scope's flag) as the holes' ordering opens.
+std::atomic<bool> g_cancel{false};
+void CancelAsTheHolesAreOrdered(const char* stage) {
+    if (std::strcmp(stage, kCalcDrillingOrderingStage) == 0)
+        g_cancel = true;
+}
+} // namespace
+
+// Cancel pressed as the holes are put in order stops the calculation: no toolpath, and no
+// question about cutting through.
+TEST_F(DrillingCalc, CancelWhileOrderingTheHolesMakesNothing) {
+    CalcJob job;
+    mcDrillParameterData record(utJobContext::Millimetres());
+    record.Name = QStringLiteral("Drill 1");
+    record.CutDepth = 3.0;
+    RecordingSink sink;
+    std::vector<std::array<double, 4>> boxes;
+    for (int i = 0; i < 30; ++i)
+        for (int j = 0; j < 30; ++j)
+            boxes.push_back({5.0 * i, 5.0 * j, 5.0 * i + 2, 5.0 * j + 2});
+    calcDrillingRequest request = Request(record, sink);
+    mcSequencingData shortest;
+    shortest.AddSequenceType(kSequenceShortestPath);
+    request.sequencing = &shortest;
+    g_cancel = false;
+    zdProgress::SetStageHook(&CancelAsTheHolesAreOrdered);
+    calcDrillingResult result;
+    {
+        const zdProgress::WorkerScope scope(g_cancel);
+        result = CalculateDrillingToolpath(*Rectangles(boxes), request);
+    }
+    zdProgress::SetStageHook(nullptr);
+    EXPECT_TRUE(g_cancel.load()) << "the ordering opened its stage";
+    EXPECT_FALSE(result.toolpath);
+    EXPECT_STREQ(result.messageId, kCalcDrillingCancelledId);
+    EXPECT_TRUE(sink.reported.empty());
+    EXPECT_TRUE(sink.asked.empty());
 }
 
 // With "ProjectToolpath" each hole goes its depth below the model's surface under its centre;

@@ -253,6 +253,37 @@ TEST(mcTPO_TourSolver, TheSamePointsGiveTheSameTourAndPath) {
     }
 }
 
+// The search asks keepGoing as it goes, not only before and after: told to stop after a few
+// answers, it asks no more and answers nothing; a keepGoing that never stops it changes nothing.
+TEST(mcTPO_TourSolver, KeepGoingStopsTheSearchInsideAndChangesNothingElse) {
+    const int n = 3000;
+    const std::vector<gePoint2> p = RandomPoints(n, 21);
+    const std::vector<int> path = mcTPO_TourSolver().FindPath(p, 0, n - 1);
+    const std::vector<int> tour = mcTPO_TourSolver().FindTour(p);
+    ASSERT_TRUE(IsPermutation(path, n));
+
+    int asked = 0;
+    mcTPO_TourOptions always;
+    always.keepGoing = [&asked] {
+        ++asked;
+        return true;
+    };
+    EXPECT_EQ(mcTPO_TourSolver(always).FindPath(p, 0, n - 1), path);
+    EXPECT_GT(asked, 100) << "asked during the search";
+    EXPECT_EQ(mcTPO_TourSolver(always).FindTour(p), tour);
+
+    for (int stopAt : {1, 5, 200}) {
+        int answers = 0;
+        mcTPO_TourOptions stopping;
+        stopping.keepGoing = [&answers, stopAt] { return ++answers < stopAt; };
+        EXPECT_TRUE(mcTPO_TourSolver(stopping).FindPath(p, 0, n - 1).empty()) << stopAt;
+        EXPECT_EQ(answers, stopAt) << "no question after the answer to stop";
+        answers = 0;
+        EXPECT_TRUE(mcTPO_TourSolver(stopping).FindTour(p).empty()) << stopAt;
+        EXPECT_EQ(answers, stopAt);
+    }
+}
+
 // Public point sets whose shortest closed tours are known (TSPLIB: pcb442, a printed-circuit
 // board's drill holes, and pr1002): each tour comes within 1 % of the shortest, measured with the
 // set's own rounded distances.

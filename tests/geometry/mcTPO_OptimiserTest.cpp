@@ -56,6 +56,29 @@ TEST_F(OptimiserFixture, SelectionOrderKeepsTheInputAndEqualCostsKeepTheEarlierT
     EXPECT_EQ(StartsOf(*optimiser.GetOrderedSegments()), (std::vector<float>{0, 10, 20, 30}));
 }
 
+// keepGoing stops the run between strategies and inside the shortest path: the run fails.
+TEST_F(OptimiserFixture, KeepGoingStopsTheRun) {
+    mcSequencingData data;
+    data.AddSequenceType(kSequenceGrid);
+    data.AddSequenceType(kSequenceShortestPath);
+    int asked = 0;
+    mcTPO_Optimiser going([&asked] {
+        ++asked;
+        return true;
+    });
+    ASSERT_TRUE(going.Optimise(&segments, &data, origin));
+    EXPECT_EQ(StartsOf(*going.GetOrderedSegments()), (std::vector<float>{0, 10, 20, 30}));
+    EXPECT_GE(asked, 2) << "before each strategy";
+
+    for (int stopAt : {1, 2}) {
+        int answers = 0;
+        mcTPO_Optimiser stopped([&answers, stopAt] { return ++answers < stopAt; });
+        EXPECT_FALSE(stopped.Optimise(&segments, &data, origin)) << stopAt;
+        EXPECT_FALSE(stopped.GetOrderedSegments()) << stopAt;
+        EXPECT_EQ(answers, stopAt);
+    }
+}
+
 TEST_F(OptimiserFixture, Failures) {
     mcTPO_Optimiser optimiser;
     EXPECT_FALSE(optimiser.Optimise(nullptr, nullptr, origin));

@@ -372,6 +372,26 @@ TEST(zdContourTree, StepsOncePerContourAndFailsWhenCancelled) {
     EXPECT_EQ(cancelling.steps, 3);
 }
 
+// Before it nests thousands of contours the tree measures their areas and boxes, which takes a
+// while: it steps the progress then too, and stops there when cancelled.
+TEST(zdContourTree, LargeGroupsStepWhileTheirAreasAndBoxesAreMeasured) {
+    constexpr int kRings = 3000;
+    zdContourGroup group(true);
+    for (int i = 0; i < kRings; ++i)
+        group.AddTail(zdContour::CreateCircle(10.0 * (i % 60), 10.0 * (i / 60), 3.0, kTol, 0.0).release());
+    CountingProgress progress;
+    zdContourTree tree(&group, false, zdContourTreeOptions{}, kTol, &progress);
+    EXPECT_FALSE(tree.Failed());
+    const int measuring = 2 * (kRings / zdContourTree::kContoursBetweenSteps);
+    EXPECT_EQ(progress.steps, kRings + measuring);
+
+    CountingProgress cancelling;
+    cancelling.cancelAfter = 1;
+    zdContourTree cancelled(&group, false, zdContourTreeOptions{}, kTol, &cancelling);
+    EXPECT_TRUE(cancelled.Failed());
+    EXPECT_EQ(cancelling.steps, 1);
+}
+
 TEST(zdContourTree, EmptyOrMissingSourceFails) {
     zdContourGroup empty(true);
     zdContourTree a(&empty, false, zdContourTreeOptions{}, kTol, nullptr);

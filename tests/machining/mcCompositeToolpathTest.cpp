@@ -219,6 +219,43 @@ TEST_F(CompositeTest, OrderingKeepsEveryMemberAndChainsStarts) {
     }
 }
 
+// keepGoing is asked while thousands of members are measured and ordered: told to stop, the
+// ordering fails and the members keep their order; left to go on, it orders them as without it.
+TEST_F(CompositeTest, KeepGoingStopsTheOrderingOfManyMembers) {
+    constexpr int kMembers = 2500;
+    auto build = [] {
+        auto composite = Composite();
+        for (int i = 0; i < kMembers; ++i)
+            composite->AddToolpath(Holes({gePoint3(double((i * 37) % kMembers), 10, -5)}));
+        return composite;
+    };
+    auto firstXs = [](const mcCompositeToolpath& composite) {
+        std::vector<float> xs;
+        for (int i = 0; i < composite.GetMemberCount(); ++i)
+            xs.push_back(composite.GetMember(i)->GetFirstCutPoint().x);
+        return xs;
+    };
+    auto plain = build();
+    ASSERT_TRUE(plain->OrderToolpaths(nullptr, false));
+    int asked = 0;
+    auto going = build();
+    ASSERT_TRUE(going->OrderToolpaths(nullptr, false, [&asked] {
+        ++asked;
+        return true;
+    }));
+    EXPECT_EQ(firstXs(*going), firstXs(*plain));
+    EXPECT_GE(asked, kMembers / int(mcCompositeToolpath::kMembersBetweenChecks)) << "asked while measuring";
+
+    for (int stopAt : {1, asked}) {
+        auto stopped = build();
+        const std::vector<float> before = firstXs(*stopped);
+        int answers = 0;
+        EXPECT_FALSE(stopped->OrderToolpaths(nullptr, false, [&] { return ++answers < stopAt; })) << stopAt;
+        EXPECT_EQ(answers, stopAt);
+        EXPECT_EQ(firstXs(*stopped), before) << "the order stands";
+    }
+}
+
 // ---- One cursor through the members --------------------------------------------------------------
 
 namespace {

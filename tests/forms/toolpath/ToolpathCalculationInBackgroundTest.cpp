@@ -252,7 +252,7 @@ TEST_P(LatePocketCancel, StopsItSoon) {
 }
 INSTANTIATE_TEST_SUITE_P(CalculationInBackground, LatePocketCancel, ::testing::Bool());
 
-// The same for a V-carving of the 12,500 squares.
+// The same for a V-carving of the 12,500 squares, and with Cancel pressed once they are carved.
 TEST_F(CalculationInBackground, CancelPastAFifthStopsAVCarving) {
     ASSERT_TRUE(GetAppMaterialBlock().Setup(true, 1200, 1000, 18, BLC, gePoint2(0, 0), Z_TOP));
     SelectTheGrid(125, 100);
@@ -266,9 +266,11 @@ TEST_F(CalculationInBackground, CancelPastAFifthStopsAVCarving) {
     harness.Control<QCheckBox>(kIdGravixFlatBottom)->setChecked(false);
     form->UpdateControls();
     CancelPastAFifth<uiGravixForm>("V-carving of 12,500 squares");
+    // And as the carved regions are put in order, after the carving.
+    CancelIn<uiGravixForm>("Ordering the regions", "V-carving of 12,500 squares");
 }
 
-// The same for prisms in the 12,500 squares.
+// The same for prisms in the 12,500 squares, and with Cancel pressed once they are carved.
 TEST_F(CalculationInBackground, CancelPastAFifthStopsPrismCarving) {
     ASSERT_TRUE(GetAppMaterialBlock().Setup(true, 1200, 1000, 18, BLC, gePoint2(0, 0), Z_TOP));
     SelectTheGrid(125, 100);
@@ -279,6 +281,10 @@ TEST_F(CalculationInBackground, CancelPastAFifthStopsPrismCarving) {
     form->UpdateControls();
     Type(kIdStrategyCutDepth, QStringLiteral("2"));
     CancelPastAFifth<uiBevelCarveForm>("prisms in 12,500 squares");
+    // And as the regions' toolpaths are put together and in order, after the carving (at the
+    // full prisms' depth, which asks nothing about truncating them).
+    Type(kIdStrategyCutDepth, QStringLiteral("2.5"));
+    CancelIn<uiBevelCarveForm>("Ordering the regions", "prisms in 12,500 squares");
 }
 
 // The same for flutes along 1,600 squares (each square's flute takes milliseconds), and with

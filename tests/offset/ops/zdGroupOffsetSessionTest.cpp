@@ -9,10 +9,13 @@
 #include "offset/ops/zdRegionDiagrams.h"
 #include "util/utDiagnostics.h"
 #include "util/utTaskPool.h"
+#include "util/zdProgress.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -20,6 +23,7 @@
 #include <numbers>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace zdGroupOffsetSessionTest {
@@ -557,8 +561,8 @@ TEST(zdRegionDiagrams, ClustersAreContoursWithinReachOfEachOther) {
             for (const zdContour* c : diagrams.Region(r).Contours())
                 tags.back().push_back(c->Tag());
             EXPECT_TRUE(diagrams.Diagram(r)) << "cluster " << r;
+            EXPECT_EQ(diagrams.HasFrame(r), settings.frameGrow > 0.0) << "cluster " << r;
         }
-        EXPECT_EQ(diagrams.FramesEachRegion(), settings.frameGrow > 0.0);
         return tags;
     };
     zdRegionDiagrams::Settings narrow;
@@ -627,6 +631,145 @@ TEST(zdGroupOffsetSession, ClustersAreKeptForOneReach) {
     zdGroupOffsetOptions whole = BandOptions(0.5, 2);
     whole.splitRegions = false;
     EXPECT_EQ(built(*layout.group, whole), 1) << "one diagram for the whole group";
+}
+
+namespace {
+
+// RandomLayout's cells (outers, holes, islands) and below them rows of squares, some sharing a
+// side with the next one, some a corner.
+std::unique_ptr<zdContourGroup> NestedAndTouchingLayout(unsigned seed, int cells) {
+    auto group = RandomLayout(seed, cells);
+    auto square = [&](double x, double y, double side) {
+        auto c = std::make_unique<zdContour>(0, 0.001);
+        c->AppendPoint(x, y);
+        c->LineTo(x + side, y);
+        c->LineTo(x + side, y + side);
+        c->LineTo(x, y + side);
+        c->LineTo(x, y);
+        group->AddTail(c.release());
+    };
+    for (int i = 0; i < 4; ++i) {
+        const double x = i * kPitch - 10.0;
+        square(x, -40.0, 8.0);
+        if (i % 2 == 0)
+            square(x + 8.0, -40.0, 8.0); // a side shared
+        else
+            square(x + 8.0, -32.0, 6.0); // a corner shared
+    }
+    return group;
+}
+
+// Contours inside an odd number of others' boxes (exact for these layouts): outwards, each is a
+// region of its own besides the frame's.
+int HoleCount(const zdContourGroup& group) {
+    int holes = 0;
+    for (const zdContour* c : group.Contours()) {
+        int around = 0;
+        for (const zdContour* other : group.Contours())
+            around += other != c && other->BoundingBox2D().IsInside(c->BoundingBox2D());
+        holes += around % 2;
+    }
+    return holes;
+}
+
+// Outward offsets that need the diagrams: facets, passes, the medial axis.
+zdGroupOffsetOptions OutwardOnTheDiagrams(int kind, int threads) {
+    zdGroupOffsetOptions o = kind == 1 ? PassOptions(0.5, 1.0, 3, threads) : Options(2.0, threads);
+    if (kind == 2)
+        o.followAxis = true;
+    else
+        o.keepArcs = false;
+    return o;
+}
+
+} // namespace
+
+// An outward offset's outside splits into clusters of outers within reach of each other, each
+// in its own frame: on generated layouts with nested and touching contours the result is the
+// whole group's single diagram's (the same rings, within a grid cell or two: each kernel scales its
+// grid to its own box), and the same on 1, 2 or 8 threads.
+TEST(zdGroupOffsetSession, OutwardOffsetsSplitIntoClustersMatchTheWholeGroup) {
+    constexpr double kSlackMM = 2.0 * kTolMM;
+    const char* const kinds[] = {"Facets", "Passes", "Axis"};
+    for (int seed = 1; seed <= kSeeds; ++seed) {
+        auto group = NestedAndTouchingLayout(static_cast<unsigned>(seed), 12);
+        for (int kind = 0; kind < 3; ++kind) {
+            const std::string at = std::string(kinds[kind]) + " seed " + std::to_string(seed);
+            zdGroupOffsetSession session;
+            zdGroupOffsetOptions split = OutwardOnTheDiagrams(kind, 1);
+            split.session = &session;
+            const zdGroupOffsetResult serial = zdContourGroupOffsetting(*group).OffsetWithOptions(split);
+            ASSERT_TRUE(serial.contours) << at;
+            EXPECT_GT(session.DiagramsBuilt(), 1 + HoleCount(*group))
+                << at << ": the outside is more than one diagram";
+
+            zdGroupOffsetOptions whole = OutwardOnTheDiagrams(kind, 1);
+            whole.splitRegions = false;
+            const zdGroupOffsetResult one = zdContourGroupOffsetting(*group).OffsetWithOptions(whole);
+            ASSERT_TRUE(one.contours) << at;
+            EXPECT_EQ(serial.status, one.status) << at;
+            EXPECT_EQ(serial.contours->Count(), one.contours->Count()) << at;
+            EXPECT_TRUE(LiesAlong(*serial.contours, *one.contours, kSlackMM)) << at;
+            EXPECT_TRUE(LiesAlong(*one.contours, *serial.contours, kSlackMM)) << at;
+
+            const Trace expected = TraceOf(serial.contours.get());
+            for (int threads : {2, 8}) {
+                const zdGroupOffsetResult r =
+                    zdContourGroupOffsetting(*group).OffsetWithOptions(OutwardOnTheDiagrams(kind, threads));
+                EXPECT_EQ(r.status, serial.status) << at << " threads " << threads;
+                EXPECT_TRUE(TraceOf(r.contours.get()) == expected) << at << " threads " << threads;
+            }
+        }
+    }
+}
+
+namespace {
+// Presses Cancel (the worker scope's flag) as the offset opens its third region; the regions
+// opened after it wait until their run sees the press (on a pool worker, until the pool has
+// polled it), so none of them builds a diagram whatever the timing.
+std::atomic<int> g_regionsOpened{0};
+std::atomic<bool> g_cancel{false};
+void CancelAtTheThirdRegion(const char* stage) {
+    if (std::string(stage) != zdContourGroupOffsetting::kRegionStage)
+        return;
+    if (++g_regionsOpened == 3)
+        g_cancel = true;
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (g_cancel.load() && !zdProgress::CancelPressed() && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+} // namespace
+
+// Cancel pressed while an outward offset of 400 circles runs stops it between its clusters: no
+// more diagrams are built, and the call gives no result.
+TEST(zdGroupOffsetSession, CancelStopsAnOutwardOffsetBetweenItsClusters) {
+    auto group = std::make_unique<zdContourGroup>(true);
+    for (int i = 0; i < 20; ++i)
+        for (int j = 0; j < 20; ++j)
+            group->AddTail(zdContour::CreateCircle(9.0 * i, 9.0 * j, 2.5, 0.001, 0.0).release());
+    for (int threads : {1, 4}) {
+        g_regionsOpened = 0;
+        g_cancel = false;
+        zdProgress::SetStageHook(&CancelAtTheThirdRegion);
+        zdGroupOffsetSession session;
+        zdGroupOffsetOptions o = Options(1.5, threads);
+        o.keepArcs = false;
+        o.session = &session;
+        zdGroupOffsetResult r;
+        {
+            const zdProgress::WorkerScope scope(g_cancel);
+            r = zdContourGroupOffsetting(*group).OffsetWithOptions(o);
+        }
+        zdProgress::SetStageHook(nullptr);
+        EXPECT_TRUE(g_cancel.load()) << threads << " threads: Cancel was pressed";
+        EXPECT_EQ(r.status, zdGroupOffsetStatus::WalkFailed) << threads << " threads";
+        EXPECT_FALSE(r.contours) << threads << " threads";
+        // Two before the press (serially exactly those), and on each other thread at most the one
+        // it was building.
+        if (threads == 1)
+            EXPECT_EQ(session.DiagramsBuilt(), 2);
+        EXPECT_LE(session.DiagramsBuilt(), 2 + (threads - 1)) << threads << " threads, of 400";
+    }
 }
 
 TEST(zdGroupOffsetSession, AFailingDiagramReportsToTheCallersSink) {
