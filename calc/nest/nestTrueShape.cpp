@@ -737,6 +737,9 @@ public:
                 return false; // taller than the limit leaves room for
             p.at.Y = std::min(p.at.Y, limit - box.maxY);
         }
+        m_boxes.resize(n);
+        for (size_t i = 0; i < n; ++i)
+            m_boxes[i] = WorldBox(pieces[i]);
         std::vector<size_t> order;
         for (int round = 0; round < rounds; ++round) {
             order.clear();
@@ -878,11 +881,25 @@ private:
     double Cost(const std::vector<Placed>& pieces, size_t moving, const Placed& at,
                 double bound = std::numeric_limits<double>::infinity()) const {
         const size_t n = pieces.size();
+        const Box mine = WorldBox(at);
         double cost = 0.0;
-        for (size_t j = 0; j < n && cost < bound; ++j)
-            if (j != moving)
+        for (size_t j = 0; j < n && cost < bound; ++j) {
+            const Box& other = m_boxes[j];
+            if (j != moving && mine.maxX > other.minX && other.maxX > mine.minX && mine.maxY > other.minY &&
+                other.maxY > mine.minY)
                 cost += m_weights[moving * n + j] * PairOverlap(moving, at, j, pieces[j]);
+        }
         return cost;
+    }
+
+    // Where the copy's box lies on the sheet.
+    Box WorldBox(const Placed& p) const {
+        const Box& box = ShapeOf(p).box;
+        return {box.minX + p.at.X, box.minY + p.at.Y, box.maxX + p.at.X, box.maxY + p.at.Y};
+    }
+    void Put(std::vector<Placed>& pieces, size_t i, const Placed& p) {
+        pieces[i] = p;
+        m_boxes[i] = WorldBox(p);
     }
 
     void Move(std::vector<Placed>& pieces, size_t i, cInt limit) {
@@ -913,7 +930,7 @@ private:
             if (FreePlaceNear(pieces, i, trial, fit, free)) {
                 trial.at = free;
                 if (Cost(pieces, i, trial) == 0.0) {
-                    pieces[i] = trial;
+                    Put(pieces, i, trial);
                     return;
                 }
             }
@@ -975,7 +992,7 @@ private:
                     break;
             }
         }
-        pieces[i] = best;
+        Put(pieces, i, best);
     }
 
     const std::vector<PartInfo>& m_parts;
@@ -987,6 +1004,7 @@ private:
     mutable std::vector<const NoFitEntry*> m_known; // per pair of shape numbers, when there are few
     std::mt19937& m_random;
     std::vector<double> m_weights; // per pair, both ways
+    std::vector<Box> m_boxes;      // per copy, where its box lies
 };
 } // namespace
 
