@@ -318,6 +318,13 @@ Path WithoutStraightCorners(Path path) {
     return path;
 }
 
+cInt TwiceArea(const Path& path) {
+    cInt area = 0;
+    for (size_t i = 1; i + 1 < path.size(); ++i)
+        area += Cross(path.front(), path[i], path[i + 1]);
+    return area;
+}
+
 bool IsConvexCorner(const Path& path, size_t i) {
     const size_t n = path.size();
     return Cross(path[(i + n - 1) % n], path[i], path[(i + 1) % n]) >= 0;
@@ -402,14 +409,18 @@ Paths ConvexPieces(const Path& outline) {
             }
         }
     }
+    // The pieces must cover the outline exactly once, or overlaps could go unseen: their areas,
+    // summed in integers, are the outline's.
     Paths out;
+    cInt covered = 0;
     for (const std::vector<size_t>& piece : pieces) {
         Path convex;
         for (size_t v : piece)
             convex.push_back(path[v]);
+        covered += TwiceArea(convex);
         out.push_back(std::move(convex));
     }
-    return out;
+    return covered == TwiceArea(path) ? out : Paths();
 }
 
 // One turn (and image) of a part in the nesting frame, grown by half the spacing.
