@@ -565,19 +565,12 @@ std::vector<std::pair<cInt, cInt>> ShapeKey(const Shape& shape) {
     std::sort(key.begin(), key.end());
     return key;
 }
-// A no-fit region as the run keeps it: its paths, its box, and its edges laid out for measuring how
-// deep a point lies inside.
-class NoFitEntry {
+// Edges of a region laid out for measuring how deep a point lies inside it.
+class RegionDepthMeasure {
 public:
-    explicit NoFitEntry(Paths region) : m_region(std::move(region)) {
-        m_box.Add(m_region);
-        MeasureDepthIn(m_region);
-    }
-    void MeasureDepthIn(const Paths& depthRegion) {
-        m_edges.clear();
-        m_pathEnds.clear();
-        m_pathWinding.clear();
-        for (const Path& path : depthRegion) {
+    explicit RegionDepthMeasure(const Paths& region) {
+        m_box.Add(region);
+        for (const Path& path : region) {
             for (size_t i = 0, n = path.size(); i < n; ++i) {
                 const IntPoint& a = path[i];
                 const IntPoint& b = path[(i + 1) % n];
@@ -589,58 +582,11 @@ public:
             m_pathWinding.push_back(ClipperLib::Orientation(path) ? 1 : -1);
         }
     }
-    // With the two copies' convex pieces, overlap is measured on the no-fit regions of each pair of
-    // pieces: those are convex, and the copies' insides meet exactly where a translation lies
-    // strictly inside one of them.
-    NoFitEntry(Paths region, const Paths& depthRegion, const Paths& hostPieces, const Paths& guestPieces)
-        : NoFitEntry(std::move(region)) {
-        if (!depthRegion.empty())
-            MeasureDepthIn(depthRegion);
-        for (const Path& a : hostPieces) {
-            for (const Path& b : guestPieces) {
-                Path differences;
-                differences.reserve(a.size() * b.size());
-                for (const IntPoint& p : a)
-                    for (const IntPoint& q : b)
-                        differences.push_back({p.X - q.X, p.Y - q.Y});
-                const Path hull = ConvexHull({differences});
-                if (hull.size() < 3)
-                    continue;
-                ConvexPiece piece;
-                for (const IntPoint& p : hull)
-                    piece.box.Add(p);
-                piece.begin = m_pieceEdges.size();
-                for (size_t i = 0, n = hull.size(); i < n; ++i) {
-                    const IntPoint& from = hull[i];
-                    const IntPoint& to = hull[(i + 1) % n];
-                    const double length = std::hypot(double(to.X - from.X), double(to.Y - from.Y));
-                    m_pieceEdges.push_back({from.X, from.Y, to.X - from.X, to.Y - from.Y, 1.0 / length});
-                }
-                piece.end = m_pieceEdges.size();
-                m_pieces.push_back(piece);
-            }
-        }
-        m_exact = !m_pieces.empty();
-    }
-    const Paths& Region() const { return m_region; }
-    const Box& Bounds() const { return m_box; }
-    // Whether Depth is exact: 0 exactly where the copies only touch or lie apart.
-    bool Exact() const { return m_exact; }
 
     // The distance from `at` to the region's edge when `at` lies inside it (outers anticlockwise,
     // holes clockwise), else 0.  One pass over the edges counts crossings and distances alike; on an
     // edge the distance is 0 whatever the count says.
     double Depth(const IntPoint& at) const {
-        if (!m_exact)
-            return RegionDepth(at);
-        const double inPieces = PieceDepth(at);
-        // Once the copies overlap at all, the region's own depth (its slits kept open) is the
-        // truer measure; a single piece is the whole region.
-        return inPieces == 0.0 || m_pieces.size() == 1 ? inPieces : std::max(inPieces, RegionDepth(at));
-    }
-
-private:
-    double RegionDepth(const IntPoint& at) const {
         if (m_edges.empty() || at.X <= m_box.minX || at.X >= m_box.maxX || at.Y <= m_box.minY ||
             at.Y >= m_box.maxY)
             return 0.0;
@@ -670,9 +616,57 @@ private:
         return winding > 0 ? std::sqrt(nearest) : 0.0;
     }
 
+private:
     struct Edge {
         double ax, ay, dx, dy, inverseLength; // over the length squared
     };
+    Box m_box;
+    std::vector<Edge> m_edges;
+    std::vector<size_t> m_pathEnds;
+    std::vector<int> m_pathWinding;
+};
+
+// How two copies without holes overlap, told exactly: their outlines' convex pieces pairwise give
+// convex no-fit regions, and the copies' insides meet exactly where a translation lies strictly
+// inside one of them.  Once they overlap at all, the depth is measured in the no-fit region of the
+// outlines shrunk by a unit, where zero-width slits (notches that fit exactly) stay open.
+class ExactOverlapMeasure {
+public:
+    ExactOverlapMeasure(const Shape& host, const Shape& guest)
+        : m_slitsOpen(NoFitRegion({host.shrunk}, guest.shrunk, true)) {
+        for (const Path& a : host.convex) {
+            for (const Path& b : guest.convex) {
+                Path differences;
+                differences.reserve(a.size() * b.size());
+                for (const IntPoint& p : a)
+                    for (const IntPoint& q : b)
+                        differences.push_back({p.X - q.X, p.Y - q.Y});
+                const Path hull = ConvexHull({differences});
+                if (hull.size() < 3)
+                    continue;
+                ConvexPiece piece;
+                for (const IntPoint& p : hull)
+                    piece.box.Add(p);
+                piece.begin = m_edges.size();
+                for (size_t i = 0, n = hull.size(); i < n; ++i) {
+                    const IntPoint& from = hull[i];
+                    const IntPoint& to = hull[(i + 1) % n];
+                    const double length = std::hypot(double(to.X - from.X), double(to.Y - from.Y));
+                    m_edges.push_back({from.X, from.Y, to.X - from.X, to.Y - from.Y, 1.0 / length});
+                }
+                piece.end = m_edges.size();
+                m_pieces.push_back(piece);
+            }
+        }
+    }
+
+    double Depth(const IntPoint& at) const {
+        const double inPieces = PieceDepth(at);
+        // A single piece is the whole region.
+        return inPieces == 0.0 || m_pieces.size() == 1 ? inPieces : std::max(inPieces, m_slitsOpen.Depth(at));
+    }
+
+private:
     struct PieceEdge {
         cInt ax, ay, dx, dy;
         double inverseLength;
@@ -692,7 +686,7 @@ private:
                 continue;
             double nearest = std::numeric_limits<double>::infinity();
             for (size_t e = piece.begin; e < piece.end; ++e) {
-                const PieceEdge& edge = m_pieceEdges[e];
+                const PieceEdge& edge = m_edges[e];
                 const cInt side = edge.dx * (at.Y - edge.ay) - edge.dy * (at.X - edge.ax);
                 if (side <= 0) {
                     nearest = 0.0;
@@ -705,14 +699,45 @@ private:
         return deepest;
     }
 
+    RegionDepthMeasure m_slitsOpen;
     std::vector<ConvexPiece> m_pieces;
-    std::vector<PieceEdge> m_pieceEdges;
-    bool m_exact = false;
+    std::vector<PieceEdge> m_edges;
+};
+
+// A no-fit region as the run keeps it: its paths, its box, and how deep a point lies inside.
+class NoFitEntry {
+public:
+    // `host` and `guest` outlive the entry; with both in convex pieces, overlap is measured exactly,
+    // prepared the first time it is asked for (placing copies needs the region alone).
+    NoFitEntry(Paths region, const Shape& host, const Shape& guest)
+        : m_region(std::move(region)), m_regionDepth(m_region) {
+        m_box.Add(m_region);
+        if (!host.convex.empty() && !guest.convex.empty()) {
+            m_host = &host;
+            m_guest = &guest;
+        }
+    }
+    const Paths& Region() const { return m_region; }
+    const Box& Bounds() const { return m_box; }
+    // Whether Depth is exact: 0 exactly where the copies only touch or lie apart.
+    bool Exact() const { return m_host != nullptr; }
+
+    // How deep `at` lies in the region: the shortest move that parts the copies.
+    double Depth(const IntPoint& at) const {
+        if (!m_host)
+            return m_regionDepth.Depth(at);
+        if (!m_exact)
+            m_exact = std::make_unique<ExactOverlapMeasure>(*m_host, *m_guest);
+        return m_exact->Depth(at);
+    }
+
+private:
     Paths m_region;
     Box m_box;
-    std::vector<Edge> m_edges;
-    std::vector<size_t> m_pathEnds;
-    std::vector<int> m_pathWinding;
+    RegionDepthMeasure m_regionDepth;
+    const Shape* m_host = nullptr;
+    const Shape* m_guest = nullptr;
+    mutable std::unique_ptr<ExactOverlapMeasure> m_exact;
 };
 using NoFitLookup =
     std::function<const NoFitEntry&(int hostPart, int hostShape, int guestPart, int guestShape)>;
@@ -1278,11 +1303,8 @@ const NoFitEntry& nestTrueShape::State::NoFit(int hostPart, int hostShape, int g
     const Shape& host = parts[size_t(hostPart)].shapes[size_t(hostShape)];
     const Shape& guest = parts[size_t(guestPart)].shapes[size_t(guestShape)];
     return noFit
-        .emplace(key, NoFitEntry(NoFitRegion(partInPart ? host.material : host.solid, guest.guest),
-                                 host.convex.empty() || guest.convex.empty()
-                                     ? Paths()
-                                     : NoFitRegion({host.shrunk}, guest.shrunk, true),
-                                 host.convex, guest.convex))
+        .emplace(key,
+                 NoFitEntry(NoFitRegion(partInPart ? host.material : host.solid, guest.guest), host, guest))
         .first->second;
 }
 
