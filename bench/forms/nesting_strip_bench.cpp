@@ -10,7 +10,8 @@
 // The instances are not copied into the tree; without --nest-dir nothing is registered.
 // The folder holds <name>.json and RECORDS.txt (name, items, pieces, width, record length, record
 // density).  Counters: density, ratio (to the record), seconds, cpu_seconds (what the machine's load
-// left the search of its seconds), tries; lib_density, lib_ratio.
+// left the search of its seconds), tries, overlap (where the layout's pieces overlap, a share of
+// their area: 0 when exact); lib_density, lib_ratio, lib_overlap.
 #include "bench/forms/nest_baseline.h"
 #include "calc/nest/nestTrueShape.h"
 #include "calc/nestEngine.h"
@@ -18,6 +19,7 @@
 #include "util/utDiagnostics.h"
 
 #include <benchmark/benchmark.h>
+#include <clipper.hpp>
 
 #include <QFile>
 #include <QJsonArray>
@@ -43,6 +45,8 @@ double g_seconds = 50.0;
 int g_tries = 0;
 bool g_skipLibrary = false;
 unsigned g_seed = 1;
+// Units per job unit of the overlap check.
+constexpr double kCheckScale = 1e4;
 
 struct Item {
     std::vector<double> outline; // x, y pairs
@@ -139,6 +143,23 @@ double LibNest2dStripLength(const Instance& instance, double upper, double& over
     return hi;
 }
 
+// The area where two of the layout's pieces overlap, summed over every pair (job units squared).
+double OverlapArea(const ClipperLib::Paths& outlines) {
+    double area = 0.0;
+    for (size_t i = 0; i < outlines.size(); ++i) {
+        for (size_t j = i + 1; j < outlines.size(); ++j) {
+            ClipperLib::Clipper both;
+            both.AddPath(outlines[i], ClipperLib::ptSubject, true);
+            both.AddPath(outlines[j], ClipperLib::ptClip, true);
+            ClipperLib::Paths overlap;
+            both.Execute(ClipperLib::ctIntersection, overlap, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+            for (const ClipperLib::Path& path : overlap)
+                area += std::abs(ClipperLib::Area(path));
+        }
+    }
+    return area / (kCheckScale * kCheckScale);
+}
+
 void BM_StripPacking(benchmark::State& state, const std::string& name) {
     const Instance instance = Load(name);
     if (!instance.valid) {
@@ -153,6 +174,7 @@ void BM_StripPacking(benchmark::State& state, const std::string& name) {
     }
     const double sheetLength = 3.0 * totalArea / instance.width + 2.0 * longest;
     double length = 0.0, seconds = 0.0, cpuSeconds = 0.0;
+    ClipperLib::Paths outlines; // the layout's pieces, for the overlap check
     int tries = 0, placedCount = 0, pieces = 0;
     for (auto _ : state) {
         nestPartData::ResetPartNumber();
@@ -181,12 +203,19 @@ void BM_StripPacking(benchmark::State& state, const std::string& name) {
         tries = library.SearchTries();
         length = 0.0;
         placedCount = results ? int(results->size()) : 0;
+        outlines.clear();
         if (results) {
             for (const auto& placed : *results) {
                 std::vector<gePoint2> points;
                 const int count = placed->part->Group()->GetHead()->GetPolygon(points, 0.001);
-                for (int i = 0; i < count; ++i)
-                    length = std::max(length, (placed->transform * points[size_t(i)]).y);
+                ClipperLib::Path outline;
+                for (int i = 0; i < count; ++i) {
+                    const gePoint2 p = placed->transform * points[size_t(i)];
+                    length = std::max(length, p.y);
+                    outline.push_back({ClipperLib::cInt(std::llround(p.x * kCheckScale)),
+                                       ClipperLib::cInt(std::llround(p.y * kCheckScale))});
+                }
+                outlines.push_back(std::move(outline));
             }
         }
     }
@@ -197,6 +226,7 @@ void BM_StripPacking(benchmark::State& state, const std::string& name) {
     state.counters["seconds"] = seconds;
     state.counters["cpu_seconds"] = cpuSeconds;
     state.counters["tries"] = tries;
+    state.counters["overlap"] = OverlapArea(outlines) / totalArea; // a share of the pieces' area
     if (g_skipLibrary)
         return;
     double libOverlap = 0.0;

@@ -226,7 +226,7 @@ Paths ConvexSweeps(const Path& convex, const Paths& along) {
 // The translations t at which `guest` + t meets `material` (a region, holes clockwise): where their
 // edges meet, where the guest lies inside the material, and where a piece of material lies inside
 // the guest.
-Paths NoFitRegion(const Paths& material, const Path& guest) {
+Paths NoFitRegion(const Paths& material, const Path& guest, bool keepSlivers = false) {
     // Two convex shapes: the hull of the differences of their vertices.
     if (material.size() == 1 && IsConvex(material.front()) && IsConvex(guest)) {
         Path differences;
@@ -267,6 +267,8 @@ Paths NoFitRegion(const Paths& material, const Path& guest) {
     clipper.Execute(ClipperLib::ctUnion, out, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
     // The pieces meet along shared edges, where rounding leaves slivers open: holes narrower than
     // a few units are no room for the guest, only a false way in.
+    if (keepSlivers)
+        return out;
     out.erase(std::remove_if(out.begin(), out.end(),
                              [](const Path& path) {
                                  return !ClipperLib::Orientation(path) &&
@@ -296,13 +298,143 @@ Paths InnerFitRegion(const Paths& region, const Path& guest) {
                    forbidden);
 }
 
+// Twice the signed area of the triangle o, a, b, exact for the library's coordinates.
+cInt Cross(const IntPoint& o, const IntPoint& a, const IntPoint& b) {
+    return (a.X - o.X) * (b.Y - o.Y) - (a.Y - o.Y) * (b.X - o.X);
+}
+
+// The outline's corners without those on a straight run.
+Path WithoutStraightCorners(Path path) {
+    for (bool removed = true; removed && path.size() > 3;) {
+        removed = false;
+        for (size_t i = 0; i < path.size() && path.size() > 3; ++i) {
+            const size_t n = path.size();
+            if (Cross(path[(i + n - 1) % n], path[i], path[(i + 1) % n]) == 0) {
+                path.erase(path.begin() + std::ptrdiff_t(i));
+                removed = true;
+            }
+        }
+    }
+    return path;
+}
+
+cInt TwiceArea(const Path& path) {
+    cInt area = 0;
+    for (size_t i = 1; i + 1 < path.size(); ++i)
+        area += Cross(path.front(), path[i], path[i + 1]);
+    return area;
+}
+
+bool IsConvexCorner(const Path& path, size_t i) {
+    const size_t n = path.size();
+    return Cross(path[(i + n - 1) % n], path[i], path[(i + 1) % n]) >= 0;
+}
+
+// An anticlockwise simple outline cut into convex pieces: ears clipped into triangles, then
+// neighbours joined across their shared edge while the join stays convex.  Empty when the outline
+// is too large for that or not simple enough to clip.
+Paths ConvexPieces(const Path& outline) {
+    constexpr size_t kMostCorners = 96;
+    const Path path = WithoutStraightCorners(outline);
+    if (path.size() < 3 || path.size() > kMostCorners)
+        return {};
+    if (IsConvex(path))
+        return {path};
+    // Triangles as corner numbers, each anticlockwise.
+    std::vector<std::vector<size_t>> pieces;
+    std::vector<size_t> left(path.size());
+    for (size_t i = 0; i < left.size(); ++i)
+        left[i] = i;
+    while (left.size() > 3) {
+        bool clipped = false;
+        const size_t n = left.size();
+        for (size_t k = 0; k < n && !clipped; ++k) {
+            const IntPoint& a = path[left[(k + n - 1) % n]];
+            const IntPoint& b = path[left[k]];
+            const IntPoint& c = path[left[(k + 1) % n]];
+            if (Cross(a, b, c) <= 0)
+                continue;
+            // No other corner left may lie in the ear or on its edges.
+            bool empty = true;
+            for (size_t m = 0; m < n && empty; ++m) {
+                const IntPoint& q = path[left[m]];
+                if (m == k || m == (k + 1) % n || m == (k + n - 1) % n)
+                    continue;
+                empty = !(Cross(a, b, q) >= 0 && Cross(b, c, q) >= 0 && Cross(c, a, q) >= 0);
+            }
+            if (!empty)
+                continue;
+            pieces.push_back({left[(k + n - 1) % n], left[k], left[(k + 1) % n]});
+            left.erase(left.begin() + std::ptrdiff_t(k));
+            clipped = true;
+        }
+        if (!clipped)
+            return {};
+    }
+    const IntPoint& a = path[left[0]];
+    if (Cross(a, path[left[1]], path[left[2]]) <= 0)
+        return {};
+    pieces.push_back(left);
+    // Join two pieces across an edge one runs i to j and the other j to i.
+    for (bool joined = true; joined;) {
+        joined = false;
+        for (size_t p = 0; p < pieces.size() && !joined; ++p) {
+            for (size_t q = p + 1; q < pieces.size() && !joined; ++q) {
+                const std::vector<size_t>& one = pieces[p];
+                const std::vector<size_t>& two = pieces[q];
+                for (size_t e = 0; e < one.size() && !joined; ++e) {
+                    const size_t i = one[e], j = one[(e + 1) % one.size()];
+                    const auto at = std::find(two.begin(), two.end(), j);
+                    if (at == two.end() || two[size_t(at - two.begin() + 1) % two.size()] != i)
+                        continue;
+                    // One's corners from j round to i, then two's from i round to j, each end once.
+                    std::vector<size_t> both;
+                    for (size_t k = 0; k < one.size(); ++k)
+                        both.push_back(one[(e + 1 + k) % one.size()]);
+                    const size_t from = size_t(at - two.begin());
+                    for (size_t k = 2; k < two.size(); ++k)
+                        both.push_back(two[(from + k) % two.size()]);
+                    Path joinedPath;
+                    for (size_t v : both)
+                        joinedPath.push_back(path[v]);
+                    bool convex = true;
+                    for (size_t k = 0; k < joinedPath.size() && convex; ++k)
+                        convex = IsConvexCorner(joinedPath, k);
+                    if (!convex)
+                        continue;
+                    pieces[p] = std::move(both);
+                    pieces.erase(pieces.begin() + std::ptrdiff_t(q));
+                    joined = true;
+                }
+            }
+        }
+    }
+    // The pieces must cover the outline exactly once, or overlaps could go unseen: their areas,
+    // summed in integers, are the outline's.
+    Paths out;
+    cInt covered = 0;
+    for (const std::vector<size_t>& piece : pieces) {
+        Path convex;
+        for (size_t v : piece)
+            convex.push_back(path[v]);
+        covered += TwiceArea(convex);
+        out.push_back(std::move(convex));
+    }
+    return covered == TwiceArea(path) ? out : Paths();
+}
+
 // One turn (and image) of a part in the nesting frame, grown by half the spacing.
 struct Shape {
     double angleDegrees = 0.0;
     bool mirrored = false;
-    Paths material;  // outers anticlockwise, holes clockwise
-    Paths solid;     // the outers alone: the material with its holes filled
-    Path guest;      // what must stay clear of others: the outer, or the outers' hull
+    Paths material; // outers anticlockwise, holes clockwise
+    Paths solid;    // the outers alone: the material with its holes filled
+    Path guest;     // what must stay clear of others: the outer, or the outers' hull
+    // The outline at the spacing without the rounding slack, in convex pieces: where two copies
+    // both have them, overlap is measured exactly, touching allowed.  Empty for outlines with
+    // holes or several outers.
+    Paths convex;
+    Path shrunk;
     Box box;         // its lower left corner at the origin: equal parts share no-fit regions
     IntPoint origin; // where that corner is with the part as drawn
 };
@@ -433,25 +565,23 @@ std::vector<std::pair<cInt, cInt>> ShapeKey(const Shape& shape) {
     std::sort(key.begin(), key.end());
     return key;
 }
-// A no-fit region as the run keeps it: its paths, its box, and its edges laid out for measuring how
-// deep a point lies inside.
-class NoFitEntry {
+// Edges of a region laid out for measuring how deep a point lies inside it.
+class RegionDepthMeasure {
 public:
-    explicit NoFitEntry(Paths region) : m_region(std::move(region)) {
-        m_box.Add(m_region);
-        for (const Path& path : m_region) {
+    explicit RegionDepthMeasure(const Paths& region) {
+        m_box.Add(region);
+        for (const Path& path : region) {
             for (size_t i = 0, n = path.size(); i < n; ++i) {
                 const IntPoint& a = path[i];
                 const IntPoint& b = path[(i + 1) % n];
                 const double dx = double(b.X - a.X), dy = double(b.Y - a.Y);
-                m_edges.push_back({double(a.X), double(a.Y), dx, dy, dx * dx + dy * dy});
+                const double length = dx * dx + dy * dy;
+                m_edges.push_back({double(a.X), double(a.Y), dx, dy, length > 0.0 ? 1.0 / length : 0.0});
             }
             m_pathEnds.push_back(m_edges.size());
             m_pathWinding.push_back(ClipperLib::Orientation(path) ? 1 : -1);
         }
     }
-    const Paths& Region() const { return m_region; }
-    const Box& Bounds() const { return m_box; }
 
     // The distance from `at` to the region's edge when `at` lies inside it (outers anticlockwise,
     // holes clockwise), else 0.  One pass over the edges counts crossings and distances alike; on an
@@ -474,9 +604,8 @@ public:
                     if (edge.dy > 0.0 ? side > 0.0 : side < 0.0)
                         odd = !odd;
                 }
-                const double t = edge.length > 0.0
-                                     ? std::clamp((px * edge.dx + py * edge.dy) / edge.length, 0.0, 1.0)
-                                     : 0.0;
+                const double t =
+                    std::min(1.0, std::max(0.0, (px * edge.dx + py * edge.dy) * edge.inverseLength));
                 const double ex = px - t * edge.dx, ey = py - t * edge.dy;
                 nearest = std::min(nearest, ex * ex + ey * ey);
             }
@@ -489,13 +618,126 @@ public:
 
 private:
     struct Edge {
-        double ax, ay, dx, dy, length; // length squared
+        double ax, ay, dx, dy, inverseLength; // over the length squared
     };
-    Paths m_region;
     Box m_box;
     std::vector<Edge> m_edges;
     std::vector<size_t> m_pathEnds;
     std::vector<int> m_pathWinding;
+};
+
+// How two copies without holes overlap, told exactly: their outlines' convex pieces pairwise give
+// convex no-fit regions, and the copies' insides meet exactly where a translation lies strictly
+// inside one of them.  Once they overlap at all, the depth is measured in the no-fit region of the
+// outlines shrunk by a unit, where zero-width slits (notches that fit exactly) stay open.
+class ExactOverlapMeasure {
+public:
+    ExactOverlapMeasure(const Shape& host, const Shape& guest)
+        : m_slitsOpen(NoFitRegion({host.shrunk}, guest.shrunk, true)) {
+        for (const Path& a : host.convex) {
+            for (const Path& b : guest.convex) {
+                Path differences;
+                differences.reserve(a.size() * b.size());
+                for (const IntPoint& p : a)
+                    for (const IntPoint& q : b)
+                        differences.push_back({p.X - q.X, p.Y - q.Y});
+                const Path hull = ConvexHull({differences});
+                if (hull.size() < 3)
+                    continue;
+                ConvexPiece piece;
+                for (const IntPoint& p : hull)
+                    piece.box.Add(p);
+                piece.begin = m_edges.size();
+                for (size_t i = 0, n = hull.size(); i < n; ++i) {
+                    const IntPoint& from = hull[i];
+                    const IntPoint& to = hull[(i + 1) % n];
+                    const double length = std::hypot(double(to.X - from.X), double(to.Y - from.Y));
+                    m_edges.push_back({from.X, from.Y, to.X - from.X, to.Y - from.Y, 1.0 / length});
+                }
+                piece.end = m_edges.size();
+                m_pieces.push_back(piece);
+            }
+        }
+    }
+
+    double Depth(const IntPoint& at) const {
+        const double inPieces = PieceDepth(at);
+        // A single piece is the whole region.
+        return inPieces == 0.0 || m_pieces.size() == 1 ? inPieces : std::max(inPieces, m_slitsOpen.Depth(at));
+    }
+
+private:
+    struct PieceEdge {
+        cInt ax, ay, dx, dy;
+        double inverseLength;
+    };
+    struct ConvexPiece {
+        Box box;
+        size_t begin = 0, end = 0; // its edges, anticlockwise
+    };
+
+    // The deepest `at` lies in any piece: in one, the least distance to its edges' lines.  Which
+    // side of an edge a point lies is decided in integers, so touching is told exactly.
+    double PieceDepth(const IntPoint& at) const {
+        double deepest = 0.0;
+        for (const ConvexPiece& piece : m_pieces) {
+            if (at.X <= piece.box.minX || at.X >= piece.box.maxX || at.Y <= piece.box.minY ||
+                at.Y >= piece.box.maxY)
+                continue;
+            double nearest = std::numeric_limits<double>::infinity();
+            for (size_t e = piece.begin; e < piece.end; ++e) {
+                const PieceEdge& edge = m_edges[e];
+                const cInt side = edge.dx * (at.Y - edge.ay) - edge.dy * (at.X - edge.ax);
+                if (side <= 0) {
+                    nearest = 0.0;
+                    break;
+                }
+                nearest = std::min(nearest, double(side) * edge.inverseLength);
+            }
+            deepest = std::max(deepest, nearest);
+        }
+        return deepest;
+    }
+
+    RegionDepthMeasure m_slitsOpen;
+    std::vector<ConvexPiece> m_pieces;
+    std::vector<PieceEdge> m_edges;
+};
+
+// A no-fit region as the run keeps it: its paths, its box, and how deep a point lies inside.
+class NoFitEntry {
+public:
+    // `host` and `guest` outlive the entry; with both in convex pieces, overlap is measured exactly,
+    // prepared the first time it is asked for (placing copies needs the region alone).
+    NoFitEntry(Paths region, const Shape& host, const Shape& guest)
+        : m_region(std::move(region)), m_regionDepth(m_region) {
+        m_box.Add(m_region);
+        if (!host.convex.empty() && !guest.convex.empty()) {
+            m_host = &host;
+            m_guest = &guest;
+        }
+    }
+    const Paths& Region() const { return m_region; }
+    const Box& Bounds() const { return m_box; }
+    // Whether Depth is exact: 0 exactly where the copies only touch or lie apart.
+    bool Exact() const { return m_host != nullptr; }
+
+    // How deep `at` lies in the region: the shortest move that parts the copies.
+    double Depth(const IntPoint& at) const {
+        if (!m_host)
+            return m_regionDepth.Depth(at);
+        if (!m_exact)
+            m_exact = std::make_unique<ExactOverlapMeasure>(*m_host, *m_guest);
+        return m_exact->Depth(at);
+    }
+
+private:
+    Paths m_region;
+    Box m_box;
+    RegionDepthMeasure m_regionDepth;
+    const Shape* m_host = nullptr;
+    const Shape* m_guest = nullptr;
+    mutable std::unique_ptr<ExactOverlapMeasure> m_exact;
 };
 using NoFitLookup =
     std::function<const NoFitEntry&(int hostPart, int hostShape, int guestPart, int guestShape)>;
@@ -531,6 +773,9 @@ public:
                 return false; // taller than the limit leaves room for
             p.at.Y = std::min(p.at.Y, limit - box.maxY);
         }
+        m_boxes.resize(n);
+        for (size_t i = 0; i < n; ++i)
+            m_boxes[i] = WorldBox(pieces[i]);
         std::vector<size_t> order;
         for (int round = 0; round < rounds; ++round) {
             order.clear();
@@ -604,9 +849,10 @@ private:
         if (guest.at.X + g.maxX <= host.at.X + h.minX || host.at.X + h.maxX <= guest.at.X + g.minX ||
             guest.at.Y + g.maxY <= host.at.Y + h.minY || host.at.Y + h.maxY <= guest.at.Y + g.minY)
             return 0.0;
-        const double depth = NoFit(host, guest).Depth({guest.at.X - host.at.X, guest.at.Y - host.at.Y});
+        const NoFitEntry& nfp = NoFit(host, guest);
+        const double depth = nfp.Depth({guest.at.X - host.at.X, guest.at.Y - host.at.Y});
         // Within a unit the copies, each grown by the rounding slack, still keep apart.
-        return depth > 1.0 ? depth : 0.0;
+        return nfp.Exact() || depth > 1.0 ? depth : 0.0;
     }
 
     // A place near the copy's own where it overlaps nothing: the free region's vertex nearest to it
@@ -671,11 +917,25 @@ private:
     double Cost(const std::vector<Placed>& pieces, size_t moving, const Placed& at,
                 double bound = std::numeric_limits<double>::infinity()) const {
         const size_t n = pieces.size();
+        const Box mine = WorldBox(at);
         double cost = 0.0;
-        for (size_t j = 0; j < n && cost < bound; ++j)
-            if (j != moving)
+        for (size_t j = 0; j < n && cost < bound; ++j) {
+            const Box& other = m_boxes[j];
+            if (j != moving && mine.maxX > other.minX && other.maxX > mine.minX && mine.maxY > other.minY &&
+                other.maxY > mine.minY)
                 cost += m_weights[moving * n + j] * PairOverlap(moving, at, j, pieces[j]);
+        }
         return cost;
+    }
+
+    // Where the copy's box lies on the sheet.
+    Box WorldBox(const Placed& p) const {
+        const Box& box = ShapeOf(p).box;
+        return {box.minX + p.at.X, box.minY + p.at.Y, box.maxX + p.at.X, box.maxY + p.at.Y};
+    }
+    void Put(std::vector<Placed>& pieces, size_t i, const Placed& p) {
+        pieces[i] = p;
+        m_boxes[i] = WorldBox(p);
     }
 
     void Move(std::vector<Placed>& pieces, size_t i, cInt limit) {
@@ -706,7 +966,7 @@ private:
             if (FreePlaceNear(pieces, i, trial, fit, free)) {
                 trial.at = free;
                 if (Cost(pieces, i, trial) == 0.0) {
-                    pieces[i] = trial;
+                    Put(pieces, i, trial);
                     return;
                 }
             }
@@ -768,7 +1028,7 @@ private:
                     break;
             }
         }
-        pieces[i] = best;
+        Put(pieces, i, best);
     }
 
     const std::vector<PartInfo>& m_parts;
@@ -780,6 +1040,7 @@ private:
     mutable std::vector<const NoFitEntry*> m_known; // per pair of shape numbers, when there are few
     std::mt19937& m_random;
     std::vector<double> m_weights; // per pair, both ways
+    std::vector<Box> m_boxes;      // per copy, where its box lies
 };
 } // namespace
 
@@ -840,7 +1101,7 @@ struct nestTrueShape::State {
     }
 
     Paths ToPaths(const Profile& profile, double degrees, bool mirrored) const;
-    bool ReadParts(double grow, double arcTolerance);
+    bool ReadParts(double grow, double exactGrow, double arcTolerance);
     bool ReadSheet(const SheetInfo& sheet, double grow, double arcTolerance);
     void PrepareInnerFits();
     const NoFitEntry& NoFit(int hostPart, int hostShape, int guestPart, int guestShape);
@@ -873,7 +1134,7 @@ Paths nestTrueShape::State::ToPaths(const Profile& profile, double degrees, bool
     return {path};
 }
 
-bool nestTrueShape::State::ReadParts(double grow, double arcTolerance) {
+bool nestTrueShape::State::ReadParts(double grow, double exactGrow, double arcTolerance) {
     for (PartInfo& part : parts) {
         if (!AskOutline(partGeometry, part.identifier))
             return false;
@@ -921,6 +1182,19 @@ bool nestTrueShape::State::ReadParts(double grow, double arcTolerance) {
                 shape.material = Translated(shape.material, back);
                 shape.solid = Translated(shape.solid, back);
                 shape.guest = Translated({shape.guest}, back).front();
+                const Paths exact = exactGrow > 0.0
+                                        ? Offset(material, exactGrow, arcTolerance, ClipperLib::jtMiter)
+                                        : material;
+                if (shape.material.size() == 1 && exact.size() == 1 &&
+                    ClipperLib::Orientation(exact.front())) {
+                    shape.convex = ConvexPieces(Translated(exact, back).front());
+                    const Paths shrunk =
+                        Offset(Translated(exact, back), -1.0, arcTolerance, ClipperLib::jtMiter);
+                    if (shrunk.size() == 1)
+                        shape.shrunk = shrunk.front();
+                    else
+                        shape.convex.clear();
+                }
                 shape.box = Box();
                 shape.box.Add(shape.material);
                 auto key = ShapeKey(shape);
@@ -1028,7 +1302,9 @@ const NoFitEntry& nestTrueShape::State::NoFit(int hostPart, int hostShape, int g
         return found->second;
     const Shape& host = parts[size_t(hostPart)].shapes[size_t(hostShape)];
     const Shape& guest = parts[size_t(guestPart)].shapes[size_t(guestShape)];
-    return noFit.emplace(key, NoFitRegion(partInPart ? host.material : host.solid, guest.guest))
+    return noFit
+        .emplace(key,
+                 NoFitEntry(NoFitRegion(partInPart ? host.material : host.solid, guest.guest), host, guest))
         .first->second;
 }
 
@@ -1276,7 +1552,10 @@ bool nestTrueShape::State::Nest(const SheetInfo& sheet) {
     const double grow = spacing > 0.0
                             ? 0.5 * spacing * kNestTrueShapeUnitsPerJobUnit + arcTolerance + kRoundingSlack
                             : double(kRoundingSlack) * 0.5;
-    if (!ReadParts(grow, arcTolerance) || !ReadSheet(sheet, grow, arcTolerance))
+    // The outline as measured exactly: at the spacing with the arcs' margin, without the slack.
+    const double exactGrow =
+        spacing > 0.0 ? 0.5 * spacing * kNestTrueShapeUnitsPerJobUnit + arcTolerance : 0.0;
+    if (!ReadParts(grow, exactGrow, arcTolerance) || !ReadSheet(sheet, grow, arcTolerance))
         return false;
     PrepareInnerFits();
 

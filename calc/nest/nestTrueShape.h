@@ -13,11 +13,13 @@
 // ones that end furthest out forward and changing turns, for part of a time or try budget.  For
 // the rest it shrinks the last sheet's pile in steps: the copies above each step's limit come
 // down into the others, and overlap minimisation moves them apart again (free to overlap for a
-// while, the overlaps that persist weighing more), the step kept once none is left.  The best
-// layout is kept; Cancel during the search ends it with that layout.  With all parts single copies,
-// the selection's own arrangement, moved into the start corner, is kept when it fits and is
-// better.  The search draws from one seeded generator on the calling thread: for a given seed and
-// try budget the result is always the same.
+// while, the overlaps that persist weighing more), the step kept once none is left.  There the
+// copies may touch: two outlines without holes are cut into convex pieces, and a pair overlaps
+// exactly where one piece's no-fit region holds the translation inside, so a part settles into a
+// notch of its own width.  The best layout is kept; Cancel during the search ends it with that
+// layout.  With all parts single copies, the selection's own arrangement, moved into the start
+// corner, is kept when it fits and is better.  The search draws from one seeded generator on the
+// calling thread: for a given seed and try budget the result is always the same.
 //
 // Compiled as C++17 in its own library over Clipper; plain interface.
 #include "calc/nestLibrary.h"

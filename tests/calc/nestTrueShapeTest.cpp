@@ -431,7 +431,7 @@ TEST_F(NestTrueShape, ShrinkingThePileBeatsReorderingAlone) {
         // The seeds are ones whose search ends below the mark with GCC's and with clang's
         // floating point alike: the search's path, not its outcome, differs between the two.
         double shrunk; // the pile to reach now
-    } cases[] = {{25, 1, 20.0006, 19.5}, {18, 5, 27.003, 26.8}};
+    } cases[] = {{25, 1, 20.0006, 19.5}, {18, 1, 27.003, 26.8}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.width);
         nestPartData::ResetPartNumber();
@@ -489,6 +489,47 @@ TEST_F(NestTrueShape, ShrinkingFreesCopiesThatOverlapByAFewUnits) {
         total += PlacedBox(*results).max.y;
     }
     EXPECT_LE(total / std::size(seeds), kAveragePile);
+}
+
+// Parts that fit each other exactly (a bar in a notch of its own width, no spacing) may touch: the
+// overlap search tells touching from overlapping exactly, so the pile ends as low as the fit
+// allows, where copies kept a unit or two apart leave the bar on top.
+TEST_F(NestTrueShape, CopiesTouchWhereOnlyAnExactFitLeavesRoom) {
+    const struct {
+        const char* name;
+        std::vector<gePoint2> host; // its notch opens upwards
+        double barWidth, barHeight;
+        double width;  // the sheet's, a hair over the host's
+        double fitted; // the pile with the bar in the notch
+    } cases[] = {
+        {"U", {{0, 0}, {6, 0}, {6, 4}, {4, 4}, {4, 1}, {2, 1}, {2, 4}, {0, 4}}, 2, 3, 6.001, 4},
+        {"wide notch",
+         {{0, 0}, {14, 0}, {14, 5}, {12, 5}, {12, 2}, {2, 2}, {2, 5}, {0, 5}},
+         10,
+         3,
+         14.001,
+         5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        nestPartData::ResetPartNumber();
+        auto host = std::make_unique<zdContour>(-1, 0.001);
+        host->AppendPoint(c.host.front().x, c.host.front().y);
+        for (size_t i = 1; i < c.host.size(); ++i)
+            host->LineTo(c.host[i].x, c.host[i].y);
+        host->LineTo(c.host.front().x, c.host.front().y);
+        AddPart(std::move(host), 1, 180);
+        AddPart(Rectangle(0, 0, c.barWidth, c.barHeight), 1, 90);
+        parameters.searchTries = 400;
+        parameters.searchSeconds = 0;
+        parameters.toolDiameter = 0;
+        const auto* results = Nest(nestSheetData::Rectangle(c.width, 40));
+        ASSERT_NE(results, nullptr);
+        ASSERT_EQ(results->size(), 2u);
+        ExpectPlacementsValid(*results, {0, 0, c.width, 40}, 0, 0);
+        // The pile shrinks in steps of a fraction of its height: within a step of the fit.
+        EXPECT_LE(PlacedBox(*results).max.y, c.fitted + 0.01);
+    }
 }
 
 } // namespace nestTrueShapeTest
