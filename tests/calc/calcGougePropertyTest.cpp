@@ -1049,6 +1049,24 @@ public:
         return {best.first, nearest};
     }
     const Sample& At(std::pair<int, size_t> where) const { return m_runs[size_t(where.first)][where.second]; }
+    // Whether the ray from `from` along `way` (unit length) crosses a run within `reach` of
+    // `from`.
+    bool MeetsRay(const gePoint2& from, const geVector2& way, double reach) const {
+        const auto side = [&](const gePoint2& p) { return way.x * (p.y - from.y) - way.y * (p.x - from.x); };
+        for (const std::vector<Sample>& run : m_runs)
+            for (size_t k = 1; k < run.size(); ++k) {
+                const gePoint2 a = run[k - 1].at, b = run[k].at;
+                const double sa = side(a), sb = side(b);
+                if ((sa > 0) == (sb > 0) || sa == sb)
+                    continue;
+                const double t = sa / (sa - sb);
+                const gePoint2 q(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t);
+                const geVector2 to = q - from;
+                if (to.x * way.x + to.y * way.y > 0 && to.Length() <= reach)
+                    return true;
+            }
+        return false;
+    }
     // The sample, or where a piece of the run next to it comes nearer `p` by more than `slack`
     // (a straight path, sampled coarser than the tab's position), that nearer point.
     gePoint2 Foot(std::pair<int, size_t> where, const gePoint2& p, double slack) const {
@@ -1288,9 +1306,16 @@ void CheckProfile(int index, const ProfileJob& spec, Failures& failures) {
             const gePoint2 top = plan.Foot(peak, tab, 0.05 * record.Tolerance);
             const double apart = (top - tab).Length();
             geVector2 across = apart > 0.5 * r ? (top - tab) / apart : geVector2(0, 0);
+            // Off a sharp corner the cut runs square to the contour, where the path crosses that
+            // line within the tolerance of the tab's distance; elsewhere (a step's corner holding
+            // the path off) the tab lies at the path's nearest point.
             if (const std::optional<geVector2> square = tabs.SquareTo(tab, record.Tolerance);
-                square && apart > 0.5 * r)
-                across = square->x * across.x + square->y * across.y > 0 ? *square : *square * -1.0;
+                square && apart > 0.5 * r) {
+                const geVector2 out =
+                    square->x * across.x + square->y * across.y > 0 ? *square : *square * -1.0;
+                if (plan.MeetsRay(tab, out, apart + record.Tolerance))
+                    across = out;
+            }
             double lowest = 1e300;
             gePoint2 where = top;
             for (double s = 0.3 * r; s <= r + 1e-9; s += 0.05 * r) {
@@ -1351,9 +1376,12 @@ void RunProfiles(bool tabs3d, Failures& failures) {
     // in a D's hole whose top the cutter reached from past the longest tab, laid at that length
     // with its ramp within reach of its top (53, 266); a tab at a square's corner whose path arc
     // the offset left in two pieces meeting at a slight kink, one piece taken for the whole arc
-    // (97, 589).
+    // (97, 589).  Tabs on a side next to a step's corner, which holds the path off the line
+    // square to the side, measured by a version of this check along that line (131, 530; 131,
+    // 906).
     if (tabs3d && OnlyCase() < 0 && PropertySeed() == 0)
-        for (const auto& [seed, index] : {std::pair<unsigned, int>{7, 1428}, {53, 266}, {97, 589}})
+        for (const auto& [seed, index] :
+             {std::pair<unsigned, int>{7, 1428}, {53, 266}, {97, 589}, {131, 530}, {131, 906}})
             CheckProfile(index, RandomProfileJob(tabs3d, index, seed), failures);
 }
 
