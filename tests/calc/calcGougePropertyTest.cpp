@@ -1409,7 +1409,8 @@ TEST(calcGougeProperty, ProfilesKeepTheTopOf3dTabs) {
 // A tab where a letter D's bowl meets its straight, whose path arc the next span cut short at its
 // other end, taken for an arc round the tab though centred on the bowl (seed 89: 818; seed 97:
 // 182, 684).  A tab at the corner of a step whose side the offset took into the arc round the
-// corner, that arc's clipped end outside the circle, centred on the arc's sliver (seed 97: 509).
+// corner, that arc's clipped end outside the circle, centred on the arc's sliver (seed 97: 509;
+// seed 127: 796, 987; seed 131: 326; seed 139: 22; seed 149: 681).
 // A tab on a corner rounded more tightly than the tolerance, whose path arcs put the nearest point
 // 21 degrees off the corner's bisector (seed 113: 307), or at the end of such a rounding (seed
 // 131: 868).  A tab at a corner whose path arc another tab's end had cut into, the piece a
@@ -1433,10 +1434,15 @@ TEST(calcGougeProperty, ProfilesKeepTheTopOf3dTabsAtCornersAndOnArcs) {
                                           {97, 509},
                                           {97, 684},
                                           {113, 307},
+                                          {127, 796},
+                                          {127, 987},
+                                          {131, 326},
                                           {131, 632},
                                           {131, 868},
                                           {137, 841},
+                                          {139, 22},
                                           {139, 708},
+                                          {149, 681},
                                           {149, 811}})
             CheckProfile(index, RandomProfileJob(true, index, seed, true), failures);
     EXPECT_TRUE(failures.Empty()) << failures.Report();
