@@ -627,9 +627,12 @@ public:
     // the middle, 0 outside 0..1.
     static double TabRampHeight(double f);
     // Lays a tab of `length` (capped at 0.9 of the contour's length) and `thickness` centred on
-    // the contour point nearest `point`; false when that point lies farther than maxDistance, or
-    // (contour unchanged) when with the tabs already laid it would cover a closed contour whole.
-    // part (may be null): the outline this contour cuts round; tab lines over arcs keep off it.
+    // the contour point nearest `point` (round a corner, the middle of the contour's arc round
+    // it); false when that point lies farther than maxDistance, or (contour unchanged) when with
+    // the tabs already laid it would cover a closed contour whole.
+    // part (may be null): the outline this contour cuts round; tab lines over arcs keep off it,
+    // and off its sharp corners the tab is centred where the line square to it through `point`
+    // meets the contour (along the bisector of a corner rounded within the tolerance).
     // keepRadius (job units, 0: none): the tab is for a 3D tab cut by a cutter of that radius,
     // laid long enough for its top and ramps (AddZMovesToTabs) where the path turns back
     // towards it, with steeper ramps where those would cover a closed contour whole.

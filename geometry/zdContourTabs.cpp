@@ -130,19 +130,19 @@ zdContourCarriage MiddleOfArcRound(const zdContour& contour, const gePoint2& poi
     const bool closed = contour.IsClosed() && !contour.IsSinglePoint();
     const auto distance = [&](const gePoint2& p) { return std::sqrt(DistBetweenPointsSq(p, point)); };
     // A piece split off the arc short enough to have been left flat keeps its ends on the circle
-    // of `radius` and its middle within its chord's sagitta of it.  An end `inside` (where the next
-    // span cut the arc short) may lie up to `inside` nearer the point.
-    const auto onCircleOf = [&](const zdSpan& span, double radius, double insideStart, double insideEnd) {
+    // of `radius` and its middle within its chord's sagitta of it.  An end the next span cut short
+    // may lie up to `offStart` or `offEnd` off the circle.
+    const auto onCircleOf = [&](const zdSpan& span, double radius, double offStart, double offEnd) {
         const gePoint2 a = span.StartPoint2D(), b = span.EndPoint2D();
-        const auto within = [&](const gePoint2& p, double inside) {
-            return !p.IsInvalid() && distance(p) <= radius + tol && distance(p) >= radius - tol - inside;
+        const auto within = [&](const gePoint2& p, double off) {
+            return !p.IsInvalid() && std::fabs(distance(p) - radius) <= tol + off;
         };
-        if (!within(a, insideStart) || !within(b, insideEnd))
+        if (!within(a, offStart) || !within(b, offEnd))
             return false;
         const gePoint2 mid = span.PointAtParameter(0.5, contour.Tolerance());
         return !mid.IsInvalid() &&
                std::fabs(distance(mid) - radius) <=
-                   tol + DistBetweenPointsSq(a, b) / (8.0 * radius) + std::max(insideStart, insideEnd);
+                   tol + DistBetweenPointsSq(a, b) / (8.0 * radius) + std::max(offStart, offEnd);
     };
     // Whether the path turns at the span's end (its start when not atEnd).
     const auto turnsAt = [&](int index, bool atEnd) {
@@ -161,25 +161,49 @@ zdContourCarriage MiddleOfArcRound(const zdContour& contour, const gePoint2& poi
     };
     const auto roundPoint = [&](int index) {
         const zdSpan* span = contour.GetSpanByIndex(index);
+        const bool straight =
+            span && (span->IsLineType() ||
+                     (span->IsArcType() && static_cast<const zdArcSpan&>(*span).Bulge() == 0.0));
+        if (straight) {
+            // A piece of the arc another tab left straight is a chord: its ends on one circle
+            // round the point, within the tolerance of the nearest distance, and its middle
+            // within the tolerance inside it.
+            const double own = distance(span->StartPoint2D());
+            return std::fabs(own - nearestDistance) <= contour.Tolerance() &&
+                   std::fabs(distance(span->EndPoint2D()) - own) <= tol &&
+                   DistBetweenPointsSq(span->StartPoint2D(), span->EndPoint2D()) / (8.0 * own) <=
+                       contour.Tolerance();
+        }
         if (!span || !span->IsArcType())
             return false;
         if (onCircleOf(*span, nearestDistance, 0.0, 0.0))
             return true;
+        gePoint3 centre;
+        const double arcRadius = static_cast<const zdArcSpan&>(*span).RadiusAndCentre(&centre);
+        const bool centred = distance(centre.XY()) <= contour.Tolerance();
+        // Where another tab's end took a piece of the arc that became a straight tab line, that
+        // chord's middle lies nearer the point than the circle by its sagitta and gives the
+        // nearest distance: an arc centred on the point that keeps to one circle round it within
+        // the tolerance of that distance runs round it too.
+        const double own = distance(span->StartPoint2D());
+        if (centred && std::fabs(own - nearestDistance) <= contour.Tolerance() &&
+            onCircleOf(*span, own, 0.0, 0.0))
+            return true;
         // Where the next span cuts the arc short (round the corner of a step in the outline, the
-        // path turning there), the offset leaves that end up to its tolerance inside the circle,
-        // and it may be the nearest point: the circle is the one through the arc's other end, and
-        // the arc, whole but for the clipped end, is centred on the point.
+        // path turning there), the offset leaves that end up to its tolerance off the circle:
+        // inside it, where it may be the nearest point, or outside, where the offset took the
+        // short offset of the step's side into the arc.  The circle is the one through the arc's
+        // other end, and the arc, whole but for the clipped end, is centred on the point.
         const bool clippedStart = turnsAt(index, false), clippedEnd = turnsAt(index, true);
         if (clippedStart == clippedEnd)
             return false;
         const double radius = distance(clippedStart ? span->EndPoint2D() : span->StartPoint2D());
         const double inside = radius - nearestDistance;
-        gePoint3 centre;
-        const double arcRadius = static_cast<const zdArcSpan&>(*span).RadiusAndCentre(&centre);
-        return inside >= 0.0 && inside <= contour.Tolerance() &&
-               distance(centre.XY()) <= contour.Tolerance() &&
+        const double off =
+            std::fabs(distance(clippedStart ? span->StartPoint2D() : span->EndPoint2D()) - radius);
+        return inside >= 0.0 && inside <= contour.Tolerance() && off <= contour.Tolerance() && centred &&
                std::fabs(arcRadius - radius) <= contour.Tolerance() &&
-               onCircleOf(*span, radius, clippedStart ? inside : 0.0, clippedEnd ? inside : 0.0);
+               onCircleOf(*span, radius, clippedStart ? off : 0.0, clippedEnd ? off : 0.0);
     };
     int first = -1;
     for (int index = 0; index < count && first < 0; ++index)
@@ -204,6 +228,129 @@ zdContourCarriage MiddleOfArcRound(const zdContour& contour, const gePoint2& poi
     if (!middle.Move(&contour, 0.5 * length))
         return {};
     return middle;
+}
+
+// The way the part runs at `point` (unit length), square to which the cut across a tab picked
+// there runs: a span's own way; at a vertex where the part barely turns (kTurnCosine), the mean
+// of both ways; on a corner rounded more tightly than `tolerance`, or at an end of its rounding,
+// the way at the rounding's middle, the corner's bisector: the offset cannot tell such a corner
+// from a sharp one.  None where the point lies off the part or at a sharp corner.
+std::optional<geVector2> SquareWayOf(const zdContour& part, const gePoint2& point, double tolerance) {
+    const int count = part.Count();
+    if (count == 0 || point.IsInvalid())
+        return std::nullopt;
+    gePoint2 foot;
+    int index = -1;
+    double parameter = 0.0;
+    part.FindClosestPoint(foot, point, &index, &parameter, part.Tolerance());
+    const zdSpan* span = index >= 0 ? part.GetSpanByIndex(index) : nullptr;
+    if (!span || foot.IsInvalid() || DistBetweenPointsSq(foot, point) > tolerance * tolerance)
+        return std::nullopt;
+    const auto unit = [](geVector2 v) -> std::optional<geVector2> {
+        const double length = v.Length();
+        return length > 0.0 && std::isfinite(length) ? std::optional(geVector2(v.x / length, v.y / length))
+                                                     : std::nullopt;
+    };
+    // A span's way at `at` (an arc's at the middle when unset); none for other curves.
+    const auto wayOf = [&](const zdSpan& of, std::optional<gePoint2> at) -> std::optional<geVector2> {
+        if (of.IsLineType())
+            return unit(of.StartVector(false));
+        if (!of.IsArcType())
+            return std::nullopt;
+        const auto& arc = static_cast<const zdArcSpan&>(of);
+        gePoint3 centre;
+        arc.RadiusAndCentre(&centre);
+        const gePoint2 on = at ? *at : arc.ArcMidPoint().XY();
+        const geVector2 out(on.x - centre.x, on.y - centre.y);
+        return unit(arc.Bulge() > 0.0 ? geVector2(-out.y, out.x) : geVector2(out.y, -out.x));
+    };
+    const auto rounding = [&](const zdSpan* of) {
+        if (!of || !of->IsArcType())
+            return false;
+        gePoint3 centre;
+        return static_cast<const zdArcSpan&>(*of).RadiusAndCentre(&centre) < tolerance;
+    };
+    // At a vertex, the span on its other side.
+    const bool closed = part.IsClosed() && !part.IsSinglePoint();
+    const auto neighbour = [&](int by) -> const zdSpan* {
+        int other = index + by;
+        if (closed)
+            other = (other + count) % count;
+        return other >= 0 && other < count && other != index ? part.GetSpanByIndex(other) : nullptr;
+    };
+    const bool atStart = parameter <= kSpanEndParameter, atEnd = parameter >= 1.0 - kSpanEndParameter;
+    const zdSpan* other = atStart ? neighbour(-1) : atEnd ? neighbour(1) : nullptr;
+    if (rounding(span))
+        return wayOf(*span, std::nullopt);
+    if (rounding(other))
+        return wayOf(*other, std::nullopt);
+    const std::optional<geVector2> along = wayOf(*span, foot);
+    if (!along || !other)
+        return along;
+    const std::optional<geVector2> across = unit(atStart ? other->EndVector(true) : other->StartVector(true));
+    if (!across || along->x * across->x + along->y * across->y < kTurnCosine)
+        return std::nullopt;
+    return unit(geVector2(along->x + across->x, along->y + across->y));
+}
+
+// Where the line through `point` at right angles to `direction` (the cut across a tab picked
+// there) meets the contour, walked from `from` (its point nearest `point`, nearestDistance away)
+// each way while the contour stays within its tolerance of that distance: the nearest such
+// crossing, on the side of `from`.  Invalid where there is none.
+zdContourCarriage AcrossFrom(const zdContour& contour, const zdContourCarriage& from, const gePoint2& point,
+                             const geVector2& direction, double nearestDistance) {
+    const double tol = contour.Tolerance();
+    const gePoint2 start = from.Position(&contour);
+    if (start.IsInvalid() || !(nearestDistance > tol))
+        return {};
+    // Along the part's way from the line (0 on it), and out towards `from`'s side of the part.
+    const auto aside = [&](const gePoint2& q) {
+        return direction.x * (q.x - point.x) + direction.y * (q.y - point.y);
+    };
+    const double outSign =
+        direction.x * (start.y - point.y) - direction.y * (start.x - point.x) > 0.0 ? 1.0 : -1.0;
+    const auto usable = [&](const gePoint2& q) {
+        const double out = outSign * (direction.x * (q.y - point.y) - direction.y * (q.x - point.x));
+        return !q.IsInvalid() && out > 0.0 &&
+               std::sqrt(DistBetweenPointsSq(q, point)) <= nearestDistance + tol;
+    };
+    const double first = aside(start);
+    if (first == 0.0)
+        return from;
+    const double step = std::max(tol, nearestDistance / 200.0);
+    const double limit = 0.5 * contour.Length();
+    zdContourCarriage best;
+    double bestWalked = limit;
+    for (const double way : {1.0, -1.0}) {
+        double walked = 0.0;
+        zdContourCarriage walker = from;
+        while (walked + step < bestWalked) {
+            if (!walker.Move(&contour, way * step))
+                break;
+            walked += step;
+            const gePoint2 q = walker.Position(&contour);
+            if (!usable(q))
+                break;
+            if ((aside(q) > 0.0) == (first > 0.0))
+                continue;
+            // The crossing between the last two steps, halved down.
+            double inside = walked - step, outside = walked;
+            for (int i = 0; i < 50; ++i) {
+                const double mid = 0.5 * (inside + outside);
+                zdContourCarriage probe = from;
+                if (!probe.Move(&contour, way * mid))
+                    break;
+                ((aside(probe.Position(&contour)) > 0.0) == (first > 0.0) ? inside : outside) = mid;
+            }
+            zdContourCarriage crossing = from;
+            if (crossing.Move(&contour, way * outside) && usable(crossing.Position(&contour))) {
+                best = crossing;
+                bestWalked = walked;
+            }
+            break;
+        }
+    }
+    return best;
 }
 
 zdTabSpan* AsTab(zdSpan* span) {
@@ -421,9 +568,18 @@ bool zdContour::LayTab(const gePoint2& point, double length, double thickness, d
         return false;
     const double maxHalf = kMaxTabFractionOfLength * contourLength * 0.5;
     double half = std::min(length * 0.5, maxHalf);
+    // Off the part's sharp corners the cut across the tab runs square to the part: round a
+    // corner rounded more tightly than the tolerance, the path's distances from the point differ
+    // by less than its own deviation, and its nearest point may lie anywhere round the corner.
+    const double nearestDistance = std::sqrt(DistBetweenPointsSq(nearest, point));
+    const std::optional<geVector2> way = part ? SquareWayOf(*part, point, m_tolerance) : std::nullopt;
+    const zdContourCarriage across =
+        way ? AcrossFrom(*this, centre, point, *way, nearestDistance) : zdContourCarriage();
     const zdContourCarriage corner =
-        MiddleOfArcRound(*this, point, std::sqrt(DistBetweenPointsSq(nearest, point)));
-    if (!corner.IsInvalid())
+        across.IsInvalid() ? MiddleOfArcRound(*this, point, nearestDistance) : zdContourCarriage();
+    if (!across.IsInvalid())
+        centre = across;
+    else if (!corner.IsInvalid())
         centre = corner;
     if (keepRadius > 0.0) {
         // A 3D tab keeps its top wherever the cutter reaches across the cut at its middle, and

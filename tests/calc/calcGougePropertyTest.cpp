@@ -909,6 +909,58 @@ public:
         }
         return false;
     }
+    // The direction square to the contour at a tab's point off its sharp corners (unit length):
+    // at a vertex where it barely turns, square to the mean of both ways; on a corner rounded
+    // more tightly than `tolerance`, or at an end of its rounding, along the corner's bisector.
+    // The cut across such a tab runs that way: where the path turns within its tolerance of the
+    // tab's distance, its distances from the point differ by less than its own deviation, and its
+    // nearest point may lie anywhere round the turn.
+    std::optional<geVector2> SquareTo(const gePoint2& point, double tolerance) const {
+        if (AtSharpCorner(point))
+            return std::nullopt;
+        for (const auto& [id, vector] : m_vectors) {
+            const zdContour* contour = vector->GetContour();
+            gePoint2 foot;
+            int index = -1;
+            double parameter = 0;
+            contour->FindClosestPoint(foot, point, &index, &parameter, contour->Tolerance());
+            const zdSpan* span = index >= 0 ? contour->GetSpanByIndex(index) : nullptr;
+            if (!span || foot.IsInvalid() || (foot - point).Length() > 1e-7)
+                continue;
+            const int count = contour->Count();
+            const bool atStart = (point - span->StartPoint2D()).Length() < 1e-7;
+            const bool atEnd = !atStart && (point - span->EndPoint2D()).Length() < 1e-7;
+            const zdSpan* other = atStart ? contour->GetSpanByIndex((index + count - 1) % count)
+                                  : atEnd ? contour->GetSpanByIndex((index + 1) % count)
+                                          : nullptr;
+            // A span's way at `at`, or at an arc's middle.
+            const auto wayOf = [](const zdSpan& of, std::optional<gePoint2> at) {
+                geVector2 way = of.EndPoint2D() - of.StartPoint2D();
+                if (const auto* arc = dynamic_cast<const zdArcSpan*>(&of)) {
+                    gePoint3 centre;
+                    arc->RadiusAndCentre(&centre);
+                    const geVector2 out = (at ? *at : arc->ArcMidPoint().XY()) - centre.XY();
+                    way = arc->Bulge() > 0 ? geVector2(-out.y, out.x) : geVector2(out.y, -out.x);
+                }
+                return way / way.Length();
+            };
+            const auto rounding = [&](const zdSpan* of) {
+                const auto* arc = dynamic_cast<const zdArcSpan*>(of);
+                gePoint3 centre;
+                return arc && arc->RadiusAndCentre(&centre) < tolerance;
+            };
+            geVector2 way = wayOf(*span, point);
+            if (rounding(span))
+                way = wayOf(*span, std::nullopt);
+            else if (rounding(other))
+                way = wayOf(*other, std::nullopt);
+            else if (other)
+                way = way + (atStart ? other->EndVector(true) : other->StartVector(true));
+            way = way / way.Length();
+            return geVector2(-way.y, way.x);
+        }
+        return std::nullopt;
+    }
     // The tabs the last transfer refused.
     const std::vector<gePoint2>& Refused() const { return m_refused; }
     std::vector<gePoint2> Points() const {
@@ -997,6 +1049,24 @@ public:
         return {best.first, nearest};
     }
     const Sample& At(std::pair<int, size_t> where) const { return m_runs[size_t(where.first)][where.second]; }
+    // Whether the ray from `from` along `way` (unit length) crosses a run within `reach` of
+    // `from`.
+    bool MeetsRay(const gePoint2& from, const geVector2& way, double reach) const {
+        const auto side = [&](const gePoint2& p) { return way.x * (p.y - from.y) - way.y * (p.x - from.x); };
+        for (const std::vector<Sample>& run : m_runs)
+            for (size_t k = 1; k < run.size(); ++k) {
+                const gePoint2 a = run[k - 1].at, b = run[k].at;
+                const double sa = side(a), sb = side(b);
+                if ((sa > 0) == (sb > 0) || sa == sb)
+                    continue;
+                const double t = sa / (sa - sb);
+                const gePoint2 q(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t);
+                const geVector2 to = q - from;
+                if (to.x * way.x + to.y * way.y > 0 && to.Length() <= reach)
+                    return true;
+            }
+        return false;
+    }
     // The sample, or where a piece of the run next to it comes nearer `p` by more than `slack`
     // (a straight path, sampled coarser than the tab's position), that nearer point.
     gePoint2 Foot(std::pair<int, size_t> where, const gePoint2& p, double slack) const {
@@ -1235,7 +1305,17 @@ void CheckProfile(int index, const ProfileJob& spec, Failures& failures) {
             }
             const gePoint2 top = plan.Foot(peak, tab, 0.05 * record.Tolerance);
             const double apart = (top - tab).Length();
-            const geVector2 across = apart > 0.5 * r ? (top - tab) / apart : geVector2(0, 0);
+            geVector2 across = apart > 0.5 * r ? (top - tab) / apart : geVector2(0, 0);
+            // Off a sharp corner the cut runs square to the contour, where the path crosses that
+            // line within the tolerance of the tab's distance; elsewhere (a step's corner holding
+            // the path off) the tab lies at the path's nearest point.
+            if (const std::optional<geVector2> square = tabs.SquareTo(tab, record.Tolerance);
+                square && apart > 0.5 * r) {
+                const geVector2 out =
+                    square->x * across.x + square->y * across.y > 0 ? *square : *square * -1.0;
+                if (plan.MeetsRay(tab, out, apart + record.Tolerance))
+                    across = out;
+            }
             double lowest = 1e300;
             gePoint2 where = top;
             for (double s = 0.3 * r; s <= r + 1e-9; s += 0.05 * r) {
@@ -1296,9 +1376,12 @@ void RunProfiles(bool tabs3d, Failures& failures) {
     // in a D's hole whose top the cutter reached from past the longest tab, laid at that length
     // with its ramp within reach of its top (53, 266); a tab at a square's corner whose path arc
     // the offset left in two pieces meeting at a slight kink, one piece taken for the whole arc
-    // (97, 589).
+    // (97, 589).  Tabs on a side next to a step's corner, which holds the path off the line
+    // square to the side, measured by a version of this check along that line (131, 530; 131,
+    // 906).
     if (tabs3d && OnlyCase() < 0 && PropertySeed() == 0)
-        for (const auto& [seed, index] : {std::pair<unsigned, int>{7, 1428}, {53, 266}, {97, 589}})
+        for (const auto& [seed, index] :
+             {std::pair<unsigned, int>{7, 1428}, {53, 266}, {97, 589}, {131, 530}, {131, 906}})
             CheckProfile(index, RandomProfileJob(tabs3d, index, seed), failures);
 }
 
@@ -1325,10 +1408,17 @@ TEST(calcGougeProperty, ProfilesKeepTheTopOf3dTabs) {
 // across the middle (249, 421, 657, 919; with seed 89: 96, 119, 324, 839; with seed 97: 254).
 // A tab where a letter D's bowl meets its straight, whose path arc the next span cut short at its
 // other end, taken for an arc round the tab though centred on the bowl (seed 89: 818; seed 97:
-// 182, 684).
+// 182, 684).  A tab at the corner of a step whose side the offset took into the arc round the
+// corner, that arc's clipped end outside the circle, centred on the arc's sliver (seed 97: 509;
+// seed 127: 796, 987; seed 131: 326; seed 139: 22; seed 149: 681).
+// A tab on a corner rounded more tightly than the tolerance, whose path arcs put the nearest point
+// 21 degrees off the corner's bisector (seed 113: 307), or at the end of such a rounding (seed
+// 131: 868).  A tab at a corner whose path arc another tab's end had cut into, the piece a
+// straight tab line nearer the corner than the arc (seed 131: 632).  Jobs that failed on the
+// fix's intermediate versions: 686; seed 137: 841; seed 139: 708; seed 149: 811.
 TEST(calcGougeProperty, ProfilesKeepTheTopOf3dTabsAtCornersAndOnArcs) {
     Failures failures;
-    for (const int index : JobIndices({249, 421, 657, 919})) {
+    for (const int index : JobIndices({249, 421, 657, 686, 919})) {
         if (Skip(index))
             continue;
         CheckProfile(index, RandomProfileJob(true, index, PropertySeed(), true), failures);
@@ -1341,7 +1431,19 @@ TEST(calcGougeProperty, ProfilesKeepTheTopOf3dTabsAtCornersAndOnArcs) {
                                           {89, 839},
                                           {97, 182},
                                           {97, 254},
-                                          {97, 684}})
+                                          {97, 509},
+                                          {97, 684},
+                                          {113, 307},
+                                          {127, 796},
+                                          {127, 987},
+                                          {131, 326},
+                                          {131, 632},
+                                          {131, 868},
+                                          {137, 841},
+                                          {139, 22},
+                                          {139, 708},
+                                          {149, 681},
+                                          {149, 811}})
             CheckProfile(index, RandomProfileJob(true, index, seed, true), failures);
     EXPECT_TRUE(failures.Empty()) << failures.Report();
     if (CaseCount() != kCiCases)

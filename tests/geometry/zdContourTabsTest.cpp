@@ -1,5 +1,6 @@
 #include "geometry/zdArcSpan.h"
 #include "geometry/zdContour.h"
+#include "geometry/zdTabArcSpan.h"
 #include "geometry/zdTabLineSpan.h"
 
 #include <gtest/gtest.h>
@@ -249,6 +250,138 @@ TEST(zdContourTabs, TabAtACornerWhoseArcIsClippedShortIsCentredOnTheArc) {
         const double middle = (turn - std::numbers::pi / 2.0) / 2.0;
         EXPECT_NEAR(peak->x, 100.0 + 5.0 * std::cos(middle), 0.2);
         EXPECT_NEAR(peak->y, 5.0 * std::sin(middle), 0.2);
+    }
+}
+
+// At the corner of a step whose side is a little longer than the offset, the path runs the
+// side's short offset and then the arc round the corner; the offset may take that short piece
+// into the arc, whose clipped end then lies up to its tolerance outside the circle and whose
+// centre a little off the corner.  A sliver of the arc follows it.  The tab is still centred on
+// the whole arc, not on the sliver.
+TEST(zdContourTabs, TabAtACornerWhoseArcTookInTheStepsShortSideIsCentredOnTheArc) {
+    const gePoint2 corner(100.0, 0.0);
+    const double sliver = 80.0 * std::numbers::pi / 180.0; // where the arc meets its sliver
+    for (const double off : {0.1 * kTol, 0.3 * kTol, 0.9 * kTol}) {
+        SCOPED_TRACE(off);
+        const gePoint2 start(105.0, -std::sqrt((5.0 + off) * (5.0 + off) - 25.0));
+        const gePoint2 joint(corner.x + 5.0 * std::cos(sliver), corner.y + 5.0 * std::sin(sliver));
+        // The arc's centre: on the perpendicular bisector of its ends, nearest the corner.
+        const gePoint2 half((start.x + joint.x) / 2.0, (start.y + joint.y) / 2.0);
+        const double cx = joint.x - start.x, cy = joint.y - start.y, cl = std::hypot(cx, cy);
+        const double along = ((corner.x - half.x) * -cy + (corner.y - half.y) * cx) / cl;
+        const gePoint2 centre(half.x - cy / cl * along, half.y + cx / cl * along);
+        const double sweep = std::atan2(joint.y - centre.y, joint.x - centre.x) -
+                             std::atan2(start.y - centre.y, start.x - centre.x);
+        auto c = std::make_unique<zdContour>(kTol);
+        c->AppendPoint(150.0, start.y, -10.0);
+        c->LineTo(start.x, start.y);
+        c->ArcTo(gePoint3(joint, -10.0), std::tan(sweep / 4.0));
+        c->ArcTo(gePoint3(100.0, 5.0, -10.0), std::tan((std::numbers::pi / 2.0 - sliver) / 4.0));
+        c->LineTo(0.0, 5.0);
+        c->LineTo(0.0, 60.0);
+        c->LineTo(150.0, 60.0);
+        c->LineTo(150.0, start.y);
+        ASSERT_TRUE(c->CreateTab(corner, 20.0, 3.0, 6.0));
+        ASSERT_TRUE(c->AddZMovesToTabs(true));
+        const gePoint3* peak = nullptr;
+        const auto tabs = Tabs(*c);
+        for (const SpanView& s : tabs)
+            if (!peak || s.end.z > peak->z)
+                peak = &s.end;
+        ASSERT_NE(peak, nullptr);
+        // The middle of the arc from its clipped end to the top; the sliver's lies 3.5 mm away.
+        const double middle = (std::atan2(start.y, 5.0) + std::numbers::pi / 2.0) / 2.0;
+        EXPECT_NEAR(peak->x, corner.x + 5.0 * std::cos(middle), 0.2);
+        EXPECT_NEAR(peak->y, corner.y + 5.0 * std::sin(middle), 0.2);
+    }
+}
+
+// Another tab took a few degrees of the path's arc round a corner and left them straight: a tab
+// line at the arc's start, or a tab arc without bulge inside it.  That chord's middle lies nearer
+// the corner than the arc, by its sagitta (a sixth of the tolerance), and is the corner's nearest
+// path point.  The tab is still centred on the whole arc.
+TEST(zdContourTabs, TabAtACornerWhoseArcAnotherTabLeftPartlyStraightIsCentredOnTheArc) {
+    struct Case {
+        double from, to; // degrees round the arc from its start
+        bool tabArc;     // the straight piece a tab arc without bulge, else a tab line
+    };
+    const double degree = std::numbers::pi / 180.0;
+    const auto at = [](double angle) {
+        return gePoint3(100.0 + 5.0 * std::sin(angle), -5.0 * std::cos(angle), -10.0);
+    };
+    for (const Case& k : {Case{0.0, 3.0, false}, Case{10.0, 16.0, true}}) {
+        SCOPED_TRACE(k.from);
+        auto c = std::make_unique<zdContour>(kTol);
+        c->AppendPoint(0.0, -5.0, -10.0);
+        c->LineTo(95.0, -5.0);
+        c->AppendSpan(std::make_unique<zdTabLineSpan>(gePoint3(95, -5, -10), gePoint3(100, -5, -10), 3.0));
+        if (k.from > 0.0)
+            c->ArcTo(at(k.from * degree), std::tan(k.from * degree / 4.0));
+        if (k.tabArc)
+            c->AppendSpan(
+                std::make_unique<zdTabArcSpan>(at(k.from * degree), at(k.to * degree), 0.0, 3.0, false));
+        else
+            c->AppendSpan(std::make_unique<zdTabLineSpan>(at(k.from * degree), at(k.to * degree), 3.0));
+        c->ArcTo(gePoint3(105.0, 0.0, -10.0), std::tan((90.0 - k.to) * degree / 4.0));
+        c->LineTo(105.0, 100.0);
+        c->LineTo(0.0, 100.0);
+        c->LineTo(0.0, -5.0);
+        ASSERT_TRUE(c->CreateTab(gePoint2(100.0, 0.0), 20.0, 3.0, 6.0));
+        ASSERT_TRUE(c->AddZMovesToTabs(true));
+        const gePoint3* peak = nullptr;
+        const auto tabs = Tabs(*c);
+        for (const SpanView& s : tabs)
+            if (!peak || s.end.z > peak->z)
+                peak = &s.end;
+        ASSERT_NE(peak, nullptr);
+        // The arc's middle; the chord's lies 2.8 mm away or more.
+        EXPECT_NEAR(peak->x, 100.0 + 5.0 * std::cos(-std::numbers::pi / 4.0), 0.2);
+        EXPECT_NEAR(peak->y, 5.0 * std::sin(-std::numbers::pi / 4.0), 0.2);
+    }
+}
+
+// A corner of the part rounded more tightly than the tolerance: the path's arc round it deviates
+// from the true offset within the tolerance, and that deviation alone decides where its nearest
+// point to the rounding's middle lies (here 21 degrees round from the corner's diagonal).  Given
+// the part, the tab is centred where the cut square to the part there meets the path: on the
+// diagonal.
+TEST(zdContourTabs, TabOnACornerRoundedWithinTheToleranceIsCentredSquareToThePart) {
+    const double rr = 0.0068, b = std::tan(std::numbers::pi / 8.0);
+    zdContour part(kTol);
+    part.AppendPoint(0.0, -100.0, -10.0);
+    part.LineTo(100.0, -100.0);
+    part.LineTo(100.0, -rr);
+    part.ArcTo(gePoint3(100.0 - rr, 0.0, -10.0), b);
+    part.LineTo(0.0, 0.0);
+    part.LineTo(0.0, -100.0);
+    const gePoint2 point(100.0 - rr + rr * std::cos(std::numbers::pi / 4.0),
+                         -rr + rr * std::sin(std::numbers::pi / 4.0));
+    // The path's arc centred 0.002 off the point, so that its nearest point lies at 66 degrees.
+    const double skew = 66.0 * std::numbers::pi / 180.0;
+    const gePoint2 centre(point.x - 0.002 * std::cos(skew), point.y - 0.002 * std::sin(skew));
+    for (const bool withPart : {true, false}) {
+        SCOPED_TRACE(withPart ? "with the part" : "without it");
+        zdContour c(kTol);
+        c.AppendPoint(centre.x + 5.0, -50.0, -10.0);
+        c.LineTo(centre.x + 5.0, centre.y);
+        c.ArcTo(gePoint3(centre.x, centre.y + 5.0, -10.0), b);
+        c.LineTo(0.0, centre.y + 5.0);
+        c.LineTo(0.0, 50.0);
+        c.LineTo(150.0, 50.0);
+        c.LineTo(150.0, -50.0);
+        c.LineTo(centre.x + 5.0, -50.0);
+        ASSERT_TRUE(c.CreateTab(point, 20.0, 3.0, 6.0, withPart ? &part : nullptr));
+        ASSERT_TRUE(c.AddZMovesToTabs(true));
+        const gePoint3* peak = nullptr;
+        const auto tabs = Tabs(c);
+        for (const SpanView& s : tabs)
+            if (!peak || s.end.z > peak->z)
+                peak = &s.end;
+        ASSERT_NE(peak, nullptr);
+        // Without the part only the nearest point is known.
+        const double at = withPart ? std::numbers::pi / 4.0 : skew;
+        EXPECT_NEAR(peak->x, centre.x + 5.0 * std::cos(at), 0.2);
+        EXPECT_NEAR(peak->y, centre.y + 5.0 * std::sin(at), 0.2);
     }
 }
 
