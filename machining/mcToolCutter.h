@@ -152,8 +152,16 @@ private:
     void BeginLowering();
     // The cutting radius of a stamp `depth` below the top (0 when not below it).
     float StampRadius(float depth) const;
-    // `radius` is StampRadius(top - z), which the caller may know already.
-    void MakeStamp(const Frame& f, float x, float y, float z, float radius, Stamp& stamp) const;
+    // A stamp's radius, its square and its window's half-width in cells: one for all the stamps
+    // of a level move.
+    struct StampSize {
+        float radius = 0.0f;
+        float radiusSquared = 0.0f;
+        int cells = 0;
+    };
+    // `radius` is StampRadius(top - z).
+    StampSize SizeOfStamp(float radius) const;
+    void MakeStamp(const Frame& f, float x, float y, float z, const StampSize& size, Stamp& stamp) const;
     // Every stamp of m_stamps in one pass over the covered cells; `along` is the step between
     // consecutive stamps (the sweep's direction).  Answers whether anything changed.
     bool SweepStamps(const Frame& f, float alongX, float alongY, bool level);
