@@ -101,8 +101,8 @@ public:
     bool GetCellWindow(int column, int row, int n, mcCellWindow& window) const;
 
     // The three wire outlines of the tool for display, and which one to show: with `turn` they
-    // take turns 0, 1, 2, 0, ...; without it outline 0.  Points in `inMM` units.
-    bool BuildOutlines();
+    // take turns 0, 1, 2, 0, ...; without it outline 0.  Points in `inMM` units.  Built on the
+    // first call: the cutters that only cut (one per thread of a banded cut) never build them.
     const std::vector<gePoint3>& GetOutline(bool inMM, bool turn);
 
     // The tool's surface height above its tip at squared horizontal distance `d2` (grid units).
@@ -214,6 +214,9 @@ private:
     std::vector<Stamp> m_stamps;           // reused between moves
     std::vector<RowSpan> m_spans;          // reused between moves
 
+    // Empty outlines when the tool has no profile to draw.
+    void BuildOutlines();
+    bool m_outlinesBuilt = false;
     int m_outlineCounter = 0;
     std::array<std::vector<gePoint3>, 3> m_outlines;
     std::array<bool, 3> m_outlineInMM{true, true, true};
