@@ -65,9 +65,7 @@ void mcLoweringMarks::CoverRow(int row, const mcFlatRun& flat) const {
         rowCovers[row].Take(flat);
 }
 
-mcToolCutter::mcToolCutter(const mcTool& tool) : m_tool(tool) {
-    BuildOutlines();
-}
+mcToolCutter::mcToolCutter(const mcTool& tool) : m_tool(tool) {}
 
 mcToolCutter::Frame mcToolCutter::CurrentFrame() const {
     Frame f;
@@ -240,14 +238,15 @@ bool mcToolCutter::GetCellWindow(int column, int row, int n, mcCellWindow& windo
 }
 // ---- outlines ------------------------------------------------------------------------------------
 
-bool mcToolCutter::BuildOutlines() {
+void mcToolCutter::BuildOutlines() {
+    m_outlinesBuilt = true;
     for (auto& outline : m_outlines)
         outline.clear();
     const BulgePolyline* profile = m_tool.GetProfile();
     std::vector<gePoint2> points;
     const double tol = m_tool.InMM() ? kOutlineToleranceMM : kOutlineToleranceMM / kCutterMMPerInch;
     if (!profile || !profile->GetPoints(points, tol))
-        return false;
+        return;
     const double radius = m_tool.GetRadius(m_tool.InMM());
     for (int k = 0; k < 3; ++k) {
         std::vector<gePoint3>& out = m_outlines[size_t(k)];
@@ -275,10 +274,11 @@ bool mcToolCutter::BuildOutlines() {
         }
         m_outlineInMM[size_t(k)] = m_tool.InMM();
     }
-    return true;
 }
 
 const std::vector<gePoint3>& mcToolCutter::GetOutline(bool inMM, bool turn) {
+    if (!m_outlinesBuilt)
+        BuildOutlines();
     const int index = turn ? m_outlineCounter % 3 : 0;
     ++m_outlineCounter;
     std::vector<gePoint3>& outline = m_outlines[size_t(index)];

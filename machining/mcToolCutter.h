@@ -101,8 +101,8 @@ public:
     bool GetCellWindow(int column, int row, int n, mcCellWindow& window) const;
 
     // The three wire outlines of the tool for display, and which one to show: with `turn` they
-    // take turns 0, 1, 2, 0, ...; without it outline 0.  Points in `inMM` units.
-    bool BuildOutlines();
+    // take turns 0, 1, 2, 0, ...; without it outline 0.  Points in `inMM` units.  Built on the
+    // first call: the cutters that only cut (one per thread of a banded cut) never build them.
     const std::vector<gePoint3>& GetOutline(bool inMM, bool turn);
 
     // The tool's surface height above its tip at squared horizontal distance `d2` (grid units).
@@ -152,8 +152,16 @@ private:
     void BeginLowering();
     // The cutting radius of a stamp `depth` below the top (0 when not below it).
     float StampRadius(float depth) const;
-    // `radius` is StampRadius(top - z), which the caller may know already.
-    void MakeStamp(const Frame& f, float x, float y, float z, float radius, Stamp& stamp) const;
+    // A stamp's radius, its square and its window's half-width in cells: one for all the stamps
+    // of a level move.
+    struct StampSize {
+        float radius = 0.0f;
+        float radiusSquared = 0.0f;
+        int cells = 0;
+    };
+    // `radius` is StampRadius(top - z).
+    StampSize SizeOfStamp(float radius) const;
+    void MakeStamp(const Frame& f, float x, float y, float z, const StampSize& size, Stamp& stamp) const;
     // Every stamp of m_stamps in one pass over the covered cells; `along` is the step between
     // consecutive stamps (the sweep's direction).  Answers whether anything changed.
     bool SweepStamps(const Frame& f, float alongX, float alongY, bool level);
@@ -206,6 +214,9 @@ private:
     std::vector<Stamp> m_stamps;           // reused between moves
     std::vector<RowSpan> m_spans;          // reused between moves
 
+    // Empty outlines when the tool has no profile to draw.
+    void BuildOutlines();
+    bool m_outlinesBuilt = false;
     int m_outlineCounter = 0;
     std::array<std::vector<gePoint3>, 3> m_outlines;
     std::array<bool, 3> m_outlineInMM{true, true, true};

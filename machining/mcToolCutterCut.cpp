@@ -96,16 +96,20 @@ float mcToolCutter::CutAtPoint(const mcCutPoint& p, float top) {
     return r;
 }
 
-void mcToolCutter::MakeStamp(const Frame& f, float x, float y, float z, float radius, Stamp& s) const {
+mcToolCutter::StampSize mcToolCutter::SizeOfStamp(float radius) const {
+    return {radius, float(double(radius) * radius), CellsOf(radius, m_cellSize)};
+}
+
+void mcToolCutter::MakeStamp(const Frame& f, float x, float y, float z, const StampSize& size,
+                             Stamp& s) const {
     s.x = x;
     s.y = y;
     s.z = z - f.frame.originZ;
-    s.radius = radius;
-    const double r2 = double(s.radius) * s.radius;
-    s.radiusSquared = float(r2);
+    s.radius = size.radius;
+    s.radiusSquared = size.radiusSquared;
     s.column = FloorToCell((double(x) - f.frame.originX) / f.frame.cellX);
     s.row = FloorToCell((double(y) - f.frame.originY) / f.frame.cellY);
-    s.cells = CellsOf(s.radius, m_cellSize);
+    s.cells = size.cells;
 }
 
 float mcToolCutter::CutSegment(const mcCutPoint& a, const mcCutPoint& b, bool cutStart, float top,
@@ -145,9 +149,10 @@ float mcToolCutter::CutSegment(const mcCutPoint& a, const mcCutPoint& b, bool cu
 
     const int64_t first = std::max<int64_t>(cutStart && top > a.z ? 0 : 1, int64_t(std::max(kLo, 0.0)));
     const int64_t last = kHi < 0.0 ? -1 : std::min<int64_t>(n, int64_t(kHi));
-    // A level move's stamps all stand at one depth: one radius serves them all (the tool's
-    // profile is asked once, not once a stamp on every band's thread).
+    // A level move's stamps all stand at one depth: one size serves them all (the tool's profile
+    // is asked, and the window sized, once, not once a stamp on every band's thread).
     const float endRadius = StampRadius(top - b.z);
+    const StampSize endSize = SizeOfStamp(endRadius);
     const bool level = a.z == b.z;
     bool changed = false;
     // Long moves go in chunks so that the stamp buffer stays bounded; min-updates commute.
@@ -158,11 +163,12 @@ float mcToolCutter::CutSegment(const mcCutPoint& a, const mcCutPoint& b, bool cu
         for (int64_t k = chunk; k <= chunkLast; ++k) {
             Stamp& s = m_stamps[size_t(k - chunk)];
             if (k == n) {
-                MakeStamp(f, b.x, b.y, b.z, endRadius, s);
+                MakeStamp(f, b.x, b.y, b.z, endSize, s);
             } else {
                 const float kf = float(k);
                 const float z = a.z + kf * ddz;
-                MakeStamp(f, a.x + kf * ddx, a.y + kf * ddy, z, level ? endRadius : StampRadius(top - z), s);
+                MakeStamp(f, a.x + kf * ddx, a.y + kf * ddy, z,
+                          level ? endSize : SizeOfStamp(StampRadius(top - z)), s);
             }
         }
         changed |= SweepStamps(f, ddx, ddy, level);

@@ -24,6 +24,13 @@ struct mcToolCutter::SweepPlan {
     int rowLo = INT_MAX;
     int rowHi = INT_MIN;
     int maxCells = 0; // the largest window half-width of a cutting stamp (cells)
+    // Of every stamp, taken in the one pass over them that fixes the rows (with lowestZ): the
+    // largest radius, whether z never rises (falls) or never falls (rises) along the line, and
+    // whether all share the first one's radius (above 0), window and z.
+    float maxRadius = 0.0f;
+    bool zFalls = true;
+    bool zRises = true;
+    bool sameSize = true;
     float alongX = 0.0f;
     float alongY = 0.0f;
     double along2 = 0.0;
@@ -84,9 +91,23 @@ void mcToolCutter::MarkChanged(bool& changed) {
     changed = true;
 }
 
-// The rows the cutting stamps' windows cover (within this cutter's band).
+// The rows the cutting stamps' windows cover (within this cutter's band), and what the rest of
+// the plan asks of every stamp, in one pass over them (every band's thread makes it).
 bool mcToolCutter::PlanSweepRows(const Frame& f, SweepPlan& plan) const {
-    for (const Stamp& s : m_stamps) {
+    const Stamp& first = plan.stamps[0];
+    plan.lowestZ = first.z;
+    plan.sameSize = first.radius > 0.0f;
+    for (int k = 0; k < plan.count; ++k) {
+        const Stamp& s = plan.stamps[k];
+        plan.maxRadius = std::max(plan.maxRadius, s.radius);
+        if (k > 0) {
+            const float previousZ = plan.stamps[k - 1].z;
+            plan.zFalls = plan.zFalls && s.z <= previousZ;
+            plan.zRises = plan.zRises && s.z >= previousZ;
+            plan.lowestZ = std::min(plan.lowestZ, s.z);
+            plan.sameSize =
+                plan.sameSize && s.radius == first.radius && s.cells == first.cells && s.z == first.z;
+        }
         if (s.radius == 0.0f)
             continue;
         plan.rowLo = std::min(plan.rowLo, std::max({s.row - s.cells, 0, m_bandFirstRow}));
@@ -133,20 +154,12 @@ void mcToolCutter::PlanSweepReach(const Frame& f, SweepPlan& plan) const {
     plan.flat = m_shapeKind == ShapeKind::Flat;
     int lowerTowards = 0;
     if (plan.flat) {
-        bool falls = true, rises = true;
-        for (int k = 1; k < plan.count; ++k) {
-            falls = falls && plan.stamps[k].z <= plan.stamps[k - 1].z;
-            rises = rises && plan.stamps[k].z >= plan.stamps[k - 1].z;
-        }
-        lowerTowards = falls ? 1 : rises ? -1 : 0;
+        lowerTowards = plan.zFalls ? 1 : plan.zRises ? -1 : 0;
         if (!plan.nearestOnly)
             plan.flatLowerTowards = lowerTowards;
     }
-    float maxRadius = 0.0f;
-    for (const Stamp& s : m_stamps)
-        maxRadius = std::max(maxRadius, s.radius);
     plan.lineReach =
-        maxRadius + kSweepReachCells * m_cellSize +
+        plan.maxRadius + kSweepReachCells * m_cellSize +
         kFloatCoordinateError * (std::abs(m_stamps.front().x) + std::abs(m_stamps.front().y) + 1.0);
     plan.lineReach2 = plan.lineReach * plan.lineReach;
     plan.originX = f.frame.originX;
@@ -158,9 +171,6 @@ void mcToolCutter::PlanSweepReach(const Frame& f, SweepPlan& plan) const {
     plan.interiorCross = InteriorCross(plan);
     plan.alongLength = std::sqrt(plan.along2);
     plan.flatZ = plan.stamps[0].z + 0.0f;
-    plan.lowestZ = plan.stamps[0].z;
-    for (int k = 1; k < plan.count; ++k)
-        plan.lowestZ = std::min(plan.lowestZ, plan.stamps[k].z);
     if (lowerTowards != 0) {
         plan.lowestStamp = lowerTowards > 0 ? plan.count - 1 : 0;
         const Stamp& lowest = plan.stamps[plan.lowestStamp];
@@ -187,11 +197,7 @@ double mcToolCutter::SafeStampReach(const Stamp& s, const SweepPlan& plan) const
 // distance of such a cell from the stamps' segment, or -1 when the sweep has no such interior.
 double mcToolCutter::InteriorCross(const SweepPlan& plan) const {
     const Stamp* stamps = plan.stamps;
-    const float firstRadius = stamps[0].radius;
-    bool sameRadius = firstRadius > 0.0f;
-    for (int k = 1; k < plan.count && sameRadius; ++k)
-        sameRadius = stamps[k].radius == firstRadius && stamps[k].cells == stamps[0].cells &&
-                     stamps[k].z == stamps[0].z;
+    const bool sameRadius = plan.sameSize;
     const bool fastInterior = plan.nearestOnly && plan.along2 > 0.0 && plan.count >= 2 && sameRadius &&
                               m_shapeKind != ShapeKind::Sampled;
     if (!fastInterior)

@@ -583,11 +583,29 @@ bool cmMeshModel::RefreshTileRanges() {
     return RescanTiles(-std::numeric_limits<float>::infinity());
 }
 
+void cmMeshModel::ForEachTileRow(const std::function<void(int tileRow)>& perRow) const {
+    // Waking the pool's threads costs tens of microseconds: worth it only over many tiles.
+    const size_t tiles = size_t(m_tilesAcross) * size_t(m_tilesDown);
+    utTaskPool::Options options;
+    options.threads = tiles >= m_minTilesForThreads ? 0 : 1;
+    options.callerTakesTasks = true;
+    utTaskPool::Run(
+        size_t(m_tilesDown), [&perRow](size_t ty, const std::atomic<bool>&) { perRow(int(ty)); }, options);
+}
+
 bool cmMeshModel::RescanTiles(float above) {
     const int across = m_tilesAcross, down = m_tilesDown;
+    std::vector<int64_t> chosenInRow(size_t(down), 0);
+    ForEachTileRow([&](int ty) {
+        const size_t rowStart = size_t(ty) * size_t(across);
+        int64_t chosen = 0;
+        for (size_t t = rowStart; t < rowStart + size_t(across); ++t)
+            chosen += int64_t(m_loweredTiles[t] && m_tileHighs[t] > above);
+        chosenInRow[size_t(ty)] = chosen;
+    });
     int64_t chosen = 0;
-    for (size_t t = 0; t < m_loweredTiles.size(); ++t)
-        chosen += int64_t(m_loweredTiles[t] && m_tileHighs[t] > above);
+    for (int64_t inRow : chosenInRow)
+        chosen += inRow;
     if (chosen == 0)
         return true;
     m_tilesKept = false;
@@ -597,6 +615,8 @@ bool cmMeshModel::RescanTiles(float above) {
     // workers sleep, so that they leave the cores to the cutting threads that follow).
     std::vector<uint8_t> nanInRow(size_t(down), 0);
     auto scanTileRow = [&](size_t ty, const std::atomic<bool>&) {
+        if (chosenInRow[ty] == 0)
+            return;
         const size_t rowStart = ty * size_t(across);
         uint8_t* marks = m_loweredTiles.data() + rowStart;
         float* lows = m_tileLows.data() + rowStart;
@@ -637,32 +657,63 @@ bool cmMeshModel::RescanTiles(float above) {
 
 bool cmMeshModel::JoinTileRanges(float& low, float& high) {
     constexpr float kInf = std::numeric_limits<float>::infinity();
+    constexpr size_t kNone = std::numeric_limits<size_t>::max();
+    const int across = m_tilesAcross, down = m_tilesDown;
     // The lowest is exact in every tile; the highest only in the tiles not lowered since their
-    // scan, and a lowered tile's bound matters only where it lies above all of those.
-    auto exactHighest = [this] {
-        float hi = -kInf;
-        for (size_t t = 0; t < m_tileHighs.size(); ++t)
-            hi = m_loweredTiles[t] ? hi : std::max(hi, m_tileHighs[t]);
-        return hi;
+    // scan, and a lowered tile's bound matters only where it lies above all of those.  Each tile
+    // row is read on its own (in parallel) and the rows are joined in order, ties going to the
+    // first tile as in one pass over them all, so the answer never depends on the threads.
+    struct RowHighs {
+        float exact = -kInf; // the highest of the row's exact tiles
+        size_t top = kNone;  // the row's lowered tile of the highest bound (the first such)
     };
-    TakeFlatCover();
+    std::vector<RowHighs> rows(static_cast<size_t>(down));
+    const bool covered = m_rowCovers.size() == size_t(m_ny);
+    ForEachTileRow([&](int ty) {
+        if (covered)
+            TakeFlatCover(ty);
+        RowHighs& row = rows[size_t(ty)];
+        for (size_t t = size_t(ty) * size_t(across), end = t + size_t(across); t < end; ++t)
+            if (!m_loweredTiles[t])
+                row.exact = std::max(row.exact, m_tileHighs[t]);
+            else if (row.top == kNone || m_tileHighs[t] > m_tileHighs[row.top])
+                row.top = t;
+    });
+    float exact = -kInf;
+    for (const RowHighs& row : rows)
+        exact = std::max(exact, row.exact);
     // The lowered tile of the highest bound alone first: where the cuts' flat cover bounded the
     // tiles closely (a sheet cut all over to one depth), its exact highest leaves every other
     // bound at or below it, and nothing else is read.
-    const float exact = exactHighest();
-    size_t top = m_tileHighs.size();
-    for (size_t t = 0; t < m_tileHighs.size(); ++t)
-        if (m_loweredTiles[t] && m_tileHighs[t] > exact &&
-            (top == m_tileHighs.size() || m_tileHighs[t] > m_tileHighs[top]))
-            top = t;
-    if (top < m_tileHighs.size() && !RescanTile(top))
+    size_t top = kNone;
+    for (const RowHighs& row : rows)
+        if (row.top != kNone && m_tileHighs[row.top] > exact &&
+            (top == kNone || m_tileHighs[row.top] > m_tileHighs[top]))
+            top = row.top;
+    if (top != kNone) {
+        if (!RescanTile(top))
+            return false;
+        exact = std::max(exact, m_tileHighs[top]);
+    }
+    if (!RescanTiles(exact))
         return false;
-    if (!RescanTiles(exactHighest()))
-        return false;
-    float lo = kInf;
-    for (size_t t = 0; t < m_tileLows.size(); ++t)
-        lo = m_tileHighs[t] >= m_tileLows[t] ? std::min(lo, m_tileLows[t]) : lo;
-    const float hi = exactHighest();
+    struct RowRange {
+        float low = kInf;
+        float high = -kInf;
+    };
+    std::vector<RowRange> ranges(static_cast<size_t>(down));
+    ForEachTileRow([&](int ty) {
+        RowRange& range = ranges[size_t(ty)];
+        for (size_t t = size_t(ty) * size_t(across), end = t + size_t(across); t < end; ++t) {
+            range.low = m_tileHighs[t] >= m_tileLows[t] ? std::min(range.low, m_tileLows[t]) : range.low;
+            range.high = m_loweredTiles[t] ? range.high : std::max(range.high, m_tileHighs[t]);
+        }
+    });
+    float lo = kInf, hi = -kInf;
+    for (const RowRange& range : ranges) {
+        lo = std::min(lo, range.low);
+        hi = std::max(hi, range.high);
+    }
     if (!(hi >= lo))
         return false;
     low = lo;
@@ -695,30 +746,27 @@ bool cmMeshModel::RescanTile(size_t t) {
     return true;
 }
 
-void cmMeshModel::TakeFlatCover() {
-    if (m_rowCovers.size() != size_t(m_ny))
-        return;
-    for (int ty = 0; ty < m_tilesDown; ++ty) {
-        // The columns every row of the tile row has covered, and the highest z there.
-        const int r0 = ty << kRangeTileShift, r1 = std::min(m_ny, r0 + kRangeTileCells);
-        int first = 0, last = m_nx - 1;
-        float z = -std::numeric_limits<float>::infinity();
-        for (int r = r0; r < r1 && first <= last; ++r) {
-            const mcRowCover& cover = m_rowCovers[size_t(r)];
-            first = std::max(first, cover.first);
-            last = std::min(last, cover.last);
-            z = std::max(z, cover.z);
-        }
-        // Tiles whose every column lies within.
-        for (int tx = (first + kRangeTileCells - 1) >> kRangeTileShift;
-             first <= last && tx < m_tilesAcross && std::min(m_nx, (tx + 1) << kRangeTileShift) - 1 <= last;
-             ++tx) {
-            const size_t t = size_t(ty) * size_t(m_tilesAcross) + size_t(tx);
-            if (m_loweredTiles[t])
-                m_tileHighs[t] = std::min(m_tileHighs[t], z);
-        }
+void cmMeshModel::TakeFlatCover(int ty) {
+    // The columns every row of the tile row has covered, and the highest z there; the rows'
+    // cover starts afresh.
+    const int r0 = ty << kRangeTileShift, r1 = std::min(m_ny, r0 + kRangeTileCells);
+    int first = 0, last = m_nx - 1;
+    float z = -std::numeric_limits<float>::infinity();
+    for (int r = r0; r < r1; ++r) {
+        mcRowCover& cover = m_rowCovers[size_t(r)];
+        first = std::max(first, cover.first);
+        last = std::min(last, cover.last);
+        z = std::max(z, cover.z);
+        cover = mcRowCover{};
     }
-    ClearFlatCover();
+    // Tiles whose every column lies within.
+    for (int tx = (first + kRangeTileCells - 1) >> kRangeTileShift;
+         first <= last && tx < m_tilesAcross && std::min(m_nx, (tx + 1) << kRangeTileShift) - 1 <= last;
+         ++tx) {
+        const size_t t = size_t(ty) * size_t(m_tilesAcross) + size_t(tx);
+        if (m_loweredTiles[t])
+            m_tileHighs[t] = std::min(m_tileHighs[t], z);
+    }
 }
 
 void cmMeshModel::ClearFlatCover() {

@@ -29,6 +29,7 @@
 
 #include <QByteArray>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -142,6 +143,10 @@ public:
     // least the true one (`highIsExact` false when cuts lowered the tile since its last scan).
     // False when the tiles are not kept or the tile holds no defined height.
     bool GetTileHeightBounds(int tileColumn, int tileRow, float& low, float& high, bool& highIsExact) const;
+    // Grids of fewer tiles than this bring their tiles up to date on one thread: waking the
+    // others would cost more than they save.
+    static constexpr size_t kMinTilesForThreads = size_t(1) << 16;
+    void SetMinTilesForThreads(size_t tiles) { m_minTilesForThreads = tiles; }
     float GetMaterialThickness() const override { return m_materialThickness; }
     float GetMaterialTop() const override { return m_materialTop; }
     // The material block this grid simulates (thickness 0: none).
@@ -220,8 +225,12 @@ private:
     bool JoinTileRanges(float& low, float& high);
     // Rescans tile t alone; false, tiles dropped, when a NaN height was met.
     bool RescanTile(size_t t);
-    // Takes the flat cover the cuts noted into the lowered tiles' bounds, and starts it afresh.
-    void TakeFlatCover();
+    // Calls perRow for every tile row, on several threads when the tiles are many; each call
+    // writes only its own tile row.
+    void ForEachTileRow(const std::function<void(int tileRow)>& perRow) const;
+    // Takes the flat cover the cuts noted in the rows of tile row `ty` into its lowered tiles'
+    // bounds, and starts the cover of those rows afresh.
+    void TakeFlatCover(int ty);
     // Sizes the flat cover for the rows, with nothing covered.
     void ClearFlatCover();
 
@@ -247,6 +256,7 @@ private:
     std::vector<uint8_t> m_loweredTiles;
     // Per row the cuts' flat cover since the last refresh (see mcLoweringMarks).
     std::vector<mcRowCover> m_rowCovers;
+    size_t m_minTilesForThreads = kMinTilesForThreads;
 };
 
 // Whether p lies in the triangle abc, on x and y only: by barycentric weights, a weight within

@@ -1,15 +1,18 @@
 // Simulating a 10 m toolpath into a 0.1 mm grid of a 600 x 400 mm sheet (24 million cells) with a
 // 6 mm end mill, a 6 mm ball nose and a 90 degree V-bit: the cutter's one-pass sweep on one core,
 // the same on all cores (disjoint row bands; "all" is the processors the process may run on, so
-// run it under taskset to compare 4 cores with 1), the cuts alone (preparation untimed) on one core
-// and on all cores, and the stamp-per-step baseline.  The sheet is filled once per case; every run cuts the
-// same path a little deeper into what the runs before left, as the application cuts toolpath after toolpath
-// into one grid: each run's preparation pays what the application pays per toolpath, the grid's
-// range from its kept tiles (the cuts keep each tile's lowest; a lowered tile whose highest could
-// be the grid's is rescanned).  BM_PrepareCutting times the scan of the whole
-// grid (what the first toolpath after any other write pays) alone.  The CPU column of
-// BM_Simulate is the whole process's (every thread), next to the wall time.
-// Run the one-core cases with OMP_NUM_THREADS=1 (the preparation's scan runs on every core).
+// run it under taskset to compare 4 cores with 1), the cuts alone (preparation untimed) on one
+// core and on all cores, and the stamp-per-step baseline.  The sheet is filled once per case;
+// every run cuts the same path a little deeper into what the runs before left, as the application
+// cuts toolpath after toolpath into one grid: each run's preparation pays what the application
+// pays per toolpath, the grid's range from its kept tiles (the cuts keep each tile's lowest; a
+// lowered tile whose highest could be the grid's is rescanned).  BM_PrepareCutting times the scan
+// of the whole grid (what the first toolpath after any other write pays) alone;
+// BM_PrepareCuttingSpeedup takes that scan on one core and on all in turns, next to a plain read
+// of the same bytes (how much more of the memory all cores get than one at that moment: the most
+// any scan can gain).  The CPU column of BM_Simulate is the whole process's (every thread), next
+// to the wall time.  Run the one-core cases with OMP_NUM_THREADS=1 (the preparation's scan runs
+// on every core).
 //
 // cell_updates/s counts the cells a run lowers (the swept area in cells, the same number for every
 // method and run) per second; bytes_per_cell is what the grid and one run's cutters asked of
@@ -27,6 +30,8 @@
 #include <benchmark/benchmark.h>
 #include <sched.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <ctime>
@@ -44,6 +49,38 @@ constexpr double kLineLengthMM = 100.0;
 constexpr double kLineSpacingMM = 3.5;
 constexpr double kLineAngleDeg = 10.0;
 constexpr float kTop = 0.0f;
+
+// Pins the calling thread to the first processor it may run on, for its lifetime.
+class OneCoreScope {
+public:
+    OneCoreScope() {
+        sched_getaffinity(0, sizeof(m_allowed), &m_allowed);
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int c = 0; c < CPU_SETSIZE; ++c)
+            if (CPU_ISSET(c, &m_allowed)) {
+                CPU_SET(c, &one);
+                break;
+            }
+        sched_setaffinity(0, sizeof(one), &one);
+    }
+    ~OneCoreScope() { sched_setaffinity(0, sizeof(m_allowed), &m_allowed); }
+    OneCoreScope(const OneCoreScope&) = delete;
+    OneCoreScope& operator=(const OneCoreScope&) = delete;
+
+private:
+    cpu_set_t m_allowed;
+};
+
+double MillisecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+double ProcessCpuMilliseconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+}
 
 enum ToolChoice { kEndMill, kBallNose, kVBit };
 
@@ -210,6 +247,80 @@ void BM_PrepareCutting(benchmark::State& state) {
     }
 }
 
+// The lowest of the sheet's heights by a plain read, in the same pieces on the same threads as the
+// scan: how fast the memory hands the grid's bytes to one core and to all of them.
+float ReadSheet(const cmMeshModel& grid, int threads) {
+    const int64_t cells = grid.GetCellCount();
+    constexpr int64_t kPiece = int64_t(1) << 18;
+    const size_t pieces = size_t((cells + kPiece - 1) / kPiece);
+    std::vector<float> lows(pieces);
+    utTaskPool::Options options;
+    options.threads = threads;
+    options.callerTakesTasks = true;
+    utTaskPool::Run(
+        pieces,
+        [&](size_t p, const std::atomic<bool>&) {
+            const float* h = grid.Heights() + int64_t(p) * kPiece;
+            const int64_t n = std::min(kPiece, cells - int64_t(p) * kPiece);
+            float low = h[0];
+            for (int64_t k = 1; k < n; ++k)
+                low = h[k] < low ? h[k] : low;
+            lows[p] = low;
+        },
+        options);
+    return *std::min_element(lows.begin(), lows.end());
+}
+
+// The full scan on one core (the calling thread pinned, so that the scan's task pool runs on it
+// alone) and on all the process may run on, taken in turns, the order swapped every round; next
+// to it the plain read of the same bytes in the same turns.  scan_speedup is one core's median
+// time over all cores', read_speedup the same for the plain read: the most the memory lets any
+// scan gain from more cores at that moment (the _best forms divide the fastest runs).
+constexpr int kScanRounds = 15;
+
+void BM_PrepareCuttingSpeedup(benchmark::State& state) {
+    auto tool = MakeTool(kEndMill);
+    cmMeshModel& grid = Sheet();
+    grid.FillHeights(kTop);
+    const int cores = utTaskPool::ThreadsFor(0);
+    BenchSamples oneScan, allScan, oneRead, allRead;
+    auto scan = [&] {
+        const auto start = std::chrono::steady_clock::now();
+        grid.InvalidateHeightRange();
+        mcToolCutter cutter(*tool);
+        benchmark::DoNotOptimize(cutter.PrepareCutting(grid, nullptr, true, 0.0f));
+        return MillisecondsSince(start);
+    };
+    auto read = [&](int threads) {
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(ReadSheet(grid, threads));
+        return MillisecondsSince(start);
+    };
+    for (auto _ : state)
+        for (int round = 0; round < kScanRounds; ++round)
+            for (int turn = 0; turn < 2; ++turn) {
+                if ((turn == 0) == (round % 2 == 0)) {
+                    OneCoreScope pinned;
+                    oneScan.Add(scan());
+                    oneRead.Add(read(1));
+                } else {
+                    allScan.Add(scan());
+                    allRead.Add(read(cores));
+                }
+            }
+    state.counters["cores"] = cores;
+    state.counters["one_core_ms"] = oneScan.Median();
+    state.counters["all_cores_ms"] = allScan.Median();
+    state.counters["scan_speedup"] = BenchMedianRatio(oneScan, allScan);
+    state.counters["scan_speedup_best"] = BenchMinRatio(oneScan, allScan);
+    state.counters["read_one_core_ms"] = oneRead.Median();
+    state.counters["read_all_cores_ms"] = allRead.Median();
+    state.counters["read_speedup"] = BenchMedianRatio(oneRead, allRead);
+    state.counters["read_speedup_best"] = BenchMinRatio(oneRead, allRead);
+}
+
+BENCHMARK(BM_PrepareCuttingSpeedup)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
 BENCHMARK(BM_PrepareCutting)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 } // namespace
@@ -261,38 +372,6 @@ std::vector<mcCutMove> MakeRaster(int choice, bool alongY, bool whole) {
         at = end;
     }
     return moves;
-}
-
-// Pins the calling thread to the first processor it may run on, for its lifetime.
-class OneCoreScope {
-public:
-    OneCoreScope() {
-        sched_getaffinity(0, sizeof(m_allowed), &m_allowed);
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        for (int c = 0; c < CPU_SETSIZE; ++c)
-            if (CPU_ISSET(c, &m_allowed)) {
-                CPU_SET(c, &one);
-                break;
-            }
-        sched_setaffinity(0, sizeof(one), &one);
-    }
-    ~OneCoreScope() { sched_setaffinity(0, sizeof(m_allowed), &m_allowed); }
-    OneCoreScope(const OneCoreScope&) = delete;
-    OneCoreScope& operator=(const OneCoreScope&) = delete;
-
-private:
-    cpu_set_t m_allowed;
-};
-
-double MillisecondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
-
-double ProcessCpuMilliseconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
 }
 
 struct LargeRun {

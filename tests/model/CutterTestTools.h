@@ -73,6 +73,24 @@ inline bool SameHeights(const cmMeshModel& a, const cmMeshModel& b) {
            std::memcmp(a.Heights(), b.Heights(), size_t(4 * a.GetCellCount())) == 0;
 }
 
+// The kept range of every tile, row by row, bit for bit: lowest, highest bound and whether it is
+// exact (0 / 1); empty when the grid keeps no tiles.
+inline std::vector<uint32_t> KeptTileBits(const cmMeshModel& g) {
+    std::vector<uint32_t> bits;
+    const int across = (g.GetNX() + cmMeshModel::kRangeTileCells - 1) / cmMeshModel::kRangeTileCells;
+    const int down = (g.GetNY() + cmMeshModel::kRangeTileCells - 1) / cmMeshModel::kRangeTileCells;
+    for (int ty = 0; ty < down; ++ty)
+        for (int tx = 0; tx < across; ++tx) {
+            float low = 0.0f, high = 0.0f;
+            bool exact = false;
+            if (!g.GetTileHeightBounds(tx, ty, low, high, exact))
+                return {};
+            bits.insert(bits.end(),
+                        {std::bit_cast<uint32_t>(low), std::bit_cast<uint32_t>(high), uint32_t(exact)});
+        }
+    return bits;
+}
+
 inline int CountBelow(const cmMeshModel& g, float level) {
     int n = 0;
     for (int j = 0; j < g.GetNY(); ++j)

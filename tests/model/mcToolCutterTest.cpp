@@ -8,12 +8,15 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <random>
 
 namespace mcToolCutterTest {
 
 using namespace CutterTestTools;
 constexpr float kNo = utFloatGrid::kNoHeight;
+// A grid given this brings its tiles up to date on one thread whatever its size.
+constexpr size_t kOneThreadOnly = std::numeric_limits<size_t>::max();
 
 // ---- single stamps and segments --------------------------------------------------------------------
 
@@ -372,6 +375,7 @@ TEST(mcBandedToolCutter, ARasterCutAllOverNeedsOneTileReadForTheRangeOnAnyThread
     for (int threads = 1; threads <= 4; ++threads) {
         SCOPED_TRACE(threads);
         auto grid = std::make_unique<cmMeshModel>(FlatGrid(kNx, kNy, kCell, 0.0f));
+        grid->SetMinTilesForThreads(threads > 1 ? 1 : kOneThreadOnly);
         for (float depth : {-1.0f, -1.25f}) {
             SCOPED_TRACE(depth);
             mcBandedToolCutter bands(tool, threads);
@@ -398,10 +402,12 @@ TEST(mcBandedToolCutter, ARasterCutAllOverNeedsOneTileReadForTheRangeOnAnyThread
     }
 }
 
-// Every tool, random moves over a sheet in three rounds, cut on 1 to 4 threads: each thread count
-// leaves the same heights, bit for bit, and the same range after every round.
-TEST(mcBandedToolCutter, EveryThreadCountLeavesTheSameHeightsAndRange) {
-    constexpr int kNx = 120, kNy = 90;
+// Every tool, random moves over a sheet in three rounds, cut on 1 to 4 threads, the tiles' ranges
+// brought up to date before each round (the second after a full rescan) on one thread or on
+// several: each thread count leaves the same heights and kept tiles, bit for bit, and the same
+// range after every round.
+TEST(mcBandedToolCutter, EveryThreadCountLeavesTheSameHeightsTilesAndRange) {
+    constexpr int kNx = 200, kNy = 150; // 7 x 5 tiles, the last column and row partial
     constexpr float kCell = 0.5f;
     for (const ToolKind& kind : EveryToolKind()) {
         SCOPED_TRACE(kind.name);
@@ -411,7 +417,7 @@ TEST(mcBandedToolCutter, EveryThreadCountLeavesTheSameHeightsAndRange) {
             z(-3.0f, 0.5f);
         std::vector<std::vector<mcCutMove>> rounds(3);
         for (std::vector<mcCutMove>& moves : rounds)
-            for (int m = 0; m < 30; ++m) {
+            for (int m = 0; m < 40; ++m) {
                 mcCutMove move{
                     {x(random), y(random), z(random)}, {x(random), y(random), z(random)}, m % 2 == 0};
                 if (m % 3 == 0)
@@ -420,27 +426,37 @@ TEST(mcBandedToolCutter, EveryThreadCountLeavesTheSameHeightsAndRange) {
             }
         std::unique_ptr<cmMeshModel> first;
         std::vector<std::pair<float, float>> firstRanges;
+        std::vector<std::vector<uint32_t>> firstTiles;
         for (int threads = 1; threads <= 4; ++threads) {
             SCOPED_TRACE(threads);
             auto grid = std::make_unique<cmMeshModel>(FlatGrid(kNx, kNy, kCell, 0.0f));
+            grid->SetMinTilesForThreads(threads > 1 ? 1 : kOneThreadOnly);
             std::vector<std::pair<float, float>> ranges;
-            for (const std::vector<mcCutMove>& moves : rounds) {
+            std::vector<std::vector<uint32_t>> tiles;
+            for (size_t r = 0; r < rounds.size(); ++r) {
+                if (r == 1)
+                    grid->InvalidateHeightRange();
                 mcBandedToolCutter bands(*tool, threads);
                 bands.SetMinSweptCellsForBands(0.0);
                 bands.SetMinBandRows(1);
                 ASSERT_TRUE(bands.PrepareCutting(*grid, utJobContext::Millimetres()));
-                bands.CutMoves(moves, 0.5f);
+                tiles.push_back(KeptTileBits(*grid));
+                ASSERT_FALSE(tiles.back().empty());
+                bands.CutMoves(rounds[r], 0.5f);
                 float low = 0.0f, high = 0.0f;
                 ASSERT_TRUE(grid->GetHeightRange(low, high));
                 ranges.emplace_back(low, high);
+                tiles.push_back(KeptTileBits(*grid));
             }
             EXPECT_GT(CountBelow(*grid, -0.5f), 0);
             if (!first) {
                 first = std::move(grid);
                 firstRanges = ranges;
+                firstTiles = tiles;
             } else {
                 EXPECT_TRUE(SameHeights(*first, *grid));
                 EXPECT_EQ(ranges, firstRanges);
+                EXPECT_EQ(tiles, firstTiles);
             }
         }
     }
