@@ -451,3 +451,57 @@ TEST(ioDxfScanner, BinaryAndForeignFilesGiveAClearMessage) {
 }
 
 } // namespace
+
+namespace {
+
+struct NumberCase {
+    const char* line; // the group code line, or the value of a LINE's start x (group 10)
+    bool read;        // whether a normal read takes it
+};
+
+QByteArray LineStartingAtX(const QByteArray& x) {
+    return "0\nLINE\n8\n0\n10\n" + x + "\n20\n0\n11\n1\n21\n1\n";
+}
+
+bool NormalReadTakes(const QByteArray& dxf) {
+    odaDwgImporter importer;
+    return importer.ImportDxfData(dxf, odaImportOptions());
+}
+
+} // namespace
+
+// Numbers are read as the C library reads them, whatever path the scanner takes to read them
+// quickly: a sign, exponents, hexadecimal, and every kind of value out of range.
+TEST(ioDxfScanner, ValuesAreReadAsTheCLibraryReadsThem) {
+    const NumberCase cases[] = {
+        {"5", true},      {"+5", true},      {"-5.25", true},  {".5", true},   {"5.", true},
+        {"1e3", true},    {"1E+03", true},   {"0x10", true},   {"0", true},    {"-0.0", true},
+        {"1e-300", true}, {"1e-400", false}, {"1e400", false}, {"nan", false}, {"inf", false},
+        {"5x", false},    {"", false},       {"1e13", false},  {"- 5", false},
+    };
+    for (const NumberCase& c : cases)
+        EXPECT_EQ(NormalReadTakes(Entities(LineStartingAtX(c.line))), c.read) << "x " << c.line;
+}
+
+TEST(ioDxfScanner, GroupCodesAndIntegersAreReadAsTheCLibraryReadsThem) {
+    const NumberCase codes[] = {
+        {"10", true},    {"+10", true}, {"010", true},   {"\v10", true},
+        {"10.0", false}, {"-1", false}, {"1072", false}, {"99999999999999999999", false},
+        {"1 0", false},
+    };
+    for (const NumberCase& c : codes)
+        EXPECT_EQ(
+            NormalReadTakes(Entities("0\nLINE\n8\n0\n" + QByteArray(c.line) + "\n1\n20\n0\n11\n1\n21\n1\n")),
+            c.read)
+            << "code " << c.line;
+    // Colour numbers (group 62): 32-bit integers, or reals taken to their integer part.
+    const NumberCase colours[] = {
+        {"7", true},           {"-2147483648", true},  {"2147483647", true}, {"7.9", true},
+        {"2147483648", false}, {"-2147483649", false}, {"7x", false},        {"", false},
+    };
+    for (const NumberCase& c : colours)
+        EXPECT_EQ(NormalReadTakes(Entities("0\nLINE\n8\n0\n62\n" + QByteArray(c.line) +
+                                           "\n10\n0\n20\n0\n11\n1\n21\n1\n")),
+                  c.read)
+            << "colour " << c.line;
+}
