@@ -3,6 +3,7 @@
 #include "ImportTestSupport.h"
 
 #include "import/OdGiConveyorGeometryDumper.h"
+#include "import/ioDxfInsertExpansion.h"
 #include "import/ioDxfReader.h"
 #include "import/ioDxfVectoriser.h"
 #include "import/odaAuditInfo.h"
@@ -320,6 +321,74 @@ TEST(ioDxfVectoriser, MutatedDrawingsOfArraysAmongSelfInsertingBlocksAreRefusedB
                 << name << " " << recover << ": nothing drawn to report";
         }
         EXPECT_GE(read, 1) << name;
+    }
+}
+
+// A drawing the fuzzer made whose insert draws copies of a block scaled unevenly (1 x 0.2): its
+// arcs become ellipses cut into thousands of chords each.  Counted as two points an arc, it
+// passed the reckoning and drew 5,000,000 points before the budget stopped it (half a minute
+// in the fuzz build).  Refused at once.
+TEST(ioDxfVectoriser, MutatedDrawingOfUnevenlyScaledArcsIsRefusedBeforeDrawing) {
+    QFile file(TestData("dwg/mutated-unevenly-scaled-arcs.dxf"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    int read = 0;
+    for (const bool recover : {false, true}) {
+        ioDxfDrawing drawing;
+        ioDxfReader reader(nullptr, recover);
+        if (!reader.Read(bytes, drawing))
+            continue; // refused by the reader: nothing drawn either
+        ++read;
+        gxCadLayerManager manager;
+        OdGiConveyorGeometryDumper sink(&manager, true);
+        ioDxfVectoriser vectoriser(drawing, sink, nullptr, {});
+        EXPECT_FALSE(vectoriser.Run()) << recover;
+        EXPECT_TRUE(vectoriser.ErrorText().contains(QStringLiteral("points; it is not imported"))) << recover;
+        EXPECT_EQ(vectoriser.OutputPoints(), 0) << recover;
+    }
+    EXPECT_GE(read, 1);
+}
+
+// Circles and arcs an insert scales unevenly count the chords they are cut into, and no more:
+// a drawing at the budget under that scale is still drawn, one point over it is refused before
+// anything is drawn.
+TEST(ioDxfVectoriser, UnevenlyScaledArcsCountTheirChordsBeforeDrawing) {
+    const QByteArray blocks = "0\nBLOCK\n8\n0\n2\nRING\n70\n0\n10\n0\n20\n0\n"
+                              "0\nCIRCLE\n8\n0\n10\n0\n20\n0\n40\n100\n"
+                              "0\nARC\n8\n0\n10\n0\n20\n0\n40\n100\n50\n0\n51\n90\n0\nENDBLK\n";
+    const QByteArray body = "0\nINSERT\n8\n0\n2\nRING\n10\n0\n20\n0\n41\n1\n42\n0.2\n70\n3\n71\n2\n";
+    // What the drawing makes when drawn without a budget.
+    long long drawn = 0;
+    {
+        ioDxfDrawing drawing;
+        ASSERT_TRUE(ioDxfReader(nullptr, false).Read(Entities(body, blocks), drawing));
+        gxCadLayerManager manager;
+        OdGiConveyorGeometryDumper sink(&manager, true);
+        ioDxfVectoriser vectoriser(drawing, sink, nullptr, {});
+        ASSERT_TRUE(vectoriser.Run());
+        drawn = vectoriser.OutputPoints();
+    }
+    ASSERT_GT(drawn, 6 * 100) << "sampled, not kept as circles and arcs";
+    // What the reckoning counts: the chords, a lower bound of what is drawn, far above the
+    // 6 x (4 + 2) points of circles and arcs kept whole.
+    ioDxfDrawing counted;
+    ASSERT_TRUE(ioDxfReader(nullptr, false).Read(Entities(body, blocks), counted));
+    ioDxfInsertExpansion expansion(
+        counted, [](std::string_view) { return true; }, kIoMaxInsertDepth, 1.0, kIoCurveDeviationMM);
+    const double reckoned = expansion.OfModelSpaceInserts().points;
+    EXPECT_LE(reckoned, double(drawn));
+    EXPECT_GT(reckoned, 0.9 * double(drawn));
+    for (const long long budget : {drawn, (long long)reckoned - 1}) {
+        ioDxfDrawing drawing;
+        ASSERT_TRUE(ioDxfReader(nullptr, false).Read(Entities(body, blocks), drawing));
+        gxCadLayerManager manager;
+        OdGiConveyorGeometryDumper sink(&manager, true);
+        ioVectoriseOptions options;
+        options.maxOutputPoints = budget;
+        ioDxfVectoriser vectoriser(drawing, sink, nullptr, options);
+        EXPECT_EQ(vectoriser.Run(), budget == drawn) << budget;
+        if (budget != drawn)
+            EXPECT_EQ(vectoriser.OutputPoints(), 0) << "refused before drawing";
     }
 }
 
