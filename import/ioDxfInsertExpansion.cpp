@@ -1,13 +1,13 @@
 #include "import/ioDxfInsertExpansion.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 namespace {
-// Points the vectoriser's simplest forms take: a full circle is drawn as a circle (four), an
-// arc as an arc (two) and any sampled curve as at least one chord (two).
-constexpr double kCirclePoints = 4.0;
+// Points a sampled curve takes at least: one chord.
 constexpr double kChordPoints = 2.0;
 
 // Vertices a 2D polyline emits at least: its first and every span's end, except the ends of
@@ -30,14 +30,13 @@ double FewestPolylinePoints(const ioDxfEntity& e) {
 }
 } // namespace
 
-double ioDxfFewestPoints(const ioDxfEntity& e) {
+double ioDxfFewestPoints(const ioDxfEntity& e, const ioDxfVectoriser::Affine& t, double deviation) {
     switch (e.kind) {
     case ioDxfEntityKind::Line:
         return e.points.size() >= 2 ? double(e.points.size()) : 0.0;
     case ioDxfEntityKind::Circle:
-        return !e.points.empty() && e.radius > 0.0 ? kCirclePoints : 0.0;
     case ioDxfEntityKind::Arc:
-        return !e.points.empty() && e.radius > 0.0 ? kChordPoints : 0.0;
+        return ioDxfFewestArcPoints(e, t, deviation);
     case ioDxfEntityKind::Ellipse:
         return !e.points.empty() && e.majorAxis.Length() > 0.0 && e.ratio > 0.0 && std::isfinite(e.ratio)
                    ? kChordPoints
@@ -58,8 +57,10 @@ double ioDxfFewestPoints(const ioDxfEntity& e) {
 }
 
 ioDxfInsertExpansion::ioDxfInsertExpansion(const ioDxfDrawing& drawing,
-                                           std::function<bool(std::string_view)> layerIsDrawn, int maxDepth)
-    : m_drawing(drawing), m_layerIsDrawn(std::move(layerIsDrawn)), m_maxDepth(maxDepth) {}
+                                           std::function<bool(std::string_view)> layerIsDrawn, int maxDepth,
+                                           double unitScale, double deviation)
+    : m_drawing(drawing), m_layerIsDrawn(std::move(layerIsDrawn)), m_maxDepth(maxDepth),
+      m_unitScale(unitScale), m_deviation(deviation) {}
 
 const ioDxfBlock* ioDxfInsertExpansion::DrawnTarget(const ioDxfEntity& e) const {
     if (e.kind != ioDxfEntityKind::Insert || !e.insert || e.insert->scaleX == 0.0 ||
@@ -127,19 +128,23 @@ void ioDxfInsertExpansion::FindCycles() {
 
 ioDxfExpansion ioDxfInsertExpansion::OfModelSpaceInserts() {
     ioDxfExpansion total;
+    Affine top; // as the vectoriser starts: the drawing's units scaled to the job's
+    top.a = m_unitScale;
+    top.e = m_unitScale;
     for (const ioDxfEntity& e : m_drawing.entities) {
         if (m_visits > kIoMaxExpansionVisits)
             break;
         if (e.paperSpace || e.kind != ioDxfEntityKind::Insert || !m_layerIsDrawn(e.layer))
             continue;
-        const ioDxfExpansion one = OfInsert(e, e.layer, 0);
+        const ioDxfExpansion one = OfInsert(e, e.layer, 0, top);
         total.instances += one.instances;
         total.points += one.points;
     }
     return total;
 }
 
-ioDxfExpansion ioDxfInsertExpansion::OfInsert(const ioDxfEntity& e, std::string_view layer, int depth) {
+ioDxfExpansion ioDxfInsertExpansion::OfInsert(const ioDxfEntity& e, std::string_view layer, int depth,
+                                              const Affine& t) {
     if (depth >= m_maxDepth)
         return {};
     const ioDxfBlock* block = DrawnTarget(e);
@@ -151,15 +156,31 @@ ioDxfExpansion ioDxfInsertExpansion::OfInsert(const ioDxfEntity& e, std::string_
         m_cyclesFound = true;
     }
     const double copies = double(std::max(1, e.insert->columns)) * double(std::max(1, e.insert->rows));
+    // The block's scale and turn, as the vectoriser maps it; every copy of an array shares them.
+    const ioDxfInsertData& insert = *e.insert;
+    const double angle = insert.rotationDegrees * std::numbers::pi / 180.0;
+    const double cs = std::cos(angle), sn = std::sin(angle);
+    Affine local;
+    local.a = cs * insert.scaleX;
+    local.b = -sn * insert.scaleY;
+    local.d = sn * insert.scaleX;
+    local.e = cs * insert.scaleY;
+    Affine inner = local.Then(ioOcsToWcs(e.normal, 0.0)).Then(t);
+    inner.c = inner.f = 0.0; // where a copy lies changes none of its points
     m_path.push_back(block);
-    const ioDxfExpansion inner = OfBlock(*block, layer, depth + 1);
+    const ioDxfExpansion drawn = OfBlock(*block, layer, depth + 1, inner);
     m_path.pop_back();
-    return {copies * (1.0 + inner.instances), copies * inner.points};
+    return {copies * (1.0 + drawn.instances), copies * drawn.points};
 }
 
 ioDxfInsertExpansion::Key ioDxfInsertExpansion::KeyOf(const ioDxfBlock& block, std::string_view layer,
-                                                      int depth) const {
-    Key key{&block, std::string(layer), depth, {}};
+                                                      int depth, const Affine& t) const {
+    Key key{&block,
+            std::string(layer),
+            depth,
+            {},
+            {std::bit_cast<uint64_t>(t.a), std::bit_cast<uint64_t>(t.b), std::bit_cast<uint64_t>(t.d),
+             std::bit_cast<uint64_t>(t.e)}};
     const int part = m_part.at(&block);
     for (const ioDxfBlock* onPath : m_path)
         if (m_part.at(onPath) == part)
@@ -168,8 +189,9 @@ ioDxfInsertExpansion::Key ioDxfInsertExpansion::KeyOf(const ioDxfBlock& block, s
     return key;
 }
 
-ioDxfExpansion ioDxfInsertExpansion::OfBlock(const ioDxfBlock& block, std::string_view layer, int depth) {
-    Key key = KeyOf(block, layer, depth);
+ioDxfExpansion ioDxfInsertExpansion::OfBlock(const ioDxfBlock& block, std::string_view layer, int depth,
+                                             const Affine& t) {
+    Key key = KeyOf(block, layer, depth, t);
     if (const auto it = m_known.find(key); it != m_known.end())
         return it->second;
     ioDxfExpansion sum;
@@ -181,11 +203,11 @@ ioDxfExpansion ioDxfInsertExpansion::OfBlock(const ioDxfBlock& block, std::strin
         if (!m_layerIsDrawn(own))
             continue;
         if (e.kind == ioDxfEntityKind::Insert) {
-            const ioDxfExpansion inner = OfInsert(e, own, depth);
+            const ioDxfExpansion inner = OfInsert(e, own, depth, t);
             sum.instances += inner.instances;
             sum.points += inner.points;
         } else {
-            sum.points += ioDxfFewestPoints(e);
+            sum.points += ioDxfFewestPoints(e, t, m_deviation);
         }
     }
     if (m_visits > kIoMaxExpansionVisits)

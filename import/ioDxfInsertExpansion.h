@@ -6,13 +6,19 @@
 // The figures are lower bounds of what the vectoriser makes (instances it counts, points it emits
 // or counts), under its own rules: undrawn layers, missing blocks, zero scales and the depth limit
 // draw nothing, and an insert of a block already on the path being drawn draws nothing, followed
-// along the same paths the vectoriser takes.  Curves count their fewest points, so a drawing over
-// a budget here is over it when drawn too.
+// along the same paths the vectoriser takes.  Curves count their fewest points (circles and arcs
+// under the scales of the inserts that draw them: an uneven one cuts them into chords), so a
+// drawing over a budget here is over it when drawn too.
 //
 // Cost: each block's contents once per (layer it inherits, depth left, blocks of its cycles on the
-// path) that is reached, at most kIoMaxExpansionVisits entity visits; past that the reckoning
-// counts no further, and what it counted so far still stands as a lower bound.
+// path, scale and turn it is drawn at) that is reached, at most kIoMaxExpansionVisits entity
+// visits; past that the reckoning counts no further, and what it counted so far still stands as a
+// lower bound.
 #include "import/ioDxfDrawing.h"
+#include "import/ioDxfVectoriser.h"
+
+#include <array>
+#include <cstdint>
 
 #include <functional>
 #include <map>
@@ -35,9 +41,10 @@ struct ioDxfExpansion {
 class ioDxfInsertExpansion {
 public:
     // layerIsDrawn: whether entities of that (effective) layer are drawn.  maxDepth: the
-    // vectoriser's nesting limit.
+    // vectoriser's nesting limit; unitScale and deviation: its scale of the drawing and its chord
+    // deviation.
     ioDxfInsertExpansion(const ioDxfDrawing& drawing, std::function<bool(std::string_view)> layerIsDrawn,
-                         int maxDepth);
+                         int maxDepth, double unitScale, double deviation);
 
     // The top-level inserts of the drawing's model space; what was counted when the reckoning
     // stopped at its visits.
@@ -51,19 +58,23 @@ private:
         // The blocks on the path that share the block's cycles, in address order: only these can
         // be met again below it, so only they change what it draws.
         std::vector<const ioDxfBlock*> pathInPart;
+        // The scale and turn the block is drawn at (the linear part of its map), as bits: a
+        // hostile drawing's map may hold NaNs, which would break the order.
+        std::array<uint64_t, 4> linear;
         bool operator<(const Key& o) const {
-            return std::tie(block, depth, layer, pathInPart) <
-                   std::tie(o.block, o.depth, o.layer, o.pathInPart);
+            return std::tie(block, depth, layer, linear, pathInPart) <
+                   std::tie(o.block, o.depth, o.layer, o.linear, o.pathInPart);
         }
     };
+    using Affine = ioDxfVectoriser::Affine;
 
-    // What one insert entity draws at `depth`; `layer` is its own layer as drawn (its parent's
-    // when it lies on layer "0").
-    ioDxfExpansion OfInsert(const ioDxfEntity& entity, std::string_view layer, int depth);
-    // What a block's contents draw once, at `depth`, with layer "0" meaning `layer`; the block
-    // is the last on the path.
-    ioDxfExpansion OfBlock(const ioDxfBlock& block, std::string_view layer, int depth);
-    Key KeyOf(const ioDxfBlock& block, std::string_view layer, int depth) const;
+    // What one insert entity draws at `depth` under the map `t` of its parent; `layer` is its own
+    // layer as drawn (its parent's when it lies on layer "0").
+    ioDxfExpansion OfInsert(const ioDxfEntity& entity, std::string_view layer, int depth, const Affine& t);
+    // What a block's contents draw once, at `depth` under the map `t`, with layer "0" meaning
+    // `layer`; the block is the last on the path.
+    ioDxfExpansion OfBlock(const ioDxfBlock& block, std::string_view layer, int depth, const Affine& t);
+    Key KeyOf(const ioDxfBlock& block, std::string_view layer, int depth, const Affine& t) const;
     // The block an insert draws when any: found, its scales not 0, its insertion point given.
     const ioDxfBlock* DrawnTarget(const ioDxfEntity& e) const;
     void FindCycles();
@@ -71,6 +82,8 @@ private:
     const ioDxfDrawing& m_drawing;
     std::function<bool(std::string_view)> m_layerIsDrawn;
     int m_maxDepth;
+    double m_unitScale;
+    double m_deviation;
     long long m_visits = 0;
     bool m_cyclesFound = false;
     // Each block's strongly connected part of the graph of drawn inserts: two blocks share one
@@ -81,5 +94,5 @@ private:
     std::map<Key, ioDxfExpansion> m_known;
 };
 
-// The fewest points the vectoriser makes of one entity other than an insert.
-double ioDxfFewestPoints(const ioDxfEntity& entity);
+// The fewest points the vectoriser makes of one entity other than an insert, drawn under the map t.
+double ioDxfFewestPoints(const ioDxfEntity& entity, const ioDxfVectoriser::Affine& t, double deviation);

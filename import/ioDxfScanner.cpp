@@ -6,11 +6,14 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <iconv.h>
+#include <limits>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -32,43 +35,90 @@ constexpr qsizetype kQuotedCharacters = 40;
 // First version whose strings are UTF-8 (R2007).
 constexpr const char* kFirstUtf8Version = "AC1021";
 
-bool IsRealCode(int code) {
-    return (code >= 10 && code <= 59) || (code >= 110 && code <= 149) || (code >= 210 && code <= 239) ||
-           (code >= 1010 && code <= 1059);
-}
-bool IsIntegerCode(int code) {
-    return (code >= 60 && code <= 99) || (code >= 170 && code <= 179) || (code >= 270 && code <= 289) ||
-           (code >= 370 && code <= 389) || (code >= 400 && code <= 409) || (code >= 1060 && code <= 1071);
-}
-bool IsCoordinateCode(int code) {
-    return code >= 10 && code <= 39;
-}
+// What a group code's value must be: a real, an integer or any text.  A table made by the
+// compiler: the kind is asked at every group, and a chain of range tests cost more than the
+// look-up.
+enum class ValueKind : unsigned char { Text, Real, Coordinate, Integer };
+constexpr auto kValueKinds = [] {
+    std::array<ValueKind, kMaxGroupCode + 1> kinds{};
+    auto mark = [&kinds](int first, int last, ValueKind kind) {
+        for (int code = first; code <= last; ++code)
+            kinds[size_t(code)] = kind;
+    };
+    mark(10, 39, ValueKind::Coordinate);
+    mark(40, 59, ValueKind::Real);
+    mark(110, 149, ValueKind::Real);
+    mark(210, 239, ValueKind::Real);
+    mark(1010, 1059, ValueKind::Real);
+    mark(60, 99, ValueKind::Integer);
+    mark(170, 179, ValueKind::Integer);
+    mark(270, 289, ValueKind::Integer);
+    mark(370, 389, ValueKind::Integer);
+    mark(400, 409, ValueKind::Integer);
+    mark(1060, 1071, ValueKind::Integer);
+    return kinds;
+}();
 
-bool ParseReal(const std::string& text, double& value) {
-    if (text.empty())
-        return false;
+// The C library's reading of numbers, kept for what the quick paths below leave to it: text as
+// a C string, so that a NUL byte ends it.
+bool ParseRealSlowly(std::string_view text, double& value) {
+    const std::string copy(text);
     errno = 0;
     char* end = nullptr;
-    value = std::strtod(text.c_str(), &end);
+    value = std::strtod(copy.c_str(), &end);
     return end && *end == '\0' && errno != ERANGE && std::isfinite(value);
 }
 
-bool ParseInteger(const std::string& text, long long& value) {
+// A finite real, the whole text (up to a NUL byte, as a C string ends there).  Plain decimals are
+// read without the C library's locale and copy; anything else (a sign '+', hexadecimal, zero or
+// a value near underflow, where the two readings could differ) is read as the C library reads it.
+bool ParseReal(std::string_view text, double& value) {
     if (text.empty())
         return false;
-    errno = 0;
-    char* end = nullptr;
-    value = std::strtoll(text.c_str(), &end, 10);
-    return end && *end == '\0' && errno != ERANGE && value >= -kMaxIntegerValue - 1 &&
-           value <= kMaxIntegerValue;
+    const char* const end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (error == std::errc() && (stop == end || *stop == '\0') && std::isfinite(value) &&
+        std::fabs(value) >= std::numeric_limits<double>::min())
+        return true;
+    return ParseRealSlowly(text, value);
 }
 
-void AssignTrimmed(std::string& out, const char* begin, const char* end) {
+// A 32-bit integer in decimal, the whole text up to a NUL byte, read as strtoll reads it (leading
+// white space, a sign) without a copy of the text.  Out of line, as are the other per-byte loops
+// here, so that the fuzz build can leave them untraced (tests/fuzz/coverage-ignorelist.txt).
+[[gnu::noinline]] bool ParseInteger(std::string_view text, long long& value) {
+    const char* at = text.data();
+    const char* const end = at + text.size();
+    while (at < end && (*at == ' ' || (*at >= '\t' && *at <= '\r')))
+        ++at;
+    const bool negative = at < end && *at == '-';
+    if (at < end && (*at == '-' || *at == '+'))
+        ++at;
+    const char* const digits = at;
+    // Past 2^31 the value is out of range; digits beyond only need to be digits.
+    unsigned long long magnitude = 0;
+    for (; at < end && *at >= '0' && *at <= '9'; ++at)
+        magnitude = std::min<unsigned long long>(magnitude * 10 + unsigned(*at - '0'), 1ULL << 40);
+    if (at == digits) { // no number: as a C string, an empty text reads as 0
+        value = 0;
+        return !text.empty() && text.front() == '\0';
+    }
+    if (at < end && *at != '\0')
+        return false;
+    if (magnitude > (negative ? unsigned(kMaxIntegerValue) + 1ULL : unsigned(kMaxIntegerValue)))
+        return false;
+    value = negative ? -(long long)magnitude : (long long)magnitude;
+    return true;
+}
+
+[[gnu::noinline]] std::string_view Trimmed(std::string_view text) {
+    const char* begin = text.data();
+    const char* end = begin + text.size();
     while (begin < end && (*begin == ' ' || *begin == '\t'))
         ++begin;
     while (end > begin && (end[-1] == ' ' || end[-1] == '\t' || end[-1] == '\r'))
         --end;
-    out.assign(begin, end);
+    return {begin, size_t(end - begin)};
 }
 
 // Decodes \U+XXXX escapes of DXF strings into UTF-8.
@@ -176,7 +226,7 @@ public:
 
     // The next line without its ending, valid until the next call, and its whole length; false at
     // the end of the input (or when the device fails).
-    bool Next(std::string_view& line, qint64& length) {
+    [[gnu::noinline]] bool Next(std::string_view& line, qint64& length) {
         if (m_at >= m_end && !Fill())
             return false;
         if (std::exchange(m_lineFeedDue, false) && m_buffer[m_at] == '\n' && ++m_at >= m_end && !Fill())
@@ -299,6 +349,8 @@ private:
 };
 
 enum class Section { None, Header, Tables, Blocks, Entities, Other };
+// The header variables the import reads.
+enum class HeaderVariable { Other, Version, InsertionUnits, Measurement, CodePage };
 
 } // namespace
 
@@ -376,10 +428,10 @@ public:
 
 private:
     // ---- Reading groups ---------------------------------------------------------------------
-    bool NextLine(std::string& line) {
-        std::string_view text;
+    // The next line without its ending and its surrounding blanks, valid until the next call.
+    bool NextLine(std::string_view& line) {
         qint64 length = 0;
-        if (!m_lines.Next(text, length))
+        if (!m_lines.Next(line, length))
             return false;
         ++m_line;
         if (length > kIoDxfMaxLineBytes) {
@@ -387,31 +439,34 @@ private:
                         QStringLiteral("at most %1 bytes a line").arg(kIoDxfMaxLineBytes),
                         QStringLiteral("shortened")))
                 return false;
-            text = text.substr(0, size_t(kIoDxfMaxLineBytes));
+            line = line.substr(0, size_t(kIoDxfMaxLineBytes));
         }
-        AssignTrimmed(line, text.data(), text.data() + text.size());
+        line = Trimmed(line);
         return true;
     }
 
+    // The code is read where the line lies, and only the value copied: of the group's two lines
+    // only the value lives on in the record.
     bool ReadGroup(Group& group) {
-        std::string value;
+        std::string_view line;
         for (;;) {
-            if (!NextLine(m_codeText))
+            if (!NextLine(line))
                 return false;
             long long code = 0;
-            if (ParseInteger(m_codeText, code) && code >= 0 && code <= kMaxGroupCode) {
-                if (!NextLine(value)) {
+            if (ParseInteger(line, code) && code >= 0 && code <= kMaxGroupCode) {
+                if (!NextLine(line)) {
                     Damage(QStringLiteral("Line %1").arg(m_line), QStringLiteral("group code without value"),
                            QStringLiteral("groups come in pairs of lines"), QStringLiteral("dropped"));
                     return false;
                 }
-                group = {int(code), std::move(value)};
+                group.first = int(code);
+                group.second.assign(line);
                 if (!CheckValue(group))
                     continue;
                 return true;
             }
             // Resynchronise one line further on.
-            if (!Damage(QStringLiteral("Group code at line %1").arg(m_line), Quote(m_codeText),
+            if (!Damage(QStringLiteral("Group code at line %1").arg(m_line), Quote(line),
                         QStringLiteral("an integer from 0 to %1").arg(kMaxGroupCode),
                         QStringLiteral("line skipped")))
                 return false;
@@ -421,18 +476,19 @@ private:
     // False drops the group (recover) or fails the read.
     bool CheckValue(Group& group) {
         const int code = group.first;
-        if (IsRealCode(code)) {
+        const ValueKind kind = kValueKinds[size_t(code)];
+        if (kind == ValueKind::Real || kind == ValueKind::Coordinate) {
             double v = 0.0;
             const bool drawn = m_section == Section::Blocks || m_section == Section::Entities;
             if (!ParseReal(group.second, v) ||
-                (drawn && IsCoordinateCode(code) && std::fabs(v) > kIoDxfMaxCoordinate)) {
+                (drawn && kind == ValueKind::Coordinate && std::fabs(v) > kIoDxfMaxCoordinate)) {
                 Damage(QStringLiteral("Number of group %1 at line %2").arg(code).arg(m_line),
                        Quote(group.second),
                        QStringLiteral("a finite number within %1").arg(kIoDxfMaxCoordinate),
                        QStringLiteral("0"));
                 group.second = "0";
             }
-        } else if (IsIntegerCode(code)) {
+        } else if (kind == ValueKind::Integer) {
             long long v = 0;
             if (!ParseInteger(group.second, v)) {
                 // Some writers put reals in integer groups; take the integer part when finite.
@@ -452,7 +508,7 @@ private:
     // A damaged value as readable text for the report: UTF-8 as it is, anything else (binary,
     // another code page) byte by byte, control characters and undecodable bytes as \xNN; at most
     // kQuotedCharacters characters.
-    static QString Quote(const std::string& text) {
+    static QString Quote(std::string_view text) {
         const QByteArrayView bytes(text.data(), qsizetype(text.size()));
         QString out;
         auto hex = [&out](uint value) {
@@ -575,19 +631,25 @@ private:
             m_section = Section::Other;
     }
 
+    // The variable is named once and its values follow: it is told apart once, not at each value.
     void TakeHeaderGroup(const Group& group) {
         if (group.first == 9) {
-            m_variable = group.second;
+            const std::string& name = group.second;
+            m_variable = name == "$ACADVER"       ? HeaderVariable::Version
+                         : name == "$INSUNITS"    ? HeaderVariable::InsertionUnits
+                         : name == "$MEASUREMENT" ? HeaderVariable::Measurement
+                         : name == "$DWGCODEPAGE" ? HeaderVariable::CodePage
+                                                  : HeaderVariable::Other;
             return;
         }
         ioDxfHeader& header = m_owner.m_header;
-        if (m_variable == "$ACADVER" && group.first == 1)
+        if (m_variable == HeaderVariable::Version && group.first == 1)
             header.version = QString::fromLatin1(group.second.c_str());
-        else if (m_variable == "$INSUNITS" && group.first == 70)
+        else if (m_variable == HeaderVariable::InsertionUnits && group.first == 70)
             header.insUnits = std::atoi(group.second.c_str());
-        else if (m_variable == "$MEASUREMENT" && group.first == 70)
+        else if (m_variable == HeaderVariable::Measurement && group.first == 70)
             header.measurement = std::atoi(group.second.c_str());
-        else if (m_variable == "$DWGCODEPAGE" && group.first == 3) {
+        else if (m_variable == HeaderVariable::CodePage && group.first == 3) {
             header.codePage = QByteArray(group.second.c_str());
             m_codePage.Open(header.codePage);
         }
@@ -881,7 +943,6 @@ private:
     ChunkedLines m_lines;
     const TextSink& m_sink;
     bool m_sentHead = false;
-    std::string m_codeText; // the group code line, its buffer kept from group to group
     long long m_line = 0;
     bool m_failed = false;
     bool m_sawEof = false;
@@ -889,7 +950,7 @@ private:
     bool m_expectSectionName = false;
     bool m_inSequence = false;
     Section m_section = Section::None;
-    std::string m_variable;
+    HeaderVariable m_variable = HeaderVariable::Other;
     std::string m_recordType;
     std::vector<Group> m_record;
     bool m_recordOpen = false;

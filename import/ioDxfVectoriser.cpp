@@ -147,7 +147,8 @@ bool ioDxfVectoriser::Run() {
 
 bool ioDxfVectoriser::ExpansionIsWithinBudget() {
     ioDxfInsertExpansion expansion(
-        m_drawing, [this](std::string_view layer) { return LayerIsDrawn(layer); }, m_options.maxInsertDepth);
+        m_drawing, [this](std::string_view layer) { return LayerIsDrawn(layer); }, m_options.maxInsertDepth,
+        m_options.unitScale, m_deviation);
     const ioDxfExpansion inserts = expansion.OfModelSpaceInserts();
     if (inserts.instances > double(m_options.maxInsertInstances))
         RefuseInstances();
@@ -342,6 +343,48 @@ void ioDxfVectoriser::SampleCurve(const std::function<gePoint3(double)>& f, doub
     }
 }
 
+namespace {
+// Where a circle or an arc starts and how far it turns (radians), and whether it is a full turn.
+struct ArcTurn {
+    double start = 0.0;
+    double sweep = 0.0;
+    bool full = false;
+};
+ArcTurn TurnOf(const ioDxfEntity& entity) {
+    const bool circle = entity.kind == ioDxfEntityKind::Circle;
+    ArcTurn turn;
+    turn.start = circle ? 0.0 : entity.startAngle * std::numbers::pi / 180.0;
+    turn.sweep = circle ? kTwoPi : (entity.endAngle - entity.startAngle) * std::numbers::pi / 180.0;
+    turn.sweep = std::fmod(turn.sweep, kTwoPi);
+    if (turn.sweep <= kFullTurnTolerance)
+        turn.sweep += kTwoPi;
+    turn.full = circle || std::fabs(turn.sweep - kTwoPi) <= kFullTurnTolerance;
+    return turn;
+}
+// The angle one chord may span on a circle of radius `stretch` within `deviation`.
+double ChordStep(double stretch, double deviation, double sweep) {
+    return stretch > deviation ? 2.0 * std::acos(1.0 - deviation / stretch) : sweep;
+}
+// Chords an unevenly stretched circle or arc is cut into first (sampling may add more).
+constexpr int kFewestArcChords = 4;
+} // namespace
+
+double ioDxfFewestArcPoints(const ioDxfEntity& entity, const ioDxfVectoriser::Affine& t, double deviation) {
+    if (entity.points.empty() || !(entity.radius > 0.0))
+        return 0.0;
+    const ArcTurn turn = TurnOf(entity);
+    const ioDxfVectoriser::Affine m = ioOcsToWcs(entity.normal, entity.points.front().z).Then(t);
+    if (m.IsSimilarity())
+        return turn.full ? 4.0 : 2.0; // a circle or an arc, kept whole
+    const double want =
+        std::ceil(turn.sweep / ChordStep(m.MaxStretch() * entity.radius, deviation, turn.sweep));
+    if (std::isnan(want))
+        return kFewestArcChords + 1.0;
+    if (std::isinf(want))
+        return 0.0; // not drawn
+    return std::clamp(want, double(kFewestArcChords), double(kIoMaxPointsPerCurve)) + 1.0;
+}
+
 void ioDxfVectoriser::DrawCircleOrArc(const ioDxfEntity& entity, const Affine& t) {
     if (entity.points.empty() || !(entity.radius > 0.0))
         return;
@@ -350,16 +393,12 @@ void ioDxfVectoriser::DrawCircleOrArc(const ioDxfEntity& entity, const Affine& t
     const gePoint3 wcsCentre = ocs.ToWcs(c);
     const Affine m = ioOcsToWcs(entity.normal, c.z).Then(t);
     const bool circle = entity.kind == ioDxfEntityKind::Circle;
-    double a0 = circle ? 0.0 : entity.startAngle * std::numbers::pi / 180.0;
-    double sweep = circle ? kTwoPi : (entity.endAngle - entity.startAngle) * std::numbers::pi / 180.0;
-    sweep = std::fmod(sweep, kTwoPi);
-    if (sweep <= kFullTurnTolerance)
-        sweep += kTwoPi;
-    const bool full = circle || std::fabs(sweep - kTwoPi) <= kFullTurnTolerance;
+    const ArcTurn turn = TurnOf(entity);
+    const double a0 = turn.start, sweep = turn.sweep;
     const gePoint2 centre = m.Map(c.x, c.y);
     if (m.IsSimilarity()) {
         const double scale = std::sqrt(std::fabs(m.Det()));
-        if (full) {
+        if (turn.full) {
             m_points += 4;
             m_sink.AddCircle(gePoint3(centre.x, centre.y, wcsCentre.z), entity.radius * scale,
                              geVector3(0.0, 0.0, 1.0));
@@ -379,9 +418,8 @@ void ioDxfVectoriser::DrawCircleOrArc(const ioDxfEntity& entity, const Affine& t
         return gePoint3(p.x, p.y, 0.0);
     };
     std::vector<gePoint3> pts;
-    const double stretch = m.MaxStretch() * r;
-    const double step = stretch > m_deviation ? 2.0 * std::acos(1.0 - m_deviation / stretch) : sweep;
-    const int chords = ChordCount(sweep, step, 4, circle ? "CIRCLE" : "ARC");
+    const double step = ChordStep(m.MaxStretch() * r, m_deviation, sweep);
+    const int chords = ChordCount(sweep, step, kFewestArcChords, circle ? "CIRCLE" : "ARC");
     if (chords == 0)
         return;
     SampleCurve(f, a0, a0 + sweep, chords, pts);

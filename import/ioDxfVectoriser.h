@@ -133,3 +133,8 @@ private:
 
 // The OCS of a normal (arbitrary-axis rule) as a map of OCS x, y at height z to WCS x, y.
 ioDxfVectoriser::Affine ioOcsToWcs(const geVector3& normal, double z);
+
+// The fewest points the vectoriser makes of a circle or an arc drawn under the map t: a circle or
+// an arc kept whole under a uniform scale, else the first point and the end of each chord it is
+// first cut into within `deviation` (sampling may add more); 0 when it is not drawn.
+double ioDxfFewestArcPoints(const ioDxfEntity& entity, const ioDxfVectoriser::Affine& t, double deviation);

@@ -143,9 +143,11 @@ run_fuzzers() {   # <seconds>
     [ "$workers" -gt 1 ] && parallel=(-fork="$workers")
     echo "== $name: $seconds s, $workers worker(s)"
     # One OpenMP thread per worker: the workers already fill the cores, and a reader's parallel
-    # loops would otherwise start a thread per core in each of them.
+    # loops would otherwise start a thread per core in each of them.  The sanitizer's leak check is
+    # off, so libFuzzer's own, which runs again every input that allocated more than it freed
+    # to look for a leak, would only cost time.
     if ! (cd "$dir/crashes" && GRAVIX_FUZZ_SEED="$PWD/../corpus/$name" ASAN_OPTIONS=detect_leaks=0 OMP_NUM_THREADS=1 \
-            "$PWD/../../$program" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 -print_final_stats=1 \
+            "$PWD/../../$program" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 -detect_leaks=0 -print_final_stats=1 \
             "${parallel[@]}" "$PWD/../../$corpus" > "$name.log" 2>&1); then
       echo "$name: crashed, see $dir/crashes/$name.log" >&2
       failed=1

@@ -3,6 +3,7 @@
 #include "ImportTestSupport.h"
 
 #include "import/OdGiConveyorGeometryDumper.h"
+#include "import/ioDxfInsertExpansion.h"
 #include "import/ioDxfReader.h"
 #include "import/ioDxfVectoriser.h"
 #include "import/odaAuditInfo.h"
@@ -323,6 +324,74 @@ TEST(ioDxfVectoriser, MutatedDrawingsOfArraysAmongSelfInsertingBlocksAreRefusedB
     }
 }
 
+// A drawing the fuzzer made whose insert draws copies of a block scaled unevenly (1 x 0.2): its
+// arcs become ellipses cut into thousands of chords each.  Counted as two points an arc, it
+// passed the reckoning and drew 5,000,000 points before the budget stopped it (half a minute
+// in the fuzz build).  Refused at once.
+TEST(ioDxfVectoriser, MutatedDrawingOfUnevenlyScaledArcsIsRefusedBeforeDrawing) {
+    QFile file(TestData("dwg/mutated-unevenly-scaled-arcs.dxf"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    int read = 0;
+    for (const bool recover : {false, true}) {
+        ioDxfDrawing drawing;
+        ioDxfReader reader(nullptr, recover);
+        if (!reader.Read(bytes, drawing))
+            continue; // refused by the reader: nothing drawn either
+        ++read;
+        gxCadLayerManager manager;
+        OdGiConveyorGeometryDumper sink(&manager, true);
+        ioDxfVectoriser vectoriser(drawing, sink, nullptr, {});
+        EXPECT_FALSE(vectoriser.Run()) << recover;
+        EXPECT_TRUE(vectoriser.ErrorText().contains(QStringLiteral("points; it is not imported"))) << recover;
+        EXPECT_EQ(vectoriser.OutputPoints(), 0) << recover;
+    }
+    EXPECT_GE(read, 1);
+}
+
+// Circles and arcs an insert scales unevenly count the chords they are cut into, and no more:
+// a drawing at the budget under that scale is still drawn, one point over it is refused before
+// anything is drawn.
+TEST(ioDxfVectoriser, UnevenlyScaledArcsCountTheirChordsBeforeDrawing) {
+    const QByteArray blocks = "0\nBLOCK\n8\n0\n2\nRING\n70\n0\n10\n0\n20\n0\n"
+                              "0\nCIRCLE\n8\n0\n10\n0\n20\n0\n40\n100\n"
+                              "0\nARC\n8\n0\n10\n0\n20\n0\n40\n100\n50\n0\n51\n90\n0\nENDBLK\n";
+    const QByteArray body = "0\nINSERT\n8\n0\n2\nRING\n10\n0\n20\n0\n41\n1\n42\n0.2\n70\n3\n71\n2\n";
+    // What the drawing makes when drawn without a budget.
+    long long drawn = 0;
+    {
+        ioDxfDrawing drawing;
+        ASSERT_TRUE(ioDxfReader(nullptr, false).Read(Entities(body, blocks), drawing));
+        gxCadLayerManager manager;
+        OdGiConveyorGeometryDumper sink(&manager, true);
+        ioDxfVectoriser vectoriser(drawing, sink, nullptr, {});
+        ASSERT_TRUE(vectoriser.Run());
+        drawn = vectoriser.OutputPoints();
+    }
+    ASSERT_GT(drawn, 6 * 100) << "sampled, not kept as circles and arcs";
+    // What the reckoning counts: the chords, a lower bound of what is drawn, far above the
+    // 6 x (4 + 2) points of circles and arcs kept whole.
+    ioDxfDrawing counted;
+    ASSERT_TRUE(ioDxfReader(nullptr, false).Read(Entities(body, blocks), counted));
+    ioDxfInsertExpansion expansion(
+        counted, [](std::string_view) { return true; }, kIoMaxInsertDepth, 1.0, kIoCurveDeviationMM);
+    const double reckoned = expansion.OfModelSpaceInserts().points;
+    EXPECT_LE(reckoned, double(drawn));
+    EXPECT_GT(reckoned, 0.9 * double(drawn));
+    for (const long long budget : {drawn, (long long)reckoned - 1}) {
+        ioDxfDrawing drawing;
+        ASSERT_TRUE(ioDxfReader(nullptr, false).Read(Entities(body, blocks), drawing));
+        gxCadLayerManager manager;
+        OdGiConveyorGeometryDumper sink(&manager, true);
+        ioVectoriseOptions options;
+        options.maxOutputPoints = budget;
+        ioDxfVectoriser vectoriser(drawing, sink, nullptr, options);
+        EXPECT_EQ(vectoriser.Run(), budget == drawn) << budget;
+        if (budget != drawn)
+            EXPECT_EQ(vectoriser.OutputPoints(), 0) << "refused before drawing";
+    }
+}
+
 // A curve stretched so far by an insert that its chord step rounds to nothing lies beyond any
 // coordinate: it is reported and not drawn, never sampled by an infinite count.
 TEST(ioDxfVectoriser, CurvesStretchedBeyondRangeAreReportedAndNotDrawn) {
@@ -451,3 +520,57 @@ TEST(ioDxfScanner, BinaryAndForeignFilesGiveAClearMessage) {
 }
 
 } // namespace
+
+namespace {
+
+struct NumberCase {
+    const char* line; // the group code line, or the value of a LINE's start x (group 10)
+    bool read;        // whether a normal read takes it
+};
+
+QByteArray LineStartingAtX(const QByteArray& x) {
+    return "0\nLINE\n8\n0\n10\n" + x + "\n20\n0\n11\n1\n21\n1\n";
+}
+
+bool NormalReadTakes(const QByteArray& dxf) {
+    odaDwgImporter importer;
+    return importer.ImportDxfData(dxf, odaImportOptions());
+}
+
+} // namespace
+
+// Numbers are read as the C library reads them, whatever path the scanner takes to read them
+// quickly: a sign, exponents, hexadecimal, and every kind of value out of range.
+TEST(ioDxfScanner, ValuesAreReadAsTheCLibraryReadsThem) {
+    const NumberCase cases[] = {
+        {"5", true},      {"+5", true},      {"-5.25", true},  {".5", true},   {"5.", true},
+        {"1e3", true},    {"1E+03", true},   {"0x10", true},   {"0", true},    {"-0.0", true},
+        {"1e-300", true}, {"1e-400", false}, {"1e400", false}, {"nan", false}, {"inf", false},
+        {"5x", false},    {"", false},       {"1e13", false},  {"- 5", false},
+    };
+    for (const NumberCase& c : cases)
+        EXPECT_EQ(NormalReadTakes(Entities(LineStartingAtX(c.line))), c.read) << "x " << c.line;
+}
+
+TEST(ioDxfScanner, GroupCodesAndIntegersAreReadAsTheCLibraryReadsThem) {
+    const NumberCase codes[] = {
+        {"10", true},    {"+10", true}, {"010", true},   {"\v10", true},
+        {"10.0", false}, {"-1", false}, {"1072", false}, {"99999999999999999999", false},
+        {"1 0", false},
+    };
+    for (const NumberCase& c : codes)
+        EXPECT_EQ(
+            NormalReadTakes(Entities("0\nLINE\n8\n0\n" + QByteArray(c.line) + "\n1\n20\n0\n11\n1\n21\n1\n")),
+            c.read)
+            << "code " << c.line;
+    // Colour numbers (group 62): 32-bit integers, or reals taken to their integer part.
+    const NumberCase colours[] = {
+        {"7", true},           {"-2147483648", true},  {"2147483647", true}, {"7.9", true},
+        {"2147483648", false}, {"-2147483649", false}, {"7x", false},        {"", false},
+    };
+    for (const NumberCase& c : colours)
+        EXPECT_EQ(NormalReadTakes(Entities("0\nLINE\n8\n0\n62\n" + QByteArray(c.line) +
+                                           "\n10\n0\n20\n0\n11\n1\n21\n1\n")),
+                  c.read)
+            << "colour " << c.line;
+}
