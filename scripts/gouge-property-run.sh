@@ -1,26 +1,61 @@
 #!/usr/bin/env bash
-# The large run of the gouge checker's property tests (not in CI): every operation over many more
-# random jobs than the CI run, the open classes included, with the count of failed jobs per
-# operation and the first failures.
+# The large run of the machining property tests (not in CI): every class of job over many more
+# random jobs than the CI run, with the count of failed jobs per class and the first failures.
+# Prisms are written through all eight shipped posts and read back by LinuxCNC's interpreter, so they
+# run a fifth of the jobs (each job is eight files); arcs run three tenths (eight posts each).
 #
-#   scripts/gouge-property-run.sh [jobs per operation, default 1000] [build folder, default build]
+#   scripts/gouge-property-run.sh [jobs per class, default 1000] [build folder, default build]
 #                                 [seed of other jobs than the recorded ones, default none]
+#                                 [classes to run, default all: gouge inlay fluting prism arcs]
 set -euo pipefail
 cases="${1:-1000}"
 build="${2:-build}"
 if [[ -n "${3:-}" ]]; then
     export GRAVIX_PROPERTY_SEED="$3"
 fi
+classes="${4:-gouge inlay fluting prism arcs}"
 here="$(cd "$(dirname "$0")/.." && pwd)"
-program="$here/$build/tests/calc/test_calc"
-if [[ ! -x "$program" ]]; then
-    cmake --build "$here/$build" --target test_calc
-fi
-for test in OffsetPockets RasterPockets ProfilesKeepThePartAndItsFlatTabs ProfilesKeepTheTopOf3dTabs \
-    VCarvingsFollowTheClearanceDepth VCarvingsWithAFlatAreaToolFollowTheClearanceDepth \
-    FlatAreaCarvingsOfLettersAndNecksKeepTheirWallsAndFloors DrillingCutsHolesAtTheCentresOnly; do
-    echo "== $test: $cases jobs"
-    GRAVIX_GOUGE_CASES="$cases" "$program" --gtest_also_run_disabled_tests \
-        --gtest_filter="calcGougeProperty.*$test*" 2>&1 |
-        grep -E "failures in|^  job|\[       OK \]|\[  FAILED  \] calcGouge" | grep -v "listed below" || true
+calc="$here/$build/tests/calc/test_calc"
+machining="$here/$build/tests/machining/test_machining"
+[[ -x "$calc" ]] || cmake --build "$here/$build" --target test_calc
+[[ -x "$machining" ]] || cmake --build "$here/$build" --target test_machining
+
+# Runs one test filter and keeps the lines that give the figures and the first failures.
+run() {
+    local title="$1" program="$2" filter="$3"
+    echo "== $title"
+    "$program" --gtest_also_run_disabled_tests --gtest_filter="$filter" 2>&1 |
+        grep -E "failures in|fail;|failed \(| cut below|refused by Grbl|^  job|\[       OK \]|\[  FAILED  \] [a-zA-Z]" |
+        grep -v "listed below" || true
+}
+
+for class in $classes; do
+    case "$class" in
+    gouge)
+        for test in OffsetPockets RasterPockets ProfilesKeepThePartAndItsFlatTabs ProfilesKeepTheTopOf3dTabs \
+            VCarvingsFollowTheClearanceDepth VCarvingsWithAFlatAreaToolFollowTheClearanceDepth \
+            FlatAreaCarvingsOfLettersAndNecksKeepTheirWallsAndFloors DrillingCutsHolesAtTheCentresOnly; do
+            GRAVIX_GOUGE_CASES="$cases" run "$test: $cases jobs" "$calc" "calcGougeProperty.*$test*"
+        done
+        ;;
+    inlay)
+        GRAVIX_INLAY_CASES="$cases" run "inlay fit: $cases jobs" "$calc" "calcInlayFitProperty.*"
+        ;;
+    fluting)
+        GRAVIX_FLUTE_CASES="$cases" run "fluting: $cases jobs" "$calc" \
+            "calcFlutingProperty.FlutesFollowTheVectorToTheirDepth"
+        ;;
+    prism)
+        GRAVIX_PRISM_CASES="$((cases / 5))" run "prisms: $((cases / 5)) jobs x 8 posts" "$calc" \
+            "PrismThroughPosts.EveryShippedPostKeepsTheFacesOfRandomPrisms"
+        ;;
+    arcs)
+        GRAVIX_ARC_CASES="$((cases * 3 / 10))" run "arcs: $((cases * 3 / 10)) jobs x 8 posts" "$machining" \
+            "ArcsThroughShippedPosts.*"
+        ;;
+    *)
+        echo "unknown class: $class (gouge inlay fluting prism arcs)" >&2
+        exit 2
+        ;;
+    esac
 done
