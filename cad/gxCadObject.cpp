@@ -28,25 +28,73 @@ const QString* gxInternedAttributeName(const QString& name) {
     const std::lock_guard lock(mutex);
     return &*names.insert(name).first;
 }
+
+// The one copy of a layer's UUID that its objects point at; null for the nil UUID.  Layers are
+// few and are kept for the process's life.  A thread asks again and again for the layer it just
+// asked for (an import fills one layer at a time), so it remembers its last answer.
+const UUID* gxInternedLayerId(const UUID& id) {
+    if (id == kGxNilUuid)
+        return nullptr;
+    thread_local const UUID* last = nullptr;
+    if (last && *last == id)
+        return last;
+    static std::mutex mutex;
+    static std::set<UUID, utUuidLess> ids; // nodes never move
+    const std::lock_guard lock(mutex);
+    last = &*ids.insert(id).first;
+    return last;
+}
 } // namespace
+
+struct gxCadObject::Seldom {
+    utLifetimeWatch lifetime;
+    std::unique_ptr<utParameterList> list;
+    std::unique_ptr<gxCadObjectAddOn> addOn;
+    int32_t reserved = 0;
+};
 
 gxCadObject::gxCadObject() {
     utUuidCreate(&m_id);
 }
 
-gxCadObject::~gxCadObject() {
-    DestroyStore();
+gxCadObject::~gxCadObject() = default;
+
+gxCadObject::Seldom& gxCadObject::SeldomPart() const {
+    if (!m_seldom)
+        m_seldom = std::make_unique<Seldom>();
+    return *m_seldom;
+}
+
+utLifetimeWatch& gxCadObject::LifetimeWatch() const {
+    return SeldomPart().lifetime;
+}
+
+void gxCadObject::SetLayerId(const UUID& id) {
+    m_layerId = gxInternedLayerId(id);
+}
+
+gxCadObjectAddOn* gxCadObject::AddOn() const {
+    return m_seldom ? m_seldom->addOn.get() : nullptr;
+}
+
+void gxCadObject::SetAddOn(std::unique_ptr<gxCadObjectAddOn> addOn) {
+    if (addOn || m_seldom)
+        SeldomPart().addOn = std::move(addOn);
+}
+
+int32_t gxCadObject::GetReserved() const {
+    return m_seldom ? m_seldom->reserved : 0;
 }
 
 void gxCadObject::Serialize(Archive& ar) {
     if (ar.IsStoring()) {
-        ar << uint32_t(kVersion) << m_id << m_layerId << int32_t(m_colour) << m_reserved
+        ar << uint32_t(kVersion) << m_id << GetLayerId() << int32_t(m_colour) << GetReserved()
            << int32_t(m_drawFlags) << int32_t(m_stateFlags & ~kGxStateSelected) << m_modificationCount
            << m_intId;
         // The list is this object's alone: nothing can refer back to it.
         if (HasLoneDouble()) {
             utParameterList lone;
-            lone.Append(std::make_unique<utParameter>(*m_store.loneName, m_loneDouble));
+            lone.Append(std::make_unique<utParameter>(*m_loneName, m_loneDouble));
             ar.WriteOwnedObject(&lone);
         } else {
             ar.WriteOwnedObject(Attributes());
@@ -55,9 +103,11 @@ void gxCadObject::Serialize(Archive& ar) {
         return;
     }
     const int32_t version = ar.ReadVersion(kVersion, "gxCadObject::Serialize");
-    ar >> m_id >> m_layerId;
+    ar >> m_id;
+    SetLayerId(ar.Read<UUID>());
     m_colour = COLORREF(ar.Read<int32_t>());
-    ar >> m_reserved;
+    if (const int32_t reserved = ar.Read<int32_t>(); reserved != 0 || m_seldom)
+        SeldomPart().reserved = reserved;
     m_drawFlags = uint32_t(ar.Read<int32_t>());
     // Whether the object is selected is the selection's business, never the file's.
     m_stateFlags = (uint32_t(ar.Read<int32_t>()) & ~kGxStateSelected) | (m_stateFlags & kGxStateSelected);
@@ -166,7 +216,8 @@ void gxCadObject::CopyAttributes(const gxCadObject* other) {
         return;
     m_layerId = other->m_layerId;
     m_colour = other->m_colour;
-    m_reserved = other->m_reserved;
+    if (const int32_t reserved = other->GetReserved(); reserved != 0 || m_seldom)
+        SeldomPart().reserved = reserved;
     m_drawFlags = other->m_drawFlags;
     m_stateFlags = other->m_stateFlags;
     m_modificationCount = other->m_modificationCount;
@@ -177,7 +228,7 @@ void gxCadObject::CopyNamedAttributes(const gxCadObject& other) {
     if (const utParameterList* list = other.Attributes())
         SetAttributes(std::make_unique<utParameterList>(*list));
     else
-        SetLoneName(other.HasLoneDouble() ? *other.m_store.loneName : QString());
+        SetLoneName(other.HasLoneDouble() ? *other.m_loneName : QString());
     m_loneDouble = other.m_loneDouble;
 }
 
@@ -233,34 +284,30 @@ void gxCadObject::SelectDrawPen(gxViewCanvas& view, const gxCadLayer* layer) con
 // ---- Named attributes -------------------------------------------------------------------------
 
 bool gxCadObject::IsLoneDouble(const QString& name, int type) const {
-    return type == UTP_DOUBLE && HasLoneDouble() && m_store.loneName->compare(name, Qt::CaseInsensitive) == 0;
+    return type == UTP_DOUBLE && HasLoneDouble() && m_loneName->compare(name, Qt::CaseInsensitive) == 0;
 }
 
-void gxCadObject::DestroyStore() noexcept {
-    if (m_inList)
-        delete m_store.list;
+utParameterList* gxCadObject::Attributes() const {
+    return m_seldom ? m_seldom->list.get() : nullptr;
 }
 
 void gxCadObject::SetAttributes(std::unique_ptr<utParameterList> list) {
-    DestroyStore();
-    m_inList = bool(list);
-    if (m_inList)
-        m_store.list = list.release();
-    else
-        m_store.loneName = nullptr;
+    m_loneName = nullptr;
+    if (list || m_seldom)
+        SeldomPart().list = std::move(list);
 }
 
 void gxCadObject::SetLoneName(const QString& name) {
-    DestroyStore();
-    m_inList = false;
-    m_store.loneName = gxInternedAttributeName(name);
+    if (m_seldom)
+        m_seldom->list.reset();
+    m_loneName = gxInternedAttributeName(name);
 }
 
 void gxCadObject::MakeListFromLoneDouble() {
     if (!HasLoneDouble())
         return;
     auto list = std::make_unique<utParameterList>();
-    list->Append(std::make_unique<utParameter>(*m_store.loneName, m_loneDouble));
+    list->Append(std::make_unique<utParameter>(*m_loneName, m_loneDouble));
     SetAttributes(std::move(list));
 }
 
@@ -283,9 +330,9 @@ utParameterList* gxCadObject::GetParameterList() {
 
 utParameterList& gxCadObject::GetOrCreateParameterList() {
     MakeListFromLoneDouble();
-    if (!m_inList)
+    if (!Attributes())
         SetAttributes(std::make_unique<utParameterList>());
-    return *m_store.list;
+    return *Attributes();
 }
 
 bool gxCadObject::ParameterExists(const QString& name, int type) const {
@@ -311,7 +358,7 @@ UUID gxCadObject::GetUUID(const QString& name, const UUID& defaultValue) const {
 void gxCadObject::SetDouble(const QString& name, double value) {
     if (IsLoneDouble(name, UTP_DOUBLE)) {
         m_loneDouble = value;
-    } else if (!m_inList && !HasLoneDouble() && !name.isEmpty()) {
+    } else if (!Attributes() && !HasLoneDouble() && !name.isEmpty()) {
         SetLoneName(name);
         m_loneDouble = value;
     } else {
