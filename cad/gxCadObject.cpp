@@ -48,6 +48,7 @@ const UUID* gxInternedLayerId(const UUID& id) {
 
 struct gxCadObject::Seldom {
     utLifetimeWatch lifetime;
+    const QString* loneName = nullptr;
     std::unique_ptr<utParameterList> list;
     std::unique_ptr<gxCadObjectAddOn> addOn;
     int32_t reserved = 0;
@@ -57,12 +58,28 @@ gxCadObject::gxCadObject() {
     utUuidCreate(&m_id);
 }
 
-gxCadObject::~gxCadObject() = default;
+gxCadObject::~gxCadObject() {
+    delete SeldomIfMade();
+}
+
+gxCadObject::Seldom* gxCadObject::SeldomIfMade() const {
+    return m_seldomOrName & kLoneNameBit ? nullptr : reinterpret_cast<Seldom*>(m_seldomOrName);
+}
 
 gxCadObject::Seldom& gxCadObject::SeldomPart() const {
-    if (!m_seldom)
-        m_seldom = std::make_unique<Seldom>();
-    return *m_seldom;
+    if (Seldom* seldom = SeldomIfMade())
+        return *seldom;
+    auto made = std::make_unique<Seldom>();
+    made->loneName = LoneName();
+    m_seldomOrName = reinterpret_cast<std::uintptr_t>(made.get());
+    return *made.release();
+}
+
+const QString* gxCadObject::LoneName() const {
+    if (m_seldomOrName & kLoneNameBit)
+        return reinterpret_cast<const QString*>(m_seldomOrName & ~kLoneNameBit);
+    const Seldom* seldom = SeldomIfMade();
+    return seldom ? seldom->loneName : nullptr;
 }
 
 utLifetimeWatch& gxCadObject::LifetimeWatch() const {
@@ -74,16 +91,18 @@ void gxCadObject::SetLayerId(const UUID& id) {
 }
 
 gxCadObjectAddOn* gxCadObject::AddOn() const {
-    return m_seldom ? m_seldom->addOn.get() : nullptr;
+    const Seldom* seldom = SeldomIfMade();
+    return seldom ? seldom->addOn.get() : nullptr;
 }
 
 void gxCadObject::SetAddOn(std::unique_ptr<gxCadObjectAddOn> addOn) {
-    if (addOn || m_seldom)
+    if (addOn || SeldomIfMade())
         SeldomPart().addOn = std::move(addOn);
 }
 
 int32_t gxCadObject::GetReserved() const {
-    return m_seldom ? m_seldom->reserved : 0;
+    const Seldom* seldom = SeldomIfMade();
+    return seldom ? seldom->reserved : 0;
 }
 
 void gxCadObject::Serialize(Archive& ar) {
@@ -94,7 +113,7 @@ void gxCadObject::Serialize(Archive& ar) {
         // The list is this object's alone: nothing can refer back to it.
         if (HasLoneDouble()) {
             utParameterList lone;
-            lone.Append(std::make_unique<utParameter>(*m_loneName, m_loneDouble));
+            lone.Append(std::make_unique<utParameter>(*LoneName(), m_loneDouble));
             ar.WriteOwnedObject(&lone);
         } else {
             ar.WriteOwnedObject(Attributes());
@@ -106,7 +125,7 @@ void gxCadObject::Serialize(Archive& ar) {
     ar >> m_id;
     SetLayerId(ar.Read<UUID>());
     m_colour = COLORREF(ar.Read<int32_t>());
-    if (const int32_t reserved = ar.Read<int32_t>(); reserved != 0 || m_seldom)
+    if (const int32_t reserved = ar.Read<int32_t>(); reserved != 0 || SeldomIfMade())
         SeldomPart().reserved = reserved;
     m_drawFlags = uint32_t(ar.Read<int32_t>());
     // Whether the object is selected is the selection's business, never the file's.
@@ -216,7 +235,7 @@ void gxCadObject::CopyAttributes(const gxCadObject* other) {
         return;
     m_layerId = other->m_layerId;
     m_colour = other->m_colour;
-    if (const int32_t reserved = other->GetReserved(); reserved != 0 || m_seldom)
+    if (const int32_t reserved = other->GetReserved(); reserved != 0 || SeldomIfMade())
         SeldomPart().reserved = reserved;
     m_drawFlags = other->m_drawFlags;
     m_stateFlags = other->m_stateFlags;
@@ -228,7 +247,7 @@ void gxCadObject::CopyNamedAttributes(const gxCadObject& other) {
     if (const utParameterList* list = other.Attributes())
         SetAttributes(std::make_unique<utParameterList>(*list));
     else
-        SetLoneName(other.HasLoneDouble() ? *other.m_loneName : QString());
+        SetLoneName(other.HasLoneDouble() ? *other.LoneName() : QString());
     m_loneDouble = other.m_loneDouble;
 }
 
@@ -284,30 +303,39 @@ void gxCadObject::SelectDrawPen(gxViewCanvas& view, const gxCadLayer* layer) con
 // ---- Named attributes -------------------------------------------------------------------------
 
 bool gxCadObject::IsLoneDouble(const QString& name, int type) const {
-    return type == UTP_DOUBLE && HasLoneDouble() && m_loneName->compare(name, Qt::CaseInsensitive) == 0;
+    return type == UTP_DOUBLE && HasLoneDouble() && LoneName()->compare(name, Qt::CaseInsensitive) == 0;
 }
 
 utParameterList* gxCadObject::Attributes() const {
-    return m_seldom ? m_seldom->list.get() : nullptr;
+    const Seldom* seldom = SeldomIfMade();
+    return seldom ? seldom->list.get() : nullptr;
 }
 
 void gxCadObject::SetAttributes(std::unique_ptr<utParameterList> list) {
-    m_loneName = nullptr;
-    if (list || m_seldom)
-        SeldomPart().list = std::move(list);
+    if (!list && !SeldomIfMade()) {
+        m_seldomOrName = 0;
+        return;
+    }
+    Seldom& seldom = SeldomPart();
+    seldom.loneName = nullptr;
+    seldom.list = std::move(list);
 }
 
 void gxCadObject::SetLoneName(const QString& name) {
-    if (m_seldom)
-        m_seldom->list.reset();
-    m_loneName = gxInternedAttributeName(name);
+    const QString* interned = gxInternedAttributeName(name);
+    if (Seldom* seldom = SeldomIfMade()) {
+        seldom->list.reset();
+        seldom->loneName = interned;
+    } else {
+        m_seldomOrName = interned ? reinterpret_cast<std::uintptr_t>(interned) | kLoneNameBit : 0;
+    }
 }
 
 void gxCadObject::MakeListFromLoneDouble() {
     if (!HasLoneDouble())
         return;
     auto list = std::make_unique<utParameterList>();
-    list->Append(std::make_unique<utParameter>(*m_loneName, m_loneDouble));
+    list->Append(std::make_unique<utParameter>(*LoneName(), m_loneDouble));
     SetAttributes(std::move(list));
 }
 

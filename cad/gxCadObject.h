@@ -234,9 +234,14 @@ private:
     // attribute list and a subclass's add-on.  A drawing holds one object per vector, so these live apart,
     // made when first wanted and kept until the object ends.
     struct Seldom;
+    // Made on first call, taking over the lone double's name.
     Seldom& SeldomPart() const;
+    // Null while there is none.
+    Seldom* SeldomIfMade() const;
+    // The lone double's name, null while the object has none.
+    const QString* LoneName() const;
 
-    bool HasLoneDouble() const { return m_loneName != nullptr; }
+    bool HasLoneDouble() const { return LoneName() != nullptr; }
     bool IsLoneDouble(const QString& name, int type) const;
     // Moves a lone double into a new list, and back from a list holding only that.
     void MakeListFromLoneDouble();
@@ -251,9 +256,11 @@ private:
     // The layer's UUID, interned (see gxInternedLayerId): the objects of a layer share one copy.
     // Null: the nil UUID.
     const UUID* m_layerId = nullptr;
-    mutable std::unique_ptr<Seldom> m_seldom;
-    // Interned (see gxInternedAttributeName): every imported object names its height alike.  Null
-    // while the object has no lone double; an object holds a lone double or a list, never both.
-    const QString* m_loneName = nullptr;
+    // One word for the seldom part or, while there is none, the lone double's name: the part's
+    // address, or the name's with kLoneNameBit set (0: neither).  The name is interned (see
+    // gxInternedAttributeName): every imported object names its height alike.  An object holds a
+    // lone double or a list, never both.
+    static constexpr std::uintptr_t kLoneNameBit = 1;
+    mutable std::uintptr_t m_seldomOrName = 0;
     double m_loneDouble = 0.0;
 };

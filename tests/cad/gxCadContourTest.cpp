@@ -124,7 +124,7 @@ TEST(gxCadContour, BoundsAreTheContoursOwnBox) {
     ExpectNear(object->GetBoundingBox().max, 10, 10);
     object->GetContour()->Transform(TranslationMatrix2D({5, 0}));
     ExpectNear(object->GetBoundingBox().max, 15, 10);
-    EXPECT_LE(sizeof(gxCadContour), 96u);
+    EXPECT_LE(sizeof(gxCadContour), 88u);
 }
 
 TEST(gxCadContour, CloneIsIndependentWithNewIdAndTabs) {

@@ -66,7 +66,7 @@ TEST(gxCadObject, FreshObjectDefaults) {
 // no box (a vector's is its contour's), its layer's UUID is shared with the layer's other
 // objects, and what few objects carry (a script's watch, an attribute list) is one pointer.
 TEST(gxCadObject, ALoneDoubleTakesAPointerAndItsValue) {
-    EXPECT_LE(sizeof(gxCadObject), 88u);
+    EXPECT_LE(sizeof(gxCadObject), 80u);
 }
 
 // Objects of many layers, set from two threads at once, each answer the layer they were given.
@@ -115,6 +115,10 @@ TEST(gxCadObject, ItsWatchHearsItsEndWhateverElseItCarries) {
         {"a lone double", [](gxCadObject& o) { o.SetDouble("DXF_Z", 2.0); }, none},
         {"a list", [](gxCadObject& o) { o.SetInt("Mark", 7); }, none},
         {"a list made after", none, [](gxCadObject& o) { o.SetInt("Mark", 7); }},
+        {"a lone double set after", none, [](gxCadObject& o) { o.SetDouble("DXF_Z", 4.0); }},
+        {"a lone double, then a list after",
+         [](gxCadObject& o) { o.SetDouble("DXF_Z", 2.0); },
+         [](gxCadObject& o) { o.SetInt("Mark", 7); }},
         {"a list dropped after", [](gxCadObject& o) { o.SetInt("Mark", 7); },
          [](gxCadObject& o) { EXPECT_TRUE(o.GetParameterList()->DeleteParameter("Mark", UTP_INT)); }},
     };
@@ -125,7 +129,9 @@ TEST(gxCadObject, ItsWatchHearsItsEndWhateverElseItCarries) {
         c.before(*object);
         const double height = object->GetDouble("DXF_Z", -1.0);
         const int mark = object->GetInt("Mark", -1);
+        const QByteArray record = Store(*object);
         object->LifetimeWatch().Watch(watcher, {5, 0});
+        EXPECT_EQ(Store(*object), record);
         EXPECT_EQ(&object->LifetimeWatch(), &object->LifetimeWatch());
         EXPECT_EQ(object->GetDouble("DXF_Z", -1.0), height);
         EXPECT_EQ(object->GetInt("Mark", -1), mark);
