@@ -12,6 +12,11 @@
 GX_IMPLEMENT_SERIAL(gxCadContour, gxCadObject, 1)
 
 namespace {
+// The add-on a contour object keeps its tabs in.
+struct gxContourTabs final : gxCadObjectAddOn {
+    gxToolpathTabList list;
+};
+
 // A stored tab: two-byte class tag, carriage version, index, parameter, tab version.
 constexpr size_t kMinStoredTabBytes = 2 + 4 + 4 + 8 + 4;
 } // namespace
@@ -22,18 +27,33 @@ gxCadContour::gxCadContour(std::unique_ptr<zdContour> contour) : m_contour(std::
 
 gxCadContour::~gxCadContour() {
     m_contour.reset();
-    m_tabs.reset();
+    DeleteAllTabs();
+}
+
+gxToolpathTabList* gxCadContour::TabList() const {
+    // The tabs are the only add-on a contour object is given.
+    auto* tabs = static_cast<gxContourTabs*>(AddOn());
+    return tabs ? &tabs->list : nullptr;
+}
+
+int gxCadContour::CountTabs() const {
+    const gxToolpathTabList* tabs = TabList();
+    return tabs ? int(tabs->size()) : 0;
 }
 
 const gxToolpathTabList& gxCadContour::Tabs() const {
     static const gxToolpathTabList kNone;
-    return m_tabs ? *m_tabs : kNone;
+    const gxToolpathTabList* tabs = TabList();
+    return tabs ? *tabs : kNone;
 }
 
 gxToolpathTabList& gxCadContour::MutableTabs() {
-    if (!m_tabs)
-        m_tabs = std::make_unique<gxToolpathTabList>();
-    return *m_tabs;
+    if (gxToolpathTabList* tabs = TabList())
+        return *tabs;
+    auto made = std::make_unique<gxContourTabs>();
+    gxToolpathTabList& list = made->list;
+    SetAddOn(std::move(made));
+    return list;
 }
 
 // ---- Archive form -----------------------------------------------------------------------------
@@ -54,7 +74,7 @@ void gxCadContour::Serialize(Archive& ar) {
     // spans yet.
     if (m_contour)
         m_contour->Compact();
-    m_tabs.reset();
+    DeleteAllTabs();
     if (version >= 2) {
         const int32_t count = ar.ReadBoundedCount(kMinStoredTabBytes);
         for (int32_t i = 0; i < count; ++i)
@@ -348,7 +368,7 @@ bool gxCadContour::ContainsSpan(zdSpanPosition span) const {
 // ---- Tabs -------------------------------------------------------------------------------------
 
 void gxCadContour::DeleteAllTabs() {
-    m_tabs.reset();
+    SetAddOn(nullptr);
 }
 
 bool gxCadContour::AddEquallySpacedTabs(double spacing, int minimum, int maximum, bool atStartOfClosed) {
@@ -396,16 +416,18 @@ gxToolpathTab* gxCadContour::AddTabAt(const gePoint2& point) {
     auto tab = std::make_unique<gxToolpathTab>(m_contour.get(), point);
     if (tab->SpanIndex() < 0)
         return nullptr;
-    MutableTabs().push_back(std::move(tab));
-    return m_tabs->back().get();
+    gxToolpathTabList& tabs = MutableTabs();
+    tabs.push_back(std::move(tab));
+    return tabs.back().get();
 }
 
 bool gxCadContour::RemoveTab(const gxToolpathTab* tab) {
-    if (!m_tabs)
+    gxToolpathTabList* tabs = TabList();
+    if (!tabs)
         return false;
-    for (auto it = m_tabs->begin(); it != m_tabs->end(); ++it) {
+    for (auto it = tabs->begin(); it != tabs->end(); ++it) {
         if (it->get() == tab) {
-            m_tabs->erase(it);
+            tabs->erase(it);
             return true;
         }
     }
@@ -527,7 +549,7 @@ gxCadContour* gxCadContour::SplitAtSpan(zdSpan* span, bool deleteSpan, gxCadLaye
     if (span != m_contour->GetFirstSpan()) {
         gxCadLayer* layer = nullptr;
         if (manager) {
-            layer = manager->GetLayerWithId(m_layerId);
+            layer = manager->GetLayerWithId(GetLayerId());
             if (!layer)
                 layer = manager->GetActiveLayer();
         }

@@ -106,7 +106,7 @@ public:
     bool ContainsSpan(zdSpanPosition span) const;
 
     // ---- Tabs -----------------------------------------------------------------------------------
-    int CountTabs() const { return m_tabs ? int(m_tabs->size()) : 0; }
+    int CountTabs() const;
     const gxToolpathTabList& Tabs() const;
     void DeleteAllTabs();
     // Replaces the tabs by evenly spaced ones: length / spacing tabs (rounded, at least minimum,
@@ -147,11 +147,12 @@ protected:
 private:
     // Bridges the gap from `end` (of a) to `start` (of b) as `kind` asks; false for an unknown kind.
     static bool BridgeGap(zdContour& a, zdContour& b, int kind);
+    // The tabs, kept as the object's add-on (made with the first tab: few contours carry any);
+    // null while there are none.
+    gxToolpathTabList* TabList() const;
     gxToolpathTabList& MutableTabs();
 
     std::unique_ptr<zdContour> m_contour;
-    // Made with the first tab: few contours carry any.
-    std::unique_ptr<gxToolpathTabList> m_tabs;
 };
 
 // The hit record of a contour object: which contour object was hit (kept when an enclosing

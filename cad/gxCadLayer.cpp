@@ -330,7 +330,7 @@ void gxCadLayer::SetLocked(bool locked) {
 
 void gxCadObject::SetLayer(const gxCadLayer* layer) {
     if (layer)
-        m_layerId = layer->GetId();
+        SetLayerId(layer->GetId());
 }
 
 COLORREF gxCadObject::GetDrawColour(const gxCadLayer* layer) const {

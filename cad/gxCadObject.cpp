@@ -28,25 +28,92 @@ const QString* gxInternedAttributeName(const QString& name) {
     const std::lock_guard lock(mutex);
     return &*names.insert(name).first;
 }
+
+// The one copy of a layer's UUID that its objects point at; null for the nil UUID.  Layers are
+// few and are kept for the process's life.  A thread asks again and again for the layer it just
+// asked for (an import fills one layer at a time), so it remembers its last answer.
+const UUID* gxInternedLayerId(const UUID& id) {
+    if (id == kGxNilUuid)
+        return nullptr;
+    thread_local const UUID* last = nullptr;
+    if (last && *last == id)
+        return last;
+    static std::mutex mutex;
+    static std::set<UUID, utUuidLess> ids; // nodes never move
+    const std::lock_guard lock(mutex);
+    last = &*ids.insert(id).first;
+    return last;
+}
 } // namespace
+
+struct gxCadObject::Seldom {
+    utLifetimeWatch lifetime;
+    const QString* loneName = nullptr;
+    std::unique_ptr<utParameterList> list;
+    std::unique_ptr<gxCadObjectAddOn> addOn;
+    int32_t reserved = 0;
+};
 
 gxCadObject::gxCadObject() {
     utUuidCreate(&m_id);
 }
 
 gxCadObject::~gxCadObject() {
-    DestroyStore();
+    delete SeldomIfMade();
+}
+
+gxCadObject::Seldom* gxCadObject::SeldomIfMade() const {
+    return m_seldomOrName & kLoneNameBit ? nullptr : reinterpret_cast<Seldom*>(m_seldomOrName);
+}
+
+gxCadObject::Seldom& gxCadObject::SeldomPart() const {
+    if (Seldom* seldom = SeldomIfMade())
+        return *seldom;
+    auto made = std::make_unique<Seldom>();
+    made->loneName = LoneName();
+    m_seldomOrName = reinterpret_cast<std::uintptr_t>(made.get());
+    return *made.release();
+}
+
+const QString* gxCadObject::LoneName() const {
+    if (m_seldomOrName & kLoneNameBit)
+        return reinterpret_cast<const QString*>(m_seldomOrName & ~kLoneNameBit);
+    const Seldom* seldom = SeldomIfMade();
+    return seldom ? seldom->loneName : nullptr;
+}
+
+utLifetimeWatch& gxCadObject::LifetimeWatch() const {
+    return SeldomPart().lifetime;
+}
+
+void gxCadObject::SetLayerId(const UUID& id) {
+    m_layerId = gxInternedLayerId(id);
+}
+
+gxCadObjectAddOn* gxCadObject::AddOn() const {
+    const Seldom* seldom = SeldomIfMade();
+    return seldom ? seldom->addOn.get() : nullptr;
+}
+
+void gxCadObject::SetAddOn(std::unique_ptr<gxCadObjectAddOn> addOn) {
+    if (addOn || SeldomIfMade())
+        SeldomPart().addOn = std::move(addOn);
+}
+
+int32_t gxCadObject::GetReserved() const {
+    const Seldom* seldom = SeldomIfMade();
+    return seldom ? seldom->reserved : 0;
 }
 
 void gxCadObject::Serialize(Archive& ar) {
     if (ar.IsStoring()) {
-        ar << uint32_t(kVersion) << m_id << m_layerId << int32_t(m_colour) << m_reserved
+        ar << uint32_t(kVersion) << m_id << GetLayerId() << int32_t(m_colour) << GetReserved()
            << int32_t(m_drawFlags) << int32_t(m_stateFlags & ~kGxStateSelected) << m_modificationCount
            << m_intId;
         // The list is this object's alone: nothing can refer back to it.
         if (HasLoneDouble()) {
             utParameterList lone;
-            lone.Append(std::make_unique<utParameter>(*m_store.loneName, m_loneDouble));
+            lone.Append(std::make_unique<utParameter>(*LoneName(), m_loneDouble));
             ar.WriteOwnedObject(&lone);
         } else {
             ar.WriteOwnedObject(Attributes());
@@ -55,9 +122,11 @@ void gxCadObject::Serialize(Archive& ar) {
         return;
     }
     const int32_t version = ar.ReadVersion(kVersion, "gxCadObject::Serialize");
-    ar >> m_id >> m_layerId;
+    ar >> m_id;
+    SetLayerId(ar.Read<UUID>());
     m_colour = COLORREF(ar.Read<int32_t>());
-    ar >> m_reserved;
+    if (const int32_t reserved = ar.Read<int32_t>(); reserved != 0 || SeldomIfMade())
+        SeldomPart().reserved = reserved;
     m_drawFlags = uint32_t(ar.Read<int32_t>());
     // Whether the object is selected is the selection's business, never the file's.
     m_stateFlags = (uint32_t(ar.Read<int32_t>()) & ~kGxStateSelected) | (m_stateFlags & kGxStateSelected);
@@ -166,7 +235,8 @@ void gxCadObject::CopyAttributes(const gxCadObject* other) {
         return;
     m_layerId = other->m_layerId;
     m_colour = other->m_colour;
-    m_reserved = other->m_reserved;
+    if (const int32_t reserved = other->GetReserved(); reserved != 0 || SeldomIfMade())
+        SeldomPart().reserved = reserved;
     m_drawFlags = other->m_drawFlags;
     m_stateFlags = other->m_stateFlags;
     m_modificationCount = other->m_modificationCount;
@@ -177,7 +247,7 @@ void gxCadObject::CopyNamedAttributes(const gxCadObject& other) {
     if (const utParameterList* list = other.Attributes())
         SetAttributes(std::make_unique<utParameterList>(*list));
     else
-        SetLoneName(other.HasLoneDouble() ? *other.m_store.loneName : QString());
+        SetLoneName(other.HasLoneDouble() ? *other.LoneName() : QString());
     m_loneDouble = other.m_loneDouble;
 }
 
@@ -233,34 +303,39 @@ void gxCadObject::SelectDrawPen(gxViewCanvas& view, const gxCadLayer* layer) con
 // ---- Named attributes -------------------------------------------------------------------------
 
 bool gxCadObject::IsLoneDouble(const QString& name, int type) const {
-    return type == UTP_DOUBLE && HasLoneDouble() && m_store.loneName->compare(name, Qt::CaseInsensitive) == 0;
+    return type == UTP_DOUBLE && HasLoneDouble() && LoneName()->compare(name, Qt::CaseInsensitive) == 0;
 }
 
-void gxCadObject::DestroyStore() noexcept {
-    if (m_inList)
-        delete m_store.list;
+utParameterList* gxCadObject::Attributes() const {
+    const Seldom* seldom = SeldomIfMade();
+    return seldom ? seldom->list.get() : nullptr;
 }
 
 void gxCadObject::SetAttributes(std::unique_ptr<utParameterList> list) {
-    DestroyStore();
-    m_inList = bool(list);
-    if (m_inList)
-        m_store.list = list.release();
-    else
-        m_store.loneName = nullptr;
+    if (!list && !SeldomIfMade()) {
+        m_seldomOrName = 0;
+        return;
+    }
+    Seldom& seldom = SeldomPart();
+    seldom.loneName = nullptr;
+    seldom.list = std::move(list);
 }
 
 void gxCadObject::SetLoneName(const QString& name) {
-    DestroyStore();
-    m_inList = false;
-    m_store.loneName = gxInternedAttributeName(name);
+    const QString* interned = gxInternedAttributeName(name);
+    if (Seldom* seldom = SeldomIfMade()) {
+        seldom->list.reset();
+        seldom->loneName = interned;
+    } else {
+        m_seldomOrName = interned ? reinterpret_cast<std::uintptr_t>(interned) | kLoneNameBit : 0;
+    }
 }
 
 void gxCadObject::MakeListFromLoneDouble() {
     if (!HasLoneDouble())
         return;
     auto list = std::make_unique<utParameterList>();
-    list->Append(std::make_unique<utParameter>(*m_store.loneName, m_loneDouble));
+    list->Append(std::make_unique<utParameter>(*LoneName(), m_loneDouble));
     SetAttributes(std::move(list));
 }
 
@@ -283,9 +358,9 @@ utParameterList* gxCadObject::GetParameterList() {
 
 utParameterList& gxCadObject::GetOrCreateParameterList() {
     MakeListFromLoneDouble();
-    if (!m_inList)
+    if (!Attributes())
         SetAttributes(std::make_unique<utParameterList>());
-    return *m_store.list;
+    return *Attributes();
 }
 
 bool gxCadObject::ParameterExists(const QString& name, int type) const {
@@ -311,7 +386,7 @@ UUID gxCadObject::GetUUID(const QString& name, const UUID& defaultValue) const {
 void gxCadObject::SetDouble(const QString& name, double value) {
     if (IsLoneDouble(name, UTP_DOUBLE)) {
         m_loneDouble = value;
-    } else if (!m_inList && !HasLoneDouble() && !name.isEmpty()) {
+    } else if (!Attributes() && !HasLoneDouble() && !name.isEmpty()) {
         SetLoneName(name);
         m_loneDouble = value;
     } else {

@@ -58,6 +58,16 @@ enum gxTransformKind : int {
     kGxTransformStretch = 16 // edge handles
 };
 
+// A part a subclass keeps for few of its objects (a contour's holding tabs): it lives with the
+// object's seldom fields, so that objects without one pay nothing for it.
+class gxCadObjectAddOn {
+public:
+    virtual ~gxCadObjectAddOn() = default;
+};
+
+// What GetLayerId answers for an object on no layer.
+inline constexpr UUID kGxNilUuid{};
+
 class gxCadObject : public SerialObject, public luaParameterList {
     GX_DECLARE_SERIAL(gxCadObject)
 public:
@@ -146,18 +156,18 @@ public:
 
     // ---- Identity and flags ---------------------------------------------------------------------
     const UUID& GetId() const { return m_id; }
-    const UUID& GetLayerId() const { return m_layerId; }
+    const UUID& GetLayerId() const { return m_layerId ? *m_layerId : kGxNilUuid; }
     // Records the layer's UUID (null: nothing).  This and GetDrawColour read the layer and are
     // defined with it (gxCadLayer.cpp).
     void SetLayer(const gxCadLayer* layer);
-    void SetLayerId(const UUID& id) { m_layerId = id; }
+    void SetLayerId(const UUID& id);
     int GetSheetIndex() const { return m_sheetIndex; }
     int32_t GetIntId() const { return m_intId; }
     void SetIntId(int32_t id) { m_intId = id; }
 
     COLORREF GetColour() const { return m_colour; }
     void SetColour(COLORREF colour) { m_colour = colour; }
-    int32_t GetReserved() const { return m_reserved; }
+    int32_t GetReserved() const;
     uint32_t GetDrawFlags() const { return m_drawFlags; }
     uint32_t GetStateFlags() const { return m_stateFlags; }
     // True when any of the bits is set.
@@ -200,22 +210,19 @@ public:
     // Not for concurrent callers on one object.
     utParameterList* GetParameterList() override;
     utParameterList& GetOrCreateParameterList() override;
-    // Tells the handles scripts keep of this object that it ended.
-    utLifetimeWatch& LifetimeWatch() const { return m_lifetime; }
-
-private:
-    // First, beside the class pointer: a script's walk reads both for every object it hands out.
-    mutable utLifetimeWatch m_lifetime;
+    // Tells the handles scripts keep of this object that it ended.  Made on first use.
+    utLifetimeWatch& LifetimeWatch() const;
 
 protected:
     // The named attributes of the other object, copied in the form it keeps them (for clones).
     void CopyNamedAttributes(const gxCadObject& other);
+    // The subclass's add-on, or null.
+    gxCadObjectAddOn* AddOn() const;
+    void SetAddOn(std::unique_ptr<gxCadObjectAddOn> addOn);
 
-    // Stored fields, in the order of the record.
+    // Stored fields (the record's order is in Serialize).
     UUID m_id;
-    UUID m_layerId;
     COLORREF m_colour = 0;
-    int32_t m_reserved = 0;
     uint32_t m_drawFlags = kGxDefaultDrawFlags;
     uint32_t m_stateFlags = kGxDefaultStateFlags;
     int32_t m_modificationCount = 0;
@@ -223,26 +230,37 @@ protected:
     int32_t m_sheetIndex = 0;
 
 private:
-    bool HasLoneDouble() const { return !m_inList && m_store.loneName; }
+    // What few objects carry: the watch of script handles, a non-zero reserved word, an
+    // attribute list and a subclass's add-on.  A drawing holds one object per vector, so these live apart,
+    // made when first wanted and kept until the object ends.
+    struct Seldom;
+    // Made on first call, taking over the lone double's name.
+    Seldom& SeldomPart() const;
+    // Null while there is none.
+    Seldom* SeldomIfMade() const;
+    // The lone double's name, null while the object has none.
+    const QString* LoneName() const;
+
+    bool HasLoneDouble() const { return LoneName() != nullptr; }
     bool IsLoneDouble(const QString& name, int type) const;
     // Moves a lone double into a new list, and back from a list holding only that.
     void MakeListFromLoneDouble();
     void TakeLoneDoubleFromList();
     // Null while the object has no attributes or only its lone double.
-    utParameterList* Attributes() const { return m_inList ? m_store.list : nullptr; }
+    utParameterList* Attributes() const;
     // The list (none when null) in place of whatever was held.
     void SetAttributes(std::unique_ptr<utParameterList> list);
     // The lone double's name in place of whatever was held (an empty name: no attributes).
     void SetLoneName(const QString& name);
-    void DestroyStore() noexcept;
 
-    // An object holds a list or a lone double's name, never both: they share one place.
-    bool m_inList = false;
-    union Store {
-        // Interned (see gxInternedAttributeName): every imported object names its height alike,
-        // and a pointer costs a third of a string.  Null: no attributes.
-        const QString* loneName = nullptr;
-        utParameterList* list; // owned, never null while m_inList
-    } m_store;
+    // The layer's UUID, interned (see gxInternedLayerId): the objects of a layer share one copy.
+    // Null: the nil UUID.
+    const UUID* m_layerId = nullptr;
+    // One word for the seldom part or, while there is none, the lone double's name: the part's
+    // address, or the name's with kLoneNameBit set (0: neither).  The name is interned (see
+    // gxInternedAttributeName): every imported object names its height alike.  An object holds a
+    // lone double or a list, never both.
+    static constexpr std::uintptr_t kLoneNameBit = 1;
+    mutable std::uintptr_t m_seldomOrName = 0;
     double m_loneDouble = 0.0;
 };

@@ -9,6 +9,7 @@
 #include "import/ioDxfScanner.h"
 
 #include <array>
+#include <cstdint>
 #include <list>
 #include <memory>
 #include <string>
@@ -16,7 +17,8 @@
 #include <unordered_map>
 #include <vector>
 
-enum class ioDxfEntityKind { Line, Circle, Arc, Ellipse, Polyline, Spline, Insert };
+// One byte: it shares a word with the record's other small fields.
+enum class ioDxfEntityKind : uint8_t { Line, Circle, Arc, Ellipse, Polyline, Spline, Insert };
 
 // The records' own arrays, names and kind-specific data come from the span pool as well: the
 // vectoriser frees them as it draws, and the drawing's objects and spans take their slots.  From
@@ -47,11 +49,13 @@ struct ioDxfInsertData {
     static void operator delete(void* block, std::size_t bytes) noexcept { zdSpanPool::Free(block, bytes); }
 };
 
+// A big drawing holds millions of these at once while it is read: the small fields share a word.
 struct ioDxfEntity {
     ioDxfEntityKind kind = ioDxfEntityKind::Line;
+    bool paperSpace = false;
+    int flags = 0; // polyline: 1 closed, 8 3D, 16 mesh, 64 polyface; spline: 1 closed
     ioDxfText layer;
     geVector3 normal{0.0, 0.0, 1.0};
-    bool paperSpace = false;
 
     // Line: the two ends.  Circle, arc, ellipse: points[0] is the centre (OCS for circles and
     // arcs, WCS for ellipses).  Polyline: the vertices (OCS for 2D polylines).  Spline: the
@@ -64,7 +68,6 @@ struct ioDxfEntity {
     geVector3 majorAxis;     // ellipse: from the centre to the end of the major axis (WCS)
     double ratio = 1.0;      // ellipse: minor / major
 
-    int flags = 0;             // polyline: 1 closed, 8 3D, 16 mesh, 64 polyface; spline: 1 closed
     double elevation = 0.0;    // 2D polyline
     ioDxfArray<double> bulges; // polyline: one per vertex
     // Polyface faces: vertex numbers from 1 (0 ends a face; negative marks an invisible edge).

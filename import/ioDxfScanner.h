@@ -57,8 +57,10 @@ public:
     // Takes each piece of clean text: whole records, pairs of lines each ending in a newline.
     using TextSink = std::function<void(std::string_view)>;
     // Bytes read from the device at a time, and clean text gathered before it goes to the sink.
-    static constexpr qint64 kChunkBytes = qint64(1) << 20;
-    static constexpr std::size_t kPieceBytes = std::size_t(1) << 20;
+    // Both buffers live while the drawing's records grow, up to the read's end, which is the
+    // import's peak of memory: a quarter MiB each reads as fast as larger ones.
+    static constexpr qint64 kChunkBytes = qint64(1) << 18;
+    static constexpr std::size_t kPieceBytes = std::size_t(1) << 18;
 
     // audit may be null; recover chooses repairing over stopping.
     ioDxfScanner(odaAuditInfo* audit, bool recover, Progress progress = {});

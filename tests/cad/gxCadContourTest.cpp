@@ -11,6 +11,7 @@
 #include "geometry/zdTabLineSpan.h"
 #include "platform/Archive.h"
 #include "util/utAppServices.h"
+#include "util/utParameterList.h"
 
 #include <cmath>
 
@@ -123,7 +124,7 @@ TEST(gxCadContour, BoundsAreTheContoursOwnBox) {
     ExpectNear(object->GetBoundingBox().max, 10, 10);
     object->GetContour()->Transform(TranslationMatrix2D({5, 0}));
     ExpectNear(object->GetBoundingBox().max, 15, 10);
-    EXPECT_LE(sizeof(gxCadContour), 128u);
+    EXPECT_LE(sizeof(gxCadContour), 88u);
 }
 
 TEST(gxCadContour, CloneIsIndependentWithNewIdAndTabs) {
@@ -225,6 +226,45 @@ TEST(gxCadContour, TabsPlacedFoundAndRemoved) {
     EXPECT_FALSE(object->RemoveTab(a));
     EXPECT_EQ(object->CountTabs(), 1);
     object->DeleteAllTabs();
+    EXPECT_EQ(object->CountTabs(), 0);
+}
+
+// The tabs are kept beside the object's other seldom parts (attributes, a script's watch): each
+// comes and goes without touching the others, in copies and in the stored record too.
+TEST(gxCadContour, TabsLiveBesideTheAttributesAndTheWatch) {
+    auto object = ContourObject(Square(0, 0, 10));
+    ASSERT_NE(object->AddTabAt({5, -1}), nullptr);
+    object->SetInt("Mark", 7);
+    ASSERT_NE(object->AddTabAt({11, 5}), nullptr);
+    EXPECT_EQ(object->CountTabs(), 2);
+    EXPECT_EQ(object->GetInt("Mark", 0), 7);
+
+    std::unique_ptr<gxCadObject> copy = object->Clone();
+    auto* contourCopy = dynamic_cast<gxCadContour*>(copy.get());
+    ASSERT_NE(contourCopy, nullptr);
+    EXPECT_EQ(contourCopy->CountTabs(), 2);
+    EXPECT_EQ(contourCopy->GetInt("Mark", 0), 7);
+
+    gxCadContour loaded;
+    Load(loaded, Store(*object));
+    EXPECT_EQ(loaded.CountTabs(), 2);
+    EXPECT_EQ(loaded.GetInt("Mark", 0), 7);
+    EXPECT_EQ(Store(loaded), Store(*object));
+
+    object->DeleteAllTabs();
+    EXPECT_EQ(object->CountTabs(), 0);
+    EXPECT_TRUE(object->Tabs().empty());
+    EXPECT_EQ(object->GetInt("Mark", 0), 7);
+    EXPECT_EQ(contourCopy->CountTabs(), 2);
+
+    // A tab laid after the attributes went keeps the object's watch.
+    object->GetParameterList()->DeleteParameter("Mark", UTP_INT);
+    utLifetimeWatch* watch = &object->LifetimeWatch();
+    gxToolpathTab* tab = object->AddTabAt({5, 11});
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(&object->LifetimeWatch(), watch);
+    EXPECT_EQ(object->FindTabNear({5, 10}, 1.5), tab);
+    EXPECT_TRUE(object->RemoveTab(tab));
     EXPECT_EQ(object->CountTabs(), 0);
 }
 

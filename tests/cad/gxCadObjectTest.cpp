@@ -8,9 +8,13 @@
 #include "geometry/zdContourGroup.h"
 #include "util/utParameterList.h"
 
+#include <QtEndian>
+
 #include <functional>
 #include <string>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace gxCadObjectTest {
 
@@ -58,10 +62,114 @@ TEST(gxCadObject, FreshObjectDefaults) {
 }
 
 // A drawing holds a million objects, every imported one with its height as a lone double: the
-// attributes' place in an object is one pointer and that double, the name shared; and the base
-// keeps no box (a vector's is its contour's), and its lifetime watch is two words.
+// attributes' place in an object is one pointer and that double, the name shared; the base keeps
+// no box (a vector's is its contour's), its layer's UUID is shared with the layer's other
+// objects, and what few objects carry (a script's watch, an attribute list) is one pointer.
 TEST(gxCadObject, ALoneDoubleTakesAPointerAndItsValue) {
-    EXPECT_LE(sizeof(gxCadObject), 112u);
+    EXPECT_LE(sizeof(gxCadObject), 80u);
+}
+
+// Objects of many layers, set from two threads at once, each answer the layer they were given.
+TEST(gxCadObject, EveryObjectAnswersItsOwnLayer) {
+    const std::vector<UUID> layers = {Uuid(kLayerText), Uuid(kIdText), UUID{}, Uuid(kLayerText)};
+    auto fill = [&](std::vector<gxCadObject>& objects, size_t shift) {
+        for (size_t i = 0; i < objects.size(); ++i)
+            objects[i].SetLayerId(layers[(i + shift) % layers.size()]);
+    };
+    std::vector<gxCadObject> a(400), b(400);
+    std::thread other([&] { fill(b, 1); });
+    fill(a, 0);
+    other.join();
+    for (size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].GetLayerId(), layers[i % layers.size()]) << i;
+        EXPECT_EQ(b[i].GetLayerId(), layers[(i + 1) % layers.size()]) << i;
+    }
+    // Moving one object leaves the others of its old layer where they were.
+    a[0].SetLayerId(Uuid(kIdText));
+    EXPECT_EQ(a[0].GetLayerId(), Uuid(kIdText));
+    EXPECT_EQ(a[3].GetLayerId(), Uuid(kLayerText));
+    a[0].SetLayerId(UUID{});
+    EXPECT_TRUE(utUuidIsNil(&a[0].GetLayerId()));
+}
+
+namespace {
+// Remembers the tokens it was told ended.
+class RecordingWatcher final : public utLifetimeWatcher {
+public:
+    void LifetimeEnded(uint32_t token) override { ended.push_back(token); }
+    std::vector<uint32_t> ended;
+};
+} // namespace
+
+// The watch is made on first use beside whatever else the object carries: it neither disturbs
+// those nor misses the object's end.
+TEST(gxCadObject, ItsWatchHearsItsEndWhateverElseItCarries) {
+    struct Case {
+        const char* name;
+        std::function<void(gxCadObject&)> before; // done before the watch is asked for
+        std::function<void(gxCadObject&)> after;  // after it
+    };
+    const auto none = [](gxCadObject&) {};
+    const Case cases[] = {
+        {"nothing", none, none},
+        {"a lone double", [](gxCadObject& o) { o.SetDouble("DXF_Z", 2.0); }, none},
+        {"a list", [](gxCadObject& o) { o.SetInt("Mark", 7); }, none},
+        {"a list made after", none, [](gxCadObject& o) { o.SetInt("Mark", 7); }},
+        {"a lone double set after", none, [](gxCadObject& o) { o.SetDouble("DXF_Z", 4.0); }},
+        {"a lone double, then a list after",
+         [](gxCadObject& o) { o.SetDouble("DXF_Z", 2.0); },
+         [](gxCadObject& o) { o.SetInt("Mark", 7); }},
+        {"a list dropped after", [](gxCadObject& o) { o.SetInt("Mark", 7); },
+         [](gxCadObject& o) { EXPECT_TRUE(o.GetParameterList()->DeleteParameter("Mark", UTP_INT)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingWatcher watcher;
+        auto object = std::make_unique<gxCadObject>();
+        c.before(*object);
+        const double height = object->GetDouble("DXF_Z", -1.0);
+        const int mark = object->GetInt("Mark", -1);
+        const QByteArray record = Store(*object);
+        object->LifetimeWatch().Watch(watcher, {5, 0});
+        EXPECT_EQ(Store(*object), record);
+        EXPECT_EQ(&object->LifetimeWatch(), &object->LifetimeWatch());
+        EXPECT_EQ(object->GetDouble("DXF_Z", -1.0), height);
+        EXPECT_EQ(object->GetInt("Mark", -1), mark);
+        c.after(*object);
+        EXPECT_EQ(object->LifetimeWatch().TicketOf(watcher).token, 5u);
+        object.reset();
+        EXPECT_EQ(watcher.ended, std::vector<uint32_t>{5});
+    }
+}
+
+// The record's reserved word is kept as read, stored again as it was, and copied with the other
+// attributes, whether 0 (as every object this program makes) or not.
+TEST(gxCadObjectArchive, TheReservedWordIsKeptAsRead) {
+    for (const int32_t reserved : {0, 5, -1}) {
+        SCOPED_TRACE(reserved);
+        QByteArray reservedBytes(4, 0);
+        qToLittleEndian(reserved, reservedBytes.data());
+        const QByteArray record = Hex("05000000") + Hex(kIdBytes) + Hex(kLayerBytes) + Hex("99663300") +
+                                  reservedBytes + Hex("80000000 2E000000 03000000") + Hex("2A000000") +
+                                  MarkAttributes() + Hex("02000000");
+        gxCadObject o;
+        Load(o, record);
+        EXPECT_EQ(o.GetReserved(), reserved);
+        EXPECT_EQ(o.GetInt("Mark", 0), 7);
+        EXPECT_EQ(Store(o).toHex(' '), record.toHex(' '));
+
+        gxCadObject copy;
+        copy.CopyAttributes(&o);
+        EXPECT_EQ(copy.GetReserved(), reserved);
+        EXPECT_EQ(copy.GetParameterList(), nullptr);
+        // Copying an object whose word is 0 clears it.
+        gxCadObject plain;
+        copy.CopyAttributes(&plain);
+        EXPECT_EQ(copy.GetReserved(), 0);
+        // Reading a record again replaces the word.
+        Load(o, Version5Fixture());
+        EXPECT_EQ(o.GetReserved(), 0);
+    }
 }
 
 TEST(gxCadObject, AttributesAreCreatedOnFirstWriteOnly) {

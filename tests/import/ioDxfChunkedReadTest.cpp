@@ -77,47 +77,78 @@ private:
 // The import of a file used to read it whole first (and the clean copy of it whole beside it):
 // a drawing's file cost its size again in memory while it was read.  Now the reading holds a
 // chunk of the file and a piece of the clean copy, whatever the file's size.
-TEST(ioDxfChunkedRead, AFileIsNeverHeldWhole) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the general heap's figures mean nothing under AddressSanitizer";
-#else
-    constexpr int kLines = 400000; // about 22 MB of text
+#if !defined(__SANITIZE_ADDRESS__)
+// What the heap held at most above its start while a drawing of `lines` lines was read from a
+// file, small blocks and mapped ones, sampled at every progress report of the reading (one a
+// megabyte).
+struct ReadingHeap {
+    double most = 0.0;
+    int samples = 0;
+    qint64 fileBytes = 0;
+    size_t contours = 0;
+};
+ReadingHeap MeasureReadingHeap(int lines) {
+    ReadingHeap measured;
     QByteArray entities;
-    entities.reserve(kLines * 64);
-    for (int i = 0; i < kLines; ++i)
+    entities.reserve(qsizetype(lines) * 64);
+    for (int i = 0; i < lines; ++i)
         entities += Line(i);
     const QByteArray text = Drawing(entities);
     entities = QByteArray();
     QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
+    EXPECT_TRUE(folder.isValid());
     const QString path = folder.filePath(QStringLiteral("big.dxf"));
     {
         QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        ASSERT_EQ(file.write(text), text.size());
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        EXPECT_EQ(file.write(text), text.size());
     }
-    // The heap in use, small blocks and mapped ones, sampled at every progress report of the
-    // reading (one a megabyte).
+    measured.fileBytes = text.size();
     auto heapBytes = [] {
         const struct mallinfo2 info = ::mallinfo2();
         return double(info.uordblks) + double(info.hblkhd);
     };
     const double before = heapBytes();
-    double most = 0.0;
-    int samples = 0;
     odaImportOptions options;
     options.progress = [&](int percent) {
         if (percent < 60) { // the reading's share of the bar
-            most = std::max(most, heapBytes() - before);
-            ++samples;
+            measured.most = std::max(measured.most, heapBytes() - before);
+            ++measured.samples;
         }
         return true;
     };
     odaDwgImporter importer;
-    ASSERT_TRUE(importer.Import(path, options)) << importer.ErrorText().toStdString();
-    EXPECT_EQ(AllContours(*importer.GetLayerManager()).size(), size_t(kLines));
-    ASSERT_GT(samples, 10);
-    EXPECT_LT(most, double(text.size()) / 4) << "of a file of " << text.size() << " bytes";
+    EXPECT_TRUE(importer.Import(path, options)) << importer.ErrorText().toStdString();
+    measured.contours = AllContours(*importer.GetLayerManager()).size();
+    return measured;
+}
+#endif
+
+TEST(ioDxfChunkedRead, AFileIsNeverHeldWhole) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the general heap's figures mean nothing under AddressSanitizer";
+#else
+    constexpr int kLines = 400000; // about 22 MB of text
+    const ReadingHeap measured = MeasureReadingHeap(kLines);
+    EXPECT_EQ(measured.contours, size_t(kLines));
+    ASSERT_GT(measured.samples, 10);
+    EXPECT_LT(measured.most, double(measured.fileBytes) / 4)
+        << "of a file of " << measured.fileBytes << " bytes";
+#endif
+}
+
+// The reading's buffers (the bytes read and the clean text for the records) live until the
+// reading ends, when the drawing's records are all made: the import's peak of memory.  They are
+// kept small, whatever the file's size.
+TEST(ioDxfChunkedRead, TheReadingsBuffersStaySmall) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the general heap's figures mean nothing under AddressSanitizer";
+#else
+    constexpr int kLines = 100000;
+    const ReadingHeap measured = MeasureReadingHeap(kLines);
+    EXPECT_EQ(measured.contours, size_t(kLines));
+    ASSERT_GT(measured.samples, 3);
+    EXPECT_LT(measured.most, 1024.0 * 1024) << "bytes of heap while reading";
 #endif
 }
 

@@ -336,6 +336,12 @@ QByteArray Groups(std::initializer_list<std::pair<int, const char*>> groups) {
 
 } // namespace
 
+// A big drawing holds all its records at once when its reading ends: a record's small fields
+// (kind, paper space, flags) share one word.
+TEST(ioDxfReader, ARecordsSmallFieldsShareAWord) {
+    EXPECT_LE(sizeof(ioDxfEntity), 216u);
+}
+
 TEST(ioDxfReader, EveryFixtureGivesTheDrawingDxflibGives) {
     const QDir folder(QStringLiteral(GRAVIX_IMPORT_FIXTURE_DIR));
     const QStringList names = folder.entryList({QStringLiteral("*.dxf")}, QDir::Files, QDir::Name);
