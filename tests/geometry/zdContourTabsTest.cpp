@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 namespace zdContourTabsTest {
 
@@ -37,6 +38,15 @@ std::vector<SpanView> Tabs(const zdContour& c) {
         if (zdIsTabType(s.kind))
             v.push_back(s);
     return v;
+}
+
+// The highest end of the tab spans: a triangular tab's peak (none without tabs).
+std::optional<gePoint3> TabPeak(const std::vector<SpanView>& tabs) {
+    std::optional<gePoint3> peak;
+    for (const SpanView& s : tabs)
+        if (!peak || s.end.z > peak->z)
+            peak = s.end;
+    return peak;
 }
 
 double TabLength(const zdContour& c) {
@@ -173,11 +183,8 @@ TEST(zdContourTabs, TabAtAPartCornerIsCentredOnThePathsArcRoundIt) {
         if (triangular) {
             // The peak lies at the arc's middle: on a facet's end there, or within the band of a
             // run's hundredth (0.2 here) where a facet end near the middle is taken for it.
-            const gePoint3* peak = nullptr;
-            for (const SpanView& s : tabs)
-                if (!peak || s.end.z > peak->z)
-                    peak = &s.end;
-            ASSERT_NE(peak, nullptr);
+            const std::optional<gePoint3> peak = TabPeak(tabs);
+            ASSERT_TRUE(peak.has_value());
             const double along = split ? 0.2 : 0.01;
             EXPECT_NEAR(peak->x, 100.0 + 5.0 / std::sqrt(2.0), along);
             EXPECT_NEAR(peak->y, -5.0 / std::sqrt(2.0), along);
@@ -211,11 +218,8 @@ TEST(zdContourTabs, TabAtACornerWhoseArcEndsInAnOffGridSliverIsCentredOnTheArc) 
     ASSERT_TRUE(c->AddZMovesToTabs(true));
     const auto tabs = Tabs(*c);
     ASSERT_FALSE(tabs.empty());
-    const gePoint3* peak = nullptr;
-    for (const SpanView& s : tabs)
-        if (!peak || s.end.z > peak->z)
-            peak = &s.end;
-    ASSERT_NE(peak, nullptr);
+    const std::optional<gePoint3> peak = TabPeak(tabs);
+    ASSERT_TRUE(peak.has_value());
     EXPECT_NEAR(peak->x, 100.0 + 5.0 / std::sqrt(2.0), 0.2);
     EXPECT_NEAR(peak->y, -5.0 / std::sqrt(2.0), 0.2);
 }
@@ -240,12 +244,8 @@ TEST(zdContourTabs, TabAtACornerWhoseArcIsClippedShortIsCentredOnTheArc) {
         c->LineTo(0.0, -5.0);
         ASSERT_TRUE(c->CreateTab(gePoint2(100.0, 0.0), 20.0, 3.0, 6.0));
         ASSERT_TRUE(c->AddZMovesToTabs(true));
-        const gePoint3* peak = nullptr;
-        const auto tabs = Tabs(*c);
-        for (const SpanView& s : tabs)
-            if (!peak || s.end.z > peak->z)
-                peak = &s.end;
-        ASSERT_NE(peak, nullptr);
+        const std::optional<gePoint3> peak = TabPeak(Tabs(*c));
+        ASSERT_TRUE(peak.has_value());
         // The arc's middle, 30 degrees down; its clipped end lies 3.9 mm away.
         const double middle = (turn - std::numbers::pi / 2.0) / 2.0;
         EXPECT_NEAR(peak->x, 100.0 + 5.0 * std::cos(middle), 0.2);
@@ -283,12 +283,8 @@ TEST(zdContourTabs, TabAtACornerWhoseArcTookInTheStepsShortSideIsCentredOnTheArc
         c->LineTo(150.0, start.y);
         ASSERT_TRUE(c->CreateTab(corner, 20.0, 3.0, 6.0));
         ASSERT_TRUE(c->AddZMovesToTabs(true));
-        const gePoint3* peak = nullptr;
-        const auto tabs = Tabs(*c);
-        for (const SpanView& s : tabs)
-            if (!peak || s.end.z > peak->z)
-                peak = &s.end;
-        ASSERT_NE(peak, nullptr);
+        const std::optional<gePoint3> peak = TabPeak(Tabs(*c));
+        ASSERT_TRUE(peak.has_value());
         // The middle of the arc from its clipped end to the top; the sliver's lies 3.5 mm away.
         const double middle = (std::atan2(start.y, 5.0) + std::numbers::pi / 2.0) / 2.0;
         EXPECT_NEAR(peak->x, corner.x + 5.0 * std::cos(middle), 0.2);
@@ -328,12 +324,8 @@ TEST(zdContourTabs, TabAtACornerWhoseArcAnotherTabLeftPartlyStraightIsCentredOnT
         c->LineTo(0.0, -5.0);
         ASSERT_TRUE(c->CreateTab(gePoint2(100.0, 0.0), 20.0, 3.0, 6.0));
         ASSERT_TRUE(c->AddZMovesToTabs(true));
-        const gePoint3* peak = nullptr;
-        const auto tabs = Tabs(*c);
-        for (const SpanView& s : tabs)
-            if (!peak || s.end.z > peak->z)
-                peak = &s.end;
-        ASSERT_NE(peak, nullptr);
+        const std::optional<gePoint3> peak = TabPeak(Tabs(*c));
+        ASSERT_TRUE(peak.has_value());
         // The arc's middle; the chord's lies 2.8 mm away or more.
         EXPECT_NEAR(peak->x, 100.0 + 5.0 * std::cos(-std::numbers::pi / 4.0), 0.2);
         EXPECT_NEAR(peak->y, 5.0 * std::sin(-std::numbers::pi / 4.0), 0.2);
@@ -372,12 +364,8 @@ TEST(zdContourTabs, TabOnACornerRoundedWithinTheToleranceIsCentredSquareToThePar
         c.LineTo(centre.x + 5.0, -50.0);
         ASSERT_TRUE(c.CreateTab(point, 20.0, 3.0, 6.0, withPart ? &part : nullptr));
         ASSERT_TRUE(c.AddZMovesToTabs(true));
-        const gePoint3* peak = nullptr;
-        const auto tabs = Tabs(c);
-        for (const SpanView& s : tabs)
-            if (!peak || s.end.z > peak->z)
-                peak = &s.end;
-        ASSERT_NE(peak, nullptr);
+        const std::optional<gePoint3> peak = TabPeak(Tabs(c));
+        ASSERT_TRUE(peak.has_value());
         // Without the part only the nearest point is known.
         const double at = withPart ? std::numbers::pi / 4.0 : skew;
         EXPECT_NEAR(peak->x, centre.x + 5.0 * std::cos(at), 0.2);
@@ -398,12 +386,8 @@ TEST(zdContourTabs, TabAtARoundedCornersEdgePeaksAtItsNearestPathPoint) {
     c.LineTo(0.0, -5.0);
     ASSERT_TRUE(c.CreateTab(gePoint2(100.0, rr), 20.0, 3.0, 6.0));
     ASSERT_TRUE(c.AddZMovesToTabs(true));
-    const gePoint3* peak = nullptr;
-    const auto tabs = Tabs(c);
-    for (const SpanView& s : tabs)
-        if (!peak || s.end.z > peak->z)
-            peak = &s.end;
-    ASSERT_NE(peak, nullptr);
+    const std::optional<gePoint3> peak = TabPeak(Tabs(c));
+    ASSERT_TRUE(peak.has_value());
     EXPECT_NEAR(peak->x, 105.0, 1e-6);
     EXPECT_NEAR(peak->y, rr, 1e-6);
     // Within the band where a peak near a span's end is left at that end.

@@ -268,11 +268,11 @@ TEST(ioDxfVectoriser, InsertsExpandingPastABudgetAreRefusedBeforeDrawing) {
     }
 }
 
-// A 7 KB drawing whose block inserts itself through nested arrays: refused at once, not after
-// filling the output budget.
-TEST(ioDxfVectoriser, MutatedDrawingOfNestedArraysIsRefusedBeforeDrawing) {
-    QFile file(TestData("dwg/mutated-nested-arrays.dxf"));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+// The test drawing, read with and without recovery, is refused by the vectoriser with the refusal
+// before it draws anything (or by the reader).
+void ExpectRefusedBeforeDrawing(const char* name, const char* refusal) {
+    QFile file(TestData(name));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name;
     const QByteArray bytes = file.readAll();
     int read = 0;
     for (const bool recover : {false, true}) {
@@ -284,11 +284,17 @@ TEST(ioDxfVectoriser, MutatedDrawingOfNestedArraysIsRefusedBeforeDrawing) {
         gxCadLayerManager manager;
         OdGiConveyorGeometryDumper sink(&manager, true);
         ioDxfVectoriser vectoriser(drawing, sink, nullptr, {});
-        EXPECT_FALSE(vectoriser.Run()) << recover;
-        EXPECT_TRUE(vectoriser.ErrorText().contains(QStringLiteral("it is not imported"))) << recover;
-        EXPECT_EQ(vectoriser.OutputPoints(), 0) << recover;
+        EXPECT_FALSE(vectoriser.Run()) << name << " " << recover;
+        EXPECT_TRUE(vectoriser.ErrorText().contains(QString::fromLatin1(refusal))) << name << " " << recover;
+        EXPECT_EQ(vectoriser.OutputPoints(), 0) << name << " " << recover;
     }
-    EXPECT_GE(read, 1);
+    EXPECT_GE(read, 1) << name;
+}
+
+// A 7 KB drawing whose block inserts itself through nested arrays: refused at once, not after
+// filling the output budget.
+TEST(ioDxfVectoriser, MutatedDrawingOfNestedArraysIsRefusedBeforeDrawing) {
+    ExpectRefusedBeforeDrawing("dwg/mutated-nested-arrays.dxf", "it is not imported");
 }
 
 // Drawings the fuzzer made whose self-inserting blocks lie beside arrays, or insert each other
@@ -329,24 +335,7 @@ TEST(ioDxfVectoriser, MutatedDrawingsOfArraysAmongSelfInsertingBlocksAreRefusedB
 // passed the reckoning and drew 5,000,000 points before the budget stopped it (half a minute
 // in the fuzz build).  Refused at once.
 TEST(ioDxfVectoriser, MutatedDrawingOfUnevenlyScaledArcsIsRefusedBeforeDrawing) {
-    QFile file(TestData("dwg/mutated-unevenly-scaled-arcs.dxf"));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray bytes = file.readAll();
-    int read = 0;
-    for (const bool recover : {false, true}) {
-        ioDxfDrawing drawing;
-        ioDxfReader reader(nullptr, recover);
-        if (!reader.Read(bytes, drawing))
-            continue; // refused by the reader: nothing drawn either
-        ++read;
-        gxCadLayerManager manager;
-        OdGiConveyorGeometryDumper sink(&manager, true);
-        ioDxfVectoriser vectoriser(drawing, sink, nullptr, {});
-        EXPECT_FALSE(vectoriser.Run()) << recover;
-        EXPECT_TRUE(vectoriser.ErrorText().contains(QStringLiteral("points; it is not imported"))) << recover;
-        EXPECT_EQ(vectoriser.OutputPoints(), 0) << recover;
-    }
-    EXPECT_GE(read, 1);
+    ExpectRefusedBeforeDrawing("dwg/mutated-unevenly-scaled-arcs.dxf", "points; it is not imported");
 }
 
 // Circles and arcs an insert scales unevenly count the chords they are cut into, and no more:
