@@ -322,8 +322,9 @@ mcPocketResult mcPocketGenerator::CreateShapedPocket() {
             AppendGroupCopy(rings.get(), result.boundary, false);
         all->AppendGroup(std::move(rings));
     }
-    result.toolpath = CreateSingleDepthToolpath(*all, record.Name, tool.Tool(), record.StartDepth,
-                                                m_in.ramping, m_in.posData, false, Material());
+    // The rings carry their own depths.  Built as every other pocket's, so that an arc piece too
+    // flat for an arc record keeps its chord off the walls, not across them.
+    result.toolpath = MakeToolpath(tool, SingleDepth(record.StartDepth), false, *all);
     result.status = result.toolpath->IsEmpty() ? mcPocketStatus::Nothing : mcPocketStatus::Done;
     return result;
 }
@@ -516,15 +517,19 @@ bool FillPocketDepths(mcToolpathDepths& depths, const mcToolpathFields& record, 
     return mcFillEqualPassDepths(depths, record.StartDepth, cutDepth, step);
 }
 
+mcToolpathDepths SingleDepth(double depth) {
+    mcToolpathDepths depths;
+    depths.SetStartDepth(std::fabs(depth) > 0.0 ? std::fabs(depth) : 0.0);
+    depths.AddDepth(0.0);
+    return depths;
+}
+
 std::unique_ptr<mcContourGroupToolpath>
 CreateSingleDepthToolpath(const zdContourGroup& group, const QString& name, const mcTool& tool, double depth,
                           const mcRampingData* ramping, const mcToolpathPosData& posData, bool groupPerLevel,
                           const mcMaterialBlock& material) {
-    mcToolpathDepths depths;
-    depths.SetStartDepth(std::fabs(depth) > 0.0 ? std::fabs(depth) : 0.0);
-    depths.AddDepth(0.0);
     const mcRampingData noRamps(utJobContext::InUnits(material.IsInMM()));
-    return std::make_unique<mcContourGroupToolpath>(name, tool.Clone(tool.InMM()), depths, true,
+    return std::make_unique<mcContourGroupToolpath>(name, tool.Clone(tool.InMM()), SingleDepth(depth), true,
                                                     groupPerLevel, posData, ramping ? *ramping : noRamps,
                                                     &group, nullptr, material);
 }

@@ -161,6 +161,8 @@ double ShapingToolClearance(const mcCutter* tool, double depth);
 // many passes.
 bool FillPocketDepths(mcToolpathDepths& depths, const mcToolpathFields& record, double cutDepth,
                       const mcCutter& tool);
+// One level at the contours' own depths, |depth| (job units) below the start.
+mcToolpathDepths SingleDepth(double depth);
 // The contours at one depth (|depth| below the start, job units) as a toolpath.
 std::unique_ptr<mcContourGroupToolpath>
 CreateSingleDepthToolpath(const zdContourGroup& group, const QString& name, const mcTool& tool, double depth,

@@ -1681,8 +1681,11 @@ struct SeededCarve {
 // 222: a letter @ in inches, a ring linked to its parent's start across the parent's bend.
 // 167: a circle whose largest clearance lay within the tolerance under the flat tool's nearest
 // ring, which closed up to nothing, its centre left to the flat tool and so never cut.
-constexpr SeededCarve kSeededSqueezedCarves[] = {
-    {1299, 7, 4102814855u}, {791, 11, 0}, {270, 31, 0}, {222, 8401, 0}, {167, 61, 0}};
+// 90: islands in inches, a round one beside a square corner; a short piece of the flat tool's ring
+// round the round island, too flat for an arc record at the tool's own tolerance, was cut as its
+// chord, 0.025 mm into the island's wall.
+constexpr SeededCarve kSeededSqueezedCarves[] = {{1299, 7, 4102814855u}, {791, 11, 0}, {270, 31, 0},
+                                                 {222, 8401, 0},         {167, 61, 0}, {90, 131, 0}};
 
 // Former failures: a small circle the flat tool does not fit, whose centre the band's rings left
 // (165); dumbbells whose last pass jumped from a disc's centre onto the bar's axis, the axis

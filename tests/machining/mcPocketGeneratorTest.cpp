@@ -306,6 +306,86 @@ TEST_F(PocketGeneratorTest, ShapedPocketWithoutRoomAtOneDepthGivesNothing) {
     EXPECT_GE(NearestCutToWalls(job.shape, CutsOf(*shallow.toolpath)), 3.0 + 20.0 - kWallSlack);
 }
 
+// A box of 49 x 49 mm with a round island of radius 4.88 and two square-cornered islands, one of
+// them 4.4 mm beside the round one, given with its arcs exact (not as polygons).
+bool InsideIslandsBox(const gePoint2& p) {
+    auto inRect = [&p](double x0, double y0, double x1, double y1) {
+        return p.x >= x0 && p.x <= x1 && p.y >= y0 && p.y <= y1;
+    };
+    return inRect(24.6, 22.3, 73.6, 71.2) && std::hypot(p.x - 39.2, p.y - 36.1) > 4.88 &&
+           !inRect(53.2, 33.4, 65.8, 39.7) && !inRect(33.0, 56.2, 45.6, 62.5);
+}
+
+struct IslandsBox {
+    PocketShape shape;
+    std::unique_ptr<zdContourGroup> group = std::make_unique<zdContourGroup>();
+
+    IslandsBox() {
+        shape.minX = 24.6, shape.minY = 22.3, shape.maxX = 73.6, shape.maxY = 71.2;
+        shape.inside = InsideIslandsBox;
+        AddRectangle(24.6, 22.3, 73.6, 71.2, false);
+        AddRectangle(53.2, 33.4, 65.8, 39.7, true);
+        AddRectangle(33.0, 56.2, 45.6, 62.5, true);
+        const gePoint2 c(39.2, 36.1);
+        constexpr double r = 4.88;
+        shape.arcs.push_back({c, r, -std::numbers::pi, std::numbers::pi});
+        // Clockwise quarter arcs: an island runs against the outer loop.
+        const gePoint2 q[4] = {gePoint2(c.x, c.y + r), gePoint2(c.x + r, c.y), gePoint2(c.x, c.y - r),
+                               gePoint2(c.x - r, c.y)};
+        auto island = std::make_unique<zdContour>(kTolerance);
+        for (int i = 0; i < 4; ++i)
+            island->AddArc(q[i], q[(i + 1) % 4], -std::tan(std::numbers::pi / 8));
+        group->AddTail(std::move(island));
+    }
+
+    void AddRectangle(double x0, double y0, double x1, double y1, bool clockwise) {
+        std::vector<gePoint2> corners = {gePoint2(x0, y0), gePoint2(x1, y0), gePoint2(x1, y1),
+                                         gePoint2(x0, y1)};
+        if (clockwise)
+            std::reverse(corners.begin(), corners.end());
+        auto c = std::make_unique<zdContour>(kTolerance);
+        c->AppendPoint(corners[0]);
+        for (int i = 0; i < 4; ++i) {
+            shape.segments.push_back({corners[size_t(i)], corners[size_t(i + 1) % 4]});
+            c->LineTo(gePoint3(corners[size_t(i + 1) % 4], 0.0));
+        }
+        group->AddTail(std::move(c));
+    }
+};
+
+// The shaped pocket's rings round an island's arcs meet other rings in short arc pieces.  A piece
+// too flat for an arc record at the tool's own tolerance must not be cut as its chord: that lies
+// on the island's side, nearer the island than the record's tolerance allows.
+TEST_F(PocketGeneratorTest, ShapedPocketArcPiecesKeepOffTheWalls) {
+    for (double diameter : {4.0, 6.0, 8.0, 10.0, 12.0}) {
+        for (double depth : {0.5, 1.5, 2.5}) {
+            SCOPED_TRACE(testing::Message() << "diameter " << diameter << ", depth " << depth);
+            IslandsBox box;
+            Job job(box.shape);
+            job.group = std::move(box.group);
+            job.diagram = std::make_unique<zdVoronoiDiagram>(
+                job.group.get(), zdVoronoiDiagram::Options{.job = utJobContext::Millimetres(),
+                                                           .orient = true,
+                                                           .keepArcs = true,
+                                                           .filterAfterCompute = true,
+                                                           .leftSide = true,
+                                                           .bothSides = false,
+                                                           .diagnostics = &job.sink});
+            ASSERT_FALSE(job.diagram->IsFailed());
+            job.record.CutDepth = depth;
+            mcEndMillTool clearing(Mill(diameter, 3.0, 0.4));
+            mcToolData vbitData = Mill(20.0, 3.0, 0.05);
+            mcVBitTool vbit(90.0, vbitData);
+            mcPocketInputs in = job.Inputs(&clearing);
+            in.shapingTool = job.Cutter(vbit);
+            mcPocketResult shaped = mcPocketGenerator(in).CreateShapedPocket();
+            ASSERT_EQ(shaped.status, mcPocketStatus::Done) << shaped.MessageId();
+            EXPECT_GE(NearestCutToWalls(job.shape, CutsOf(*shaped.toolpath)),
+                      depth + diameter / 2 - kTolerance - 1e-4);
+        }
+    }
+}
+
 TEST_F(PocketGeneratorTest, ConventionalCuttingReversesTheRings) {
     Job climbJob(Rectangle100x50());
     Job conventionalJob(Rectangle100x50());
