@@ -25,6 +25,12 @@ GX_IMPLEMENT_DYNAMIC(mcConfigPostProcessor, mcToolpathOutput)
 namespace {
 // Radii this close (output units) agree.
 constexpr double kSameRadius = 1e-9;
+// An arc's two radii, as written, may differ by this much (mm), or by this share of the radius
+// up to the cap (mm), and still pass Grbl's check (0.005 mm, or 0.1 % up to 0.5 mm) and
+// LinuxCNC's, with room for their rounding.
+constexpr double kSafeRadiusMismatchMM = 0.004;
+constexpr double kSafeRadiusShare = 0.0008;
+constexpr double kSafeRadiusShareCapMM = 0.4;
 using V = mcPP_PostVariables;
 
 constexpr const char* kSectionNames[] = {"HEADER",
@@ -716,20 +722,58 @@ void mcConfigPostProcessor::FitArcCentre(const mcToolpathMove& move, double star
     const double unitJ = unitOf(j.GetText());
     if (!std::isfinite(roundedI + roundedJ))
         return;
-    // Of the written offsets next to the fitted centre, the one whose radii agree best
-    // (the nearest of equals to the fitted centre).
+    // Three points of the arc as drawn, output units: the written arc should pass as near them
+    // as the decimals allow, since a centre moved along the bisector shifts the arc's middle
+    // nearly as far (a cut beside a face would go into it).
+    const double direction = move.kind == mcMoveKind::cwArc ? -1.0 : 1.0;
+    const double startAngle = std::atan2(move.arcStartY - move.arcCentreY, move.arcStartX - move.arcCentreX);
+    const double sweep = std::fabs(move.arcSweep) / kMcDegreesPerRadian;
+    const double drawnRadius =
+        ToOutputUnits(std::hypot(move.arcStartX - move.arcCentreX, move.arcStartY - move.arcCentreY));
+    double drawnX[3], drawnY[3];
+    for (int k = 0; k < 3; ++k) {
+        const double angle = startAngle + direction * sweep * 0.25 * (k + 1);
+        drawnX[k] = centreX + drawnRadius * std::cos(angle);
+        drawnY[k] = centreY + drawnRadius * std::sin(angle);
+    }
+    // Whether radii differing by `mismatch` (output units) pass both controllers' checks.
+    const double toMM = outputInMM ? 1.0 : kMcInchToMM;
+    const auto passes = [&](double mismatch, double radius) {
+        return mismatch * toMM <= std::max(kSafeRadiusMismatchMM,
+                                           std::min(kSafeRadiusShare * radius * toMM, kSafeRadiusShareCapMM));
+    };
+    // Of the written offsets next to the fitted centre that pass, the one whose arc strays least
+    // from the drawn one; if none passes, the one whose radii agree best (the nearest of equals
+    // to the fitted centre).
     double bestI = roundedI, bestJ = roundedJ, bestMismatch = std::numeric_limits<double>::max(),
-           bestOff = 0.0;
+           bestOff = 0.0, bestStray = std::numeric_limits<double>::max();
+    bool bestPasses = false;
     for (int di = -1; di <= 1; ++di)
         for (int dj = -1; dj <= 1; ++dj) {
             const double ci = roundedI + di * unitI, cj = roundedJ + dj * unitJ;
-            const double mismatch =
-                std::fabs(std::hypot(ci, cj) - std::hypot(endX - startX - ci, endY - startY - cj));
+            const double startRadius = std::hypot(ci, cj);
+            const double endRadius = std::hypot(endX - startX - ci, endY - startY - cj);
+            const double mismatch = std::fabs(startRadius - endRadius);
             const double off = std::hypot(ci - fitI, cj - fitJ);
-            if (mismatch < bestMismatch - kSameRadius ||
-                (mismatch <= bestMismatch + kSameRadius && off < bestOff)) {
-                bestMismatch = std::min(mismatch, bestMismatch);
-                bestI = ci, bestJ = cj, bestOff = off;
+            const bool pass = passes(mismatch, std::max(startRadius, endRadius));
+            // The interpreter may hold either radius, or pass between them, along the way.
+            double stray = 0.0;
+            for (int k = 0; k < 3; ++k) {
+                const double distance = std::hypot(drawnX[k] - startX - ci, drawnY[k] - startY - cj);
+                stray = std::max({stray, std::fabs(distance - startRadius), std::fabs(distance - endRadius)});
+            }
+            bool better;
+            if (pass != bestPasses)
+                better = pass;
+            else if (pass)
+                better = stray < bestStray - kSameRadius ||
+                         (stray <= bestStray + kSameRadius && mismatch < bestMismatch - kSameRadius);
+            else
+                better = mismatch < bestMismatch - kSameRadius ||
+                         (mismatch <= bestMismatch + kSameRadius && off < bestOff);
+            if (better) {
+                bestPasses = pass;
+                bestI = ci, bestJ = cj, bestOff = off, bestMismatch = mismatch, bestStray = stray;
             }
         }
     i.SetValue(bestI);

@@ -175,9 +175,10 @@ private:
     bool HandleMove(const mcToolpathMove& move, bool forcePosition);
     bool OutputFullCircle(const mcToolpathMove& move, bool forcePosition);
     // Sets the incremental and absolute centre of an arc from `startX`, `startY` (as last written)
-    // to the written end so that, with every number as written, the end lies on the circle
-    // through the start as nearly as the decimals allow: a controller refuses an arc whose two
-    // radii differ by more than a little (Grbl 0.005 mm, unless also within 0.1 % of the radius).
+    // to the written end so that, with every number as written, the end lies near enough the
+    // circle through the start for the controllers (Grbl refuses two radii differing by more than
+    // 0.005 mm, unless also within 0.1 % of the radius), and of such centres the one whose arc
+    // keeps nearest the drawn one, so that a cut beside a face stays out of it.
     void FitArcCentre(const mcToolpathMove& move, double startX, double startY);
     // A variable's value as written (its text read back); NaN when the text holds no number.
     double WrittenValue(mcPP_PostVariables::Id id);

@@ -106,8 +106,8 @@ std::unique_ptr<zdContourGroup> RandomShape(std::mt19937& random) {
     return group;
 }
 
-PrismJob RandomJob(int index) {
-    std::mt19937 random = PropertyJobRandom(1500, index);
+PrismJob RandomJob(int index, unsigned seed) {
+    std::mt19937 random = PropertyJobRandom(1500, index, seed);
     PrismJob job;
     job.shape = RandomShape(random);
     const double angles[] = {60.0, 90.0, 120.0};
@@ -151,6 +151,20 @@ public:
 private:
     std::vector<gePoint2> m_points;
 };
+
+// How near a move comes to p, mm: an arc by its circle, or its ends where the circle is nearer
+// than the arc may be (enough to choose the moves to show beside a fault).
+double Approach(const Rs274Motion& m, const gePoint2& from, const gePoint2& p) {
+    const double ends = std::min(std::hypot(p.x - from.x, p.y - from.y), std::hypot(p.x - m.x, p.y - m.y));
+    if (m.kind == Rs274Motion::arc) {
+        const double radius = std::hypot(from.x - m.cx, from.y - m.cy);
+        return std::min(ends, std::fabs(std::hypot(p.x - m.cx, p.y - m.cy) - radius));
+    }
+    const double dx = m.x - from.x, dy = m.y - from.y, lengthSq = dx * dx + dy * dy;
+    const double t =
+        lengthSq > 0 ? std::clamp(((p.x - from.x) * dx + (p.y - from.y) * dy) / lengthSq, 0.0, 1.0) : 0.0;
+    return std::hypot(p.x - (from.x + dx * t), p.y - (from.y + dy * t));
+}
 
 class PrismThroughPosts : public ::testing::Test {
 protected:
@@ -256,10 +270,10 @@ protected:
                               kJobTolMM + kSlackMM + rounding);
             if (std::getenv("GRAVIX_PRISM_ONLY") && below.cells) {
                 printf("%s: %d cells %.6f at %.3f %.3f\n", file, below.cells, below.excess, below.x, below.y);
+                // The moves that pass within the bit's reach (an arc's ends may lie far from it).
                 gePoint2 prev(motions.front().x, motions.front().y);
                 for (const Rs274Motion& m : motions) {
-                    if (std::hypot(m.x - below.x, m.y - below.y) < 0.5 * job.diameter + 2 ||
-                        std::hypot(prev.x - below.x, prev.y - below.y) < 0.5 * job.diameter + 2)
+                    if (Approach(m, prev, gePoint2(below.x, below.y)) < 0.5 * job.diameter + 2)
                         printf("  %d %.5f %.5f %.5f c %.5f %.5f r %d\n", int(m.kind), m.x, m.y, m.z, m.cx,
                                m.cy, m.rotation);
                     prev = gePoint2(m.x, m.y);
@@ -288,10 +302,7 @@ TEST_F(PrismThroughPosts, EveryShippedPostKeepsTheFacesOfRandomPrisms) {
     int failed = 0;
     double worst = 0.0;
     std::ostringstream report;
-    for (int index = 0; index < CaseCount(); ++index) {
-        if (const char* only = std::getenv("GRAVIX_PRISM_ONLY"); only && std::atoi(only) != index)
-            continue;
-        const PrismJob job = RandomJob(index);
+    const auto check = [&](const PrismJob& job, int index) {
         std::string where;
         const double gouge = WorstGouge(job, where);
         if (gouge > 0.0) {
@@ -300,7 +311,18 @@ TEST_F(PrismThroughPosts, EveryShippedPostKeepsTheFacesOfRandomPrisms) {
             report << "\n  job " << index << " (" << job.angle << " degrees, " << job.diameter
                    << " mm, depth " << job.depth << "): " << where;
         }
+    };
+    for (int index = 0; index < CaseCount(); ++index) {
+        if (const char* only = std::getenv("GRAVIX_PRISM_ONLY"); only && std::atoi(only) != index)
+            continue;
+        check(RandomJob(index, PropertySeed()), index);
     }
+    // Former failures of runs with another seed (seed, job): a prism whose inch arcs, written to
+    // four decimals, had their centres picked for the closest radii alone, which moved a
+    // near-semicircle's middle 0.005 mm into its face (137, 27).
+    if (!std::getenv("GRAVIX_PRISM_ONLY") && PropertySeed() == 0)
+        for (const auto& [seed, index] : {std::pair<unsigned, int>{137, 27}})
+            check(RandomJob(index, seed), index);
     EXPECT_EQ(failed, 0) << failed << " of " << CaseCount() << " prisms cut below their faces, worst "
                          << worst << " mm" << report.str();
 }

@@ -1,7 +1,8 @@
 // Random arcs of every size and turn, in millimetre and inch jobs, written through every shipped
 // definition at its own decimals: with the numbers as written, every arc's end lies on the circle
 // through its start closely enough for Grbl (its rule computed in single precision, as Grbl
-// does) and for LinuxCNC (its interpreter runs the file).  GRAVIX_ARC_CASES (a number) runs that
+// does) and for LinuxCNC (its interpreter runs the file), and its middle keeps within two units of
+// the last decimal of the drawn circle.  GRAVIX_ARC_CASES (a number) runs that
 // many jobs instead of the few that keep CI fast; GRAVIX_PROPERTY_SEED (a number other than 0) draws
 // other arcs for a longer run by hand.
 #include "PostTestSupport.h"
@@ -23,20 +24,24 @@ namespace {
 constexpr int kCiCases = 8;
 // Arcs in one job.
 constexpr int kArcsPerJob = 1000;
+// How far a written arc's middle may stray from the drawn circle, in units of the last decimal:
+// its ends are each rounded by up to 0.71 of one, its centre lies on the grid of one.
+constexpr double kStrayUnits = 2.0;
 
 struct Shipped {
     const char* file;
     bool mm;
+    int decimals; // of its coordinates
 };
 const Shipped kShipped[] = {
-    {"Generic_GCode_mm.pp", true},
-    {"Generic_GCode_inch.pp", false},
-    {"Generic_GCode_Arcs_mm.pp", true},
-    {"Generic_GCode_Arcs_inch.pp", false},
-    {"Grbl_mm.pp", true},
-    {"Grbl_inch.pp", false},
-    {"LinuxCNC_mm.pp", true},
-    {"LinuxCNC_inch.pp", false},
+    {"Generic_GCode_mm.pp", true, 3},
+    {"Generic_GCode_inch.pp", false, 4},
+    {"Generic_GCode_Arcs_mm.pp", true, 3},
+    {"Generic_GCode_Arcs_inch.pp", false, 4},
+    {"Grbl_mm.pp", true, 3},
+    {"Grbl_inch.pp", false, 4},
+    {"LinuxCNC_mm.pp", true, 4},
+    {"LinuxCNC_inch.pp", false, 5},
 };
 
 int CaseCount() {
@@ -50,10 +55,16 @@ double Uniform(std::mt19937& random, double lo, double hi) {
     return std::uniform_real_distribution<double>(lo, hi)(random);
 }
 
+// An arc as drawn, mm.
+struct DrawnArc {
+    double cx, cy, radius;
+    double endX, endY;
+};
+
 // A chain of random arcs (job units): radii from a tenth of a millimetre to 80 mm, most of them
 // below 3 mm (where a rounded end's error is not within the radius's tenth of a percent), turns
 // from a degree to almost a whole circle, either way, some helical.
-mcMoveListSource RandomArcs(int index, bool inMM) {
+mcMoveListSource RandomArcs(int index, bool inMM, std::vector<DrawnArc>& drawn) {
     std::mt19937 random(MixedPropertySeed(unsigned(1600 * 100000 + index)));
     const double u = inMM ? 1.0 : 1.0 / 25.4;
     mcToolpathPosData position = TestPosition();
@@ -81,6 +92,8 @@ mcMoveListSource RandomArcs(int index, bool inMM) {
         if (random() % 4 == 0)
             z = -Uniform(random, 0.5, 3) * u;
         source.AddArc(x, y, z, cx, cy, clockwise);
+        const double toMM = inMM ? 1.0 : 25.4;
+        drawn.push_back({cx * toMM, cy * toMM, radius * toMM, x * toMM, y * toMM});
         // Now and then a straight move elsewhere, so that arcs start at every kind of number.
         if (random() % 8 == 0) {
             x = Uniform(random, 0, 100) * u, y = Uniform(random, 0, 60) * u;
@@ -93,26 +106,34 @@ mcMoveListSource RandomArcs(int index, bool inMM) {
 struct ArcTally {
     int arcs = 0, grbl = 0, linuxcnc = 0;
     double worstMM = 0.0; // the largest difference of the two radii
+    // Arcs whose middle, as written, strays from the drawn circle by more than kStrayUnits, and
+    // the largest stray in units of the last decimal.
+    int strays = 0;
+    double worstStray = 0.0;
     std::vector<std::string> lines;
 };
 
 // Checks every G2/G3 line of a program in the definition's units.
-void CheckArcs(const Shipped& shipped, const Lines& lines, ArcTally& tally) {
+void CheckArcs(const Shipped& shipped, const Lines& lines, const std::vector<DrawnArc>& drawn,
+               ArcTally& tally) {
     const double toMM = shipped.mm ? 1.0 : 25.4;
     // LinuxCNC's default centre-format tolerance, and its relative share.
     const double spiral = shipped.mm ? 0.02 * std::sqrt(2.0) : 0.002 * std::sqrt(2.0);
     static const QRegularExpression word(QStringLiteral("([GXYIJ])(-?\\d+(?:\\.\\d+)?)"));
+    const double unitMM = (shipped.mm ? 1.0 : 25.4) * std::pow(10.0, -shipped.decimals);
+    size_t arcIndex = 0;
     double x = 0, y = 0;
     for (const std::string& line : lines) {
         if (line.find('(') != std::string::npos)
             continue;
         double nx = x, ny = y, i = 0, j = 0;
-        bool arc = false;
+        bool arc = false, clockwise = false;
         for (const QRegularExpressionMatch& match : word.globalMatch(QString::fromStdString(line))) {
             const double value = match.captured(2).toDouble();
             switch (match.captured(1).front().toLatin1()) {
             case 'G':
                 arc = arc || value == 2.0 || value == 3.0;
+                clockwise = clockwise || value == 2.0;
                 break;
             case 'X':
                 nx = value;
@@ -143,12 +164,42 @@ void CheckArcs(const Shipped& shipped, const Lines& lines, ArcTally& tally) {
             const double err = std::fabs(r1 - r2);
             const bool linuxRefuses = err > 100 * spiral || (err / std::max(r1, r2) > 0.001 && err > spiral);
             tally.worstMM = std::max(tally.worstMM, double(delta));
+            // The written arc's middle on its start radius, where a replay of the file puts the
+            // tool, against the drawn circle: a cut beside a face goes no deeper than the ends'
+            // rounding allows.
+            // The drawn arc that ends where this one does, a few ahead at most (an arc whose ends
+            // round together is dropped); a full circle's first half ends elsewhere and is
+            // measured against the circle to come.
+            size_t match = arcIndex;
+            for (size_t k = arcIndex; k < std::min(drawn.size(), arcIndex + 3); ++k)
+                if (std::hypot(drawn[k].endX - nx * toMM, drawn[k].endY - ny * toMM) <= unitMM) {
+                    match = k;
+                    break;
+                }
+            double strayUnits = 0.0;
+            if (match < drawn.size()) {
+                const double ccx = (x + i) * toMM, ccy = (y + j) * toMM;
+                const double a0 = std::atan2(y * toMM - ccy, x * toMM - ccx);
+                double sweep = std::atan2(ny * toMM - ccy, nx * toMM - ccx) - a0;
+                if (clockwise && sweep >= 0)
+                    sweep -= 2 * std::numbers::pi;
+                if (!clockwise && sweep <= 0)
+                    sweep += 2 * std::numbers::pi;
+                const double mx = ccx + r1 * toMM * std::cos(a0 + 0.5 * sweep);
+                const double my = ccy + r1 * toMM * std::sin(a0 + 0.5 * sweep);
+                const DrawnArc& d = drawn[match];
+                strayUnits = std::fabs(std::hypot(mx - d.cx, my - d.cy) - d.radius) / unitMM;
+                if (std::hypot(d.endX - nx * toMM, d.endY - ny * toMM) <= unitMM)
+                    arcIndex = match + 1;
+            }
+            tally.worstStray = std::max(tally.worstStray, strayUnits);
+            tally.strays += strayUnits > kStrayUnits;
             tally.grbl += grblRefuses;
             tally.linuxcnc += linuxRefuses;
-            if ((grblRefuses || linuxRefuses) && tally.lines.size() < 10) {
+            if ((grblRefuses || linuxRefuses || strayUnits > kStrayUnits) && tally.lines.size() < 10) {
                 std::ostringstream text;
                 text << shipped.file << ": " << line << " from " << x << ", " << y << ": radii differ by "
-                     << delta << " mm";
+                     << delta << " mm, middle " << strayUnits << " units off the circle";
                 tally.lines.push_back(text.str());
             }
         }
@@ -190,11 +241,12 @@ TEST_F(ArcsThroughShippedPosts, EveryArcPassesGrblsAndLinuxCncsRadiusChecks) {
     for (int index = 0; index < CaseCount(); ++index) {
         const bool inMM = index % 2 == 0;
         SetTestMaterial(inMM);
-        mcMoveListSource source = RandomArcs(index, inMM);
+        std::vector<DrawnArc> drawn;
+        mcMoveListSource source = RandomArcs(index, inMM, drawn);
         for (const Shipped& shipped : kShipped) {
             const QString path = Write(shipped, source, QString::number(index));
             ASSERT_FALSE(path.isEmpty()) << shipped.file;
-            CheckArcs(shipped, ReadLines(path), tally);
+            CheckArcs(shipped, ReadLines(path), drawn, tally);
             // The interpreter reads the first job's files; the rules are checked on every arc.
             if (runner.Available() && index == 0) {
                 const Rs274Runner::Result result = runner.Run(path);
@@ -204,10 +256,12 @@ TEST_F(ArcsThroughShippedPosts, EveryArcPassesGrblsAndLinuxCncsRadiusChecks) {
         }
     }
     EXPECT_GT(tally.arcs, 0);
-    EXPECT_EQ(tally.grbl + tally.linuxcnc + refusedFiles, 0)
+    EXPECT_EQ(tally.grbl + tally.linuxcnc + refusedFiles + tally.strays, 0)
         << tally.arcs << " arcs: " << tally.grbl << " refused by Grbl's rule, " << tally.linuxcnc
         << " by LinuxCNC's; " << refusedFiles << " files refused by rs274 (" << refusal
-        << "); radii differ by up to " << tally.worstMM << " mm\n  " << [&] {
+        << "); radii differ by up to " << tally.worstMM << " mm; " << tally.strays
+        << " arcs stray from their circle by more than " << kStrayUnits << " units, up to "
+        << tally.worstStray << " units\n  " << [&] {
                std::string all;
                for (const std::string& line : tally.lines)
                    all += line + "\n  ";
