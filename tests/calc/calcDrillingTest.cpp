@@ -42,6 +42,14 @@ protected:
         return request;
     }
 
+    // A drilling 3 deep, in millimetres.
+    static mcDrillParameterData Drill3Deep() {
+        mcDrillParameterData record(utJobContext::Millimetres());
+        record.Name = QStringLiteral("Drill 1");
+        record.CutDepth = 3.0;
+        return record;
+    }
+
     std::unique_ptr<mcEndMillTool> m_tool = CalcEndMill(6.0, 1.5);
 };
 
@@ -49,10 +57,8 @@ protected:
 // step-down counted from the start level, retracts to the gap above the start level.
 TEST_F(DrillingCalc, PecksFromTheStartLevel) {
     CalcJob job;
-    mcDrillParameterData record(utJobContext::Millimetres());
-    record.Name = QStringLiteral("Drill 1");
+    mcDrillParameterData record = Drill3Deep();
     record.StartDepth = 2.0;
-    record.CutDepth = 3.0;
     record.DoPeckDrill = true;
     record.PeckRetractGap = 1.0;
     RecordingSink sink;
@@ -156,9 +162,7 @@ std::vector<double> PlungeXs(const mcToolpath& toolpath) {
 // settings; the selection order alone keeps them as selected.
 TEST_F(DrillingCalc, OrderSettingsOrderTheHoles) {
     CalcJob job;
-    mcDrillParameterData record(utJobContext::Millimetres());
-    record.Name = QStringLiteral("Drill 1");
-    record.CutDepth = 3.0;
+    mcDrillParameterData record = Drill3Deep();
     RecordingSink sink;
     const std::unique_ptr<zdContourGroup> holes =
         Rectangles({{8, 8, 12, 12}, {188, 8, 192, 12}, {18, 8, 22, 12}, {178, 8, 182, 12}});
@@ -191,9 +195,7 @@ void CancelAsTheHolesAreOrdered(const char* stage) {
 // question about cutting through.
 TEST_F(DrillingCalc, CancelWhileOrderingTheHolesMakesNothing) {
     CalcJob job;
-    mcDrillParameterData record(utJobContext::Millimetres());
-    record.Name = QStringLiteral("Drill 1");
-    record.CutDepth = 3.0;
+    mcDrillParameterData record = Drill3Deep();
     RecordingSink sink;
     std::vector<std::array<double, 4>> boxes;
     for (int i = 0; i < 30; ++i)
