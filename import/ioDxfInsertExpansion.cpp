@@ -6,31 +6,8 @@
 #include <numbers>
 #include <vector>
 
-namespace {
-// Points a sampled curve takes at least: one chord.
-constexpr double kChordPoints = 2.0;
-
-// Vertices a 2D polyline emits at least: its first and every span's end, except the ends of
-// bulged spans of no length (those are skipped when a stretched insert samples them).
-double FewestPolylinePoints(const ioDxfEntity& e) {
-    const size_t n = e.points.size();
-    if (n < 2)
-        return 0.0;
-    const bool closed = (e.flags & 1) != 0;
-    const size_t spans = closed ? n : n - 1;
-    size_t points = 1;
-    for (size_t i = 0; i < spans; ++i) {
-        const gePoint3& a = e.points[i];
-        const gePoint3& b = e.points[(i + 1) % n];
-        const bool bulged = i < e.bulges.size() && e.bulges[i] != 0.0;
-        if (!bulged || a.x != b.x || a.y != b.y)
-            ++points;
-    }
-    return points >= 2 ? double(points) : 0.0;
-}
-} // namespace
-
-double ioDxfFewestPoints(const ioDxfEntity& e, const ioDxfVectoriser::Affine& t, double deviation) {
+double ioDxfFewestPoints(const ioDxfEntity& e, const ioDxfVectoriser::Affine& t, double deviation,
+                         double pointBudget) {
     switch (e.kind) {
     case ioDxfEntityKind::Line:
         return e.points.size() >= 2 ? double(e.points.size()) : 0.0;
@@ -38,18 +15,11 @@ double ioDxfFewestPoints(const ioDxfEntity& e, const ioDxfVectoriser::Affine& t,
     case ioDxfEntityKind::Arc:
         return ioDxfFewestArcPoints(e, t, deviation);
     case ioDxfEntityKind::Ellipse:
-        return !e.points.empty() && e.majorAxis.Length() > 0.0 && e.ratio > 0.0 && std::isfinite(e.ratio)
-                   ? kChordPoints
-                   : 0.0;
+        return ioDxfFewestEllipsePoints(e, t, deviation);
     case ioDxfEntityKind::Polyline:
-        if (e.flags & 64)
-            return double(e.faces.size()); // a face count and its vertex numbers each
-        if (e.flags & 16)
-            return 0.0;
-        if (e.flags & 8)
-            return e.points.size() >= 2 ? double(e.points.size()) : 0.0;
-        return FewestPolylinePoints(e);
-    case ioDxfEntityKind::Spline: // its control data decide how it is drawn, if at all
+        return ioDxfFewestPolylinePoints(e, t, deviation);
+    case ioDxfEntityKind::Spline:
+        return ioDxfSplinePoints(e, t, deviation, pointBudget);
     case ioDxfEntityKind::Insert:
         return 0.0;
     }
@@ -58,9 +28,9 @@ double ioDxfFewestPoints(const ioDxfEntity& e, const ioDxfVectoriser::Affine& t,
 
 ioDxfInsertExpansion::ioDxfInsertExpansion(const ioDxfDrawing& drawing,
                                            std::function<bool(std::string_view)> layerIsDrawn, int maxDepth,
-                                           double unitScale, double deviation)
+                                           double unitScale, double deviation, double pointBudget)
     : m_drawing(drawing), m_layerIsDrawn(std::move(layerIsDrawn)), m_maxDepth(maxDepth),
-      m_unitScale(unitScale), m_deviation(deviation) {}
+      m_unitScale(unitScale), m_deviation(deviation), m_pointBudget(pointBudget) {}
 
 const ioDxfBlock* ioDxfInsertExpansion::DrawnTarget(const ioDxfEntity& e) const {
     if (e.kind != ioDxfEntityKind::Insert || !e.insert || e.insert->scaleX == 0.0 ||
@@ -207,7 +177,10 @@ ioDxfExpansion ioDxfInsertExpansion::OfBlock(const ioDxfBlock& block, std::strin
             sum.instances += inner.instances;
             sum.points += inner.points;
         } else {
-            sum.points += ioDxfFewestPoints(e, t, m_deviation);
+            const double points = ioDxfFewestPoints(e, t, m_deviation, m_pointBudget);
+            sum.points += points;
+            if (e.kind == ioDxfEntityKind::Spline)
+                m_visits += (long long)points; // counted by sampling it: each point is work
         }
     }
     if (m_visits > kIoMaxExpansionVisits)

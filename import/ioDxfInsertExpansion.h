@@ -6,14 +6,15 @@
 // The figures are lower bounds of what the vectoriser makes (instances it counts, points it emits
 // or counts), under its own rules: undrawn layers, missing blocks, zero scales and the depth limit
 // draw nothing, and an insert of a block already on the path being drawn draws nothing, followed
-// along the same paths the vectoriser takes.  Curves count their fewest points (circles and arcs
-// under the scales of the inserts that draw them: an uneven one cuts them into chords), so a
-// drawing over a budget here is over it when drawn too.
+// along the same paths the vectoriser takes.  Curves count their fewest points under the scale and
+// turn of the inserts that draw them (a large scale cuts ellipses and splines into more chords, an
+// uneven one circles, arcs and bulged polyline spans too), so a drawing over a budget here is over
+// it when drawn too.
 //
 // Cost: each block's contents once per (layer it inherits, depth left, blocks of its cycles on the
 // path, scale and turn it is drawn at) that is reached, at most kIoMaxExpansionVisits entity
-// visits; past that the reckoning counts no further, and what it counted so far still stands as a
-// lower bound.
+// visits (a spline, counted by sampling it, takes one a point); past that the reckoning counts no
+// further, and what it counted so far still stands as a lower bound.
 #include "import/ioDxfDrawing.h"
 #include "import/ioDxfVectoriser.h"
 
@@ -42,9 +43,9 @@ class ioDxfInsertExpansion {
 public:
     // layerIsDrawn: whether entities of that (effective) layer are drawn.  maxDepth: the
     // vectoriser's nesting limit; unitScale and deviation: its scale of the drawing and its chord
-    // deviation.
+    // deviation; pointBudget: its points at most (no curve is counted far past it).
     ioDxfInsertExpansion(const ioDxfDrawing& drawing, std::function<bool(std::string_view)> layerIsDrawn,
-                         int maxDepth, double unitScale, double deviation);
+                         int maxDepth, double unitScale, double deviation, double pointBudget);
 
     // The top-level inserts of the drawing's model space; what was counted when the reckoning
     // stopped at its visits.
@@ -84,6 +85,7 @@ private:
     int m_maxDepth;
     double m_unitScale;
     double m_deviation;
+    double m_pointBudget;
     long long m_visits = 0;
     bool m_cyclesFound = false;
     // Each block's strongly connected part of the graph of drawn inserts: two blocks share one
@@ -94,5 +96,7 @@ private:
     std::map<Key, ioDxfExpansion> m_known;
 };
 
-// The fewest points the vectoriser makes of one entity other than an insert, drawn under the map t.
-double ioDxfFewestPoints(const ioDxfEntity& entity, const ioDxfVectoriser::Affine& t, double deviation);
+// The fewest points the vectoriser makes of one entity other than an insert, drawn under the map t
+// (a spline's counted no further than a little past pointBudget).
+double ioDxfFewestPoints(const ioDxfEntity& entity, const ioDxfVectoriser::Affine& t, double deviation,
+                         double pointBudget);

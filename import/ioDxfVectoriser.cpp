@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 namespace {
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
@@ -49,6 +50,37 @@ double DistanceToChord(const gePoint3& p, const gePoint3& a, const gePoint3& b) 
 
 QString Utf8(std::string_view s) {
     return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+// Samples f over [t0, t1] into `out` (first point included) within `deviation`: at least
+// minSegments chords, each bisected while its midpoint strays, at most kIoMaxPointsPerCurve points.
+void SampleCurve(const std::function<gePoint3(double)>& f, double t0, double t1, int minSegments,
+                 double deviation, std::vector<gePoint3>& out) {
+    const int segments = std::clamp(minSegments, 1, kIoMaxPointsPerCurve);
+    const size_t startSize = out.size();
+    out.push_back(f(t0));
+    struct Local {
+        static void Refine(const std::function<gePoint3(double)>& f, double ta, const gePoint3& pa, double tb,
+                           const gePoint3& pb, double tol, int depth, std::vector<gePoint3>& out,
+                           size_t limit) {
+            const double tm = 0.5 * (ta + tb);
+            const gePoint3 pm = f(tm);
+            if (depth < kMaxSampleDepth && out.size() < limit && DistanceToChord(pm, pa, pb) > tol) {
+                Refine(f, ta, pa, tm, pm, tol, depth + 1, out, limit);
+                Refine(f, tm, pm, tb, pb, tol, depth + 1, out, limit);
+                return;
+            }
+            out.push_back(pb);
+        }
+    };
+    const size_t limit = startSize + size_t(kIoMaxPointsPerCurve);
+    gePoint3 prev = out.back();
+    for (int i = 1; i <= segments; ++i) {
+        const double ta = t0 + (t1 - t0) * (i - 1) / segments;
+        const double tb = (i == segments) ? t1 : t0 + (t1 - t0) * i / segments;
+        const gePoint3 pb = f(tb);
+        Local::Refine(f, ta, prev, tb, pb, deviation, 0, out, limit);
+        prev = pb;
+    }
 }
 } // namespace
 
@@ -148,7 +180,7 @@ bool ioDxfVectoriser::Run() {
 bool ioDxfVectoriser::ExpansionIsWithinBudget() {
     ioDxfInsertExpansion expansion(
         m_drawing, [this](std::string_view layer) { return LayerIsDrawn(layer); }, m_options.maxInsertDepth,
-        m_options.unitScale, m_deviation);
+        m_options.unitScale, m_deviation, double(m_options.maxOutputPoints));
     const ioDxfExpansion inserts = expansion.OfModelSpaceInserts();
     if (inserts.instances > double(m_options.maxInsertInstances))
         RefuseInstances();
@@ -293,54 +325,34 @@ void ioDxfVectoriser::EmitPoints(std::vector<gePoint3>& points) {
     m_sink.AddPolylineOutput(int(points.size()), points.data());
 }
 
-int ioDxfVectoriser::ChordCount(double sweep, double step, int fewest, const char* kind) {
-    const double want = std::ceil(sweep / step);
-    if (std::isnan(want))
-        return fewest;
-    // A stretch so large that the step rounds to 0: the curve lies beyond any coordinate.
-    if (std::isinf(want)) {
-        Report(QString::fromLatin1(kind), QString::number(want),
-               QStringLiteral("at most %1 points a curve").arg(kIoMaxPointsPerCurve),
-               QStringLiteral("not drawn"));
-        return 0;
-    }
-    if (want > kIoMaxPointsPerCurve) {
-        Report(QString::fromLatin1(kind), QString::number(want),
-               QStringLiteral("at most %1 points a curve").arg(kIoMaxPointsPerCurve),
-               QStringLiteral("drawn coarser"));
-        return kIoMaxPointsPerCurve;
-    }
-    return std::max(fewest, int(want));
+namespace {
+// The angle one chord may span on a circle of radius `stretch` within `deviation`.
+double ChordStep(double stretch, double deviation, double sweep) {
+    return stretch > deviation ? 2.0 * std::acos(1.0 - deviation / stretch) : sweep;
 }
+// The chords wanted over `sweep` radians of a circle of radius `stretch`.
+double ChordsWanted(double sweep, double stretch, double deviation) {
+    return std::ceil(sweep / ChordStep(stretch, deviation, sweep));
+}
+// The chords a curve is first cut into when `wanted` (sampling may add more): at least `fewest`
+// (also when nothing can be told), at most kIoMaxPointsPerCurve; 0, not drawn, when the step
+// rounded to nothing (the curve stretched beyond any coordinate).
+int ChordsCut(double wanted, int fewest) {
+    if (std::isnan(wanted))
+        return fewest;
+    if (std::isinf(wanted))
+        return 0;
+    return wanted > kIoMaxPointsPerCurve ? kIoMaxPointsPerCurve : std::max(fewest, int(wanted));
+}
+} // namespace
 
-void ioDxfVectoriser::SampleCurve(const std::function<gePoint3(double)>& f, double t0, double t1,
-                                  int minSegments, std::vector<gePoint3>& out) {
-    const int segments = std::clamp(minSegments, 1, kIoMaxPointsPerCurve);
-    const size_t startSize = out.size();
-    out.push_back(f(t0));
-    struct Local {
-        static void Refine(const std::function<gePoint3(double)>& f, double ta, const gePoint3& pa, double tb,
-                           const gePoint3& pb, double tol, int depth, std::vector<gePoint3>& out,
-                           size_t limit) {
-            const double tm = 0.5 * (ta + tb);
-            const gePoint3 pm = f(tm);
-            if (depth < kMaxSampleDepth && out.size() < limit && DistanceToChord(pm, pa, pb) > tol) {
-                Refine(f, ta, pa, tm, pm, tol, depth + 1, out, limit);
-                Refine(f, tm, pm, tb, pb, tol, depth + 1, out, limit);
-                return;
-            }
-            out.push_back(pb);
-        }
-    };
-    const size_t limit = startSize + size_t(kIoMaxPointsPerCurve);
-    gePoint3 prev = out.back();
-    for (int i = 1; i <= segments; ++i) {
-        const double ta = t0 + (t1 - t0) * (i - 1) / segments;
-        const double tb = (i == segments) ? t1 : t0 + (t1 - t0) * i / segments;
-        const gePoint3 pb = f(tb);
-        Local::Refine(f, ta, prev, tb, pb, m_deviation, 0, out, limit);
-        prev = pb;
-    }
+int ioDxfVectoriser::ChordCount(double wanted, int fewest, const char* kind) {
+    const int chords = ChordsCut(wanted, fewest);
+    if (std::isinf(wanted) || wanted > kIoMaxPointsPerCurve)
+        Report(QString::fromLatin1(kind), QString::number(wanted),
+               QStringLiteral("at most %1 points a curve").arg(kIoMaxPointsPerCurve),
+               chords == 0 ? QStringLiteral("not drawn") : QStringLiteral("drawn coarser"));
+    return chords;
 }
 
 namespace {
@@ -361,12 +373,75 @@ ArcTurn TurnOf(const ioDxfEntity& entity) {
     turn.full = circle || std::fabs(turn.sweep - kTwoPi) <= kFullTurnTolerance;
     return turn;
 }
-// The angle one chord may span on a circle of radius `stretch` within `deviation`.
-double ChordStep(double stretch, double deviation, double sweep) {
-    return stretch > deviation ? 2.0 * std::acos(1.0 - deviation / stretch) : sweep;
-}
 // Chords an unevenly stretched circle or arc is cut into first (sampling may add more).
 constexpr int kFewestArcChords = 4;
+
+// An ellipse's centre and axes in WCS x, y and the part of its parameter drawn.
+struct EllipseShape {
+    gePoint3 centre;
+    geVector3 major, minor;
+    double t0 = 0.0, sweep = 0.0;
+    // The linear part of the map of the unit circle onto the ellipse.
+    ioDxfVectoriser::Affine Axes() const {
+        ioDxfVectoriser::Affine axes;
+        axes.a = major.x;
+        axes.b = minor.x;
+        axes.d = major.y;
+        axes.e = minor.y;
+        return axes;
+    }
+};
+std::optional<EllipseShape> ShapeOf(const ioDxfEntity& entity) {
+    if (entity.points.empty())
+        return std::nullopt;
+    EllipseShape shape;
+    shape.centre = entity.points.front();
+    shape.major = entity.majorAxis;
+    if (!(shape.major.Length() > 0.0) || !(entity.ratio > 0.0) || !std::isfinite(entity.ratio))
+        return std::nullopt;
+    const geVector3 cross = Cross(Normalised(entity.normal), shape.major);
+    shape.minor = geVector3(cross.x * entity.ratio, cross.y * entity.ratio, cross.z * entity.ratio);
+    shape.t0 = entity.startAngle;
+    shape.sweep = std::fmod(entity.endAngle - entity.startAngle, kTwoPi);
+    if (shape.sweep < 0.0)
+        shape.sweep += kTwoPi;
+    if (shape.sweep <= kFullTurnTolerance)
+        shape.sweep = kTwoPi;
+    return shape;
+}
+// The chords wanted for an ellipse drawn under t: it is the image of the unit circle under its
+// axes and t, so its chord deviation is at most the largest stretch times the circle's.
+double EllipseChordsWanted(const EllipseShape& shape, const ioDxfVectoriser::Affine& t, double deviation) {
+    return ChordsWanted(shape.sweep, shape.Axes().Then(t).MaxStretch(), deviation);
+}
+
+// The arc of a polyline's bulged span from a to b in its OCS (included angle 4 atan(bulge),
+// turning from `start`); none when the span has no length.
+struct BulgeArc {
+    double theta = 0.0, radius = 0.0, cx = 0.0, cy = 0.0, start = 0.0;
+};
+std::optional<BulgeArc> ArcOfSpan(const gePoint3& a, const gePoint3& b, double bulge) {
+    const double dx = b.x - a.x, dy = b.y - a.y, chord = std::hypot(dx, dy);
+    if (chord <= 0.0)
+        return std::nullopt;
+    BulgeArc arc;
+    arc.theta = 4.0 * std::atan(bulge);
+    arc.radius = chord / (2.0 * std::sin(std::fabs(arc.theta) / 2.0));
+    const double h = arc.radius * std::cos(arc.theta / 2.0) * (arc.theta > 0 ? 1.0 : -1.0);
+    arc.cx = (a.x + b.x) / 2.0 - h * dy / chord;
+    arc.cy = (a.y + b.y) / 2.0 + h * dx / chord;
+    arc.start = std::atan2(a.y - arc.cy, a.x - arc.cx);
+    return arc;
+}
+// The chords wanted for a bulged span drawn under the OCS-to-job map m.
+double SpanChordsWanted(const BulgeArc& arc, const ioDxfVectoriser::Affine& m, double deviation) {
+    return ChordsWanted(std::fabs(arc.theta), m.MaxStretch() * arc.radius, deviation);
+}
+// Whether a 2D polyline under the OCS-to-job map m is handed on whole, its bulges as arcs, rather
+// than sampled.
+bool PolylineKeptWhole(const ioDxfVectoriser::Affine& t, const ioDxfVectoriser::Affine& m) {
+    return t.IsIdentity() || m.IsSimilarity();
+}
 } // namespace
 
 double ioDxfFewestArcPoints(const ioDxfEntity& entity, const ioDxfVectoriser::Affine& t, double deviation) {
@@ -376,13 +451,51 @@ double ioDxfFewestArcPoints(const ioDxfEntity& entity, const ioDxfVectoriser::Af
     const ioDxfVectoriser::Affine m = ioOcsToWcs(entity.normal, entity.points.front().z).Then(t);
     if (m.IsSimilarity())
         return turn.full ? 4.0 : 2.0; // a circle or an arc, kept whole
-    const double want =
-        std::ceil(turn.sweep / ChordStep(m.MaxStretch() * entity.radius, deviation, turn.sweep));
-    if (std::isnan(want))
-        return kFewestArcChords + 1.0;
-    if (std::isinf(want))
-        return 0.0; // not drawn
-    return std::clamp(want, double(kFewestArcChords), double(kIoMaxPointsPerCurve)) + 1.0;
+    const int chords =
+        ChordsCut(ChordsWanted(turn.sweep, m.MaxStretch() * entity.radius, deviation), kFewestArcChords);
+    return chords == 0 ? 0.0 : chords + 1.0;
+}
+
+double ioDxfFewestEllipsePoints(const ioDxfEntity& entity, const ioDxfVectoriser::Affine& t,
+                                double deviation) {
+    const std::optional<EllipseShape> shape = ShapeOf(entity);
+    if (!shape)
+        return 0.0;
+    const int chords = ChordsCut(EllipseChordsWanted(*shape, t, deviation), 1);
+    return chords == 0 ? 0.0 : chords + 1.0;
+}
+
+double ioDxfFewestPolylinePoints(const ioDxfEntity& entity, const ioDxfVectoriser::Affine& t,
+                                 double deviation) {
+    const size_t n = entity.points.size();
+    if (entity.flags & 64)
+        return double(entity.faces.size()); // a face count and its vertex numbers each
+    if ((entity.flags & 16) || n < 2)
+        return 0.0;
+    if (entity.flags & 8)
+        return double(n);
+    const ioDxfVectoriser::Affine m = ioOcsToWcs(entity.normal, entity.elevation).Then(t);
+    if (PolylineKeptWhole(t, m))
+        return double(n);
+    // Sampled: its first point, each straight span's end and each bulged span's chords.
+    const bool closed = (entity.flags & 1) != 0;
+    const size_t spans = closed ? n : n - 1;
+    double points = 1.0;
+    for (size_t i = 0; i < spans; ++i) {
+        const double bulge = i < entity.bulges.size() ? entity.bulges[i] : 0.0;
+        if (bulge == 0.0) {
+            points += 1.0;
+            continue;
+        }
+        const std::optional<BulgeArc> arc = ArcOfSpan(entity.points[i], entity.points[(i + 1) % n], bulge);
+        if (!arc)
+            continue;
+        const int chords = ChordsCut(SpanChordsWanted(*arc, m, deviation), 1);
+        if (chords == 0)
+            return 0.0; // the whole outline is not drawn
+        points += chords;
+    }
+    return points >= 2.0 ? points : 0.0;
 }
 
 void ioDxfVectoriser::DrawCircleOrArc(const ioDxfEntity& entity, const Affine& t) {
@@ -418,49 +531,31 @@ void ioDxfVectoriser::DrawCircleOrArc(const ioDxfEntity& entity, const Affine& t
         return gePoint3(p.x, p.y, 0.0);
     };
     std::vector<gePoint3> pts;
-    const double step = ChordStep(m.MaxStretch() * r, m_deviation, sweep);
-    const int chords = ChordCount(sweep, step, kFewestArcChords, circle ? "CIRCLE" : "ARC");
+    const int chords = ChordCount(ChordsWanted(sweep, m.MaxStretch() * r, m_deviation), kFewestArcChords,
+                                  circle ? "CIRCLE" : "ARC");
     if (chords == 0)
         return;
-    SampleCurve(f, a0, a0 + sweep, chords, pts);
+    SampleCurve(f, a0, a0 + sweep, chords, m_deviation, pts);
     EmitPoints(pts);
 }
 
 void ioDxfVectoriser::DrawEllipse(const ioDxfEntity& entity, const Affine& t) {
-    if (entity.points.empty())
+    const std::optional<EllipseShape> shape = ShapeOf(entity);
+    if (!shape)
         return;
-    const gePoint3& c = entity.points.front();
-    const geVector3 major = entity.majorAxis;
-    if (!(major.Length() > 0.0) || !(entity.ratio > 0.0) || !std::isfinite(entity.ratio))
-        return;
-    const geVector3 n = Normalised(entity.normal);
-    const geVector3 cross = Cross(n, major);
-    const geVector3 minor(cross.x * entity.ratio, cross.y * entity.ratio, cross.z * entity.ratio);
-    double t0 = entity.startAngle, t1 = entity.endAngle;
-    double sweep = std::fmod(t1 - t0, kTwoPi);
-    if (sweep < 0.0)
-        sweep += kTwoPi;
-    if (sweep <= kFullTurnTolerance)
-        sweep = kTwoPi;
+    const gePoint3& c = shape->centre;
+    const geVector3& major = shape->major;
+    const geVector3& minor = shape->minor;
     auto f = [&](double a) {
         const double ca = std::cos(a), sa = std::sin(a);
         const gePoint2 p = t.Map(c.x + ca * major.x + sa * minor.x, c.y + ca * major.y + sa * minor.y);
         return gePoint3(p.x, p.y, 0.0);
     };
-    // The ellipse is the image of the unit circle under the map; its chord deviation is at most
-    // the largest stretch times the circle's.
-    Affine axes;
-    axes.a = major.x;
-    axes.b = minor.x;
-    axes.d = major.y;
-    axes.e = minor.y;
-    const double stretch = std::max(axes.Then(t).MaxStretch(), 1e-300);
-    const double step = stretch > m_deviation ? 2.0 * std::acos(1.0 - m_deviation / stretch) : sweep;
     std::vector<gePoint3> pts;
-    const int chords = ChordCount(sweep, step, 1, "ELLIPSE");
+    const int chords = ChordCount(EllipseChordsWanted(*shape, t, m_deviation), 1, "ELLIPSE");
     if (chords == 0)
         return;
-    SampleCurve(f, t0, t0 + sweep, chords, pts);
+    SampleCurve(f, shape->t0, shape->t0 + shape->sweep, chords, m_deviation, pts);
     EmitPoints(pts);
 }
 
@@ -509,31 +604,30 @@ void ioDxfVectoriser::DrawPolyline(const ioDxfEntity& entity, const Affine& t) {
     polyline.closed = closed;
     polyline.elevation = entity.elevation;
     polyline.bulges.assign(entity.bulges.begin(), entity.bulges.end());
-    m_points += (long long)n;
-    if (t.IsIdentity()) {
-        polyline.normal = entity.normal;
-        for (const gePoint3& p : entity.points)
-            polyline.vertices.emplace_back(p.x, p.y);
-        m_sink.AddLightweightPolyline(polyline, nullptr);
-        return;
-    }
     const Affine m = ioOcsToWcs(entity.normal, entity.elevation).Then(t);
-    if (m.IsSimilarity()) {
-        for (const gePoint3& p : entity.points)
-            polyline.vertices.push_back(m.Map(p.x, p.y));
-        if (m.Det() < 0.0)
-            for (double& b : polyline.bulges)
-                b = -b;
+    if (PolylineKeptWhole(t, m)) {
+        m_points += (long long)n;
+        if (t.IsIdentity()) {
+            polyline.normal = entity.normal;
+            for (const gePoint3& p : entity.points)
+                polyline.vertices.emplace_back(p.x, p.y);
+        } else {
+            for (const gePoint3& p : entity.points)
+                polyline.vertices.push_back(m.Map(p.x, p.y));
+            if (m.Det() < 0.0)
+                for (double& b : polyline.bulges)
+                    b = -b;
+        }
         m_sink.AddLightweightPolyline(polyline, nullptr);
         return;
     }
-    // Stretched unevenly: arcs become elliptic; sample each bulge span in the OCS.
+    // Stretched unevenly: arcs become elliptic; sample each bulge span in the OCS.  Only the
+    // points emitted count.
     std::vector<gePoint3> pts;
     const size_t spans = closed ? n : n - 1;
     const gePoint2 first = m.Map(entity.points[0].x, entity.points[0].y);
     pts.emplace_back(first.x, first.y, 0.0);
     for (size_t i = 0; i < spans; ++i) {
-        const gePoint3& a = entity.points[i];
         const gePoint3& b = entity.points[(i + 1) % n];
         const double bulge = i < entity.bulges.size() ? entity.bulges[i] : 0.0;
         if (bulge == 0.0) {
@@ -541,28 +635,20 @@ void ioDxfVectoriser::DrawPolyline(const ioDxfEntity& entity, const Affine& t) {
             pts.emplace_back(q.x, q.y, 0.0);
             continue;
         }
-        // Arc from a to b with included angle 4 atan(bulge).
-        const double theta = 4.0 * std::atan(bulge);
-        const double dx = b.x - a.x, dy = b.y - a.y, chord = std::hypot(dx, dy);
-        if (chord <= 0.0)
+        const std::optional<BulgeArc> arc = ArcOfSpan(entity.points[i], b, bulge);
+        if (!arc)
             continue;
-        const double radius = chord / (2.0 * std::sin(std::fabs(theta) / 2.0));
-        const double h = radius * std::cos(theta / 2.0) * (theta > 0 ? 1.0 : -1.0);
-        const double cx = (a.x + b.x) / 2.0 - h * dy / chord, cy = (a.y + b.y) / 2.0 + h * dx / chord;
-        const double start = std::atan2(a.y - cy, a.x - cx);
         auto f = [&](double ang) {
-            const gePoint2 q = m.Map(cx + radius * std::cos(ang), cy + radius * std::sin(ang));
+            const gePoint2 q =
+                m.Map(arc->cx + arc->radius * std::cos(ang), arc->cy + arc->radius * std::sin(ang));
             return gePoint3(q.x, q.y, 0.0);
         };
-        std::vector<gePoint3> arc;
-        const double stretch = m.MaxStretch() * radius;
-        const double step =
-            stretch > m_deviation ? 2.0 * std::acos(1.0 - m_deviation / stretch) : std::fabs(theta);
-        const int chords = ChordCount(std::fabs(theta), step, 1, "POLYLINE");
+        const int chords = ChordCount(SpanChordsWanted(*arc, m, m_deviation), 1, "POLYLINE");
         if (chords == 0)
             return; // the whole outline, not a part of it
-        SampleCurve(f, start, start + theta, chords, arc);
-        pts.insert(pts.end(), arc.begin() + 1, arc.end());
+        std::vector<gePoint3> sampled;
+        SampleCurve(f, arc->start, arc->start + arc->theta, chords, m_deviation, sampled);
+        pts.insert(pts.end(), sampled.begin() + 1, sampled.end());
     }
     EmitPoints(pts);
 }
@@ -624,36 +710,47 @@ QString SplineDefect(const ioDxfEntity& e) {
 }
 } // namespace
 
-void ioDxfVectoriser::DrawSpline(const ioDxfEntity& entity, const Affine& t) {
-    if (!entity.spline)
-        return;
+namespace {
+// A spline as drawn: sampled from its control data when they can be evaluated, else through its
+// fit points, else as its control polygon.
+struct SplineOutline {
+    enum class Way { ControlData, FitPoints, ControlPolygon };
+    Way way = Way::ControlData;
+    QString defect; // why the control data could not be evaluated
+    std::vector<gePoint3> points;
+};
+
+// The outline of a valid spline entity under the map t, sampled within `deviation`; sampling
+// stops once it has made more than `limit` points.
+SplineOutline OutlineOf(const ioDxfEntity& entity, const ioDxfVectoriser::Affine& t, double deviation,
+                        double limit) {
     const ioDxfSplineData& spline = *entity.spline;
+    SplineOutline outline;
+    std::vector<gePoint3>& pts = outline.points;
+    // Past the limit once a piece of it is made: an outline of one point is never drawn.
+    const auto over = [&] { return double(pts.size()) > std::max(limit, 1.0); };
     auto mapped = [&](const gePoint3& p) {
         const gePoint2 q = t.Map(p.x, p.y);
         return gePoint3(q.x, q.y, 0.0);
     };
-    std::vector<gePoint3> pts;
-    const QString defect = entity.points.empty() ? QStringLiteral("control points") : SplineDefect(entity);
-    if (defect.isEmpty()) {
+    outline.defect = entity.points.empty() ? QStringLiteral("control points") : SplineDefect(entity);
+    if (outline.defect.isEmpty()) {
         const int p = spline.degree;
         const size_t n = entity.points.size();
         pts.push_back(mapped(EvaluateSpline(entity, spline.knots[size_t(p)])));
-        for (size_t k = size_t(p); k < n; ++k) {
+        for (size_t k = size_t(p); k < n && !over(); ++k) {
             const double u0 = spline.knots[k], u1 = spline.knots[k + 1];
             if (!(u1 > u0))
                 continue;
             std::vector<gePoint3> segment;
             SampleCurve([&](double u) { return mapped(EvaluateSpline(entity, std::min(u, u1))); }, u0, u1,
-                        p + 1, segment);
+                        p + 1, deviation, segment);
             pts.insert(pts.end(), segment.begin() + 1, segment.end());
         }
-        EmitPoints(pts);
-        return;
+        return outline;
     }
     if (spline.fitPoints.size() >= 2) {
-        if (!entity.points.empty())
-            Report(QStringLiteral("SPLINE"), QStringLiteral("control data"), defect,
-                   QStringLiteral("drawn through its fit points"));
+        outline.way = SplineOutline::Way::FitPoints;
         // Chord-length cubic through the fit points (Bessel tangents; given end tangents kept).
         std::vector<gePoint3> fit;
         for (const gePoint3& q : spline.fitPoints) {
@@ -666,7 +763,7 @@ void ioDxfVectoriser::DrawSpline(const ioDxfEntity& entity, const Affine& t) {
             fit.push_back(fit.front());
         const size_t m = fit.size();
         if (m < 2)
-            return;
+            return outline;
         std::vector<double> d(m - 1);
         for (size_t i = 0; i + 1 < m; ++i)
             d[i] = std::hypot(fit[i + 1].x - fit[i].x, fit[i + 1].y - fit[i].y);
@@ -698,7 +795,7 @@ void ioDxfVectoriser::DrawSpline(const ioDxfEntity& entity, const Affine& t) {
                                               : cn;
         }
         pts.push_back(fit[0]);
-        for (size_t i = 0; i + 1 < m; ++i) {
+        for (size_t i = 0; i + 1 < m && !over(); ++i) {
             const gePoint3 p0 = fit[i], p3 = fit[i + 1];
             const gePoint3 p1(p0.x + d[i] * tan[i].x / 3.0, p0.y + d[i] * tan[i].y / 3.0, 0.0);
             const gePoint3 p2(p3.x - d[i] * tan[i + 1].x / 3.0, p3.y - d[i] * tan[i + 1].y / 3.0, 0.0);
@@ -709,16 +806,38 @@ void ioDxfVectoriser::DrawSpline(const ioDxfEntity& entity, const Affine& t) {
                                 b0 * p0.y + b1 * p1.y + b2 * p2.y + b3 * p3.y, 0.0);
             };
             std::vector<gePoint3> segment;
-            SampleCurve(bezier, 0.0, 1.0, 2, segment);
+            SampleCurve(bezier, 0.0, 1.0, 2, deviation, segment);
             pts.insert(pts.end(), segment.begin() + 1, segment.end());
         }
-        EmitPoints(pts);
-        return;
+        return outline;
     }
-    Report(QStringLiteral("SPLINE"), QStringLiteral("control data"), defect,
-           entity.points.size() >= 2 ? QStringLiteral("drawn as its control polygon")
-                                     : QStringLiteral("not drawn"));
+    outline.way = SplineOutline::Way::ControlPolygon;
     for (const gePoint3& q : entity.points)
         pts.push_back(mapped(q));
-    EmitPoints(pts);
+    return outline;
+}
+} // namespace
+
+double ioDxfSplinePoints(const ioDxfEntity& entity, const ioDxfVectoriser::Affine& t, double deviation,
+                         double limit) {
+    if (!entity.spline)
+        return 0.0;
+    const size_t points = OutlineOf(entity, t, deviation, limit).points.size();
+    return points >= 2 ? double(points) : 0.0;
+}
+
+void ioDxfVectoriser::DrawSpline(const ioDxfEntity& entity, const Affine& t) {
+    if (!entity.spline)
+        return;
+    // Sampling stops once past what the budget has left: EmitPoints then refuses it.
+    SplineOutline outline =
+        OutlineOf(entity, t, m_deviation, double(m_options.maxOutputPoints) - double(m_points));
+    if (outline.way == SplineOutline::Way::FitPoints && !entity.points.empty())
+        Report(QStringLiteral("SPLINE"), QStringLiteral("control data"), outline.defect,
+               QStringLiteral("drawn through its fit points"));
+    if (outline.way == SplineOutline::Way::ControlPolygon)
+        Report(QStringLiteral("SPLINE"), QStringLiteral("control data"), outline.defect,
+               entity.points.size() >= 2 ? QStringLiteral("drawn as its control polygon")
+                                         : QStringLiteral("not drawn"));
+    EmitPoints(outline.points);
 }

@@ -104,13 +104,10 @@ private:
     void DrawPolyline(const ioDxfEntity& entity, const Affine& t);
     void DrawSpline(const ioDxfEntity& entity, const Affine& t);
     void EmitPoints(std::vector<gePoint3>& points);
-    // Chords of at most `step` radians over `sweep` radians: at least `fewest`, at most
+    // The chords a curve is first cut into when `wanted` are asked for: at least `fewest`, at most
     // kIoMaxPointsPerCurve (more is reported as drawn coarser, under the entity's `kind`); 0 (and
-    // reported as not drawn) when the step rounded to nothing, the curve stretched beyond range.
-    int ChordCount(double sweep, double step, int fewest, const char* kind);
-    // Samples f over [t0, t1] into `out` (first point included) within the deviation.
-    void SampleCurve(const std::function<gePoint3(double)>& f, double t0, double t1, int minSegments,
-                     std::vector<gePoint3>& out);
+    // reported as not drawn) when infinitely many are, the curve stretched beyond range.
+    int ChordCount(double wanted, int fewest, const char* kind);
     bool LayerIsDrawn(std::string_view layer) const;
     // Each finding once: a block drawn by an array of thousands repeats its findings at every
     // instance, and the audit would list each of them as often.
@@ -134,7 +131,19 @@ private:
 // The OCS of a normal (arbitrary-axis rule) as a map of OCS x, y at height z to WCS x, y.
 ioDxfVectoriser::Affine ioOcsToWcs(const geVector3& normal, double z);
 
-// The fewest points the vectoriser makes of a circle or an arc drawn under the map t: a circle or
-// an arc kept whole under a uniform scale, else the first point and the end of each chord it is
-// first cut into within `deviation` (sampling may add more); 0 when it is not drawn.
+// The fewest points the vectoriser makes of one curve drawn under the map t within `deviation`,
+// by the rules it draws them with; 0 when it is not drawn.
+//  - a circle or an arc: kept whole under a uniform scale, else the first point and the end of
+//    each chord it is first cut into (sampling may add more);
+//  - an ellipse: the first point and the end of each chord it is first cut into;
+//  - a 2D polyline: its vertices when kept whole (its bulges as arcs), else, stretched unevenly,
+//    its first point, each straight span's end and each bulged span's first chords (a 3D polyline
+//    its vertices, a polyface mesh its faces);
+//  - a spline: what sampling makes, counted by sampling it, at most a little past `limit`.
 double ioDxfFewestArcPoints(const ioDxfEntity& entity, const ioDxfVectoriser::Affine& t, double deviation);
+double ioDxfFewestEllipsePoints(const ioDxfEntity& entity, const ioDxfVectoriser::Affine& t,
+                                double deviation);
+double ioDxfFewestPolylinePoints(const ioDxfEntity& entity, const ioDxfVectoriser::Affine& t,
+                                 double deviation);
+double ioDxfSplinePoints(const ioDxfEntity& entity, const ioDxfVectoriser::Affine& t, double deviation,
+                         double limit);

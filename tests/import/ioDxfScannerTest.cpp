@@ -363,7 +363,8 @@ TEST(ioDxfVectoriser, UnevenlyScaledArcsCountTheirChordsBeforeDrawing) {
     ioDxfDrawing counted;
     ASSERT_TRUE(ioDxfReader(nullptr, false).Read(Entities(body, blocks), counted));
     ioDxfInsertExpansion expansion(
-        counted, [](std::string_view) { return true; }, kIoMaxInsertDepth, 1.0, kIoCurveDeviationMM);
+        counted, [](std::string_view) { return true; }, kIoMaxInsertDepth, 1.0, kIoCurveDeviationMM,
+        double(kIoMaxOutputPoints));
     const double reckoned = expansion.OfModelSpaceInserts().points;
     EXPECT_LE(reckoned, double(drawn));
     EXPECT_GT(reckoned, 0.9 * double(drawn));
@@ -379,6 +380,152 @@ TEST(ioDxfVectoriser, UnevenlyScaledArcsCountTheirChordsBeforeDrawing) {
         if (budget != drawn)
             EXPECT_EQ(vectoriser.OutputPoints(), 0) << "refused before drawing";
     }
+}
+
+// Drawings whose inserts draw 10 x 10 copies of 10 x 10 copies of a block scaled 1 x 0.2 that
+// holds an ellipse, a bulged polyline or two splines: each copy is cut into thousands of chords.
+// Counted at their fewest points they passed the reckoning and drew 5,000,000 points before the
+// budget stopped them.  Refused at once, read as a drawing and as the DWG converter's result.
+TEST(ioDxfVectoriser, DrawingsOfUnevenlyScaledEllipsesBulgesAndSplinesAreRefusedBeforeDrawing) {
+    for (const char* name : {"dwg/unevenly-scaled-ellipses.dxf", "dwg/unevenly-scaled-bulged-polylines.dxf",
+                             "dwg/unevenly-scaled-splines.dxf"}) {
+        ExpectRefusedBeforeDrawing(name, "points; it is not imported");
+        QFile file(TestData(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name;
+        odaDwgImporter converted;
+        odaImportOptions options;
+        options.jobInMM = true;
+        EXPECT_FALSE(converted.ImportDxfData(file.readAll(), options, odaDxfOrigin::DwgConversion)) << name;
+        EXPECT_EQ(converted.Status(), odaImportStatus::TooLarge) << name;
+        EXPECT_TRUE(converted.ErrorText().contains(QStringLiteral("points; it is not imported"))) << name;
+    }
+}
+
+// Ellipses, polylines and splines count the points they are drawn with under the scale and turn
+// of their inserts, and no more: the reckoning is at most what is drawn and close to it, a
+// drawing at the budget is still drawn, one just over the reckoning is refused before drawing.
+TEST(ioDxfVectoriser, CurvesUnderInsertsCountThePointsTheyAreDrawnWith) {
+    struct Case {
+        const char* what;
+        QByteArray entity; // in block S, on layer 0
+        QByteArray scale;  // the insert's groups of scale and turn
+    };
+    const QByteArray ellipse = "0\nELLIPSE\n8\n0\n10\n0\n20\n0\n11\n100\n21\n0\n40\n0.5\n";
+    const QByteArray bulged = "0\nLWPOLYLINE\n8\n0\n90\n3\n70\n1\n10\n0\n20\n0\n42\n0.5\n10\n100\n20\n0\n"
+                              "10\n100\n20\n100\n42\n-1\n";
+    const QByteArray square = "0\nLWPOLYLINE\n8\n0\n90\n4\n70\n1\n10\n0\n20\n0\n10\n10\n20\n0\n"
+                              "10\n10\n20\n10\n10\n0\n20\n10\n";
+    const QByteArray spline = "0\nSPLINE\n8\n0\n70\n8\n71\n3\n72\n10\n73\n6\n40\n0\n40\n0\n40\n0\n40\n0\n"
+                              "40\n1\n40\n2\n40\n3\n40\n3\n40\n3\n40\n3\n10\n0\n20\n0\n10\n100\n20\n200\n"
+                              "10\n200\n20\n-150\n10\n300\n20\n100\n10\n400\n20\n-50\n10\n500\n20\n0\n";
+    const QByteArray fitted = "0\nSPLINE\n8\n0\n70\n8\n71\n3\n74\n4\n11\n0\n21\n0\n11\n100\n21\n150\n"
+                              "11\n200\n21\n150\n11\n300\n21\n0\n";
+    const Case cases[] = {
+        {"an ellipse scaled unevenly", ellipse, "41\n1\n42\n0.2\n"},
+        {"an ellipse scaled up", ellipse, "41\n20\n42\n20\n"},
+        {"an elliptic arc mirrored, stretched and turned",
+         "0\nELLIPSE\n8\n0\n10\n5\n20\n5\n11\n30\n21\n40\n40\n0.3\n41\n0.5\n42\n4\n",
+         "41\n-3\n42\n0.5\n50\n30\n"},
+        {"a bulged polyline scaled unevenly", bulged, "41\n1\n42\n0.2\n"},
+        {"a bulged polyline mirrored, stretched and turned", bulged, "41\n-0.4\n42\n3\n50\n100\n"},
+        {"a closed polyline scaled evenly", square, "41\n2\n42\n2\n"},
+        {"a spline scaled unevenly", spline, "41\n1\n42\n0.2\n"},
+        {"a spline scaled up", spline, "41\n30\n42\n30\n"},
+        {"a spline through fit points scaled unevenly", fitted, "41\n0.2\n42\n3\n50\n15\n"},
+    };
+    for (const Case& c : cases) {
+        const QByteArray blocks = "0\nBLOCK\n8\n0\n2\nS\n70\n0\n10\n0\n20\n0\n" + c.entity + "0\nENDBLK\n";
+        const QByteArray body = "0\nINSERT\n8\n0\n2\nS\n10\n0\n20\n0\n" + c.scale + "70\n3\n71\n2\n";
+        const auto read = [&](ioDxfDrawing& drawing) {
+            return ioDxfReader(nullptr, false).Read(Entities(body, blocks), drawing);
+        };
+        // What the drawing makes when drawn without a budget.
+        long long drawn = 0;
+        {
+            ioDxfDrawing drawing;
+            ASSERT_TRUE(read(drawing)) << c.what;
+            gxCadLayerManager manager;
+            OdGiConveyorGeometryDumper sink(&manager, true);
+            ioDxfVectoriser vectoriser(drawing, sink, nullptr, {});
+            ASSERT_TRUE(vectoriser.Run()) << c.what;
+            drawn = vectoriser.OutputPoints();
+        }
+        ioDxfDrawing counted;
+        ASSERT_TRUE(read(counted)) << c.what;
+        ioDxfInsertExpansion expansion(
+            counted, [](std::string_view) { return true; }, kIoMaxInsertDepth, 1.0, kIoCurveDeviationMM,
+            double(kIoMaxOutputPoints));
+        const double reckoned = expansion.OfModelSpaceInserts().points;
+        EXPECT_LE(reckoned, double(drawn)) << c.what;
+        EXPECT_GT(reckoned, 0.9 * double(drawn)) << c.what;
+        for (const long long budget : {drawn, (long long)reckoned - 1}) {
+            ioDxfDrawing drawing;
+            ASSERT_TRUE(read(drawing)) << c.what;
+            gxCadLayerManager manager;
+            OdGiConveyorGeometryDumper sink(&manager, true);
+            ioVectoriseOptions options;
+            options.maxOutputPoints = budget;
+            ioDxfVectoriser vectoriser(drawing, sink, nullptr, options);
+            EXPECT_EQ(vectoriser.Run(), budget == drawn) << c.what << " " << budget;
+            if (budget != drawn) {
+                EXPECT_EQ(vectoriser.OutputPoints(), 0) << c.what << ": refused before drawing";
+            }
+        }
+    }
+}
+
+// A polyline an insert stretches unevenly is sampled; each of its points counts once.  It
+// counted its vertices twice, once as handed on whole and once as sampled.
+TEST(ioDxfVectoriser, UnevenlyScaledPolylinesCountEachPointOnce) {
+    struct Case {
+        const char* what;
+        QByteArray entity; // in block S, on layer 0
+        long long points;
+    };
+    const Case cases[] = {
+        {"an open polyline of three vertices",
+         "0\nLWPOLYLINE\n8\n0\n90\n3\n70\n0\n10\n0\n20\n0\n10\n10\n20\n0\n10\n10\n20\n10\n", 3},
+        {"a closed square",
+         "0\nLWPOLYLINE\n8\n0\n90\n4\n70\n1\n10\n0\n20\n0\n10\n10\n20\n0\n10\n10\n20\n10\n10\n0\n20\n10\n",
+         5},
+    };
+    for (const Case& c : cases) {
+        const QByteArray blocks = "0\nBLOCK\n8\n0\n2\nS\n70\n0\n10\n0\n20\n0\n" + c.entity + "0\nENDBLK\n";
+        const QByteArray body = "0\nINSERT\n8\n0\n2\nS\n10\n0\n20\n0\n41\n1\n42\n0.2\n";
+        ioDxfDrawing drawing;
+        ASSERT_TRUE(ioDxfReader(nullptr, false).Read(Entities(body, blocks), drawing)) << c.what;
+        gxCadLayerManager manager;
+        OdGiConveyorGeometryDumper sink(&manager, true);
+        ioDxfVectoriser vectoriser(drawing, sink, nullptr, {});
+        ASSERT_TRUE(vectoriser.Run()) << c.what;
+        EXPECT_EQ(vectoriser.OutputPoints(), c.points) << c.what;
+        ASSERT_EQ(AllContours(manager).size(), 1u) << c.what;
+    }
+}
+
+// A spline of many spans, each sampled into thousands of points, stops sampling once it is past
+// the budget: it held all its points (millions for a drawing of kilobytes) before the budget
+// refused them.
+TEST(ioDxfVectoriser, SplineSamplingStopsOncePastTheBudget) {
+    QByteArray spline = "0\nSPLINE\n8\n0\n70\n8\n71\n3\n72\n204\n73\n200\n40\n0\n40\n0\n40\n0\n";
+    for (int k = 0; k <= 200; ++k)
+        spline += "40\n" + QByteArray::number(k) + "\n";
+    for (int i = 0; i < 200; ++i)
+        spline += "10\n" + QByteArray::number(i * 1000) + "\n20\n" +
+                  QByteArray::number(i % 2 ? 1500 : -1500) + "\n";
+    constexpr long long kBudget = 1000;
+    ioDxfDrawing drawing;
+    ASSERT_TRUE(ioDxfReader(nullptr, false).Read(Entities(spline), drawing));
+    gxCadLayerManager manager;
+    OdGiConveyorGeometryDumper sink(&manager, true);
+    ioVectoriseOptions options;
+    options.maxOutputPoints = kBudget;
+    ioDxfVectoriser vectoriser(drawing, sink, nullptr, options);
+    EXPECT_FALSE(vectoriser.Run());
+    EXPECT_TRUE(vectoriser.ErrorText().contains(QStringLiteral("points; it is not imported")));
+    // Past the budget by one span at most: degree + 1 chords, each bisected 14 times at most.
+    EXPECT_LE(vectoriser.OutputPoints(), kBudget + 4 * (1 << 14));
+    EXPECT_TRUE(AllContours(manager).empty());
 }
 
 // A curve stretched so far by an insert that its chord step rounds to nothing lies beyond any
