@@ -437,6 +437,17 @@ std::optional<BulgeArc> ArcOfSpan(const gePoint3& a, const gePoint3& b, double b
 double SpanChordsWanted(const BulgeArc& arc, const ioDxfVectoriser::Affine& m, double deviation) {
     return ChordsWanted(std::fabs(arc.theta), m.MaxStretch() * arc.radius, deviation);
 }
+// The vertex numbers of a polyface mesh's face: those before the first 0.
+size_t CornersOf(const std::array<int, 4>& face) {
+    return size_t(std::find(face.begin(), face.end(), 0) - face.begin());
+}
+// The words of a polyface mesh's face list as handed on: each face's corner count and numbers.
+size_t FaceListWords(const ioDxfEntity& entity) {
+    size_t words = 0;
+    for (const std::array<int, 4>& face : entity.faces)
+        words += 1 + CornersOf(face);
+    return words;
+}
 // Whether a 2D polyline under the OCS-to-job map m is handed on whole, its bulges as arcs, rather
 // than sampled.
 bool PolylineKeptWhole(const ioDxfVectoriser::Affine& t, const ioDxfVectoriser::Affine& m) {
@@ -469,16 +480,16 @@ double ioDxfFewestPolylinePoints(const ioDxfEntity& entity, const ioDxfVectorise
                                  double deviation) {
     const size_t n = entity.points.size();
     if (entity.flags & 64)
-        return double(entity.faces.size()); // a face count and its vertex numbers each
+        return double(FaceListWords(entity));
     if ((entity.flags & 16) || n < 2)
         return 0.0;
+    const bool closed = (entity.flags & 1) != 0;
     if (entity.flags & 8)
-        return double(n);
+        return double(n + (closed ? 1 : 0));
     const ioDxfVectoriser::Affine m = ioOcsToWcs(entity.normal, entity.elevation).Then(t);
     if (PolylineKeptWhole(t, m))
         return double(n);
     // Sampled: its first point, each straight span's end and each bulged span's chords.
-    const bool closed = (entity.flags & 1) != 0;
     const size_t spans = closed ? n : n - 1;
     double points = 1.0;
     for (size_t i = 0; i < spans; ++i) {
@@ -562,7 +573,13 @@ void ioDxfVectoriser::DrawEllipse(const ioDxfEntity& entity, const Affine& t) {
 void ioDxfVectoriser::DrawPolyline(const ioDxfEntity& entity, const Affine& t) {
     const size_t n = entity.points.size();
     if (entity.flags & 64) {
-        // Polyface mesh: WCS vertices, faces of up to four vertex numbers from 1.
+        // Polyface mesh: WCS vertices, faces of up to four vertex numbers from 1.  Its face list
+        // counts against the budget.
+        m_points += (long long)FaceListWords(entity);
+        if (m_points > m_options.maxOutputPoints) {
+            RefusePoints();
+            return;
+        }
         std::vector<gePoint3> vertices;
         vertices.reserve(n);
         for (const gePoint3& p : entity.points) {
@@ -570,17 +587,12 @@ void ioDxfVectoriser::DrawPolyline(const ioDxfEntity& entity, const Affine& t) {
             vertices.emplace_back(q.x, q.y, p.z);
         }
         std::vector<int32_t> faces;
-        for (const auto& face : entity.faces) {
-            std::vector<int32_t> run;
-            for (int index : face) {
-                if (index == 0)
-                    break;
-                run.push_back(std::abs(index) - 1);
-            }
-            faces.push_back(int32_t(run.size()));
-            faces.insert(faces.end(), run.begin(), run.end());
+        for (const std::array<int, 4>& face : entity.faces) {
+            const size_t corners = CornersOf(face);
+            faces.push_back(int32_t(corners));
+            for (size_t i = 0; i < corners; ++i)
+                faces.push_back(std::abs(face[i]) - 1);
         }
-        m_points += (long long)faces.size();
         m_sink.AddShell(int(vertices.size()), vertices.data(), int(faces.size()), faces.data());
         return;
     }

@@ -138,7 +138,7 @@ ioDxfVectoriser::Affine ioOcsToWcs(const geVector3& normal, double z);
 //  - an ellipse: the first point and the end of each chord it is first cut into;
 //  - a 2D polyline: its vertices when kept whole (its bulges as arcs), else, stretched unevenly,
 //    its first point, each straight span's end and each bulged span's first chords (a 3D polyline
-//    its vertices, a polyface mesh its faces);
+//    its vertices, a polyface mesh the words of its face list);
 //  - a spline: what sampling makes, counted by sampling it, at most a little past `limit`.
 double ioDxfFewestArcPoints(const ioDxfEntity& entity, const ioDxfVectoriser::Affine& t, double deviation);
 double ioDxfFewestEllipsePoints(const ioDxfEntity& entity, const ioDxfVectoriser::Affine& t,

@@ -401,9 +401,49 @@ TEST(ioDxfVectoriser, DrawingsOfUnevenlyScaledEllipsesBulgesAndSplinesAreRefused
     }
 }
 
+// The drawing of `body` with `blocks`, drawn and reckoned: the reckoning is at most what is
+// drawn and close to it, a drawing at the budget is still drawn, one just over the reckoning is
+// refused before drawing.
+void ExpectReckonedAsDrawn(const char* what, const QByteArray& body, const QByteArray& blocks) {
+    const auto read = [&](ioDxfDrawing& drawing) {
+        return ioDxfReader(nullptr, false).Read(Entities(body, blocks), drawing);
+    };
+    // What the drawing makes when drawn without a budget.
+    long long drawn = 0;
+    {
+        ioDxfDrawing drawing;
+        ASSERT_TRUE(read(drawing)) << what;
+        gxCadLayerManager manager;
+        OdGiConveyorGeometryDumper sink(&manager, true);
+        ioDxfVectoriser vectoriser(drawing, sink, nullptr, {});
+        ASSERT_TRUE(vectoriser.Run()) << what;
+        drawn = vectoriser.OutputPoints();
+    }
+    ioDxfDrawing counted;
+    ASSERT_TRUE(read(counted)) << what;
+    ioDxfInsertExpansion expansion(
+        counted, [](std::string_view) { return true; }, kIoMaxInsertDepth, 1.0, kIoCurveDeviationMM,
+        double(kIoMaxOutputPoints));
+    const double reckoned = expansion.OfModelSpaceInserts().points;
+    EXPECT_LE(reckoned, double(drawn)) << what;
+    EXPECT_GT(reckoned, 0.9 * double(drawn)) << what;
+    for (const long long budget : {drawn, (long long)reckoned - 1}) {
+        ioDxfDrawing drawing;
+        ASSERT_TRUE(read(drawing)) << what;
+        gxCadLayerManager manager;
+        OdGiConveyorGeometryDumper sink(&manager, true);
+        ioVectoriseOptions options;
+        options.maxOutputPoints = budget;
+        ioDxfVectoriser vectoriser(drawing, sink, nullptr, options);
+        EXPECT_EQ(vectoriser.Run(), budget == drawn) << what << " " << budget;
+        if (budget != drawn) {
+            EXPECT_EQ(vectoriser.OutputPoints(), 0) << what << ": refused before drawing";
+        }
+    }
+}
+
 // Ellipses, polylines and splines count the points they are drawn with under the scale and turn
-// of their inserts, and no more: the reckoning is at most what is drawn and close to it, a
-// drawing at the budget is still drawn, one just over the reckoning is refused before drawing.
+// of their inserts.
 TEST(ioDxfVectoriser, CurvesUnderInsertsCountThePointsTheyAreDrawnWith) {
     struct Case {
         const char* what;
@@ -436,41 +476,34 @@ TEST(ioDxfVectoriser, CurvesUnderInsertsCountThePointsTheyAreDrawnWith) {
     for (const Case& c : cases) {
         const QByteArray blocks = "0\nBLOCK\n8\n0\n2\nS\n70\n0\n10\n0\n20\n0\n" + c.entity + "0\nENDBLK\n";
         const QByteArray body = "0\nINSERT\n8\n0\n2\nS\n10\n0\n20\n0\n" + c.scale + "70\n3\n71\n2\n";
-        const auto read = [&](ioDxfDrawing& drawing) {
-            return ioDxfReader(nullptr, false).Read(Entities(body, blocks), drawing);
-        };
-        // What the drawing makes when drawn without a budget.
-        long long drawn = 0;
-        {
-            ioDxfDrawing drawing;
-            ASSERT_TRUE(read(drawing)) << c.what;
-            gxCadLayerManager manager;
-            OdGiConveyorGeometryDumper sink(&manager, true);
-            ioDxfVectoriser vectoriser(drawing, sink, nullptr, {});
-            ASSERT_TRUE(vectoriser.Run()) << c.what;
-            drawn = vectoriser.OutputPoints();
-        }
-        ioDxfDrawing counted;
-        ASSERT_TRUE(read(counted)) << c.what;
-        ioDxfInsertExpansion expansion(
-            counted, [](std::string_view) { return true; }, kIoMaxInsertDepth, 1.0, kIoCurveDeviationMM,
-            double(kIoMaxOutputPoints));
-        const double reckoned = expansion.OfModelSpaceInserts().points;
-        EXPECT_LE(reckoned, double(drawn)) << c.what;
-        EXPECT_GT(reckoned, 0.9 * double(drawn)) << c.what;
-        for (const long long budget : {drawn, (long long)reckoned - 1}) {
-            ioDxfDrawing drawing;
-            ASSERT_TRUE(read(drawing)) << c.what;
-            gxCadLayerManager manager;
-            OdGiConveyorGeometryDumper sink(&manager, true);
-            ioVectoriseOptions options;
-            options.maxOutputPoints = budget;
-            ioDxfVectoriser vectoriser(drawing, sink, nullptr, options);
-            EXPECT_EQ(vectoriser.Run(), budget == drawn) << c.what << " " << budget;
-            if (budget != drawn) {
-                EXPECT_EQ(vectoriser.OutputPoints(), 0) << c.what << ": refused before drawing";
-            }
-        }
+        ExpectReckonedAsDrawn(c.what, body, blocks);
+    }
+}
+
+// A polyface mesh counts the words of the face list it is handed on with (each face's corner
+// count and vertex numbers), reckoned and drawn: the reckoning counted one a face, and a mesh
+// past the budget was handed on whole.
+TEST(ioDxfVectoriser, PolyfaceMeshesCountTheirFaceListsAgainstTheBudget) {
+    // Four corners; faces 1 2 3 4 and 1 -2 3 (an invisible edge): 5 + 4 words.
+    const QByteArray mesh =
+        "0\nPOLYLINE\n8\n0\n66\n1\n70\n64\n71\n4\n72\n2\n"
+        "0\nVERTEX\n8\n0\n10\n0\n20\n0\n70\n192\n0\nVERTEX\n8\n0\n10\n10\n20\n0\n70\n192\n"
+        "0\nVERTEX\n8\n0\n10\n10\n20\n10\n70\n192\n0\nVERTEX\n8\n0\n10\n0\n20\n10\n70\n192\n"
+        "0\nVERTEX\n8\n0\n70\n128\n71\n1\n72\n2\n73\n3\n74\n4\n"
+        "0\nVERTEX\n8\n0\n70\n128\n71\n1\n72\n-2\n73\n3\n0\nSEQEND\n8\n0\n";
+    ExpectReckonedAsDrawn("a polyface mesh in an array",
+                          "0\nINSERT\n8\n0\n2\nS\n10\n0\n20\n0\n70\n3\n71\n2\n",
+                          "0\nBLOCK\n8\n0\n2\nS\n70\n0\n10\n0\n20\n0\n" + mesh + "0\nENDBLK\n");
+    for (const long long budget : {9, 8}) {
+        ioDxfDrawing drawing;
+        ASSERT_TRUE(ioDxfReader(nullptr, false).Read(Entities(mesh), drawing));
+        gxCadLayerManager manager;
+        OdGiConveyorGeometryDumper sink(&manager, true);
+        ioVectoriseOptions options;
+        options.maxOutputPoints = budget;
+        ioDxfVectoriser vectoriser(drawing, sink, nullptr, options);
+        EXPECT_EQ(vectoriser.Run(), budget == 9) << budget;
+        EXPECT_EQ(vectoriser.OutputPoints(), 9) << budget;
     }
 }
 
