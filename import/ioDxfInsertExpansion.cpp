@@ -136,7 +136,9 @@ ioDxfExpansion ioDxfInsertExpansion::OfInsert(const ioDxfEntity& e, std::string_
     local.d = sn * insert.scaleX;
     local.e = cs * insert.scaleY;
     Affine inner = local.Then(ioOcsToWcs(e.normal, 0.0)).Then(t);
-    inner.c = inner.f = 0.0; // where a copy lies changes none of its points
+    // Where a copy lies changes how many points it makes only by rounding (a spline's samples are
+    // tested against their chords where they lie).
+    inner.c = inner.f = 0.0;
     m_path.push_back(block);
     const ioDxfExpansion drawn = OfBlock(*block, layer, depth + 1, inner);
     m_path.pop_back();
