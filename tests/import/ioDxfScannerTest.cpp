@@ -335,7 +335,7 @@ TEST(ioDxfVectoriser, MutatedDrawingsOfArraysAmongSelfInsertingBlocksAreRefusedB
 // passed the reckoning and drew 5,000,000 points before the budget stopped it (half a minute
 // in the fuzz build).  Refused at once.
 TEST(ioDxfVectoriser, MutatedDrawingOfUnevenlyScaledArcsIsRefusedBeforeDrawing) {
-    ExpectRefusedBeforeDrawing("dwg/mutated-unevenly-scaled-arcs.dxf", "points; it is not imported");
+    ExpectRefusedBeforeDrawing("dwg/budget/mutated-unevenly-scaled-arcs.dxf", "points; it is not imported");
 }
 
 // Circles and arcs an insert scales unevenly count the chords they are cut into, and no more:
@@ -387,8 +387,9 @@ TEST(ioDxfVectoriser, UnevenlyScaledArcsCountTheirChordsBeforeDrawing) {
 // Counted at their fewest points they passed the reckoning and drew 5,000,000 points before the
 // budget stopped them.  Refused at once, read as a drawing and as the DWG converter's result.
 TEST(ioDxfVectoriser, DrawingsOfUnevenlyScaledEllipsesBulgesAndSplinesAreRefusedBeforeDrawing) {
-    for (const char* name : {"dwg/unevenly-scaled-ellipses.dxf", "dwg/unevenly-scaled-bulged-polylines.dxf",
-                             "dwg/unevenly-scaled-splines.dxf"}) {
+    for (const char* name :
+         {"dwg/budget/unevenly-scaled-ellipses.dxf", "dwg/budget/unevenly-scaled-bulged-polylines.dxf",
+          "dwg/budget/unevenly-scaled-splines.dxf"}) {
         ExpectRefusedBeforeDrawing(name, "points; it is not imported");
         QFile file(TestData(name));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << name;
