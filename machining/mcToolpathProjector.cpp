@@ -481,6 +481,7 @@ void mcToolpathProjector::SetProgressTotal(double length) {
     m_progressDone = 0.0;
     m_progressTotal = length > 0.0 && m_setup.progress ? length : 0.0;
     m_threshold = m_progressTotal / 100.0;
+    m_samplesSinceReport = 0;
 }
 
 bool mcToolpathProjector::AddProgress(const gePoint2& from, const gePoint2& to) {
@@ -491,9 +492,21 @@ bool mcToolpathProjector::AddProgress(const gePoint2& from, const gePoint2& to) 
         return true;
     const int percent = int(m_progressDone / m_progressTotal * 100.0);
     m_threshold = m_progressTotal * (percent + 1) / 100.0;
-    if (!m_setup.progress(percent))
+    return Report();
+}
+
+bool mcToolpathProjector::Report() {
+    m_samplesSinceReport = 0;
+    const int percent = int(m_progressDone / m_progressTotal * 100.0);
+    if (!m_setup.progress(std::min(percent, 100)))
         m_cancelled = true;
     return !m_cancelled;
+}
+
+bool mcToolpathProjector::CountSample() {
+    if (++m_samplesSinceReport < kSamplesBetweenReports || !m_setup.progress || m_progressTotal <= 0.0)
+        return true;
+    return Report();
 }
 
 std::unique_ptr<zdContour> mcToolpathProjector::Drape(const gePoint3* points, int count,
@@ -572,8 +585,12 @@ std::unique_ptr<zdContour> mcToolpathProjector::Drape(const gePoint3* points, in
         for (int j = 1; j < n; ++j) {
             const double t = double(j) / n;
             visit(gePoint2(a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)), a.z + t * (b.z - a.z));
+            if (!CountSample())
+                return nullptr;
         }
         visit(gePoint2(b.x, b.y), b.z);
+        if (!CountSample())
+            return nullptr;
         if (!AddProgress(gePoint2(a.x, a.y), gePoint2(b.x, b.y)))
             return nullptr;
     }

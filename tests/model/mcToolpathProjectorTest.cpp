@@ -721,6 +721,57 @@ TEST(mcToolpathProjector, AToolpathReportsItsProgressAndStopsWhenCancelled) {
     }
 }
 
+// One move of forty thousand samples over ridges a cell wide: its drape reports every so many
+// samples, not only at the move's end, so Cancel is looked at inside it; left alone, the reports
+// change nothing drawn.
+TEST(mcToolpathProjector, ALongMoveReportsBetweenItsSamples) {
+    constexpr int kCells = 40000;
+    auto ridges = [] {
+        cmMeshModel grid = FlatGrid(kCells, 4, 0.01f, 1.0f);
+        for (int j = 0; j < 4; ++j)
+            for (int i = 1; i < kCells; i += 2)
+                grid.SetHeight(i, j, 1.5f);
+        return grid;
+    };
+    zdContourGroup line;
+    auto move = std::make_unique<zdContour>(0.001);
+    move->AppendPoint(0.005, 0.02);
+    move->LineTo(gePoint3(kCells * 0.01 - 0.005, 0.02, 0));
+    line.AddTail(std::move(move));
+    const mcDrapeOptions options{false, 0.01, 20.0};
+    Projection quiet(ridges());
+    const std::unique_ptr<zdContourGroup> unreported = quiet.projector.ProjectContourGroup(line, options);
+    ASSERT_TRUE(unreported);
+    const long long samples = quiet.projector.GetSampleCount();
+    ASSERT_GE(samples, kCells - 2);
+    for (bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled at the first report" : "left alone");
+        std::vector<long long> samplesAtReports;
+        mcProjectorSetup setup;
+        mcToolpathProjector* projector = nullptr;
+        setup.progress = [&](int) {
+            samplesAtReports.push_back(projector->GetSampleCount());
+            return !cancel;
+        };
+        Projection p(ridges(), setup);
+        projector = &p.projector;
+        const std::unique_ptr<zdContourGroup> draped = p.projector.ProjectContourGroup(line, options);
+        ASSERT_FALSE(samplesAtReports.empty());
+        EXPECT_LE(samplesAtReports.front(), 1 + mcToolpathProjector::kSamplesBetweenReports);
+        if (cancel) {
+            EXPECT_FALSE(draped);
+            EXPECT_TRUE(p.projector.WasCancelled());
+            EXPECT_EQ(samplesAtReports.size(), 1u);
+            EXPECT_LE(p.projector.GetSampleCount(), 1 + mcToolpathProjector::kSamplesBetweenReports);
+        } else {
+            ASSERT_TRUE(draped);
+            EXPECT_GE(samplesAtReports.size(), size_t(samples / mcToolpathProjector::kSamplesBetweenReports));
+            ASSERT_EQ(draped->Count(), unreported->Count());
+            EXPECT_EQ(Points(*draped->GetHead()), Points(*unreported->GetHead()));
+        }
+    }
+}
+
 TEST(mcToolpathProjectorPostProcessor, RefusesArcsAndWorksOnlyWithAProjector) {
     mcMaterialBlock block;
     block.Setup(true, 10, 10, 10, BLC, gePoint2(0, 0), Z_TOP);
