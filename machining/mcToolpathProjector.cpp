@@ -138,6 +138,43 @@ bool PointRunFits(const gePoint3* p, size_t a, size_t b, double tolerance2, mcTh
 #endif
 }
 
+// A bound on how far the inner points of the run p[a..b] stray from its chord, kept as b grows by
+// one.  Each inner point q of the run to b - 1 lies within the bound of some point of the chord
+// from A to p[b - 1], and every point of that chord lies within d = |p[b - 1], chord A..p[b]| of the
+// new chord (the distance to a segment is convex along a segment, and 0 at A), so the run to b
+// strays at most the old bound plus d.  It only grows: once it cannot prove a fit, the runs of this
+// anchor are measured point by point, and it is off until the next anchor.
+class RunStrayBound {
+public:
+    explicit RunStrayBound(bool on) { Restart(on); }
+
+    void Restart(bool on) {
+        m_on = on;
+        m_stray = 0.0;
+    }
+
+    // Whether the run p[a..b] fits by the bound alone; b grows by one from call to call.
+    bool ProvesFit(const gePoint3* p, size_t a, size_t b, double tolerance) {
+        if (!m_on)
+            return false;
+        if (b == a + 1)
+            return true; // no inner point
+        const gePoint3 &A = p[a], &C = p[b - 1], &B = p[b];
+        m_stray += std::sqrt(DistanceSquaredToSegment(C, A, B));
+        // Each distance is rounded by a few units in the last place of the coordinates, the
+        // measure it stands in for too; the margin covers them all, with room to spare.
+        const double scale = 1.0 + std::max({std::fabs(A.x), std::fabs(A.y), std::fabs(A.z), std::fabs(B.x),
+                                             std::fabs(B.y), std::fabs(B.z)});
+        const double margin = 1e-14 * scale * double(b - a + 1);
+        m_on = m_stray + margin <= tolerance && !TurnsSharply(A, C, B);
+        return m_on;
+    }
+
+private:
+    bool m_on = true;
+    double m_stray = 0.0;
+};
+
 // The first b in [j, end) at which the run p[anchor..b] does not fit, or `end`, one run at a time.
 size_t FirstMisfit(const gePoint3* p, size_t anchor, size_t j, size_t end, double tolerance2,
                    mcThinningLanes lanes) {
@@ -398,10 +435,18 @@ std::vector<gePoint3> SimplifyPointChain(const std::vector<gePoint3>& points, do
     const gePoint3* p = points.data();
     const size_t n = points.size();
     // Runs from the anchor to j, j + 1, ... are measured a batch at a time; at the first that does
-    // not fit, the point before its end is kept and becomes the anchor.
+    // not fit, the point before its end is kept and becomes the anchor.  While a bound on how far
+    // the inner points stray proves that a run fits, its points are not measured again: a straight
+    // stretch of n samples costs n steps instead of n^2 / 2.  Only the vector widths take it, so
+    // the one-at-a-time width stays the plain measure the others are checked against.
     const size_t batch = lanes == mcThinningLanes::Four ? 4 : 1;
     size_t anchor = 0;
+    RunStrayBound bound(lanes != mcThinningLanes::One);
     for (size_t j = 1; j < n;) {
+        if (bound.ProvesFit(p, anchor, j, tolerance)) {
+            ++j;
+            continue;
+        }
         const size_t end = std::min(j + batch, n);
 #if MC_WIDE_TARGETS
         const size_t misfit = lanes == mcThinningLanes::Four
@@ -417,6 +462,7 @@ std::vector<gePoint3> SimplifyPointChain(const std::vector<gePoint3>& points, do
         out.push_back(p[misfit - 1]);
         anchor = misfit - 1;
         j = misfit + 1;
+        bound.Restart(lanes != mcThinningLanes::One);
     }
     if (n > 1)
         out.push_back(points.back());

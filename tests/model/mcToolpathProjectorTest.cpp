@@ -176,32 +176,54 @@ TEST(mcToolpathProjector, ThinningDropsStraightRunsAndKeepsCorners) {
     }
 }
 
-// Every width keeps the very same points of a long wandering chain: straight and curved stretches,
-// wiggles about the tolerance, repeated points and jumps.
-TEST(mcToolpathProjector, ThinningKeepsTheSamePointsAtEveryWidth) {
-    std::mt19937 random(11);
+// A chain wandering from (5, 5, 1) in steps of 0.1 (3 now and then), its heading bending by up to
+// `bendLimit` a step for 500 steps at a time and jumping now and then, its height by up to
+// `rise` a step; a few points repeated.
+std::vector<gePoint3> WanderingChain(unsigned seed, int count, double bendLimit, double rise) {
+    std::mt19937 random(seed);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     std::vector<gePoint3> chain;
     gePoint3 at(5, 5, 1);
     double heading = 0.0, bend = 0.0;
-    for (int k = 0; k < 20000; ++k) {
+    for (int k = 0; k < count; ++k) {
         chain.push_back(at);
         if (k % 500 == 0)
-            bend = (unit(random) - 0.5) * 0.1;
+            bend = (unit(random) - 0.5) * bendLimit;
         if (unit(random) < 0.03)
             continue; // a repeated point
         heading += bend + (unit(random) < 0.02 ? unit(random) * 2 : 0.0);
         const double step = unit(random) < 0.01 ? 3.0 : 0.1;
         at = gePoint3(at.x + step * std::cos(heading), at.y + step * std::sin(heading),
-                      at.z + (unit(random) - 0.5) * 0.02);
+                      at.z + (unit(random) - 0.5) * rise);
     }
-    const std::vector<gePoint3> one = SimplifyPointChain(chain, 0.01, mcThinningLanes::One);
-    ASSERT_GT(one.size(), 500u);
-    ASSERT_LT(one.size(), chain.size() / 2);
-    for (const mcThinningLanes lanes : kEveryLanes) {
-        const std::vector<gePoint3> kept = SimplifyPointChain(chain, 0.01, lanes);
-        ASSERT_EQ(kept.size(), one.size()) << int(lanes);
-        EXPECT_EQ(std::memcmp(kept.data(), one.data(), one.size() * sizeof(gePoint3)), 0) << int(lanes);
+    return chain;
+}
+
+// Every width keeps the very same points of long chains: straight and curved stretches, wiggles
+// about the tolerance, repeated points and jumps.  The one-at-a-time width measures every run
+// point by point; the others skip that while a bound proves the run fits, so the nearly straight
+// chains, whose runs grow long and end where the bends add up to the tolerance, check the bound.
+TEST(mcToolpathProjector, ThinningKeepsTheSamePointsAtEveryWidth) {
+    struct Case {
+        const char* name;
+        std::vector<gePoint3> chain;
+        size_t fewest, most; // points kept, with the one-at-a-time width
+    };
+    const Case cases[] = {
+        {"wandering", WanderingChain(11, 20000, 0.1, 0.02), 500, 10000},
+        {"nearly straight, gently bending", WanderingChain(12, 20000, 2e-4, 2e-5), 100, 2000},
+        {"nearly straight, wiggling about the tolerance", WanderingChain(13, 20000, 2e-5, 0.02), 2000, 19000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<gePoint3> one = SimplifyPointChain(c.chain, 0.01, mcThinningLanes::One);
+        EXPECT_GT(one.size(), c.fewest);
+        EXPECT_LT(one.size(), c.most);
+        for (const mcThinningLanes lanes : kEveryLanes) {
+            const std::vector<gePoint3> kept = SimplifyPointChain(c.chain, 0.01, lanes);
+            ASSERT_EQ(kept.size(), one.size()) << int(lanes);
+            EXPECT_EQ(std::memcmp(kept.data(), one.data(), one.size() * sizeof(gePoint3)), 0) << int(lanes);
+        }
     }
 }
 
