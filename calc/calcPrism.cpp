@@ -21,6 +21,7 @@
 #include "offset/zdVoronoiDiagram.h"
 #include "util/AppDefaults.h"
 #include "util/utDiagnostics.h"
+#include "util/utReleaseInParallel.h"
 #include "util/utTaskPool.h"
 #include "util/utUiHooks.h"
 #include "util/zdProgress.h"
@@ -37,6 +38,8 @@ namespace {
 constexpr int kPrismSelectionOrderType = 10;
 // A closed vector with less area than this encloses nothing to carve.
 constexpr double kSmallestRegionArea = 1e-9;
+// Regions' toolpaths put together between two looks at Cancel (each a few tens of microseconds).
+constexpr size_t kSlotsPerJoiningStep = 256;
 
 double BaseTolerance(const utJobContext& job) {
     return job.InMM() ? 0.001 : 0.00004;
@@ -170,6 +173,8 @@ calcPrismResult CalculateBevelCarveToolpath(const zdContourGroup& vectors, const
         double maxRadius = -1.0;
     };
     std::vector<RegionDiagram> diagrams(ordered.size());
+    // Thousands of diagrams take a while to free: on every thread, so that a cancelled run ends soon.
+    const utReleaseInParallelOnExit releaseDiagrams(diagrams);
     const auto build = [&](size_t index, const std::atomic<bool>&) {
         RegionDiagram& made = diagrams[index];
         made.contours = ordered[index]->Clone();
@@ -232,6 +237,7 @@ calcPrismResult CalculateBevelCarveToolpath(const zdContourGroup& vectors, const
         bool cancelled = false;
     };
     std::vector<Slot> slots(ordered.size());
+    const utReleaseInParallelOnExit releaseSlots(slots);
     const auto carve = [&](size_t index, const std::atomic<bool>&) {
         Slot& slot = slots[index];
         zdVoronoiDiagram& diagram = *diagrams[index].diagram;
@@ -274,6 +280,8 @@ calcPrismResult CalculateBevelCarveToolpath(const zdContourGroup& vectors, const
                     slot.toolpaths.push_back(std::move(band.toolpath));
             }
         }
+        // The final pass needs no diagram: freed here, on this thread, not all at the end.
+        diagrams[index] = {};
         mcProfileToolpathArgs args(job);
         args.name = record.Name;
         args.tool = calcToolCopy(cutter);
@@ -312,14 +320,22 @@ calcPrismResult CalculateBevelCarveToolpath(const zdContourGroup& vectors, const
     }
     auto carving =
         std::make_unique<mcCompositeToolpath>(record.Name, calcToolCopy(cutter), request.posData, nullptr);
-    for (Slot& slot : slots) {
-        // Each region's levels from the top down, then its final pass.
-        auto member = std::make_unique<mcCompositeToolpath>(record.Name, calcToolCopy(cutter),
-                                                            request.posData, nullptr);
-        for (std::unique_ptr<mcToolpath>& made : slot.toolpaths)
-            member->AddToolpath(std::move(made));
-        if (!member->HasNoMembers())
-            carving->AddToolpath(std::move(member));
+    // In steps of their own, each looking at Cancel as it opens: thousands of regions take a while.
+    for (size_t first = 0; first < slots.size(); first += kSlotsPerJoiningStep) {
+        const zdProgress::Stage step(kCalcPrismJoiningStep, 100, 100);
+        if (step.Cancelled() || cancelled()) {
+            result.messageId = mcPocketMessageId(mcPocketStatus::Cancelled);
+            return result;
+        }
+        for (size_t r = first; r < std::min(slots.size(), first + kSlotsPerJoiningStep); ++r) {
+            // Each region's levels from the top down, then its final pass.
+            auto member = std::make_unique<mcCompositeToolpath>(record.Name, calcToolCopy(cutter),
+                                                                request.posData, nullptr);
+            for (std::unique_ptr<mcToolpath>& made : slots[r].toolpaths)
+                member->AddToolpath(std::move(made));
+            if (!member->HasNoMembers())
+                carving->AddToolpath(std::move(member));
+        }
     }
     if (carving->HasNoMembers()) {
         result.messageId = "NoToolpathGenerated";

@@ -27,6 +27,8 @@ inline constexpr const char* kCalcPrismEditingDialog = "uiBevelCarveForm";
 inline constexpr const char* kCalcPrismTruncatedId = "PrismWillBeTruncated";
 // The progress stage (zdProgress::Stage) that puts the regions' toolpaths together and in order.
 inline constexpr const char* kCalcPrismAssemblingStage = "Ordering the regions";
+// Inside it, each step that joins the next few hundred regions' toolpaths into the carving.
+inline constexpr const char* kCalcPrismJoiningStep = "Joining the regions";
 // %1: the depth a fully formed prism needs, %2 the unit text.
 inline constexpr const char* kCalcPrismTruncatedText =
     "<h2><font color='maroon'>The prism will be truncated with the current settings</font></h2>\n\n"

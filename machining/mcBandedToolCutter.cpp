@@ -42,21 +42,22 @@ bool mcBandedToolCutter::PrepareCuttingLike(const mcToolCutter& prepared, mcHeig
     return true;
 }
 
-void mcBandedToolCutter::CutMoves(const std::vector<mcCutMove>& moves, float top) {
+bool mcBandedToolCutter::CutMoves(const std::vector<mcCutMove>& moves, float top,
+                                  const std::function<bool()>& keepGoing) {
     if (moves.empty() || !m_grid)
-        return;
+        return true;
     m_grid->BeginLowering();
-    if (ChooseBandCount(moves) > 1) {
-        CutBands(moves, top);
-        return;
-    }
+    if (ChooseBandCount(moves) > 1)
+        return CutBands(moves, top, keepGoing);
     mcToolCutter& whole = *m_cutters.front();
     whole.SetRowBand(0, INT_MAX);
     for (const mcCutMove& m : moves)
         whole.CutMove(m.from, m.to, m.cutStart, top);
+    return true;
 }
 
-void mcBandedToolCutter::CutBands(const std::vector<mcCutMove>& moves, float top) {
+bool mcBandedToolCutter::CutBands(const std::vector<mcCutMove>& moves, float top,
+                                  const std::function<bool()>& keepGoing) {
     const std::vector<RowBand> bands = PlanRowBands(moves);
     // Each band's moves, in their order.
     std::vector<std::vector<int>> bandMoves(bands.size());
@@ -72,7 +73,7 @@ void mcBandedToolCutter::CutBands(const std::vector<mcCutMove>& moves, float top
     std::vector<mcToolCutter*> free;
     for (auto& cutter : m_cutters)
         free.push_back(cutter.get());
-    auto cutBand = [&](size_t b, const std::atomic<bool>&) {
+    auto cutBand = [&](size_t b, const std::atomic<bool>& cancelled) {
         if (bandMoves[b].empty())
             return;
         mcToolCutter* cutter = nullptr;
@@ -82,14 +83,19 @@ void mcBandedToolCutter::CutBands(const std::vector<mcCutMove>& moves, float top
             free.pop_back();
         }
         cutter->SetRowBand(bands[b].firstRow, bands[b].lastRow);
-        for (int m : bandMoves[b])
+        // A band of a long batch can take seconds: Cancel stops it between moves.
+        for (int m : bandMoves[b]) {
+            if (cancelled.load(std::memory_order_relaxed))
+                break;
             cutter->CutMove(moves[size_t(m)].from, moves[size_t(m)].to, moves[size_t(m)].cutStart, top);
+        }
         const std::lock_guard<std::mutex> lock(freeMutex);
         free.push_back(cutter);
     };
     utTaskPool::Options options;
     options.threads = int(m_cutters.size());
-    utTaskPool::Run(bands.size(), cutBand, options);
+    options.keepWaiting = keepGoing;
+    return utTaskPool::Run(bands.size(), cutBand, options);
 }
 
 mcBandedToolCutter::RowBand mcBandedToolCutter::ReachedRows(const mcCutMove& move) const {

@@ -9,6 +9,7 @@
 #include "machining/mcToolCutter.h"
 #include "util/utJobContext.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -39,8 +40,12 @@ public:
     // Every thread's cutter takes the state of `prepared` (same tool kind, prepared for its grid) without
     // scanning the grid again; false when it is not prepared.
     bool PrepareCuttingLike(const mcToolCutter& prepared, mcHeightGrid& grid);
-    // Cuts every move (as mcToolCutter::CutMove) with the material top `top`.
-    void CutMoves(const std::vector<mcCutMove>& moves, float top);
+    // Cuts every move (as mcToolCutter::CutMove) with the material top `top`.  A split job polls
+    // `keepGoing` on the calling thread while the bands are cut (empty: inside a background run,
+    // that run's Cancel) and its bands stop between moves once it answers false.  False when
+    // cancelled: the grid is then cut in part.
+    bool CutMoves(const std::vector<mcCutMove>& moves, float top,
+                  const std::function<bool()>& keepGoing = {});
     // The threads the cut is split over.
     int GetBandCount() const { return int(m_cutters.size()); }
 
@@ -69,7 +74,7 @@ private:
     // beyond the grid.
     RowBand ReachedRows(const mcCutMove& move) const;
     double EstimateSweptCells(const mcCutMove& move) const;
-    void CutBands(const std::vector<mcCutMove>& moves, float top);
+    bool CutBands(const std::vector<mcCutMove>& moves, float top, const std::function<bool()>& keepGoing);
 
     std::vector<std::unique_ptr<mcToolCutter>> m_cutters; // one per thread
     mcHeightGrid* m_grid = nullptr;

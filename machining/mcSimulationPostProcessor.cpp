@@ -91,6 +91,8 @@ bool mcSimulationPostProcessor::BeginToolpath(mcToolpathOutputInfo*) {
 }
 
 void mcSimulationPostProcessor::CutMove(bool stampStart, const mcCutPoint& from, const mcCutPoint& to) {
+    if (m_cancelled)
+        return;
     if (m_bands) {
         m_batch.push_back({from, to, stampStart});
         if (m_batch.size() >= kBatchMoves)
@@ -102,10 +104,17 @@ void mcSimulationPostProcessor::CutMove(bool stampStart, const mcCutPoint& from,
     m_distance += std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-void mcSimulationPostProcessor::FlushBatch() {
-    if (m_bands && !m_batch.empty())
-        m_bands->CutMoves(m_batch, m_top);
+bool mcSimulationPostProcessor::FlushBatch() {
+    bool going = true;
+    if (m_bands && !m_batch.empty()) {
+        utProgressBar* progress = m_options.progress;
+        going =
+            m_bands->CutMoves(m_batch, m_top, [progress] { return !progress || !progress->IsCancelled(); });
+    }
     m_batch.clear();
+    if (!going)
+        m_cancelled = true;
+    return going;
 }
 
 bool mcSimulationPostProcessor::OutputMove(const mcToolpathMove* move, bool) {
@@ -142,7 +151,7 @@ bool mcSimulationPostProcessor::OutputMove(const mcToolpathMove* move, bool) {
     default:
         return false;
     }
-    if (!going)
+    if (!going || m_cancelled)
         return false;
     if (move->kind != mcMoveKind::retract)
         ++m_moves;
@@ -153,7 +162,7 @@ bool mcSimulationPostProcessor::OutputMove(const mcToolpathMove* move, bool) {
 }
 
 bool mcSimulationPostProcessor::EndOutput() {
-    FlushBatch();
+    const bool cut = FlushBatch() && !m_cancelled;
     m_bands.reset();
     const double seconds = double(m_timer.elapsed()) / kSimulationMsPerSecond;
     if (m_cutter)
@@ -170,7 +179,7 @@ bool mcSimulationPostProcessor::EndOutput() {
     m_monitor.reset(); // invalidates the view for the full redraw
     m_cutter.reset();
     m_tool.reset();
-    return true;
+    return cut;
 }
 
 void mcSimulationPostProcessor::Refresh() {

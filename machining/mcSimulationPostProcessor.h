@@ -85,8 +85,9 @@ public:
     std::vector<gePoint3> ToolOutlineAtLastPoint();
     // Cuts from -> to and adds its 3D length to the distance.
     void CutMove(bool stampStart, const mcCutPoint& from, const mcCutPoint& to);
-    // Cuts the gathered moves.
-    void FlushBatch();
+    // Cuts the gathered moves; false when Cancel stopped the cut (the moves after it are not cut).
+    bool FlushBatch();
+    bool IsCancelled() const { return m_cancelled; }
 
     float GetTop() const { return m_top; }
     float GetBottom() const { return m_bottom; }
@@ -97,6 +98,7 @@ public:
 private:
     mcSimulationOptions m_options;
     bool m_failed = false;
+    bool m_cancelled = false; // Cancel stopped a batch: the grid is cut in part
     mcHeightGrid& m_model;
     std::unique_ptr<mcTool> m_tool;
     std::unique_ptr<mcToolCutter> m_cutter;

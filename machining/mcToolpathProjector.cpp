@@ -138,6 +138,43 @@ bool PointRunFits(const gePoint3* p, size_t a, size_t b, double tolerance2, mcTh
 #endif
 }
 
+// A bound on how far the inner points of the run p[a..b] stray from its chord, kept as b grows by
+// one.  Each inner point q of the run to b - 1 lies within the bound of some point of the chord
+// from A to p[b - 1], and every point of that chord lies within d = |p[b - 1], chord A..p[b]| of the
+// new chord (the distance to a segment is convex along a segment, and 0 at A), so the run to b
+// strays at most the old bound plus d.  It only grows: once it cannot prove a fit, the runs of this
+// anchor are measured point by point, and it is off until the next anchor.
+class RunStrayBound {
+public:
+    explicit RunStrayBound(bool on) { Restart(on); }
+
+    void Restart(bool on) {
+        m_on = on;
+        m_stray = 0.0;
+    }
+
+    // Whether the run p[a..b] fits by the bound alone; b grows by one from call to call.
+    bool ProvesFit(const gePoint3* p, size_t a, size_t b, double tolerance) {
+        if (!m_on)
+            return false;
+        if (b == a + 1)
+            return true; // no inner point
+        const gePoint3 &A = p[a], &C = p[b - 1], &B = p[b];
+        m_stray += std::sqrt(DistanceSquaredToSegment(C, A, B));
+        // Each distance is rounded by a few units in the last place of the coordinates, the
+        // measure it stands in for too; the margin covers them all, with room to spare.
+        const double scale = 1.0 + std::max({std::fabs(A.x), std::fabs(A.y), std::fabs(A.z), std::fabs(B.x),
+                                             std::fabs(B.y), std::fabs(B.z)});
+        const double margin = 1e-14 * scale * double(b - a + 1);
+        m_on = m_stray + margin <= tolerance && !TurnsSharply(A, C, B);
+        return m_on;
+    }
+
+private:
+    bool m_on = true;
+    double m_stray = 0.0;
+};
+
 // The first b in [j, end) at which the run p[anchor..b] does not fit, or `end`, one run at a time.
 size_t FirstMisfit(const gePoint3* p, size_t anchor, size_t j, size_t end, double tolerance2,
                    mcThinningLanes lanes) {
@@ -398,10 +435,18 @@ std::vector<gePoint3> SimplifyPointChain(const std::vector<gePoint3>& points, do
     const gePoint3* p = points.data();
     const size_t n = points.size();
     // Runs from the anchor to j, j + 1, ... are measured a batch at a time; at the first that does
-    // not fit, the point before its end is kept and becomes the anchor.
+    // not fit, the point before its end is kept and becomes the anchor.  While a bound on how far
+    // the inner points stray proves that a run fits, its points are not measured again: a straight
+    // stretch of n samples costs n steps instead of n^2 / 2.  Only the vector widths take it, so
+    // the one-at-a-time width stays the plain measure the others are checked against.
     const size_t batch = lanes == mcThinningLanes::Four ? 4 : 1;
     size_t anchor = 0;
+    RunStrayBound bound(lanes != mcThinningLanes::One);
     for (size_t j = 1; j < n;) {
+        if (bound.ProvesFit(p, anchor, j, tolerance)) {
+            ++j;
+            continue;
+        }
         const size_t end = std::min(j + batch, n);
 #if MC_WIDE_TARGETS
         const size_t misfit = lanes == mcThinningLanes::Four
@@ -417,6 +462,7 @@ std::vector<gePoint3> SimplifyPointChain(const std::vector<gePoint3>& points, do
         out.push_back(p[misfit - 1]);
         anchor = misfit - 1;
         j = misfit + 1;
+        bound.Restart(lanes != mcThinningLanes::One);
     }
     if (n > 1)
         out.push_back(points.back());
@@ -481,6 +527,7 @@ void mcToolpathProjector::SetProgressTotal(double length) {
     m_progressDone = 0.0;
     m_progressTotal = length > 0.0 && m_setup.progress ? length : 0.0;
     m_threshold = m_progressTotal / 100.0;
+    m_samplesSinceReport = 0;
 }
 
 bool mcToolpathProjector::AddProgress(const gePoint2& from, const gePoint2& to) {
@@ -491,9 +538,21 @@ bool mcToolpathProjector::AddProgress(const gePoint2& from, const gePoint2& to) 
         return true;
     const int percent = int(m_progressDone / m_progressTotal * 100.0);
     m_threshold = m_progressTotal * (percent + 1) / 100.0;
-    if (!m_setup.progress(percent))
+    return Report();
+}
+
+bool mcToolpathProjector::Report() {
+    m_samplesSinceReport = 0;
+    const int percent = int(m_progressDone / m_progressTotal * 100.0);
+    if (!m_setup.progress(std::min(percent, 100)))
         m_cancelled = true;
     return !m_cancelled;
+}
+
+bool mcToolpathProjector::CountSample() {
+    if (++m_samplesSinceReport < kSamplesBetweenReports || !m_setup.progress || m_progressTotal <= 0.0)
+        return true;
+    return Report();
 }
 
 std::unique_ptr<zdContour> mcToolpathProjector::Drape(const gePoint3* points, int count,
@@ -572,8 +631,12 @@ std::unique_ptr<zdContour> mcToolpathProjector::Drape(const gePoint3* points, in
         for (int j = 1; j < n; ++j) {
             const double t = double(j) / n;
             visit(gePoint2(a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)), a.z + t * (b.z - a.z));
+            if (!CountSample())
+                return nullptr;
         }
         visit(gePoint2(b.x, b.y), b.z);
+        if (!CountSample())
+            return nullptr;
         if (!AddProgress(gePoint2(a.x, a.y), gePoint2(b.x, b.y)))
             return nullptr;
     }

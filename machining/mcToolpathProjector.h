@@ -96,10 +96,16 @@ public:
     void SetProgressTotal(double length);
     // False when the user cancels.
     bool AddProgress(const gePoint2& from, const gePoint2& to);
+    // Samples of a drape between two reports: a percent of the path can take seconds of samples
+    // (a long move, the tool's shape), and the reporter is where Cancel is looked at.
+    static constexpr int kSamplesBetweenReports = 4096;
 
 private:
     std::unique_ptr<zdContour> Drape(const gePoint3* points, int count, const mcDrapeOptions& options);
     float MeshHeightAt(const gePoint2& q) const;
+    // Counts a drape's sample and reports again every kSamplesBetweenReports; false once cancelled.
+    bool CountSample();
+    bool Report();
     std::unique_ptr<mcContourGroupToolpath> Rebuild(std::unique_ptr<zdContourGroup> group, mcToolpath& source,
                                                     double tolerance, const mcMaterialBlock& material);
 
@@ -113,6 +119,7 @@ private:
     double m_progressTotal = 0.0;
     double m_progressDone = 0.0;
     double m_threshold = 0.0;
+    int m_samplesSinceReport = 0;
     bool m_cancelled = false;
     mutable long long m_samples = 0;
     // A drape's working chain, its depths and span lengths, and the middles it adds over bulges

@@ -72,7 +72,7 @@ bool mcToolpath::Simulate(mcHeightGrid& model, const mcSimulationOptions& option
         return false;
     }
     const bool replayed = OutputMoves(output, state);
-    if (ownOutput)
-        output->EndOutput();
-    return replayed;
+    // The last batch is cut at the end and may be cancelled too.
+    const bool ended = !ownOutput || output->EndOutput();
+    return replayed && ended;
 }

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <map>
 #include <new>
@@ -28,6 +29,39 @@ namespace {
 
 namespace bp = boost::polygon;
 using BoostDiagram = bp::voronoi_diagram<double>;
+
+// The builder's output, reporting every so many new edges: the sweep of one large input runs for
+// seconds and has no other place where Cancel can stop it.  The builder calls the output's members
+// through its own type, so these hide the diagram's.
+class ReportingDiagram : public BoostDiagram {
+public:
+    explicit ReportingDiagram(std::function<void()> report) : m_report(std::move(report)) {}
+
+    template <typename CT>
+    std::pair<void*, void*> _insert_new_edge(const bp::detail::site_event<CT>& site1,
+                                             const bp::detail::site_event<CT>& site2) {
+        CountEdge();
+        return BoostDiagram::_insert_new_edge(site1, site2);
+    }
+    template <typename CT1, typename CT2>
+    std::pair<void*, void*>
+    _insert_new_edge(const bp::detail::site_event<CT1>& site1, const bp::detail::site_event<CT1>& site3,
+                     const bp::detail::circle_event<CT2>& circle, void* data12, void* data23) {
+        CountEdge();
+        return BoostDiagram::_insert_new_edge(site1, site3, circle, data12, data23);
+    }
+
+private:
+    void CountEdge() {
+        if (++m_sinceReport < zdVoronoiKernel::kSweepEdgesBetweenReports)
+            return;
+        m_sinceReport = 0;
+        m_report();
+    }
+
+    std::function<void()> m_report;
+    int m_sinceReport = 0;
+};
 
 constexpr double kGridScale = zdVoronoiKernel::kGridCellsPerUnit;
 // Builder vertices closer than this (in grid cells) to an input point are taken to be on it.
@@ -257,6 +291,7 @@ bool zdVoronoiKernel::ComputeVD() {
     m_restartFlag = false;
     m_cancelled = false;
     m_errorFlag = false;
+    m_sweepReports = 0;
     const size_t inputCount = m_inPoints.size() - 2;
     if (inputCount == 0)
         return false;
@@ -357,7 +392,10 @@ bool zdVoronoiKernel::ComputeVD() {
             lonePointIndex.push_back(pointIndex(g, -1));
         }
 
-        BoostDiagram vd;
+        ReportingDiagram vd([this] {
+            ++m_sweepReports;
+            ReportProgress();
+        });
         zdVoronoiExact::Builder builder;
         bp::insert(boostPoints.begin(), boostPoints.end(), &builder);
         bp::insert(boostSegs.begin(), boostSegs.end(), &builder);

@@ -66,6 +66,10 @@ public:
     void SetRestartFlag(bool on) { m_restartFlag = on; }
     // The last ComputeVD was cancelled through the progress hook.
     bool IsCancelled() const { return m_cancelled; }
+    // The builder's sweep reports a unit of work every so many new edges (it is where a large
+    // input spends its time); how many times the last ComputeVD's sweep did.
+    static constexpr int kSweepEdgesBetweenReports = 4096;
+    int GetSweepReportCount() const { return m_sweepReports; }
 
     // Splits point-point and point-segment bisectors at their point nearest the sites; once per
     // diagram.
@@ -168,6 +172,7 @@ private:
     int m_restarts = 0;
     bool m_restartFlag = false;
     bool m_cancelled = false;
+    int m_sweepReports = 0;
     TimeLimitHook m_timeLimitHook;
     ProgressHook m_progressHook;
     double m_epsilon = 1e-11;

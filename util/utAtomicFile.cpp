@@ -216,7 +216,7 @@ void utAtomicFile::StartWriteBack() {
         (void)::sync_file_range(m_fd, 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
-bool utAtomicFile::Commit() {
+bool utAtomicFile::Commit(const std::function<bool()>& keepGoing) {
     if (m_fd < 0)
         return Fail(EBADF);
     if (HasFailed()) {
@@ -235,6 +235,11 @@ bool utAtomicFile::Commit() {
     // until then so that no other instance takes the temporary for a killed save's.
     if (::fsync(m_fd) != 0) {
         Fail(errno);
+        Discard();
+        return false;
+    }
+    if (keepGoing && !keepGoing()) {
+        m_cancelled = true;
         Discard();
         return false;
     }

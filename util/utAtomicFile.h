@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstddef>
+#include <functional>
 #include <string_view>
 
 class utAtomicFile {
@@ -31,8 +32,11 @@ public:
     // Commit's flush has less left to wait for.  Nothing for a device or pipe.
     void StartWriteBack();
     // Flushes the temporary to disk and gives it the target's name; false with the reason (the
-    // target is then as it was, and the temporary removed).
-    bool Commit();
+    // target is then as it was, and the temporary removed).  The flush can take a while for a large
+    // file: `keepGoing` (may be empty) is asked once it is done, before the target is touched, and
+    // answering false discards the temporary as Discard does, without a reason (WasCancelled).
+    bool Commit(const std::function<bool()>& keepGoing = {});
+    bool WasCancelled() const { return m_cancelled; }
     // Removes the temporary; the target stays as it was.
     void Discard();
 
@@ -52,7 +56,8 @@ private:
     QString m_error;
     int m_fd = -1;
     bool m_direct = false;
-    bool m_unnamed = false; // an O_TMPFILE file, named only at Commit
+    bool m_cancelled = false; // Commit's keepGoing said stop
+    bool m_unnamed = false;   // an O_TMPFILE file, named only at Commit
 };
 
 // True for a name utAtomicFile gives its temporaries.

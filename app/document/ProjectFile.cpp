@@ -633,9 +633,12 @@ ProjectFileOutcome ProjectFile::Write(const QString& path, ProjectJob& job,
         ReportSaveFailure(target, outcome.code, closeError ? utErrnoText(closeError) : QString());
         return outcome;
     }
-    // The new file is on disk before it takes the old one's name (Commit).
+    // The new file is on disk before it takes the old one's name (Commit); a Cancel pressed while
+    // it goes to disk still leaves the old file.
     const QString temporary = saved.WrittenPath();
-    if (!saved.Commit()) {
+    if (!saved.Commit([&writer] { return writer.GoOn(0); })) {
+        if (saved.WasCancelled())
+            return outcome;
         QString text = ProjectFileText(kRenameFailedId);
         for (const QString& part : {temporary, target, saved.ErrorText()}) {
             const qsizetype at = text.indexOf(QStringLiteral("%s"));

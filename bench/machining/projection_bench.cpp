@@ -10,7 +10,8 @@
 // window the cutter's own search covers) exactly, as the projector's drop does: before timing,
 // both answer every sample of a line to within float rounding, or the run stops with an error.
 // Both count the path's samples alone; the projector's extra drops where the tool bulges over an
-// edge (about 1% here) are its own extra work.
+// edge (about 1% here) are its own extra work.  BM_ThinningAStraightMove times the thinning of one
+// long straight move against the plain point-by-point measure.
 #include "geometry/zdContour.h"
 #include "machining/mcBallNoseTool.h"
 #include "machining/mcHeightGrid.h"
@@ -198,8 +199,29 @@ void BM_PlainDropCutter(benchmark::State& state) {
     state.counters["points_per_second"] = benchmark::Counter(double(samples), benchmark::Counter::kIsRate);
 }
 
+// Thinning one long straight draped move: 20,000 samples 0.01 mm apart along X, their heights
+// off the line by far less than the 0.01 mm tolerance, so the whole move is one run.  Argument 0 is
+// the baseline, the one-at-a-time width, which measures every run point by point (n^2 / 2 distances);
+// 1 is the widest width the processor has, which keeps the very same two points.
+void BM_ThinningAStraightMove(benchmark::State& state) {
+    const mcThinningLanes lanes = state.range(0) == 0 ? mcThinningLanes::One : WidestThinningLanes();
+    std::vector<gePoint3> move;
+    for (int k = 0; k < 20000; ++k)
+        move.emplace_back(10.0 + k * 0.01, 20.0, 5.0 + 1e-6 * std::sin(k * 0.7));
+    for (auto _ : state) {
+        const std::vector<gePoint3> kept = SimplifyPointChain(move, 0.01, lanes);
+        if (kept.size() != 2) {
+            state.SkipWithError("the straight move kept more than its two ends");
+            return;
+        }
+    }
+    state.counters["samples_per_second"] =
+        benchmark::Counter(double(move.size()) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+
 } // namespace
 
+BENCHMARK(BM_ThinningAStraightMove)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProjectorDrapesLines)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainDropCutter)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProjectorInitialises)->Unit(benchmark::kMillisecond);

@@ -160,8 +160,8 @@ zdGroupOffsetResult zdContourGroupOffsetting::OffsetClosed(const zdGroupOffsetOp
     std::vector<RegionOffsets> regions(diagrams->RegionCount());
     std::atomic<size_t> regionsDone{0};
     auto offsetRegion = [&](size_t i, const std::atomic<bool>& cancelled) {
-        // A diagram's sweep cannot stop part way: Cancel is looked at between regions.  On the
-        // calling thread (one thread) each region fills its share of the bar.
+        // Cancel is looked at between regions as well as inside each diagram.  On the calling
+        // thread (one thread) each region fills its share of the bar.
         const int count = static_cast<int>(regions.size());
         const zdProgress::Stage stage(kRegionStage, static_cast<int>(100 * i / count),
                                       static_cast<int>(100 * (i + 1) / count));

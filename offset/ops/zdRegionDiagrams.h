@@ -15,10 +15,10 @@
 // without a frame have nothing round an open contour outside every closed one (that is the
 // outside), so clusters without a closed contour join the first one with a closed contour.
 //
-// The region of a frame round an outward offset holds every outer contour of the group: one diagram
-// of them all, whose sweep cannot stop for Cancel part way.  Given the offset's reach, that region
-// splits into clusters too, each outer cluster inside its own frame; the holes' regions stay as
-// they are.
+// The region of a frame round an outward offset holds every outer contour of the group: one large
+// diagram of them all.  Given the offset's reach, that region splits into clusters too, each outer
+// cluster inside its own frame (smaller diagrams, and more places between them where Cancel is
+// looked at); the holes' regions stay as they are.
 //
 // Regions and clusters are ordered by the group position of their first contour (a frame's region
 // split into clusters keeps its place, first, with its clusters in that order), so the order never

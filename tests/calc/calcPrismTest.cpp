@@ -8,12 +8,16 @@
 #include "calc/calcRecalculation.h"
 #include "geometry/mcSequencingData.h"
 #include "machining/mcBevelCarveParameterData.h"
+#include "machining/mcPocketGenerator.h"
 #include "machining/mcProfileEnums.h"
 #include "machining/mcVBitTool.h"
+#include "util/zdProgress.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <set>
+#include <string_view>
 
 namespace calcPrismTest {
 
@@ -108,6 +112,58 @@ TEST_F(Prism, ATruncatedPrismIsCarvedOnlyWhenTheUserAgrees) {
     EXPECT_TRUE(sink.reported.empty()) << "no other message after No";
     made = Carve(9.9, 20.0, false);
     EXPECT_TRUE(made.toolpath) << "recalculation carves as set, without asking";
+}
+
+namespace {
+// Counts the steps that join regions' toolpaths into the carving, and presses Cancel (the worker
+// scope's flag) as the step numbered g_cancelAtStep opens (0: never).
+std::atomic<int> g_joiningSteps{0};
+int g_cancelAtStep = 0;
+std::atomic<bool> g_cancel{false};
+void CountJoiningSteps(const char* stage) {
+    if (std::string_view(stage) == kCalcPrismJoiningStep && ++g_joiningSteps == g_cancelAtStep)
+        g_cancel = true;
+}
+} // namespace
+
+// Putting a thousand regions' toolpaths together looks at Cancel every few hundred regions:
+// pressed as the second step opens, the carving stops there and makes nothing; left alone, it
+// joins them all.
+TEST_F(Prism, CancelStopsThePuttingTogetherOfManyRegions) {
+    shape = std::make_unique<zdContourGroup>();
+    for (int i = 0; i < 40; ++i)
+        for (int j = 0; j < 25; ++j) {
+            auto square = std::make_unique<zdContour>(0, 0.001);
+            square->AppendPoint(5.0 * i, 5.0 * j);
+            square->LineTo(5.0 * i + 4, 5.0 * j);
+            square->LineTo(5.0 * i + 4, 5.0 * j + 4);
+            square->LineTo(5.0 * i, 5.0 * j + 4);
+            square->LineTo(5.0 * i, 5.0 * j);
+            shape->AddTail(std::move(square));
+        }
+    shape->NumberContours();
+    for (int cancelAt : {0, 2}) {
+        SCOPED_TRACE(cancelAt ? "cancelled as the second step opens" : "left alone");
+        g_joiningSteps = 0;
+        g_cancelAtStep = cancelAt;
+        g_cancel = false;
+        zdProgress::SetStageHook(&CountJoiningSteps);
+        calcPrismResult made;
+        {
+            const zdProgress::WorkerScope scope(g_cancel);
+            made = Carve(2.0, 2.0);
+        }
+        zdProgress::SetStageHook(nullptr);
+        if (cancelAt) {
+            EXPECT_FALSE(made.toolpath);
+            EXPECT_STREQ(made.messageId, mcPocketMessageId(mcPocketStatus::Cancelled));
+            EXPECT_EQ(g_joiningSteps.load(), cancelAt) << "went on after the press";
+        } else {
+            ASSERT_TRUE(made.toolpath) << made.messageId;
+            EXPECT_EQ(made.toolpath->GetMemberCount(), 1000);
+            EXPECT_GE(g_joiningSteps.load(), 3);
+        }
+    }
 }
 
 TEST_F(Prism, LevelsFollowThePassDepthWithAFivePercentAllowance) {

@@ -2,13 +2,18 @@
 #include "machining/mcToolCutter.h"
 #include "CutterTestTools.h"
 #include "machining/mcBandedToolCutter.h"
+#include "util/zdProgress.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <random>
 
 namespace mcToolCutterTest {
@@ -498,6 +503,52 @@ TEST(mcBandedToolCutter, BandsShrinkInTheOrderTheThreadsTakeThem) {
     many.CutMoves(moves, 0.5f);
     EXPECT_TRUE(SameHeights(single, banded));
     EXPECT_GT(CountBelow(single, -0.5f), 0);
+}
+
+// A long batch cut in bands: Cancel, whether the caller's hook answers it or a background run's
+// flag carries it, stops every band between its moves, well before the batch's end (forty
+// passes over a sheet, each deeper; the last is never reached), and the cut says it was stopped.
+TEST(mcBandedToolCutter, CancelStopsTheBandsBetweenTheirMoves) {
+    constexpr int kCells = 1000, kPasses = 40;
+    constexpr float kCell = 0.1f;
+    mcEndMillTool tool(MMData(6));
+    std::vector<mcCutMove> moves;
+    for (int pass = 1; pass <= kPasses; ++pass)
+        for (float y = 0.0f; y <= kCells * kCell; y += 1.0f)
+            moves.push_back({{-4.0f, y, -float(pass)}, {kCells * kCell + 4.0f, y, -float(pass)}, true});
+    using Clock = std::chrono::steady_clock;
+    struct Case {
+        const char* name;
+        bool backgroundRun; // else the caller's hook
+    };
+    for (const Case& c : {Case{"the caller's hook", false}, Case{"a background run's Cancel", true}}) {
+        SCOPED_TRACE(c.name);
+        cmMeshModel grid = FlatGrid(kCells, kCells, kCell, 0.0f);
+        mcBandedToolCutter bands(tool, 4);
+        bands.SetMinSweptCellsForBands(0.0);
+        ASSERT_TRUE(bands.PrepareCutting(grid, utJobContext::Millimetres()));
+        std::optional<Clock::time_point> pressed;
+        auto press = [&] {
+            if (!pressed)
+                pressed = Clock::now();
+            return false;
+        };
+        bool cut = true;
+        if (c.backgroundRun) {
+            std::atomic<bool> cancel{true};
+            const zdProgress::WorkerScope scope(cancel);
+            pressed = Clock::now();
+            cut = bands.CutMoves(moves, 0.5f);
+        } else {
+            cut = bands.CutMoves(moves, 0.5f, press);
+        }
+        ASSERT_TRUE(pressed);
+        const double seconds = std::chrono::duration<double>(Clock::now() - *pressed).count();
+        std::printf("[ cancel   ] %s: the bands stopped %.3f s after the press\n", c.name, seconds);
+        EXPECT_FALSE(cut);
+        EXPECT_LT(seconds, 2.0);
+        EXPECT_EQ(CountBelow(grid, -float(kPasses) + 0.5f), 0) << "the last pass was cut";
+    }
 }
 
 TEST(mcBandedToolCutter, EstimatesTheSweptCellsOfItsMoves) {

@@ -176,32 +176,54 @@ TEST(mcToolpathProjector, ThinningDropsStraightRunsAndKeepsCorners) {
     }
 }
 
-// Every width keeps the very same points of a long wandering chain: straight and curved stretches,
-// wiggles about the tolerance, repeated points and jumps.
-TEST(mcToolpathProjector, ThinningKeepsTheSamePointsAtEveryWidth) {
-    std::mt19937 random(11);
+// A chain wandering from (5, 5, 1) in steps of 0.1 (3 now and then), its heading bending by up to
+// `bendLimit` a step for 500 steps at a time and jumping now and then, its height by up to
+// `rise` a step; a few points repeated.
+std::vector<gePoint3> WanderingChain(unsigned seed, int count, double bendLimit, double rise) {
+    std::mt19937 random(seed);
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     std::vector<gePoint3> chain;
     gePoint3 at(5, 5, 1);
     double heading = 0.0, bend = 0.0;
-    for (int k = 0; k < 20000; ++k) {
+    for (int k = 0; k < count; ++k) {
         chain.push_back(at);
         if (k % 500 == 0)
-            bend = (unit(random) - 0.5) * 0.1;
+            bend = (unit(random) - 0.5) * bendLimit;
         if (unit(random) < 0.03)
             continue; // a repeated point
         heading += bend + (unit(random) < 0.02 ? unit(random) * 2 : 0.0);
         const double step = unit(random) < 0.01 ? 3.0 : 0.1;
         at = gePoint3(at.x + step * std::cos(heading), at.y + step * std::sin(heading),
-                      at.z + (unit(random) - 0.5) * 0.02);
+                      at.z + (unit(random) - 0.5) * rise);
     }
-    const std::vector<gePoint3> one = SimplifyPointChain(chain, 0.01, mcThinningLanes::One);
-    ASSERT_GT(one.size(), 500u);
-    ASSERT_LT(one.size(), chain.size() / 2);
-    for (const mcThinningLanes lanes : kEveryLanes) {
-        const std::vector<gePoint3> kept = SimplifyPointChain(chain, 0.01, lanes);
-        ASSERT_EQ(kept.size(), one.size()) << int(lanes);
-        EXPECT_EQ(std::memcmp(kept.data(), one.data(), one.size() * sizeof(gePoint3)), 0) << int(lanes);
+    return chain;
+}
+
+// Every width keeps the very same points of long chains: straight and curved stretches, wiggles
+// about the tolerance, repeated points and jumps.  The one-at-a-time width measures every run
+// point by point; the others skip that while a bound proves the run fits, so the nearly straight
+// chains, whose runs grow long and end where the bends add up to the tolerance, check the bound.
+TEST(mcToolpathProjector, ThinningKeepsTheSamePointsAtEveryWidth) {
+    struct Case {
+        const char* name;
+        std::vector<gePoint3> chain;
+        size_t fewest, most; // points kept, with the one-at-a-time width
+    };
+    const Case cases[] = {
+        {"wandering", WanderingChain(11, 20000, 0.1, 0.02), 500, 10000},
+        {"nearly straight, gently bending", WanderingChain(12, 20000, 2e-4, 2e-5), 100, 2000},
+        {"nearly straight, wiggling about the tolerance", WanderingChain(13, 20000, 2e-5, 0.02), 2000, 19000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<gePoint3> one = SimplifyPointChain(c.chain, 0.01, mcThinningLanes::One);
+        EXPECT_GT(one.size(), c.fewest);
+        EXPECT_LT(one.size(), c.most);
+        for (const mcThinningLanes lanes : kEveryLanes) {
+            const std::vector<gePoint3> kept = SimplifyPointChain(c.chain, 0.01, lanes);
+            ASSERT_EQ(kept.size(), one.size()) << int(lanes);
+            EXPECT_EQ(std::memcmp(kept.data(), one.data(), one.size() * sizeof(gePoint3)), 0) << int(lanes);
+        }
     }
 }
 
@@ -718,6 +740,57 @@ TEST(mcToolpathProjector, AToolpathReportsItsProgressAndStopsWhenCancelled) {
         EXPECT_GE(reported.back(), c.projected ? 95 : 21);
         if (!c.projected)
             EXPECT_LE(reported.back(), 22) << "went on after the cancel";
+    }
+}
+
+// One move of forty thousand samples over ridges a cell wide: its drape reports every so many
+// samples, not only at the move's end, so Cancel is looked at inside it; left alone, the reports
+// change nothing drawn.
+TEST(mcToolpathProjector, ALongMoveReportsBetweenItsSamples) {
+    constexpr int kCells = 40000;
+    auto ridges = [] {
+        cmMeshModel grid = FlatGrid(kCells, 4, 0.01f, 1.0f);
+        for (int j = 0; j < 4; ++j)
+            for (int i = 1; i < kCells; i += 2)
+                grid.SetHeight(i, j, 1.5f);
+        return grid;
+    };
+    zdContourGroup line;
+    auto move = std::make_unique<zdContour>(0.001);
+    move->AppendPoint(0.005, 0.02);
+    move->LineTo(gePoint3(kCells * 0.01 - 0.005, 0.02, 0));
+    line.AddTail(std::move(move));
+    const mcDrapeOptions options{false, 0.01, 20.0};
+    Projection quiet(ridges());
+    const std::unique_ptr<zdContourGroup> unreported = quiet.projector.ProjectContourGroup(line, options);
+    ASSERT_TRUE(unreported);
+    const long long samples = quiet.projector.GetSampleCount();
+    ASSERT_GE(samples, kCells - 2);
+    for (bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled at the first report" : "left alone");
+        std::vector<long long> samplesAtReports;
+        mcProjectorSetup setup;
+        mcToolpathProjector* projector = nullptr;
+        setup.progress = [&](int) {
+            samplesAtReports.push_back(projector->GetSampleCount());
+            return !cancel;
+        };
+        Projection p(ridges(), setup);
+        projector = &p.projector;
+        const std::unique_ptr<zdContourGroup> draped = p.projector.ProjectContourGroup(line, options);
+        ASSERT_FALSE(samplesAtReports.empty());
+        EXPECT_LE(samplesAtReports.front(), 1 + mcToolpathProjector::kSamplesBetweenReports);
+        if (cancel) {
+            EXPECT_FALSE(draped);
+            EXPECT_TRUE(p.projector.WasCancelled());
+            EXPECT_EQ(samplesAtReports.size(), 1u);
+            EXPECT_LE(p.projector.GetSampleCount(), 1 + mcToolpathProjector::kSamplesBetweenReports);
+        } else {
+            ASSERT_TRUE(draped);
+            EXPECT_GE(samplesAtReports.size(), size_t(samples / mcToolpathProjector::kSamplesBetweenReports));
+            ASSERT_EQ(draped->Count(), unreported->Count());
+            EXPECT_EQ(Points(*draped->GetHead()), Points(*unreported->GetHead()));
+        }
     }
 }
 

@@ -360,4 +360,45 @@ TEST(zdVoronoiKernel, CancelThroughTheProgressHookThrowsAndIsRemembered) {
     EXPECT_FALSE(k.GetRestartFlag());
 }
 
+// A grid of 5,041 squares, each touching its neighbours along a side: one input, one sweep.  The
+// sweep reports as it goes, so Cancel stops it inside, not only once the whole diagram is swept;
+// left alone, it reports about once every so many of its edges and builds the same diagram.
+TEST(zdVoronoiKernel, TheSweepOfALargeInputLooksAtCancelAsItGoes) {
+    constexpr int kSide = 71;
+    auto feed = [](zdVoronoiKernel& k) {
+        for (int i = 0; i < kSide; ++i)
+            for (int j = 0; j < kSide; ++j)
+                AddClosed(k, {{10.0 * i, 10.0 * j},
+                              {10.0 * i + 10, 10.0 * j},
+                              {10.0 * i + 10, 10.0 * j + 10},
+                              {10.0 * i, 10.0 * j + 10}});
+    };
+    zdVoronoiKernel quiet;
+    feed(quiet);
+    ASSERT_TRUE(quiet.ComputeVD());
+    const size_t edges = quiet.Edges().size(), nodes = quiet.Nodes().size();
+
+    zdVoronoiKernel told;
+    feed(told);
+    int calls = 0;
+    told.SetProgressHook([&] {
+        ++calls;
+        return true;
+    });
+    ASSERT_TRUE(told.ComputeVD());
+    EXPECT_EQ(told.Edges().size(), edges);
+    EXPECT_EQ(told.Nodes().size(), nodes);
+    EXPECT_GE(told.GetSweepReportCount(), 4 * kSide * kSide / zdVoronoiKernel::kSweepEdgesBetweenReports);
+
+    zdVoronoiKernel cancelled;
+    feed(cancelled);
+    // Cancel at the first report made inside the sweep (the input's repair before it reports too).
+    cancelled.SetProgressHook([&] { return cancelled.GetSweepReportCount() == 0; });
+    EXPECT_THROW(cancelled.ComputeVD(), zdVoronoiFatal);
+    EXPECT_TRUE(cancelled.IsCancelled());
+    EXPECT_EQ(cancelled.GetSweepReportCount(), 1) << "the sweep went on after the cancel";
+    EXPECT_TRUE(cancelled.Nodes().empty());
+    EXPECT_FALSE(cancelled.IsUpToDate());
+}
+
 } // namespace zdVoronoiKernelTest

@@ -79,6 +79,36 @@ TEST(utAtomicFile, TargetChangesOnlyOnCommit) {
     EXPECT_EQ(Entries(folder.path()), QStringList{QStringLiteral("part.nc")});
 }
 
+// Commit asks whether to go on once the bytes are on disk, before the target is touched: told to
+// stop (Cancel pressed while a large file was flushed), it leaves the target as it was and no
+// temporary, and names no failure.
+TEST(utAtomicFile, CommitToldToStopAfterTheFlushKeepsTheTarget) {
+    for (bool goOn : {true, false}) {
+        SCOPED_TRACE(goOn ? "going on" : "told to stop");
+        QTemporaryDir folder;
+        const QString target = folder.filePath(QStringLiteral("job.gvx"));
+        {
+            QFile old(target);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write("old");
+        }
+        utAtomicFile file(target);
+        ASSERT_TRUE(file.Open());
+        ASSERT_TRUE(file.Write("new"));
+        int asked = 0;
+        EXPECT_EQ(file.Commit([&] {
+            ++asked;
+            return goOn;
+        }),
+                  goOn);
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(file.WasCancelled(), !goOn);
+        EXPECT_FALSE(file.HasFailed()) << file.ErrorText().toStdString();
+        EXPECT_EQ(Bytes(target), goOn ? QByteArray("new") : QByteArray("old"));
+        EXPECT_EQ(Entries(folder.path()), QStringList{QStringLiteral("job.gvx")});
+    }
+}
+
 TEST(utAtomicFile, ALinkKeepsPointingAtTheReplacedFile) {
     QTemporaryDir folder;
     const QString real = folder.filePath(QStringLiteral("real.nc")),

@@ -440,6 +440,37 @@ public:
 };
 } // namespace
 
+// A save told to stop at any of its asks, the first, one half way, or the last (once the new file
+// is on disk, before it takes the old one's name), leaves the old file byte for byte, no
+// temporary and no message.
+TEST_F(ProjectFileFixture, CancelAtAnyAskOfASaveLeavesTheOldFile) {
+    Job job;
+    FillRichJob(job);
+    ASSERT_TRUE(Save(job, path).ok);
+    const QByteArray before = FileBytes(path);
+    int asks = 0;
+    ProjectWriteOptions counting;
+    counting.progress = [&asks](int) { return ++asks > 0; };
+    ProjectJob view = job.View();
+    ASSERT_TRUE(ProjectFile::Write(path, view, counting).ok);
+    ASSERT_GE(asks, 3);
+    ASSERT_TRUE(Save(job, path).ok);
+    for (int stopAt : {1, asks / 2, asks}) {
+        SCOPED_TRACE(stopAt);
+        int asked = 0;
+        ProjectWriteOptions stopping;
+        stopping.progress = [&](int) { return ++asked < stopAt; };
+        ProjectJob again = job.View();
+        const ProjectFileOutcome outcome = ProjectFile::Write(path, again, stopping);
+        EXPECT_FALSE(outcome.ok);
+        EXPECT_TRUE(outcome.cancelled);
+        EXPECT_EQ(asked, stopAt) << "asked again after the stop";
+        EXPECT_TRUE(hooks.boxes.empty());
+        EXPECT_EQ(FileBytes(path), before);
+        EXPECT_TRUE(Others({QStringLiteral("job.gvx")}).isEmpty());
+    }
+}
+
 TEST_F(ProjectFileFixture, AFailedSaveLeavesTheOldFileByteForByte) {
     Job job;
     FillRichJob(job);
