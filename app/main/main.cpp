@@ -2,6 +2,7 @@
 #include "app/AppFontWarmUp.h"
 #include "app/AppHtmlDialogLibrary.h"
 #include "app/AppScriptRunner.h"
+#include "app/AppSessionBusWarmUp.h"
 #include "app/MainFrame.h"
 #include "app/TolvaneApp.h"
 #include "app/document/TolvaneCadDoc.h"
@@ -60,6 +61,7 @@ int main(int argc, char* argv[]) {
     AppFontWarmUp fonts;
     QApplication application(argc, argv);
     fonts.ApplicationMade();
+    AppSessionBusWarmUp sessionBus;
     // Qt adopts the user's locale: numbers in files and scripts must never get decimal commas.
     std::setlocale(LC_NUMERIC, "C");
     QApplication::setQuitOnLastWindowClosed(false);
@@ -99,6 +101,7 @@ int main(int argc, char* argv[]) {
         result = QApplication::exec();
     }
     fonts.Finish();
+    sessionBus.Finish();
     const int exitResult = app.ExitInstance();
     return result != 0 ? result : exitResult;
 }

@@ -1,5 +1,7 @@
 #include "app/AppFontWarmUp.h"
 
+#include "support/utGuiTestApp.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -26,7 +28,7 @@ TEST(AppFontWarmUp, EveryOrderOfCallsEndsWithTheFontsReady) {
         {"left to the destructor", {Call::ApplicationMade}},
         {"nothing called", {}},
     };
-    ASSERT_NE(QApplication::instance(), nullptr);
+    ASSERT_NE(utEnsureTestApp(), nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         {
