@@ -1,6 +1,8 @@
 // The program: a Qt application around the one TolvaneApp.
+#include "app/AppFontWarmUp.h"
 #include "app/AppHtmlDialogLibrary.h"
 #include "app/AppScriptRunner.h"
+#include "app/AppSessionBusWarmUp.h"
 #include "app/MainFrame.h"
 #include "app/TolvaneApp.h"
 #include "app/document/TolvaneCadDoc.h"
@@ -56,7 +58,10 @@ int main(int argc, char* argv[]) {
     // The 3D view's OpenGL 1.x code needs the compatibility profile, set before the application.
     z3dSetDefaultSurfaceFormat();
 
+    AppFontWarmUp fonts;
     QApplication application(argc, argv);
+    fonts.ApplicationMade();
+    AppSessionBusWarmUp sessionBus;
     // Qt adopts the user's locale: numbers in files and scripts must never get decimal commas.
     std::setlocale(LC_NUMERIC, "C");
     QApplication::setQuitOnLastWindowClosed(false);
@@ -74,6 +79,8 @@ int main(int argc, char* argv[]) {
         return frame && frame->windowHandle() == window;
     });
     int result = 1;
+    // The start asks fontconfig first in its PostScript font check.
+    fonts.WaitForConfiguration();
     if (app.InitInstance()) {
         uiRegisterToolDatabaseCommands(TolvaneApp::FormHost());
         uiRegisterToolpathForms(TolvaneApp::FormHost());
@@ -93,6 +100,8 @@ int main(int argc, char* argv[]) {
         ScheduleScreenshot(app.GetMainWindow(), app.GetMainFrame());
         result = QApplication::exec();
     }
+    fonts.Finish();
+    sessionBus.Finish();
     const int exitResult = app.ExitInstance();
     return result != 0 ? result : exitResult;
 }

@@ -31,11 +31,20 @@ TEST(utFastSqrt, StaysCloseToTheTrueRootOverManyDecades) {
     }
 }
 
-TEST(utFastSqrt, TableIsReadyBeforeMainAndRebuildingChangesNothing) {
-    const uint32_t before = utFastSqrtTable[12345];
+// The table is made by the compiler; every entry is the root the C library gives, rounded to
+// float, and it is there before main.
+TEST(utFastSqrt, TableIsReadyBeforeMainAndHoldsTheLibrarysRoots) {
+    const auto libraryMantissa = [](uint32_t argumentBits) {
+        const double root = std::sqrt(double(std::bit_cast<float>(argumentBits)));
+        return std::bit_cast<uint32_t>(float(root)) & 0x007FFFFFu;
+    };
     EXPECT_NE(utFastSqrtTable[1], 0u);
-    utInitFastSqrtTable();
-    EXPECT_EQ(utFastSqrtTable[12345], before);
+    int differing = 0;
+    for (uint32_t i = 0; i < 32768; ++i) {
+        differing += utFastSqrtTable[i] != libraryMantissa(0x40000000u | (i << 8));
+        differing += utFastSqrtTable[32768 + i] != libraryMantissa(0x3F800000u | (i << 8));
+    }
+    EXPECT_EQ(differing, 0);
 }
 
 } // namespace FastSqrtTest
