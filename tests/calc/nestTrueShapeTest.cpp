@@ -491,6 +491,35 @@ TEST_F(NestTrueShape, ShrinkingFreesCopiesThatOverlapByAFewUnits) {
     EXPECT_LE(total / std::size(seeds), kAveragePile);
 }
 
+// Bars that fill the sheet exactly leave the pile nothing to shrink: every step fails, and the
+// stuck pile is shaken and kicked (copies of different parts trade places, the pile let taller for
+// a while) over and over.  The layout that comes back is still the full one, exact, inside the
+// sheet, and the same for the same seed.
+TEST_F(NestTrueShape, AStuckPileShakenOverAndOverKeepsItsBestLayout) {
+    constexpr double kWidth = 10.001, kHeight = 10.001;
+    auto run = [this] {
+        nestPartData::ResetPartNumber();
+        AddPart(Rectangle(0, 0, 10, 3), 2, 180);
+        AddPart(Rectangle(0, 0, 10, 2), 2, 180);
+        parameters.searchTries = 3000;
+        parameters.searchSeconds = 0;
+        parameters.toolDiameter = 0;
+        std::vector<std::array<double, 3>> placements;
+        const auto* results = Nest(nestSheetData::Rectangle(kWidth, kHeight));
+        EXPECT_NE(results, nullptr);
+        if (!results)
+            return placements;
+        EXPECT_EQ(results->size(), 4u);
+        ExpectPlacementsValid(*results, {0, 0, kWidth, kHeight}, 0, 0);
+        EXPECT_LE(PlacedBox(*results).max.y, 10.001);
+        for (const auto& placed : *results)
+            placements.push_back({placed->x, placed->y, placed->angleDegrees});
+        return placements;
+    };
+    const auto first = run();
+    EXPECT_EQ(first, run());
+}
+
 // Parts that fit each other exactly (a bar in a notch of its own width, no spacing) may touch: the
 // overlap search tells touching from overlapping exactly, so the pile ends as low as the fit
 // allows, where copies kept a unit or two apart leave the bar on top.
