@@ -71,6 +71,8 @@ constexpr int kShakeAttempts = 3;
 constexpr int kKickAfter = 4;
 constexpr int kKickTrades = 4;
 constexpr double kKickRelax = 0.01;
+// Kicks that bring no lower pile, so many in a row, end the shrinking as the failures would.
+constexpr int kKicksWithoutGain = 16;
 // Draws for a copy of another part than the first one drawn.
 constexpr int kTradeDraws = 16;
 // Rounds of overlap minimisation a shrink may take.
@@ -1672,7 +1674,8 @@ void nestTrueShape::State::Shrink(Layout& best, std::mt19937& random, const std:
         return progress();
     };
     double ratio = kShrinkFirst;
-    int fruitless = 0;
+    int fruitless = 0, kicksWithoutGain = 0;
+    cInt lowest = top(separated);
     while (progress() && fruitless < kShrinkGiveUp) {
         const cInt height = top(separated) - regionBox.minY;
         const cInt limit = top(separated) - std::max<cInt>(1, cInt(double(height) * ratio));
@@ -1690,7 +1693,7 @@ void nestTrueShape::State::Shrink(Layout& best, std::mt19937& random, const std:
                 ++fruitless;
                 // Stuck: retrying the same pile mostly fails the same way, another arrangement of
                 // it may shrink further.  The best layout is kept whatever the kick does.
-                if (fruitless >= kKickAfter) {
+                if (fruitless >= kKickAfter && kicksWithoutGain < kKicksWithoutGain) {
                     std::vector<Placed> kicked = separated;
                     const cInt relaxed =
                         std::min(regionBox.maxY,
@@ -1699,6 +1702,7 @@ void nestTrueShape::State::Shrink(Layout& best, std::mt19937& random, const std:
                         TradePlaces(kicked, relaxed, random);
                     if (separator.Separate(kicked, relaxed, kSeparationRounds, progress, roundDone)) {
                         separated = std::move(kicked);
+                        ++kicksWithoutGain;
                         fruitless = 0;
                         ratio = kShrinkFirst;
                     }
@@ -1723,6 +1727,10 @@ void nestTrueShape::State::Shrink(Layout& best, std::mt19937& random, const std:
         for (size_t k = 0; k < onLast.size(); ++k)
             shrunk.placed[onLast[k]] = separated[k];
         ScoreLayout(shrunk);
+        if (top(separated) < lowest) {
+            lowest = top(separated);
+            kicksWithoutGain = 0;
+        }
         if (shrunk.score < best.score)
             best = std::move(shrunk);
     }

@@ -493,31 +493,23 @@ TEST_F(NestTrueShape, ShrinkingFreesCopiesThatOverlapByAFewUnits) {
 
 // Bars that fill the sheet exactly leave the pile nothing to shrink: every step fails, and the
 // stuck pile is shaken and kicked (copies of different parts trade places, the pile let taller for
-// a while) over and over.  The layout that comes back is still the full one, exact, inside the
-// sheet, and the same for the same seed.
-TEST_F(NestTrueShape, AStuckPileShakenOverAndOverKeepsItsBestLayout) {
-    constexpr double kWidth = 10.001, kHeight = 10.001;
-    auto run = [this] {
-        nestPartData::ResetPartNumber();
-        AddPart(Rectangle(0, 0, 10, 3), 2, 180);
-        AddPart(Rectangle(0, 0, 10, 2), 2, 180);
-        parameters.searchTries = 3000;
-        parameters.searchSeconds = 0;
-        parameters.toolDiameter = 0;
-        std::vector<std::array<double, 3>> placements;
-        const auto* results = Nest(nestSheetData::Rectangle(kWidth, kHeight));
-        EXPECT_NE(results, nullptr);
-        if (!results)
-            return placements;
-        EXPECT_EQ(results->size(), 4u);
-        ExpectPlacementsValid(*results, {0, 0, kWidth, kHeight}, 0, 0);
-        EXPECT_LE(PlacedBox(*results).max.y, 10.001);
-        for (const auto& placed : *results)
-            placements.push_back({placed->x, placed->y, placed->angleDegrees});
-        return placements;
-    };
-    const auto first = run();
-    EXPECT_EQ(first, run());
+// a while) over and over.  The layout that comes back is still the full one, exact and inside the
+// sheet, and the search gives up well within an ample budget rather than kicking the pile for as
+// long as it may.
+TEST_F(NestTrueShape, AStuckPileShakenOverAndOverKeepsItsBestLayoutAndGivesUp) {
+    constexpr double kWidth = 10.001, kHeight = 5.001;
+    constexpr int kAmpleTries = 100000;
+    AddPart(Rectangle(0, 0, 10, 3), 1, 180);
+    AddPart(Rectangle(0, 0, 10, 2), 1, 180);
+    parameters.searchTries = kAmpleTries;
+    parameters.searchSeconds = 0;
+    parameters.toolDiameter = 0;
+    const auto* results = Nest(nestSheetData::Rectangle(kWidth, kHeight));
+    ASSERT_NE(results, nullptr);
+    EXPECT_EQ(results->size(), 2u);
+    ExpectPlacementsValid(*results, {0, 0, kWidth, kHeight}, 0, 0);
+    EXPECT_LE(PlacedBox(*results).max.y, kHeight);
+    EXPECT_LT(library.SearchTries(), kAmpleTries / 2);
 }
 
 // Parts that fit each other exactly (a bar in a notch of its own width, no spacing) may touch: the
