@@ -63,6 +63,18 @@ constexpr double kShrinkLeast = 0.002;
 constexpr double kShrinkBackOff = 0.5;
 constexpr double kShrinkRegrowth = 1.5;
 constexpr int kShrinkGiveUp = 20;
+// A pile that fails the least step is shaken: two copies of different parts trade places and are
+// separated again at the pile's height, so many times at most.
+constexpr int kShakeAttempts = 3;
+// After so many such failures in a row the pile is kicked harder: so many pairs trade places and
+// are separated below a pile this share of its height taller, from where the shrinking goes on.
+constexpr int kKickAfter = 4;
+constexpr int kKickTrades = 4;
+constexpr double kKickRelax = 0.01;
+// Kicks that bring no lower pile, so many in a row, end the shrinking as the failures would.
+constexpr int kKicksWithoutGain = 16;
+// Draws for a copy of another part than the first one drawn.
+constexpr int kTradeDraws = 16;
 // Rounds of overlap minimisation a shrink may take.
 constexpr int kSeparationRounds = 150;
 
@@ -1115,6 +1127,7 @@ struct nestTrueShape::State {
     Layout StartingLayout(int order) const;
     void Mutate(std::vector<Gene>& genes, const Layout& current, std::mt19937& random) const;
     void Shrink(Layout& best, std::mt19937& random, const std::function<double()>& used);
+    bool TradePlaces(std::vector<Placed>& pieces, cInt top, std::mt19937& random) const;
     bool Finish(Layout best);
     std::vector<SheetLayout> SheetLayouts(const Layout& layout) const;
     bool Nest(const SheetInfo& sheet);
@@ -1661,7 +1674,8 @@ void nestTrueShape::State::Shrink(Layout& best, std::mt19937& random, const std:
         return progress();
     };
     double ratio = kShrinkFirst;
-    int fruitless = 0;
+    int fruitless = 0, kicksWithoutGain = 0;
+    cInt lowest = top(separated);
     while (progress() && fruitless < kShrinkGiveUp) {
         const cInt height = top(separated) - regionBox.minY;
         const cInt limit = top(separated) - std::max<cInt>(1, cInt(double(height) * ratio));
@@ -1675,8 +1689,35 @@ void nestTrueShape::State::Shrink(Layout& best, std::mt19937& random, const std:
                                                 kSeparationRounds, progress, roundDone);
         if (!separatedBelow) {
             ratio = std::max(kShrinkLeast, ratio * kShrinkBackOff);
-            if (ratio == kShrinkLeast)
+            if (ratio == kShrinkLeast) {
                 ++fruitless;
+                // Stuck: retrying the same pile mostly fails the same way, another arrangement of
+                // it may shrink further.  The best layout is kept whatever the kick does.
+                if (fruitless >= kKickAfter && kicksWithoutGain < kKicksWithoutGain) {
+                    std::vector<Placed> kicked = separated;
+                    const cInt relaxed =
+                        std::min(regionBox.maxY,
+                                 top(separated) + cInt(double(top(separated) - regionBox.minY) * kKickRelax));
+                    for (int t = 0; t < kKickTrades; ++t)
+                        TradePlaces(kicked, relaxed, random);
+                    if (separator.Separate(kicked, relaxed, kSeparationRounds, progress, roundDone)) {
+                        separated = std::move(kicked);
+                        ++kicksWithoutGain;
+                        fruitless = 0;
+                        ratio = kShrinkFirst;
+                    }
+                    continue;
+                }
+                for (int k = 0; k < kShakeAttempts && progress(); ++k) {
+                    std::vector<Placed> shaken = separated;
+                    if (!TradePlaces(shaken, top(separated), random))
+                        break;
+                    if (separator.Separate(shaken, top(separated), kSeparationRounds, progress, roundDone)) {
+                        separated = std::move(shaken);
+                        break;
+                    }
+                }
+            }
             continue;
         }
         separated = std::move(trial);
@@ -1686,9 +1727,43 @@ void nestTrueShape::State::Shrink(Layout& best, std::mt19937& random, const std:
         for (size_t k = 0; k < onLast.size(); ++k)
             shrunk.placed[onLast[k]] = separated[k];
         ScoreLayout(shrunk);
+        if (top(separated) < lowest) {
+            lowest = top(separated);
+            kicksWithoutGain = 0;
+        }
         if (shrunk.score < best.score)
             best = std::move(shrunk);
     }
+}
+
+// Two copies of different parts, drawn at random, trade places: each takes the other's box centre,
+// kept on the sheet below `top`.  False when the pile holds one part only.
+bool nestTrueShape::State::TradePlaces(std::vector<Placed>& pieces, cInt top, std::mt19937& random) const {
+    std::uniform_int_distribution<size_t> any(0, pieces.size() - 1);
+    const size_t a = any(random);
+    size_t b = a;
+    for (int attempt = 0; attempt < kTradeDraws && pieces[b].part == pieces[a].part; ++attempt)
+        b = any(random);
+    if (pieces[a].part == pieces[b].part)
+        return false;
+    auto boxOf = [this](const Placed& p) -> const Box& {
+        return parts[size_t(p.part)].shapes[size_t(p.shape)].box;
+    };
+    auto centre = [&boxOf](const Placed& p) {
+        const Box& box = boxOf(p);
+        return IntPoint{p.at.X + (box.minX + box.maxX) / 2, p.at.Y + (box.minY + box.maxY) / 2};
+    };
+    auto moveTo = [&](Placed& p, const IntPoint& c) {
+        const Box& box = boxOf(p);
+        const cInt x0 = regionBox.minX - box.minX, x1 = std::max(x0, regionBox.maxX - box.maxX);
+        const cInt y0 = regionBox.minY - box.minY, y1 = std::max(y0, top - box.maxY);
+        p.at = {std::clamp(c.X - (box.minX + box.maxX) / 2, x0, x1),
+                std::clamp(c.Y - (box.minY + box.maxY) / 2, y0, y1)};
+    };
+    const IntPoint ca = centre(pieces[a]), cb = centre(pieces[b]);
+    moveTo(pieces[a], cb);
+    moveTo(pieces[b], ca);
+    return true;
 }
 
 Layout nestTrueShape::State::StartingLayout(int order) const {

@@ -16,10 +16,13 @@
 // while, the overlaps that persist weighing more), the step kept once none is left.  There the
 // copies may touch: two outlines without holes are cut into convex pieces, and a pair overlaps
 // exactly where one piece's no-fit region holds the translation inside, so a part settles into a
-// notch of its own width.  The best layout is kept; Cancel during the search ends it with that
-// layout.  With all parts single copies, the selection's own arrangement, moved into the start
-// corner, is kept when it fits and is better.  The search draws from one seeded generator on the
-// calling thread: for a given seed and try budget the result is always the same.
+// notch of its own width.  A pile that no step shrinks any more is shaken: copies of different
+// parts trade places, and after a few such failures the pile is let a little taller while they
+// settle, so the shrinking goes on from another arrangement.  The best layout is kept; Cancel
+// during the search ends it with that layout.  With all parts single copies, the selection's own
+// arrangement, moved into the start corner, is kept when it fits and is better.  The search draws
+// from one seeded generator on the calling thread: for a given seed and try budget the result is
+// always the same.
 //
 // Compiled as C++17 in its own library over Clipper; plain interface.
 #include "calc/nestLibrary.h"

@@ -491,6 +491,27 @@ TEST_F(NestTrueShape, ShrinkingFreesCopiesThatOverlapByAFewUnits) {
     EXPECT_LE(total / std::size(seeds), kAveragePile);
 }
 
+// Bars that fill the sheet exactly leave the pile nothing to shrink: every step fails, and the
+// stuck pile is shaken and kicked (copies of different parts trade places, the pile let taller for
+// a while) over and over.  The layout that comes back is still the full one, exact and inside the
+// sheet, and the search gives up well within an ample budget rather than kicking the pile for as
+// long as it may.
+TEST_F(NestTrueShape, AStuckPileShakenOverAndOverKeepsItsBestLayoutAndGivesUp) {
+    constexpr double kWidth = 10.001, kHeight = 5.001;
+    constexpr int kAmpleTries = 100000;
+    AddPart(Rectangle(0, 0, 10, 3), 1, 180);
+    AddPart(Rectangle(0, 0, 10, 2), 1, 180);
+    parameters.searchTries = kAmpleTries;
+    parameters.searchSeconds = 0;
+    parameters.toolDiameter = 0;
+    const auto* results = Nest(nestSheetData::Rectangle(kWidth, kHeight));
+    ASSERT_NE(results, nullptr);
+    EXPECT_EQ(results->size(), 2u);
+    ExpectPlacementsValid(*results, {0, 0, kWidth, kHeight}, 0, 0);
+    EXPECT_LE(PlacedBox(*results).max.y, kHeight);
+    EXPECT_LT(library.SearchTries(), kAmpleTries / 2);
+}
+
 // Parts that fit each other exactly (a bar in a notch of its own width, no spacing) may touch: the
 // overlap search tells touching from overlapping exactly, so the pile ends as low as the fit
 // allows, where copies kept a unit or two apart leave the bar on top.
