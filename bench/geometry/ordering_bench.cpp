@@ -6,9 +6,10 @@
 // default, and the tour solver and its predecessor on uniform random points up to 200,000.  Each
 // TSPLIB run reports "ratio": the closed tour's length under the set's own TSPLIB distance rule
 // (EUC_2D: rounded to the nearest integer; pla7397 CEIL_2D: rounded up) over the set's known
-// optimum, the yardstick.  One core; each run from scratch.  Compare the solver with its
-// predecessor in interleaved runs (alternate --benchmark_filter=TourSolver/ and =PreviousTour/)
-// and take the minimum and median of each.
+// optimum, the yardstick; TourSolverSeeds/ gives the mean and worst ratio of eight seeds.  One
+// core; each run from scratch.  Compare the solver with its predecessor in interleaved runs
+// (alternate --benchmark_filter=TourSolver/ and =PreviousTour/) and take the minimum and median
+// of each.
 //
 // Run: bench_geometry_ordering --tsp-dir=/path/to/fixtures/tsp [benchmark options]
 // The point sets are not copied into the tree; without --tsp-dir nothing is registered.
@@ -19,12 +20,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -113,6 +116,25 @@ void TourSolver(benchmark::State& state, std::vector<gePoint2> points, TspSet se
         benchmark::DoNotOptimize(tour.data());
     }
     state.counters["ratio"] = TsplibTourLength(points, tour, set.ceilDistances) / set.optimum;
+}
+
+// The tour solver under eight seeds (its own, then 1 to 7), one iteration being the eight solves:
+// "mean" and "worst" ratio show how much of one run's ratio is the seed's luck.
+void TourSolverSeeds(benchmark::State& state, std::vector<gePoint2> points, TspSet set) {
+    constexpr int kSeeds = 8;
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        ratios.clear();
+        for (int seed = 0; seed < kSeeds; ++seed) {
+            mcTPO_TourOptions options;
+            if (seed > 0)
+                options.seed = uint64_t(seed);
+            const std::vector<int> tour = mcTPO_TourSolver(options).FindTour(points);
+            ratios.push_back(TsplibTourLength(points, tour, set.ceilDistances) / set.optimum);
+        }
+    }
+    state.counters["mean"] = std::accumulate(ratios.begin(), ratios.end(), 0.0) / double(ratios.size());
+    state.counters["worst"] = *std::max_element(ratios.begin(), ratios.end());
 }
 
 void PreviousTourSolver(benchmark::State& state, std::vector<gePoint2> points, TspSet set) {
@@ -219,9 +241,9 @@ BENCHMARK(PreviousTourRandom)
 
 using TspRun = void (*)(benchmark::State&, std::vector<gePoint2>, TspSet);
 const std::pair<std::string, TspRun> kTspRuns[] = {
-    {"ShortestPath/", ShortestPathOrdering},    {"TourSolver/", TourSolver},
-    {"PreviousTour/", PreviousTourSolver},      {"NearestNeighbour/", NearestNeighbourBaseline},
-    {"GridStrategies/", DefaultGridStrategies},
+    {"ShortestPath/", ShortestPathOrdering},         {"TourSolver/", TourSolver},
+    {"TourSolverSeeds/", TourSolverSeeds},           {"PreviousTour/", PreviousTourSolver},
+    {"NearestNeighbour/", NearestNeighbourBaseline}, {"GridStrategies/", DefaultGridStrategies},
 };
 
 } // namespace
