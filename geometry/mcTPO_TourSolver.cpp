@@ -772,6 +772,9 @@ bool KickInStretches(const std::vector<gePoint2>& points, const mcTPO_TourOption
         std::max(1, int(std::lround(double(n) / (4.0 * std::max(options.stretchPoints, 1)))));
     const int count = 4 * quarters;
     const int kickSegment = KickSegmentLength(options, n);
+    // Shared among the stretches by their sizes.
+    const int64_t roundKicks =
+        std::min<int64_t>(int64_t(options.stretchKicksPerPoint) * n, mcTPO_TourOptions::kMaxStretchKicks);
     const std::thread::id caller = std::this_thread::get_id();
     std::atomic<bool> stopped{false};
     for (int round = 0; round < options.stretchRounds; ++round) {
@@ -811,7 +814,7 @@ bool KickInStretches(const std::vector<gePoint2>& points, const mcTPO_TourOption
             };
             TourWork work(own, local, 0, size - 1);
             work.StartInOrder();
-            if (!work.Optimise(options.stretchKicksPerPoint * size))
+            if (!work.Optimise(int(roundKicks * size / n)))
                 return;
             const std::vector<int> path = work.Result(0, size - 1);
             std::vector<int> moved(static_cast<size_t>(size));
@@ -838,7 +841,7 @@ bool KickInStretches(const std::vector<gePoint2>& points, const mcTPO_TourOption
 std::vector<int> Solve(const std::vector<gePoint2>& points, const mcTPO_TourOptions& options, int first,
                        int last) {
     const int n = int(points.size());
-    TourWork work(points, options, first, last);
+    TourWork work(points, options, last >= 0 ? first : -1, last);
     work.StartGreedy(first, last);
     if (n < options.stretchesFrom || options.kickCount >= 0) {
         if (!work.Optimise(options.kickCount))

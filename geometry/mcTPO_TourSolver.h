@@ -51,15 +51,17 @@ struct mcTPO_TourOptions {
     // From this many points the kicks run on stretches of the tour side by side, each a path with
     // its ends kept: stretchRounds rounds over four stretches, or the multiple of four nearest
     // stretchPoints positions each (every other round cut half a stretch further on, so that the
-    // seams get kicks too), stretchKicksPerPoint kicks a point each round, then the local search
-    // over the whole tour.  A kickCount set turns this off.  The cuts depend on the point count
-    // only, so the tour is the same on any thread count.  On d15112 over eight seeds, two kicks
-    // a point in stretches come within 0.99 % of the optimum where about one a point over the
-    // whole tour came within 1.07 %; four threads share the extra work.
+    // seams get kicks too), stretchKicksPerPoint kicks a point each round (kMaxStretchKicks at
+    // most, which bounds the work on very large sets), then the local search over the whole
+    // tour.  A kickCount set turns this off.  The cuts depend on the point count only, so the
+    // tour is the same on any thread count.  On d15112 over eight seeds, two kicks a point in
+    // stretches come within 0.99 % of the optimum where about one a point over the whole tour
+    // came within 1.07 %; four threads share the extra work.
     int stretchesFrom = 12000;
     int stretchPoints = 4000;
     int stretchRounds = 2;
     int stretchKicksPerPoint = 1;
+    static constexpr int kMaxStretchKicks = 16000;
     // Threads for the stretches; 0: the processors this process may run on.
     int threads = 0;
     // More points than this are refused (an empty answer), which bounds the work.
