@@ -6,9 +6,13 @@
 // default, and the tour solver and its predecessor on uniform random points up to 200,000.  Each
 // TSPLIB run reports "ratio": the closed tour's length under the set's own TSPLIB distance rule
 // (EUC_2D: rounded to the nearest integer; pla7397 CEIL_2D: rounded up) over the set's known
-// optimum, the yardstick.  One core; each run from scratch.  Compare the solver with its
-// predecessor in interleaved runs (alternate --benchmark_filter=TourSolver/ and =PreviousTour/)
-// and take the minimum and median of each.
+// optimum, the yardstick; TourSolverSeeds/ gives the mean and worst ratio of eight seeds.  One
+// core (the solver told to use one thread), except TourSolverOnFourThreads/ and
+// RandomTourOnFourThreads/: the same solves on four threads (the same tours), timed by the wall
+// clock as the user waits; run them pinned to four cores (taskset -c 0-3) and say the load.  Each
+// run from scratch.  Compare the solver with its predecessor in interleaved runs
+// (alternate --benchmark_filter=TourSolver/ and =PreviousTour/) and take the minimum and median
+// of each.
 //
 // Run: bench_geometry_ordering --tsp-dir=/path/to/fixtures/tsp [benchmark options]
 // The point sets are not copied into the tree; without --tsp-dir nothing is registered.
@@ -19,12 +23,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iostream>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -106,13 +112,45 @@ void ShortestPathOrdering(benchmark::State& state, std::vector<gePoint2> points,
     OptimiserOrdering(state, points, set, &data);
 }
 
-void TourSolver(benchmark::State& state, std::vector<gePoint2> points, TspSet set) {
+mcTPO_TourOptions OnThreads(int threads) {
+    mcTPO_TourOptions options;
+    options.threads = threads;
+    return options;
+}
+
+void TourSolverOn(benchmark::State& state, const std::vector<gePoint2>& points, const TspSet& set,
+                  int threads) {
     std::vector<int> tour;
     for (auto _ : state) {
-        tour = mcTPO_TourSolver().FindTour(points);
+        tour = mcTPO_TourSolver(OnThreads(threads)).FindTour(points);
         benchmark::DoNotOptimize(tour.data());
     }
     state.counters["ratio"] = TsplibTourLength(points, tour, set.ceilDistances) / set.optimum;
+}
+void TourSolver(benchmark::State& state, std::vector<gePoint2> points, TspSet set) {
+    TourSolverOn(state, points, set, 1);
+}
+void TourSolverOnFourThreads(benchmark::State& state, std::vector<gePoint2> points, TspSet set) {
+    TourSolverOn(state, points, set, 4);
+}
+
+// The tour solver under eight seeds (its own, then 1 to 7), one iteration being the eight solves:
+// "mean" and "worst" ratio show how much of one run's ratio is the seed's luck.
+void TourSolverSeeds(benchmark::State& state, std::vector<gePoint2> points, TspSet set) {
+    constexpr int kSeeds = 8;
+    std::vector<double> ratios;
+    for (auto _ : state) {
+        ratios.clear();
+        for (int seed = 0; seed < kSeeds; ++seed) {
+            mcTPO_TourOptions options = OnThreads(1);
+            if (seed > 0)
+                options.seed = uint64_t(seed);
+            const std::vector<int> tour = mcTPO_TourSolver(options).FindTour(points);
+            ratios.push_back(TsplibTourLength(points, tour, set.ceilDistances) / set.optimum);
+        }
+    }
+    state.counters["mean"] = std::accumulate(ratios.begin(), ratios.end(), 0.0) / double(ratios.size());
+    state.counters["worst"] = *std::max_element(ratios.begin(), ratios.end());
 }
 
 void PreviousTourSolver(benchmark::State& state, std::vector<gePoint2> points, TspSet set) {
@@ -189,13 +227,19 @@ void RandomPointTour(benchmark::State& state) {
         mcTPO_TourSolver::TourLength(points, tour) / (0.7124 * std::sqrt(double(n)) * 1000.0);
 }
 std::vector<int> SolveNow(const std::vector<gePoint2>& points) {
-    return mcTPO_TourSolver().FindTour(points);
+    return mcTPO_TourSolver(OnThreads(1)).FindTour(points);
+}
+std::vector<int> SolveOnFourThreads(const std::vector<gePoint2>& points) {
+    return mcTPO_TourSolver(OnThreads(4)).FindTour(points);
 }
 std::vector<int> SolveBefore(const std::vector<gePoint2>& points) {
     return tourBaselineFindTour(points);
 }
 void RandomTour(benchmark::State& state) {
     RandomPointTour<SolveNow>(state);
+}
+void RandomTourOnFourThreads(benchmark::State& state) {
+    RandomPointTour<SolveOnFourThreads>(state);
 }
 void PreviousTourRandom(benchmark::State& state) {
     RandomPointTour<SolveBefore>(state);
@@ -208,6 +252,12 @@ BENCHMARK(RandomTour)
     ->Arg(200000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
+BENCHMARK(RandomTourOnFourThreads)
+    ->Arg(20000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 BENCHMARK(PreviousTourRandom)
     ->Arg(1000)
     ->Arg(10000)
@@ -219,8 +269,12 @@ BENCHMARK(PreviousTourRandom)
 
 using TspRun = void (*)(benchmark::State&, std::vector<gePoint2>, TspSet);
 const std::pair<std::string, TspRun> kTspRuns[] = {
-    {"ShortestPath/", ShortestPathOrdering},    {"TourSolver/", TourSolver},
-    {"PreviousTour/", PreviousTourSolver},      {"NearestNeighbour/", NearestNeighbourBaseline},
+    {"ShortestPath/", ShortestPathOrdering},
+    {"TourSolver/", TourSolver},
+    {"TourSolverOnFourThreads/", TourSolverOnFourThreads},
+    {"TourSolverSeeds/", TourSolverSeeds},
+    {"PreviousTour/", PreviousTourSolver},
+    {"NearestNeighbour/", NearestNeighbourBaseline},
     {"GridStrategies/", DefaultGridStrategies},
 };
 
