@@ -97,7 +97,6 @@ public:
 private:
     mcSimulationOptions m_options;
     bool m_failed = false;
-    mcHeightGrid& m_model;
     std::unique_ptr<mcTool> m_tool;
     std::unique_ptr<mcToolCutter> m_cutter;
     // Without animation the moves are gathered and cut in batches by bands of rows in parallel.

@@ -197,18 +197,6 @@ protected:
             return 1e9;
         }
         const ShapeField field(*job.shape);
-        // The field at the grid's cells, once for every post.
-        GougeGrid cells(-5, -5, 125, 105, kCellMM, 0.0);
-        std::vector<double> inside(size_t(cells.CellsX()) * size_t(cells.CellsY()));
-        for (int j = 0; j < cells.CellsY(); ++j)
-            for (int i = 0; i < cells.CellsX(); ++i)
-                inside[size_t(j) * size_t(cells.CellsX()) + size_t(i)] =
-                    field.Inside(gePoint2(cells.CellX(i), cells.CellY(j)));
-        const auto at = [&](double x, double y) {
-            const int i = std::clamp(int(std::floor((x + 5) / kCellMM)), 0, cells.CellsX() - 1);
-            const int j = std::clamp(int(std::floor((y + 5) / kCellMM)), 0, cells.CellsY() - 1);
-            return inside[size_t(j) * size_t(cells.CellsX()) + size_t(i)];
-        };
         const double slope = 1.0 / std::tan(0.5 * job.angle * std::numbers::pi / 180.0);
         const GougeTool vbit = GougeTool::VBit(job.angle, job.diameter);
         double worst = 0.0;
