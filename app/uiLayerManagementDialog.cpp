@@ -63,7 +63,7 @@ uiLayerManagementDialog::uiLayerManagementDialog(gxCadLayerManager* layers, QWid
 
     connect(list, &QListWidget::itemChanged, this, &uiLayerManagementDialog::OnItemChanged);
     connect(list, &QListWidget::currentRowChanged, this, &uiLayerManagementDialog::OnCurrentRowChanged);
-    connect(list, &QListWidget::itemDoubleClicked, this, [this] {
+    connect(list, &QListWidget::itemDoubleClicked, this, [] {
         if (TolvaneCadDoc* document = GetAppTolvaneCadDoc())
             document->RunCommand(kDocCmdSelectLayerVectors);
     });

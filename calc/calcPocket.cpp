@@ -309,8 +309,11 @@ calcPocketResult CalculatePocketToolpath(const zdContourGroup& shape, const calc
     if (record.ProjectToolpath && request.model) {
         calcProjection<mcCompositeToolpath> projected = ProjectCompositeOntoModel(
             *result.toolpath, request.model, record.Tolerance, *request.block, request.progress);
-        if (projected.cancelled)
-            return calcPocketResult{.messageId = kCalcProjectionCancelledId};
+        if (projected.cancelled) {
+            calcPocketResult cancelled;
+            cancelled.messageId = kCalcProjectionCancelledId;
+            return cancelled;
+        }
         if (projected.toolpath)
             result.toolpath = std::move(projected.toolpath);
     } else if (record.ProjectToolpath) {

@@ -471,12 +471,18 @@ static gePoint3 JoinAt(zdSpanList& spans, const gePoint3& from) {
     return start;
 }
 
+bool zdContour::TakeOverLonePoint(const gePoint3& from) {
+    if (!IsSinglePoint())
+        return true;
+    if (!from.IsCoincident(Spans().front()->StartPoint3D(), m_tolerance))
+        return false;
+    RemoveAll();
+    return true;
+}
+
 bool zdContour::AddLine(const gePoint3& from, const gePoint3& to, zdSpanType kind) {
-    if (IsSinglePoint()) {
-        if (!from.IsCoincident(Spans().front()->StartPoint3D(), m_tolerance))
-            return false;
-        RemoveAll();
-    }
+    if (!TakeOverLonePoint(from))
+        return false;
     if (from.IsCoincident(to, kZeroLineLength)) {
         if (Spans().empty())
             return AppendPoint(from);
@@ -496,7 +502,7 @@ bool zdContour::AddLine(const gePoint2& from, const gePoint2& to, zdSpanType kin
 }
 
 bool zdContour::AddArc(const gePoint3& from, const gePoint3& to, double bulge, zdSpanType kind) {
-    if (IsSinglePoint())
+    if (!TakeOverLonePoint(from))
         return false;
     const gePoint3 start = JoinAt(Spans(), from);
     InvalidateBoundingBox();
@@ -549,11 +555,8 @@ bool zdContour::AddBezier(const gePoint3& from, const gePoint3& to, const gePoin
                           const gePoint2& control2) {
     if (from.IsCoincident(to, kZeroBezierLength))
         return true;
-    if (IsSinglePoint()) {
-        if (!from.IsCoincident(Spans().front()->StartPoint3D(), m_tolerance))
-            return false;
-        RemoveAll();
-    }
+    if (!TakeOverLonePoint(from))
+        return false;
     const gePoint3 start = JoinAt(Spans(), from);
     InvalidateBoundingBox();
     return AppendSpan(std::make_unique<zdBezierSpan>(start, to, control1, control2));

@@ -279,7 +279,8 @@ public:
     bool AppendPoint(double x, double y) { return AppendPoint(gePoint3(x, y, 0.0)); }
     bool AppendPoint(double x, double y, double z) { return AppendPoint(gePoint3(x, y, z)); }
 
-    // Join rule: a continued chain moves the old end and the new start to their mid point.
+    // Join rule: a continued chain moves the old end and the new start to their mid point.  A lone
+    // point span gives way to a span that starts on it; from elsewhere the add fails.
     bool AddLine(const gePoint3& from, const gePoint3& to, zdSpanType kind);
     bool AddLine(const gePoint2& from, const gePoint2& to, zdSpanType kind = zdSpanType::NormalLine);
     // |bulge| > 1 is split into two arcs about the same centre.
@@ -533,6 +534,8 @@ public:
 private:
     void Init(double tolerance, const utJobContext& job);
     void PushBackSpan(std::unique_ptr<zdSpan> span);
+    // Empties a single-point contour when `from` lies on its point; false when it lies elsewhere.
+    bool TakeOverLonePoint(const gePoint3& from);
     zdSpanPosition InsertSpan(zdSpanPosition pos, bool after, std::unique_ptr<zdSpan> span);
     zdSpanPosition MakePosition(zdSpanList::const_iterator it) const;
     zdSpanList::const_iterator IteratorOf(const zdSpan* span) const;

@@ -18,7 +18,7 @@ constexpr double kSimulationMsPerSecond = 1000.0;
 
 mcSimulationPostProcessor::mcSimulationPostProcessor(mcToolpath& toolpath, mcHeightGrid& model,
                                                      const mcTool* tool, const mcSimulationOptions& options)
-    : m_options(options), m_model(model) {
+    : m_options(options) {
     const bool inMM = options.job.InMM();
     if (!tool)
         tool = toolpath.GetTool();

@@ -99,7 +99,6 @@ private:
     mcSimulationOptions m_options;
     bool m_failed = false;
     bool m_cancelled = false; // Cancel stopped a batch: the grid is cut in part
-    mcHeightGrid& m_model;
     std::unique_ptr<mcTool> m_tool;
     std::unique_ptr<mcToolCutter> m_cutter;
     // Without animation the moves are gathered and cut in batches by bands of rows in parallel.

@@ -26,7 +26,9 @@ std::vector<zdArcCentre> zdArcCentresInside(const zdVoronoiDiagram& diagram, dou
     const double chordSlack = 2.0 * tolerance * diagram.GetScale();
     std::vector<zdArcCentre> centres;
     for (const VArc& arc : kernel.Arcs()) {
-        const VPoint centre{arc.x, arc.y};
+        VPoint centre;
+        centre.x = arc.x;
+        centre.y = arc.y;
         double nearest = std::numeric_limits<double>::max();
         bool inside = false;
         for (const VSegment& segment : segments) {

@@ -341,7 +341,8 @@ void zdVoronoiInputCleaner::FindSplitsWithFresh(const std::vector<zdGridSegment>
                         fy1 = FloatAbove(y1);
             int any = 0;
             for (size_t k = 0; k < count; ++k)
-                any |= (outMinX[k] <= fx1) & (fx0 <= outMaxX[k]) & (outMinY[k] <= fy1) & (fy0 <= outMaxY[k]);
+                any |= int(outMinX[k] <= fx1) & int(fx0 <= outMaxX[k]) & int(outMinY[k] <= fy1) &
+                       int(fy0 <= outMaxY[k]);
             if (!any)
                 continue;
             for (size_t k = 0; k < count; ++k) {

@@ -14,8 +14,10 @@
 // to the wall time.  Run the one-core cases with OMP_NUM_THREADS=1 (the preparation's scan runs
 // on every core).
 //
-// cell_updates/s counts the cells a run lowers (the swept area in cells, the same number for every
-// method and run) per second; bytes_per_cell is what the grid and one run's cutters asked of
+// median_ms and min_ms are the median and the fastest of the runs (the timed part of each),
+// median_cpu_ms the median of the runs' process CPU times.  cell_updates/s counts the cells a run
+// lowers (the swept area in cells, the same number for every method and run) per second of the
+// median run; bytes_per_cell is what the grid and one run's cutters asked of
 // operator new, per grid cell (measured, not assumed).
 #include "bench/BenchSamples.h"
 #include "machining/mcBallNoseTool.h"
@@ -177,6 +179,27 @@ void CutNaive(mcToolCutter& cutter, const std::vector<mcCutMove>& moves) {
 // for kAllCores.
 enum Method { kSweep, kNaive, kAllCores, kCutsOnly, kAllCoresCutsOnly };
 
+// The time of the timed part of one run and the process's CPU time over it.
+class RunClock {
+public:
+    void Start() {
+        m_wallStart = std::chrono::steady_clock::now();
+        m_cpuStart = ProcessCpuMilliseconds();
+    }
+    void Stop() {
+        m_wallMs += MillisecondsSince(m_wallStart);
+        m_cpuMs += ProcessCpuMilliseconds() - m_cpuStart;
+    }
+    double WallMs() const { return m_wallMs; }
+    double CpuMs() const { return m_cpuMs; }
+
+private:
+    std::chrono::steady_clock::time_point m_wallStart;
+    double m_cpuStart = 0.0;
+    double m_wallMs = 0.0;
+    double m_cpuMs = 0.0;
+};
+
 void BM_Simulate(benchmark::State& state) {
     const int choice = int(state.range(0));
     const Method method = Method(state.range(1));
@@ -189,37 +212,51 @@ void BM_Simulate(benchmark::State& state) {
     int64_t swept = 0;
     long long runBytes = 0;
     int run = 0;
+    BenchSamples wall, cpu;
     for (auto _ : state) {
         state.PauseTiming();
         const std::vector<mcCutMove> path = Deeper(moves, run);
         const long long before = AllocatedBytes();
+        RunClock clock;
         state.ResumeTiming();
+        clock.Start();
         if (method == kNaive) {
             mcToolCutter cutter(*tool);
             cutter.PrepareCutting(grid, nullptr, true, 0.0f);
             CutNaive(cutter, path);
         } else {
             mcBandedToolCutter cutter(*tool, bands);
-            if (cutsOnly)
+            if (cutsOnly) {
+                clock.Stop();
                 state.PauseTiming();
+            }
             cutter.PrepareCutting(grid, utJobContext::Millimetres());
-            if (cutsOnly)
+            if (cutsOnly) {
                 state.ResumeTiming();
+                clock.Start();
+            }
             cutter.CutMoves(path, kTop);
         }
+        clock.Stop();
         state.PauseTiming();
+        wall.Add(clock.WallMs());
+        cpu.Add(clock.CpuMs());
         runBytes = std::max(runBytes, AllocatedBytes() - before);
         if (run == 0)
             swept = CountSwept(grid);
         ++run;
         state.ResumeTiming();
     }
+    // One disturbed run moves the mean of the time column by a third: the counters give the
+    // median and the fastest run, and the rates follow the median.
+    const double perSecond = wall.Median() > 0.0 ? 1e3 / wall.Median() : 0.0;
     state.counters["cores"] = bands;
     state.counters["swept_cells"] = double(swept);
-    state.counters["cell_updates/s"] =
-        benchmark::Counter(double(swept), benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["cell_updates/s/core"] =
-        benchmark::Counter(double(swept) / bands, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["median_ms"] = wall.Median();
+    state.counters["min_ms"] = wall.Min();
+    state.counters["median_cpu_ms"] = cpu.Median();
+    state.counters["cell_updates/s"] = double(swept) * perSecond;
+    state.counters["cell_updates/s/core"] = double(swept) / bands * perSecond;
     state.counters["bytes_per_cell"] = double(g_sheetBytes + runBytes) / double(grid.GetCellCount());
 }
 

@@ -70,7 +70,7 @@ void BM_KernelOneSide(benchmark::State& state) {
         FeedGears(kernel, segments);
         kernel.ComputeVD();
         kernel.SplitBisectorsAtApex();
-        const std::vector<int> listed = kernel.EdgeList(true, false);
+        const std::vector<int> listed = kernel.EdgeList(true, false, false);
         benchmark::DoNotOptimize(listed.size());
     }
     state.SetItemsProcessed(state.iterations() * n);
@@ -154,7 +154,7 @@ void BM_StarKernelOneSide(benchmark::State& state) {
         FeedClosedChain(kernel, star);
         kernel.ComputeVD();
         kernel.SplitBisectorsAtApex();
-        const std::vector<int> listed = kernel.EdgeList(true, false);
+        const std::vector<int> listed = kernel.EdgeList(true, false, false);
         benchmark::DoNotOptimize(listed.size());
     }
     state.SetItemsProcessed(state.iterations() * n);

@@ -47,7 +47,7 @@ void BM_KernelPeakMemory(benchmark::State& state) {
             FeedGears(kernel, segments);
             kernel.ComputeVD();
             kernel.SplitBisectorsAtApex();
-            const std::vector<int> listed = kernel.EdgeList(true, false);
+            const std::vector<int> listed = kernel.EdgeList(true, false, false);
             benchmark::DoNotOptimize(listed.size());
             kept = meter.LiveBytes();
         }

@@ -16,7 +16,6 @@
 #include "util/utNumberText.h"
 #include "util/utUiHooks.h"
 #include <algorithm>
-#include <tuple>
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -152,11 +151,14 @@ void mcToolEditPanel::BuildLayout() {
         connect(geometry, &QLineEdit::textChanged, this, &mcToolEditPanel::UpdateAutoName);
     connect(diameter, &QLineEdit::textChanged, this, [this] { OnReferenceEdited(false); });
     connect(flat, &QLineEdit::textChanged, this, [this] { OnReferenceEdited(true); });
-    const std::tuple<int, int, int> stepovers[] = {
-        {TOOLPANEL_STEPOVER, TOOLPANEL_STEPOVER_PERCENT, TOOLPANEL_STEPOVER_PERCENT_UPDOWN},
-        {TOOLPANEL_CLEAR_STEPOVER, TOOLPANEL_CLEAR_STEPOVER_PERCENT,
-         TOOLPANEL_CLEAR_STEPOVER_PERCENT_UPDOWN}};
-    for (const auto& [stepoverId, percentId, upDownId] : stepovers) {
+    // Named fields, not a structured binding: the lambdas below capture them.
+    const struct {
+        int stepoverId, percentId, upDownId;
+    } stepovers[] = {{TOOLPANEL_STEPOVER, TOOLPANEL_STEPOVER_PERCENT, TOOLPANEL_STEPOVER_PERCENT_UPDOWN},
+                     {TOOLPANEL_CLEAR_STEPOVER, TOOLPANEL_CLEAR_STEPOVER_PERCENT,
+                      TOOLPANEL_CLEAR_STEPOVER_PERCENT_UPDOWN}};
+    for (const auto& row : stepovers) {
+        const int stepoverId = row.stepoverId, percentId = row.percentId, upDownId = row.upDownId;
         auto* stepover = new QLineEdit(this);
         AddRow(stepoverId,
                stepoverId == TOOLPANEL_STEPOVER ? QStringLiteral("Stepover")

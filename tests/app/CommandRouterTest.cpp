@@ -45,8 +45,10 @@ protected:
             {Slot::MdiClient, &mdi},           {Slot::ActiveView, &view},
             {Slot::Document, &document},       {Slot::ChildFrame, &childFrame},
             {Slot::Application, &application}, {Slot::MainFrame, &mainFrame}};
-        for (auto [slot, target] : slots)
-            router.SetTarget(slot, [target] { return static_cast<CommandTarget*>(target); });
+        for (const auto& entry : slots) {
+            RecordingTarget* target = entry.second;
+            router.SetTarget(entry.first, [target] { return static_cast<CommandTarget*>(target); });
+        }
     }
 
     std::vector<std::string> log;

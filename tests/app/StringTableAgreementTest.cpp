@@ -115,8 +115,9 @@ TEST_F(StringTableAgreement, ToolDescriptionsUnitsAndRates) {
     tools.push_back(std::make_unique<mcRadiusedEngravingTool>());
     for (const auto& tool : tools) {
         const auto [fallback, loaded] = BothWays([&] { return tool->GetDescription(); });
-        EXPECT_FALSE(fallback.isEmpty()) << typeid(*tool).name();
-        EXPECT_EQ(loaded, fallback) << typeid(*tool).name();
+        const mcTool& kind = *tool;
+        EXPECT_FALSE(fallback.isEmpty()) << typeid(kind).name();
+        EXPECT_EQ(loaded, fallback) << typeid(kind).name();
     }
     {
         // A group marker takes its name when it is made.

@@ -17,6 +17,7 @@
 #include "machining/mcToolpathOutputInfo.h"
 #include "machining/mcToolpathWriter.h"
 #include "machining/mcVBitTool.h"
+#include "support/ShippedPosts.h"
 #include "util/utParameterList.h"
 
 #include <gtest/gtest.h>
@@ -45,23 +46,6 @@ constexpr double kSlackMM = 0.003;
 // The interpreter prints the canonical moves it reads back with this many decimals, in the
 // program's units: an inch program written with more is seen rounded to these.
 constexpr int kCanonicalDecimals = 4;
-// Every shipped definition, with the decimals it writes coordinates to.
-struct ShippedPost {
-    const char* file;
-    bool mm;
-    int decimals;
-};
-const ShippedPost kShippedPosts[] = {
-    {"Generic_GCode_mm.pp", true, 3},
-    {"Generic_GCode_inch.pp", false, 4},
-    {"Generic_GCode_Arcs_mm.pp", true, 3},
-    {"Generic_GCode_Arcs_inch.pp", false, 4},
-    {"Grbl_mm.pp", true, 3},
-    {"Grbl_inch.pp", false, 4},
-    {"LinuxCNC_mm.pp", true, 4},
-    {"LinuxCNC_inch.pp", false, 5},
-};
-
 int CaseCount() {
     if (const char* text = std::getenv("GRAVIX_PRISM_CASES"))
         if (const int n = std::atoi(text); n > 0)
@@ -170,6 +154,9 @@ class PrismThroughPosts : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_dir.isValid());
+        ASSERT_FALSE(m_posts.empty());
+        for (const ShippedPost& shipped : m_posts)
+            ASSERT_GE(shipped.decimals, 0) << shipped.file << " gives no units or X format";
         QFile table(m_dir.filePath(QStringLiteral("tools.tbl")));
         ASSERT_TRUE(table.open(QIODevice::WriteOnly));
         table.write("T1 P1 Z0 D20 ;v-bit\n");
@@ -210,23 +197,11 @@ protected:
             return 1e9;
         }
         const ShapeField field(*job.shape);
-        // The field at the grid's cells, once for every post.
-        GougeGrid cells(-5, -5, 125, 105, kCellMM, 0.0);
-        std::vector<double> inside(size_t(cells.CellsX()) * size_t(cells.CellsY()));
-        for (int j = 0; j < cells.CellsY(); ++j)
-            for (int i = 0; i < cells.CellsX(); ++i)
-                inside[size_t(j) * size_t(cells.CellsX()) + size_t(i)] =
-                    field.Inside(gePoint2(cells.CellX(i), cells.CellY(j)));
-        const auto at = [&](double x, double y) {
-            const int i = std::clamp(int(std::floor((x + 5) / kCellMM)), 0, cells.CellsX() - 1);
-            const int j = std::clamp(int(std::floor((y + 5) / kCellMM)), 0, cells.CellsY() - 1);
-            return inside[size_t(j) * size_t(cells.CellsX()) + size_t(i)];
-        };
         const double slope = 1.0 / std::tan(0.5 * job.angle * std::numbers::pi / 180.0);
         const GougeTool vbit = GougeTool::VBit(job.angle, job.diameter);
         double worst = 0.0;
-        for (const ShippedPost& shipped : kShippedPosts) {
-            const char* file = shipped.file;
+        for (const ShippedPost& shipped : m_posts) {
+            const std::string& file = shipped.file;
             const bool mm = shipped.mm;
             // The decimals written, and those the interpreter prints them back with, move the tip
             // by up to half a unit of the last one in X, Y and Z, which the bit's flank turns into
@@ -235,8 +210,8 @@ protected:
             const double rounding =
                 0.5 * std::pow(10.0, -decimals) * (mm ? 1.0 : 25.4) * (1.0 + std::sqrt(2.0) * slope);
             mcPostPInfo post;
-            post.name = QString::fromLatin1(file);
-            post.definitionPath = QStringLiteral(GRAVIX_SHIPPED_DATA_DIR "/PostP/") + post.name;
+            post.name = QString::fromStdString(file);
+            post.definitionPath = shipped.path;
             const QString path =
                 m_dir.filePath(QStringLiteral("prism%1.%2.nc").arg(++m_outputs).arg(post.name));
             std::vector<mcToolpathMoveSource*> list{made.toolpath.get()};
@@ -244,13 +219,13 @@ protected:
             mcToolpathWriter writer({list, 0}, parameters, nullptr, nullptr, QString(), block);
             mcToolpathOutputInfo info;
             if (!writer.RunPostProcessor(path, post, false, info)) {
-                where = std::string(file) + " wrote nothing";
+                where = file + " wrote nothing";
                 return 1e9;
             }
             const Rs274Runner runner(m_dir.path(), m_dir.filePath(QStringLiteral("tools.tbl")));
             const Rs274Runner::Result result = runner.Run(path);
             if (!result.accepted) {
-                where = std::string(file) + ": rs274 refused: " + result.messages.toStdString();
+                where = file + ": rs274 refused: " + result.messages.toStdString();
                 return 1e9;
             }
             std::vector<Rs274Motion> motions = Rs274Runner::ParseCanonical(result.canonical);
@@ -269,7 +244,8 @@ protected:
                               },
                               kJobTolMM + kSlackMM + rounding);
             if (std::getenv("GRAVIX_PRISM_ONLY") && below.cells) {
-                printf("%s: %d cells %.6f at %.3f %.3f\n", file, below.cells, below.excess, below.x, below.y);
+                printf("%s: %d cells %.6f at %.3f %.3f\n", file.c_str(), below.cells, below.excess, below.x,
+                       below.y);
                 // The moves that pass within the bit's reach (an arc's ends may lie far from it).
                 gePoint2 prev(motions.front().x, motions.front().y);
                 for (const Rs274Motion& m : motions) {
@@ -290,6 +266,7 @@ protected:
         return worst;
     }
 
+    const std::vector<ShippedPost> m_posts = ShippedPosts();
     QTemporaryDir m_dir;
     int m_outputs = 0;
 };

@@ -253,10 +253,12 @@ TEST_F(NestTrueShape, OnlyPartsAllowedToMirrorAreMirrored) {
         ASSERT_EQ(results->size(), 2u);
         EXPECT_EQ(engine->SheetCount(), mirror ? 1 : 2);
         for (const auto& placed : *results) {
-            if (placed->part == frame)
+            if (placed->part == frame) {
                 EXPECT_EQ(placed->mirrored, 0);
-            if (placed->part == guest)
+            }
+            if (placed->part == guest) {
                 EXPECT_EQ(placed->mirrored, mirror ? 1 : 0);
+            }
         }
         if (mirror)
             ExpectPlacementsValid(*results, {0, 0, 110, 110}, 0, 2);

@@ -539,9 +539,11 @@ TEST(zdContourTabs, TriangularTabsForACutterKeepTheirTopWhereTheCutterReachesThe
     ASSERT_TRUE(corner->CreateTab(gePoint2(98.5, 0.0), 6.0, 3.0, 1.0, nullptr, 2.0));
     EXPECT_GT(TabLength(*corner), 6.0 + 1.0) << "laid longer than asked";
     ASSERT_TRUE(corner->AddZMovesToTabs(true, 6.0, 2.0));
-    for (const SpanView& s : Tabs(*corner))
-        if (s.end.x == 100.0 && s.end.y > 0.0 && s.end.y <= 0.5)
+    for (const SpanView& s : Tabs(*corner)) {
+        if (s.end.x == 100.0 && s.end.y > 0.0 && s.end.y <= 0.5) {
             EXPECT_NEAR(s.end.z, -7.0, 1e-9) << "the top goes on up the next side at " << s.end.y;
+        }
+    }
 }
 
 // A path round a slot 3 wide: the cutter of radius 2 at a tab's middle on one side reaches the

@@ -248,12 +248,42 @@ TEST(zdContour, AddLineOfZeroLengthMovesTheEndOrStartsAPoint) {
     ExpectNear3(c.EndPoint3D(), 6, 1, 0);
 }
 
-TEST(zdContour, AddLineFromAPointElsewhereFails) {
-    zdContour c(0.001);
-    ASSERT_TRUE(c.AppendPoint(0.0, 0.0));
-    EXPECT_FALSE(c.AddLine(gePoint3(1, 0, 0), gePoint3(2, 0, 0), zdSpanType::NormalLine));
-    EXPECT_TRUE(c.IsSinglePoint());
-    EXPECT_FALSE(c.AddArc(gePoint3(0, 0, 0), gePoint3(2, 0, 0), 0.5));
+// A shape started with a point goes on with any kind of span from that point; from elsewhere the
+// add fails and the point stays.
+TEST(zdContour, AnAddFromALonePointReplacesItAndFromElsewhereFails) {
+    using Add = std::function<bool(zdContour&, const gePoint3& from)>;
+    const gePoint3 to(2, 0, 0);
+    const struct {
+        const char* name;
+        Add add;
+        zdSpanType kind;
+    } cases[] = {
+        {"line",
+         [&](zdContour& c, const gePoint3& from) { return c.AddLine(from, to, zdSpanType::NormalLine); },
+         zdSpanType::NormalLine},
+        {"arc", [&](zdContour& c, const gePoint3& from) { return c.AddArc(from, to, 0.5); }, zdSpanType::Arc},
+        {"wide arc", [&](zdContour& c, const gePoint3& from) { return c.AddArc(from, to, 2.0); },
+         zdSpanType::Arc},
+        {"bezier",
+         [&](zdContour& c, const gePoint3& from) {
+             return c.AddBezier(from, to, gePoint2(0.5, 1.0), gePoint2(1.5, 1.0));
+         },
+         zdSpanType::Bezier},
+    };
+    for (const auto& t : cases) {
+        SCOPED_TRACE(t.name);
+        zdContour c(0.001);
+        ASSERT_TRUE(c.AppendPoint(0.0, 0.0));
+        EXPECT_FALSE(t.add(c, gePoint3(1, 0, 0)));
+        EXPECT_TRUE(c.IsSinglePoint());
+        ASSERT_TRUE(t.add(c, gePoint3(0.0005, 0, 0)));
+        ASSERT_FALSE(c.IsEmpty());
+        for (const zdSpan* s : Spans(c))
+            EXPECT_EQ(s->Type(), t.kind);
+        ExpectChained(c);
+        ExpectNear3(c.StartPoint3D(), 0.0005, 0, 0);
+        ExpectNear3(c.EndPoint3D(), 2, 0, 0);
+    }
 }
 
 TEST(zdContour, AddArcBeyondHalfACircleGivesTwoEqualArcs) {

@@ -377,8 +377,9 @@ TEST(ioDxfVectoriser, UnevenlyScaledArcsCountTheirChordsBeforeDrawing) {
         options.maxOutputPoints = budget;
         ioDxfVectoriser vectoriser(drawing, sink, nullptr, options);
         EXPECT_EQ(vectoriser.Run(), budget == drawn) << budget;
-        if (budget != drawn)
+        if (budget != drawn) {
             EXPECT_EQ(vectoriser.OutputPoints(), 0) << "refused before drawing";
+        }
     }
 }
 

@@ -8,6 +8,7 @@
 #include "PostTestSupport.h"
 #include "Rs274Runner.h"
 #include "support/PropertySeed.h"
+#include "support/ShippedPosts.h"
 
 #include <QRegularExpression>
 
@@ -27,22 +28,6 @@ constexpr int kArcsPerJob = 1000;
 // How far a written arc's middle may stray from the drawn circle, in units of the last decimal:
 // its ends are each rounded by up to 0.71 of one, its centre lies on the grid of one.
 constexpr double kStrayUnits = 2.0;
-
-struct Shipped {
-    const char* file;
-    bool mm;
-    int decimals; // of its coordinates
-};
-const Shipped kShipped[] = {
-    {"Generic_GCode_mm.pp", true, 3},
-    {"Generic_GCode_inch.pp", false, 4},
-    {"Generic_GCode_Arcs_mm.pp", true, 3},
-    {"Generic_GCode_Arcs_inch.pp", false, 4},
-    {"Grbl_mm.pp", true, 3},
-    {"Grbl_inch.pp", false, 4},
-    {"LinuxCNC_mm.pp", true, 4},
-    {"LinuxCNC_inch.pp", false, 5},
-};
 
 int CaseCount() {
     if (const char* text = std::getenv("GRAVIX_ARC_CASES"))
@@ -114,7 +99,7 @@ struct ArcTally {
 };
 
 // Checks every G2/G3 line of a program in the definition's units.
-void CheckArcs(const Shipped& shipped, const Lines& lines, const std::vector<DrawnArc>& drawn,
+void CheckArcs(const ShippedPost& shipped, const Lines& lines, const std::vector<DrawnArc>& drawn,
                ArcTally& tally) {
     const double toMM = shipped.mm ? 1.0 : 25.4;
     // LinuxCNC's default centre-format tolerance, and its relative share.
@@ -215,10 +200,10 @@ protected:
     }
     void TearDown() override { SetTestMaterial(true); }
 
-    QString Write(const Shipped& shipped, mcMoveListSource& source, const QString& name) {
+    QString Write(const ShippedPost& shipped, mcMoveListSource& source, const QString& name) {
         mcPostPInfo post;
-        post.name = QString::fromLatin1(shipped.file);
-        post.definitionPath = QStringLiteral(GRAVIX_SHIPPED_DATA_DIR "/PostP/") + post.name;
+        post.name = QString::fromStdString(shipped.file);
+        post.definitionPath = shipped.path;
         const QString path = Path(name + QLatin1Char('.') + post.name + QStringLiteral(".nc"));
         std::vector<mcToolpathMoveSource*> list{&source};
         mcToolpathOutputInfo record;
@@ -235,6 +220,10 @@ protected:
 
 TEST_F(ArcsThroughShippedPosts, EveryArcPassesGrblsAndLinuxCncsRadiusChecks) {
     const Rs274Runner runner(dir.path(), toolTable);
+    const std::vector<ShippedPost> posts = ShippedPosts();
+    ASSERT_FALSE(posts.empty());
+    for (const ShippedPost& shipped : posts)
+        ASSERT_GE(shipped.decimals, 0) << shipped.file << " gives no units or X format";
     ArcTally tally;
     int refusedFiles = 0;
     std::string refusal;
@@ -243,7 +232,7 @@ TEST_F(ArcsThroughShippedPosts, EveryArcPassesGrblsAndLinuxCncsRadiusChecks) {
         SetTestMaterial(inMM);
         std::vector<DrawnArc> drawn;
         mcMoveListSource source = RandomArcs(index, inMM, drawn);
-        for (const Shipped& shipped : kShipped) {
+        for (const ShippedPost& shipped : posts) {
             const QString path = Write(shipped, source, QString::number(index));
             ASSERT_FALSE(path.isEmpty()) << shipped.file;
             CheckArcs(shipped, ReadLines(path), drawn, tally);
@@ -251,7 +240,7 @@ TEST_F(ArcsThroughShippedPosts, EveryArcPassesGrblsAndLinuxCncsRadiusChecks) {
             if (runner.Available() && index == 0) {
                 const Rs274Runner::Result result = runner.Run(path);
                 if (!result.accepted && refusedFiles++ == 0)
-                    refusal = std::string(shipped.file) + ": " + result.messages.toStdString();
+                    refusal = shipped.file + ": " + result.messages.toStdString();
             }
         }
     }

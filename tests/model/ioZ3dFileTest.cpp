@@ -201,8 +201,8 @@ TEST_F(Z3dReading, HostileReliefRecordsGiveTheSetsMessageNeverACrash) {
     // property size (5), the properties, the packed size.  Each spoiled on its own.
     // Stream version 4, class tag 6 + 17 ("rlfDrawableRelief"), relief version 4, colour 4, empty
     // texture file 4, clip depth 4, clip top level 4.
-    const int record = 4 + 23 + 4 + 4 + 4 + 4 + 4;
-    const auto at = [record](QByteArray& bytes, int offset, uint32_t value) {
+    constexpr int record = 4 + 23 + 4 + 4 + 4 + 4 + 4;
+    const auto at = [](QByteArray& bytes, int offset, uint32_t value) {
         uint32_t marker = 1, properties = 0;
         std::memcpy(&marker, bytes.constData() + record, 4);
         std::memcpy(&properties, bytes.constData() + record + 8, 4);

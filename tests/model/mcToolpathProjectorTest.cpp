@@ -738,8 +738,9 @@ TEST(mcToolpathProjector, AToolpathReportsItsProgressAndStopsWhenCancelled) {
         ASSERT_FALSE(reported.empty()) << "no progress was told";
         EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end()));
         EXPECT_GE(reported.back(), c.projected ? 95 : 21);
-        if (!c.projected)
+        if (!c.projected) {
             EXPECT_LE(reported.back(), 22) << "went on after the cancel";
+        }
     }
 }
 
@@ -831,8 +832,9 @@ TEST(mcContourOutputs, TheOutlineOfADiamondDragToolpathSetsTheDiamondDragOption)
     for (Case& c : cases) {
         SCOPED_TRACE(c.name);
         mcToolpath toolpath;
-        if (c.tool)
+        if (c.tool) {
             ASSERT_TRUE(toolpath.SetTool(c.tool.get()));
+        }
         const std::unique_ptr<mcGravixToContours> outline = mcGravixToContours::ForToolpath(toolpath, 0.01);
         EXPECT_EQ(outline->IsDiamondDrag(), c.diamondDrag);
         ASSERT_TRUE(outline->BeginOutput(nullptr, &toolpath, nullptr));

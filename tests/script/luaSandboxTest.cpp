@@ -136,8 +136,9 @@ TEST_F(luaScriptTest, NoStateRunsAPrecompiledFile) {
     lua_pop(L, 1);
 
     for (const bool restricted : {false, true}) {
-        if (restricted)
+        if (restricted) {
             ASSERT_TRUE(state.RestrictLibraries());
+        }
         for (int check = 0; check < 2; ++check) {
             hooks.boxes.clear();
             const QString status = check == 0 ? state.RunScriptFile(path) : state.CheckScriptFile(path);

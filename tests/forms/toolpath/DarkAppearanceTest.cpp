@@ -133,11 +133,13 @@ TEST_F(DarkLook, AFormsCaptionPictureShowsOnTheDarkCaption) {
     uiRegisterToolpathForms(TolvaneApp::FormHost()); // the real profile form, with its command's picture
     for (const bool openedInDark : {true, false}) {
         SCOPED_TRACE(openedInDark ? "opened in the dark look" : "the look turned dark with the form open");
-        if (!openedInDark)
+        if (!openedInDark) {
             ASSERT_TRUE(harness.Run(kFirstAppearanceCommandId + int(AppAppearance::Blue)));
+        }
         ASSERT_TRUE(harness.Run(kProfileToolpathCommand));
-        if (!openedInDark)
+        if (!openedInDark) {
             ASSERT_TRUE(harness.Run(kFirstAppearanceCommandId + int(AppAppearance::Dark)));
+        }
         Settle();
         const auto* icon =
             harness.Frame().ToolpathToolbox()->findChild<QLabel*>(QStringLiteral("captionIcon"));

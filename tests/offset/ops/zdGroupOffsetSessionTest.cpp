@@ -766,8 +766,9 @@ TEST(zdGroupOffsetSession, CancelStopsAnOutwardOffsetBetweenItsClusters) {
         EXPECT_FALSE(r.contours) << threads << " threads";
         // Two before the press (serially exactly those), and on each other thread at most the one
         // it was building.
-        if (threads == 1)
+        if (threads == 1) {
             EXPECT_EQ(session.DiagramsBuilt(), 2);
+        }
         EXPECT_LE(session.DiagramsBuilt(), 2 + (threads - 1)) << threads << " threads, of 400";
     }
 }

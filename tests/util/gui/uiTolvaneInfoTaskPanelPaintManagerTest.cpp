@@ -81,7 +81,7 @@ TEST(TaskPanelPaintManagers, TheBackgroundIsTheBluePairItsAverageOrTheLooksColou
 // The start-up panel's looks: the gradient switch and the start-up look choose the colours and
 // whether the groups get a rounded frame of their face colour.
 TEST(TaskPanelPaintManagers, TheStartupPanelsLooksFollowTheSwitchAndTheLook) {
-    const uiTaskPanelGroups groups{QRect(10, 10, 200, 300), QColor(250, 250, 240)};
+    const uiTaskPanelGroups groups{QRect(10, 10, 200, 300), QColor(250, 250, 240), QColor()};
     const struct {
         bool gradientSwitch;
         bool startupLook;

@@ -114,8 +114,9 @@ TEST_F(ToolpathPaneSplitter, OneRowAlwaysShows) {
         EXPECT_EQ(toolbox->isHidden(), c.bottomHidden) << trace;
         QApplication::processEvents();
         QWidget* shown = c.topHidden ? toolbox : (c.bottomHidden ? static_cast<QWidget*>(list) : nullptr);
-        if (shown)
+        if (shown) {
             EXPECT_EQ(shown->height(), splitter.height()) << "the row left fills the splitter; " << trace;
+        }
     }
 }
 
