@@ -363,24 +363,20 @@ bool TolvaneModelManager::UpdateSelectionHighlight(bool redraw) {
         return true;
     }
     m_highlighted = flagged;
+    // One pass marks each cell and paints its texel: the cells are many and each is visited once.
 #pragma omp parallel for schedule(dynamic, 1) if (cmWorthParallel(int64_t(nx) * ny))
     for (int j = 0; j < ny; ++j) {
         for (int i = 0; i < nx; ++i) {
             uint16_t& cell = m_colourMap->At(i, j);
             const int index = cell & z3dColourSetterMap::kIndexMask;
-            if (any && index != z3dColourSetterMap::kNone && index < count && flagged[size_t(index)])
+            const bool selected =
+                any && index != z3dColourSetterMap::kNone && index < count && flagged[size_t(index)];
+            if (selected)
                 cell |= z3dColourSetterMap::kSelectedBit;
             else
                 cell &= uint16_t(~z3dColourSetterMap::kSelectedBit);
-        }
-    }
-#pragma omp parallel for schedule(dynamic, 1) if (cmWorthParallel(int64_t(nx) * ny))
-    for (int j = 0; j < ny; ++j) {
-        for (int i = 0; i < nx; ++i) {
-            uint32_t texel = m_baseTexture->GetTexelColour(i, j);
-            if (m_colourMap->At(i, j) & z3dColourSetterMap::kSelectedBit)
-                texel = HighlightTexel(texel);
-            m_displayTexture->SetTexelColour(i, j, texel);
+            const uint32_t texel = m_baseTexture->GetTexelColour(i, j);
+            m_displayTexture->SetTexelColour(i, j, selected ? HighlightTexel(texel) : texel);
         }
     }
     if (redraw)

@@ -13,9 +13,19 @@ int cmFixedFloor(double value) {
 }
 
 namespace {
+// Once per texel of every pass over a grid: a texture of one texel per cell, the usual one, takes
+// the cell itself, which the rounding below also gives (exact in single precision up to 2^24).
 int TexelIndex(int cell, float texelsPerCell) {
+    constexpr int kExactInFloat = 1 << 24;
+    if (texelsPerCell == 1.0f && cell < kExactInFloat && cell > -kExactInFloat)
+        return cell;
     const float product = float(cell) * texelsPerCell;
     return cmFixedFloor(double(product));
+}
+
+// An index into an image that repeats every `period` pixels; most lie in the first period.
+int Repeated(int index, int period) {
+    return index < period ? index : index % period;
 }
 } // namespace
 
@@ -92,7 +102,8 @@ uint32_t z3dTextureImage::GetTexelColour(int column, int row) const {
     // The image repeats every width - 1 pixels; an image one pixel wide repeats every pixel.
     const int periodX = std::max(1, m_lastColumn);
     const int periodY = std::max(1, m_lastRow);
-    return PixelColour(std::min(u % periodX, m_width - 1), std::min(v % periodY, m_height - 1));
+    return PixelColour(std::min(Repeated(u, periodX), m_width - 1),
+                       std::min(Repeated(v, periodY), m_height - 1));
 }
 
 void z3dTextureImage::SetTexelColour(int column, int row, uint32_t colour) {

@@ -26,6 +26,31 @@ TEST(z3dTextureImage, LookupRepeatsEveryWidthLessOnePixels) {
     EXPECT_EQ(texture.Pixels()[6], 0xAB) << "the colour word's bits 16-23 are the pixel's first byte";
 }
 
+// Texel (c, r) reads pixel (|floor(c s)| mod (w - 1), |floor(r s)| mod (h - 1)), at one texel per
+// cell as at any other size, for cells inside, beyond and before the image; past 2^24 a cell
+// number is first rounded to single precision.
+TEST(z3dTextureImage, LookupFollowsTheRepeatRuleAtEveryTexelSize) {
+    struct Case {
+        int gridSize;    // of a 5 x 5 image: texels per cell 5 / gridSize
+        int column, row; // the cell
+        int x, y;        // the pixel it reads
+    };
+    const Case cases[] = {
+        {5, 0, 0, 0, 0},   {5, 3, 2, 3, 2},  {5, 4, 4, 0, 0}, {5, 9, 6, 1, 2},
+        {5, -3, -1, 3, 1}, {5, -4, 4, 0, 0}, {2, 1, 1, 2, 2}, {2, 3, 2, 3, 1},
+        {2, -1, 0, 3, 0},  {4, 3, 1, 3, 1},  {4, 7, 2, 0, 2}, {5, 16777217, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        z3dTextureImage texture(5, 5);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 5; ++x)
+                texture.SetPixelColour(x, y, uint32_t(10 * y + x));
+        texture.SetGridSize(c.gridSize, c.gridSize);
+        EXPECT_EQ(texture.GetTexelColour(c.column, c.row), uint32_t(10 * c.y + c.x))
+            << "grid " << c.gridSize << ", cell (" << c.column << ", " << c.row << ")";
+    }
+}
+
 TEST(z3dTextureImage, AnImageOnePixelWideOrHighRepeatsThatPixel) {
     for (const auto& [w, h] : {std::pair{1, 5}, {5, 1}, {1, 1}}) {
         z3dTextureImage texture(w, h);
