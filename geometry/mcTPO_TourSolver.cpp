@@ -1,16 +1,13 @@
 #include "geometry/mcTPO_TourSolver.h"
 
 #include "geometry/mcTPO_StartIndex.h"
-#include "util/utTaskPool.h"
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cmath>
 #include <deque>
 #include <numeric>
 #include <queue>
-#include <thread>
 
 namespace {
 // Below this many points every order is tried.
@@ -36,12 +33,6 @@ int DefaultKicks(int n) {
     const int64_t atMost =
         std::min<int64_t>(mcTPO_TourOptions::kMaxDefaultKicks, mcTPO_TourOptions::kKickWork / n);
     return int(std::min(std::max(perPoint, atLeast), atMost));
-}
-
-// Longest of the three segments a kick moves on a tour of n points.
-int KickSegmentLength(const mcTPO_TourOptions& options, int n) {
-    return std::clamp(mcTPO_TourOptions::kKickSegmentSpan / n, options.kickSegmentLength,
-                      std::max(options.kickSegmentLength, options.maxKickSegmentLength));
 }
 
 double TourEdgeLength(const gePoint2& a, const gePoint2& b) {
@@ -226,40 +217,11 @@ public:
         NumberAlongTour();
     }
 
-    // The points' own order as the start: a path from point 0 to point n - 1 when those are the
-    // fixed ends.
-    void StartInOrder() {
-        m_order.resize(size_t(m_n));
-        m_pos.resize(size_t(m_n));
-        std::iota(m_order.begin(), m_order.end(), 0);
-        std::iota(m_pos.begin(), m_pos.end(), 0);
-        m_length = 0.0;
-        for (int i = 0; i < m_n; ++i)
-            m_length += D(i, (i + 1) % m_n);
-        NumberAlongTour();
-    }
-
-    // Takes `tour` (the caller's numbers, every point once, as Result gives it) as the tour.
-    void Adopt(const std::vector<int>& tour) {
-        std::vector<int> internal(static_cast<size_t>(m_n));
-        for (int i = 0; i < m_n; ++i)
-            internal[size_t(m_label[size_t(i)])] = i;
-        for (int i = 0; i < m_n; ++i) {
-            m_order[size_t(i)] = internal[size_t(tour[size_t(i)])];
-            m_pos[size_t(m_order[size_t(i)])] = i;
-        }
-        m_length = 0.0;
-        for (int i = 0; i < m_n; ++i)
-            m_length += D(m_order[size_t(i)], m_order[size_t((i + 1) % m_n)]);
-    }
-
-    // The local search from every point, then `kicks` kicks (negative: the default for the point
-    // count).  False when keepGoing stopped it; the tour is then not to be used.
-    bool Optimise(int kicks) {
+    // False when keepGoing stopped it; the tour is then not to be used.
+    bool Optimise() {
         m_inQueue.assign(size_t(m_n), false);
         for (int c : m_order)
             Enqueue(c);
-        m_moveSegments = true;
         LocalSearch();
         m_journal.clear();
         // A kick's repair runs without the Or-opt move: it took a fifth of the time there, and
@@ -267,7 +229,7 @@ public:
         // so the exchanges still find those whose partial gains stay positive; a pass with the
         // move over the final tour gained under 0.001 % on the TSPLIB sets.
         m_moveSegments = false;
-        Kick(kicks < 0 ? DefaultKicks(m_n) : kicks);
+        Kick();
         return !m_stopped;
     }
 
@@ -614,10 +576,12 @@ private:
                m_neighbours[size_t(c) * size_t(m_k)].distance + m_epsilon;
     }
 
-    void Kick(int kicks) {
+    void Kick() {
         if (m_n < kMinKickPoints)
             return;
-        const int sized = KickSegmentLength(m_options, m_n);
+        const int kicks = m_options.kickCount >= 0 ? m_options.kickCount : DefaultKicks(m_n);
+        const int sized = std::clamp(mcTPO_TourOptions::kKickSegmentSpan / m_n, m_options.kickSegmentLength,
+                                     std::max(m_options.kickSegmentLength, m_options.maxKickSegmentLength));
         const int segment = std::max(1, std::min(sized, (m_n - 2) / 4));
         for (int kick = 0; kick < kicks && !Stopped(); ++kick) {
             // Cuts after positions i, i + l1, i + l1 + l2 and i + l1 + l2 + l3.
@@ -758,107 +722,6 @@ private:
     std::vector<int> m_touched;
     bool m_stopped = false;
 };
-
-// Kicks on a large tour, cut into stretches by position: each stretch is improved as a path with
-// its two ends kept, on its own points and with its own generator, so stretches run side by side
-// and the tour is the same on any thread count.  A second round cuts half a stretch further on, so
-// that the first round's seams get kicks too.  `tour` runs from the first
-// fixed end to the last (or from any point of a closed tour); the ends of the order stay.
-bool KickInStretches(const std::vector<gePoint2>& points, const mcTPO_TourOptions& options, bool closed,
-                     std::vector<int>& tour) {
-    const int n = int(tour.size());
-    // A multiple of four stretches, so that four threads finish together.
-    const int quarters =
-        std::max(1, int(std::lround(double(n) / (4.0 * std::max(options.stretchPoints, 1)))));
-    const int count = 4 * quarters;
-    const int kickSegment = KickSegmentLength(options, n);
-    // Shared among the stretches by their sizes.
-    const int64_t roundKicks =
-        std::min<int64_t>(int64_t(options.stretchKicksPerPoint) * n, mcTPO_TourOptions::kMaxStretchKicks);
-    const std::thread::id caller = std::this_thread::get_id();
-    std::atomic<bool> stopped{false};
-    for (int round = 0; round < options.stretchRounds; ++round) {
-        // Every other round cuts half a stretch further on: a closed tour is turned by that much
-        // (and back afterwards), a path with fixed ends gets a half stretch at each end.
-        const bool shifted = round % 2 == 1;
-        const int half = n / (2 * count);
-        if (shifted && closed)
-            std::rotate(tour.begin(), tour.begin() + half, tour.end());
-        std::vector<int> cuts;
-        for (int k = 0; k <= count; ++k)
-            cuts.push_back(int(int64_t(n) * k / count));
-        if (shifted && !closed) {
-            for (int k = 0; k < count; ++k)
-                cuts[size_t(k)] += half;
-            cuts.insert(cuts.begin(), 0);
-        }
-        const auto improve = [&](size_t s, const std::atomic<bool>& cancelled) {
-            const int from = cuts[s], size = cuts[s + 1] - from;
-            if (size < kExactPointCount)
-                return;
-            std::vector<gePoint2> own(static_cast<size_t>(size));
-            for (int k = 0; k < size; ++k)
-                own[size_t(k)] = points[size_t(tour[size_t(from + k)])];
-            mcTPO_TourOptions local = options;
-            local.seed = SplitMix(options.seed ^ (uint64_t(round) << 32 | uint64_t(s))).Next();
-            local.kickSegmentLength = local.maxKickSegmentLength = kickSegment;
-            // The caller's question is asked on the caller's thread only (the pool asks it there
-            // while the stretches run elsewhere), and never again once it said stop.
-            local.keepGoing = [&cancelled, &stopped, &options, caller] {
-                if (cancelled.load() || stopped.load())
-                    return false;
-                if (std::this_thread::get_id() != caller || !options.keepGoing || options.keepGoing())
-                    return true;
-                stopped = true;
-                return false;
-            };
-            TourWork work(own, local, 0, size - 1);
-            work.StartInOrder();
-            if (!work.Optimise(int(roundKicks * size / n)))
-                return;
-            const std::vector<int> path = work.Result(0, size - 1);
-            std::vector<int> moved(static_cast<size_t>(size));
-            for (int k = 0; k < size; ++k)
-                moved[size_t(k)] = tour[size_t(from + path[size_t(k)])];
-            std::copy(moved.begin(), moved.end(), tour.begin() + from);
-        };
-        utTaskPool::Options pool;
-        pool.threads = options.threads;
-        pool.keepWaiting = options.keepGoing;
-        if (!utTaskPool::Run(cuts.size() - 1, improve, pool) || stopped.load())
-            return false;
-        if (shifted && closed)
-            std::rotate(tour.begin(), tour.end() - half, tour.end());
-        if (options.keepGoing && !options.keepGoing())
-            return false;
-    }
-    return true;
-}
-
-// The greedy start and the local search, then kicks: over the whole tour, or on a large set in
-// stretches and a last local search; `last` negative for a closed tour.  Empty when keepGoing
-// stopped the search.
-std::vector<int> Solve(const std::vector<gePoint2>& points, const mcTPO_TourOptions& options, int first,
-                       int last) {
-    const int n = int(points.size());
-    TourWork work(points, options, last >= 0 ? first : -1, last);
-    work.StartGreedy(first, last);
-    if (n < options.stretchesFrom || options.kickCount >= 0) {
-        if (!work.Optimise(options.kickCount))
-            return {};
-        return work.Result(first, last);
-    }
-    if (!work.Optimise(0))
-        return {};
-    std::vector<int> tour = work.Result(first, last);
-    if (!KickInStretches(points, options, last < 0, tour))
-        return {};
-    work.Adopt(tour);
-    // The local search over the whole tour mends the last round's seams.
-    if (!work.Optimise(0))
-        return {};
-    return work.Result(first, last);
-}
 } // namespace
 
 std::vector<int> mcTPO_TourSolver::FindTour(const std::vector<gePoint2>& points) const {
@@ -867,7 +730,11 @@ std::vector<int> mcTPO_TourSolver::FindTour(const std::vector<gePoint2>& points)
         return {};
     if (n < kExactPointCount)
         return ExactOrder(points, 0, -1, true);
-    return Solve(points, m_options, 0, -1);
+    TourWork work(points, m_options, -1, -1);
+    work.StartGreedy(0, -1);
+    if (!work.Optimise())
+        return {};
+    return work.Result(0, -1);
 }
 
 std::vector<int> mcTPO_TourSolver::FindPath(const std::vector<gePoint2>& points, int first, int last) const {
@@ -878,7 +745,11 @@ std::vector<int> mcTPO_TourSolver::FindPath(const std::vector<gePoint2>& points,
         return {};
     if (n < kExactPointCount)
         return ExactOrder(points, first, last, false);
-    return Solve(points, m_options, first, last);
+    TourWork work(points, m_options, first, last);
+    work.StartGreedy(first, last);
+    if (!work.Optimise())
+        return {};
+    return work.Result(first, last);
 }
 
 double mcTPO_TourSolver::TourLength(const std::vector<gePoint2>& points, const std::vector<int>& tour) {

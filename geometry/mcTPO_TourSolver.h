@@ -13,8 +13,7 @@
 // Deterministic for a given seed.  Cost: building the candidate lists O(n log n); the local
 // search about O(n) moves, each flip O(n) at worst (the shorter side of the tour is reversed);
 // each kick touches a window of at most 3 x maxKickSegmentLength points before its repair, and
-// the kicks times the points are bounded (kKickWork).  On large sets the kicks run on stretches of
-// the tour on several threads (see stretchesFrom), with the same answer on any thread count.
+// the kicks times the points are bounded (kKickWork).
 #include "geometry/gePoint2.h"
 
 #include <cstdint>
@@ -48,22 +47,6 @@ struct mcTPO_TourOptions {
     int maxKickSegmentLength = 200;
     static constexpr int kKickSegmentSpan = 1000000;
     uint64_t seed = 0x2545F4914F6CDD1DULL;
-    // From this many points the kicks run on stretches of the tour side by side, each a path with
-    // its ends kept: stretchRounds rounds over four stretches, or the multiple of four nearest
-    // stretchPoints positions each (every other round cut half a stretch further on, so that the
-    // seams get kicks too), stretchKicksPerPoint kicks a point each round (kMaxStretchKicks at
-    // most, which bounds the work on very large sets), then the local search over the whole
-    // tour.  A kickCount set turns this off.  The cuts depend on the point count only, so the
-    // tour is the same on any thread count.  On d15112 over eight seeds, two kicks a point in
-    // stretches come within 0.99 % of the optimum where about one a point over the whole tour
-    // came within 1.07 %; four threads share the extra work.
-    int stretchesFrom = 12000;
-    int stretchPoints = 4000;
-    int stretchRounds = 2;
-    int stretchKicksPerPoint = 1;
-    static constexpr int kMaxStretchKicks = 16000;
-    // Threads for the stretches; 0: the processors this process may run on.
-    int threads = 0;
     // More points than this are refused (an empty answer), which bounds the work.
     int maxPoints = 1000000;
     // Asked now and then during the search (before each kick, and every thousand or so points

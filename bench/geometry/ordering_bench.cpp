@@ -7,10 +7,7 @@
 // TSPLIB run reports "ratio": the closed tour's length under the set's own TSPLIB distance rule
 // (EUC_2D: rounded to the nearest integer; pla7397 CEIL_2D: rounded up) over the set's known
 // optimum, the yardstick; TourSolverSeeds/ gives the mean and worst ratio of eight seeds.  One
-// core (the solver told to use one thread), except TourSolverOnFourThreads/ and
-// RandomTourOnFourThreads/: the same solves on four threads (the same tours), timed by the wall
-// clock as the user waits; run them pinned to four cores (taskset -c 0-3) and say the load.  Each
-// run from scratch.  Compare the solver with its predecessor in interleaved runs
+// core; each run from scratch.  Compare the solver with its predecessor in interleaved runs
 // (alternate --benchmark_filter=TourSolver/ and =PreviousTour/) and take the minimum and median
 // of each.
 //
@@ -112,26 +109,13 @@ void ShortestPathOrdering(benchmark::State& state, std::vector<gePoint2> points,
     OptimiserOrdering(state, points, set, &data);
 }
 
-mcTPO_TourOptions OnThreads(int threads) {
-    mcTPO_TourOptions options;
-    options.threads = threads;
-    return options;
-}
-
-void TourSolverOn(benchmark::State& state, const std::vector<gePoint2>& points, const TspSet& set,
-                  int threads) {
+void TourSolver(benchmark::State& state, std::vector<gePoint2> points, TspSet set) {
     std::vector<int> tour;
     for (auto _ : state) {
-        tour = mcTPO_TourSolver(OnThreads(threads)).FindTour(points);
+        tour = mcTPO_TourSolver().FindTour(points);
         benchmark::DoNotOptimize(tour.data());
     }
     state.counters["ratio"] = TsplibTourLength(points, tour, set.ceilDistances) / set.optimum;
-}
-void TourSolver(benchmark::State& state, std::vector<gePoint2> points, TspSet set) {
-    TourSolverOn(state, points, set, 1);
-}
-void TourSolverOnFourThreads(benchmark::State& state, std::vector<gePoint2> points, TspSet set) {
-    TourSolverOn(state, points, set, 4);
 }
 
 // The tour solver under eight seeds (its own, then 1 to 7), one iteration being the eight solves:
@@ -142,7 +126,7 @@ void TourSolverSeeds(benchmark::State& state, std::vector<gePoint2> points, TspS
     for (auto _ : state) {
         ratios.clear();
         for (int seed = 0; seed < kSeeds; ++seed) {
-            mcTPO_TourOptions options = OnThreads(1);
+            mcTPO_TourOptions options;
             if (seed > 0)
                 options.seed = uint64_t(seed);
             const std::vector<int> tour = mcTPO_TourSolver(options).FindTour(points);
@@ -227,19 +211,13 @@ void RandomPointTour(benchmark::State& state) {
         mcTPO_TourSolver::TourLength(points, tour) / (0.7124 * std::sqrt(double(n)) * 1000.0);
 }
 std::vector<int> SolveNow(const std::vector<gePoint2>& points) {
-    return mcTPO_TourSolver(OnThreads(1)).FindTour(points);
-}
-std::vector<int> SolveOnFourThreads(const std::vector<gePoint2>& points) {
-    return mcTPO_TourSolver(OnThreads(4)).FindTour(points);
+    return mcTPO_TourSolver().FindTour(points);
 }
 std::vector<int> SolveBefore(const std::vector<gePoint2>& points) {
     return tourBaselineFindTour(points);
 }
 void RandomTour(benchmark::State& state) {
     RandomPointTour<SolveNow>(state);
-}
-void RandomTourOnFourThreads(benchmark::State& state) {
-    RandomPointTour<SolveOnFourThreads>(state);
 }
 void PreviousTourRandom(benchmark::State& state) {
     RandomPointTour<SolveBefore>(state);
@@ -252,12 +230,6 @@ BENCHMARK(RandomTour)
     ->Arg(200000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
-BENCHMARK(RandomTourOnFourThreads)
-    ->Arg(20000)
-    ->Arg(100000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1);
 BENCHMARK(PreviousTourRandom)
     ->Arg(1000)
     ->Arg(10000)
@@ -269,13 +241,9 @@ BENCHMARK(PreviousTourRandom)
 
 using TspRun = void (*)(benchmark::State&, std::vector<gePoint2>, TspSet);
 const std::pair<std::string, TspRun> kTspRuns[] = {
-    {"ShortestPath/", ShortestPathOrdering},
-    {"TourSolver/", TourSolver},
-    {"TourSolverOnFourThreads/", TourSolverOnFourThreads},
-    {"TourSolverSeeds/", TourSolverSeeds},
-    {"PreviousTour/", PreviousTourSolver},
-    {"NearestNeighbour/", NearestNeighbourBaseline},
-    {"GridStrategies/", DefaultGridStrategies},
+    {"ShortestPath/", ShortestPathOrdering},         {"TourSolver/", TourSolver},
+    {"TourSolverSeeds/", TourSolverSeeds},           {"PreviousTour/", PreviousTourSolver},
+    {"NearestNeighbour/", NearestNeighbourBaseline}, {"GridStrategies/", DefaultGridStrategies},
 };
 
 } // namespace

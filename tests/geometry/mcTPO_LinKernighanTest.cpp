@@ -284,68 +284,6 @@ TEST(mcTPO_TourSolver, KeepGoingStopsTheSearchInsideAndChangesNothingElse) {
     }
 }
 
-// Options that cut a few thousand points into stretches, as a large set is cut.
-mcTPO_TourOptions InStretches(int threads) {
-    mcTPO_TourOptions options;
-    options.stretchesFrom = 1000;
-    options.stretchPoints = 300;
-    options.threads = threads;
-    return options;
-}
-
-// Kicks on stretches of the tour run side by side, yet the tour and the path are the same on any
-// thread count, the path keeps its ends, and the stretches shorten what the local search left.
-TEST(mcTPO_TourSolver, StretchesGiveTheSameTourOnEveryThreadCount) {
-    for (const auto& [n, seed] : {std::pair{1200, 3u}, {2500, 5u}, {3001, 9u}}) {
-        const std::vector<gePoint2> p = RandomPoints(n, seed);
-        const std::vector<int> tour = mcTPO_TourSolver(InStretches(1)).FindTour(p);
-        const std::vector<int> path = mcTPO_TourSolver(InStretches(1)).FindPath(p, 2, n - 3);
-        ASSERT_TRUE(IsPermutation(tour, n)) << n;
-        ASSERT_TRUE(IsPermutation(path, n)) << n;
-        EXPECT_EQ(path.front(), 2) << n;
-        EXPECT_EQ(path.back(), n - 3) << n;
-        for (int threads : {2, 4, 8}) {
-            EXPECT_EQ(mcTPO_TourSolver(InStretches(threads)).FindTour(p), tour) << n << ", " << threads;
-            EXPECT_EQ(mcTPO_TourSolver(InStretches(threads)).FindPath(p, 2, n - 3), path)
-                << n << ", " << threads;
-        }
-        mcTPO_TourOptions searchOnly = InStretches(1);
-        searchOnly.stretchRounds = 0;
-        const std::vector<int> searched = mcTPO_TourSolver(searchOnly).FindTour(p);
-        EXPECT_LT(mcTPO_TourSolver::TourLength(p, tour), 0.995 * mcTPO_TourSolver::TourLength(p, searched))
-            << n;
-    }
-}
-
-// Cancel reaches the stretches wherever they run: told to stop part-way, the solver answers
-// nothing and asks no more; a keepGoing that never stops it changes nothing.
-TEST(mcTPO_TourSolver, KeepGoingStopsTheStretches) {
-    const int n = 3000;
-    const std::vector<gePoint2> p = RandomPoints(n, 13);
-    for (int threads : {1, 4}) {
-        const std::vector<int> tour = mcTPO_TourSolver(InStretches(threads)).FindTour(p);
-        ASSERT_TRUE(IsPermutation(tour, n));
-        mcTPO_TourOptions always = InStretches(threads);
-        always.keepGoing = [] { return true; };
-        EXPECT_EQ(mcTPO_TourSolver(always).FindTour(p), tour) << threads;
-
-        // Without the stretches the search asks its questions before them and the last search
-        // over the whole tour asks two (one a thousand points): one short of all those is the
-        // first question of the stretches.
-        int withoutStretches = 0;
-        mcTPO_TourOptions counting = InStretches(threads);
-        counting.stretchRounds = 0;
-        counting.keepGoing = [&withoutStretches] { return ++withoutStretches > 0; };
-        ASSERT_TRUE(IsPermutation(mcTPO_TourSolver(counting).FindTour(p), n));
-        int answers = 0;
-        const int stopAt = withoutStretches - 1;
-        mcTPO_TourOptions stopping = InStretches(threads);
-        stopping.keepGoing = [&answers, stopAt] { return ++answers < stopAt; };
-        EXPECT_TRUE(mcTPO_TourSolver(stopping).FindTour(p).empty()) << threads;
-        EXPECT_EQ(answers, stopAt) << threads << ": no question after the answer to stop";
-    }
-}
-
 // Public point sets whose shortest closed tours are known (TSPLIB: pcb442, a printed-circuit
 // board's drill holes, and pr1002): each tour comes within 1 % of the shortest, measured with the
 // set's own rounded distances.
