@@ -31,6 +31,13 @@ QStringList Entries(const QString& folder) {
     return QDir(folder).entryList(QDir::Files | QDir::Hidden);
 }
 
+// The file a save is to replace.
+void WriteOld(const QString& target) {
+    QFile old(target);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old");
+}
+
 // A child that starts a file in `folder`, writes `bytes` and is killed before it commits.
 void KilledWriter(const QString& target, const QByteArray& bytes) {
     const pid_t child = ::fork();
@@ -51,11 +58,7 @@ void KilledWriter(const QString& target, const QByteArray& bytes) {
 TEST(utAtomicFile, TargetChangesOnlyOnCommit) {
     QTemporaryDir folder;
     const QString target = folder.filePath(QStringLiteral("part.nc"));
-    {
-        QFile old(target);
-        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write("old");
-    }
+    WriteOld(target);
     {
         utAtomicFile file(target);
         ASSERT_TRUE(file.Open());
@@ -87,11 +90,7 @@ TEST(utAtomicFile, CommitToldToStopAfterTheFlushKeepsTheTarget) {
         SCOPED_TRACE(goOn ? "going on" : "told to stop");
         QTemporaryDir folder;
         const QString target = folder.filePath(QStringLiteral("job.gvx"));
-        {
-            QFile old(target);
-            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-            old.write("old");
-        }
+        WriteOld(target);
         utAtomicFile file(target);
         ASSERT_TRUE(file.Open());
         ASSERT_TRUE(file.Write("new"));
