@@ -1,5 +1,6 @@
 // The audit report dialog fills its two lists from the rows of a recovered read.
 #include "import/gui/odaAuditDialog.h"
+#include "support/utGuiTestApp.h"
 
 #include <QApplication>
 #include <QTreeWidget>
@@ -9,14 +10,9 @@ namespace {
 
 class odaAuditDialogTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        if (!QApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "test_import_gui";
-            static char* argv[] = {name, nullptr};
-            static QApplication app(argc, argv);
-        }
-    }
+    // A QApplication destroyed by the exit handlers outlives Qt's own statics and crashes the
+    // program after the last test: the shared one lives to the end of the process.
+    static void SetUpTestSuite() { utEnsureTestApp(); }
 };
 
 TEST_F(odaAuditDialogTest, ErrorsAndMessagesGoToTheirLists) {
