@@ -677,8 +677,9 @@ private:
         std::vector<int> fill(cellStart.begin(), cellStart.end() - 1);
         for (int i = 0; i < m_n; ++i)
             members[size_t(fill[size_t(cellOfPoint[size_t(i)])]++)] = i;
-        // The m_k nearest so far, ascending by (distance, index); a point joins only when strictly
-        // nearer than the farthest kept, so that ties keep the first met.
+        // The m_k nearest so far, ascending by (squared distance, index); a point joins only when
+        // strictly nearer than the farthest kept, so that ties keep the first met.  Squares spare
+        // a root for each of the dozens of points looked at; the kept ones get theirs at the end.
         using Near = std::pair<double, int>;
         std::vector<Near> kept(static_cast<size_t>(m_k));
         for (int i = 0; i < m_n; ++i) {
@@ -688,7 +689,7 @@ private:
             const gePoint2 q = m_p[size_t(i)];
             const auto consider = [&](int j) {
                 const double dx = q.x - m_p[size_t(j)].x, dy = q.y - m_p[size_t(j)].y;
-                const double d = std::sqrt(dx * dx + dy * dy);
+                const double d = dx * dx + dy * dy;
                 if (count == m_k && !(d < kept[size_t(m_k) - 1].first))
                     return;
                 const Near entry{d, j};
@@ -717,11 +718,11 @@ private:
                 }
                 const bool covered =
                     cx - ring <= 0 && cy - ring <= 0 && cx + ring >= columns - 1 && cy + ring >= rows - 1;
-                if (covered || (count == m_k && kept[size_t(m_k) - 1].first <= ring * cellSize))
+                if (covered || (count == m_k && std::sqrt(kept[size_t(m_k) - 1].first) <= ring * cellSize))
                     break;
             }
             for (int k = 0; k < count; ++k) {
-                m_neighbours[size_t(i) * size_t(m_k) + size_t(k)] = {kept[size_t(k)].first,
+                m_neighbours[size_t(i) * size_t(m_k) + size_t(k)] = {std::sqrt(kept[size_t(k)].first),
                                                                      kept[size_t(k)].second};
             }
         }
