@@ -28,8 +28,9 @@ constexpr int kPointsBetweenChecks = 1024;
 int DefaultKicks(int n) {
     const int64_t atLeast = std::min<int64_t>(mcTPO_TourOptions::kMinDefaultKicks, 10 * int64_t(n));
     const int64_t perPoint = int64_t(mcTPO_TourOptions::kDefaultKicksPerPoint) * n;
-    const int64_t atMost =
-        std::min<int64_t>(mcTPO_TourOptions::kMaxDefaultKicks, mcTPO_TourOptions::kKickWork / n / n);
+    const int64_t atMost = std::min<int64_t>(
+        mcTPO_TourOptions::kMaxDefaultKicks,
+        std::max(mcTPO_TourOptions::kSteepKickWork / n / n, mcTPO_TourOptions::kKickWork / n));
     return int(std::min(std::max(perPoint, atLeast), atMost));
 }
 

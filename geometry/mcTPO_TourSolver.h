@@ -13,7 +13,7 @@
 // Deterministic for a given seed.  Cost: building the candidate lists O(n log n); the local
 // search about O(n) moves, each flip O(n) at worst (the shorter side of the tour is reversed);
 // each kick touches a window of at most 3 x maxKickSegmentLength points before its repair, and
-// the kicks times the square of the point count are bounded (kKickWork).
+// the kicks are bounded by the point count (kSteepKickWork, kKickWork).
 #include "geometry/gePoint2.h"
 
 #include <cstdint>
@@ -31,17 +31,19 @@ struct mcTPO_TourOptions {
     std::vector<int> breadth{4, 2};
     // Double-bridge kicks after the first local optimum; negative: kDefaultKicksPerPoint per
     // point, but at least kMinDefaultKicks (ten per point at most) and at most kMaxDefaultKicks
-    // and kKickWork over the square of the point count.  A kick costs about the same from ten
-    // to twenty thousand points while the start tour and the first search grow with the count,
-    // so above about 15,000 points the kicks fall steeply: 20,000 points take under half a
-    // second on one core, sets up to 15,000 get the kicks that bring them within 1 % of the
-    // shortest tour.  Small sets gain most from the extra kicks: a few hundred drill holes come
-    // within about half a percent of the shortest tour.
+    // and the larger of kSteepKickWork over the square of the point count and kKickWork over the
+    // count.  A kick costs about the same from ten to twenty thousand points while the start
+    // tour and the first search grow with the count, so from about 15,400 points the kicks fall
+    // steeply, then from about 21,300 with the count: 20,000 points take under half a second on
+    // one core, sets up to 15,000 get the kicks that bring them within 1 % of the shortest tour.
+    // Small sets gain most from the extra kicks: a few hundred drill holes come within about half
+    // a percent of the shortest tour.
     int kickCount = -1;
     static constexpr int kDefaultKicksPerPoint = 5;
     static constexpr int kMinDefaultKicks = 8000;
     static constexpr int kMaxDefaultKicks = 22000;
-    static constexpr int64_t kKickWork = 5200000000000;
+    static constexpr int64_t kSteepKickWork = 5200000000000;
+    static constexpr int64_t kKickWork = 244000000;
     // Longest of the three segments a kick moves, in tour positions: kKickSegmentSpan over the
     // point count, between these two.  Longer segments give shorter tours for more time a
     // kick, which the smaller sets can afford.
