@@ -303,8 +303,8 @@ private:
     }
 
     // Position mapping through the stacked virtual flips (each flip is its own inverse).
-    // Both operands lie in [0, n), so each wrap needs one side only: fewer branches in the
-    // search's innermost step.
+    // Without branches: whether a position lies inside a flip is as good as random, and the
+    // mispredicted branches cost more than these few instructions in the search's innermost step.
     int MapFlip(const Flip& f, int p) const {
         int offset = p - f.i;
         offset += (offset >> 31) & m_n;

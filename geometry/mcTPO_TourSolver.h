@@ -32,12 +32,12 @@ struct mcTPO_TourOptions {
     // Double-bridge kicks after the first local optimum; negative: kDefaultKicksPerPoint per
     // point, but at least kMinDefaultKicks (ten per point at most) and at most kMaxDefaultKicks
     // and the larger of kSteepKickWork over the square of the point count and kKickWork over the
-    // count.  A kick costs about the same from ten to twenty thousand points while the start
-    // tour and the first search grow with the count, so from about 15,400 points the kicks fall
-    // steeply, then from about 21,300 with the count: 20,000 points take under half a second on
-    // one core, sets up to 15,000 get the kicks that bring them within 1 % of the shortest tour.
-    // Small sets gain most from the extra kicks: a few hundred drill holes come within about half
-    // a percent of the shortest tour.
+    // count.  A kick costs about the same from ten to twenty thousand points, so the time follows
+    // the kicks: 22,000 bring sets of up to 15,000 points within 1 % of the shortest tour (about
+    // 0.6 s on one core); from about 15,400 points the kicks fall with the square of the count,
+    // so that 20,000 points take under half a second, and from about 21,300 with the count, which
+    // holds the time about level.  Small sets gain most from the extra kicks: a few hundred drill
+    // holes come within about half a percent of the shortest tour.
     int kickCount = -1;
     static constexpr int kDefaultKicksPerPoint = 5;
     static constexpr int kMinDefaultKicks = 8000;
