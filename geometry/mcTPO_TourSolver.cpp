@@ -5,9 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <deque>
 #include <numeric>
-#include <queue>
 
 namespace {
 // Below this many points every order is tried.
@@ -30,8 +28,9 @@ constexpr int kPointsBetweenChecks = 1024;
 int DefaultKicks(int n) {
     const int64_t atLeast = std::min<int64_t>(mcTPO_TourOptions::kMinDefaultKicks, 10 * int64_t(n));
     const int64_t perPoint = int64_t(mcTPO_TourOptions::kDefaultKicksPerPoint) * n;
-    const int64_t atMost =
-        std::min<int64_t>(mcTPO_TourOptions::kMaxDefaultKicks, mcTPO_TourOptions::kKickWork / n);
+    const int64_t atMost = std::min<int64_t>(
+        mcTPO_TourOptions::kMaxDefaultKicks,
+        std::max(mcTPO_TourOptions::kSteepKickWork / n / n, mcTPO_TourOptions::kKickWork / n));
     return int(std::min(std::max(perPoint, atLeast), atMost));
 }
 
@@ -219,7 +218,8 @@ public:
 
     // False when keepGoing stopped it; the tour is then not to be used.
     bool Optimise() {
-        m_inQueue.assign(size_t(m_n), false);
+        m_inQueue.assign(size_t(m_n), 0);
+        m_queue.assign(size_t(m_n), 0);
         for (int c : m_order)
             Enqueue(c);
         LocalSearch();
@@ -303,24 +303,38 @@ private:
     }
 
     // Position mapping through the stacked virtual flips (each flip is its own inverse).
+    // Without branches: whether a position lies inside a flip is as good as random, and the
+    // mispredicted branches cost more than these few instructions in the search's innermost step.
     int MapFlip(const Flip& f, int p) const {
-        const int offset = Wrap(p - f.i);
-        return offset < f.len ? Wrap(f.i + f.len - 1 - offset) : p;
+        int offset = p - f.i;
+        offset += (offset >> 31) & m_n;
+        int q = f.i + f.len - 1 - offset;
+        q -= m_n & -int(q >= m_n);
+        const int inside = -int(offset < f.len);
+        return (q & inside) | (p & ~inside);
     }
-    int VirtualPos(int c) const {
+    // kFlips: the number of stacked flips when the caller knows it (the shallow levels, where
+    // the search spends its time, get unrolled loops), else -1.
+    template <int kFlips = -1> int VirtualPos(int c) const {
+        const int count = kFlips >= 0 ? kFlips : m_flipCount;
         int p = m_pos[size_t(c)];
-        for (int k = 0; k < m_flipCount; ++k)
+        for (int k = 0; k < count; ++k)
             p = MapFlip(m_flips[size_t(k)], p);
         return p;
     }
-    int CityAt(int virtualPos) const {
+    template <int kFlips = -1> int CityAt(int virtualPos) const {
+        const int count = kFlips >= 0 ? kFlips : m_flipCount;
         int p = virtualPos;
-        for (int k = m_flipCount - 1; k >= 0; --k)
+        for (int k = count - 1; k >= 0; --k)
             p = MapFlip(m_flips[size_t(k)], p);
         return m_order[size_t(p)];
     }
-    int VSucc(int c, bool rev) const { return CityAt(Wrap(VirtualPos(c) + (rev ? -1 : 1))); }
-    int VPred(int c, bool rev) const { return CityAt(Wrap(VirtualPos(c) + (rev ? 1 : -1))); }
+    template <int kFlips = -1> int VSucc(int c, bool rev) const {
+        return CityAt<kFlips>(Wrap(VirtualPos<kFlips>(c) + (rev ? -1 : 1)));
+    }
+    template <int kFlips = -1> int VPred(int c, bool rev) const {
+        return CityAt<kFlips>(Wrap(VirtualPos<kFlips>(c) + (rev ? 1 : -1)));
+    }
 
     // Reverses the forward path from city a to city b in the virtual tour.
     void PushFlip(int a, int b) {
@@ -389,9 +403,24 @@ private:
     // One level of a sequential move: the tour edge (t1, t2) is to go, `gain` counts it and
     // every change so far.  Either closes with a shorter tour (applied) or tries deeper flips.
     bool Step(int t1, int t2, bool rev, double gain, int depth) {
+        switch (m_flipCount) {
+        case 0:
+            return Step<0>(t1, t2, rev, gain, depth);
+        case 1:
+            return Step<1>(t1, t2, rev, gain, depth);
+        case 2:
+            return Step<2>(t1, t2, rev, gain, depth);
+        default:
+            return Step<-1>(t1, t2, rev, gain, depth);
+        }
+    }
+    template <int kFlips> bool Step(int t1, int t2, bool rev, double gain, int depth) {
         Candidate found[32];
         int count = 0;
-        const int succT2 = VSucc(t2, rev);
+        // A closing exchange first: the best of this level.
+        int bestClose = -1;
+        double bestCloseGain = m_epsilon;
+        const int succT2 = VSucc<kFlips>(t2, rev);
         const Neighbour* neighbours = &m_neighbours[size_t(t2) * size_t(m_k)];
         for (int k = 0; k < m_k && count < 32; ++k) {
             const int t3 = neighbours[k].city;
@@ -400,24 +429,20 @@ private:
                 break;
             if (t3 == t1 || t3 == succT2)
                 continue;
-            const int t4 = VPred(t3, rev);
+            const int t4 = VPred<kFlips>(t3, rev);
             if (IsFixed(t3, t4))
                 continue;
             if (depth < m_maxDepth) // the next level reads t4's candidates
                 __builtin_prefetch(&m_neighbours[size_t(t4) * size_t(m_k)]);
-            found[count++] = {t3, t4, g1 + D(t3, t4)};
-        }
-        // A closing exchange first: the best of this level.
-        int bestClose = -1;
-        double bestCloseGain = m_epsilon;
-        for (int k = 0; k < count; ++k) {
-            if (found[k].gain <= bestCloseGain)
-                continue; // closing cannot beat the best: the new edge has a length
-            const double close = found[k].gain - D(found[k].t4, t1);
+            found[count] = {t3, t4, g1 + D(t3, t4)};
+            // Each closing is measured: skipping hopeless ones saved a root but cost more in
+            // mispredicted branches.
+            const double close = found[count].gain - D(t4, t1);
             if (close > bestCloseGain) {
                 bestCloseGain = close;
-                bestClose = k;
+                bestClose = count;
             }
+            ++count;
         }
         if (bestClose >= 0) {
             const Candidate& c = found[bestClose];
@@ -535,8 +560,10 @@ private:
 
     void Enqueue(int c) {
         if (!m_inQueue[size_t(c)]) {
-            m_inQueue[size_t(c)] = true;
-            m_queue.push_back(c);
+            m_inQueue[size_t(c)] = 1;
+            m_queue[size_t(m_queueTail)] = c;
+            m_queueTail = m_queueTail + 1 == m_n ? 0 : m_queueTail + 1;
+            ++m_queued;
         }
     }
 
@@ -549,15 +576,16 @@ private:
 
     void LocalSearch() {
         int untilCheck = kPointsBetweenChecks;
-        while (!m_queue.empty()) {
+        while (m_queued > 0) {
             if (--untilCheck == 0) {
                 untilCheck = kPointsBetweenChecks;
                 if (Stopped())
                     return;
             }
-            const int t1 = m_queue.front();
-            m_queue.pop_front();
-            m_inQueue[size_t(t1)] = false;
+            const int t1 = m_queue[size_t(m_queueHead)];
+            m_queueHead = m_queueHead + 1 == m_n ? 0 : m_queueHead + 1;
+            --m_queued;
+            m_inQueue[size_t(t1)] = 0;
             m_touched.clear();
             if (ImproveCity(t1)) {
                 for (int c : m_touched)
@@ -650,8 +678,9 @@ private:
         std::vector<int> fill(cellStart.begin(), cellStart.end() - 1);
         for (int i = 0; i < m_n; ++i)
             members[size_t(fill[size_t(cellOfPoint[size_t(i)])]++)] = i;
-        // The m_k nearest so far, ascending by (distance, index); a point joins only when strictly
-        // nearer than the farthest kept, so that ties keep the first met.
+        // The m_k nearest so far, ascending by (squared distance, index); a point joins only when
+        // strictly nearer than the farthest kept, so that ties keep the first met.  Squares spare
+        // a root for each of the dozens of points looked at; the kept ones get theirs at the end.
         using Near = std::pair<double, int>;
         std::vector<Near> kept(static_cast<size_t>(m_k));
         for (int i = 0; i < m_n; ++i) {
@@ -661,7 +690,7 @@ private:
             const gePoint2 q = m_p[size_t(i)];
             const auto consider = [&](int j) {
                 const double dx = q.x - m_p[size_t(j)].x, dy = q.y - m_p[size_t(j)].y;
-                const double d = std::sqrt(dx * dx + dy * dy);
+                const double d = dx * dx + dy * dy;
                 if (count == m_k && !(d < kept[size_t(m_k) - 1].first))
                     return;
                 const Near entry{d, j};
@@ -690,11 +719,11 @@ private:
                 }
                 const bool covered =
                     cx - ring <= 0 && cy - ring <= 0 && cx + ring >= columns - 1 && cy + ring >= rows - 1;
-                if (covered || (count == m_k && kept[size_t(m_k) - 1].first <= ring * cellSize))
+                if (covered || (count == m_k && std::sqrt(kept[size_t(m_k) - 1].first) <= ring * cellSize))
                     break;
             }
             for (int k = 0; k < count; ++k) {
-                m_neighbours[size_t(i) * size_t(m_k) + size_t(k)] = {kept[size_t(k)].first,
+                m_neighbours[size_t(i) * size_t(m_k) + size_t(k)] = {std::sqrt(kept[size_t(k)].first),
                                                                      kept[size_t(k)].second};
             }
         }
@@ -717,8 +746,10 @@ private:
     Flip m_flips[kDepthCap + 1]{};
     int m_flipCount = 0;
     std::vector<std::pair<int, int>> m_journal; // physical reversals since the last kept state
-    std::deque<int> m_queue;
-    std::vector<bool> m_inQueue;
+    // Points to search from, first in first out; each at most once, so n slots in a ring.
+    std::vector<int> m_queue;
+    int m_queueHead = 0, m_queueTail = 0, m_queued = 0;
+    std::vector<uint8_t> m_inQueue;
     std::vector<int> m_touched;
     bool m_stopped = false;
 };

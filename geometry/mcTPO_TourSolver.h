@@ -13,7 +13,7 @@
 // Deterministic for a given seed.  Cost: building the candidate lists O(n log n); the local
 // search about O(n) moves, each flip O(n) at worst (the shorter side of the tour is reversed);
 // each kick touches a window of at most 3 x maxKickSegmentLength points before its repair, and
-// the kicks times the points are bounded (kKickWork).
+// the kicks are bounded by the point count (kSteepKickWork, kKickWork).
 #include "geometry/gePoint2.h"
 
 #include <cstdint>
@@ -31,14 +31,18 @@ struct mcTPO_TourOptions {
     std::vector<int> breadth{4, 2};
     // Double-bridge kicks after the first local optimum; negative: kDefaultKicksPerPoint per
     // point, but at least kMinDefaultKicks (ten per point at most) and at most kMaxDefaultKicks
-    // and kKickWork over the point count.  A kick's repair costs more on a larger set (its flips
-    // are longer), so the second cap bounds the work: 20,000 points take under half a second on
-    // one core.  Small sets gain most from the extra kicks: a few hundred drill holes come within
-    // about half a percent of the shortest tour.
+    // and the larger of kSteepKickWork over the square of the point count and kKickWork over the
+    // count.  A kick costs about the same from ten to twenty thousand points, so the time follows
+    // the kicks: 22,000 bring sets of up to 15,000 points within 1 % of the shortest tour (about
+    // 0.6 s on one core); from about 15,400 points the kicks fall with the square of the count,
+    // so that 20,000 points take under half a second, and from about 21,300 with the count, which
+    // holds the time about level.  Small sets gain most from the extra kicks: a few hundred drill
+    // holes come within about half a percent of the shortest tour.
     int kickCount = -1;
     static constexpr int kDefaultKicksPerPoint = 5;
     static constexpr int kMinDefaultKicks = 8000;
-    static constexpr int kMaxDefaultKicks = 16000;
+    static constexpr int kMaxDefaultKicks = 22000;
+    static constexpr int64_t kSteepKickWork = 5200000000000;
     static constexpr int64_t kKickWork = 244000000;
     // Longest of the three segments a kick moves, in tour positions: kKickSegmentSpan over the
     // point count, between these two.  Longer segments give shorter tours for more time a
