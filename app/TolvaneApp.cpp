@@ -4,6 +4,7 @@
 #include "app/AppDocumentFrame.h"
 #include "app/AppDrawingViewTarget.h"
 #include "app/AppPrinting.h"
+#include "app/AppStepOnThread.h"
 #include "app/MainFrame.h"
 #include "app/MainFrameTables.h"
 #include "app/document/TolvaneCadDoc.h"
@@ -188,6 +189,8 @@ TolvaneApp::TolvaneApp(TolvaneAppOptions options) : m_options(std::move(options)
 }
 
 TolvaneApp::~TolvaneApp() {
+    // Its step reads the string table this destructor lets go.
+    m_userListsLoading.reset();
     SetAppWorkingHandler(nullptr);
     SetAppInternalErrorHandler(nullptr);
     SetAppStringLoader(nullptr);

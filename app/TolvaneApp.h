@@ -29,6 +29,7 @@ class AppDocumentFrame;
 class AppGadgetCommands;
 class AppDrawingViewTarget;
 class AppPrinting;
+class AppStepOnThread;
 class gxCadViewWidget;
 class z3dGraphicsViewWidget;
 class MainFrame;
@@ -288,8 +289,8 @@ private:
     PScriptFontInstalled PostScriptFontInstalled() const;
     bool CreateMainFrame();
     void NameWindowAndUnits();
-    bool LoadPostProcessors();
-    bool LoadSimulationTextures();
+    void StartLoadingUserLists();
+    bool FinishLoadingUserLists();
     void LoadNewJobMaterial();
     // Files of the project type open with this program from the user's desktop.
     void RegisterDocumentFileType();
@@ -427,6 +428,8 @@ private:
     std::unique_ptr<AppDrawingViewTarget> m_drawingViewTarget;
     std::unique_ptr<utFFL_FileList> m_sampleFiles;
     std::unique_ptr<AppPrinting> m_printing;
+    // The post-processors and textures are read on a thread of their own while the main frame is built.
+    std::unique_ptr<AppStepOnThread> m_userListsLoading;
     std::optional<bool> m_undeclaredDrawingUnitsInMM;
     void OnFilePrintSetup(int id);
 

@@ -4,6 +4,7 @@
 #include "app/AppDocumentFrame.h"
 #include "app/AppPrinting.h"
 #include "app/AppProgramIcon.h"
+#include "app/AppStepOnThread.h"
 #include "app/MainFrame.h"
 #include "app/ResourceLibrary.h"
 #include "app/StartupSteps.h"
@@ -115,6 +116,9 @@ bool TolvaneApp::InitInstance() {
     // 7. The user data folder; with Ctrl held it is made.
     if (!FindUserDataFolder())
         return false;
+    //    From here the post-processors and the simulation textures are read on a thread of
+    //    their own; what the reading says is shown at step 26.
+    StartLoadingUserLists();
     // 8. Processor faults: the crash report handler (made in main) writes a report and lets the
     //    signal end the process; nothing here catches them again.
     // 9. The application defaults.
@@ -147,7 +151,7 @@ bool TolvaneApp::InitInstance() {
     // 24. The caption; 25. the unit names.
     NameWindowAndUnits();
     // 26. The post-processors and their script engine, then the simulation textures.
-    if (!LoadPostProcessors() || !LoadSimulationTextures())
+    if (!FinishLoadingUserLists())
         return false;
     // 27. The snap settings: brought with snapping.
     // 28. The job's material block from "NewFileMaterialBlock".
@@ -315,32 +319,38 @@ void TolvaneApp::NameWindowAndUnits() {
     m_unitTextInches = m_strings.Text(kInchesTextId);
 }
 
-// The script engine first, or every definition with script parts is refused; a first start
-// copies the shipped definitions into the user's folder.
-bool TolvaneApp::LoadPostProcessors() {
+// The post-processors and the simulation textures need only the settings and the user's data
+// folder, and nothing else touches their lists, their folders or the script engine until the
+// reading is finished.  The script engine comes first, or every definition with script parts is
+// refused; a first start copies the shipped definitions and textures into the user's folders.
+void TolvaneApp::StartLoadingUserLists() {
     mcRegisterLuaPostScriptEngine();
-    SeedUserFolder(m_programFolder + QString::fromLatin1(kShippedPostPFolder), utGetPostPFolder());
-    if (!mcPostProcessorList::Instance().LoadPostProcessorList(
-            [](const mcConfigPostProcessor&) { return true; }, QString(), &utDefaultDiagnosticSink())) {
+    const QString shippedPosts = m_programFolder + QString::fromLatin1(kShippedPostPFolder);
+    const QString posts = utGetPostPFolder();
+    const QString shippedTextures = m_programFolder + QString::fromLatin1(kShippedTexturesFolder);
+    const QString textures = utGetBitmapTexturesFolder();
+    m_userListsLoading = std::make_unique<AppStepOnThread>([=](utDiagnosticSink& reports) {
+        SeedUserFolder(shippedPosts, posts);
+        if (!mcPostProcessorList::Instance().LoadPostProcessorList(
+                [](const mcConfigPostProcessor&) { return true; }, posts, &reports))
+            return false;
+        SeedUserFolder(shippedTextures, textures);
+        TolvaneTextureList& list = GetAppSimulationShading().Textures();
+        list = {};
+        return list.Load(textures, reports);
+    });
+}
+
+// Without a post-processor or a texture the start ends (the lists have said so).
+bool TolvaneApp::FinishLoadingUserLists() {
+    const bool loaded = m_userListsLoading->Finish(utDefaultDiagnosticSink());
+    m_userListsLoading.reset();
+    if (!loaded) {
         CloseSplash(nullptr);
         return false;
     }
+    GetAppShadingSettings().LoadStartupChoices(GetAppSimulationShading().Textures().Count());
     return true;
-}
-
-// A first start copies the shipped textures into the user's folder; without a texture there the
-// start ends (the list has said so).
-bool TolvaneApp::LoadSimulationTextures() {
-    SeedUserFolder(m_programFolder + QString::fromLatin1(kShippedTexturesFolder),
-                   utGetBitmapTexturesFolder());
-    TolvaneTextureList& list = GetAppSimulationShading().Textures();
-    list = {};
-    if (list.Load(utGetBitmapTexturesFolder(), utDefaultDiagnosticSink())) {
-        GetAppShadingSettings().LoadStartupChoices(list.Count());
-        return true;
-    }
-    CloseSplash(nullptr);
-    return false;
 }
 
 void TolvaneApp::LoadNewJobMaterial() {
@@ -381,6 +391,8 @@ bool TolvaneApp::StartSplashIfWanted() {
 int TolvaneApp::ExitInstance() {
     // 1.-5. The 3D template, the converter's console, the machine bed, the simulation texture and
     //       the sample-file list belong to the subsystems that bring them.
+    // A start that ended before step 26 may still be reading the lists this clears.
+    m_userListsLoading.reset();
     if (m_splashRunning) {
         CloseSplash(nullptr);
         m_splashRunning = false;

@@ -3,6 +3,7 @@
 #include "app/AppHtmlDialogLibrary.h"
 #include "app/AppScriptRunner.h"
 #include "app/AppSessionBusWarmUp.h"
+#include "app/AppThreadPoolWarmUp.h"
 #include "app/MainFrame.h"
 #include "app/TolvaneApp.h"
 #include "app/document/TolvaneCadDoc.h"
@@ -21,6 +22,7 @@
 #include "view3d/gui/z3dSurfaceFormat.h"
 
 #include <QApplication>
+#include <QThreadPool>
 #include <QTimer>
 #include <QWidget>
 #include <clocale>
@@ -59,6 +61,8 @@ int main(int argc, char* argv[]) {
     z3dSetDefaultSurfaceFormat();
 
     AppFontWarmUp fonts;
+    // Made while the application connects to the display, the pool's threads wait for the first paint.
+    AppThreadPoolWarmUp::Start(*QThreadPool::globalInstance());
     QApplication application(argc, argv);
     fonts.ApplicationMade();
     AppSessionBusWarmUp sessionBus;

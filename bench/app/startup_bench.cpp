@@ -7,10 +7,13 @@
 // Wall time runs from the process start to that expose.  The two programs run interleaved, after
 // one unmeasured start of each (the program's first start seeds the user's folders; both warm the
 // file cache), and the table gives min and median of each.  Needs an X server.
-// Usage: bench_startup_gl [rounds]
+// Usage: bench_startup_gl [rounds] [other program ...]
+// Other programs (another build of gravix, say) run in the same rounds, each in a home of its
+// own, so that two builds are compared side by side under the same load.
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QList>
 #include <QProcess>
 #include <QString>
@@ -18,7 +21,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace {
 constexpr int kDefaultRounds = 15;
@@ -118,38 +123,54 @@ void PrintRow(const char* name, const QList<Run>& runs) {
 
 int main(int argc, char* argv[]) {
     const int rounds = argc > 1 ? std::max(1, QByteArray(argv[1]).toInt()) : kDefaultRounds;
-    QTemporaryDir minimalHome;
-    QTemporaryDir programHome;
-    if (!minimalHome.isValid() || !programHome.isValid()) {
-        std::fprintf(stderr, "no temporary folder\n");
-        return 1;
+    struct Contender {
+        QString name;
+        std::unique_ptr<QTemporaryDir> home;
+        std::unique_ptr<Starter> starter;
+        QList<Run> runs;
+    };
+    QList<QString> programs{QStringLiteral(GRAVIX_MINIMAL_WINDOW), QStringLiteral(GRAVIX_PROGRAM)};
+    QList<QString> names{QStringLiteral("minimal Qt window"), QStringLiteral("gravix")};
+    for (int i = 2; i < argc; ++i) {
+        programs.append(QString::fromLocal8Bit(argv[i]));
+        names.append(QFileInfo(programs.back()).fileName());
     }
-    const Starter minimal(QStringLiteral(GRAVIX_MINIMAL_WINDOW), minimalHome.path());
-    const Starter program(QStringLiteral(GRAVIX_PROGRAM), programHome.path());
-    program.SwitchSplashOff();
-    if (!minimal.Start() || !program.Start())
-        return 1;
-    QList<Run> minimalRuns;
-    QList<Run> programRuns;
-    for (int round = 0; round < rounds; ++round) {
-        const std::optional<Run> a = minimal.Start();
-        const std::optional<Run> b = program.Start();
-        if (!a || !b)
+    std::vector<Contender> contenders;
+    for (qsizetype i = 0; i < programs.size(); ++i) {
+        auto home = std::make_unique<QTemporaryDir>();
+        if (!home->isValid()) {
+            std::fprintf(stderr, "no temporary folder\n");
             return 1;
-        minimalRuns.append(*a);
-        programRuns.append(*b);
+        }
+        auto starter = std::make_unique<Starter>(programs[i], home->path());
+        if (i > 0)
+            starter->SwitchSplashOff();
+        contenders.push_back({names[i], std::move(home), std::move(starter), {}});
     }
+    for (const Contender& contender : contenders)
+        if (!contender.starter->Start())
+            return 1;
+    for (int round = 0; round < rounds; ++round)
+        for (Contender& contender : contenders) {
+            const std::optional<Run> run = contender.starter->Start();
+            if (!run)
+                return 1;
+            contender.runs.append(*run);
+        }
     std::printf("start-up to the first window, %d interleaved runs each\n", rounds);
     std::printf("%-22s %9s %9s %9s %9s %9s %9s %8s\n", "", "CPU min", "CPU med", "wall min", "wall med",
                 "MB min", "MB med", "libs");
-    PrintRow("minimal Qt window", minimalRuns);
-    PrintRow("gravix", programRuns);
+    for (const Contender& contender : contenders)
+        PrintRow(qPrintable(contender.name), contender.runs);
     auto wall = [](const Run& r) { return r.wallMs; };
     auto memory = [](const Run& r) { return r.peakResidentMb; };
     auto cpu = [](const Run& r) { return r.cpuMs; };
-    std::printf("gravix / minimal: %.2fx CPU time, %.2fx wall time, %.2fx memory (medians)\n",
-                Median(programRuns, cpu) / Median(minimalRuns, cpu),
-                Median(programRuns, wall) / Median(minimalRuns, wall),
-                Median(programRuns, memory) / Median(minimalRuns, memory));
+    const QList<Run>& minimalRuns = contenders.front().runs;
+    for (size_t i = 1; i < contenders.size(); ++i)
+        std::printf("%s / minimal: %.2fx CPU time, %.2fx wall time, %.2fx memory (medians)\n",
+                    qPrintable(contenders[i].name),
+                    Median(contenders[i].runs, cpu) / Median(minimalRuns, cpu),
+                    Median(contenders[i].runs, wall) / Median(minimalRuns, wall),
+                    Median(contenders[i].runs, memory) / Median(minimalRuns, memory));
     return 0;
 }

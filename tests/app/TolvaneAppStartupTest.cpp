@@ -242,6 +242,22 @@ TEST(TolvaneAppStartup, NoDefinitionAnywhereEndsTheStart) {
     EXPECT_TRUE(harness.Hooks().boxes[0].text.contains(QStringLiteral("No post processors were loaded")));
 }
 
+// The post-processors are read while the window is built, but what the reading says is shown
+// where the start reaches them: after the messages of the steps before, such as the missing
+// PostScript fonts, whichever the reader finished first.
+TEST(TolvaneAppStartup, PostProcessorMessagesComeAfterTheEarlierStepsMessages) {
+    AppHarnessOptions options;
+    options.shippedPostP = false;
+    options.missingPostScriptFonts = 13;
+    AppTestHarness harness(options);
+    utWriteProfileInt(QStringLiteral("Settings"), QStringLiteral("ShowSplashScreen"), 0);
+    EXPECT_FALSE(harness.Start());
+    const auto& boxes = harness.Hooks().boxes;
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("fonts-urw-base35")));
+    EXPECT_TRUE(boxes[1].text.contains(QStringLiteral("No post processors were loaded")));
+}
+
 // The shipped textures are copied into the user's folder (a user's own file kept) and listed;
 // with no texture anywhere the start ends with the message naming the user's folder.  The stored
 // texture index and quality are taken once the list is known.
