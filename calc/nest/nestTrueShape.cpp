@@ -54,8 +54,10 @@ constexpr int kShake = 4;
 constexpr int kRestarts = 3;
 constexpr int kCopiesPerRestart = 4; // and one more for every so many copies
 // The reordering search has this share of the budget; shrinking the pile by overlap minimisation
-// has the rest.
-constexpr double kReorderShare = 0.3;
+// has the rest.  Shrinking soon takes a pile well below what reordering reaches, and long runs end
+// lower and far more alike the more of the budget it has (a larger share left a third of them
+// stalled a few percent higher).
+constexpr double kReorderShare = 0.15;
 // Each shrink takes this share of the pile's height off, halved after a failure down to the least;
 // so many failures at the least end the shrinking.
 constexpr double kShrinkFirst = 0.01;

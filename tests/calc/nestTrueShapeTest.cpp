@@ -450,6 +450,27 @@ TEST_F(NestTrueShape, ShrinkingThePileBeatsReorderingAlone) {
     }
 }
 
+// The shrinking, given most of the budget, takes every seed's pile low: with more of it spent on
+// reordering, one seed's shrinking stalled half a millimetre above the others.
+TEST_F(NestTrueShape, NoSeedsShrinkingStallsFarAboveTheOthers) {
+    constexpr double kWidth = 25;
+    constexpr double kHighestPile = 19.3; // the seeds reached 19.08 and 19.50 before
+    for (unsigned seed : {4u, 5u}) {
+        SCOPED_TRACE(seed);
+        nestPartData::ResetPartNumber();
+        AddConcaveSet([this](std::unique_ptr<zdContour> contour) { AddPart(std::move(contour), 1, 90); });
+        parameters.searchTries = 800;
+        parameters.searchSeconds = 0;
+        parameters.seed = seed;
+        parameters.toolDiameter = 0;
+        const auto* results = Nest(nestSheetData::Rectangle(kWidth, 60));
+        ASSERT_NE(results, nullptr);
+        ASSERT_EQ(results->size(), ConcaveSet().size());
+        ExpectPlacementsValid(*results, {0, 0, kWidth, 60}, 0, 0);
+        EXPECT_LE(PlacedBox(*results).max.y, kHighestPile);
+    }
+}
+
 // Interlocking shapes (a public set's four, fewer copies) shrunk with a fixed budget from several
 // seeds: copies that overlap by a few units are moved apart rather than left wedged, so the piles
 // end lower on average than when each pair's overlap depended on which of the two was moving.
