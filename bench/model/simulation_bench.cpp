@@ -19,7 +19,7 @@
 // to the wall time.  BM_SimulateSpeedup takes the same runs (preparation and cuts) on one core and
 // on all in turns within one process, the order swapped every round: separate processes for the
 // two sides compare different moments of a shared machine (one core's time alone moves by half
-// between processes when other virtual machines' load comes and goes), turns compare like with
+// from one moment to the next as other processes' load comes and goes), turns compare like with
 // like.
 //
 #include "bench/BenchSamples.h"
