@@ -83,9 +83,10 @@ bool mcBandedToolCutter::CutBands(const std::vector<mcCutMove>& moves, float top
             free.pop_back();
         }
         cutter->SetRowBand(bands[b].firstRow, bands[b].lastRow);
-        // A band of a long batch can take seconds: Cancel stops it between moves.
+        // A band of a long batch can take seconds: Cancel stops it between moves (and the calling
+        // thread, which takes bands too, asks for Cancel between them).
         for (int m : bandMoves[b]) {
-            if (cancelled.load(std::memory_order_relaxed))
+            if (!utTaskPool::KeepGoing(cancelled))
                 break;
             cutter->CutMove(moves[size_t(m)].from, moves[size_t(m)].to, moves[size_t(m)].cutStart, top);
         }
@@ -95,6 +96,9 @@ bool mcBandedToolCutter::CutBands(const std::vector<mcCutMove>& moves, float top
     utTaskPool::Options options;
     options.threads = int(m_cutters.size());
     options.keepWaiting = keepGoing;
+    // The calling thread cuts bands as well: one thread fewer to wake, none to wake at the end, and
+    // the cut under way at once when a worker's core is taken by another process.
+    options.callerTakesTasks = true;
     return utTaskPool::Run(bands.size(), cutBand, options);
 }
 

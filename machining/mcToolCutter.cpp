@@ -19,13 +19,17 @@ template <class PerTile> void ForTilesOfSpan(int first, int last, int shift, Per
         perTile(t, std::max(first, t << shift), std::min(last, ((t + 1) << shift) - 1));
 }
 
-// Marks a tile lowered and takes `low` into its lowest.
+// Marks a tile lowered and takes `low` into its lowest.  Both are written only when they change:
+// the tiles of the rows either side of a band's edge share cache lines with the next band's, and
+// a write per row would pass those lines between the cores all along the cut.
 void LowerTile(uint8_t& mark, float& lowest, float low) {
     std::atomic_ref<float> kept(lowest);
     float seen = kept.load(std::memory_order_relaxed);
     while (low < seen && !kept.compare_exchange_weak(seen, low, std::memory_order_relaxed)) {
     }
-    std::atomic_ref<uint8_t>(mark).store(1, std::memory_order_relaxed);
+    std::atomic_ref<uint8_t> marked(mark);
+    if (!marked.load(std::memory_order_relaxed))
+        marked.store(1, std::memory_order_relaxed);
 }
 
 } // namespace

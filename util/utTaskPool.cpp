@@ -56,6 +56,57 @@ struct Job {
 
 thread_local bool t_onPoolWorker = false;
 
+// The calling thread's polling of its run's hook while it takes tasks.
+class CallerPoll {
+public:
+    // Made on the calling thread before it takes any task: the hook answers from the worker scope
+    // the run was started in (or none), not from the scope of the task it is polled within.
+    CallerPoll(Job& job, const std::function<bool()>& keepWaiting)
+        : m_job(job), m_keepWaiting(keepWaiting), m_scope(zdProgress::CurrentScope()) {}
+
+    // Asks the hook when a poll period has passed since the last time; false (the run cancelled)
+    // once it answered false.
+    bool Poll() {
+        if (m_userCancelled)
+            return false;
+        if (!m_keepWaiting)
+            return true;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - m_lastPoll < std::chrono::milliseconds(utTaskPool::kPollMilliseconds))
+            return true;
+        m_lastPoll = now;
+        const zdProgress::RestoredScope scope(m_scope);
+        if (!m_keepWaiting()) {
+            m_userCancelled = true;
+            m_job.cancelled = true;
+        }
+        return !m_userCancelled;
+    }
+    bool UserCancelled() const { return m_userCancelled; }
+
+private:
+    Job& m_job;
+    const std::function<bool()>& m_keepWaiting;
+    const zdProgress::ScopeState m_scope;
+    std::chrono::steady_clock::time_point m_lastPoll = std::chrono::steady_clock::now();
+    bool m_userCancelled = false;
+};
+
+// The poll of the run whose tasks the calling thread is taking (null elsewhere); a run started
+// from within one of its tasks puts its own in place for its span.
+thread_local CallerPoll* t_callerPoll = nullptr;
+
+class CallerPollScope {
+public:
+    explicit CallerPollScope(CallerPoll& poll) : m_outer(t_callerPoll) { t_callerPoll = &poll; }
+    ~CallerPollScope() { t_callerPoll = m_outer; }
+    CallerPollScope(const CallerPollScope&) = delete;
+    CallerPollScope& operator=(const CallerPollScope&) = delete;
+
+private:
+    CallerPoll* m_outer;
+};
+
 // Worker threads kept for the whole process: a walk of a fraction of a millisecond per task would
 // otherwise pay a thread's start, stack mapping and join on every call.  Each ticket is one worker's
 // share of one job; the pool grows to the largest number of threads asked for at once.
@@ -124,6 +175,12 @@ private:
 
 } // namespace
 
+bool utTaskPool::KeepGoing(const std::atomic<bool>& cancelled) {
+    if (t_callerPoll && !t_callerPoll->Poll())
+        return false;
+    return !cancelled.load(std::memory_order_relaxed);
+}
+
 int utTaskPool::ThreadsFor(int requested) {
     if (requested > 0)
         return requested;
@@ -168,20 +225,13 @@ bool utTaskPool::Run(size_t count, const Task& task, const Options& options) {
             task(i, serialCancelled);
         return true;
     }
-    bool userCancelled = false;
+    CallerPoll poll(job, keepWaiting);
     if (options.callerTakesTasks) {
-        auto lastPoll = std::chrono::steady_clock::now();
-        while (!userCancelled && job.RunNext()) {
-            const auto now = std::chrono::steady_clock::now();
-            if (!keepWaiting || now - lastPoll < std::chrono::milliseconds(kPollMilliseconds))
-                continue;
-            lastPoll = now;
-            if (!keepWaiting()) {
-                userCancelled = true;
-                job.cancelled = true;
-            }
+        const CallerPollScope scope(poll);
+        while (job.RunNext() && poll.Poll()) {
         }
     }
+    bool userCancelled = poll.UserCancelled();
     {
         std::unique_lock<std::mutex> lock(job.mutex);
         while (!job.finished.wait_for(lock, std::chrono::milliseconds(kPollMilliseconds),

@@ -5,7 +5,8 @@
 //
 // The calling thread only waits (unless Options::callerTakesTasks): it keeps whatever it owns (a
 // progress display, message boxes) and polls the caller's hook about every kPollMilliseconds
-// (between its own tasks, when it takes some); the hook answering false sets the cancel
+// (between its own tasks, when it takes some, and within them through KeepGoing); the hook
+// answering false sets the cancel
 // flag every running task sees (and, through zdProgress::WorkerScope, every kernel's progress
 // report on the worker threads), and no further task starts.  With one thread the tasks run on the
 // calling thread itself, exactly as plain serial code, without the hook.
@@ -43,6 +44,12 @@ public:
 
     // False when cancelled (some tasks may not have run).
     static bool Run(size_t count, const Task& task, const Options& options);
+    // For long tasks of a run whose calling thread takes tasks, between their steps: on the calling
+    // thread it polls the run's hook as the caller does between tasks (about every
+    // kPollMilliseconds) and, when the hook answers false, cancels the run; on any other thread it
+    // only reads the cancel flag.  Answers whether the run goes on.  A task the caller takes would
+    // otherwise leave the hook unasked (Cancel unheard, progress still) until it ends.
+    static bool KeepGoing(const std::atomic<bool>& cancelled);
     // The thread count Options::threads stands for.
     static int ThreadsFor(int requested);
 };

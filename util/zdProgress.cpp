@@ -52,6 +52,20 @@ zdProgress::WorkerScope::~WorkerScope() {
     t_workerPercent = m_outerPercent;
 }
 
+zdProgress::ScopeState zdProgress::CurrentScope() {
+    return {t_workerCancel, t_workerPercent};
+}
+
+zdProgress::RestoredScope::RestoredScope(const ScopeState& state) : m_replaced(CurrentScope()) {
+    t_workerCancel = state.cancel;
+    t_workerPercent = state.percent;
+}
+
+zdProgress::RestoredScope::~RestoredScope() {
+    t_workerCancel = m_replaced.cancel;
+    t_workerPercent = m_replaced.percent;
+}
+
 zdProgress::Stage::Stage(const char* name, int from, int to)
     : m_outerFrom(t_stageFrom), m_outerTo(t_stageTo) {
     const double span = (m_outerTo - m_outerFrom) / 100.0;

@@ -80,6 +80,26 @@ public:
         std::atomic<int>* m_outerPercent;
     };
 
+    // The worker scope this thread runs in now (null members outside any), for RestoredScope.
+    struct ScopeState {
+        const std::atomic<bool>* cancel = nullptr;
+        std::atomic<int>* percent = nullptr;
+    };
+    static ScopeState CurrentScope();
+    // For its lifetime, on this thread: the worker scope `state` was taken in, as if the scopes
+    // opened since had not been (a task pool's calling thread asks its run's hook, which answers
+    // from the scope the run was started in, from within a task's own scope).
+    class RestoredScope {
+    public:
+        explicit RestoredScope(const ScopeState& state);
+        ~RestoredScope();
+        RestoredScope(const RestoredScope&) = delete;
+        RestoredScope& operator=(const RestoredScope&) = delete;
+
+    private:
+        ScopeState m_replaced;
+    };
+
     // For the scope's lifetime, on this thread: a stage of a longer piece of work.  The stage's
     // own 0 to 100 % (ReportPercent, and the Reporter) fill only [from, to] of the bar, within
     // the enclosing stage's share, so stages run one after another move the bar on instead of

@@ -2,23 +2,26 @@
 // 6 mm end mill, a 6 mm ball nose and a 90 degree V-bit: the cutter's one-pass sweep on one core,
 // the same on all cores (disjoint row bands; "all" is the processors the process may run on, so
 // run it under taskset to compare 4 cores with 1), the cuts alone (preparation untimed) on one
-// core and on all cores, and the stamp-per-step baseline.  The sheet is filled once per case;
+// core and on all cores, and the stamp-per-step baseline.  The one-core methods pin the calling
+// thread to the first processor the process may run on, so that every part of them (the
+// preparation's scans too, which use the task pool) runs on that one core, as a one-core machine
+// would run it.  The sheet is filled once per case;
 // every run cuts the same path a little deeper into what the runs before left, as the application
 // cuts toolpath after toolpath into one grid: each run's preparation pays what the application
 // pays per toolpath, the grid's range from its kept tiles (the cuts keep each tile's lowest; a
-// lowered tile whose highest could be the grid's is rescanned).  BM_PrepareCutting times the scan
+// lowered tile whose highest could be the grid's is rescanned).  What a run times is what the
+// user waits for per toolpath: the cutters' set-up, the preparation, the band plan and the cuts
+// up to the last band's end.  BM_PrepareCutting times the scan
 // of the whole grid (what the first toolpath after any other write pays) alone;
 // BM_PrepareCuttingSpeedup takes that scan on one core and on all in turns, next to a plain read
 // of the same bytes (how much more of the memory all cores get than one at that moment: the most
 // any scan can gain).  The CPU column of BM_Simulate is the whole process's (every thread), next
-// to the wall time.  Run the one-core cases with OMP_NUM_THREADS=1 (the preparation's scan runs
-// on every core).
+// to the wall time.  BM_SimulateSpeedup takes the same runs (preparation and cuts) on one core and
+// on all in turns within one process, the order swapped every round: separate processes for the
+// two sides compare different moments of a shared machine (one core's time alone moves by half
+// from one moment to the next as other processes' load comes and goes), turns compare like with
+// like.
 //
-// median_ms and min_ms are the median and the fastest of the runs (the timed part of each),
-// median_cpu_ms the median of the runs' process CPU times.  cell_updates/s counts the cells a run
-// lowers (the swept area in cells, the same number for every method and run) per second of the
-// median run; bytes_per_cell is what the grid and one run's cutters asked of
-// operator new, per grid cell (measured, not assumed).
 #include "bench/BenchSamples.h"
 #include "machining/mcBallNoseTool.h"
 #include "machining/mcBandedToolCutter.h"
@@ -38,6 +41,7 @@
 #include <cmath>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -207,7 +211,11 @@ void BM_Simulate(benchmark::State& state) {
     const std::vector<mcCutMove> moves = MakeMoves(choice);
     cmMeshModel& grid = Sheet();
     const bool cutsOnly = method == kCutsOnly || method == kAllCoresCutsOnly;
-    const int bands = method == kAllCores || method == kAllCoresCutsOnly ? utTaskPool::ThreadsFor(0) : 1;
+    const bool allCores = method == kAllCores || method == kAllCoresCutsOnly;
+    std::optional<OneCoreScope> pinned;
+    if (!allCores)
+        pinned.emplace();
+    const int bands = allCores ? utTaskPool::ThreadsFor(0) : 1;
     grid.FillHeights(kTop);
     int64_t swept = 0;
     long long runBytes = 0;
@@ -266,6 +274,74 @@ BENCHMARK(BM_Simulate)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->MeasureProcessCPUTime()
+    ->UseRealTime();
+
+// One run as the user waits for it (the cutters' set-up, the preparation and the cuts) on
+// `threads` threads, in milliseconds of wall time and of the process's CPU time.
+struct TimedRun {
+    double wallMs = 0.0;
+    double cpuMs = 0.0;
+};
+
+TimedRun SimulateOnce(const mcTool& tool, const std::vector<mcCutMove>& path, cmMeshModel& grid,
+                      int threads) {
+    RunClock clock;
+    clock.Start();
+    mcBandedToolCutter cutter(tool, threads);
+    cutter.PrepareCutting(grid, utJobContext::Millimetres());
+    cutter.CutMoves(path, kTop);
+    clock.Stop();
+    return {clock.WallMs(), clock.CpuMs()};
+}
+
+// kSweep and kAllCores in turns, kSpeedupRounds of each, the order swapped every round; one
+// untimed run first (the first cut into the filled sheet).  speedup is one core's median time
+// over all cores', speedup_best the same for the fastest runs; the _cpu_ms counters are the
+// medians of the process's CPU time per run (every thread): work the split adds shows there.
+constexpr int kSpeedupRounds = 15;
+
+void BM_SimulateSpeedup(benchmark::State& state) {
+    const int choice = int(state.range(0));
+    auto tool = MakeTool(choice);
+    const std::vector<mcCutMove> moves = MakeMoves(choice);
+    cmMeshModel& grid = Sheet();
+    const int cores = utTaskPool::ThreadsFor(0);
+    BenchSamples one, all, oneCpu, allCpu;
+    for (auto _ : state) {
+        grid.FillHeights(kTop);
+        int run = 0;
+        SimulateOnce(*tool, Deeper(moves, run++), grid, cores);
+        for (int round = 0; round < kSpeedupRounds; ++round)
+            for (int turn = 0; turn < 2; ++turn) {
+                const bool single = (turn == 0) == (round % 2 == 0);
+                const std::vector<mcCutMove> path = Deeper(moves, run++);
+                TimedRun timed;
+                if (single) {
+                    OneCoreScope pinned;
+                    timed = SimulateOnce(*tool, path, grid, 1);
+                } else {
+                    timed = SimulateOnce(*tool, path, grid, cores);
+                }
+                (single ? one : all).Add(timed.wallMs);
+                (single ? oneCpu : allCpu).Add(timed.cpuMs);
+            }
+    }
+    state.counters["cores"] = cores;
+    state.counters["one_core_ms"] = one.Median();
+    state.counters["all_cores_ms"] = all.Median();
+    state.counters["one_core_min_ms"] = one.Min();
+    state.counters["all_cores_min_ms"] = all.Min();
+    state.counters["speedup"] = BenchMedianRatio(one, all);
+    state.counters["speedup_best"] = BenchMinRatio(one, all);
+    state.counters["one_core_cpu_ms"] = oneCpu.Median();
+    state.counters["all_cores_cpu_ms"] = allCpu.Median();
+}
+
+BENCHMARK(BM_SimulateSpeedup)
+    ->ArgNames({"tool"})
+    ->DenseRange(kEndMill, kVBit)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
     ->UseRealTime();
 
 } // namespace

@@ -234,3 +234,51 @@ TEST(utTaskPool, RunsInsideATaskComplete) {
 }
 
 } // namespace utTaskPoolTest
+
+// A run whose calling thread takes long tasks: polled from within them through KeepGoing, the
+// caller's hook stops the run, the caller's own task as well, whether it answers Cancel itself or
+// from the background run the work was started in (the hook then answers from that run's scope,
+// not from the scope of the task it is polled within).
+TEST(utTaskPool, KeepGoingStopsTheCallersOwnLongTask) {
+    using Clock = std::chrono::steady_clock;
+    struct Case {
+        const char* name;
+        bool backgroundRun; // else the hook answers a flag of its own
+    };
+    for (const Case& c : {Case{"the caller's hook", false}, Case{"a background run's Cancel", true}}) {
+        SCOPED_TRACE(c.name);
+        std::atomic<bool> cancel{false};
+        std::atomic<int> stopped{0}, timedOut{0};
+        bool finished = true;
+        auto longTask = [&](size_t, const std::atomic<bool>& cancelled) {
+            const auto start = Clock::now();
+            while (utTaskPool::KeepGoing(cancelled)) {
+                if (Clock::now() - start > std::chrono::seconds(5)) {
+                    ++timedOut;
+                    return;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            ++stopped;
+        };
+        std::thread run([&] {
+            utTaskPool::Options options;
+            options.threads = 2;
+            options.callerTakesTasks = true;
+            if (c.backgroundRun) {
+                const zdProgress::WorkerScope scope(cancel);
+                options.keepWaiting = [] { return !zdProgress::CancelPressed(); };
+                finished = utTaskPool::Run(2, longTask, options);
+            } else {
+                options.keepWaiting = [&] { return !cancel.load(); };
+                finished = utTaskPool::Run(2, longTask, options);
+            }
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        cancel = true;
+        run.join();
+        EXPECT_FALSE(finished);
+        EXPECT_EQ(stopped.load(), 2);
+        EXPECT_EQ(timedOut.load(), 0);
+    }
+}
