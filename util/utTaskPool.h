@@ -6,10 +6,10 @@
 // The calling thread only waits (unless Options::callerTakesTasks): it keeps whatever it owns (a
 // progress display, message boxes) and polls the caller's hook about every kPollMilliseconds
 // (between its own tasks, when it takes some, and within them through KeepGoing); the hook
-// answering false sets the cancel
-// flag every running task sees (and, through zdProgress::WorkerScope, every kernel's progress
-// report on the worker threads), and no further task starts.  With one thread the tasks run on the
-// calling thread itself, exactly as plain serial code, without the hook.
+// answering false sets the cancel flag every running task sees (and, through
+// zdProgress::WorkerScope, every kernel's progress report on the worker threads), and no further
+// task starts.  With one thread the tasks run on the calling thread itself, exactly as plain serial
+// code, without the hook.
 //
 // An exception from a task is caught on its thread and rethrown on the calling thread after all
 // threads have stopped (the first one by task index).
