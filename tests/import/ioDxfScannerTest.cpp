@@ -156,7 +156,7 @@ TEST(ioDxfVectoriser, ArraysBeyondTheInstanceBudgetAreRefused) {
     gxCadLayerManager manager;
     OdGiConveyorGeometryDumper sink(&manager, true);
     ioVectoriseOptions options;
-    options.maxInsertInstances = 1000;
+    options.limits.maxInsertInstances = 1000;
     ioDxfVectoriser vectoriser(drawing, sink, nullptr, options);
     EXPECT_FALSE(vectoriser.Run());
     EXPECT_TRUE(vectoriser.ErrorText().contains(QStringLiteral("block instances")));
@@ -252,8 +252,8 @@ TEST(ioDxfVectoriser, InsertsExpandingPastABudgetAreRefusedBeforeDrawing) {
         gxCadLayerManager manager;
         OdGiConveyorGeometryDumper sink(&manager, true);
         ioVectoriseOptions options;
-        options.maxInsertInstances = c.maxInstances;
-        options.maxOutputPoints = c.maxPoints;
+        options.limits.maxInsertInstances = c.maxInstances;
+        options.limits.maxOutputPoints = c.maxPoints;
         ioDxfVectoriser vectoriser(drawing, sink, nullptr, options);
         const bool drawn = vectoriser.Run();
         sink.FlushPending();
@@ -293,6 +293,46 @@ void ExpectRefusedBeforeDrawing(const char* name, const char* refusal) {
 
 // A 7 KB drawing whose block inserts itself through nested arrays: refused at once, not after
 // filling the output budget.
+// An import's limits reach the drawing: a caller that asks for smaller ones (the fuzz targets)
+// has the same drawing refused by the same checks, and the defaults still draw it.
+TEST(odaDwgImporter, TheImportsLimitsReachTheDrawing) {
+    const QByteArray blocks = "0\nBLOCK\n8\n0\n2\nDOT\n70\n0\n10\n0\n20\n0\n" + kLine + "0\nENDBLK\n";
+    const QByteArray drawing =
+        Entities("0\nINSERT\n8\nX\n2\nDOT\n10\n0\n20\n0\n70\n20\n71\n20\n" // 400 lines
+                 "0\nELLIPSE\n8\nX\n10\n0\n20\n0\n11\n1000\n21\n0\n40\n0.5\n41\n0\n42\n6.283185307\n",
+                 blocks);
+    struct Case {
+        const char* what;
+        long long maxPoints, maxInstances;
+        const char* refusal; // null: drawn
+    };
+    const Case cases[] = {
+        {"the defaults", kIoMaxOutputPoints, kIoMaxInsertInstances, nullptr},
+        {"fewer instances", kIoMaxOutputPoints, 100, "more than 100 block instances"},
+        {"fewer points under the inserts", 500, kIoMaxInsertInstances, "more than 500 points"},
+        {"fewer points at the top level", 1000, kIoMaxInsertInstances, "more than 1000 points"},
+    };
+    for (const bool fromDwg : {false, true}) {
+        for (const Case& c : cases) {
+            odaDwgImporter importer;
+            odaImportOptions options;
+            options.jobInMM = true;
+            options.limits.maxOutputPoints = c.maxPoints;
+            options.limits.maxInsertInstances = c.maxInstances;
+            const bool imported = importer.ImportDxfData(
+                drawing, options, fromDwg ? odaDxfOrigin::DwgConversion : odaDxfOrigin::DxfFile);
+            if (!c.refusal) {
+                EXPECT_TRUE(imported) << c.what << ": " << importer.ErrorText().toStdString();
+                continue;
+            }
+            EXPECT_FALSE(imported) << c.what;
+            EXPECT_EQ(importer.Status(), odaImportStatus::TooLarge) << c.what;
+            EXPECT_TRUE(importer.ErrorText().contains(QLatin1String(c.refusal)))
+                << c.what << ": " << importer.ErrorText().toStdString();
+        }
+    }
+}
+
 TEST(ioDxfVectoriser, MutatedDrawingOfNestedArraysIsRefusedBeforeDrawing) {
     ExpectRefusedBeforeDrawing("dwg/mutated-nested-arrays.dxf", "it is not imported");
 }
@@ -374,7 +414,7 @@ TEST(ioDxfVectoriser, UnevenlyScaledArcsCountTheirChordsBeforeDrawing) {
         gxCadLayerManager manager;
         OdGiConveyorGeometryDumper sink(&manager, true);
         ioVectoriseOptions options;
-        options.maxOutputPoints = budget;
+        options.limits.maxOutputPoints = budget;
         ioDxfVectoriser vectoriser(drawing, sink, nullptr, options);
         EXPECT_EQ(vectoriser.Run(), budget == drawn) << budget;
         if (budget != drawn) {
@@ -435,7 +475,7 @@ void ExpectReckonedAsDrawn(const char* what, const QByteArray& body, const QByte
         gxCadLayerManager manager;
         OdGiConveyorGeometryDumper sink(&manager, true);
         ioVectoriseOptions options;
-        options.maxOutputPoints = budget;
+        options.limits.maxOutputPoints = budget;
         ioDxfVectoriser vectoriser(drawing, sink, nullptr, options);
         EXPECT_EQ(vectoriser.Run(), budget == drawn) << what << " " << budget;
         if (budget != drawn) {
@@ -502,7 +542,7 @@ TEST(ioDxfVectoriser, PolyfaceMeshesCountTheirFaceListsAgainstTheBudget) {
         gxCadLayerManager manager;
         OdGiConveyorGeometryDumper sink(&manager, true);
         ioVectoriseOptions options;
-        options.maxOutputPoints = budget;
+        options.limits.maxOutputPoints = budget;
         ioDxfVectoriser vectoriser(drawing, sink, nullptr, options);
         EXPECT_EQ(vectoriser.Run(), budget == 9) << budget;
         EXPECT_EQ(vectoriser.OutputPoints(), 9) << budget;
@@ -554,7 +594,7 @@ TEST(ioDxfVectoriser, SplineSamplingStopsOncePastTheBudget) {
     gxCadLayerManager manager;
     OdGiConveyorGeometryDumper sink(&manager, true);
     ioVectoriseOptions options;
-    options.maxOutputPoints = kBudget;
+    options.limits.maxOutputPoints = kBudget;
     ioDxfVectoriser vectoriser(drawing, sink, nullptr, options);
     EXPECT_FALSE(vectoriser.Run());
     EXPECT_TRUE(vectoriser.ErrorText().contains(QStringLiteral("points; it is not imported")));
