@@ -182,10 +182,10 @@ bool ioDxfVectoriser::ExpansionIsWithinBudget() {
         m_drawing, [this](std::string_view layer) { return LayerIsDrawn(layer); },
         m_options.limits.maxInsertDepth, m_options.unitScale, m_deviation,
         double(m_options.limits.maxOutputPoints));
-    const ioDxfExpansion inserts = expansion.OfModelSpaceInserts();
-    if (inserts.instances > double(m_options.limits.maxInsertInstances))
+    const ioDxfExpansion modelSpace = expansion.OfModelSpace();
+    if (modelSpace.instances > double(m_options.limits.maxInsertInstances))
         RefuseInstances();
-    else if (inserts.points > double(m_options.limits.maxOutputPoints))
+    else if (modelSpace.points > double(m_options.limits.maxOutputPoints))
         RefusePoints();
     return !m_overBudget;
 }
