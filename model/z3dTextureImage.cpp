@@ -16,7 +16,7 @@ int cmFixedFloor(double value) {
 namespace {
 // Once per texel of every pass over a grid: a texture of one texel per cell, the usual one, takes
 // the cell itself, which the rounding below also gives (exact in single precision up to 2^24).
-int TexelIndex(int cell, float texelsPerCell) {
+[[gnu::always_inline]] inline int TexelIndex(int cell, float texelsPerCell) {
     constexpr int kExactInFloat = 1 << 24;
     if (texelsPerCell == 1.0f && cell < kExactInFloat && cell > -kExactInFloat)
         return cell;
@@ -25,7 +25,7 @@ int TexelIndex(int cell, float texelsPerCell) {
 }
 
 // An index into an image that repeats every `period` pixels; most lie in the first period.
-int Repeated(int index, int period) {
+[[gnu::always_inline]] inline int Repeated(int index, int period) {
     return index < period ? index : index % period;
 }
 } // namespace
@@ -73,11 +73,11 @@ bool z3dTextureImage::LoadFileIfChanged(const QString& path, const z3dTextureRea
 }
 
 namespace {
-uint32_t ColourAt(const uint8_t* p) {
+[[gnu::always_inline]] inline uint32_t ColourAt(const uint8_t* p) {
     return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | uint32_t(p[2]);
 }
 
-void PutColour(uint8_t* p, uint32_t colour) {
+[[gnu::always_inline]] inline void PutColour(uint8_t* p, uint32_t colour) {
     p[0] = uint8_t(colour >> 16);
     p[1] = uint8_t(colour >> 8);
     p[2] = uint8_t(colour);
@@ -105,21 +105,20 @@ void z3dTextureImage::Fill(uint32_t colour) {
     m_path.clear();
 }
 
-int z3dTextureImage::RepeatedColumn(int column) const {
-    const int u = std::abs(TexelIndex(column, m_texelsPerCell));
-    // The image repeats every width - 1 pixels; an image one pixel wide repeats every pixel.
-    return std::min(Repeated(u, std::max(1, m_lastColumn)), m_width - 1);
+namespace {
+// The pixel along one side that a cell's texel reads, the image repeated every `last` pixels (an
+// image one pixel wide repeats every pixel).  Inlined: it runs once per texel of a row.
+[[gnu::always_inline]] inline int RepeatedPixel(int cell, float texelsPerCell, int last, int size) {
+    const int index = std::abs(TexelIndex(cell, texelsPerCell));
+    return std::min(Repeated(index, std::max(1, last)), size - 1);
 }
-
-int z3dTextureImage::RepeatedRow(int row) const {
-    const int v = std::abs(TexelIndex(row, m_texelsPerCell));
-    return std::min(Repeated(v, std::max(1, m_lastRow)), m_height - 1);
-}
+} // namespace
 
 uint32_t z3dTextureImage::GetTexelColour(int column, int row) const {
     if (!HasImage())
         return 0;
-    return PixelColour(RepeatedColumn(column), RepeatedRow(row));
+    return PixelColour(RepeatedPixel(column, m_texelsPerCell, m_lastColumn, m_width),
+                       RepeatedPixel(row, m_texelsPerCell, m_lastRow, m_height));
 }
 
 void z3dTextureImage::GetTexelColourRow(int row, std::span<uint32_t> colours) const {
@@ -127,10 +126,13 @@ void z3dTextureImage::GetTexelColourRow(int row, std::span<uint32_t> colours) co
         std::fill(colours.begin(), colours.end(), 0u);
         return;
     }
-    const uint8_t* line = m_pixels.data() + size_t(RepeatedRow(row)) * size_t(GetStride());
+    const int y = RepeatedPixel(row, m_texelsPerCell, m_lastRow, m_height);
+    const uint8_t* line = m_pixels.data() + size_t(y) * size_t(GetStride());
     const int count = int(colours.size());
-    for (int column = 0; column < count; ++column)
-        colours[size_t(column)] = ColourAt(line + size_t(RepeatedColumn(column)) * 3);
+    for (int column = 0; column < count; ++column) {
+        const int x = RepeatedPixel(column, m_texelsPerCell, m_lastColumn, m_width);
+        colours[size_t(column)] = ColourAt(line + size_t(x) * 3);
+    }
 }
 
 void z3dTextureImage::SetTexelColourRow(int row, std::span<const uint32_t> colours) {

@@ -77,10 +77,6 @@ public:
     void SetPixelColour(int x, int y, uint32_t colour);
 
 private:
-    // The pixel a cell's texel reads, the image repeated.
-    int RepeatedColumn(int column) const;
-    int RepeatedRow(int row) const;
-
     QString m_path;
     QString m_name;
     int m_width = 0;
