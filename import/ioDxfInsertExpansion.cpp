@@ -96,7 +96,7 @@ void ioDxfInsertExpansion::FindCycles() {
     }
 }
 
-ioDxfExpansion ioDxfInsertExpansion::OfModelSpaceInserts() {
+ioDxfExpansion ioDxfInsertExpansion::OfModelSpace() {
     ioDxfExpansion total;
     Affine top; // as the vectoriser starts: the drawing's units scaled to the job's
     top.a = m_unitScale;
@@ -104,11 +104,17 @@ ioDxfExpansion ioDxfInsertExpansion::OfModelSpaceInserts() {
     for (const ioDxfEntity& e : m_drawing.entities) {
         if (m_visits > kIoMaxExpansionVisits)
             break;
-        if (e.paperSpace || e.kind != ioDxfEntityKind::Insert || !m_layerIsDrawn(e.layer))
+        if (e.paperSpace || !m_layerIsDrawn(e.layer))
             continue;
-        const ioDxfExpansion one = OfInsert(e, e.layer, 0, top);
-        total.instances += one.instances;
-        total.points += one.points;
+        if (e.kind == ioDxfEntityKind::Insert) {
+            const ioDxfExpansion one = OfInsert(e, e.layer, 0, top);
+            total.instances += one.instances;
+            total.points += one.points;
+        } else if (e.kind != ioDxfEntityKind::Spline) {
+            // A count in closed form; a spline is counted by sampling it, which drawing it would
+            // then do a second time.
+            total.points += ioDxfFewestPoints(e, top, m_deviation, m_pointBudget);
+        }
     }
     return total;
 }

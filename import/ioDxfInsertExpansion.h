@@ -1,7 +1,8 @@
 #pragma once
 // How far a drawing's block insertions expand, reckoned from the blocks before anything is drawn,
 // so that a few kilobytes of nested inserts and row x column arrays announcing billions of
-// instances are refused at once instead of after the output budget has filled.
+// instances are refused at once instead of after the output budget has filled.  The top-level
+// curves but splines count too: a few dozen huge ellipses filled the budget as well.
 //
 // The figures are lower bounds of what the vectoriser makes (instances it counts, points it emits
 // or counts), under its own rules: undrawn layers, missing blocks, zero scales and the depth limit
@@ -47,9 +48,9 @@ public:
     ioDxfInsertExpansion(const ioDxfDrawing& drawing, std::function<bool(std::string_view)> layerIsDrawn,
                          int maxDepth, double unitScale, double deviation, double pointBudget);
 
-    // The top-level inserts of the drawing's model space; what was counted when the reckoning
-    // stopped at its visits.
-    ioDxfExpansion OfModelSpaceInserts();
+    // The drawing's model space: its inserts, and its other top-level entities but splines; what
+    // was counted when the reckoning stopped at its visits.
+    ioDxfExpansion OfModelSpace();
 
 private:
     struct Key {

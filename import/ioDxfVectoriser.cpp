@@ -179,12 +179,13 @@ bool ioDxfVectoriser::Run() {
 
 bool ioDxfVectoriser::ExpansionIsWithinBudget() {
     ioDxfInsertExpansion expansion(
-        m_drawing, [this](std::string_view layer) { return LayerIsDrawn(layer); }, m_options.maxInsertDepth,
-        m_options.unitScale, m_deviation, double(m_options.maxOutputPoints));
-    const ioDxfExpansion inserts = expansion.OfModelSpaceInserts();
-    if (inserts.instances > double(m_options.maxInsertInstances))
+        m_drawing, [this](std::string_view layer) { return LayerIsDrawn(layer); },
+        m_options.limits.maxInsertDepth, m_options.unitScale, m_deviation,
+        double(m_options.limits.maxOutputPoints));
+    const ioDxfExpansion modelSpace = expansion.OfModelSpace();
+    if (modelSpace.instances > double(m_options.limits.maxInsertInstances))
         RefuseInstances();
-    else if (inserts.points > double(m_options.maxOutputPoints))
+    else if (modelSpace.points > double(m_options.limits.maxOutputPoints))
         RefusePoints();
     return !m_overBudget;
 }
@@ -192,13 +193,13 @@ bool ioDxfVectoriser::ExpansionIsWithinBudget() {
 void ioDxfVectoriser::RefuseInstances() {
     m_overBudget = true;
     m_error = QStringLiteral("The drawing holds more than %1 block instances; it is not imported.")
-                  .arg(m_options.maxInsertInstances);
+                  .arg(m_options.limits.maxInsertInstances);
 }
 
 void ioDxfVectoriser::RefusePoints() {
     m_overBudget = true;
     m_error = QStringLiteral("The drawing would make more than %1 points; it is not imported.")
-                  .arg(m_options.maxOutputPoints);
+                  .arg(m_options.limits.maxOutputPoints);
 }
 
 bool ioDxfVectoriser::DrawEntity(const ioDxfEntity& entity, const Context& context) {
@@ -260,9 +261,9 @@ bool ioDxfVectoriser::DrawInsert(const ioDxfEntity& entity, const Context& conte
                QStringLiteral("not drawn"));
         return true;
     }
-    if (context.depth >= m_options.maxInsertDepth) {
+    if (context.depth >= m_options.limits.maxInsertDepth) {
         Report(QStringLiteral("INSERT"), name,
-               QStringLiteral("blocks nest at most %1 deep").arg(m_options.maxInsertDepth),
+               QStringLiteral("blocks nest at most %1 deep").arg(m_options.limits.maxInsertDepth),
                QStringLiteral("not drawn"));
         return true;
     }
@@ -282,7 +283,7 @@ bool ioDxfVectoriser::DrawInsert(const ioDxfEntity& entity, const Context& conte
     bool ok = true;
     for (int r = 0; r < rows && ok; ++r) {
         for (int c = 0; c < columns && ok; ++c) {
-            if (++m_instances > m_options.maxInsertInstances) {
+            if (++m_instances > m_options.limits.maxInsertInstances) {
                 RefuseInstances();
                 ok = false;
                 break;
@@ -318,7 +319,7 @@ void ioDxfVectoriser::EmitPoints(std::vector<gePoint3>& points) {
     if (points.size() < 2)
         return;
     m_points += (long long)points.size();
-    if (m_points > m_options.maxOutputPoints) {
+    if (m_points > m_options.limits.maxOutputPoints) {
         RefusePoints();
         return;
     }
@@ -576,7 +577,7 @@ void ioDxfVectoriser::DrawPolyline(const ioDxfEntity& entity, const Affine& t) {
         // Polyface mesh: WCS vertices, faces of up to four vertex numbers from 1.  Its face list
         // counts against the budget.
         m_points += (long long)FaceListWords(entity);
-        if (m_points > m_options.maxOutputPoints) {
+        if (m_points > m_options.limits.maxOutputPoints) {
             RefusePoints();
             return;
         }
@@ -843,7 +844,7 @@ void ioDxfVectoriser::DrawSpline(const ioDxfEntity& entity, const Affine& t) {
         return;
     // Sampling stops once past what the budget has left: EmitPoints then refuses it.
     SplineOutline outline =
-        OutlineOf(entity, t, m_deviation, double(m_options.maxOutputPoints) - double(m_points));
+        OutlineOf(entity, t, m_deviation, double(m_options.limits.maxOutputPoints) - double(m_points));
     if (outline.way == SplineOutline::Way::FitPoints && !entity.points.empty())
         Report(QStringLiteral("SPLINE"), QStringLiteral("control data"), outline.defect,
                QStringLiteral("drawn through its fit points"));

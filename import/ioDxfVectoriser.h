@@ -41,13 +41,19 @@ inline constexpr long long kIoMaxInsertInstances = 500'000;
 // Points of one sampled curve at most (a curve needing more is drawn coarser and reported).
 inline constexpr int kIoMaxPointsPerCurve = 100'000;
 
+// What drawing one file may cost.  An import takes these; the fuzz targets run the same checks
+// under smaller ones.
+struct ioVectoriseLimits {
+    int maxInsertDepth = kIoMaxInsertDepth;
+    long long maxOutputPoints = kIoMaxOutputPoints;
+    long long maxInsertInstances = kIoMaxInsertInstances;
+};
+
 struct ioVectoriseOptions {
     bool jobInMM = true;
     // Job units per drawing unit (25.4 for an inch drawing in a millimetre job).
     double unitScale = 1.0;
-    int maxInsertDepth = kIoMaxInsertDepth;
-    long long maxOutputPoints = kIoMaxOutputPoints;
-    long long maxInsertInstances = kIoMaxInsertInstances;
+    ioVectoriseLimits limits;
     // Skip entities of switched-off layers (negative layer colour).  LibreDWG's DXF writes
     // negative colours for layers that are on, so DWG conversions keep them drawn.
     bool skipOffLayers = true;

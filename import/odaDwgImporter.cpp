@@ -277,6 +277,7 @@ bool odaDwgImporter::ImportDxf(QIODevice& source, const odaImportOptions& option
         vectorise.jobInMM = m_inMM;
         vectorise.unitScale = m_unitScale;
         vectorise.skipOffLayers = !fromDwg;
+        vectorise.limits = options.limits;
         if (options.progress)
             vectorise.progress = [&](int p) {
                 return options.progress(kReadShare + p * (100 - kReadShare) / 100);

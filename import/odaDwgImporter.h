@@ -10,6 +10,7 @@
 #include "cad/gxCadLayerManager.h"
 #include "geometry/geBox2.h"
 #include "import/ioDxfScanner.h"
+#include "import/ioDxfVectoriser.h"
 #include "import/odaAuditReport.h"
 
 #include <QString>
@@ -48,6 +49,8 @@ struct odaImportOptions {
     std::function<std::optional<odaDrawingUnits>()> undeclaredUnits;
     // Told progress 0..100 (reading, then drawing); false cancels.
     std::function<bool(int)> progress;
+    // What drawing the file may cost.
+    ioVectoriseLimits limits;
     // Folder of the DWG converter; empty: see ioDwgConverter.
     QString converterDir;
     // Where the question after a failed normal read is asked (null: it is not asked and the

@@ -363,20 +363,27 @@ bool TolvaneModelManager::UpdateSelectionHighlight(bool redraw) {
         return true;
     }
     m_highlighted = flagged;
-    // One pass marks each cell and paints its texel: the cells are many and each is visited once.
-#pragma omp parallel for schedule(dynamic, 1) if (cmWorthParallel(int64_t(nx) * ny))
-    for (int j = 0; j < ny; ++j) {
-        for (int i = 0; i < nx; ++i) {
-            uint16_t& cell = m_colourMap->At(i, j);
-            const int index = cell & z3dColourSetterMap::kIndexMask;
-            const bool selected =
-                any && index != z3dColourSetterMap::kNone && index < count && flagged[size_t(index)];
-            if (selected)
-                cell |= z3dColourSetterMap::kSelectedBit;
-            else
-                cell &= uint16_t(~z3dColourSetterMap::kSelectedBit);
-            const uint32_t texel = m_baseTexture->GetTexelColour(i, j);
-            m_displayTexture->SetTexelColour(i, j, selected ? HighlightTexel(texel) : texel);
+    // One pass marks each cell and paints its texel, a row of texels at a time: the cells are
+    // many and each is visited once.
+#pragma omp parallel if (cmWorthParallel(int64_t(nx) * ny))
+    {
+        std::vector<uint32_t> texels(size_t(std::max(nx, 0)));
+#pragma omp for schedule(dynamic, 1)
+        for (int j = 0; j < ny; ++j) {
+            m_baseTexture->GetTexelColourRow(j, texels);
+            for (int i = 0; i < nx; ++i) {
+                uint16_t& cell = m_colourMap->At(i, j);
+                const int index = cell & z3dColourSetterMap::kIndexMask;
+                const bool selected =
+                    any && index != z3dColourSetterMap::kNone && index < count && flagged[size_t(index)];
+                if (selected) {
+                    cell |= z3dColourSetterMap::kSelectedBit;
+                    texels[size_t(i)] = HighlightTexel(texels[size_t(i)]);
+                } else {
+                    cell &= uint16_t(~z3dColourSetterMap::kSelectedBit);
+                }
+            }
+            m_displayTexture->SetTexelColourRow(j, texels);
         }
     }
     if (redraw)

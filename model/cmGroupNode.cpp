@@ -379,22 +379,27 @@ bool cmGroupNode::RenderInto(cmMeshModel& grid, z3dTextureImage* texture, z3dCol
     const int nx = grid.GetNX(), ny = grid.GetNY();
     grid.InvalidateHeightRange();
     std::atomic<int> finished{0};
-#pragma omp parallel for schedule(dynamic, 1) if (cmWorthParallel(int64_t(nx) * ny))
-    for (int j = 0; j < ny; ++j) {
-        for (int i = 0; i < nx; ++i) {
-            const gePoint2 p(grid.GetOriginX() + i * double(grid.GetCellX()),
-                             grid.GetOriginY() + j * double(grid.GetCellY()));
-            const int cell[2] = {i, j};
-            uint32_t colour = texture ? texture->GetTexelColour(i, j) : 0;
-            const float h =
-                CombineHeightAt(p, grid.At(i, j), texture ? &colour : nullptr, false, markedOnly, cell);
-            grid.At(i, j) = h;
+#pragma omp parallel if (cmWorthParallel(int64_t(nx) * ny))
+    {
+        std::vector<uint32_t> colours(texture ? size_t(std::max(nx, 0)) : 0);
+#pragma omp for schedule(dynamic, 1)
+        for (int j = 0; j < ny; ++j) {
             if (texture)
-                texture->SetTexelColour(i, j, colour);
+                texture->GetTexelColourRow(j, colours);
+            for (int i = 0; i < nx; ++i) {
+                const gePoint2 p(grid.GetOriginX() + i * double(grid.GetCellX()),
+                                 grid.GetOriginY() + j * double(grid.GetCellY()));
+                const int cell[2] = {i, j};
+                const float h = CombineHeightAt(p, grid.At(i, j), texture ? &colours[size_t(i)] : nullptr,
+                                                false, markedOnly, cell);
+                grid.At(i, j) = h;
+            }
+            if (texture)
+                texture->SetTexelColourRow(j, colours);
+            const int done = ++finished;
+            if (progress && ThreadNumber() == 0)
+                progress->SetPercent(int(double(done) / ny * 100.0));
         }
-        const int done = ++finished;
-        if (progress && ThreadNumber() == 0)
-            progress->SetPercent(int(double(done) / ny * 100.0));
     }
     m_colourMap = nullptr;
     grid.InvalidateHeightRange();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 GX_IMPLEMENT_SERIAL_VERSIONABLE(z3dTextureImage, SerialObject, 1)
 
@@ -15,7 +16,7 @@ int cmFixedFloor(double value) {
 namespace {
 // Once per texel of every pass over a grid: a texture of one texel per cell, the usual one, takes
 // the cell itself, which the rounding below also gives (exact in single precision up to 2^24).
-int TexelIndex(int cell, float texelsPerCell) {
+[[gnu::always_inline]] inline int TexelIndex(int cell, float texelsPerCell) {
     constexpr int kExactInFloat = 1 << 24;
     if (texelsPerCell == 1.0f && cell < kExactInFloat && cell > -kExactInFloat)
         return cell;
@@ -24,7 +25,7 @@ int TexelIndex(int cell, float texelsPerCell) {
 }
 
 // An index into an image that repeats every `period` pixels; most lie in the first period.
-int Repeated(int index, int period) {
+[[gnu::always_inline]] inline int Repeated(int index, int period) {
     return index < period ? index : index % period;
 }
 } // namespace
@@ -71,57 +72,95 @@ bool z3dTextureImage::LoadFileIfChanged(const QString& path, const z3dTextureRea
     return LoadFile(path, read);
 }
 
-uint32_t z3dTextureImage::PixelColour(int x, int y) const {
-    const uint8_t* p = m_pixels.data() + size_t(y) * size_t(GetStride()) + size_t(x) * 3;
+namespace {
+[[gnu::always_inline]] inline uint32_t ColourAt(const uint8_t* p) {
     return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | uint32_t(p[2]);
 }
 
-void z3dTextureImage::SetPixelColour(int x, int y, uint32_t colour) {
-    uint8_t* p = m_pixels.data() + size_t(y) * size_t(GetStride()) + size_t(x) * 3;
+[[gnu::always_inline]] inline void PutColour(uint8_t* p, uint32_t colour) {
     p[0] = uint8_t(colour >> 16);
     p[1] = uint8_t(colour >> 8);
     p[2] = uint8_t(colour);
 }
+} // namespace
 
+uint32_t z3dTextureImage::PixelColour(int x, int y) const {
+    return ColourAt(m_pixels.data() + size_t(y) * size_t(GetStride()) + size_t(x) * 3);
+}
+
+void z3dTextureImage::SetPixelColour(int x, int y, uint32_t colour) {
+    PutColour(m_pixels.data() + size_t(y) * size_t(GetStride()) + size_t(x) * 3, colour);
+}
+
+// One row's bytes, then copies of it: a per-pixel call was most of a blank job's set-up.
 void z3dTextureImage::Fill(uint32_t colour) {
-    for (int y = 0; y < m_height; ++y)
+    if (HasImage()) {
+        uint8_t* first = m_pixels.data();
         for (int x = 0; x < m_width; ++x)
-            SetPixelColour(x, y, colour);
+            PutColour(first + size_t(x) * 3, colour);
+        const size_t stride = size_t(GetStride());
+        for (int y = 1; y < m_height; ++y)
+            std::memcpy(first + size_t(y) * stride, first, size_t(m_width) * 3);
+    }
     m_path.clear();
 }
+
+namespace {
+// The pixel along one side that a cell's texel reads, the image repeated every `last` pixels (an
+// image one pixel wide repeats every pixel).  Inlined: it runs once per texel of a row.
+[[gnu::always_inline]] inline int RepeatedPixel(int cell, float texelsPerCell, int last, int size) {
+    const int index = std::abs(TexelIndex(cell, texelsPerCell));
+    return std::min(Repeated(index, std::max(1, last)), size - 1);
+}
+} // namespace
 
 uint32_t z3dTextureImage::GetTexelColour(int column, int row) const {
     if (!HasImage())
         return 0;
-    int u = TexelIndex(column, m_texelsPerCell);
-    int v = TexelIndex(row, m_texelsPerCell);
-    if (u < 0)
-        u = -u;
-    if (v < 0)
-        v = -v;
-    // The image repeats every width - 1 pixels; an image one pixel wide repeats every pixel.
-    const int periodX = std::max(1, m_lastColumn);
-    const int periodY = std::max(1, m_lastRow);
-    return PixelColour(std::min(Repeated(u, periodX), m_width - 1),
-                       std::min(Repeated(v, periodY), m_height - 1));
+    return PixelColour(RepeatedPixel(column, m_texelsPerCell, m_lastColumn, m_width),
+                       RepeatedPixel(row, m_texelsPerCell, m_lastRow, m_height));
 }
 
-void z3dTextureImage::SetTexelColour(int column, int row, uint32_t colour) {
-    const int u = TexelIndex(column, m_texelsPerCell);
-    const int v = TexelIndex(row, m_texelsPerCell);
-    if (u < 0 || v < 0 || u >= m_width || v >= m_height)
+void z3dTextureImage::GetTexelColourRow(int row, std::span<uint32_t> colours) const {
+    if (!HasImage()) {
+        std::fill(colours.begin(), colours.end(), 0u);
         return;
-    SetPixelColour(u, v, colour);
+    }
+    const int y = RepeatedPixel(row, m_texelsPerCell, m_lastRow, m_height);
+    const uint8_t* line = m_pixels.data() + size_t(y) * size_t(GetStride());
+    const int count = int(colours.size());
+    for (int column = 0; column < count; ++column) {
+        const int x = RepeatedPixel(column, m_texelsPerCell, m_lastColumn, m_width);
+        colours[size_t(column)] = ColourAt(line + size_t(x) * 3);
+    }
+}
+
+void z3dTextureImage::SetTexelColourRow(int row, std::span<const uint32_t> colours) {
+    const int v = TexelIndex(row, m_texelsPerCell);
+    if (v < 0 || v >= m_height)
+        return;
+    uint8_t* line = m_pixels.data() + size_t(v) * size_t(GetStride());
+    const int count = int(colours.size());
+    for (int column = 0; column < count; ++column) {
+        const int u = TexelIndex(column, m_texelsPerCell);
+        if (u >= 0 && u < m_width)
+            PutColour(line + size_t(u) * 3, colours[size_t(column)]);
+    }
 }
 
 bool z3dTextureImage::ResampleInto(z3dTextureImage* destination) const {
     if (!destination || !HasImage() || !destination->HasImage())
         return false;
     const int height = destination->m_height;
-#pragma omp parallel for schedule(dynamic) if (cmWorthParallel(int64_t(destination->m_width) * height))
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < destination->m_width; ++x)
-            destination->SetTexelColour(x, y, GetTexelColour(x, y));
+#pragma omp parallel if (cmWorthParallel(int64_t(destination->m_width) * height))
+    {
+        std::vector<uint32_t> colours(size_t(destination->m_width));
+#pragma omp for schedule(dynamic)
+        for (int y = 0; y < height; ++y) {
+            GetTexelColourRow(y, colours);
+            destination->SetTexelColourRow(y, colours);
+        }
+    }
     return true;
 }
 

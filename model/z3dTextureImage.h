@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <span>
 #include <vector>
 
 class z3dTextureImage;
@@ -62,8 +63,12 @@ public:
     // Every pixel; the file path is emptied.
     void Fill(uint32_t colour);
     uint32_t GetTexelColour(int column, int row) const;
-    // The cell must lie inside the image (no repetition).
-    void SetTexelColour(int column, int row, uint32_t colour);
+    // Cells 0 .. size - 1 of a row at once, for the passes over a whole grid: the texels
+    // GetTexelColour gives cell by cell (0 without an image).
+    void GetTexelColourRow(int row, std::span<uint32_t> colours) const;
+    // Writes the cells of a row whose texel lies inside the image (no repetition); the others are
+    // left out.
+    void SetTexelColourRow(int row, std::span<const uint32_t> colours);
     // Every destination pixel from the texel of the same cell here; false without both images.
     bool ResampleInto(z3dTextureImage* destination) const;
 

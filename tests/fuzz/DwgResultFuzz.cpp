@@ -1,9 +1,9 @@
 // What the DWG converter hands back: DXF text read as a converted drawing (its own audit rows
 // and its own tolerance of LibreDWG's ways).  Corpus: the tests' DXF files, among them those of
 // the DWG drawings.
+#include "FuzzDxfOptions.h"
 #include "FuzzSupport.h"
 #include "FuzzTarget.h"
-#include "import/odaDwgImporter.h"
 
 GRAVIX_FUZZ_TARGET(DwgResult)(const uint8_t* data, size_t size) {
     gravixfuzz::Hooks();
@@ -13,10 +13,7 @@ GRAVIX_FUZZ_TARGET(DwgResult)(const uint8_t* data, size_t size) {
     // in recover mode, so reading it twice only halved the executions.
     for (const bool recover : {false, true}) {
         odaDwgImporter importer;
-        odaImportOptions options;
-        options.recover = recover;
-        options.jobInMM = true;
-        if (importer.ImportDxfData(bytes, options, odaDxfOrigin::DwgConversion))
+        if (importer.ImportDxfData(bytes, gravixfuzz::DxfImportOptions(recover), odaDxfOrigin::DwgConversion))
             break;
         if (importer.ErrorText().isEmpty())
             GravixFuzzFail(); // a failure must say why

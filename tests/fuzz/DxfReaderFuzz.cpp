@@ -1,8 +1,8 @@
 // The DXF reader, the vectoriser and the sink: any bytes must give a drawing or a message, in
 // both reading modes.  Corpus: the tests' DXF files.
+#include "FuzzDxfOptions.h"
 #include "FuzzSupport.h"
 #include "FuzzTarget.h"
-#include "import/odaDwgImporter.h"
 
 GRAVIX_FUZZ_TARGET(DxfReader)(const uint8_t* data, size_t size) {
     gravixfuzz::Hooks();
@@ -12,10 +12,7 @@ GRAVIX_FUZZ_TARGET(DxfReader)(const uint8_t* data, size_t size) {
     // in recover mode, so reading it twice only halved the executions.
     for (const bool recover : {false, true}) {
         odaDwgImporter importer;
-        odaImportOptions options;
-        options.recover = recover;
-        options.jobInMM = true;
-        if (importer.ImportDxfData(bytes, options))
+        if (importer.ImportDxfData(bytes, gravixfuzz::DxfImportOptions(recover)))
             break;
         if (importer.ErrorText().isEmpty())
             GravixFuzzFail(); // a failure must say why

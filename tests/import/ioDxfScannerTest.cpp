@@ -156,7 +156,7 @@ TEST(ioDxfVectoriser, ArraysBeyondTheInstanceBudgetAreRefused) {
     gxCadLayerManager manager;
     OdGiConveyorGeometryDumper sink(&manager, true);
     ioVectoriseOptions options;
-    options.maxInsertInstances = 1000;
+    options.limits.maxInsertInstances = 1000;
     ioDxfVectoriser vectoriser(drawing, sink, nullptr, options);
     EXPECT_FALSE(vectoriser.Run());
     EXPECT_TRUE(vectoriser.ErrorText().contains(QStringLiteral("block instances")));
@@ -252,8 +252,8 @@ TEST(ioDxfVectoriser, InsertsExpandingPastABudgetAreRefusedBeforeDrawing) {
         gxCadLayerManager manager;
         OdGiConveyorGeometryDumper sink(&manager, true);
         ioVectoriseOptions options;
-        options.maxInsertInstances = c.maxInstances;
-        options.maxOutputPoints = c.maxPoints;
+        options.limits.maxInsertInstances = c.maxInstances;
+        options.limits.maxOutputPoints = c.maxPoints;
         ioDxfVectoriser vectoriser(drawing, sink, nullptr, options);
         const bool drawn = vectoriser.Run();
         sink.FlushPending();
@@ -293,6 +293,46 @@ void ExpectRefusedBeforeDrawing(const char* name, const char* refusal) {
 
 // A 7 KB drawing whose block inserts itself through nested arrays: refused at once, not after
 // filling the output budget.
+// An import's limits reach the drawing: a caller that asks for smaller ones (the fuzz targets)
+// has the same drawing refused by the same checks, and the defaults still draw it.
+TEST(odaDwgImporter, TheImportsLimitsReachTheDrawing) {
+    const QByteArray blocks = "0\nBLOCK\n8\n0\n2\nDOT\n70\n0\n10\n0\n20\n0\n" + kLine + "0\nENDBLK\n";
+    const QByteArray drawing =
+        Entities("0\nINSERT\n8\nX\n2\nDOT\n10\n0\n20\n0\n70\n20\n71\n20\n" // 400 lines
+                 "0\nELLIPSE\n8\nX\n10\n0\n20\n0\n11\n1000\n21\n0\n40\n0.5\n41\n0\n42\n6.283185307\n",
+                 blocks);
+    struct Case {
+        const char* what;
+        long long maxPoints, maxInstances;
+        const char* refusal; // null: drawn
+    };
+    const Case cases[] = {
+        {"the defaults", kIoMaxOutputPoints, kIoMaxInsertInstances, nullptr},
+        {"fewer instances", kIoMaxOutputPoints, 100, "more than 100 block instances"},
+        {"fewer points under the inserts", 500, kIoMaxInsertInstances, "more than 500 points"},
+        {"fewer points at the top level", 1000, kIoMaxInsertInstances, "more than 1000 points"},
+    };
+    for (const bool fromDwg : {false, true}) {
+        for (const Case& c : cases) {
+            odaDwgImporter importer;
+            odaImportOptions options;
+            options.jobInMM = true;
+            options.limits.maxOutputPoints = c.maxPoints;
+            options.limits.maxInsertInstances = c.maxInstances;
+            const bool imported = importer.ImportDxfData(
+                drawing, options, fromDwg ? odaDxfOrigin::DwgConversion : odaDxfOrigin::DxfFile);
+            if (!c.refusal) {
+                EXPECT_TRUE(imported) << c.what << ": " << importer.ErrorText().toStdString();
+                continue;
+            }
+            EXPECT_FALSE(imported) << c.what;
+            EXPECT_EQ(importer.Status(), odaImportStatus::TooLarge) << c.what;
+            EXPECT_TRUE(importer.ErrorText().contains(QLatin1String(c.refusal)))
+                << c.what << ": " << importer.ErrorText().toStdString();
+        }
+    }
+}
+
 TEST(ioDxfVectoriser, MutatedDrawingOfNestedArraysIsRefusedBeforeDrawing) {
     ExpectRefusedBeforeDrawing("dwg/mutated-nested-arrays.dxf", "it is not imported");
 }
@@ -365,7 +405,7 @@ TEST(ioDxfVectoriser, UnevenlyScaledArcsCountTheirChordsBeforeDrawing) {
     ioDxfInsertExpansion expansion(
         counted, [](std::string_view) { return true; }, kIoMaxInsertDepth, 1.0, kIoCurveDeviationMM,
         double(kIoMaxOutputPoints));
-    const double reckoned = expansion.OfModelSpaceInserts().points;
+    const double reckoned = expansion.OfModelSpace().points;
     EXPECT_LE(reckoned, double(drawn));
     EXPECT_GT(reckoned, 0.9 * double(drawn));
     for (const long long budget : {drawn, (long long)reckoned - 1}) {
@@ -374,7 +414,7 @@ TEST(ioDxfVectoriser, UnevenlyScaledArcsCountTheirChordsBeforeDrawing) {
         gxCadLayerManager manager;
         OdGiConveyorGeometryDumper sink(&manager, true);
         ioVectoriseOptions options;
-        options.maxOutputPoints = budget;
+        options.limits.maxOutputPoints = budget;
         ioDxfVectoriser vectoriser(drawing, sink, nullptr, options);
         EXPECT_EQ(vectoriser.Run(), budget == drawn) << budget;
         if (budget != drawn) {
@@ -426,7 +466,7 @@ void ExpectReckonedAsDrawn(const char* what, const QByteArray& body, const QByte
     ioDxfInsertExpansion expansion(
         counted, [](std::string_view) { return true; }, kIoMaxInsertDepth, 1.0, kIoCurveDeviationMM,
         double(kIoMaxOutputPoints));
-    const double reckoned = expansion.OfModelSpaceInserts().points;
+    const double reckoned = expansion.OfModelSpace().points;
     EXPECT_LE(reckoned, double(drawn)) << what;
     EXPECT_GT(reckoned, 0.9 * double(drawn)) << what;
     for (const long long budget : {drawn, (long long)reckoned - 1}) {
@@ -435,7 +475,7 @@ void ExpectReckonedAsDrawn(const char* what, const QByteArray& body, const QByte
         gxCadLayerManager manager;
         OdGiConveyorGeometryDumper sink(&manager, true);
         ioVectoriseOptions options;
-        options.maxOutputPoints = budget;
+        options.limits.maxOutputPoints = budget;
         ioDxfVectoriser vectoriser(drawing, sink, nullptr, options);
         EXPECT_EQ(vectoriser.Run(), budget == drawn) << what << " " << budget;
         if (budget != drawn) {
@@ -496,16 +536,34 @@ TEST(ioDxfVectoriser, PolyfaceMeshesCountTheirFaceListsAgainstTheBudget) {
     ExpectReckonedAsDrawn("a polyface mesh in an array",
                           "0\nINSERT\n8\n0\n2\nS\n10\n0\n20\n0\n70\n3\n71\n2\n",
                           "0\nBLOCK\n8\n0\n2\nS\n70\n0\n10\n0\n20\n0\n" + mesh + "0\nENDBLK\n");
-    for (const long long budget : {9, 8}) {
+    auto draw = [](const QByteArray& body, long long budget, long long& points) {
         ioDxfDrawing drawing;
-        ASSERT_TRUE(ioDxfReader(nullptr, false).Read(Entities(mesh), drawing));
+        EXPECT_TRUE(ioDxfReader(nullptr, false).Read(Entities(body), drawing));
         gxCadLayerManager manager;
         OdGiConveyorGeometryDumper sink(&manager, true);
         ioVectoriseOptions options;
-        options.maxOutputPoints = budget;
+        options.limits.maxOutputPoints = budget;
         ioDxfVectoriser vectoriser(drawing, sink, nullptr, options);
-        EXPECT_EQ(vectoriser.Run(), budget == 9) << budget;
-        EXPECT_EQ(vectoriser.OutputPoints(), 9) << budget;
+        const bool drawn = vectoriser.Run();
+        points = vectoriser.OutputPoints();
+        return drawn;
+    };
+    // At the top level the mesh is counted before it is drawn: one point over, nothing is drawn.
+    long long points = 0;
+    EXPECT_TRUE(draw(mesh, 9, points));
+    EXPECT_EQ(points, 9);
+    EXPECT_FALSE(draw(mesh, 8, points));
+    EXPECT_EQ(points, 0);
+    // Behind a spline, which is counted only as it is drawn, the drawing of the mesh counts it.
+    const QByteArray spline = "0\nSPLINE\n8\n0\n70\n8\n71\n3\n72\n8\n73\n4\n40\n0\n40\n0\n40\n0\n40\n0\n"
+                              "40\n1\n40\n1\n40\n1\n40\n1\n10\n0\n20\n0\n10\n30\n20\n60\n10\n60\n20\n-60\n"
+                              "10\n90\n20\n0\n";
+    long long splinePoints = 0;
+    ASSERT_TRUE(draw(spline, kIoMaxOutputPoints, splinePoints));
+    ASSERT_GT(splinePoints, 9);
+    for (const long long budget : {splinePoints + 9, splinePoints + 8}) {
+        EXPECT_EQ(draw(spline + mesh, budget, points), budget == splinePoints + 9) << budget;
+        EXPECT_EQ(points, splinePoints + 9) << budget;
     }
 }
 
@@ -538,6 +596,58 @@ TEST(ioDxfVectoriser, UnevenlyScaledPolylinesCountEachPointOnce) {
     }
 }
 
+// Curves at the top level of a drawing count before anything is drawn, as those under inserts
+// do: a few kilobytes of huge ellipses or tilted circles drew up to the point budget before the
+// budget refused them.  A drawing within the budget is drawn, with no fewer points than counted.
+TEST(ioDxfVectoriser, TopLevelCurvesOverTheBudgetAreRefusedBeforeDrawing) {
+    const QByteArray ellipse =
+        "0\nELLIPSE\n8\nX\n10\n0\n20\n0\n11\n1000\n21\n0\n40\n0.5\n41\n0\n42\n6.283185307\n";
+    const QByteArray tilted = "0\nCIRCLE\n8\nX\n10\n0\n20\n0\n40\n1000\n210\n0\n220\n0.6\n230\n0.8\n";
+    struct Case {
+        const char* what;
+        QByteArray curve;
+        int copies;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"20 huge ellipses", ellipse, 20, true},
+        {"20 huge tilted circles", tilted, 20, true},
+        {"2 huge ellipses", ellipse, 2, false},
+        {"2 huge tilted circles", tilted, 2, false},
+    };
+    constexpr long long kBudget = 20'000;
+    for (const Case& c : cases) {
+        QByteArray body;
+        for (int i = 0; i < c.copies; ++i)
+            body += c.curve;
+        ioDxfDrawing drawing;
+        ASSERT_TRUE(ioDxfReader(nullptr, false).Read(Entities(body), drawing)) << c.what;
+        ioDxfInsertExpansion expansion(
+            drawing, [](std::string_view) { return true; }, kIoMaxInsertDepth, 1.0, kIoCurveDeviationMM,
+            double(kBudget));
+        const double counted = expansion.OfModelSpace().points;
+        gxCadLayerManager manager;
+        OdGiConveyorGeometryDumper sink(&manager, true);
+        ioVectoriseOptions options;
+        options.limits.maxOutputPoints = kBudget;
+        ioDxfVectoriser vectoriser(drawing, sink, nullptr, options);
+        const bool drawn = vectoriser.Run();
+        sink.FlushPending();
+        if (c.refused) {
+            EXPECT_FALSE(drawn) << c.what;
+            EXPECT_EQ(vectoriser.OutputPoints(), 0) << c.what << ": drawn before the refusal";
+            EXPECT_TRUE(AllContours(manager).empty()) << c.what;
+            EXPECT_TRUE(vectoriser.ErrorText().contains(QStringLiteral("more than 20000 points")))
+                << c.what << ": " << vectoriser.ErrorText().toStdString();
+        } else {
+            EXPECT_TRUE(drawn) << c.what << ": " << vectoriser.ErrorText().toStdString();
+            EXPECT_FALSE(AllContours(manager).empty()) << c.what;
+            EXPECT_GT(counted, 0.0) << c.what;
+            EXPECT_LE(counted, double(vectoriser.OutputPoints())) << c.what;
+        }
+    }
+}
+
 // A spline of many spans, each sampled into thousands of points, stops sampling once it is past
 // the budget: it held all its points (millions for a drawing of kilobytes) before the budget
 // refused them.
@@ -554,7 +664,7 @@ TEST(ioDxfVectoriser, SplineSamplingStopsOncePastTheBudget) {
     gxCadLayerManager manager;
     OdGiConveyorGeometryDumper sink(&manager, true);
     ioVectoriseOptions options;
-    options.maxOutputPoints = kBudget;
+    options.limits.maxOutputPoints = kBudget;
     ioDxfVectoriser vectoriser(drawing, sink, nullptr, options);
     EXPECT_FALSE(vectoriser.Run());
     EXPECT_TRUE(vectoriser.ErrorText().contains(QStringLiteral("points; it is not imported")));

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace z3dTextureImageTest {
 
@@ -21,7 +23,8 @@ TEST(z3dTextureImage, LookupRepeatsEveryWidthLessOnePixels) {
         texture.SetPixelColour(x, 0, uint32_t(x + 1));
     EXPECT_EQ(texture.GetTexelColour(3, 0), 1u);
     EXPECT_EQ(texture.GetTexelColour(4, 0), 2u);
-    texture.SetTexelColour(2, 0, 0x00ABCDEF);
+    const uint32_t row[3] = {0x00010203, 0x00040506, 0x00ABCDEF};
+    texture.SetTexelColourRow(0, row);
     EXPECT_EQ(texture.PixelColour(2, 0), 0x00ABCDEFu);
     EXPECT_EQ(texture.Pixels()[6], 0xAB) << "the colour word's bits 16-23 are the pixel's first byte";
 }
@@ -49,6 +52,62 @@ TEST(z3dTextureImage, LookupFollowsTheRepeatRuleAtEveryTexelSize) {
         EXPECT_EQ(texture.GetTexelColour(c.column, c.row), uint32_t(10 * c.y + c.x))
             << "grid " << c.gridSize << ", cell (" << c.column << ", " << c.row << ")";
     }
+}
+
+// A row of cells reads the texels the cell-by-cell lookup gives, repetition and all, and writes
+// each cell's colour to its texel (floor(c s), floor(r s)) when that lies inside the image,
+// leaving every other pixel as it was.
+TEST(z3dTextureImage, RowsReadAndWriteTheTexelsOfTheirCells) {
+    const int gridSizes[] = {5, 2, 4, 7}; // texels per cell 1, 2.5, 1.25 and 5/7
+    for (const int gridSize : gridSizes) {
+        z3dTextureImage texture(5, 5);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 5; ++x)
+                texture.SetPixelColour(x, y, uint32_t(10 * y + x));
+        texture.SetGridSize(gridSize, gridSize);
+        for (int row = -2; row < 12; ++row) {
+            std::vector<uint32_t> colours(13, 0xFFFFFFFFu);
+            texture.GetTexelColourRow(row, colours);
+            for (int column = 0; column < 13; ++column)
+                EXPECT_EQ(colours[size_t(column)], texture.GetTexelColour(column, row))
+                    << "grid " << gridSize << ", cell (" << column << ", " << row << ")";
+        }
+        const float s = texture.GetTexelsPerCell();
+        for (int row = -1; row < 12; ++row) {
+            z3dTextureImage written(5, 5);
+            written.Fill(0x00FFFFFF);
+            written.SetGridSize(gridSize, gridSize);
+            std::vector<uint32_t> colours(13);
+            for (int column = 0; column < 13; ++column)
+                colours[size_t(column)] = uint32_t(100 + column);
+            written.SetTexelColourRow(row, colours);
+            std::vector<uint32_t> expected(25, 0x00FFFFFFu);
+            const int v = cmFixedFloor(double(float(row) * s));
+            for (int column = 0; column < 13; ++column) {
+                const int u = cmFixedFloor(double(float(column) * s));
+                if (row >= 0 && v < 5 && u < 5)
+                    expected[size_t(5 * v + u)] = uint32_t(100 + column);
+            }
+            for (int y = 0; y < 5; ++y)
+                for (int x = 0; x < 5; ++x)
+                    EXPECT_EQ(written.PixelColour(x, y), expected[size_t(5 * y + x)])
+                        << "grid " << gridSize << ", row " << row << ", pixel (" << x << ", " << y << ")";
+        }
+    }
+    z3dTextureImage blank;
+    std::vector<uint32_t> colours(3, 7u);
+    blank.GetTexelColourRow(0, colours);
+    EXPECT_EQ(colours, std::vector<uint32_t>(3, 0u)) << "no image reads black";
+}
+
+// Every pixel of every row takes the colour; the rows' padding bytes are not pixels.
+TEST(z3dTextureImage, FillPaintsEveryPixel) {
+    z3dTextureImage texture(5, 3);
+    texture.Fill(0x00102030);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x)
+            EXPECT_EQ(texture.PixelColour(x, y), 0x00102030u) << x << ", " << y;
+    EXPECT_EQ(texture.Pixels()[15], 0) << "padding";
 }
 
 TEST(z3dTextureImage, AnImageOnePixelWideOrHighRepeatsThatPixel) {
