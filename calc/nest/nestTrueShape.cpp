@@ -640,6 +640,17 @@ private:
     std::vector<int> m_pathWinding;
 };
 
+// A weighted sum of overlaps being added up against a bound: once the sum reaches it, the search
+// rejects the place whatever the rest adds, so a depth large enough to reach it need not be
+// measured to the end.
+struct CostBound {
+    double sum = 0.0;
+    double weight = 1.0;
+    double bound = std::numeric_limits<double>::infinity();
+    double With(double depth) const { return sum + weight * depth; }
+    bool Reached(double depth) const { return With(depth) >= bound; }
+};
+
 // How two copies without holes overlap, told exactly: their outlines' convex pieces pairwise give
 // convex no-fit regions, and the copies' insides meet exactly where a translation lies strictly
 // inside one of them.  Once they overlap at all, the depth is measured in the no-fit region of the
@@ -674,10 +685,13 @@ public:
         }
     }
 
-    double Depth(const IntPoint& at) const {
-        const double inPieces = PieceDepth(at);
+    // With `stop`, a depth that reaches its bound may come back short of the whole (but reaching it).
+    double Depth(const IntPoint& at, const CostBound* stop) const {
+        const double inPieces = PieceDepth(at, stop);
         // A single piece is the whole region.
-        return inPieces == 0.0 || m_pieces.size() == 1 ? inPieces : std::max(inPieces, m_slitsOpen.Depth(at));
+        if (inPieces == 0.0 || m_pieces.size() == 1 || (stop && stop->Reached(inPieces)))
+            return inPieces;
+        return std::max(inPieces, m_slitsOpen.Depth(at));
     }
 
 private:
@@ -692,7 +706,7 @@ private:
 
     // The deepest `at` lies in any piece: in one, the least distance to its edges' lines.  Which
     // side of an edge a point lies is decided in integers, so touching is told exactly.
-    double PieceDepth(const IntPoint& at) const {
+    double PieceDepth(const IntPoint& at, const CostBound* stop) const {
         double deepest = 0.0;
         for (const ConvexPiece& piece : m_pieces) {
             if (at.X <= piece.box.minX || at.X >= piece.box.maxX || at.Y <= piece.box.minY ||
@@ -709,6 +723,8 @@ private:
                 nearest = std::min(nearest, double(side) * edge.inverseLength);
             }
             deepest = std::max(deepest, nearest);
+            if (stop && stop->Reached(deepest))
+                break;
         }
         return deepest;
     }
@@ -737,12 +753,13 @@ public:
     bool Exact() const { return m_host != nullptr; }
 
     // How deep `at` lies in the region: the shortest move that parts the copies.
-    double Depth(const IntPoint& at) const {
+    // With `stop`, an exact depth that reaches its bound may come back short of the whole.
+    double Depth(const IntPoint& at, const CostBound* stop = nullptr) const {
         if (!m_host)
             return m_regionDepth.Depth(at);
         if (!m_exact)
             m_exact = std::make_unique<ExactOverlapMeasure>(*m_host, *m_guest);
-        return m_exact->Depth(at);
+        return m_exact->Depth(at, stop);
     }
 
 private:
@@ -805,7 +822,8 @@ public:
                     return false;
             }
             double deepest = 0.0;
-            std::vector<double> depth(n * n, 0.0);
+            std::vector<double>& depth = m_depths;
+            depth.assign(n * n, 0.0);
             for (size_t i = 0; i < n; ++i)
                 for (size_t j = i + 1; j < n; ++j) {
                     depth[i * n + j] = PairOverlap(i, pieces[i], j, pieces[j]);
@@ -857,14 +875,15 @@ private:
     }
 
     // How deep the guest lies in the host's no-fit region (0 where they only touch).
-    double Depth(const Placed& guest, const Placed& host) const {
+    // With `stop`, a depth that reaches its bound may come back short of the whole (but reaching it).
+    double Depth(const Placed& guest, const Placed& host, const CostBound* stop = nullptr) const {
         const Box& g = ShapeOf(guest).box;
         const Box& h = ShapeOf(host).box;
         if (guest.at.X + g.maxX <= host.at.X + h.minX || host.at.X + h.maxX <= guest.at.X + g.minX ||
             guest.at.Y + g.maxY <= host.at.Y + h.minY || host.at.Y + h.maxY <= guest.at.Y + g.minY)
             return 0.0;
         const NoFitEntry& nfp = NoFit(host, guest);
-        const double depth = nfp.Depth({guest.at.X - host.at.X, guest.at.Y - host.at.Y});
+        const double depth = nfp.Depth({guest.at.X - host.at.X, guest.at.Y - host.at.Y}, stop);
         // Within a unit the copies, each grown by the rounding slack, still keep apart.
         return nfp.Exact() || depth > 1.0 ? depth : 0.0;
     }
@@ -882,7 +901,8 @@ private:
         window.maxY = std::min(fit.maxY, from.Y + (box.maxY - box.minY));
         if (window.Empty())
             return false;
-        ClipperLib::Clipper clipper;
+        ClipperLib::Clipper& clipper = m_freeClipper; // kept, so its storage is reused
+        clipper.Clear();
         clipper.AddPath({{window.minX, window.minY},
                          {std::max(window.maxX, window.minX + 1), window.minY},
                          {std::max(window.maxX, window.minX + 1), std::max(window.maxY, window.minY + 1)},
@@ -895,14 +915,21 @@ private:
             const NoFitEntry& nfp = NoFit(host, turned);
             if (nfp.Region().empty() || !nfp.Bounds().Overlaps(window, host.at))
                 continue;
-            clipper.AddPaths(Translated(nfp.Region(), host.at), ClipperLib::ptClip, true);
+            for (const Path& path : nfp.Region()) {
+                m_moved.assign(path.begin(), path.end());
+                for (IntPoint& p : m_moved)
+                    p.X += host.at.X, p.Y += host.at.Y;
+                clipper.AddPath(m_moved, ClipperLib::ptClip, true);
+            }
         }
-        Paths free;
+        Paths& free = m_free;
         clipper.Execute(ClipperLib::ctDifference, free, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+        // Squared distances of whole units are exact, so they order the vertices as the distances do.
         double nearest = std::numeric_limits<double>::infinity();
         for (const Path& path : free)
             for (const IntPoint& v : path) {
-                const double d = std::hypot(double(v.X - from.X), double(v.Y - from.Y));
+                const double dx = double(v.X - from.X), dy = double(v.Y - from.Y);
+                const double d = dx * dx + dy * dy;
                 if (d < nearest) {
                     nearest = d;
                     at = v;
@@ -915,31 +942,38 @@ private:
     // Rounding makes the two no-fit regions of a pair differ by a few units, so the pair is always
     // measured the same way round, whichever of them moves: a pair that one side saw overlap and the
     // other not kept the free side still while the other stayed wedged.
-    double PairOverlap(size_t first, const Placed& a, size_t second, const Placed& b) const {
-        return first < second ? Overlap(a, b) : Overlap(b, a);
+    double PairOverlap(size_t first, const Placed& a, size_t second, const Placed& b,
+                       const CostBound* stop = nullptr) const {
+        return first < second ? Overlap(a, b, stop) : Overlap(b, a, stop);
     }
 
     // One copy in another's hole is apart from it, which only the hole's owner as host tells.
-    double Overlap(const Placed& a, const Placed& b) const {
-        const double depth = Depth(a, b);
+    // The lesser of two depths each whole or reaching the bound is whole or reaching it too.
+    double Overlap(const Placed& a, const Placed& b, const CostBound* stop = nullptr) const {
+        const double depth = Depth(a, b, stop);
         if (depth > 0.0 && m_partInPart && (HasHoles(a) || HasHoles(b)))
-            return std::min(depth, Depth(b, a));
+            return std::min(depth, Depth(b, a, stop));
         return depth;
     }
 
     // The moving copy's weighted overlap at `at`; once it reaches `bound` the rest is not summed.
+    // A pair's depth is measured only as far as it takes to reach the bound.
     double Cost(const std::vector<Placed>& pieces, size_t moving, const Placed& at,
                 double bound = std::numeric_limits<double>::infinity()) const {
         const size_t n = pieces.size();
         const Box mine = WorldBox(at);
-        double cost = 0.0;
-        for (size_t j = 0; j < n && cost < bound; ++j) {
+        const bool bounded = bound < std::numeric_limits<double>::infinity();
+        CostBound stop;
+        stop.bound = bound;
+        for (size_t j = 0; j < n && stop.sum < bound; ++j) {
             const Box& other = m_boxes[j];
             if (j != moving && mine.maxX > other.minX && other.maxX > mine.minX && mine.maxY > other.minY &&
-                other.maxY > mine.minY)
-                cost += m_weights[moving * n + j] * PairOverlap(moving, at, j, pieces[j]);
+                other.maxY > mine.minY) {
+                stop.weight = m_weights[moving * n + j];
+                stop.sum = stop.With(PairOverlap(moving, at, j, pieces[j], bounded ? &stop : nullptr));
+            }
         }
-        return cost;
+        return stop.sum;
     }
 
     // Where the copy's box lies on the sheet.
@@ -958,14 +992,16 @@ private:
         if (bestCost == 0.0)
             return;
         const PartInfo& part = m_parts[size_t(best.part)];
-        std::vector<int> turns = {best.shape};
+        std::array<int, 2> turns = {best.shape, best.shape};
+        size_t turnCount = 1;
         if (part.shapes.size() > 1 &&
             std::uniform_int_distribution<int>(0, kOtherTurnOdds - 1)(m_random) == 0) {
             const int other = std::uniform_int_distribution<int>(0, int(part.shapes.size()) - 2)(m_random);
-            turns.push_back(other >= best.shape ? other + 1 : other);
+            turns[turnCount++] = other >= best.shape ? other + 1 : other;
         }
         const IntPoint from = pieces[i].at;
-        for (int turn : turns) {
+        for (size_t t = 0; t < turnCount; ++t) {
+            const int turn = turns[t];
             const Box& box = part.shapes[size_t(turn)].box;
             const cInt x0 = m_region.minX - box.minX, x1 = m_region.maxX - box.maxX;
             const cInt y0 = m_region.minY - box.minY, y1 = limit - box.maxY;
@@ -1055,6 +1091,10 @@ private:
     std::mt19937& m_random;
     std::vector<double> m_weights; // per pair, both ways
     std::vector<Box> m_boxes;      // per copy, where its box lies
+    std::vector<double> m_depths;  // per pair, the round's overlaps
+    mutable ClipperLib::Clipper m_freeClipper;
+    mutable Paths m_free;
+    mutable Path m_moved;
 };
 } // namespace
 
