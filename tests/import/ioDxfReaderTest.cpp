@@ -14,9 +14,11 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <istream>
+#include <limits>
 #include <malloc.h>
 #include <sstream>
 #include <streambuf>
@@ -500,18 +502,25 @@ TEST(ioDxfReader, RecordsLeaveNothingOnTheHeap) {
         {"inserts of a block of a long name",
          Groups({{0, "INSERT"}, {8, "0"}, {2, "Hexagon bolt M8 x 40"}, {10, "1"}, {20, "2"}, {50, "30"}})},
     };
+    // The heap's figure is the whole process's: a thread left by an earlier test may take a
+    // little of it during a read, so each case counts its least of a few reads.  What the
+    // records themselves left would be there in every one.
+    constexpr int kReads = 3;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QByteArray drawing = Groups({{0, "SECTION"}, {2, "ENTITIES"}});
         for (int i = 0; i < kRecords; ++i)
             drawing += c.record;
         drawing += Groups({{0, "ENDSEC"}, {0, "EOF"}});
-        ioDxfDrawing read;
-        ioDxfReader reader(nullptr, false);
-        const double before = double(::mallinfo2().uordblks);
-        ASSERT_TRUE(reader.Read(drawing, read)) << reader.ErrorText().toStdString();
-        const double heldPerRecord = (double(::mallinfo2().uordblks) - before) / kRecords;
-        ASSERT_EQ(read.entities.size(), size_t(kRecords));
+        double heldPerRecord = std::numeric_limits<double>::infinity();
+        for (int attempt = 0; attempt < kReads; ++attempt) {
+            ioDxfDrawing read;
+            ioDxfReader reader(nullptr, false);
+            const double before = double(::mallinfo2().uordblks);
+            ASSERT_TRUE(reader.Read(drawing, read)) << reader.ErrorText().toStdString();
+            heldPerRecord = std::min(heldPerRecord, (double(::mallinfo2().uordblks) - before) / kRecords);
+            ASSERT_EQ(read.entities.size(), size_t(kRecords));
+        }
         EXPECT_LT(heldPerRecord, kMostHeapBytesPerRecord);
     }
 #endif
