@@ -502,9 +502,9 @@ TEST(ioDxfReader, RecordsLeaveNothingOnTheHeap) {
         {"inserts of a block of a long name",
          Groups({{0, "INSERT"}, {8, "0"}, {2, "Hexagon bolt M8 x 40"}, {10, "1"}, {20, "2"}, {50, "30"}})},
     };
-    // The heap's figure is the whole process's: a thread left by an earlier test may take a
-    // little of it during a read, so each case counts its least of a few reads.  What the
-    // records themselves left would be there in every one.
+    // The heap's figure is the whole process's, so whatever else the process takes during a read
+    // counts too: each case counts its least of a few reads.  What the records themselves left
+    // would be there in every one.
     constexpr int kReads = 3;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
