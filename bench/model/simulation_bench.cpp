@@ -78,6 +78,21 @@ private:
     cpu_set_t m_allowed;
 };
 
+// Runs `run(true)` pinned to one core and `run(false)` on every core the process may use, in
+// turns for `rounds` rounds, the side that goes first swapping each round, so that the machine's
+// drift from moment to moment weighs on both alike.
+template <class Run> void AlternateOneAndAllCores(int rounds, Run&& run) {
+    for (int round = 0; round < rounds; ++round)
+        for (int turn = 0; turn < 2; ++turn) {
+            if ((turn == 0) == (round % 2 == 0)) {
+                OneCoreScope pinned;
+                run(true);
+            } else {
+                run(false);
+            }
+        }
+}
+
 double MillisecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
@@ -311,20 +326,11 @@ void BM_SimulateSpeedup(benchmark::State& state) {
         grid.FillHeights(kTop);
         int run = 0;
         SimulateOnce(*tool, Deeper(moves, run++), grid, cores);
-        for (int round = 0; round < kSpeedupRounds; ++round)
-            for (int turn = 0; turn < 2; ++turn) {
-                const bool single = (turn == 0) == (round % 2 == 0);
-                const std::vector<mcCutMove> path = Deeper(moves, run++);
-                TimedRun timed;
-                if (single) {
-                    OneCoreScope pinned;
-                    timed = SimulateOnce(*tool, path, grid, 1);
-                } else {
-                    timed = SimulateOnce(*tool, path, grid, cores);
-                }
-                (single ? one : all).Add(timed.wallMs);
-                (single ? oneCpu : allCpu).Add(timed.cpuMs);
-            }
+        AlternateOneAndAllCores(kSpeedupRounds, [&](bool single) {
+            const TimedRun timed = SimulateOnce(*tool, Deeper(moves, run++), grid, single ? 1 : cores);
+            (single ? one : all).Add(timed.wallMs);
+            (single ? oneCpu : allCpu).Add(timed.cpuMs);
+        });
     }
     state.counters["cores"] = cores;
     state.counters["one_core_ms"] = one.Median();
@@ -410,17 +416,10 @@ void BM_PrepareCuttingSpeedup(benchmark::State& state) {
         return MillisecondsSince(start);
     };
     for (auto _ : state)
-        for (int round = 0; round < kScanRounds; ++round)
-            for (int turn = 0; turn < 2; ++turn) {
-                if ((turn == 0) == (round % 2 == 0)) {
-                    OneCoreScope pinned;
-                    oneScan.Add(scan());
-                    oneRead.Add(read(1));
-                } else {
-                    allScan.Add(scan());
-                    allRead.Add(read(cores));
-                }
-            }
+        AlternateOneAndAllCores(kScanRounds, [&](bool single) {
+            (single ? oneScan : allScan).Add(scan());
+            (single ? oneRead : allRead).Add(read(single ? 1 : cores));
+        });
     state.counters["cores"] = cores;
     state.counters["one_core_ms"] = oneScan.Median();
     state.counters["all_cores_ms"] = allScan.Median();
@@ -521,21 +520,12 @@ void BM_SimulateLargeSheet(benchmark::State& state) {
         CutLargeSheet(*tool, raster, cores); // the first cut and the first full scan, untimed
         swept = CountSwept(grid);
         int depthStep = 1;
-        for (int round = 0; round < kLargeRounds; ++round)
-            for (int turn = 0; turn < 2; ++turn) {
-                const bool single = (turn == 0) == (round % 2 == 0);
-                const std::vector<mcCutMove> path = Deeper(raster, depthStep++);
-                LargeRun run;
-                if (single) {
-                    OneCoreScope pinned;
-                    run = CutLargeSheet(*tool, path, 1);
-                } else {
-                    run = CutLargeSheet(*tool, path, cores);
-                }
-                (single ? one : all).Add(run.prepareMs + run.cutMs);
-                (single ? oneCuts : allCuts).Add(run.cutMs);
-                (single ? oneCpu : allCpu).Add(run.cpuMs);
-            }
+        AlternateOneAndAllCores(kLargeRounds, [&](bool single) {
+            const LargeRun run = CutLargeSheet(*tool, Deeper(raster, depthStep++), single ? 1 : cores);
+            (single ? one : all).Add(run.prepareMs + run.cutMs);
+            (single ? oneCuts : allCuts).Add(run.cutMs);
+            (single ? oneCpu : allCpu).Add(run.cpuMs);
+        });
     }
     state.counters["cores"] = cores;
     state.counters["swept_cells"] = double(swept);
