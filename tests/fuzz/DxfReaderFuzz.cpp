@@ -7,16 +7,10 @@
 GRAVIX_FUZZ_TARGET(DxfReader)(const uint8_t* data, size_t size) {
     gravixfuzz::Hooks();
     const QByteArray bytes = GravixFuzzBytes(data, size);
-    // As the program reads a file: normally, and in recover mode again when the normal read
-    // refused it (the answer Yes to its question).  A drawing the normal read takes reads the same
-    // in recover mode, so reading it twice only halved the executions.
-    for (const bool recover : {false, true}) {
-        odaDwgImporter importer;
-        if (importer.ImportDxfData(bytes, gravixfuzz::DxfImportOptions(recover)))
-            break;
-        if (importer.ErrorText().isEmpty())
-            GravixFuzzFail(); // a failure must say why
-    }
+    // One read, normal or in recover mode as the input's size chooses (FuzzDxfOptions.h).
+    odaDwgImporter importer;
+    if (!importer.ImportDxfData(bytes, gravixfuzz::DxfImportOptions(size)) && importer.ErrorText().isEmpty())
+        GravixFuzzFail(); // a failure must say why
     return 0;
 }
 
