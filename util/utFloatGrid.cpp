@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <new>
 
 #ifdef __linux__
@@ -44,7 +45,18 @@ bool utFloatGrid::Allocate(int nx, int ny) {
     return true;
 }
 
+// The first cells are painted and copied over the rest a block at a time, the block staying in
+// the first level cache: the library's copy is two to three times as fast as a loop of stores in
+// a plain build, and under the address sanitizer of the test and fuzz builds a copy is checked
+// once where a loop is checked at every cell (making a new job's grid spent most of its time there).
 void utFloatGrid::Fill(float value) {
-    if (m_heights)
-        std::fill_n(m_heights.get(), size_t(m_nx) * size_t(m_ny), value);
+    if (!m_heights)
+        return;
+    constexpr size_t kBlockCells = 1024;
+    float* const cells = m_heights.get();
+    const size_t count = size_t(m_nx) * size_t(m_ny);
+    const size_t block = std::min(count, kBlockCells);
+    std::fill_n(cells, block, value);
+    for (size_t at = block; at < count; at += block)
+        std::memcpy(cells + at, cells, std::min(block, count - at) * sizeof(float));
 }

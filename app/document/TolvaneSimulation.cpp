@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <numbers>
 
 TolvaneSimulationGrid TolvaneSimulation::ComputeGrid(const mcMaterialBlock& block, bool withBorder,
@@ -91,17 +93,26 @@ bool TolvaneSimulation::CreateMaterial(const TolvaneSimulationGrid& grid, const 
     if (grid.nx < 1 || grid.ny < 1 || block.IsEmpty() || m_model.GetNX() != grid.nx ||
         m_model.GetNY() != grid.ny || !m_model.Heights())
         return false;
-    // The model manager made every cell at the block's top; the border lies at its bottom.
-    float* heights = m_model.Heights();
-    for (int row = 0; row < grid.ny; ++row) {
-        float* cells = heights + size_t(row) * size_t(grid.nx);
-        if (row < grid.border || row >= grid.ny - grid.border) {
-            std::fill(cells, cells + grid.nx, 0.0f);
-        } else {
-            std::fill(cells, cells + grid.border, 0.0f);
-            std::fill(cells + (grid.nx - grid.border), cells + grid.nx, 0.0f);
-        }
-    }
+    // The model manager made every cell at the block's top; the border lies at its bottom, a
+    // height of 0, set a run of cells at a time (the sanitizer builds check a run once, a loop of
+    // stores at every cell): the rows above and below the block, and between its rows each row's
+    // left border joined with the right border of the row before.
+    static_assert(std::numeric_limits<float>::is_iec559, "0.0f is all bits zero");
+    float* const heights = m_model.Heights();
+    const auto lower = [heights](size_t from, size_t to) {
+        if (to > from)
+            std::memset(heights + from, 0, (to - from) * sizeof(float));
+    };
+    const size_t nx = size_t(grid.nx), ny = size_t(grid.ny), border = size_t(std::max(grid.border, 0));
+    const size_t side = std::min(border, nx);
+    const size_t firstInner = std::min(border, ny),
+                 endInner = std::max(firstInner, ny > border ? ny - border : 0);
+    lower(0, firstInner * nx);
+    for (size_t row = firstInner; row < endInner; ++row)
+        lower(row == firstInner ? row * nx : row * nx - side, row * nx + side);
+    if (endInner > firstInner)
+        lower(endInner * nx - side, endInner * nx);
+    lower(endInner * nx, ny * nx);
     m_model.InvalidateHeightRange();
     m_surface.SetGrid(&m_model);
     m_surface.SetVisible(true, false);

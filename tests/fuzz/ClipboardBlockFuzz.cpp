@@ -104,12 +104,14 @@ QByteArray CopiedBlock(bool inMM) {
 } // namespace ClipboardBlockFuzz
 
 GRAVIX_FUZZ_SEEDS(ClipboardBlock) {
+    gravixfuzz::UseScratchConfiguration(); // a job reads its settings, not the user's
     return {ClipboardBlockFuzz::CopiedBlock(true), ClipboardBlockFuzz::CopiedBlock(false)};
 }
 
 GRAVIX_FUZZ_TARGET(ClipboardBlock)(const uint8_t* data, size_t size) {
     using namespace ClipboardBlockFuzz;
     gravixfuzz::Hooks();
+    gravixfuzz::UseScratchConfiguration();
     ClipboardHost host;
     std::unique_ptr<TolvaneCadDoc> document = NewJob(host, true);
     if (!document)

@@ -88,6 +88,23 @@ TEST(utFloatGrid, AllocateAndFill) {
     EXPECT_EQ(grid.Heights()[1 * 3 + 2], 9999999.0f); // cell (i, j) lies at j * nx + i
 }
 
+TEST(utFloatGrid, FillSetsEveryCellOfEveryShape) {
+    struct Case {
+        int nx, ny;
+    } cases[] = {{1, 1}, {1, 7}, {7, 1}, {3, 2}, {230, 230}, {1000, 3}};
+    for (const Case& c : cases) {
+        utFloatGrid grid;
+        ASSERT_TRUE(grid.Allocate(c.nx, c.ny));
+        for (const float value : {-2.25f, 0.0f, utFloatGrid::kNoHeight}) {
+            grid.Fill(value);
+            int wrong = 0;
+            for (int64_t i = 0; i < grid.GetCellCount(); ++i)
+                wrong += grid.Heights()[i] != value;
+            EXPECT_EQ(wrong, 0) << c.nx << " x " << c.ny << " filled with " << value;
+        }
+    }
+}
+
 TEST(utFloatGrid, ReallocatingReplacesTheArrayAndAFailureLeavesNone) {
     utFloatGrid grid;
     ASSERT_TRUE(grid.Allocate(4, 4));

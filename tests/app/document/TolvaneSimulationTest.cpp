@@ -150,6 +150,34 @@ TEST_F(SimulationTest, NewJobStartsWithItsUncutMaterial) {
     EXPECT_EQ(AppWorkingCount(), 0);
 }
 
+TEST_F(SimulationTest, TheUncutMaterialStandsAtItsTopInsideABorderAtItsBottom) {
+    struct Case {
+        const char* name;
+        double width, height, thickness;
+    } cases[] = {{"the job's block", 400, 300, 18},
+                 {"a thick narrow block, a wide border", 20, 300, 200},
+                 {"a thin block, the narrowest border", 300, 300, 0.5}};
+    for (const Case& c : cases) {
+        GetAppMaterialBlock().Setup(true, c.width, c.height, c.thickness, BLC, gePoint2(0, 0), Z_TOP);
+        ASSERT_TRUE(document->SimulateToolpath()) << c.name;
+        const cmMeshModel& model = document->GetSimulation()->Model();
+        const TolvaneSimulationGrid grid =
+            TolvaneSimulation::ComputeGrid(GetAppMaterialBlock(), true, 0, GetAppShadingSettings().quality);
+        ASSERT_EQ(model.GetNX(), grid.nx) << c.name;
+        ASSERT_EQ(model.GetNY(), grid.ny) << c.name;
+        ASSERT_GT(grid.border, 0) << c.name;
+        const float top = float(c.thickness); // measured from the grid's origin at the block's bottom
+        int wrong = 0;
+        for (int j = 0; j < grid.ny; ++j)
+            for (int i = 0; i < grid.nx; ++i) {
+                const bool onBorder = i < grid.border || i >= grid.nx - grid.border || j < grid.border ||
+                                      j >= grid.ny - grid.border;
+                wrong += model.Heights()[size_t(j) * size_t(grid.nx) + size_t(i)] != (onBorder ? 0.0f : top);
+            }
+        EXPECT_EQ(wrong, 0) << c.name << ": border " << grid.border << " of " << grid.nx << " x " << grid.ny;
+    }
+}
+
 TEST_F(SimulationTest, SurfaceIsShownWhileTheSimulationExists) {
     ASSERT_TRUE(GetAppToolpathManager().AddToolpath(GrooveToolpath(GetAppMaterialBlock())));
     ASSERT_TRUE(document->SimulateToolpath());
