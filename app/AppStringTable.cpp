@@ -1,6 +1,8 @@
 #include "app/AppStringTable.h"
 
+#include <QByteArrayView>
 #include <QFile>
+#include <algorithm>
 
 namespace {
 bool IsBlank(char c) {
@@ -8,9 +10,15 @@ bool IsBlank(char c) {
 }
 
 // Reads the quoted text starting at line[at] == '"'; false on a bad escape or a missing quote.
-bool ReadQuoted(const QByteArray& line, qsizetype at, QByteArray& out, QString& error) {
+// The runs between escapes are copied whole: the table is read at every start.
+bool ReadQuoted(QByteArrayView line, qsizetype at, QByteArray& out, QString& error) {
+    out.reserve(line.size() - at);
+    qsizetype runStart = at + 1;
     for (qsizetype i = at + 1; i < line.size(); ++i) {
         const char c = line[i];
+        if (c != '"' && c != '\\')
+            continue;
+        out.append(line.sliced(runStart, i - runStart));
         if (c == '"') {
             for (qsizetype rest = i + 1; rest < line.size(); ++rest)
                 if (!IsBlank(line[rest])) {
@@ -18,10 +26,6 @@ bool ReadQuoted(const QByteArray& line, qsizetype at, QByteArray& out, QString& 
                     return false;
                 }
             return true;
-        }
-        if (c != '\\') {
-            out += c;
-            continue;
         }
         if (++i >= line.size())
             break;
@@ -42,7 +46,7 @@ bool ReadQuoted(const QByteArray& line, qsizetype at, QByteArray& out, QString& 
             out += '\\';
             break;
         case 'x': {
-            const QByteArray hex = line.mid(i + 1, 2);
+            const QByteArrayView hex = line.sliced(i + 1).first(std::min<qsizetype>(2, line.size() - i - 1));
             bool ok = false;
             const int value = hex.size() == 2 ? hex.toInt(&ok, 16) : 0;
             if (!ok) {
@@ -57,9 +61,24 @@ bool ReadQuoted(const QByteArray& line, qsizetype at, QByteArray& out, QString& 
             error = QStringLiteral("unknown escape \\%1").arg(QChar::fromLatin1(line[i]));
             return false;
         }
+        runStart = i + 1;
     }
     error = QStringLiteral("missing closing quote");
     return false;
+}
+
+// What QByteArray::trimmed takes off: ASCII white space.
+bool IsSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+QByteArrayView Trimmed(QByteArrayView text) {
+    qsizetype from = 0, to = text.size();
+    while (from < to && IsSpace(text[from]))
+        ++from;
+    while (to > from && IsSpace(text[to - 1]))
+        --to;
+    return text.sliced(from, to - from);
 }
 } // namespace
 
@@ -70,15 +89,20 @@ bool AppStringTable::Parse(const QByteArray& text, std::vector<Problem>* problem
         if (problems)
             problems->push_back({line, message});
     };
-    const QList<QByteArray> lines = text.split('\n');
-    for (int n = 0; n < lines.size(); ++n) {
-        const QByteArray line = lines[n];
-        const QByteArray trimmed = line.trimmed();
+    QByteArray value;
+    QString error;
+    int n = 0;
+    for (qsizetype lineStart = 0; lineStart <= text.size(); ++n) {
+        qsizetype lineEnd = text.indexOf('\n', lineStart);
+        if (lineEnd < 0)
+            lineEnd = text.size();
+        const QByteArrayView trimmed = Trimmed(QByteArrayView(text).sliced(lineStart, lineEnd - lineStart));
+        lineStart = lineEnd + 1;
         if (trimmed.isEmpty() || trimmed.startsWith('#'))
             continue;
         const qsizetype space = trimmed.indexOf(' ');
         bool ok = false;
-        const unsigned id = space > 0 ? trimmed.left(space).toUInt(&ok) : 0;
+        const unsigned id = space > 0 ? trimmed.first(space).toUInt(&ok) : 0;
         if (!ok) {
             report(n + 1, QStringLiteral("expected a numeric id"));
             continue;
@@ -90,8 +114,7 @@ bool AppStringTable::Parse(const QByteArray& text, std::vector<Problem>* problem
             report(n + 1, QStringLiteral("expected a quoted text after id %1").arg(id));
             continue;
         }
-        QByteArray value;
-        QString error;
+        value.clear();
         if (!ReadQuoted(trimmed, quote, value, error)) {
             report(n + 1, QStringLiteral("id %1: %2").arg(id).arg(error));
             continue;
@@ -101,7 +124,8 @@ bool AppStringTable::Parse(const QByteArray& text, std::vector<Problem>* problem
             continue;
         }
         // An empty entry is still an entry: keep it apart from a missing one (null).
-        m_texts.emplace(id, value.isEmpty() ? QStringLiteral("") : QString::fromUtf8(value));
+        m_texts.emplace_hint(m_texts.end(), id,
+                             value.isEmpty() ? QStringLiteral("") : QString::fromUtf8(value));
     }
     return clean;
 }

@@ -27,6 +27,7 @@
 #include "util/gui/utCSplashWnd.h"
 #include "util/gui/utMainWndPlacement.h"
 #include "util/gui/utSplashScreen.h"
+#include "util/gui/utTopLevelWindow.h"
 #include "util/gui/utVirtualKey.h"
 #include "util/utAppFolders.h"
 #include "util/utAppServices.h"
@@ -364,6 +365,8 @@ void TolvaneApp::LoadNewJobMaterial() {
 
 void TolvaneApp::ShowMainWindow() {
     m_windowLayout.Reset(utMainWndPlacement::CurrentMonitors());
+    if (m_options.showMainWindow)
+        utCreateTopLevelWindow(*m_mainFrame);
     // The hook lives as long as the main window.  Without showing, the stored placement is
     // applied when the window first paints.
     new utMainWndPlacement(m_mainFrame.get(), m_options.showMainWindow ? kShowNormal : -1, QSize(1280, 800));
