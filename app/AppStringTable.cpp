@@ -114,7 +114,7 @@ bool AppStringTable::Parse(const QByteArray& text, std::vector<Problem>* problem
             report(n + 1, QStringLiteral("expected a quoted text after id %1").arg(id));
             continue;
         }
-        value.clear();
+        value.resize(0);
         if (!ReadQuoted(trimmed, quote, value, error)) {
             report(n + 1, QStringLiteral("id %1: %2").arg(id).arg(error));
             continue;
