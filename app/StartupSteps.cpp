@@ -7,6 +7,7 @@
 #include "calc/calcQuickEngrave.h"
 #include "calc/calcRecalculation.h"
 #include "calc/calcTexture.h"
+#include "util/gui/utVirtualKey.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +19,15 @@ bool ShouldShowSplash(const SplashInputs& in) {
     if (in.fontPreparation)
         return true;
     return in.showSplashSetting != 0 && in.appDefaultShowSplash;
+}
+
+bool ShouldShowSplash(SplashInputs inputs, const std::function<bool(int virtualKey)>& isKeyDown) {
+    inputs.shiftDown = inputs.ctrlDown = false;
+    if (!ShouldShowSplash(inputs))
+        return false;
+    inputs.shiftDown = isKeyDown(VK_SHIFT);
+    inputs.ctrlDown = isKeyDown(VK_CONTROL);
+    return ShouldShowSplash(inputs);
 }
 
 int ToolboxWidthFromString(const QString& text, int current, bool* found) {

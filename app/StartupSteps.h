@@ -3,6 +3,7 @@
 // one by one: the splash decision, the toolbox width from its string, the resource bundle and
 // the first start's copy of the shipped post-processors and textures.
 #include <QString>
+#include <functional>
 
 // What decides whether the splash shows.
 struct SplashInputs {
@@ -16,6 +17,10 @@ struct SplashInputs {
 // Font preparation always shows the splash (with its own picture) unless NoSplash.txt or
 // Shift+Ctrl suppress it; otherwise the two settings may switch it off too.
 bool ShouldShowSplash(const SplashInputs& inputs);
+// The same decision with the keys read through `isKeyDown` (a virtual-key code) only when they
+// can change it: they can only keep the splash away, and reading them asks the display (a round
+// trip each) at a moment of the start that has nothing else to wait for.
+bool ShouldShowSplash(SplashInputs inputs, const std::function<bool(int virtualKey)>& isKeyDown);
 
 // Toolbox width in pixels at 96 DPI before the translated string 406 ("TOOLBOX_TAB_WIDTH=240")
 // is read, and the widths it may widen to (exclusive bounds).

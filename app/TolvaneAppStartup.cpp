@@ -286,9 +286,7 @@ bool TolvaneApp::StartSplashStep() {
         utGetProfileInt(QString::fromLatin1(kSettingsSection), QStringLiteral("ShowSplashScreen"), 1);
     splash.appDefaultShowSplash = AppDefaults::GetWindowShowSplashScreen();
     splash.noSplashFile = QFileInfo::exists(m_programFolder + QString::fromLatin1(kNoSplashFileName));
-    splash.shiftDown = utIsKeyDown(VK_SHIFT);
-    splash.ctrlDown = utIsKeyDown(VK_CONTROL);
-    if (ShouldShowSplash(splash) && !StartSplashIfWanted()) {
+    if (ShouldShowSplash(splash, utIsKeyDown) && !StartSplashIfWanted()) {
         utMessageBox(QString::fromLatin1(kSplashFailedText), MB_ICONSTOP);
         return false;
     }

@@ -1,10 +1,12 @@
 #include "app/StartupSteps.h"
+#include "util/gui/utVirtualKey.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <set>
 
 namespace StartupStepsTest {
 
@@ -54,6 +56,43 @@ TEST(SplashDecision, FollowsSettingsFileAndKeys) {
     };
     for (const SplashCase& c : cases)
         EXPECT_EQ(ShouldShowSplash(c.in), c.shows) << c.name;
+}
+
+TEST(SplashDecision, AsksForTheKeysOnlyWhenTheyCanKeepTheSplashAway) {
+    struct Case {
+        const char* name;
+        SplashInputs in;
+        std::set<int> keysDown;
+        bool shows;
+        int keyQuestions;
+    };
+    const Case cases[] = {
+        {"switched off", Inputs(false, 0, true, false, false, false), {}, false, 0},
+        {"off by default", Inputs(false, 1, false, false, false, false), {}, false, 0},
+        {"NoSplash.txt", Inputs(true, 1, true, true, false, false), {}, false, 0},
+        {"on", Inputs(false, 1, true, false, false, false), {}, true, 2},
+        {"on, Shift+Ctrl held",
+         Inputs(false, 1, true, false, false, false),
+         {VK_SHIFT, VK_CONTROL},
+         false,
+         2},
+        {"fonts, Shift held", Inputs(true, 0, true, false, false, false), {VK_SHIFT}, true, 2},
+        {"fonts, Shift+Ctrl held",
+         Inputs(true, 0, true, false, false, false),
+         {VK_SHIFT, VK_CONTROL},
+         false,
+         2},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        int questions = 0;
+        const bool shows = ShouldShowSplash(test.in, [&](int key) {
+            ++questions;
+            return test.keysDown.count(key) != 0;
+        });
+        EXPECT_EQ(shows, test.shows);
+        EXPECT_EQ(questions, test.keyQuestions);
+    }
 }
 
 TEST(ToolboxWidthString, WidensOnlyWithinItsLimits) {
