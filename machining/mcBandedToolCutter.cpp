@@ -11,6 +11,20 @@
 namespace {
 // Rows of slack round a move's reach, against the rounding of stamp positions and windows.
 constexpr int kReachSlackRows = 2;
+
+// Turns the rows' work, given as differences from the row before, into the work of rows 0..j
+// together (never falling: a row's work is not below 0); answers the whole.  Kept out of line:
+// inlined into the planner, the compiler kept a sum on the stack, a store and a load in every
+// row's step, which made the walk twice as slow on the thread the others wait for.
+[[gnu::noinline]] double RunningWork(std::vector<double>& work) {
+    double total = 0.0, running = 0.0;
+    for (double& w : work) {
+        running += w;
+        total += std::max(running, 0.0);
+        w = total;
+    }
+    return total;
+}
 } // namespace
 
 mcBandedToolCutter::mcBandedToolCutter(const mcTool& tool, int threads) {
@@ -177,15 +191,8 @@ mcBandedToolCutter::PlanRowBands(const std::vector<mcCutMove>& moves,
         workTo[size_t(reach.firstRow)] += share;
         workTo[size_t(reach.lastRow) + 1] -= share;
     }
-    // The differences become the work of rows 0..j together (never falling: a row's work is not
-    // below 0).
-    double total = 0.0, running = 0.0;
-    for (int j = 0; j < rows; ++j) {
-        running += workTo[size_t(j)];
-        total += std::max(running, 0.0);
-        workTo[size_t(j)] = total;
-    }
     workTo.pop_back();
+    double total = RunningWork(workTo);
     // No estimate: bands of equal height.
     if (!(total > 0.0) || !std::isfinite(total)) {
         for (int j = 0; j < rows; ++j)
