@@ -176,7 +176,7 @@ float mcToolCutter::CutSegment(const mcCutPoint& a, const mcCutPoint& b, bool cu
             lowRow = std::min(lowRow, s.row);
             highRow = std::max(highRow, s.row);
         }
-        const RowSpan stampRows{lowRow, highRow};
+        const StampRows stampRows{lowRow, highRow};
         changed |= SweepStamps(f, ddx, ddy, level ? &stampRows : nullptr);
     }
     if (changed && m_listener)

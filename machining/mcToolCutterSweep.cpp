@@ -66,7 +66,7 @@ struct mcToolCutter::SweepPlan {
     float y0 = 0.0f;
 };
 
-bool mcToolCutter::SweepStamps(const Frame& f, float alongX, float alongY, const RowSpan* levelRows) {
+bool mcToolCutter::SweepStamps(const Frame& f, float alongX, float alongY, const StampRows* levelRows) {
     SweepPlan plan;
     plan.stamps = m_stamps.data();
     plan.count = int(m_stamps.size());
@@ -122,17 +122,17 @@ bool mcToolCutter::PlanSweepRows(const Frame& f, SweepPlan& plan) const {
     return plan.rowLo <= plan.rowHi;
 }
 
-// PlanSweepRows for stamps of one z and one size standing on rows stampRows.first..last: what
-// the walk over them would find, from the first stamp alone.
-bool mcToolCutter::PlanLevelSweepRows(const Frame& f, const RowSpan& stampRows, SweepPlan& plan) const {
+// PlanSweepRows for stamps of one z and one size standing on rows stampRows.lowest..highest:
+// what the walk over them would find, from the first stamp alone.
+bool mcToolCutter::PlanLevelSweepRows(const Frame& f, const StampRows& stampRows, SweepPlan& plan) const {
     const Stamp& first = plan.stamps[0];
     plan.lowestZ = first.z;
     plan.sameSize = first.radius > 0.0f;
     plan.maxRadius = std::max(plan.maxRadius, first.radius);
     if (first.radius == 0.0f)
         return false;
-    plan.rowLo = std::max({stampRows.first - first.cells, 0, m_bandFirstRow});
-    plan.rowHi = std::min({stampRows.last + first.cells, f.ny - 1, m_bandLastRow});
+    plan.rowLo = std::max({stampRows.lowest - first.cells, 0, m_bandFirstRow});
+    plan.rowHi = std::min({stampRows.highest + first.cells, f.ny - 1, m_bandLastRow});
     plan.maxCells = first.cells;
     return plan.rowLo <= plan.rowHi;
 }
