@@ -11,6 +11,20 @@
 namespace {
 // Rows of slack round a move's reach, against the rounding of stamp positions and windows.
 constexpr int kReachSlackRows = 2;
+
+// Turns the rows' work, given as differences from the row before, into the work of rows 0..j
+// together (never falling: a row's work is not below 0); answers the whole.  Kept out of line:
+// inlined into the planner, the compiler kept a sum on the stack, a store and a load in every
+// row's step, which made the walk twice as slow on the thread the others wait for.
+[[gnu::noinline]] double RunningWork(std::vector<double>& work) {
+    double total = 0.0, running = 0.0;
+    for (double& w : work) {
+        running += w;
+        total += std::max(running, 0.0);
+        w = total;
+    }
+    return total;
+}
 } // namespace
 
 mcBandedToolCutter::mcBandedToolCutter(const mcTool& tool, int threads) {
@@ -58,15 +72,38 @@ bool mcBandedToolCutter::CutMoves(const std::vector<mcCutMove>& moves, float top
 
 bool mcBandedToolCutter::CutBands(const std::vector<mcCutMove>& moves, float top,
                                   const std::function<bool()>& keepGoing) {
-    const std::vector<RowBand> bands = PlanRowBands(moves);
-    // Each band's moves, in their order.
-    std::vector<std::vector<int>> bandMoves(bands.size());
+    // Every move's rows, found once for the plan and the bands' lists.
+    std::vector<RowBand> reaches(moves.size());
+    for (size_t m = 0; m < moves.size(); ++m)
+        reaches[m] = ReachedRows(moves[m]);
+    const std::vector<RowBand> bands = PlanRowBands(moves, reaches);
+    // Each band's moves, in their order: band b's are bandMoves[bandStart[b] .. bandStart[b + 1]).
+    struct BandSpan {
+        int first = 0;
+        int last = -1;
+    };
+    std::vector<BandSpan> bandsOfMove(moves.size());
+    std::vector<int> bandStart(bands.size() + 1, 0);
     for (size_t m = 0; m < moves.size(); ++m) {
-        const RowBand reach = ReachedRows(moves[m]);
-        auto b = std::lower_bound(bands.begin(), bands.end(), reach.firstRow,
-                                  [](const RowBand& band, int row) { return band.lastRow < row; });
-        for (; b != bands.end() && b->firstRow <= reach.lastRow; ++b)
-            bandMoves[size_t(b - bands.begin())].push_back(int(m));
+        const RowBand reach = reaches[m];
+        const auto firstBand =
+            std::lower_bound(bands.begin(), bands.end(), reach.firstRow,
+                             [](const RowBand& band, int row) { return band.lastRow < row; });
+        int b = int(firstBand - bands.begin());
+        bandsOfMove[m] = {b, b - 1};
+        for (; b < int(bands.size()) && bands[size_t(b)].firstRow <= reach.lastRow; ++b) {
+            ++bandStart[size_t(b) + 1];
+            bandsOfMove[m].last = b;
+        }
+    }
+    for (size_t b = 0; b < bands.size(); ++b)
+        bandStart[b + 1] += bandStart[b];
+    std::vector<int> bandMoves(size_t(bandStart.back()));
+    {
+        std::vector<int> filled(bandStart.begin(), bandStart.end() - 1);
+        for (size_t m = 0; m < moves.size(); ++m)
+            for (int b = bandsOfMove[m].first; b <= bandsOfMove[m].last; ++b)
+                bandMoves[size_t(filled[size_t(b)]++)] = int(m);
     }
     // A thread taking a band borrows a free cutter for it.
     std::mutex freeMutex;
@@ -74,7 +111,7 @@ bool mcBandedToolCutter::CutBands(const std::vector<mcCutMove>& moves, float top
     for (auto& cutter : m_cutters)
         free.push_back(cutter.get());
     auto cutBand = [&](size_t b, const std::atomic<bool>& cancelled) {
-        if (bandMoves[b].empty())
+        if (bandStart[b] == bandStart[b + 1])
             return;
         mcToolCutter* cutter = nullptr;
         {
@@ -85,10 +122,11 @@ bool mcBandedToolCutter::CutBands(const std::vector<mcCutMove>& moves, float top
         cutter->SetRowBand(bands[b].firstRow, bands[b].lastRow);
         // A band of a long batch can take seconds: Cancel stops it between moves (and the calling
         // thread, which takes bands too, asks for Cancel between them).
-        for (int m : bandMoves[b]) {
+        for (int k = bandStart[b]; k < bandStart[b + 1]; ++k) {
             if (!utTaskPool::KeepGoing(cancelled))
                 break;
-            cutter->CutMove(moves[size_t(m)].from, moves[size_t(m)].to, moves[size_t(m)].cutStart, top);
+            const mcCutMove& m = moves[size_t(bandMoves[size_t(k)])];
+            cutter->CutMove(m.from, m.to, m.cutStart, top);
         }
         const std::lock_guard<std::mutex> lock(freeMutex);
         free.push_back(cutter);
@@ -123,6 +161,17 @@ std::vector<mcBandedToolCutter::RowBand>
 mcBandedToolCutter::PlanRowBands(const std::vector<mcCutMove>& moves) const {
     if (!m_grid)
         return {};
+    std::vector<RowBand> reaches(moves.size());
+    for (size_t m = 0; m < moves.size(); ++m)
+        reaches[m] = ReachedRows(moves[m]);
+    return PlanRowBands(moves, reaches);
+}
+
+std::vector<mcBandedToolCutter::RowBand>
+mcBandedToolCutter::PlanRowBands(const std::vector<mcCutMove>& moves,
+                                 const std::vector<RowBand>& reaches) const {
+    if (!m_grid)
+        return {};
     const int rows = m_grid->GetHeightArray().GetNY();
     if (rows <= 0)
         return {};
@@ -132,25 +181,22 @@ mcBandedToolCutter::PlanRowBands(const std::vector<mcCutMove>& moves) const {
         2.0 * double(m_cutters.front()->GetToolRadius()) / std::min(frame.cellX, frame.cellY);
     const int minRows = std::max(1, m_minBandRows > 0 ? m_minBandRows : int(std::min(across, double(rows))));
     // Each move's estimated cells spread evenly over the rows it reaches (added as differences).
-    std::vector<double> perRow(size_t(rows) + 1, 0.0);
-    for (const mcCutMove& m : moves) {
-        const RowBand reach = ReachedRows(m);
-        const double cells = EstimateSweptCells(m);
+    std::vector<double> workTo(size_t(rows) + 1, 0.0);
+    for (size_t m = 0; m < moves.size(); ++m) {
+        const RowBand reach = reaches[m];
+        const double cells = EstimateSweptCells(moves[m]);
         if (reach.firstRow > reach.lastRow || !std::isfinite(cells))
             continue;
         const double share = cells / double(reach.lastRow - reach.firstRow + 1);
-        perRow[size_t(reach.firstRow)] += share;
-        perRow[size_t(reach.lastRow) + 1] -= share;
+        workTo[size_t(reach.firstRow)] += share;
+        workTo[size_t(reach.lastRow) + 1] -= share;
     }
-    double total = 0.0, running = 0.0;
-    for (int j = 0; j < rows; ++j) {
-        running += perRow[size_t(j)];
-        perRow[size_t(j)] = std::max(running, 0.0);
-        total += perRow[size_t(j)];
-    }
+    workTo.pop_back();
+    double total = RunningWork(workTo);
     // No estimate: bands of equal height.
     if (!(total > 0.0) || !std::isfinite(total)) {
-        std::fill(perRow.begin(), perRow.end(), 1.0);
+        for (int j = 0; j < rows; ++j)
+            workTo[size_t(j)] = double(j + 1);
         total = double(rows);
     }
     // Band b takes a share proportional to wanted - b: the threads start on the largest bands and
@@ -160,16 +206,19 @@ mcBandedToolCutter::PlanRowBands(const std::vector<mcCutMove>& moves) const {
         const double taken = double(b + 1) * (2.0 * wanted - b) / 2.0;
         return taken / (double(wanted) * (wanted + 1) / 2.0);
     };
+    // Each band ends at the first row, at least the minimum height on and leaving that much below
+    // it, where the work so far reaches its share (found by bisection: this runs on the calling
+    // thread while the others wait).
     std::vector<RowBand> bands;
-    double done = 0.0;
     int first = 0;
-    for (int j = 0; j < rows; ++j) {
-        done += perRow[size_t(j)];
-        const bool tallEnough = j - first + 1 >= minRows && rows - 1 - j >= minRows;
-        if (tallEnough && done >= total * sharesUpTo(int(bands.size())) && int(bands.size()) + 1 < wanted) {
-            bands.push_back({first, j});
-            first = j + 1;
-        }
+    while (int(bands.size()) + 1 < wanted) {
+        const double end = total * sharesUpTo(int(bands.size()));
+        const int reached = int(std::lower_bound(workTo.begin(), workTo.end(), end) - workTo.begin());
+        const int last = std::max(first + minRows - 1, reached);
+        if (last > rows - 1 - minRows)
+            break;
+        bands.push_back({first, last});
+        first = last + 1;
     }
     bands.push_back({first, rows - 1});
     return bands;

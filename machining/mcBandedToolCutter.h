@@ -73,6 +73,9 @@ private:
     // The rows the cut of `move` can change, widened by a margin; first > last when it lies
     // beyond the grid.
     RowBand ReachedRows(const mcCutMove& move) const;
+    // PlanRowBands with every move's ReachedRows in `reaches`.
+    std::vector<RowBand> PlanRowBands(const std::vector<mcCutMove>& moves,
+                                      const std::vector<RowBand>& reaches) const;
     double EstimateSweptCells(const mcCutMove& move) const;
     bool CutBands(const std::vector<mcCutMove>& moves, float top, const std::function<bool()>& keepGoing);
 

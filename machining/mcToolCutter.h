@@ -145,6 +145,11 @@ private:
         int first;
         int last;
     };
+    // The lowest and highest row a move's stamps stand on.
+    struct StampRows {
+        int lowest;
+        int highest;
+    };
 
     Frame CurrentFrame() const;
     // At the first change of a cut: the grid's cached range no longer holds (the rows lowered
@@ -163,11 +168,14 @@ private:
     StampSize SizeOfStamp(float radius) const;
     void MakeStamp(const Frame& f, float x, float y, float z, const StampSize& size, Stamp& stamp) const;
     // Every stamp of m_stamps in one pass over the covered cells; `along` is the step between
-    // consecutive stamps (the sweep's direction).  Answers whether anything changed.
-    bool SweepStamps(const Frame& f, float alongX, float alongY, bool level);
+    // consecutive stamps (the sweep's direction).  A level move's stamps share one z and size:
+    // then `levelRows` holds the rows they stand on, so that the plan need not walk them (null
+    // for any other move).  Answers whether anything changed.
+    bool SweepStamps(const Frame& f, float alongX, float alongY, const StampRows* levelRows);
     // The steps of a sweep (mcToolCutterSweep.cpp).
     struct SweepPlan;
     bool PlanSweepRows(const Frame& f, SweepPlan& plan) const;
+    bool PlanLevelSweepRows(const Frame& f, const StampRows& stampRows, SweepPlan& plan) const;
     void CollectRowSpans(const Frame& f, const SweepPlan& plan);
     void PlanSweepReach(const Frame& f, SweepPlan& plan) const;
     double InteriorCross(const SweepPlan& plan) const;

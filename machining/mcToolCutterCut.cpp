@@ -100,8 +100,8 @@ mcToolCutter::StampSize mcToolCutter::SizeOfStamp(float radius) const {
     return {radius, float(double(radius) * radius), CellsOf(radius, m_cellSize)};
 }
 
-void mcToolCutter::MakeStamp(const Frame& f, float x, float y, float z, const StampSize& size,
-                             Stamp& s) const {
+inline void mcToolCutter::MakeStamp(const Frame& f, float x, float y, float z, const StampSize& size,
+                                    Stamp& s) const {
     s.x = x;
     s.y = y;
     s.z = z - f.frame.originZ;
@@ -160,6 +160,9 @@ float mcToolCutter::CutSegment(const mcCutPoint& a, const mcCutPoint& b, bool cu
     for (int64_t chunk = first; chunk <= last; chunk += kChunk) {
         const int64_t chunkLast = std::min(last, chunk + kChunk - 1);
         m_stamps.resize(size_t(chunkLast - chunk + 1));
+        // The rows the stamps stand on, taken as they are made: a level sweep's plan then need
+        // not walk them again.
+        int lowRow = INT_MAX, highRow = INT_MIN;
         for (int64_t k = chunk; k <= chunkLast; ++k) {
             Stamp& s = m_stamps[size_t(k - chunk)];
             if (k == n) {
@@ -170,8 +173,11 @@ float mcToolCutter::CutSegment(const mcCutPoint& a, const mcCutPoint& b, bool cu
                 MakeStamp(f, a.x + kf * ddx, a.y + kf * ddy, z,
                           level ? endSize : SizeOfStamp(StampRadius(top - z)), s);
             }
+            lowRow = std::min(lowRow, s.row);
+            highRow = std::max(highRow, s.row);
         }
-        changed |= SweepStamps(f, ddx, ddy, level);
+        const StampRows stampRows{lowRow, highRow};
+        changed |= SweepStamps(f, ddx, ddy, level ? &stampRows : nullptr);
     }
     if (changed && m_listener)
         m_listener->OnCutSegment(a, b, std::max(endRadius, StampRadius(top - std::min(a.z, b.z))));

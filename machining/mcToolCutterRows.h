@@ -34,12 +34,16 @@ constexpr double kFloatCoordinateError = 8.0 * 6e-8;
 // Stamps outside the grid grown by the tool radius plus this many cells are left out.
 constexpr double kStampMarginCells = 2.0;
 
+// The cell of coordinate `u` (in cells), clamped.  Within the clamp the truncation, stepped down
+// for negative fractions, is the floor: two conversions and a compare, where std::floor without a
+// rounding instruction (the build assumes no SSE4.1) costs a dozen operations.
 inline int FloorToCell(double u) {
     if (!(u > -kCellClamp))
         return -(1 << 30);
     if (!(u < kCellClamp))
         return 1 << 30;
-    return int(std::floor(u));
+    const int truncated = int(u);
+    return truncated - int(double(truncated) > u);
 }
 
 // A radius in whole cells, rounded; bounded so that a tiny cell cannot overflow the count.

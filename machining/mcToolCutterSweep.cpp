@@ -66,7 +66,7 @@ struct mcToolCutter::SweepPlan {
     float y0 = 0.0f;
 };
 
-bool mcToolCutter::SweepStamps(const Frame& f, float alongX, float alongY, bool level) {
+bool mcToolCutter::SweepStamps(const Frame& f, float alongX, float alongY, const StampRows* levelRows) {
     SweepPlan plan;
     plan.stamps = m_stamps.data();
     plan.count = int(m_stamps.size());
@@ -74,9 +74,14 @@ bool mcToolCutter::SweepStamps(const Frame& f, float alongX, float alongY, bool 
         return false;
     plan.alongX = alongX;
     plan.alongY = alongY;
-    plan.nearestOnly = level && m_shapeRisesOutwards;
-    if (!PlanSweepRows(f, plan))
+    plan.nearestOnly = levelRows && m_shapeRisesOutwards;
+    if (!(levelRows ? PlanLevelSweepRows(f, *levelRows, plan) : PlanSweepRows(f, plan)))
         return false;
+    plan.along2 = double(plan.alongX) * plan.alongX + double(plan.alongY) * plan.alongY;
+    // A level sweep bounds its rows by the capsule round the stamps' line (no cell beyond every
+    // stamp's radius can change), so the union of the windows, a pass over every window row of
+    // every stamp, is left out there.
+    plan.spansByCapsule = plan.nearestOnly && plan.along2 > 0.0 && plan.count >= 2;
     CollectRowSpans(f, plan);
     PlanSweepReach(f, plan);
     bool changed = false;
@@ -114,14 +119,22 @@ bool mcToolCutter::PlanSweepRows(const Frame& f, SweepPlan& plan) const {
         plan.rowHi = std::max(plan.rowHi, std::min({s.row + s.cells, f.ny - 1, m_bandLastRow}));
         plan.maxCells = std::max(plan.maxCells, s.cells);
     }
-    if (plan.rowLo > plan.rowHi)
+    return plan.rowLo <= plan.rowHi;
+}
+
+// PlanSweepRows for stamps of one z and one size standing on rows stampRows.lowest..highest:
+// what the walk over them would find, from the first stamp alone.
+bool mcToolCutter::PlanLevelSweepRows(const Frame& f, const StampRows& stampRows, SweepPlan& plan) const {
+    const Stamp& first = plan.stamps[0];
+    plan.lowestZ = first.z;
+    plan.sameSize = first.radius > 0.0f;
+    plan.maxRadius = std::max(plan.maxRadius, first.radius);
+    if (first.radius == 0.0f)
         return false;
-    plan.along2 = double(plan.alongX) * plan.alongX + double(plan.alongY) * plan.alongY;
-    // A level sweep bounds its rows by the capsule round the stamps' line (no cell beyond every
-    // stamp's radius can change), so the union of the windows, a pass over every window row of
-    // every stamp, is left out there.
-    plan.spansByCapsule = plan.nearestOnly && plan.along2 > 0.0 && plan.count >= 2;
-    return true;
+    plan.rowLo = std::max({stampRows.lowest - first.cells, 0, m_bandFirstRow});
+    plan.rowHi = std::min({stampRows.highest + first.cells, f.ny - 1, m_bandLastRow});
+    plan.maxCells = first.cells;
+    return plan.rowLo <= plan.rowHi;
 }
 
 // Column span per row: the whole row when the capsule bounds it, else the union of the stamps'
@@ -340,7 +353,7 @@ void mcToolCutter::SweepCell(const SweepPlan& plan, float* row, int i, int j, fl
 // neighbour too, against rounding of the projection).
 float mcToolCutter::NearestStampsValue(const SweepPlan& plan, int i, int j, float gx, float gy, double t,
                                        float best) const {
-    const int base = int(std::clamp(std::floor(t), 0.0, double(plan.count - 1)));
+    const int base = std::clamp(FloorToCell(t), 0, plan.count - 1);
     for (int dir = -1; dir <= 1; dir += 2) {
         int extra = -1;
         for (int k = dir < 0 ? base : base + 1; k >= 0 && k < plan.count; k += dir) {

@@ -599,8 +599,11 @@ bool cmMeshModel::RescanTiles(float above) {
     ForEachTileRow([&](int ty) {
         const size_t rowStart = size_t(ty) * size_t(across);
         int64_t chosen = 0;
+        // Both tests on every tile: the count needs no branch.
+        const uint8_t* marks = m_loweredTiles.data();
+        const float* highs = m_tileHighs.data();
         for (size_t t = rowStart; t < rowStart + size_t(across); ++t)
-            chosen += int64_t(m_loweredTiles[t] && m_tileHighs[t] > above);
+            chosen += int64_t(marks[t] != 0) & int64_t(highs[t] > above);
         chosenInRow[size_t(ty)] = chosen;
     });
     int64_t chosen = 0;
@@ -672,12 +675,18 @@ bool cmMeshModel::JoinTileRanges(float& low, float& high) {
     ForEachTileRow([&](int ty) {
         if (covered)
             TakeFlatCover(ty);
-        RowHighs& row = rows[size_t(ty)];
+        // Kept in locals: written through the vector, each would be stored and read back per tile
+        // (the compiler cannot tell them from the tiles' floats).
+        RowHighs row;
+        float topHigh = 0.0f;
         for (size_t t = size_t(ty) * size_t(across), end = t + size_t(across); t < end; ++t)
-            if (!m_loweredTiles[t])
+            if (!m_loweredTiles[t]) {
                 row.exact = std::max(row.exact, m_tileHighs[t]);
-            else if (row.top == kNone || m_tileHighs[t] > m_tileHighs[row.top])
+            } else if (row.top == kNone || m_tileHighs[t] > topHigh) {
                 row.top = t;
+                topHigh = m_tileHighs[t];
+            }
+        rows[size_t(ty)] = row;
     });
     float exact = -kInf;
     for (const RowHighs& row : rows)
@@ -703,11 +712,12 @@ bool cmMeshModel::JoinTileRanges(float& low, float& high) {
     };
     std::vector<RowRange> ranges(static_cast<size_t>(down));
     ForEachTileRow([&](int ty) {
-        RowRange& range = ranges[size_t(ty)];
+        RowRange range; // in locals, as above
         for (size_t t = size_t(ty) * size_t(across), end = t + size_t(across); t < end; ++t) {
             range.low = m_tileHighs[t] >= m_tileLows[t] ? std::min(range.low, m_tileLows[t]) : range.low;
             range.high = m_loweredTiles[t] ? range.high : std::max(range.high, m_tileHighs[t]);
         }
+        ranges[size_t(ty)] = range;
     });
     float lo = kInf, hi = -kInf;
     for (const RowRange& range : ranges) {

@@ -2,6 +2,7 @@
 #include "machining/mcToolCutter.h"
 #include "CutterTestTools.h"
 #include "machining/mcBandedToolCutter.h"
+#include "machining/mcToolCutterRows.h"
 #include "util/zdProgress.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,43 @@ constexpr float kNo = utFloatGrid::kNoHeight;
 constexpr size_t kOneThreadOnly = std::numeric_limits<size_t>::max();
 
 // ---- single stamps and segments --------------------------------------------------------------------
+
+// The cell of a coordinate is its floor, clamped to +-2^30 (NaN to the low end): whole numbers,
+// both zeros, fractions either side of zero and the neighbours of whole numbers, in and at the
+// clamp.
+TEST(mcToolCutter, FloorToCellIsTheClampedFloor) {
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    constexpr int kClamp = 1 << 30;
+    const double wholes[] = {0.0,   1.0,    -1.0,    2.0,          -2.0,         17.0,
+                             -17.0, 6000.0, -6000.0, 1073741823.0, -1073741823.0};
+    for (double w : wholes) {
+        for (double u :
+             {w, std::nextafter(w, -kInf), std::nextafter(w, kInf), w + 0.5, w - 0.5, w + 0.999999}) {
+            SCOPED_TRACE(u);
+            EXPECT_EQ(FloorToCell(u), int(std::floor(u)));
+        }
+    }
+    struct Case {
+        double u;
+        int cell;
+    };
+    const Case clamped[] = {
+        {-0.0, 0},
+        {-1e-300, -1},
+        {1e-300, 0},
+        {double(kClamp), kClamp},
+        {-double(kClamp), -kClamp},
+        {1e12, kClamp},
+        {-1e12, -kClamp},
+        {kInf, kClamp},
+        {-kInf, -kClamp},
+        {std::numeric_limits<double>::quiet_NaN(), -kClamp},
+    };
+    for (const Case& c : clamped) {
+        SCOPED_TRACE(c.u);
+        EXPECT_EQ(FloorToCell(c.u), c.cell);
+    }
+}
 
 TEST(mcToolCutter, TipAtTheTopCutsNothing) {
     cmMeshModel grid = FlatGrid(20, 20, 1.0f, 0.0f);
