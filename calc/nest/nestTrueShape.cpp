@@ -652,12 +652,15 @@ public:
 
     // The distance from `at` to the region's edge when `at` lies inside it (outers anticlockwise,
     // holes clockwise), else 0.  One pass over the edges counts crossings and distances alike; on an
-    // edge the distance is 0 whatever the count says.
-    double Depth(const IntPoint& at) const {
+    // edge the distance is 0 whatever the count says.  When `atLeast` is given, the greater of the
+    // two comes back, and the pass ends at an edge nearer than that.
+    double Depth(const IntPoint& at, double atLeast = 0.0) const {
         if (m_edges.empty() || at.X <= m_box.minX || at.X >= m_box.maxX || at.Y <= m_box.minY ||
             at.Y >= m_box.maxY)
-            return 0.0;
+            return atLeast;
         const double x = double(at.X), y = double(at.Y);
+        // Below this the square root is surely less than `atLeast`, whatever its rounding.
+        const double enough = atLeast * atLeast * (1.0 - 1e-12);
         double nearest = std::numeric_limits<double>::infinity();
         int winding = 0;
         size_t begin = 0;
@@ -675,12 +678,14 @@ public:
                     std::min(1.0, std::max(0.0, (px * edge.dx + py * edge.dy) * edge.inverseLength));
                 const double ex = px - t * edge.dx, ey = py - t * edge.dy;
                 nearest = std::min(nearest, ex * ex + ey * ey);
+                if (nearest < enough)
+                    return atLeast;
             }
             if (odd)
                 winding += m_pathWinding[k];
             begin = m_pathEnds[k];
         }
-        return winding > 0 ? std::sqrt(nearest) : 0.0;
+        return winding > 0 ? std::max(atLeast, std::sqrt(nearest)) : atLeast;
     }
 
 private:
@@ -744,7 +749,7 @@ public:
         // A single piece is the whole region.
         if (inPieces == 0.0 || m_pieces.size() == 1 || (stop && stop->Reached(inPieces)))
             return inPieces;
-        return std::max(inPieces, m_slitsOpen.Depth(at));
+        return m_slitsOpen.Depth(at, inPieces);
     }
 
 private:
