@@ -10,8 +10,9 @@
 // The instances are not copied into the tree; without --nest-dir nothing is registered.
 // The folder holds <name>.json and RECORDS.txt (name, items, pieces, width, record length, record
 // density).  Counters: density, ratio (to the record), seconds, cpu_seconds (what the machine's load
-// left the search of its seconds), tries, overlap (where the layout's pieces overlap, a share of
-// their area: 0 when exact); lib_density, lib_ratio, lib_overlap.
+// left the search of its seconds), tries, tries_per_cpu_second (the search's speed, its start
+// included: compare it over runs of a fixed number of tries), overlap (where the layout's pieces
+// overlap, a share of their area: 0 when exact); lib_density, lib_ratio, lib_overlap.
 #include "bench/forms/nest_baseline.h"
 #include "calc/nest/nestTrueShape.h"
 #include "calc/nestEngine.h"
@@ -226,6 +227,7 @@ void BM_StripPacking(benchmark::State& state, const std::string& name) {
     state.counters["seconds"] = seconds;
     state.counters["cpu_seconds"] = cpuSeconds;
     state.counters["tries"] = tries;
+    state.counters["tries_per_cpu_second"] = cpuSeconds > 0.0 ? tries / cpuSeconds : 0.0;
     state.counters["overlap"] = OverlapArea(outlines) / totalArea; // a share of the pieces' area
     if (g_skipLibrary)
         return;

@@ -122,6 +122,59 @@ Paths Translated(const Paths& paths, const IntPoint& by) {
     return out;
 }
 
+// Which sides of `window` the point lies beyond: one bit per side.
+unsigned Beyond(const IntPoint& p, const Box& window) {
+    return (p.X < window.minX ? 1u : 0u) | (p.X > window.maxX ? 2u : 0u) | (p.Y < window.minY ? 4u : 0u) |
+           (p.Y > window.maxY ? 8u : 0u);
+}
+
+// `path` moved by `by` into `out`, less what only winds around outside `window`: of a run of
+// vertices all beyond one side, just the ends are kept, since the chain between them and the
+// straight edge that replaces it wind alike (not at all) around every point of the window.  The
+// window's points are thus inside exactly as before, by the same edges.  `out` is left empty when
+// the whole path lies beyond one side.
+void MovedWithin(const Path& path, const IntPoint& by, const Box& window, Path& out) {
+    out.clear();
+    const size_t n = path.size();
+    auto moved = [&](size_t i) { return IntPoint{path[i].X + by.X, path[i].Y + by.Y}; };
+    // Starting where one run ends keeps a run from being cut in two by the path's first vertex.
+    size_t first = 0;
+    for (unsigned before = n > 0 ? Beyond(moved(n - 1), window) : 0u; first < n; ++first) {
+        const unsigned code = Beyond(moved(first), window);
+        if ((code & before) == 0u)
+            break;
+        before = code;
+    }
+    if (first == n)
+        first = 0;
+    unsigned all = ~0u;
+    unsigned common = 0; // the sides the current run lies beyond; 0 when there is no run
+    IntPoint runEnd;
+    bool runLong = false; // whether the run has vertices past its first
+    for (size_t k = 0; k < n; ++k) {
+        const IntPoint p = moved((first + k) % n);
+        const unsigned code = Beyond(p, window);
+        all &= code;
+        if (common & code) {
+            common &= code;
+            runEnd = p;
+            runLong = true;
+            continue;
+        }
+        if (runLong)
+            out.push_back(runEnd);
+        out.push_back(p);
+        common = code;
+        runLong = false;
+    }
+    if (all != 0u) {
+        out.clear();
+        return;
+    }
+    if (runLong)
+        out.push_back(runEnd);
+}
+
 Path Negated(const Path& path) {
     Path out;
     out.reserve(path.size());
@@ -599,12 +652,15 @@ public:
 
     // The distance from `at` to the region's edge when `at` lies inside it (outers anticlockwise,
     // holes clockwise), else 0.  One pass over the edges counts crossings and distances alike; on an
-    // edge the distance is 0 whatever the count says.
-    double Depth(const IntPoint& at) const {
+    // edge the distance is 0 whatever the count says.  When `atLeast` is given, the greater of the
+    // two comes back, and the pass ends at an edge nearer than that.
+    double Depth(const IntPoint& at, double atLeast = 0.0) const {
         if (m_edges.empty() || at.X <= m_box.minX || at.X >= m_box.maxX || at.Y <= m_box.minY ||
             at.Y >= m_box.maxY)
-            return 0.0;
+            return atLeast;
         const double x = double(at.X), y = double(at.Y);
+        // Below this the square root is surely less than `atLeast`, whatever its rounding.
+        const double enough = atLeast * atLeast * (1.0 - 1e-12);
         double nearest = std::numeric_limits<double>::infinity();
         int winding = 0;
         size_t begin = 0;
@@ -622,12 +678,14 @@ public:
                     std::min(1.0, std::max(0.0, (px * edge.dx + py * edge.dy) * edge.inverseLength));
                 const double ex = px - t * edge.dx, ey = py - t * edge.dy;
                 nearest = std::min(nearest, ex * ex + ey * ey);
+                if (nearest < enough)
+                    return atLeast;
             }
             if (odd)
                 winding += m_pathWinding[k];
             begin = m_pathEnds[k];
         }
-        return winding > 0 ? std::sqrt(nearest) : 0.0;
+        return winding > 0 ? std::max(atLeast, std::sqrt(nearest)) : atLeast;
     }
 
 private:
@@ -691,7 +749,7 @@ public:
         // A single piece is the whole region.
         if (inPieces == 0.0 || m_pieces.size() == 1 || (stop && stop->Reached(inPieces)))
             return inPieces;
-        return std::max(inPieces, m_slitsOpen.Depth(at));
+        return m_slitsOpen.Depth(at, inPieces);
     }
 
 private:
@@ -901,12 +959,14 @@ private:
         window.maxY = std::min(fit.maxY, from.Y + (box.maxY - box.minY));
         if (window.Empty())
             return false;
+        window.maxX = std::max(window.maxX, window.minX + 1);
+        window.maxY = std::max(window.maxY, window.minY + 1);
         ClipperLib::Clipper& clipper = m_freeClipper; // kept, so its storage is reused
         clipper.Clear();
         clipper.AddPath({{window.minX, window.minY},
-                         {std::max(window.maxX, window.minX + 1), window.minY},
-                         {std::max(window.maxX, window.minX + 1), std::max(window.maxY, window.minY + 1)},
-                         {window.minX, std::max(window.maxY, window.minY + 1)}},
+                         {window.maxX, window.minY},
+                         {window.maxX, window.maxY},
+                         {window.minX, window.maxY}},
                         ClipperLib::ptSubject, true);
         for (size_t j = 0; j < pieces.size(); ++j) {
             if (j == i)
@@ -916,10 +976,9 @@ private:
             if (nfp.Region().empty() || !nfp.Bounds().Overlaps(window, host.at))
                 continue;
             for (const Path& path : nfp.Region()) {
-                m_moved.assign(path.begin(), path.end());
-                for (IntPoint& p : m_moved)
-                    p.X += host.at.X, p.Y += host.at.Y;
-                clipper.AddPath(m_moved, ClipperLib::ptClip, true);
+                MovedWithin(path, host.at, window, m_moved);
+                if (!m_moved.empty())
+                    clipper.AddPath(m_moved, ClipperLib::ptClip, true);
             }
         }
         Paths& free = m_free;
@@ -1399,9 +1458,11 @@ bool nestTrueShape::State::BestPosition(const Layout& layout, int sheet, int par
     auto search = [&](const Paths& area, const Box& areaBox) {
         const cInt cutLow = areaBox.minY > fitBox.minY ? areaBox.minY : std::numeric_limits<cInt>::min();
         const cInt cutHigh = areaBox.maxY < fitBox.maxY ? areaBox.maxY : std::numeric_limits<cInt>::max();
+        const cInt cutRight = areaBox.maxX < fitBox.maxX ? areaBox.maxX : std::numeric_limits<cInt>::max();
         ClipperLib::Clipper clipper;
         clipper.AddPaths(area, ClipperLib::ptSubject, true);
         bool any = false;
+        Path moved;
         for (const Placed& p : layout.placed) {
             if (p.sheet != sheet)
                 continue;
@@ -1414,8 +1475,11 @@ bool nestTrueShape::State::BestPosition(const Layout& layout, int sheet, int par
             const auto& nfp = NoFit(p.part, p.shape, part, shape);
             if (nfp.Region().empty() || !nfp.Bounds().Overlaps(areaBox, p.at))
                 continue;
-            clipper.AddPaths(Translated(nfp.Region(), p.at), ClipperLib::ptClip, true);
-            any = true;
+            for (const Path& path : nfp.Region()) {
+                MovedWithin(path, p.at, areaBox, moved);
+                if (!moved.empty())
+                    any = clipper.AddPath(moved, ClipperLib::ptClip, true) || any;
+            }
         }
         Paths free;
         if (any)
@@ -1425,7 +1489,7 @@ bool nestTrueShape::State::BestPosition(const Layout& layout, int sheet, int par
         bool found = false;
         for (const Path& path : free) {
             for (const IntPoint& v : path) {
-                if (v.Y == cutLow || v.Y == cutHigh)
+                if (v.Y == cutLow || v.Y == cutHigh || v.X == cutRight)
                     continue;
                 const Key k = {std::max(top, v.Y + box.maxY), std::max(right, v.X + box.maxX), v.Y + box.minY,
                                v.X + box.minX};
@@ -1454,7 +1518,22 @@ bool nestTrueShape::State::BestPosition(const Layout& layout, int sheet, int par
     };
     const cInt level = top - box.maxY;
     if (level >= fitBox.minY) {
-        const Box lower = band(fitBox.minY, level + 1);
+        Box lower = band(fitBox.minY, level + 1);
+        // Beside a best place that keeps the pile as high, only places that reach no further right
+        // can beat it, and when it reaches no further than the pile, only those no higher up: the
+        // band ends a unit past them.
+        if (toBeat && (*toBeat)[0] <= top) {
+            const cInt reachX = (*toBeat)[1] - box.maxX;
+            if (reachX < lower.minX)
+                return false;
+            lower.maxX = std::min(lower.maxX, reachX + 1);
+            if ((*toBeat)[1] <= right) {
+                const cInt reachY = (*toBeat)[2] - box.minY;
+                if (reachY < lower.minY)
+                    return false;
+                lower.maxY = std::min(lower.maxY, reachY + 1);
+            }
+        }
         if (search(boxPath(lower), lower))
             return true;
         if (toBeat && (*toBeat)[0] <= top)
