@@ -309,7 +309,11 @@ INSTANTIATE_TEST_SUITE_P(mcPostScript, mcPostScriptSlowCallTest, ::testing::Valu
                          [](const ::testing::TestParamInfo<EscapeCase>& info) { return info.param.name; });
 
 TEST_P(mcPostScriptBeyondTheCapTest, IsStoppedBeforeTheCallAllocatesAndWritesNothing) {
-    ExpectRefusedAndNothingWritten(WithBigText(GetParam()), luaScriptLimits{});
+    // The memory cap is what these cases test.  Building the 64 MB text and copying it takes
+    // seconds on a loaded machine, so the deadline would sometimes stop the script first.
+    luaScriptLimits limits;
+    limits.maxRunMilliseconds = 120'000;
+    ExpectRefusedAndNothingWritten(WithBigText(GetParam()), limits);
 }
 
 INSTANTIATE_TEST_SUITE_P(mcPostScript, mcPostScriptBeyondTheCapTest, ::testing::ValuesIn(kBeyondTheCapCases),
