@@ -26,6 +26,10 @@ public:
     double Min() const {
         return m_values.empty() ? 0.0 : *std::min_element(m_values.begin(), m_values.end());
     }
+    // The largest value (the most disturbed run); 0 when empty.
+    double Max() const {
+        return m_values.empty() ? 0.0 : *std::max_element(m_values.begin(), m_values.end());
+    }
 
 private:
     std::vector<double> m_values;

@@ -61,7 +61,7 @@ bool mcBandedToolCutter::CutMoves(const std::vector<mcCutMove>& moves, float top
     if (moves.empty() || !m_grid)
         return true;
     m_grid->BeginLowering();
-    if (ChooseBandCount(moves) > 1)
+    if (ChooseBandCount(moves, top) > 1)
         return CutBands(moves, top, keepGoing);
     mcToolCutter& whole = *m_cutters.front();
     whole.SetRowBand(0, INT_MAX);
@@ -75,8 +75,8 @@ bool mcBandedToolCutter::CutBands(const std::vector<mcCutMove>& moves, float top
     // Every move's rows, found once for the plan and the bands' lists.
     std::vector<RowBand> reaches(moves.size());
     for (size_t m = 0; m < moves.size(); ++m)
-        reaches[m] = ReachedRows(moves[m]);
-    const std::vector<RowBand> bands = PlanRowBands(moves, reaches);
+        reaches[m] = ReachedRows(moves[m], top);
+    const std::vector<RowBand> bands = PlanRowBands(moves, top, reaches);
     // Each band's moves, in their order: band b's are bandMoves[bandStart[b] .. bandStart[b + 1]).
     struct BandSpan {
         int first = 0;
@@ -140,7 +140,15 @@ bool mcBandedToolCutter::CutBands(const std::vector<mcCutMove>& moves, float top
     return utTaskPool::Run(bands.size(), cutBand, options);
 }
 
-mcBandedToolCutter::RowBand mcBandedToolCutter::ReachedRows(const mcCutMove& move) const {
+float mcBandedToolCutter::CutReach(const mcCutMove& move, float top) const {
+    const mcToolCutter& cutter = *m_cutters.front();
+    if (std::isnan(move.from.z) || std::isnan(move.to.z))
+        return cutter.GetToolRadius();
+    // Every stamp of the move stands at or above its lower end.
+    return cutter.GetCutReach(std::min(move.from.z, move.to.z), top);
+}
+
+mcBandedToolCutter::RowBand mcBandedToolCutter::ReachedRows(const mcCutMove& move, float top) const {
     const int rows = m_grid->GetHeightArray().GetNY();
     const mcHeightGridFrame frame = m_grid->GetFrame();
     if (!std::isfinite(move.from.y) || !std::isfinite(move.to.y))
@@ -148,7 +156,7 @@ mcBandedToolCutter::RowBand mcBandedToolCutter::ReachedRows(const mcCutMove& mov
     const double low = std::min(move.from.y, move.to.y), high = std::max(move.from.y, move.to.y);
     // A stamp's window reaches its radius in cells of the average size either way: at most the
     // radius over the smaller cell side, rounded up.
-    const double reach = double(m_cutters.front()->GetToolRadius()) / std::min(frame.cellX, frame.cellY);
+    const double reach = double(CutReach(move, top)) / std::min(frame.cellX, frame.cellY);
     const double margin = std::ceil(reach) + kReachSlackRows;
     const double first = std::floor((low - frame.originY) / frame.cellY) - margin;
     const double last = std::floor((high - frame.originY) / frame.cellY) + margin;
@@ -157,18 +165,18 @@ mcBandedToolCutter::RowBand mcBandedToolCutter::ReachedRows(const mcCutMove& mov
     return {int(std::max(first, 0.0)), int(std::min(last, double(rows - 1)))};
 }
 
-std::vector<mcBandedToolCutter::RowBand>
-mcBandedToolCutter::PlanRowBands(const std::vector<mcCutMove>& moves) const {
+std::vector<mcBandedToolCutter::RowBand> mcBandedToolCutter::PlanRowBands(const std::vector<mcCutMove>& moves,
+                                                                          float top) const {
     if (!m_grid)
         return {};
     std::vector<RowBand> reaches(moves.size());
     for (size_t m = 0; m < moves.size(); ++m)
-        reaches[m] = ReachedRows(moves[m]);
-    return PlanRowBands(moves, reaches);
+        reaches[m] = ReachedRows(moves[m], top);
+    return PlanRowBands(moves, top, reaches);
 }
 
 std::vector<mcBandedToolCutter::RowBand>
-mcBandedToolCutter::PlanRowBands(const std::vector<mcCutMove>& moves,
+mcBandedToolCutter::PlanRowBands(const std::vector<mcCutMove>& moves, float top,
                                  const std::vector<RowBand>& reaches) const {
     if (!m_grid)
         return {};
@@ -184,7 +192,7 @@ mcBandedToolCutter::PlanRowBands(const std::vector<mcCutMove>& moves,
     std::vector<double> workTo(size_t(rows) + 1, 0.0);
     for (size_t m = 0; m < moves.size(); ++m) {
         const RowBand reach = reaches[m];
-        const double cells = EstimateSweptCells(moves[m]);
+        const double cells = EstimateSweptCells(moves[m], top);
         if (reach.firstRow > reach.lastRow || !std::isfinite(cells))
             continue;
         const double share = cells / double(reach.lastRow - reach.firstRow + 1);
@@ -224,28 +232,28 @@ mcBandedToolCutter::PlanRowBands(const std::vector<mcCutMove>& moves,
     return bands;
 }
 
-double mcBandedToolCutter::EstimateSweptCells(const mcCutMove& m) const {
+double mcBandedToolCutter::EstimateSweptCells(const mcCutMove& m, float top) const {
     const mcToolCutter& cutter = *m_cutters.front();
     const double cell = cutter.GetCellSize();
-    const double diameter = 2.0 * double(cutter.GetToolRadius());
+    const double diameter = 2.0 * double(CutReach(m, top));
     const double length = std::hypot(double(m.to.x) - m.from.x, double(m.to.y) - m.from.y);
     return (length + diameter) * diameter / (cell * cell);
 }
 
-double mcBandedToolCutter::EstimateSweptCells(const std::vector<mcCutMove>& moves) const {
+double mcBandedToolCutter::EstimateSweptCells(const std::vector<mcCutMove>& moves, float top) const {
     const mcToolCutter& cutter = *m_cutters.front();
     if (!m_grid || !(cutter.GetCellSize() > 0.0f))
         return 0.0;
     double cells = 0.0;
     for (const mcCutMove& m : moves)
-        cells += EstimateSweptCells(m);
+        cells += EstimateSweptCells(m, top);
     return cells;
 }
 
-int mcBandedToolCutter::ChooseBandCount(const std::vector<mcCutMove>& moves) const {
+int mcBandedToolCutter::ChooseBandCount(const std::vector<mcCutMove>& moves, float top) const {
     const int bands = int(m_cutters.size());
     if (bands <= 1)
         return bands;
     // NaN estimates (moves with NaN ends) take the single thread too.
-    return EstimateSweptCells(moves) >= m_minSweptCellsForBands ? bands : 1;
+    return EstimateSweptCells(moves, top) >= m_minSweptCellsForBands ? bands : 1;
 }

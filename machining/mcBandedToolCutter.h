@@ -51,32 +51,37 @@ public:
 
     // Bands per thread of a split job.
     static constexpr int kBandsPerThread = 4;
-    // The bands CutMoves splits `moves` into on every thread, in the order the threads take them:
-    // consecutive, together every row of the grid, each at least the minimum band height (the
-    // tool's reach across, in rows, unless set) where the grid has the rows, band b of n taking
-    // about (n - b) / (1 + 2 + ... + n) of the estimated swept cells.  Empty before
+    // The bands CutMoves splits `moves` (cut below `top`) into on every thread, in the order the
+    // threads take them: consecutive, together every row of the grid, each at least the minimum
+    // band height (the tool's reach across, in rows, unless set) where the grid has the rows, band
+    // b of n taking about (n - b) / (1 + 2 + ... + n) of the estimated swept cells.  Empty before
     // PrepareCutting.
-    std::vector<RowBand> PlanRowBands(const std::vector<mcCutMove>& moves) const;
+    std::vector<RowBand> PlanRowBands(const std::vector<mcCutMove>& moves, float top) const;
     void SetMinBandRows(int rows) { m_minBandRows = rows; }
 
     // Jobs sweeping fewer cells than this run on one thread: waking the threads and planning the
     // bands would cost more than the split saves.
     static constexpr double kMinSweptCellsForBands = double(1 << 20);
     void SetMinSweptCellsForBands(double cells) { m_minSweptCellsForBands = cells; }
-    // The cells `moves` sweep at most (each move's length plus the tool's diameter, times the
-    // diameter, in cells); 0 before PrepareCutting.
-    double EstimateSweptCells(const std::vector<mcCutMove>& moves) const;
-    // The threads CutMoves uses for `moves`: every one, or one for small jobs.
-    int ChooseBandCount(const std::vector<mcCutMove>& moves) const;
+    // The cells `moves` sweep at most below `top` (each move's length plus its cut's width, times
+    // that width, in cells; the width is the tool's cut across at the move's deepest point, as
+    // mcToolCutter::GetCutReach gives it); 0 before PrepareCutting.
+    double EstimateSweptCells(const std::vector<mcCutMove>& moves, float top) const;
+    // The threads CutMoves uses for `moves` cut below `top`: every one, or one for small jobs.
+    int ChooseBandCount(const std::vector<mcCutMove>& moves, float top) const;
 
 private:
+    // How far from its line the cut of `move` below `top` reaches (grid units): a V-bit or ball
+    // nose part-way down cuts narrower than the tool, and a band plan spread over the whole tool
+    // would misplace the work and replay moves in bands they never reach.
+    float CutReach(const mcCutMove& move, float top) const;
     // The rows the cut of `move` can change, widened by a margin; first > last when it lies
     // beyond the grid.
-    RowBand ReachedRows(const mcCutMove& move) const;
+    RowBand ReachedRows(const mcCutMove& move, float top) const;
     // PlanRowBands with every move's ReachedRows in `reaches`.
-    std::vector<RowBand> PlanRowBands(const std::vector<mcCutMove>& moves,
+    std::vector<RowBand> PlanRowBands(const std::vector<mcCutMove>& moves, float top,
                                       const std::vector<RowBand>& reaches) const;
-    double EstimateSweptCells(const mcCutMove& move) const;
+    double EstimateSweptCells(const mcCutMove& move, float top) const;
     bool CutBands(const std::vector<mcCutMove>& moves, float top, const std::function<bool()>& keepGoing);
 
     std::vector<std::unique_ptr<mcToolCutter>> m_cutters; // one per thread

@@ -222,6 +222,13 @@ float mcToolCutter::StampRadius(float depth) const {
     return std::min(m_tool.GetProfileRadius(depth, m_inMM), m_toolRadius);
 }
 
+float mcToolCutter::GetCutReach(float tipZ, float top) const {
+    const float depth = top - tipZ;
+    if (m_shapeKind == ShapeKind::Sampled || std::isnan(depth))
+        return m_toolRadius;
+    return StampRadius(depth);
+}
+
 // ---- cells -------------------------------------------------------------------------------------
 
 bool mcToolCutter::GetCellWindow(int column, int row, int n, mcCellWindow& window) const {

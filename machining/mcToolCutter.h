@@ -113,6 +113,10 @@ public:
     float GetStep() const { return m_step; }
     // The tool's radius in the grid's unit (0 before PrepareCutting).
     float GetToolRadius() const { return m_toolRadius; }
+    // The farthest from its axis a stamp with the tip at `tipZ` or higher cuts below `top` (grid
+    // units): the radius at that depth for flat, ball and cone shapes, which narrow upwards (0 at
+    // or above the top), the tool's radius for any other shape or a depth that is not a number.
+    float GetCutReach(float tipZ, float top) const;
     // How DropOntoMesh searches: ring samples, or the cells within this many cells and this
     // squared radius (grid units) of the axis.
     bool UsesRingSamples() const { return !m_ringSamples.empty(); }

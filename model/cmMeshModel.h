@@ -143,9 +143,11 @@ public:
     // least the true one (`highIsExact` false when cuts lowered the tile since its last scan).
     // False when the tiles are not kept or the tile holds no defined height.
     bool GetTileHeightBounds(int tileColumn, int tileRow, float& low, float& high, bool& highIsExact) const;
-    // Grids of fewer tiles than this bring their tiles up to date on one thread: waking the
-    // others would cost more than they save.
-    static constexpr size_t kMinTilesForThreads = size_t(1) << 16;
+    // Grids of fewer tiles than this bring their tiles up to date on one thread: the walk over
+    // the tiles takes about 2.5 ns a tile, a 1 x 1 m sheet at 0.1 mm (100 000 tiles) a quarter
+    // of a millisecond, about what waking the other threads costs, and a woken thread that
+    // another process keeps from its core holds the whole refresh up for milliseconds.
+    static constexpr size_t kMinTilesForThreads = size_t(1) << 19;
     void SetMinTilesForThreads(size_t tiles) { m_minTilesForThreads = tiles; }
     float GetMaterialThickness() const override { return m_materialThickness; }
     float GetMaterialTop() const override { return m_materialTop; }

@@ -45,13 +45,11 @@ struct Job {
     }
 
     // A worker's share: tasks in index order until none is left or the job is cancelled.
-    void Work() {
-        while (RunNext()) {
-        }
-        const std::lock_guard<std::mutex> lock(mutex);
-        if (--tickets == 0)
-            finished.notify_one();
-    }
+    void Work();
+    // Takes back the tickets no worker has picked up yet, once no task is left to start: the
+    // caller then waits only for the threads still running a task, not for a worker whose core
+    // another process holds to wake up and find nothing to do.
+    void WithdrawUnstarted();
 };
 
 thread_local bool t_onPoolWorker = false;
@@ -150,6 +148,13 @@ public:
         return tickets;
     }
 
+    // Removes the tickets of `job` still queued; how many.  Each one kept the job alive, so the
+    // caller may take them off its count.
+    size_t Withdraw(const Job& job) {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return size_t(std::erase(m_queue, &job));
+    }
+
 private:
     void Serve() {
         t_onPoolWorker = true;
@@ -172,6 +177,22 @@ private:
     std::vector<std::thread> m_threads;
     bool m_stopping = false;
 };
+
+void Job::Work() {
+    while (RunNext()) {
+    }
+    const size_t withdrawn = PersistentWorkers::Instance().Withdraw(*this);
+    const std::lock_guard<std::mutex> lock(mutex);
+    tickets -= withdrawn + 1;
+    if (tickets == 0)
+        finished.notify_one();
+}
+
+void Job::WithdrawUnstarted() {
+    const size_t withdrawn = PersistentWorkers::Instance().Withdraw(*this);
+    const std::lock_guard<std::mutex> lock(mutex);
+    tickets -= withdrawn;
+}
 
 } // namespace
 
@@ -230,6 +251,7 @@ bool utTaskPool::Run(size_t count, const Task& task, const Options& options) {
         const CallerPollScope scope(poll);
         while (job.RunNext() && poll.Poll()) {
         }
+        job.WithdrawUnstarted();
     }
     bool userCancelled = poll.UserCancelled();
     {

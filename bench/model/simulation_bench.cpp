@@ -40,6 +40,7 @@
 #include <chrono>
 #include <cmath>
 #include <ctime>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -540,6 +541,41 @@ void BM_SimulateLargeSheet(benchmark::State& state) {
     state.counters["speedup_best"] = BenchMinRatio(one, all);
     state.counters["cuts_speedup_best"] = BenchMinRatio(oneCuts, allCuts);
 }
+
+// What each run's preparation pays on the large sheet once a raster has cut it (about 100 000
+// kept tiles): the grid's range brought up to date from its tiles, on one thread (as grids of
+// fewer than kMinTilesForThreads tiles do) and on every processor the process may run on (the
+// threshold set to one tile), in turns, the order swapped every round.  Both sides walk the same
+// tiles and join the same rows; the counters are the medians and the slowest of each side.
+constexpr int kRefreshRounds = 41;
+
+void BM_RefreshTilesOnThreads(benchmark::State& state) {
+    auto tool = MakeTool(kEndMill);
+    cmMeshModel& grid = LargeSheet();
+    BenchSamples one, all;
+    for (auto _ : state) {
+        grid.FillHeights(kTop);
+        CutLargeSheet(*tool, MakeRaster(kEndMill, false, false), utTaskPool::ThreadsFor(0));
+        float low = 0.0f, high = 0.0f;
+        grid.GetHeightRange(low, high);
+        for (int round = 0; round < kRefreshRounds; ++round)
+            for (int turn = 0; turn < 2; ++turn) {
+                const bool single = (turn == 0) == (round % 2 == 0);
+                grid.SetMinTilesForThreads(single ? std::numeric_limits<size_t>::max() : 1);
+                grid.BeginLowering();
+                const auto start = std::chrono::steady_clock::now();
+                benchmark::DoNotOptimize(grid.RefreshHeightRange(low, high));
+                (single ? one : all).Add(MillisecondsSince(start));
+            }
+        grid.SetMinTilesForThreads(cmMeshModel::kMinTilesForThreads);
+    }
+    state.counters["one_thread_ms"] = one.Median();
+    state.counters["all_threads_ms"] = all.Median();
+    state.counters["one_thread_max_ms"] = one.Max();
+    state.counters["all_threads_max_ms"] = all.Max();
+}
+
+BENCHMARK(BM_RefreshTilesOnThreads)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 BENCHMARK(BM_SimulateLargeSheet)
     ->ArgNames({"tool", "along_y", "whole"})

@@ -358,8 +358,8 @@ TEST(mcToolCutter, CuttersOverDisjointRowBandsEqualOneCutter) {
             ASSERT_TRUE(many.PrepareCutting(banded, utJobContext::Millimetres()));
             many.SetMinSweptCellsForBands(0.0); // split even this small job
             many.SetMinBandRows(c.minBandRows);
-            ASSERT_EQ(many.ChooseBandCount(moves), 3);
-            const std::vector<mcBandedToolCutter::RowBand> bands = many.PlanRowBands(moves);
+            ASSERT_EQ(many.ChooseBandCount(moves, 0.5f), 3);
+            const std::vector<mcBandedToolCutter::RowBand> bands = many.PlanRowBands(moves, 0.5f);
             const int minRows = c.minBandRows > 0 ? c.minBandRows : int(2.0 * tool->GetRadius(true) / 0.5);
             ASSERT_FALSE(bands.empty());
             EXPECT_LE(int(bands.size()), 3 * mcBandedToolCutter::kBandsPerThread);
@@ -505,6 +505,56 @@ TEST(mcBandedToolCutter, EveryThreadCountLeavesTheSameHeightsTilesAndRange) {
     }
 }
 
+// A V-bit or ball nose part-way down cuts narrower than the tool: the bands replay each move only
+// where its cut (at its deepest point) reaches.  On a fine grid, where the cut spans tens of rows,
+// each move alone (level, sloping along the row, across the rows deepest at either end, a short
+// plunge) cut in bands of a row or two leaves what one cutter leaves, its cut's edge rows too.
+TEST(mcBandedToolCutter, BandsFollowTheCutsWidthPartWayDown) {
+    struct Tool {
+        const char* name;
+        std::function<std::unique_ptr<mcTool>()> make;
+    };
+    const Tool tools[] = {
+        {"v-bit 90", [] { return std::make_unique<mcVBitTool>(90.0, MMData(12)); }},
+        {"v-bit 60", [] { return std::make_unique<mcVBitTool>(60.0, MMData(6)); }},
+        {"ball nose 6", [] { return std::make_unique<mcBallNoseTool>(MMData(6)); }},
+    };
+    struct Move {
+        const char* name;
+        mcCutMove move;
+    };
+    const Move moves[] = {
+        {"level", {{2.0f, 4.03f, -2.5f}, {18.0f, 4.03f, -2.5f}, true}},
+        {"sloping along the row", {{2.0f, 4.06f, -0.5f}, {18.0f, 4.06f, -2.8f}, true}},
+        {"deepest at the top", {{3.0f, 3.0f, -1.0f}, {17.0f, 5.07f, -2.6f}, true}},
+        {"deepest at the bottom", {{3.0f, 3.0f, -2.7f}, {17.0f, 5.01f, -0.8f}, true}},
+        {"short plunge", {{10.0f, 4.0f, -0.5f}, {10.05f, 4.04f, -2.9f}, true}},
+    };
+    // 0.1 mm cells, 8 mm across the moves: 16 threads' 64 bands over 80 rows.
+    constexpr int kNx = 200, kNy = 80, kThreads = 16;
+    constexpr float kCell = 0.1f;
+    for (const Tool& t : tools)
+        for (const Move& m : moves) {
+            SCOPED_TRACE(std::string(t.name) + ", " + m.name);
+            auto tool = t.make();
+            cmMeshModel single = FlatGrid(kNx, kNy, kCell, 0.0f);
+            cmMeshModel banded = FlatGrid(kNx, kNy, kCell, 0.0f);
+            mcToolCutter one(*tool);
+            ASSERT_TRUE(one.PrepareCutting(single, nullptr, true, 0.0f));
+            one.CutMove(m.move.from, m.move.to, m.move.cutStart, 0.0f);
+            mcBandedToolCutter many(*tool, kThreads);
+            ASSERT_TRUE(many.PrepareCutting(banded, utJobContext::Millimetres()));
+            many.SetMinSweptCellsForBands(0.0);
+            many.SetMinBandRows(1);
+            const std::vector<mcCutMove> alone = {m.move};
+            EXPECT_LT(many.EstimateSweptCells(alone, 0.0f), many.EstimateSweptCells(alone, 1e6f))
+                << "the estimate follows the cut's width";
+            many.CutMoves(alone, 0.0f);
+            EXPECT_TRUE(SameHeights(single, banded));
+            EXPECT_GT(CountBelow(single, -2.0f), 0);
+        }
+}
+
 // The threads take the bands in order, the largest share of the work first and ever smaller ones
 // after, so that they finish together: over a raster of even work per row the bands shrink from
 // the first to the last, and the banded cut still leaves what one cutter leaves.
@@ -522,7 +572,7 @@ TEST(mcBandedToolCutter, BandsShrinkInTheOrderTheThreadsTakeThem) {
     ASSERT_TRUE(many.PrepareCutting(banded, utJobContext::Millimetres()));
     many.SetMinSweptCellsForBands(0.0);
     many.SetMinBandRows(1);
-    const std::vector<mcBandedToolCutter::RowBand> bands = many.PlanRowBands(moves);
+    const std::vector<mcBandedToolCutter::RowBand> bands = many.PlanRowBands(moves, 0.5f);
     ASSERT_EQ(int(bands.size()), kThreads * mcBandedToolCutter::kBandsPerThread);
     std::vector<int> heights;
     for (size_t b = 0; b < bands.size(); ++b) {
@@ -589,15 +639,41 @@ TEST(mcBandedToolCutter, CancelStopsTheBandsBetweenTheirMoves) {
     }
 }
 
+// Each move counts its length plus its cut's width, times that width (on 0.5 mm cells): the
+// tool's diameter for an end mill at any depth, the width at the move's deepest point for a V-bit
+// (twice the depth for 90 degrees), nothing for a move above the top.
 TEST(mcBandedToolCutter, EstimatesTheSweptCellsOfItsMoves) {
-    // Two moves of 10 and 5 mm with a 6 mm end mill on 0.5 mm cells: (L + 6) * 6 / 0.25 each.
-    cmMeshModel grid = FlatGrid(60, 50, 0.5f, 0.0f);
-    mcEndMillTool tool(MMData(6));
-    mcBandedToolCutter cutter(tool, 4);
-    ASSERT_TRUE(cutter.PrepareCutting(grid, utJobContext::Millimetres()));
-    const std::vector<mcCutMove> moves = {{{1.0f, 1.0f, -1.0f}, {7.0f, 9.0f, -1.0f}, true},
-                                          {{7.0f, 9.0f, -1.0f}, {10.0f, 13.0f, -1.0f}, false}};
-    EXPECT_NEAR(cutter.EstimateSweptCells(moves), (16.0 * 6.0 + 11.0 * 6.0) / 0.25, 1e-6);
+    // Moves of 10 and 5 mm.
+    const mcCutPoint a{1.0f, 1.0f, 0.0f}, b{7.0f, 9.0f, 0.0f}, c{10.0f, 13.0f, 0.0f};
+    auto at = [](mcCutPoint p, float z) {
+        p.z = z;
+        return p;
+    };
+    struct Case {
+        const char* name;
+        bool vBit; // a 90 degree V-bit 12 mm across, else a 6 mm end mill
+        float z1, z2, z3;
+        double cells;
+    };
+    const Case cases[] = {
+        {"end mill", false, -1.0f, -1.0f, -1.0f, (16.0 * 6.0 + 11.0 * 6.0) / 0.25},
+        {"end mill just below the top", false, 0.4f, 0.4f, 0.4f, (16.0 * 6.0 + 11.0 * 6.0) / 0.25},
+        {"V-bit 1.5 mm down", true, -1.0f, -1.0f, -1.0f, (13.0 * 3.0 + 8.0 * 3.0) / 0.25},
+        {"V-bit sloping to 1.5 and 2.5 mm down", true, 0.0f, -1.0f, -2.0f, (13.0 * 3.0 + 10.0 * 5.0) / 0.25},
+        {"V-bit below the tool's full width", true, -7.0f, -7.0f, -7.0f, (22.0 * 12.0 + 17.0 * 12.0) / 0.25},
+        {"V-bit above the top", true, 1.0f, 1.0f, 1.0f, 10.0 * 0.0 + 5.0 * 0.0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        cmMeshModel grid = FlatGrid(60, 50, 0.5f, 0.0f);
+        mcEndMillTool endMill(MMData(6));
+        mcVBitTool vBit(90.0, MMData(12));
+        mcBandedToolCutter cutter(k.vBit ? static_cast<const mcTool&>(vBit) : endMill, 4);
+        ASSERT_TRUE(cutter.PrepareCutting(grid, utJobContext::Millimetres()));
+        const std::vector<mcCutMove> moves = {{at(a, k.z1), at(b, k.z2), true},
+                                              {at(b, k.z2), at(c, k.z3), false}};
+        EXPECT_NEAR(cutter.EstimateSweptCells(moves, 0.5f), k.cells, 1e-3);
+    }
 }
 
 // Small jobs run on one thread (the split costs more than it saves), large ones on every band;
@@ -615,18 +691,18 @@ TEST(mcBandedToolCutter, SplitsOnlyJobsLargeEnough) {
     ASSERT_TRUE(one.PrepareCutting(single, nullptr, true, 0.0f));
     mcBandedToolCutter many(tool, 4);
     ASSERT_TRUE(many.PrepareCutting(banded, utJobContext::Millimetres()));
-    const double estimate = many.EstimateSweptCells(moves);
+    const double estimate = many.EstimateSweptCells(moves, 0.5f);
     ASSERT_GT(estimate, 0.0);
     ASSERT_LT(estimate, mcBandedToolCutter::kMinSweptCellsForBands);
-    EXPECT_EQ(many.ChooseBandCount(moves), 1);
+    EXPECT_EQ(many.ChooseBandCount(moves, 0.5f), 1);
     const std::vector<mcCutMove> first(moves.begin(), moves.begin() + 15),
         rest(moves.begin() + 15, moves.end());
     for (const mcCutMove& m : first)
         one.CutMove(m.from, m.to, m.cutStart, 0.5f);
     many.CutMoves(first, 0.5f);
     EXPECT_TRUE(SameHeights(single, banded));
-    many.SetMinSweptCellsForBands(many.EstimateSweptCells(rest));
-    EXPECT_EQ(many.ChooseBandCount(rest), 4);
+    many.SetMinSweptCellsForBands(many.EstimateSweptCells(rest, 0.5f));
+    EXPECT_EQ(many.ChooseBandCount(rest, 0.5f), 4);
     for (const mcCutMove& m : rest)
         one.CutMove(m.from, m.to, m.cutStart, 0.5f);
     many.CutMoves(rest, 0.5f);

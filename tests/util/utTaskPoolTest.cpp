@@ -216,6 +216,51 @@ TEST(utTaskPool, LaterRunsReuseTheWorkerThreads) {
     EXPECT_EQ(threadsSeen.load(), afterFirst);
 }
 
+// A caller that takes tasks and finds none left waits only for the workers running one: while
+// another run holds every worker, the queued share no worker has picked up is taken back instead
+// of keeping the caller until a worker is free (as when other processes hold the cores).
+TEST(utTaskPool, ACallerThatTookEveryTaskWaitsForNoIdleShare) {
+    constexpr int kHeld = 32; // more workers than any other test asks for: the pool holds no free one
+    std::mutex mutex;
+    std::condition_variable changed;
+    int holding = 0;
+    bool release = false;
+    std::thread holder([&] {
+        utTaskPool::Options options;
+        options.threads = kHeld;
+        utTaskPool::Run(
+            kHeld,
+            [&](size_t, const std::atomic<bool>&) {
+                std::unique_lock<std::mutex> lock(mutex);
+                ++holding;
+                changed.notify_all();
+                changed.wait_for(lock, std::chrono::seconds(10), [&] { return release; });
+            },
+            options);
+    });
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return holding == kHeld; }));
+    }
+    std::vector<std::atomic<int>> runs(20);
+    utTaskPool::Options options;
+    options.threads = 4;
+    options.callerTakesTasks = true;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(utTaskPool::Run(
+        runs.size(), [&](size_t i, const std::atomic<bool>&) { ++runs[i]; }, options));
+    const auto waited = std::chrono::steady_clock::now() - start;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        release = true;
+    }
+    changed.notify_all();
+    holder.join();
+    EXPECT_LT(waited, std::chrono::seconds(5)) << "waited for the held workers";
+    for (const auto& r : runs)
+        EXPECT_EQ(r.load(), 1);
+}
+
 // A run started inside a task finishes, runs each of its tasks once, and leaves the outer run whole.
 TEST(utTaskPool, RunsInsideATaskComplete) {
     constexpr size_t kOuter = 8, kInner = 16;
