@@ -7,7 +7,9 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <exception>
+#include <iterator>
 #include <memory>
 #include <new>
 #include <numbers>
@@ -83,13 +85,42 @@ int IntOf(std::string_view text) {
     return int(value);
 }
 
-// The groups of the record being read, by code (the last of a code counts), and the numbered
-// items of a spline, which repeat their codes.  Codes are looked up by a generation stamp, so
-// that starting a record clears nothing.
+// The group codes the builder reads (DrawingBuilder below asks for no other); every other code of
+// a record is passed over.
+constexpr int kReadCodes[] = {2,  8,  10, 11, 12, 13, 20, 21, 22, 23, 30, 31, 32,  33,  40, 41,
+                              42, 44, 45, 50, 51, 62, 67, 70, 71, 72, 73, 74, 210, 220, 230};
+constexpr int kMaxCode = 1100;
+// Each read code's place in a record's table, -1 for the rest: the table holds only the codes
+// read, so a reader's tables are a few hundred bytes, not one entry per possible code.
+constexpr auto kSlotOfCode = [] {
+    std::array<int8_t, kMaxCode> slots{};
+    slots.fill(-1);
+    int8_t next = 0;
+    for (const int code : kReadCodes)
+        slots[size_t(code)] = next++;
+    return slots;
+}();
+constexpr size_t kReadCodeCount = std::size(kReadCodes);
+
+constexpr int SlotOf(int code) {
+    return code >= 0 && code < kMaxCode ? kSlotOfCode[size_t(code)] : -1;
+}
+
+// A code the builder asks for, checked by the compiler: a code missing from kReadCodes does not
+// compile, rather than reading as always absent.
+struct ReadCode {
+    consteval ReadCode(int code) : slot(SlotOf(code)) {
+        if (slot < 0)
+            throw "a code the builder reads is listed in kReadCodes";
+    }
+    int slot;
+};
+
+// The groups of the record being read that the builder reads, by code (the last of a code
+// counts), and the numbered items of a spline, which repeat their codes.  Codes are looked up by a
+// generation stamp, so that starting a record clears nothing.
 class RecordGroups {
 public:
-    static constexpr int kMaxCode = 1100;
-
     void Start(RecordKind kind) {
         m_kind = kind;
         if (++m_generation == 0) { // after four billion records: stamps start again
@@ -106,22 +137,24 @@ public:
     RecordKind Kind() const { return m_kind; }
 
     void Add(int code, std::string_view value) {
-        if (code < 0 || code >= kMaxCode)
-            return;
         if (m_kind == RecordKind::Spline && AddSplineItem(code, value))
             return;
-        m_values[size_t(code)] = value;
-        m_stamps[size_t(code)] = m_generation;
+        const int slot = SlotOf(code);
+        if (slot < 0)
+            return;
+        m_values[size_t(slot)] = value;
+        m_stamps[size_t(slot)] = m_generation;
     }
 
-    bool Has(int code) const { return m_stamps[size_t(code)] == m_generation; }
-    std::string_view Text(int code, std::string_view fallback) const {
-        return Has(code) ? m_values[size_t(code)] : fallback;
+    std::string_view Text(ReadCode code, std::string_view fallback) const {
+        return Has(code) ? m_values[size_t(code.slot)] : fallback;
     }
-    double Real(int code, double fallback) const {
-        return Has(code) ? RealOf(m_values[size_t(code)]) : fallback;
+    double Real(ReadCode code, double fallback) const {
+        return Has(code) ? RealOf(m_values[size_t(code.slot)]) : fallback;
     }
-    int Int(int code, int fallback) const { return Has(code) ? IntOf(m_values[size_t(code)]) : fallback; }
+    int Int(ReadCode code, int fallback) const {
+        return Has(code) ? IntOf(m_values[size_t(code.slot)]) : fallback;
+    }
 
     const std::vector<double>& Knots() const { return m_knots; }
     int KnotCount() const { return m_knotCount; }
@@ -183,10 +216,12 @@ private:
         }
     }
 
+    bool Has(ReadCode code) const { return m_stamps[size_t(code.slot)] == m_generation; }
+
     RecordKind m_kind = RecordKind::Other;
     uint32_t m_generation = 1;
-    std::array<uint32_t, kMaxCode> m_stamps{};
-    std::array<std::string_view, kMaxCode> m_values{};
+    std::array<uint32_t, kReadCodeCount> m_stamps{};
+    std::array<std::string_view, kReadCodeCount> m_values{};
     int m_knotCount = 0, m_controlCount = 0, m_fitCount = 0;
     int m_controlAt = -1, m_weightAt = -1, m_fitAt = -1;
     std::vector<double> m_knots, m_weights;
@@ -197,24 +232,23 @@ private:
 // starts, and then becomes a layer, a block boundary or an entity.
 class DrawingBuilder {
 public:
-    DrawingBuilder(ioDxfDrawing& drawing, odaAuditInfo* audit)
-        : m_drawing(drawing), m_audit(audit), m_groups(std::make_unique<RecordGroups>()) {}
+    DrawingBuilder(ioDxfDrawing& drawing, odaAuditInfo* audit) : m_drawing(drawing), m_audit(audit) {}
 
     void Add(int code, std::string_view value) {
         if (code != 0) {
-            m_groups->Add(code, value);
+            m_groups.Add(code, value);
             return;
         }
         Finish();
-        m_groups->Start(KindOf(value));
+        m_groups.Start(KindOf(value));
     }
     // The end of a piece of text: its last record is read, and nothing refers to the piece on.
     void EndPiece() {
         Finish();
-        m_groups->Start(RecordKind::Other);
+        m_groups.Start(RecordKind::Other);
     }
     void Finish() {
-        const RecordGroups& g = *m_groups;
+        const RecordGroups& g = m_groups;
         switch (g.Kind()) {
         case RecordKind::Layer:
             AddLayer(g);
@@ -378,7 +412,7 @@ private:
     }
     ioDxfDrawing& m_drawing;
     odaAuditInfo* m_audit;
-    std::unique_ptr<RecordGroups> m_groups;
+    RecordGroups m_groups;
     ioDxfBlock* m_block = nullptr;
     // The open POLYLINE record of the current list, or null.
     ioDxfEntity* m_polyline = nullptr;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 void* LzmaAlloc(void*, size_t size) {
@@ -19,6 +20,30 @@ ISzAlloc g_lzmaAlloc = {LzmaAlloc, LzmaFree};
 // Room for a stream that does not shrink: the input, an eighth more and a margin.
 size_t PackedBound(size_t rawSize) {
     return rawSize + rawSize / 8 + 1024;
+}
+
+struct EncoderDeleter {
+    void operator()(void* encoder) const { LzmaEnc_Destroy(encoder, &g_lzmaAlloc, &g_lzmaAlloc); }
+};
+using Encoder = std::unique_ptr<void, EncoderDeleter>;
+
+// Blocks up to this size are coded by an encoder each thread keeps.  The encoder and its match
+// finder's tables take about a megabyte, however small the block: making and clearing them for
+// every small picture cost more than coding it (under the address checker most of all, where
+// each was a fresh mapping).  The SDK reuses its tables while the sizes they need stay the same
+// and sets every state afresh for each block; a larger block takes an encoder of its own, so that
+// no thread holds the tables of a large dictionary.
+constexpr size_t kKeptEncoderMostBytes = size_t(1) << 16;
+
+SRes Encode(CLzmaEncHandle encoder, unsigned char* dest, SizeT* destLen, const unsigned char* src,
+            size_t srcLen, const CLzmaEncProps& props, unsigned char* outProps, SizeT* outPropsSize) {
+    SRes result = LzmaEnc_SetProps(encoder, &props);
+    if (result == SZ_OK)
+        result = LzmaEnc_WriteProperties(encoder, outProps, outPropsSize);
+    if (result == SZ_OK)
+        result =
+            LzmaEnc_MemEncode(encoder, dest, destLen, src, srcLen, 0, nullptr, &g_lzmaAlloc, &g_lzmaAlloc);
+    return result;
 }
 } // namespace
 
@@ -40,8 +65,18 @@ int LzmaCompress(unsigned char* dest, size_t* destLen, const unsigned char* src,
     props.reduceSize = UInt32(std::min<size_t>(srcLen, UINT32_MAX));
     SizeT packed = *destLen;
     SizeT propsSize = *outPropsSize;
-    const SRes result = LzmaEncode(dest, &packed, src, srcLen, &props, outProps, &propsSize, 0, nullptr,
-                                   &g_lzmaAlloc, &g_lzmaAlloc);
+    SRes result = SZ_ERROR_MEM;
+    if (srcLen <= kKeptEncoderMostBytes) {
+        thread_local Encoder kept;
+        if (!kept)
+            kept.reset(LzmaEnc_Create(&g_lzmaAlloc));
+        if (kept)
+            result = Encode(kept.get(), dest, &packed, src, srcLen, props, outProps, &propsSize);
+        if (result != SZ_OK)
+            kept.reset(); // an encoder that failed part way starts afresh
+    } else if (const Encoder own(LzmaEnc_Create(&g_lzmaAlloc)); own) {
+        result = Encode(own.get(), dest, &packed, src, srcLen, props, outProps, &propsSize);
+    }
     *destLen = packed;
     *outPropsSize = propsSize;
     return result;

@@ -405,7 +405,8 @@ public:
     // rebuilt).
     TolvaneSimulationPlayer* GetSimulationPlayer() const { return m_simulationPlayer.get(); }
     // The simulation grid over the job's material block: the grown box and the cells; false
-    // (nx = ny = 0) for an empty block.  cellCount above 49999 overrides the quality's count.
+    // (nx = ny = 0) for an empty block.  A cellCount of kSmallestCellCountAsked or more
+    // overrides the quality's count.
     bool GetSimulationGrid(geBox3& box, int& nx, int& ny, bool withBorder, int cellCount) const;
     // The simulation, or null.
     const TolvaneSimulation* GetSimulation() const { return m_simulation.get(); }

@@ -15,8 +15,9 @@ class TolvaneCadDocHost {
 public:
     virtual ~TolvaneCadDocHost() = default;
     // The cells of the job's height grids (the composite, the working model, the simulation): 0
-    // for the counts of the model-resolution and simulation-quality settings; 50,000 or more for
-    // that many, and component pictures of at most that many pixels.
+    // for the counts of the model-resolution and simulation-quality settings;
+    // kSmallestCellCountAsked (10,000) or more for that many, and component pictures of at most
+    // that many pixels.
     virtual int JobModelCellCount() const { return 0; }
     // Queues a command for the main window; it runs after the caller returns.
     virtual void PostCommand(int commandId) { (void)commandId; }

@@ -9,7 +9,8 @@ struct JobModelGridOptions {
     // The margin adds m whole cells on every side, m = round(Z extent x tan(2 degrees) / cell) + 2,
     // at most kMaxMarginCells, so that a tapered tool's cut stays inside the grid.
     bool withMargin = false;
-    // Cells asked for; at most 49,999 means the default count of the model-resolution setting.
+    // Cells asked for; fewer than kSmallestCellCountAsked means the default count of the
+    // model-resolution setting.
     int cellCount = 0;
     // 0 standard (1,000,000 cells), 1 high (2,000,000), 2 highest (4,000,000).
     int resolution = 0;
@@ -22,6 +23,9 @@ struct JobModelGrid {
 };
 
 inline constexpr int kMaxMarginCells = 100;
-inline constexpr int kSmallestCellCountAsked = 50000;
+// The fewest cells a host may ask for (TolvaneCadDocHost::JobModelCellCount): 100 x 100 over a
+// square block, so that a job's grids stay within a few tens of KB where a test or a fuzz target
+// makes a job for every input.
+inline constexpr int kSmallestCellCountAsked = 10000;
 
 JobModelGrid GetJobModelGridSize(const mcMaterialBlock& block, const JobModelGridOptions& options);

@@ -1,5 +1,7 @@
 #include "app/document/TolvaneSimulation.h"
 
+#include "app/document/TolvaneJobModelGrid.h"
+
 #include "geometry/z3dDrawableList.h"
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcSimulationPostProcessor.h"
@@ -26,7 +28,7 @@ TolvaneSimulationGrid TolvaneSimulation::ComputeGrid(const mcMaterialBlock& bloc
     if (!(width > 0.0) || !(height > 0.0))
         return grid;
     int cells = kStandardCells;
-    if (cellCount > kMinExplicitCells)
+    if (cellCount >= kSmallestCellCountAsked)
         cells = cellCount;
     else if (quality == 1)
         cells = kHighCells;

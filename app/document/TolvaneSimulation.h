@@ -47,12 +47,11 @@ private:
 
 class TolvaneSimulation {
 public:
-    // Cell counts of the qualities (0 standard, 1 high, 2 best); a count above kMinExplicitCells
-    // given by the caller wins.
+    // Cell counts of the qualities (0 standard, 1 high, 2 best); a count of at least
+    // kSmallestCellCountAsked given by the caller wins.
     static constexpr int kStandardCells = 1000000;
     static constexpr int kHighCells = 2000000;
     static constexpr int kBestCells = 4000000;
-    static constexpr int kMinExplicitCells = 49999;
     static constexpr int kMaxBorderCells = 100;
     static constexpr double kBorderTaperDegrees = 2.0;
     // "_SimulationMinZ": a toolpath carrying it is simulated as if no move went below that Z.

@@ -21,6 +21,7 @@
 #include "model/TolvaneModelManager.h"
 #include "model/cmInstanceNode.h"
 #include "model/cmMeshModel.h"
+#include "util/utSettings.h"
 
 #include <memory>
 #include <vector>
@@ -37,8 +38,11 @@ public:
     TolvaneMemoryClipboard clipboard;
 };
 
-// A small job: every paste of a component rebuilds the composite over its block.
+// A small job: every paste of a component rebuilds the composite over its block.  Its settings
+// (snap grid, guide lines, ...) are read from one parse of the settings file: each read on its
+// own parsed the file again, a tenth of an execution.
 std::unique_ptr<TolvaneCadDoc> NewJob(ClipboardHost& host, bool inMM) {
+    const utSettingsBatch settings;
     mcMaterialBlock block;
     block.Setup(inMM, inMM ? 60 : 2.5, inMM ? 60 : 2.5, inMM ? 10 : 0.4, BLC, gePoint2(0, 0), Z_TOP);
     NewDocumentRequest pending(QString(), block);

@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 #include <lzma.h>
+#include <lzma/LzmaEnc.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <random>
+#include <vector>
 
 namespace LzmaCodecTest {
 
@@ -97,6 +101,52 @@ TEST(LzmaCodec, DamagedShortOrOverlongDataIsRefused) {
         if (out) {
             EXPECT_EQ(out->size(), raw.size());
         }
+    }
+}
+
+// The encoder a thread keeps for small blocks codes each block exactly as a fresh encoder does,
+// whatever came before it: blocks of other sizes and levels, a larger block (which takes an
+// encoder of its own) and a block whose output did not fit.
+TEST(LzmaCodec, AKeptEncoderCodesEachBlockAsAFreshOneDoes) {
+    struct Case {
+        size_t size;
+        unsigned seed;
+        int level;
+        size_t room; // 0: enough
+    };
+    const Case cases[] = {{30000, 1, 1, 0},  {30000, 2, 1, 0},  {5000, 3, 5, 0},  {65536, 4, 1, 0},
+                          {200000, 5, 5, 0}, {30000, 6, 1, 16}, {30000, 7, 1, 0}, {100, 8, 5, 0},
+                          {20000, 9, 1, 0},  {0, 10, 1, 0},     {30000, 11, 5, 0}};
+    ISzAlloc alloc = {[](void*, size_t size) { return size ? std::malloc(size) : nullptr; },
+                      [](void*, void* address) { std::free(address); }};
+    for (const Case& c : cases) {
+        const QByteArray raw = Pixels(c.size, c.seed);
+        const auto* in = reinterpret_cast<const unsigned char*>(raw.constData());
+        const size_t room = c.room ? c.room : c.size * 2 + 1024;
+        std::vector<unsigned char> kept(room), fresh(room);
+        unsigned char keptProps[kLzmaPropsSize], freshProps[kLzmaPropsSize];
+        size_t keptSize = room, keptPropsSize = kLzmaPropsSize;
+        const int keptResult = LzmaCompress(kept.data(), &keptSize, in, c.size, keptProps, &keptPropsSize,
+                                            c.level, 1u << 20, 3, 0, 2, 32, 1);
+        CLzmaEncProps props;
+        LzmaEncProps_Init(&props);
+        props.level = c.level;
+        props.dictSize = 1u << 20;
+        props.lc = 3;
+        props.lp = 0;
+        props.pb = 2;
+        props.fb = 32;
+        props.numThreads = 1;
+        props.reduceSize = UInt32(c.size);
+        SizeT freshSize = room, freshPropsSize = kLzmaPropsSize;
+        const SRes freshResult = LzmaEncode(fresh.data(), &freshSize, in, c.size, &props, freshProps,
+                                            &freshPropsSize, 0, nullptr, &alloc, &alloc);
+        EXPECT_EQ(keptResult, freshResult) << c.size << " bytes, seed " << c.seed;
+        if (freshResult != SZ_OK)
+            continue;
+        ASSERT_EQ(keptSize, freshSize) << c.size << " bytes, seed " << c.seed;
+        EXPECT_EQ(std::memcmp(kept.data(), fresh.data(), keptSize), 0) << c.size << " bytes, seed " << c.seed;
+        EXPECT_EQ(std::memcmp(keptProps, freshProps, kLzmaPropsSize), 0);
     }
 }
 

@@ -409,7 +409,10 @@ TEST(JobModelGrid, CellsAreAboutSquareAndTheMarginGrowsEverySide) {
     const JobModelGrid asked = GetJobModelGridSize(block, {false, 80000, 0});
     EXPECT_EQ(asked.nx, 400);
     EXPECT_EQ(asked.ny, 200);
-    EXPECT_EQ(GetJobModelGridSize(block, {false, 49999, 2}).nx, 2828) << "small counts take the setting's";
+    EXPECT_EQ(GetJobModelGridSize(block, {false, kSmallestCellCountAsked - 1, 2}).nx, 2828)
+        << "small counts take the setting's";
+    EXPECT_EQ(GetJobModelGridSize(block, {false, kSmallestCellCountAsked, 2}).nx, 141)
+        << "the smallest asked";
     // Cell 0.25 mm: m = round(10 x tan 2 degrees / 0.25) + 2 = 1 + 2 = 3 cells a side.
     const JobModelGrid margin = GetJobModelGridSize(block, {true, 80000, 0});
     EXPECT_EQ(margin.nx, 406);
