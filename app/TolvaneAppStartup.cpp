@@ -368,6 +368,8 @@ void TolvaneApp::ShowMainWindow() {
     // The hook lives as long as the main window.  Without showing, the stored placement is
     // applied when the window first paints.
     new utMainWndPlacement(m_mainFrame.get(), m_options.showMainWindow ? kShowNormal : -1, QSize(1280, 800));
+    if (m_options.showMainWindow)
+        utSettleLayouts();
     m_registry->UpdateAll();
 }
 
