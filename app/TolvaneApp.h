@@ -4,6 +4,7 @@
 // commands and offers the services the rest of the program reaches through it.  One exists at
 // a time, reached through TolvaneApp::Instance().
 #include "app/App3dViewLibrary.h"
+#include "app/AppBackingStoreWarmUp.h"
 #include "app/AppDocumentFrameHost.h"
 #include "app/AppScriptTimings.h"
 #include "app/AppStringTable.h"
@@ -430,6 +431,8 @@ private:
     std::unique_ptr<AppPrinting> m_printing;
     // The post-processors and textures are read on a thread of their own while the main frame is built.
     std::unique_ptr<AppStepOnThread> m_userListsLoading;
+    // The main window's backing store is made and its pages faulted in while the window is mapped.
+    AppBackingStoreWarmUp m_backingStoreWarmUp;
     std::optional<bool> m_undeclaredDrawingUnitsInMM;
     void OnFilePrintSetup(int id);
 

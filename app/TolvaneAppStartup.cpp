@@ -368,6 +368,11 @@ void TolvaneApp::ShowMainWindow() {
     // The hook lives as long as the main window.  Without showing, the stored placement is
     // applied when the window first paints.
     new utMainWndPlacement(m_mainFrame.get(), m_options.showMainWindow ? kShowNormal : -1, QSize(1280, 800));
+    if (m_options.showMainWindow) {
+        utSettleLayouts();
+        // Its first paint comes once the window manager has mapped it; the store is ready by then.
+        m_backingStoreWarmUp.Start(*m_mainFrame);
+    }
     m_registry->UpdateAll();
 }
 
@@ -394,6 +399,7 @@ int TolvaneApp::ExitInstance() {
     //       the sample-file list belong to the subsystems that bring them.
     // A start that ended before step 26 may still be reading the lists this clears.
     m_userListsLoading.reset();
+    m_backingStoreWarmUp.Finish();
     if (m_splashRunning) {
         CloseSplash(nullptr);
         m_splashRunning = false;

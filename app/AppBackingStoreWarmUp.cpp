@@ -1,0 +1,69 @@
+#include "app/AppBackingStoreWarmUp.h"
+
+#include <QBackingStore>
+#include <QImage>
+#include <QWidget>
+#include <algorithm>
+#include <cstdint>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace {
+// A piece smaller than this is not worth a thread of its own.
+constexpr qsizetype kLeastPieceBytes = qsizetype(1) << 20;
+constexpr qsizetype kMostThreads = 2;
+} // namespace
+
+qsizetype AppBackingStoreWarmUp::Start(QWidget& window) {
+#ifdef MADV_POPULATE_WRITE
+    if (!window.isWindow() || !window.isVisible() || !window.testAttribute(Qt::WA_WState_Created) ||
+        (window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
+        return 0;
+    QBackingStore* store = window.backingStore();
+    if (!store)
+        return 0;
+    // The size the first paint gives it (the widget's own geometry), so that it is not made again.
+    const QSize size = window.size();
+    if (size.isEmpty())
+        return 0;
+    if (store->size() != size)
+        store->resize(size);
+    const QPaintDevice* device = store->paintDevice();
+    if (!device || device->devType() != QInternal::Image)
+        return 0;
+    const auto& image = *static_cast<const QImage*>(device);
+    const qsizetype bytes = image.sizeInBytes();
+    if (image.isNull() || bytes <= 0)
+        return 0;
+    // madvise wants a page-aligned start; the pages the image shares at its ends are faulted in
+    // with it, which changes nothing in them.
+    const auto page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+    const auto first = reinterpret_cast<std::uintptr_t>(image.constBits()) & ~(page - 1);
+    const auto end = reinterpret_cast<std::uintptr_t>(image.constBits()) + std::uintptr_t(bytes);
+    const qsizetype pieces =
+        std::clamp<qsizetype>(qsizetype(end - first) / kLeastPieceBytes, 1, kMostThreads);
+    const std::uintptr_t pieceBytes = ((end - first) / std::uintptr_t(pieces) + page - 1) & ~(page - 1);
+    for (std::uintptr_t start = first; start < end; start += pieceBytes) {
+        const std::uintptr_t length = std::min(pieceBytes, end - start);
+        m_threads.emplace_back([start, length] {
+            const sched_param idle{};
+            pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
+            // Fails harmlessly (EFAULT, ENOMEM, EINVAL) on memory unmapped since, or on an older
+            // kernel; it never changes what the memory holds.
+            ::madvise(reinterpret_cast<void*>(start), length, MADV_POPULATE_WRITE);
+        });
+    }
+    return bytes;
+#else
+    Q_UNUSED(window);
+    return 0;
+#endif
+}
+
+void AppBackingStoreWarmUp::Finish() {
+    for (std::thread& thread : m_threads)
+        thread.join();
+    m_threads.clear();
+}
