@@ -12,6 +12,7 @@
 #include "model/TolvaneModelManager.h"
 #include "model/cmMeshModel.h"
 #include "model/cmObjectNode.h"
+#include "model/rlfDrawableRelief.h"
 #include "support/AppTestHarness.h"
 #include "util/utMD5.h"
 
