@@ -1172,6 +1172,7 @@ struct nestTrueShape::State {
     int searchTries = 0;
     unsigned seed = 1;
     int triesDone = 0;
+    int kicksDone = 0;
 
     std::vector<PartInfo> parts;
     std::vector<SheetInfo> sheets;
@@ -1675,6 +1676,7 @@ bool nestTrueShape::State::Nest(const SheetInfo& sheet) {
     stopped = false;
     lastPercent = -1;
     triesDone = 0;
+    kicksDone = 0;
     noFit.clear();
     const int corner = sheet.startCorner;
     frame.flipX = (corner == 2 || corner == 3) ? -1 : 1;
@@ -1819,6 +1821,7 @@ void nestTrueShape::State::Shrink(Layout& best, std::mt19937& random, const std:
                     const cInt relaxed =
                         std::min(regionBox.maxY,
                                  top(separated) + cInt(double(top(separated) - regionBox.minY) * kKickRelax));
+                    ++kicksDone;
                     for (int t = 0; t < kKickTrades; ++t)
                         TradePlaces(kicked, relaxed, random);
                     if (separator.Separate(kicked, relaxed, kSeparationRounds, progress, roundDone)) {
@@ -1981,6 +1984,10 @@ nestTrueShape::~nestTrueShape() = default;
 
 int nestTrueShape::SearchTries() const {
     return m_state->triesDone;
+}
+
+int nestTrueShape::SearchKicks() const {
+    return m_state->kicksDone;
 }
 
 int nestTrueShape::NOpenNestLib(const char*, int, nestMessageCallback message) {

@@ -535,6 +535,33 @@ TEST_F(NestTrueShape, AStuckPileShakenOverAndOverKeepsItsBestLayoutAndGivesUp) {
     EXPECT_LT(library.SearchTries(), kAmpleTries / 2);
 }
 
+// Bars that fill the sheet's width exactly, one on the other, on a sheet with room above them: the
+// pile cannot shrink, so it is kicked again and again, each kick letting it come apart below a
+// pile a step taller (the bars traded).  Cancelled at later and later points of the same run, after
+// more and more kicks (counted), the search hands back the full pile each time, exact.
+TEST_F(NestTrueShape, APileKickedOverAndOverWithRoomAboveComesBackFull) {
+    constexpr double kWidth = 10.001, kLength = 8, kFull = 5, kRounding = 0.001;
+    constexpr int kTries = 20000;
+    int kicks = 0;
+    for (int cancelAt : {40, 60, 80, 101}) {
+        SCOPED_TRACE(cancelAt);
+        nestPartData::ResetPartNumber();
+        AddPart(Rectangle(0, 0, 10, 3), 1, 180);
+        AddPart(Rectangle(0, 0, 10, 2), 1, 180);
+        parameters.searchTries = kTries;
+        parameters.searchSeconds = 0;
+        parameters.toolDiameter = 0;
+        CancellingBar bar(cancelAt);
+        const auto* results = Nest(nestSheetData::Rectangle(kWidth, kLength), &bar);
+        ASSERT_NE(results, nullptr);
+        ASSERT_EQ(results->size(), 2u);
+        ExpectPlacementsValid(*results, {0, 0, kWidth, kLength}, 0, 0);
+        EXPECT_LE(PlacedBox(*results).max.y, kFull + kRounding);
+        kicks = library.SearchKicks();
+    }
+    EXPECT_GT(kicks, 0) << "the pile was never kicked";
+}
+
 // Parts that fit each other exactly (a bar in a notch of its own width, no spacing) may touch: the
 // overlap search tells touching from overlapping exactly, so the pile ends as low as the fit
 // allows, where copies kept a unit or two apart leave the bar on top.
