@@ -1,6 +1,7 @@
 // The true-shape nester through the nesting engine: every layout is checked with Clipper on the
 // real outlines (nestPlacementCheck.h), independently of the nesting code.
 #include "calc/nest/nestTrueShape.h"
+#include "calc/nest/nestKickStrength.h"
 #include "calc/nestEngine.h"
 #include "geometry/zdContour.h"
 #include "nestPlacementCheck.h"
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <vector>
 
 namespace nestTrueShapeTest {
 namespace {
@@ -560,6 +562,34 @@ TEST_F(NestTrueShape, APileKickedOverAndOverWithRoomAboveComesBackFull) {
         kicks = library.SearchKicks();
     }
     EXPECT_GT(kicks, 0) << "the pile was never kicked";
+}
+
+// A kick starts at the most trades; each that fails halves the next one's trades down to one,
+// each that comes apart doubles them up to the most.
+TEST(NestKickStrength, HalvesAfterAFailedKickAndDoublesAfterOneThatCameApart) {
+    struct Case {
+        int most;
+        std::vector<bool> cameApart;
+        std::vector<int> trades; // before the first kick, then after each
+    };
+    const Case cases[] = {
+        {4, {false, false, false, false}, {4, 2, 1, 1, 1}},
+        {4, {false, false, true, true, true}, {4, 2, 1, 2, 4, 4}},
+        {4, {true, false, true}, {4, 4, 2, 4}},
+        {3, {false, true, true}, {3, 1, 2, 3}},
+        {1, {true, false}, {1, 1, 1}},
+        {0, {true}, {1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.most);
+        nestKickStrength kick(c.most);
+        std::vector<int> trades{kick.Trades()};
+        for (const bool apart : c.cameApart) {
+            kick.After(apart);
+            trades.push_back(kick.Trades());
+        }
+        EXPECT_EQ(trades, c.trades);
+    }
 }
 
 // Parts that fit each other exactly (a bar in a notch of its own width, no spacing) may touch: the
