@@ -11,8 +11,9 @@
 // The folder holds <name>.json and RECORDS.txt (name, items, pieces, width, record length, record
 // density).  Counters: density, ratio (to the record), seconds, cpu_seconds (what the machine's load
 // left the search of its seconds), tries, tries_per_cpu_second (the search's speed, its start
-// included: compare it over runs of a fixed number of tries), overlap (where the layout's pieces
-// overlap, a share of their area: 0 when exact); lib_density, lib_ratio, lib_overlap.
+// included: compare it over runs of a fixed number of tries), kicks (how often the shrinking kicked
+// a stuck pile), overlap (where the layout's pieces overlap, a share of their area: 0 when exact);
+// lib_density, lib_ratio, lib_overlap.
 #include "bench/forms/nest_baseline.h"
 #include "calc/nest/nestTrueShape.h"
 #include "calc/nestEngine.h"
@@ -176,7 +177,7 @@ void BM_StripPacking(benchmark::State& state, const std::string& name) {
     const double sheetLength = 3.0 * totalArea / instance.width + 2.0 * longest;
     double length = 0.0, seconds = 0.0, cpuSeconds = 0.0;
     ClipperLib::Paths outlines; // the layout's pieces, for the overlap check
-    int tries = 0, placedCount = 0, pieces = 0;
+    int tries = 0, kicks = 0, placedCount = 0, pieces = 0;
     for (auto _ : state) {
         nestPartData::ResetPartNumber();
         nestPartList parts;
@@ -202,6 +203,7 @@ void BM_StripPacking(benchmark::State& state, const std::string& name) {
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         cpuSeconds = double(std::clock() - cpuStart) / CLOCKS_PER_SEC;
         tries = library.SearchTries();
+        kicks = library.SearchKicks();
         length = 0.0;
         placedCount = results ? int(results->size()) : 0;
         outlines.clear();
@@ -228,6 +230,7 @@ void BM_StripPacking(benchmark::State& state, const std::string& name) {
     state.counters["cpu_seconds"] = cpuSeconds;
     state.counters["tries"] = tries;
     state.counters["tries_per_cpu_second"] = cpuSeconds > 0.0 ? tries / cpuSeconds : 0.0;
+    state.counters["kicks"] = kicks;
     state.counters["overlap"] = OverlapArea(outlines) / totalArea; // a share of the pieces' area
     if (g_skipLibrary)
         return;

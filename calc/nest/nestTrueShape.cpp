@@ -1,5 +1,7 @@
 #include "calc/nest/nestTrueShape.h"
 
+#include "calc/nest/nestKickStrength.h"
+
 #include <clipper.hpp>
 
 #include <algorithm>
@@ -68,10 +70,11 @@ constexpr int kShrinkGiveUp = 20;
 // A pile that fails the least step is shaken: two copies of different parts trade places and are
 // separated again at the pile's height, so many times at most.
 constexpr int kShakeAttempts = 3;
-// After so many such failures in a row the pile is kicked harder: so many pairs trade places and
-// are separated below a pile this share of its height taller, from where the shrinking goes on.
+// After so many such failures in a row the pile is kicked harder: pairs trade places (as many as
+// nestKickStrength says, at most so many) and are separated below a pile this share of its height
+// taller, from where the shrinking goes on.
 constexpr int kKickAfter = 4;
-constexpr int kKickTrades = 4;
+constexpr int kKickTradesMost = 4;
 constexpr double kKickRelax = 0.01;
 // Kicks that bring no lower pile, so many in a row, end the shrinking as the failures would.
 constexpr int kKicksWithoutGain = 16;
@@ -1172,6 +1175,7 @@ struct nestTrueShape::State {
     int searchTries = 0;
     unsigned seed = 1;
     int triesDone = 0;
+    int kicksDone = 0;
 
     std::vector<PartInfo> parts;
     std::vector<SheetInfo> sheets;
@@ -1675,6 +1679,7 @@ bool nestTrueShape::State::Nest(const SheetInfo& sheet) {
     stopped = false;
     lastPercent = -1;
     triesDone = 0;
+    kicksDone = 0;
     noFit.clear();
     const int corner = sheet.startCorner;
     frame.flipX = (corner == 2 || corner == 3) ? -1 : 1;
@@ -1796,6 +1801,7 @@ void nestTrueShape::State::Shrink(Layout& best, std::mt19937& random, const std:
     };
     double ratio = kShrinkFirst;
     int fruitless = 0, kicksWithoutGain = 0;
+    nestKickStrength kick(kKickTradesMost);
     cInt lowest = top(separated);
     while (progress() && fruitless < kShrinkGiveUp) {
         const cInt height = top(separated) - regionBox.minY;
@@ -1819,9 +1825,13 @@ void nestTrueShape::State::Shrink(Layout& best, std::mt19937& random, const std:
                     const cInt relaxed =
                         std::min(regionBox.maxY,
                                  top(separated) + cInt(double(top(separated) - regionBox.minY) * kKickRelax));
-                    for (int t = 0; t < kKickTrades; ++t)
+                    ++kicksDone;
+                    for (int t = 0; t < kick.Trades(); ++t)
                         TradePlaces(kicked, relaxed, random);
-                    if (separator.Separate(kicked, relaxed, kSeparationRounds, progress, roundDone)) {
+                    const bool apart =
+                        separator.Separate(kicked, relaxed, kSeparationRounds, progress, roundDone);
+                    kick.After(apart);
+                    if (apart) {
                         separated = std::move(kicked);
                         ++kicksWithoutGain;
                         fruitless = 0;
@@ -1981,6 +1991,10 @@ nestTrueShape::~nestTrueShape() = default;
 
 int nestTrueShape::SearchTries() const {
     return m_state->triesDone;
+}
+
+int nestTrueShape::SearchKicks() const {
+    return m_state->kicksDone;
 }
 
 int nestTrueShape::NOpenNestLib(const char*, int, nestMessageCallback message) {

@@ -81,6 +81,9 @@ public:
 
     // What the last run did: layouts evaluated by the search, and whether it was cut short.
     int SearchTries() const;
+    // How often the last run's shrinking kicked a stuck pile (let it taller while copies traded
+    // places), whether or not the kicked pile came apart.
+    int SearchKicks() const;
 
 private:
     struct State;

@@ -1,6 +1,7 @@
 // The true-shape nester through the nesting engine: every layout is checked with Clipper on the
 // real outlines (nestPlacementCheck.h), independently of the nesting code.
 #include "calc/nest/nestTrueShape.h"
+#include "calc/nest/nestKickStrength.h"
 #include "calc/nestEngine.h"
 #include "geometry/zdContour.h"
 #include "nestPlacementCheck.h"
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <vector>
 
 namespace nestTrueShapeTest {
 namespace {
@@ -533,6 +535,61 @@ TEST_F(NestTrueShape, AStuckPileShakenOverAndOverKeepsItsBestLayoutAndGivesUp) {
     ExpectPlacementsValid(*results, {0, 0, kWidth, kHeight}, 0, 0);
     EXPECT_LE(PlacedBox(*results).max.y, kHeight);
     EXPECT_LT(library.SearchTries(), kAmpleTries / 2);
+}
+
+// Bars that fill the sheet's width exactly, one on the other, on a sheet with room above them: the
+// pile cannot shrink, so it is kicked again and again, each kick letting it come apart below a
+// pile a step taller (the bars traded).  Cancelled at later and later points of the same run, after
+// more and more kicks (counted), the search hands back the full pile each time, exact.
+TEST_F(NestTrueShape, APileKickedOverAndOverWithRoomAboveComesBackFull) {
+    constexpr double kWidth = 10.001, kLength = 8, kFull = 5, kRounding = 0.001;
+    constexpr int kTries = 20000;
+    int kicks = 0;
+    for (int cancelAt : {40, 60, 80, 101}) {
+        SCOPED_TRACE(cancelAt);
+        nestPartData::ResetPartNumber();
+        AddPart(Rectangle(0, 0, 10, 3), 1, 180);
+        AddPart(Rectangle(0, 0, 10, 2), 1, 180);
+        parameters.searchTries = kTries;
+        parameters.searchSeconds = 0;
+        parameters.toolDiameter = 0;
+        CancellingBar bar(cancelAt);
+        const auto* results = Nest(nestSheetData::Rectangle(kWidth, kLength), &bar);
+        ASSERT_NE(results, nullptr);
+        ASSERT_EQ(results->size(), 2u);
+        ExpectPlacementsValid(*results, {0, 0, kWidth, kLength}, 0, 0);
+        EXPECT_LE(PlacedBox(*results).max.y, kFull + kRounding);
+        kicks = library.SearchKicks();
+    }
+    EXPECT_GT(kicks, 0) << "the pile was never kicked";
+}
+
+// A kick starts at the most trades; each that fails halves the next one's trades down to one,
+// each that comes apart doubles them up to the most.
+TEST(NestKickStrength, HalvesAfterAFailedKickAndDoublesAfterOneThatCameApart) {
+    struct Case {
+        int most;
+        std::vector<bool> cameApart;
+        std::vector<int> trades; // before the first kick, then after each
+    };
+    const Case cases[] = {
+        {4, {false, false, false, false}, {4, 2, 1, 1, 1}},
+        {4, {false, false, true, true, true}, {4, 2, 1, 2, 4, 4}},
+        {4, {true, false, true}, {4, 4, 2, 4}},
+        {3, {false, true, true}, {3, 1, 2, 3}},
+        {1, {true, false}, {1, 1, 1}},
+        {0, {true}, {1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.most);
+        nestKickStrength kick(c.most);
+        std::vector<int> trades{kick.Trades()};
+        for (const bool apart : c.cameApart) {
+            kick.After(apart);
+            trades.push_back(kick.Trades());
+        }
+        EXPECT_EQ(trades, c.trades);
+    }
 }
 
 // Parts that fit each other exactly (a bar in a notch of its own width, no spacing) may touch: the
