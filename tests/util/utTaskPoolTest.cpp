@@ -238,9 +238,23 @@ TEST(utTaskPool, ACallerThatTookEveryTaskWaitsForNoIdleShare) {
             },
             options);
     });
+    const auto releaseHolder = [&] {
+        {
+            const std::lock_guard<std::mutex> lock(mutex);
+            release = true;
+        }
+        changed.notify_all();
+        holder.join();
+    };
+    bool allHeld = false;
     {
         std::unique_lock<std::mutex> lock(mutex);
-        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return holding == kHeld; }));
+        allHeld = changed.wait_for(lock, std::chrono::seconds(10), [&] { return holding == kHeld; });
+    }
+    if (!allHeld) {
+        // Leaving with the holder still running would end the whole test program.
+        releaseHolder();
+        FAIL() << "the pool did not give the holder " << kHeld << " workers";
     }
     std::vector<std::atomic<int>> runs(20);
     utTaskPool::Options options;
@@ -250,12 +264,7 @@ TEST(utTaskPool, ACallerThatTookEveryTaskWaitsForNoIdleShare) {
     EXPECT_TRUE(utTaskPool::Run(
         runs.size(), [&](size_t i, const std::atomic<bool>&) { ++runs[i]; }, options));
     const auto waited = std::chrono::steady_clock::now() - start;
-    {
-        const std::lock_guard<std::mutex> lock(mutex);
-        release = true;
-    }
-    changed.notify_all();
-    holder.join();
+    releaseHolder();
     EXPECT_LT(waited, std::chrono::seconds(5)) << "waited for the held workers";
     for (const auto& r : runs)
         EXPECT_EQ(r.load(), 1);
