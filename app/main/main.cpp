@@ -57,6 +57,8 @@ void ScheduleScreenshot(QWidget* window, MainFrame* frame) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // Before any thread: it may set an environment variable.
+    AppSessionBusWarmUp::SkipFailingAutolaunch();
     // The 3D view's OpenGL 1.x code needs the compatibility profile, set before the application.
     z3dSetDefaultSurfaceFormat();
 
