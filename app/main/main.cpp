@@ -1,5 +1,6 @@
 // The program: a Qt application around the one TolvaneApp.
 #include "app/AppFontWarmUp.h"
+#include "app/AppHeapWarmUp.h"
 #include "app/AppHtmlDialogLibrary.h"
 #include "app/AppScriptRunner.h"
 #include "app/AppSessionBusWarmUp.h"
@@ -57,6 +58,10 @@ void ScheduleScreenshot(QWidget* window, MainFrame* frame) {
 } // namespace
 
 int main(int argc, char* argv[]) {
+    // Before any thread: it may set an environment variable.
+    AppSessionBusWarmUp::SkipFailingAutolaunch();
+    AppHeapWarmUp heap;
+    heap.Start();
     // The 3D view's OpenGL 1.x code needs the compatibility profile, set before the application.
     z3dSetDefaultSurfaceFormat();
 
@@ -106,6 +111,7 @@ int main(int argc, char* argv[]) {
     }
     fonts.Finish();
     sessionBus.Finish();
+    heap.Finish();
     const int exitResult = app.ExitInstance();
     return result != 0 ? result : exitResult;
 }

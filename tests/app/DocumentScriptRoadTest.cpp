@@ -1,6 +1,7 @@
 // Scripts reaching the open job from the application: a script another program left on the
 // clipboard runs on Ctrl+V in the drawing view, and a gadget's script file opens a job of its
 // own.  Both go through the application's document seam.
+#include "app/MainFrame.h"
 #include "app/TolvaneApp.h"
 #include "app/document/TolvaneCadDoc.h"
 #include "cad/gui/gxCadViewWidget.h"

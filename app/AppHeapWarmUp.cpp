@@ -1,0 +1,62 @@
+#include "app/AppHeapWarmUp.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 33) && defined(MADV_POPULATE_WRITE)
+#define GRAVIX_HEAP_WARM_UP 1
+#endif
+
+qsizetype AppHeapWarmUp::Start(qsizetype bytes) {
+#ifdef GRAVIX_HEAP_WARM_UP
+    bytes = std::min(bytes, kMappedBlockThreshold);
+    if (bytes <= 0)
+        return 0;
+    // glibc maps a block of the threshold's size on its own and, when it is freed, takes its size
+    // as the threshold (and twice that as the free top it keeps).  Only the block's first page is
+    // ever written.  volatile: the pair must not be optimised away.
+    void* volatile mapped = std::malloc(size_t(kMappedBlockThreshold));
+    std::free(mapped);
+    // A block from the top makes the heap grow by it; freed, it falls back into the top, which the
+    // new trim threshold lets stay.
+    const size_t topBefore = ::mallinfo2().keepcost;
+    if (topBefore < size_t(bytes)) {
+        void* volatile grown = std::malloc(size_t(bytes) - topBefore);
+        std::free(grown);
+    }
+    const auto page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+    const auto end = reinterpret_cast<std::uintptr_t>(::sbrk(0));
+    const size_t topBytes = ::mallinfo2().keepcost;
+    if (end == std::uintptr_t(-1) || topBytes < page)
+        return 0;
+    const std::uintptr_t first = (end - topBytes + page - 1) & ~(page - 1);
+    if (first >= end)
+        return 0;
+    const std::uintptr_t length = end - first;
+    Finish();
+    m_thread = std::thread([first, length] {
+        const sched_param idle{};
+        pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
+        // Fails harmlessly (ENOMEM, EINVAL) on a top trimmed since, or on an older kernel; it never
+        // changes what the memory holds.
+        ::madvise(reinterpret_cast<void*>(first), length, MADV_POPULATE_WRITE);
+    });
+    return qsizetype(length);
+#else
+    Q_UNUSED(bytes);
+    return 0;
+#endif
+}
+
+void AppHeapWarmUp::Finish() {
+    if (m_thread.joinable())
+        m_thread.join();
+}
