@@ -1,4 +1,5 @@
 #include "app/AppProgramIcon.h"
+#include "util/gui/utDeferredIcon.h"
 #include "util/gui/utPngPicture.h"
 
 namespace {
@@ -7,9 +8,13 @@ namespace {
 constexpr int kProgramIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
 } // namespace
 
+// Its pictures are read when the icon is first drawn or handed to the window system, which for
+// the main window comes after its first paint.
 QIcon AppProgramIcon() {
-    QIcon icon;
-    for (const int size : kProgramIconSizes)
-        icon.addPixmap(utLoadPngPicture(QStringLiteral(":/icons/gravix-%1.png").arg(size)));
-    return icon;
+    return utDeferredIcon([] {
+        QIcon icon;
+        for (const int size : kProgramIconSizes)
+            icon.addPixmap(utLoadPngPicture(QStringLiteral(":/icons/gravix-%1.png").arg(size)));
+        return icon;
+    });
 }

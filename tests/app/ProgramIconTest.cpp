@@ -5,11 +5,14 @@
 #include "support/AppTestHarness.h"
 #include "support/utGuiTestApp.h"
 #include "util/gui/utQtUiHooks.h"
+#include "util/gui/utTopLevelWindow.h"
 
 #include <gtest/gtest.h>
 
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QTest>
+#include <QWindow>
 
 namespace ProgramIconTest {
 
@@ -54,6 +57,24 @@ TEST(ProgramIcon, TheWindowsAndTheProgramIconBoxesShowIt) {
         IDOK);
     EXPECT_EQ(standard, QMessageBox::NoIcon) << "not the information icon";
     EXPECT_EQ(shown, expected);
+}
+
+TEST(ProgramIcon, TheMainWindowShownGetsItJustAfterItsFirstPaint) {
+    QApplication::setWindowIcon(QIcon());
+    AppTestHarness harness;
+    ASSERT_TRUE(harness.Start());
+    const QImage expected = ImageOf(AppProgramIcon(), 48);
+    MainFrame& frame = harness.Frame();
+    // As the program shows its main window.
+    utCreateTopLevelWindow(frame);
+    ASSERT_NE(frame.windowHandle(), nullptr);
+    EXPECT_TRUE(frame.windowHandle()->icon().isNull()) << "not before the first paint";
+    frame.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&frame));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame.windowHandle()->icon().isNull(); }));
+    EXPECT_EQ(ImageOf(frame.windowHandle()->icon(), 48), expected);
+    EXPECT_EQ(ImageOf(QApplication::windowIcon(), 48), expected);
+    frame.hide();
 }
 
 } // namespace ProgramIconTest

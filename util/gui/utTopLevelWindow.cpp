@@ -3,9 +3,55 @@
 #include <QApplication>
 #include <QEvent>
 #include <QIcon>
+#include <QTimer>
 #include <QWidget>
+#include <QWindow>
+#include <utility>
 
-void utCreateTopLevelWindow(QWidget& window) {
+namespace {
+// Puts the application's icon back once its window's first expose is painted (a zero timer runs
+// once the expose is done), at the latest when its timer runs out, or when the window goes.
+class utIconHandOver : public QObject {
+public:
+    utIconHandOver(QWindow& window, QIcon icon, int latestMs) : QObject(&window), m_icon(std::move(icon)) {
+        window.installEventFilter(this);
+        QTimer::singleShot(latestMs, this, [this] { HandOver(); });
+    }
+    ~utIconHandOver() override {
+        // The window is going: its widget may be half destroyed, so the icon (which every
+        // top-level widget hears of) goes back from the event loop.
+        if (!m_handedOver && QCoreApplication::instance())
+            QTimer::singleShot(0, QCoreApplication::instance(), [icon = m_icon] { PutBack(icon); });
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose && !m_exposed && static_cast<QWindow*>(watched)->isExposed()) {
+            m_exposed = true;
+            QTimer::singleShot(0, this, [this] { HandOver(); });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    static void PutBack(const QIcon& icon) {
+        if (QApplication::windowIcon().isNull())
+            QApplication::setWindowIcon(icon);
+    }
+    void HandOver() {
+        if (m_handedOver)
+            return;
+        m_handedOver = true;
+        PutBack(m_icon);
+        deleteLater();
+    }
+
+    QIcon m_icon;
+    bool m_exposed = false;
+    bool m_handedOver = false;
+};
+} // namespace
+
+void utCreateTopLevelWindow(QWidget& window, int latestMs) {
     if (window.testAttribute(Qt::WA_WState_Created))
         return;
     const QIcon icon = QApplication::windowIcon();
@@ -13,7 +59,7 @@ void utCreateTopLevelWindow(QWidget& window) {
         QApplication::setWindowIcon(QIcon());
     window.winId();
     if (!icon.isNull())
-        QApplication::setWindowIcon(icon);
+        new utIconHandOver(*window.windowHandle(), icon, latestMs);
 }
 
 namespace {
