@@ -943,12 +943,16 @@ private:
 
     // How deep the guest lies in the host's no-fit region (0 where they only touch).
     // With `stop`, a depth that reaches its bound may come back short of the whole (but reaching it).
-    double Depth(const Placed& guest, const Placed& host, const CostBound* stop = nullptr) const {
-        const Box& g = ShapeOf(guest).box;
-        const Box& h = ShapeOf(host).box;
-        if (guest.at.X + g.maxX <= host.at.X + h.minX || host.at.X + h.maxX <= guest.at.X + g.minX ||
-            guest.at.Y + g.maxY <= host.at.Y + h.minY || host.at.Y + h.maxY <= guest.at.Y + g.minY)
-            return 0.0;
+    // With `meeting`, the caller knows their boxes overlap.
+    double Depth(const Placed& guest, const Placed& host, const CostBound* stop = nullptr,
+                 bool meeting = false) const {
+        if (!meeting) {
+            const Box& g = ShapeOf(guest).box;
+            const Box& h = ShapeOf(host).box;
+            if (guest.at.X + g.maxX <= host.at.X + h.minX || host.at.X + h.maxX <= guest.at.X + g.minX ||
+                guest.at.Y + g.maxY <= host.at.Y + h.minY || host.at.Y + h.maxY <= guest.at.Y + g.minY)
+                return 0.0;
+        }
         const NoFitEntry& nfp = NoFit(host, guest);
         const double depth = nfp.Depth({guest.at.X - host.at.X, guest.at.Y - host.at.Y}, stop);
         // Within a unit the copies, each grown by the rounding slack, still keep apart.
@@ -1011,16 +1015,17 @@ private:
     // measured the same way round, whichever of them moves: a pair that one side saw overlap and the
     // other not kept the free side still while the other stayed wedged.
     double PairOverlap(size_t first, const Placed& a, size_t second, const Placed& b,
-                       const CostBound* stop = nullptr) const {
-        return first < second ? Overlap(a, b, stop) : Overlap(b, a, stop);
+                       const CostBound* stop = nullptr, bool meeting = false) const {
+        return first < second ? Overlap(a, b, stop, meeting) : Overlap(b, a, stop, meeting);
     }
 
     // One copy in another's hole is apart from it, which only the hole's owner as host tells.
     // The lesser of two depths each whole or reaching the bound is whole or reaching it too.
-    double Overlap(const Placed& a, const Placed& b, const CostBound* stop = nullptr) const {
-        const double depth = Depth(a, b, stop);
+    double Overlap(const Placed& a, const Placed& b, const CostBound* stop = nullptr,
+                   bool meeting = false) const {
+        const double depth = Depth(a, b, stop, meeting);
         if (depth > 0.0 && m_partInPart && (HasHoles(a) || HasHoles(b)))
-            return std::min(depth, Depth(b, a, stop));
+            return std::min(depth, Depth(b, a, stop, true));
         return depth;
     }
 
@@ -1055,7 +1060,7 @@ private:
             if (mine.maxX > other.minX && other.maxX > mine.minX && mine.maxY > other.minY &&
                 other.maxY > mine.minY) {
                 stop.weight = m_weights[moving * n + j];
-                stop.sum = stop.With(PairOverlap(moving, at, j, pieces[j], bounded ? &stop : nullptr));
+                stop.sum = stop.With(PairOverlap(moving, at, j, pieces[j], bounded ? &stop : nullptr, true));
             }
         }
         return stop.sum;
