@@ -7,6 +7,7 @@
 //
 // Run: bench_forms_nesting_strip --nest-dir=/path/to/fixtures/nesting [--nest-seconds=50]
 // [--nest-tries=N (a budget of layouts instead of time)] [--nest-seed=N] [--nest-no-lib]
+// [--nest-dump=PREFIX (each layout's placements to PREFIX<name>.txt, exactly, to compare builds)]
 // The instances are not copied into the tree; without --nest-dir nothing is registered.
 // The folder holds <name>.json and RECORDS.txt (name, items, pieces, width, record length, record
 // density).  Counters: density, ratio (to the record), seconds, cpu_seconds (what the machine's load
@@ -31,6 +32,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -47,6 +49,7 @@ double g_seconds = 50.0;
 int g_tries = 0;
 bool g_skipLibrary = false;
 unsigned g_seed = 1;
+std::string g_dump;
 // Units per job unit of the overlap check.
 constexpr double kCheckScale = 1e4;
 
@@ -221,6 +224,19 @@ void BM_StripPacking(benchmark::State& state, const std::string& name) {
                 outlines.push_back(std::move(outline));
             }
         }
+        if (!g_dump.empty() && results) {
+            std::ofstream dump(g_dump + name + ".txt");
+            dump << "tries " << tries << " kicks " << kicks << '\n';
+            char line[256];
+            for (const auto& placed : *results) {
+                // The identifier's running number: the rest names the run's memory.
+                const std::string& identifier = placed->part->Identifier();
+                std::snprintf(line, sizeof line, "%s %a %a %a %d %d\n",
+                              identifier.substr(0, identifier.find(' ')).c_str(), placed->x, placed->y,
+                              placed->angleDegrees, placed->mirrored, placed->sheet);
+                dump << line;
+            }
+        }
     }
     const double density =
         placedCount == pieces && length > 0.0 ? totalArea / (instance.width * length) : 0.0;
@@ -255,6 +271,8 @@ int main(int argc, char** argv) {
             g_skipLibrary = true;
         else if (std::strncmp(argv[i], "--nest-tries=", 13) == 0)
             g_tries = std::atoi(argv[i] + 13);
+        else if (std::strncmp(argv[i], "--nest-dump=", 12) == 0)
+            g_dump = argv[i] + 12;
         else if (std::strncmp(argv[i], "--nest-seed=", 12) == 0)
             g_seed = unsigned(std::atoi(argv[i] + 12));
         else

@@ -1,6 +1,7 @@
 #include "calc/nest/nestTrueShape.h"
 
 #include "calc/nest/nestKickStrength.h"
+#include "calc/nest/nestMeasuredCosts.h"
 
 #include <clipper.hpp>
 
@@ -773,17 +774,22 @@ private:
             if (at.X <= piece.box.minX || at.X >= piece.box.maxX || at.Y <= piece.box.minY ||
                 at.Y >= piece.box.maxY)
                 continue;
+            // A piece `at` lies outside of, or no deeper in than the deepest so far, changes nothing:
+            // its edges are left as soon as that shows.
+            const PieceEdge* edge = m_edges.data() + piece.begin;
+            const PieceEdge* const end = m_edges.data() + piece.end;
             double nearest = std::numeric_limits<double>::infinity();
-            for (size_t e = piece.begin; e < piece.end; ++e) {
-                const PieceEdge& edge = m_edges[e];
-                const cInt side = edge.dx * (at.Y - edge.ay) - edge.dy * (at.X - edge.ax);
-                if (side <= 0) {
-                    nearest = 0.0;
+            for (; edge != end; ++edge) {
+                const cInt side = edge->dx * (at.Y - edge->ay) - edge->dy * (at.X - edge->ax);
+                if (side <= 0)
                     break;
-                }
-                nearest = std::min(nearest, double(side) * edge.inverseLength);
+                nearest = std::min(nearest, double(side) * edge->inverseLength);
+                if (nearest <= deepest)
+                    break;
             }
-            deepest = std::max(deepest, nearest);
+            if (edge != end)
+                continue;
+            deepest = nearest;
             if (stop && stop->Reached(deepest))
                 break;
         }
@@ -937,12 +943,16 @@ private:
 
     // How deep the guest lies in the host's no-fit region (0 where they only touch).
     // With `stop`, a depth that reaches its bound may come back short of the whole (but reaching it).
-    double Depth(const Placed& guest, const Placed& host, const CostBound* stop = nullptr) const {
-        const Box& g = ShapeOf(guest).box;
-        const Box& h = ShapeOf(host).box;
-        if (guest.at.X + g.maxX <= host.at.X + h.minX || host.at.X + h.maxX <= guest.at.X + g.minX ||
-            guest.at.Y + g.maxY <= host.at.Y + h.minY || host.at.Y + h.maxY <= guest.at.Y + g.minY)
-            return 0.0;
+    // With `meeting`, the caller knows their boxes overlap.
+    double Depth(const Placed& guest, const Placed& host, const CostBound* stop = nullptr,
+                 bool meeting = false) const {
+        if (!meeting) {
+            const Box& g = ShapeOf(guest).box;
+            const Box& h = ShapeOf(host).box;
+            if (guest.at.X + g.maxX <= host.at.X + h.minX || host.at.X + h.maxX <= guest.at.X + g.minX ||
+                guest.at.Y + g.maxY <= host.at.Y + h.minY || host.at.Y + h.maxY <= guest.at.Y + g.minY)
+                return 0.0;
+        }
         const NoFitEntry& nfp = NoFit(host, guest);
         const double depth = nfp.Depth({guest.at.X - host.at.X, guest.at.Y - host.at.Y}, stop);
         // Within a unit the copies, each grown by the rounding slack, still keep apart.
@@ -1005,37 +1015,71 @@ private:
     // measured the same way round, whichever of them moves: a pair that one side saw overlap and the
     // other not kept the free side still while the other stayed wedged.
     double PairOverlap(size_t first, const Placed& a, size_t second, const Placed& b,
-                       const CostBound* stop = nullptr) const {
-        return first < second ? Overlap(a, b, stop) : Overlap(b, a, stop);
+                       const CostBound* stop = nullptr, bool meeting = false) const {
+        return first < second ? Overlap(a, b, stop, meeting) : Overlap(b, a, stop, meeting);
     }
 
     // One copy in another's hole is apart from it, which only the hole's owner as host tells.
     // The lesser of two depths each whole or reaching the bound is whole or reaching it too.
-    double Overlap(const Placed& a, const Placed& b, const CostBound* stop = nullptr) const {
-        const double depth = Depth(a, b, stop);
+    double Overlap(const Placed& a, const Placed& b, const CostBound* stop = nullptr,
+                   bool meeting = false) const {
+        const double depth = Depth(a, b, stop, meeting);
         if (depth > 0.0 && m_partInPart && (HasHoles(a) || HasHoles(b)))
-            return std::min(depth, Depth(b, a, stop));
+            return std::min(depth, Depth(b, a, stop, true));
         return depth;
     }
 
-    // The moving copy's weighted overlap at `at`; once it reaches `bound` the rest is not summed.
-    // A pair's depth is measured only as far as it takes to reach the bound.
+    // The copies other than `moving`, in order, whose boxes may meet its box (of `shape`) placed
+    // anywhere in `places`: all that Cost need look at there.
+    void Near(size_t moving, const Box& shape, const Box& places, std::vector<size_t>& near) const {
+        const Box reach = {places.minX + shape.minX, places.minY + shape.minY, places.maxX + shape.maxX,
+                           places.maxY + shape.maxY};
+        near.clear();
+        for (size_t j = 0; j < m_boxes.size(); ++j) {
+            const Box& other = m_boxes[j];
+            if (j != moving && reach.maxX > other.minX && other.maxX > reach.minX &&
+                reach.maxY > other.minY && other.maxY > reach.minY)
+                near.push_back(j);
+        }
+    }
+
+    // The moving copy's weighted overlap at `at`, summed over the copies `near` holds (all the
+    // copies whose boxes meet its box there, in order); once it reaches `bound` the rest is not
+    // summed.  A pair's depth is measured only as far as it takes to reach the bound.
     double Cost(const std::vector<Placed>& pieces, size_t moving, const Placed& at,
+                const std::vector<size_t>& near,
                 double bound = std::numeric_limits<double>::infinity()) const {
         const size_t n = pieces.size();
         const Box mine = WorldBox(at);
         const bool bounded = bound < std::numeric_limits<double>::infinity();
         CostBound stop;
         stop.bound = bound;
-        for (size_t j = 0; j < n && stop.sum < bound; ++j) {
+        for (size_t k = 0; k < near.size() && stop.sum < bound; ++k) {
+            const size_t j = near[k];
             const Box& other = m_boxes[j];
-            if (j != moving && mine.maxX > other.minX && other.maxX > mine.minX && mine.maxY > other.minY &&
+            if (mine.maxX > other.minX && other.maxX > mine.minX && mine.maxY > other.minY &&
                 other.maxY > mine.minY) {
                 stop.weight = m_weights[moving * n + j];
-                stop.sum = stop.With(PairOverlap(moving, at, j, pieces[j], bounded ? &stop : nullptr));
+                stop.sum = stop.With(PairOverlap(moving, at, j, pieces[j], bounded ? &stop : nullptr, true));
             }
         }
         return stop.sum;
+    }
+    double Cost(const std::vector<Placed>& pieces, size_t moving, const Placed& at) {
+        Near(moving, ShapeOf(at).box, {at.at.X, at.at.Y, at.at.X, at.at.Y}, m_nearAll);
+        return Cost(pieces, moving, at, m_nearAll);
+    }
+
+    // Cost against `bound` as Cost gives it (whole when below the bound, else at least the bound),
+    // taken from what the move measured already where that tells.
+    double MeasuredCost(const std::vector<Placed>& pieces, size_t moving, const Placed& at,
+                        const std::vector<size_t>& near, double bound) {
+        if (const nestMeasuredCosts::Known* known = m_measured.Find(at.at))
+            if (known->whole || known->cost >= bound)
+                return known->cost;
+        const double cost = Cost(pieces, moving, at, near, bound);
+        m_measured.Keep(at.at, cost, bound);
+        return cost;
     }
 
     // Where the copy's box lies on the sheet.
@@ -1064,6 +1108,9 @@ private:
         const IntPoint from = pieces[i].at;
         for (size_t t = 0; t < turnCount; ++t) {
             const int turn = turns[t];
+            m_measured.Clear();
+            if (t == 0)
+                m_measured.Keep(from, bestCost, std::numeric_limits<double>::infinity());
             const Box& box = part.shapes[size_t(turn)].box;
             const cInt x0 = m_region.minX - box.minX, x1 = m_region.maxX - box.maxX;
             const cInt y0 = m_region.minY - box.minY, y1 = limit - box.maxY;
@@ -1074,10 +1121,13 @@ private:
             trial.at = {std::clamp(from.X, x0, x1), std::clamp(from.Y, y0, y1)};
             Box fit;
             fit.minX = x0, fit.maxX = x1, fit.minY = y0, fit.maxY = y1;
+            // Places anywhere on the sheet may meet any copy.
+            Near(i, box, fit, m_nearWide);
             IntPoint free;
             if (FreePlaceNear(pieces, i, trial, fit, free)) {
                 trial.at = free;
-                if (Cost(pieces, i, trial) == 0.0) {
+                if (MeasuredCost(pieces, i, trial, m_nearWide, std::numeric_limits<double>::infinity()) ==
+                    0.0) {
                     Put(pieces, i, trial);
                     return;
                 }
@@ -1089,9 +1139,10 @@ private:
             std::array<Placed, kDescents> starts;
             std::array<double, kDescents> startCost;
             startCost.fill(std::numeric_limits<double>::infinity());
+            const std::vector<size_t>* near = &m_nearWide;
             auto consider = [&](const IntPoint& at) {
                 trial.at = at;
-                const double cost = Cost(pieces, i, trial, startCost[kDescents - 1]);
+                const double cost = MeasuredCost(pieces, i, trial, *near, startCost[kDescents - 1]);
                 for (size_t k = 0; k < kDescents; ++k) {
                     if (cost < startCost[k]) {
                         for (size_t m = kDescents - 1; m > k; --m) {
@@ -1111,6 +1162,10 @@ private:
             const cInt reachX = std::max<cInt>(1, (box.maxX - box.minX) / 2);
             const cInt reachY = std::max<cInt>(1, (box.maxY - box.minY) / 2);
             std::uniform_int_distribution<cInt> nearX(-reachX, reachX), nearY(-reachY, reachY);
+            const IntPoint low = clamped(from.X - reachX, from.Y - reachY);
+            const IntPoint high = clamped(from.X + reachX, from.Y + reachY);
+            Near(i, box, {low.X, low.Y, high.X, high.Y}, m_nearHere);
+            near = &m_nearHere;
             for (int k = 0; k < kNearSamples && startCost[0] > 0.0; ++k)
                 consider(clamped(from.X + nearX(m_random), from.Y + nearY(m_random)));
             for (size_t k = 0; k < kDescents && startCost[k] < std::numeric_limits<double>::infinity(); ++k) {
@@ -1119,9 +1174,12 @@ private:
                 cInt step = std::max(reachX, reachY) / 2;
                 while (step >= 1 && hereCost > 0.0) {
                     bool better = false;
+                    const IntPoint low = clamped(here.at.X - step, here.at.Y - step);
+                    const IntPoint high = clamped(here.at.X + step, here.at.Y + step);
+                    Near(i, box, {low.X, low.Y, high.X, high.Y}, m_nearHere);
                     for (const auto& d : kDirections) {
                         trial.at = clamped(here.at.X + d[0] * step, here.at.Y + d[1] * step);
-                        const double cost = Cost(pieces, i, trial, hereCost);
+                        const double cost = MeasuredCost(pieces, i, trial, m_nearHere, hereCost);
                         if (cost < hereCost) {
                             hereCost = cost;
                             here = trial;
@@ -1151,9 +1209,11 @@ private:
     size_t m_shapes = 0;
     mutable std::vector<const NoFitEntry*> m_known; // per pair of shape numbers, when there are few
     std::mt19937& m_random;
-    std::vector<double> m_weights; // per pair, both ways
-    std::vector<Box> m_boxes;      // per copy, where its box lies
-    std::vector<double> m_depths;  // per pair, the round's overlaps
+    std::vector<double> m_weights;                         // per pair, both ways
+    std::vector<Box> m_boxes;                              // per copy, where its box lies
+    std::vector<double> m_depths;                          // per pair, the round's overlaps
+    nestMeasuredCosts m_measured;                          // the moving copy's, at its turn being tried
+    std::vector<size_t> m_nearAll, m_nearWide, m_nearHere; // what Near gives, kept for their storage
     mutable ClipperLib::Clipper m_freeClipper;
     mutable Paths m_free;
     mutable Path m_moved;
@@ -1189,6 +1249,10 @@ struct nestTrueShape::State {
     std::vector<std::vector<Paths>> innerFit; // [part][shape]
     std::vector<std::vector<Box>> innerFitBox;
     std::unordered_map<unsigned long long, NoFitEntry> noFit;
+    // BestPosition's, kept so that their storage is reused.
+    ClipperLib::Clipper placeClipper;
+    Paths placeFree;
+    Path placeMoved;
     bool stopped = false;
     int lastPercent = -1;
     Clock::time_point lastReport;
@@ -1463,10 +1527,11 @@ bool nestTrueShape::State::BestPosition(const Layout& layout, int sheet, int par
         const cInt cutLow = areaBox.minY > fitBox.minY ? areaBox.minY : std::numeric_limits<cInt>::min();
         const cInt cutHigh = areaBox.maxY < fitBox.maxY ? areaBox.maxY : std::numeric_limits<cInt>::max();
         const cInt cutRight = areaBox.maxX < fitBox.maxX ? areaBox.maxX : std::numeric_limits<cInt>::max();
-        ClipperLib::Clipper clipper;
+        ClipperLib::Clipper& clipper = placeClipper;
+        clipper.Clear();
         clipper.AddPaths(area, ClipperLib::ptSubject, true);
         bool any = false;
-        Path moved;
+        Path& moved = placeMoved;
         for (const Placed& p : layout.placed) {
             if (p.sheet != sheet)
                 continue;
@@ -1485,13 +1550,11 @@ bool nestTrueShape::State::BestPosition(const Layout& layout, int sheet, int par
                     any = clipper.AddPath(moved, ClipperLib::ptClip, true) || any;
             }
         }
-        Paths free;
         if (any)
-            clipper.Execute(ClipperLib::ctDifference, free, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
-        else
-            free = area;
+            clipper.Execute(ClipperLib::ctDifference, placeFree, ClipperLib::pftNonZero,
+                            ClipperLib::pftNonZero);
         bool found = false;
-        for (const Path& path : free) {
+        for (const Path& path : any ? placeFree : area) {
             for (const IntPoint& v : path) {
                 if (v.Y == cutLow || v.Y == cutHigh || v.X == cutRight)
                     continue;

@@ -2,6 +2,7 @@
 // real outlines (nestPlacementCheck.h), independently of the nesting code.
 #include "calc/nest/nestTrueShape.h"
 #include "calc/nest/nestKickStrength.h"
+#include "calc/nest/nestMeasuredCosts.h"
 #include "calc/nestEngine.h"
 #include "geometry/zdContour.h"
 #include "nestPlacementCheck.h"
@@ -13,6 +14,7 @@
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace nestTrueShapeTest {
@@ -589,6 +591,60 @@ TEST(NestKickStrength, HalvesAfterAFailedKickAndDoublesAfterOneThatCameApart) {
             trades.push_back(kick.Trades());
         }
         EXPECT_EQ(trades, c.trades);
+    }
+}
+
+// A place's kept cost is whole exactly when it was measured below its bound; re-measured, the
+// place keeps the newer cost.
+TEST(NestMeasuredCosts, KeepsEachPlacesCostAndWhetherItIsWhole) {
+    constexpr double kNone = std::numeric_limits<double>::infinity();
+    const struct {
+        double cost, bound;
+        bool whole;
+    } cases[] = {{3, kNone, true}, {3, 5, true}, {5, 5, false}, {7, 5, false}, {0, 0, false}};
+    nestMeasuredCosts costs;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cost);
+        costs.Clear();
+        costs.Keep({10, -20}, c.cost, c.bound);
+        const nestMeasuredCosts::Known* known = costs.Find({10, -20});
+        ASSERT_NE(known, nullptr);
+        EXPECT_EQ(known->cost, c.cost);
+        EXPECT_EQ(known->whole, c.whole);
+        EXPECT_EQ(costs.Find({-20, 10}), nullptr);
+    }
+    costs.Keep({10, -20}, 4, kNone);
+    ASSERT_NE(costs.Find({10, -20}), nullptr);
+    EXPECT_EQ(costs.Find({10, -20})->cost, 4);
+    EXPECT_TRUE(costs.Find({10, -20})->whole);
+}
+
+// What one move measured is forgotten by the next (the other copies have moved since), and a place
+// that lost its slot to another is never told the other's cost: the search would keep a copy where
+// it overlaps or leave a free place untried.
+TEST(NestMeasuredCosts, NeverTellsACostMeasuredBeforeTheMoveOrForAnotherPlace) {
+    nestMeasuredCosts costs;
+    std::vector<ClipperLib::IntPoint> places;
+    for (ClipperLib::cInt x = -40; x <= 40; ++x)
+        for (ClipperLib::cInt y = -40; y <= 40; y += 4)
+            places.push_back({x * 1000, y * 3});
+    auto costOf = [](const ClipperLib::IntPoint& p) { return double(p.X) + 1e6 * double(p.Y); };
+    for (const auto& p : places)
+        costs.Keep(p, costOf(p), std::numeric_limits<double>::infinity());
+    int found = 0;
+    for (const auto& p : places) {
+        if (const nestMeasuredCosts::Known* known = costs.Find(p)) {
+            ++found;
+            EXPECT_EQ(known->cost, costOf(p));
+        }
+    }
+    EXPECT_GT(found, 0);
+    for (int move = 0; move < 3; ++move) {
+        costs.Clear();
+        for (const auto& p : places)
+            EXPECT_EQ(costs.Find(p), nullptr);
+        costs.Keep(places[size_t(move)], 1, 2);
+        EXPECT_NE(costs.Find(places[size_t(move)]), nullptr);
     }
 }
 
