@@ -73,7 +73,9 @@ constexpr int kShrinkGiveUp = 20;
 constexpr int kShakeAttempts = 3;
 // After so many such failures in a row the pile is kicked harder: pairs trade places (as many as
 // nestKickStrength says, at most so many) and are separated below a pile this share of its height
-// taller, from where the shrinking goes on.
+// taller, from where the shrinking goes on.  A kick is given to the lowest pile separated so far:
+// a kicked pile that has not shrunk below it by the next kick is dropped rather than kicked again,
+// which walked the search away from its best pile.
 constexpr int kKickAfter = 4;
 constexpr int kKickTradesMost = 4;
 constexpr double kKickRelax = 0.01;
@@ -1866,6 +1868,7 @@ void nestTrueShape::State::Shrink(Layout& best, std::mt19937& random, const std:
     int fruitless = 0, kicksWithoutGain = 0;
     nestKickStrength kick(kKickTradesMost);
     cInt lowest = top(separated);
+    std::vector<Placed> lowestPile = separated;
     while (progress() && fruitless < kShrinkGiveUp) {
         const cInt height = top(separated) - regionBox.minY;
         const cInt limit = top(separated) - std::max<cInt>(1, cInt(double(height) * ratio));
@@ -1884,6 +1887,8 @@ void nestTrueShape::State::Shrink(Layout& best, std::mt19937& random, const std:
                 // Stuck: retrying the same pile mostly fails the same way, another arrangement of
                 // it may shrink further.  The best layout is kept whatever the kick does.
                 if (fruitless >= kKickAfter && kicksWithoutGain < kKicksWithoutGain) {
+                    if (top(separated) > lowest)
+                        separated = lowestPile;
                     std::vector<Placed> kicked = separated;
                     const cInt relaxed =
                         std::min(regionBox.maxY,
@@ -1923,6 +1928,7 @@ void nestTrueShape::State::Shrink(Layout& best, std::mt19937& random, const std:
         ScoreLayout(shrunk);
         if (top(separated) < lowest) {
             lowest = top(separated);
+            lowestPile = separated;
             kicksWithoutGain = 0;
         }
         if (shrunk.score < best.score)

@@ -689,4 +689,26 @@ TEST_F(NestTrueShape, CopiesTouchWhereOnlyAnExactFitLeavesRoom) {
     }
 }
 
+// The public set on a strip of 40.004, which reordering leaves 12.0008 long and the least shrink
+// steps cannot take lower, kicked over and over: the second kick comes apart 1 % taller and the
+// pile shrinks back only to 12.006, so the third kick starts from the lowest pile again rather than
+// from that one.  Cancelled just after it, the search hands back its lowest pile, every copy exact
+// and inside the sheet.
+TEST_F(NestTrueShape, AKickStartsFromTheLowestPileAndTheBestLayoutComesBack) {
+    constexpr double kWidth = 40.004, kLength = 60, kLowest = 12.001;
+    constexpr int kAfterTheThirdKick = 87; // percent
+    AddConcaveSet([this](std::unique_ptr<zdContour> contour) { AddPart(std::move(contour), 1, 90); });
+    parameters.searchTries = 8000;
+    parameters.searchSeconds = 0;
+    parameters.seed = 1;
+    parameters.toolDiameter = 0;
+    CancellingBar bar(kAfterTheThirdKick);
+    const auto* results = Nest(nestSheetData::Rectangle(kWidth, kLength), &bar);
+    ASSERT_NE(results, nullptr);
+    ASSERT_EQ(results->size(), ConcaveSet().size());
+    ExpectPlacementsValid(*results, {0, 0, kWidth, kLength}, 0, 0);
+    EXPECT_LE(PlacedBox(*results).max.y, kLowest);
+    EXPECT_GE(library.SearchKicks(), 3) << "the pile was not kicked from above its lowest";
+}
+
 } // namespace nestTrueShapeTest
