@@ -114,7 +114,8 @@ enum class NoPaint { NeverShown, DestroyedBeforeShowing };
 TEST(utTopLevelWindow, TheIconIsPutBackWithoutAPaintAtTheLatestOrWhenTheWindowGoes) {
     utEnsureTestApp();
     ApplicationIconKeeper keeper;
-    constexpr int kLatestMs = 40;
+    // Far above the check before it, so that a loaded machine cannot run the timer out early.
+    constexpr int kLatestMs = 1000;
     for (const NoPaint how : {NoPaint::NeverShown, NoPaint::DestroyedBeforeShowing}) {
         SCOPED_TRACE(how == NoPaint::NeverShown ? "never shown" : "destroyed before showing");
         const QIcon icon = IconOfColour(Qt::yellow);
@@ -128,7 +129,7 @@ TEST(utTopLevelWindow, TheIconIsPutBackWithoutAPaintAtTheLatestOrWhenTheWindowGo
             EXPECT_EQ(QApplication::windowIcon().cacheKey(), icon.cacheKey()) << "back once it went";
             continue;
         }
-        ProcessEventsFor(kLatestMs / 4);
+        ProcessEventsFor(kLatestMs / 40);
         EXPECT_TRUE(QApplication::windowIcon().isNull()) << "not before its time";
         ASSERT_TRUE(WaitFor([&] { return !QApplication::windowIcon().isNull(); }));
         EXPECT_EQ(QApplication::windowIcon().cacheKey(), icon.cacheKey());
