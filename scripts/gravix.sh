@@ -117,6 +117,20 @@ ci_time() {
   rm -rf "$clone"
 }
 
+# Clang's OpenMP runtime registers each process in /dev/shm/__KMP_REGISTERED_LIB_<pid>_<uid> and
+# removes the file at a normal exit; a fuzz worker that libFuzzer kills leaves its file behind.
+# Only files of processes that no longer run are removed.
+sweep_openmp_registrations() {
+  local file pid
+  for file in /dev/shm/__KMP_REGISTERED_LIB_*; do
+    [ -f "$file" ] || continue
+    pid=${file#/dev/shm/__KMP_REGISTERED_LIB_}
+    pid=${pid%%_*}
+    [[ "$pid" =~ ^[0-9]+$ ]] || continue
+    [ -d "/proc/$pid" ] || rm -f "$file"
+  done
+}
+
 # Each libFuzzer target for <seconds> on its own corpus (build-fuzz/corpus/<target>, kept between
 # runs), started from its seeds and the tests' files, with a worker per core for the slow readers.
 # Prints each target's executions; a crash leaves its input in build-fuzz/crashes/.
@@ -152,6 +166,7 @@ run_fuzzers() {   # <seconds>
       echo "$name: crashed, see $dir/crashes/$name.log" >&2
       failed=1
     fi
+    sweep_openmp_registrations
     # Executions: the final statistics of a single worker, or the last progress line of several.
     grep -E 'stat::number_of_executed_units|^#[0-9]+: ' "$dir/crashes/$name.log" | tail -1 || true
   done
