@@ -1,12 +1,11 @@
 #include "app/AppBackingStoreWarmUp.h"
+#include "app/AppIdlePageWarmUp.h"
 
 #include <QBackingStore>
 #include <QImage>
 #include <QWidget>
 #include <algorithm>
 #include <cstdint>
-#include <pthread.h>
-#include <sched.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -37,23 +36,17 @@ qsizetype AppBackingStoreWarmUp::Start(QWidget& window) {
     const qsizetype bytes = image.sizeInBytes();
     if (image.isNull() || bytes <= 0)
         return 0;
-    // madvise wants a page-aligned start; the pages the image shares at its ends are faulted in
-    // with it, which changes nothing in them.
+    const auto begin = reinterpret_cast<std::uintptr_t>(image.constBits());
+    const auto end = begin + std::uintptr_t(bytes);
+    const qsizetype pieces = std::clamp<qsizetype>(bytes / kLeastPieceBytes, 1, kMostThreads);
     const auto page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
-    const auto first = reinterpret_cast<std::uintptr_t>(image.constBits()) & ~(page - 1);
-    const auto end = reinterpret_cast<std::uintptr_t>(image.constBits()) + std::uintptr_t(bytes);
-    const qsizetype pieces =
-        std::clamp<qsizetype>(qsizetype(end - first) / kLeastPieceBytes, 1, kMostThreads);
-    const std::uintptr_t pieceBytes = ((end - first) / std::uintptr_t(pieces) + page - 1) & ~(page - 1);
-    for (std::uintptr_t start = first; start < end; start += pieceBytes) {
-        const std::uintptr_t length = std::min(pieceBytes, end - start);
-        m_threads.emplace_back([start, length] {
-            const sched_param idle{};
-            pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
-            // Fails harmlessly (EFAULT, ENOMEM, EINVAL) on memory unmapped since, or on an older
-            // kernel; it never changes what the memory holds.
-            ::madvise(reinterpret_cast<void*>(start), length, MADV_POPULATE_WRITE);
-        });
+    const std::uintptr_t pieceBytes =
+        (std::uintptr_t(bytes) / std::uintptr_t(pieces) + page - 1) & ~(page - 1);
+    for (std::uintptr_t start = begin; start < end; start += pieceBytes) {
+        std::thread thread = AppWarmUpPagesOnIdleThread(reinterpret_cast<const void*>(start),
+                                                        size_t(std::min(pieceBytes, end - start)));
+        if (thread.joinable())
+            m_threads.push_back(std::move(thread));
     }
     return bytes;
 #else

@@ -1,10 +1,9 @@
 #include "app/AppHeapWarmUp.h"
+#include "app/AppIdlePageWarmUp.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <pthread.h>
-#include <sched.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #if defined(__GLIBC__)
@@ -42,13 +41,7 @@ qsizetype AppHeapWarmUp::Start(qsizetype bytes) {
         return 0;
     const std::uintptr_t length = end - first;
     Finish();
-    m_thread = std::thread([first, length] {
-        const sched_param idle{};
-        pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
-        // Fails harmlessly (ENOMEM, EINVAL) on a top trimmed since, or on an older kernel; it never
-        // changes what the memory holds.
-        ::madvise(reinterpret_cast<void*>(first), length, MADV_POPULATE_WRITE);
-    });
+    m_thread = AppWarmUpPagesOnIdleThread(reinterpret_cast<const void*>(first), size_t(length));
     return qsizetype(length);
 #else
     Q_UNUSED(bytes);
