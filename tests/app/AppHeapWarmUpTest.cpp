@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
@@ -32,28 +34,53 @@ size_t ResidentPages(std::uintptr_t first, size_t length) {
 
 // The heap's top is grown to the size asked and all of its pages are in memory once the thread is
 // done; blocks up to the threshold then come from the heap, not from mappings of their own.
-TEST(AppHeapWarmUp, GrowsTheHeapTopAndFaultsItInAndKeepsLargeBlocksInTheHeap) {
+// Returns what went wrong, a line each; empty when nothing did.
+std::string GrowsTheHeapTopAndFaultsItInAndKeepsLargeBlocksInTheHeap() {
+    std::string faults;
+    const auto check = [&faults](bool holds, const char* what) {
+        if (!holds)
+            faults += std::string(what) + '\n';
+        return holds;
+    };
     constexpr qsizetype kBytes = qsizetype(3) << 20;
     AppHeapWarmUp warmUp;
     const qsizetype started = warmUp.Start(kBytes);
     warmUp.Finish();
-    ASSERT_GT(started, 0);
+    if (!check(started > 0, "nothing started"))
+        return faults;
+    // Before anything else is allocated: it would come from the top.
+    check(::mallinfo2().keepcost >= size_t(started), "the top was not kept");
     const auto page = size_t(::sysconf(_SC_PAGESIZE));
-    EXPECT_GE(size_t(started) + page, size_t(kBytes));
+    check(size_t(started) + page >= size_t(kBytes), "the top is smaller than asked");
     const auto end = reinterpret_cast<std::uintptr_t>(::sbrk(0));
     const std::uintptr_t first = end - std::uintptr_t(started);
-    EXPECT_EQ(first % page, 0u);
-    EXPECT_EQ(ResidentPages(first, size_t(started)), size_t(started) / page);
-    EXPECT_GE(::mallinfo2().keepcost, size_t(started));
+    check(first % page == 0u, "the top's pages do not start on a page");
+    check(ResidentPages(first, size_t(started)) == size_t(started) / page, "pages of the top not in memory");
 
     // A picture's worth, which glibc's first threshold (128 kB) would map on its own.
     const size_t mappedBefore = ::mallinfo2().hblks;
     std::unique_ptr<char, decltype(&std::free)> block(static_cast<char*>(std::malloc(size_t(1) << 20)),
                                                       &std::free);
-    ASSERT_NE(block, nullptr);
-    EXPECT_EQ(::mallinfo2().hblks, mappedBefore);
-    const auto address = reinterpret_cast<std::uintptr_t>(block.get());
-    EXPECT_LT(address, end);
+    if (!check(block != nullptr, "no block"))
+        return faults;
+    check(::mallinfo2().hblks == mappedBefore, "the block was mapped on its own");
+    check(reinterpret_cast<std::uintptr_t>(block.get()) < end, "the block lies beyond the heap");
+    return faults;
+}
+
+// Run in a fresh start of the test program, as the program makes the warm-up first thing in main:
+// the free blocks earlier tests leave in the heap would serve its growth, and the top not grow.
+TEST(AppHeapWarmUp, GrowsTheHeapTopAndFaultsItInAndKeepsLargeBlocksInTheHeap) {
+    const std::string style = GTEST_FLAG_GET(death_test_style);
+    GTEST_FLAG_SET(death_test_style, "threadsafe"); // the child runs from the program's start
+    EXPECT_EXIT(
+        {
+            const std::string faults = GrowsTheHeapTopAndFaultsItInAndKeepsLargeBlocksInTheHeap();
+            std::fputs(faults.c_str(), stderr);
+            std::_Exit(faults.empty() ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+    GTEST_FLAG_SET(death_test_style, style);
 }
 
 // Faulting the pages in writes nothing: what the heap held stays, and memory fresh from the top
