@@ -20,7 +20,10 @@
 // on all in turns within one process, the order swapped every round: separate processes for the
 // two sides compare different moments of a shared machine (one core's time alone moves by half
 // from one moment to the next as other processes' load comes and goes), turns compare like with
-// like.
+// like.  The speedups' one-core side runs on each processor of the set in turn, as often on each:
+// all cores are then compared with one of the same cores, not with whichever the set lists
+// first (a virtual machine's cores, or a processor's fast and slow cores, differ in speed by
+// half and more).
 //
 #include "bench/BenchSamples.h"
 #include "machining/mcBallNoseTool.h"
@@ -41,6 +44,7 @@
 #include <cmath>
 #include <ctime>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -57,18 +61,25 @@ constexpr double kLineSpacingMM = 3.5;
 constexpr double kLineAngleDeg = 10.0;
 constexpr float kTop = 0.0f;
 
-// Pins the calling thread to the first processor it may run on, for its lifetime.
+// The processors the calling thread may run on.
+std::vector<int> AllowedProcessors() {
+    cpu_set_t allowed;
+    sched_getaffinity(0, sizeof(allowed), &allowed);
+    std::vector<int> processors;
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &allowed))
+            processors.push_back(c);
+    return processors;
+}
+
+// Pins the calling thread to one processor (by default the first it may run on), for its lifetime.
 class OneCoreScope {
 public:
-    OneCoreScope() {
+    explicit OneCoreScope(std::optional<int> processor = std::nullopt) {
         sched_getaffinity(0, sizeof(m_allowed), &m_allowed);
         cpu_set_t one;
         CPU_ZERO(&one);
-        for (int c = 0; c < CPU_SETSIZE; ++c)
-            if (CPU_ISSET(c, &m_allowed)) {
-                CPU_SET(c, &one);
-                break;
-            }
+        CPU_SET(processor ? *processor : AllowedProcessors().front(), &one);
         sched_setaffinity(0, sizeof(one), &one);
     }
     ~OneCoreScope() { sched_setaffinity(0, sizeof(m_allowed), &m_allowed); }
@@ -79,17 +90,28 @@ private:
     cpu_set_t m_allowed;
 };
 
-// Runs `run(true)` pinned to one core and `run(false)` on every core the process may use, in
-// turns for `rounds` rounds, the side that goes first swapping each round, so that the machine's
-// drift from moment to moment weighs on both alike.
+// What AlternateOneAndAllCores passes for the turns on every processor.
+constexpr int kEveryCore = -1;
+
+// Runs `run(processor)` pinned to one processor and `run(kEveryCore)` on every processor the
+// process may use, in turns for at least `rounds` rounds, the side that goes first swapping each
+// round, so that the machine's drift from moment to moment weighs on both alike.  The one-core
+// side takes the processors in turn, every one as often (the rounds rounded up to a multiple of
+// their count): where cores run at different speeds (a virtual machine's cores, a processor with
+// fast and slow cores), one chosen core would compare all cores with a core faster or slower than
+// the cores they are.
 template <class Run> void AlternateOneAndAllCores(int rounds, Run&& run) {
+    const std::vector<int> processors = AllowedProcessors();
+    const int count = int(processors.size());
+    rounds = (rounds + count - 1) / count * count;
     for (int round = 0; round < rounds; ++round)
         for (int turn = 0; turn < 2; ++turn) {
             if ((turn == 0) == (round % 2 == 0)) {
-                OneCoreScope pinned;
-                run(true);
+                const int processor = processors[size_t(round % count)];
+                OneCoreScope pinned(processor);
+                run(processor);
             } else {
-                run(false);
+                run(kEveryCore);
             }
         }
 }
@@ -310,10 +332,13 @@ TimedRun SimulateOnce(const mcTool& tool, const std::vector<mcCutMove>& path, cm
     return {clock.WallMs(), clock.CpuMs()};
 }
 
-// kSweep and kAllCores in turns, kSpeedupRounds of each, the order swapped every round; one
-// untimed run first (the first cut into the filled sheet).  speedup is one core's median time
-// over all cores', speedup_best the same for the fastest runs; the _cpu_ms counters are the
-// medians of the process's CPU time per run (every thread): work the split adds shows there.
+// kSweep and kAllCores in turns, kSpeedupRounds of each (rounded up to a multiple of the cores),
+// the order swapped every round and the one-core side on each core in turn; one untimed run first
+// (the first cut into the filled sheet).  speedup is one core's median time over all cores',
+// speedup_best the same for the fastest runs; speedup_fastest_core takes the one core whose runs
+// had the lowest median instead (where cores run at different speeds, the four are compared
+// with the fastest of them alone); the _cpu_ms counters are the medians of the process's CPU
+// time per run (every thread): work the split adds shows there.
 constexpr int kSpeedupRounds = 15;
 
 void BM_SimulateSpeedup(benchmark::State& state) {
@@ -323,23 +348,32 @@ void BM_SimulateSpeedup(benchmark::State& state) {
     cmMeshModel& grid = Sheet();
     const int cores = utTaskPool::ThreadsFor(0);
     BenchSamples one, all, oneCpu, allCpu;
+    std::map<int, BenchSamples> onEachCore;
     for (auto _ : state) {
         grid.FillHeights(kTop);
         int run = 0;
         SimulateOnce(*tool, Deeper(moves, run++), grid, cores);
-        AlternateOneAndAllCores(kSpeedupRounds, [&](bool single) {
+        AlternateOneAndAllCores(kSpeedupRounds, [&](int processor) {
+            const bool single = processor != kEveryCore;
             const TimedRun timed = SimulateOnce(*tool, Deeper(moves, run++), grid, single ? 1 : cores);
             (single ? one : all).Add(timed.wallMs);
             (single ? oneCpu : allCpu).Add(timed.cpuMs);
+            if (single)
+                onEachCore[processor].Add(timed.wallMs);
         });
     }
+    double fastestCoreMs = std::numeric_limits<double>::max();
+    for (const auto& [processor, samples] : onEachCore)
+        fastestCoreMs = std::min(fastestCoreMs, samples.Median());
     state.counters["cores"] = cores;
     state.counters["one_core_ms"] = one.Median();
     state.counters["all_cores_ms"] = all.Median();
     state.counters["one_core_min_ms"] = one.Min();
     state.counters["all_cores_min_ms"] = all.Min();
+    state.counters["fastest_core_ms"] = fastestCoreMs;
     state.counters["speedup"] = BenchMedianRatio(one, all);
     state.counters["speedup_best"] = BenchMinRatio(one, all);
+    state.counters["speedup_fastest_core"] = all.Median() > 0 ? fastestCoreMs / all.Median() : 0.0;
     state.counters["one_core_cpu_ms"] = oneCpu.Median();
     state.counters["all_cores_cpu_ms"] = allCpu.Median();
 }
@@ -417,7 +451,8 @@ void BM_PrepareCuttingSpeedup(benchmark::State& state) {
         return MillisecondsSince(start);
     };
     for (auto _ : state)
-        AlternateOneAndAllCores(kScanRounds, [&](bool single) {
+        AlternateOneAndAllCores(kScanRounds, [&](int processor) {
+            const bool single = processor != kEveryCore;
             (single ? oneScan : allScan).Add(scan());
             (single ? oneRead : allRead).Add(read(single ? 1 : cores));
         });
@@ -521,7 +556,8 @@ void BM_SimulateLargeSheet(benchmark::State& state) {
         CutLargeSheet(*tool, raster, cores); // the first cut and the first full scan, untimed
         swept = CountSwept(grid);
         int depthStep = 1;
-        AlternateOneAndAllCores(kLargeRounds, [&](bool single) {
+        AlternateOneAndAllCores(kLargeRounds, [&](int processor) {
+            const bool single = processor != kEveryCore;
             const LargeRun run = CutLargeSheet(*tool, Deeper(raster, depthStep++), single ? 1 : cores);
             (single ? one : all).Add(run.prepareMs + run.cutMs);
             (single ? oneCuts : allCuts).Add(run.cutMs);
