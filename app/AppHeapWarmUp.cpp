@@ -26,17 +26,20 @@ qsizetype AppHeapWarmUp::Start(qsizetype bytes) {
     std::free(mapped);
     // A block from the top makes the heap grow by it; freed, it falls back into the top, which the
     // new trim threshold lets stay.
+    // The faulting thread's own state, made once the range is taken, comes from the top's foot:
+    // the range leaves it room, so that every page faulted in is still the top's.
+    constexpr size_t kThreadStateRoom = 1024;
     const size_t topBefore = ::mallinfo2().keepcost;
-    if (topBefore < size_t(bytes)) {
-        void* volatile grown = std::malloc(size_t(bytes) - topBefore);
+    if (topBefore < size_t(bytes) + kThreadStateRoom) {
+        void* volatile grown = std::malloc(size_t(bytes) + kThreadStateRoom - topBefore);
         std::free(grown);
     }
     const auto page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
     const auto end = reinterpret_cast<std::uintptr_t>(::sbrk(0));
     const size_t topBytes = ::mallinfo2().keepcost;
-    if (end == std::uintptr_t(-1) || topBytes < page)
+    if (end == std::uintptr_t(-1) || topBytes < page + kThreadStateRoom)
         return 0;
-    const std::uintptr_t first = (end - topBytes + page - 1) & ~(page - 1);
+    const std::uintptr_t first = (end - topBytes + kThreadStateRoom + page - 1) & ~(page - 1);
     if (first >= end)
         return 0;
     const std::uintptr_t length = end - first;
