@@ -163,18 +163,20 @@ bool TolvaneApp::InitInstance() {
     //     unreadable files are skipped.
     GetAppFontList().ScanFontFolderOnFirstUse(m_programFolder + QString::fromLatin1(kShippedFontFolder));
     // 31. Dropped files, and the ".gvx" type registered for the user (the shell's DDE open
-    //     command is Windows only).
+    //     command is Windows only); the type once the window is shown, while the window manager
+    //     maps it, which costs the start nothing.
     m_mainFrame->setAcceptDrops(true);
-    RegisterDocumentFileType();
     // 32. The command line: a plain start opens no document; a file named on it is opened, and a
     //     file that cannot be opened ends the start (the reader has said why).
     if (!OpenCommandLineFile()) {
+        RegisterDocumentFileType();
         CloseSplash(nullptr);
         m_splashRunning = false;
         return false;
     }
     // 33. Show the main window.
     ShowMainWindow();
+    RegisterDocumentFileType();
     // 34, 35. Let the splash stay a moment, then close it.
     CloseSplashAfterAMoment();
     return true;

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 namespace TolvaneAppCommandLineTest {
@@ -69,5 +71,18 @@ TEST(CommandLine, AFileThatCannotBeOpenedEndsTheStart) {
     AppTestHarness harness(WithArguments({folder.filePath(QStringLiteral("missing.gvx"))}));
     EXPECT_FALSE(harness.Start());
     EXPECT_FALSE(harness.Hooks().boxes.empty()) << "the reader says why";
+}
+// The start registers the project files' type once its window shows; one that ends early on the
+// command line registers it too.
+TEST(CommandLine, AStartEndedByAFileThatCannotBeOpenedStillRegistersProjectFiles) {
+    const QString data = qEnvironmentVariable("XDG_DATA_HOME");
+    ASSERT_TRUE(data.startsWith(QDir::homePath())) << "the test's own home";
+    const QString launcher = data + QStringLiteral("/applications/gravix-pro-document.desktop");
+    QFile::remove(launcher);
+    ASSERT_FALSE(QFileInfo::exists(launcher));
+    QTemporaryDir folder;
+    AppTestHarness harness(WithArguments({folder.filePath(QStringLiteral("missing.gvx"))}));
+    EXPECT_FALSE(harness.Start());
+    EXPECT_TRUE(QFileInfo::exists(launcher));
 }
 } // namespace TolvaneAppCommandLineTest
