@@ -2,6 +2,7 @@
 
 #include "calc/nest/nestKickStrength.h"
 #include "calc/nest/nestMeasuredCosts.h"
+#include "calc/nest/nestWindowCover.h"
 
 #include <clipper.hpp>
 
@@ -818,6 +819,8 @@ public:
     }
     const Paths& Region() const { return m_region; }
     const Box& Bounds() const { return m_box; }
+    // Whether `at` lies inside the region farther than `depth` from its edge.
+    bool Deeper(const IntPoint& at, double depth) const { return m_regionDepth.Depth(at, depth) > depth; }
     // Whether Depth is exact: 0 exactly where the copies only touch or lie apart.
     bool Exact() const { return m_host != nullptr; }
 
@@ -925,6 +928,12 @@ private:
     static constexpr double kWeightGrowth = 1.2;
     static constexpr double kWeightGrowthByDepth = 0.8;
     static constexpr double kWeightDecay = 0.95;
+    // A window covered deeper than this by no-fit regions has no free place, whatever rounding
+    // Clipper's vertices take, and any place there overlaps by the exact outlines as well, which
+    // lie within the slack of the grown ones.
+    static constexpr double kCoveredMargin = 4.0 * kRoundingSlack;
+    // Depths measured at most to tell a window covered before clipping it instead.
+    static constexpr int kCoverBudget = 64;
 
     const Shape& ShapeOf(const Placed& p) const { return m_parts[size_t(p.part)].shapes[size_t(p.shape)]; }
     bool HasHoles(const Placed& p) const {
@@ -976,13 +985,8 @@ private:
             return false;
         window.maxX = std::max(window.maxX, window.minX + 1);
         window.maxY = std::max(window.maxY, window.minY + 1);
-        ClipperLib::Clipper& clipper = m_freeClipper; // kept, so its storage is reused
-        clipper.Clear();
-        clipper.AddPath({{window.minX, window.minY},
-                         {window.maxX, window.minY},
-                         {window.maxX, window.maxY},
-                         {window.minX, window.maxY}},
-                        ClipperLib::ptSubject, true);
+        m_freeHosts.clear();
+        m_freeHostBounds.clear();
         for (size_t j = 0; j < pieces.size(); ++j) {
             if (j == i)
                 continue;
@@ -990,7 +994,28 @@ private:
             const NoFitEntry& nfp = NoFit(host, turned);
             if (nfp.Region().empty() || !nfp.Bounds().Overlaps(window, host.at))
                 continue;
-            for (const Path& path : nfp.Region()) {
+            const Box& b = nfp.Bounds();
+            m_freeHosts.push_back({&nfp, host.at});
+            m_freeHostBounds.push_back(
+                {b.minX + host.at.X, b.minY + host.at.Y, b.maxX + host.at.X, b.maxY + host.at.Y});
+        }
+        // Most windows round a wedged copy lie deep inside the others' no-fit regions: told so from
+        // a few depths, they need no clipping, which would find nothing there.
+        if (m_cover.Covered({window.minX, window.minY, window.maxX, window.maxY}, m_freeHostBounds,
+                            kCoveredMargin, kCoverBudget, [this](size_t k, const IntPoint& at, double depth) {
+                                const FreeHost& host = m_freeHosts[k];
+                                return host.nfp->Deeper({at.X - host.at.X, at.Y - host.at.Y}, depth);
+                            }))
+            return false;
+        ClipperLib::Clipper& clipper = m_freeClipper; // kept, so its storage is reused
+        clipper.Clear();
+        clipper.AddPath({{window.minX, window.minY},
+                         {window.maxX, window.minY},
+                         {window.maxX, window.maxY},
+                         {window.minX, window.maxY}},
+                        ClipperLib::ptSubject, true);
+        for (const FreeHost& host : m_freeHosts) {
+            for (const Path& path : host.nfp->Region()) {
                 MovedWithin(path, host.at, window, m_moved);
                 if (!m_moved.empty())
                     clipper.AddPath(m_moved, ClipperLib::ptClip, true);
@@ -1216,6 +1241,13 @@ private:
     std::vector<double> m_depths;                          // per pair, the round's overlaps
     nestMeasuredCosts m_measured;                          // the moving copy's, at its turn being tried
     std::vector<size_t> m_nearAll, m_nearWide, m_nearHere; // what Near gives, kept for their storage
+    struct FreeHost {
+        const NoFitEntry* nfp;
+        IntPoint at;
+    };
+    mutable std::vector<FreeHost> m_freeHosts; // FreePlaceNear's, kept for their storage
+    mutable std::vector<nestWindowCover::Bounds> m_freeHostBounds;
+    mutable nestWindowCover m_cover;
     mutable ClipperLib::Clipper m_freeClipper;
     mutable Paths m_free;
     mutable Path m_moved;

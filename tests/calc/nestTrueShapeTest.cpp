@@ -3,6 +3,7 @@
 #include "calc/nest/nestTrueShape.h"
 #include "calc/nest/nestKickStrength.h"
 #include "calc/nest/nestMeasuredCosts.h"
+#include "calc/nest/nestWindowCover.h"
 #include "calc/nestEngine.h"
 #include "geometry/zdContour.h"
 #include "nestPlacementCheck.h"
@@ -11,10 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <random>
 #include <vector>
 
 namespace nestTrueShapeTest {
@@ -646,6 +649,91 @@ TEST(NestMeasuredCosts, NeverTellsACostMeasuredBeforeTheMoveOrForAnotherPlace) {
         costs.Keep(places[size_t(move)], 1, 2);
         EXPECT_NE(costs.Find(places[size_t(move)]), nullptr);
     }
+}
+
+// Rectangles as regions for the window cover: how deep a point lies in one is its distance to the
+// nearest side.
+struct CoverRectangles {
+    std::vector<nestWindowCover::Bounds> boxes;
+    mutable int measured = 0;
+    bool operator()(size_t k, const ClipperLib::IntPoint& at, double depth) const {
+        ++measured;
+        const nestWindowCover::Bounds& b = boxes[k];
+        const double inside = std::min(
+            {double(at.X - b.minX), double(b.maxX - at.X), double(at.Y - b.minY), double(b.maxY - at.Y)});
+        return inside > depth;
+    }
+};
+
+// A window is told covered only where every point of it lies deeper than the margin in one region:
+// regions that only meet, leave a unit's gap or a corner free, or overlap by less than the margin
+// leave room the clipping would find; a budget too small to tell answers no as well.
+TEST(NestWindowCover, TellsAWindowCoveredOnlyWhereItLiesDeeperThanTheMargin) {
+    using B = nestWindowCover::Bounds;
+    const struct {
+        const char* name;
+        std::vector<B> regions;
+        int budget;
+        bool covered;
+    } cases[] = {
+        {"inside one region", {{-500, -500, 1500, 1500}}, 64, true},
+        {"two overlapping broadly", {{-100, -100, 600, 1100}, {400, -100, 1100, 1100}}, 64, true},
+        {"four quarters overlapping",
+         {{-50, -50, 560, 560}, {440, -50, 1050, 560}, {-50, 440, 560, 1050}, {440, 440, 1050, 1050}},
+         256,
+         true},
+        {"two meeting at a seam", {{-100, -100, 500, 1100}, {500, -100, 1100, 1100}}, 4096, false},
+        {"a unit's gap", {{-100, -100, 500, 1100}, {501, -100, 1100, 1100}}, 4096, false},
+        {"overlap within the margin", {{-100, -100, 505, 1100}, {495, -100, 1100, 1100}}, 4096, false},
+        {"a corner left free", {{-100, 1, 1100, 1100}, {1, -100, 1100, 1100}}, 4096, false},
+        {"one short of the window's edge", {{-100, -100, 1009, 1100}}, 4096, false},
+        {"no regions", {}, 64, false},
+        {"a budget too small", {{-100, -100, 600, 1100}, {400, -100, 1100, 1100}}, 1, false},
+    };
+    nestWindowCover cover;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CoverRectangles rectangles{c.regions};
+        EXPECT_EQ(cover.Covered({0, 0, 1000, 1000}, c.regions, 10.0, c.budget, rectangles), c.covered);
+        EXPECT_LE(rectangles.measured, c.budget);
+    }
+}
+
+// Windows the cover tells covered are ones Clipper finds no free room in: random windows and
+// rectangles, many of them covered, checked against Clipper's difference.
+TEST(NestWindowCover, AWindowToldCoveredHasNoFreeRoomByClipper) {
+    std::mt19937 random(7);
+    std::uniform_int_distribution<ClipperLib::cInt> corner(0, 2000), size(200, 1500);
+    int covered = 0, free = 0;
+    nestWindowCover cover;
+    for (int trial = 0; trial < 2000; ++trial) {
+        const ClipperLib::cInt x = corner(random), y = corner(random);
+        const nestWindowCover::Bounds window = {x, y, x + size(random) / 2, y + size(random) / 2};
+        CoverRectangles rectangles;
+        ClipperLib::Clipper clipper;
+        clipper.AddPath({{window.minX, window.minY},
+                         {window.maxX, window.minY},
+                         {window.maxX, window.maxY},
+                         {window.minX, window.maxY}},
+                        ClipperLib::ptSubject, true);
+        for (int k = 0; k < 8; ++k) {
+            const ClipperLib::cInt left = corner(random) - 300, bottom = corner(random) - 300;
+            const nestWindowCover::Bounds b = {left, bottom, left + size(random), bottom + size(random)};
+            rectangles.boxes.push_back(b);
+            clipper.AddPath({{b.minX, b.minY}, {b.maxX, b.minY}, {b.maxX, b.maxY}, {b.minX, b.maxY}},
+                            ClipperLib::ptClip, true);
+        }
+        ClipperLib::Paths room;
+        clipper.Execute(ClipperLib::ctDifference, room, ClipperLib::pftNonZero, ClipperLib::pftNonZero);
+        if (cover.Covered(window, rectangles.boxes, 2.0, 1 << 14, rectangles)) {
+            ++covered;
+            EXPECT_TRUE(room.empty()) << trial;
+        } else if (!room.empty()) {
+            ++free;
+        }
+    }
+    EXPECT_GT(covered, 50);
+    EXPECT_GT(free, 50);
 }
 
 // Parts that fit each other exactly (a bar in a notch of its own width, no spacing) may touch: the
