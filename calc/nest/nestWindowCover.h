@@ -19,9 +19,9 @@ public:
     };
 
     // Whether every point of `window` lies deeper than `margin` inside one of the regions, their
-    // boxes `regions`, with at most `budget` calls of `deeper(region, at, depth)`: whether `at` lies
-    // inside the region farther than `depth` from its edge.  It is called only where the region's
-    // box holds the disc of that radius round `at`.
+    // boxes `regions`, with at most `budget` cells and calls of `deeper(region, at, depth)` together:
+    // whether `at` lies inside the region farther than `depth` from its edge.  It is called only
+    // where the region's box holds the disc of that radius round `at`.
     template <class Deeper>
     bool Covered(const Bounds& window, const std::vector<Bounds>& regions, double margin, int budget,
                  const Deeper& deeper) {
@@ -31,16 +31,21 @@ public:
         const double width = std::max(1.0, double(maxX - minX));
         const double height = std::max(1.0, double(maxY - minY));
         const double side = std::min(width, height);
-        const int across = int(std::ceil(width / side - 1e-9));
-        const int up = int(std::ceil(height / side - 1e-9));
+        // A long thin window takes more cells than the budget allows before any is halved.
+        const double across = std::ceil(width / side - 1e-9);
+        const double up = std::ceil(height / side - 1e-9);
+        if (across * up > double(budget))
+            return false;
         m_cells.clear();
-        for (int a = 0; a < across; ++a)
-            for (int b = 0; b < up; ++b)
+        for (int a = 0; a < int(across); ++a)
+            for (int b = 0; b < int(up); ++b)
                 m_cells.push_back({double(minX) + (a + 0.5) * width / across,
                                    double(minY) + (b + 0.5) * height / up, 0.5 * width / across,
                                    0.5 * height / up});
         size_t hint = 0;
         while (!m_cells.empty()) {
+            if (budget-- <= 0)
+                return false;
             const Cell cell = m_cells.back();
             m_cells.pop_back();
             // Measured at the whole unit nearest the centre, at most half a diagonal unit away.
@@ -48,10 +53,15 @@ public:
                                              ClipperLib::cInt(std::llround(cell.y))};
             const double depth = std::hypot(cell.halfWidth, cell.halfHeight) + kHalfUnitDiagonal + margin;
             bool covered = false;
+            bool held = false; // whether a region's box holds `at` deeper than the margin
             // The region that covered the last cell most likely covers its neighbour too.
             for (size_t k = 0; k < regions.size() && !covered; ++k) {
                 const size_t region = (hint + k) % regions.size();
                 const Bounds& box = regions[region];
+                if (double(at.X) - margin <= double(box.minX) || double(at.X) + margin >= double(box.maxX) ||
+                    double(at.Y) - margin <= double(box.minY) || double(at.Y) + margin >= double(box.maxY))
+                    continue;
+                held = true;
                 if (double(at.X) - depth <= double(box.minX) || double(at.X) + depth >= double(box.maxX) ||
                     double(at.Y) - depth <= double(box.minY) || double(at.Y) + depth >= double(box.maxY))
                     continue;
@@ -64,7 +74,9 @@ public:
             }
             if (covered)
                 continue;
-            if (cell.halfWidth < 1.0 && cell.halfHeight < 1.0)
+            // A point of the window in no region's box, or a cell too small to halve, is not
+            // covered with room to spare.
+            if (!held || (cell.halfWidth < 1.0 && cell.halfHeight < 1.0))
                 return false;
             for (int a = 0; a < 2; ++a)
                 for (int b = 0; b < 2; ++b)

@@ -689,6 +689,7 @@ TEST(NestWindowCover, TellsAWindowCoveredOnlyWhereItLiesDeeperThanTheMargin) {
         {"one short of the window's edge", {{-100, -100, 1009, 1100}}, 4096, false},
         {"no regions", {}, 64, false},
         {"a budget too small", {{-100, -100, 600, 1100}, {400, -100, 1100, 1100}}, 1, false},
+        {"regions beside the window", {{1200, -100, 2000, 1100}, {-100, 1200, 1100, 2000}}, 4096, false},
     };
     nestWindowCover cover;
     for (const auto& c : cases) {
