@@ -32,6 +32,12 @@ constexpr int kMessageWarning = 2;
 // Library units added to every copy's half spacing: vertices of the free region made where
 // edges cross are rounded to whole units.
 constexpr cInt kRoundingSlack = 2;
+// A window covered deeper than this by no-fit regions has no free place, whatever rounding
+// Clipper's vertices take, and any place there overlaps by the exact outlines as well, which lie
+// within the slack of the grown ones.
+constexpr double kCoveredMargin = 4.0 * kRoundingSlack;
+// Depths measured at most to tell a band of the sheet covered before clipping it instead.
+constexpr int kPlaceCoverBudget = 256;
 // A hole of a no-fit region narrower than this many units on average is a rounding sliver.
 constexpr double kSliverWidth = 10.0;
 // Copies grow by this many job units more than half the spacing: the chord tolerance of a
@@ -928,10 +934,6 @@ private:
     static constexpr double kWeightGrowth = 1.2;
     static constexpr double kWeightGrowthByDepth = 0.8;
     static constexpr double kWeightDecay = 0.95;
-    // A window covered deeper than this by no-fit regions has no free place, whatever rounding
-    // Clipper's vertices take, and any place there overlaps by the exact outlines as well, which
-    // lie within the slack of the grown ones.
-    static constexpr double kCoveredMargin = 4.0 * kRoundingSlack;
     // Depths measured at most to tell a window covered before clipping it instead.
     static constexpr int kCoverBudget = 64;
 
@@ -1284,6 +1286,13 @@ struct nestTrueShape::State {
     std::vector<std::vector<Box>> innerFitBox;
     std::unordered_map<unsigned long long, NoFitEntry> noFit;
     // BestPosition's, kept so that their storage is reused.
+    struct PlacedHost {
+        const NoFitEntry* nfp;
+        IntPoint at;
+    };
+    std::vector<PlacedHost> placeHosts;
+    std::vector<nestWindowCover::Bounds> placeHostBounds;
+    nestWindowCover placeCover;
     ClipperLib::Clipper placeClipper;
     Paths placeFree;
     Path placeMoved;
@@ -1561,11 +1570,8 @@ bool nestTrueShape::State::BestPosition(const Layout& layout, int sheet, int par
         const cInt cutLow = areaBox.minY > fitBox.minY ? areaBox.minY : std::numeric_limits<cInt>::min();
         const cInt cutHigh = areaBox.maxY < fitBox.maxY ? areaBox.maxY : std::numeric_limits<cInt>::max();
         const cInt cutRight = areaBox.maxX < fitBox.maxX ? areaBox.maxX : std::numeric_limits<cInt>::max();
-        ClipperLib::Clipper& clipper = placeClipper;
-        clipper.Clear();
-        clipper.AddPaths(area, ClipperLib::ptSubject, true);
-        bool any = false;
-        Path& moved = placeMoved;
+        placeHosts.clear();
+        placeHostBounds.clear();
         for (const Placed& p : layout.placed) {
             if (p.sheet != sheet)
                 continue;
@@ -1575,11 +1581,29 @@ bool nestTrueShape::State::BestPosition(const Layout& layout, int sheet, int par
                 host.minX + p.at.X - box.maxX > areaBox.maxX ||
                 host.maxY + p.at.Y - box.minY < areaBox.minY || host.minY + p.at.Y - box.maxY > areaBox.maxY)
                 continue;
-            const auto& nfp = NoFit(p.part, p.shape, part, shape);
+            const NoFitEntry& nfp = NoFit(p.part, p.shape, part, shape);
             if (nfp.Region().empty() || !nfp.Bounds().Overlaps(areaBox, p.at))
                 continue;
-            for (const Path& path : nfp.Region()) {
-                MovedWithin(path, p.at, areaBox, moved);
+            const Box& b = nfp.Bounds();
+            placeHosts.push_back({&nfp, p.at});
+            placeHostBounds.push_back({b.minX + p.at.X, b.minY + p.at.Y, b.maxX + p.at.X, b.maxY + p.at.Y});
+        }
+        // A band the placed copies' no-fit regions cover with room to spare has no free place.
+        if (placeCover.Covered({areaBox.minX, areaBox.minY, areaBox.maxX, areaBox.maxY}, placeHostBounds,
+                               kCoveredMargin, kPlaceCoverBudget,
+                               [this](size_t k, const IntPoint& v, double depth) {
+                                   const PlacedHost& host = placeHosts[k];
+                                   return host.nfp->Deeper({v.X - host.at.X, v.Y - host.at.Y}, depth);
+                               }))
+            return false;
+        ClipperLib::Clipper& clipper = placeClipper;
+        clipper.Clear();
+        clipper.AddPaths(area, ClipperLib::ptSubject, true);
+        bool any = false;
+        Path& moved = placeMoved;
+        for (const PlacedHost& host : placeHosts) {
+            for (const Path& path : host.nfp->Region()) {
+                MovedWithin(path, host.at, areaBox, moved);
                 if (!moved.empty())
                     any = clipper.AddPath(moved, ClipperLib::ptClip, true) || any;
             }
