@@ -33,7 +33,13 @@ public:
     }
     // The place's cost as measured against `bound`: whole when below it.
     void Keep(const ClipperLib::IntPoint& at, double cost, double bound) {
-        m_slots[Hash(at)] = {at, {cost, cost < bound}, m_stamp};
+        // Field by field: a whole slot built aside and copied in was read back before its parts
+        // were written, which stalled the copy.
+        Slot& slot = m_slots[Hash(at)];
+        slot.at = at;
+        slot.known.cost = cost;
+        slot.known.whole = cost < bound;
+        slot.stamp = m_stamp;
     }
 
 private:
