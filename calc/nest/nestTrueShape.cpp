@@ -36,8 +36,9 @@ constexpr cInt kRoundingSlack = 2;
 // Clipper's vertices take, and any place there overlaps by the exact outlines as well, which lie
 // within the slack of the grown ones.
 constexpr double kCoveredMargin = 4.0 * kRoundingSlack;
-// Depths measured at most to tell a band of the sheet covered before clipping it instead.
-constexpr int kPlaceCoverBudget = 256;
+// Cells and depths at most to tell a window or a band of the sheet covered before clipping it
+// instead.
+constexpr int kCoverBudget = 256;
 // A hole of a no-fit region narrower than this many units on average is a rounding sliver.
 constexpr double kSliverWidth = 10.0;
 // Copies grow by this many job units more than half the spacing: the chord tolerance of a
@@ -934,8 +935,6 @@ private:
     static constexpr double kWeightGrowth = 1.2;
     static constexpr double kWeightGrowthByDepth = 0.8;
     static constexpr double kWeightDecay = 0.95;
-    // Depths measured at most to tell a window covered before clipping it instead.
-    static constexpr int kCoverBudget = 64;
 
     const Shape& ShapeOf(const Placed& p) const { return m_parts[size_t(p.part)].shapes[size_t(p.shape)]; }
     bool HasHoles(const Placed& p) const {
@@ -1590,7 +1589,7 @@ bool nestTrueShape::State::BestPosition(const Layout& layout, int sheet, int par
         }
         // A band the placed copies' no-fit regions cover with room to spare has no free place.
         if (placeCover.Covered({areaBox.minX, areaBox.minY, areaBox.maxX, areaBox.maxY}, placeHostBounds,
-                               kCoveredMargin, kPlaceCoverBudget,
+                               kCoveredMargin, kCoverBudget,
                                [this](size_t k, const IntPoint& v, double depth) {
                                    const PlacedHost& host = placeHosts[k];
                                    return host.nfp->Deeper({v.X - host.at.X, v.Y - host.at.Y}, depth);
