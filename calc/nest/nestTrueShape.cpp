@@ -852,6 +852,20 @@ private:
 using NoFitLookup =
     std::function<const NoFitEntry&(int hostPart, int hostShape, int guestPart, int guestShape)>;
 
+// A no-fit region where its host copy stands, for telling a window covered before clipping it.
+struct StandingNoFit {
+    const NoFitEntry* nfp;
+    IntPoint at;
+
+    nestWindowCover::Bounds Bounds() const {
+        const Box& b = nfp->Bounds();
+        return {b.minX + at.X, b.minY + at.Y, b.maxX + at.X, b.maxY + at.Y};
+    }
+    bool Deeper(const IntPoint& v, double depth) const {
+        return nfp->Deeper({v.X - at.X, v.Y - at.Y}, depth);
+    }
+};
+
 // Overlap minimisation on one sheet: copies may overlap for a while.  Each round moves every
 // overlapping copy, one at a time, to the place (and turn) where it overlaps the others least, and
 // weighs the overlaps that remain more heavily, so the next rounds work on them, until none is
@@ -995,17 +1009,14 @@ private:
             const NoFitEntry& nfp = NoFit(host, turned);
             if (nfp.Region().empty() || !nfp.Bounds().Overlaps(window, host.at))
                 continue;
-            const Box& b = nfp.Bounds();
             m_freeHosts.push_back({&nfp, host.at});
-            m_freeHostBounds.push_back(
-                {b.minX + host.at.X, b.minY + host.at.Y, b.maxX + host.at.X, b.maxY + host.at.Y});
+            m_freeHostBounds.push_back(m_freeHosts.back().Bounds());
         }
         // Most windows round a wedged copy lie deep inside the others' no-fit regions: told so from
         // a few depths, they need no clipping, which would find nothing there.
         if (m_cover.Covered({window.minX, window.minY, window.maxX, window.maxY}, m_freeHostBounds,
                             kCoveredMargin, kCoverBudget, [this](size_t k, const IntPoint& at, double depth) {
-                                const FreeHost& host = m_freeHosts[k];
-                                return host.nfp->Deeper({at.X - host.at.X, at.Y - host.at.Y}, depth);
+                                return m_freeHosts[k].Deeper(at, depth);
                             }))
             return false;
         ClipperLib::Clipper& clipper = m_freeClipper; // kept, so its storage is reused
@@ -1015,7 +1026,7 @@ private:
                          {window.maxX, window.maxY},
                          {window.minX, window.maxY}},
                         ClipperLib::ptSubject, true);
-        for (const FreeHost& host : m_freeHosts) {
+        for (const StandingNoFit& host : m_freeHosts) {
             for (const Path& path : host.nfp->Region()) {
                 MovedWithin(path, host.at, window, m_moved);
                 if (!m_moved.empty())
@@ -1242,11 +1253,7 @@ private:
     std::vector<double> m_depths;                          // per pair, the round's overlaps
     nestMeasuredCosts m_measured;                          // the moving copy's, at its turn being tried
     std::vector<size_t> m_nearAll, m_nearWide, m_nearHere; // what Near gives, kept for their storage
-    struct FreeHost {
-        const NoFitEntry* nfp;
-        IntPoint at;
-    };
-    mutable std::vector<FreeHost> m_freeHosts; // FreePlaceNear's, kept for their storage
+    mutable std::vector<StandingNoFit> m_freeHosts;        // FreePlaceNear's, kept for their storage
     mutable std::vector<nestWindowCover::Bounds> m_freeHostBounds;
     mutable nestWindowCover m_cover;
     mutable ClipperLib::Clipper m_freeClipper;
@@ -1285,11 +1292,7 @@ struct nestTrueShape::State {
     std::vector<std::vector<Box>> innerFitBox;
     std::unordered_map<unsigned long long, NoFitEntry> noFit;
     // BestPosition's, kept so that their storage is reused.
-    struct PlacedHost {
-        const NoFitEntry* nfp;
-        IntPoint at;
-    };
-    std::vector<PlacedHost> placeHosts;
+    std::vector<StandingNoFit> placeHosts;
     std::vector<nestWindowCover::Bounds> placeHostBounds;
     nestWindowCover placeCover;
     ClipperLib::Clipper placeClipper;
@@ -1583,24 +1586,21 @@ bool nestTrueShape::State::BestPosition(const Layout& layout, int sheet, int par
             const NoFitEntry& nfp = NoFit(p.part, p.shape, part, shape);
             if (nfp.Region().empty() || !nfp.Bounds().Overlaps(areaBox, p.at))
                 continue;
-            const Box& b = nfp.Bounds();
             placeHosts.push_back({&nfp, p.at});
-            placeHostBounds.push_back({b.minX + p.at.X, b.minY + p.at.Y, b.maxX + p.at.X, b.maxY + p.at.Y});
+            placeHostBounds.push_back(placeHosts.back().Bounds());
         }
         // A band the placed copies' no-fit regions cover with room to spare has no free place.
-        if (placeCover.Covered({areaBox.minX, areaBox.minY, areaBox.maxX, areaBox.maxY}, placeHostBounds,
-                               kCoveredMargin, kCoverBudget,
-                               [this](size_t k, const IntPoint& v, double depth) {
-                                   const PlacedHost& host = placeHosts[k];
-                                   return host.nfp->Deeper({v.X - host.at.X, v.Y - host.at.Y}, depth);
-                               }))
+        if (placeCover.Covered(
+                {areaBox.minX, areaBox.minY, areaBox.maxX, areaBox.maxY}, placeHostBounds, kCoveredMargin,
+                kCoverBudget,
+                [this](size_t k, const IntPoint& v, double depth) { return placeHosts[k].Deeper(v, depth); }))
             return false;
         ClipperLib::Clipper& clipper = placeClipper;
         clipper.Clear();
         clipper.AddPaths(area, ClipperLib::ptSubject, true);
         bool any = false;
         Path& moved = placeMoved;
-        for (const PlacedHost& host : placeHosts) {
+        for (const StandingNoFit& host : placeHosts) {
             for (const Path& path : host.nfp->Region()) {
                 MovedWithin(path, host.at, areaBox, moved);
                 if (!moved.empty())
