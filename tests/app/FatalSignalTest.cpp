@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <csignal>
 
 namespace FatalSignalTest {
@@ -20,6 +22,12 @@ TEST(FatalSignalDeathTest, ProgramEndsWithTheSignalAfterWritingTheReport) {
         report = utCrashDumpHandler(QStringLiteral("Gravix Pro")).PendingReportPath();
     }
     QFile::remove(report);
+    // The child dies by the signal and leaves its harness's program folder behind: made inside
+    // a folder of this process's, it goes with that folder.
+    QTemporaryDir childTemp;
+    ASSERT_TRUE(childTemp.isValid());
+    const QByteArray tempBefore = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(childTemp.path()));
     EXPECT_EXIT(
         {
             AppTestHarness harness;
@@ -30,6 +38,11 @@ TEST(FatalSignalDeathTest, ProgramEndsWithTheSignalAfterWritingTheReport) {
             std::_Exit(4); // carried on
         },
         ::testing::KilledBySignal(SIGSEGV), "");
+    if (tempBefore.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", tempBefore);
+    EXPECT_FALSE(QDir(childTemp.path()).isEmpty()) << "the child's program folder was made there";
     EXPECT_TRUE(QFile::exists(report));
     QFile::remove(report);
 }
