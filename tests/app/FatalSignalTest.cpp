@@ -1,5 +1,6 @@
 #include "app/TolvaneApp.h"
 #include "support/AppTestHarness.h"
+#include "support/ScopedEnvironmentVariable.h"
 #include "util/utCrashDumpHandler.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <csignal>
+#include <optional>
 
 namespace FatalSignalTest {
 
@@ -26,8 +28,8 @@ TEST(FatalSignalDeathTest, ProgramEndsWithTheSignalAfterWritingTheReport) {
     // a folder of this process's, it goes with that folder.
     QTemporaryDir childTemp;
     ASSERT_TRUE(childTemp.isValid());
-    const QByteArray tempBefore = qgetenv("TMPDIR");
-    qputenv("TMPDIR", QFile::encodeName(childTemp.path()));
+    std::optional<ScopedEnvironmentVariable> temp(std::in_place, "TMPDIR",
+                                                  QFile::encodeName(childTemp.path()));
     EXPECT_EXIT(
         {
             AppTestHarness harness;
@@ -38,10 +40,7 @@ TEST(FatalSignalDeathTest, ProgramEndsWithTheSignalAfterWritingTheReport) {
             std::_Exit(4); // carried on
         },
         ::testing::KilledBySignal(SIGSEGV), "");
-    if (tempBefore.isNull())
-        qunsetenv("TMPDIR");
-    else
-        qputenv("TMPDIR", tempBefore);
+    temp.reset();
     EXPECT_FALSE(QDir(childTemp.path()).isEmpty()) << "the child's program folder was made there";
     EXPECT_TRUE(QFile::exists(report));
     QFile::remove(report);

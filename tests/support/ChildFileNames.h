@@ -3,6 +3,8 @@
 // once reached a child's command line or a PostScript string it built, a guard that gives the
 // children a temporary folder of the test's own (so the test sees whether their private folders
 // are gone), and a look for child processes still running.  Header only; Linux (/proc).
+#include "support/ScopedEnvironmentVariable.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
@@ -11,6 +13,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <optional>
 #include <vector>
 
 namespace childnames {
@@ -40,20 +43,14 @@ inline const std::vector<QString>& HostileStems() {
 // lives; both are put back at its end.
 class ScopedChildFolders {
 public:
-    ScopedChildFolders() : m_hadTemp(qEnvironmentVariableIsSet("TMPDIR")), m_oldTemp(qgetenv("TMPDIR")) {
+    ScopedChildFolders() {
         m_oldCurrent = QDir::currentPath();
         QDir(m_root.path()).mkdir(QStringLiteral("tmp"));
         QDir(m_root.path()).mkdir(QStringLiteral("cwd"));
-        qputenv("TMPDIR", QFile::encodeName(TempPath()));
+        m_temp.emplace("TMPDIR", QFile::encodeName(TempPath()));
         QDir::setCurrent(CurrentPath());
     }
-    ~ScopedChildFolders() {
-        QDir::setCurrent(m_oldCurrent);
-        if (m_hadTemp)
-            qputenv("TMPDIR", m_oldTemp);
-        else
-            qunsetenv("TMPDIR");
-    }
+    ~ScopedChildFolders() { QDir::setCurrent(m_oldCurrent); }
     ScopedChildFolders(const ScopedChildFolders&) = delete;
     ScopedChildFolders& operator=(const ScopedChildFolders&) = delete;
 
@@ -73,8 +70,7 @@ public:
 
 private:
     QTemporaryDir m_root;
-    bool m_hadTemp;
-    QByteArray m_oldTemp;
+    std::optional<ScopedEnvironmentVariable> m_temp;
     QString m_oldCurrent;
 };
 

@@ -19,6 +19,7 @@
 #include "support/AllocationCounter.h"
 #include "support/OversizedGridRecord.h"
 #include "support/RecordingSink.h"
+#include "support/ScopedEnvironmentVariable.h"
 #include "support/utRecordingHooks.h"
 #include "support/utWriteFailures.h"
 #include "util/CSkinProgress.h"
@@ -39,6 +40,7 @@
 
 #include <ctime>
 #include <map>
+#include <optional>
 #include <random>
 #include <sys/resource.h>
 #include <sys/time.h>
@@ -214,7 +216,7 @@ class ProjectFileFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(folder.isValid());
-        qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder.path() + "/config"));
+        config.emplace("XDG_CONFIG_HOME", QFile::encodeName(folder.path() + "/config"));
         path = folder.filePath(QStringLiteral("job.gvx"));
     }
 
@@ -235,6 +237,7 @@ protected:
     }
 
     QTemporaryDir folder;
+    std::optional<ScopedEnvironmentVariable> config;
     QString path;
     utRecordingHooks hooks;
 };
@@ -887,7 +890,7 @@ TEST(ProjectFileRecords, DocumentRecordReportsItsVersionBeforeFailing) {
 
 TEST(ProjectFileRecords, OpeningAJobAdoptsItsColoursButNotTheUsersSwitches) {
     QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    ScopedEnvironmentVariable configHome("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
     SimulationDisplaySettings user;
     user.animate = false;
     user.drawTool = true;

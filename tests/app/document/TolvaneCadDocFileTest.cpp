@@ -14,6 +14,7 @@
 #include "model/cmActiveComponentNode.h"
 #include "model/cmComponentFixtures.h"
 #include "model/rlfDrawableRelief.h"
+#include "support/ScopedEnvironmentVariable.h"
 #include "util/utMD5.h"
 
 #include <QDir>
@@ -26,8 +27,6 @@ using doctest::DocumentTest;
 namespace {
 class DocumentFile : public DocumentTest {
 protected:
-    DocumentFile() { qputenv("XDG_CONFIG_HOME", QFile::encodeName(folder.path() + "/config")); }
-
     gxCadContour* DrawSquare(double x) {
         auto* square = cadtest::ContourObject(cadtest::Square(x, 0, 20)).release();
         ActiveLayer().AddObject(square, true);
@@ -36,6 +35,7 @@ protected:
     }
 
     QTemporaryDir folder;
+    ScopedEnvironmentVariable config{"XDG_CONFIG_HOME", QFile::encodeName(folder.path() + "/config")};
 };
 } // namespace
 
