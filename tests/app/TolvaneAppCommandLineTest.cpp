@@ -75,13 +75,14 @@ TEST(CommandLine, AFileThatCannotBeOpenedEndsTheStart) {
 // The start registers the project files' type once its window shows; one that ends early on the
 // command line registers it too.
 TEST(CommandLine, AStartEndedByAFileThatCannotBeOpenedStillRegistersProjectFiles) {
+    QTemporaryDir folder;
+    // Made first: it points the user's folders into the test's own home.
+    AppTestHarness harness(WithArguments({folder.filePath(QStringLiteral("missing.gvx"))}));
     const QString data = qEnvironmentVariable("XDG_DATA_HOME");
     ASSERT_TRUE(data.startsWith(QDir::homePath())) << "the test's own home";
     const QString launcher = data + QStringLiteral("/applications/gravix-pro-document.desktop");
     QFile::remove(launcher);
     ASSERT_FALSE(QFileInfo::exists(launcher));
-    QTemporaryDir folder;
-    AppTestHarness harness(WithArguments({folder.filePath(QStringLiteral("missing.gvx"))}));
     EXPECT_FALSE(harness.Start());
     EXPECT_TRUE(QFileInfo::exists(launcher));
 }
