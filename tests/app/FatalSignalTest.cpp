@@ -9,7 +9,6 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <csignal>
-#include <optional>
 
 namespace FatalSignalTest {
 
@@ -28,8 +27,7 @@ TEST(FatalSignalDeathTest, ProgramEndsWithTheSignalAfterWritingTheReport) {
     // a folder of this process's, it goes with that folder.
     QTemporaryDir childTemp;
     ASSERT_TRUE(childTemp.isValid());
-    std::optional<ScopedEnvironmentVariable> temp(std::in_place, "TMPDIR",
-                                                  QFile::encodeName(childTemp.path()));
+    const ScopedEnvironmentVariable temp("TMPDIR", QFile::encodeName(childTemp.path()));
     EXPECT_EXIT(
         {
             AppTestHarness harness;
@@ -40,7 +38,6 @@ TEST(FatalSignalDeathTest, ProgramEndsWithTheSignalAfterWritingTheReport) {
             std::_Exit(4); // carried on
         },
         ::testing::KilledBySignal(SIGSEGV), "");
-    temp.reset();
     EXPECT_FALSE(QDir(childTemp.path()).isEmpty()) << "the child's program folder was made there";
     EXPECT_TRUE(QFile::exists(report));
     QFile::remove(report);

@@ -40,7 +40,6 @@
 
 #include <ctime>
 #include <map>
-#include <optional>
 #include <random>
 #include <sys/resource.h>
 #include <sys/time.h>
@@ -216,7 +215,6 @@ class ProjectFileFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(folder.isValid());
-        config.emplace("XDG_CONFIG_HOME", QFile::encodeName(folder.path() + "/config"));
         path = folder.filePath(QStringLiteral("job.gvx"));
     }
 
@@ -237,7 +235,7 @@ protected:
     }
 
     QTemporaryDir folder;
-    std::optional<ScopedEnvironmentVariable> config;
+    ScopedEnvironmentVariable config{"XDG_CONFIG_HOME", QFile::encodeName(folder.path() + "/config")};
     QString path;
     utRecordingHooks hooks;
 };
