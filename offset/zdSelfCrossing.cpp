@@ -1,6 +1,7 @@
 #include "offset/zdSelfCrossing.h"
 
 #include "geometry/geBox2.h"
+#include "geometry/gePointFunctions.h"
 #include "geometry/zdArcSpan.h"
 #include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
@@ -24,7 +25,11 @@ constexpr double kGridSteps = 1.0e9;
 // cleaning takes away (a corner stepping a hair past a side, a line leaving an arc back along its
 // tangent, an arc bulging past its neighbour near their shared vertex): not a lobe of the region.
 constexpr double kMicroLoopSquareTolerances = 100.0;
-// Loops of more facets than this are lobes whatever their area.
+// A loop lying within a strip no wider than this many tolerances is a hairline sliver however long
+// it is (two arcs meeting at a corner that nearly doubles back and crossing again a little way
+// from it): the region reads within the tolerance the same with or without it.
+constexpr double kMostSliverWidthTolerances = 1.0;
+// Loops of more facets than this are lobes whatever their area or width.
 constexpr size_t kMostMicroLoopFacets = size_t(1) << 16;
 // Contours of up to this many facets are first tried pair by pair (a few microseconds): most have
 // no facets meeting but neighbours, and the pair finder's tree costs several times that.
@@ -45,6 +50,48 @@ double LoopArea(const std::vector<gePoint2>& p, const gePoint2& x, size_t from, 
         twice += (a.x - x.x) * (b.y - x.y) - (b.x - x.x) * (a.y - x.y);
     }
     return 0.5 * std::fabs(twice);
+}
+
+// The width of the strip that holds the loop from x to the vertices from..to (inclusive, wrapping)
+// of p, the strip running from x to the loop's vertex farthest from it; infinity past
+// kMostMicroLoopFacets vertices.  No narrower than the loop's least width, and equal to it for a
+// straight sliver ending at x.
+double LoopStripWidth(const std::vector<gePoint2>& p, const gePoint2& x, size_t from, size_t to) {
+    const size_t n = p.size();
+    gePoint2 far = x;
+    double farthest = 0.0;
+    size_t count = 0;
+    for (size_t k = from;; k = (k + 1) % n) {
+        if (++count > kMostMicroLoopFacets)
+            return HUGE_VAL;
+        const double d = DistBetweenPointsSq(x, p[k]);
+        if (d > farthest) {
+            farthest = d;
+            far = p[k];
+        }
+        if (k == to)
+            break;
+    }
+    const double length = std::sqrt(farthest);
+    if (!(length > 0.0))
+        return 0.0;
+    const double ux = (far.x - x.x) / length, uy = (far.y - x.y) / length;
+    double lo = 0.0, hi = 0.0;
+    for (size_t k = from;; k = (k + 1) % n) {
+        const double across = ux * (p[k].y - x.y) - uy * (p[k].x - x.x);
+        lo = std::min(lo, across);
+        hi = std::max(hi, across);
+        if (k == to)
+            break;
+    }
+    return hi - lo;
+}
+
+// Whether the loop from x to the vertices from..to of p is a lobe of the region: neither a micro
+// loop (`most` square units or less) nor a hairline sliver (within a strip `width` wide).
+bool IsLobe(const std::vector<gePoint2>& p, const gePoint2& x, size_t from, size_t to, double most,
+            double width) {
+    return LoopArea(p, x, from, to) > most && LoopStripWidth(p, x, from, to) > width;
 }
 
 std::vector<gePoint2> Facets(const zdContour& contour, double tolerance) {
@@ -154,6 +201,7 @@ bool zdSelfCrossing::CrossesItself(const zdContour& contour, double tolerance) {
     if (!zdSegmentPairFinder::FindPairs(segs, pairs))
         return false;
     const double most = kMicroLoopSquareTolerances * tolerance * tolerance;
+    const double width = kMostSliverWidthTolerances * tolerance;
     for (auto [i, j] : pairs) {
         if (i > j)
             std::swap(i, j);
@@ -167,7 +215,7 @@ bool zdSelfCrossing::CrossesItself(const zdContour& contour, double tolerance) {
         const size_t a0 = inner ? (i + 1) % n : (j + 1) % n, a1 = inner ? j : i;
         const size_t b0 = inner ? (j + 1) % n : (i + 1) % n, b1 = inner ? i : j;
         const gePoint2 x = CrossingPoint(p[i], p[(i + 1) % n], p[j], p[(j + 1) % n]);
-        if (LoopArea(p, x, a0, a1) > most && LoopArea(p, x, b0, b1) > most)
+        if (IsLobe(p, x, a0, a1, most, width) && IsLobe(p, x, b0, b1, most, width))
             return true;
     }
     return false;

@@ -9,10 +9,13 @@
 // common, and a pair counts when the facets' interiors cross transversally in the unsnapped
 // coordinates.  Facets that only touch (at a shared vertex, a self-touching corner, a collinear
 // overlap) are no crossing, nor is a crossing whose smaller loop (the crossing point one of its
-// corners) encloses no more than a hundred square tolerances (a micro loop or a hairline sliver,
-// which the diagram's input cleaning takes away).  Cost: O((n + k) log^2 n) for n facets and k
-// pairs in common; a contour of a hundred-odd facets or fewer is first tried pair by pair, O(n^2)
-// in exact integer tests, and goes to the pair finder only when facets other than neighbours meet.
+// corners) encloses no more than a hundred square tolerances (a micro loop) or lies within a strip
+// no wider than the tolerance (a hairline sliver of any length, as where two arcs meet at a corner
+// that nearly doubles back and cross again a little way from it): the diagram's input cleaning
+// splits such a loop off, and the region reads the same within the tolerance with or without it.
+// Cost: O((n + k) log^2 n) for n facets and k pairs in common; a contour of a hundred-odd facets or
+// fewer is first tried pair by pair, O(n^2) in exact integer tests, and goes to the pair finder
+// only when facets other than neighbours meet.
 class zdContour;
 class zdContourGroup;
 

@@ -14,8 +14,10 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <numbers>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zdOffsetPropertyTest {
@@ -153,8 +155,9 @@ bool CrossesItselfBeyond(const zdContourGroup& group, double leastLobe, double s
     return false;
 }
 
-// The program reads a loop enclosing more than a hundred square tolerances as a crossing and
-// refuses the outline with a message.
+// The program reads a loop enclosing more than a hundred square tolerances and wider than a
+// tolerance as a crossing and refuses the outline with a message; here the area alone explains a
+// refusal.
 bool IsRefusedCrossing(const zdContourGroup& group, double tol) {
     return CrossesItselfBeyond(group, 100.0 * tol * tol, 0.1 * tol);
 }
@@ -973,6 +976,29 @@ const RecordedOutline kRecordedOutlines[] = {
      Operation::Offset,
      {2.40567},
      true},
+    // Two arcs meeting at a corner that doubles back by 180.7 degrees cross again 2.4 mm from it: a
+    // sliver 114 square tolerances large but nowhere wider than 0.72 of a tolerance.  Read as a lobe
+    // by its area alone, the outline was refused as crossing itself.
+    {"hairline sliver at a corner doubling back, follow-the-axis",
+     OutlineFeature::NearCoincidentPair,
+     {"mm x25", true, 25.0},
+     {
+         {
+             {{2.2798537546613344, 3.0132597326265151}, {2.2798537537201216, 3.0132597308940703}, 0},
+             {{2.2798537537201216, 3.0132597308940703}, {-1.3951426025464011, 1.6027127035965629}, 0},
+             {{-1.3951426025464011, 1.6027127035965629},
+              {-3.6256313427007258, -4.9645309578535555},
+              -0.29723104025596847},
+             {{-3.6256313427007258, -4.9645309578535555},
+              {3.4021210002889108, -2.5605868356228347},
+              -0.17573541729701642},
+             {{3.4021210002889108, -2.5605868356228347}, {3.4021209471459075, -2.5605864332527801}, 0},
+             {{3.4021209471459075, -2.5605864332527801}, {2.2798537546613344, 3.0132597326265151}, 0},
+         },
+     },
+     EntryPoint::Group,
+     Operation::FollowAxis,
+     {2.64137}},
 };
 
 // Each recorded outline at each distance, through its entry point (the group offset both ways:
@@ -1077,6 +1103,89 @@ TEST(zdOffsetProperty, ACornerDoublingBackIsAMicroLoopOnlyAtSmallScales) {
         EXPECT_EQ(r.contours == nullptr, s.crossing);
         EXPECT_EQ(sink.Has("ZdSelfCrossingText"), s.crossing);
     }
+}
+
+// Corners where two arcs meet doubling back and cross again a little way from the corner, the
+// sliver between them enclosing more than a hundred square tolerances but under a tolerance wide: no
+// refusal, and every offset, pass and follow-the-axis path of the group offset (split into regions
+// and whole on the diagrams) at its distance.  The sliver's tip sits at the end of a spike from a
+// rectangle, turned and placed anywhere.
+TEST(zdOffsetProperty, HairlineSliversAtCornersDoublingBackAreOffset) {
+    const int kSlivers = 60 * PropertyRunFactor();
+    OutlineGenerator gen(20261222);
+    Findings f;
+    for (int i = 0; i < kSlivers; ++i) {
+        const Setting& setting = kSettings[size_t(i / 4) % std::size(kSettings)];
+        const double unit = setting.inMM ? 1.0 : 1.0 / kMMPerInch;
+        // In tolerances: long enough to enclose more than a hundred square ones, under one wide.
+        const double tolerances = gen.Uniform(0.2, 0.95);
+        const double along = gen.Uniform(160.0 / tolerances, 5000.0);
+        // Generated units, in which a tolerance is 0.01 / scale.
+        const double tolerance = kToleranceMM / setting.scale;
+        const double length = along * tolerance, width = tolerances * tolerance;
+        const double share = gen.Uniform(0.2, 0.8); // of the width above the axis
+        // The arc from the tip at the origin through (length, 0) to x = 2.3 length, bulging by
+        // `sag` between them (up for sag > 0).  The outline runs clockwise along both arcs, into the
+        // tip along the lower one and out along the upper one.
+        auto arcEnd = [length](double sag) {
+            const double h = std::fabs(sag), r = (length * length / 4 + h * h) / (2 * h);
+            const double side = sag > 0 ? 1.0 : -1.0;
+            const gePoint2 centre(length / 2, -side * (r - h));
+            const gePoint2 end(2.3 * length, centre.y + side * std::sqrt(r * r - 3.24 * length * length));
+            const double sweep =
+                std::atan2(end.y - centre.y, end.x - centre.x) - std::atan2(-centre.y, -centre.x);
+            return std::pair(end, std::tan(sweep / 4));
+        };
+        const auto [up, upBulge] = arcEnd(share * width);
+        const auto [down, downBulge] = arcEnd(-(1 - share) * width);
+        const double h = gen.Uniform(0.3, 1.0) * length, x0 = 2.6 * length,
+                     x1 = x0 + gen.Uniform(1.0, 3.0) * length;
+        const double turn = gen.Uniform(0, 2 * std::numbers::pi);
+        const gePoint2 at(gen.Uniform(-2, 2) * length, gen.Uniform(-2, 2) * length);
+        auto place = [&](const gePoint2& p) {
+            return gePoint2(at.x + p.x * std::cos(turn) - p.y * std::sin(turn),
+                            at.y + p.x * std::sin(turn) + p.y * std::cos(turn));
+        };
+        const std::vector<gePoint2> corners = {down,     gePoint2(0, 0), up,     {x0, -h},
+                                               {x1, -h}, {x1, h},        {x0, h}};
+        const double bulges[] = {-downBulge, upBulge, 0, 0, 0, 0, 0};
+        GeneratedOutline outline;
+        outline.feature = OutlineFeature::Plain;
+        outline.contours.emplace_back();
+        for (size_t k = 0; k < corners.size(); ++k)
+            outline.contours.back().push_back(
+                {place(corners[k]), place(corners[(k + 1) % corners.size()]), bulges[k]});
+        auto group = GroupOf(outline, setting.scale * unit, 0.001 * unit);
+        Case c{i,
+               &setting,
+               &outline,
+               SidesOf(*group),
+               kToleranceMM * unit,
+               0.0,
+               EntryPoint::Group,
+               Operation::Offset,
+               false};
+        c.distance = gen.Uniform(0.02, 0.5) * length * setting.scale * unit;
+        const int failuresBefore = f.failures;
+        for (const Operation op : {Operation::Offset, Operation::FollowAxis, Operation::Passes})
+            for (const bool outwards : {false, true}) {
+                if (outwards && op != Operation::Offset)
+                    continue;
+                c.op = op;
+                c.outwards = outwards;
+                for (const bool diagrams : {false, true}) {
+                    c.diagrams = diagrams;
+                    RunGroup(c, *group, f);
+                }
+            }
+        if (f.failures > failuresBefore)
+            PrintOutline(i, outline);
+        ++f.checked;
+    }
+    Report(f, kSlivers);
+    EXPECT_EQ(f.refusedCrossings, 0);
+    EXPECT_EQ(f.gouges, 0);
+    EXPECT_EQ(f.failedWalks, 0);
 }
 
 // Annuli and slots offset inwards by exactly half their width, where the offset closes up onto the

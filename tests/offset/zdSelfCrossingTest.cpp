@@ -41,6 +41,36 @@ std::unique_ptr<zdContour> Square(double x, double y) {
     return c;
 }
 
+// An outline of two arcs meeting at a corner at the origin that doubles back, both crossing the x
+// axis again at (length, 0): between them a sliver up to `width` wide, the first arc bulging up by a
+// third of it and the second down by two thirds.  The arcs run on to x = 2.3 length, where three
+// lines close the outline round a triangle.
+std::unique_ptr<zdContour> SliverAtACorner(double length, double width) {
+    // The arc's end at x = 2.3 length on the circle through the origin and (length, 0) whose arc
+    // between them bulges by `sag` (up for sag > 0), and the bulge of the arc from the origin to it.
+    struct Arc {
+        gePoint2 end;
+        double bulge;
+    };
+    auto arc = [length](double sag) {
+        const double h = std::fabs(sag), r = (length * length / 4 + h * h) / (2 * h);
+        const double side = sag > 0 ? 1.0 : -1.0; // the arc's side of the axis; its centre is across
+        const gePoint2 centre(length / 2, -side * (r - h));
+        const gePoint2 end(2.3 * length, centre.y + side * std::sqrt(r * r - 3.24 * length * length));
+        const double sweep =
+            std::atan2(end.y - centre.y, end.x - centre.x) - std::atan2(-centre.y, -centre.x);
+        return Arc{end, std::tan(sweep / 4)};
+    };
+    const Arc up = arc(width / 3), down = arc(-2 * width / 3);
+    auto c = std::make_unique<zdContour>(0, 0.001);
+    c->AddArc(down.end, gePoint2(0, 0), -down.bulge);
+    c->AddArc(gePoint2(0, 0), up.end, up.bulge);
+    c->AddLine(up.end, gePoint2(3 * length, -length));
+    c->AddLine(gePoint2(3 * length, -length), gePoint2(3 * length, length));
+    c->AddLine(gePoint2(3 * length, length), down.end);
+    return c;
+}
+
 } // namespace
 
 // Figure eights cross themselves and ellipses do not, whether they are few enough facets to be
@@ -94,6 +124,26 @@ TEST(zdSelfCrossing, TheFirstCrossingIsTheSameOnAnyThreadCount) {
         SCOPED_TRACE(::testing::Message() << threads << " threads");
         EXPECT_EQ(zdSelfCrossing::FirstCrossing(group, kTolerance, threads), first);
         EXPECT_EQ(zdSelfCrossing::FirstCrossing(clean, kTolerance, threads), nullptr);
+    }
+}
+
+// Two arcs meeting at a corner that doubles back and crossing again a little way from it close a
+// sliver: a crossing when the sliver is a lobe, larger than a hundred square tolerances and wider
+// than the tolerance; a micro loop or a hairline sliver, however long, is none.  The slivers 2.4 and
+// 47.3 long under a tolerance wide used to count as lobes by their area alone.
+TEST(zdSelfCrossing, ASliverIsALobeOnlyWhenWiderThanTheTolerance) {
+    struct Case {
+        double length;
+        double width; // tolerances
+        bool crossing;
+    };
+    const Case cases[] = {{2.4, 0.72, false}, {47.3, 0.95, false}, {0.5, 2.5, false},
+                          {2.4, 1.3, true},   {47.3, 1.2, true},   {5.0, 10.0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << "sliver " << c.length << " long, " << c.width << " tolerances wide");
+        EXPECT_EQ(zdSelfCrossing::CrossesItself(*SliverAtACorner(c.length, c.width * kTolerance), kTolerance),
+                  c.crossing);
     }
 }
 
