@@ -337,8 +337,11 @@ TimedRun SimulateOnce(const mcTool& tool, const std::vector<mcCutMove>& path, cm
 // (the first cut into the filled sheet).  speedup is one core's median time over all cores',
 // speedup_best the same for the fastest runs; speedup_fastest_core takes the one core whose runs
 // had the lowest median instead (where cores run at different speeds, the four are compared
-// with the fastest of them alone); the _cpu_ms counters are the medians of the process's CPU
-// time per run (every thread): work the split adds shows there.
+// with the fastest of them alone); fastest_core_bound is the most the cores could gain against
+// that fastest one if each kept its own speed and the work were split without loss (the sum over
+// the cores of the fastest core's median over that core's): on cores of unequal speed even a
+// perfect split stays below the core count; the _cpu_ms counters are the medians of the
+// process's CPU time per run (every thread): work the split adds shows there.
 constexpr int kSpeedupRounds = 15;
 
 void BM_SimulateSpeedup(benchmark::State& state) {
@@ -365,6 +368,9 @@ void BM_SimulateSpeedup(benchmark::State& state) {
     double fastestCoreMs = std::numeric_limits<double>::max();
     for (const auto& [processor, samples] : onEachCore)
         fastestCoreMs = std::min(fastestCoreMs, samples.Median());
+    double fastestCoreBound = 0.0;
+    for (const auto& [processor, samples] : onEachCore)
+        fastestCoreBound += samples.Median() > 0 ? fastestCoreMs / samples.Median() : 0.0;
     state.counters["cores"] = cores;
     state.counters["one_core_ms"] = one.Median();
     state.counters["all_cores_ms"] = all.Median();
@@ -374,6 +380,7 @@ void BM_SimulateSpeedup(benchmark::State& state) {
     state.counters["speedup"] = BenchMedianRatio(one, all);
     state.counters["speedup_best"] = BenchMinRatio(one, all);
     state.counters["speedup_fastest_core"] = all.Median() > 0 ? fastestCoreMs / all.Median() : 0.0;
+    state.counters["fastest_core_bound"] = fastestCoreBound;
     state.counters["one_core_cpu_ms"] = oneCpu.Median();
     state.counters["all_cores_cpu_ms"] = allCpu.Median();
 }
