@@ -618,4 +618,21 @@ inline std::unique_ptr<zdContourGroup> GroupOf(const GeneratedOutline& o, double
     return g;
 }
 
+// One side of a corner that doubles back: the arc from the corner's tip at the origin through
+// (length, 0), bulging by `sag` between them (up for sag > 0), run on to x = 2.3 length.  Two of
+// them, one bulging each way, close a sliver between the tip and (length, 0).
+struct DoubledBackArc {
+    gePoint2 end;
+    double bulge = 0.0; // from the tip to the end
+};
+
+inline DoubledBackArc DoubledBackArcThrough(double length, double sag) {
+    const double h = std::fabs(sag), r = (length * length / 4 + h * h) / (2 * h);
+    const double side = sag > 0 ? 1.0 : -1.0; // the arc's side of the axis; its centre is across
+    const gePoint2 centre(length / 2, -side * (r - h));
+    const gePoint2 end(2.3 * length, centre.y + side * std::sqrt(r * r - 3.24 * length * length));
+    const double sweep = std::atan2(end.y - centre.y, end.x - centre.x) - std::atan2(-centre.y, -centre.x);
+    return {end, std::tan(sweep / 4)};
+}
+
 } // namespace offsettest

@@ -17,7 +17,6 @@
 #include <numbers>
 #include <sstream>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace zdOffsetPropertyTest {
@@ -1124,20 +1123,10 @@ TEST(zdOffsetProperty, HairlineSliversAtCornersDoublingBackAreOffset) {
         const double tolerance = kToleranceMM / setting.scale;
         const double length = along * tolerance, width = tolerances * tolerance;
         const double share = gen.Uniform(0.2, 0.8); // of the width above the axis
-        // The arc from the tip at the origin through (length, 0) to x = 2.3 length, bulging by
-        // `sag` between them (up for sag > 0).  The outline runs clockwise along both arcs, into the
-        // tip along the lower one and out along the upper one.
-        auto arcEnd = [length](double sag) {
-            const double h = std::fabs(sag), r = (length * length / 4 + h * h) / (2 * h);
-            const double side = sag > 0 ? 1.0 : -1.0;
-            const gePoint2 centre(length / 2, -side * (r - h));
-            const gePoint2 end(2.3 * length, centre.y + side * std::sqrt(r * r - 3.24 * length * length));
-            const double sweep =
-                std::atan2(end.y - centre.y, end.x - centre.x) - std::atan2(-centre.y, -centre.x);
-            return std::pair(end, std::tan(sweep / 4));
-        };
-        const auto [up, upBulge] = arcEnd(share * width);
-        const auto [down, downBulge] = arcEnd(-(1 - share) * width);
+        // The outline runs clockwise along both arcs, into the tip along the lower one and out
+        // along the upper one.
+        const DoubledBackArc up = DoubledBackArcThrough(length, share * width);
+        const DoubledBackArc down = DoubledBackArcThrough(length, -(1 - share) * width);
         const double h = gen.Uniform(0.3, 1.0) * length, x0 = 2.6 * length,
                      x1 = x0 + gen.Uniform(1.0, 3.0) * length;
         const double turn = gen.Uniform(0, 2 * std::numbers::pi);
@@ -1146,9 +1135,9 @@ TEST(zdOffsetProperty, HairlineSliversAtCornersDoublingBackAreOffset) {
             return gePoint2(at.x + p.x * std::cos(turn) - p.y * std::sin(turn),
                             at.y + p.x * std::sin(turn) + p.y * std::cos(turn));
         };
-        const std::vector<gePoint2> corners = {down,     gePoint2(0, 0), up,     {x0, -h},
+        const std::vector<gePoint2> corners = {down.end, gePoint2(0, 0), up.end, {x0, -h},
                                                {x1, -h}, {x1, h},        {x0, h}};
-        const double bulges[] = {-downBulge, upBulge, 0, 0, 0, 0, 0};
+        const double bulges[] = {-down.bulge, up.bulge, 0, 0, 0, 0, 0};
         GeneratedOutline outline;
         outline.feature = OutlineFeature::Plain;
         outline.contours.emplace_back();

@@ -3,6 +3,8 @@
 // any number of threads.
 #include "offset/zdSelfCrossing.h"
 
+#include "offset/OffsetPropertyShapes.h"
+
 #include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
 
@@ -46,22 +48,8 @@ std::unique_ptr<zdContour> Square(double x, double y) {
 // third of it and the second down by two thirds.  The arcs run on to x = 2.3 length, where three
 // lines close the outline round a triangle.
 std::unique_ptr<zdContour> SliverAtACorner(double length, double width) {
-    // The arc's end at x = 2.3 length on the circle through the origin and (length, 0) whose arc
-    // between them bulges by `sag` (up for sag > 0), and the bulge of the arc from the origin to it.
-    struct Arc {
-        gePoint2 end;
-        double bulge;
-    };
-    auto arc = [length](double sag) {
-        const double h = std::fabs(sag), r = (length * length / 4 + h * h) / (2 * h);
-        const double side = sag > 0 ? 1.0 : -1.0; // the arc's side of the axis; its centre is across
-        const gePoint2 centre(length / 2, -side * (r - h));
-        const gePoint2 end(2.3 * length, centre.y + side * std::sqrt(r * r - 3.24 * length * length));
-        const double sweep =
-            std::atan2(end.y - centre.y, end.x - centre.x) - std::atan2(-centre.y, -centre.x);
-        return Arc{end, std::tan(sweep / 4)};
-    };
-    const Arc up = arc(width / 3), down = arc(-2 * width / 3);
+    const offsettest::DoubledBackArc up = offsettest::DoubledBackArcThrough(length, width / 3);
+    const offsettest::DoubledBackArc down = offsettest::DoubledBackArcThrough(length, -2 * width / 3);
     auto c = std::make_unique<zdContour>(0, 0.001);
     c->AddArc(down.end, gePoint2(0, 0), -down.bulge);
     c->AddArc(gePoint2(0, 0), up.end, up.bulge);
