@@ -393,14 +393,16 @@ const char* LayTabs(zdContourGroup& paths, double offset, const calcProfileReque
     const double searchWidth = 2.0 * radius + record.TabLength;
     // Paths crossing another path's tab keep to its top there: the tabs are laid on copies first
     // to find the crossings.  A crossing is longer than a tab, so a 3D one keeps its top between
-    // ramps of half a tab.  Paths whose vectors have no tabs of their own are shaped here.
+    // ramps of half a tab; it reaches that beyond where its cutter reaches across the top of the
+    // tab it crosses.  Paths whose vectors have no tabs of their own are shaped here.
     std::vector<zdContour*> raiseHere;
     {
         const std::unique_ptr<zdContourGroup> laid = paths.Clone();
         if (laid &&
             request.tabTransfer->TransferTabs(*laid, distance, searchWidth, record.TabThickness, false,
                                               radius) &&
-            calcLayTabCrossings(paths, *laid, radius, record.TabThickness) > 0) {
+            calcLayTabCrossings(paths, *laid, radius, record.TabThickness,
+                                record.Use3dTabs ? 0.5 * searchWidth : 0.0) > 0) {
             auto path = paths.Contours().begin();
             for (const zdContour* copy : laid->Contours()) {
                 bool tabbed = false;

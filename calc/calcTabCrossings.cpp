@@ -1,6 +1,7 @@
 #include "calc/calcTabCrossings.h"
 
 #include "geometry/geBox2.h"
+#include "geometry/gePointFunctions.h"
 #include "geometry/zdContour.h"
 #include "geometry/zdContourCarriage.h"
 #include "geometry/zdContourGroup.h"
@@ -8,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -30,6 +33,16 @@ struct CrossingTab {
     double from = 0.0, to = 0.0; // lengths along the path from its start
 };
 
+// The top a 3D tab keeps on one laid path: the lines across the cut, a cutter's width long, at
+// points of the path from the middle of a run's first tab to the middle of its last (at the one
+// middle of a run of one tab), with their box and where the run lies along its path.
+struct CrossingTop {
+    std::vector<std::pair<gePoint2, gePoint2>> across;
+    geBox2 box;
+    size_t owner = 0;
+    double from = 0.0, to = 0.0; // the run's lengths along the path from its start
+};
+
 // Length along a path of `total` from `at` to the stretch [from, to], the shorter way round a
 // closed path.
 double PathDistanceTo(double at, double from, double to, double total, bool closed) {
@@ -48,6 +61,55 @@ struct CrossingSample {
     gePoint2 at;
     double length = 0.0; // along the path from its start
 };
+
+// The point `length` along a polyline whose vertices carry the lengths walked to them; round a
+// closed one past either end, else at the nearer end.
+gePoint2 PointAlong(const std::vector<CrossingSample>& line, double length, bool closed) {
+    const double total = line.back().length;
+    if (closed && total > 0.0)
+        length = std::fmod(std::fmod(length, total) + total, total);
+    length = std::clamp(length, 0.0, total);
+    const auto after = std::upper_bound(line.begin(), line.end(), length,
+                                        [](double l, const CrossingSample& s) { return l < s.length; });
+    if (after == line.begin())
+        return line.front().at;
+    if (after == line.end())
+        return line.back().at;
+    const CrossingSample& a = *(after - 1);
+    const double span = after->length - a.length;
+    const double t = span > 0.0 ? (length - a.length) / span : 0.0;
+    return gePoint2(a.at.x + (after->at.x - a.at.x) * t, a.at.y + (after->at.y - a.at.y) * t);
+}
+
+// Lines `2 * radius` long across the polyline, centred on it, at points from `from` to `to` along
+// it no farther apart than `step` (from <= to; on a closed one they may lie beyond its ends by up
+// to its length).  Where it turns, across both ways it runs.
+std::vector<std::pair<gePoint2, gePoint2>> AcrossAlong(const std::vector<CrossingSample>& line, double from,
+                                                       double to, double step, double radius, bool closed) {
+    std::vector<std::pair<gePoint2, gePoint2>> across;
+    const double nudge = 1e-3 * step;
+    const int pieces = std::max(1, int(std::ceil((to - from) / step)));
+    for (int k = 0; k <= pieces; ++k) {
+        const double at = from + (to - from) * k / pieces;
+        const gePoint2 p = PointAlong(line, at, closed);
+        for (const gePoint2& q :
+             {PointAlong(line, at - nudge, closed), PointAlong(line, at + nudge, closed)}) {
+            const geVector2 way = q - p;
+            const double length = way.Length();
+            if (!(length > 0.0))
+                continue;
+            const geVector2 side(-way.y / length * radius, way.x / length * radius);
+            across.push_back({p - side, p + side});
+        }
+    }
+    return across;
+}
+
+double DistanceToSegment(const gePoint2& p, const std::pair<gePoint2, gePoint2>& segment) {
+    const gePoint3 foot =
+        ClosestPointOnSegment(gePoint3(segment.first, 0.0), gePoint3(segment.second, 0.0), gePoint3(p, 0.0));
+    return (foot.XY() - p).Length();
+}
 
 // Points along the path no farther apart than `step`, with the length walked to each.
 std::vector<CrossingSample> CrossingSamplesOf(const zdContour& path, double step) {
@@ -75,15 +137,19 @@ std::vector<CrossingSample> CrossingSamplesOf(const zdContour& path, double step
 }
 } // namespace
 
-int calcLayTabCrossings(zdContourGroup& paths, const zdContourGroup& laid, double radius, double thickness) {
+int calcLayTabCrossings(zdContourGroup& paths, const zdContourGroup& laid, double radius, double thickness,
+                        double halfTab) {
     if (!(radius > 0.0) || !(thickness > 0.0) || paths.Count() != laid.Count())
         return 0;
     const double reach = 2.0 * radius;
+    const double step = kCrossingSampleShare * radius;
     std::vector<CrossingTab> tabs;
+    std::vector<CrossingTop> tops;
     size_t owner = 0;
     for (const zdContour* c : laid.Contours()) {
-        // Every span's box and stretch along the path, in the plane.
+        // Every span's box and stretch along the path, in the plane, and the path as a polyline.
         std::vector<CrossingTab> spans;
+        std::vector<CrossingSample> line;
         double walked = 0.0;
         c->ForEachSpan([&](const zdSpan& span) {
             CrossingTab tab{&span, {}, owner, walked, walked};
@@ -96,6 +162,7 @@ int calcLayTabCrossings(zdContourGroup& paths, const zdContourGroup& laid, doubl
                         walked += (p.XY() - last).Length();
                     first = false;
                     last = p.XY();
+                    line.push_back({last, walked});
                     return true;
                 },
                 false, c->Tolerance());
@@ -131,12 +198,23 @@ int calcLayTabCrossings(zdContourGroup& paths, const zdContourGroup& laid, doubl
                 spans[k].to = to;
                 tabs.push_back(spans[k]);
             }
+            if (halfTab > 0.0 && !line.empty()) {
+                // Each tab reaches half its length each side of its middle.
+                const double middle = 0.5 * (from + to);
+                const double topFrom = std::min(from + halfTab, middle),
+                             topTo = std::max(to - halfTab, middle);
+                CrossingTop top{
+                    AcrossAlong(line, topFrom, topTo, step, radius, c->IsClosed()), {}, owner, from, to};
+                for (const auto& [a, b] : top.across)
+                    top.box.Merge(a), top.box.Merge(b);
+                top.box.Expand(radius + step + c->Tolerance());
+                tops.push_back(std::move(top));
+            }
         }
         ++owner;
     }
     if (tabs.empty())
         return 0;
-    const double step = kCrossingSampleShare * radius;
     int laidCount = 0;
     size_t index = 0;
     for (zdContour* path : paths.Contours()) {
@@ -150,21 +228,37 @@ int calcLayTabCrossings(zdContourGroup& paths, const zdContourGroup& laid, doubl
                 near.push_back(&tab);
         if (near.empty())
             continue;
+        std::vector<const CrossingTop*> nearTops;
+        for (const CrossingTop& top : tops)
+            if (top.box.Intersects(box, true, 0.0))
+                nearTops.push_back(&top);
         const std::vector<CrossingSample> samples = CrossingSamplesOf(*path, step);
         if (samples.size() < 2)
             continue;
         const double total = samples.back().length;
         const bool circular = path->IsClosed();
-        // Stretches of samples within reach of a tab, as [from, to] lengths along the path.
-        std::vector<std::pair<double, double>> stretches;
+        // Whether the tab at `from`..`to` along the path `owner` is another path's, or this path's
+        // own far enough along it.
+        const auto crossed = [&](size_t owner, double from, double to, double at) {
+            return owner != self ||
+                   PathDistanceTo(at, from, to, total, circular) > kOwnTabPathReaches * reach;
+        };
+        // The cutter reaches a line across a tab's top a little farther than its radius: the
+        // lines lie up to half a step apart.
+        const double topReach = radius + 0.5 * step + path->Tolerance();
+        // Stretches of samples within reach of a tab, as lengths along the path, with the samples
+        // among them within reach of a 3D tab's top.
+        struct Stretch {
+            double from = 0.0, to = 0.0;
+            std::optional<std::pair<double, double>> top;
+        };
+        std::vector<Stretch> stretches;
         bool open = false;
         for (const CrossingSample& sample : samples) {
             bool crossing = false;
             for (const CrossingTab* tab : near) {
-                if (!tab->box.IsInsideOrOn(sample.at, 0.0))
-                    continue;
-                if (tab->owner == self && PathDistanceTo(sample.length, tab->from, tab->to, total,
-                                                         circular) <= kOwnTabPathReaches * reach)
+                if (!tab->box.IsInsideOrOn(sample.at, 0.0) ||
+                    !crossed(tab->owner, tab->from, tab->to, sample.length))
                     continue;
                 double t = 0.0;
                 gePoint2 closest;
@@ -174,35 +268,70 @@ int calcLayTabCrossings(zdContourGroup& paths, const zdContourGroup& laid, doubl
                 }
             }
             if (crossing && !open)
-                stretches.push_back({sample.length, sample.length});
-            if (crossing)
-                stretches.back().second = sample.length;
+                stretches.push_back({sample.length, sample.length, std::nullopt});
+            if (crossing) {
+                Stretch& stretch = stretches.back();
+                stretch.to = sample.length;
+                for (const CrossingTop* top : nearTops)
+                    if (top->box.IsInsideOrOn(sample.at, 0.0) &&
+                        crossed(top->owner, top->from, top->to, sample.length) &&
+                        std::any_of(top->across.begin(), top->across.end(), [&](const auto& line) {
+                            return DistanceToSegment(sample.at, line) < topReach;
+                        })) {
+                        stretch.top = {stretch.top ? stretch.top->first : sample.length, sample.length};
+                        break;
+                    }
+            }
             open = crossing;
         }
         if (stretches.empty())
             continue;
         // A stretch running over a closed path's start is one stretch.
-        if (circular && stretches.size() > 1 && stretches.front().first <= 0.0 &&
-            stretches.back().second >= total) {
-            stretches.front().first = stretches.back().first - total;
+        if (circular && stretches.size() > 1 && stretches.front().from <= 0.0 &&
+            stretches.back().to >= total) {
+            Stretch& front = stretches.front();
+            const Stretch& back = stretches.back();
+            front.from = back.from - total;
+            if (back.top)
+                front.top = {back.top->first - total,
+                             front.top ? front.top->second : back.top->second - total};
             stretches.pop_back();
         }
-        for (auto [from, to] : stretches) {
-            from -= step;
-            to += step;
-            if (!circular)
-                from = std::max(from, 0.0), to = std::min(to, total);
+        const auto clamped = [&](double from, double to) {
+            return circular ? std::pair{from, to} : std::pair{std::max(from, 0.0), std::min(to, total)};
+        };
+        // Lays a tab over the stretch from `from` to `to` along `on` (a copy of the path or the path).
+        const auto lay = [&](zdContour& on, double from, double to) {
             const double length = to - from;
             if (!(length > 0.0) || length >= kCrossingMaxShare * total)
-                continue;
+                return false;
             double middle = 0.5 * (from + to);
             if (circular)
                 middle = std::fmod(middle + total, total);
             zdContourCarriage at(0, 0.0);
-            if (!at.Move(path, middle))
-                continue;
-            const gePoint2 point = at.Position(path);
-            if (!point.IsInvalid() && path->CreateTab(point, length, thickness, step))
+            if (!at.Move(&on, middle))
+                return false;
+            const gePoint2 point = at.Position(&on);
+            return !point.IsInvalid() && on.CreateTab(point, length, thickness, step);
+        };
+        // The tabs' shaping ramps a crossing over half a laid tab less the cutter's radius.
+        const double ramp = std::max(0.0, halfTab - radius);
+        for (const Stretch& stretch : stretches) {
+            const auto [from, to] = clamped(stretch.from - step, stretch.to + step);
+            // The ramps of a 3D crossing lie beyond the top it crosses, unless that would take the
+            // path whole or be refused: then the stretch is laid as found.  A closed path refusing
+            // a tab stays as it was; an open one is tried on a copy first.
+            bool wide = false;
+            if (stretch.top) {
+                const auto [wideFrom, wideTo] = clamped(std::min(from, stretch.top->first - ramp - step),
+                                                        std::max(to, stretch.top->second + ramp + step));
+                if (wideFrom < from || wideTo > to) {
+                    const std::unique_ptr<zdContour> trial = circular ? nullptr : path->Clone();
+                    wide = (circular || (trial && lay(*trial, wideFrom, wideTo))) &&
+                           lay(*path, wideFrom, wideTo);
+                }
+            }
+            if (wide || lay(*path, from, to))
                 ++laidCount;
         }
     }

@@ -11,4 +11,13 @@ class zdContourGroup;
 // raises them with the rest) on each of `paths` over every stretch that runs within 2 * radius
 // (job units) of another copy's tab spans, or of its own copy's tab spans more than 4 * radius
 // from them along the path.  Returns the number of stretches laid.
-int calcLayTabCrossings(zdContourGroup& paths, const zdContourGroup& laid, double radius, double thickness);
+//
+// `halfTab`: for 3D tabs, half the length a tab is laid at (0 for flat tabs).  The tabs' shaping
+// ramps a 3D crossing over half a laid tab less the cutter's radius at each end, inside it; where
+// the path comes at a slant towards a tab, its cutter reaches across the tab's cut at the tab's
+// top (its middle, or the stretch between the middles of tabs laid over each other) soon after
+// it first comes within reach of the tab, on the ramp.  Such a stretch reaches a ramp beyond the
+// samples whose cutter reaches across the top, so that its ramps stay clear of it, unless the
+// longer stretch would take the path whole or be refused.
+int calcLayTabCrossings(zdContourGroup& paths, const zdContourGroup& laid, double radius, double thickness,
+                        double halfTab);

@@ -1378,10 +1378,12 @@ void RunProfiles(bool tabs3d, Failures& failures) {
     // the offset left in two pieces meeting at a slight kink, one piece taken for the whole arc
     // (97, 589).  Tabs on a side next to a step's corner, which holds the path off the line
     // square to the side, measured by a version of this check along that line (131, 530; 131,
-    // 906).
+    // 906).  A tab on a hole's side whose middle the path round the island inside reached at a
+    // slant, on the ramp its crossing laid from where it first came within reach of the tab
+    // (241, 289).
     if (tabs3d && OnlyCase() < 0 && PropertySeed() == 0)
         for (const auto& [seed, index] :
-             {std::pair<unsigned, int>{7, 1428}, {53, 266}, {97, 589}, {131, 530}, {131, 906}})
+             {std::pair<unsigned, int>{7, 1428}, {53, 266}, {97, 589}, {131, 530}, {131, 906}, {241, 289}})
             CheckProfile(index, RandomProfileJob(tabs3d, index, seed), failures);
 }
 
