@@ -156,7 +156,14 @@ std::unique_ptr<zdContourGroup> mcPocketGenerator::Finish(std::unique_ptr<zdCont
     // Cancelled, the rings stay unsorted: the moves built from them stop at their first cut.
     sorter.SortGroup(rings.get(), false, m_in.sequencing ? m_in.sequencing : &defaultOrder, tolerance,
                      stepover, &zdProgress::Reporter());
-    if (std::unique_ptr<zdContourGroup> copy = rings->CreateTolerancedCopy(tolerance))
+    // The simplified copy puts the middle of a merged run up to its tolerance off the ring, to the
+    // inside of the bend.  A ring moved so away from its neighbour, where that one keeps its
+    // vertices, leaves a thread standing the full depth between the two passes unless they overlap
+    // by more: with a step-over close to the cutter's width each ring keeps within half the
+    // overlap.  Passes that do not overlap at all leave a thread between them whatever the copy.
+    const double overlap = 2.0 * ClearanceRadius(*m_in.tool) - stepover;
+    const double copyTolerance = overlap > 0.0 ? std::min(tolerance, 0.5 * overlap) : tolerance;
+    if (std::unique_ptr<zdContourGroup> copy = rings->CreateTolerancedCopy(copyTolerance))
         rings = std::move(copy);
     if (m_in.record->CutDirection == CONVENTIONAL_DIRECTION)
         rings->Reverse();

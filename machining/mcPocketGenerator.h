@@ -133,7 +133,8 @@ private:
     // (a round lobe beyond a neck, a circle): a plunge at each centre the tool fits at and the
     // rings do not pass over.
     void PlungeAtUncutArcCentres(zdContourGroup& rings, double firstOffset, double depth) const;
-    // Sort, toleranced copy, turn for conventional cutting.
+    // Sort, toleranced copy (each ring kept within half the overlap of neighbouring passes), turn
+    // for conventional cutting.
     std::unique_ptr<zdContourGroup> Finish(std::unique_ptr<zdContourGroup> rings, double stepover) const;
     std::unique_ptr<mcContourGroupToolpath> MakeToolpath(const mcCutter& tool, const mcToolpathDepths& depths,
                                                          bool groupPerLevel,

@@ -800,6 +800,25 @@ TEST(calcGougeProperty, RasterPocketsCutTheWholeFloorAndNothingElse) {
     EXPECT_TRUE(failures.Empty()) << failures.Report();
 }
 
+// One job of the pockets below, drawn whole whatever its strategy.
+PocketCase SqueezedPocket(int index, unsigned seed = PropertySeed()) {
+    std::mt19937 random = PropertyJobRandom(1202, index, seed);
+    PocketCase pocket;
+    pocket.job = MakeJob(random);
+    const double diameter = Uniform(random, 1.5, 10.0);
+    pocket.shape =
+        MakeSqueezedShape(SqueezeKind(random() % unsigned(SqueezeKind::Count)), random, pocket.job, diameter);
+    pocket.ball = random() % 4 == 0;
+    const double share = random() % 2 ? Uniform(random, 0.8, 1.0) : Uniform(random, 0.3, 0.8);
+    pocket.data = ToolData(pocket.job, diameter, Uniform(random, 2, 6), share);
+    pocket.cutDepth = pocket.job.U(Uniform(random, 2, 15));
+    pocket.raster = random() % 2 == 0;
+    pocket.rasterAngle = pocket.raster ? Uniform(random, 0, 180) : 0.0;
+    pocket.profilePass = int(random() % 3);
+    pocket.shape.name += pocket.raster ? ", raster" : ", offset";
+    return pocket;
+}
+
 // Pockets where the step-over meets the shape: necks narrower than a step, regions smaller than
 // one, teeth and islands about the tool's size, letters; step-overs up to the tool's diameter,
 // raster lines at any angle, with and without the profile pass.  Each job is drawn whole and then
@@ -813,24 +832,18 @@ void RunSqueezedPockets(bool raster, Failures& failures) {
     for (const int index : JobIndices({26, 94, 104, 200, 256, 267, 317, 724}, kCiSqueezedCases)) {
         if (Skip(index))
             continue;
-        std::mt19937 random = PropertyJobRandom(1202, index);
-        PocketCase pocket;
-        pocket.job = MakeJob(random);
-        const double diameter = Uniform(random, 1.5, 10.0);
-        pocket.shape = MakeSqueezedShape(SqueezeKind(random() % unsigned(SqueezeKind::Count)), random,
-                                         pocket.job, diameter);
-        pocket.ball = random() % 4 == 0;
-        const double share = random() % 2 ? Uniform(random, 0.8, 1.0) : Uniform(random, 0.3, 0.8);
-        pocket.data = ToolData(pocket.job, diameter, Uniform(random, 2, 6), share);
-        pocket.cutDepth = pocket.job.U(Uniform(random, 2, 15));
-        pocket.raster = random() % 2 == 0;
-        pocket.rasterAngle = pocket.raster ? Uniform(random, 0, 180) : 0.0;
-        pocket.profilePass = int(random() % 3);
-        if (pocket.raster != raster)
-            continue;
-        pocket.shape.name += pocket.raster ? ", raster" : ", offset";
-        CheckPocket(index, pocket, failures);
+        const PocketCase pocket = SqueezedPocket(index);
+        if (pocket.raster == raster)
+            CheckPocket(index, pocket, failures);
     }
+    // Former failures of runs with another seed (seed, job): a letter G in inches, a ball nose at a
+    // step-over 0.0002 in under its width, whose second ring's simplified copy bent its chords the
+    // tolerance inwards where the first ring kept its vertices: a thread the full depth stood
+    // between the two passes (271, 33).
+    if (OnlyCase() < 0 && PropertySeed() == 0)
+        for (const auto& [seed, index] : {std::pair<unsigned, int>{271, 33}})
+            if (const PocketCase pocket = SqueezedPocket(index, seed); pocket.raster == raster)
+                CheckPocket(index, pocket, failures);
 }
 
 TEST(calcGougeProperty, RasterPocketsWithNecksAndSmallRegionsCutEveryPointTheToolFits) {

@@ -424,6 +424,109 @@ TEST_F(PocketGeneratorTest, ABandPocketKeepsWithinItsWidthAndReachesItsInnerEdge
     EXPECT_NEAR(nearest, 0.0, 0.05) << "the walls themselves: an engraving";
 }
 
+bool InsideDisc(const gePoint2& p) {
+    return std::hypot(p.x - 25, p.y - 25) < 25;
+}
+
+// A disc of radius 25 about (25, 25), its rim a polygon of quarter-degree sides: every ring's
+// simplified copy merges runs of them into chords that bend inwards off the ring.
+PocketShape Disc() {
+    PocketShape s;
+    const PocketArc rim{gePoint2(25, 25), 25, -std::numbers::pi, std::numbers::pi};
+    s.arcs = {rim};
+    std::vector<gePoint2> loop;
+    AppendArcPoints(loop, rim, false);
+    loop.pop_back();
+    s.loops.push_back(loop);
+    s.minX = 0, s.minY = 0, s.maxX = 50, s.maxY = 50;
+    s.inside = InsideDisc;
+    return s;
+}
+
+// The rings' lines, from a pocket's copy of the contours it follows.
+std::vector<PocketSegment> RingSegments(const zdContourGroup& rings) {
+    std::vector<PocketSegment> segments;
+    for (const zdContour* c : rings.Contours()) {
+        std::vector<gePoint2> points;
+        c->GetPolygon(points, 1e-4);
+        for (size_t i = 1; i < points.size(); ++i)
+            segments.push_back({points[i - 1], points[i]});
+    }
+    return segments;
+}
+
+struct RingStepCase {
+    const char* name;
+    double diameter;
+    double stepOverShare;
+};
+
+class RingsOfACloseStep : public ::testing::TestWithParam<RingStepCase> {
+protected:
+    void SetUp() override { SetTestMaterial(true); }
+
+private:
+    AppJobGuard m_job;
+};
+
+// A step-over just under the cutter's width leaves neighbouring passes overlapping by less than
+// the tolerance.  A ring's simplified copy moved its chords that tolerance inwards, away from the
+// ring outside it where that one kept its vertices: a thread of the full depth stood between the
+// two.  On rays from the disc's centre, the point midway between two rings' crossings lies within
+// the cutter's radius of a ring.
+TEST_P(RingsOfACloseStep, LeaveNothingStandingBetweenNeighbouringPasses) {
+    const RingStepCase& c = GetParam();
+    Job job(Disc());
+    ASSERT_FALSE(job.diagram->IsFailed());
+    mcEndMillTool mill(Mill(c.diameter, 3.0, c.stepOverShare));
+    mcPocketInputs in = job.Inputs(&mill);
+    in.wantBoundary = true;
+    const mcPocketResult result = mcPocketGenerator(in).CreateOffsetPocket();
+    ASSERT_EQ(result.status, mcPocketStatus::Done) << result.MessageId();
+    ASSERT_TRUE(result.boundary);
+    const std::vector<PocketSegment> rings = RingSegments(*result.boundary);
+    const double r = c.diameter / 2;
+    SegmentGrid passes(0, 0, 50, 50, r);
+    for (const PocketSegment& s : rings)
+        passes.Add(s.a, s.b);
+    const gePoint2 centre(25, 25);
+    constexpr int kRays = 3600;
+    int midpoints = 0, uncut = 0;
+    gePoint2 firstUncut;
+    for (int k = 0; k < kRays; ++k) {
+        const double angle = 2 * std::numbers::pi * (k + 0.5) / kRays;
+        const geVector2 u(std::cos(angle), std::sin(angle));
+        std::vector<double> crossings;
+        for (const PocketSegment& s : rings) {
+            // centre + t u = a + w (b - a)
+            const geVector2 d = s.b - s.a, e = s.a - centre;
+            const double den = u.x * d.y - u.y * d.x;
+            if (std::fabs(den) < 1e-15)
+                continue;
+            const double t = (e.x * d.y - e.y * d.x) / den, w = (e.x * u.y - e.y * u.x) / den;
+            if (t > 0 && w >= 0 && w <= 1)
+                crossings.push_back(t);
+        }
+        std::sort(crossings.begin(), crossings.end());
+        for (size_t i = 1; i < crossings.size(); ++i, ++midpoints) {
+            const gePoint2 midway = centre + u * (0.5 * (crossings[i - 1] + crossings[i]));
+            if (!passes.Within(midway, r) && uncut++ == 0)
+                firstUncut = midway;
+        }
+    }
+    EXPECT_GE(midpoints, 3 * kRays) << "four rings or more";
+    EXPECT_EQ(uncut, 0) << "first point left standing (" << firstUncut.x << ", " << firstUncut.y << ") of "
+                        << midpoints;
+}
+
+INSTANTIATE_TEST_SUITE_P(EndMill, RingsOfACloseStep,
+                         ::testing::Values(RingStepCase{"SixMillimetresAtAThousandthUnderItsWidth", 6.0,
+                                                        0.999},
+                                           RingStepCase{"SixMillimetresAtHalfAThousandthUnder", 6.0, 0.9995},
+                                           RingStepCase{"TwoMillimetresAtTwoThousandthsUnder", 2.0, 0.998},
+                                           RingStepCase{"SixMillimetresAtAHundredthUnder", 6.0, 0.99}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // A step-over of 0 with "until nothing is left" used to be handed on to the offset walk.
 TEST_F(PocketGeneratorTest, NonPositiveStepsAreRefusedWithAReason) {
     struct Case {
