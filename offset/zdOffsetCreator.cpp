@@ -168,6 +168,7 @@ bool zdOffsetCreator::EndVisit(zdVoronoiDiagram*) {
 void zdOffsetCreator::StartContour() {
     m_current = std::make_unique<zdContour>(m_nextTag++, m_tolerance);
     m_arcRun.valid = false;
+    m_endsBeforeSkip.reset();
 }
 
 bool zdOffsetCreator::FinishCurrent() {
@@ -280,8 +281,7 @@ bool zdOffsetCreator::OffsetEdgeStep(int edge, bool reversed, double r1, double 
 bool zdOffsetCreator::EmitPiece(int edge, bool reversed, double from, double to, PieceEmit emit) {
     if (m_pending.set) {
         const double z = emit.single ? -m_depth : 0.0;
-        if (m_mode == Mode::Offset && !m_followAxis &&
-            (!m_current || !m_current->IsAtEndPoint(World(m_pending.point, z)))) {
+        if (m_mode == Mode::Offset && !m_followAxis && !ContinuesCurrent(m_pending.point, z)) {
             if (!FinishCurrent())
                 return false;
             StartContour();
@@ -292,9 +292,28 @@ bool zdOffsetCreator::EmitPiece(int edge, bool reversed, double from, double to,
     return !emit.is3D || EmitAxis(edge, reversed, from, to, emit.single);
 }
 
+// After a skipped piece the contour ends at that piece's start, which the fit may have put past the
+// walk's crossing of the axis, within the tolerance of where the walk comes back to the distance
+// beyond a neck.  The two sides of a neck are different rings: a piece continues the contour only
+// from the skipped piece's end (or from its start, where it took that over).
+bool zdOffsetCreator::ContinuesCurrent(const gePoint2& start, double z) {
+    if (!m_current || !m_current->IsAtEndPoint(World(start, z)))
+        return false;
+    if (!m_endsBeforeSkip || start == m_endsBeforeSkip->from ||
+        World(m_endsBeforeSkip->to, z).IsCoincident(World(start, z), m_tolerance))
+        return true;
+    // The piece on the axis's other side starts at the skipped piece's end: the contour ends there
+    // too, rather than within the tolerance of this piece's start.
+    const gePoint2 end = m_endsBeforeSkip->to;
+    if (MoveLastEnd(end, z))
+        std::erase_if(m_overlaps, [&](const Overlap& o) { return Near(o.to, end, kZdOffsetSamePoint); });
+    return false;
+}
+
 bool zdOffsetCreator::ConnectPending(int edge, double clearance, double z) {
     if (!m_current)
         StartContour();
+    m_endsBeforeSkip.reset();
     const gePoint2 from = m_pending.point;
     const gePoint2 to = m_geometry->OffsetPointAt(edge, clearance, m_pending.site);
     m_pending.set = false;
@@ -340,6 +359,9 @@ bool zdOffsetCreator::ConnectPending(int edge, double clearance, double z) {
             return AddOffsetLine(from, to, z);
         }
         m_overlaps.push_back({from, to});
+        if (m_d == m_d2 && !m_followAxis && m_current && !m_current->IsEmpty() &&
+            m_current->IsAtEndPoint(World(from, z)))
+            m_endsBeforeSkip = Overlap{from, to};
         return true;
     };
     const zdSiteRef site = m_pending.site;

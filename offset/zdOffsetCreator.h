@@ -18,6 +18,7 @@
 #include "offset/zdVoronoiEdgeGeometry.h"
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class zdContour;
@@ -220,6 +221,12 @@ private:
     std::vector<Overlap> m_overlaps;
     // Moves `start` (kernel units) to the start of the skipped piece that ended there, if any.
     void TakeOverlapAt(gePoint2& start);
+    // The skipped piece whose start the current contour of a single offset ends at, until a piece
+    // follows: the walk left the offset at its end.
+    std::optional<Overlap> m_endsBeforeSkip;
+    // Whether the piece from `start` (kernel units) continues the current contour of an offset;
+    // where it does not after a skipped piece, the contour ends at that piece's end instead.
+    bool ContinuesCurrent(const gePoint2& start, double z);
     double m_bandMin = 0.0; // kernel units
     double m_bandMax = 0.0;
     gePoint2 m_lastOffset; // kernel units, unset when none

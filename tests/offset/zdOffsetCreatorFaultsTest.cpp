@@ -397,4 +397,61 @@ TEST(zdOffsetCreator, OffsetNearALargeArcsCentreRunsAboutTheArcsEnd) {
     }
 }
 
+// An outline about 0.5 mm across (the spans in twentieths of a millimetre) with two islands whose
+// corners (-1.519, 0.097) and (1.222, -0.067) make a neck of clearance 0.06865 mm.  The right
+// corner ends an arc bulging into the region: the arc's offset circle only touches the corner's
+// circle, at the arc's end normal, which lies past the point where the walk crosses the neck's
+// axis.  The corner's piece between the two runs backwards and is skipped.
+namespace {
+
+const Spans kNeckOuter = {{4.988, 0.653, -1.164, 6.264, 0},
+                          {-1.164, 6.264, -5.017, -1.625, 0},
+                          {-5.017, -1.625, 3.95, -3.196, 0},
+                          {3.95, -3.196, 4.988, 0.653, 0}};
+const Spans kNeckLeftIsland = {
+    {-1.519, 0.097, -2.978, 0.379, 0}, {-2.978, 0.379, -1.777, 1.44, 0}, {-1.777, 1.44, -1.519, 0.097, 0}};
+const Spans kNeckRightIsland = {{3.366, 0.478, 1.502, -0.649, 0},
+                                {1.502, -0.649, 1.222, -0.067, -0.241},
+                                {1.222, -0.067, 3.366, 0.478, 0}};
+
+} // namespace
+
+// Offset 0.0004 past the neck's clearance, the region parts at the neck, and the axis crossings on
+// its two sides lie 0.015 apart: a ring above the neck and one below it (and a third below the
+// right island).  The contour on the arc's side ended short of its crossing, within the tolerance
+// of the other one, and ran on through the neck: the two were one piece, open by 0.015.
+TEST(zdOffsetCreator, SkippedPieceBeforeANeckEndsItsRingAtTheNeck) {
+    struct Row {
+        const char* name;
+        int quarterTurns;
+        bool mirrored;
+        bool inMM;
+    };
+    const Row rows[] = {{"as drawn", 0, false, true},  {"quarter turn", 1, false, true},
+                        {"half turn", 2, false, true}, {"three quarters", 3, false, true},
+                        {"mirrored", 0, true, true},   {"in inches", 0, false, false}};
+    constexpr double kDistanceMM = 0.06905;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const double unit = row.inMM ? 1.0 : 1.0 / 25.4;
+        zdContourGroup g(true);
+        for (const Spans* spans : {&kNeckOuter, &kNeckLeftIsland, &kNeckRightIsland})
+            g.AddTail(Outline(Placed(*spans, row.quarterTurns, row.mirrored, 0.05 * unit)).release());
+        zdVoronoiDiagram d(
+            &g, zdVoronoiDiagram::Options{.job = utJobContext::InUnits(row.inMM), .keepArcs = true});
+        ASSERT_FALSE(d.IsFailed());
+        const double distance = kDistanceMM * unit, tol = kTol * unit;
+        zdOffsetCreator creator(row.inMM, tol);
+        auto r = creator.CreateOffset(distance, false, &d);
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->Count(), 3);
+        ExpectClosedAtDistance(g, *r, distance, tol);
+        // The third pass lies at the distance.
+        auto passes = creator.CreateOffsets(distance / 3, distance / 3, 0.0, 0, 0.0, false, false, &d);
+        ASSERT_TRUE(passes);
+        EXPECT_FALSE(creator.WasCutShort());
+        EXPECT_GE(ExpectPassesAtTheirDistances(g, *passes, distance / 3, tol), 3);
+    }
+}
+
 } // namespace zdOffsetCreatorFaultsTest
