@@ -148,9 +148,14 @@ void mcProfileMoveBuilder::Pass(zdContour& c, float level, float previous, bool 
                 linkZ = std::max(linkZ, std::min(m_plan.startLevel, float(m_plan.finalLevel + firstTab)));
             m_out.AppendLink({float(s.x), float(s.y), linkZ, 0.0f});
         }
-        // A spiral runs down to the level itself, unless the contour starts on a tab or a raised
-        // lead: a ramp that cannot be made plunges straight to its target there.
-        Ramp(c, m_ramp.RampType == RAMP_SPIRAL && firstTab < 0.0 ? level : approach, state);
+        // A ramp over the whole contour (a spiral) runs down to the level itself, also from a
+        // start on a tab or a raised lead: its walk lifts over them.  Measured to the tab's top
+        // instead, the ramp of a pass that ended on that tab had nothing to drop and was left
+        // out with the pass it is, and the next pass cut two steps at once.  A ramp that cannot
+        // be made plunges only to the tab's top.
+        const bool spiral = m_ramp.RampType == RAMP_SPIRAL;
+        Ramp(c, spiral && firstTab < 0.0 ? level : approach, m_ramp.RampsWholeLength() ? level : approach,
+             state);
     }
     if (m_plan.singleRamp || m_out.Failed())
         return;
@@ -164,8 +169,8 @@ void mcProfileMoveBuilder::Pass(zdContour& c, float level, float previous, bool 
          m_plan.arcTolerance > 0.0);
 }
 
-void mcProfileMoveBuilder::Ramp(zdContour& c, float target, PassState& state) {
-    const double drop = double(m_out.Current().z) - target;
+void mcProfileMoveBuilder::Ramp(zdContour& c, float target, float depth, PassState& state) {
+    const double drop = double(m_out.Current().z) - depth;
     if (!(drop > 0.0))
         return;
     double length = 0.0;
@@ -174,10 +179,14 @@ void mcProfileMoveBuilder::Ramp(zdContour& c, float target, PassState& state) {
     if (!m_ramp.ComputeRamp(&c, drop, WalkTolerance(), length, zigzag, count, onLeadIn, m_plan.singleRamp,
                             m_out.Frame().job)) {
         const mcMovePoint& cur = m_out.Current();
-        m_out.AppendLink({cur.x, cur.y, target, 0.0f});
+        if (target < cur.z)
+            m_out.AppendLink({cur.x, cur.y, target, 0.0f});
         return;
     }
     if (zigzag) {
+        const double down = double(m_out.Current().z) - target;
+        if (!(down > 0.0))
+            return;
         PassState collect;
         collect.level = state.level;
         collect.previous = state.previous;
@@ -192,7 +201,7 @@ void mcProfileMoveBuilder::Ramp(zdContour& c, float target, PassState& state) {
                 arcs.tolerance = m_plan.arcTolerance;
                 arcs.sideOf = [this](const zdArcSpan& arc) { return PieceSideOf(&arc); };
             }
-            m_out.ZigZag(*collect.collected, count, drop, length, arcs);
+            m_out.ZigZag(*collect.collected, count, down, length, arcs);
         } else {
             const gePoint3 s = c.StartPoint3D();
             m_out.AppendLink({float(s.x), float(s.y), target, 0.0f});

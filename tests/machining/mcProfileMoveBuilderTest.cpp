@@ -208,6 +208,42 @@ TEST(mcProfileMoveBuilder, SpiralRampIsThePassUntilTheLastLevel) {
     EXPECT_NEAR(spiral, 900.0, 1e-3);
 }
 
+// A ramp over the whole contour whose start lies on a tab still runs down to each level: the
+// pass before ends over the tab at its top, and a ramp measured to that top would have nothing to
+// drop, leaving its pass out and the next pass two steps deep.  Whatever the tool cuts comes down
+// no more than one step (2) below the deepest point cut before it.
+TEST(mcProfileMoveBuilder, WholeLengthRampFromATabAtTheStartCutsEveryLevel) {
+    struct Case {
+        const char* name;
+        mcRampingData ramp;
+    };
+    const Case cases[] = {{"spiral", Ramp(RAMP_SPIRAL, 0.0)},
+                          {"linear over the whole length", Ramp(RAMP_LINEAR, 0.0)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto contour = MakeRectangle(0, 0, 100, 50);
+        // The contour starts where a tab ends: its first span takes the cut down off the tab.
+        ASSERT_TRUE(contour->CreateTab({50, 0}, 15.0, 5.0, 0.01));
+        ASSERT_TRUE(contour->AddZMovesToTabs(false));
+        contour->ReorderStartPoint(gePoint2(57.5, 0));
+        ASSERT_TRUE(contour->GetFirstSpan()->IsTabType());
+        zdContourGroup group;
+        group.AddTail(contour.release());
+        const auto moves = Build(group, Plan({-2, -4, -6}), c.ramp);
+        float deepest = 0.0f;
+        bool second = false;
+        for (const auto& m : moves) {
+            if (m.kind != kMoveFeed && m.kind != kMovePlunge)
+                continue;
+            EXPECT_GE(m.end.z, deepest - 2.0f - 1e-4f) << "to " << m.end.x << ", " << m.end.y;
+            second = second || (m.end.z < -2.5f && m.end.z > -4.0f - 1e-4f);
+            deepest = std::min(deepest, float(m.end.z));
+        }
+        EXPECT_TRUE(second) << "no ramp of the second pass";
+        EXPECT_FLOAT_EQ(deepest, -6.0f);
+    }
+}
+
 TEST(mcProfileMoveBuilder, RampLengthsAndAngles) {
     struct Case {
         const char* name;
