@@ -63,6 +63,7 @@ bool mcProfileMoveBuilder::Build(zdContourGroup& group) {
     m_out.SetCurrent(m_out.Frame().home);
     m_out.Marker(kMoveStart);
     m_lastEnd = gePoint2(m_out.Frame().home.x, m_out.Frame().home.y);
+    CollectTabs(group);
     if (!m_plan.levels.empty()) {
         const double count = std::max(group.Count(), 1);
         int done = 0;
@@ -105,8 +106,8 @@ void mcProfileMoveBuilder::CutContour(zdContour& c) {
         }
     }
     zdContour& work = copy ? *copy : c;
-    m_leadInTab = LeadTabHeight(work, true);
-    m_leadOutTab = LeadTabHeight(work, false);
+    m_leadInTab = LeadTabHeight(work, true, &c);
+    m_leadOutTab = LeadTabHeight(work, false, &c);
     const gePoint3 s = work.StartPoint3D();
     m_out.AppendLink({float(s.x), float(s.y), m_out.Frame().safeZ, 0.0f});
     m_out.Marker(kMoveSegmentStart);
@@ -283,7 +284,35 @@ double mcProfileMoveBuilder::TabHeightOf(const zdSpan* span, const gePoint3& p) 
     return -1.0;
 }
 
-double mcProfileMoveBuilder::LeadTabHeight(const zdContour& c, bool leadIn) const {
+void mcProfileMoveBuilder::CollectTabs(const zdContourGroup& group) {
+    m_groupTabs.clear();
+    bool leads = false;
+    for (const zdContour* c : group.Contours()) {
+        if (!c)
+            continue;
+        for (zdSpanPosition pos = c->GetHeadPosition(); pos && !leads;) {
+            const zdSpan* span = c->GetNext(pos);
+            leads = span->IsLeadInType() || span->IsLeadOutType();
+        }
+    }
+    if (!leads)
+        return;
+    for (const zdContour* c : group.Contours()) {
+        if (!c || c->IsEmpty())
+            continue;
+        gePoint3 last;
+        c->PolygonizeWith(
+            [&](const gePoint3& p, zdPointPosition position, const zdSpan* span, zdSpanType) {
+                if (position != zdPointPosition::First && span->IsTabType())
+                    m_groupTabs.push_back({last.XY(), p.XY(), std::max(last.z, p.z), c});
+                last = p;
+                return true;
+            },
+            false, WalkTolerance());
+    }
+}
+
+double mcProfileMoveBuilder::LeadTabHeight(const zdContour& c, bool leadIn, const zdContour* self) const {
     std::vector<std::pair<gePoint2, gePoint2>> leads;
     std::vector<std::pair<gePoint2, gePoint2>> tabs;
     std::vector<double> heights;
@@ -312,6 +341,13 @@ double mcProfileMoveBuilder::LeadTabHeight(const zdContour& c, bool leadIn) cons
             if (heights[i] > height &&
                 SegmentDistance(lead.first, lead.second, tabs[i].first, tabs[i].second) < reach)
                 height = heights[i];
+    // A lead may run up to another contour's path: there its cutter reaches into that path's
+    // slot, and would cut through a tab of it at the pass's depth.
+    for (const auto& lead : leads)
+        for (const TabFacet& tab : m_groupTabs)
+            if (tab.contour != self && tab.height > height &&
+                SegmentDistance(lead.first, lead.second, tab.a, tab.b) < reach)
+                height = tab.height;
     return height;
 }
 

@@ -244,6 +244,32 @@ TEST(mcProfileMoveBuilder, WholeLengthRampFromATabAtTheStartCutsEveryLevel) {
     }
 }
 
+// A lead that runs up to another contour's path reaches into that path's slot: over a tab of it
+// the lead rises to the tab's top, as it does near a tab of its own contour.
+TEST(mcProfileMoveBuilder, LeadNearAnotherContoursTabRisesOverIt) {
+    auto tabbed = MakeRectangle(0, 0, 100, 50);
+    ASSERT_TRUE(tabbed->CreateTab({50, 0}, 15.0, 3.0, 0.01));
+    ASSERT_TRUE(tabbed->AddZMovesToTabs(false));
+    // A square below, its lead-in coming from just below the tab.
+    auto led = std::make_unique<zdContour>(0, 0.001);
+    led->AppendSpan(
+        std::make_unique<zdLineSpan>(gePoint3(50, -2, 0), gePoint3(50, -10, 0), zdSpanType::LeadInLine));
+    const gePoint3 square[] = {{50, -10, 0}, {60, -10, 0}, {60, -20, 0},
+                               {40, -20, 0}, {40, -10, 0}, {50, -10, 0}};
+    for (int i = 0; i + 1 < 6; ++i)
+        led->AppendSpan(std::make_unique<zdLineSpan>(square[i], square[i + 1]));
+    for (const bool ledFirst : {false, true}) {
+        SCOPED_TRACE(ledFirst ? "led contour first" : "tabbed contour first");
+        zdContourGroup group;
+        group.AddTail((ledFirst ? led : tabbed)->Clone().release());
+        group.AddTail((ledFirst ? tabbed : led)->Clone().release());
+        mcProfilePassPlan plan = Plan({-3, -6});
+        plan.toolRadius = 3.0;
+        const auto moves = Build(group, plan);
+        EXPECT_NEAR(LowestNear(moves, {50, -2}, 0.5), -3.0, 1e-4);
+    }
+}
+
 TEST(mcProfileMoveBuilder, RampLengthsAndAngles) {
     struct Case {
         const char* name;
