@@ -136,6 +136,7 @@ void mcProfileMoveBuilder::Pass(zdContour& c, float level, float previous, bool 
         z0 = above > 0.0 ? above : 0.0;
     }
     const float approach = float(std::min(double(m_plan.startLevel), level + z0));
+    bool ramped = false;
     if (!m_ramp.DoRamping) {
         m_out.AppendLink({float(s.x), float(s.y), approach, 0.0f});
     } else {
@@ -155,13 +156,15 @@ void mcProfileMoveBuilder::Pass(zdContour& c, float level, float previous, bool 
         // out with the pass it is, and the next pass cut two steps at once.  A ramp that cannot
         // be made plunges only to the tab's top.
         const bool spiral = m_ramp.RampType == RAMP_SPIRAL;
-        Ramp(c, spiral && firstTab < 0.0 ? level : approach, m_ramp.RampsWholeLength() ? level : approach,
-             state);
+        ramped = Ramp(c, spiral && firstTab < 0.0 ? level : approach,
+                      m_ramp.RampsWholeLength() ? level : approach, state);
     }
     if (m_plan.singleRamp || m_out.Failed())
         return;
-    if (m_ramp.RampsWholeLength() && c.IsClosed() && !lastPass)
-        return; // the spiral itself was the pass
+    // The spiral itself was the pass; where none could be made (a contour shorter than the
+    // shortest ramp) the pass is walked at its level after the plunge.
+    if (m_ramp.RampsWholeLength() && c.IsClosed() && !lastPass && ramped)
+        return;
     PassState walk;
     walk.level = level;
     walk.previous = previous;
@@ -170,10 +173,10 @@ void mcProfileMoveBuilder::Pass(zdContour& c, float level, float previous, bool 
          m_plan.arcTolerance > 0.0);
 }
 
-void mcProfileMoveBuilder::Ramp(zdContour& c, float target, float depth, PassState& state) {
+bool mcProfileMoveBuilder::Ramp(zdContour& c, float target, float depth, PassState& state) {
     const double drop = double(m_out.Current().z) - depth;
     if (!(drop > 0.0))
-        return;
+        return false;
     double length = 0.0;
     bool zigzag = false, onLeadIn = false;
     int count = 0;
@@ -182,12 +185,12 @@ void mcProfileMoveBuilder::Ramp(zdContour& c, float target, float depth, PassSta
         const mcMovePoint& cur = m_out.Current();
         if (target < cur.z)
             m_out.AppendLink({cur.x, cur.y, target, 0.0f});
-        return;
+        return false;
     }
     if (zigzag) {
         const double down = double(m_out.Current().z) - target;
         if (!(down > 0.0))
-            return;
+            return false;
         PassState collect;
         collect.level = state.level;
         collect.previous = state.previous;
@@ -203,11 +206,11 @@ void mcProfileMoveBuilder::Ramp(zdContour& c, float target, float depth, PassSta
                 arcs.sideOf = [this](const zdArcSpan& arc) { return PieceSideOf(&arc); };
             }
             m_out.ZigZag(*collect.collected, count, down, length, arcs);
-        } else {
-            const gePoint3 s = c.StartPoint3D();
-            m_out.AppendLink({float(s.x), float(s.y), target, 0.0f});
+            return true;
         }
-        return;
+        const gePoint3 s = c.StartPoint3D();
+        m_out.AppendLink({float(s.x), float(s.y), target, 0.0f});
+        return false;
     }
     PassState ramp;
     ramp.level = state.level;
@@ -220,6 +223,7 @@ void mcProfileMoveBuilder::Ramp(zdContour& c, float target, float depth, PassSta
     state.skipLeadIns = onLeadIn;
     if (c.IsClosed() && !mcStartsWithLeadIn(c))
         MoveStartToRampEnd(c);
+    return true;
 }
 
 void mcProfileMoveBuilder::MoveStartToRampEnd(zdContour& c) {

@@ -65,8 +65,8 @@ private:
     void Pass(zdContour& c, float level, float previous, bool lastPass);
     // Ramps from the current point down to `depth` (a linear or spiral ramp's walk lifts over
     // tabs on its way); a zig-zag, and the straight plunge that replaces a ramp that cannot be
-    // made, stop at `target`, the start's own height.
-    void Ramp(zdContour& c, float target, float depth, PassState& state);
+    // made, stop at `target`, the start's own height.  True when a ramp ran along the contour.
+    bool Ramp(zdContour& c, float target, float depth, PassState& state);
     void ZigZag(const zdContour& ramp, int count, float drop, double length);
     void MoveStartToRampEnd(zdContour& c);
     // Walks `c` at `tol` (arcs reported whole when arcsWhole) through the pass writer.

@@ -270,6 +270,17 @@ TEST(mcProfileMoveBuilder, LeadNearAnotherContoursTabRisesOverIt) {
     }
 }
 
+// A contour shorter than the shortest ramp (1 mm) gets none: a spiral's pass, which is its ramp
+// elsewhere, is then walked at its level after the plunge, so that the next pass is one step deep
+// all round the contour and not only where the plunges were.
+TEST(mcProfileMoveBuilder, SpiralTooShortToMakeIsWalkedAtEveryLevel) {
+    zdContourGroup group;
+    group.AddTail(MakeRectangle(0, 0, 0.3, 0.1).release());
+    const auto moves = Build(group, Plan({-2, -4, -6}), Ramp(RAMP_SPIRAL, 0.0));
+    for (const float level : {-2.0f, -4.0f, -6.0f})
+        EXPECT_NEAR(LengthAt(moves, level), 0.8, 1e-6) << "at " << level;
+}
+
 TEST(mcProfileMoveBuilder, RampLengthsAndAngles) {
     struct Case {
         const char* name;
