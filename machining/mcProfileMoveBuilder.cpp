@@ -63,6 +63,7 @@ bool mcProfileMoveBuilder::Build(zdContourGroup& group) {
     m_out.SetCurrent(m_out.Frame().home);
     m_out.Marker(kMoveStart);
     m_lastEnd = gePoint2(m_out.Frame().home.x, m_out.Frame().home.y);
+    CollectTabs(group);
     if (!m_plan.levels.empty()) {
         const double count = std::max(group.Count(), 1);
         int done = 0;
@@ -105,8 +106,8 @@ void mcProfileMoveBuilder::CutContour(zdContour& c) {
         }
     }
     zdContour& work = copy ? *copy : c;
-    m_leadInTab = LeadTabHeight(work, true);
-    m_leadOutTab = LeadTabHeight(work, false);
+    m_leadInTab = LeadTabHeight(work, true, &c);
+    m_leadOutTab = LeadTabHeight(work, false, &c);
     const gePoint3 s = work.StartPoint3D();
     m_out.AppendLink({float(s.x), float(s.y), m_out.Frame().safeZ, 0.0f});
     m_out.Marker(kMoveSegmentStart);
@@ -135,6 +136,7 @@ void mcProfileMoveBuilder::Pass(zdContour& c, float level, float previous, bool 
         z0 = above > 0.0 ? above : 0.0;
     }
     const float approach = float(std::min(double(m_plan.startLevel), level + z0));
+    bool ramped = false;
     if (!m_ramp.DoRamping) {
         m_out.AppendLink({float(s.x), float(s.y), approach, 0.0f});
     } else {
@@ -148,14 +150,21 @@ void mcProfileMoveBuilder::Pass(zdContour& c, float level, float previous, bool 
                 linkZ = std::max(linkZ, std::min(m_plan.startLevel, float(m_plan.finalLevel + firstTab)));
             m_out.AppendLink({float(s.x), float(s.y), linkZ, 0.0f});
         }
-        // A spiral runs down to the level itself, unless the contour starts on a tab or a raised
-        // lead: a ramp that cannot be made plunges straight to its target there.
-        Ramp(c, m_ramp.RampType == RAMP_SPIRAL && firstTab < 0.0 ? level : approach, state);
+        // A ramp over the whole contour (a spiral) runs down to the level itself, also from a
+        // start on a tab or a raised lead: its walk lifts over them.  Measured to the tab's top
+        // instead, the ramp of a pass that ended on that tab had nothing to drop and was left
+        // out with the pass it is, and the next pass cut two steps at once.  A ramp that cannot
+        // be made plunges only to the tab's top.
+        const bool spiral = m_ramp.RampType == RAMP_SPIRAL;
+        ramped = Ramp(c, spiral && firstTab < 0.0 ? level : approach,
+                      m_ramp.RampsWholeLength() ? level : approach, state);
     }
     if (m_plan.singleRamp || m_out.Failed())
         return;
-    if (m_ramp.RampsWholeLength() && c.IsClosed() && !lastPass)
-        return; // the spiral itself was the pass
+    // The spiral itself was the pass; where none could be made (a contour shorter than the
+    // shortest ramp) the pass is walked at its level after the plunge.
+    if (m_ramp.RampsWholeLength() && c.IsClosed() && !lastPass && ramped)
+        return;
     PassState walk;
     walk.level = level;
     walk.previous = previous;
@@ -164,20 +173,24 @@ void mcProfileMoveBuilder::Pass(zdContour& c, float level, float previous, bool 
          m_plan.arcTolerance > 0.0);
 }
 
-void mcProfileMoveBuilder::Ramp(zdContour& c, float target, PassState& state) {
-    const double drop = double(m_out.Current().z) - target;
+bool mcProfileMoveBuilder::Ramp(zdContour& c, float target, float depth, PassState& state) {
+    const double drop = double(m_out.Current().z) - depth;
     if (!(drop > 0.0))
-        return;
+        return false;
     double length = 0.0;
     bool zigzag = false, onLeadIn = false;
     int count = 0;
     if (!m_ramp.ComputeRamp(&c, drop, WalkTolerance(), length, zigzag, count, onLeadIn, m_plan.singleRamp,
                             m_out.Frame().job)) {
         const mcMovePoint& cur = m_out.Current();
-        m_out.AppendLink({cur.x, cur.y, target, 0.0f});
-        return;
+        if (target < cur.z)
+            m_out.AppendLink({cur.x, cur.y, target, 0.0f});
+        return false;
     }
     if (zigzag) {
+        const double down = double(m_out.Current().z) - target;
+        if (!(down > 0.0))
+            return false;
         PassState collect;
         collect.level = state.level;
         collect.previous = state.previous;
@@ -192,12 +205,12 @@ void mcProfileMoveBuilder::Ramp(zdContour& c, float target, PassState& state) {
                 arcs.tolerance = m_plan.arcTolerance;
                 arcs.sideOf = [this](const zdArcSpan& arc) { return PieceSideOf(&arc); };
             }
-            m_out.ZigZag(*collect.collected, count, drop, length, arcs);
-        } else {
-            const gePoint3 s = c.StartPoint3D();
-            m_out.AppendLink({float(s.x), float(s.y), target, 0.0f});
+            m_out.ZigZag(*collect.collected, count, down, length, arcs);
+            return true;
         }
-        return;
+        const gePoint3 s = c.StartPoint3D();
+        m_out.AppendLink({float(s.x), float(s.y), target, 0.0f});
+        return false;
     }
     PassState ramp;
     ramp.level = state.level;
@@ -210,6 +223,7 @@ void mcProfileMoveBuilder::Ramp(zdContour& c, float target, PassState& state) {
     state.skipLeadIns = onLeadIn;
     if (c.IsClosed() && !mcStartsWithLeadIn(c))
         MoveStartToRampEnd(c);
+    return true;
 }
 
 void mcProfileMoveBuilder::MoveStartToRampEnd(zdContour& c) {
@@ -274,7 +288,35 @@ double mcProfileMoveBuilder::TabHeightOf(const zdSpan* span, const gePoint3& p) 
     return -1.0;
 }
 
-double mcProfileMoveBuilder::LeadTabHeight(const zdContour& c, bool leadIn) const {
+void mcProfileMoveBuilder::CollectTabs(const zdContourGroup& group) {
+    m_groupTabs.clear();
+    bool leads = false;
+    for (const zdContour* c : group.Contours()) {
+        if (!c)
+            continue;
+        for (zdSpanPosition pos = c->GetHeadPosition(); pos && !leads;) {
+            const zdSpan* span = c->GetNext(pos);
+            leads = span->IsLeadInType() || span->IsLeadOutType();
+        }
+    }
+    if (!leads)
+        return;
+    for (const zdContour* c : group.Contours()) {
+        if (!c || c->IsEmpty())
+            continue;
+        gePoint3 last;
+        c->PolygonizeWith(
+            [&](const gePoint3& p, zdPointPosition position, const zdSpan* span, zdSpanType) {
+                if (position != zdPointPosition::First && span->IsTabType())
+                    m_groupTabs.push_back({last.XY(), p.XY(), std::max(last.z, p.z), c});
+                last = p;
+                return true;
+            },
+            false, WalkTolerance());
+    }
+}
+
+double mcProfileMoveBuilder::LeadTabHeight(const zdContour& c, bool leadIn, const zdContour* self) const {
     std::vector<std::pair<gePoint2, gePoint2>> leads;
     std::vector<std::pair<gePoint2, gePoint2>> tabs;
     std::vector<double> heights;
@@ -303,6 +345,13 @@ double mcProfileMoveBuilder::LeadTabHeight(const zdContour& c, bool leadIn) cons
             if (heights[i] > height &&
                 SegmentDistance(lead.first, lead.second, tabs[i].first, tabs[i].second) < reach)
                 height = heights[i];
+    // A lead may run up to another contour's path: there its cutter reaches into that path's
+    // slot, and would cut through a tab of it at the pass's depth.
+    for (const auto& lead : leads)
+        for (const TabFacet& tab : m_groupTabs)
+            if (tab.contour != self && tab.height > height &&
+                SegmentDistance(lead.first, lead.second, tab.a, tab.b) < reach)
+                height = tab.height;
     return height;
 }
 

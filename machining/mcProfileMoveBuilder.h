@@ -63,7 +63,10 @@ private:
 
     void CutContour(zdContour& c);
     void Pass(zdContour& c, float level, float previous, bool lastPass);
-    void Ramp(zdContour& c, float target, PassState& state);
+    // Ramps from the current point down to `depth` (a linear or spiral ramp's walk lifts over
+    // tabs on its way); a zig-zag, and the straight plunge that replaces a ramp that cannot be
+    // made, stop at `target`, the start's own height.  True when a ramp ran along the contour.
+    bool Ramp(zdContour& c, float target, float depth, PassState& state);
     void ZigZag(const zdContour& ramp, int count, float drop, double length);
     void MoveStartToRampEnd(zdContour& c);
     // Walks `c` at `tol` (arcs reported whole when arcsWhole) through the pass writer.
@@ -86,8 +89,17 @@ private:
     zdFacetSide PieceSideOf(const zdSpan* arc) const;
     double PathLength(const zdContour& c) const;
     // The tab height (above the final level, as tab spans hold it) a lead of `c` must rise to:
-    // the highest tab within reach of its lead spans of that kind; negative when none is.
-    double LeadTabHeight(const zdContour& c, bool leadIn) const;
+    // the highest tab within reach of its lead spans of that kind, its own tabs and those of
+    // the group's other contours (`self` is c as the group holds it); negative when none is.
+    double LeadTabHeight(const zdContour& c, bool leadIn, const zdContour* self) const;
+    // A tab's facet: its ends, its height above the final level, the contour that holds it.
+    struct TabFacet {
+        gePoint2 a, b;
+        double height = 0.0;
+        const zdContour* contour = nullptr;
+    };
+    // The facets of every tab of `group`, at the walk tolerance.
+    void CollectTabs(const zdContourGroup& group);
     // The height above the final level `span` must stay at (tab spans and leads near tabs), or
     // negative.
     double TabHeightOf(const zdSpan* span, const gePoint3& p) const;
@@ -105,4 +117,6 @@ private:
     gePoint2 m_lastEnd;        // where the previous contour ended, for reordering
     double m_leadInTab = -1.0; // LeadTabHeight of the contour being cut
     double m_leadOutTab = -1.0;
+    // The group's tabs, which a lead of another contour may come near; empty without leads.
+    std::vector<TabFacet> m_groupTabs;
 };

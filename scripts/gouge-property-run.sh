@@ -33,6 +33,7 @@ for class in $classes; do
     case "$class" in
     gouge)
         for test in OffsetPockets RasterPockets ProfilesKeepThePartAndItsFlatTabs ProfilesKeepTheTopOf3dTabs \
+            ProfilesWithRampsAndLeadsKeepThePartAndItsTabs PocketsWithRampsCutNothingElse \
             VCarvingsFollowTheClearanceDepth VCarvingsWithAFlatAreaToolFollowTheClearanceDepth \
             FlatAreaCarvingsOfLettersAndNecksKeepTheirWallsAndFloors DrillingCutsHolesAtTheCentresOnly; do
             GRAVIX_GOUGE_CASES="$cases" run "$test: $cases jobs" "$calc" "calcGougeProperty.*$test*"

@@ -24,14 +24,18 @@
 #include "geometry/zdArcSpan.h"
 #include "geometry/zdSpan.h"
 #include "machining/mcBallNoseTool.h"
+#include "machining/mcContourGroupToolpath.h"
 #include "machining/mcDrillParameterData.h"
 #include "machining/mcDrillTool.h"
 #include "machining/mcDrillingToolpath.h"
 #include "machining/mcEndMillTool.h"
 #include "machining/mcGravixParameterData.h"
+#include "machining/mcLeadInOutData.h"
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcPocketParameterData.h"
 #include "machining/mcProfileParameterData.h"
+#include "machining/mcProfileToolpath.h"
+#include "machining/mcRampingData.h"
 #include "machining/mcVBitTool.h"
 #include "text/txtChar.h"
 #include "text/txtTtfFont.h"
@@ -695,7 +699,34 @@ struct PocketCase {
     bool raster = false;
     double rasterAngle = 0.0;
     int profilePass = mcPocketFields::PROFILE_LAST;
+    // Zig-zag ramps of this length into every pass (0: none); ramped jobs are also checked
+    // against each move's bite into the material.
+    double rampDistance = 0.0;
 };
+
+// The deepest step between passes: the start depth and the pass depths below it, in cutting order.
+double PassStep(double startDepth, const std::vector<double>& depths) {
+    double step = 0.0, last = startDepth;
+    for (const double depth : depths)
+        step = std::max(step, depth - last), last = depth;
+    return step;
+}
+
+// No move bites deeper into the material than one pass's step: a ramp or plunge that overshoots
+// its pass, or a lead or ramp that reaches into material no earlier pass took down, cuts more
+// than its step at once.
+void CheckPassBites(int index, const Job& job, const Shape& shape, const GougeGrid& grid, double step,
+                    double tol, Failures& failures) {
+    if (!(step > 0.0)) {
+        failures.Add(index, job, shape, "no pass depths");
+        return;
+    }
+    const GougeGrid::Worst bite = grid.BitDeeperThan(step + tol);
+    if (bite.cells)
+        failures.Add(index, job, shape,
+                     At(("deeper than a pass step of " + std::to_string(step)).c_str(), bite, job),
+                     InMM(job, bite.excess));
+}
 
 // Cuts the pocket into the grid and adds what it finds: cuts outside the region or below the
 // floor, and material left where the tool fits.
@@ -713,6 +744,8 @@ void CheckPocket(int index, const PocketCase& pocket, Failures& failures) {
     record.DoRasterClearance = pocket.raster;
     record.RasterAngle = pocket.rasterAngle;
     record.ProfilePassType = static_cast<enum mcPocketFields::ProfilePassType>(pocket.profilePass);
+    record.DoRamping = pocket.rampDistance > 0.0;
+    record.RampDistance = pocket.rampDistance;
     calcPocketRequest request;
     request.job = job.Context();
     request.block = &job.block;
@@ -725,9 +758,9 @@ void CheckPocket(int index, const PocketCase& pocket, Failures& failures) {
     failures.Count();
     Dump(shape);
     if (OnlyCase() >= 0)
-        printf("tool %s %.4f step %.4f depth %.4f%s %.1f profile %d\n", ball ? "ball" : "end mill",
-               data.ToolDia, data.Stepover, record.CutDepth, pocket.raster ? " raster" : "",
-               pocket.rasterAngle, pocket.profilePass);
+        printf("tool %s %.4f step %.4f down %.4f depth %.4f%s %.1f profile %d ramp %.4f\n",
+               ball ? "ball" : "end mill", data.ToolDia, data.Stepover, data.Stepdown, record.CutDepth,
+               pocket.raster ? " raster" : "", pocket.rasterAngle, pocket.profilePass, record.RampDistance);
     calcPocketResult result = CalculatePocketToolpath(*shape.contours, request);
     GougeGrid grid = MakeGrid(job, *shape.contours);
     const double r = data.ToolDia / 2;
@@ -740,9 +773,23 @@ void CheckPocket(int index, const PocketCase& pocket, Failures& failures) {
         failures.Add(index, job, shape, std::string("no toolpath: ") + result.messageId);
         return;
     }
+    if (record.DoRamping)
+        grid.WatchBites();
     Cut(grid, *result.toolpath, ball ? GougeTool::BallNose(data.ToolDia) : GougeTool::EndMill(data.ToolDia));
     const double floor = job.Surface() - record.CutDepth;
     const double tol = record.Tolerance + job.U(kCheckSlackMM);
+    if (record.DoRamping) {
+        double step = 0.0;
+        for (int k = 0; k < result.toolpath->GetMemberCount(); ++k)
+            if (const auto* member =
+                    dynamic_cast<const mcContourGroupToolpath*>(result.toolpath->GetMember(k))) {
+                std::vector<double> depths;
+                for (int i = 0; i < member->Depths().GetCount(); ++i)
+                    depths.push_back(member->Depths().GetDepth(i));
+                step = std::max(step, PassStep(member->Depths().GetStartDepth(), depths));
+            }
+        CheckPassBites(index, job, shape, grid, step, tol, failures);
+    }
     // A ball nose cutting shallower than its radius meets the walls with its flank, which rises by
     // its slope there for every step across: the path's tolerance across is that much in height.
     const double depth = record.CutDepth;
@@ -996,8 +1043,14 @@ private:
 // and the triangle asked for, not from the heights of the moves.
 class PassPlan {
 public:
+    static constexpr double kReversal = 0.999;
+    // A run also ends where the moves turn back on themselves: a pass walks its path once, while
+    // a zig-zag ramp runs along it and back, and as one run its stretch round a tab would fold.
+    // A turn counts as that within a few degrees of a half turn (a ramp retraces its last piece
+    // exactly); a pass's sharp corner turns less.
     PassPlan(const std::vector<Rs274Motion>& motions, double low, double high, double step) {
         bool open = false;
+        geVector2 heading(0, 0);
         const auto within = [&](const Rs274Motion& m) { return m.z >= low && m.z <= high; };
         for (size_t k = 1; k < motions.size(); ++k) {
             const Rs274Motion &a = motions[k - 1], &b = motions[k];
@@ -1005,9 +1058,21 @@ public:
                 open = false;
                 continue;
             }
+            // An arc heads along its tangents: square to its radius, the way it turns.
+            const auto tangent = [&](double x, double y) {
+                return b.rotation > 0 ? geVector2(b.cy - y, x - b.cx) : geVector2(y - b.cy, b.cx - x);
+            };
+            const bool arc = b.kind == Rs274Motion::arc;
+            const geVector2 way = arc ? tangent(a.x, a.y) : geVector2(b.x - a.x, b.y - a.y);
+            if (open && way.x * heading.x + way.y * heading.y < -kReversal * way.Length() * heading.Length())
+                open = false;
             if (!open)
-                m_runs.push_back({{gePoint2(a.x, a.y), 0.0}});
+                m_runs.push_back({{gePoint2(a.x, a.y), 0.0}}), heading = geVector2(0, 0);
             open = true;
+            if (arc)
+                heading = tangent(b.x, b.y);
+            else if (way.LengthSq() > 0.0)
+                heading = way;
             Append(m_runs.back(), a, b, step);
         }
     }
@@ -1018,19 +1083,34 @@ public:
     // The sample nearest `p`, its run and index (run -1 without samples); where a stretch of the
     // run lies within `slack` of the nearest distance (the path's arc round a corner at `p`), the
     // middle of that stretch.
+    // Of several runs that come that near (a ramp along the path, or passes at the tab's
+    // height), the one with the longest such stretch: a ramp's leg may end within it.
     std::pair<int, size_t> Nearest(const gePoint2& p, double slack) const {
-        std::pair<int, size_t> best{-1, 0};
+        std::vector<std::pair<size_t, double>> nearest(m_runs.size(), {0, 1e300});
         double bestSq = 1e300;
         for (size_t run = 0; run < m_runs.size(); ++run)
             for (size_t k = 0; k < m_runs[run].size(); ++k)
-                if (const double d = (m_runs[run][k].at - p).LengthSq(); d < bestSq)
-                    bestSq = d, best = {int(run), k};
-        if (best.first < 0)
-            return best;
-        // The stretch round the nearest sample that stays within reach, walked sample by sample
-        // each way (round the end of a closed run), and its middle.
-        const std::vector<Sample>& run = m_runs[size_t(best.first)];
-        const double reach = std::sqrt(bestSq) + slack;
+                if (const double d = (m_runs[run][k].at - p).LengthSq(); d < nearest[run].second) {
+                    nearest[run] = {k, d};
+                    bestSq = std::min(bestSq, d);
+                }
+        std::pair<int, size_t> best{-1, 0};
+        size_t longest = 0;
+        double nearestSq = 1e300;
+        for (size_t run = 0; run < m_runs.size(); ++run) {
+            if (!(std::sqrt(nearest[run].second) <= std::sqrt(bestSq) + slack))
+                continue;
+            const auto [middle, length] = Stretch(run, nearest[run].first, p, std::sqrt(bestSq) + slack);
+            if (best.first < 0 || length > longest || (length == longest && nearest[run].second < nearestSq))
+                best = {int(run), middle}, longest = length, nearestSq = nearest[run].second;
+        }
+        return best;
+    }
+    // The stretch round sample `at` of `runIndex` that stays within reach of p, walked sample by
+    // sample each way (round the end of a closed run): its middle and its count of samples.
+    std::pair<size_t, size_t> Stretch(size_t runIndex, size_t at, const gePoint2& p, double reach) const {
+        const std::pair<int, size_t> best{int(runIndex), at};
+        const std::vector<Sample>& run = m_runs[runIndex];
         const size_t n = run.size();
         const bool closed = Closed(run);
         const auto step = [&](size_t k, bool forward) -> std::optional<size_t> {
@@ -1059,7 +1139,7 @@ public:
              k < shift; ++k)
             if (const std::optional<size_t> next = step(nearest, forward))
                 nearest = *next;
-        return {best.first, nearest};
+        return {nearest, counts[0] + counts[1]};
     }
     const Sample& At(std::pair<int, size_t> where) const { return m_runs[size_t(where.first)][where.second]; }
     // Whether the ray from `from` along `way` (unit length) crosses a run within `reach` of
@@ -1157,6 +1237,16 @@ private:
     std::vector<std::vector<Sample>> m_runs;
 };
 
+// Nothing is cut below the floor, anywhere, and no move bites deeper than a pass's step.
+void CheckFloorAndPasses(int index, const Job& job, const Shape& shape, const GougeGrid& grid, double floor,
+                         double step, double tol, Failures& failures) {
+    const GougeGrid::Worst below =
+        grid.CutBelow([](double, double) { return true; }, [&](double, double) { return floor; }, tol);
+    if (below.cells)
+        failures.Add(index, job, shape, At("below the floor", below, job), InMM(job, below.excess));
+    CheckPassBites(index, job, shape, grid, step, tol, failures);
+}
+
 // One profile job with tabs: its units, shape, cutter and settings, and whether it is written
 // through a post-processor without arcs.
 struct ProfileJob {
@@ -1171,6 +1261,9 @@ struct ProfileJob {
     // spaced ones.
     std::optional<unsigned> firstCornerTab;
     mcProfileParameterData record{utJobContext::Millimetres()};
+    // Ramps and leads; with either, the cut is also checked against the floor and the passes.
+    std::optional<mcRampingData> ramping;
+    std::optional<mcLeadInOutData> leads;
 };
 
 // Former failures with flat tabs: a path round one contour cutting through the tab of the path
@@ -1227,7 +1320,9 @@ void CheckProfile(int index, const ProfileJob& spec, Failures& failures) {
     const mcEndMillTool tool(data);
     VectorTabs tabs;
     for (const zdContour* c : shape.contours->Contours())
-        if (spec.firstCornerTab)
+        if (!record.UseTabs)
+            break;
+        else if (spec.firstCornerTab)
             tabs.AddAtCornersAndArcs(*c, spec.tabCount, *spec.firstCornerTab);
         else
             tabs.Add(*c, spec.tabCount);
@@ -1241,7 +1336,9 @@ void CheckProfile(int index, const ProfileJob& spec, Failures& failures) {
     request.posData = job.Position();
     request.cutter = calcResolveCutter(&tool, request.job);
     request.record = &record;
-    request.tabTransfer = &tabs;
+    request.tabTransfer = record.UseTabs ? &tabs : nullptr;
+    request.ramping = spec.ramping ? &*spec.ramping : nullptr;
+    request.leads = spec.leads ? &*spec.leads : nullptr;
     // A 3D tab whose top the path cannot keep (with the other tabs it would cover the path whole)
     // is refused and the user asked whether to go on without it: the test goes on.
     RecordingSink sink(record.Use3dTabs ? IDOK : IDCANCEL);
@@ -1277,10 +1374,22 @@ void CheckProfile(int index, const ProfileJob& spec, Failures& failures) {
     }
     GougeGrid grid = MakeGrid(job, *shape.contours);
     const GougeTool cutter = GougeTool::EndMill(data.ToolDia);
+    const bool rampsOrLeads = spec.ramping || spec.leads;
+    if (rampsOrLeads)
+        grid.WatchBites();
     const std::vector<Rs274Motion> motions = Cut(grid, *result.toolpath, cutter, spec.arcsAsLines);
+    const double tol = record.Tolerance + job.U(kCheckSlackMM);
+    if (rampsOrLeads) {
+        const auto* profile = dynamic_cast<const mcProfileToolpath*>(result.toolpath.get());
+        const mcProfileToolpathData* passes = profile ? &profile->ProfileData() : nullptr;
+        CheckFloorAndPasses(index, job, shape, grid, job.Surface() - record.CutDepth,
+                            passes ? PassStep(passes->StartDepth, passes->Depths) : 0.0, tol, failures);
+    }
+    // On the vector the tool cuts either side: there is no part to keep.
+    if (record.ProfileSide == PROFILE_ON)
+        return;
     RegionField region(*shape.contours);
     region.Sample(grid);
-    const double tol = record.Tolerance + job.U(kCheckSlackMM);
     const bool outside = spec.outside;
     // The part: the region for an outside profile, what lies outside it for an inside one.
     const auto inPart = [&](double x, double y) {
@@ -1497,6 +1606,187 @@ TEST(calcGougeProperty, ThreeDTabsOfTheRecordedLetterOKeepTheirTop) {
         CheckProfile(0, spec, failures);
         EXPECT_TRUE(failures.Empty()) << (arcsAsLines ? "lines: " : "arcs: ") << failures.Report();
     }
+}
+
+// ---- Ramps and leads ----------------------------------------------------------------------------
+
+// A ramp length: none, shorter than a millimetre or a step, about a side, or longer than the
+// whole contour (the ramp then runs round it again or is cut short at its end).
+double RandomRampLength(std::mt19937& random, const Job& job) {
+    switch (random() % 5) {
+    case 0:
+        return 0.0;
+    case 1:
+        return job.U(Uniform(random, 0.3, 3));
+    case 2:
+        return job.U(Uniform(random, 3, 40));
+    case 3:
+        return job.U(Uniform(random, 40, 400));
+    default:
+        return job.U(Uniform(random, 0.5, 60));
+    }
+}
+
+// Profile jobs with every kind of ramp and lead: linear, zig-zag and spiral ramps by distance and
+// by angle (steep, shallow, out of range), on the lead-in or along the path, longer and shorter
+// than the contours; straight leads at any angle and arc leads of any radius and length, lead-outs
+// and overcuts; outside, inside and on closed vectors, and on open ones; no tabs, flat tabs and 3D
+// tabs; several passes.  The settings keep the profile form's rules: with leads on a spiral ramp
+// is a zig-zag one, and a ramp runs on the lead-in only with leads on and not for a spiral.
+ProfileJob RandomRampedProfileJob(int index, unsigned seed = PropertySeed()) {
+    std::mt19937 random = PropertyJobRandom(1310, index, seed);
+    ProfileJob spec;
+    spec.job = MakeJob(random);
+    spec.shape = MakeShape(RandomKind(random), random, spec.job);
+    const Job& job = spec.job;
+    const double mm = job.inMM ? 1.0 : 25.4;
+    mcProfileParameterData& record = spec.record;
+    record = mcProfileParameterData{job.Context()};
+    record.Name = QStringLiteral("Profile");
+    const int side = int(random() % 3);
+    const bool open = random() % 2 == 0;
+    // The cutter passes between two contours outside and fits the region inside.
+    const double fits = side == PROFILE_INSIDE ? 0.8 * spec.shape.narrowest * mm : 0.9 * spec.shape.gap * mm;
+    const double diameter = Uniform(random, 1.5, std::max(1.6, std::min(10.0, fits)));
+    record.ProfileSide = mcProfileSide(side == PROFILE_INSIDE && diameter > fits ? PROFILE_OUTSIDE : side);
+    spec.outside = record.ProfileSide != PROFILE_INSIDE;
+    record.CutDirection = random() % 2 ? CLIMB_DIRECTION : CONVENTIONAL_DIRECTION;
+    record.KeepStartPoints = random() % 2 == 0;
+    record.CutDepth = job.U(Uniform(random, 3, 12));
+    record.Tolerance = job.U(0.01);
+    const int tabs = int(random() % 3);
+    // Tabs inside a region at least two cutters wide: in a narrower one the paths along its two
+    // sides cut each other's tabs away, and the cut leaves no waste round them to hold.
+    record.UseTabs = tabs > 0 && record.ProfileSide != PROFILE_ON &&
+                     (spec.outside || diameter <= 0.45 * spec.shape.narrowest * mm);
+    record.Use3dTabs = record.UseTabs && tabs == 2;
+    spec.tabCount = record.Use3dTabs ? 1 + int(random() % 4) : 2;
+    record.TabLength = job.U(Uniform(random, 2, 12));
+    record.TabThickness = Uniform(random, 0.15, 0.85) * record.CutDepth;
+    // A flat tab shorter than the cutter is wide is left only as a sliver along the part's edge,
+    // where the cutter's ends of the tab reach: the check looks for it farther out.
+    if (!record.Use3dTabs) {
+        record.TabThickness = std::min(record.TabThickness, job.U(4.0));
+        record.TabLength = std::max(record.TabLength, job.U(1.5 * diameter));
+    }
+    spec.diameter = job.U(diameter);
+    spec.stepdown = job.U(Uniform(random, 1.5, 6));
+    spec.arcsAsLines = index % 2 == 1;
+
+    mcRampingData ramping(job.Context());
+    ramping.DoRamping = random() % 5 != 0;
+    ramping.RampType = mcRampType(random() % 3);
+    ramping.RampConstraint = mcRampConstraint(random() % 2);
+    ramping.RampDistance = RandomRampLength(random, job);
+    const int angle = int(random() % 6);
+    ramping.RampAngle = angle == 0 ? 95.0 : angle == 1 ? Uniform(random, 60, 89) : Uniform(random, 1, 60);
+    ramping.RampMaxAngleDist = RandomRampLength(random, job);
+    ramping.RampOnLeadIn = random() % 2 == 0;
+    mcLeadInOutData leads(job.Context());
+    leads.DoLeadIn = random() % 3 != 0;
+    leads.DoLeadOut = random() % 2 == 0;
+    leads.LeadType = random() % 2 ? CIRCULAR_LEAD : LINEAR_LEAD;
+    leads.LeadLength = job.U(random() % 4 == 0 ? Uniform(random, 0.2, 2) : Uniform(random, 2, 40));
+    const int lead = int(random() % 5);
+    leads.LinearLeadAngle = lead == 0 ? 90.0 : lead == 1 ? 0.0 : lead == 2 ? 120.0 : Uniform(random, 0, 90);
+    leads.CircularLeadRadius = job.U(Uniform(random, 0.5, 30));
+    leads.OvercutDistance = random() % 2 ? 0.0 : job.U(Uniform(random, 0.2, 60));
+    if (leads.DoLeadIn && ramping.RampType == RAMP_SPIRAL)
+        ramping.RampType = RAMP_ZIG_ZAG;
+    if (!leads.DoLeadIn || ramping.RampType == RAMP_SPIRAL)
+        ramping.RampOnLeadIn = false;
+    spec.ramping = ramping;
+    spec.leads = leads;
+
+    // Open vectors, cut on: each contour without its last span.
+    if (record.ProfileSide == PROFILE_ON && open) {
+        auto opened = std::make_unique<zdContourGroup>(true);
+        for (const zdContour* c : spec.shape.contours->Contours()) {
+            std::unique_ptr<zdContour> copy = c->Clone();
+            if (copy->Count() > 1)
+                copy->RemoveTail();
+            opened->AddTail(copy.release());
+        }
+        spec.shape.contours = std::move(opened);
+        spec.shape.name = std::string(KindName(spec.shape.kind)) + " opened";
+    }
+    return spec;
+}
+
+void PrintRampsAndLeads(const ProfileJob& spec) {
+    if (OnlyCase() < 0)
+        return;
+    const mcRampingData& r = *spec.ramping;
+    const mcLeadInOutData& l = *spec.leads;
+    printf("side %d direction %d keep starts %d down %.4f arcs as lines %d\n", int(spec.record.ProfileSide),
+           int(spec.record.CutDirection), int(spec.record.KeepStartPoints), spec.stepdown,
+           int(spec.arcsAsLines));
+    printf("ramp %d type %d constraint %d distance %.4f angle %.4f max %.4f on lead-in %d\n",
+           int(r.DoRamping), int(r.RampType), int(r.RampConstraint), r.RampDistance, r.RampAngle,
+           r.RampMaxAngleDist, int(r.RampOnLeadIn));
+    printf("lead in %d out %d type %d length %.4f angle %.4f radius %.4f overcut %.4f\n", int(l.DoLeadIn),
+           int(l.DoLeadOut), int(l.LeadType), l.LeadLength, l.LinearLeadAngle, l.CircularLeadRadius,
+           l.OvercutDistance);
+}
+
+// Ramps and leads stay on the waste side (outside the part, inside a hole's waste), hold the tabs,
+// never go below the floor and never bite deeper than one pass's step.  Former failures: a spiral
+// ramp, or a linear one over the whole contour, on a contour that starts where a tab ends, measured
+// to the tab's top: the pass before ended on that top, the ramp had nothing to drop and its pass
+// was left out, and the next pass cut two steps at once (78; seed 7: 77, 600, 794).  A lead-in
+// of a letter D's hole that ran up to the outline's path at a 3D tab of it, raised only for the
+// tabs of its own contour, cutting that tab's top at the pass's depth (seed 13: 985).  A zig-zag
+// ramp along a 3D tab at a corner, whose legs the check once took for a pass folded back on
+// itself, measuring the tab off its middle (seed 13: 501).
+TEST(calcGougeProperty, ProfilesWithRampsAndLeadsKeepThePartAndItsTabs) {
+    Failures failures;
+    for (const int index : JobIndices({78})) {
+        if (Skip(index))
+            continue;
+        const ProfileJob spec = RandomRampedProfileJob(index);
+        PrintRampsAndLeads(spec);
+        CheckProfile(index, spec, failures);
+    }
+    if (OnlyCase() < 0 && PropertySeed() == 0)
+        for (const auto& [seed, index] :
+             {std::pair<unsigned, int>{7, 77}, {7, 600}, {7, 794}, {13, 501}, {13, 985}})
+            CheckProfile(index, RandomRampedProfileJob(index, seed), failures);
+    EXPECT_TRUE(failures.Empty()) << failures.Report();
+    if (CaseCount() != kCiCases)
+        printf("%s\n", failures.Refusals().c_str());
+}
+
+// Offset and raster pockets ramped into every pass: ramps shorter than a ring, longer than the
+// smallest rings and longer than any, along raster lines (open: the ramp comes back along them)
+// and the profile pass; several passes.
+TEST(calcGougeProperty, PocketsWithRampsCutNothingElse) {
+    Failures failures;
+    for (const int index : JobIndices({}, kCiSqueezedCases)) {
+        if (Skip(index))
+            continue;
+        std::mt19937 random = PropertyJobRandom(1210, index);
+        PocketCase pocket;
+        pocket.job = MakeJob(random);
+        pocket.shape = MakeShape(RandomKind(random), random, pocket.job);
+        pocket.ball = random() % 4 == 0;
+        const double mm = pocket.job.inMM ? 1 : 25.4;
+        const double diameter =
+            Uniform(random, 1.5, std::max(1.6, std::min(12.0, 0.8 * pocket.shape.narrowest * mm)));
+        const double stepoverShare = Uniform(random, 0.3, 0.6);
+        const double stepdown = Uniform(random, 1.5, 6);
+        pocket.data = ToolData(pocket.job, diameter, stepdown, stepoverShare);
+        pocket.cutDepth = pocket.job.U(Uniform(random, 2, 12));
+        pocket.raster = random() % 2 == 0;
+        pocket.rasterAngle = Uniform(random, 0, 180);
+        pocket.profilePass = int(random() % 3);
+        pocket.rampDistance = RandomRampLength(random, pocket.job);
+        if (!(pocket.rampDistance > 0.0))
+            pocket.rampDistance = pocket.job.U(Uniform(random, 0.2, 20));
+        pocket.shape.name =
+            std::string(KindName(pocket.shape.kind)) + (pocket.raster ? ", raster" : ", offset");
+        CheckPocket(index, pocket, failures);
+    }
+    EXPECT_TRUE(failures.Empty()) << failures.Report();
 }
 
 // ---- V-carving ----------------------------------------------------------------------------------

@@ -208,6 +208,79 @@ TEST(mcProfileMoveBuilder, SpiralRampIsThePassUntilTheLastLevel) {
     EXPECT_NEAR(spiral, 900.0, 1e-3);
 }
 
+// A ramp over the whole contour whose start lies on a tab still runs down to each level: the
+// pass before ends over the tab at its top, and a ramp measured to that top would have nothing to
+// drop, leaving its pass out and the next pass two steps deep.  Whatever the tool cuts comes down
+// no more than one step (2) below the deepest point cut before it.
+TEST(mcProfileMoveBuilder, WholeLengthRampFromATabAtTheStartCutsEveryLevel) {
+    struct Case {
+        const char* name;
+        mcRampingData ramp;
+    };
+    const Case cases[] = {{"spiral", Ramp(RAMP_SPIRAL, 0.0)},
+                          {"linear over the whole length", Ramp(RAMP_LINEAR, 0.0)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto contour = MakeRectangle(0, 0, 100, 50);
+        // The contour starts where a tab ends: its first span takes the cut down off the tab.
+        ASSERT_TRUE(contour->CreateTab({50, 0}, 15.0, 5.0, 0.01));
+        ASSERT_TRUE(contour->AddZMovesToTabs(false));
+        contour->ReorderStartPoint(gePoint2(57.5, 0));
+        ASSERT_TRUE(contour->GetFirstSpan()->IsTabType());
+        zdContourGroup group;
+        group.AddTail(contour.release());
+        const auto moves = Build(group, Plan({-2, -4, -6}), c.ramp);
+        float deepest = 0.0f;
+        bool second = false;
+        for (const auto& m : moves) {
+            if (m.kind != kMoveFeed && m.kind != kMovePlunge)
+                continue;
+            EXPECT_GE(m.end.z, deepest - 2.0f - 1e-4f) << "to " << m.end.x << ", " << m.end.y;
+            second = second || (m.end.z < -2.5f && m.end.z > -4.0f - 1e-4f);
+            deepest = std::min(deepest, float(m.end.z));
+        }
+        EXPECT_TRUE(second) << "no ramp of the second pass";
+        EXPECT_FLOAT_EQ(deepest, -6.0f);
+    }
+}
+
+// A lead that runs up to another contour's path reaches into that path's slot: over a tab of it
+// the lead rises to the tab's top, as it does near a tab of its own contour.
+TEST(mcProfileMoveBuilder, LeadNearAnotherContoursTabRisesOverIt) {
+    auto tabbed = MakeRectangle(0, 0, 100, 50);
+    ASSERT_TRUE(tabbed->CreateTab({50, 0}, 15.0, 3.0, 0.01));
+    ASSERT_TRUE(tabbed->AddZMovesToTabs(false));
+    // A square below, its lead-in coming from just below the tab.
+    auto led = std::make_unique<zdContour>(0, 0.001);
+    led->AppendSpan(
+        std::make_unique<zdLineSpan>(gePoint3(50, -2, 0), gePoint3(50, -10, 0), zdSpanType::LeadInLine));
+    const gePoint3 square[] = {{50, -10, 0}, {60, -10, 0}, {60, -20, 0},
+                               {40, -20, 0}, {40, -10, 0}, {50, -10, 0}};
+    for (int i = 0; i + 1 < 6; ++i)
+        led->AppendSpan(std::make_unique<zdLineSpan>(square[i], square[i + 1]));
+    for (const bool ledFirst : {false, true}) {
+        SCOPED_TRACE(ledFirst ? "led contour first" : "tabbed contour first");
+        zdContourGroup group;
+        group.AddTail((ledFirst ? led : tabbed)->Clone().release());
+        group.AddTail((ledFirst ? tabbed : led)->Clone().release());
+        mcProfilePassPlan plan = Plan({-3, -6});
+        plan.toolRadius = 3.0;
+        const auto moves = Build(group, plan);
+        EXPECT_NEAR(LowestNear(moves, {50, -2}, 0.5), -3.0, 1e-4);
+    }
+}
+
+// A contour shorter than the shortest ramp (1 mm) gets none: a spiral's pass, which is its ramp
+// elsewhere, is then walked at its level after the plunge, so that the next pass is one step deep
+// all round the contour and not only where the plunges were.
+TEST(mcProfileMoveBuilder, SpiralTooShortToMakeIsWalkedAtEveryLevel) {
+    zdContourGroup group;
+    group.AddTail(MakeRectangle(0, 0, 0.3, 0.1).release());
+    const auto moves = Build(group, Plan({-2, -4, -6}), Ramp(RAMP_SPIRAL, 0.0));
+    for (const float level : {-2.0f, -4.0f, -6.0f})
+        EXPECT_NEAR(LengthAt(moves, level), 0.8, 1e-6) << "at " << level;
+}
+
 TEST(mcProfileMoveBuilder, RampLengthsAndAngles) {
     struct Case {
         const char* name;

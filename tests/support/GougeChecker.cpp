@@ -44,8 +44,7 @@ void GougeGrid::Stamp(const GougeTool& tool, double x, double y, double z) {
             if (dSq > reach * reach)
                 continue;
             const double d = std::sqrt(dSq);
-            float& h = m_heights[size_t(j) * size_t(m_nx) + size_t(i)];
-            h = std::min(h, float(z + tool.EdgeHeight(d)));
+            Lower(size_t(j) * size_t(m_nx) + size_t(i), float(z + tool.EdgeHeight(d)), d, reach);
         }
     }
 }
@@ -96,8 +95,8 @@ void GougeGrid::Level(const GougeTool& tool, double ax, double ay, double bx, do
             const double dSq = ex * ex + ey * ey;
             if (dSq > reach * reach)
                 continue;
-            float& h = m_heights[size_t(j) * size_t(m_nx) + size_t(i)];
-            h = std::min(h, float(z + tool.EdgeHeight(std::sqrt(dSq))));
+            const double d = std::sqrt(dSq);
+            Lower(size_t(j) * size_t(m_nx) + size_t(i), float(z + tool.EdgeHeight(d)), d, reach);
         }
     }
 }
@@ -268,5 +267,23 @@ GougeGrid::Worst GougeGrid::LeftAbove(const std::function<bool(double, double)>&
                 worst = {worst.cells, excess, cx, cy};
         }
     }
+    return worst;
+}
+
+void GougeGrid::WatchBites() {
+    m_bites.assign(m_heights.size(), 0.0f);
+}
+
+GougeGrid::Worst GougeGrid::BitDeeperThan(double limit) const {
+    Worst worst;
+    for (int j = 0; j < m_ny && !m_bites.empty(); ++j)
+        for (int i = 0; i < m_nx; ++i) {
+            const double excess = m_bites[size_t(j) * size_t(m_nx) + size_t(i)] - limit;
+            if (excess <= 0.0)
+                continue;
+            ++worst.cells;
+            if (excess > worst.excess)
+                worst = {worst.cells, excess, CellX(i), CellY(j)};
+        }
     return worst;
 }

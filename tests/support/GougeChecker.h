@@ -10,6 +10,7 @@
 // moves.
 #include "Rs274Runner.h"
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -68,11 +69,32 @@ public:
     Worst LeftAbove(const std::function<bool(double, double)>& where,
                     const std::function<double(double, double)>& limit, double tolerance) const;
 
+    // From now on every cell keeps the deepest bite the tool took into it: the most material one
+    // stamp (one sample of a move, or a whole level move) removed there, a cell or more inside
+    // the tool's reach.  A pass that cuts no
+    // deeper than its step below the last pass bites at most that step; a plunge or ramp that
+    // overshoots its pass bites more.  Costs a second float per cell.
+    void WatchBites();
+    // Cells whose deepest bite exceeds `limit` (excess: the bite beyond it).
+    Worst BitDeeperThan(double limit) const;
+
 private:
     void Segment(const GougeTool& tool, double ax, double ay, double az, double bx, double by, double bz);
     void Level(const GougeTool& tool, double ax, double ay, double bx, double by, double z);
+    // `distance`: of the cell from the tool's axis.  Bites are kept a cell inside the tool's
+    // reach: a sloped move is stamped at samples half a cell apart, which may miss a cell at the
+    // rim that a later level move sweeps exactly, a bite no cut took.
+    void Lower(size_t cell, float height, double distance, double reach) {
+        float& h = m_heights[cell];
+        if (height < h) {
+            if (!m_bites.empty() && distance <= reach - m_cell)
+                m_bites[cell] = std::max(m_bites[cell], h - height);
+            h = height;
+        }
+    }
 
     double m_x0, m_y0, m_cell, m_surface;
     int m_nx, m_ny;
     std::vector<float> m_heights;
+    std::vector<float> m_bites; // empty unless watched
 };
