@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -246,14 +245,15 @@ int calcLayTabCrossings(zdContourGroup& paths, const zdContourGroup& laid, doubl
         // The cutter reaches a line across a tab's top a little farther than its radius: the
         // lines lie up to half a step apart.
         const double topReach = radius + 0.5 * step + path->Tolerance();
-        // Stretches of samples within reach of a tab, as lengths along the path, with the samples
-        // among them within reach of a 3D tab's top.
+        // Stretches of samples within reach of a tab, as lengths along the path, with the runs of
+        // samples among them within reach of a 3D tab's top (one for each top crossed, unless
+        // tops lie within reach of each other).
         struct Stretch {
             double from = 0.0, to = 0.0;
-            std::optional<std::pair<double, double>> top;
+            std::vector<std::pair<double, double>> tops;
         };
         std::vector<Stretch> stretches;
-        bool open = false;
+        bool open = false, onTop = false;
         for (const CrossingSample& sample : samples) {
             bool crossing = false;
             for (const CrossingTab* tab : near) {
@@ -268,21 +268,25 @@ int calcLayTabCrossings(zdContourGroup& paths, const zdContourGroup& laid, doubl
                 }
             }
             if (crossing && !open)
-                stretches.push_back({sample.length, sample.length, std::nullopt});
+                stretches.push_back({sample.length, sample.length, {}});
+            bool top = false;
             if (crossing) {
                 Stretch& stretch = stretches.back();
                 stretch.to = sample.length;
-                for (const CrossingTop* top : nearTops)
-                    if (top->box.IsInsideOrOn(sample.at, 0.0) &&
-                        crossed(top->owner, top->from, top->to, sample.length) &&
-                        std::any_of(top->across.begin(), top->across.end(), [&](const auto& line) {
-                            return DistanceToSegment(sample.at, line) < topReach;
-                        })) {
-                        stretch.top = {stretch.top ? stretch.top->first : sample.length, sample.length};
-                        break;
-                    }
+                top = std::any_of(nearTops.begin(), nearTops.end(), [&](const CrossingTop* t) {
+                    return t->box.IsInsideOrOn(sample.at, 0.0) &&
+                           crossed(t->owner, t->from, t->to, sample.length) &&
+                           std::any_of(t->across.begin(), t->across.end(), [&](const auto& line) {
+                               return DistanceToSegment(sample.at, line) < topReach;
+                           });
+                });
+                if (top && open && onTop)
+                    stretch.tops.back().second = sample.length;
+                else if (top)
+                    stretch.tops.push_back({sample.length, sample.length});
             }
             open = crossing;
+            onTop = top;
         }
         if (stretches.empty())
             continue;
@@ -292,9 +296,16 @@ int calcLayTabCrossings(zdContourGroup& paths, const zdContourGroup& laid, doubl
             Stretch& front = stretches.front();
             const Stretch& back = stretches.back();
             front.from = back.from - total;
-            if (back.top)
-                front.top = {back.top->first - total,
-                             front.top ? front.top->second : back.top->second - total};
+            std::vector<std::pair<double, double>> tops;
+            for (const auto& [a, b] : back.tops)
+                tops.push_back({a - total, b - total});
+            // A run of top samples over the start is one run.
+            const bool joined = !tops.empty() && !front.tops.empty() && tops.back().second >= 0.0 &&
+                                front.tops.front().first <= 0.0;
+            if (joined)
+                tops.back().second = front.tops.front().second;
+            tops.insert(tops.end(), front.tops.begin() + (joined ? 1 : 0), front.tops.end());
+            front.tops = std::move(tops);
             stretches.pop_back();
         }
         const auto clamped = [&](double from, double to) {
@@ -314,24 +325,46 @@ int calcLayTabCrossings(zdContourGroup& paths, const zdContourGroup& laid, doubl
             const gePoint2 point = at.Position(&on);
             return !point.IsInvalid() && on.CreateTab(point, length, thickness, step);
         };
+        // A closed path refusing a tab stays as it was; an open one is tried on a copy first.
+        const auto layOrLeave = [&](double from, double to) {
+            const std::unique_ptr<zdContour> trial = circular ? nullptr : path->Clone();
+            return (circular || (trial && lay(*trial, from, to))) && lay(*path, from, to);
+        };
         // The tabs' shaping ramps a crossing over half a laid tab less the cutter's radius.
         const double ramp = std::max(0.0, halfTab - radius);
         for (const Stretch& stretch : stretches) {
             const auto [from, to] = clamped(stretch.from - step, stretch.to + step);
-            // The ramps of a 3D crossing lie beyond the top it crosses, unless that would take the
-            // path whole or be refused: then the stretch is laid as found.  A closed path refusing
-            // a tab stays as it was; an open one is tried on a copy first.
-            bool wide = false;
-            if (stretch.top) {
-                const auto [wideFrom, wideTo] = clamped(std::min(from, stretch.top->first - ramp - step),
-                                                        std::max(to, stretch.top->second + ramp + step));
-                if (wideFrom < from || wideTo > to) {
-                    const std::unique_ptr<zdContour> trial = circular ? nullptr : path->Clone();
-                    wide = (circular || (trial && lay(*trial, wideFrom, wideTo))) &&
-                           lay(*path, wideFrom, wideTo);
+            // The ramps of a 3D crossing lie beyond the tops it crosses, unless that would take the
+            // path whole or be refused: then the stretch is laid as found.  Where that is refused
+            // too (a path within reach of tabs all round, whose crossings would close it or take
+            // it whole), each top crossed keeps its own stretch with its ramps: beyond them the
+            // crossed tab lies lower.
+            bool laidHere = false;
+            if (!stretch.tops.empty()) {
+                const double topFrom = stretch.tops.front().first - ramp - step,
+                             topTo = stretch.tops.back().second + ramp + step;
+                const auto [wideFrom, wideTo] = clamped(std::min(from, topFrom), std::max(to, topTo));
+                if (wideFrom < from || wideTo > to)
+                    laidHere = layOrLeave(wideFrom, wideTo);
+                if (!laidHere)
+                    laidHere = lay(*path, from, to);
+                std::vector<std::pair<double, double>> pieces;
+                for (const auto& [a, b] : stretch.tops) {
+                    const auto [pieceFrom, pieceTo] =
+                        clamped(std::max(from, a - ramp - step), std::min(to, b + ramp + step));
+                    if (!pieces.empty() && pieceFrom <= pieces.back().second)
+                        pieces.back().second = std::max(pieces.back().second, pieceTo);
+                    else
+                        pieces.push_back({pieceFrom, pieceTo});
                 }
+                if (!laidHere &&
+                    (pieces.size() > 1 || pieces.front().first > from || pieces.front().second < to))
+                    for (const auto& [pieceFrom, pieceTo] : pieces)
+                        laidCount += layOrLeave(pieceFrom, pieceTo) ? 1 : 0;
+            } else {
+                laidHere = lay(*path, from, to);
             }
-            if (wide || lay(*path, from, to))
+            if (laidHere)
                 ++laidCount;
         }
     }

@@ -18,6 +18,7 @@ class zdContourGroup;
 // top (its middle, or the stretch between the middles of tabs laid over each other) soon after
 // it first comes within reach of the tab, on the ramp.  Such a stretch reaches a ramp beyond the
 // samples whose cutter reaches across the top, so that its ramps stay clear of it, unless the
-// longer stretch would take the path whole or be refused.
+// longer stretch would take the path whole or be refused.  A stretch refused as found too (a path
+// within reach of tabs all round) is laid over each top it crosses and its ramps alone.
 int calcLayTabCrossings(zdContourGroup& paths, const zdContourGroup& laid, double radius, double thickness,
                         double halfTab);

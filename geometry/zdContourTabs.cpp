@@ -53,7 +53,8 @@ constexpr double kMergedRunShare = 0.01;
 constexpr double kTopBandShare = 0.01;
 // A triangular run keeps its top for a cutter this share wider than it is.
 constexpr double kKeptTopMargin = 0.02;
-// A triangular run's ramps take at least this share of its length each.
+// A triangular run's ramps take at least this share of its length each, but no more than its end
+// tabs' own ramps when it is tabs laid over each other.
 constexpr double kMinRampShare = 0.02;
 
 // An arc's chords lie on its centre's side.  When the part lies there too (the path wraps round
@@ -851,10 +852,14 @@ bool zdContour::ShapeTab(zdSpanPosition first, zdSpanPosition last, double runLe
     }
     // Each ramp fits between the run's end and the top; a top too wide for the run leaves it a
     // steep ramp rather than none (a tab's own steeper ramp, set for its own length, may be
-    // steeper still).
+    // steeper still).  A run of tabs laid over each other may be many tabs long: its ramps stay
+    // those of its end tabs, as any longer would cut into their tops.
     const double steepest = kMinRampShare * runLength;
-    const double steepestUp = rampAtStart < ramp ? std::min(steepest, rampAtStart) : steepest;
-    const double steepestDown = rampAtEnd < ramp ? std::min(steepest, rampAtEnd) : steepest;
+    const auto steepestFor = [&](double endRamp) {
+        return endRamp < ramp || (merged && endRamp > 0.0) ? std::min(steepest, endRamp) : steepest;
+    };
+    const double steepestUp = steepestFor(rampAtStart);
+    const double steepestDown = steepestFor(rampAtEnd);
     keepFrom = std::clamp(keepFrom, steepestUp, 0.5 * runLength);
     keepTo = std::clamp(keepTo, 0.5 * runLength, runLength - steepestDown);
     const double rampUp = std::clamp(rampAtStart, steepestUp, keepFrom);

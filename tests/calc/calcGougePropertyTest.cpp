@@ -1502,10 +1502,18 @@ void RunProfiles(bool tabs3d, Failures& failures) {
     // square to the side, measured by a version of this check along that line (131, 530; 131,
     // 906).  A tab on a hole's side whose middle the path round the island inside reached at a
     // slant, on the ramp its crossing laid from where it first came within reach of the tab
-    // (241, 289).
+    // (241, 289).  An island's path within reach of a hole's four tabs all round, whose last
+    // crossing, laid as found, would have closed it and was refused, cutting that tab through;
+    // the island's own tabs ended a run of tabs over three quarters of the path, whose ramps,
+    // made at least a fiftieth of the run long, cut into their tops (283, 255).
     if (tabs3d && OnlyCase() < 0 && PropertySeed() == 0)
-        for (const auto& [seed, index] :
-             {std::pair<unsigned, int>{7, 1428}, {53, 266}, {97, 589}, {131, 530}, {131, 906}, {241, 289}})
+        for (const auto& [seed, index] : {std::pair<unsigned, int>{7, 1428},
+                                          {53, 266},
+                                          {97, 589},
+                                          {131, 530},
+                                          {131, 906},
+                                          {241, 289},
+                                          {283, 255}})
             CheckProfile(index, RandomProfileJob(tabs3d, index, seed), failures);
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numbers>
 
 namespace calcTabCrossingsTest {
 
@@ -91,6 +92,57 @@ TEST(calcTabCrossings, APathComingAtASlantKeepsToTheTopOfThe3dTabItCrosses) {
         EXPECT_LT(farthestRaised, 20.0);
         EXPECT_NEAR(lowest.z, kThickness, 1e-9)
             << "cut below the tab's top at " << lowest.x << ", " << lowest.y;
+    }
+}
+
+// The path round an island inside the path round a hole of radius 16, a cutter of radius 3: the
+// island path runs within reach of the hole path all round, and within reach of one of the hole
+// path's four 3D tabs or another all round too.  A crossing laid as found would take it whole and
+// is refused.  The island path keeps the top of each tab it crosses all the same, and is still cut
+// through between them.
+TEST(calcTabCrossings, APathWithinReachOfTabsAllRoundKeepsTheTopsOfThe3dTabsItCrosses) {
+    const double hole = 16.0;
+    const double angles[] = {0.0, 0.5 * std::numbers::pi, std::numbers::pi, 1.5 * std::numbers::pi};
+    for (const double island : {15.0, 14.0}) {
+        SCOPED_TRACE(island);
+        zdContourGroup paths(true);
+        paths.AddTail(zdContour::CreateCircle(0.0, 0.0, hole, kTol, 0.0).release());
+        paths.AddTail(zdContour::CreateCircle(0.0, 0.0, island, kTol, 0.0).release());
+        const std::unique_ptr<zdContourGroup> laid = paths.Clone();
+        ASSERT_TRUE(laid);
+        zdContour* holePath = laid->Contours().front();
+        for (const double a : angles)
+            ASSERT_TRUE(holePath->CreateTab(gePoint2(hole * std::cos(a), hole * std::sin(a)), kLaidLength,
+                                            kThickness, kLaidLength))
+                << a;
+        ASSERT_TRUE(holePath->AddZMovesToTabs(false));
+        ASSERT_GT(calcLayTabCrossings(paths, *laid, kRadius, kThickness, 0.5 * kLaidLength), 0);
+        zdContour* islandPath = paths.Contours().back();
+        ASSERT_TRUE(islandPath->AddZMovesToTabs(true, kLaidLength, kRadius));
+        // Every point of the island path whose cutter reaches the line across the hole path's cut
+        // at a tab's middle (radially, a cutter's radius each side of the hole path) runs at the
+        // tab's top.
+        int reaching = 0;
+        bool cutThrough = false;
+        islandPath->ForEachSpan([&](const zdSpan& span) {
+            const gePoint3 a = span.StartPoint3D(), b = span.EndPoint3D();
+            for (int i = 0; i <= 50; ++i) {
+                const double t = i / 50.0;
+                const gePoint3 p(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t);
+                cutThrough = cutThrough || p.z < 1e-9;
+                for (const double angle : angles) {
+                    const double along = std::clamp(p.x * std::cos(angle) + p.y * std::sin(angle),
+                                                    hole - kRadius, hole + kRadius);
+                    if (std::hypot(p.x - along * std::cos(angle), p.y - along * std::sin(angle)) < kRadius) {
+                        ++reaching;
+                        EXPECT_NEAR(p.z, kThickness, 1e-9)
+                            << "cut below the tab's top at " << p.x << ", " << p.y;
+                    }
+                }
+            }
+        });
+        EXPECT_GT(reaching, 0);
+        EXPECT_TRUE(cutThrough) << "the island path is tab all round";
     }
 }
 

@@ -683,6 +683,25 @@ TEST(zdContourTabs, ASteep3dTabSharingARunKeepsItsOwnRampAndTheTopsOfBoth) {
     EXPECT_GT(ExpectTopsKeptWithinReach(*ring, angles, radius, 2.0, -7.0), 0);
 }
 
+// A path of 200 round, a cutter of radius 2, 3D tabs 9 long every 5 over 140 of it: one run of
+// about 149, ramping over half a tab less the cutter's radius (2.5) at each end.  A run that long
+// still ramps no longer than that, so that the end tabs keep their top where the cutter reaches
+// their middle.
+TEST(zdContourTabs, ALongRunOf3dTabsRampsNoLongerThanItsEndTabs) {
+    const double radius = 100.0 / std::numbers::pi;
+    double angles[29];
+    for (int k = 0; k < 29; ++k)
+        angles[k] = 5.0 * k / radius;
+    auto ring = zdContour::CreateCircle(0.0, 0.0, radius, kTol, -10.0);
+    for (const double a : angles)
+        ASSERT_TRUE(ring->CreateTab(gePoint2((radius + 2.0) * std::cos(a), (radius + 2.0) * std::sin(a)), 9.0,
+                                    3.0, 3.0, nullptr, 2.0))
+            << a;
+    ASSERT_GT(TabLength(*ring), 50.0 * 2.5) << "one run long enough for a fiftieth of it to pass the ramp";
+    ASSERT_TRUE(ring->AddZMovesToTabs(true, 9.0, 2.0));
+    EXPECT_GT(ExpectTopsKeptWithinReach(*ring, angles, radius, 2.0, -7.0), 0);
+}
+
 TEST(zdContourTabs, TabsOnAClosedSquareAcrossTheStartAreShapedOnce) {
     auto c = Square(100.0);
     ASSERT_TRUE(c->CreateTab(gePoint2(0.0, 0.0), 10.0, 3.0, 1.0));
