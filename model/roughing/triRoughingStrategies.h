@@ -63,7 +63,7 @@ CalculateRasterRoughing(triReliefMachiningData& record, const triStrategyInputs&
 
 // ---- Z level ------------------------------------------------------------------------------------
 // The outlines of the cells whose surface stands above `levelZ` (absolute), each cell centred on
-// its sample; null for fewer than five such cells.
+// its sample, a single cell too; null when none stands above it.
 std::unique_ptr<zdContourGroup> SliceHeightGridAtLevel(const cmMeshModel& grid, float levelZ);
 // The levels from top - stepdown down while not below bottom + 0.001.
 std::vector<double> ZLevelHeights(double top, double bottom, double stepdown);

@@ -182,10 +182,12 @@ std::unique_ptr<zdContourGroup> SliceHeightGridAtLevel(const cmMeshModel& grid, 
                 ++set;
             }
         }
-    if (set <= 4)
+    // Every cell above the level counts, one alone too: a peak or a needle one sample wide is
+    // model as much as a wide island, and a level that left it out would cut through it.
+    if (set == 0)
         return nullptr;
     ImgBoundaryTracer tracer(image, false);
-    const ImageBoundaryList boundaries = tracer.TraceColour(1, 1.5, nullptr);
+    const ImageBoundaryList boundaries = tracer.TraceColour(1, 0.5, nullptr);
     auto group = std::make_unique<zdContourGroup>(true);
     const bool inMM = true; // the tolerance of a cell outline is far below any cell
     for (const auto& boundary : boundaries)

@@ -290,6 +290,16 @@ TEST(triZLevelRoughing, SlicesOutlineTheCellsAboveTheLevel) {
     EXPECT_EQ(box.min, gePoint2(0.75, 1.75));
     EXPECT_EQ(box.max, gePoint2(4.75, 3.75));
     EXPECT_FALSE(SliceHeightGridAtLevel(grid, 3.0f)) << "cells at the level stay out";
+    // A needle one sample wide is outlined as its own cell.
+    grid.SetHeight(15, 15, 5.0f);
+    const auto needle = SliceHeightGridAtLevel(grid, 3.0f);
+    ASSERT_TRUE(needle);
+    ASSERT_EQ(needle->Count(), 1);
+    geBox2 cell;
+    for (const gePoint3& q : Points(*needle->GetHead()))
+        cell.Merge(q.x, q.y);
+    EXPECT_EQ(cell.min, gePoint2(7.25, 7.25));
+    EXPECT_EQ(cell.max, gePoint2(7.75, 7.75));
 }
 
 // The records' stored forms: what older versions lack gets its documented value, keys outside
