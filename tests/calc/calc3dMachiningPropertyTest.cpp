@@ -333,6 +333,7 @@ struct Failures {
         if (depth > 0.0)
             kind += depth <= 3 ? " (up to 3 tolerances)" : depth <= 10 ? " (3 to 10)" : " (over 10)";
         kinds[kind].insert(index);
+        worst[kind] = std::max(worst[kind], depth);
         byTool[ToolName(c.toolKind)].insert(index);
         failedJobs.insert(index);
     }
@@ -340,8 +341,11 @@ struct Failures {
         std::ostringstream text;
         text << failedJobs.size() << " failed jobs in " << jobs << " jobs (" << made << " made a toolpath, "
              << refused << " refused)";
-        for (const auto& [kind, which] : kinds)
+        for (const auto& [kind, which] : kinds) {
             text << "; " << kind << ": " << which.size();
+            if (worst.at(kind) > 0.0)
+                text << " (worst " << worst.at(kind) << " tolerances)";
+        }
         text << "; by tool:";
         for (const auto& [tool, which] : byTool)
             text << " " << tool << " " << which.size();
@@ -351,6 +355,7 @@ struct Failures {
     }
     std::vector<std::string> lines;
     std::map<std::string, std::set<int>> kinds, byTool;
+    std::map<std::string, double> worst;
     std::set<int> failedJobs;
     int jobs = 0, made = 0, refused = 0;
 };
