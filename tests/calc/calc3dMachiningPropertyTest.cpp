@@ -29,6 +29,7 @@
 #include "machining/mcRoughMachineData.h"
 #include "machining/mcVBitTool.h"
 #include "model/cmMeshModel.h"
+#include "offset/ops/zdContourGroupOffsetting.h"
 #include "util/utToolpathTolerances.h"
 
 #include <gtest/gtest.h>
@@ -607,7 +608,11 @@ void ThreeDProperty::Check(int index, const Case& c, Failures& failures) {
     std::vector<gePoint2> region = c.boundary;
     if (region.empty())
         region = {{0, 0}, {c.width, 0}, {c.width, c.height}, {0, c.height}};
-    const double beyond = c.boundaryOffset + r + tolerance + slack;
+    // The boundary is grown by the offset, and for Z levels grown by the radius, cut round the
+    // islands and shrunk by the radius again: four steps at the offsetting's (and clipping's)
+    // tolerance, 0.01 mm each, which on a small block is above the job's.
+    const double offsetTolerance = c.inMM ? kZdGroupOffsetToleranceMM : kZdGroupOffsetToleranceInch;
+    const double beyond = c.boundaryOffset + r + std::max(tolerance, 4 * offsetTolerance) + slack;
     const GougeGrid::Worst outside =
         grid.CutBelow([&](double px, double py) { return SignedDistance(region, px, py) > beyond; },
                       [&](double, double) { return c.Top(); }, tolerance + slack);
