@@ -662,7 +662,7 @@ void ThreeDProperty::Run(Strategy strategy, std::initializer_list<int> formerFai
     for (int index : formerFailures)
         if (index >= CaseCount())
             indices.push_back(index);
-    if (OnlyCase() >= CaseCount())
+    if (OnlyCase() >= CaseCount() && std::find(indices.begin(), indices.end(), OnlyCase()) == indices.end())
         indices.push_back(OnlyCase());
     Failures failures;
     for (int index : indices) {
@@ -690,7 +690,7 @@ TEST_F(ThreeDProperty, RasterRoughingKeepsTheAllowance) {
     Run(Strategy::Raster, {35}, {1});
 }
 TEST_F(ThreeDProperty, ZLevelRasterXRoughingKeepsTheAllowance) {
-    Run(Strategy::ZLevelX, {11});
+    Run(Strategy::ZLevelX, {10});
 }
 TEST_F(ThreeDProperty, ZLevelRasterYRoughingKeepsTheAllowance) {
     Run(Strategy::ZLevelY, {18});
@@ -699,7 +699,7 @@ TEST_F(ThreeDProperty, ZLevelOffsetRoughingKeepsTheAllowance) {
     Run(Strategy::ZLevelOffset, {16});
 }
 TEST_F(ThreeDProperty, OffsetFinishingStaysOnTheModel) {
-    Run(Strategy::FinishOffset, {7}, {0});
+    Run(Strategy::FinishOffset, {}, {0});
 }
 TEST_F(ThreeDProperty, RasterFinishingStaysOnTheModel) {
     Run(Strategy::FinishRaster, {}, {0});
