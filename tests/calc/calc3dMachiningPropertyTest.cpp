@@ -518,8 +518,9 @@ void ThreeDProperty::Check(int index, const Case& c, Failures& failures) {
         if (only)
             printf("no toolpath: %s\n", result.messageId);
         // Roughing rightly makes nothing where the model leaves nothing to cut; finishing always
-        // has a surface to follow.
-        if (!roughing)
+        // has a surface to follow, unless the tool fits nowhere in the boundary (shrunk by a
+        // negative offset).
+        if (!roughing && std::string(result.messageId) != "PocketNothingToCut")
             failures.Add(index, c, std::string("none: ") + result.messageId);
         return;
     }
