@@ -48,7 +48,7 @@ public:
     static constexpr float kLevelToleranceMM = 0.001f;
     // Level moves longer than this many cells are cut as one band.
     static constexpr float kBandMinCells = 5.0f;
-    // Tools narrower than this many cells touch by ring samples.
+    // Tools narrower than this many cells also touch by ring samples.
     static constexpr float kRingSampleMaxCells = 8.0f;
     // Entries of the sampled surface-height table from the axis to the radius.
     static constexpr int kShapeSamples = 1024;
@@ -93,7 +93,8 @@ public:
                          double radiusSquared) const;
     // The lowest tip height at which the tool over `p` touches the grid; kNoHeight when it cannot
     // tell.  Outside the grid (or over an undefined point) the stored outside height (or 0) counts
-    // when `outsideCounts`.  Small tools (under 8 cells across) test ring samples of their shape.
+    // when `outsideCounts`.  Small tools (under 8 cells across) also test ring samples of their
+    // shape on the surface between the samples.
     float DropOntoMesh(const mcCutPoint& p, bool outsideCounts) const;
     // The cheap form: the height under the axis and four points a radius away.
     float ProbeFourPoints(const mcCutPoint& p, bool outsideCounts) const;
@@ -117,7 +118,7 @@ public:
     // units): the radius at that depth for flat, ball and cone shapes, which narrow upwards (0 at
     // or above the top), the tool's radius for any other shape or a depth that is not a number.
     float GetCutReach(float tipZ, float top) const;
-    // How DropOntoMesh searches: ring samples, or the cells within this many cells and this
+    // How DropOntoMesh searches: ring samples (small tools) and the cells within this many cells and this
     // squared radius (grid units) of the axis.
     bool UsesRingSamples() const { return !m_ringSamples.empty(); }
     int GetSearchCells() const { return m_searchCells; }

@@ -46,9 +46,14 @@ inline int FloorToCell(double u) {
     return truncated - int(double(truncated) > u);
 }
 
-// A radius in whole cells, rounded; bounded so that a tiny cell cannot overflow the count.
+// The half-width, in cells about the cell an axis is floored to, of a window that holds every
+// sample within `radius` of the axis: the axis lies up to a cell past its floored cell, so a sample
+// on that side stands up to the radius's whole cells plus one beyond it.  Rounded instead, a
+// radius a little over whole cells would leave out the samples at the far edge on the +X and +Y
+// sides, and a drop would go down through them.  Bounded so that a tiny cell cannot overflow the
+// count.
 inline int CellsOf(float radius, float cellSize) {
-    const double cells = double(radius) / cellSize + 0.5;
+    const double cells = std::floor(double(radius) / cellSize) + 1.0;
     return cells < kCellClamp ? int(cells) : int(kCellClamp);
 }
 

@@ -89,7 +89,18 @@ float mcToolCutter::DropOntoMesh(const mcCutPoint& p, bool outsideCounts) const 
             if (h != kCutterNoHeight && (v == kCutterNoHeight || v < h + f.frame.originZ - s.z))
                 v = h + f.frame.originZ - s.z;
         }
-        return v == kCutterNoHeight ? centre : v;
+        if (v == kCutterNoHeight)
+            v = centre;
+        // The rings read the surface between the grid's samples, but a sample standing between
+        // two ring points (a needle, a wall's top edge) is missed by both: the tool would go down
+        // through it.  Every sample under the tool counts as well.
+        mcCellWindow window;
+        if (v != kCutterNoHeight && GetCellWindow(i, j, m_searchCells, window)) {
+            const float touch = GetLowestTouch(p.x, p.y, v, window, m_searchRadiusSquared);
+            if (touch != kCutterNoHeight)
+                v = touch;
+        }
+        return v;
     }
     if (m_searchCells <= 1)
         return ProbeFourPoints(p, outsideCounts);

@@ -2,18 +2,19 @@
 # The large run of the machining property tests (not in CI): every class of job over many more
 # random jobs than the CI run, with the count of failed jobs per class and the first failures.
 # Prisms are written through all eight shipped posts and read back by LinuxCNC's interpreter, so they
-# run a fifth of the jobs (each job is eight files); arcs run three tenths (eight posts each).
+# run a fifth of the jobs (each job is eight files); arcs run three tenths (eight posts each).  3D
+# roughing and finishing run every strategy over random models through LinuxCNC's post.
 #
 #   scripts/gouge-property-run.sh [jobs per class, default 1000] [build folder, default build]
 #                                 [seed of other jobs than the recorded ones, default none]
-#                                 [classes to run, default all: gouge inlay fluting prism arcs]
+#                                 [classes to run, default all: gouge inlay fluting prism arcs 3d]
 set -euo pipefail
 cases="${1:-1000}"
 build="${2:-build}"
 if [[ -n "${3:-}" ]]; then
     export GRAVIX_PROPERTY_SEED="$3"
 fi
-classes="${4:-gouge inlay fluting prism arcs}"
+classes="${4:-gouge inlay fluting prism arcs 3d}"
 here="$(cd "$(dirname "$0")/.." && pwd)"
 calc="$here/$build/tests/calc/test_calc"
 machining="$here/$build/tests/machining/test_machining"
@@ -25,7 +26,7 @@ run() {
     local title="$1" program="$2" filter="$3"
     echo "== $title"
     "$program" --gtest_also_run_disabled_tests --gtest_filter="$filter" 2>&1 |
-        grep -E "failures in|fail;|failed \(| cut below|refused by Grbl|^  job|\[       OK \]|\[  FAILED  \] [a-zA-Z]" |
+        grep -E "failures in|failed jobs in|fail;|failed \(| cut below|refused by Grbl|known failure|^  job|\[       OK \]|\[  FAILED  \] [a-zA-Z]" |
         grep -v "listed below" || true
 }
 
@@ -54,8 +55,11 @@ for class in $classes; do
         GRAVIX_ARC_CASES="$((cases * 3 / 10))" run "arcs: $((cases * 3 / 10)) jobs x 8 posts" "$machining" \
             "ArcsThroughShippedPosts.*"
         ;;
+    3d)
+        GRAVIX_3D_CASES="$cases" run "3D roughing and finishing: $cases jobs per strategy" "$calc" "ThreeDProperty.*"
+        ;;
     *)
-        echo "unknown class: $class (gouge inlay fluting prism arcs)" >&2
+        echo "unknown class: $class (gouge inlay fluting prism arcs 3d)" >&2
         exit 2
         ;;
     esac

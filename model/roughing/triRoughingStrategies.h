@@ -62,8 +62,8 @@ std::unique_ptr<mcContourGroupToolpath>
 CalculateRasterRoughing(triReliefMachiningData& record, const triStrategyInputs& in, double rasterAngle);
 
 // ---- Z level ------------------------------------------------------------------------------------
-// The outlines of the cells whose surface stands above `levelZ` (absolute); null for fewer than
-// five such cells.
+// The outlines of the cells whose surface stands above `levelZ` (absolute), each cell centred on
+// its sample, a single cell too; null when none stands above it.
 std::unique_ptr<zdContourGroup> SliceHeightGridAtLevel(const cmMeshModel& grid, float levelZ);
 // The levels from top - stepdown down while not below bottom + 0.001.
 std::vector<double> ZLevelHeights(double top, double bottom, double stepdown);

@@ -31,7 +31,10 @@ namespace {
 constexpr const char* kRasterPathsInternalErrorText = "Internal Error occured while creating raster paths";
 
 // Cell corners (pixel units) as model XY, dropping the corners where a traced run goes on
-// straight (the tracer walks cell edge by cell edge).
+// straight (the tracer walks cell edge by cell edge).  Pixel i spans i..i+1 while sample i stands
+// at origin + i * cell: each cell is laid half a cell back so that it is centred on its sample.
+// Laid from the sample on, every wall facing -X or -Y would keep only the tool's radius from its
+// samples, none of the allowance, where the other walls keep a whole cell more.
 std::unique_ptr<zdContour> CellOutline(const imgBoundary& boundary, const cmMeshModel& grid, bool inMM) {
     const std::vector<imgBoundaryPoint>& pts = boundary.Points();
     const size_t n = pts.size();
@@ -44,8 +47,8 @@ std::unique_ptr<zdContour> CellOutline(const imgBoundary& boundary, const cmMesh
         const imgBoundaryPoint& c = pts[(i + 1) % n];
         if ((b.x - a.x) * (c.y - b.y) - (b.y - a.y) * (c.x - b.x) == 0)
             continue;
-        corners.emplace_back(grid.GetOriginX() + b.x * double(grid.GetCellX()),
-                             grid.GetOriginY() + b.y * double(grid.GetCellY()), 0.0);
+        corners.emplace_back(grid.GetOriginX() + (b.x - 0.5) * double(grid.GetCellX()),
+                             grid.GetOriginY() + (b.y - 0.5) * double(grid.GetCellY()), 0.0);
     }
     if (corners.size() < 3)
         return nullptr;
@@ -113,12 +116,6 @@ std::unique_ptr<mcContourGroupToolpath> CreateZLevelOffsetPass(const zdContourGr
                                                                const mcToolpathPosData& position) {
     const bool inMM = in.material->IsInMM();
     const utJobContext job = utJobContext::InUnits(inMM);
-    std::unique_ptr<zdContourGroup> copy = area.Clone();
-    if (!copy)
-        return nullptr;
-    zdVoronoiDiagram diagram(copy.get(), {.job = job, .orient = true, .keepArcs = false});
-    if (diagram.IsFailed())
-        return nullptr;
     mcPocketParameterData record(job);
     record.Name = in.name;
     // Depths below the material top, whatever the Z origin: the pocket's floor lies at the level.
@@ -127,6 +124,29 @@ std::unique_ptr<mcContourGroupToolpath> CreateZLevelOffsetPass(const zdContourGr
     record.CutDirection = mcCutDirection(0);
     record.Tolerance = in.tolerance;
     const mcCutter cutter = mcCutter::ForJob(*in.tool, job);
+    // The pocket keeps the tool's width at its cut depth off the area's edges, but the islands
+    // and the boundary stand higher than that: a tool narrower at its tip (ball nose, V-bit,
+    // rounded corners) would cut into them with its full width.  The area shrinks by the
+    // difference, so that the whole radius stays off them as in the raster passes.
+    const double narrower = cutter.Radius() - cutter.RadiusAtDepth(record.CutDepth, mcDepthWidth::KindRule);
+    std::unique_ptr<zdContourGroup> copy;
+    if (narrower > 0.0) {
+        zdContourGroup view(false);
+        for (const zdContour* c : area.Contours())
+            view.AddTail(const_cast<zdContour*>(c));
+        zdGroupOffsetOptions options;
+        options.distance = -narrower;
+        options.inMM = inMM;
+        options.tolerance = inMM ? kZdGroupOffsetToleranceMM : kZdGroupOffsetToleranceInch;
+        copy = zdContourGroupOffsetting(view).OffsetWithOptions(options).contours;
+    } else {
+        copy = area.Clone();
+    }
+    if (!copy || copy->IsEmpty())
+        return nullptr;
+    zdVoronoiDiagram diagram(copy.get(), {.job = job, .orient = true, .keepArcs = false});
+    if (diagram.IsFailed())
+        return nullptr;
     const mcRampingData ramping(job);
     mcSequencingData sequencing;
     sequencing.SetPreset(mcSequencingData::kPresetAll);
@@ -162,10 +182,12 @@ std::unique_ptr<zdContourGroup> SliceHeightGridAtLevel(const cmMeshModel& grid, 
                 ++set;
             }
         }
-    if (set <= 4)
+    // Every cell above the level counts, one alone too: a peak or a needle one sample wide is
+    // model as much as a wide island, and a level that left it out would cut through it.
+    if (set == 0)
         return nullptr;
     ImgBoundaryTracer tracer(image, false);
-    const ImageBoundaryList boundaries = tracer.TraceColour(1, 1.5, nullptr);
+    const ImageBoundaryList boundaries = tracer.TraceColour(1, 0.5, nullptr);
     auto group = std::make_unique<zdContourGroup>(true);
     const bool inMM = true; // the tolerance of a cell outline is far below any cell
     for (const auto& boundary : boundaries)

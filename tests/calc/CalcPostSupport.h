@@ -52,5 +52,16 @@ protected:
         EXPECT_TRUE(result.accepted) << result.messages.toStdString();
         return Rs274Runner::ParseCanonical(result.canonical);
     }
+    // The toolpath written through `definition` and read back; empty (and a failure) when either
+    // step gives nothing.
+    std::vector<Rs274Motion> Written(mcToolpath& toolpath, const char* definition) {
+        const QString program = Post(toolpath, definition);
+        EXPECT_FALSE(program.isEmpty()) << definition;
+        if (program.isEmpty())
+            return {};
+        std::vector<Rs274Motion> motions = Interpret(program);
+        EXPECT_FALSE(motions.empty()) << definition;
+        return motions;
+    }
     QTemporaryDir dir;
 };

@@ -69,10 +69,7 @@ protected:
         return boundary ? CalculateFinishToolpath(*boundary, record, request) : calc3dResult{};
     }
     GougeGrid Cut(mcToolpath& toolpath, const GougeTool& tool) {
-        const QString program = Post(toolpath, "LinuxCNC_mm.pp");
-        EXPECT_FALSE(program.isEmpty());
-        const std::vector<Rs274Motion> motions = Interpret(program);
-        EXPECT_FALSE(motions.empty());
+        const std::vector<Rs274Motion> motions = Written(toolpath, "LinuxCNC_mm.pp");
         GougeGrid grid(0, 0, 60, 60, 0.2, 0.0);
         grid.Replay(motions, tool, 0, 0, 20);
         return grid;

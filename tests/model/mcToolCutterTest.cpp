@@ -166,6 +166,31 @@ TEST(mcToolCutter, DropOntoMeshRestsOnTheHighestPointUnderTheTool) {
     }
 }
 
+// A needle one sample wide just inside the radius rests the tool on it wherever the axis stands:
+// on the +X and +Y sides the needle lies a whole cell more than the radius's whole cells from the
+// cell the axis is floored to, and between the points of a small tool's rings.
+TEST(mcToolCutter, DropOntoMeshRestsOnANeedleAtTheToolsEdge) {
+    struct Case {
+        const char* name;
+        float cell;
+        double diameter; // 6.1 over 0.25 cells: a radius of 12.2 cells; 6 over 1.0: ring samples
+        double reach;    // the axis's distance from the needle
+    };
+    for (const Case& c : {Case{"window search", 0.25f, 6.1, 3.04}, Case{"ring samples", 1.0f, 6.0, 2.75}}) {
+        SCOPED_TRACE(c.name);
+        cmMeshModel grid = FlatGrid(int(40 / c.cell), int(40 / c.cell), c.cell, 0.0f);
+        grid.SetHeight(int(25 / c.cell), int(20 / c.cell), 10.0f); // the needle at (25, 20)
+        mcEndMillTool tool(MMData(c.diameter));
+        mcToolCutter cutter(tool);
+        ASSERT_TRUE(cutter.PrepareCutting(grid, nullptr, true, 0.0f));
+        for (int k = 0; k < 72; ++k) {
+            const double a = k * 5.0 * M_PI / 180.0;
+            const mcCutPoint axis{float(25 - c.reach * std::cos(a)), float(20 - c.reach * std::sin(a)), 0.0f};
+            EXPECT_NEAR(cutter.DropOntoMesh(axis, false), 10.0f, 1e-4f) << "axis at " << k * 5 << " degrees";
+        }
+    }
+}
+
 TEST(mcToolCutter, OutlinesTakeTurns) {
     mcBallNoseTool tool(MMData(6));
     mcToolCutter cutter(tool);

@@ -214,6 +214,33 @@ TEST(triZLevelRoughing, OffsetLevelsCutAtTheLevelForEveryZOrigin) {
     }
 }
 
+// A ball nose clearing a level with offset passes keeps its whole radius off an island standing
+// above the level, not only its width at the pass's depth (a ball 6 across is 5.66 across 2 above
+// its tip).
+TEST(triZLevelRoughing, OffsetLevelsKeepTheWholeBallOffTheIslands) {
+    Job job(13);
+    for (int j = 15; j <= 24; ++j)
+        for (int i = 25; i <= 34; ++i)
+            job.grid.SetHeight(i, j, 20.0f); // up to the top
+    triReliefMachiningManager manager(job.Setup(true));
+    mcBallNoseTool tool(Data(6, 4));
+    triRoughingSettings settings;
+    settings.zLevelStrategy = 2;
+    ASSERT_TRUE(manager.Calculate(&tool, settings, job.block, nullptr));
+    std::unique_ptr<mcToolpath> result = manager.TakeToolpath(kSideTop);
+    ASSERT_TRUE(result);
+    double nearest = 1e300;
+    for (const mcToolpathMove& m : Replay(*result, job.block)) {
+        if (m.kind != mcMoveKind::feed || m.z > job.block.GetBox().max.z - 1)
+            continue;
+        const double dx = std::max({25.0 - m.x, 0.0, m.x - 34.0}),
+                     dy = std::max({15.0 - m.y, 0.0, m.y - 24.0});
+        nearest = std::min(nearest, std::hypot(dx, dy));
+    }
+    EXPECT_GE(nearest, 3.0 - 0.011) << "the island's samples lie within the ball's radius";
+    EXPECT_LT(nearest, 4.0) << "the passes run round the island";
+}
+
 TEST(triZLevelRoughing, RasterLevelsRunAtTheirAngle) {
     Job job(13);
     triReliefMachiningManager manager(job.Setup(true));
@@ -258,9 +285,21 @@ TEST(triZLevelRoughing, SlicesOutlineTheCellsAboveTheLevel) {
     geBox2 box;
     for (const gePoint3& q : p)
         box.Merge(q.x, q.y);
-    EXPECT_EQ(box.min, gePoint2(1, 2));
-    EXPECT_EQ(box.max, gePoint2(5, 4));
+    // The samples stand at x 1..4.5 and y 2..3.5; each cell is centred on its sample, so that a
+    // tool kept off the outline keeps half a cell off the samples on every side alike.
+    EXPECT_EQ(box.min, gePoint2(0.75, 1.75));
+    EXPECT_EQ(box.max, gePoint2(4.75, 3.75));
     EXPECT_FALSE(SliceHeightGridAtLevel(grid, 3.0f)) << "cells at the level stay out";
+    // A needle one sample wide is outlined as its own cell.
+    grid.SetHeight(15, 15, 5.0f);
+    const auto needle = SliceHeightGridAtLevel(grid, 3.0f);
+    ASSERT_TRUE(needle);
+    ASSERT_EQ(needle->Count(), 1);
+    geBox2 cell;
+    for (const gePoint3& q : Points(*needle->GetHead()))
+        cell.Merge(q.x, q.y);
+    EXPECT_EQ(cell.min, gePoint2(7.25, 7.25));
+    EXPECT_EQ(cell.max, gePoint2(7.75, 7.75));
 }
 
 // The records' stored forms: what older versions lack gets its documented value, keys outside

@@ -12,6 +12,10 @@ constexpr double kArcChordShare = 0.0005;
 double GougeTool::EdgeHeight(double distance) const {
     if (ball)
         return radius - std::sqrt(std::max(0.0, radius * radius - distance * distance));
+    if (corner > 0.0) {
+        const double into = distance - (radius - corner);
+        return into <= 0.0 ? 0.0 : corner - std::sqrt(std::max(0.0, corner * corner - into * into));
+    }
     return distance <= flatRadius ? 0.0 : (distance - flatRadius) * slope;
 }
 
@@ -168,7 +172,7 @@ double LowestAlong(const GougeTool& tool, double ax, double ay, double az, doubl
     };
     // An end mill's edge is flat: the lowest is at an end of the stretch.  Other tools are
     // sampled along it.
-    const bool flat = !tool.ball && tool.slope == 0.0;
+    const bool flat = !tool.ball && tool.slope == 0.0 && tool.corner == 0.0;
     const int samples = flat ? 1 : 256;
     double lowest = 1e300;
     for (int k = 0; k <= samples; ++k)
