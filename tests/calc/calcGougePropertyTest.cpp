@@ -1415,21 +1415,20 @@ void CheckProfile(int index, const ProfileJob& spec, Failures& failures) {
 }
 
 // Known faults of 3D tab jobs (seed, job), beyond the CI run's jobs: the large run checks them
-// apart, prints what it finds and does not fail on them.  Two parts side by side or an island in
-// a hole, the cutter nearly as wide as the gap: the one's path, too short for its own tabs and
-// one of them refused, comes within the cutter's reach of the other's tab, and the crossing over
-// that tab is refused too, with no word: the tab is cut to the bottom as far as that path's cutter
-// reaches, leaving a stub on the part that holds nothing.
+// apart, prints what it finds and does not fail on them.  An island's path within reach of the
+// hole's tabs all round, too short for the island's own tabs: its stretch within reach covers
+// the whole path, and the pieces round each top crossed, with their ramps, run into one that
+// covers it too, so nothing is laid and two of the hole's tabs are cut to the bottom as far as
+// the island's cutter reaches, with no word.
 bool KnownProfileFault(int index) {
-    static const std::pair<unsigned, int> known[] = {{0, 58},  {0, 199},   {0, 581},  {0, 642},
-                                                     {0, 724}, {241, 908}, {257, 784}};
+    static const std::pair<unsigned, int> known[] = {{241, 908}};
     return std::find(std::begin(known), std::end(known), std::pair{PropertySeed(), index}) != std::end(known);
 }
 
 void RunProfiles(bool tabs3d, Failures& failures) {
     Failures known;
     for (const int index :
-         JobIndices(tabs3d ? std::initializer_list<int>{221, 319, 381, 396, 511, 512, 732, 814}
+         JobIndices(tabs3d ? std::initializer_list<int>{221, 319, 381, 396, 511, 512, 724, 732, 814}
                            : std::initializer_list<int>{87, 93})) {
         if (Skip(index))
             continue;
@@ -1453,7 +1452,10 @@ void RunProfiles(bool tabs3d, Failures& failures) {
     // made at least a fiftieth of the run long, cut into their tops (283, 255).  The same
     // refused crossing cut all four tabs of a hole through to the bottom where the island's path
     // was too short for the island's own tabs, jobs this check once skipped whole (241, 254; 732
-    // above).
+    // above).  Two parts side by side, the one's path too short for its own tabs, one refused:
+    // the refusal on the copies the crossings are found on left every path without crossings,
+    // and the other part's tab next to it was cut to the bottom as far as that path's cutter
+    // reached (257, 784; 724 above).
     if (tabs3d && OnlyCase() < 0 && PropertySeed() == 0)
         for (const auto& [seed, index] : {std::pair<unsigned, int>{7, 1428},
                                           {53, 266},
@@ -1462,6 +1464,7 @@ void RunProfiles(bool tabs3d, Failures& failures) {
                                           {131, 906},
                                           {241, 254},
                                           {241, 289},
+                                          {257, 784},
                                           {283, 255}})
             CheckProfile(index, RandomProfileJob(tabs3d, index, seed), failures);
 }
