@@ -397,12 +397,14 @@ const char* LayTabs(zdContourGroup& paths, double offset, const calcProfileReque
     // tab it crosses.  Paths whose vectors have no tabs of their own are shaped here.
     std::vector<zdContour*> raiseHere;
     {
+        // A tab refused on the copies (a path too short for its tabs; the user hears of it below)
+        // still leaves the tabs laid for other paths to cross.
         const std::unique_ptr<zdContourGroup> laid = paths.Clone();
-        if (laid &&
+        if (laid)
             request.tabTransfer->TransferTabs(*laid, distance, searchWidth, record.TabThickness, false,
-                                              radius) &&
-            calcLayTabCrossings(paths, *laid, radius, record.TabThickness,
-                                record.Use3dTabs ? 0.5 * searchWidth : 0.0) > 0) {
+                                              radius);
+        if (laid && calcLayTabCrossings(paths, *laid, radius, record.TabThickness,
+                                        record.Use3dTabs ? 0.5 * searchWidth : 0.0) > 0) {
             auto path = paths.Contours().begin();
             for (const zdContour* copy : laid->Contours()) {
                 bool tabbed = false;
