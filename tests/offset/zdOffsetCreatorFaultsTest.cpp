@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -311,27 +312,38 @@ Spans Placed(const Spans& spans, int quarterTurns, bool mirrored, double scale) 
     return out;
 }
 
+// The ways the outlines of a recorded fault are placed: turned, mirrored and in inches.
+struct Placement {
+    const char* name;
+    int quarterTurns;
+    bool mirrored;
+    bool inMM;
+};
+constexpr Placement kPlacements[] = {{"as drawn", 0, false, true},  {"quarter turn", 1, false, true},
+                                     {"half turn", 2, false, true}, {"three quarters", 3, false, true},
+                                     {"mirrored", 0, true, true},   {"in inches", 0, false, false}};
+
+// The outlines placed so and scaled (`unit` times `scale`), as one owning group.
+std::unique_ptr<zdContourGroup> PlacedGroup(std::initializer_list<const Spans*> outlines,
+                                            const Placement& placement, double scale) {
+    const double unit = placement.inMM ? scale : scale / 25.4;
+    auto g = std::make_unique<zdContourGroup>(true);
+    for (const Spans* spans : outlines)
+        g->AddTail(Outline(Placed(*spans, placement.quarterTurns, placement.mirrored, unit)).release());
+    return g;
+}
+
 } // namespace
 
 // A piece skipped for running backwards at the end of its path leaves its start to a piece on a
 // later path: the ring closes there instead of staying open by the piece's length (0.011 here).
 TEST(zdOffsetCreator, SkippedPieceAtTheEndOfAPathKeepsTheRingClosed) {
-    struct Row {
-        const char* name;
-        int quarterTurns;
-        bool mirrored;
-        bool inMM;
-    };
-    const Row rows[] = {{"as drawn", 0, false, true},  {"quarter turn", 1, false, true},
-                        {"half turn", 2, false, true}, {"three quarters", 3, false, true},
-                        {"mirrored", 0, true, true},   {"in inches", 0, false, false}};
     constexpr double kDistanceMM = 0.059118624532385068;
-    for (const Row& row : rows) {
+    for (const Placement& row : kPlacements) {
         SCOPED_TRACE(row.name);
         const double unit = row.inMM ? 1.0 : 1.0 / 25.4;
-        zdContourGroup g(true);
-        for (const Spans* spans : {&kSliverOuter, &kSliverLeftIsland, &kSliverRightIsland})
-            g.AddTail(Outline(Placed(*spans, row.quarterTurns, row.mirrored, unit)).release());
+        const auto placed = PlacedGroup({&kSliverOuter, &kSliverLeftIsland, &kSliverRightIsland}, row, 1.0);
+        zdContourGroup& g = *placed;
         zdVoronoiDiagram d(
             &g, zdVoronoiDiagram::Options{.job = utJobContext::InUnits(row.inMM), .keepArcs = true});
         ASSERT_FALSE(d.IsFailed());
@@ -421,22 +433,12 @@ const Spans kNeckRightIsland = {{3.366, 0.478, 1.502, -0.649, 0},
 // right island).  The contour on the arc's side ended short of its crossing, within the tolerance
 // of the other one, and ran on through the neck: the two were one piece, open by 0.015.
 TEST(zdOffsetCreator, SkippedPieceBeforeANeckEndsItsRingAtTheNeck) {
-    struct Row {
-        const char* name;
-        int quarterTurns;
-        bool mirrored;
-        bool inMM;
-    };
-    const Row rows[] = {{"as drawn", 0, false, true},  {"quarter turn", 1, false, true},
-                        {"half turn", 2, false, true}, {"three quarters", 3, false, true},
-                        {"mirrored", 0, true, true},   {"in inches", 0, false, false}};
     constexpr double kDistanceMM = 0.06905;
-    for (const Row& row : rows) {
+    for (const Placement& row : kPlacements) {
         SCOPED_TRACE(row.name);
         const double unit = row.inMM ? 1.0 : 1.0 / 25.4;
-        zdContourGroup g(true);
-        for (const Spans* spans : {&kNeckOuter, &kNeckLeftIsland, &kNeckRightIsland})
-            g.AddTail(Outline(Placed(*spans, row.quarterTurns, row.mirrored, 0.05 * unit)).release());
+        const auto placed = PlacedGroup({&kNeckOuter, &kNeckLeftIsland, &kNeckRightIsland}, row, 0.05);
+        zdContourGroup& g = *placed;
         zdVoronoiDiagram d(
             &g, zdVoronoiDiagram::Options{.job = utJobContext::InUnits(row.inMM), .keepArcs = true});
         ASSERT_FALSE(d.IsFailed());
