@@ -125,16 +125,40 @@ bool mcDropAccelerator::Prepare(const mcToolCutter& cutter, const mcHeightGrid& 
     m_sixteenLanes = lanes == Lanes::Widest && mcProcessorHasAvx512();
     m_grid = &grid;
     m_frame = grid.GetFrame();
-    const int type = tool.GetType();
-    m_bounded = (type == BALL_NOSE || type == END_MILL || type == VBIT) && !cutter.UsesRingSamples() &&
-                cutter.GetSearchCells() > 1;
-    if (!m_bounded)
-        return false;
     const utFloatGrid& heights = grid.GetHeightArray();
     const int nx = heights.GetNX(), ny = heights.GetNY();
     const int tile = 1 << kTileShift;
     m_tilesX = (nx + tile - 1) >> kTileShift;
     m_tilesY = (ny + tile - 1) >> kTileShift;
+    // The maxima serve every tool (BlockMax, TileMax), the bounded drops among them.
+    float highestHeight = 0.0f;
+    m_tileMax.assign(size_t(m_tilesX) * size_t(m_tilesY), mcDropKernels::kNoTile);
+    m_stripsX = (nx + (1 << kStripShift) - 1) >> kStripShift;
+    m_stripMax.assign(size_t(m_stripsX) * size_t(ny), mcDropKernels::kNoTile);
+    m_blockMax.assign(size_t(m_stripsX) * size_t((ny + (1 << kStripShift) - 1) >> kStripShift),
+                      mcDropKernels::kNoTile);
+    for (int j = 0; j < ny; ++j) {
+        float* strips = m_stripMax.data() + size_t(j) * size_t(m_stripsX);
+        float* blocks = m_blockMax.data() + size_t(j >> kStripShift) * size_t(m_stripsX);
+        float* tiles = m_tileMax.data() + size_t(j >> kTileShift) * size_t(m_tilesX);
+        for (int i = 0; i < nx; ++i) {
+            const float h = heights.At(i, j);
+            if (h == utFloatGrid::kNoHeight)
+                continue;
+            strips[i >> kStripShift] = std::max(strips[i >> kStripShift], h);
+            highestHeight = std::max(highestHeight, std::fabs(h));
+        }
+        for (int k = 0; k < m_stripsX; ++k) {
+            blocks[k] = std::max(blocks[k], strips[k]);
+            tiles[k >> (kTileShift - kStripShift)] =
+                std::max(tiles[k >> (kTileShift - kStripShift)], strips[k]);
+        }
+    }
+    const int type = tool.GetType();
+    m_bounded = (type == BALL_NOSE || type == END_MILL || type == VBIT) && !cutter.UsesRingSamples() &&
+                cutter.GetSearchCells() > 1;
+    if (!m_bounded)
+        return false;
     const float r2 = float(cutter.GetSearchRadiusSquared());
     m_bucketsPerArea = r2 > 0.0f ? float(kBuckets) / r2 : 0.0f;
     m_surfaceBelow.resize(kBuckets + 2);
@@ -175,28 +199,7 @@ bool mcDropAccelerator::Prepare(const mcToolCutter& cutter, const mcHeightGrid& 
         if (ball)
             m_ballRadius2 = radius * radius;
     }
-    m_tileMax.assign(size_t(m_tilesX) * size_t(m_tilesY), mcDropKernels::kNoTile);
-    m_stripsX = (nx + (1 << kStripShift) - 1) >> kStripShift;
-    m_stripMax.assign(size_t(m_stripsX) * size_t(ny), mcDropKernels::kNoTile);
-    m_blockMax.assign(size_t(m_stripsX) * size_t((ny + (1 << kStripShift) - 1) >> kStripShift),
-                      mcDropKernels::kNoTile);
-    for (int j = 0; j < ny; ++j) {
-        float* strips = m_stripMax.data() + size_t(j) * size_t(m_stripsX);
-        float* blocks = m_blockMax.data() + size_t(j >> kStripShift) * size_t(m_stripsX);
-        float* tiles = m_tileMax.data() + size_t(j >> kTileShift) * size_t(m_tilesX);
-        for (int i = 0; i < nx; ++i) {
-            const float h = heights.At(i, j);
-            if (h == utFloatGrid::kNoHeight)
-                continue;
-            strips[i >> kStripShift] = std::max(strips[i >> kStripShift], h);
-            highest = std::max(highest, std::fabs(h) + std::fabs(m_frame.originZ));
-        }
-        for (int k = 0; k < m_stripsX; ++k) {
-            blocks[k] = std::max(blocks[k], strips[k]);
-            tiles[k >> (kTileShift - kStripShift)] =
-                std::max(tiles[k >> (kTileShift - kStripShift)], strips[k]);
-        }
-    }
+    highest = std::max(highest, highestHeight + std::fabs(m_frame.originZ));
     // A few float roundings of the largest height in play, with room to spare.
     m_margin = 1e-5f * (1.0f + highest);
     m_onLine = m_hadLast = m_slant = m_segmentSet = m_segmentSlanted = m_segmentDiagonal = false;

@@ -295,6 +295,186 @@ MC_AVX_TARGET size_t FirstMisfitOfFour(const gePoint3* p, size_t anchor, size_t 
 }
 #endif
 
+// The samples of a height grid under a cutter, for checking a straight move of the tool.
+struct SpanGuard {
+    const mcToolCutter& cutter;
+    const mcDropAccelerator& maxima; // the grid's tile, block and strip maxima
+    const mcHeightGridFrame frame;
+    const utFloatGrid& heights;
+    double reach2; // the cutter's squared search radius: the samples it rests on
+    bool rises;    // whether the tool's surface never falls away from the axis
+    double tolerance;
+};
+
+// How far the tool, its tip moving straight from a to b (absolute tip heights), goes below resting
+// on the grid's samples under it, at its worst, and where (0 to 1 along).  Each sample's limit on the
+// tip, its height less the tool's surface at its distance, is concave along the move for surfaces
+// that rise ever faster away from the axis (the distance is convex along a line), and so is its
+// excess over the straight tip: its greatest is found by golden-section search over the stretch
+// where the sample lies under the tool, left early once the chords of its bracket show that the
+// excess cannot beat the worst so far.  Tiles, blocks, strips and samples that could not beat it
+// even at their nearest to the move and the move's lowest within their reach are passed over.
+// Answers at most `worst`.
+double DeepestCut(const SpanGuard& g, const gePoint3& a, const gePoint3& b, double worst, double& at) {
+    const double dx = b.x - a.x, dy = b.y - a.y;
+    const double length = std::hypot(dx, dy);
+    if (!(length > 0.0) || !(g.reach2 > 0.0))
+        return worst;
+    const double ux = dx / length, uy = dy / length, rise = (b.z - a.z) / length;
+    const double lowest = std::min(a.z, b.z), reach = std::sqrt(g.reach2);
+    const mcHeightGridFrame& f = g.frame;
+    const int nx = g.heights.GetNX(), ny = g.heights.GetNY();
+    const int i0 = std::max(0, int(std::ceil((std::min(a.x, b.x) - reach - f.originX) / f.cellX)));
+    const int i1 = std::min(nx - 1, int(std::floor((std::max(a.x, b.x) + reach - f.originX) / f.cellX)));
+    const int j0 = std::max(0, int(std::ceil((std::min(a.y, b.y) - reach - f.originY) / f.cellY)));
+    const int j1 = std::min(ny - 1, int(std::floor((std::max(a.y, b.y) + reach - f.originY) / f.cellY)));
+    if (i0 > i1 || j0 > j1)
+        return worst;
+    // Whether the samples of columns c0..c1 and rows r0..r1, none above `highest`, could stand
+    // above the move by more than `worst`: at their nearest to it, the tool's surface lowest.
+    // The lowest the move's tip comes while the tool reaches within `reach` of a place `s` along it.
+    const auto lowestNear = [&](double s, double reach) {
+        return a.z +
+               std::min(std::clamp(s - reach, 0.0, length) * rise, std::clamp(s + reach, 0.0, length) * rise);
+    };
+    const auto mightCut = [&](float highest, int c0, int c1, int r0, int r1) {
+        const double top = double(highest) + f.originZ;
+        if (top - lowest <= worst)
+            return false;
+        const double cx = double(f.originX) + 0.5 * double(c0 + c1) * f.cellX - a.x;
+        const double cy = double(f.originY) + 0.5 * double(r0 + r1) * f.cellY - a.y;
+        const double s = cx * ux + cy * uy, e = cx * uy - cy * ux;
+        const double w = double(c1 - c0) * f.cellX, h = double(r1 - r0) * f.cellY;
+        const double slack = 0.5 * std::sqrt(w * w + h * h);
+        const double off = s - std::clamp(s, 0.0, length);
+        const double d = std::max(0.0, std::sqrt(off * off + e * e) - slack);
+        const double d2 = d * d * (1.0 - 1e-6);
+        if (d2 >= g.reach2)
+            return false;
+        const double surface = g.rises ? double(g.cutter.SurfaceHeight(float(d2))) : 0.0;
+        return top - surface - lowestNear(s, reach + slack) > worst;
+    };
+    constexpr double kGolden = 0.6180339887498949;
+    constexpr int kSearchSteps = 28;
+    const auto cell = [&](int i, int j) {
+        const float h = g.heights.At(i, j);
+        if (h == utFloatGrid::kNoHeight)
+            return;
+        const double top = double(h) + f.originZ;
+        if (top - lowest <= worst)
+            return;
+        const double px = double(f.originX) + double(i) * f.cellX - a.x;
+        const double py = double(f.originY) + double(j) * f.cellY - a.y;
+        const double s = px * ux + py * uy, e = px * uy - py * ux;
+        const double e2 = e * e;
+        if (e2 > g.reach2)
+            return;
+        const double half = std::sqrt(g.reach2 - e2);
+        const double lo = std::max(-s, -half), hi = std::min(length - s, half);
+        if (lo > hi)
+            return;
+        // At its nearest to the move, over the stretch of it where the tool covers the sample.
+        const double foot = std::clamp(0.0, lo, hi);
+        const double surface = g.rises ? double(g.cutter.SurfaceHeight(float(foot * foot + e2))) : 0.0;
+        if (top - surface - (a.z + std::min((s + lo) * rise, (s + hi) * rise)) <= worst)
+            return;
+        // The excess at u along the move from the sample's foot.
+        const auto excess = [&](double u) {
+            return top - g.cutter.SurfaceHeight(float(u * u + e2)) - (a.z + (s + u) * rise);
+        };
+        const double middle = 0.5 * (lo + hi), vLo = excess(lo), vHi = excess(hi), vMiddle = excess(middle);
+        // A concave excess lies below each half's chord extended over the other half: most samples
+        // are done with here.
+        if (vMiddle + std::max({0.0, vMiddle - vLo, vMiddle - vHi}) <= worst)
+            return;
+        double best = vLo, bestU = lo;
+        if (vHi > best)
+            best = vHi, bestU = hi;
+        if (vMiddle > best)
+            best = vMiddle, bestU = middle;
+        double x0 = lo, x1 = hi, w0 = vLo, w1 = vHi; // the bracket and its ends' excess
+        double m0 = x1 - kGolden * (x1 - x0), m1 = x0 + kGolden * (x1 - x0);
+        double v0 = excess(m0), v1 = excess(m1);
+        for (int step = 0; step < kSearchSteps; ++step) {
+            // The greatest lies in the bracket, below each chord extended past it: a sample that
+            // cannot beat the worst so far is left as soon as that shows.
+            const double inner = m1 - m0;
+            if (inner > 0.0) {
+                const double left = v0 + std::max(0.0, v0 - v1) * (m0 - x0) / inner;
+                const double right = v1 + std::max(0.0, v1 - v0) * (x1 - m1) / inner;
+                const double rise0 = m0 > x0 ? (v0 - w0) / (m0 - x0) : 0.0;
+                const double rise1 = x1 > m1 ? (v1 - w1) / (x1 - m1) : 0.0;
+                const double between = std::max(v0, v1) + std::max({0.0, rise0, rise1}) * inner;
+                if (std::max({left, right, between}) <= worst && best <= worst)
+                    return;
+            }
+            if (v0 < v1) {
+                x0 = m0, w0 = v0, m0 = m1, v0 = v1;
+                m1 = x0 + kGolden * (x1 - x0);
+                v1 = excess(m1);
+            } else {
+                x1 = m1, w1 = v1, m1 = m0, v1 = v0;
+                m0 = x1 - kGolden * (x1 - x0);
+                v0 = excess(m0);
+            }
+        }
+        if (v0 > best)
+            best = v0, bestU = m0;
+        if (v1 > best)
+            best = v1, bestU = m1;
+        if (best > worst) {
+            worst = best;
+            at = (s + bestU) / length;
+        }
+    };
+    constexpr int kTile = 1 << mcDropAccelerator::kTileShift, kBlock = 1 << mcDropAccelerator::kStripShift;
+    for (int tj = j0 / kTile; tj <= j1 / kTile; ++tj) {
+        const int tr0 = std::max(j0, tj * kTile), tr1 = std::min(j1, tj * kTile + kTile - 1);
+        for (int ti = i0 / kTile; ti <= i1 / kTile; ++ti) {
+            const int tc0 = std::max(i0, ti * kTile), tc1 = std::min(i1, ti * kTile + kTile - 1);
+            if (!mightCut(g.maxima.TileMax(ti, tj), tc0, tc1, tr0, tr1))
+                continue;
+            for (int bj = tr0 / kBlock; bj <= tr1 / kBlock; ++bj) {
+                const int r0 = std::max(tr0, bj * kBlock), r1 = std::min(tr1, bj * kBlock + kBlock - 1);
+                for (int bi = tc0 / kBlock; bi <= tc1 / kBlock; ++bi) {
+                    const int c0 = std::max(tc0, bi * kBlock), c1 = std::min(tc1, bi * kBlock + kBlock - 1);
+                    if (!mightCut(g.maxima.BlockMax(bi, bj), c0, c1, r0, r1))
+                        continue;
+                    for (int j = r0; j <= r1; ++j)
+                        if (mightCut(g.maxima.StripMax(bi, j), c0, c1, j, j))
+                            for (int i = c0; i <= c1; ++i)
+                                cell(i, j);
+                }
+            }
+        }
+    }
+    return worst;
+}
+
+// Splices the middles (in chain order) into the chain and its depths, each after the first point
+// of its span, from the back.
+template <typename Middles>
+void SpliceMiddles(std::vector<gePoint3>& points, std::vector<double>& depths, const Middles& middles) {
+    if (middles.empty())
+        return;
+    const size_t n = points.size();
+    size_t from = n, to = n + middles.size();
+    points.resize(to);
+    depths.resize(to);
+    for (size_t i = middles.size(); i-- > 0;) {
+        const size_t after = middles[i].span + 1;
+        std::move_backward(points.begin() + std::ptrdiff_t(after), points.begin() + std::ptrdiff_t(from),
+                           points.begin() + std::ptrdiff_t(to));
+        std::move_backward(depths.begin() + std::ptrdiff_t(after), depths.begin() + std::ptrdiff_t(from),
+                           depths.begin() + std::ptrdiff_t(to));
+        to -= from - after;
+        --to;
+        points[to] = middles[i].point;
+        depths[to] = middles[i].depth;
+        from = after;
+    }
+}
+
 // Squared lengths in this range (job units squared) neither underflow nor overflow their squares.
 constexpr double kShortestRoughLength2 = 1e-200, kLongestRoughLength2 = 1e200;
 
@@ -339,11 +519,10 @@ void RoughSpanLengths(const std::vector<gePoint3>& points, std::vector<double>& 
 // chain: a sample stands off the chord of its two neighbours.  The spans on either side of a bend
 // are halved while a middle stands off the chord by more than the tolerance, and the middles
 // kept.  Where the chain runs straight or bends gently nothing is sampled again.  `depths` is NaN
-// at lifts.
-template <typename Sample>
-void RefineBulges(std::vector<gePoint3>& points, const std::vector<double>& depths, double tolerance,
-                  const Sample& sample, std::vector<double>& across,
-                  std::vector<std::pair<size_t, gePoint3>>& middles) {
+// at lifts; the middles' are spliced in with them.
+template <typename Sample, typename Middles>
+void RefineBulges(std::vector<gePoint3>& points, std::vector<double>& depths, double tolerance,
+                  const Sample& sample, std::vector<double>& across, Middles& middles) {
     const size_t n = points.size();
     const auto draped = [&](size_t k) { return k < n && !std::isnan(depths[k]); };
     // Each span's rough length across, measured once: a bend reads the spans on either side of it.
@@ -382,7 +561,7 @@ void RefineBulges(std::vector<gePoint3>& points, const std::vector<double>& dept
         const gePoint3 middle(m.x, m.y, z);
         if (halvings > 1)
             self(self, a, depthA, middle, depth, halvings - 1);
-        middles.emplace_back(span, middle);
+        middles.push_back({span, middle, depth});
         if (halvings > 1)
             self(self, middle, depth, b, depthB, halvings - 1);
     };
@@ -397,17 +576,63 @@ void RefineBulges(std::vector<gePoint3>& points, const std::vector<double>& dept
             split(split, points[k], depths[k], points[k + 1], depths[k + 1], kMostHalvings);
         }
     }
-    // Splice the middles in from the back, each after the first point of its span.
-    size_t from = n, to = n + middles.size();
-    points.resize(to);
-    for (size_t i = middles.size(); i-- > 0;) {
-        const size_t after = middles[i].first + 1;
-        std::move_backward(points.begin() + std::ptrdiff_t(after), points.begin() + std::ptrdiff_t(from),
-                           points.begin() + std::ptrdiff_t(to));
-        to -= from - after;
-        points[--to] = middles[i].second;
-        from = after;
+    SpliceMiddles(points, depths, middles);
+}
+
+// The tool moves straight between draped samples, while the grid's samples under it can stand
+// above that move: a ball rolling over an edge rises along its own arc, a sample enters the flat
+// end's footprint between two drops, a cone rides a sawtooth.  Each span between two draped points
+// is checked against every sample under the tool along it; where the tool would go below one by
+// more than the tolerance, the tool is dropped at the deepest place and both halves are checked
+// again, up to a depth.  `depths` is NaN at lifts; `offset` is added to every draped Z.
+template <typename Sample, typename Middles>
+void KeepSpansOnTheSamples(std::vector<gePoint3>& points, std::vector<double>& depths, const SpanGuard& guard,
+                           double offset, const Sample& sample, Middles& middles) {
+    const size_t n = points.size();
+    // Dropped at the deepest place, a span halves (or better) at most this many times.
+    constexpr int kMostSplits = 8;
+    // The deepest place is taken at least this far (share of the span) from its ends.
+    constexpr double kFromEnds = 1e-3;
+    // The hair (share of the span) to either side of the deepest place.
+    constexpr double kNudge = 1e-4;
+    middles.clear();
+    size_t span = 0;
+    // The tip's height at a point: its draped Z less the offset and depth (a floor only raises it).
+    const auto tip = [&](const gePoint3& p, double depth) {
+        return gePoint3(p.x, p.y, p.z - offset - depth);
+    };
+    const auto check = [&](const auto& self, const gePoint3& a, double depthA, const gePoint3& b,
+                           double depthB, int splits) -> void {
+        double at = 0.5;
+        if (DeepestCut(guard, tip(a, depthA), tip(b, depthB), guard.tolerance, at) <= guard.tolerance)
+            return;
+        // Dropped at the deepest place, or where that does not lift the tool above the move (a
+        // sample on the footprint's very edge, which the drop's rounding leaves out), a hair to
+        // either side, or halfway; where none does, the search ends.
+        gePoint2 m;
+        double depth = 0.0, z = 0.0;
+        const auto rises = [&](double t) {
+            t = std::clamp(t, kFromEnds, 1.0 - kFromEnds);
+            m = gePoint2(a.x + t * (b.x - a.x), a.y + t * (b.y - a.y));
+            depth = depthA + t * (depthB - depthA);
+            return sample(m, depth, z) && z > a.z + t * (b.z - a.z) + guard.tolerance;
+        };
+        if (!rises(at) && !rises(at + kNudge) && !rises(at - kNudge) && !rises(0.5))
+            return;
+        const gePoint3 middle(m.x, m.y, z);
+        if (splits > 1)
+            self(self, a, depthA, middle, depth, splits - 1);
+        middles.push_back({span, middle, depth});
+        if (splits > 1)
+            self(self, middle, depth, b, depthB, splits - 1);
+    };
+    for (size_t k = 0; k + 1 < n; ++k) {
+        if (std::isnan(depths[k]) || std::isnan(depths[k + 1]))
+            continue;
+        span = k;
+        check(check, points[k], depths[k], points[k + 1], depths[k + 1], kMostSplits);
     }
+    SpliceMiddles(points, depths, middles);
 }
 
 } // namespace
@@ -493,6 +718,14 @@ bool mcToolpathProjector::Initialise(const mcTool* tool, mcHeightGrid* grid, con
             m_cutter.reset();
         else
             m_drop.Prepare(*m_cutter, *grid, *m_tool);
+        // Whether the tool's surface never falls away from its axis, so that a sample's nearest
+        // distance bounds how high it can hold the tool.
+        m_surfaceRises = true;
+        const double reach2 = m_cutter->GetSearchRadiusSquared();
+        constexpr int kSteps = 1024;
+        for (int k = 1; m_surfaceRises && k <= kSteps; ++k)
+            m_surfaceRises = m_cutter->SurfaceHeight(float(reach2 * k / kSteps)) >=
+                             m_cutter->SurfaceHeight(float(reach2 * (k - 1) / kSteps));
     }
     SetProgressTotal(0.0);
     return true;
@@ -650,6 +883,22 @@ std::unique_ptr<zdContour> mcToolpathProjector::Drape(const gePoint3* points, in
             [&](const gePoint2& q, double depth, double& z) { return sample(q, depth, z); }, m_across,
             m_middles);
     std::vector<gePoint3> kept = SimplifyPointChain(out, options.tolerance);
+    if (options.useToolShape) {
+        // The thinned chain's moves are the tool's: each is checked against the samples under it.
+        // Its points are the chain's own, found in order with their depths.
+        m_keptDepths.clear();
+        size_t at = 0;
+        for (const gePoint3& p : kept) {
+            while (at < out.size() && !(out[at].x == p.x && out[at].y == p.y && out[at].z == p.z))
+                ++at;
+            m_keptDepths.push_back(at < out.size() ? depths[at] : kLift);
+        }
+        const SpanGuard guard{
+            *m_cutter,      m_drop,           f, m_grid->GetHeightArray(), m_cutter->GetSearchRadiusSquared(),
+            m_surfaceRises, options.tolerance};
+        const auto dropped = [&](const gePoint2& q, double depth, double& z) { return sample(q, depth, z); };
+        KeepSpansOnTheSamples(kept, m_keptDepths, guard, options.offset, dropped, m_middles);
+    }
     // A level first span at the lift height only climbs back down: drop it.
     if (kept.size() >= 2 && std::fabs(kept[0].z - kept[1].z) < 1e-4 &&
         std::fabs(kept[0].z - options.liftZ) < 1e-4)

@@ -4,7 +4,9 @@
 // samples about one grid cell apart; each sample reads the bare surface under it or, with the
 // tool's shape, the lowest tip height at which the prepared cutter touches the grid.  Where the
 // path leaves the grid it is lifted to a given height; the chain is then thinned within the
-// projection tolerance, keeping every turn above about 42 degrees.
+// projection tolerance, keeping every turn above about 42 degrees.  With the tool's shape, each
+// straight move of the thinned chain is then checked against every grid sample under the tool
+// along it, and the tool dropped again where the move would cut one by more than the tolerance.
 //
 // One projector per projection on the caller's stack: Initialise, project, Clear (or let it go).
 // All lengths are in the job's units; every projection answers null rather than reporting.
@@ -112,6 +114,7 @@ private:
     std::unique_ptr<mcTool> m_tool;
     std::unique_ptr<mcToolCutter> m_cutter;
     mcDropAccelerator m_drop;
+    bool m_surfaceRises = true;
     mcHeightGrid* m_grid = nullptr;
     mcProjectorSetup m_setup;
     geBox2 m_box;
@@ -122,12 +125,18 @@ private:
     int m_samplesSinceReport = 0;
     bool m_cancelled = false;
     mutable long long m_samples = 0;
-    // A drape's working chain, its depths and span lengths, and the middles it adds over bulges
-    // (each with the span it splits), kept from one drape to the next so that a projection of
-    // many chains allocates only while they grow.
+    // A point added inside the span that starts at the chain's point `span`, with its depth.
+    struct Middle {
+        size_t span;
+        gePoint3 point;
+        double depth;
+    };
+    // A drape's working chain, its depths and span lengths, the depths of the thinned chain, and
+    // the middles it adds over bulges and where a move would cut into the model, kept from one
+    // drape to the next so that a projection of many chains allocates only while they grow.
     std::vector<gePoint3> m_draped;
-    std::vector<double> m_depths, m_across;
-    std::vector<std::pair<size_t, gePoint3>> m_middles;
+    std::vector<double> m_depths, m_across, m_keptDepths;
+    std::vector<Middle> m_middles;
 };
 
 // Here, so that a drape's every sample reads it without a call.

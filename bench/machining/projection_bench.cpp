@@ -9,8 +9,9 @@
 // The yardstick searches the same cells (every grid point within the radius of the sample, the
 // window the cutter's own search covers) exactly, as the projector's drop does: before timing,
 // both answer every sample of a line to within float rounding, or the run stops with an error.
-// Both count the path's samples alone; the projector's extra drops where the tool bulges over an
-// edge (about 1% here) are its own extra work.  BM_ThinningAStraightMove times the thinning of one
+// Both count the path's samples alone; the projector's check of every straight move between two
+// drops against the samples under the tool along it, and its extra drops where one would cut, are
+// its own extra work.  BM_ThinningAStraightMove times the thinning of one
 // long straight move against the plain point-by-point measure.
 #include "geometry/zdContour.h"
 #include "machining/mcBallNoseTool.h"

@@ -685,10 +685,8 @@ void ThreeDProperty::Run(Strategy strategy, std::initializer_list<int> formerFai
                                     << (large ? std::string() : ": " + failures.Report());
 }
 
-// The known failures cut up to one and a half tolerances past what must stay, where a draped
-// move runs straight between two drop samples over an edge of the model (not mended yet).
 TEST_F(ThreeDProperty, RasterRoughingKeepsTheAllowance) {
-    Run(Strategy::Raster, {35}, {1});
+    Run(Strategy::Raster, {35});
 }
 TEST_F(ThreeDProperty, ZLevelRasterXRoughingKeepsTheAllowance) {
     Run(Strategy::ZLevelX, {10});
@@ -700,10 +698,10 @@ TEST_F(ThreeDProperty, ZLevelOffsetRoughingKeepsTheAllowance) {
     Run(Strategy::ZLevelOffset, {16});
 }
 TEST_F(ThreeDProperty, OffsetFinishingStaysOnTheModel) {
-    Run(Strategy::FinishOffset, {}, {0});
+    Run(Strategy::FinishOffset);
 }
 TEST_F(ThreeDProperty, RasterFinishingStaysOnTheModel) {
-    Run(Strategy::FinishRaster, {}, {0});
+    Run(Strategy::FinishRaster);
 }
 
 } // namespace calc3dMachiningPropertyTest

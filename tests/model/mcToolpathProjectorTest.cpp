@@ -13,12 +13,14 @@
 #include "machining/mcToolpath.h"
 #include "machining/mcToolpathPosData.h"
 #include "machining/mcToolpathProjectorPostProcessor.h"
+#include "machining/mcVBitTool.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 
@@ -283,6 +285,67 @@ TEST(mcToolpathProjector, MovesOverAnEdgeStayOnTheToolsRestingHeight) {
         }
     }
     EXPECT_LT(worst, 0.025);
+}
+
+// A straight move between two drops cuts through what enters the tool's footprint between them:
+// a needle one sample wide that a flat end mill's rim reaches only after the first drop, and a
+// slope steeper than a 60-degree V-bit's flank, where the bit rests on the farthest sample uphill
+// it reaches and its true height climbs in a sawtooth while the drops (at the samples) lie on one
+// straight line.  Every move of the drape stays above the tool's resting height (the cutter's own
+// search, finely along the move) to within the tolerance.
+TEST(mcToolpathProjector, StraightMovesStayAboveWhatEntersTheToolBetweenDrops) {
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<mcTool>()> tool;
+        std::function<cmMeshModel()> grid;
+        gePoint2 from, to;
+    };
+    const std::vector<Case> cases = {
+        {"end mill 6 over a needle its rim reaches between drops",
+         [] { return std::make_unique<mcEndMillTool>(MMData(6)); },
+         [] {
+             cmMeshModel g = FlatGrid(40, 40, 0.5f, 0.0f);
+             g.SetHeight(20, 20, 2.0f); // at (10, 10)
+             return g;
+         },
+         {0.0, 12.9},
+         {19.5, 12.9}},
+        {"60-degree V-bit up a slope of 3.17",
+         [] { return std::make_unique<mcVBitTool>(60.0, MMData(6)); },
+         [] {
+             cmMeshModel g = FlatGrid(60, 20, 0.4f, 0.0f);
+             for (int j = 0; j < 20; ++j)
+                 for (int i = 0; i < 60; ++i)
+                     g.SetHeight(i, j, float(3.17 * 0.4 * i));
+             return g;
+         },
+         {4.0, 4.0},
+         {18.0, 4.0}},
+    };
+    const double tolerance = 0.01;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cmMeshModel grid = c.grid();
+        const std::unique_ptr<mcTool> tool = c.tool();
+        mcToolpathProjector projector;
+        ASSERT_TRUE(projector.Initialise(tool.get(), &grid, {}));
+        mcToolCutter cutter(*tool);
+        ASSERT_TRUE(cutter.PrepareCutting(grid, nullptr, true, 0.0f));
+        const gePoint2 chain[2] = {c.from, c.to};
+        const auto draped = projector.ProjectPoints2D(chain, 2, {true, tolerance, 300.0});
+        ASSERT_TRUE(draped);
+        const std::vector<gePoint3> points = Points(*draped);
+        double worst = 0.0;
+        for (size_t k = 1; k < points.size(); ++k) {
+            const gePoint3 &a = points[k - 1], &b = points[k];
+            for (int s = 0; s <= 400; ++s) {
+                const double t = s / 400.0, z = a.z + t * (b.z - a.z);
+                const mcCutPoint q{float(a.x + t * (b.x - a.x)), float(a.y + t * (b.y - a.y)), 0.0f};
+                worst = std::max(worst, cutter.DropOntoMesh(q, false) - z);
+            }
+        }
+        EXPECT_LT(worst, 1.5 * tolerance);
+    }
 }
 
 // Every drop table runs with the widest lanes the processor has and with four: the two answer alike.
