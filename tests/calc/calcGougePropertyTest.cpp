@@ -1124,26 +1124,32 @@ public:
     // The sample nearest `p`, its run and index (run -1 without samples); where a stretch of the
     // run lies within `slack` of the nearest distance (the path's arc round a corner at `p`), the
     // middle of that stretch.
-    // Of several runs that come that near (a ramp along the path, or passes at the tab's
-    // height), the one with the longest such stretch: a ramp's leg may end within it.
+    // Of several visits that come that near (a ramp along the path, passes at the tab's height,
+    // or the laps of one spiral run), the one with the longest such stretch: a ramp's leg may end
+    // within it, and a spiral may reach the tab's height partway round the corner.
     std::pair<int, size_t> Nearest(const gePoint2& p, double slack) const {
-        std::vector<std::pair<size_t, double>> nearest(m_runs.size(), {0, 1e300});
         double bestSq = 1e300;
-        for (size_t run = 0; run < m_runs.size(); ++run)
-            for (size_t k = 0; k < m_runs[run].size(); ++k)
-                if (const double d = (m_runs[run][k].at - p).LengthSq(); d < nearest[run].second) {
-                    nearest[run] = {k, d};
-                    bestSq = std::min(bestSq, d);
-                }
+        for (const std::vector<Sample>& run : m_runs)
+            for (const Sample& sample : run)
+                bestSq = std::min(bestSq, (sample.at - p).LengthSq());
+        const double reach = std::sqrt(bestSq) + slack;
         std::pair<int, size_t> best{-1, 0};
         size_t longest = 0;
         double nearestSq = 1e300;
         for (size_t run = 0; run < m_runs.size(); ++run) {
-            if (!(std::sqrt(nearest[run].second) <= std::sqrt(bestSq) + slack))
-                continue;
-            const auto [middle, length] = Stretch(run, nearest[run].first, p, std::sqrt(bestSq) + slack);
-            if (best.first < 0 || length > longest || (length == longest && nearest[run].second < nearestSq))
-                best = {int(run), middle}, longest = length, nearestSq = nearest[run].second;
+            const std::vector<Sample>& samples = m_runs[run];
+            for (size_t k = 0; k < samples.size(); ++k) {
+                // Each visit once, from its first sample within reach, with its nearest sample.
+                if ((samples[k].at - p).Length() > reach ||
+                    (k > 0 && (samples[k - 1].at - p).Length() <= reach))
+                    continue;
+                double visitSq = 1e300;
+                for (size_t j = k; j < samples.size() && (samples[j].at - p).Length() <= reach; ++j)
+                    visitSq = std::min(visitSq, (samples[j].at - p).LengthSq());
+                const auto [middle, length] = Stretch(run, k, p, reach);
+                if (best.first < 0 || length > longest || (length == longest && visitSq < nearestSq))
+                    best = {int(run), middle}, longest = length, nearestSq = visitSq;
+            }
         }
         return best;
     }
@@ -1822,7 +1828,10 @@ void PrintRampsAndLeads(const ProfileJob& spec) {
 // of a letter D's hole that ran up to the outline's path at a 3D tab of it, raised only for the
 // tabs of its own contour, cutting that tab's top at the pass's depth (seed 13: 985).  A zig-zag
 // ramp along a 3D tab at a corner, whose legs the check once took for a pass folded back on
-// itself, measuring the tab off its middle (seed 13: 501).
+// itself, measuring the tab off its middle (seed 13: 501).  A spiral ramp that reached a corner
+// tab's height partway round the corner's arc, all its laps one run to the check, which took the
+// tail of that first lap for the arc and measured the tab near its end, within reach of the
+// tab's own slope down, which leaves the same there without the ramp (seed 311: 759).
 TEST(calcGougeProperty, ProfilesWithRampsAndLeadsKeepThePartAndItsTabs) {
     Failures failures;
     for (const int index : JobIndices({78})) {
@@ -1834,7 +1843,7 @@ TEST(calcGougeProperty, ProfilesWithRampsAndLeadsKeepThePartAndItsTabs) {
     }
     if (OnlyCase() < 0 && PropertySeed() == 0)
         for (const auto& [seed, index] :
-             {std::pair<unsigned, int>{7, 77}, {7, 600}, {7, 794}, {13, 501}, {13, 985}})
+             {std::pair<unsigned, int>{7, 77}, {7, 600}, {7, 794}, {13, 501}, {13, 985}, {311, 759}})
             CheckProfile(index, RandomRampedProfileJob(index, seed), failures);
     EXPECT_TRUE(failures.Empty()) << failures.Report();
     if (CaseCount() != kCiCases)
