@@ -222,6 +222,12 @@ float mcToolCutter::StampRadius(float depth) const {
     return std::min(m_tool.GetProfileRadius(depth, m_inMM), m_toolRadius);
 }
 
+mcTiltedUnderside mcToolCutter::TiltedUnderside(double slope) const {
+    if (m_shapeKind != ShapeKind::Ball || !(m_toolRadius > 0.0f) || !std::isfinite(slope))
+        return {};
+    return {double(m_toolRadius), slope};
+}
+
 float mcToolCutter::GetCutReach(float tipZ, float top) const {
     const float depth = top - tipZ;
     if (m_shapeKind == ShapeKind::Sampled || std::isnan(depth))

@@ -30,6 +30,7 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 class mcTool;
@@ -40,6 +41,54 @@ struct mcCellWindow {
     int lastColumn = -1;
     int firstRow = 0;
     int lastRow = -1;
+};
+
+// Upper bounds on g(u) = -SurfaceHeight(u * u + e2) - u * slope, the tool's underside seen from a
+// straight move whose tip rises by `slope` per unit of horizontal travel, u along the move from the
+// place nearest a point e2 (squared) off it.  Every float value SurfaceHeight gives stays under
+// them.  Only the ball has them (a half circle on a tilt); other shapes get none.
+class mcTiltedUnderside {
+public:
+    mcTiltedUnderside() = default;
+    mcTiltedUnderside(double ballRadius, double slope)
+        : m_radius(ballRadius), m_slope(slope), m_stretch2(1.0 + slope * slope),
+          m_top(-slope / std::sqrt(1.0 + slope * slope)) {}
+    // Whether g(u) <= limit wherever u * u + e2 <= reach2, by squares alone: g is at most
+    // sqrt(R^2 - e2) * sqrt(1 + slope^2) - R on the circle (Cauchy-Schwarz) and |u * slope| - R
+    // beyond it.
+    bool StaysUnder(double e2, double reach2, double limit) const {
+        const double t = limit + m_radius - Margin();
+        return m_radius > 0.0 && t >= 0.0 && (m_radius * m_radius - e2) * m_stretch2 <= t * t &&
+               (reach2 - e2) * (m_slope * m_slope) <= t * t;
+    }
+    // The greatest of g over u in [lo, hi] (+infinity without a bound): on the circle, its top
+    // u = -slope * q / sqrt(1 + slope^2) clamped into the stretch; beyond it, a line.
+    double Highest(double e2, double lo, double hi) const {
+        if (!(m_radius > 0.0) || !(lo <= hi))
+            return std::numeric_limits<double>::infinity();
+        const double q2 = m_radius * m_radius - e2;
+        double best = std::max(-lo * m_slope, -hi * m_slope);
+        if (q2 > 0.0) {
+            const double q = std::sqrt(q2);
+            const double from = std::max(lo, -q), to = std::min(hi, q);
+            if (from <= to) {
+                const double u = std::clamp(m_top * q, from, to);
+                best = std::max(best, std::sqrt(std::max(0.0, q2 - u * u)) - u * m_slope);
+            }
+        }
+        return best - m_radius + Margin();
+    }
+
+private:
+    // SurfaceHeight rounds the squared distance, R^2 and their difference to float, a few units
+    // in the last place of R^2 at most, before the root: near the rim the root moves by up to the
+    // root of that, R * sqrt(4 * 2^-24) < 5e-4 R.  Twice that covers it and the double sums here.
+    double Margin() const { return 1e-3 * m_radius; }
+
+    double m_radius = 0.0; // the ball's, in grid units; 0 without bounds
+    double m_slope = 0.0;
+    double m_stretch2 = 1.0; // 1 + slope^2
+    double m_top = 0.0;      // where g peaks on a unit circle
 };
 
 class mcToolCutter {
@@ -110,6 +159,8 @@ public:
     // Inline: the accelerated drops pay for it per cell that could win, and a call there costs
     // them their registers.
     float SurfaceHeight(float d2) const;
+    // Bounds on the tool's underside tilted by `slope` (see mcTiltedUnderside).
+    mcTiltedUnderside TiltedUnderside(double slope) const;
     float GetCellSize() const { return m_cellSize; }
     float GetStep() const { return m_step; }
     // The tool's radius in the grid's unit (0 before PrepareCutting).

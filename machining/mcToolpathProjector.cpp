@@ -313,7 +313,8 @@ struct SpanGuard {
 // excess over the straight tip: its greatest is found by golden-section search over the stretch
 // where the sample lies under the tool, left early once the chords of its bracket show that the
 // excess cannot beat the worst so far.  Tiles, blocks, strips and samples that could not beat it
-// even at their nearest to the move and the move's lowest within their reach are passed over.
+// even at their nearest to the move and the move's lowest within their reach, or by the bounds the
+// cutter has in closed form for its surface on the move's tilt (the ball's), are passed over.
 // Answers at most `worst`.
 double DeepestCut(const SpanGuard& g, const gePoint3& a, const gePoint3& b, double worst, double& at) {
     const double dx = b.x - a.x, dy = b.y - a.y;
@@ -337,6 +338,7 @@ double DeepestCut(const SpanGuard& g, const gePoint3& a, const gePoint3& b, doub
         return a.z +
                std::min(std::clamp(s - reach, 0.0, length) * rise, std::clamp(s + reach, 0.0, length) * rise);
     };
+    const mcTiltedUnderside tilt = g.cutter.TiltedUnderside(rise);
     const auto mightCut = [&](float highest, int c0, int c1, int r0, int r1) {
         const double top = double(highest) + f.originZ;
         if (top - lowest <= worst)
@@ -350,6 +352,14 @@ double DeepestCut(const SpanGuard& g, const gePoint3& a, const gePoint3& b, doub
         const double d = std::max(0.0, std::sqrt(off * off + e * e) - slack);
         const double d2 = d * d * (1.0 - 1e-6);
         if (d2 >= g.reach2)
+            return false;
+        // The cutter's closed-form bounds (see cell below), for the sample nearest the move's line
+        // at the lowest the move's tip comes along the rectangle.
+        const double e0 = std::max(0.0, std::fabs(e) - slack);
+        const double base = top - (a.z + s * rise) + slack * std::fabs(rise);
+        const double sums = 1e-12 * (1.0 + std::fabs(top) + std::fabs(a.z) +
+                                     (std::fabs(s) + slack + reach) * std::fabs(rise));
+        if (tilt.StaysUnder(e0 * e0, g.reach2, worst - base - sums))
             return false;
         const double surface = g.rises ? double(g.cutter.SurfaceHeight(float(d2))) : 0.0;
         return top - surface - lowestNear(s, reach + slack) > worst;
@@ -369,6 +379,14 @@ double DeepestCut(const SpanGuard& g, const gePoint3& a, const gePoint3& b, doub
         const double e2 = e * e;
         if (e2 > g.reach2)
             return;
+        // Where the cutter bounds its surface in closed form (float rounding included), a sample
+        // under those bounds cannot beat the worst: the search below could not find more.  The
+        // first asks for no root, over the whole reach; the second is the tighter, over the stretch.
+        const double base = top - (a.z + s * rise);
+        const double sums =
+            1e-12 * (1.0 + std::fabs(top) + std::fabs(a.z) + (std::fabs(s) + reach) * std::fabs(rise));
+        if (tilt.StaysUnder(e2, g.reach2, worst - base - sums))
+            return;
         const double half = std::sqrt(g.reach2 - e2);
         const double lo = std::max(-s, -half), hi = std::min(length - s, half);
         if (lo > hi)
@@ -377,6 +395,8 @@ double DeepestCut(const SpanGuard& g, const gePoint3& a, const gePoint3& b, doub
         const double foot = std::clamp(0.0, lo, hi);
         const double surface = g.rises ? double(g.cutter.SurfaceHeight(float(foot * foot + e2))) : 0.0;
         if (top - surface - (a.z + std::min((s + lo) * rise, (s + hi) * rise)) <= worst)
+            return;
+        if (base + tilt.Highest(e2, lo, hi) + sums <= worst)
             return;
         // The excess at u along the move from the sample's foot.
         const auto excess = [&](double u) {

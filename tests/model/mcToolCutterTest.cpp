@@ -801,4 +801,57 @@ TEST(mcToolCutter, BandOfALongLevelMoveLiesOnTheSweptSurface) {
     }
 }
 
+// The bounds on the tilted underside hold every float value SurfaceHeight gives, right up to the
+// rim and beyond it, and come within their margin of the greatest for the ball; other shapes
+// have none.
+TEST(mcToolCutter, TiltedUndersideBoundsEverySurfaceHeight) {
+    const std::vector<ToolKind> kinds = EveryToolKindAndBalls({0.5, 3.175, 25.0});
+    const double slopes[] = {0.0, 0.3, -1.7, 5.0, -40.0};
+    for (const ToolKind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        const std::unique_ptr<mcTool> tool = kind.make();
+        cmMeshModel grid = FlatGrid(20, 20, 0.5f, 0.0f);
+        mcToolCutter cutter(*tool);
+        ASSERT_TRUE(cutter.PrepareCutting(grid, nullptr, true, 0.0f));
+        const double radius = cutter.GetToolRadius(), reach2 = cutter.GetSearchRadiusSquared();
+        const bool ball = kind.name.rfind("ball", 0) == 0;
+        for (const double slope : slopes) {
+            const mcTiltedUnderside tilt = cutter.TiltedUnderside(slope);
+            for (int k = 0; k <= 42; ++k) {
+                const double e = std::sqrt(reach2) * k / 41.0, e2 = e * e;
+                const double half = std::sqrt(std::max(0.0, reach2 - e2));
+                const auto g = [&](double u) {
+                    return -double(cutter.SurfaceHeight(float(u * u + e2))) - u * slope;
+                };
+                const auto greatest = [&](double lo, double hi) {
+                    double best = -std::numeric_limits<double>::infinity();
+                    for (int n = 0; n <= 4000; ++n)
+                        best = std::max(best, g(lo + (hi - lo) * n / 4000.0));
+                    return best;
+                };
+                const double stretches[][2] = {{-half, half}, {-half, 0.3 * half}, {0.2 * half, 0.9 * half}};
+                for (const auto& stretch : stretches) {
+                    SCOPED_TRACE(::testing::Message() << "slope " << slope << " e " << e << " stretch "
+                                                      << stretch[0] << ".." << stretch[1]);
+                    const double most = greatest(stretch[0], stretch[1]);
+                    const double bound = tilt.Highest(e2, stretch[0], stretch[1]);
+                    EXPECT_GE(bound, most);
+                    if (ball)
+                        EXPECT_LE(bound - most, 2e-3 * radius);
+                    else
+                        EXPECT_EQ(bound, std::numeric_limits<double>::infinity());
+                }
+                // Also over a reach wider than the ball, where the underside beyond the rim counts.
+                for (const double wide : {1.0, 2.25}) {
+                    const double far = std::sqrt(std::max(0.0, wide * reach2 - e2));
+                    const double whole = greatest(-far, far);
+                    EXPECT_FALSE(tilt.StaysUnder(e2, wide * reach2, std::nextafter(whole, -1e300)));
+                }
+                if (!ball)
+                    EXPECT_FALSE(tilt.StaysUnder(e2, reach2, 1e300));
+            }
+        }
+    }
+}
+
 } // namespace mcToolCutterTest
