@@ -89,8 +89,6 @@ public:
     int TilesDown() const { return m_tilesY; }
     float TileMax(int ti, int tj) const { return m_tileMax[size_t(tj) * size_t(m_tilesX) + size_t(ti)]; }
     float BlockMax(int bi, int bj) const { return m_blockMax[size_t(bj) * size_t(m_stripsX) + size_t(bi)]; }
-    // The same for the strip of a row's cells that lies across block bi.
-    float StripMax(int bi, int row) const { return m_stripMax[size_t(row) * size_t(m_stripsX) + size_t(bi)]; }
     // As cutter.DropOntoMesh(p, outsideCounts).
     float Drop(const mcCutPoint& p, bool outsideCounts) const;
     // The drops that follow lie on the segment from (x0, y0) to (x1, y1) (grid units), sampled in

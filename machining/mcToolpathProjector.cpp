@@ -298,7 +298,7 @@ MC_AVX_TARGET size_t FirstMisfitOfFour(const gePoint3* p, size_t anchor, size_t 
 // The samples of a height grid under a cutter, for checking a straight move of the tool.
 struct SpanGuard {
     const mcToolCutter& cutter;
-    const mcDropAccelerator& maxima; // the grid's tile, block and strip maxima
+    const mcDropAccelerator& maxima; // the grid's tile and block maxima
     const mcHeightGridFrame frame;
     const utFloatGrid& heights;
     double reach2; // the cutter's squared search radius: the samples it rests on
@@ -312,7 +312,7 @@ struct SpanGuard {
 // that rise ever faster away from the axis (the distance is convex along a line), and so is its
 // excess over the straight tip: its greatest is found by golden-section search over the stretch
 // where the sample lies under the tool, left early once the chords of its bracket show that the
-// excess cannot beat the worst so far.  Tiles, blocks, strips and samples that could not beat it
+// excess cannot beat the worst so far.  Tiles, blocks and samples that could not beat it
 // even at their nearest to the move and the move's lowest within their reach, or by the bounds the
 // cutter has in closed form for its surface on the move's tilt (the ball's), are passed over.
 // Answers at most `worst`.
@@ -460,10 +460,10 @@ double DeepestCut(const SpanGuard& g, const gePoint3& a, const gePoint3& b, doub
                     const int c0 = std::max(tc0, bi * kBlock), c1 = std::min(tc1, bi * kBlock + kBlock - 1);
                     if (!mightCut(g.maxima.BlockMax(bi, bj), c0, c1, r0, r1))
                         continue;
+                    // No test per strip of a row: with the tests on each sample it only cost time.
                     for (int j = r0; j <= r1; ++j)
-                        if (mightCut(g.maxima.StripMax(bi, j), c0, c1, j, j))
-                            for (int i = c0; i <= c1; ++i)
-                                cell(i, j);
+                        for (int i = c0; i <= c1; ++i)
+                            cell(i, j);
                 }
             }
         }
