@@ -129,18 +129,13 @@ std::unique_ptr<mcContourGroupToolpath> CreateZLevelOffsetPass(const zdContourGr
     // rounded corners) would cut into them with its full width.  The area shrinks by the
     // difference, so that the whole radius stays off them as in the raster passes.
     const double narrower = cutter.Radius() - cutter.RadiusAtDepth(record.CutDepth, mcDepthWidth::KindRule);
-    std::unique_ptr<zdContourGroup> copy;
-    if (narrower > 0.0) {
-        zdContourGroup view(false);
-        for (const zdContour* c : area.Contours())
-            view.AddTail(const_cast<zdContour*>(c));
+    std::unique_ptr<zdContourGroup> copy = area.Clone();
+    if (copy && narrower > 0.0) {
         zdGroupOffsetOptions options;
         options.distance = -narrower;
         options.inMM = inMM;
         options.tolerance = inMM ? kZdGroupOffsetToleranceMM : kZdGroupOffsetToleranceInch;
-        copy = zdContourGroupOffsetting(view).OffsetWithOptions(options).contours;
-    } else {
-        copy = area.Clone();
+        copy = zdContourGroupOffsetting(*copy).OffsetWithOptions(options).contours;
     }
     if (!copy || copy->IsEmpty())
         return nullptr;
