@@ -2,8 +2,10 @@
 // and the display outlines.
 #include "machining/mcToolCutter.h"
 
+#include "machining/mcRadiusedEndMillTool.h"
 #include "machining/mcTool.h"
 #include "machining/mcToolCutterRows.h"
+#include "machining/mcUnits.h"
 
 #include <algorithm>
 #include <atomic>
@@ -156,6 +158,7 @@ bool mcToolCutter::PrepareCuttingLike(const mcToolCutter& other, mcCutListener* 
     m_shapeKind = other.m_shapeKind;
     m_shapeRisesOutwards = other.m_shapeRisesOutwards;
     m_coneSlope = other.m_coneSlope;
+    m_corner = other.m_corner;
     m_shapeTable = other.m_shapeTable;
     return true;
 }
@@ -191,6 +194,24 @@ void mcToolCutter::SampleShape() {
     case BALL_NOSE:
         m_shapeKind = ShapeKind::Ball;
         return;
+    case RADIUSED_END_MILL: {
+        // The corner in closed form: sampled, its vertical tangent at the rim would put the
+        // surface there up to a tenth of a millimetre above the true corner.
+        const auto* mill = dynamic_cast<const mcRadiusedEndMillTool*>(&m_tool);
+        if (!mill)
+            break;
+        const float corner =
+            std::min(float(mcConvertLength(mill->CornerRadius(), mill->InMM(), m_inMM)), radius);
+        if (!(corner > 0.0f)) {
+            m_shapeKind = ShapeKind::Flat;
+        } else if (corner == radius) {
+            m_shapeKind = ShapeKind::Ball;
+        } else {
+            m_shapeKind = ShapeKind::Corner;
+            m_corner = {radius - corner, corner};
+        }
+        return;
+    }
     case VBIT: {
         const double halfAngle = m_tool.GetAngle() * 0.5 * M_PI / 180.0;
         if (halfAngle > 0.0 && halfAngle < M_PI / 2) {

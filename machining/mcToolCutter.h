@@ -2,8 +2,9 @@
 // Cuts a tool's shape into a height grid (mcHeightGrid) and asks where the tool touches it.  One
 // cutter per simulation or projection: PrepareCutting once per grid, then many cuts, then
 // ReleaseSimulationData.  The cutter borrows the tool (which must outlive it) and keeps the
-// working state: the grid, step and search radii, and the tool's shape sampled once in the grid's
-// unit so that no cut asks the tool again per cell.
+// working state: the grid, step and search radii, and the tool's shape in the grid's unit, so
+// that no cut asks the tool again per cell: in closed form for flat, ball, V (cone) and radiused
+// (torus) undersides, otherwise sampled once from the tool's profile.
 //
 // A grid point (i, j) stands at (origin x + i * cell x, origin y + j * cell y); points without a
 // height (kNoHeight) are never lowered or touched.  Cutting lowers a point to the tool surface
@@ -14,8 +15,8 @@
 // gives exactly the heights those stamps would leave, but in one pass over the cells the move
 // covers: per cell it finds the stamp that cuts it deepest (the nearest stamp for a level move of
 // a tool whose surface rises outwards) instead of visiting every cell once per stamp.  For level
-// moves of flat, ball and cone tools the cells well inside the swept outline (a capsule a margin
-// inside the stamps' radius and window) are cut per row by a branch-free loop over the two
+// moves of tools with a closed-form surface the cells well inside the swept outline (a capsule a
+// margin inside the stamps' radius and window) are cut per row by a branch-free loop over the two
 // stamps bracketing each cell (a plain vectorised min for flat bottoms); only the thin rim goes
 // through the per-stamp tests.  Level moves longer than 5 cells of tools other than end mills are
 // cut as one band (the exact swept surface between the two end stamps), row by row in vectorised
@@ -89,6 +90,22 @@ private:
     double m_slope = 0.0;
     double m_stretch2 = 1.0; // 1 + slope^2
     double m_top = 0.0;      // where g peaks on a unit circle
+};
+
+// The underside of a radiused end mill, a torus about the axis: flat out to `flat`, then a
+// quarter circle of radius `corner` up to the rim, at squared distance d2 from the axis, in float.
+// Beyond the rim it answers the corner's full height.  The root's argument is (corner - t) *
+// (corner + t) with t clamped into [0, corner], never negative however the root of d2 rounds, and
+// exact in its first factor near the rim, where the circle's tangent is vertical; no branch, so
+// that the row loops vectorise it.  On the flat it is exactly 0 (the root of a float's rounded
+// square is the float).
+struct mcCornerSurface {
+    float flat = 0.0f;
+    float corner = 0.0f;
+    float operator()(float d2) const {
+        const float t = std::min(std::max(std::sqrt(d2) - flat, 0.0f), corner);
+        return corner - std::sqrt((corner - t) * (corner + t));
+    }
 };
 
 class mcToolCutter {
@@ -166,8 +183,8 @@ public:
     // The tool's radius in the grid's unit (0 before PrepareCutting).
     float GetToolRadius() const { return m_toolRadius; }
     // The farthest from its axis a stamp with the tip at `tipZ` or higher cuts below `top` (grid
-    // units): the radius at that depth for flat, ball and cone shapes, which narrow upwards (0 at
-    // or above the top), the tool's radius for any other shape or a depth that is not a number.
+    // units): the radius at that depth for flat, ball, cone and corner shapes, which narrow upwards
+    // (0 at or above the top), the tool's radius for any other shape or a depth that is not a number.
     float GetCutReach(float tipZ, float top) const;
     // How DropOntoMesh searches: ring samples (small tools) and the cells within this many cells and this
     // squared radius (grid units) of the axis.
@@ -176,7 +193,8 @@ public:
     double GetSearchRadiusSquared() const { return m_searchRadiusSquared; }
 
 private:
-    enum class ShapeKind { Flat, Ball, Cone, Sampled };
+    // Corner: a radiused end mill's torus (a corner as large as the radius is a Ball, none a Flat).
+    enum class ShapeKind { Flat, Ball, Cone, Corner, Sampled };
     struct Frame {
         mcHeightGridFrame frame;
         float* heights = nullptr;
@@ -271,6 +289,7 @@ private:
     ShapeKind m_shapeKind = ShapeKind::Sampled;
     bool m_shapeRisesOutwards = true;
     float m_coneSlope = 0.0f;
+    mcCornerSurface m_corner;        // grid units
     std::vector<float> m_shapeTable; // surface height at d = k * radius / kShapeSamples
 
     void BuildRingSamples();
@@ -294,6 +313,8 @@ inline float mcToolCutter::SurfaceHeight(float d2) const {
         return m_toolRadius - std::sqrt(std::max(0.0f, m_toolRadius * m_toolRadius - d2));
     case ShapeKind::Cone:
         return std::sqrt(d2) * m_coneSlope;
+    case ShapeKind::Corner:
+        return m_corner(d2);
     case ShapeKind::Sampled:
         break;
     }

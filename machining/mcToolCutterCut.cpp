@@ -45,9 +45,14 @@ bool mcToolCutter::CutIntoGrid(const mcCutPoint& p, const mcCellWindow& window, 
                 rowChanged = CutterStampRow(row, window.firstColumn, window.lastColumn, args,
                                             CutterBallSurface{m_toolRadius, m_toolRadius * m_toolRadius});
                 break;
-            default:
+            case ShapeKind::Cone:
                 rowChanged = CutterStampRow(row, window.firstColumn, window.lastColumn, args,
                                             CutterConeSurface{m_coneSlope});
+                break;
+            case ShapeKind::Corner:
+                rowChanged = CutterStampRow(row, window.firstColumn, window.lastColumn, args, m_corner);
+                break;
+            case ShapeKind::Sampled:
                 break;
             }
             if (rowChanged) {
@@ -237,6 +242,9 @@ float mcToolCutter::CutBand(const mcCutPoint& a, const mcCutPoint& b, bool cutSt
             break;
         case ShapeKind::Cone:
             rowChanged = CutterBandRow(row, first, last, args, CutterConeSurface{m_coneSlope});
+            break;
+        case ShapeKind::Corner:
+            rowChanged = CutterBandRow(row, first, last, args, m_corner);
             break;
         case ShapeKind::Sampled:
             rowChanged =

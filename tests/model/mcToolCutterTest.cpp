@@ -191,6 +191,110 @@ TEST(mcToolCutter, DropOntoMeshRestsOnANeedleAtTheToolsEdge) {
     }
 }
 
+// ---- the radiused end mill's corner --------------------------------------------------------------
+
+// The exact underside of a radiused end mill of radius r and corner c at distance d: flat out to
+// r - c, then the quarter circle (a torus about the axis), the corner's height beyond the rim.
+double CornerHeight(double r, double c, double d) {
+    const double t = std::clamp(d - (r - c), 0.0, c);
+    return c - std::sqrt(c * c - t * t);
+}
+
+// What float arithmetic may put between the cutter's corner and the exact one near the rim, where
+// the tangent turns vertical: the root's argument (c - t)(c + t) carries the rounding of the
+// distance's root, a few units of r * 2^-24, times 2c.
+double CornerRounding(double r, double c) {
+    return std::sqrt(8.0 * std::ldexp(1.0, -24) * r * c) + 1e-6 * (1.0 + c);
+}
+
+mcToolData InchData(double diameter) {
+    mcToolData data = MMData(diameter * 25.4);
+    data.InMM = false;
+    data.ToolDia = diameter;
+    return data;
+}
+
+// The surface the cutter cuts and rests with is the corner's torus at every distance up to the
+// rim and past it, in the grid's unit whatever the tool's: sampled from the profile, it lay up
+// to a tenth of a millimetre above the corner near the rim.  Exactly 0 on the flat and the
+// corner's height beyond the rim; a corner as large as the radius is the ball, none a flat end.
+TEST(mcToolCutter, RadiusedEndMillSurfaceIsTheExactCorner) {
+    struct Case {
+        const char* name;
+        mcToolData data;
+        double corner; // in the tool's unit
+        bool gridInMM;
+        double toGrid; // the tool's unit in the grid's
+    };
+    const Case cases[] = {
+        {"6 mm, corner 2", MMData(6), 2.0, true, 1.0},
+        {"6 mm, corner 1", MMData(6), 1.0, true, 1.0},
+        {"12 mm, corner 0.5", MMData(12), 0.5, true, 1.0},
+        {"1.5 mm, corner 0.7", MMData(1.5), 0.7, true, 1.0},
+        {"6 mm, corner 3 (a ball)", MMData(6), 3.0, true, 1.0},
+        {"6 mm, corner 0 (flat)", MMData(6), 0.0, true, 1.0},
+        {"1/4 inch, corner 1/16, in mm", InchData(0.25), 0.0625, true, 25.4},
+        {"6 mm, corner 2, in inches", MMData(6), 2.0, false, 1.0 / 25.4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mcRadiusedEndMillTool tool(c.corner, c.data);
+        cmMeshModel grid = FlatGrid(20, 20, 0.5f, 0.0f);
+        mcToolCutter cutter(tool);
+        ASSERT_TRUE(cutter.PrepareCutting(grid, nullptr, c.gridInMM, 0.0f));
+        const double r = cutter.GetToolRadius(), corner = double(float(c.corner * c.toGrid));
+        const double allowed = CornerRounding(r, corner);
+        double worst = 0.0, worstAt = 0.0;
+        constexpr int kSteps = 200000;
+        for (int k = 0; k <= kSteps; ++k) {
+            const float d2 = float(std::pow(1.02 * r * k / kSteps, 2));
+            const double d = std::sqrt(double(d2)); // the distance the cutter is given
+            const double got = cutter.SurfaceHeight(d2);
+            if (d < (r - corner) * (1.0 - 1e-6))
+                ASSERT_EQ(got, 0.0) << "on the flat at " << d;
+            if (d > r * (1.0 + 1e-6))
+                ASSERT_NEAR(got, corner, 1e-6 * r) << "beyond the rim at " << d;
+            const double error = std::fabs(got - CornerHeight(r, corner, d));
+            if (error > worst)
+                worst = error, worstAt = d;
+        }
+        EXPECT_LE(worst, allowed) << "at " << worstAt << " of radius " << r;
+    }
+}
+
+// A needle, or a wall's top edge, under the corner holds the tool up by its height less the
+// corner's torus at its distance from the axis, close to the rim as well: with the corner's
+// surface above the torus there the tool went down past both.
+TEST(mcToolCutter, DropOntoMeshRestsOnTheCornerAtItsTrueHeight) {
+    // 6 mm with a 2 mm corner over 0.25 mm cells (a window search): a needle 5 high at (20, 20),
+    // a wall 4 high from x = 30 on.
+    mcRadiusedEndMillTool tool(2.0, MMData(6));
+    cmMeshModel grid = FlatGrid(200, 160, 0.25f, 0.0f);
+    grid.SetHeight(80, 80, 5.0f);
+    for (int j = 0; j < 160; ++j)
+        for (int i = 120; i < 200; ++i)
+            grid.SetHeight(i, j, 4.0f);
+    mcToolCutter cutter(tool);
+    ASSERT_TRUE(cutter.PrepareCutting(grid, nullptr, true, 0.0f));
+    ASSERT_FALSE(cutter.UsesRingSamples());
+    const double allowed = 1e-5 + CornerRounding(3.0, 2.0);
+    const double distances[] = {0.5, 1.0, 1.5, 2.0, 2.5, 2.8, 2.9, 2.95, 2.99, 2.997, 2.9995};
+    for (const double d : distances) {
+        SCOPED_TRACE(d);
+        for (int k = 0; k < 12; ++k) {
+            const double a = k * M_PI / 6.0;
+            const mcCutPoint axis{float(20.0 - d * std::cos(a)), float(20.0 - d * std::sin(a)), 0.0f};
+            const double at = std::hypot(20.0 - axis.x, 20.0 - axis.y);
+            EXPECT_NEAR(cutter.DropOntoMesh(axis, false), 5.0 - CornerHeight(3.0, 2.0, at), allowed)
+                << "needle, axis at " << k * 30 << " degrees";
+        }
+        const mcCutPoint beside{float(30.0 - d), 20.0f, 0.0f};
+        EXPECT_NEAR(cutter.DropOntoMesh(beside, false), 4.0 - CornerHeight(3.0, 2.0, 30.0 - beside.x),
+                    allowed)
+            << "wall";
+    }
+}
+
 TEST(mcToolCutter, OutlinesTakeTurns) {
     mcBallNoseTool tool(MMData(6));
     mcToolCutter cutter(tool);
@@ -735,8 +839,9 @@ TEST(mcBandedToolCutter, SplitsOnlyJobsLargeEnough) {
     EXPECT_GT(CountBelow(single, -0.5f), 0);
 }
 
-// Long level moves of a ball nose and V-bits, cut as bands: every cell lies on the tool's surface
-// at its distance from the move (the swept surface), computed here from the shapes themselves.
+// Long level moves of a ball nose, V-bits and a radiused end mill, cut as bands: every cell lies
+// on the tool's surface at its distance from the move (the swept surface), computed here from the
+// shapes themselves.
 TEST(mcToolCutter, LevelBandsFollowTheSweptSurfaceOnRandomMoves) {
     struct Shape {
         const char* name;
@@ -750,6 +855,9 @@ TEST(mcToolCutter, LevelBandsFollowTheSweptSurfaceOnRandomMoves) {
          [](double d) { return d <= 6.0 ? d : -1.0; }},
         {"v-bit 60", [] { return std::make_unique<mcVBitTool>(60.0, MMData(6)); },
          [](double d) { return d <= 3.0 ? d * std::sqrt(3.0) : -1.0; }},
+        {"radiused end mill 6, corner 2",
+         [] { return std::make_unique<mcRadiusedEndMillTool>(2.0, MMData(6)); },
+         [](double d) { return d <= 3.0 ? CornerHeight(3.0, 2.0, d) : -1.0; }},
     };
     std::mt19937 random(11);
     std::uniform_real_distribution<float> x(-2.0f, 22.0f), y(-2.0f, 17.0f), z(-2.5f, -0.2f);

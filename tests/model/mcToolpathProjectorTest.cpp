@@ -348,6 +348,44 @@ TEST(mcToolpathProjector, StraightMovesStayAboveWhatEntersTheToolBetweenDrops) {
     }
 }
 
+// A radiused end mill draped past a needle that only its corner reaches, nearer and nearer the
+// rim: every point of its moves, at the drops and between them, stays above the needle less the
+// corner's exact torus at its distance (to within the tolerance).  The corner's sampled surface
+// lay up to a tenth of a millimetre above the torus near the rim, and the tool went that much down.
+TEST(mcToolpathProjector, ARadiusedEndMillRestsOnANeedleByItsTrueCorner) {
+    const double radius = 3.0, corner = 2.0, tolerance = 0.01;
+    const auto cornerHeight = [&](double d) {
+        const double t = std::clamp(d - (radius - corner), 0.0, corner);
+        return corner - std::sqrt(corner * corner - t * t);
+    };
+    cmMeshModel grid = FlatGrid(160, 160, 0.25f, 0.0f);
+    grid.SetHeight(80, 80, 5.0f); // at (20, 20)
+    mcRadiusedEndMillTool tool(corner, MMData(2 * radius));
+    mcToolpathProjector projector;
+    ASSERT_TRUE(projector.Initialise(&tool, &grid, {}));
+    for (const double off : {1.5, 2.5, 2.9, 2.97, 2.99, 2.997}) {
+        SCOPED_TRACE(off);
+        const gePoint2 chain[2] = {{12.0, 20.0 + off}, {28.0, 20.0 + off}};
+        const auto draped = projector.ProjectPoints2D(chain, 2, {true, tolerance, 300.0});
+        ASSERT_TRUE(draped);
+        const std::vector<gePoint3> points = Points(*draped);
+        double worst = -1e300;
+        for (size_t k = 1; k < points.size(); ++k) {
+            const gePoint3 &a = points[k - 1], &b = points[k];
+            for (int s = 0; s <= 400; ++s) {
+                const double t = s / 400.0;
+                const double d = std::hypot(a.x + t * (b.x - a.x) - 20.0, a.y + t * (b.y - a.y) - 20.0);
+                if (d <= radius)
+                    worst = std::max(worst, 5.0 - cornerHeight(d) - (a.z + t * (b.z - a.z)));
+            }
+        }
+        EXPECT_GT(worst, -1.0); // the needle was under the tool
+        // The drape thins to the tolerance; the cutter's float corner may stand off the torus by
+        // up to about 2e-3 in the last micrometres before the rim.
+        EXPECT_LT(worst, tolerance + 2e-3);
+    }
+}
+
 // Every drop table runs with the widest lanes the processor has and with four: the two answer alike.
 class mcDropAcceleratorLanes : public ::testing::TestWithParam<mcDropAccelerator::Lanes> {};
 
