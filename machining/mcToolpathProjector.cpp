@@ -295,13 +295,18 @@ MC_AVX_TARGET size_t FirstMisfitOfFour(const gePoint3* p, size_t anchor, size_t 
 }
 #endif
 
+// The rounding of a drop's distances near the tool's rim, relative to the coordinates and radius
+// in play (the axis, the offsets to the samples, their squares and the radius's square in float:
+// about 2^-24 of the coordinates and a few of the radius), twice over.
+constexpr double kDropRimHair = 4.0 * 0x1p-24;
+
 // The samples of a height grid under a cutter, for checking a straight move of the tool.
 struct SpanGuard {
     const mcToolCutter& cutter;
     const mcDropAccelerator& maxima; // the grid's tile and block maxima
     const mcHeightGridFrame frame;
     const utFloatGrid& heights;
-    double reach2; // the cutter's squared search radius: the samples it rests on
+    double reach2; // the squared radius of the samples the tool rests on (a hair short of the drops')
     bool rises;    // whether the tool's surface never falls away from the axis
     double tolerance;
 };
@@ -913,9 +918,16 @@ std::unique_ptr<zdContour> mcToolpathProjector::Drape(const gePoint3* points, in
                 ++at;
             m_keptDepths.push_back(at < out.size() ? depths[at] : kLift);
         }
-        const SpanGuard guard{
-            *m_cutter,      m_drop,           f, m_grid->GetHeightArray(), m_cutter->GetSearchRadiusSquared(),
-            m_surfaceRises, options.tolerance};
+        // A drop reads the samples within the radius in float, from its axis rounded to float:
+        // a sample a hair inside the rim may be left out.  The check reaches that hair less, so
+        // that where it finds the tool too low a drop lifts it (a sample it passes over grazes
+        // the rim by less than the hair).
+        const double far = std::max({std::fabs(m_box.min.x), std::fabs(m_box.max.x)}) +
+                           std::max({std::fabs(m_box.min.y), std::fabs(m_box.max.y)});
+        const double radius = std::sqrt(m_cutter->GetSearchRadiusSquared());
+        const double reach = std::max(0.0, radius - kDropRimHair * (far + 2.0 * radius));
+        const SpanGuard guard{*m_cutter,      m_drop,           f, m_grid->GetHeightArray(), reach * reach,
+                              m_surfaceRises, options.tolerance};
         const auto dropped = [&](const gePoint2& q, double depth, double& z) { return sample(q, depth, z); };
         KeepSpansOnTheSamples(kept, m_keptDepths, guard, options.offset, dropped, m_middles);
     }

@@ -348,15 +348,62 @@ TEST(mcToolpathProjector, StraightMovesStayAboveWhatEntersTheToolBetweenDrops) {
     }
 }
 
+// A flat end mill going down a cone rests on the sample nearest the apex until that one leaves
+// its rim, then drops onto the next: a sawtooth whose drops lie near one line, so that a move
+// spans many teeth and is cut deepest where a sample leaves the rim.  The drop there may leave the
+// sample out by the rounding of its float distances; the check of the move, counting it, then
+// found its worst at the start of the half that follows, where no drop lifts the tool, and left
+// the rest of that half's teeth cut.  Chains down the cone at many offsets and angles: every move
+// stays above the tool's resting height along it to within the tolerance.
+TEST(mcToolpathProjector, MovesDownAConeStayAboveEachSampleLeavingTheRim) {
+    const double tolerance = 0.01;
+    cmMeshModel grid = FlatGrid(120, 120, 0.4f, 0.0f);
+    for (int j = 0; j < 120; ++j)
+        for (int i = 0; i < 120; ++i)
+            grid.SetHeight(i, j, float(-0.28 * std::hypot(0.4 * i - 20.3, 0.4 * j - 20.1)));
+    mcEndMillTool tool(MMData(9.9));
+    mcToolpathProjector projector;
+    ASSERT_TRUE(projector.Initialise(&tool, &grid, {}));
+    // The tool's resting height, measured by one a micrometre narrower: a sample at the rim is
+    // seen by float arithmetic on one side or the other of it.
+    mcEndMillTool narrower(MMData(9.9 - 2e-3));
+    mcToolCutter cutter(narrower);
+    ASSERT_TRUE(cutter.PrepareCutting(grid, nullptr, true, 0.0f));
+    mcDropAccelerator resting;
+    ASSERT_TRUE(resting.Prepare(cutter, grid, narrower));
+    for (int k = 0; k < 48; ++k) {
+        const double angle = 0.1 * k, off = 0.37 * (k % 11) - 1.9;
+        const double c = std::cos(angle), s = std::sin(angle);
+        const gePoint2 chain[2] = {{20.3 - off * s, 20.1 + off * c},
+                                   {20.3 + 25 * c - off * s, 20.1 + 25 * s + off * c}};
+        const auto draped = projector.ProjectPoints2D(chain, 2, {true, tolerance, 300.0});
+        ASSERT_TRUE(draped);
+        const std::vector<gePoint3> points = Points(*draped);
+        double worst = 0.0;
+        for (size_t m = 1; m < points.size(); ++m) {
+            const gePoint3 &a = points[m - 1], &b = points[m];
+            for (int q = 0; q <= 400; ++q) {
+                const double t = q / 400.0, z = a.z + t * (b.z - a.z);
+                const mcCutPoint p{float(a.x + t * (b.x - a.x)), float(a.y + t * (b.y - a.y)), 0.0f};
+                worst = std::max(worst, resting.Drop(p, false) - z);
+            }
+        }
+        EXPECT_LT(worst, tolerance) << "chain " << k;
+    }
+}
+
 // A radiused end mill draped past a needle that only its corner reaches, nearer and nearer the
 // rim: every point of its moves, at the drops and between them, stays above the needle less the
-// corner's exact torus at its distance (to within the tolerance).  The corner's sampled surface
-// lay up to a tenth of a millimetre above the torus near the rim, and the tool went that much down.
+// corner's exact torus at its distance, to within the tolerance.  The corner's sampled surface
+// lay up to a tenth of a millimetre above the torus near the rim, and the tool went that much
+// down.  Measured with the tool eroded by a micrometre (corner and radius a micrometre less, the
+// tip as much higher): where the side turns vertical at the rim, a sample there is seen by float
+// arithmetic on one side or the other of it.
 TEST(mcToolpathProjector, ARadiusedEndMillRestsOnANeedleByItsTrueCorner) {
-    const double radius = 3.0, corner = 2.0, tolerance = 0.01;
-    const auto cornerHeight = [&](double d) {
-        const double t = std::clamp(d - (radius - corner), 0.0, corner);
-        return corner - std::sqrt(corner * corner - t * t);
+    const double radius = 3.0, corner = 2.0, tolerance = 0.01, eroded = 1e-3;
+    const auto erodedHeight = [&](double d) {
+        const double c = corner - eroded, t = std::clamp(d - (radius - corner), 0.0, c);
+        return eroded + c - std::sqrt(c * c - t * t);
     };
     cmMeshModel grid = FlatGrid(160, 160, 0.25f, 0.0f);
     grid.SetHeight(80, 80, 5.0f); // at (20, 20)
@@ -375,14 +422,12 @@ TEST(mcToolpathProjector, ARadiusedEndMillRestsOnANeedleByItsTrueCorner) {
             for (int s = 0; s <= 400; ++s) {
                 const double t = s / 400.0;
                 const double d = std::hypot(a.x + t * (b.x - a.x) - 20.0, a.y + t * (b.y - a.y) - 20.0);
-                if (d <= radius)
-                    worst = std::max(worst, 5.0 - cornerHeight(d) - (a.z + t * (b.z - a.z)));
+                if (d <= radius - eroded)
+                    worst = std::max(worst, 5.0 - erodedHeight(d) - (a.z + t * (b.z - a.z)));
             }
         }
         EXPECT_GT(worst, -1.0); // the needle was under the tool
-        // The drape thins to the tolerance; the cutter's float corner may stand off the torus by
-        // up to about 2e-3 in the last micrometres before the rim.
-        EXPECT_LT(worst, tolerance + 2e-3);
+        EXPECT_LT(worst, tolerance);
     }
 }
 
