@@ -686,7 +686,7 @@ void ThreeDProperty::Run(Strategy strategy, std::initializer_list<int> formerFai
 }
 
 TEST_F(ThreeDProperty, RasterRoughingKeepsTheAllowance) {
-    Run(Strategy::Raster, {35});
+    Run(Strategy::Raster, {35, 16, 195});
 }
 TEST_F(ThreeDProperty, ZLevelRasterXRoughingKeepsTheAllowance) {
     Run(Strategy::ZLevelX, {10});
@@ -698,10 +698,10 @@ TEST_F(ThreeDProperty, ZLevelOffsetRoughingKeepsTheAllowance) {
     Run(Strategy::ZLevelOffset, {16});
 }
 TEST_F(ThreeDProperty, OffsetFinishingStaysOnTheModel) {
-    Run(Strategy::FinishOffset);
+    Run(Strategy::FinishOffset, {2});
 }
 TEST_F(ThreeDProperty, RasterFinishingStaysOnTheModel) {
-    Run(Strategy::FinishRaster);
+    Run(Strategy::FinishRaster, {17, 96});
 }
 
 } // namespace calc3dMachiningPropertyTest
