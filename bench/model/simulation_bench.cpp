@@ -1,5 +1,6 @@
 // Simulating a 10 m toolpath into a 0.1 mm grid of a 600 x 400 mm sheet (24 million cells) with a
-// 6 mm end mill, a 6 mm ball nose and a 90 degree V-bit: the cutter's one-pass sweep on one core,
+// 6 mm end mill, a 6 mm ball nose, a 90 degree V-bit and (for BM_Simulate) a 6 mm end mill with a
+// 1 mm corner radius: the cutter's one-pass sweep on one core,
 // the same on all cores (disjoint row bands; "all" is the processors the process may run on, so
 // run it under taskset to compare 4 cores with 1), the cuts alone (preparation untimed) on one
 // core and on all cores, and the stamp-per-step baseline.  The one-core methods pin the calling
@@ -29,6 +30,7 @@
 #include "machining/mcBallNoseTool.h"
 #include "machining/mcBandedToolCutter.h"
 #include "machining/mcEndMillTool.h"
+#include "machining/mcRadiusedEndMillTool.h"
 #include "machining/mcToolCutter.h"
 #include "machining/mcVBitTool.h"
 #include "model/cmMeshModel.h"
@@ -126,7 +128,7 @@ double ProcessCpuMilliseconds() {
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
 }
 
-enum ToolChoice { kEndMill, kBallNose, kVBit };
+enum ToolChoice { kEndMill, kBallNose, kVBit, kRadiusedEndMill };
 
 std::unique_ptr<mcTool> MakeTool(int choice) {
     mcToolData data;
@@ -139,6 +141,8 @@ std::unique_ptr<mcTool> MakeTool(int choice) {
         return std::make_unique<mcEndMillTool>(data);
     case kBallNose:
         return std::make_unique<mcBallNoseTool>(data);
+    case kRadiusedEndMill:
+        return std::make_unique<mcRadiusedEndMillTool>(1.0, data);
     default:
         return std::make_unique<mcVBitTool>(90.0, data);
     }
@@ -308,7 +312,8 @@ void BM_Simulate(benchmark::State& state) {
 
 BENCHMARK(BM_Simulate)
     ->ArgNames({"tool", "method"})
-    ->ArgsProduct({{kEndMill, kBallNose, kVBit}, {kSweep, kAllCores, kCutsOnly, kAllCoresCutsOnly, kNaive}})
+    ->ArgsProduct({{kEndMill, kBallNose, kVBit, kRadiusedEndMill},
+                   {kSweep, kAllCores, kCutsOnly, kAllCoresCutsOnly, kNaive}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
     ->MeasureProcessCPUTime()
