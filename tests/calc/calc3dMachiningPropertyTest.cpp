@@ -1091,8 +1091,10 @@ void ThreeDProperty::Check(int index, const Case& c, Failures& failures) {
             printf("no toolpath: %s\n", result.messageId);
         // Roughing rightly makes nothing where the model leaves nothing to cut; finishing always
         // has a surface to follow, unless the tool fits nowhere in the boundary (shrunk by a
-        // negative offset).
-        if (!roughing && std::string(result.messageId) != "PocketNothingToCut")
+        // negative offset) or the model has no height at all (its components all off the block).
+        const bool anyHeight = std::any_of(c.heights.begin(), c.heights.end(),
+                                           [](float h) { return h != utFloatGrid::kNoHeight; });
+        if (!roughing && std::string(result.messageId) != "PocketNothingToCut" && anyHeight)
             failures.Add(index, c, std::string("none: ") + result.messageId);
         return;
     }
