@@ -1091,9 +1091,17 @@ void ThreeDProperty::Check(int index, const Case& c, Failures& failures) {
             printf("no toolpath: %s\n", result.messageId);
         // Roughing rightly makes nothing where the model leaves nothing to cut; finishing always
         // has a surface to follow, unless the tool fits nowhere in the boundary (shrunk by a
-        // negative offset) or the model has no height at all (its components all off the block).
-        const bool anyHeight = std::any_of(c.heights.begin(), c.heights.end(),
-                                           [](float h) { return h != utFloatGrid::kNoHeight; });
+        // negative offset) or nowhere inside the boundary (grown by its offset) has the model a
+        // height (components placed elsewhere, void around them).
+        std::vector<gePoint2> region = c.boundary;
+        if (region.empty())
+            region = {{0, 0}, {c.width, 0}, {c.width, c.height}, {0, c.height}};
+        const double reach = c.boundaryOffset;
+        bool anyHeight = false;
+        for (int j = 0; j < c.ny && !anyHeight; ++j)
+            for (int i = 0; i < c.nx && !anyHeight; ++i)
+                anyHeight = c.heights[size_t(j) * size_t(c.nx) + size_t(i)] != utFloatGrid::kNoHeight &&
+                            SignedDistance(region, i * c.cell, j * c.cell) <= reach;
         if (!roughing && std::string(result.messageId) != "PocketNothingToCut" && anyHeight)
             failures.Add(index, c, std::string("none: ") + result.messageId);
         return;
