@@ -739,18 +739,20 @@ bool mcToolpathProjector::Initialise(const mcTool* tool, mcHeightGrid* grid, con
     m_tool = tool->Clone(setup.inMM);
     if (m_tool) {
         m_cutter = std::make_unique<mcToolCutter>(*m_tool);
-        if (!m_cutter->PrepareCutting(*grid, nullptr, setup.inMM, setup.outsideHeight))
+        // A grid without a defined height gives no cutter: only bare-surface projections work.
+        if (!m_cutter->PrepareCutting(*grid, nullptr, setup.inMM, setup.outsideHeight)) {
             m_cutter.reset();
-        else
+        } else {
             m_drop.Prepare(*m_cutter, *grid, *m_tool);
-        // Whether the tool's surface never falls away from its axis, so that a sample's nearest
-        // distance bounds how high it can hold the tool.
-        m_surfaceRises = true;
-        const double reach2 = m_cutter->GetSearchRadiusSquared();
-        constexpr int kSteps = 1024;
-        for (int k = 1; m_surfaceRises && k <= kSteps; ++k)
-            m_surfaceRises = m_cutter->SurfaceHeight(float(reach2 * k / kSteps)) >=
-                             m_cutter->SurfaceHeight(float(reach2 * (k - 1) / kSteps));
+            // Whether the tool's surface never falls away from its axis, so that a sample's
+            // nearest distance bounds how high it can hold the tool.
+            m_surfaceRises = true;
+            const double reach2 = m_cutter->GetSearchRadiusSquared();
+            constexpr int kSteps = 1024;
+            for (int k = 1; m_surfaceRises && k <= kSteps; ++k)
+                m_surfaceRises = m_cutter->SurfaceHeight(float(reach2 * k / kSteps)) >=
+                                 m_cutter->SurfaceHeight(float(reach2 * (k - 1) / kSteps));
+        }
     }
     SetProgressTotal(0.0);
     return true;

@@ -12,7 +12,9 @@
 #include "model/roughing/triRoughingStrategies.h"
 #include "model/roughing/triRoughingToolpaths.h"
 #include "util/utProgressBar.h"
+#include "util/utToolpathTolerances.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -118,6 +120,11 @@ std::unique_ptr<zdContourGroup> CreateLayeredPasses(std::unique_ptr<zdContourGro
     return layered;
 }
 
+double triRasterClipTolerance(double tolerance, bool inMM) {
+    const double factory = inMM ? kFactoryToolpathToleranceInch * 25.4 : kFactoryToolpathToleranceInch;
+    return 10.0 * std::min(tolerance, factory);
+}
+
 std::unique_ptr<zdContourGroup> CreateRasterRoughingPasses(triReliefMachiningData& record,
                                                            const triStrategyInputs& in, double rasterAngle) {
     if (!record.grid || !in.tool || !in.material)
@@ -129,7 +136,8 @@ std::unique_ptr<zdContourGroup> CreateRasterRoughingPasses(triReliefMachiningDat
     if (in.boundary) {
         if (in.progress)
             in.progress->SetPercent(5);
-        lines = zrRasterFill(in.boundary, in.tolerance * 10.0).CreateRasterContours(stepover, rasterAngle);
+        lines = zrRasterFill(in.boundary, triRasterClipTolerance(in.tolerance, inMM))
+                    .CreateRasterContours(stepover, rasterAngle);
     } else {
         const geBox2 gridBox(
             gePoint2(grid.GetOriginX(), grid.GetOriginY()),

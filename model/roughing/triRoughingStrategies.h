@@ -41,6 +41,12 @@ enum class triZLevelStrategy : int { RasterX = 0, RasterY = 1, Offset = 2 };
 enum class triZLevelProfile : int { First = 0, Last = 1, None = 2 };
 
 // ---- raster -------------------------------------------------------------------------------------
+// The tolerance raster lines are clipped to an area at: ten times the roughing tolerance, but no
+// more than ten times the factory 3D tolerance.  The clipping rounds the area to a grid about as
+// coarse as its tolerance: at the largest 3D tolerance a user can set (0.5 mm) the lines would
+// end millimetres inside the islands they go round, or past the boundary.
+double triRasterClipTolerance(double tolerance, bool inMM);
+
 // The most raster lines one box is covered with: a spacing read from a tool or a file may be any
 // number, and a line is a heap object (a million lines are 3 km at 3 micrometres).
 inline constexpr double kMaxRasterLines = 1e6;

@@ -87,8 +87,9 @@ std::unique_ptr<mcContourGroupToolpath> CreateZLevelRasterPass(const zdContourGr
         zdContourGroupOffsetting(inner).OffsetWithOptions(options).contours;
     if (!profileGroup || profileGroup->IsEmpty())
         return nullptr;
-    std::unique_ptr<zdContourGroup> lines = zrRasterFill(profileGroup.get(), in.tolerance * 10.0)
-                                                .CreateRasterContours(in.tool->GetStepover(inMM), angle);
+    std::unique_ptr<zdContourGroup> lines =
+        zrRasterFill(profileGroup.get(), triRasterClipTolerance(in.tolerance, inMM))
+            .CreateRasterContours(in.tool->GetStepover(inMM), angle);
     if (!lines || lines->IsEmpty())
         return nullptr;
     mcSequencingData sequencing;

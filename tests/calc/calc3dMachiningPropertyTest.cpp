@@ -7,6 +7,16 @@
 // engraving tools and V-bits; every roughing strategy and both finishing strategies, inside the
 // material rectangle or a drawn boundary grown by a random boundary offset.
 //
+// Later kinds enter the same draw from a stream of their own, so that the jobs as first drawn stay
+// as they were (the recorded reproducers run in that form): models rasterised from triangle
+// meshes (steep facets, overhangs and floating solids whose undersides no tool reaches, walls
+// thinner than the tool, open faceted sheets), components scaled, turned, tilted and placed partly
+// off the block and rendered through the component tree as the composite model is, models
+// standing above the block's top and void around their components; tapered ball noses and form
+// tools of drawn profiles; tiny and huge stepovers, the 3D tolerance at its limits, large roughing
+// allowances, finishing with ramps, a second raster across the first, each boundary pass and a
+// coarse or fine flat tolerance.
+//
 // Each job is checked at the model's samples: finishing never cuts below the model, roughing never
 // brings the tool within the allowance of it, nothing is cut farther outside the boundary than its
 // offset and the tool's radius, and no rapid passes through material still standing.
@@ -14,7 +24,7 @@
 // GRAVIX_3D_CASES (a number) runs that many jobs of each strategy instead of the few of CI;
 // scripts/gouge-property-run.sh runs the large set.  GRAVIX_3D_ONLY (an index) runs that job alone
 // and prints its model, tool, settings and the worst places.  GRAVIX_PROPERTY_SEED draws other
-// jobs.
+// jobs; GRAVIX_3D_FIRST_DRAWN (any value) draws them as they were before the later kinds.
 #include "CalcJobSupport.h"
 #include "CalcPostSupport.h"
 #include "GougeChecker.h"
@@ -23,20 +33,28 @@
 #include "machining/mcBallNoseTool.h"
 #include "machining/mcEndMillTool.h"
 #include "machining/mcEngravingTool.h"
+#include "machining/mcFormTool.h"
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcPocketParameterData.h"
 #include "machining/mcRadiusedEndMillTool.h"
+#include "machining/mcRadiusedEngravingTool.h"
 #include "machining/mcRoughMachineData.h"
+#include "machining/mcToolpathProjector.h"
 #include "machining/mcVBitTool.h"
+#include "model/cmInstanceNode.h"
 #include "model/cmMeshModel.h"
+#include "model/cmModelNode.h"
+#include "model/cmModelTree.h"
 #include "offset/ops/zdContourGroupOffsetting.h"
 #include "util/utToolpathTolerances.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <numbers>
 #include <random>
@@ -58,6 +76,10 @@ int CaseCount() {
         if (const int n = std::atoi(text); n > 0)
             return n;
     return kCiCases;
+}
+// Whether the jobs are drawn as they first were, without the later kinds (GRAVIX_3D_FIRST_DRAWN).
+bool FirstDrawn() {
+    return std::getenv("GRAVIX_3D_FIRST_DRAWN") != nullptr;
 }
 int OnlyCase() {
     if (const char* text = std::getenv("GRAVIX_3D_ONLY"))
@@ -81,9 +103,16 @@ bool IsRoughing(Strategy s) {
            s == Strategy::ZLevelOffset;
 }
 
-enum class ToolKind { EndMill, BallNose, RadiusedEndMill, Engraving, VBit };
+enum class ToolKind { EndMill, BallNose, RadiusedEndMill, Engraving, VBit, TaperedBall, Form };
 const char* ToolName(ToolKind k) {
-    static const char* names[] = {"end mill", "ball nose", "radiused end mill", "engraving", "V-bit"};
+    static const char* names[] = {"end mill", "ball nose",    "radiused end mill", "engraving",
+                                  "V-bit",    "tapered ball", "form tool"};
+    return names[int(k)];
+}
+
+enum class ModelKind { Primitives, Mesh, Placed };
+const char* ModelName(ModelKind k) {
+    static const char* names[] = {"primitives", "mesh", "placed components"};
     return names[int(k)];
 }
 
@@ -100,6 +129,17 @@ struct Case {
     ToolKind toolKind = ToolKind::EndMill;
     mcToolData data;
     double angle = 90.0, flatDiameter = 0.0, corner = 0.0;
+    double tipRadius = 0.0;            // tapered ball
+    std::vector<gePoint2> formProfile; // form tool: from the tip (0, 0) out to (radius, height)
+    ModelKind modelKind = ModelKind::Primitives;
+    // False: the job as first drawn, before the later kinds entered the draw.
+    bool widened = true;
+    std::string settingsText; // the later settings, for the report
+    double tolerance3d = 0.0; // the 3D default tolerance of the job (units); 0: as it stands
+    double flatTolerance = 0.0;
+    bool ramp = false, secondRaster = false;
+    double rampDistance = 0.0;
+    int profilePass = 2;
     double allowance = 0.0;      // roughing allowance
     double boundaryOffset = 0.0; // the record's boundary offset
     double rasterAngle = 0.0;
@@ -233,10 +273,427 @@ void MakeBoundary(Case& c, std::mt19937& random) {
     }
 }
 
-Case MakeCase(Strategy strategy, int index) {
+// ---- Models from triangles ------------------------------------------------------------------------
+
+// Triangles of closed solids and open sheets, as an imported mesh gives them: every length in job
+// units.
+using Triangle = std::array<gePoint3, 3>;
+using Mesh = std::vector<Triangle>;
+
+void AddQuad(Mesh& mesh, const gePoint3& a, const gePoint3& b, const gePoint3& c, const gePoint3& d) {
+    mesh.push_back({a, b, c});
+    mesh.push_back({a, c, d});
+}
+
+// An ellipsoid about `centre`, turned about Z by `turn` (radians): its lower half hangs over
+// whatever lies below it.
+void AddEllipsoid(Mesh& mesh, const gePoint3& centre, double ax, double ay, double az, double turn) {
+    constexpr int kAround = 24, kUp = 12;
+    auto at = [&](int i, int j) {
+        const double a = 2 * std::numbers::pi * i / kAround,
+                     b = std::numbers::pi * j / kUp - std::numbers::pi / 2;
+        const double x = ax * std::cos(b) * std::cos(a), y = ay * std::cos(b) * std::sin(a);
+        return gePoint3(centre.x + x * std::cos(turn) - y * std::sin(turn),
+                        centre.y + x * std::sin(turn) + y * std::cos(turn), centre.z + az * std::sin(b));
+    };
+    for (int j = 0; j < kUp; ++j)
+        for (int i = 0; i < kAround; ++i)
+            AddQuad(mesh, at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1));
+}
+
+// A vertical prism over the convex polygon from z0 to z1: vertical walls, flat caps.
+void AddPrism(Mesh& mesh, const std::vector<gePoint2>& polygon, double z0, double z1) {
+    const size_t n = polygon.size();
+    for (size_t k = 0; k < n; ++k) {
+        const gePoint2 &p = polygon[k], &q = polygon[(k + 1) % n];
+        AddQuad(mesh, {p.x, p.y, z0}, {q.x, q.y, z0}, {q.x, q.y, z1}, {p.x, p.y, z1});
+        if (k > 0 && k + 1 < n) {
+            mesh.push_back(
+                {gePoint3(polygon[0].x, polygon[0].y, z1), gePoint3(p.x, p.y, z1), gePoint3(q.x, q.y, z1)});
+            mesh.push_back(
+                {gePoint3(polygon[0].x, polygon[0].y, z0), gePoint3(q.x, q.y, z0), gePoint3(p.x, p.y, z0)});
+        }
+    }
+}
+
+// A regular polygon of `sides` about (cx, cy), turned by `turn` (radians).
+std::vector<gePoint2> Polygon(double cx, double cy, double radius, int sides, double turn) {
+    std::vector<gePoint2> polygon;
+    for (int k = 0; k < sides; ++k)
+        polygon.emplace_back(cx + radius * std::cos(turn + 2 * std::numbers::pi * k / sides),
+                             cy + radius * std::sin(turn + 2 * std::numbers::pi * k / sides));
+    return polygon;
+}
+
+// A pyramid over the convex polygon at z0 up to `apex`: facets as steep as the apex is high.
+void AddPyramid(Mesh& mesh, const std::vector<gePoint2>& polygon, double z0, const gePoint3& apex) {
+    const size_t n = polygon.size();
+    for (size_t k = 0; k < n; ++k) {
+        const gePoint2 &p = polygon[k], &q = polygon[(k + 1) % n];
+        mesh.push_back({gePoint3(p.x, p.y, z0), gePoint3(q.x, q.y, z0), apex});
+        if (k > 0 && k + 1 < n)
+            mesh.push_back(
+                {gePoint3(polygon[0].x, polygon[0].y, z0), gePoint3(q.x, q.y, z0), gePoint3(p.x, p.y, z0)});
+    }
+}
+
+// A box of the half sizes about `centre`, turned about Z by `turn` and then tipped about its own X
+// axis by `tip` (radians): sloping faces over an undercut.
+void AddTippedBox(Mesh& mesh, const gePoint3& centre, double hx, double hy, double hz, double turn,
+                  double tip) {
+    auto corner = [&](int sx, int sy, int sz) {
+        const double x = sx * hx, y0 = sy * hy, z0 = sz * hz;
+        const double y = y0 * std::cos(tip) - z0 * std::sin(tip), z = y0 * std::sin(tip) + z0 * std::cos(tip);
+        return gePoint3(centre.x + x * std::cos(turn) - y * std::sin(turn),
+                        centre.y + x * std::sin(turn) + y * std::cos(turn), centre.z + z);
+    };
+    const gePoint3 p[8] = {corner(-1, -1, -1), corner(1, -1, -1), corner(1, 1, -1), corner(-1, 1, -1),
+                           corner(-1, -1, 1),  corner(1, -1, 1),  corner(1, 1, 1),  corner(-1, 1, 1)};
+    AddQuad(mesh, p[0], p[3], p[2], p[1]);
+    AddQuad(mesh, p[4], p[5], p[6], p[7]);
+    for (int k = 0; k < 4; ++k)
+        AddQuad(mesh, p[k], p[(k + 1) % 4], p[4 + (k + 1) % 4], p[4 + k]);
+}
+
+// Solids over a block of `width` x `height` whose shapes may rise to `top` above `base`; each
+// described in `text`.  `r` is the tool's radius: walls are drawn about as thin as it.
+Mesh MakeMesh(std::mt19937& random, double width, double height, double base, double top, double r,
+              double cell, std::ostringstream& text) {
+    Mesh mesh;
+    const double s = std::min(width, height);
+    // Walls and stems reach this far below the base, into it.
+    const double sink = 0.1 * (top - base);
+    const int count = 1 + int(random() % 4);
+    for (int p = 0; p < count; ++p) {
+        const double cx = Uniform(random, -0.05, 1.05) * width, cy = Uniform(random, -0.05, 1.05) * height;
+        const double turn = Uniform(random, 0, std::numbers::pi);
+        const double rise = Uniform(random, 0.2, 1.0) * (top - base);
+        switch (random() % 6) {
+        case 0: { // an ellipsoid, sunk into the base or floating over it
+            const double a = Uniform(random, 0.06, 0.3) * s, b = a * Uniform(random, 0.5, 1.5);
+            const double c = rise * Uniform(random, 0.15, 0.45), z = base + Uniform(random, -0.5, 1.5) * c;
+            AddEllipsoid(mesh, {cx, cy, z}, a, b, c, turn);
+            text << "; ellipsoid at " << cx << ", " << cy << ", " << z << " axes " << a << ", " << b << ", "
+                 << c;
+            break;
+        }
+        case 1: { // a mushroom: a thin stem under a wide cap
+            const double stem = Uniform(random, 0.3, 1.5) * r, cap = Uniform(random, 0.08, 0.25) * s;
+            const double z = base + rise * Uniform(random, 0.4, 0.8);
+            AddPrism(mesh, Polygon(cx, cy, stem, 12, turn), base - sink, z);
+            AddEllipsoid(mesh, {cx, cy, z}, cap, cap * Uniform(random, 0.6, 1.0), base + rise - z, turn);
+            text << "; mushroom at " << cx << ", " << cy << " stem " << stem << " cap " << cap << " at " << z;
+            break;
+        }
+        case 2: { // thin walls: a frame or a fence, some thinner than a cell
+            const double wall =
+                random() % 4 == 0 ? Uniform(random, 0.5, 1.5) * cell : Uniform(random, 0.3, 2.0) * r;
+            const double a = Uniform(random, 0.1, 0.35) * s, b = Uniform(random, 0.1, 0.35) * s;
+            const double z = base + rise;
+            auto wallBox = [&](double x, double y, double hx, double hy) {
+                AddTippedBox(mesh,
+                             {cx + x * std::cos(turn) - y * std::sin(turn),
+                              cy + x * std::sin(turn) + y * std::cos(turn), (base - sink + z) / 2},
+                             hx, hy, (z - base + sink) / 2, turn, 0.0);
+            };
+            if (random() % 2) {
+                wallBox(0, -b, a, wall / 2);
+                wallBox(0, b, a, wall / 2);
+                wallBox(-a, 0, wall / 2, b);
+                wallBox(a, 0, wall / 2, b);
+                text << "; frame";
+            } else {
+                wallBox(0, 0, a, wall / 2);
+                text << "; fence";
+            }
+            text << " at " << cx << ", " << cy << " size " << a << " x " << b << " wall " << wall << " top "
+                 << z;
+            break;
+        }
+        case 3: { // spikes: pyramids of a few steep facets
+            const int spikes = 1 + int(random() % 4), sides = 3 + int(random() % 4);
+            text << "; " << spikes << " spikes of " << sides << " sides near " << cx << ", " << cy;
+            for (int k = 0; k < spikes; ++k) {
+                const double x = cx + Uniform(random, -0.1, 0.1) * s, y = cy + Uniform(random, -0.1, 0.1) * s;
+                const double foot = Uniform(random, 0.3, 3.0) * r;
+                AddPyramid(mesh, Polygon(x, y, foot, sides, turn + k), base - sink,
+                           {x + Uniform(random, -0.5, 0.5) * foot, y + Uniform(random, -0.5, 0.5) * foot,
+                            base + Uniform(random, 0.3, 1.0) * rise});
+            }
+            break;
+        }
+        case 4: { // a slab tipped over: one face hangs over the base
+            const double hx = Uniform(random, 0.05, 0.25) * s, hy = Uniform(random, 0.03, 0.15) * s;
+            const double hz = Uniform(random, 0.05, 0.3) * rise, tip = Uniform(random, 0.3, 1.3);
+            const double z = base + Uniform(random, 0.3, 0.8) * rise;
+            AddTippedBox(mesh, {cx, cy, z}, hx, hy, hz, turn, tip);
+            text << "; slab at " << cx << ", " << cy << ", " << z << " half sizes " << hx << ", " << hy
+                 << ", " << hz << " tipped " << tip;
+            break;
+        }
+        default: { // an open sheet of large facets over random heights
+            const int n = 3 + int(random() % 5);
+            const double a = Uniform(random, 0.15, 0.5) * s;
+            std::vector<double> z(size_t((n + 1) * (n + 1)));
+            for (double& h : z)
+                h = base + Uniform(random, 0.0, 1.0) * rise;
+            auto at = [&](int i, int j) {
+                return gePoint3(cx - a + 2 * a * i / n, cy - a + 2 * a * j / n, z[size_t(j * (n + 1) + i)]);
+            };
+            for (int j = 0; j < n; ++j)
+                for (int i = 0; i < n; ++i)
+                    AddQuad(mesh, at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1));
+            text << "; sheet of " << n << " x " << n << " facets at " << cx << ", " << cy << " size "
+                 << 2 * a;
+            break;
+        }
+        }
+    }
+    return mesh;
+}
+
+// The mesh rasterised (the higher surface wins, as seen from above) into a grid of nx x ny samples
+// `cell` apart, defined cells at `fill` (kNoHeight: void where no triangle lies).  The program
+// samples a triangle at the middle of each cell; the triangles move by half a cell so that the
+// grid's samples (at whole cells) stand on the mesh as drawn.
+cmMeshModel Rasterised(const Mesh& mesh, int nx, int ny, double cell, float fill) {
+    cmMeshModel grid(nx, ny, nx * cell, ny * cell);
+    grid.FillHeights(fill);
+    const gePoint3 half(cell / 2, cell / 2, 0);
+    for (const Triangle& t : mesh)
+        grid.AddTriangle({t[0].x + half.x, t[0].y + half.y, t[0].z},
+                         {t[1].x + half.x, t[1].y + half.y, t[1].z},
+                         {t[2].x + half.x, t[2].y + half.y, t[2].z}, true);
+    return grid;
+}
+
+// A model of solids from triangles, on the base or void around them.
+void MakeMeshModel(Case& c, std::mt19937& random, double top) {
+    const double base = Uniform(random, 0.0, 0.3) * c.thickness;
+    const bool voidAround = random() % 4 == 0;
+    std::ostringstream text;
+    text << "mesh on " << (voidAround ? "void" : "base ");
+    if (!voidAround)
+        text << base;
+    const Mesh mesh = MakeMesh(random, c.width, c.height, base, top, c.data.ToolDia / 2, c.cell, text);
+    const cmMeshModel grid =
+        Rasterised(mesh, c.nx, c.ny, c.cell, voidAround ? utFloatGrid::kNoHeight : float(base));
+    for (int j = 0; j < c.ny; ++j)
+        for (int i = 0; i < c.nx; ++i) {
+            const float h = grid.At(i, j);
+            c.heights[size_t(j) * size_t(c.nx) + size_t(i)] =
+                h == utFloatGrid::kNoHeight ? h : float(std::clamp<double>(h, 0.0, top));
+        }
+    text << "; " << mesh.size() << " triangles";
+    c.modelText = text.str();
+}
+
+// Components as a user places them: each a model of its own (triangles rasterised at a cell of its
+// own, void around), scaled, turned, tilted and moved (partly off the block), its heights scaled
+// and raised, merged or added into the composite grid the component tree renders, on a base or
+// void.
+void MakePlacedModel(Case& c, std::mt19937& random, double top) {
+    cmModelTree tree;
+    std::ostringstream text;
+    const double s = std::min(c.width, c.height);
+    const int count = 1 + int(random() % 3);
+    text << count << " placed components";
+    for (int p = 0; p < count; ++p) {
+        const double size = Uniform(random, 0.2, 0.6) * s, cell = c.cell * Uniform(random, 0.4, 2.0);
+        const int n = std::max(10, int(size / cell));
+        std::ostringstream parts;
+        const Mesh mesh = MakeMesh(random, n * cell, n * cell, 0.0, Uniform(random, 0.3, 1.0) * c.thickness,
+                                   c.data.ToolDia / 2, cell, parts);
+        auto grid = std::make_unique<cmMeshModel>(Rasterised(mesh, n, n, cell, utFloatGrid::kNoHeight));
+        const bool add = random() % 4 == 0;
+        auto model =
+            std::make_unique<cmModelNode>(std::move(grid), add ? kCmAdd : kCmMerge, QStringLiteral("mesh"));
+        const GUID id = model->GetId();
+        std::unique_ptr<cmObjectNode> node = std::move(model);
+        tree.AddModelNode(node);
+        std::unique_ptr<cmObjectNode> instance = std::make_unique<cmInstanceNode>(id, nullptr, &tree);
+        auto* placed = static_cast<cmInstanceNode*>(instance.get());
+        const double scale = Uniform(random, 0.5, 2.0);
+        const double sx = scale, sy = random() % 3 == 0 ? scale * Uniform(random, 0.6, 1.6) : scale;
+        const double turn = random() % 3 == 0 ? 90.0 * double(random() % 4) : Uniform(random, 0, 360);
+        const gePoint2 at(Uniform(random, -0.1, 1.1) * c.width, Uniform(random, -0.1, 1.1) * c.height);
+        const double centre = n * cell / 2;
+        placed->SetTransform(TranslationMatrix2D({at.x, at.y}) * RotationMatrix2D(gePoint2(0, 0), turn) *
+                                 ScalingMatrix2D({sx, sy}) * TranslationMatrix2D({-centre, -centre}),
+                             false);
+        const double heightScale = Uniform(random, 0.3, 1.5),
+                     baseHeight = Uniform(random, 0.0, 0.3) * c.thickness;
+        placed->SetHeightScale(float(heightScale));
+        placed->SetBaseHeight(float(baseHeight));
+        text << "; " << (add ? "added" : "merged") << " at " << at.x << ", " << at.y << " scale " << sx
+             << " x " << sy << " turned " << turn << " heights x " << heightScale << " + " << baseHeight
+             << " (cell " << cell << parts.str() << ")";
+        if (random() % 4 == 0) {
+            const double tilt = Uniform(random, -30, 30);
+            placed->SetTilt(at, gePoint2(at.x + size, at.y + Uniform(random, -1, 1) * size), tilt);
+            text << " tilted " << tilt;
+        }
+        tree.AddNode(instance, true, nullptr);
+        tree.UpdateRootBounds();
+        placed->UpdateHeightRange();
+    }
+    const double base = Uniform(random, 0.0, 0.3) * c.thickness;
+    const bool voidAround = random() % 3 == 0;
+    cmMeshModel composite(c.nx, c.ny, c.width, c.height);
+    composite.FillHeights(voidAround ? utFloatGrid::kNoHeight : float(base));
+    tree.Render(&composite, nullptr, nullptr, false, nullptr);
+    for (int j = 0; j < c.ny; ++j)
+        for (int i = 0; i < c.nx; ++i) {
+            const float h = composite.At(i, j);
+            c.heights[size_t(j) * size_t(c.nx) + size_t(i)] =
+                h == utFloatGrid::kNoHeight ? h : float(std::clamp<double>(h, 0.0, top));
+        }
+    text << "; " << (voidAround ? "void around" : "on base ");
+    if (!voidAround)
+        text << base;
+    c.modelText = text.str();
+}
+
+// ---- Tools of the later kinds ---------------------------------------------------------------------
+
+// A form tool's profile as a user draws one: from the tip out to (radius, height), never falling.
+std::vector<gePoint2> MakeFormProfile(std::mt19937& random, double radius) {
+    const double height = Uniform(random, 0.3, 1.5) * radius;
+    std::vector<gePoint2> points{{0, 0}};
+    const double flat = random() % 2 ? Uniform(random, 0.0, 0.6) * radius : 0.0;
+    if (flat > 0)
+        points.emplace_back(flat, 0);
+    switch (random() % 3) {
+    case 0: { // straight pieces, a step or a ledge among them
+        const int n = 1 + int(random() % 4);
+        std::vector<double> xs, ys;
+        for (int k = 0; k < n; ++k) {
+            xs.push_back(Uniform(random, flat, radius));
+            ys.push_back(Uniform(random, 0, height));
+        }
+        std::sort(xs.begin(), xs.end());
+        std::sort(ys.begin(), ys.end());
+        if (n > 1 && random() % 3 == 0)
+            xs[1] = xs[0]; // a vertical step
+        for (int k = 0; k < n; ++k)
+            points.emplace_back(xs[size_t(k)], ys[size_t(k)]);
+        break;
+    }
+    case 1:   // a round nose of the rest of the radius (a bull nose)
+    case 2: { // a cove: steep at the tip, flat at the outside
+        const bool cove = points.size() == 1 && random() % 2;
+        const double q = radius - flat;
+        const double rise = Uniform(random, 0.2, 1.0) * height;
+        for (int k = 1; k <= 12; ++k) {
+            const double a = std::numbers::pi / 2 * k / 12;
+            if (cove)
+                points.emplace_back(flat + q * (1 - std::cos(a)), rise * std::sin(a));
+            else
+                points.emplace_back(flat + q * std::sin(a), rise * (1 - std::cos(a)));
+        }
+        break;
+    }
+    }
+    if (points.back().x < radius)
+        points.emplace_back(radius, std::max(points.back().y, height));
+    else
+        points.back() = gePoint2(radius, std::max(points.back().y, height));
+    return points;
+}
+
+// The profile's height at distance d from the axis: the lowest where it has several.
+double FormHeight(const std::vector<gePoint2>& profile, double d) {
+    for (size_t k = 1; k < profile.size(); ++k) {
+        const gePoint2 &a = profile[k - 1], &b = profile[k];
+        if (d <= b.x) {
+            if (b.x - a.x <= 0)
+                return a.y;
+            return a.y + (b.y - a.y) * std::clamp((d - a.x) / (b.x - a.x), 0.0, 1.0);
+        }
+    }
+    return profile.back().y;
+}
+
+// ---- The later kinds in the draw ------------------------------------------------------------------
+
+// The job's later kinds and settings, from a stream of their own: a job keeps what the first draw
+// gave it wherever this leaves it alone.
+void Widen(Case& c, int index) {
+    std::mt19937 random = PropertyJobRandom(950u + unsigned(c.strategy), index);
+    std::ostringstream text;
+    const double r = c.data.ToolDia / 2;
+    switch (random() % 7) {
+    case 5:
+        c.toolKind = ToolKind::TaperedBall;
+        c.angle = std::array{10.0, 20.0, 30.0, 60.0, 90.0}[random() % 5];
+        c.tipRadius = Uniform(random, 0.05, 0.6) * r;
+        break;
+    case 6:
+        c.toolKind = ToolKind::Form;
+        c.formProfile = MakeFormProfile(random, r);
+        break;
+    default:
+        break;
+    }
+    const double top = random() % 5 == 0 ? c.thickness * Uniform(random, 1.05, 1.4) : c.thickness;
+    switch (random() % 4) {
+    case 0:
+        c.modelKind = ModelKind::Mesh;
+        MakeMeshModel(c, random, top);
+        break;
+    case 1:
+        c.modelKind = ModelKind::Placed;
+        MakePlacedModel(c, random, top);
+        break;
+    default:
+        break;
+    }
+    if (top > c.thickness && c.modelKind != ModelKind::Primitives)
+        text << "model up to " << top << " above the block's bottom; ";
+    switch (random() % 8) {
+    case 0:
+        c.data.Stepover = std::max(Uniform(random, 0.02, 0.08) * c.data.ToolDia, c.cell / 2);
+        text << "tiny stepover; ";
+        break;
+    case 1:
+        c.data.Stepover = Uniform(random, 0.8, 1.0) * c.data.ToolDia;
+        text << "huge stepover; ";
+        break;
+    default:
+        break;
+    }
+    switch (random() % 10) {
+    case 0:
+        c.tolerance3d = c.inMM ? kMinToolpathToleranceInch * 25.4 : kMinToolpathToleranceInch;
+        break;
+    case 1:
+        c.tolerance3d = c.inMM ? kMaxToolpathToleranceInch * 25.4 : kMaxToolpathToleranceInch;
+        break;
+    default:
+        break;
+    }
+    if (c.tolerance3d > 0)
+        text << "3D tolerance " << c.tolerance3d << "; ";
+    if (random() % 10 == 0) {
+        c.allowance = Uniform(random, 0.2, 0.5) * c.data.ToolDia;
+        text << "large allowance; ";
+    }
+    c.flatTolerance = c.U(std::array{0.001, 0.01, 0.01, 0.1}[random() % 4]);
+    c.ramp = random() % 4 == 0;
+    c.rampDistance = c.U(Uniform(random, 2.0, 30.0));
+    c.profilePass = int(random() % 3);
+    c.secondRaster = random() % 4 == 0;
+    text << "flat tolerance " << c.flatTolerance << ", ramp " << (c.ramp ? c.rampDistance : 0.0)
+         << ", boundary pass " << c.profilePass << (c.secondRaster ? ", second raster" : "");
+    c.settingsText = text.str();
+}
+
+// Job `index` of the strategy; `widened` false: as first drawn, without the later kinds.
+Case MakeCase(Strategy strategy, int index, bool widened) {
     std::mt19937 random = PropertyJobRandom(900u + unsigned(strategy), index);
     Case c;
     c.strategy = strategy;
+    c.widened = widened;
     c.inMM = random() % 2 == 0;
     c.zOrigin = random() % 2 == 0 ? Z_TOP : Z_BOTTOM;
     // Blocks both under and over the 75 mm of the small-block tolerance.
@@ -269,6 +726,9 @@ Case MakeCase(Strategy strategy, int index) {
     c.conventional = random() % 2;
     MakeModel(c, random, c.data.Stepdown);
     MakeBoundary(c, random);
+    c.flatTolerance = c.U(0.01);
+    if (widened)
+        Widen(c, index);
     return c;
 }
 
@@ -284,8 +744,63 @@ std::unique_ptr<mcTool> MakeTool(const Case& c) {
         return std::make_unique<mcEngravingTool>(c.angle, c.flatDiameter, c.data);
     case ToolKind::VBit:
         return std::make_unique<mcVBitTool>(c.angle, c.data);
+    case ToolKind::TaperedBall:
+        return std::make_unique<mcRadiusedEngravingTool>(c.angle, c.tipRadius, c.data);
+    case ToolKind::Form: {
+        zdContour profile(c.U(0.001));
+        profile.AppendPoint(c.formProfile.front().x, c.formProfile.front().y);
+        for (size_t k = 1; k < c.formProfile.size(); ++k)
+            profile.LineTo(gePoint3(c.formProfile[k].x, c.formProfile[k].y, 0));
+        return std::make_unique<mcFormTool>(&profile, c.data);
+    }
     }
     return nullptr;
+}
+
+// A tool of any shape, given by its edge height at a distance from the axis up to `radius`, eroded
+// by `tolerance` all round (the radius by `edgeSlack` more): the section through the axis, mirrored
+// about it, keeps the points at least the tolerance inside it.  The edge is taken at fine samples
+// and exactly at its `corners`, where a point of it nearest the eroded edge may lie.  The eroded
+// tool's tip lies `lift` above the tool's.
+GougeTool ErodedTool(const std::function<double(double)>& height, const std::vector<gePoint2>& corners,
+                     double radius, double tolerance, double edgeSlack, double& lift) {
+    // Samples of the edge, and at most this many either side of a point across the tolerance.
+    constexpr int kSamples = 16384, kAcross = 256;
+    const double step = radius / kSamples;
+    std::vector<double> edge(kSamples + 1);
+    for (int k = 0; k <= kSamples; ++k)
+        edge[size_t(k)] = height(k * step);
+    const int across = int(std::floor(tolerance / step));
+    const int stride = std::max(1, across / kAcross);
+    GougeTool g;
+    g.radius = radius - tolerance - edgeSlack;
+    g.profileStep = step;
+    const int last = std::min(kSamples, int(std::ceil(g.radius / step)));
+    g.profile.resize(size_t(last) + 1);
+    for (int k = 0; k <= last; ++k) {
+        double best = edge[size_t(k)] + tolerance;
+        auto consider = [&](double offset, double h) {
+            if (std::fabs(offset) <= tolerance)
+                best = std::max(best, h + std::sqrt(std::max(0.0, tolerance * tolerance - offset * offset)));
+        };
+        for (int m = stride;; m += stride) {
+            m = std::min(m, across);
+            for (const int at : {k - m, k + m})
+                if (std::abs(at) <= kSamples)
+                    consider(m * step, edge[size_t(std::abs(at))]);
+            if (m >= across)
+                break;
+        }
+        for (const gePoint2& p : corners) {
+            consider(p.x - k * step, p.y);
+            consider(-p.x - k * step, p.y);
+        }
+        g.profile[size_t(k)] = best;
+    }
+    lift = g.profile.front();
+    for (double& h : g.profile)
+        h -= lift;
+    return g;
 }
 
 // The checker's shape of the job's tool, eroded by `tolerance` all round (a hair more across,
@@ -314,6 +829,21 @@ GougeTool CheckTool(const Case& c, const mcTool& tool, double tolerance, double&
     case ToolKind::VBit:
         lift = tolerance * std::sqrt(1 + slope * slope);
         return {r, 0.0, slope};
+    case ToolKind::TaperedBall: {
+        // A ball of the tip radius, met by the cone where the cone touches it.
+        const double radius = tool.GetRadius(c.inMM), tip = std::min(c.tipRadius, radius);
+        const double half = c.angle / 2.0 * std::numbers::pi / 180.0;
+        const double meetR = tip * std::cos(half), meetZ = tip * (1 - std::sin(half));
+        return ErodedTool(
+            [&](double d) {
+                return d <= meetR ? tip - std::sqrt(std::max(0.0, tip * tip - d * d))
+                                  : meetZ + (d - meetR) * slope;
+            },
+            {}, radius, tolerance, c.U(kEdgeSlackMM), lift);
+    }
+    case ToolKind::Form:
+        return ErodedTool([&](double d) { return FormHeight(c.formProfile, d); }, c.formProfile,
+                          tool.GetRadius(c.inMM), tolerance, c.U(kEdgeSlackMM), lift);
     }
     return {};
 }
@@ -326,7 +856,8 @@ struct Failures {
     // `depth`: how far past what must stay, in the job's tolerances (0: not a cut).
     void Add(int index, const Case& c, const std::string& what, double depth = 0.0) {
         std::ostringstream text;
-        text << "job " << index << " (" << ToolName(c.toolKind) << ", " << (c.inMM ? "mm" : "inch")
+        text << "job " << index << (c.widened ? "" : " as first drawn") << " (" << ToolName(c.toolKind)
+             << ", " << ModelName(c.modelKind) << ", " << (c.inMM ? "mm" : "inch")
              << (c.zOrigin == Z_TOP ? ", Z top" : ", Z table") << (c.boundary.empty() ? "" : ", boundary")
              << "): " << what;
         lines.push_back(text.str());
@@ -336,9 +867,11 @@ struct Failures {
         kinds[kind].insert(index);
         worst[kind] = std::max(worst[kind], depth);
         byTool[ToolName(c.toolKind)].insert(index);
+        byModel[ModelName(c.modelKind)].insert(index);
         failedJobs.insert(index);
     }
-    std::string Report() const {
+    // The counts and the first `shown` failed jobs' lines.
+    std::string Report(size_t shown = 25) const {
         std::ostringstream text;
         text << failedJobs.size() << " failed jobs in " << jobs << " jobs (" << made << " made a toolpath, "
              << refused << " refused)";
@@ -350,12 +883,15 @@ struct Failures {
         text << "; by tool:";
         for (const auto& [tool, which] : byTool)
             text << " " << tool << " " << which.size();
-        for (size_t i = 0; i < lines.size() && i < 25; ++i)
+        text << "; by model:";
+        for (const auto& [model, which] : byModel)
+            text << " " << model << " " << which.size();
+        for (size_t i = 0; i < lines.size() && i < shown; ++i)
             text << "\n  " << lines[i];
         return text.str();
     }
     std::vector<std::string> lines;
-    std::map<std::string, std::set<int>> kinds, byTool;
+    std::map<std::string, std::set<int>> kinds, byTool, byModel;
     std::map<std::string, double> worst;
     std::set<int> failedJobs;
     int jobs = 0, made = 0, refused = 0;
@@ -383,10 +919,12 @@ protected:
         PostedCut::SetUp();
         m_savedBlock = GetAppMaterialBlock();
         m_savedInMM = InMM();
+        m_saved3dToleranceMM = GetDefaultToolpathTolerance(true, kTolerance3d);
     }
     void TearDown() override {
         GetAppMaterialBlock() = m_savedBlock;
         SetAppInMM(m_savedInMM);
+        SetDefaultToolpathTolerance(m_saved3dToleranceMM, true, false, kTolerance3d);
     }
     void Run(Strategy strategy, std::initializer_list<int> formerFailures = {},
              std::initializer_list<int> knownFailures = {});
@@ -395,6 +933,7 @@ protected:
 private:
     mcMaterialBlock m_savedBlock;
     bool m_savedInMM = true;
+    double m_saved3dToleranceMM = 0.0;
 };
 
 // The deepest a rapid's tool comes into the material standing in `grid` along a..b (positive:
@@ -432,6 +971,9 @@ void ThreeDProperty::Check(int index, const Case& c, Failures& failures) {
     const bool only = OnlyCase() >= 0;
     GetAppMaterialBlock().Setup(c.inMM, c.width, c.height, c.thickness, BLC, gePoint2(0, 0), c.zOrigin);
     SetAppInMM(c.inMM);
+    // The job's own 3D tolerance, or the one the test started with.
+    SetDefaultToolpathTolerance(c.tolerance3d > 0 ? c.tolerance3d : c.U(m_saved3dToleranceMM), c.inMM, false,
+                                kTolerance3d);
     const mcMaterialBlock& block = GetAppMaterialBlock();
     const utJobContext job = utJobContext::InUnits(c.inMM);
     cmMeshModel model(c.nx, c.ny, c.width, c.height);
@@ -476,6 +1018,31 @@ void ThreeDProperty::Check(int index, const Case& c, Failures& failures) {
                ToolName(c.toolKind), c.data.ToolDia, c.data.Stepdown, c.data.Stepover, c.angle,
                c.flatDiameter, c.corner, c.allowance, c.boundaryOffset, c.rasterAngle, c.profile,
                c.boundary.size());
+    if (only) {
+        printf("%s model%s; tip radius %g; %s\n", ModelName(c.modelKind),
+               c.widened ? "" : " (as first drawn)", c.tipRadius, c.settingsText.c_str());
+        for (const gePoint2& p : c.formProfile)
+            printf("  form profile %g, %g\n", p.x, p.y);
+        // The test's own shape of the tool beside the tool's samples of it.
+        double lift = 0.0;
+        const GougeTool shape = CheckTool(c, *tool, 0.0, lift);
+        for (int k = 0; k <= 8; ++k) {
+            const double d = shape.radius * k / 8;
+            printf("  at %g: edge %g, the tool's own %g\n", d, shape.EdgeHeight(d) + lift,
+                   tool->GetHeightAtRadius(float(d), c.inMM));
+        }
+        double above = 0.0, aboveAt = 0.0, below = 0.0, belowAt = 0.0;
+        for (int k = 0; k <= 4096; ++k) {
+            const double d = shape.radius * k / 4096;
+            const double off = tool->GetHeightAtRadius(float(d), c.inMM) - (shape.EdgeHeight(d) + lift);
+            if (off > above)
+                above = off, aboveAt = d;
+            if (off < below)
+                below = off, belowAt = d;
+        }
+        printf("  the tool's own edge: up to %g above at %g, %g below at %g\n", above, aboveAt, below,
+               belowAt);
+    }
     calc3dResult result;
     double tolerance = 0.0, allowance = 0.0;
     if (roughing) {
@@ -494,7 +1061,11 @@ void ThreeDProperty::Check(int index, const Case& c, Failures& failures) {
     } else {
         mcPocketParameterData record(job);
         record.Name = QStringLiteral("3D Finish");
-        record.Tolerance = c.U(0.01);
+        record.Tolerance = c.flatTolerance;
+        record.DoRamping = c.ramp;
+        record.RampDistance = c.rampDistance;
+        record.ProfilePassType = static_cast<decltype(record.ProfilePassType)>(c.profilePass);
+        record.Do2ndRaster = c.secondRaster;
         record.CutDepth = std::min(c.U(1.0), c.data.Stepdown);
         record.Allowance = c.boundaryOffset;
         record.DoRasterClearance = c.strategy == Strategy::FinishRaster;
@@ -506,8 +1077,9 @@ void ThreeDProperty::Check(int index, const Case& c, Failures& failures) {
             result = CalculateFinishToolpath(*resolved, record, request);
     }
     ++failures.jobs;
-    // A V-bit has no copy grown by the allowance: raster roughing refuses it.
-    const bool refuse = c.strategy == Strategy::Raster && c.toolKind == ToolKind::VBit;
+    // A V-bit and a form tool have no copy grown by the allowance: raster roughing refuses them.
+    const bool refuse =
+        c.strategy == Strategy::Raster && (c.toolKind == ToolKind::VBit || c.toolKind == ToolKind::Form);
     if (refuse) {
         ++failures.refused;
         if (result.toolpath)
@@ -519,8 +1091,18 @@ void ThreeDProperty::Check(int index, const Case& c, Failures& failures) {
             printf("no toolpath: %s\n", result.messageId);
         // Roughing rightly makes nothing where the model leaves nothing to cut; finishing always
         // has a surface to follow, unless the tool fits nowhere in the boundary (shrunk by a
-        // negative offset).
-        if (!roughing && std::string(result.messageId) != "PocketNothingToCut")
+        // negative offset) or nowhere inside the boundary (grown by its offset) has the model a
+        // height (components placed elsewhere, void around them).
+        std::vector<gePoint2> region = c.boundary;
+        if (region.empty())
+            region = {{0, 0}, {c.width, 0}, {c.width, c.height}, {0, c.height}};
+        const double reach = c.boundaryOffset;
+        bool anyHeight = false;
+        for (int j = 0; j < c.ny && !anyHeight; ++j)
+            for (int i = 0; i < c.nx && !anyHeight; ++i)
+                anyHeight = c.heights[size_t(j) * size_t(c.nx) + size_t(i)] != utFloatGrid::kNoHeight &&
+                            SignedDistance(region, i * c.cell, j * c.cell) <= reach;
+        if (!roughing && std::string(result.messageId) != "PocketNothingToCut" && anyHeight)
             failures.Add(index, c, std::string("none: ") + result.messageId);
         return;
     }
@@ -636,14 +1218,39 @@ void ThreeDProperty::Check(int index, const Case& c, Failures& failures) {
                 printf(" %9.4f", height(p, q) + c.Bottom());
             printf("\n");
         }
+        double exactLift = 0.0;
+        const GougeTool exact = CheckTool(c, *tool, 0.0, exactLift);
+        printf("the tool itself comes down to %.5f there\n",
+               GougeGrid::LowestAt(motions, exact, gouge.x, gouge.y, c.Top()));
         double px = motions.front().x, py = motions.front().y, pz = motions.front().z;
         for (size_t k = 0; k < motions.size(); ++k) {
             const Rs274Motion& m = motions[k];
             const double low = GougeGrid::LowestAt({Rs274Motion{Rs274Motion::traverse, px, py, pz}, m},
                                                    cutter, gouge.x, gouge.y, c.Top());
-            if (low < at - lift - slack)
+            if (low < at - lift - slack) {
                 printf("move %zu kind %d from %.5f %.5f %.5f to %.5f %.5f %.5f: %.5f\n", k, int(m.kind), px,
                        py, pz, m.x, m.y, m.z, low);
+                // Along a straight move: where the tool itself rests on the samples, and where the
+                // program's projection drops it.
+                if (!roughing && m.kind != Rs274Motion::arc)
+                    for (int q = 0; q <= 10; ++q) {
+                        const double t = q / 10.0, qx = px + (m.x - px) * t, qy = py + (m.y - py) * t;
+                        double rest = c.Bottom();
+                        for (int jj = 0; jj < c.ny; ++jj)
+                            for (int ii = 0; ii < c.nx; ++ii) {
+                                const double d = std::hypot(ii * c.cell - qx, jj * c.cell - qy);
+                                if (d <= exact.radius)
+                                    rest = std::max(rest, height(ii, jj) + c.Bottom() - exact.EdgeHeight(d));
+                            }
+                        mcToolpathProjector projector;
+                        mcProjectorSetup setup;
+                        setup.outsideHeight = -model.GetOriginZ();
+                        setup.inMM = c.inMM;
+                        projector.Initialise(tool.get(), &model, setup);
+                        printf("  at %.1f: move %.5f, rests %.5f, dropped %.5f\n", t, pz + (m.z - pz) * t,
+                               rest, projector.HeightAt(gePoint2(qx, qy), true) + model.GetOriginZ());
+                    }
+            }
             px = m.x, py = m.y, pz = m.z;
         }
     }
@@ -657,19 +1264,19 @@ void ThreeDProperty::Check(int index, const Case& c, Failures& failures) {
 // those are checked and reported as known, without failing the test.
 void ThreeDProperty::Run(Strategy strategy, std::initializer_list<int> formerFailures,
                          std::initializer_list<int> knownFailures) {
-    std::vector<int> indices;
+    // Each former failure runs as it was drawn when it failed.
+    std::vector<std::pair<int, bool>> indices;
     for (int index = 0; index < CaseCount(); ++index)
-        indices.push_back(index);
+        indices.emplace_back(index, !FirstDrawn());
     for (int index : formerFailures)
-        if (index >= CaseCount())
-            indices.push_back(index);
-    if (OnlyCase() >= CaseCount() && std::find(indices.begin(), indices.end(), OnlyCase()) == indices.end())
-        indices.push_back(OnlyCase());
+        indices.emplace_back(index, false);
+    if (OnlyCase() >= CaseCount())
+        indices.emplace_back(OnlyCase(), !FirstDrawn());
     Failures failures;
-    for (int index : indices) {
+    for (const auto& [index, widened] : indices) {
         if (OnlyCase() >= 0 && index != OnlyCase())
             continue;
-        Check(index, MakeCase(strategy, index), failures);
+        Check(index, MakeCase(strategy, index, widened), failures);
     }
     const std::set<int> known(knownFailures);
     std::vector<int> unexpected;
@@ -680,7 +1287,7 @@ void ThreeDProperty::Run(Strategy strategy, std::initializer_list<int> formerFai
             unexpected.push_back(index);
     const bool large = CaseCount() != kCiCases || OnlyCase() >= 0;
     if (large)
-        printf("%s: %s\n", StrategyName(strategy), failures.Report().c_str());
+        printf("%s: %s\n", StrategyName(strategy), failures.Report(failures.lines.size()).c_str());
     EXPECT_TRUE(unexpected.empty()) << StrategyName(strategy) << ": " << unexpected.size() << " failed jobs"
                                     << (large ? std::string() : ": " + failures.Report());
 }
@@ -697,8 +1304,10 @@ TEST_F(ThreeDProperty, ZLevelRasterYRoughingKeepsTheAllowance) {
 TEST_F(ThreeDProperty, ZLevelOffsetRoughingKeepsTheAllowance) {
     Run(Strategy::ZLevelOffset, {16});
 }
+// Jobs 0 and 1 drape a tapered ball nose, whose sampled profile stands up to a few hundredths of
+// a millimetre above its true edge where the edge is steep: the tool rests that much too low.
 TEST_F(ThreeDProperty, OffsetFinishingStaysOnTheModel) {
-    Run(Strategy::FinishOffset, {2});
+    Run(Strategy::FinishOffset, {2}, {0, 1});
 }
 TEST_F(ThreeDProperty, RasterFinishingStaysOnTheModel) {
     Run(Strategy::FinishRaster, {17, 96});

@@ -744,6 +744,21 @@ TEST(mcToolpathProjector, WithoutGridOrToolNothingIsProjected) {
     EXPECT_FALSE(projector.ProjectPoints(chain, 2, {}));
 }
 
+// A model whose every height is undefined (components placed wholly off it, all void) gives the
+// tool no cutter to rest on: the projector is still ready, drapes with the tool's shape give
+// nothing and no sample has a surface.
+TEST(mcToolpathProjector, AModelWithoutAHeightDrapesNothingWithTheToolsShape) {
+    cmMeshModel grid = FlatGrid(10, 10, 1.0f, 0.0f);
+    grid.FillHeights(utFloatGrid::kNoHeight);
+    mcToolpathProjector projector;
+    mcBallNoseTool tool(MMData(6));
+    ASSERT_TRUE(projector.Initialise(&tool, &grid, {}));
+    const gePoint3 chain[2] = {{2, 5, 0}, {8, 5, 0}};
+    EXPECT_FALSE(projector.ProjectPoints(chain, 2, {true, 0.01, 20.0}));
+    EXPECT_EQ(projector.HeightAt({5, 5}, true), mcToolpathProjector::kNoSurface);
+    EXPECT_EQ(projector.HeightAt({5, 5}, false), mcToolpathProjector::kNoSurface);
+}
+
 mcToolpathMove Move(mcMoveKind kind, double x, double y, double z) {
     mcToolpathMove m;
     m.kind = kind;

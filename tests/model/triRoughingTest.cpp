@@ -241,6 +241,41 @@ TEST(triZLevelRoughing, OffsetLevelsKeepTheWholeBallOffTheIslands) {
     EXPECT_LT(nearest, 4.0) << "the passes run round the island";
 }
 
+// A wall one cell thick in the area, up to the top: raster levels at either angle keep the end
+// mill's radius off it at the default tolerance and at the coarsest a user can set, whose clipping
+// once cut the rounded ends of the area's outline short and let the lines into the wall.
+TEST(triZLevelRoughing, RasterLevelsKeepTheToolOffAThinWallAtAnyTolerance) {
+    for (const double tolerance : {0.01, 0.508})
+        for (const int strategy : {0, 1}) {
+            Job job(13);
+            for (int j = 15; j <= 25; ++j)
+                job.grid.SetHeight(30, j, 20.0f);
+            triReliefMachiningManager manager(job.Setup(true));
+            mcEndMillTool tool(Data(6, 6));
+            triRoughingSettings settings;
+            settings.tolerance = tolerance;
+            settings.zLevelStrategy = strategy;
+            settings.zLevelProfile = 2; // the raster lines alone
+            ASSERT_TRUE(manager.Calculate(&tool, settings, job.block, nullptr));
+            std::unique_ptr<mcToolpath> result = manager.TakeToolpath(kSideTop);
+            ASSERT_TRUE(result);
+            // The nearest the axis comes to the wall's samples along the feeds below the top.
+            double nearest = 1e300;
+            const std::vector<mcToolpathMove> moves = Replay(*result, job.block);
+            for (size_t k = 1; k < moves.size(); ++k) {
+                const mcToolpathMove &a = moves[k - 1], &b = moves[k];
+                if (b.kind != mcMoveKind::feed || std::max(a.z, b.z) > job.block.GetBox().max.z - 1)
+                    continue;
+                const int steps = 1 + int(std::hypot(b.x - a.x, b.y - a.y) / 0.01);
+                for (int q = 0; q <= steps; ++q) {
+                    const double x = a.x + (b.x - a.x) * q / steps, y = a.y + (b.y - a.y) * q / steps;
+                    nearest = std::min(nearest, std::hypot(x - 30.0, std::max({15.0 - y, 0.0, y - 25.0})));
+                }
+            }
+            EXPECT_GE(nearest, 3.0 - 0.1) << "tolerance " << tolerance << ", strategy " << strategy;
+        }
+}
+
 TEST(triZLevelRoughing, RasterLevelsRunAtTheirAngle) {
     Job job(13);
     triReliefMachiningManager manager(job.Setup(true));

@@ -10,6 +10,13 @@ constexpr double kArcChordShare = 0.0005;
 } // namespace
 
 double GougeTool::EdgeHeight(double distance) const {
+    if (!profile.empty()) {
+        if (profile.size() == 1)
+            return profile[0];
+        const double at = std::clamp(distance / profileStep, 0.0, double(profile.size() - 1));
+        const size_t below = std::min(profile.size() - 2, size_t(at));
+        return profile[below] + (profile[below + 1] - profile[below]) * (at - double(below));
+    }
     if (ball)
         return radius - std::sqrt(std::max(0.0, radius * radius - distance * distance));
     if (corner > 0.0) {
@@ -17,6 +24,17 @@ double GougeTool::EdgeHeight(double distance) const {
         return into <= 0.0 ? 0.0 : corner - std::sqrt(std::max(0.0, corner * corner - into * into));
     }
     return distance <= flatRadius ? 0.0 : (distance - flatRadius) * slope;
+}
+
+double GougeTool::Reach(double depth) const {
+    if (!profile.empty()) {
+        // The profile never falls: past its first sample at the depth it stays above it.
+        const auto above = std::lower_bound(profile.begin(), profile.end(), depth);
+        return std::min(radius, double(above - profile.begin() + 1) * profileStep);
+    }
+    if (slope > 0.0 && !ball)
+        return std::min(radius, flatRadius + depth / slope);
+    return radius;
 }
 
 GougeTool GougeTool::VBit(double angle, double diameter) {
@@ -33,9 +51,7 @@ void GougeGrid::Stamp(const GougeTool& tool, double x, double y, double z) {
     if (z >= m_surface)
         return;
     // Beyond where its edge rises above the surface the tool touches nothing.
-    const double reach = tool.slope > 0.0 && !tool.ball
-                             ? std::min(tool.radius, tool.flatRadius + (m_surface - z) / tool.slope)
-                             : tool.radius;
+    const double reach = tool.Reach(m_surface - z);
     const int i0 = std::max(0, int(std::floor((x - reach - m_x0) / m_cell)));
     const int i1 = std::min(m_nx - 1, int(std::floor((x + reach - m_x0) / m_cell)));
     const int j0 = std::max(0, int(std::floor((y - reach - m_y0) / m_cell)));
@@ -72,9 +88,7 @@ void GougeGrid::Segment(const GougeTool& tool, double ax, double ay, double az, 
 void GougeGrid::Level(const GougeTool& tool, double ax, double ay, double bx, double by, double z) {
     if (z >= m_surface)
         return;
-    const double reach = tool.slope > 0.0 && !tool.ball
-                             ? std::min(tool.radius, tool.flatRadius + (m_surface - z) / tool.slope)
-                             : tool.radius;
+    const double reach = tool.Reach(m_surface - z);
     const double dx = bx - ax, dy = by - ay, lenSq = dx * dx + dy * dy;
     const int j0 = std::max(0, int(std::floor((std::min(ay, by) - reach - m_y0) / m_cell)));
     const int j1 = std::min(m_ny - 1, int(std::floor((std::max(ay, by) + reach - m_y0) / m_cell)));
@@ -172,7 +186,7 @@ double LowestAlong(const GougeTool& tool, double ax, double ay, double az, doubl
     };
     // An end mill's edge is flat: the lowest is at an end of the stretch.  Other tools are
     // sampled along it.
-    const bool flat = !tool.ball && tool.slope == 0.0 && tool.corner == 0.0;
+    const bool flat = !tool.ball && tool.slope == 0.0 && tool.corner == 0.0 && tool.profile.empty();
     const int samples = flat ? 1 : 256;
     double lowest = 1e300;
     for (int k = 0; k <= samples; ++k)

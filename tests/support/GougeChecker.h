@@ -17,14 +17,21 @@
 // A rotationally symmetric cutter: the height of its edge above the tip at a distance from its
 // axis.  A V-bit rises by `slope` per unit of radius from a flat of `flatRadius`; an end mill has
 // slope 0; a ball nose is a sphere of `radius` (ball set); a radiused end mill rounds an end mill's
-// bottom edge by `corner`.
+// bottom edge by `corner`.  Any other shape is given as `profile`: its edge heights at multiples of
+// `profileStep` from the axis (the last at or past `radius`), never falling outwards, straight
+// between them.
 struct GougeTool {
     double radius = 0.0;
     double flatRadius = 0.0;
     double slope = 0.0;
     bool ball = false;
     double corner = 0.0;
+    std::vector<double> profile{};
+    double profileStep = 0.0;
     double EdgeHeight(double distance) const;
+    // How far from the axis the tool's edge stays below `depth` above its tip (at most its radius);
+    // a profile must never fall outwards.
+    double Reach(double depth) const;
     static GougeTool EndMill(double diameter) { return {diameter / 2.0, diameter / 2.0, 0.0}; }
     static GougeTool BallNose(double diameter) { return {diameter / 2.0, 0.0, 0.0, true}; }
     // angle: included, degrees.
