@@ -412,36 +412,40 @@ double DeepestCut(const SpanGuard& g, const gePoint3& a, const gePoint3& b, doub
             best = vHi, bestU = hi;
         if (vMiddle > best)
             best = vMiddle, bestU = middle;
-        double x0 = lo, x1 = hi, w0 = vLo, w1 = vHi; // the bracket and its ends' excess
-        double m0 = x1 - kGolden * (x1 - x0), m1 = x0 + kGolden * (x1 - x0);
-        double v0 = excess(m0), v1 = excess(m1);
-        for (int step = 0; step < kSearchSteps; ++step) {
-            // The greatest lies in the bracket, below each chord extended past it: a sample that
-            // cannot beat the worst so far is left as soon as that shows.
-            const double inner = m1 - m0;
-            if (inner > 0.0) {
-                const double left = v0 + std::max(0.0, v0 - v1) * (m0 - x0) / inner;
-                const double right = v1 + std::max(0.0, v1 - v0) * (x1 - m1) / inner;
-                const double rise0 = m0 > x0 ? (v0 - w0) / (m0 - x0) : 0.0;
-                const double rise1 = x1 > m1 ? (v1 - w1) / (x1 - m1) : 0.0;
-                const double between = std::max(v0, v1) + std::max({0.0, rise0, rise1}) * inner;
-                if (std::max({left, right, between}) <= worst && best <= worst)
-                    return;
+        // The flat end's excess runs one way along the move, every operation of it rounding the
+        // same way, so no place inside the stretch beats both its ends: nothing to search.
+        if (!tilt.IsLine()) {
+            double x0 = lo, x1 = hi, w0 = vLo, w1 = vHi; // the bracket and its ends' excess
+            double m0 = x1 - kGolden * (x1 - x0), m1 = x0 + kGolden * (x1 - x0);
+            double v0 = excess(m0), v1 = excess(m1);
+            for (int step = 0; step < kSearchSteps; ++step) {
+                // The greatest lies in the bracket, below each chord extended past it: a sample that
+                // cannot beat the worst so far is left as soon as that shows.
+                const double inner = m1 - m0;
+                if (inner > 0.0) {
+                    const double left = v0 + std::max(0.0, v0 - v1) * (m0 - x0) / inner;
+                    const double right = v1 + std::max(0.0, v1 - v0) * (x1 - m1) / inner;
+                    const double rise0 = m0 > x0 ? (v0 - w0) / (m0 - x0) : 0.0;
+                    const double rise1 = x1 > m1 ? (v1 - w1) / (x1 - m1) : 0.0;
+                    const double between = std::max(v0, v1) + std::max({0.0, rise0, rise1}) * inner;
+                    if (std::max({left, right, between}) <= worst && best <= worst)
+                        return;
+                }
+                if (v0 < v1) {
+                    x0 = m0, w0 = v0, m0 = m1, v0 = v1;
+                    m1 = x0 + kGolden * (x1 - x0);
+                    v1 = excess(m1);
+                } else {
+                    x1 = m1, w1 = v1, m1 = m0, v1 = v0;
+                    m0 = x1 - kGolden * (x1 - x0);
+                    v0 = excess(m0);
+                }
             }
-            if (v0 < v1) {
-                x0 = m0, w0 = v0, m0 = m1, v0 = v1;
-                m1 = x0 + kGolden * (x1 - x0);
-                v1 = excess(m1);
-            } else {
-                x1 = m1, w1 = v1, m1 = m0, v1 = v0;
-                m0 = x1 - kGolden * (x1 - x0);
-                v0 = excess(m0);
-            }
+            if (v0 > best)
+                best = v0, bestU = m0;
+            if (v1 > best)
+                best = v1, bestU = m1;
         }
-        if (v0 > best)
-            best = v0, bestU = m0;
-        if (v1 > best)
-            best = v1, bestU = m1;
         if (best > worst) {
             worst = best;
             at = (s + bestU) / length;

@@ -802,8 +802,8 @@ TEST(mcToolCutter, BandOfALongLevelMoveLiesOnTheSweptSurface) {
 }
 
 // The bounds on the tilted underside hold every float value SurfaceHeight gives, right up to the
-// rim and beyond it, and come within their margin of the greatest for the ball; other shapes
-// have none.
+// rim and beyond it, and come within their margin of the greatest for the ball, the cone (V-bits)
+// and the flat end (the end mill); other shapes have none.
 TEST(mcToolCutter, TiltedUndersideBoundsEverySurfaceHeight) {
     const std::vector<ToolKind> kinds = EveryToolKindAndBalls({0.5, 3.175, 25.0});
     const double slopes[] = {0.0, 0.3, -1.7, 5.0, -40.0};
@@ -814,7 +814,8 @@ TEST(mcToolCutter, TiltedUndersideBoundsEverySurfaceHeight) {
         mcToolCutter cutter(*tool);
         ASSERT_TRUE(cutter.PrepareCutting(grid, nullptr, true, 0.0f));
         const double radius = cutter.GetToolRadius(), reach2 = cutter.GetSearchRadiusSquared();
-        const bool ball = kind.name.rfind("ball", 0) == 0;
+        const bool bounded =
+            kind.name.rfind("ball", 0) == 0 || kind.name.rfind("v-bit", 0) == 0 || kind.name == "end mill 6";
         for (const double slope : slopes) {
             const mcTiltedUnderside tilt = cutter.TiltedUnderside(slope);
             for (int k = 0; k <= 42; ++k) {
@@ -836,10 +837,11 @@ TEST(mcToolCutter, TiltedUndersideBoundsEverySurfaceHeight) {
                     const double most = greatest(stretch[0], stretch[1]);
                     const double bound = tilt.Highest(e2, stretch[0], stretch[1]);
                     EXPECT_GE(bound, most);
-                    if (ball)
+                    if (bounded) {
                         EXPECT_LE(bound - most, 2e-3 * radius);
-                    else
+                    } else {
                         EXPECT_EQ(bound, std::numeric_limits<double>::infinity());
+                    }
                 }
                 // Also over a reach wider than the ball, where the underside beyond the rim counts.
                 for (const double wide : {1.0, 2.25}) {
@@ -847,8 +849,9 @@ TEST(mcToolCutter, TiltedUndersideBoundsEverySurfaceHeight) {
                     const double whole = greatest(-far, far);
                     EXPECT_FALSE(tilt.StaysUnder(e2, wide * reach2, std::nextafter(whole, -1e300)));
                 }
-                if (!ball)
+                if (!bounded) {
                     EXPECT_FALSE(tilt.StaysUnder(e2, reach2, 1e300));
+                }
             }
         }
     }
