@@ -100,6 +100,34 @@ public:
         }
         return m_shape == Shape::Flat && t >= 0.0 && (reach2 - e2) * (m_slope * m_slope) <= t * t;
     }
+#if defined(__GNUC__)
+    // Four lanes of doubles, and of the masks their comparisons give.
+    using Four = double __attribute__((vector_size(32)));
+    using FourMask = decltype(Four{} < Four{});
+    // StaysUnder for four samples, bit k for lane k: each lane the very same operations.
+    unsigned StaysUnderFour(const Four& e2, double reach2, const Four& limit) const {
+        FourMask under{};
+        if (m_shape == Shape::Ball) {
+            const Four r = limit + m_radius - Margin();
+            under = ((m_radius * m_radius - e2) * m_stretch2 <= r * r) &
+                    ((reach2 - e2) * (m_slope * m_slope) <= r * r) & (r >= 0.0);
+            if (!(m_radius > 0.0))
+                under = FourMask{};
+        } else if (m_shape == Shape::Cone) {
+            const Four t = limit - Margin();
+            if (m_stretch2 > 0.0) {
+                under = (t >= 0.0) | (e2 * m_stretch2 >= t * t);
+            } else {
+                const double steeper = std::fabs(m_slope) - m_cone;
+                under = (t >= 0.0) & ((reach2 - e2) * (steeper * steeper) <= t * t);
+            }
+        } else if (m_shape == Shape::Flat) {
+            const Four t = limit - Margin();
+            under = (t >= 0.0) & ((reach2 - e2) * (m_slope * m_slope) <= t * t);
+        }
+        return unsigned((under[0] & 1) | (under[1] & 2) | (under[2] & 4) | (under[3] & 8));
+    }
+#endif
     // The greatest of g over u in [lo, hi] (+infinity without a bound).  The ball's: on the circle,
     // its top u = -slope * q / sqrt(1 + slope^2) clamped into the stretch; beyond it, a line.  The
     // cone's g is concave: its top u = -slope * |e| / sqrt(k^2 - slope^2) (or the low end of the

@@ -13,6 +13,7 @@
 #include "machining/mcVectorTargets.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -316,7 +317,8 @@ struct SpanGuard {
 // even at their nearest to the move and the move's lowest within their reach, or by the bounds the
 // cutter has in closed form for its surface on the move's tilt (the ball's), are passed over.
 // Answers at most `worst`.
-double DeepestCut(const SpanGuard& g, const gePoint3& a, const gePoint3& b, double worst, double& at) {
+MC_AVX2_CLONES double DeepestCut(const SpanGuard& g, const gePoint3& a, const gePoint3& b, double worst,
+                                 double& at) {
     const double dx = b.x - a.x, dy = b.y - a.y;
     const double length = std::hypot(dx, dy);
     if (!(length > 0.0) || !(g.reach2 > 0.0))
@@ -451,6 +453,40 @@ double DeepestCut(const SpanGuard& g, const gePoint3& a, const gePoint3& b, doub
             at = (s + bestU) / length;
         }
     };
+    // The samples of columns first..last (at most four) of row j that pass the first tests of
+    // `cell` (bit k for column first + k): the very same operations, four lanes at a time and
+    // without branches.  A sample they leave out, `cell` would leave out too: each test leaves out
+    // more as the worst grows, and the worst only grows along the row.  So the samples searched
+    // and the answers stay the same.
+#if defined(__GNUC__)
+    using Four = mcTiltedUnderside::Four;
+    using Bits = unsigned long long __attribute__((vector_size(32)));
+    const Bits noSign = ~(Bits{} + (1ULL << 63));
+    const auto mightBeat = [&](int first, int last, int j) {
+        const double py = double(f.originY) + double(j) * f.cellY - a.y;
+        Four top, column;
+        unsigned open = 0;
+        for (int k = 0; k < 4; ++k) {
+            const int i = std::min(first + k, last);
+            const float h = g.heights.At(i, j);
+            top[k] = double(h) + f.originZ;
+            column[k] = double(i);
+            open |= unsigned((first + k <= last) & (h != utFloatGrid::kNoHeight)) << k;
+        }
+        const Four px = double(f.originX) + column * f.cellX - a.x;
+        const Four s = px * ux + py * uy, e = px * uy - py * ux;
+        const Four e2 = e * e;
+        const Four base = top - (a.z + s * rise);
+        const Four sums = 1e-12 * (1.0 + Four(Bits(top) & noSign) + std::fabs(a.z) +
+                                   (Four(Bits(s) & noSign) + reach) * std::fabs(rise));
+        const auto passes = ~(top - lowest <= worst) & ~(e2 > g.reach2);
+        open &= unsigned((passes[0] & 1) | (passes[1] & 2) | (passes[2] & 4) | (passes[3] & 8));
+        const Four limit = worst - base - sums;
+        return open & ~tilt.StaysUnderFour(e2, g.reach2, limit);
+    };
+#else
+    const auto mightBeat = [&](int first, int last, int) { return (1u << (last - first + 1)) - 1; };
+#endif
     constexpr int kTile = 1 << mcDropAccelerator::kTileShift, kBlock = 1 << mcDropAccelerator::kStripShift;
     for (int tj = j0 / kTile; tj <= j1 / kTile; ++tj) {
         const int tr0 = std::max(j0, tj * kTile), tr1 = std::min(j1, tj * kTile + kTile - 1);
@@ -466,8 +502,8 @@ double DeepestCut(const SpanGuard& g, const gePoint3& a, const gePoint3& b, doub
                         continue;
                     // No test per strip of a row: with the tests on each sample it only cost time.
                     for (int j = r0; j <= r1; ++j)
-                        for (int i = c0; i <= c1; ++i)
-                            cell(i, j);
+                        for (unsigned open = mightBeat(c0, c1, j); open != 0; open &= open - 1)
+                            cell(c0 + std::countr_zero(open), j);
                 }
             }
         }

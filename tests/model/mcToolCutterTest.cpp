@@ -857,4 +857,46 @@ TEST(mcToolCutter, TiltedUndersideBoundsEverySurfaceHeight) {
     }
 }
 
+#if defined(__GNUC__)
+// The four-lane test answers as StaysUnder lane by lane, right at the limit where StaysUnder turns
+// (found by bisection to adjacent doubles) and a unit in the last place either side of it, for
+// every shape with bounds and tilts both ways.
+TEST(mcToolCutter, TiltedUndersideFourLanesAnswerAsOne) {
+    const std::vector<ToolKind> kinds = EveryToolKindAndBalls({0.5, 25.0});
+    std::mt19937 random(17);
+    for (const ToolKind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        const std::unique_ptr<mcTool> tool = kind.make();
+        cmMeshModel grid = FlatGrid(20, 20, 0.5f, 0.0f);
+        mcToolCutter cutter(*tool);
+        ASSERT_TRUE(cutter.PrepareCutting(grid, nullptr, true, 0.0f));
+        const double reach2 = cutter.GetSearchRadiusSquared();
+        std::uniform_real_distribution<double> share(0.0, 1.2);
+        for (const double slope : {0.0, 0.3, -1.7, 5.0, -40.0}) {
+            const mcTiltedUnderside tilt = cutter.TiltedUnderside(slope);
+            for (int n = 0; n < 200; ++n) {
+                mcTiltedUnderside::Four e2{}, limit{};
+                for (int k = 0; k < 4; ++k) {
+                    e2[k] = share(random) * reach2;
+                    double lo = -1e4, hi = 1e4;
+                    if (!tilt.StaysUnder(e2[k], reach2, hi) || tilt.StaysUnder(e2[k], reach2, lo)) {
+                        limit[k] = share(random) - 0.6;
+                        continue;
+                    }
+                    for (int step = 0; step < 200 && std::nextafter(lo, hi) < hi; ++step) {
+                        const double middle = 0.5 * (lo + hi);
+                        (tilt.StaysUnder(e2[k], reach2, middle) ? hi : lo) = middle;
+                    }
+                    limit[k] = (n % 3 == 0 ? lo : n % 3 == 1 ? hi : std::nextafter(hi, 1e300));
+                }
+                unsigned one = 0;
+                for (int k = 0; k < 4; ++k)
+                    one |= unsigned(tilt.StaysUnder(e2[k], reach2, limit[k])) << k;
+                ASSERT_EQ(tilt.StaysUnderFour(e2, reach2, limit), one) << "slope " << slope;
+            }
+        }
+    }
+}
+#endif
+
 } // namespace mcToolCutterTest
