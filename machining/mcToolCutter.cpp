@@ -244,9 +244,18 @@ float mcToolCutter::StampRadius(float depth) const {
 }
 
 mcTiltedUnderside mcToolCutter::TiltedUnderside(double slope) const {
-    if (m_shapeKind != ShapeKind::Ball || !(m_toolRadius > 0.0f) || !std::isfinite(slope))
+    if (!(m_toolRadius > 0.0f) || !std::isfinite(slope))
         return {};
-    return {double(m_toolRadius), slope};
+    switch (m_shapeKind) {
+    case ShapeKind::Ball:
+        return {double(m_toolRadius), slope};
+    case ShapeKind::Cone:
+        return mcTiltedUnderside::Cone(double(m_coneSlope), double(m_toolRadius), slope);
+    case ShapeKind::Flat:
+        return mcTiltedUnderside::Flat(double(m_toolRadius), slope);
+    default:
+        return {};
+    }
 }
 
 float mcToolCutter::GetCutReach(float tipZ, float top) const {

@@ -47,49 +47,137 @@ struct mcCellWindow {
 // Upper bounds on g(u) = -SurfaceHeight(u * u + e2) - u * slope, the tool's underside seen from a
 // straight move whose tip rises by `slope` per unit of horizontal travel, u along the move from the
 // place nearest a point e2 (squared) off it.  Every float value SurfaceHeight gives stays under
-// them.  Only the ball has them (a half circle on a tilt); other shapes get none.
+// them.  The ball (a half circle on a tilt), the cone (a hyperbola's branch on a tilt) and the flat
+// end (the tilt alone) have them; other shapes get none.
 class mcTiltedUnderside {
 public:
     mcTiltedUnderside() = default;
     mcTiltedUnderside(double ballRadius, double slope)
-        : m_radius(ballRadius), m_slope(slope), m_stretch2(1.0 + slope * slope),
+        : m_shape(Shape::Ball), m_radius(ballRadius), m_slope(slope), m_stretch2(1.0 + slope * slope),
           m_top(-slope / std::sqrt(1.0 + slope * slope)) {}
-    // Whether g(u) <= limit wherever u * u + e2 <= reach2, by squares alone: g is at most
-    // sqrt(R^2 - e2) * sqrt(1 + slope^2) - R on the circle (Cauchy-Schwarz) and |u * slope| - R
-    // beyond it.
-    bool StaysUnder(double e2, double reach2, double limit) const {
-        const double t = limit + m_radius - Margin();
-        return m_radius > 0.0 && t >= 0.0 && (m_radius * m_radius - e2) * m_stretch2 <= t * t &&
-               (reach2 - e2) * (m_slope * m_slope) <= t * t;
+    // A cone rising `coneSlope` per unit of distance from the axis, on a tool of `radius`.
+    static mcTiltedUnderside Cone(double coneSlope, double radius, double slope) {
+        mcTiltedUnderside t;
+        // SurfaceHeight rounds the squared distance, its root and the product to float: less
+        // than 3 * 2^-24 of the height together, so the cone a millionth flatter lies under
+        // every height it gives (at any distance, beyond the radius too).
+        const double k = coneSlope * (1.0 - 1e-6);
+        t.m_shape = Shape::Cone;
+        t.m_radius = radius;
+        t.m_slope = slope;
+        t.m_cone = k;
+        t.m_stretch2 = k * k - slope * slope;
+        t.m_top = t.m_stretch2 > 0.0 ? -slope / std::sqrt(t.m_stretch2) : 0.0;
+        return t;
     }
-    // The greatest of g over u in [lo, hi] (+infinity without a bound): on the circle, its top
-    // u = -slope * q / sqrt(1 + slope^2) clamped into the stretch; beyond it, a line.
-    double Highest(double e2, double lo, double hi) const {
-        if (!(m_radius > 0.0) || !(lo <= hi))
-            return std::numeric_limits<double>::infinity();
-        const double q2 = m_radius * m_radius - e2;
-        double best = std::max(-lo * m_slope, -hi * m_slope);
-        if (q2 > 0.0) {
-            const double q = std::sqrt(q2);
-            const double from = std::max(lo, -q), to = std::min(hi, q);
-            if (from <= to) {
-                const double u = std::clamp(m_top * q, from, to);
-                best = std::max(best, std::sqrt(std::max(0.0, q2 - u * u)) - u * m_slope);
-            }
+    // A flat end: SurfaceHeight is 0 wherever it is asked.
+    static mcTiltedUnderside Flat(double radius, double slope) {
+        mcTiltedUnderside t;
+        t.m_shape = Shape::Flat;
+        t.m_radius = radius;
+        t.m_slope = slope;
+        return t;
+    }
+    // Whether g is the tilt alone (the flat end): a sample's excess over a straight move then runs
+    // one way along it, its greatest at an end of the stretch the tool covers it.
+    bool IsLine() const { return m_shape == Shape::Flat; }
+    // Whether g(u) <= limit wherever u * u + e2 <= reach2, by squares alone.  The ball's g is at
+    // most sqrt(R^2 - e2) * sqrt(1 + slope^2) - R on the circle (Cauchy-Schwarz) and |u * slope| - R
+    // beyond it.  The cone's (slope k) is at most -|e| * sqrt(k^2 - slope^2), its top, where the
+    // tilt is gentler than the flank, and at most (|slope| - k) |u| otherwise.  The flat end's is
+    // at most |slope| * sqrt(reach2 - e2).
+    bool StaysUnder(double e2, double reach2, double limit) const {
+        if (m_shape == Shape::Ball) {
+            const double r = limit + m_radius - Margin();
+            return m_radius > 0.0 && r >= 0.0 && (m_radius * m_radius - e2) * m_stretch2 <= r * r &&
+                   (reach2 - e2) * (m_slope * m_slope) <= r * r;
         }
-        return best - m_radius + Margin();
+        const double t = limit - Margin();
+        if (m_shape == Shape::Cone) {
+            if (m_stretch2 > 0.0)
+                return t >= 0.0 || e2 * m_stretch2 >= t * t;
+            const double steeper = std::fabs(m_slope) - m_cone;
+            return t >= 0.0 && (reach2 - e2) * (steeper * steeper) <= t * t;
+        }
+        return m_shape == Shape::Flat && t >= 0.0 && (reach2 - e2) * (m_slope * m_slope) <= t * t;
+    }
+#if defined(__GNUC__)
+    // Four lanes of doubles, and of the masks their comparisons give.
+    using Four = double __attribute__((vector_size(32)));
+    using FourMask = decltype(Four{} < Four{});
+    // StaysUnder for four samples, bit k for lane k: each lane the very same operations.
+    unsigned StaysUnderFour(const Four& e2, double reach2, const Four& limit) const {
+        FourMask under{};
+        if (m_shape == Shape::Ball) {
+            const Four r = limit + m_radius - Margin();
+            under = ((m_radius * m_radius - e2) * m_stretch2 <= r * r) &
+                    ((reach2 - e2) * (m_slope * m_slope) <= r * r) & (r >= 0.0);
+            if (!(m_radius > 0.0))
+                under = FourMask{};
+        } else if (m_shape == Shape::Cone) {
+            const Four t = limit - Margin();
+            if (m_stretch2 > 0.0) {
+                under = (t >= 0.0) | (e2 * m_stretch2 >= t * t);
+            } else {
+                const double steeper = std::fabs(m_slope) - m_cone;
+                under = (t >= 0.0) & ((reach2 - e2) * (steeper * steeper) <= t * t);
+            }
+        } else if (m_shape == Shape::Flat) {
+            const Four t = limit - Margin();
+            under = (t >= 0.0) & ((reach2 - e2) * (m_slope * m_slope) <= t * t);
+        }
+        return unsigned((under[0] & 1) | (under[1] & 2) | (under[2] & 4) | (under[3] & 8));
+    }
+#endif
+    // The greatest of g over u in [lo, hi] (+infinity without a bound).  The ball's: on the circle,
+    // its top u = -slope * q / sqrt(1 + slope^2) clamped into the stretch; beyond it, a line.  The
+    // cone's g is concave: its top u = -slope * |e| / sqrt(k^2 - slope^2) (or the low end of the
+    // stretch for a tilt steeper than the flank) clamped into it.  The flat end's: at an end.
+    double Highest(double e2, double lo, double hi) const {
+        if (!(lo <= hi))
+            return std::numeric_limits<double>::infinity();
+        if (m_shape == Shape::Ball && m_radius > 0.0) {
+            const double q2 = m_radius * m_radius - e2;
+            double best = std::max(-lo * m_slope, -hi * m_slope);
+            if (q2 > 0.0) {
+                const double q = std::sqrt(q2);
+                const double from = std::max(lo, -q), to = std::min(hi, q);
+                if (from <= to) {
+                    const double u = std::clamp(m_top * q, from, to);
+                    best = std::max(best, std::sqrt(std::max(0.0, q2 - u * u)) - u * m_slope);
+                }
+            }
+            return best - m_radius + Margin();
+        }
+        if (m_shape == Shape::Cone) {
+            const double top = m_stretch2 > 0.0 ? m_top * std::sqrt(e2) : (m_slope > 0.0 ? lo : hi);
+            const double u = std::clamp(top, lo, hi);
+            return -m_cone * std::sqrt(u * u + e2) - u * m_slope + Margin();
+        }
+        if (m_shape == Shape::Flat)
+            return std::max(-lo * m_slope, -hi * m_slope) + Margin();
+        return std::numeric_limits<double>::infinity();
     }
 
 private:
-    // SurfaceHeight rounds the squared distance, R^2 and their difference to float, a few units
-    // in the last place of R^2 at most, before the root: near the rim the root moves by up to the
-    // root of that, R * sqrt(4 * 2^-24) < 5e-4 R.  Twice that covers it and the double sums here.
-    double Margin() const { return 1e-3 * m_radius; }
+    enum class Shape { None, Ball, Cone, Flat };
+    // The ball's SurfaceHeight rounds the squared distance, R^2 and their difference to float, a
+    // few units in the last place of R^2 at most, before the root: near the rim the root moves by
+    // up to the root of that, R * sqrt(4 * 2^-24) < 5e-4 R.  Twice that covers it and the double
+    // sums here.  The cone's and the flat end's rounding is in their slopes; these cover the double
+    // sums of the tilt and the root.
+    double Margin() const {
+        if (m_shape == Shape::Ball)
+            return 1e-3 * m_radius;
+        return 1e-9 * (1.0 + m_radius * (m_cone + std::fabs(m_slope)));
+    }
 
-    double m_radius = 0.0; // the ball's, in grid units; 0 without bounds
+    Shape m_shape = Shape::None;
+    double m_radius = 0.0; // the tool's, in grid units
     double m_slope = 0.0;
-    double m_stretch2 = 1.0; // 1 + slope^2
-    double m_top = 0.0;      // where g peaks on a unit circle
+    double m_cone = 0.0;     // the cone's slope, a hair flatter than the tool's
+    double m_stretch2 = 1.0; // the ball: 1 + slope^2; the cone: k^2 - slope^2
+    double m_top = 0.0;      // where g peaks on a unit circle (ball), per unit of |e| (cone)
 };
 
 // The underside of a radiused end mill, a torus about the axis: flat out to `flat`, then a

@@ -13,6 +13,7 @@
 #include "machining/mcVectorTargets.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -319,9 +320,10 @@ struct SpanGuard {
 // where the sample lies under the tool, left early once the chords of its bracket show that the
 // excess cannot beat the worst so far.  Tiles, blocks and samples that could not beat it
 // even at their nearest to the move and the move's lowest within their reach, or by the bounds the
-// cutter has in closed form for its surface on the move's tilt (the ball's), are passed over.
-// Answers at most `worst`.
-double DeepestCut(const SpanGuard& g, const gePoint3& a, const gePoint3& b, double worst, double& at) {
+// cutter has in closed form for its surface on the move's tilt (the ball's, the cone's and the flat
+// end's), are passed over.  Answers at most `worst`.
+MC_AVX2_CLONES double DeepestCut(const SpanGuard& g, const gePoint3& a, const gePoint3& b, double worst,
+                                 double& at) {
     const double dx = b.x - a.x, dy = b.y - a.y;
     const double length = std::hypot(dx, dy);
     if (!(length > 0.0) || !(g.reach2 > 0.0))
@@ -417,41 +419,79 @@ double DeepestCut(const SpanGuard& g, const gePoint3& a, const gePoint3& b, doub
             best = vHi, bestU = hi;
         if (vMiddle > best)
             best = vMiddle, bestU = middle;
-        double x0 = lo, x1 = hi, w0 = vLo, w1 = vHi; // the bracket and its ends' excess
-        double m0 = x1 - kGolden * (x1 - x0), m1 = x0 + kGolden * (x1 - x0);
-        double v0 = excess(m0), v1 = excess(m1);
-        for (int step = 0; step < kSearchSteps; ++step) {
-            // The greatest lies in the bracket, below each chord extended past it: a sample that
-            // cannot beat the worst so far is left as soon as that shows.
-            const double inner = m1 - m0;
-            if (inner > 0.0) {
-                const double left = v0 + std::max(0.0, v0 - v1) * (m0 - x0) / inner;
-                const double right = v1 + std::max(0.0, v1 - v0) * (x1 - m1) / inner;
-                const double rise0 = m0 > x0 ? (v0 - w0) / (m0 - x0) : 0.0;
-                const double rise1 = x1 > m1 ? (v1 - w1) / (x1 - m1) : 0.0;
-                const double between = std::max(v0, v1) + std::max({0.0, rise0, rise1}) * inner;
-                if (std::max({left, right, between}) <= worst && best <= worst)
-                    return;
+        // The flat end's excess runs one way along the move, every operation of it rounding the
+        // same way, so no place inside the stretch beats both its ends: nothing to search.
+        if (!tilt.IsLine()) {
+            double x0 = lo, x1 = hi, w0 = vLo, w1 = vHi; // the bracket and its ends' excess
+            double m0 = x1 - kGolden * (x1 - x0), m1 = x0 + kGolden * (x1 - x0);
+            double v0 = excess(m0), v1 = excess(m1);
+            for (int step = 0; step < kSearchSteps; ++step) {
+                // The greatest lies in the bracket, below each chord extended past it: a sample that
+                // cannot beat the worst so far is left as soon as that shows.
+                const double inner = m1 - m0;
+                if (inner > 0.0) {
+                    const double left = v0 + std::max(0.0, v0 - v1) * (m0 - x0) / inner;
+                    const double right = v1 + std::max(0.0, v1 - v0) * (x1 - m1) / inner;
+                    const double rise0 = m0 > x0 ? (v0 - w0) / (m0 - x0) : 0.0;
+                    const double rise1 = x1 > m1 ? (v1 - w1) / (x1 - m1) : 0.0;
+                    const double between = std::max(v0, v1) + std::max({0.0, rise0, rise1}) * inner;
+                    if (std::max({left, right, between}) <= worst && best <= worst)
+                        return;
+                }
+                if (v0 < v1) {
+                    x0 = m0, w0 = v0, m0 = m1, v0 = v1;
+                    m1 = x0 + kGolden * (x1 - x0);
+                    v1 = excess(m1);
+                } else {
+                    x1 = m1, w1 = v1, m1 = m0, v1 = v0;
+                    m0 = x1 - kGolden * (x1 - x0);
+                    v0 = excess(m0);
+                }
             }
-            if (v0 < v1) {
-                x0 = m0, w0 = v0, m0 = m1, v0 = v1;
-                m1 = x0 + kGolden * (x1 - x0);
-                v1 = excess(m1);
-            } else {
-                x1 = m1, w1 = v1, m1 = m0, v1 = v0;
-                m0 = x1 - kGolden * (x1 - x0);
-                v0 = excess(m0);
-            }
+            if (v0 > best)
+                best = v0, bestU = m0;
+            if (v1 > best)
+                best = v1, bestU = m1;
         }
-        if (v0 > best)
-            best = v0, bestU = m0;
-        if (v1 > best)
-            best = v1, bestU = m1;
         if (best > worst) {
             worst = best;
             at = (s + bestU) / length;
         }
     };
+    // The samples of columns first..last (at most four) of row j that pass the first tests of
+    // `cell` (bit k for column first + k): the very same operations, four lanes at a time and
+    // without branches.  A sample they leave out, `cell` would leave out too: each test leaves out
+    // more as the worst grows, and the worst only grows along the row.  So the samples searched
+    // and the answers stay the same.
+#if defined(__GNUC__)
+    using Four = mcTiltedUnderside::Four;
+    using Bits = unsigned long long __attribute__((vector_size(32)));
+    const Bits noSign = ~(Bits{} + (1ULL << 63));
+    const auto mightBeat = [&](int first, int last, int j) {
+        const double py = double(f.originY) + double(j) * f.cellY - a.y;
+        Four top, column;
+        unsigned open = 0;
+        for (int k = 0; k < 4; ++k) {
+            const int i = std::min(first + k, last);
+            const float h = g.heights.At(i, j);
+            top[k] = double(h) + f.originZ;
+            column[k] = double(i);
+            open |= unsigned((first + k <= last) & (h != utFloatGrid::kNoHeight)) << k;
+        }
+        const Four px = double(f.originX) + column * f.cellX - a.x;
+        const Four s = px * ux + py * uy, e = px * uy - py * ux;
+        const Four e2 = e * e;
+        const Four base = top - (a.z + s * rise);
+        const Four sums = 1e-12 * (1.0 + Four(Bits(top) & noSign) + std::fabs(a.z) +
+                                   (Four(Bits(s) & noSign) + reach) * std::fabs(rise));
+        const auto passes = ~(top - lowest <= worst) & ~(e2 > g.reach2);
+        open &= unsigned((passes[0] & 1) | (passes[1] & 2) | (passes[2] & 4) | (passes[3] & 8));
+        const Four limit = worst - base - sums;
+        return open & ~tilt.StaysUnderFour(e2, g.reach2, limit);
+    };
+#else
+    const auto mightBeat = [&](int first, int last, int) { return (1u << (last - first + 1)) - 1; };
+#endif
     constexpr int kTile = 1 << mcDropAccelerator::kTileShift, kBlock = 1 << mcDropAccelerator::kStripShift;
     for (int tj = j0 / kTile; tj <= j1 / kTile; ++tj) {
         const int tr0 = std::max(j0, tj * kTile), tr1 = std::min(j1, tj * kTile + kTile - 1);
@@ -467,8 +507,8 @@ double DeepestCut(const SpanGuard& g, const gePoint3& a, const gePoint3& b, doub
                         continue;
                     // No test per strip of a row: with the tests on each sample it only cost time.
                     for (int j = r0; j <= r1; ++j)
-                        for (int i = c0; i <= c1; ++i)
-                            cell(i, j);
+                        for (unsigned open = mightBeat(c0, c1, j); open != 0; open &= open - 1)
+                            cell(c0 + std::countr_zero(open), j);
                 }
             }
         }

@@ -11,18 +11,26 @@
 // both answer every sample of a line to within float rounding, or the run stops with an error.
 // Both count the path's samples alone; the projector's check of every straight move between two
 // drops against the samples under the tool along it, and its extra drops where one would cut, are
-// its own extra work.  BM_ThinningAStraightMove times the thinning of one
-// long straight move against the plain point-by-point measure.
+// its own extra work.  BM_ProjectorDrapesLinesWithTool drapes the same lines with the other tool
+// shapes of the same 6 mm diameter, its first argument the tool (1: end mill, 2: end mill with a
+// 1 mm corner radius, 3: 90 degree V-bit), its second the direction as above; it has no yardstick
+// and times the projector's whole work, the check of its straight moves included.
+// BM_ThinningAStraightMove times the thinning of one long straight move against the plain
+// point-by-point measure.
 #include "geometry/zdContour.h"
 #include "machining/mcBallNoseTool.h"
+#include "machining/mcEndMillTool.h"
 #include "machining/mcHeightGrid.h"
+#include "machining/mcRadiusedEndMillTool.h"
 #include "machining/mcToolpathProjector.h"
+#include "machining/mcVBitTool.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -167,6 +175,36 @@ void BM_ProjectorDrapesLines(benchmark::State& state) {
     state.counters["points_per_second"] = benchmark::Counter(double(samples), benchmark::Counter::kIsRate);
 }
 
+// The lines draped with another tool of the ball's diameter (argument 0: 1 end mill, 2 radiused end
+// mill, 3 V-bit; argument 1: the direction).
+void BM_ProjectorDrapesLinesWithTool(benchmark::State& state) {
+    ReliefGrid& grid = Relief();
+    std::unique_ptr<mcTool> tool;
+    switch (state.range(0)) {
+    case 1:
+        tool = std::make_unique<mcEndMillTool>(BallData());
+        break;
+    case 2:
+        tool = std::make_unique<mcRadiusedEndMillTool>(1.0, BallData());
+        break;
+    default:
+        tool = std::make_unique<mcVBitTool>(90.0, BallData());
+        break;
+    }
+    const auto lines = Lines(state.range(1));
+    mcToolpathProjector projector;
+    mcProjectorSetup setup;
+    setup.everywhere = true;
+    projector.Initialise(tool.get(), &grid, setup);
+    long long samples = 0;
+    for (auto _ : state) {
+        for (const auto& line : lines)
+            benchmark::DoNotOptimize(projector.ProjectPoints2D(line.data(), 2, {true, 0.01, 40.0}));
+        samples += PathSamples(lines);
+    }
+    state.counters["points_per_second"] = benchmark::Counter(double(samples), benchmark::Counter::kIsRate);
+}
+
 // The preparation the projector's figure leaves out: the cutter and the drop's bounds.
 void BM_ProjectorInitialises(benchmark::State& state) {
     ReliefGrid& grid = Relief();
@@ -224,5 +262,8 @@ void BM_ThinningAStraightMove(benchmark::State& state) {
 
 BENCHMARK(BM_ThinningAStraightMove)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProjectorDrapesLines)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProjectorDrapesLinesWithTool)
+    ->ArgsProduct({{1, 2, 3}, {0, 1, 2}})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainDropCutter)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProjectorInitialises)->Unit(benchmark::kMillisecond);

@@ -910,8 +910,8 @@ TEST(mcToolCutter, BandOfALongLevelMoveLiesOnTheSweptSurface) {
 }
 
 // The bounds on the tilted underside hold every float value SurfaceHeight gives, right up to the
-// rim and beyond it, and come within their margin of the greatest for the ball; other shapes
-// have none.
+// rim and beyond it, and come within their margin of the greatest for the ball, the cone (V-bits)
+// and the flat end (the end mill); other shapes have none.
 TEST(mcToolCutter, TiltedUndersideBoundsEverySurfaceHeight) {
     const std::vector<ToolKind> kinds = EveryToolKindAndBalls({0.5, 3.175, 25.0});
     const double slopes[] = {0.0, 0.3, -1.7, 5.0, -40.0};
@@ -922,7 +922,8 @@ TEST(mcToolCutter, TiltedUndersideBoundsEverySurfaceHeight) {
         mcToolCutter cutter(*tool);
         ASSERT_TRUE(cutter.PrepareCutting(grid, nullptr, true, 0.0f));
         const double radius = cutter.GetToolRadius(), reach2 = cutter.GetSearchRadiusSquared();
-        const bool ball = kind.name.rfind("ball", 0) == 0;
+        const bool bounded =
+            kind.name.rfind("ball", 0) == 0 || kind.name.rfind("v-bit", 0) == 0 || kind.name == "end mill 6";
         for (const double slope : slopes) {
             const mcTiltedUnderside tilt = cutter.TiltedUnderside(slope);
             for (int k = 0; k <= 42; ++k) {
@@ -944,10 +945,11 @@ TEST(mcToolCutter, TiltedUndersideBoundsEverySurfaceHeight) {
                     const double most = greatest(stretch[0], stretch[1]);
                     const double bound = tilt.Highest(e2, stretch[0], stretch[1]);
                     EXPECT_GE(bound, most);
-                    if (ball)
+                    if (bounded) {
                         EXPECT_LE(bound - most, 2e-3 * radius);
-                    else
+                    } else {
                         EXPECT_EQ(bound, std::numeric_limits<double>::infinity());
+                    }
                 }
                 // Also over a reach wider than the ball, where the underside beyond the rim counts.
                 for (const double wide : {1.0, 2.25}) {
@@ -955,11 +957,54 @@ TEST(mcToolCutter, TiltedUndersideBoundsEverySurfaceHeight) {
                     const double whole = greatest(-far, far);
                     EXPECT_FALSE(tilt.StaysUnder(e2, wide * reach2, std::nextafter(whole, -1e300)));
                 }
-                if (!ball)
+                if (!bounded) {
                     EXPECT_FALSE(tilt.StaysUnder(e2, reach2, 1e300));
+                }
             }
         }
     }
 }
+
+#if defined(__GNUC__)
+// The four-lane test answers as StaysUnder lane by lane, right at the limit where StaysUnder turns
+// (found by bisection to adjacent doubles) and a unit in the last place either side of it, for
+// every shape with bounds and tilts both ways.
+TEST(mcToolCutter, TiltedUndersideFourLanesAnswerAsOne) {
+    const std::vector<ToolKind> kinds = EveryToolKindAndBalls({0.5, 25.0});
+    std::mt19937 random(17);
+    for (const ToolKind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        const std::unique_ptr<mcTool> tool = kind.make();
+        cmMeshModel grid = FlatGrid(20, 20, 0.5f, 0.0f);
+        mcToolCutter cutter(*tool);
+        ASSERT_TRUE(cutter.PrepareCutting(grid, nullptr, true, 0.0f));
+        const double reach2 = cutter.GetSearchRadiusSquared();
+        std::uniform_real_distribution<double> share(0.0, 1.2);
+        for (const double slope : {0.0, 0.3, -1.7, 5.0, -40.0}) {
+            const mcTiltedUnderside tilt = cutter.TiltedUnderside(slope);
+            for (int n = 0; n < 200; ++n) {
+                mcTiltedUnderside::Four e2{}, limit{};
+                for (int k = 0; k < 4; ++k) {
+                    e2[k] = share(random) * reach2;
+                    double lo = -1e4, hi = 1e4;
+                    if (!tilt.StaysUnder(e2[k], reach2, hi) || tilt.StaysUnder(e2[k], reach2, lo)) {
+                        limit[k] = share(random) - 0.6;
+                        continue;
+                    }
+                    for (int step = 0; step < 200 && std::nextafter(lo, hi) < hi; ++step) {
+                        const double middle = 0.5 * (lo + hi);
+                        (tilt.StaysUnder(e2[k], reach2, middle) ? hi : lo) = middle;
+                    }
+                    limit[k] = (n % 3 == 0 ? lo : n % 3 == 1 ? hi : std::nextafter(hi, 1e300));
+                }
+                unsigned one = 0;
+                for (int k = 0; k < 4; ++k)
+                    one |= unsigned(tilt.StaysUnder(e2[k], reach2, limit[k])) << k;
+                ASSERT_EQ(tilt.StaysUnderFour(e2, reach2, limit), one) << "slope " << slope;
+            }
+        }
+    }
+}
+#endif
 
 } // namespace mcToolCutterTest
