@@ -250,10 +250,12 @@ TEST(mcToolCutter, RadiusedEndMillSurfaceIsTheExactCorner) {
             const float d2 = float(std::pow(1.02 * r * k / kSteps, 2));
             const double d = std::sqrt(double(d2)); // the distance the cutter is given
             const double got = cutter.SurfaceHeight(d2);
-            if (d < (r - corner) * (1.0 - 1e-6))
+            if (d < (r - corner) * (1.0 - 1e-6)) {
                 ASSERT_EQ(got, 0.0) << "on the flat at " << d;
-            if (d > r * (1.0 + 1e-6))
+            }
+            if (d > r * (1.0 + 1e-6)) {
                 ASSERT_NEAR(got, corner, 1e-6 * r) << "beyond the rim at " << d;
+            }
             const double error = std::fabs(got - CornerHeight(r, corner, d));
             if (error > worst)
                 worst = error, worstAt = d;
