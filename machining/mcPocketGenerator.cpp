@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -148,6 +149,11 @@ void mcPocketGenerator::PlungeAtUncutArcCentres(zdContourGroup& rings, double fi
     }
 }
 
+double mcPocketGenerator::RingStray(double stepover) const {
+    const double overlap = 2.0 * ClearanceRadius(*m_in.tool) - stepover;
+    return overlap > 0.0 ? 0.5 * overlap : std::numeric_limits<double>::infinity();
+}
+
 std::unique_ptr<zdContourGroup> mcPocketGenerator::Finish(std::unique_ptr<zdContourGroup> rings,
                                                           double stepover) const {
     const double tolerance = m_in.record->Tolerance;
@@ -157,12 +163,8 @@ std::unique_ptr<zdContourGroup> mcPocketGenerator::Finish(std::unique_ptr<zdCont
     sorter.SortGroup(rings.get(), false, m_in.sequencing ? m_in.sequencing : &defaultOrder, tolerance,
                      stepover, &zdProgress::Reporter());
     // The simplified copy puts the middle of a merged run up to its tolerance off the ring, to the
-    // inside of the bend.  A ring moved so away from its neighbour, where that one keeps its
-    // vertices, leaves a thread standing the full depth between the two passes unless they overlap
-    // by more: with a step-over close to the cutter's width each ring keeps within half the
-    // overlap.  Passes that do not overlap at all leave a thread between them whatever the copy.
-    const double overlap = 2.0 * ClearanceRadius(*m_in.tool) - stepover;
-    const double copyTolerance = overlap > 0.0 ? std::min(tolerance, 0.5 * overlap) : tolerance;
+    // inside of the bend: away from the neighbour on that side, which may keep its vertices.
+    const double copyTolerance = std::min(tolerance, RingStray(stepover));
     if (std::unique_ptr<zdContourGroup> copy = rings->CreateTolerancedCopy(copyTolerance))
         rings = std::move(copy);
     if (m_in.record->CutDirection == CONVENTIONAL_DIRECTION)
@@ -188,7 +190,7 @@ mcPocketResult mcPocketGenerator::FinishAndDeliver(std::unique_ptr<zdContourGrou
     {
         const zdProgress::Stage building("Building the moves", 75, 100);
         if (!building.Cancelled())
-            Deliver(tool, depths, *rings, result);
+            Deliver(tool, depths, *rings, RingStray(stepover), result);
     }
     if (zdProgress::CancelPressed()) {
         result.toolpath.reset();
@@ -199,10 +201,10 @@ mcPocketResult mcPocketGenerator::FinishAndDeliver(std::unique_ptr<zdContourGrou
 }
 
 void mcPocketGenerator::Deliver(const mcCutter& tool, const mcToolpathDepths& depths,
-                                const zdContourGroup& group, mcPocketResult& result) const {
+                                const zdContourGroup& group, double ringStray, mcPocketResult& result) const {
     if (m_in.wantBoundary)
         AppendGroupCopy(&group, result.boundary, false);
-    result.toolpath = MakeToolpath(tool, depths, true, group);
+    result.toolpath = MakeToolpath(tool, depths, true, group, ringStray);
     result.status = result.toolpath->IsEmpty() ? mcPocketStatus::Nothing : mcPocketStatus::Done;
 }
 
@@ -210,17 +212,21 @@ const mcMaterialBlock& mcPocketGenerator::Material() const {
     return *m_in.material;
 }
 
-std::unique_ptr<mcContourGroupToolpath> mcPocketGenerator::MakeToolpath(const mcCutter& tool,
-                                                                        const mcToolpathDepths& depths,
-                                                                        bool groupPerLevel,
-                                                                        const zdContourGroup& group) const {
+std::unique_ptr<mcContourGroupToolpath>
+mcPocketGenerator::MakeToolpath(const mcCutter& tool, const mcToolpathDepths& depths, bool groupPerLevel,
+                                const zdContourGroup& group, double ringStray) const {
     const mcRampingData noRamps(m_in.job);
     // The walls lie on the right of the offset walks, the region on their left; a conventional
     // cut runs them reversed.
     const bool partOnLeft = m_in.partWithin != (m_in.record->CutDirection == CONVENTIONAL_DIRECTION);
+    // The pieces a post-processor without arcs writes for an arc keep off the walls: on the side
+    // away from them, where they stray from the next ring as a simplified copy does.
+    double arcTolerance = m_in.arcTolerance > 0.0 ? std::min(m_in.arcTolerance, ringStray) : ringStray;
+    if (!std::isfinite(arcTolerance))
+        arcTolerance = 0.0;
     return std::make_unique<mcContourGroupToolpath>(
         m_in.record->Name, tool.Tool().Clone(tool.Tool().InMM()), depths, true, groupPerLevel, m_in.posData,
-        m_in.ramping ? *m_in.ramping : noRamps, &group, nullptr, Material(), m_in.arcTolerance,
+        m_in.ramping ? *m_in.ramping : noRamps, &group, nullptr, Material(), arcTolerance,
         partOnLeft ? mcPartSide::Left : mcPartSide::Right);
 }
 
@@ -312,6 +318,7 @@ mcPocketResult mcPocketGenerator::CreateShapedPocket() {
     }
     const double clearance = ClearanceRadius(tool);
     auto all = std::make_unique<zdContourGroup>();
+    double ringStray = std::numeric_limits<double>::infinity();
     for (int i = 0; i < passes; ++i) {
         zdPassDepthPlanner::PocketPass pass;
         if (!planner.GetPocketPass(i, pass)) {
@@ -325,13 +332,14 @@ mcPocketResult mcPocketGenerator::CreateShapedPocket() {
             return result;
         }
         rings = Finish(std::move(rings), pass.stepover);
+        ringStray = std::min(ringStray, RingStray(pass.stepover));
         if (i == passes - 1 && m_in.wantBoundary)
             AppendGroupCopy(rings.get(), result.boundary, false);
         all->AppendGroup(std::move(rings));
     }
     // The rings carry their own depths.  Built as every other pocket's, so that an arc piece too
     // flat for an arc record keeps its chord off the walls, not across them.
-    result.toolpath = MakeToolpath(tool, SingleDepth(record.StartDepth), false, *all);
+    result.toolpath = MakeToolpath(tool, SingleDepth(record.StartDepth), false, *all, ringStray);
     result.status = result.toolpath->IsEmpty() ? mcPocketStatus::Nothing : mcPocketStatus::Done;
     return result;
 }
@@ -437,7 +445,8 @@ mcPocketResult mcPocketGenerator::CreateRasterPocket(double extraOffset) {
         result.status = mcPocketStatus::Nothing;
         return result;
     }
-    Deliver(tool, depths, *group, result);
+    // The lines and the outline are no rings a step apart.
+    Deliver(tool, depths, *group, std::numeric_limits<double>::infinity(), result);
     return result;
 }
 
@@ -488,7 +497,7 @@ mcPocketResult mcPocketGenerator::CreateTwoToolPocket(const mcCutter& largeTool)
     if (!rings)
         return result;
     rings = Finish(std::move(rings), stepover);
-    Deliver(small, depths, *rings, result);
+    Deliver(small, depths, *rings, RingStray(stepover), result);
     result.clearanceToolpath = std::move(cleared.toolpath);
     return result;
 }

@@ -133,18 +133,23 @@ private:
     // (a round lobe beyond a neck, a circle): a plunge at each centre the tool fits at and the
     // rings do not pass over.
     void PlungeAtUncutArcCentres(zdContourGroup& rings, double firstOffset, double depth) const;
-    // Sort, toleranced copy (each ring kept within half the overlap of neighbouring passes), turn
-    // for conventional cutting.
+    // How far each of two neighbouring rings a step apart may stray from its place, away from the
+    // other, before a thread stands the full depth between their passes: half the passes' overlap.
+    // Passes that do not overlap leave a thread whatever the rings: no bound (infinity).
+    double RingStray(double stepover) const;
+    // Sort, toleranced copy (each ring kept within its stray), turn for conventional cutting.
     std::unique_ptr<zdContourGroup> Finish(std::unique_ptr<zdContourGroup> rings, double stepover) const;
+    // `ringStray` bounds how far the pieces of the rings' arcs stray from them (infinity: the
+    // inputs' arc tolerance alone).
     std::unique_ptr<mcContourGroupToolpath> MakeToolpath(const mcCutter& tool, const mcToolpathDepths& depths,
-                                                         bool groupPerLevel,
-                                                         const zdContourGroup& group) const;
+                                                         bool groupPerLevel, const zdContourGroup& group,
+                                                         double ringStray) const;
     double ClearanceRadius(const mcCutter& tool) const;
     // The record's pass depths for the tool; false with NoStepDown set when there are none.
     bool PassDepths(const mcCutter& tool, mcToolpathDepths& depths, mcPocketResult& result) const;
     // The toolpath cutting `group` at every depth, the boundary copy when asked for, and the status.
     void Deliver(const mcCutter& tool, const mcToolpathDepths& depths, const zdContourGroup& group,
-                 mcPocketResult& result) const;
+                 double ringStray, mcPocketResult& result) const;
     // Finish, then Deliver, the two as stages of the progress after the offsets; cancelled on the
     // way, the result holds nothing and says so.
     mcPocketResult FinishAndDeliver(std::unique_ptr<zdContourGroup> rings, double stepover,

@@ -1,7 +1,9 @@
 // Random jobs of every operation, cut into the gouge checker's independent height grid: letters,
 // shapes with holes and shapes inside them, touching shapes and arcs, in millimetres and inches,
 // with Z zero on the material's top and on the table.  Every job is checked for cuts into what must
-// stay, for material left where the tool fits, and for the tabs that hold the part.
+// stay, for material left where the tool fits, and for the tabs that hold the part.  Some pocket
+// jobs are also written through the shipped post-processor without arcs and read back by
+// LinuxCNC's interpreter; some profile jobs are cut as the lines such a post writes for arcs.
 //
 // Each job has its own seed, from its operation and index.  GRAVIX_GOUGE_CASES (a number) runs that
 // many jobs of each operation instead of the few that keep CI fast; scripts/gouge-property-run.sh
@@ -13,6 +15,7 @@
 #include "CalcMoveSupport.h"
 #include "GougeChecker.h"
 #include "MachiningFixture.h"
+#include "support/ShippedPosts.h"
 
 #include "cad/gxCadContour.h"
 #include "calc/calcCutThrough.h"
@@ -36,9 +39,12 @@
 #include "machining/mcProfileParameterData.h"
 #include "machining/mcProfileToolpath.h"
 #include "machining/mcRampingData.h"
+#include "machining/mcToolpathOutputInfo.h"
+#include "machining/mcToolpathWriter.h"
 #include "machining/mcVBitTool.h"
 #include "text/txtChar.h"
 #include "text/txtTtfFont.h"
+#include "util/utParameterList.h"
 #include "util/utUuid.h"
 
 #include <gtest/gtest.h>
@@ -47,7 +53,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <map>
@@ -62,6 +70,11 @@ namespace calcGougePropertyTest {
 constexpr int kCiCases = 48;
 // Jobs of the squeezed shapes in the CI run: letters are slow to carve.
 constexpr int kCiSqueezedCases = 24;
+// Jobs of the pockets at step-overs just under the tool's width in the CI run.
+constexpr int kCiCloseStepCases = 16;
+// One job in this many of the other pocket classes is also written through the post-processor
+// without arcs and read back: each costs a run of the interpreter.
+constexpr int kWrittenEvery = 8;
 // Grid cell, mm: fine enough to see a tolerance-sized gouge at the cell centres, coarse enough for
 // hundreds of jobs in seconds.
 constexpr double kCellMM = 0.2;
@@ -600,11 +613,69 @@ void Dump(const Shape& shape) {
     }
 }
 
-// Cuts the toolpath's moves (arcs whole, or as the lines of a post-processor without arcs) into the
-// grid and returns them.
-std::vector<Rs274Motion> Cut(GougeGrid& grid, const mcToolpath& toolpath, const GougeTool& tool,
-                             bool arcsAsLines = false) {
-    std::vector<Rs274Motion> motions = ToolpathMotions(toolpath, arcsAsLines);
+// The shipped post-processor without arcs for the job's units; null when it is not shipped.
+const ShippedPost* ArclessPost(const Job& job) {
+    static const std::vector<ShippedPost> posts = ShippedPosts();
+    const std::string file = job.inMM ? "Generic_GCode_mm.pp" : "Generic_GCode_inch.pp";
+    for (const ShippedPost& post : posts)
+        if (post.file == file && post.mm == job.inMM && post.decimals >= 0)
+            return &post;
+    return nullptr;
+}
+
+// How far the decimals the post-processor without arcs writes, and those the interpreter reads
+// them back with, may move a written point in X, Y or Z, job units.
+double WrittenRounding(const ShippedPost& post) {
+    return 0.5 * std::pow(10.0, -std::min(post.decimals, Rs274Runner::kCanonicalDecimals));
+}
+
+// The toolpath written through the post-processor without arcs and read back by LinuxCNC's
+// interpreter: each arc comes as the lines of its pieces, at the decimals the post writes.  Empty,
+// with `error` set, when either step gives nothing.
+std::vector<Rs274Motion> WrittenWithoutArcs(mcToolpath& toolpath, const Job& job, const ShippedPost& shipped,
+                                            std::string& error) {
+    const QTemporaryDir dir;
+    if (!dir.isValid()) {
+        error = "post: no folder to write in";
+        return {};
+    }
+    mcPostPInfo post;
+    post.name = QString::fromStdString(shipped.file);
+    post.definitionPath = shipped.path;
+    const QString path = dir.filePath(QStringLiteral("cut.nc"));
+    std::vector<mcToolpathMoveSource*> list{&toolpath};
+    utParameterList parameters;
+    mcToolpathWriter writer({list, 0}, parameters, nullptr, nullptr, QString(), job.block);
+    mcToolpathOutputInfo info;
+    if (!writer.RunPostProcessor(path, post, false, info)) {
+        error = "post: " + shipped.file + " wrote nothing";
+        return {};
+    }
+    QFile table(dir.filePath(QStringLiteral("tools.tbl")));
+    if (!table.open(QIODevice::WriteOnly) || table.write("T1 P1 Z0 D6\n") < 0) {
+        error = "post: no tool table";
+        return {};
+    }
+    table.close();
+    const Rs274Runner runner(dir.path(), table.fileName());
+    const Rs274Runner::Result result = runner.Run(path);
+    if (!result.accepted) {
+        error = "post: rs274 refused " + shipped.file + "'s program: " + result.messages.toStdString();
+        return {};
+    }
+    std::vector<Rs274Motion> motions = Rs274Runner::ParseCanonical(result.canonical);
+    if (motions.empty())
+        error = "post: nothing read back from " + shipped.file + "'s program";
+    if (std::any_of(motions.begin(), motions.end(),
+                    [](const Rs274Motion& m) { return m.kind == Rs274Motion::arc; })) {
+        error = "post: " + shipped.file + " wrote arcs";
+        motions.clear();
+    }
+    return motions;
+}
+
+// Cuts the motions into the grid, from the first.
+void Replay(GougeGrid& grid, const std::vector<Rs274Motion>& motions, const GougeTool& tool) {
     if (OnlyCase() >= 0) {
         printf("moves of a tool %.4f across\n", 2 * tool.radius);
         for (const Rs274Motion& m : motions)
@@ -613,6 +684,14 @@ std::vector<Rs274Motion> Cut(GougeGrid& grid, const mcToolpath& toolpath, const 
     }
     if (!motions.empty())
         grid.Replay(motions, tool, motions.front().x, motions.front().y, motions.front().z);
+}
+
+// Cuts the toolpath's moves (arcs whole, or as the lines of a post-processor without arcs) into the
+// grid and returns them.
+std::vector<Rs274Motion> Cut(GougeGrid& grid, const mcToolpath& toolpath, const GougeTool& tool,
+                             bool arcsAsLines = false) {
+    std::vector<Rs274Motion> motions = ToolpathMotions(toolpath, arcsAsLines);
+    Replay(grid, motions, tool);
     return motions;
 }
 
@@ -702,6 +781,8 @@ struct PocketCase {
     // Zig-zag ramps of this length into every pass (0: none); ramped jobs are also checked
     // against each move's bite into the material.
     double rampDistance = 0.0;
+    // Written through a post-processor without arcs and read back.
+    bool arcsAsLines = false;
 };
 
 // The deepest step between passes: the start depth and the pass depths below it, in cutting order.
@@ -773,13 +854,9 @@ void CheckPocket(int index, const PocketCase& pocket, Failures& failures) {
         failures.Add(index, job, shape, std::string("no toolpath: ") + result.messageId);
         return;
     }
+    const GougeTool cutter = ball ? GougeTool::BallNose(data.ToolDia) : GougeTool::EndMill(data.ToolDia);
+    double step = 0.0;
     if (record.DoRamping)
-        grid.WatchBites();
-    Cut(grid, *result.toolpath, ball ? GougeTool::BallNose(data.ToolDia) : GougeTool::EndMill(data.ToolDia));
-    const double floor = job.Surface() - record.CutDepth;
-    const double tol = record.Tolerance + job.U(kCheckSlackMM);
-    if (record.DoRamping) {
-        double step = 0.0;
         for (int k = 0; k < result.toolpath->GetMemberCount(); ++k)
             if (const auto* member =
                     dynamic_cast<const mcContourGroupToolpath*>(result.toolpath->GetMember(k))) {
@@ -788,28 +865,68 @@ void CheckPocket(int index, const PocketCase& pocket, Failures& failures) {
                     depths.push_back(member->Depths().GetDepth(i));
                 step = std::max(step, PassStep(member->Depths().GetStartDepth(), depths));
             }
-        CheckPassBites(index, job, shape, grid, step, tol, failures);
+    // The moves cut into a grid like the region's, checked; `written`: how far the decimals of a
+    // written program may move a point across, `how` names the output in the report.
+    const auto check = [&](GougeGrid& cut, const std::vector<Rs274Motion>& motions, double written,
+                           const std::string& how) {
+        if (record.DoRamping)
+            cut.WatchBites();
+        Replay(cut, motions, cutter);
+        const double floor = job.Surface() - record.CutDepth;
+        const double tol = record.Tolerance + job.U(kCheckSlackMM) + written;
+        if (record.DoRamping)
+            CheckPassBites(index, job, shape, cut, step, tol, failures);
+        // A ball nose cutting shallower than its radius meets the walls with its flank, which rises
+        // by its slope there for every step across: the path's tolerance across is that much in
+        // height.
+        const double depth = record.CutDepth;
+        const double flank =
+            ball && depth < r ? std::sqrt(r * r - (r - depth) * (r - depth)) / (r - depth) : 0.0;
+        const double wallTol = (record.Tolerance + written) * std::max(1.0, flank) + job.U(kCheckSlackMM);
+        // Farther outside the region than the tolerance nothing is cut; inside nothing below the
+        // floor.
+        const GougeGrid::Worst gouge = cut.CutBelow(
+            [&](double x, double y) { return region.At(x, y) > 0 || region.At(x, y) < -tol; },
+            [&](double x, double y) { return region.At(x, y) > 0 ? floor : job.Surface(); }, wallTol);
+        if (gouge.cells)
+            failures.Add(index, job, shape, At("gouge", gouge, job) + how, InMM(job, gouge.excess));
+        // Two passes a step apart that overlap by less than the written decimals move them may
+        // leave a thread that thin standing: what is left is measured from a cutter that much
+        // wider, as the walls' distance allows for the tolerance.
+        std::optional<GougeGrid> wider;
+        if (written > 0.0) {
+            wider.emplace(MakeGrid(job, *shape.contours));
+            Replay(*wider, motions,
+                   ball ? GougeTool::BallNose(data.ToolDia + 2.0 * written)
+                        : GougeTool::EndMill(data.ToolDia + 2.0 * written));
+        }
+        const GougeGrid& reach = wider ? *wider : cut;
+        // Where the tool fits, the floor is cut but for the step-over's cusp (a ball nose's).
+        const double across = data.Stepover;
+        // A ball nose leaves the cusp of a full step at the middle of the innermost ring.
+        const double cusp = ball ? r - std::sqrt(r * r - std::min(r, across) * std::min(r, across)) : 0.0;
+        const GougeGrid::Worst left =
+            reach.LeftAbove([&](double x, double y) { return region.At(x, y) >= r + 2 * reach.Cell(); },
+                            [&](double, double) { return floor; }, cusp + tol + reach.Cell());
+        if (left.cells)
+            failures.Add(index, job, shape, At("material left", left, job) + how, InMM(job, left.excess));
+    };
+    check(grid, ToolpathMotions(*result.toolpath), 0.0, "");
+    if (!pocket.arcsAsLines)
+        return;
+    const ShippedPost* post = ArclessPost(job);
+    if (!post) {
+        failures.Add(index, job, shape, "post: no post-processor without arcs shipped for the job's units");
+        return;
     }
-    // A ball nose cutting shallower than its radius meets the walls with its flank, which rises by
-    // its slope there for every step across: the path's tolerance across is that much in height.
-    const double depth = record.CutDepth;
-    const double flank = ball && depth < r ? std::sqrt(r * r - (r - depth) * (r - depth)) / (r - depth) : 0.0;
-    const double wallTol = record.Tolerance * std::max(1.0, flank) + job.U(kCheckSlackMM);
-    // Farther outside the region than the tolerance nothing is cut; inside nothing below the floor.
-    const GougeGrid::Worst gouge = grid.CutBelow(
-        [&](double x, double y) { return region.At(x, y) > 0 || region.At(x, y) < -tol; },
-        [&](double x, double y) { return region.At(x, y) > 0 ? floor : job.Surface(); }, wallTol);
-    if (gouge.cells)
-        failures.Add(index, job, shape, At("gouge", gouge, job), InMM(job, gouge.excess));
-    // Where the tool fits, the floor is cut but for the step-over's cusp (a ball nose's).
-    const double step = data.Stepover;
-    // A ball nose leaves the cusp of a full step at the middle of the innermost ring.
-    const double cusp = ball ? r - std::sqrt(r * r - std::min(r, step) * std::min(r, step)) : 0.0;
-    const GougeGrid::Worst left =
-        grid.LeftAbove([&](double x, double y) { return region.At(x, y) >= r + 2 * grid.Cell(); },
-                       [&](double, double) { return floor; }, cusp + tol + grid.Cell());
-    if (left.cells)
-        failures.Add(index, job, shape, At("material left", left, job), InMM(job, left.excess));
+    std::string error;
+    const std::vector<Rs274Motion> motions = WrittenWithoutArcs(*result.toolpath, job, *post, error);
+    if (motions.empty()) {
+        failures.Add(index, job, shape, error);
+        return;
+    }
+    GougeGrid cut = MakeGrid(job, *shape.contours);
+    check(cut, motions, std::sqrt(2.0) * WrittenRounding(*post), ", written without arcs");
 }
 
 void RunPockets(bool raster, Failures& failures) {
@@ -831,6 +948,7 @@ void RunPockets(bool raster, Failures& failures) {
         pocket.cutDepth = pocket.job.U(Uniform(random, 2, 8));
         pocket.raster = raster;
         pocket.rasterAngle = raster ? double(random() % 4) * 30.0 : 0.0;
+        pocket.arcsAsLines = index % kWrittenEvery == kWrittenEvery - 1;
         CheckPocket(index, pocket, failures);
     }
 }
@@ -863,6 +981,7 @@ PocketCase SqueezedPocket(int index, unsigned seed = PropertySeed()) {
     pocket.rasterAngle = pocket.raster ? Uniform(random, 0, 180) : 0.0;
     pocket.profilePass = int(random() % 3);
     pocket.shape.name += pocket.raster ? ", raster" : ", offset";
+    pocket.arcsAsLines = index % kWrittenEvery == kWrittenEvery - 1;
     return pocket;
 }
 
@@ -902,6 +1021,47 @@ TEST(calcGougeProperty, RasterPocketsWithNecksAndSmallRegionsCutEveryPointTheToo
 TEST(calcGougeProperty, OffsetPocketsWithNecksAndSmallRegionsCutEveryPointTheToolFits) {
     Failures failures;
     RunSqueezedPockets(false, failures);
+    EXPECT_TRUE(failures.Empty()) << failures.Report();
+}
+
+// Offset pockets whose step-over falls short of the tool's width by a hundredth to a
+// ten-thousandth of it: the passes overlap by less than any tolerance, so a ring that strays from
+// its place away from the next one by more than the overlap (its simplified copy, or the pieces a
+// post-processor without arcs writes for its arcs) leaves a thread standing the full depth between
+// the two.  Shapes with arcs and islands, and those that squeeze the tool but letters; every other
+// job is written through a post-processor without arcs.
+PocketCase CloseStepPocket(int index, unsigned seed = PropertySeed()) {
+    std::mt19937 random = PropertyJobRandom(1203, index, seed);
+    PocketCase pocket;
+    pocket.job = MakeJob(random);
+    const Job& job = pocket.job;
+    if (random() % 2) {
+        pocket.shape = MakeShape(RandomKind(random), random, job);
+        const double narrowestMM = job.inMM ? pocket.shape.narrowest : 25.4 * pocket.shape.narrowest;
+        pocket.data = ToolData(job, Uniform(random, 3.0, std::min(12.0, 0.8 * narrowestMM)), 4.0, 1.0);
+    } else {
+        const double diameter = Uniform(random, 1.5, 10.0);
+        const auto kind = SqueezeKind(1 + random() % (unsigned(SqueezeKind::Count) - 1));
+        pocket.shape = MakeSqueezedShape(kind, random, job, diameter);
+        pocket.data = ToolData(job, diameter, 4.0, 1.0);
+    }
+    pocket.ball = random() % 4 == 0;
+    pocket.data.Stepover = (1.0 - std::pow(10.0, Uniform(random, -4.0, -2.0))) * pocket.data.ToolDia;
+    pocket.data.Stepdown = job.U(Uniform(random, 2, 6));
+    pocket.cutDepth = job.U(Uniform(random, 2, 10));
+    pocket.profilePass = int(random() % 3);
+    pocket.arcsAsLines = index % 2 == 1;
+    pocket.shape.name = (pocket.shape.name.empty() ? KindName(pocket.shape.kind) : pocket.shape.name) +
+                        ", step " + std::to_string(pocket.data.Stepover / pocket.data.ToolDia) +
+                        " of the tool";
+    return pocket;
+}
+
+TEST(calcGougeProperty, OffsetPocketsAtStepOversJustUnderTheToolsWidthLeaveNoThread) {
+    Failures failures;
+    for (const int index : JobIndices({}, kCiCloseStepCases))
+        if (!Skip(index))
+            CheckPocket(index, CloseStepPocket(index), failures);
     EXPECT_TRUE(failures.Empty()) << failures.Report();
 }
 

@@ -43,9 +43,6 @@ constexpr double kJobTolMM = 0.001;
 constexpr double kCellMM = 1.0;
 constexpr double kSlackMM = 0.003;
 
-// The interpreter prints the canonical moves it reads back with this many decimals, in the
-// program's units: an inch program written with more is seen rounded to these.
-constexpr int kCanonicalDecimals = 4;
 int CaseCount() {
     if (const char* text = std::getenv("GRAVIX_PRISM_CASES"))
         if (const int n = std::atoi(text); n > 0)
@@ -206,7 +203,7 @@ protected:
             // The decimals written, and those the interpreter prints them back with, move the tip
             // by up to half a unit of the last one in X, Y and Z, which the bit's flank turns into
             // depth in X and Y.
-            const int decimals = std::min(shipped.decimals, kCanonicalDecimals);
+            const int decimals = std::min(shipped.decimals, Rs274Runner::kCanonicalDecimals);
             const double rounding =
                 0.5 * std::pow(10.0, -decimals) * (mm ? 1.0 : 25.4) * (1.0 + std::sqrt(2.0) * slope);
             mcPostPInfo post;

@@ -76,6 +76,19 @@ struct Job {
         record.CutDirection = CLIMB_DIRECTION;
     }
 
+    // The job's contours made `contours`, their arcs kept as arcs by the diagram.
+    void UseContoursWithArcs(std::unique_ptr<zdContourGroup> contours) {
+        group = std::move(contours);
+        diagram = std::make_unique<zdVoronoiDiagram>(
+            group.get(), zdVoronoiDiagram::Options{.job = utJobContext::Millimetres(),
+                                                   .orient = true,
+                                                   .keepArcs = true,
+                                                   .filterAfterCompute = true,
+                                                   .leftSide = true,
+                                                   .bothSides = false,
+                                                   .diagnostics = &sink});
+    }
+
     // The tool in the job's units, kept as long as the job.
     const mcCutter* Cutter(const mcTool& tool) {
         return &cutters.emplace_back(mcCutter::ForJob(tool, utJobContext::Millimetres()));
@@ -362,15 +375,7 @@ TEST_F(PocketGeneratorTest, ShapedPocketArcPiecesKeepOffTheWalls) {
             SCOPED_TRACE(testing::Message() << "diameter " << diameter << ", depth " << depth);
             IslandsBox box;
             Job job(box.shape);
-            job.group = std::move(box.group);
-            job.diagram = std::make_unique<zdVoronoiDiagram>(
-                job.group.get(), zdVoronoiDiagram::Options{.job = utJobContext::Millimetres(),
-                                                           .orient = true,
-                                                           .keepArcs = true,
-                                                           .filterAfterCompute = true,
-                                                           .leftSide = true,
-                                                           .bothSides = false,
-                                                           .diagnostics = &job.sink});
+            job.UseContoursWithArcs(std::move(box.group));
             ASSERT_FALSE(job.diagram->IsFailed());
             job.record.CutDepth = depth;
             mcEndMillTool clearing(Mill(diameter, 3.0, 0.4));
@@ -455,6 +460,45 @@ std::vector<PocketSegment> RingSegments(const zdContourGroup& rings) {
     return segments;
 }
 
+// The points midway between neighbouring crossings of the passes on kMidwayRays rays from
+// `centre` (within the 50 x 50 square), and those of them farther than r from every pass: left
+// standing.
+constexpr int kMidwayRays = 3600;
+struct Midways {
+    int tested = 0;
+    int uncut = 0;
+    gePoint2 firstUncut;
+};
+
+Midways MidwaysBetweenPasses(const std::vector<PocketSegment>& passes, const gePoint2& centre, double r) {
+    SegmentGrid near(0, 0, 50, 50, r);
+    for (const PocketSegment& s : passes)
+        near.Add(s.a, s.b);
+    Midways found;
+    for (int k = 0; k < kMidwayRays; ++k) {
+        const double angle = 2 * std::numbers::pi * (k + 0.5) / kMidwayRays;
+        const geVector2 u(std::cos(angle), std::sin(angle));
+        std::vector<double> crossings;
+        for (const PocketSegment& s : passes) {
+            // centre + t u = a + w (b - a)
+            const geVector2 d = s.b - s.a, e = s.a - centre;
+            const double den = u.x * d.y - u.y * d.x;
+            if (std::fabs(den) < 1e-15)
+                continue;
+            const double t = (e.x * d.y - e.y * d.x) / den, w = (e.x * u.y - e.y * u.x) / den;
+            if (t > 0 && w >= 0 && w <= 1)
+                crossings.push_back(t);
+        }
+        std::sort(crossings.begin(), crossings.end());
+        for (size_t i = 1; i < crossings.size(); ++i, ++found.tested) {
+            const gePoint2 midway = centre + u * (0.5 * (crossings[i - 1] + crossings[i]));
+            if (!near.Within(midway, r) && found.uncut++ == 0)
+                found.firstUncut = midway;
+        }
+    }
+    return found;
+}
+
 struct RingStepCase {
     const char* name;
     double diameter;
@@ -484,39 +528,11 @@ TEST_P(RingsOfACloseStep, LeaveNothingStandingBetweenNeighbouringPasses) {
     const mcPocketResult result = mcPocketGenerator(in).CreateOffsetPocket();
     ASSERT_EQ(result.status, mcPocketStatus::Done) << result.MessageId();
     ASSERT_TRUE(result.boundary);
-    const std::vector<PocketSegment> rings = RingSegments(*result.boundary);
-    const double r = c.diameter / 2;
-    SegmentGrid passes(0, 0, 50, 50, r);
-    for (const PocketSegment& s : rings)
-        passes.Add(s.a, s.b);
-    const gePoint2 centre(25, 25);
-    constexpr int kRays = 3600;
-    int midpoints = 0, uncut = 0;
-    gePoint2 firstUncut;
-    for (int k = 0; k < kRays; ++k) {
-        const double angle = 2 * std::numbers::pi * (k + 0.5) / kRays;
-        const geVector2 u(std::cos(angle), std::sin(angle));
-        std::vector<double> crossings;
-        for (const PocketSegment& s : rings) {
-            // centre + t u = a + w (b - a)
-            const geVector2 d = s.b - s.a, e = s.a - centre;
-            const double den = u.x * d.y - u.y * d.x;
-            if (std::fabs(den) < 1e-15)
-                continue;
-            const double t = (e.x * d.y - e.y * d.x) / den, w = (e.x * u.y - e.y * u.x) / den;
-            if (t > 0 && w >= 0 && w <= 1)
-                crossings.push_back(t);
-        }
-        std::sort(crossings.begin(), crossings.end());
-        for (size_t i = 1; i < crossings.size(); ++i, ++midpoints) {
-            const gePoint2 midway = centre + u * (0.5 * (crossings[i - 1] + crossings[i]));
-            if (!passes.Within(midway, r) && uncut++ == 0)
-                firstUncut = midway;
-        }
-    }
-    EXPECT_GE(midpoints, 3 * kRays) << "four rings or more";
-    EXPECT_EQ(uncut, 0) << "first point left standing (" << firstUncut.x << ", " << firstUncut.y << ") of "
-                        << midpoints;
+    const Midways midways =
+        MidwaysBetweenPasses(RingSegments(*result.boundary), gePoint2(25, 25), c.diameter / 2);
+    EXPECT_GE(midways.tested, 3 * kMidwayRays) << "four rings or more";
+    EXPECT_EQ(midways.uncut, 0) << "first point left standing (" << midways.firstUncut.x << ", "
+                                << midways.firstUncut.y << ") of " << midways.tested;
 }
 
 INSTANTIATE_TEST_SUITE_P(EndMill, RingsOfACloseStep,
@@ -526,6 +542,76 @@ INSTANTIATE_TEST_SUITE_P(EndMill, RingsOfACloseStep,
                                            RingStepCase{"TwoMillimetresAtTwoThousandthsUnder", 2.0, 0.998},
                                            RingStepCase{"SixMillimetresAtAHundredthUnder", 6.0, 0.99}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Rings about the centre of a true circle: the disc's own rim, or a round island in a square.
+struct ArcRingCase {
+    const char* name;
+    bool island;
+    double diameter;
+    double stepOverShare;
+};
+
+class ArcRingsOfACloseStep : public ::testing::TestWithParam<ArcRingCase> {
+protected:
+    void SetUp() override { SetTestMaterial(true); }
+
+private:
+    AppJobGuard m_job;
+};
+
+// A post-processor without arcs writes each arc of a ring as its pieces, which lie to one side of
+// the arc, away from the walls, and so away from the neighbouring ring on that side.  At a
+// step-over just under the cutter's width the pieces strayed the tool's own tolerance (a hundredth
+// of its radius), more than the passes overlap: a thread of the full depth stood between two
+// rings where one's pieces bent away from the other's vertices.  On rays from the circle's
+// centre, the point midway between two neighbouring crossings of the final level's feeds lies
+// within the cutter's radius of one.
+TEST_P(ArcRingsOfACloseStep, WrittenAsLinesLeaveNothingStandingBetweenNeighbouringPasses) {
+    const ArcRingCase& c = GetParam();
+    const gePoint2 centre(25, 25);
+    // The shape's contours are replaced by true circles below.
+    Job job(c.island ? Rectangle100x50() : Disc());
+    auto contours = std::make_unique<zdContourGroup>();
+    if (c.island) {
+        auto square = std::make_unique<zdContour>(kTolerance);
+        square->AppendPoint(0.0, 0.0);
+        for (const gePoint2& corner : {gePoint2(50, 0), gePoint2(50, 50), gePoint2(0, 50), gePoint2(0, 0)})
+            square->LineTo(gePoint3(corner, 0.0));
+        contours->AddTail(std::move(square));
+        contours->AddTail(zdContour::CreateCircle(centre.x, centre.y, 8.0, kTolerance, 0.0));
+    } else {
+        contours->AddTail(zdContour::CreateCircle(centre.x, centre.y, 25.0, kTolerance, 0.0));
+    }
+    job.UseContoursWithArcs(std::move(contours));
+    ASSERT_FALSE(job.diagram->IsFailed());
+    mcEndMillTool mill(Mill(c.diameter, kCutDepth, c.stepOverShare));
+    const mcPocketResult result = mcPocketGenerator(job.Inputs(&mill)).CreateOffsetPocket();
+    ASSERT_EQ(result.status, mcPocketStatus::Done) << result.MessageId();
+    const std::vector<CutSegment> cuts = CutsOf(*result.toolpath);
+    double floorZ = 1e300;
+    int arcs = 0;
+    for (const CutSegment& s : cuts)
+        floorZ = std::min({floorZ, s.za, s.zb});
+    for (const DecodedMove& m :
+         DecodeMoves(result.toolpath->GetMoveData(), size_t(result.toolpath->GetMoveByteCount()), true))
+        arcs += m.kind == kMoveArc && m.start.z == float(floorZ);
+    EXPECT_GE(arcs, 3) << "arcs on three rings or more";
+    std::vector<PocketSegment> floor;
+    for (const CutSegment& s : cuts)
+        if (s.za == floorZ && s.zb == floorZ)
+            floor.push_back({s.a, s.b});
+    const Midways midways = MidwaysBetweenPasses(floor, centre, c.diameter / 2);
+    EXPECT_GE(midways.tested, 2 * kMidwayRays) << "three rings or more";
+    EXPECT_EQ(midways.uncut, 0) << "first point left standing (" << midways.firstUncut.x << ", "
+                                << midways.firstUncut.y << ") of " << midways.tested;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EndMill, ArcRingsOfACloseStep,
+    ::testing::Values(ArcRingCase{"DiscSixMillimetresAtAThousandthUnderItsWidth", false, 6.0, 0.999},
+                      ArcRingCase{"DiscTwoMillimetresAtTwoThousandthsUnder", false, 2.0, 0.998},
+                      ArcRingCase{"IslandSixMillimetresAtAThousandthUnder", true, 6.0, 0.999}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // A step-over of 0 with "until nothing is left" used to be handed on to the offset walk.
 TEST_F(PocketGeneratorTest, NonPositiveStepsAreRefusedWithAReason) {

@@ -17,6 +17,10 @@ struct Rs274Motion {
 
 class Rs274Runner {
 public:
+    // The canonical calls give positions with this many decimals, in the program's units: a
+    // program written with more is read back rounded to these.
+    static constexpr int kCanonicalDecimals = 4;
+
     // `home`: a folder of the caller's own (the interpreter keeps a file in the home folder, so
     // runs side by side need their own); `toolTable`: a LinuxCNC tool table file.
     Rs274Runner(QString home, QString toolTable);
