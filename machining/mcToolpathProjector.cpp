@@ -13,6 +13,7 @@
 #include "machining/mcVectorTargets.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -322,7 +323,18 @@ double DeepestCut(const SpanGuard& g, const gePoint3& a, const gePoint3& b, doub
     if (!(length > 0.0) || !(g.reach2 > 0.0))
         return worst;
     const double ux = dx / length, uy = dy / length, rise = (b.z - a.z) / length;
-    const double lowest = std::min(a.z, b.z), reach = std::sqrt(g.reach2);
+    // The drop takes its point in float and measures in float: a sample within a few units in the
+    // last place of the footprint's rim lies under the tool for one and off it for the other.  A
+    // sample the drop leaves out would be found deepest where no drop can lift the tool over it,
+    // and end the search with a real cut elsewhere on the move unseen: such samples are not
+    // counted.  The hair is far below any cut that matters.
+    const double far = std::max({std::fabs(a.x), std::fabs(a.y), std::fabs(b.x), std::fabs(b.y)});
+    const double rim = std::sqrt(g.reach2);
+    const double reach = std::max(0.0, rim - 4.0 * double(FLT_EPSILON) * (far + rim));
+    const double reach2 = reach * reach;
+    if (!(reach2 > 0.0))
+        return worst;
+    const double lowest = std::min(a.z, b.z);
     const mcHeightGridFrame& f = g.frame;
     const int nx = g.heights.GetNX(), ny = g.heights.GetNY();
     const int i0 = std::max(0, int(std::ceil((std::min(a.x, b.x) - reach - f.originX) / f.cellX)));
@@ -351,7 +363,7 @@ double DeepestCut(const SpanGuard& g, const gePoint3& a, const gePoint3& b, doub
         const double off = s - std::clamp(s, 0.0, length);
         const double d = std::max(0.0, std::sqrt(off * off + e * e) - slack);
         const double d2 = d * d * (1.0 - 1e-6);
-        if (d2 >= g.reach2)
+        if (d2 >= reach2)
             return false;
         // The cutter's closed-form bounds (see cell below), for the sample nearest the move's line
         // at the lowest the move's tip comes along the rectangle.
@@ -359,7 +371,7 @@ double DeepestCut(const SpanGuard& g, const gePoint3& a, const gePoint3& b, doub
         const double base = top - (a.z + s * rise) + slack * std::fabs(rise);
         const double sums = 1e-12 * (1.0 + std::fabs(top) + std::fabs(a.z) +
                                      (std::fabs(s) + slack + reach) * std::fabs(rise));
-        if (tilt.StaysUnder(e0 * e0, g.reach2, worst - base - sums))
+        if (tilt.StaysUnder(e0 * e0, reach2, worst - base - sums))
             return false;
         const double surface = g.rises ? double(g.cutter.SurfaceHeight(float(d2))) : 0.0;
         return top - surface - lowestNear(s, reach + slack) > worst;
@@ -377,7 +389,7 @@ double DeepestCut(const SpanGuard& g, const gePoint3& a, const gePoint3& b, doub
         const double py = double(f.originY) + double(j) * f.cellY - a.y;
         const double s = px * ux + py * uy, e = px * uy - py * ux;
         const double e2 = e * e;
-        if (e2 > g.reach2)
+        if (e2 > reach2)
             return;
         // Where the cutter bounds its surface in closed form (float rounding included), a sample
         // under those bounds cannot beat the worst: the search below could not find more.  The
@@ -385,9 +397,9 @@ double DeepestCut(const SpanGuard& g, const gePoint3& a, const gePoint3& b, doub
         const double base = top - (a.z + s * rise);
         const double sums =
             1e-12 * (1.0 + std::fabs(top) + std::fabs(a.z) + (std::fabs(s) + reach) * std::fabs(rise));
-        if (tilt.StaysUnder(e2, g.reach2, worst - base - sums))
+        if (tilt.StaysUnder(e2, reach2, worst - base - sums))
             return;
-        const double half = std::sqrt(g.reach2 - e2);
+        const double half = std::sqrt(reach2 - e2);
         const double lo = std::max(-s, -half), hi = std::min(length - s, half);
         if (lo > hi)
             return;
