@@ -129,7 +129,8 @@ std::unique_ptr<zdContourGroup> CreateRasterRoughingPasses(triReliefMachiningDat
     if (in.boundary) {
         if (in.progress)
             in.progress->SetPercent(5);
-        lines = zrRasterFill(in.boundary, in.tolerance * 10.0).CreateRasterContours(stepover, rasterAngle);
+        lines =
+            zrRasterFill(in.boundary, triRasterFillTolerance(in)).CreateRasterContours(stepover, rasterAngle);
     } else {
         const geBox2 gridBox(
             gePoint2(grid.GetOriginX(), grid.GetOriginY()),

@@ -35,6 +35,15 @@ struct triStrategyInputs {
     utDiagnosticSink* diagnostics = nullptr; // null: only logged
 };
 
+// The tolerance raster lines are laid over an area at, the job's own.  The fill flattens the
+// area's arcs into chords within it, and the lines end on them and follow them where they link
+// along the edge.  An arc that is concave seen from the area (rounding a notch of the boundary or
+// an island's corner) has its chords outside the area, nearer the wall: at ten times the tolerance
+// they took the tool's centre up to that far past where it may go.
+inline double triRasterFillTolerance(const triStrategyInputs& in) {
+    return in.tolerance;
+}
+
 // Z-level clearing of each level.
 enum class triZLevelStrategy : int { RasterX = 0, RasterY = 1, Offset = 2 };
 // Where the profile round each level's area goes among its raster lines.

@@ -87,12 +87,7 @@ std::unique_ptr<mcContourGroupToolpath> CreateZLevelRasterPass(const zdContourGr
         zdContourGroupOffsetting(inner).OffsetWithOptions(options).contours;
     if (!profileGroup || profileGroup->IsEmpty())
         return nullptr;
-    // The fill flattens the area's arcs into chords within its tolerance, and the lines follow
-    // them where they link along the edge.  Round a notch of the boundary or an island's corner
-    // the arc is concave and its chords lie nearer the wall than the tool's radius: at ten times
-    // the tolerance they took the tool up to that far past the grown boundary.  At the tolerance
-    // they stay within it.
-    std::unique_ptr<zdContourGroup> lines = zrRasterFill(profileGroup.get(), in.tolerance)
+    std::unique_ptr<zdContourGroup> lines = zrRasterFill(profileGroup.get(), triRasterFillTolerance(in))
                                                 .CreateRasterContours(in.tool->GetStepover(inMM), angle);
     if (!lines || lines->IsEmpty())
         return nullptr;

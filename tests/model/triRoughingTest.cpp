@@ -291,6 +291,29 @@ double SignedDistance(const std::vector<gePoint2>& polygon, double x, double y) 
     return inside ? -best : best;
 }
 
+// A seven-pointed star over a 76 x 63.6 mm block, its notches 139 degrees open.
+std::vector<gePoint2> SevenPointedStar() {
+    return {{73.121460, 35.183322}, {63.073215, 44.850549}, {61.780052, 58.734000}, {47.956931, 56.905382},
+            {36.296137, 64.550537}, {29.107234, 52.603062}, {15.859625, 48.252963}, {20.718329, 35.183322},
+            {15.859625, 22.113682}, {29.107234, 17.763582}, {36.296137, 5.816107},  {47.956931, 13.461262},
+            {61.780052, 11.632644}, {63.073215, 25.516096}};
+}
+
+// The polygon's outline offset by `distance` (outward when positive), as the boundary offset does.
+std::unique_ptr<zdContourGroup> OffsetOutline(const std::vector<gePoint2>& polygon, double distance) {
+    zdContourGroup outline(true);
+    auto contour = std::make_unique<zdContour>(0.001);
+    contour->StartAt(gePoint3(polygon[0].x, polygon[0].y, 0));
+    for (size_t k = 1; k <= polygon.size(); ++k)
+        contour->LineTo(gePoint3(polygon[k % polygon.size()].x, polygon[k % polygon.size()].y, 0));
+    outline.AddTail(std::move(contour));
+    zdGroupOffsetOptions options;
+    options.distance = distance;
+    options.inMM = true;
+    options.tolerance = kZdGroupOffsetToleranceMM;
+    return zdContourGroupOffsetting(outline).OffsetWithOptions(options).contours;
+}
+
 // Z levels clear the boundary grown by the tool's radius less the islands, the tool's centre kept
 // its radius inside that: the tool reaches the boundary by its radius and no farther.  At a
 // star's notch the centre's area rounds the notch over with an arc of the tool's radius, which
@@ -305,24 +328,9 @@ TEST(triZLevelRoughing, TheToolReachesNoFartherThanItsRadiusPastAStarsNotches) {
     cmMeshModel grid = FlatGrid(190, 159, 0.4f, 0.0f);
     grid.SetOrigin(0, 0, float(block.GetBox().min.z));
     grid.FillHeights(13.3f - 3.0f);
-    const std::vector<gePoint2> star = {
-        {73.121460, 35.183322}, {63.073215, 44.850549}, {61.780052, 58.734000}, {47.956931, 56.905382},
-        {36.296137, 64.550537}, {29.107234, 52.603062}, {15.859625, 48.252963}, {20.718329, 35.183322},
-        {15.859625, 22.113682}, {29.107234, 17.763582}, {36.296137, 5.816107},  {47.956931, 13.461262},
-        {61.780052, 11.632644}, {63.073215, 25.516096}};
-    zdContourGroup outline(true);
-    auto contour = std::make_unique<zdContour>(0.001);
-    contour->StartAt(gePoint3(star[0].x, star[0].y, 0));
-    for (size_t k = 1; k <= star.size(); ++k)
-        contour->LineTo(gePoint3(star[k % star.size()].x, star[k % star.size()].y, 0));
-    outline.AddTail(std::move(contour));
+    const std::vector<gePoint2> star = SevenPointedStar();
     const double offset = 2.97255;
-    zdGroupOffsetOptions options;
-    options.distance = offset;
-    options.inMM = true;
-    options.tolerance = kZdGroupOffsetToleranceMM;
-    const std::unique_ptr<zdContourGroup> boundary =
-        zdContourGroupOffsetting(outline).OffsetWithOptions(options).contours;
+    const std::unique_ptr<zdContourGroup> boundary = OffsetOutline(star, offset);
     ASSERT_TRUE(boundary);
     triReliefMachiningSetup setup;
     setup.model = &grid;
@@ -370,6 +378,48 @@ TEST(triZLevelRoughing, TheToolReachesNoFartherThanItsRadiusPastAStarsNotches) {
         }
     }
     EXPECT_LE(worst, offset + radius + tolerance) << "the tool at " << worstAt.x << ", " << worstAt.y;
+}
+
+// Raster roughing lays its lines over the boundary itself, the tool's centre on them.  Shrunk by a
+// negative offset, a star's notches are rounded with arcs of the offset, concave seen from inside:
+// flattened into chords at ten times the tolerance, they let the lines end up to that far past
+// the shrunk boundary.  Every line's end and every draped point stays within the offset of the
+// star, to the tolerance.
+TEST(triRasterRoughing, LinesStayWithinABoundaryShrunkAtItsNotches) {
+    mcMaterialBlock block;
+    block.Setup(true, 76, 63.6, 13.3, BLC, gePoint2(0, 0), Z_TOP);
+    cmMeshModel grid = FlatGrid(190, 159, 0.4f, 0.0f);
+    grid.SetOrigin(0, 0, float(block.GetBox().min.z));
+    grid.FillHeights(13.3f - 3.0f);
+    const std::vector<gePoint2> star = SevenPointedStar();
+    const double offset = -1.2, tolerance = 0.01;
+    const std::unique_ptr<zdContourGroup> boundary = OffsetOutline(star, offset);
+    ASSERT_TRUE(boundary);
+    triReliefMachiningSetup setup;
+    setup.model = &grid;
+    setup.box = block.GetBox();
+    setup.baseZ = float(block.GetBox().min.z);
+    triReliefMachiningData record(setup);
+    mcToolData data = Data(3.0, 5.0);
+    data.Stepover = 0.3;
+    const mcEndMillTool tool(data);
+    triStrategyInputs in;
+    in.tool = &tool;
+    in.topZ = block.GetBox().max.z + 5;
+    in.material = &block;
+    in.tolerance = tolerance;
+    in.boundary = boundary.get();
+    double worst = -1e300;
+    gePoint2 worstAt;
+    for (const double angle : {0.0, 90.0, 37.0}) {
+        const auto passes = CreateRasterRoughingPasses(record, in, angle);
+        ASSERT_TRUE(passes);
+        for (const zdContour* pass : passes->Contours())
+            for (const gePoint3& p : Points(*pass))
+                if (const double far = SignedDistance(star, p.x, p.y); far > worst)
+                    worst = far, worstAt = gePoint2(p.x, p.y);
+    }
+    EXPECT_LE(worst, offset + tolerance) << "a pass at " << worstAt.x << ", " << worstAt.y;
 }
 
 TEST(triZLevelRoughing, SlicesOutlineTheCellsAboveTheLevel) {
