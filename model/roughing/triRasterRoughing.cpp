@@ -120,9 +120,9 @@ std::unique_ptr<zdContourGroup> CreateLayeredPasses(std::unique_ptr<zdContourGro
     return layered;
 }
 
-double triRasterClipTolerance(double tolerance, bool inMM) {
+double triRasterFillTolerance(double tolerance, bool inMM) {
     const double factory = inMM ? kFactoryToolpathToleranceInch * 25.4 : kFactoryToolpathToleranceInch;
-    return 10.0 * std::min(tolerance, factory);
+    return std::min(tolerance, 10.0 * factory);
 }
 
 std::unique_ptr<zdContourGroup> CreateRasterRoughingPasses(triReliefMachiningData& record,
@@ -136,7 +136,7 @@ std::unique_ptr<zdContourGroup> CreateRasterRoughingPasses(triReliefMachiningDat
     if (in.boundary) {
         if (in.progress)
             in.progress->SetPercent(5);
-        lines = zrRasterFill(in.boundary, triRasterClipTolerance(in.tolerance, inMM))
+        lines = zrRasterFill(in.boundary, triRasterFillTolerance(in.tolerance, inMM))
                     .CreateRasterContours(stepover, rasterAngle);
     } else {
         const geBox2 gridBox(

@@ -41,11 +41,14 @@ enum class triZLevelStrategy : int { RasterX = 0, RasterY = 1, Offset = 2 };
 enum class triZLevelProfile : int { First = 0, Last = 1, None = 2 };
 
 // ---- raster -------------------------------------------------------------------------------------
-// The tolerance raster lines are clipped to an area at: ten times the roughing tolerance, but no
-// more than ten times the factory 3D tolerance.  The clipping rounds the area to a grid about as
-// coarse as its tolerance: at the largest 3D tolerance a user can set (0.5 mm) the lines would
-// end millimetres inside the islands they go round, or past the boundary.
-double triRasterClipTolerance(double tolerance, bool inMM);
+// The tolerance raster lines are laid over an area at: the job's own, but no more than ten times
+// the factory 3D tolerance.  The fill flattens the area's arcs into chords within it, and the
+// lines end on them and follow them where they link along the edge.  An arc that is concave seen
+// from the area (rounding a notch of the boundary or an island's corner) has its chords outside
+// the area, nearer the wall: at ten times the tolerance they took the tool's centre up to that far
+// past where it may go.  The fill also rounds the area to a grid about as coarse as its tolerance:
+// at the largest 3D tolerance a user can set (0.5 mm) the lines ended inside thin walls.
+double triRasterFillTolerance(double tolerance, bool inMM);
 
 // The most raster lines one box is covered with: a spacing read from a tool or a file may be any
 // number, and a line is a heap object (a million lines are 3 km at 3 micrometres).

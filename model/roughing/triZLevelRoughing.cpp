@@ -88,7 +88,7 @@ std::unique_ptr<mcContourGroupToolpath> CreateZLevelRasterPass(const zdContourGr
     if (!profileGroup || profileGroup->IsEmpty())
         return nullptr;
     std::unique_ptr<zdContourGroup> lines =
-        zrRasterFill(profileGroup.get(), triRasterClipTolerance(in.tolerance, inMM))
+        zrRasterFill(profileGroup.get(), triRasterFillTolerance(in.tolerance, inMM))
             .CreateRasterContours(in.tool->GetStepover(inMM), angle);
     if (!lines || lines->IsEmpty())
         return nullptr;

@@ -18,8 +18,9 @@
 // coarse or fine flat tolerance.
 //
 // Each job is checked at the model's samples: finishing never cuts below the model, roughing never
-// brings the tool within the allowance of it, nothing is cut farther outside the boundary than its
-// offset and the tool's radius, and no rapid passes through material still standing.
+// brings the tool within the allowance of it, nothing is cut below the block's bottom off the
+// model, nothing is cut farther outside the boundary than its offset and the tool's radius, and no
+// rapid passes through material still standing.
 //
 // GRAVIX_3D_CASES (a number) runs that many jobs of each strategy instead of the few of CI;
 // scripts/gouge-property-run.sh runs the large set.  GRAVIX_3D_ONLY (an index) runs that job alone
@@ -244,7 +245,8 @@ void MakeModel(Case& c, std::mt19937& random, double stepdown) {
     c.modelText = text.str();
 }
 
-// A boundary drawn over the block: a rectangle, a circle (as lines) or a star, one job in two.
+// A boundary drawn over the block: a rectangle (with notches or without), a circle (as lines) or a
+// star, one job in two.
 void MakeBoundary(Case& c, std::mt19937& random) {
     if (random() % 2)
         return;
@@ -253,7 +255,40 @@ void MakeBoundary(Case& c, std::mt19937& random) {
     switch (random() % 3) {
     case 0: {
         const double w = size * Uniform(random, 0.6, 1.4), h = size * Uniform(random, 0.6, 1.4);
-        c.boundary = {{cx - w, cy - h}, {cx + w, cy - h}, {cx + w, cy + h}, {cx - w, cy + h}};
+        const std::vector<gePoint2> corners = {
+            {cx - w, cy - h}, {cx + w, cy - h}, {cx + w, cy + h}, {cx - w, cy + h}};
+        // Two rectangles in three have V notches cut into their edges, 20 to 150 degrees open: the
+        // concave corners that the grown boundary and the tool's radius must not round over.
+        std::vector<std::vector<double>> notches(4); // per edge: where along it, as a share
+        if (random() % 3 != 0)
+            for (int k = 1 + int(random() % 3); k > 0; --k) {
+                const size_t edge = random() % 4;
+                notches[edge].push_back(Uniform(random, 0.2, 0.8));
+            }
+        for (size_t e = 0; e < 4; ++e) {
+            const gePoint2& a = corners[e];
+            const gePoint2& b = corners[(e + 1) % 4];
+            c.boundary.push_back(a);
+            std::vector<double>& along = notches[e];
+            std::sort(along.begin(), along.end());
+            const double length = std::hypot(b.x - a.x, b.y - a.y);
+            const double ux = (b.x - a.x) / length, uy = (b.y - a.y) / length;
+            double from = 0.0;
+            for (size_t n = 0; n < along.size(); ++n) {
+                const double opening = Uniform(random, 20.0, 150.0) * std::numbers::pi / 180.0;
+                const double depth = Uniform(random, 0.1, 0.4) * std::min(w, h);
+                // Narrow enough to keep clear of the corners and the next notch.
+                const double next = n + 1 < along.size() ? along[n + 1] * length : length;
+                const double at = along[n] * length;
+                const double half =
+                    std::min({depth * std::tan(opening / 2), (at - from) / 2, (next - at) / 2});
+                const double deep = half / std::tan(opening / 2);
+                c.boundary.emplace_back(a.x + (at - half) * ux, a.y + (at - half) * uy);
+                c.boundary.emplace_back(a.x + at * ux - deep * uy, a.y + at * uy + deep * ux);
+                c.boundary.emplace_back(a.x + (at + half) * ux, a.y + (at + half) * uy);
+                from = at + half;
+            }
+        }
         break;
     }
     case 1:
@@ -1186,6 +1221,21 @@ void ThreeDProperty::Check(int index, const Case& c, Failures& failures) {
         text << (roughing ? "allowance" : "model") << ": " << gouge.excess << " below at " << gouge.x << ", "
              << gouge.y << " (" << gouge.cells << " samples)";
         failures.Add(index, c, text.str(), gouge.excess / tolerance);
+    }
+    // Off the model's samples (past the block's edges, where the tool may reach) there is no model
+    // to keep, but the table: nothing is cut below the block's bottom.  Undefined samples are
+    // checked above, as the base.
+    const GougeGrid::Worst floor = grid.CutBelow(
+        [&](double px, double py) {
+            int i, j;
+            return !node(px, py, i, j);
+        },
+        [&](double, double) { return c.Bottom(); }, lift + slack);
+    if (floor.cells) {
+        std::ostringstream text;
+        text << "floor: " << floor.excess << " below the block's bottom at " << floor.x << ", " << floor.y
+             << " (" << floor.cells << " samples)";
+        failures.Add(index, c, text.str(), floor.excess / tolerance);
     }
     // Outside the boundary, farther than its offset and the tool's radius, nothing is cut.
     std::vector<gePoint2> region = c.boundary;

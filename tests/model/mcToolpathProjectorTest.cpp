@@ -431,6 +431,70 @@ TEST(mcToolpathProjector, ARadiusedEndMillRestsOnANeedleByItsTrueCorner) {
     }
 }
 
+// Where a sample stands on the rim of the tool's footprint, the drop (in float) and the check of a
+// move (in double) may disagree on whether the tool covers it: the check must not find its deepest
+// cut on such a sample, where no drop lifts the tool, and so pass over a real cut elsewhere on the
+// same move.  Terraces far from the origin (coordinates of 1,000 mm round to 6e-5 mm in float),
+// crossed by lines at many angles: a drape refines towards the rim's crossings of their edges.
+// Every move stays above the resting height of the tool narrowed by the tolerance (the cutter's
+// own search, finely along the move).  The tools span more than eight cells: a smaller one touches
+// the grid between its samples by rings, which the drape's move check does not.
+TEST(mcToolpathProjector, ASampleOnTheFootprintsRimHidesNoCutOnTheMove) {
+    const double tolerance = 0.002;
+    const float cell = 0.5f, x0 = 1000.0f, y0 = 1000.0f;
+    cmMeshModel grid = FlatGrid(80, 80, cell, 0.0f);
+    grid.SetOrigin(x0, y0, 0.0f);
+    std::vector<float> heights(80 * 80, 0.0f);
+    std::mt19937 random(7);
+    for (int box = 0; box < 14; ++box) {
+        const int i0 = int(random() % 70), j0 = int(random() % 70);
+        const int i1 = i0 + 2 + int(random() % 12), j1 = j0 + 2 + int(random() % 12);
+        const float top = float(random() % 1000) / 250.0f;
+        for (int j = j0; j < std::min(j1, 80); ++j)
+            for (int i = i0; i < std::min(i1, 80); ++i)
+                heights[size_t(j) * 80 + size_t(i)] = std::max(heights[size_t(j) * 80 + size_t(i)], top);
+    }
+    for (int j = 0; j < 80; ++j)
+        for (int i = 0; i < 80; ++i)
+            grid.SetHeight(i, j, heights[size_t(j) * 80 + size_t(i)]);
+    {}
+    for (const double diameter : {6.0, 10.0}) {
+        const mcEndMillTool tool(MMData(diameter));
+        mcToolpathProjector projector;
+        ASSERT_TRUE(projector.Initialise(&tool, &grid, {}));
+        // The check's tool is narrower by the tolerance all round: a cut deeper than the tolerance
+        // in any direction, not a hair's nick of a wall that a steep move passes.
+        const mcEndMillTool narrower(MMData(diameter - 2.0 * tolerance));
+        mcToolCutter cutter(narrower);
+        ASSERT_TRUE(cutter.PrepareCutting(grid, nullptr, true, 0.0f));
+        double worst = 0.0;
+        gePoint2 worstAt;
+        for (int line = 0; line < 60; ++line) {
+            const double angle = line * 0.37, cx = x0 + 20.0, cy = y0 + 20.0;
+            const double dx = 19.0 * std::cos(angle), dy = 19.0 * std::sin(angle);
+            const double shift = (line % 7 - 3) * 2.3;
+            const gePoint2 chain[2] = {
+                {cx - dx - shift * std::sin(angle), cy - dy + shift * std::cos(angle)},
+                {cx + dx - shift * std::sin(angle), cy + dy + shift * std::cos(angle)}};
+            const auto draped = projector.ProjectPoints2D(chain, 2, {true, tolerance, 300.0});
+            ASSERT_TRUE(draped);
+            const std::vector<gePoint3> points = Points(*draped);
+            for (size_t k = 1; k < points.size(); ++k) {
+                const gePoint3 &a = points[k - 1], &b = points[k];
+                for (int s = 0; s <= 200; ++s) {
+                    const double t = s / 200.0, z = a.z + t * (b.z - a.z);
+                    const mcCutPoint q{float(a.x + t * (b.x - a.x)), float(a.y + t * (b.y - a.y)), 0.0f};
+                    const double under = cutter.DropOntoMesh(q, false) - z;
+                    if (under > worst)
+                        worst = under, worstAt = gePoint2(q.x, q.y);
+                }
+            }
+        }
+        EXPECT_LT(worst, 1.5 * tolerance)
+            << "end mill " << diameter << " at " << worstAt.x << ", " << worstAt.y;
+    }
+}
+
 // Every drop table runs with the widest lanes the processor has and with four: the two answer alike.
 class mcDropAcceleratorLanes : public ::testing::TestWithParam<mcDropAccelerator::Lanes> {};
 

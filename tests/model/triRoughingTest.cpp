@@ -11,12 +11,15 @@
 #include "model/roughing/triRoughingRecords.h"
 #include "model/roughing/triRoughingStrategies.h"
 #include "model/roughing/triTriangleModels.h"
+#include "offset/ops/zdContourGroupOffsetting.h"
 #include "platform/Archive.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <numbers>
 #include <set>
 
 namespace triRoughingTest {
@@ -305,6 +308,153 @@ TEST(triZLevelRoughing, AModelAboveTheFirstLevelEverywhereGivesNothing) {
     mcEndMillTool tool(Data(6, 6));
     EXPECT_FALSE(CalculateZLevelRoughing(record, job.Inputs(tool, job.boundary.get()),
                                          triZLevelStrategy::RasterX, triZLevelProfile::Last));
+}
+
+// The nearest distance from (x, y) to the polygon's edges, negative inside it.
+double SignedDistance(const std::vector<gePoint2>& polygon, double x, double y) {
+    double best = 1e300;
+    bool inside = false;
+    for (size_t k = 0, n = polygon.size(); k < n; ++k) {
+        const gePoint2& a = polygon[k];
+        const gePoint2& b = polygon[(k + 1) % n];
+        const double dx = b.x - a.x, dy = b.y - a.y, lenSq = dx * dx + dy * dy;
+        const double s = lenSq > 0 ? std::clamp(((x - a.x) * dx + (y - a.y) * dy) / lenSq, 0.0, 1.0) : 0.0;
+        best = std::min(best, std::hypot(x - a.x - s * dx, y - a.y - s * dy));
+        if ((a.y > y) != (b.y > y) && x < a.x + (y - a.y) / (b.y - a.y) * dx)
+            inside = !inside;
+    }
+    return inside ? -best : best;
+}
+
+// A seven-pointed star over a 76 x 63.6 mm block, its notches 139 degrees open.
+std::vector<gePoint2> SevenPointedStar() {
+    return {{73.121460, 35.183322}, {63.073215, 44.850549}, {61.780052, 58.734000}, {47.956931, 56.905382},
+            {36.296137, 64.550537}, {29.107234, 52.603062}, {15.859625, 48.252963}, {20.718329, 35.183322},
+            {15.859625, 22.113682}, {29.107234, 17.763582}, {36.296137, 5.816107},  {47.956931, 13.461262},
+            {61.780052, 11.632644}, {63.073215, 25.516096}};
+}
+
+// The polygon's outline offset by `distance` (outward when positive), as the boundary offset does.
+std::unique_ptr<zdContourGroup> OffsetOutline(const std::vector<gePoint2>& polygon, double distance) {
+    zdContourGroup outline(true);
+    auto contour = std::make_unique<zdContour>(0.001);
+    contour->StartAt(gePoint3(polygon[0].x, polygon[0].y, 0));
+    for (size_t k = 1; k <= polygon.size(); ++k)
+        contour->LineTo(gePoint3(polygon[k % polygon.size()].x, polygon[k % polygon.size()].y, 0));
+    outline.AddTail(std::move(contour));
+    zdGroupOffsetOptions options;
+    options.distance = distance;
+    options.inMM = true;
+    options.tolerance = kZdGroupOffsetToleranceMM;
+    return zdContourGroupOffsetting(outline).OffsetWithOptions(options).contours;
+}
+
+// Z levels clear the boundary grown by the tool's radius less the islands, the tool's centre kept
+// its radius inside that: the tool reaches the boundary by its radius and no farther.  At a
+// star's notch the centre's area rounds the notch over with an arc of the tool's radius, which
+// the raster lines follow where they link along the area's edge: flattened into a chord at ten
+// times the tolerance, that arc took the tool 0.1 mm past the grown boundary.  A seven-pointed
+// star grown by 2.97 mm (a boundary offset) over a flat model, cleared by raster lines along Y
+// with an engraving tool 3.1 mm across: every feed move, sampled along it, keeps the tool's whole
+// footprint within the offset and the radius of the star, to the tolerance.
+TEST(triZLevelRoughing, TheToolReachesNoFartherThanItsRadiusPastAStarsNotches) {
+    mcMaterialBlock block;
+    block.Setup(true, 76, 63.6, 13.3, BLC, gePoint2(0, 0), Z_TOP);
+    cmMeshModel grid = FlatGrid(190, 159, 0.4f, 0.0f);
+    grid.SetOrigin(0, 0, float(block.GetBox().min.z));
+    grid.FillHeights(13.3f - 3.0f);
+    const std::vector<gePoint2> star = SevenPointedStar();
+    const double offset = 2.97255;
+    const std::unique_ptr<zdContourGroup> boundary = OffsetOutline(star, offset);
+    ASSERT_TRUE(boundary);
+    triReliefMachiningSetup setup;
+    setup.model = &grid;
+    setup.box = block.GetBox();
+    setup.boundary = boundary.get();
+    setup.baseZ = float(block.GetBox().min.z);
+    mcToolData data = Data(3.09775, 2.08942);
+    data.Stepover = 1.08354;
+    const mcEngravingTool tool(120.0, 1.23965, data);
+    const double radius = tool.GetRadius(true), tolerance = 0.01;
+    triReliefMachiningManager manager(setup);
+    triRoughingSettings settings;
+    settings.zLevelStrategy = 1;
+    settings.zLevelProfile = 1;
+    settings.tolerance = tolerance;
+    ASSERT_TRUE(manager.Calculate(&tool, settings, block, nullptr));
+    std::unique_ptr<mcToolpath> result = manager.TakeToolpath(kSideTop);
+    ASSERT_TRUE(result);
+    double worst = -1e300;
+    gePoint2 worstAt;
+    const std::vector<mcToolpathMove> moves = Replay(*result, block);
+    for (size_t i = 1; i < moves.size(); ++i) {
+        const mcToolpathMove &a = moves[i - 1], &b = moves[i];
+        if ((b.kind != mcMoveKind::feed && !b.IsArc()) || b.z >= block.GetBox().max.z)
+            continue;
+        // Along the line, or round the arc from its start.
+        const double start = std::atan2(b.arcStartY - b.arcCentreY, b.arcStartX - b.arcCentreX);
+        const double sweep =
+            std::fabs(b.arcSweep) * std::numbers::pi / 180 * (b.kind == mcMoveKind::cwArc ? -1 : 1);
+        const double length = b.IsArc() ? std::fabs(sweep) * b.arcRadius : std::hypot(b.x - a.x, b.y - a.y);
+        const int steps = std::max(1, int(length / 0.05));
+        for (int s = 0; s <= steps; ++s) {
+            const double t = double(s) / steps;
+            const double x =
+                b.IsArc() ? b.arcCentreX + b.arcRadius * std::cos(start + t * sweep) : a.x + t * (b.x - a.x);
+            const double y =
+                b.IsArc() ? b.arcCentreY + b.arcRadius * std::sin(start + t * sweep) : a.y + t * (b.y - a.y);
+            for (int k = 0; k < 64; ++k) {
+                const double angle = k * std::numbers::pi / 32;
+                const double far =
+                    SignedDistance(star, x + radius * std::cos(angle), y + radius * std::sin(angle));
+                if (far > worst)
+                    worst = far, worstAt = gePoint2(x, y);
+            }
+        }
+    }
+    EXPECT_LE(worst, offset + radius + tolerance) << "the tool at " << worstAt.x << ", " << worstAt.y;
+}
+
+// Raster roughing lays its lines over the boundary itself, the tool's centre on them.  Shrunk by a
+// negative offset, a star's notches are rounded with arcs of the offset, concave seen from inside:
+// flattened into chords at ten times the tolerance, they let the lines end up to that far past
+// the shrunk boundary.  Every line's end and every draped point stays within the offset of the
+// star, to the tolerance.
+TEST(triRasterRoughing, LinesStayWithinABoundaryShrunkAtItsNotches) {
+    mcMaterialBlock block;
+    block.Setup(true, 76, 63.6, 13.3, BLC, gePoint2(0, 0), Z_TOP);
+    cmMeshModel grid = FlatGrid(190, 159, 0.4f, 0.0f);
+    grid.SetOrigin(0, 0, float(block.GetBox().min.z));
+    grid.FillHeights(13.3f - 3.0f);
+    const std::vector<gePoint2> star = SevenPointedStar();
+    const double offset = -1.2, tolerance = 0.01;
+    const std::unique_ptr<zdContourGroup> boundary = OffsetOutline(star, offset);
+    ASSERT_TRUE(boundary);
+    triReliefMachiningSetup setup;
+    setup.model = &grid;
+    setup.box = block.GetBox();
+    setup.baseZ = float(block.GetBox().min.z);
+    triReliefMachiningData record(setup);
+    mcToolData data = Data(3.0, 5.0);
+    data.Stepover = 0.3;
+    const mcEndMillTool tool(data);
+    triStrategyInputs in;
+    in.tool = &tool;
+    in.topZ = block.GetBox().max.z + 5;
+    in.material = &block;
+    in.tolerance = tolerance;
+    in.boundary = boundary.get();
+    double worst = -1e300;
+    gePoint2 worstAt;
+    for (const double angle : {0.0, 90.0, 37.0}) {
+        const auto passes = CreateRasterRoughingPasses(record, in, angle);
+        ASSERT_TRUE(passes);
+        for (const zdContour* pass : passes->Contours())
+            for (const gePoint3& p : Points(*pass))
+                if (const double far = SignedDistance(star, p.x, p.y); far > worst)
+                    worst = far, worstAt = gePoint2(p.x, p.y);
+    }
+    EXPECT_LE(worst, offset + tolerance) << "a pass at " << worstAt.x << ", " << worstAt.y;
 }
 
 TEST(triZLevelRoughing, SlicesOutlineTheCellsAboveTheLevel) {
