@@ -1542,29 +1542,14 @@ void CheckProfile(int index, const ProfileJob& spec, Failures& failures) {
     }
 }
 
-// Known faults of 3D tab jobs (seed, job), beyond the CI run's jobs: the large run checks them
-// apart, prints what it finds and does not fail on them.  An island's path within reach of the
-// hole's tabs all round, too short for the island's own tabs: its stretch within reach covers
-// the whole path, and the pieces round each top crossed, with their ramps, run into one that
-// covers it too, so nothing is laid and two of the hole's tabs are cut to the bottom as far as
-// the island's cutter reaches, with no word.
-bool KnownProfileFault(int index) {
-    static const std::pair<unsigned, int> known[] = {{241, 908}};
-    return std::find(std::begin(known), std::end(known), std::pair{PropertySeed(), index}) != std::end(known);
-}
-
 void RunProfiles(bool tabs3d, Failures& failures) {
-    Failures known;
     for (const int index :
          JobIndices(tabs3d ? std::initializer_list<int>{221, 319, 381, 396, 511, 512, 724, 732, 814}
                            : std::initializer_list<int>{87, 93})) {
         if (Skip(index))
             continue;
-        const ProfileJob spec = RandomProfileJob(tabs3d, index);
-        CheckProfile(index, spec, tabs3d && KnownProfileFault(index) ? known : failures);
+        CheckProfile(index, RandomProfileJob(tabs3d, index), failures);
     }
-    if (tabs3d && !known.Empty())
-        printf("known, not failed on: %s\n", known.Report().c_str());
     // Former failures of runs with another seed (seed, job): a 3D tab picked at a sharp corner
     // whose path arc another tab had split, one piece so short it was left flat (7, 1428); a tab
     // in a D's hole whose top the cutter reached from past the longest tab, laid at that length
@@ -1583,7 +1568,10 @@ void RunProfiles(bool tabs3d, Failures& failures) {
     // above).  Two parts side by side, the one's path too short for its own tabs, one refused:
     // the refusal on the copies the crossings are found on left every path without crossings,
     // and the other part's tab next to it was cut to the bottom as far as that path's cutter
-    // reached (257, 784; 724 above).
+    // reached (257, 784; 724 above).  An island's path within reach of a hole's tabs all round,
+    // too short for its own tabs, whose crossings with their ramps ran into one that would have
+    // taken it whole and was refused, cutting two of the hole's tabs through with no word: the
+    // crossings ramp more steeply between the tops (241, 908).
     if (tabs3d && OnlyCase() < 0 && PropertySeed() == 0)
         for (const auto& [seed, index] : {std::pair<unsigned, int>{7, 1428},
                                           {53, 266},
@@ -1592,6 +1580,7 @@ void RunProfiles(bool tabs3d, Failures& failures) {
                                           {131, 906},
                                           {241, 254},
                                           {241, 289},
+                                          {241, 908},
                                           {257, 784},
                                           {283, 255}})
             CheckProfile(index, RandomProfileJob(tabs3d, index, seed), failures);
