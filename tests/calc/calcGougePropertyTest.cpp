@@ -1212,6 +1212,22 @@ public:
         return {nearest, counts[0] + counts[1]};
     }
     const Sample& At(std::pair<int, size_t> where) const { return m_runs[size_t(where.first)][where.second]; }
+    // The way the run heads at a sample (unit length): the mean of its ways over `reach` before it
+    // and after it, so that at a sharp corner it runs square to the corner's bisector.
+    geVector2 Way(std::pair<int, size_t> where, double reach) const {
+        const std::vector<Sample>& run = m_runs[size_t(where.first)];
+        const Sample& at = run[where.second];
+        size_t back = where.second, ahead = where.second;
+        while (back > 0 && at.length - run[back].length < reach)
+            --back;
+        while (ahead + 1 < run.size() && run[ahead].length - at.length < reach)
+            ++ahead;
+        geVector2 way(0, 0);
+        for (const geVector2 piece : {at.at - run[back].at, run[ahead].at - at.at})
+            if (piece.Length() > 0)
+                way = way + piece / piece.Length();
+        return way.Length() > 0 ? way / way.Length() : way;
+    }
     // Whether the ray from `from` along `way` (unit length) crosses a run within `reach` of
     // `from`.
     bool MeetsRay(const gePoint2& from, const geVector2& way, double reach) const {
@@ -1409,7 +1425,7 @@ std::vector<gePoint2> FlatTabTop(const VectorTabs& tabs, const gePoint2& tab, do
                 line.push_back({from + (p.XY() - from) * (double(k) / n), walked + length * k / n});
             return true;
         },
-        false, path->Tolerance());
+        false, 0.1 * path->Tolerance());
     if (line.size() < 2)
         return {};
     const size_t n = line.size();
@@ -1417,7 +1433,7 @@ std::vector<gePoint2> FlatTabTop(const VectorTabs& tabs, const gePoint2& tab, do
     const bool closed = path->IsClosed();
     // The middle: off a sharp corner where the line square to the part through the tab's point
     // meets the path, else the middle of the samples round the corner within the tolerance of
-    // the nearest distance.
+    // the nearest distance (the facets of the path's arc keep to a tenth of it).
     size_t middle = 0;
     double nearest = 1e300;
     for (size_t k = 0; k < n; ++k)
@@ -1448,7 +1464,9 @@ std::vector<gePoint2> FlatTabTop(const VectorTabs& tabs, const gePoint2& tab, do
             if (const double d = std::fabs(line[k].second - at); d < best)
                 best = d, middle = k;
     } else if (const std::optional<geVector2> square = tabs.SquareTo(tab, tolerance)) {
-        double best = 1e300;
+        // Where that line misses the path (a tab beside the corner of a hole, whose path turns
+        // sharply short of it), the nearest point.
+        double best = tolerance + step;
         for (size_t k = 0; k < n; ++k) {
             const geVector2 to = line[k].first - tab;
             const double off = std::fabs(square->x * to.y - square->y * to.x);
@@ -1623,10 +1641,19 @@ void CheckProfile(int index, const ProfileJob& spec, Failures& failures) {
                 if (plan.MeetsRay(tab, out, apart + record.Tolerance))
                     across = out;
             }
+            // Beyond the path the line across runs on square to the path where it meets it (at
+            // a sharp corner of the path, along its bisector) to the cut's far side.
+            const gePoint2 cross = apart > 0.5 * r ? tab + across * r : top;
+            const geVector2 way = plan.Way(plan.Nearest(cross, 0.0), 0.25 * r);
+            geVector2 beyond(-way.y, way.x);
+            if (beyond.x * across.x + beyond.y * across.y < 0)
+                beyond = beyond * -1.0;
             double lowest = 1e300;
             gePoint2 where = top;
             for (double s = 0.3 * r; s <= 1.7 * r + 1e-9; s += 0.05 * r) {
-                const gePoint2 q = apart > 0.5 * r ? tab + across * s : top;
+                const gePoint2 q = apart <= 0.5 * r ? top
+                                   : s <= r         ? tab + across * s
+                                                    : cross + beyond * (s - r);
                 const double h = GougeGrid::LowestAt(motions, cutter, q.x, q.y, job.Surface());
                 if (h < lowest)
                     lowest = h, where = q;
