@@ -22,6 +22,7 @@
 #include "calc/calcProfile.h"
 #include "geometry/geMatrix3.h"
 #include "geometry/zdArcSpan.h"
+#include "geometry/zdContourCarriage.h"
 #include "geometry/zdSpan.h"
 #include "machining/mcBallNoseTool.h"
 #include "machining/mcContourGroupToolpath.h"
@@ -1212,22 +1213,6 @@ public:
         return {nearest, counts[0] + counts[1]};
     }
     const Sample& At(std::pair<int, size_t> where) const { return m_runs[size_t(where.first)][where.second]; }
-    // The way the run heads at a sample (unit length): the mean of its ways over `reach` before it
-    // and after it, so that at a sharp corner it runs square to the corner's bisector.
-    geVector2 Way(std::pair<int, size_t> where, double reach) const {
-        const std::vector<Sample>& run = m_runs[size_t(where.first)];
-        const Sample& at = run[where.second];
-        size_t back = where.second, ahead = where.second;
-        while (back > 0 && at.length - run[back].length < reach)
-            --back;
-        while (ahead + 1 < run.size() && run[ahead].length - at.length < reach)
-            ++ahead;
-        geVector2 way(0, 0);
-        for (const geVector2 piece : {at.at - run[back].at, run[ahead].at - at.at})
-            if (piece.Length() > 0)
-                way = way + piece / piece.Length();
-        return way.Length() > 0 ? way / way.Length() : way;
-    }
     // Whether the ray from `from` along `way` (unit length) crosses a run within `reach` of
     // `from`.
     bool MeetsRay(const gePoint2& from, const geVector2& way, double reach) const {
@@ -1396,6 +1381,24 @@ ProfileJob RandomProfileJob(bool tabs3d, int index, unsigned seed = PropertySeed
     if (atCorners)
         spec.firstCornerTab = unsigned(random());
     return spec;
+}
+
+// The way a path heads at its point nearest `p` (unit length): the mean of its ways over `reach`
+// before and after that point, so that at a sharp corner of the path it runs square to the
+// corner's bisector.  Zero without a path.
+geVector2 WayOfPath(const zdContour* path, const gePoint2& p, double reach) {
+    if (!path)
+        return geVector2(0, 0);
+    const zdContourCarriage at(path, p);
+    zdContourCarriage back = at, ahead = at;
+    if (at.IsInvalid() || !back.Move(path, -reach) || !ahead.Move(path, reach))
+        return geVector2(0, 0);
+    const gePoint2 middle = at.Position(path);
+    geVector2 way(0, 0);
+    for (const geVector2 piece : {middle - back.Position(path), ahead.Position(path) - middle})
+        if (piece.Length() > 0)
+            way = way + piece / piece.Length();
+    return way.Length() > 0 ? way / way.Length() : way;
 }
 
 // The points of a flat tab's top that stand by the way the tab is laid: along its path, within
@@ -1643,8 +1646,8 @@ void CheckProfile(int index, const ProfileJob& spec, Failures& failures) {
             }
             // Beyond the path the line across runs on square to the path where it meets it (at
             // a sharp corner of the path, along its bisector) to the cut's far side.
-            const gePoint2 cross = apart > 0.5 * r ? tab + across * r : top;
-            const geVector2 way = plan.Way(plan.Nearest(cross, 0.0), 0.25 * r);
+            const gePoint2 cross = apart > 0.5 * r ? tab + across * apart : top;
+            const geVector2 way = WayOfPath(tabs.PathOf(tab), cross, 0.25 * r);
             geVector2 beyond(-way.y, way.x);
             if (beyond.x * across.x + beyond.y * across.y < 0)
                 beyond = beyond * -1.0;
