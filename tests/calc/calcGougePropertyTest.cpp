@@ -1442,6 +1442,7 @@ std::vector<gePoint2> FlatTabTop(const VectorTabs& tabs, const gePoint2& tab, do
     for (size_t k = 0; k < n; ++k)
         if (const double d = (line[k].first - tab).Length(); d < nearest)
             nearest = d, middle = k;
+    const size_t nearestAt = middle;
     if (tabs.AtSharpCorner(tab)) {
         // The run of samples within, walked each way from the nearest (round the start of a
         // closed path), by the lengths walked: the samples need not lie evenly.
@@ -1477,18 +1478,29 @@ std::vector<gePoint2> FlatTabTop(const VectorTabs& tabs, const gePoint2& tab, do
                 best = off, middle = k;
         }
     }
-    const double centre = line[middle].second;
-    const auto along = [&](double length) {
+    // Off a sharp corner where the line square to the part meets the path near a sharp turn of
+    // the path (a hole's corner rounded more tightly than the cutter), the tab may be centred on
+    // the turn instead: the top is what stands either way.
+    std::vector<double> centres{line[middle].second};
+    if (!tabs.AtSharpCorner(tab) && middle != nearestAt)
+        centres.push_back(line[nearestAt].second);
+    const auto along = [&](double length, double centre) {
         const double d = std::fabs(length - centre);
         return closed ? std::min(d, total - d) : d;
     };
+    const auto farthest = [&](double length) {
+        double d = 0.0;
+        for (const double centre : centres)
+            d = std::max(d, along(length, centre));
+        return d;
+    };
     std::vector<gePoint2> beyond; // the path beyond the laid tab, from a sample before its end
     for (const auto& [p, length] : line)
-        if (along(length) > radius + 0.5 * tabLength - step)
+        if (farthest(length) > radius + 0.5 * tabLength - step)
             beyond.push_back(p);
     std::vector<gePoint2> top;
     for (const auto& [q, length] : line) {
-        if (along(length) > 0.5 * tabLength)
+        if (farthest(length) > 0.5 * tabLength)
             continue;
         gePoint2 foot;
         vector->FindClosestPoint(foot, q, nullptr, nullptr, vector->Tolerance());
