@@ -396,15 +396,18 @@ const char* LayTabs(zdContourGroup& paths, double offset, const calcProfileReque
     // ramps of half a tab; it reaches that beyond where its cutter reaches across the top of the
     // tab it crosses.  Paths whose vectors have no tabs of their own are shaped here.
     std::vector<zdContour*> raiseHere;
+    calcTabCrossings crossings;
     {
         // A tab refused on the copies (a path too short for its tabs; the user hears of it below)
         // still leaves the tabs laid for other paths to cross.
         const std::unique_ptr<zdContourGroup> laid = paths.Clone();
-        if (laid)
+        if (laid) {
             request.tabTransfer->TransferTabs(*laid, distance, searchWidth, record.TabThickness, false,
                                               radius);
-        if (laid && calcLayTabCrossings(paths, *laid, radius, record.TabThickness,
-                                        record.Use3dTabs ? 0.5 * searchWidth : 0.0) > 0) {
+            crossings = calcLayTabCrossings(paths, *laid, radius, record.TabThickness,
+                                            record.Use3dTabs ? 0.5 * searchWidth : 0.0);
+        }
+        if (crossings.laid > 0) {
             auto path = paths.Contours().begin();
             for (const zdContour* copy : laid->Contours()) {
                 bool tabbed = false;
@@ -415,13 +418,17 @@ const char* LayTabs(zdContourGroup& paths, double offset, const calcProfileReque
             }
         }
     }
-    if (!request.tabTransfer->TransferTabs(paths, distance, searchWidth, record.TabThickness,
-                                           record.Use3dTabs, radius)) {
+    const bool transferred = request.tabTransfer->TransferTabs(paths, distance, searchWidth,
+                                                               record.TabThickness, record.Use3dTabs, radius);
+    // Shaped whatever was refused: the user may go on.
+    for (zdContour* path : raiseHere)
+        path->AddZMovesToTabs(record.Use3dTabs, searchWidth, radius);
+    // A tab that another path cuts through, where no crossing could keep its top, is lost as
+    // surely as one refused on its own path.
+    if (!transferred || crossings.refused > 0) {
         text = QString::fromUtf8(kTabsNotTransferredText);
         return kCalcTabsNotTransferredId;
     }
-    for (zdContour* path : raiseHere)
-        path->AddZMovesToTabs(record.Use3dTabs, searchWidth, radius);
     return "";
 }
 

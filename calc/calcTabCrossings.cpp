@@ -6,10 +6,12 @@
 #include "geometry/zdContourCarriage.h"
 #include "geometry/zdContourGroup.h"
 #include "geometry/zdSpan.h"
+#include "geometry/zdTabSpan.h"
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -136,10 +138,11 @@ std::vector<CrossingSample> CrossingSamplesOf(const zdContour& path, double step
 }
 } // namespace
 
-int calcLayTabCrossings(zdContourGroup& paths, const zdContourGroup& laid, double radius, double thickness,
-                        double halfTab) {
+calcTabCrossings calcLayTabCrossings(zdContourGroup& paths, const zdContourGroup& laid, double radius,
+                                     double thickness, double halfTab) {
+    calcTabCrossings result;
     if (!(radius > 0.0) || !(thickness > 0.0) || paths.Count() != laid.Count())
-        return 0;
+        return result;
     const double reach = 2.0 * radius;
     const double step = kCrossingSampleShare * radius;
     std::vector<CrossingTab> tabs;
@@ -213,8 +216,8 @@ int calcLayTabCrossings(zdContourGroup& paths, const zdContourGroup& laid, doubl
         ++owner;
     }
     if (tabs.empty())
-        return 0;
-    int laidCount = 0;
+        return result;
+    int& laidCount = result.laid;
     size_t index = 0;
     for (zdContour* path : paths.Contours()) {
         const size_t self = index++;
@@ -332,13 +335,32 @@ int calcLayTabCrossings(zdContourGroup& paths, const zdContourGroup& laid, doubl
         };
         // The tabs' shaping ramps a crossing over half a laid tab less the cutter's radius.
         const double ramp = std::max(0.0, halfTab - radius);
+        // Lays a crossing over the top from `from` to `to` with ramps of `steep` beyond it, shorter
+        // than a tab's own: its spans carry that ramp, which the tabs' shaping keeps at a run's
+        // ends.
+        const auto layWithRamps = [&](double from, double to, double steep) {
+            const auto [pieceFrom, pieceTo] = clamped(from - steep, to + steep);
+            std::unordered_set<const zdSpan*> earlier;
+            path->ForEachSpan([&](const zdSpan& span) {
+                if (span.IsTabType())
+                    earlier.insert(&span);
+            });
+            if (!layOrLeave(pieceFrom, pieceTo))
+                return false;
+            path->EditSpans([&](zdSpan& span) {
+                if (zdTabSpan* tab = zdTabSpan::Of(&span); tab && !earlier.contains(&span))
+                    tab->SetOwnRamp(std::max(steep, path->Tolerance()));
+            });
+            return true;
+        };
         for (const Stretch& stretch : stretches) {
             const auto [from, to] = clamped(stretch.from - step, stretch.to + step);
             // The ramps of a 3D crossing lie beyond the tops it crosses, unless that would take the
             // path whole or be refused: then the stretch is laid as found.  Where that is refused
             // too (a path within reach of tabs all round, whose crossings would close it or take
             // it whole), each top crossed keeps its own stretch with its ramps: beyond them the
-            // crossed tab lies lower.
+            // crossed tab lies lower.  Where those run into each other and are refused as well,
+            // the ramps between the tops are made steeper, to fit.
             bool laidHere = false;
             if (!stretch.tops.empty()) {
                 const double topFrom = stretch.tops.front().first - ramp - step,
@@ -348,25 +370,78 @@ int calcLayTabCrossings(zdContourGroup& paths, const zdContourGroup& laid, doubl
                     laidHere = layOrLeave(wideFrom, wideTo);
                 if (!laidHere)
                     laidHere = lay(*path, from, to);
-                std::vector<std::pair<double, double>> pieces;
+                // Each top with the samples' spacing each side, as far as the stretch goes; tops
+                // nearer each other than two spacings are one.  Round the whole of a closed path
+                // the last top and the first are neighbours.
+                const bool allRound = circular && to - from >= total;
+                const double lowest = allRound ? -1e300 : from, highest = allRound ? 1e300 : to;
+                std::vector<std::pair<double, double>> tops;
                 for (const auto& [a, b] : stretch.tops) {
-                    const auto [pieceFrom, pieceTo] =
-                        clamped(std::max(from, a - ramp - step), std::min(to, b + ramp + step));
-                    if (!pieces.empty() && pieceFrom <= pieces.back().second)
-                        pieces.back().second = std::max(pieces.back().second, pieceTo);
+                    const auto [topA, topB] =
+                        clamped(std::max(lowest, a - step), std::min(highest, b + step));
+                    if (!tops.empty() && topA - tops.back().second < 2.0 * step)
+                        tops.back().second = std::max(tops.back().second, topB);
                     else
-                        pieces.push_back({pieceFrom, pieceTo});
+                        tops.push_back({topA, topB});
                 }
-                if (!laidHere &&
-                    (pieces.size() > 1 || pieces.front().first > from || pieces.front().second < to))
-                    for (const auto& [pieceFrom, pieceTo] : pieces)
-                        laidCount += layOrLeave(pieceFrom, pieceTo) ? 1 : 0;
+                if (allRound && tops.size() > 1 &&
+                    tops.front().first + total - tops.back().second < 2.0 * step) {
+                    tops.front().first = tops.back().first - total;
+                    tops.pop_back();
+                }
+                // The pieces round the tops with a tab's own ramps, and the tops each takes.
+                struct Piece {
+                    double from, to;
+                    size_t firstTop, lastTop;
+                };
+                std::vector<Piece> pieces;
+                for (size_t k = 0; k < tops.size(); ++k) {
+                    const auto [pieceFrom, pieceTo] = clamped(std::max(lowest, tops[k].first - ramp),
+                                                              std::min(highest, tops[k].second + ramp));
+                    if (!pieces.empty() && pieceFrom <= pieces.back().to) {
+                        pieces.back().to = std::max(pieces.back().to, pieceTo);
+                        pieces.back().lastTop = k;
+                    } else {
+                        pieces.push_back({pieceFrom, pieceTo, k, k});
+                    }
+                }
+                if (!laidHere) {
+                    const bool asFound =
+                        pieces.size() == 1 && pieces.front().from <= from && pieces.front().to >= to;
+                    for (const Piece& piece : pieces) {
+                        if (!asFound && layOrLeave(piece.from, piece.to)) {
+                            ++laidCount;
+                            continue;
+                        }
+                        // Each ramp takes at most half the way to the next top, less a spacing
+                        // left to cut through between them.
+                        for (size_t k = piece.firstTop; k <= piece.lastTop; ++k) {
+                            double gap = 1e300;
+                            if (k > 0 || allRound)
+                                gap = std::min(gap, tops[k].first - (k > 0 ? tops[k - 1].second
+                                                                           : tops.back().second - total));
+                            if (k + 1 < tops.size() || allRound)
+                                gap = std::min(gap, (k + 1 < tops.size() ? tops[k + 1].first
+                                                                         : tops.front().first + total) -
+                                                        tops[k].second);
+                            if (tops.size() == 1 && allRound)
+                                gap = total - (tops[k].second - tops[k].first);
+                            const double steep = std::min(ramp, 0.5 * (gap - step));
+                            if (steep > 0.0 && layWithRamps(tops[k].first, tops[k].second, steep))
+                                ++laidCount;
+                            else
+                                ++result.refused;
+                        }
+                    }
+                }
             } else {
                 laidHere = lay(*path, from, to);
+                if (!laidHere)
+                    ++result.refused;
             }
             if (laidHere)
                 ++laidCount;
         }
     }
-    return laidCount;
+    return result;
 }

@@ -6,11 +6,18 @@
 // path's or its own further along.
 class zdContourGroup;
 
+// What laying the crossings came to: the stretches laid, and the tabs' tops (or flat tabs'
+// stretches) crossed where no crossing could be laid, which the crossing path cuts into.
+struct calcTabCrossings {
+    int laid = 0;
+    int refused = 0;
+};
+
 // `laid`: copies of `paths`, one for one and in the same order, with their own tabs laid and
 // raised.  Lays flat tab spans of `thickness` (job units; not yet raised: the tabs' shaping
 // raises them with the rest) on each of `paths` over every stretch that runs within 2 * radius
 // (job units) of another copy's tab spans, or of its own copy's tab spans more than 4 * radius
-// from them along the path.  Returns the number of stretches laid.
+// from them along the path.
 //
 // `halfTab`: for 3D tabs, half the length a tab is laid at (0 for flat tabs).  The tabs' shaping
 // ramps a 3D crossing over half a laid tab less the cutter's radius at each end, inside it; where
@@ -20,5 +27,5 @@ class zdContourGroup;
 // samples whose cutter reaches across the top, so that its ramps stay clear of it, unless the
 // longer stretch would take the path whole or be refused.  A stretch refused as found too (a path
 // within reach of tabs all round) is laid over each top it crosses and its ramps alone.
-int calcLayTabCrossings(zdContourGroup& paths, const zdContourGroup& laid, double radius, double thickness,
-                        double halfTab);
+calcTabCrossings calcLayTabCrossings(zdContourGroup& paths, const zdContourGroup& laid, double radius,
+                                     double thickness, double halfTab);

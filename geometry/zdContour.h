@@ -653,7 +653,8 @@ public:
     // Gives every run of tab spans its heights: flat with vertical moves at its ends, or a
     // triangle peaking at its middle (its tab arcs replaced by tab lines first).  laidLength (job
     // units, 0 when unknown): the length the tabs were laid with; a triangular run longer than it
-    // is tabs laid over each other, which keeps its top between its first and last tab's middles.
+    // is tabs laid over each other, which keeps its top between its first and last tab's middles,
+    // and so does a run whose end tabs both carry ramps of their own (zdTabSpan::OwnRamp).
     // cutterRadius (job units, 0: a point): a triangular run keeps its top wherever a cutter of
     // that radius would reach the line across the cut at the tab's middle, so that the tab stands
     // whole to its top there, and ramps over half the tab's own length (laidLength less the

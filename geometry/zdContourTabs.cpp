@@ -810,7 +810,10 @@ bool zdContour::ShapeTab(zdSpanPosition first, zdSpanPosition last, double runLe
     // below each tab's own peak; instead the run ramps up over half a tab, keeps its top from the
     // middle of its first tab to the middle of its last one, and ramps down, so that every tab
     // keeps at least its own triangle.
-    const bool merged = laidLength > 0.0 && runLength > laidLength * (1.0 + kMergedRunShare);
+    // A run laid with ramps of its own at both ends (a crossing fitted between others, steeper
+    // than a tab's) keeps its top between them too, however short.
+    const bool ownRamps = firstTab->OwnRamp() > 0.0 && lastTab->OwnRamp() > 0.0;
+    const bool merged = laidLength > 0.0 && (runLength > laidLength * (1.0 + kMergedRunShare) || ownRamps);
     const double radius = std::max(0.0, cutterRadius);
     // A cutter of some width passing over the peak would take the tab's top off with its edge:
     // the run keeps its top wherever the cutter reaches the tab's middle, and ramps over half the

@@ -23,7 +23,7 @@ public:
     double StartZParameter() const { return m_startZParameter; }
     // The length the tab this span belongs to ramps over at an end of a run it shares with other
     // tabs, job units (0: as long as the asked tab length gives).  Set for a tab laid with ramps
-    // steeper than asked; pieces and copies keep it.
+    // steeper than asked, or a crossing fitted between others; pieces and copies keep it.
     double OwnRamp() const { return m_ownRamp; }
     void SetOwnRamp(double length) { m_ownRamp = length; }
     double EndZParameter() const { return m_endZParameter; }

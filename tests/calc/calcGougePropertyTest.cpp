@@ -25,6 +25,7 @@
 #include "calc/calcProfile.h"
 #include "geometry/geMatrix3.h"
 #include "geometry/zdArcSpan.h"
+#include "geometry/zdContourCarriage.h"
 #include "geometry/zdSpan.h"
 #include "machining/mcBallNoseTool.h"
 #include "machining/mcContourGroupToolpath.h"
@@ -1185,6 +1186,29 @@ public:
     }
     // The tabs the last transfer refused.
     const std::vector<gePoint2>& Refused() const { return m_refused; }
+    // The contour of the vector a tab's point lies on, and the path of those the tabs were last
+    // laid on that lies nearest it (null without).
+    const zdContour* VectorOf(const gePoint2& point) const {
+        const zdContour* best = nullptr;
+        double distance = 1e300;
+        for (const auto& [id, vector] : m_vectors)
+            if (const double d = DistanceTo(*vector->GetContour(), point); d < distance)
+                distance = d, best = vector->GetContour();
+        return best;
+    }
+    const zdContour* PathOf(const gePoint2& point) const {
+        const zdContour* best = nullptr;
+        double distance = 1e300;
+        for (const auto& [id, path] : m_paths)
+            if (const double d = DistanceTo(*path, point); d < distance)
+                distance = d, best = path.get();
+        return best;
+    }
+    static double DistanceTo(const zdContour& contour, const gePoint2& point) {
+        gePoint2 foot;
+        contour.FindClosestPoint(foot, point, nullptr, nullptr, contour.Tolerance());
+        return foot.IsInvalid() ? 1e300 : (foot - point).Length();
+    }
     std::vector<gePoint2> Points() const {
         std::vector<gePoint2> points;
         for (const auto& [id, vector] : m_vectors)
@@ -1519,6 +1543,143 @@ ProfileJob RandomProfileJob(bool tabs3d, int index, unsigned seed = PropertySeed
     return spec;
 }
 
+// The way a path heads at its point nearest `p` (unit length): the mean of its ways over `reach`
+// before and after that point, so that at a sharp corner of the path it runs square to the
+// corner's bisector.  Zero without a path.
+geVector2 WayOfPath(const zdContour* path, const gePoint2& p, double reach) {
+    if (!path)
+        return geVector2(0, 0);
+    const zdContourCarriage at(path, p);
+    zdContourCarriage back = at, ahead = at;
+    if (at.IsInvalid() || !back.Move(path, -reach) || !ahead.Move(path, reach))
+        return geVector2(0, 0);
+    const gePoint2 middle = at.Position(path);
+    geVector2 way(0, 0);
+    for (const geVector2 piece : {middle - back.Position(path), ahead.Position(path) - middle})
+        if (piece.Length() > 0)
+            way = way + piece / piece.Length();
+    return way.Length() > 0 ? way / way.Length() : way;
+}
+
+// The points of a flat tab's top that stand by the way the tab is laid: along its path, within
+// half the tab's length of its middle (the path's point across from the tab's point; round a
+// sharp corner, the middle of the path's arc round it), across the cut from near the part's edge
+// to as far beyond the path, that no cutter on the path beyond the laid tab (a cutter's width
+// longer than asked) reaches within `margin`.  Round a tight convex turn the top's corners at
+// the part's edge fall to the cutter beside the tab: they are left out.
+std::vector<gePoint2> FlatTabTop(const VectorTabs& tabs, const gePoint2& tab, double radius, double tabLength,
+                                 double step, double tolerance, double margin) {
+    const zdContour* path = tabs.PathOf(tab);
+    const zdContour* vector = tabs.VectorOf(tab);
+    if (!path || !vector)
+        return {};
+    // The path every `step`, with the length walked to each point.
+    std::vector<std::pair<gePoint2, double>> line;
+    path->PolygonizeWith(
+        [&](const gePoint3& p, zdPointPosition, const zdSpan*, zdSpanType) {
+            if (line.empty()) {
+                line.push_back({p.XY(), 0.0});
+                return true;
+            }
+            const auto [from, walked] = line.back();
+            const double length = (p.XY() - from).Length();
+            const int n = std::max(1, int(std::ceil(length / step)));
+            for (int k = 1; k <= n; ++k)
+                line.push_back({from + (p.XY() - from) * (double(k) / n), walked + length * k / n});
+            return true;
+        },
+        false, 0.1 * path->Tolerance());
+    if (line.size() < 2)
+        return {};
+    const size_t n = line.size();
+    const double total = line.back().second;
+    const bool closed = path->IsClosed();
+    // The middle: off a sharp corner where the line square to the part through the tab's point
+    // meets the path, else the middle of the samples round the corner within the tolerance of
+    // the nearest distance (the facets of the path's arc keep to a tenth of it).
+    size_t middle = 0;
+    double nearest = 1e300;
+    for (size_t k = 0; k < n; ++k)
+        if (const double d = (line[k].first - tab).Length(); d < nearest)
+            nearest = d, middle = k;
+    const size_t nearestAt = middle;
+    if (tabs.AtSharpCorner(tab)) {
+        // The run of samples within, walked each way from the nearest (round the start of a
+        // closed path), by the lengths walked: the samples need not lie evenly.
+        const auto within = [&](size_t k) { return (line[k].first - tab).Length() <= nearest + tolerance; };
+        double first = line[middle].second, last = first;
+        for (size_t k = middle, count = 0; count < n && within(k); ++count) {
+            first = line[k].second - (line[k].second > line[middle].second ? total : 0.0);
+            if (k == 0 && !closed)
+                break;
+            k = k > 0 ? k - 1 : n - 2;
+        }
+        for (size_t k = middle, count = 0; count < n && within(k); ++count) {
+            last = line[k].second + (line[k].second < line[middle].second ? total : 0.0);
+            if (k + 1 == n && !closed)
+                break;
+            k = k + 1 < n ? k + 1 : 1;
+        }
+        double at = 0.5 * (first + last);
+        if (closed)
+            at = std::fmod(at + total, total);
+        double best = 1e300;
+        for (size_t k = 0; k < n; ++k)
+            if (const double d = std::fabs(line[k].second - at); d < best)
+                best = d, middle = k;
+    } else if (const std::optional<geVector2> square = tabs.SquareTo(tab, tolerance)) {
+        // Where that line misses the path (a tab beside the corner of a hole, whose path turns
+        // sharply short of it), the nearest point.
+        double best = tolerance + step;
+        for (size_t k = 0; k < n; ++k) {
+            const geVector2 to = line[k].first - tab;
+            const double off = std::fabs(square->x * to.y - square->y * to.x);
+            if (to.Length() < 1.5 * radius && off < best)
+                best = off, middle = k;
+        }
+    }
+    // Off a sharp corner where the line square to the part meets the path near a sharp turn of
+    // the path (a hole's corner rounded more tightly than the cutter), the tab may be centred on
+    // the turn instead: the top is what stands either way.
+    std::vector<double> centres{line[middle].second};
+    if (!tabs.AtSharpCorner(tab) && middle != nearestAt)
+        centres.push_back(line[nearestAt].second);
+    const auto along = [&](double length, double centre) {
+        const double d = std::fabs(length - centre);
+        return closed ? std::min(d, total - d) : d;
+    };
+    const auto farthest = [&](double length) {
+        double d = 0.0;
+        for (const double centre : centres)
+            d = std::max(d, along(length, centre));
+        return d;
+    };
+    std::vector<gePoint2> beyond; // the path beyond the laid tab, from a sample before its end
+    for (const auto& [p, length] : line)
+        if (farthest(length) > radius + 0.5 * tabLength - step)
+            beyond.push_back(p);
+    std::vector<gePoint2> top;
+    for (const auto& [q, length] : line) {
+        if (farthest(length) > 0.5 * tabLength)
+            continue;
+        gePoint2 foot;
+        vector->FindClosestPoint(foot, q, nullptr, nullptr, vector->Tolerance());
+        const double apart = (q - foot).Length();
+        if (foot.IsInvalid() || !(apart > 0.5 * radius))
+            continue;
+        const geVector2 out = (q - foot) / apart;
+        for (double e = 0.3 * radius; e <= 1.7 * radius + 1e-9; e += 0.1 * radius) {
+            const gePoint2 p = foot + out * e;
+            const bool reached = std::any_of(beyond.begin(), beyond.end(), [&](const gePoint2& b) {
+                return (b - p).Length() < radius + margin;
+            });
+            if (!reached)
+                top.push_back(p);
+        }
+    }
+    return top;
+}
+
 void CheckProfile(int index, const ProfileJob& spec, Failures& failures) {
     const Job& job = spec.job;
     const Shape& shape = spec.shape;
@@ -1624,10 +1785,10 @@ void CheckProfile(int index, const ProfileJob& spec, Failures& failures) {
     const double bottom = job.Surface() - record.CutDepth;
     const double held = record.TabThickness;
     if (record.Use3dTabs) {
-        // A 3D tab peaks at its middle: there, from the part's edge to the path, the moves
-        // themselves (not the cells, which would blur the peak) leave the tab's top.  The cut
-        // crosses the tab along the line from the tab's point to the nearest pass at the tab's
-        // height (round a corner, the middle of the path's arc).
+        // A 3D tab peaks at its middle: there, across the cut from near the part's edge to as far
+        // beyond the path, the moves themselves (not the cells, which would blur the peak) leave
+        // the tab's top.  The cut crosses the tab along the line from the tab's point to the
+        // nearest pass at the tab's height (round a corner, the middle of the path's arc).
         const PassPlan plan(motions, bottom - tol, bottom + held + tol, 0.5 * grid.Cell());
         for (const gePoint2& tab : tabs.Points()) {
             if (std::find(refused.begin(), refused.end(), tab) != refused.end() ||
@@ -1655,10 +1816,19 @@ void CheckProfile(int index, const ProfileJob& spec, Failures& failures) {
                 if (plan.MeetsRay(tab, out, apart + record.Tolerance))
                     across = out;
             }
+            // Beyond the path the line across runs on square to the path where it meets it (at
+            // a sharp corner of the path, along its bisector) to the cut's far side.
+            const gePoint2 cross = apart > 0.5 * r ? tab + across * apart : top;
+            const geVector2 way = WayOfPath(tabs.PathOf(tab), cross, 0.25 * r);
+            geVector2 beyond(-way.y, way.x);
+            if (beyond.x * across.x + beyond.y * across.y < 0)
+                beyond = beyond * -1.0;
             double lowest = 1e300;
             gePoint2 where = top;
-            for (double s = 0.3 * r; s <= r + 1e-9; s += 0.05 * r) {
-                const gePoint2 q = apart > 0.5 * r ? tab + across * s : top;
+            for (double s = 0.3 * r; s <= 1.7 * r + 1e-9; s += 0.05 * r) {
+                const gePoint2 q = apart <= 0.5 * r ? top
+                                   : s <= r         ? tab + across * s
+                                                    : cross + beyond * (s - r);
                 const double h = GougeGrid::LowestAt(motions, cutter, q.x, q.y, job.Surface());
                 if (h < lowest)
                     lowest = h, where = q;
@@ -1672,59 +1842,40 @@ void CheckProfile(int index, const ProfileJob& spec, Failures& failures) {
         }
         return;
     }
+    // A flat tab holds its top across the cut, from near the part's edge to as far beyond the
+    // path, over its whole length, wherever it stands by the way it is laid.
     for (const gePoint2& tab : tabs.Points()) {
-        // The waste side: the direction whose point one radius away is deepest into the waste.
-        geVector2 waste(1, 0);
-        double best = 1e300;
-        for (int k = 0; k < 32; ++k) {
-            const geVector2 d(std::cos(k * std::numbers::pi / 16), std::sin(k * std::numbers::pi / 16));
-            const gePoint2 p = tab + d * r;
-            const double c = region.SignedClearance(p) * (outside ? 1 : -1);
-            if (c < best)
-                best = c, waste = d;
+        if (std::find(refused.begin(), refused.end(), tab) != refused.end() ||
+            std::find(tooShort.begin(), tooShort.end(), tab) != tooShort.end())
+            continue;
+        const std::vector<gePoint2> top = FlatTabTop(tabs, tab, r, record.TabLength, 0.5 * grid.Cell(),
+                                                     record.Tolerance, tol + grid.Cell());
+        if (top.empty()) {
+            failures.Add(index, job, shape, "tab without a top", InMM(job, held));
+            continue;
         }
-        // A flat tab holds its top across the cut, from the part's edge to the path, at its middle:
-        // somewhere within half its length of the tab's point.
-        const geVector2 along(-waste.y, waste.x);
-        double height = -1e300;
-        for (double u = -0.5 * record.TabLength; u <= 0.5 * record.TabLength; u += 0.5 * grid.Cell()) {
-            const gePoint2 onPath = tab + waste * r + along * u;
-            const gePoint2 atPart = tab + waste * (0.3 * r) + along * u;
-            height = std::max(height,
-                              std::min(grid.HeightAt(onPath.x, onPath.y), grid.HeightAt(atPart.x, atPart.y)));
-        }
-        if (height < bottom + held - tol - grid.Cell()) {
+        double height = 1e300;
+        gePoint2 where = tab;
+        for (const gePoint2& p : top)
+            if (const double h = grid.HeightAt(p.x, p.y); h < height)
+                height = h, where = p;
+        if (height < bottom + held - tol) {
             std::ostringstream text;
             text << "tab at " << tab.x << ", " << tab.y << " cut to " << height - bottom
-                 << " above the bottom (holds " << held << ")";
+                 << " above the bottom at " << where.x << ", " << where.y << " (holds " << held << ")";
             failures.Add(index, job, shape, text.str(), InMM(job, bottom + held - height));
         }
     }
 }
 
-// Known faults of 3D tab jobs (seed, job), beyond the CI run's jobs: the large run checks them
-// apart, prints what it finds and does not fail on them.  An island's path within reach of the
-// hole's tabs all round, too short for the island's own tabs: its stretch within reach covers
-// the whole path, and the pieces round each top crossed, with their ramps, run into one that
-// covers it too, so nothing is laid and two of the hole's tabs are cut to the bottom as far as
-// the island's cutter reaches, with no word.
-bool KnownProfileFault(int index) {
-    static const std::pair<unsigned, int> known[] = {{241, 908}};
-    return std::find(std::begin(known), std::end(known), std::pair{PropertySeed(), index}) != std::end(known);
-}
-
 void RunProfiles(bool tabs3d, Failures& failures) {
-    Failures known;
     for (const int index :
          JobIndices(tabs3d ? std::initializer_list<int>{221, 319, 381, 396, 511, 512, 724, 732, 814}
                            : std::initializer_list<int>{87, 93})) {
         if (Skip(index))
             continue;
-        const ProfileJob spec = RandomProfileJob(tabs3d, index);
-        CheckProfile(index, spec, tabs3d && KnownProfileFault(index) ? known : failures);
+        CheckProfile(index, RandomProfileJob(tabs3d, index), failures);
     }
-    if (tabs3d && !known.Empty())
-        printf("known, not failed on: %s\n", known.Report().c_str());
     // Former failures of runs with another seed (seed, job): a 3D tab picked at a sharp corner
     // whose path arc another tab had split, one piece so short it was left flat (7, 1428); a tab
     // in a D's hole whose top the cutter reached from past the longest tab, laid at that length
@@ -1743,7 +1894,10 @@ void RunProfiles(bool tabs3d, Failures& failures) {
     // above).  Two parts side by side, the one's path too short for its own tabs, one refused:
     // the refusal on the copies the crossings are found on left every path without crossings,
     // and the other part's tab next to it was cut to the bottom as far as that path's cutter
-    // reached (257, 784; 724 above).
+    // reached (257, 784; 724 above).  An island's path within reach of a hole's tabs all round,
+    // too short for its own tabs, whose crossings with their ramps ran into one that would have
+    // taken it whole and was refused, cutting two of the hole's tabs through with no word: the
+    // crossings ramp more steeply between the tops (241, 908).
     if (tabs3d && OnlyCase() < 0 && PropertySeed() == 0)
         for (const auto& [seed, index] : {std::pair<unsigned, int>{7, 1428},
                                           {53, 266},
@@ -1752,6 +1906,7 @@ void RunProfiles(bool tabs3d, Failures& failures) {
                                           {131, 906},
                                           {241, 254},
                                           {241, 289},
+                                          {241, 908},
                                           {257, 784},
                                           {283, 255}})
             CheckProfile(index, RandomProfileJob(tabs3d, index, seed), failures);

@@ -18,6 +18,7 @@
 
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace calcProfileTest {
 
@@ -382,10 +383,11 @@ TEST_F(ProfileCalc, TabsAreCarriedToTheOffsetsAndRaiseTheLastPass) {
 }
 
 // One tab of the path tab length (the search width) at a point, on the path whose vector lies
-// left of x = 60 only.
+// left of x = 60 only; and when asked to, says another tab was refused.
 class LeftVectorTab : public calcTabTransfer {
 public:
-    explicit LeftVectorTab(gePoint2 at) : m_at(at) {}
+    explicit LeftVectorTab(gePoint2 at, bool refuseAnother = false)
+        : m_at(at), m_refuseAnother(refuseAnother) {}
     bool SourceHasTabs() const override { return true; }
     bool TransferTabs(zdContourGroup& paths, double, double searchWidth, double thickness, bool tabs3d,
                       double cutterRadius) const override {
@@ -394,29 +396,57 @@ public:
                 (!c->CreateTab(m_at, searchWidth, thickness, searchWidth) ||
                  !c->AddZMovesToTabs(tabs3d, searchWidth, cutterRadius)))
                 return false;
-        return true;
+        return !m_refuseAnother;
     }
 
 private:
     gePoint2 m_at;
+    bool m_refuseAnother;
+};
+
+// Tabs of the path tab length at points, each on the path that passes through it.
+class TabsOnPathsAt : public calcTabTransfer {
+public:
+    explicit TabsOnPathsAt(std::vector<gePoint2> at) : m_at(std::move(at)) {}
+    bool SourceHasTabs() const override { return true; }
+    bool TransferTabs(zdContourGroup& paths, double, double searchWidth, double thickness, bool tabs3d,
+                      double cutterRadius) const override {
+        bool all = true;
+        for (zdContour* c : paths.Contours()) {
+            for (const gePoint2& p : m_at) {
+                gePoint2 foot;
+                c->FindClosestPoint(foot, p, nullptr, nullptr, c->Tolerance());
+                if (!foot.IsInvalid() && (foot - p).Length() < 0.01)
+                    all = c->CreateTab(p, searchWidth, thickness, 0.01) && all;
+            }
+            all = c->AddZMovesToTabs(tabs3d, searchWidth, cutterRadius) && all;
+        }
+        return all;
+    }
+
+private:
+    std::vector<gePoint2> m_at;
 };
 
 // Two bars 6.2 apart cut outside by a cutter of 6: their paths run side by side between them
 // (bars exactly a cutter apart would leave it to the offset whether the two paths merge).  The path
 // round the bar without tabs keeps to the top of the other bar's tab where it crosses it, so the
 // tab still holds its bar, flat or ramped.
+// When another tab is refused and the user goes on, the crossing holds all the same.
 TEST_F(ProfileCalc, APathCrossingAnotherPathsTabKeepsToTheTabsTop) {
     auto mill = CalcEndMill(6.0, 6.0);
-    for (const bool tabs3d : {false, true}) {
+    for (const auto& [tabs3d, refuseAnother] :
+         {std::pair{false, false}, std::pair{true, false}, std::pair{false, true}, std::pair{true, true}}) {
         SCOPED_TRACE(tabs3d ? "3D tab" : "flat tab");
+        SCOPED_TRACE(refuseAnother ? "another refused" : "all laid");
         mcProfileParameterData record = Record(PROFILE_OUTSIDE, 6.0);
         record.UseTabs = true;
         record.Use3dTabs = tabs3d;
         record.TabLength = 8.0;
         record.TabThickness = 2.0;
-        const LeftVectorTab tabs(gePoint2(70.0, 50.0));
-        RecordingSink sink;
-        calcProfileRequest request = Request(record, *mill, sink);
+        const LeftVectorTab tabs(gePoint2(70.0, 50.0), refuseAnother);
+        RecordingSink sink(IDOK);
+        calcProfileRequest request = Request(record, *mill, sink, refuseAnother);
         request.tabTransfer = &tabs;
         calcProfileResult result =
             CalculateProfileToolpath(*Rectangles({{50, 10, 70, 90}, {76.2, 10, 96.2, 90}}), request);
@@ -477,6 +507,39 @@ TEST_F(ProfileCalc, APathCrossingItsOwnTabElsewhereKeepsToTheTabsTop) {
         // Away from the tab the slot is cut to the bottom, and so is the path's outer side.
         EXPECT_NEAR(grid.HeightAt(73.1, 75.0), surface - 6.0, 1e-3);
         EXPECT_NEAR(grid.HeightAt(47.0, 50.0), surface - 6.0, 1e-3);
+    }
+}
+
+// A part with a hole of radius 11 round an island of radius 1, cut outside by a cutter of 6: the
+// island's path (radius 4) runs within reach of the hole's path (radius 8) and its four tabs all
+// round, and no crossing leaves it room to cut through.  The tabs it cuts through are lost: the
+// user is asked whether to go on, and without asking nothing is made.
+TEST_F(ProfileCalc, TabsAnotherPathCutsThroughAreToldOf) {
+    auto mill = CalcEndMill(6.0, 6.0);
+    zdContourGroup part(true);
+    part.AddTail(Rectangles({{40, 20, 100, 80}})->Contours().front()->Clone().release());
+    part.AddTail(zdContour::CreateCircle(70.0, 50.0, 11.0, 0.001, 0.0).release());
+    part.AddTail(zdContour::CreateCircle(70.0, 50.0, 1.0, 0.001, 0.0).release());
+    const TabsOnPathsAt tabs({{78.0, 50.0}, {70.0, 58.0}, {62.0, 50.0}, {70.0, 42.0}});
+    for (const auto& [tabs3d, interactive] :
+         {std::pair{false, false}, std::pair{true, false}, std::pair{false, true}, std::pair{true, true}}) {
+        SCOPED_TRACE(tabs3d ? "3D tabs" : "flat tabs");
+        SCOPED_TRACE(interactive ? "asked" : "not asked");
+        mcProfileParameterData record = Record(PROFILE_OUTSIDE, 6.0);
+        record.UseTabs = true;
+        record.Use3dTabs = tabs3d;
+        record.TabLength = 4.0;
+        record.TabThickness = 2.0;
+        RecordingSink sink(IDOK);
+        calcProfileRequest request = Request(record, *mill, sink, interactive);
+        request.tabTransfer = &tabs;
+        calcProfileResult result = CalculateProfileToolpath(part, request);
+        EXPECT_EQ(bool(result.toolpath), interactive);
+        EXPECT_EQ(sink.asked, interactive ? std::vector<std::string>{kCalcTabsNotTransferredId}
+                                          : std::vector<std::string>{});
+        if (!interactive) {
+            EXPECT_STREQ(result.messageId, kCalcTabsNotTransferredId);
+        }
     }
 }
 

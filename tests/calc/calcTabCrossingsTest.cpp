@@ -64,7 +64,7 @@ TEST(calcTabCrossings, APathComingAtASlantKeepsToTheTopOfThe3dTabItCrosses) {
         zdContour* bar = laid->Contours().front();
         ASSERT_TRUE(bar->CreateTab(gePoint2(0.0, 0.0), kLaidLength, kThickness, kLaidLength));
         ASSERT_TRUE(bar->AddZMovesToTabs(false));
-        ASSERT_GT(calcLayTabCrossings(paths, *laid, kRadius, kThickness, 0.5 * kLaidLength), 0);
+        ASSERT_GT(calcLayTabCrossings(paths, *laid, kRadius, kThickness, 0.5 * kLaidLength).laid, 0);
         zdContour* disc = paths.Contours().back();
         ASSERT_TRUE(disc->AddZMovesToTabs(true, kLaidLength, kRadius));
         // Every point of the disc path whose cutter reaches the line across the bar path's cut at
@@ -95,28 +95,59 @@ TEST(calcTabCrossings, APathComingAtASlantKeepsToTheTopOfThe3dTabItCrosses) {
     }
 }
 
-// The path round an island inside the path round a hole of radius 16, a cutter of radius 3: the
-// island path runs within reach of the hole path all round, and within reach of one of the hole
-// path's four 3D tabs or another all round too.  A crossing laid as found would take it whole and
-// is refused.  The island path keeps the top of each tab it crosses all the same, and is still cut
-// through between them.
+namespace {
+// The path round a square hole whose sides' middles lie `half` from the origin.
+std::unique_ptr<zdContour> SquarePath(double half) {
+    auto c = std::make_unique<zdContour>(kTol);
+    c->AppendPoint(-half, -half, 0.0);
+    c->LineTo(half, -half);
+    c->LineTo(half, half);
+    c->LineTo(-half, half);
+    c->LineTo(-half, -half);
+    return c;
+}
+
+struct IslandCase {
+    const char* name;
+    double hole; // the hole path's radius, or the half width of a square one
+    bool square;
+    double island;           // the island path's radius
+    double x = 0.0, y = 0.0; // its centre; the hole's is the origin
+};
+} // namespace
+
+// The path round an island inside the path round a hole, a cutter of radius 3: the island path
+// runs within reach of the hole path all round, and within reach of one of the hole path's four 3D
+// tabs (at the sides' middles of a square hole) or another all round too.  A crossing laid as
+// found would take it whole and is refused.  The island path keeps the top of each tab it crosses
+// all the same, and is still cut through between them.  Round a small island the crossings with
+// their ramps run into each other all round: they ramp more steeply, between the tops, and keep
+// each top whole however far off the crossing's middle the island path passes the tab's.
 TEST(calcTabCrossings, APathWithinReachOfTabsAllRoundKeepsTheTopsOfThe3dTabsItCrosses) {
-    const double hole = 16.0;
     const double angles[] = {0.0, 0.5 * std::numbers::pi, std::numbers::pi, 1.5 * std::numbers::pi};
-    for (const double island : {15.0, 14.0}) {
-        SCOPED_TRACE(island);
+    for (const IslandCase& c :
+         {IslandCase{"round hole, wide island", 16.0, false, 15.0},
+          IslandCase{"round hole, narrower island", 16.0, false, 14.0},
+          IslandCase{"square hole, small island", 8.5, true, 6.0},
+          IslandCase{"square hole, small island off centre", 8.5, true, 6.0, 1.2, 1.2},
+          IslandCase{"square hole, smaller island off centre", 8.5, true, 5.0, 1.5, 0.9}}) {
+        SCOPED_TRACE(c.name);
         zdContourGroup paths(true);
-        paths.AddTail(zdContour::CreateCircle(0.0, 0.0, hole, kTol, 0.0).release());
-        paths.AddTail(zdContour::CreateCircle(0.0, 0.0, island, kTol, 0.0).release());
+        paths.AddTail(c.square ? SquarePath(c.hole).release()
+                               : zdContour::CreateCircle(0.0, 0.0, c.hole, kTol, 0.0).release());
+        paths.AddTail(zdContour::CreateCircle(c.x, c.y, c.island, kTol, 0.0).release());
         const std::unique_ptr<zdContourGroup> laid = paths.Clone();
         ASSERT_TRUE(laid);
         zdContour* holePath = laid->Contours().front();
         for (const double a : angles)
-            ASSERT_TRUE(holePath->CreateTab(gePoint2(hole * std::cos(a), hole * std::sin(a)), kLaidLength,
+            ASSERT_TRUE(holePath->CreateTab(gePoint2(c.hole * std::cos(a), c.hole * std::sin(a)), kLaidLength,
                                             kThickness, kLaidLength))
                 << a;
         ASSERT_TRUE(holePath->AddZMovesToTabs(false));
-        ASSERT_GT(calcLayTabCrossings(paths, *laid, kRadius, kThickness, 0.5 * kLaidLength), 0);
+        const calcTabCrossings crossings =
+            calcLayTabCrossings(paths, *laid, kRadius, kThickness, 0.5 * kLaidLength);
+        EXPECT_GT(crossings.laid, 0);
+        EXPECT_EQ(crossings.refused, 0);
         zdContour* islandPath = paths.Contours().back();
         ASSERT_TRUE(islandPath->AddZMovesToTabs(true, kLaidLength, kRadius));
         // Every point of the island path whose cutter reaches the line across the hole path's cut
@@ -132,7 +163,7 @@ TEST(calcTabCrossings, APathWithinReachOfTabsAllRoundKeepsTheTopsOfThe3dTabsItCr
                 cutThrough = cutThrough || p.z < 1e-9;
                 for (const double angle : angles) {
                     const double along = std::clamp(p.x * std::cos(angle) + p.y * std::sin(angle),
-                                                    hole - kRadius, hole + kRadius);
+                                                    c.hole - kRadius, c.hole + kRadius);
                     if (std::hypot(p.x - along * std::cos(angle), p.y - along * std::sin(angle)) < kRadius) {
                         ++reaching;
                         EXPECT_NEAR(p.z, kThickness, 1e-9)
@@ -144,6 +175,31 @@ TEST(calcTabCrossings, APathWithinReachOfTabsAllRoundKeepsTheTopsOfThe3dTabsItCr
         EXPECT_GT(reaching, 0);
         EXPECT_TRUE(cutThrough) << "the island path is tab all round";
     }
+}
+
+// The path round an island of radius 4 inside the path round a hole of radius 8 with four 3D tabs
+// 10 long, a cutter of radius 3: the island path's cutter reaches across one tab's middle or
+// another on all but 0.3 of every quarter of it.  No crossing leaves it room to cut through: none
+// is laid, and the tops left to the cutter are counted.
+TEST(calcTabCrossings, APathTheTopsOfTabsCoverAlmostWholeIsLeftAndTheTopsAreCounted) {
+    constexpr double kHoleTab = 10.0;
+    zdContourGroup paths(true);
+    paths.AddTail(zdContour::CreateCircle(0.0, 0.0, 8.0, kTol, 0.0).release());
+    paths.AddTail(zdContour::CreateCircle(0.0, 0.0, 4.0, kTol, 0.0).release());
+    const std::unique_ptr<zdContourGroup> laid = paths.Clone();
+    ASSERT_TRUE(laid);
+    zdContour* holePath = laid->Contours().front();
+    for (const double a : {0.0, 0.5 * std::numbers::pi, std::numbers::pi, 1.5 * std::numbers::pi})
+        ASSERT_TRUE(holePath->CreateTab(gePoint2(8.0 * std::cos(a), 8.0 * std::sin(a)), kHoleTab, kThickness,
+                                        kHoleTab))
+            << a;
+    ASSERT_TRUE(holePath->AddZMovesToTabs(false));
+    const calcTabCrossings crossings = calcLayTabCrossings(paths, *laid, kRadius, kThickness, 0.5 * kHoleTab);
+    EXPECT_EQ(crossings.laid, 0);
+    EXPECT_GT(crossings.refused, 0);
+    bool tabbed = false;
+    paths.Contours().back()->ForEachSpan([&](const zdSpan& span) { tabbed = tabbed || span.IsTabType(); });
+    EXPECT_FALSE(tabbed);
 }
 
 } // namespace calcTabCrossingsTest
