@@ -43,6 +43,10 @@ constexpr double kMostSpikePairs = 3.0e5;
 constexpr double kMostSweepWork = 1.0e7;
 // Facets no longer than this many tolerances may close a micro loop (CutMicroLoops).
 constexpr double kMicroLoopFacetTolerances = 10.0;
+// A micro loop reaching less than this share of the tolerance past its crossing is cut off on
+// either side (CutMicroLoops): turned round, the jitter of a cluster would send its contour through
+// the lobes for hardly any distance.
+constexpr double kMicroLoopLeastTurnedReach = 0.05;
 // Share of kFacetShare for the arcs of a contour that splits into lobes (LobesOf).
 constexpr double kLobeFacetShare = 0.01;
 // Most cells along either side of the restoration grid.
@@ -340,12 +344,22 @@ private:
 // tolerances through, for the diagram's input cleaning takes them away.  Here such a loop kept its
 // own winding, the opposite one, and the union cut a notch from every outward ring back to the
 // cluster.  Each loop that a facet shorter than `shortEdge` (grid units) closes over a few short
-// facets before it (and the facet before those) is cut off at the crossing.
-void CutMicroLoops(ClipperLib::Path& path, double shortEdge) {
+// facets before it (and the facet before those) is taken out of the way at the crossing.  A loop
+// on the side the offset grows into is part of what it must keep its distance from (a tip the
+// cluster turns the wrong way round, a loop standing out of the region, for outward offsets; a
+// curl into the region for inward ones): it is turned round, a lobe touching the rest at the
+// crossing, as the lobes of larger crossings are read (LobesOf).  Cut off, its sides were lost and
+// the offset came as much nearer them as the loop reached past the crossing.  A loop on the other
+// side, or reaching no farther than `leastReach` (grid units), is cut off: the offset stays beyond
+// it whatever it holds, or within that reach of it.
+void CutMicroLoops(ClipperLib::Path& path, double shortEdge, double leastReach, bool outwards) {
     constexpr size_t kWindow = 12; // facets back that a loop may close over
     const size_t n = path.size();
     if (n < 4)
         return;
+    // The region lies on the left: a loop turning the path's way lies inside it, one turning the
+    // other way outside.
+    const bool anticlockwise = ClipperLib::Orientation(path);
     // Start in the middle of the longest facet, so that no cluster straddles the path's start.
     size_t longest = 0;
     double longestSq = -1.0;
@@ -374,9 +388,28 @@ void CutMicroLoops(ClipperLib::Path& path, double shortEdge) {
         const double dx = double(b.X - a.X), dy = double(b.Y - a.Y);
         return dx * dx + dy * dy <= kWindow * kWindow * shortEdge * shortEdge;
     };
-    ClipperLib::Path out;
+    // Twice the signed area of the loop from x through out[first..last] back to x, relative to x,
+    // and whether a vertex of it lies farther than leastReach from x.
+    auto loopArea = [leastReach](const ClipperLib::IntPoint& x, const ClipperLib::Path& out, size_t first,
+                                 size_t last, bool* reaches) {
+        double area = 0.0;
+        double px = 0.0, py = 0.0;
+        *reaches = false;
+        for (size_t k = first; k <= last + 1; ++k) {
+            const double qx = k <= last ? double(out[k].X - x.X) : 0.0;
+            const double qy = k <= last ? double(out[k].Y - x.Y) : 0.0;
+            area += px * qy - py * qx;
+            *reaches = *reaches || qx * qx + qy * qy > leastReach * leastReach;
+            px = qx;
+            py = qy;
+        }
+        return area;
+    };
+    ClipperLib::Path out, loop;
     out.reserve(n);
     bool cut = false;
+    // Facets before this index are not looked at again: a loop turned round there stays.
+    size_t fence = 0;
     out.push_back(middle);
     for (size_t i = 1; i <= n + 1; ++i) {
         out.push_back(i <= n ? path[(longest + i) % n] : middle);
@@ -384,10 +417,10 @@ void CutMicroLoops(ClipperLib::Path& path, double shortEdge) {
         for (bool again = true; again;) {
             again = false;
             const size_t m = out.size();
-            if (m < 4)
+            if (m < 4 || m - 4 < fence)
                 break;
             const ClipperLib::IntPoint &c = out[m - 2], &d = out[m - 1];
-            for (size_t k = m - 4; m - 1 - k <= kWindow; --k) {
+            for (size_t k = m - 4; m - 1 - k <= kWindow && k >= fence; --k) {
                 const ClipperLib::IntPoint &a = out[k], &b = out[k + 1];
                 if (!isShort(out[k + 1], out[k + 2]))
                     break; // a long facet between: no micro loop
@@ -400,12 +433,27 @@ void CutMicroLoops(ClipperLib::Path& path, double shortEdge) {
                                                  c.Y + ClipperLib::cInt(std::llround(u * double(d.Y - c.Y)))};
                     if (near(x, b) && near(x, c)) {
                         const ClipperLib::IntPoint end = d;
+                        bool reaches = false;
+                        const double area = loopArea(x, out, k + 1, m - 2, &reaches);
+                        const bool outside = area != 0.0 && (area > 0.0) != anticlockwise;
+                        const bool turnRound = outside == outwards && area != 0.0 && reaches;
+                        if (turnRound)
+                            loop.assign(out.begin() + std::ptrdiff_t(k + 1), out.end() - 1);
                         out.resize(k + 1);
                         if (!(x == out.back()))
                             out.push_back(x);
+                        if (turnRound) {
+                            for (auto q = loop.rbegin(); q != loop.rend(); ++q)
+                                if (!(*q == out.back()))
+                                    out.push_back(*q);
+                            if (!(x == out.back()))
+                                out.push_back(x);
+                            fence = out.size() - 1;
+                        }
                         if (!(end == out.back()))
                             out.push_back(end);
-                        cut = again = true;
+                        cut = true;
+                        again = !turnRound;
                         break;
                     }
                 }
@@ -661,7 +709,8 @@ ClipperLib::Path zdPolygonGroupOffset::Impl::Facets(const std::vector<SourceSpan
             }
         }
     }
-    CutMicroLoops(path, kMicroLoopFacetTolerances * tol * scale);
+    CutMicroLoops(path, kMicroLoopFacetTolerances * tol * scale, kMicroLoopLeastTurnedReach * tol * scale,
+                  outwards);
     return path;
 }
 

@@ -269,4 +269,59 @@ TEST(zdPolygonGroupOffset, ClusterWithABackwardFacetKeepsEveryOutwardDistance) {
     }
 }
 
+// Loops a few tolerances across that an outline's facets close where they cross a hair from a
+// corner: the self-crossing check lets them through, and the offset must keep its distance from
+// their sides where it grows towards them.  A tip turned back past the side that led into it stands
+// out of the region (outward offsets); a curl into the region holds a hole (inward ones).  Each
+// loop was cut off at the crossing, and the offset came 3.3 to 3.7 tolerances nearer its sides.
+namespace {
+
+struct MicroLoopCase {
+    const char* name;
+    std::vector<gePoint2> corners; // anticlockwise
+    double distance;               // signed, positive outwards
+};
+
+// The tip at the origin, its second corner 1.5 tolerances back: the sides cross 3.5 up.
+const std::vector<gePoint2> kTipTurnedBack = {{-1, 20}, {0, 0}, {-0.012, 0.009}, {8, 20}};
+// A curl 3 tolerances high into the region above the bottom side.
+const std::vector<gePoint2> kCurl = {{-10, 0},        {0, 0},       {0.01, 0}, {0.01, 0.03}, {0.002, 0.03},
+                                     {0.004, -0.004}, {10, -0.004}, {10, 10},  {-10, 10}};
+
+const MicroLoopCase kMicroLoopCases[] = {
+    {"TipTurnedBackOutwards", kTipTurnedBack, 0.5},
+    {"TipTurnedBackFarOutwards", kTipTurnedBack, 3.0},
+    {"CurlInwards", kCurl, -0.5},
+    {"CurlFarInwards", kCurl, -3.0},
+};
+
+class MicroLoop : public ::testing::TestWithParam<MicroLoopCase> {};
+
+} // namespace
+
+// Within half the tolerance: where the lobe's round join meets the rest, the union's vertex lies on
+// one of the join's chords.
+TEST_P(MicroLoop, KeepsItsSidesAtTheDistance) {
+    const MicroLoopCase& c = GetParam();
+    zdContourGroup outline(true);
+    auto contour = std::make_unique<zdContour>(0, 0.001);
+    for (size_t k = 0; k < c.corners.size(); ++k)
+        contour->AddLine(c.corners[k], c.corners[(k + 1) % c.corners.size()]);
+    outline.AddTail(contour.release());
+    const double tolerance = 0.01;
+    zdPolygonGroupOffset offset(outline, tolerance);
+    ASSERT_TRUE(offset.IsReady());
+    const zdPolygonGroupOffset::Result r = offset.Offset(c.distance);
+    ASSERT_EQ(r.status, zdPolygonGroupOffset::Status::Done);
+    EXPECT_EQ(r.contours->Count(), 1);
+    const Departure d = DepartureOf(SidesOf(outline), *r.contours, std::fabs(c.distance), 16);
+    EXPECT_LE(d.nearer, 0.5 * tolerance) << "at " << d.worstNear.x << ", " << d.worstNear.y;
+    EXPECT_LE(d.further, 0.5 * tolerance);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MicroLoop, ::testing::ValuesIn(kMicroLoopCases),
+                         [](const ::testing::TestParamInfo<MicroLoopCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 } // namespace zdPolygonGroupOffsetTest
