@@ -3,6 +3,7 @@
 #include "machining/mcToolCutter.h"
 
 #include "machining/mcRadiusedEndMillTool.h"
+#include "machining/mcRadiusedEngravingTool.h"
 #include "machining/mcTool.h"
 #include "machining/mcToolCutterRows.h"
 #include "machining/mcUnits.h"
@@ -159,6 +160,7 @@ bool mcToolCutter::PrepareCuttingLike(const mcToolCutter& other, mcCutListener* 
     m_shapeRisesOutwards = other.m_shapeRisesOutwards;
     m_coneSlope = other.m_coneSlope;
     m_corner = other.m_corner;
+    m_taperedBall = other.m_taperedBall;
     m_shapeTable = other.m_shapeTable;
     return true;
 }
@@ -210,6 +212,21 @@ void mcToolCutter::SampleShape() {
             m_shapeKind = ShapeKind::Corner;
             m_corner = {radius - corner, corner};
         }
+        return;
+    }
+    case RADIUSED_ENGRAVING: {
+        // Sphere and cone in closed form: sampled, the sphere's facets and their ends snapped to
+        // the table put the edge up to 0.03 mm above the true one where the two meet.
+        const auto* tapered = dynamic_cast<const mcRadiusedEngravingTool*>(&m_tool);
+        const double halfAngle = m_tool.GetAngle() * 0.5 * kMcRadiansPerDegree;
+        if (!tapered || !(halfAngle > 0.0 && halfAngle < M_PI / 2) || !(tapered->GetSlope() > 0.0f) ||
+            !std::isfinite(tapered->GetSlope()))
+            break;
+        const float tip =
+            std::clamp(float(mcConvertLength(tapered->TipRadius(), tapered->InMM(), m_inMM)), 0.0f, radius);
+        m_shapeKind = ShapeKind::TaperedBall;
+        m_taperedBall = {tip, std::min(float(double(tip) * std::cos(halfAngle)), tip), tapered->GetSlope(),
+                         radius};
         return;
     }
     case VBIT: {

@@ -3,8 +3,9 @@
 // cutter per simulation or projection: PrepareCutting once per grid, then many cuts, then
 // ReleaseSimulationData.  The cutter borrows the tool (which must outlive it) and keeps the
 // working state: the grid, step and search radii, and the tool's shape in the grid's unit, so
-// that no cut asks the tool again per cell: in closed form for flat, ball, V (cone) and radiused
-// (torus) undersides, otherwise sampled once from the tool's profile.
+// that no cut asks the tool again per cell: in closed form for flat, ball, V (cone), radiused
+// (torus) and tapered ball (sphere and cone) undersides, otherwise sampled once from the tool's
+// profile.
 //
 // A grid point (i, j) stands at (origin x + i * cell x, origin y + j * cell y); points without a
 // height (kNoHeight) are never lowered or touched.  Cutting lowers a point to the tool surface
@@ -196,6 +197,25 @@ struct mcCornerSurface {
     }
 };
 
+// The underside of a tapered ball nose at squared distance d2 from the axis, in float: a sphere
+// of radius `tip` out to `joint` (tip * cos a for a cone of half-angle a), where the cone rising
+// `slope` per unit of distance takes over on the sphere's tangent, up to the tool's `radius`;
+// beyond it the height at the radius.  The sphere is asked at the distance clamped to the joint
+// (joint <= tip, so the root's argument is never negative) and the cone adds the rest, so the two
+// meet without a step however the joint's height rounds; no branch, so that the row loops
+// vectorise it.  No tip (0) leaves the cone alone; 0 on the axis exactly.
+struct mcTaperedBallSurface {
+    float tip = 0.0f;
+    float joint = 0.0f;
+    float slope = 0.0f;
+    float radius = 0.0f;
+    float operator()(float d2) const {
+        const float d = std::min(std::sqrt(d2), radius);
+        const float t = std::min(d, joint);
+        return (tip - std::sqrt((tip - t) * (tip + t))) + (d - t) * slope;
+    }
+};
+
 class mcToolCutter {
 public:
     // A move is level when its ends differ in Z by at most this (millimetres).
@@ -271,8 +291,8 @@ public:
     // The tool's radius in the grid's unit (0 before PrepareCutting).
     float GetToolRadius() const { return m_toolRadius; }
     // The farthest from its axis a stamp with the tip at `tipZ` or higher cuts below `top` (grid
-    // units): the radius at that depth for flat, ball, cone and corner shapes, which narrow upwards
-    // (0 at or above the top), the tool's radius for any other shape or a depth that is not a number.
+    // units): the radius at that depth for the closed-form shapes, which narrow upwards (0 at or
+    // above the top), the tool's radius for a sampled shape or a depth that is not a number.
     float GetCutReach(float tipZ, float top) const;
     // How DropOntoMesh searches: ring samples (small tools) and the cells within this many cells and this
     // squared radius (grid units) of the axis.
@@ -282,7 +302,13 @@ public:
 
 private:
     // Corner: a radiused end mill's torus (a corner as large as the radius is a Ball, none a Flat).
-    enum class ShapeKind { Flat, Ball, Cone, Corner, Sampled };
+    // TaperedBall: a tapered ball nose's sphere and cone.
+    enum class ShapeKind { Flat, Ball, Cone, Corner, TaperedBall, Sampled };
+    // Whether the closed-form shape stands for the tool's sampled profile wherever the cutter
+    // would otherwise ask the profile: the profile's facets lie above these curved undersides.
+    bool ShapeOverridesProfile() const {
+        return m_shapeKind == ShapeKind::Corner || m_shapeKind == ShapeKind::TaperedBall;
+    }
     struct Frame {
         mcHeightGridFrame frame;
         float* heights = nullptr;
@@ -377,8 +403,9 @@ private:
     ShapeKind m_shapeKind = ShapeKind::Sampled;
     bool m_shapeRisesOutwards = true;
     float m_coneSlope = 0.0f;
-    mcCornerSurface m_corner;        // grid units
-    std::vector<float> m_shapeTable; // surface height at d = k * radius / kShapeSamples
+    mcCornerSurface m_corner;           // grid units
+    mcTaperedBallSurface m_taperedBall; // grid units
+    std::vector<float> m_shapeTable;    // surface height at d = k * radius / kShapeSamples
 
     void BuildRingSamples();
     std::vector<mcCutPoint> m_ringSamples; // offsets from the axis, z = surface height; may be empty
@@ -403,6 +430,8 @@ inline float mcToolCutter::SurfaceHeight(float d2) const {
         return std::sqrt(d2) * m_coneSlope;
     case ShapeKind::Corner:
         return m_corner(d2);
+    case ShapeKind::TaperedBall:
+        return m_taperedBall(d2);
     case ShapeKind::Sampled:
         break;
     }

@@ -52,6 +52,9 @@ bool mcToolCutter::CutIntoGrid(const mcCutPoint& p, const mcCellWindow& window, 
             case ShapeKind::Corner:
                 rowChanged = CutterStampRow(row, window.firstColumn, window.lastColumn, args, m_corner);
                 break;
+            case ShapeKind::TaperedBall:
+                rowChanged = CutterStampRow(row, window.firstColumn, window.lastColumn, args, m_taperedBall);
+                break;
             case ShapeKind::Sampled:
                 break;
             }
@@ -245,6 +248,9 @@ float mcToolCutter::CutBand(const mcCutPoint& a, const mcCutPoint& b, bool cutSt
             break;
         case ShapeKind::Corner:
             rowChanged = CutterBandRow(row, first, last, args, m_corner);
+            break;
+        case ShapeKind::TaperedBall:
+            rowChanged = CutterBandRow(row, first, last, args, m_taperedBall);
             break;
         case ShapeKind::Sampled:
             rowChanged =

@@ -204,7 +204,7 @@ double mcToolCutter::SafeStampReach(const Stamp& s, const SweepPlan& plan) const
     return std::min(double(s.radius), windowReach) - slack;
 }
 
-// Level stamps of one radius with a flat, ball, cone or corner surface: cells well inside the swept
+// Level stamps of one radius with a closed-form surface: cells well inside the swept
 // outline (nearest stamp within the radius and the window by a margin) are cut by the two stamps
 // bracketing their projection alone, without the per-cell window and radius tests.  The largest
 // distance of such a cell from the stamps' segment, or -1 when the sweep has no such interior.
@@ -315,6 +315,8 @@ bool mcToolCutter::CutInteriorRun(const SweepPlan& plan, float* row, int first, 
                                      CutterConeSurface{m_coneSlope});
     case ShapeKind::Corner:
         return CutterNearestStampRow(row, first, last, gy, plan.stamps, plan.count, line, m_corner);
+    case ShapeKind::TaperedBall:
+        return CutterNearestStampRow(row, first, last, gy, plan.stamps, plan.count, line, m_taperedBall);
     case ShapeKind::Sampled:
         break;
     }

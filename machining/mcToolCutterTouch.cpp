@@ -48,9 +48,9 @@ void mcToolCutter::BuildRingSamples() {
     int points = kFirstRingPoints;
     for (int ring = 0; ring < kRings && ringRadius > 0.0f; ++ring) {
         const double step = 2.0 * M_PI / points;
-        // The corner's sampled profile lies above it near the rim (see SampleShape).
-        float h = m_shapeKind == ShapeKind::Corner ? SurfaceHeight(ringRadius * ringRadius)
-                                                   : m_tool.GetProfileHeight(ringRadius, m_inMM);
+        // A curved underside's sampled profile lies above it (see SampleShape).
+        float h = ShapeOverridesProfile() ? SurfaceHeight(ringRadius * ringRadius)
+                                          : m_tool.GetProfileHeight(ringRadius, m_inMM);
         if (h == kToolNoValue)
             h = SurfaceHeight(ringRadius * ringRadius);
         for (int k = 0; k < points; ++k) {

@@ -1,6 +1,7 @@
 // Simulating a 10 m toolpath into a 0.1 mm grid of a 600 x 400 mm sheet (24 million cells) with a
 // 6 mm end mill, a 6 mm ball nose, a 90 degree V-bit and (for BM_Simulate) a 6 mm end mill with a
-// 1 mm corner radius: the cutter's one-pass sweep on one core,
+// 1 mm corner radius and a 6 mm tapered ball nose of 20 degrees with a 0.5 mm tip: the cutter's
+// one-pass sweep on one core,
 // the same on all cores (disjoint row bands; "all" is the processors the process may run on, so
 // run it under taskset to compare 4 cores with 1), the cuts alone (preparation untimed) on one
 // core and on all cores, and the stamp-per-step baseline.  The one-core methods pin the calling
@@ -31,6 +32,7 @@
 #include "machining/mcBandedToolCutter.h"
 #include "machining/mcEndMillTool.h"
 #include "machining/mcRadiusedEndMillTool.h"
+#include "machining/mcRadiusedEngravingTool.h"
 #include "machining/mcToolCutter.h"
 #include "machining/mcVBitTool.h"
 #include "model/cmMeshModel.h"
@@ -128,7 +130,7 @@ double ProcessCpuMilliseconds() {
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
 }
 
-enum ToolChoice { kEndMill, kBallNose, kVBit, kRadiusedEndMill };
+enum ToolChoice { kEndMill, kBallNose, kVBit, kRadiusedEndMill, kTaperedBall };
 
 std::unique_ptr<mcTool> MakeTool(int choice) {
     mcToolData data;
@@ -143,6 +145,8 @@ std::unique_ptr<mcTool> MakeTool(int choice) {
         return std::make_unique<mcBallNoseTool>(data);
     case kRadiusedEndMill:
         return std::make_unique<mcRadiusedEndMillTool>(1.0, data);
+    case kTaperedBall:
+        return std::make_unique<mcRadiusedEngravingTool>(20.0, 0.5, data);
     default:
         return std::make_unique<mcVBitTool>(90.0, data);
     }
@@ -312,7 +316,7 @@ void BM_Simulate(benchmark::State& state) {
 
 BENCHMARK(BM_Simulate)
     ->ArgNames({"tool", "method"})
-    ->ArgsProduct({{kEndMill, kBallNose, kVBit, kRadiusedEndMill},
+    ->ArgsProduct({{kEndMill, kBallNose, kVBit, kRadiusedEndMill, kTaperedBall},
                    {kSweep, kAllCores, kCutsOnly, kAllCoresCutsOnly, kNaive}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)

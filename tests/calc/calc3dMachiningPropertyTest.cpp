@@ -1354,10 +1354,8 @@ TEST_F(ThreeDProperty, ZLevelRasterYRoughingKeepsTheAllowance) {
 TEST_F(ThreeDProperty, ZLevelOffsetRoughingKeepsTheAllowance) {
     Run(Strategy::ZLevelOffset, {16});
 }
-// Jobs 0 and 1 drape a tapered ball nose, whose sampled profile stands up to a few hundredths of
-// a millimetre above its true edge where the edge is steep: the tool rests that much too low.
 TEST_F(ThreeDProperty, OffsetFinishingStaysOnTheModel) {
-    Run(Strategy::FinishOffset, {2}, {0, 1});
+    Run(Strategy::FinishOffset, {2});
 }
 TEST_F(ThreeDProperty, RasterFinishingStaysOnTheModel) {
     Run(Strategy::FinishRaster, {17, 96});

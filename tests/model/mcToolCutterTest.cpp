@@ -297,6 +297,110 @@ TEST(mcToolCutter, DropOntoMeshRestsOnTheCornerAtItsTrueHeight) {
     }
 }
 
+// ---- the tapered ball nose -----------------------------------------------------------------------
+
+// The exact underside of a tapered ball nose of radius r, tip radius `tip` and cone half-angle
+// `half` (radians) at distance d: the sphere out to where its tangent is the cone's flank, then
+// the cone, the height at the radius beyond it.
+double TaperedBallHeight(double r, double tip, double half, double d) {
+    const double joint = tip * std::cos(half), slope = 1.0 / std::tan(half);
+    const double at = std::min(d, r);
+    if (at <= joint)
+        return tip - std::sqrt(std::max(0.0, tip * tip - at * at));
+    return tip * (1.0 - std::sin(half)) + (at - joint) * slope;
+}
+
+// What float arithmetic may put between the cutter's underside and the exact one: the distance's
+// root, the tool's float slope and tip each round by a few units of 2^-24, the distance's times
+// the flank's slope, and the sphere's root near the joint by the tip over the cone's sine.
+double TaperedBallRounding(double r, double tip, double half) {
+    return 16.0 * std::ldexp(1.0, -24) * (1.0 + tip / std::sin(half) + 2.0 * r / std::tan(half));
+}
+
+// The surface the cutter cuts and rests with is the tapered ball's sphere and cone at every
+// distance up to the radius and past it, in the grid's unit whatever the tool's: sampled from the
+// profile, the sphere's facets and their ends snapped to the table stood up to 0.03 mm above it
+// where the two meet.  Exactly 0 on the axis; no tip leaves the cone alone.
+TEST(mcToolCutter, TaperedBallSurfaceIsTheExactSphereAndCone) {
+    struct Case {
+        const char* name;
+        mcToolData data;
+        double angle; // included, degrees
+        double tip;   // in the tool's unit
+        bool gridInMM;
+        double toGrid; // the tool's unit in the grid's
+    };
+    const Case cases[] = {
+        {"6 mm, 20 deg, tip 0.5", MMData(6), 20.0, 0.5, true, 1.0},
+        {"6 mm, 10 deg, tip 0.25", MMData(6), 10.0, 0.25, true, 1.0},
+        {"3 mm, 30 deg, tip 0.1", MMData(3), 30.0, 0.1, true, 1.0},
+        {"12 mm, 90 deg, tip 1.5", MMData(12), 90.0, 1.5, true, 1.0},
+        {"6 mm, 5 deg, tip 1 (a steep flank)", MMData(6), 5.0, 1.0, true, 1.0},
+        {"6 mm, 150 deg, tip 2 (a flat one)", MMData(6), 150.0, 2.0, true, 1.0},
+        {"6 mm, 20 deg, tip 3 (as wide as the tool)", MMData(6), 20.0, 3.0, true, 1.0},
+        {"6 mm, 60 deg, tip 0 (a cone)", MMData(6), 60.0, 0.0, true, 1.0},
+        {"1/8 inch, 20 deg, tip 1/64, in mm", InchData(0.125), 20.0, 0.015625, true, 25.4},
+        {"6 mm, 20 deg, tip 0.5, in inches", MMData(6), 20.0, 0.5, false, 1.0 / 25.4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mcRadiusedEngravingTool tool(c.angle, c.tip, c.data);
+        cmMeshModel grid = FlatGrid(20, 20, 0.5f, 0.0f);
+        mcToolCutter cutter(tool);
+        ASSERT_TRUE(cutter.PrepareCutting(grid, nullptr, c.gridInMM, 0.0f));
+        const double r = cutter.GetToolRadius(), tip = c.tip * c.toGrid;
+        const double half = c.angle * 0.5 * M_PI / 180.0;
+        const double allowed = TaperedBallRounding(r, tip, half);
+        ASSERT_EQ(cutter.SurfaceHeight(0.0f), 0.0f);
+        double worst = 0.0, worstAt = 0.0;
+        constexpr int kSteps = 200000;
+        for (int k = 0; k <= kSteps; ++k) {
+            const float d2 = float(std::pow(1.02 * r * k / kSteps, 2));
+            const double d = std::sqrt(double(d2)); // the distance the cutter is given
+            const double error = std::fabs(cutter.SurfaceHeight(d2) - TaperedBallHeight(r, tip, half, d));
+            if (error > worst)
+                worst = error, worstAt = d;
+        }
+        EXPECT_LE(worst, allowed) << "at " << worstAt << " of radius " << r;
+    }
+}
+
+// A needle, or a wall's top edge, under a tapered ball nose holds the tool up by its height less
+// the underside at its distance from the axis, on the sphere, where it meets the cone and up the
+// cone: with the sampled sphere's facets above it the tool went down past both.
+TEST(mcToolCutter, DropOntoMeshRestsOnTheTaperedBallAtItsTrueHeight) {
+    // 6 mm, 20 degrees, tip 0.5 (the joint 0.492 from the axis) over 0.25 mm cells (a window
+    // search): a needle 20 high at (20, 20), a wall 18 high from x = 30 on.
+    mcRadiusedEngravingTool tool(20.0, 0.5, MMData(6));
+    cmMeshModel grid = FlatGrid(200, 160, 0.25f, 0.0f);
+    grid.SetHeight(80, 80, 20.0f);
+    for (int j = 0; j < 160; ++j)
+        for (int i = 120; i < 200; ++i)
+            grid.SetHeight(i, j, 18.0f);
+    mcToolCutter cutter(tool);
+    ASSERT_TRUE(cutter.PrepareCutting(grid, nullptr, true, 0.0f));
+    ASSERT_FALSE(cutter.UsesRingSamples());
+    const double half = 10.0 * M_PI / 180.0;
+    const double allowed = 1e-5 + TaperedBallRounding(3.0, 0.5, half);
+    const double distances[] = {0.1, 0.25, 0.35, 0.42, 0.46, 0.48, 0.49, 0.495,
+                                0.5, 0.52, 0.6,  1.0,  2.0,  2.9,  2.99};
+    for (const double d : distances) {
+        SCOPED_TRACE(d);
+        for (int k = 0; k < 12; ++k) {
+            const double a = k * M_PI / 6.0;
+            const mcCutPoint axis{float(20.0 - d * std::cos(a)), float(20.0 - d * std::sin(a)), 0.0f};
+            const double at = std::hypot(20.0 - axis.x, 20.0 - axis.y);
+            EXPECT_NEAR(cutter.DropOntoMesh(axis, false), 20.0 - TaperedBallHeight(3.0, 0.5, half, at),
+                        allowed)
+                << "needle, axis at " << k * 30 << " degrees";
+        }
+        const mcCutPoint beside{float(30.0 - d), 20.0f, 0.0f};
+        EXPECT_NEAR(cutter.DropOntoMesh(beside, false),
+                    18.0 - TaperedBallHeight(3.0, 0.5, half, 30.0 - beside.x), allowed)
+            << "wall";
+    }
+}
+
 TEST(mcToolCutter, OutlinesTakeTurns) {
     mcBallNoseTool tool(MMData(6));
     mcToolCutter cutter(tool);
@@ -841,9 +945,9 @@ TEST(mcBandedToolCutter, SplitsOnlyJobsLargeEnough) {
     EXPECT_GT(CountBelow(single, -0.5f), 0);
 }
 
-// Long level moves of a ball nose, V-bits and a radiused end mill, cut as bands: every cell lies
-// on the tool's surface at its distance from the move (the swept surface), computed here from the
-// shapes themselves.
+// Long level moves of a ball nose, V-bits, a radiused end mill and a tapered ball nose, cut as
+// bands: every cell lies on the tool's surface at its distance from the move (the swept surface),
+// computed here from the shapes themselves.
 TEST(mcToolCutter, LevelBandsFollowTheSweptSurfaceOnRandomMoves) {
     struct Shape {
         const char* name;
@@ -860,6 +964,9 @@ TEST(mcToolCutter, LevelBandsFollowTheSweptSurfaceOnRandomMoves) {
         {"radiused end mill 6, corner 2",
          [] { return std::make_unique<mcRadiusedEndMillTool>(2.0, MMData(6)); },
          [](double d) { return d <= 3.0 ? CornerHeight(3.0, 2.0, d) : -1.0; }},
+        {"tapered ball nose 6, 20 degrees, tip 0.5",
+         [] { return std::make_unique<mcRadiusedEngravingTool>(20.0, 0.5, MMData(6)); },
+         [](double d) { return d <= 3.0 ? TaperedBallHeight(3.0, 0.5, 10.0 * M_PI / 180.0, d) : -1.0; }},
     };
     std::mt19937 random(11);
     std::uniform_real_distribution<float> x(-2.0f, 22.0f), y(-2.0f, 17.0f), z(-2.5f, -0.2f);

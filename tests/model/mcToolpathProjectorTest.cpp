@@ -495,6 +495,46 @@ TEST(mcToolpathProjector, ASampleOnTheFootprintsRimHidesNoCutOnTheMove) {
     }
 }
 
+// A tapered ball nose draped past a needle at distances from the sphere through the joint to the
+// cone: every point of its moves, at the drops and between them, stays above the needle less the
+// exact sphere-and-cone underside at its distance (to within the tolerance).  The sampled sphere
+// stood up to 0.03 mm above the true one where it meets the cone, and the tool went that much down.
+// The last hundredth of a millimetre inside the rim is left out: there the tool's rest steps up by
+// the cone's full height, which a move between two drops a few micrometres apart only approaches.
+TEST(mcToolpathProjector, ATaperedBallRestsOnANeedleByItsTrueShape) {
+    const double radius = 3.0, tip = 0.5, half = 10.0 * M_PI / 180.0, tolerance = 0.01;
+    const auto edgeHeight = [&](double d) {
+        const double joint = tip * std::cos(half);
+        if (d <= joint)
+            return tip - std::sqrt(tip * tip - d * d);
+        return tip * (1.0 - std::sin(half)) + (std::min(d, radius) - joint) / std::tan(half);
+    };
+    cmMeshModel grid = FlatGrid(160, 160, 0.25f, 0.0f);
+    grid.SetHeight(80, 80, 20.0f); // at (20, 20)
+    mcRadiusedEngravingTool tool(20.0, tip, MMData(2 * radius));
+    mcToolpathProjector projector;
+    ASSERT_TRUE(projector.Initialise(&tool, &grid, {}));
+    for (const double off : {0.2, 0.4, 0.47, 0.49, 0.5, 0.53, 0.7, 1.5, 2.9}) {
+        SCOPED_TRACE(off);
+        const gePoint2 chain[2] = {{12.0, 20.0 + off}, {28.0, 20.0 + off}};
+        const auto draped = projector.ProjectPoints2D(chain, 2, {true, tolerance, 300.0});
+        ASSERT_TRUE(draped);
+        const std::vector<gePoint3> points = Points(*draped);
+        double worst = -1e300;
+        for (size_t k = 1; k < points.size(); ++k) {
+            const gePoint3 &a = points[k - 1], &b = points[k];
+            for (int s = 0; s <= 400; ++s) {
+                const double t = s / 400.0;
+                const double d = std::hypot(a.x + t * (b.x - a.x) - 20.0, a.y + t * (b.y - a.y) - 20.0);
+                if (d <= radius - 0.01)
+                    worst = std::max(worst, 20.0 - edgeHeight(d) - (a.z + t * (b.z - a.z)));
+            }
+        }
+        EXPECT_GT(worst, -1.0); // the needle was under the tool
+        EXPECT_LT(worst, tolerance + 1e-4);
+    }
+}
+
 // Every drop table runs with the widest lanes the processor has and with four: the two answer alike.
 class mcDropAcceleratorLanes : public ::testing::TestWithParam<mcDropAccelerator::Lanes> {};
 
