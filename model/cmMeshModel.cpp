@@ -245,6 +245,18 @@ std::optional<std::pair<int32_t, int32_t>> HeaderGridSize(const uint8_t* header)
     return std::pair{nx, ny};
 }
 
+// The tiles across and down a version 1 header announces, when they cover its nx x ny cells
+// and their shortest records still fit a block whose size is a 32-bit word.
+std::optional<std::pair<int64_t, int64_t>> HeaderTiles(const uint8_t* header, int32_t nx, int32_t ny) {
+    const int64_t across = GetU32(header + 16), down = GetU32(header + 20);
+    const int64_t maxTiles = (int64_t(std::numeric_limits<uint32_t>::max()) - kTileStart) / kUniformTileBytes;
+    // Dividing keeps the product of two 32-bit counts from overflowing.
+    if (across < 1 || down < 1 || down > maxTiles / across || across * cmMeshModel::kTileCells < nx ||
+        down * cmMeshModel::kTileCells < ny)
+        return std::nullopt;
+    return std::pair{across, down};
+}
+
 // Whether a block of `length` bytes can be the one its header starts: version 2 holds exactly
 // its heights, version 1 one record of 5 to 1025 bytes per tile.  Tested on a packed block as
 // soon as its header is out, before anything of the announced size is allocated.
@@ -255,13 +267,24 @@ bool HeaderFitsLength(const uint8_t* header, size_t length) {
     const int64_t cells = int64_t(size->first) * size->second;
     if (GetU32(header) == 2)
         return uint64_t(length) == uint64_t(cmMeshModel::kBlockHeaderBytes + 4 * cells);
-    const int64_t across = GetU32(header + 16), down = GetU32(header + 20);
-    const int64_t maxTiles = (int64_t(std::numeric_limits<uint32_t>::max()) - kTileStart) / kUniformTileBytes;
-    if (across < 1 || down < 1 || down > maxTiles / across)
+    const auto tiles = HeaderTiles(header, size->first, size->second);
+    if (!tiles)
         return false;
-    const int64_t tiles = across * down;
-    return int64_t(length) >= kTileStart + kUniformTileBytes * tiles &&
-           int64_t(length) <= kTileStart + kFullTileBytes * tiles;
+    const int64_t count = tiles->first * tiles->second;
+    return int64_t(length) >= kTileStart + kUniformTileBytes * count &&
+           int64_t(length) <= kTileStart + kFullTileBytes * count;
+}
+
+// Whether a whole version 1 block of `length` bytes can hold the tiles its header announces: the
+// tile words after the header name 16 x 16 cells of 4 bytes, and every tile has at least its
+// shortest record.  Tested before the grid is allocated: a few hundred bytes announcing a grid
+// of gigabytes are refused for the tiles they lack, not after the grid was made.
+bool TiledBlockFits(const uint8_t* block, int64_t length, int32_t nx, int32_t ny) {
+    if (length <= kTileStart || GetU32(block + 60) != uint32_t(cmMeshModel::kTileCells) ||
+        GetU32(block + 64) != 4 || GetU32(block + 68) != uint32_t(cmMeshModel::kTileCells - 1))
+        return false;
+    const auto tiles = HeaderTiles(block, nx, ny);
+    return tiles && tiles->second <= (length - kTileStart) / kUniformTileBytes / tiles->first;
 }
 
 } // namespace
@@ -991,8 +1014,10 @@ QByteArray cmMeshModel::GetBlockData() const {
 
 // Checked in order: the header fits; version 1 or 2 with the word 1 after it; nx, ny >= 1 and
 // nx * ny below the cell cap (in 64 bits, so that 4 * nx * ny cannot wrap); a grid that already
-// has heights keeps its size; the block covers every announced height; sizes and origin are
-// finite.  Nothing changes on a refusal; a grid that had no heights gets exactly the block's.
+// has heights keeps its size; the block covers every announced height (version 2) or holds a
+// record for each tile of a layout that covers the grid (version 1), both before the grid is
+// allocated; sizes and origin are finite.  Nothing changes on a refusal; a grid that had no
+// heights gets exactly the block's.
 bool cmMeshModel::SetBlockData(const uint8_t* block, int64_t length) {
     if (!block || length < kBlockHeaderBytes)
         return false;
@@ -1004,6 +1029,8 @@ bool cmMeshModel::SetBlockData(const uint8_t* block, int64_t length) {
     if (m_heights && (nx != m_nx || ny != m_ny))
         return false;
     if (version == 2 && length < kBlockHeaderBytes + 4 * int64_t(nx) * int64_t(ny))
+        return false;
+    if (version == 1 && !TiledBlockFits(block, length, nx, ny))
         return false;
     // Sizes and origin (offsets 24 to 48) must be numbers: every cell index is derived from them.
     for (int at = 24; at <= 48; at += 4)
@@ -1034,16 +1061,10 @@ bool cmMeshModel::SetBlockData(const uint8_t* block, int64_t length) {
     return true;
 }
 
+// The block's layout has passed TiledBlockFits: what is left to refuse is a tile record of an
+// unknown kind or one cut short.
 bool cmMeshModel::SetBlockVersion1(const uint8_t* block, int64_t length) {
-    if (length <= kTileStart || GetU32(block + 60) != uint32_t(kTileCells) || GetU32(block + 64) != 4 ||
-        GetU32(block + 68) != uint32_t(kTileCells - 1))
-        return false;
     const int64_t across = GetU32(block + 16), down = GetU32(block + 20);
-    // Tiles must cover the grid, and a tile needs at least 5 bytes (across >= 1 here; dividing
-    // keeps the product of two 32-bit counts from overflowing).
-    if (across * kTileCells < m_nx || down * kTileCells < m_ny ||
-        down > (length - kTileStart) / kUniformTileBytes / across)
-        return false;
     Fill(kNoHeight);
     int64_t at = kTileStart;
     for (int64_t t = 0; t < across * down; ++t) {

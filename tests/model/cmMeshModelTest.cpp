@@ -517,6 +517,37 @@ TEST(cmMeshModel, TiledVersion1Block) {
     EXPECT_FALSE(shorter.SetBlockData(b.data(), int64_t(b.size()) - 1));
 }
 
+// A tiled block of a few hundred bytes announcing an 8192 x 8192 grid had the grid's 256 MB
+// allocated before its tiles were looked at.  Its layout is now checked first.
+TEST(cmMeshModel, TiledBlockAnnouncingMoreThanItsTilesHoldIsRefusedBeforeAllocating) {
+    const auto block = [](uint32_t across, uint32_t down, uint32_t tileSide) {
+        std::vector<uint8_t> b(72);
+        const uint32_t words[] = {1, 1, 8192, 8192, across, down};
+        std::memcpy(b.data(), words, sizeof words);
+        const uint32_t tileWords[] = {tileSide, 4, tileSide - 1};
+        std::memcpy(b.data() + 60, tileWords, sizeof tileWords);
+        for (int tile = 0; tile < 40; ++tile) // uniform tiles of 1.0
+            b.insert(b.end(), {1, 0, 0, 0x80, 0x3F});
+        return b;
+    };
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"tiles not covering the grid", block(2, 2, 16)},
+        {"more tiles than records", block(512, 512, 16)},
+        {"tiles of another side", block(512, 512, 32)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        cmMeshModel g;
+        ResetLargestAllocation();
+        EXPECT_FALSE(g.SetBlockData(c.bytes.data(), int64_t(c.bytes.size())));
+        EXPECT_FALSE(g.IsAllocated());
+        EXPECT_LT(LargestAllocation(), size_t(64 * 1024));
+    }
+}
+
 // ---- algorithms -----------------------------------------------------------------------------
 
 TEST(cmMeshModel, BallOffsetOfASingleCellIsASphericalCap) {
