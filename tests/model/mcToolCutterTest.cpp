@@ -264,37 +264,44 @@ TEST(mcToolCutter, RadiusedEndMillSurfaceIsTheExactCorner) {
     }
 }
 
-// A needle, or a wall's top edge, under the corner holds the tool up by its height less the
-// corner's torus at its distance from the axis, close to the rim as well: with the corner's
-// surface above the torus there the tool went down past both.
-TEST(mcToolCutter, DropOntoMeshRestsOnTheCornerAtItsTrueHeight) {
-    // 6 mm with a 2 mm corner over 0.25 mm cells (a window search): a needle 5 high at (20, 20),
-    // a wall 4 high from x = 30 on.
-    mcRadiusedEndMillTool tool(2.0, MMData(6));
+// Drops the tool round a needle `needle` high at (20, 20) at each of `distances` from it, from 12
+// directions, and beside a wall `wall` high from x = 30 on: it rests on each by the needle's or
+// the wall's height less `exact` (the tool's true underside at the distance) within `allowed`.
+// The grid is 0.25 mm cells, so that a 6 mm tool takes a window search.
+template <class Exact>
+void ExpectDropsRestOnTheTrueUnderside(const mcTool& tool, float needle, float wall, const Exact& exact,
+                                       double allowed, std::initializer_list<double> distances) {
     cmMeshModel grid = FlatGrid(200, 160, 0.25f, 0.0f);
-    grid.SetHeight(80, 80, 5.0f);
+    grid.SetHeight(80, 80, needle);
     for (int j = 0; j < 160; ++j)
         for (int i = 120; i < 200; ++i)
-            grid.SetHeight(i, j, 4.0f);
+            grid.SetHeight(i, j, wall);
     mcToolCutter cutter(tool);
     ASSERT_TRUE(cutter.PrepareCutting(grid, nullptr, true, 0.0f));
     ASSERT_FALSE(cutter.UsesRingSamples());
-    const double allowed = 1e-5 + CornerRounding(3.0, 2.0);
-    const double distances[] = {0.5, 1.0, 1.5, 2.0, 2.5, 2.8, 2.9, 2.95, 2.99, 2.997, 2.9995};
     for (const double d : distances) {
         SCOPED_TRACE(d);
         for (int k = 0; k < 12; ++k) {
             const double a = k * M_PI / 6.0;
             const mcCutPoint axis{float(20.0 - d * std::cos(a)), float(20.0 - d * std::sin(a)), 0.0f};
             const double at = std::hypot(20.0 - axis.x, 20.0 - axis.y);
-            EXPECT_NEAR(cutter.DropOntoMesh(axis, false), 5.0 - CornerHeight(3.0, 2.0, at), allowed)
+            EXPECT_NEAR(cutter.DropOntoMesh(axis, false), needle - exact(at), allowed)
                 << "needle, axis at " << k * 30 << " degrees";
         }
         const mcCutPoint beside{float(30.0 - d), 20.0f, 0.0f};
-        EXPECT_NEAR(cutter.DropOntoMesh(beside, false), 4.0 - CornerHeight(3.0, 2.0, 30.0 - beside.x),
-                    allowed)
-            << "wall";
+        EXPECT_NEAR(cutter.DropOntoMesh(beside, false), wall - exact(30.0 - beside.x), allowed) << "wall";
     }
+}
+
+// A needle, or a wall's top edge, under the corner holds the tool up by its height less the
+// corner's torus at its distance from the axis, close to the rim as well: with the corner's
+// surface above the torus there the tool went down past both.
+TEST(mcToolCutter, DropOntoMeshRestsOnTheCornerAtItsTrueHeight) {
+    // 6 mm with a 2 mm corner.
+    ExpectDropsRestOnTheTrueUnderside(mcRadiusedEndMillTool(2.0, MMData(6)), 5.0f, 4.0f,
+                                      [](double at) { return CornerHeight(3.0, 2.0, at); },
+                                      1e-5 + CornerRounding(3.0, 2.0),
+                                      {0.5, 1.0, 1.5, 2.0, 2.5, 2.8, 2.9, 2.95, 2.99, 2.997, 2.9995});
 }
 
 // ---- the tapered ball nose -----------------------------------------------------------------------
@@ -369,36 +376,13 @@ TEST(mcToolCutter, TaperedBallSurfaceIsTheExactSphereAndCone) {
 // the underside at its distance from the axis, on the sphere, where it meets the cone and up the
 // cone: with the sampled sphere's facets above it the tool went down past both.
 TEST(mcToolCutter, DropOntoMeshRestsOnTheTaperedBallAtItsTrueHeight) {
-    // 6 mm, 20 degrees, tip 0.5 (the joint 0.492 from the axis) over 0.25 mm cells (a window
-    // search): a needle 20 high at (20, 20), a wall 18 high from x = 30 on.
-    mcRadiusedEngravingTool tool(20.0, 0.5, MMData(6));
-    cmMeshModel grid = FlatGrid(200, 160, 0.25f, 0.0f);
-    grid.SetHeight(80, 80, 20.0f);
-    for (int j = 0; j < 160; ++j)
-        for (int i = 120; i < 200; ++i)
-            grid.SetHeight(i, j, 18.0f);
-    mcToolCutter cutter(tool);
-    ASSERT_TRUE(cutter.PrepareCutting(grid, nullptr, true, 0.0f));
-    ASSERT_FALSE(cutter.UsesRingSamples());
+    // 6 mm, 20 degrees, tip 0.5 (the joint 0.492 from the axis).
     const double half = 10.0 * M_PI / 180.0;
-    const double allowed = 1e-5 + TaperedBallRounding(3.0, 0.5, half);
-    const double distances[] = {0.1, 0.25, 0.35, 0.42, 0.46, 0.48, 0.49, 0.495,
-                                0.5, 0.52, 0.6,  1.0,  2.0,  2.9,  2.99};
-    for (const double d : distances) {
-        SCOPED_TRACE(d);
-        for (int k = 0; k < 12; ++k) {
-            const double a = k * M_PI / 6.0;
-            const mcCutPoint axis{float(20.0 - d * std::cos(a)), float(20.0 - d * std::sin(a)), 0.0f};
-            const double at = std::hypot(20.0 - axis.x, 20.0 - axis.y);
-            EXPECT_NEAR(cutter.DropOntoMesh(axis, false), 20.0 - TaperedBallHeight(3.0, 0.5, half, at),
-                        allowed)
-                << "needle, axis at " << k * 30 << " degrees";
-        }
-        const mcCutPoint beside{float(30.0 - d), 20.0f, 0.0f};
-        EXPECT_NEAR(cutter.DropOntoMesh(beside, false),
-                    18.0 - TaperedBallHeight(3.0, 0.5, half, 30.0 - beside.x), allowed)
-            << "wall";
-    }
+    ExpectDropsRestOnTheTrueUnderside(
+        mcRadiusedEngravingTool(20.0, 0.5, MMData(6)), 20.0f, 18.0f,
+        [half](double at) { return TaperedBallHeight(3.0, 0.5, half, at); },
+        1e-5 + TaperedBallRounding(3.0, 0.5, half),
+        {0.1, 0.25, 0.35, 0.42, 0.46, 0.48, 0.49, 0.495, 0.5, 0.52, 0.6, 1.0, 2.0, 2.9, 2.99});
 }
 
 TEST(mcToolCutter, OutlinesTakeTurns) {

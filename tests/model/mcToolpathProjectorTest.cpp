@@ -392,6 +392,38 @@ TEST(mcToolpathProjector, MovesDownAConeStayAboveEachSampleLeavingTheRim) {
     }
 }
 
+// Drapes `tool` (6 mm) along lines passing a needle `needle` high at (20, 20) at each of `offsets`
+// from it, and returns, per line, the deepest any point of its moves (at the drops and between
+// them) comes below the needle less `underside` (the tool's true underside at the distance), over
+// the points within `within` of the axis.  Below -1: the needle was never under the tool.
+template <class Underside>
+std::vector<double> DeepestUnderANeedle(const mcTool& tool, double needle, double tolerance, double within,
+                                        const Underside& underside, std::initializer_list<double> offsets) {
+    cmMeshModel grid = FlatGrid(160, 160, 0.25f, 0.0f);
+    grid.SetHeight(80, 80, float(needle)); // at (20, 20)
+    mcToolpathProjector projector;
+    std::vector<double> deepest;
+    if (!projector.Initialise(&tool, &grid, {}))
+        return deepest;
+    for (const double off : offsets) {
+        const gePoint2 chain[2] = {{12.0, 20.0 + off}, {28.0, 20.0 + off}};
+        const auto draped = projector.ProjectPoints2D(chain, 2, {true, tolerance, 300.0});
+        double worst = -1e300;
+        const std::vector<gePoint3> points = draped ? Points(*draped) : std::vector<gePoint3>{};
+        for (size_t k = 1; k < points.size(); ++k) {
+            const gePoint3 &a = points[k - 1], &b = points[k];
+            for (int s = 0; s <= 400; ++s) {
+                const double t = s / 400.0;
+                const double d = std::hypot(a.x + t * (b.x - a.x) - 20.0, a.y + t * (b.y - a.y) - 20.0);
+                if (d <= within)
+                    worst = std::max(worst, needle - underside(d) - (a.z + t * (b.z - a.z)));
+            }
+        }
+        deepest.push_back(worst);
+    }
+    return deepest;
+}
+
 // A radiused end mill draped past a needle that only its corner reaches, nearer and nearer the
 // rim: every point of its moves, at the drops and between them, stays above the needle less the
 // corner's exact torus at its distance, to within the tolerance.  The corner's sampled surface
@@ -405,29 +437,14 @@ TEST(mcToolpathProjector, ARadiusedEndMillRestsOnANeedleByItsTrueCorner) {
         const double c = corner - eroded, t = std::clamp(d - (radius - corner), 0.0, c);
         return eroded + c - std::sqrt(c * c - t * t);
     };
-    cmMeshModel grid = FlatGrid(160, 160, 0.25f, 0.0f);
-    grid.SetHeight(80, 80, 5.0f); // at (20, 20)
-    mcRadiusedEndMillTool tool(corner, MMData(2 * radius));
-    mcToolpathProjector projector;
-    ASSERT_TRUE(projector.Initialise(&tool, &grid, {}));
-    for (const double off : {1.5, 2.5, 2.9, 2.97, 2.99, 2.997}) {
-        SCOPED_TRACE(off);
-        const gePoint2 chain[2] = {{12.0, 20.0 + off}, {28.0, 20.0 + off}};
-        const auto draped = projector.ProjectPoints2D(chain, 2, {true, tolerance, 300.0});
-        ASSERT_TRUE(draped);
-        const std::vector<gePoint3> points = Points(*draped);
-        double worst = -1e300;
-        for (size_t k = 1; k < points.size(); ++k) {
-            const gePoint3 &a = points[k - 1], &b = points[k];
-            for (int s = 0; s <= 400; ++s) {
-                const double t = s / 400.0;
-                const double d = std::hypot(a.x + t * (b.x - a.x) - 20.0, a.y + t * (b.y - a.y) - 20.0);
-                if (d <= radius - eroded)
-                    worst = std::max(worst, 5.0 - erodedHeight(d) - (a.z + t * (b.z - a.z)));
-            }
-        }
-        EXPECT_GT(worst, -1.0); // the needle was under the tool
-        EXPECT_LT(worst, tolerance);
+    const std::initializer_list<double> offsets = {1.5, 2.5, 2.9, 2.97, 2.99, 2.997};
+    const std::vector<double> deepest =
+        DeepestUnderANeedle(mcRadiusedEndMillTool(corner, MMData(2 * radius)), 5.0, tolerance,
+                            radius - eroded, erodedHeight, offsets);
+    ASSERT_EQ(deepest.size(), offsets.size());
+    for (size_t k = 0; k < deepest.size(); ++k) {
+        EXPECT_GT(deepest[k], -1.0) << "line " << k; // the needle was under the tool
+        EXPECT_LT(deepest[k], tolerance) << "line " << k;
     }
 }
 
@@ -509,29 +526,14 @@ TEST(mcToolpathProjector, ATaperedBallRestsOnANeedleByItsTrueShape) {
             return tip - std::sqrt(tip * tip - d * d);
         return tip * (1.0 - std::sin(half)) + (std::min(d, radius) - joint) / std::tan(half);
     };
-    cmMeshModel grid = FlatGrid(160, 160, 0.25f, 0.0f);
-    grid.SetHeight(80, 80, 20.0f); // at (20, 20)
-    mcRadiusedEngravingTool tool(20.0, tip, MMData(2 * radius));
-    mcToolpathProjector projector;
-    ASSERT_TRUE(projector.Initialise(&tool, &grid, {}));
-    for (const double off : {0.2, 0.4, 0.47, 0.49, 0.5, 0.53, 0.7, 1.5, 2.9}) {
-        SCOPED_TRACE(off);
-        const gePoint2 chain[2] = {{12.0, 20.0 + off}, {28.0, 20.0 + off}};
-        const auto draped = projector.ProjectPoints2D(chain, 2, {true, tolerance, 300.0});
-        ASSERT_TRUE(draped);
-        const std::vector<gePoint3> points = Points(*draped);
-        double worst = -1e300;
-        for (size_t k = 1; k < points.size(); ++k) {
-            const gePoint3 &a = points[k - 1], &b = points[k];
-            for (int s = 0; s <= 400; ++s) {
-                const double t = s / 400.0;
-                const double d = std::hypot(a.x + t * (b.x - a.x) - 20.0, a.y + t * (b.y - a.y) - 20.0);
-                if (d <= radius - 0.01)
-                    worst = std::max(worst, 20.0 - edgeHeight(d) - (a.z + t * (b.z - a.z)));
-            }
-        }
-        EXPECT_GT(worst, -1.0); // the needle was under the tool
-        EXPECT_LT(worst, tolerance + 1e-4);
+    const std::initializer_list<double> offsets = {0.2, 0.4, 0.47, 0.49, 0.5, 0.53, 0.7, 1.5, 2.9};
+    const std::vector<double> deepest =
+        DeepestUnderANeedle(mcRadiusedEngravingTool(20.0, tip, MMData(2 * radius)), 20.0, tolerance,
+                            radius - 0.01, edgeHeight, offsets);
+    ASSERT_EQ(deepest.size(), offsets.size());
+    for (size_t k = 0; k < deepest.size(); ++k) {
+        EXPECT_GT(deepest[k], -1.0) << "line " << k; // the needle was under the tool
+        EXPECT_LT(deepest[k], tolerance + 1e-4) << "line " << k;
     }
 }
 
