@@ -47,6 +47,7 @@
 #include "model/cmModelNode.h"
 #include "model/cmModelTree.h"
 #include "offset/ops/zdContourGroupOffsetting.h"
+#include "tests/support/PolygonDistance.h"
 #include "util/utToolpathTolerances.h"
 
 #include <gtest/gtest.h>
@@ -931,22 +932,6 @@ struct Failures {
     std::set<int> failedJobs;
     int jobs = 0, made = 0, refused = 0;
 };
-
-// The nearest distance from p to the polygon's edges, negative inside it.
-double SignedDistance(const std::vector<gePoint2>& polygon, double px, double py) {
-    double best = 1e300;
-    bool inside = false;
-    for (size_t k = 0, n = polygon.size(); k < n; ++k) {
-        const gePoint2& a = polygon[k];
-        const gePoint2& b = polygon[(k + 1) % n];
-        const double dx = b.x - a.x, dy = b.y - a.y, lenSq = dx * dx + dy * dy;
-        const double s = lenSq > 0 ? std::clamp(((px - a.x) * dx + (py - a.y) * dy) / lenSq, 0.0, 1.0) : 0.0;
-        best = std::min(best, std::hypot(px - a.x - s * dx, py - a.y - s * dy));
-        if ((a.y > py) != (b.y > py) && px < a.x + (py - a.y) / (b.y - a.y) * dx)
-            inside = !inside;
-    }
-    return inside ? -best : best;
-}
 
 class ThreeDProperty : public PostedCut {
 protected:

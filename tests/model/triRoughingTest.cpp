@@ -13,6 +13,7 @@
 #include "model/roughing/triTriangleModels.h"
 #include "offset/ops/zdContourGroupOffsetting.h"
 #include "platform/Archive.h"
+#include "tests/support/PolygonDistance.h"
 
 #include <gtest/gtest.h>
 
@@ -308,22 +309,6 @@ TEST(triZLevelRoughing, AModelAboveTheFirstLevelEverywhereGivesNothing) {
     mcEndMillTool tool(Data(6, 6));
     EXPECT_FALSE(CalculateZLevelRoughing(record, job.Inputs(tool, job.boundary.get()),
                                          triZLevelStrategy::RasterX, triZLevelProfile::Last));
-}
-
-// The nearest distance from (x, y) to the polygon's edges, negative inside it.
-double SignedDistance(const std::vector<gePoint2>& polygon, double x, double y) {
-    double best = 1e300;
-    bool inside = false;
-    for (size_t k = 0, n = polygon.size(); k < n; ++k) {
-        const gePoint2& a = polygon[k];
-        const gePoint2& b = polygon[(k + 1) % n];
-        const double dx = b.x - a.x, dy = b.y - a.y, lenSq = dx * dx + dy * dy;
-        const double s = lenSq > 0 ? std::clamp(((x - a.x) * dx + (y - a.y) * dy) / lenSq, 0.0, 1.0) : 0.0;
-        best = std::min(best, std::hypot(x - a.x - s * dx, y - a.y - s * dy));
-        if ((a.y > y) != (b.y > y) && x < a.x + (y - a.y) / (b.y - a.y) * dx)
-            inside = !inside;
-    }
-    return inside ? -best : best;
 }
 
 // A seven-pointed star over a 76 x 63.6 mm block, its notches 139 degrees open.
