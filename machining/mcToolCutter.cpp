@@ -2,6 +2,7 @@
 // and the display outlines.
 #include "machining/mcToolCutter.h"
 
+#include "machining/mcEngravingTool.h"
 #include "machining/mcRadiusedEndMillTool.h"
 #include "machining/mcRadiusedEngravingTool.h"
 #include "machining/mcTool.h"
@@ -161,6 +162,7 @@ bool mcToolCutter::PrepareCuttingLike(const mcToolCutter& other, mcCutListener* 
     m_coneSlope = other.m_coneSlope;
     m_corner = other.m_corner;
     m_taperedBall = other.m_taperedBall;
+    m_engraving = other.m_engraving;
     m_shapeTable = other.m_shapeTable;
     return true;
 }
@@ -227,6 +229,17 @@ void mcToolCutter::SampleShape() {
         m_shapeKind = ShapeKind::TaperedBall;
         m_taperedBall = {tip, std::min(float(double(tip) * std::cos(halfAngle)), tip), tapered->GetSlope(),
                          radius};
+        return;
+    }
+    case ENGRAVING: {
+        // Flat and cone in closed form: sampled, the table's chord across the flat's edge and the
+        // profile's own samples up the flank stood up to 0.01 mm above the true cone.
+        const auto* engraving = dynamic_cast<const mcEngravingTool*>(&m_tool);
+        if (!engraving || !(engraving->GetSlope() > 0.0f) || !std::isfinite(engraving->GetSlope()))
+            break;
+        const float flat = std::clamp(engraving->GetFlatRadius(m_inMM), 0.0f, radius);
+        m_shapeKind = ShapeKind::Engraving;
+        m_engraving = {flat, radius - flat, engraving->GetSlope()};
         return;
     }
     case VBIT: {

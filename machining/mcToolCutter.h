@@ -4,8 +4,8 @@
 // ReleaseSimulationData.  The cutter borrows the tool (which must outlive it) and keeps the
 // working state: the grid, step and search radii, and the tool's shape in the grid's unit, so
 // that no cut asks the tool again per cell: in closed form for flat, ball, V (cone), radiused
-// (torus) and tapered ball (sphere and cone) undersides, otherwise sampled once from the tool's
-// profile.
+// (torus), tapered ball (sphere and cone) and engraving (flat and cone) undersides, otherwise
+// sampled once from the tool's profile.
 //
 // A grid point (i, j) stands at (origin x + i * cell x, origin y + j * cell y); points without a
 // height (kNoHeight) are never lowered or touched.  Cutting lowers a point to the tool surface
@@ -216,6 +216,17 @@ struct mcTaperedBallSurface {
     }
 };
 
+// The underside of an engraving tool at squared distance d2 from the axis, in float: flat out to
+// `flat`, then the cone rising `slope` per unit of distance for `width` more (up to the tool's
+// radius), beyond it the height at the radius.  Clamped, not branched, so that rounding makes no
+// step and the row loops vectorise it; exactly 0 on the flat.
+struct mcEngravingSurface {
+    float flat = 0.0f;
+    float width = 0.0f;
+    float slope = 0.0f;
+    float operator()(float d2) const { return std::min(std::max(std::sqrt(d2) - flat, 0.0f), width) * slope; }
+};
+
 class mcToolCutter {
 public:
     // A move is level when its ends differ in Z by at most this (millimetres).
@@ -302,12 +313,13 @@ public:
 
 private:
     // Corner: a radiused end mill's torus (a corner as large as the radius is a Ball, none a Flat).
-    // TaperedBall: a tapered ball nose's sphere and cone.
-    enum class ShapeKind { Flat, Ball, Cone, Corner, TaperedBall, Sampled };
+    // TaperedBall: a tapered ball nose's sphere and cone.  Engraving: a flat tip and a cone.
+    enum class ShapeKind { Flat, Ball, Cone, Corner, TaperedBall, Engraving, Sampled };
     // Whether the closed-form shape stands for the tool's sampled profile wherever the cutter
-    // would otherwise ask the profile: the profile's facets lie above these curved undersides.
+    // would otherwise ask the profile: the profile's samples lie above these undersides.
     bool ShapeOverridesProfile() const {
-        return m_shapeKind == ShapeKind::Corner || m_shapeKind == ShapeKind::TaperedBall;
+        return m_shapeKind == ShapeKind::Corner || m_shapeKind == ShapeKind::TaperedBall ||
+               m_shapeKind == ShapeKind::Engraving;
     }
     struct Frame {
         mcHeightGridFrame frame;
@@ -405,6 +417,7 @@ private:
     float m_coneSlope = 0.0f;
     mcCornerSurface m_corner;           // grid units
     mcTaperedBallSurface m_taperedBall; // grid units
+    mcEngravingSurface m_engraving;     // grid units
     std::vector<float> m_shapeTable;    // surface height at d = k * radius / kShapeSamples
 
     void BuildRingSamples();
@@ -432,6 +445,8 @@ inline float mcToolCutter::SurfaceHeight(float d2) const {
         return m_corner(d2);
     case ShapeKind::TaperedBall:
         return m_taperedBall(d2);
+    case ShapeKind::Engraving:
+        return m_engraving(d2);
     case ShapeKind::Sampled:
         break;
     }

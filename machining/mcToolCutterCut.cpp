@@ -55,6 +55,9 @@ bool mcToolCutter::CutIntoGrid(const mcCutPoint& p, const mcCellWindow& window, 
             case ShapeKind::TaperedBall:
                 rowChanged = CutterStampRow(row, window.firstColumn, window.lastColumn, args, m_taperedBall);
                 break;
+            case ShapeKind::Engraving:
+                rowChanged = CutterStampRow(row, window.firstColumn, window.lastColumn, args, m_engraving);
+                break;
             case ShapeKind::Sampled:
                 break;
             }
@@ -251,6 +254,9 @@ float mcToolCutter::CutBand(const mcCutPoint& a, const mcCutPoint& b, bool cutSt
             break;
         case ShapeKind::TaperedBall:
             rowChanged = CutterBandRow(row, first, last, args, m_taperedBall);
+            break;
+        case ShapeKind::Engraving:
+            rowChanged = CutterBandRow(row, first, last, args, m_engraving);
             break;
         case ShapeKind::Sampled:
             rowChanged =

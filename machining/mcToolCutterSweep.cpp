@@ -317,6 +317,8 @@ bool mcToolCutter::CutInteriorRun(const SweepPlan& plan, float* row, int first, 
         return CutterNearestStampRow(row, first, last, gy, plan.stamps, plan.count, line, m_corner);
     case ShapeKind::TaperedBall:
         return CutterNearestStampRow(row, first, last, gy, plan.stamps, plan.count, line, m_taperedBall);
+    case ShapeKind::Engraving:
+        return CutterNearestStampRow(row, first, last, gy, plan.stamps, plan.count, line, m_engraving);
     case ShapeKind::Sampled:
         break;
     }

@@ -385,6 +385,85 @@ TEST(mcToolCutter, DropOntoMeshRestsOnTheTaperedBallAtItsTrueHeight) {
         {0.1, 0.25, 0.35, 0.42, 0.46, 0.48, 0.49, 0.495, 0.5, 0.52, 0.6, 1.0, 2.0, 2.9, 2.99});
 }
 
+// ---- the engraving tool --------------------------------------------------------------------------
+
+// The exact underside of an engraving tool of radius r, flat tip radius `flat` and cone half-angle
+// `half` (radians) at distance d: flat out to the tip's edge, then the cone, the height at the
+// radius beyond it.
+double EngravingHeight(double r, double flat, double half, double d) {
+    return std::clamp(d - flat, 0.0, std::max(r - flat, 0.0)) / std::tan(half);
+}
+
+// What float arithmetic may put between the cutter's underside and the exact one: the distance's
+// root, the tool's float slope and the tip's edge each round by a few units of 2^-24, times the
+// flank's slope.
+double EngravingRounding(double r, double half) {
+    return 16.0 * std::ldexp(1.0, -24) * (1.0 + 2.0 * r / std::tan(half));
+}
+
+// The surface the cutter cuts and rests with is the flat tip and the cone at every distance up to
+// the radius and past it, in the grid's unit whatever the tool's: sampled from the profile, the
+// table's chord across the tip's edge and the profile's samples up the flank stood up to 0.01 mm
+// above the true cone.  Exactly 0 on the flat.
+TEST(mcToolCutter, EngravingSurfaceIsTheExactFlatAndCone) {
+    struct Case {
+        const char* name;
+        mcToolData data;
+        double angle;   // included, degrees
+        double flatDia; // in the tool's unit
+        bool gridInMM;
+        double toGrid; // the tool's unit in the grid's
+    };
+    const Case cases[] = {
+        {"6 mm, 30 deg, tip 1", MMData(6), 30.0, 1.0, true, 1.0},
+        {"6 mm, 90 deg, tip 0.5", MMData(6), 90.0, 0.5, true, 1.0},
+        {"3 mm, 60 deg, tip 0.2", MMData(3), 60.0, 0.2, true, 1.0},
+        {"12 mm, 120 deg, tip 2.3", MMData(12), 120.0, 2.3, true, 1.0},
+        {"6 mm, 10 deg, tip 0.3 (a steep flank)", MMData(6), 10.0, 0.3, true, 1.0},
+        {"6 mm, 90 deg, tip 0 (a cone)", MMData(6), 90.0, 0.0, true, 1.0},
+        {"6 mm, 90 deg, tip 6 (as wide as the tool)", MMData(6), 90.0, 6.0, true, 1.0},
+        {"1/4 inch, 30 deg, tip 1/32, in mm", InchData(0.25), 30.0, 0.03125, true, 25.4},
+        {"6 mm, 30 deg, tip 1, in inches", MMData(6), 30.0, 1.0, false, 1.0 / 25.4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mcEngravingTool tool(c.angle, c.flatDia, c.data);
+        cmMeshModel grid = FlatGrid(20, 20, 0.5f, 0.0f);
+        mcToolCutter cutter(tool);
+        ASSERT_TRUE(cutter.PrepareCutting(grid, nullptr, c.gridInMM, 0.0f));
+        const double r = cutter.GetToolRadius(), flat = std::min(c.flatDia * 0.5 * c.toGrid, r);
+        const double half = c.angle * 0.5 * M_PI / 180.0;
+        const double allowed = EngravingRounding(r, half);
+        double worst = 0.0, worstAt = 0.0;
+        constexpr int kSteps = 200000;
+        for (int k = 0; k <= kSteps; ++k) {
+            const float d2 = float(std::pow(1.02 * r * k / kSteps, 2));
+            const double d = std::sqrt(double(d2)); // the distance the cutter is given
+            const double got = cutter.SurfaceHeight(d2);
+            if (d < flat * (1.0 - 1e-6)) {
+                ASSERT_EQ(got, 0.0) << "on the flat at " << d;
+            }
+            const double error = std::fabs(got - EngravingHeight(r, flat, half, d));
+            if (error > worst)
+                worst = error, worstAt = d;
+        }
+        EXPECT_LE(worst, allowed) << "at " << worstAt << " of radius " << r;
+    }
+}
+
+// A needle, or a wall's top edge, under an engraving tool holds the tool up by its height less
+// the underside at its distance from the axis, on the flat, at the tip's edge and up the cone:
+// with the sampled chord across the edge above it the tool went down past both.
+TEST(mcToolCutter, DropOntoMeshRestsOnTheEngravingToolAtItsTrueHeight) {
+    // 6 mm, 30 degrees, a 1 mm tip (its edge 0.5 from the axis, between two samples of the table).
+    const double half = 15.0 * M_PI / 180.0;
+    ExpectDropsRestOnTheTrueUnderside(
+        mcEngravingTool(30.0, 1.0, MMData(6)), 20.0f, 18.0f,
+        [half](double at) { return EngravingHeight(3.0, 0.5, half, at); },
+        1e-5 + EngravingRounding(3.0, half),
+        {0.1, 0.3, 0.45, 0.49, 0.499, 0.4995, 0.5, 0.5005, 0.501, 0.51, 0.6, 1.0, 2.0, 2.9, 2.99});
+}
+
 TEST(mcToolCutter, OutlinesTakeTurns) {
     mcBallNoseTool tool(MMData(6));
     mcToolCutter cutter(tool);
@@ -929,9 +1008,9 @@ TEST(mcBandedToolCutter, SplitsOnlyJobsLargeEnough) {
     EXPECT_GT(CountBelow(single, -0.5f), 0);
 }
 
-// Long level moves of a ball nose, V-bits, a radiused end mill and a tapered ball nose, cut as
-// bands: every cell lies on the tool's surface at its distance from the move (the swept surface),
-// computed here from the shapes themselves.
+// Long level moves of a ball nose, V-bits, a radiused end mill, a tapered ball nose and an
+// engraving tool, cut as bands: every cell lies on the tool's surface at its distance from the
+// move (the swept surface), computed here from the shapes themselves.
 TEST(mcToolCutter, LevelBandsFollowTheSweptSurfaceOnRandomMoves) {
     struct Shape {
         const char* name;
@@ -951,6 +1030,9 @@ TEST(mcToolCutter, LevelBandsFollowTheSweptSurfaceOnRandomMoves) {
         {"tapered ball nose 6, 20 degrees, tip 0.5",
          [] { return std::make_unique<mcRadiusedEngravingTool>(20.0, 0.5, MMData(6)); },
          [](double d) { return d <= 3.0 ? TaperedBallHeight(3.0, 0.5, 10.0 * M_PI / 180.0, d) : -1.0; }},
+        {"engraving 6, 30 degrees, tip 1",
+         [] { return std::make_unique<mcEngravingTool>(30.0, 1.0, MMData(6)); },
+         [](double d) { return d <= 3.0 ? EngravingHeight(3.0, 0.5, 15.0 * M_PI / 180.0, d) : -1.0; }},
     };
     std::mt19937 random(11);
     std::uniform_real_distribution<float> x(-2.0f, 22.0f), y(-2.0f, 17.0f), z(-2.5f, -0.2f);
