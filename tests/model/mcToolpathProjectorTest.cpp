@@ -545,29 +545,14 @@ TEST(mcToolpathProjector, ATaperedBallRestsOnANeedleByItsTrueShape) {
 TEST(mcToolpathProjector, AnEngravingToolRestsOnANeedleByItsTrueShape) {
     const double radius = 3.0, flat = 0.5, slope = 1.0 / std::tan(15.0 * M_PI / 180.0), tolerance = 0.01;
     const auto edgeHeight = [&](double d) { return std::clamp(d - flat, 0.0, radius - flat) * slope; };
-    cmMeshModel grid = FlatGrid(160, 160, 0.25f, 0.0f);
-    grid.SetHeight(80, 80, 20.0f); // at (20, 20)
-    mcEngravingTool tool(30.0, 2 * flat, MMData(2 * radius));
-    mcToolpathProjector projector;
-    ASSERT_TRUE(projector.Initialise(&tool, &grid, {}));
-    for (const double off : {0.2, 0.45, 0.49, 0.5, 0.51, 0.7, 1.5, 2.5, 2.9}) {
-        SCOPED_TRACE(off);
-        const gePoint2 chain[2] = {{12.0, 20.0 + off}, {28.0, 20.0 + off}};
-        const auto draped = projector.ProjectPoints2D(chain, 2, {true, tolerance, 300.0});
-        ASSERT_TRUE(draped);
-        const std::vector<gePoint3> points = Points(*draped);
-        double worst = -1e300;
-        for (size_t k = 1; k < points.size(); ++k) {
-            const gePoint3 &a = points[k - 1], &b = points[k];
-            for (int s = 0; s <= 400; ++s) {
-                const double t = s / 400.0;
-                const double d = std::hypot(a.x + t * (b.x - a.x) - 20.0, a.y + t * (b.y - a.y) - 20.0);
-                if (d <= radius - 0.01)
-                    worst = std::max(worst, 20.0 - edgeHeight(d) - (a.z + t * (b.z - a.z)));
-            }
-        }
-        EXPECT_GT(worst, -1.0); // the needle was under the tool
-        EXPECT_LT(worst, tolerance + 1e-4);
+    const std::initializer_list<double> offsets = {0.2, 0.45, 0.49, 0.5, 0.51, 0.7, 1.5, 2.5, 2.9};
+    const std::vector<double> deepest =
+        DeepestUnderANeedle(mcEngravingTool(30.0, 2 * flat, MMData(2 * radius)), 20.0, tolerance,
+                            radius - 0.01, edgeHeight, offsets);
+    ASSERT_EQ(deepest.size(), offsets.size());
+    for (size_t k = 0; k < deepest.size(); ++k) {
+        EXPECT_GT(deepest[k], -1.0) << "line " << k; // the needle was under the tool
+        EXPECT_LT(deepest[k], tolerance + 1e-4) << "line " << k;
     }
 }
 
