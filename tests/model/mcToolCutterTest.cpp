@@ -214,6 +214,33 @@ mcToolData InchData(double diameter) {
     return data;
 }
 
+// Compares the cutter's underside with `exact` (grid units) at 200,001 distances out to 1.02 of
+// its radius r, as the cutter is given them (the root of a float square): within `allowed`
+// everywhere, exactly 0 nearer the axis than `flatTo`, and the height at the rim `rimHeight` (to a
+// millionth of r or of that height) beyond it.
+template <class Exact>
+void ExpectSurfaceIsExact(const mcToolCutter& cutter, const Exact& exact, double allowed, double flatTo,
+                          double rimHeight) {
+    const double r = cutter.GetToolRadius();
+    double worst = 0.0, worstAt = 0.0;
+    constexpr int kSteps = 200000;
+    for (int k = 0; k <= kSteps; ++k) {
+        const float d2 = float(std::pow(1.02 * r * k / kSteps, 2));
+        const double d = std::sqrt(double(d2)); // the distance the cutter is given
+        const double got = cutter.SurfaceHeight(d2);
+        if (d < flatTo * (1.0 - 1e-6)) {
+            ASSERT_EQ(got, 0.0) << "on the flat at " << d;
+        }
+        if (d > r * (1.0 + 1e-6)) {
+            ASSERT_NEAR(got, rimHeight, 1e-6 * std::max(r, rimHeight)) << "beyond the rim at " << d;
+        }
+        const double error = std::fabs(got - exact(d));
+        if (error > worst)
+            worst = error, worstAt = d;
+    }
+    EXPECT_LE(worst, allowed) << "at " << worstAt << " of radius " << r;
+}
+
 // The surface the cutter cuts and rests with is the corner's torus at every distance up to the
 // rim and past it, in the grid's unit whatever the tool's: sampled from the profile, it lay up
 // to a tenth of a millimetre above the corner near the rim.  Exactly 0 on the flat and the
@@ -243,24 +270,9 @@ TEST(mcToolCutter, RadiusedEndMillSurfaceIsTheExactCorner) {
         mcToolCutter cutter(tool);
         ASSERT_TRUE(cutter.PrepareCutting(grid, nullptr, c.gridInMM, 0.0f));
         const double r = cutter.GetToolRadius(), corner = double(float(c.corner * c.toGrid));
-        const double allowed = CornerRounding(r, corner);
-        double worst = 0.0, worstAt = 0.0;
-        constexpr int kSteps = 200000;
-        for (int k = 0; k <= kSteps; ++k) {
-            const float d2 = float(std::pow(1.02 * r * k / kSteps, 2));
-            const double d = std::sqrt(double(d2)); // the distance the cutter is given
-            const double got = cutter.SurfaceHeight(d2);
-            if (d < (r - corner) * (1.0 - 1e-6)) {
-                ASSERT_EQ(got, 0.0) << "on the flat at " << d;
-            }
-            if (d > r * (1.0 + 1e-6)) {
-                ASSERT_NEAR(got, corner, 1e-6 * r) << "beyond the rim at " << d;
-            }
-            const double error = std::fabs(got - CornerHeight(r, corner, d));
-            if (error > worst)
-                worst = error, worstAt = d;
-        }
-        EXPECT_LE(worst, allowed) << "at " << worstAt << " of radius " << r;
+        ExpectSurfaceIsExact(
+            cutter, [&](double d) { return CornerHeight(r, corner, d); }, CornerRounding(r, corner),
+            r - corner, corner);
     }
 }
 
@@ -357,18 +369,10 @@ TEST(mcToolCutter, TaperedBallSurfaceIsTheExactSphereAndCone) {
         ASSERT_TRUE(cutter.PrepareCutting(grid, nullptr, c.gridInMM, 0.0f));
         const double r = cutter.GetToolRadius(), tip = c.tip * c.toGrid;
         const double half = c.angle * 0.5 * M_PI / 180.0;
-        const double allowed = TaperedBallRounding(r, tip, half);
         ASSERT_EQ(cutter.SurfaceHeight(0.0f), 0.0f);
-        double worst = 0.0, worstAt = 0.0;
-        constexpr int kSteps = 200000;
-        for (int k = 0; k <= kSteps; ++k) {
-            const float d2 = float(std::pow(1.02 * r * k / kSteps, 2));
-            const double d = std::sqrt(double(d2)); // the distance the cutter is given
-            const double error = std::fabs(cutter.SurfaceHeight(d2) - TaperedBallHeight(r, tip, half, d));
-            if (error > worst)
-                worst = error, worstAt = d;
-        }
-        EXPECT_LE(worst, allowed) << "at " << worstAt << " of radius " << r;
+        ExpectSurfaceIsExact(
+            cutter, [&](double d) { return TaperedBallHeight(r, tip, half, d); },
+            TaperedBallRounding(r, tip, half), 0.0, TaperedBallHeight(r, tip, half, r));
     }
 }
 
@@ -433,21 +437,9 @@ TEST(mcToolCutter, EngravingSurfaceIsTheExactFlatAndCone) {
         ASSERT_TRUE(cutter.PrepareCutting(grid, nullptr, c.gridInMM, 0.0f));
         const double r = cutter.GetToolRadius(), flat = std::min(c.flatDia * 0.5 * c.toGrid, r);
         const double half = c.angle * 0.5 * M_PI / 180.0;
-        const double allowed = EngravingRounding(r, half);
-        double worst = 0.0, worstAt = 0.0;
-        constexpr int kSteps = 200000;
-        for (int k = 0; k <= kSteps; ++k) {
-            const float d2 = float(std::pow(1.02 * r * k / kSteps, 2));
-            const double d = std::sqrt(double(d2)); // the distance the cutter is given
-            const double got = cutter.SurfaceHeight(d2);
-            if (d < flat * (1.0 - 1e-6)) {
-                ASSERT_EQ(got, 0.0) << "on the flat at " << d;
-            }
-            const double error = std::fabs(got - EngravingHeight(r, flat, half, d));
-            if (error > worst)
-                worst = error, worstAt = d;
-        }
-        EXPECT_LE(worst, allowed) << "at " << worstAt << " of radius " << r;
+        ExpectSurfaceIsExact(
+            cutter, [&](double d) { return EngravingHeight(r, flat, half, d); }, EngravingRounding(r, half),
+            flat, EngravingHeight(r, flat, half, r));
     }
 }
 
