@@ -74,10 +74,7 @@ constexpr double kCheckSlackMM = 0.002;
 constexpr double kEdgeSlackMM = 0.001;
 
 int CaseCount() {
-    if (const char* text = std::getenv("GRAVIX_3D_CASES"))
-        if (const int n = std::atoi(text); n > 0)
-            return n;
-    return kCiCases;
+    return PropertyCaseCount("GRAVIX_3D_CASES", kCiCases);
 }
 // Whether the jobs are drawn as they first were, without the later kinds (GRAVIX_3D_FIRST_DRAWN).
 bool FirstDrawn() {

@@ -35,10 +35,7 @@ constexpr int kCiCases = 60;
 constexpr double kFloatShare = 4e-7;
 
 int CaseCount() {
-    if (const char* text = std::getenv("GRAVIX_FLUTE_CASES"))
-        if (const int n = std::atoi(text); n > 0)
-            return n;
-    return kCiCases;
+    return PropertyCaseCount("GRAVIX_FLUTE_CASES", kCiCases);
 }
 
 double Uniform(std::mt19937& random, double lo, double hi) {

@@ -87,10 +87,7 @@ constexpr double kGridMarginMM = 14.0;
 constexpr double kCheckSlackMM = 0.002;
 
 int CaseCount(int ciCases = kCiCases) {
-    if (const char* text = std::getenv("GRAVIX_GOUGE_CASES"))
-        if (const int n = std::atoi(text); n > 0)
-            return n;
-    return ciCases;
+    return PropertyCaseCount("GRAVIX_GOUGE_CASES", ciCases);
 }
 
 // One job's units and Z zero, with lengths given in mm turned into its units.

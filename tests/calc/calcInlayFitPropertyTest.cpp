@@ -77,10 +77,7 @@ constexpr double kContourTol = 0.001;
 constexpr double kPolygonTol = 1e-4;
 
 int CaseCount() {
-    if (const char* text = std::getenv("GRAVIX_INLAY_CASES"))
-        if (const int n = std::atoi(text); n > 0)
-            return n;
-    return kCiCases;
+    return PropertyCaseCount("GRAVIX_INLAY_CASES", kCiCases);
 }
 
 int OnlyCase() {

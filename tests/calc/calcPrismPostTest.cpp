@@ -44,10 +44,7 @@ constexpr double kCellMM = 1.0;
 constexpr double kSlackMM = 0.003;
 
 int CaseCount() {
-    if (const char* text = std::getenv("GRAVIX_PRISM_CASES"))
-        if (const int n = std::atoi(text); n > 0)
-            return n;
-    return kCiCases;
+    return PropertyCaseCount("GRAVIX_PRISM_CASES", kCiCases);
 }
 
 double Uniform(std::mt19937& random, double lo, double hi) {

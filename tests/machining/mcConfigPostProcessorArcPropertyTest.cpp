@@ -30,10 +30,7 @@ constexpr int kArcsPerJob = 1000;
 constexpr double kStrayUnits = 2.0;
 
 int CaseCount() {
-    if (const char* text = std::getenv("GRAVIX_ARC_CASES"))
-        if (const int n = std::atoi(text); n > 0)
-            return n;
-    return kCiCases;
+    return PropertyCaseCount("GRAVIX_ARC_CASES", kCiCases);
 }
 
 double Uniform(std::mt19937& random, double lo, double hi) {

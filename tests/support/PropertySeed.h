@@ -19,3 +19,12 @@ inline unsigned MixedPropertySeed(unsigned seed) {
     mixed.generate(&out, &out + 1);
     return out;
 }
+
+// How many cases a property test draws: the number in the environment variable `variable` (above
+// 0) for a longer run by hand, else the test's own count for CI.
+inline int PropertyCaseCount(const char* variable, int ciCases) {
+    if (const char* text = std::getenv(variable))
+        if (const int n = std::atoi(text); n > 0)
+            return n;
+    return ciCases;
+}
