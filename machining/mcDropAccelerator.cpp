@@ -2,7 +2,6 @@
 
 #include "machining/mcDropKernels.h"
 #include "machining/mcHeightGrid.h"
-#include "machining/mcTool.h"
 #include "machining/mcToolCutter.h"
 #include "machining/mcVectorTargets.h"
 
@@ -118,8 +117,7 @@ inline int CeilToInt(double v) {
 }
 } // namespace
 
-bool mcDropAccelerator::Prepare(const mcToolCutter& cutter, const mcHeightGrid& grid, const mcTool& tool,
-                                Lanes lanes) {
+bool mcDropAccelerator::Prepare(const mcToolCutter& cutter, const mcHeightGrid& grid, Lanes lanes) {
     m_cutter = &cutter;
     // Drops along lines test sixteen lanes at once where the processor has AVX-512, four otherwise.
     m_sixteenLanes = lanes == Lanes::Widest && mcProcessorHasAvx512();
@@ -154,9 +152,9 @@ bool mcDropAccelerator::Prepare(const mcToolCutter& cutter, const mcHeightGrid& 
                 std::max(tiles[k >> (kTileShift - kStripShift)], strips[k]);
         }
     }
-    const int type = tool.GetType();
-    m_bounded = (type == BALL_NOSE || type == END_MILL || type == VBIT) && !cutter.UsesRingSamples() &&
-                cutter.GetSearchCells() > 1;
+    using Shape = mcToolCutter::ShapeKind;
+    const Shape shape = cutter.GetShapeKind();
+    m_bounded = shape != Shape::Sampled && !cutter.UsesRingSamples() && cutter.GetSearchCells() > 1;
     if (!m_bounded)
         return false;
     const float r2 = float(cutter.GetSearchRadiusSquared());
@@ -170,7 +168,7 @@ bool mcDropAccelerator::Prepare(const mcToolCutter& cutter, const mcHeightGrid& 
     }
     // Columns along lines are bounded by splitting the surface into across and down, which holds
     // when it starts at zero on the axis and is convex in the squared distance.
-    m_lines = type == BALL_NOSE || type == END_MILL;
+    m_lines = shape == Shape::Flat || shape == Shape::Ball || shape == Shape::Corner;
     float highest = std::fabs(m_frame.originZ);
     {
         const float step = r2 / float(kBuckets);
@@ -188,17 +186,7 @@ bool mcDropAccelerator::Prepare(const mcToolCutter& cutter, const mcHeightGrid& 
     // surface at q plus that of a ball of squared radius R^2 - q at a, no less for the group's
     // nearest row.
     const double radius = cutter.GetToolRadius();
-    m_ballRadius2 = 0.0;
-    if (type == BALL_NOSE && radius > 0.0) {
-        bool ball = true;
-        for (int k = 0; ball && k <= 64; ++k) {
-            const double u = double(r2) * k / 64;
-            const double s = radius - std::sqrt(std::max(0.0, radius * radius - u));
-            ball = std::fabs(double(cutter.SurfaceHeight(float(u))) - s) <= 1e-5 * radius;
-        }
-        if (ball)
-            m_ballRadius2 = radius * radius;
-    }
+    m_ballRadius2 = shape == Shape::Ball && radius > 0.0 ? radius * radius : 0.0;
     highest = std::max(highest, highestHeight + std::fabs(m_frame.originZ));
     // A few float roundings of the largest height in play, with room to spare.
     m_margin = 1e-5f * (1.0f + highest);

@@ -6,15 +6,16 @@
 // taken from a table that never lies above it) beats the best touch found so far, and only a
 // cell that passes the same test pays for the tool's exact surface.  The search starts from the
 // cells around the last drop's contact and visits tiles from the most promising, so along a path
-// the first guess mostly stands and few cells are read.  Exact for tools whose surface rises away
-// from the axis (ball nose, end mill, V-bit); other tools, small tools touching by ring samples
-// and points off the grid go to the cutter itself.  The grid must not change between Prepare and
-// the last Drop.
+// the first guess mostly stands and few cells are read.  Exact for the cutter's closed-form
+// surfaces, which rise away from the axis (ball nose, end mill, V-bit, radiused end mill, tapered
+// ball nose, engraving tool); sampled ones, small tools touching by ring samples and points off
+// the grid go to the cutter itself.  The grid must not change between Prepare and the last Drop.
 // Along a line of constant Y (a raster, from its second drop on) the drops share their rows: for a
-// ball nose or an end mill the surface at squared distances a across plus q down never lies below
-// the surface at a plus the surface at q (it is convex in the squared distance and zero on the
-// axis), so a group of rows of a column is bounded by the highest of its heights less the surface at
-// their row's distance, once per line, as the tool first reaches the column.  A drop then tests blocks
+// ball nose, an end mill or a radiused end mill the surface at squared distances a across plus q
+// down never lies below the surface at a plus the surface at q (it is convex in the squared
+// distance and zero on the axis), so a group of rows of a column is bounded by the highest of its
+// heights less the surface at their row's distance, once per line, as the tool first reaches the
+// column.  A drop then tests blocks
 // of columns, columns and groups by that bound less the surface at their distance across, and
 // only the cells of the groups that pass.  For a ball nose the split is exact (the surface at q
 // plus that of a smaller ball, of squared radius R^2 - q, at a), which bounds a group tightly at
@@ -47,7 +48,6 @@
 #include <vector>
 
 class mcHeightGrid;
-class mcTool;
 class mcToolCutter;
 
 class mcDropAccelerator {
@@ -80,8 +80,7 @@ public:
 
     // Keeps the cutter (prepared for `grid`) and the tiles' heights.  False (every drop then
     // goes to the cutter) for tools it cannot bound.
-    bool Prepare(const mcToolCutter& cutter, const mcHeightGrid& grid, const mcTool& tool,
-                 Lanes lanes = Lanes::Widest);
+    bool Prepare(const mcToolCutter& cutter, const mcHeightGrid& grid, Lanes lanes = Lanes::Widest);
     // The highest height (the grid's own, without its Z origin) of the tile (1 << kTileShift cells a
     // side) or block (1 << kStripShift) at column and row ti, tj of tiles or blocks; the lowest float
     // where it has none.  Kept by Prepare for every tool, bounded or not.

@@ -2,7 +2,6 @@
 
 #include "machining/mcDropKernels.h"
 #include "machining/mcHeightGrid.h"
-#include "machining/mcTool.h"
 #include "machining/mcToolCutter.h"
 #include "machining/mcVectorTargets.h"
 

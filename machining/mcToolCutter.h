@@ -229,6 +229,13 @@ struct mcEngravingSurface {
 
 class mcToolCutter {
 public:
+    // The tool's underside as SurfaceHeight gives it.  Corner: a radiused end mill's torus (a corner
+    // as large as the radius is a Ball, none a Flat).  TaperedBall: a tapered ball nose's sphere and
+    // cone.  Engraving: a flat tip and a cone.  Every kind but Sampled is in closed form and rises
+    // away from the axis (to within a float rounding of its height); Flat, Ball and Corner are
+    // moreover zero on the axis and convex in the squared distance.  Sampled: the tool's profile
+    // in a table, as the tool gives it.
+    enum class ShapeKind { Flat, Ball, Cone, Corner, TaperedBall, Engraving, Sampled };
     // A move is level when its ends differ in Z by at most this (millimetres).
     static constexpr float kLevelToleranceMM = 0.001f;
     // Level moves longer than this many cells are cut as one band.
@@ -297,6 +304,8 @@ public:
     float SurfaceHeight(float d2) const;
     // Bounds on the tool's underside tilted by `slope` (see mcTiltedUnderside).
     mcTiltedUnderside TiltedUnderside(double slope) const;
+    // Set by PrepareCutting.
+    ShapeKind GetShapeKind() const { return m_shapeKind; }
     float GetCellSize() const { return m_cellSize; }
     float GetStep() const { return m_step; }
     // The tool's radius in the grid's unit (0 before PrepareCutting).
@@ -312,9 +321,6 @@ public:
     double GetSearchRadiusSquared() const { return m_searchRadiusSquared; }
 
 private:
-    // Corner: a radiused end mill's torus (a corner as large as the radius is a Ball, none a Flat).
-    // TaperedBall: a tapered ball nose's sphere and cone.  Engraving: a flat tip and a cone.
-    enum class ShapeKind { Flat, Ball, Cone, Corner, TaperedBall, Engraving, Sampled };
     // Whether the closed-form shape stands for the tool's sampled profile wherever the cutter
     // would otherwise ask the profile: the profile's samples lie above these undersides.
     bool ShapeOverridesProfile() const {

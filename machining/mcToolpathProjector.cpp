@@ -783,7 +783,7 @@ bool mcToolpathProjector::Initialise(const mcTool* tool, mcHeightGrid* grid, con
         if (!m_cutter->PrepareCutting(*grid, nullptr, setup.inMM, setup.outsideHeight)) {
             m_cutter.reset();
         } else {
-            m_drop.Prepare(*m_cutter, *grid, *m_tool);
+            m_drop.Prepare(*m_cutter, *grid);
             // Whether the tool's surface never falls away from its axis, so that a sample's
             // nearest distance bounds how high it can hold the tool.
             m_surfaceRises = true;

@@ -370,7 +370,7 @@ TEST(mcToolpathProjector, MovesDownAConeStayAboveEachSampleLeavingTheRim) {
     mcToolCutter cutter(narrower);
     ASSERT_TRUE(cutter.PrepareCutting(grid, nullptr, true, 0.0f));
     mcDropAccelerator resting;
-    ASSERT_TRUE(resting.Prepare(cutter, grid, narrower));
+    ASSERT_TRUE(resting.Prepare(cutter, grid));
     for (int k = 0; k < 48; ++k) {
         const double angle = 0.1 * k, off = 0.37 * (k % 11) - 1.9;
         const double c = std::cos(angle), s = std::sin(angle);
@@ -566,6 +566,34 @@ INSTANTIATE_TEST_SUITE_P(, mcDropAcceleratorLanes,
                                                                                    : "FourLanes";
                          });
 
+// More of the undersides the cutter has in closed form, each bounded by its own surface: radiused
+// end mills from a sliver of a corner to one as large as the radius (a ball), tapered ball noses
+// narrow and without a tip (a cone), engraving tools with a wide flat and with none.
+std::vector<ToolKind> ExactUndersides() {
+    return {
+        {"radiused end mill 4.6, corner 0.3",
+         [] { return std::make_unique<mcRadiusedEndMillTool>(0.3, MMData(4.6)); }},
+        {"radiused end mill 6, corner 2.9",
+         [] { return std::make_unique<mcRadiusedEndMillTool>(2.9, MMData(6)); }},
+        {"radiused end mill 6, corner 3",
+         [] { return std::make_unique<mcRadiusedEndMillTool>(3.0, MMData(6)); }},
+        {"tapered ball 30, tip 0.4",
+         [] { return std::make_unique<mcRadiusedEngravingTool>(30.0, 0.4, MMData(6)); }},
+        {"tapered ball 60, no tip",
+         [] { return std::make_unique<mcRadiusedEngravingTool>(60.0, 0.0, MMData(4.6)); }},
+        {"engraving 60, flat 3", [] { return std::make_unique<mcEngravingTool>(60.0, 3.0, MMData(6)); }},
+        {"engraving 30, no flat", [] { return std::make_unique<mcEngravingTool>(30.0, 0.0, MMData(4.6)); }},
+    };
+}
+
+// Every tool kind, balls of the given diameters and the exact undersides above.
+std::vector<ToolKind> DropToolKinds(std::initializer_list<double> balls) {
+    std::vector<ToolKind> kinds = EveryToolKindAndBalls(balls);
+    for (ToolKind& kind : ExactUndersides())
+        kinds.push_back(std::move(kind));
+    return kinds;
+}
+
 // The tiled drop answers exactly what the cutter's full search answers, for every tool kind, on
 // a rough surface with holes, on and off the grid.  Balls of other sizes too: along a line a ball's
 // rows are tested in groups, four groups at a time, and these leave partial groups and fours.
@@ -578,14 +606,14 @@ TEST_P(mcDropAcceleratorLanes, DropsWhereTheCuttersOwnSearchDrops) {
         for (int i = 0; i < 90; ++i)
             grid.SetHeight(i, j, (i * 7 + j * 3) % 41 == 0 ? utFloatGrid::kNoHeight : height(random));
     std::uniform_real_distribution<float> x(-1.0f, 20.0f), y(-4.0f, 13.0f);
-    const std::vector<ToolKind> kinds = EveryToolKindAndBalls({3.0, 4.6, 10.4});
+    const std::vector<ToolKind> kinds = DropToolKinds({3.0, 4.6, 10.4});
     for (const ToolKind& kind : kinds) {
         SCOPED_TRACE(kind.name);
         const std::unique_ptr<mcTool> tool = kind.make();
         mcToolCutter cutter(*tool);
         ASSERT_TRUE(cutter.PrepareCutting(grid, nullptr, true, -5.0f));
         mcDropAccelerator drop;
-        drop.Prepare(cutter, grid, *tool, GetParam());
+        drop.Prepare(cutter, grid, GetParam());
         // Scattered points, then a walk a quarter cell a step, where each drop starts from the
         // last one's contact, then walks along lines of constant Y (where the drops share their
         // columns): from the middle back past the first edge, then forwards in jumps past the
@@ -625,7 +653,7 @@ void DropsAlongSlantedSegments(bool turned, mcDropAccelerator::Lanes lanes) {
                            : spike(random)           ? 9.0f
                                                      : height(random));
     std::uniform_real_distribution<double> x(-3.0, 14.0), y(0.0, 19.0), turn(0.0, 2.0 * M_PI);
-    const std::vector<ToolKind> kinds = EveryToolKindAndBalls({2.2, 4.6});
+    const std::vector<ToolKind> kinds = DropToolKinds({2.2, 4.6});
     // Angles at random, and those where buckets line up with the grid or nearly so.
     std::vector<double> angles = {0.0,         M_PI / 4,         M_PI / 2, 3 * M_PI / 4,
                                   M_PI + 1e-4, -M_PI / 4 - 1e-6, 1.2,      -2.9};
@@ -637,7 +665,7 @@ void DropsAlongSlantedSegments(bool turned, mcDropAccelerator::Lanes lanes) {
         mcToolCutter cutter(*tool);
         ASSERT_TRUE(cutter.PrepareCutting(grid, nullptr, true, -5.0f));
         mcDropAccelerator drop;
-        drop.Prepare(cutter, grid, *tool, lanes);
+        drop.Prepare(cutter, grid, lanes);
         for (const double angle : angles) {
             const double x0 = x(random), y0 = y(random),
                          length = 4.0 + 14.0 * std::fabs(std::sin(3.0 * angle));
@@ -718,14 +746,14 @@ TEST_P(mcDropAcceleratorLanes, DropsAlongDiagonalSegmentsWhereTheCuttersOwnSearc
         {"1e-9 off 45 degrees", 0.5, 3.0, 8.5, 11.0 + 1e-9},
         {"1e-4 off 135 degrees", 12.0, 3.1, 4.0, 11.1 + 1e-4},
     };
-    const std::vector<ToolKind> kinds = EveryToolKindAndBalls({2.2, 4.6, 7.8});
+    const std::vector<ToolKind> kinds = DropToolKinds({2.2, 4.6, 7.8});
     for (const ToolKind& kind : kinds) {
         SCOPED_TRACE(kind.name);
         const std::unique_ptr<mcTool> tool = kind.make();
         mcToolCutter cutter(*tool);
         ASSERT_TRUE(cutter.PrepareCutting(grid, nullptr, true, -5.0f));
         mcDropAccelerator drop;
-        drop.Prepare(cutter, grid, *tool, GetParam());
+        drop.Prepare(cutter, grid, GetParam());
         for (const Segment& segment : segments) {
             SCOPED_TRACE(segment.name);
             const double x0 = segment.x0, y0 = segment.y0, x1 = segment.x1, y1 = segment.y1;
@@ -769,7 +797,7 @@ void DropsOnASpikeAtTheRim(double diameter, mcDropAccelerator::Lanes lanes) {
     mcToolCutter cutter(tool);
     ASSERT_TRUE(cutter.PrepareCutting(grid, nullptr, true, -5.0f));
     mcDropAccelerator drop;
-    drop.Prepare(cutter, grid, tool, lanes);
+    drop.Prepare(cutter, grid, lanes);
     const double reach = std::sqrt(cutter.GetSearchRadiusSquared());
     // Along (1, 1) and across (-1, 1), from the first spike.
     const double spike = 60 * cell;
@@ -819,10 +847,11 @@ TEST_P(mcDropAcceleratorLanes, DropsOnASpikeAtTheRimFromADiagonalSegment) {
 }
 
 // On smooth steep relief the tool rests on a flank far across and along its path, so that a drop
-// starting from the last contact's cell must still find a touch elsewhere.  Paths along X and Y,
-// forwards and back, and slanted ones, each sampled as a path is (about a cell a sample, one drop
-// each, so that along a line every drop after the first shares its columns), answer exactly what
-// the cutter's own search answers.
+// starting from the last contact's cell must still find a touch elsewhere, and a bound a hair too
+// high on any part of the tool's surface loses the touch there.  Paths along X and Y, forwards and
+// back, and slanted ones, each sampled as a path is (about a cell a sample, one drop each, so that
+// along a line every drop after the first shares its columns), answer exactly what the cutter's own
+// search answers, for every tool kind and the exact undersides.
 TEST_P(mcDropAcceleratorLanes, DropsOnSteepSmoothReliefWhereTheCuttersOwnSearchDrops) {
     cmMeshModel grid = FlatGrid(120, 100, 0.1f, 0.0f);
     grid.SetOrigin(0.5f, -1.0f, -20.0f);
@@ -839,12 +868,13 @@ TEST_P(mcDropAcceleratorLanes, DropsOnSteepSmoothReliefWhereTheCuttersOwnSearchD
         {"at 45 degrees", 0.6, -0.9, 10.4, 8.9}, {"at 45 degrees, back", 12.4, 8.9, 2.6, -0.9},
         {"shallow", 0.6, 1.0, 12.4, 4.2},        {"steep, back", 5.3, 8.9, 2.1, -0.9},
     };
-    for (const double diameter : {2.0, 4.6}) {
-        const mcBallNoseTool tool(MMData(diameter));
-        mcToolCutter cutter(tool);
+    for (const ToolKind& kind : DropToolKinds({2.0, 4.6})) {
+        SCOPED_TRACE(kind.name);
+        const std::unique_ptr<mcTool> tool = kind.make();
+        mcToolCutter cutter(*tool);
         ASSERT_TRUE(cutter.PrepareCutting(grid, nullptr, true, -5.0f));
         mcDropAccelerator drop;
-        drop.Prepare(cutter, grid, tool, GetParam());
+        drop.Prepare(cutter, grid, GetParam());
         for (const Path& path : paths) {
             SCOPED_TRACE(path.name);
             drop.ExpectSegment(path.x0, path.y0, path.x1, path.y1);
@@ -853,8 +883,7 @@ TEST_P(mcDropAcceleratorLanes, DropsOnSteepSmoothReliefWhereTheCuttersOwnSearchD
                 const double t = double(s) / n;
                 const mcCutPoint p{float(path.x0 + t * (path.x1 - path.x0)),
                                    float(path.y0 + t * (path.y1 - path.y0)), 0.0f};
-                ASSERT_EQ(drop.Drop(p, false), cutter.DropOntoMesh(p, false))
-                    << diameter << ": " << p.x << ", " << p.y;
+                ASSERT_EQ(drop.Drop(p, false), cutter.DropOntoMesh(p, false)) << p.x << ", " << p.y;
             }
         }
     }
