@@ -13,15 +13,18 @@
 // drops against the samples under the tool along it, and its extra drops where one would cut, are
 // its own extra work.  BM_ProjectorDrapesLinesWithTool drapes the same lines with the other tool
 // shapes of the same 6 mm diameter, its first argument the tool (1: end mill, 2: end mill with a
-// 1 mm corner radius, 3: 90 degree V-bit), its second the direction as above; it has no yardstick
-// and times the projector's whole work, the check of its straight moves included.
+// 1 mm corner radius, 3: 90 degree V-bit, 4: 30 degree tapered ball nose with a 0.5 mm tip radius,
+// 5: 60 degree engraving tool with a 0.5 mm flat), its second the direction as above; it has no
+// yardstick and times the projector's whole work, the check of its straight moves included.
 // BM_ThinningAStraightMove times the thinning of one long straight move against the plain
 // point-by-point measure.
 #include "geometry/zdContour.h"
 #include "machining/mcBallNoseTool.h"
 #include "machining/mcEndMillTool.h"
+#include "machining/mcEngravingTool.h"
 #include "machining/mcHeightGrid.h"
 #include "machining/mcRadiusedEndMillTool.h"
+#include "machining/mcRadiusedEngravingTool.h"
 #include "machining/mcToolpathProjector.h"
 #include "machining/mcVBitTool.h"
 
@@ -176,7 +179,7 @@ void BM_ProjectorDrapesLines(benchmark::State& state) {
 }
 
 // The lines draped with another tool of the ball's diameter (argument 0: 1 end mill, 2 radiused end
-// mill, 3 V-bit; argument 1: the direction).
+// mill, 3 V-bit, 4 tapered ball nose, 5 engraving tool; argument 1: the direction).
 void BM_ProjectorDrapesLinesWithTool(benchmark::State& state) {
     ReliefGrid& grid = Relief();
     std::unique_ptr<mcTool> tool;
@@ -186,6 +189,12 @@ void BM_ProjectorDrapesLinesWithTool(benchmark::State& state) {
         break;
     case 2:
         tool = std::make_unique<mcRadiusedEndMillTool>(1.0, BallData());
+        break;
+    case 4:
+        tool = std::make_unique<mcRadiusedEngravingTool>(30.0, 0.5, BallData());
+        break;
+    case 5:
+        tool = std::make_unique<mcEngravingTool>(60.0, 0.5, BallData());
         break;
     default:
         tool = std::make_unique<mcVBitTool>(90.0, BallData());
@@ -263,7 +272,7 @@ void BM_ThinningAStraightMove(benchmark::State& state) {
 BENCHMARK(BM_ThinningAStraightMove)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProjectorDrapesLines)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProjectorDrapesLinesWithTool)
-    ->ArgsProduct({{1, 2, 3}, {0, 1, 2}})
+    ->ArgsProduct({{1, 2, 3, 4, 5}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainDropCutter)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProjectorInitialises)->Unit(benchmark::kMillisecond);
