@@ -283,6 +283,20 @@ mcTiltedUnderside mcToolCutter::TiltedUnderside(double slope) const {
         return mcTiltedUnderside::Cone(double(m_coneSlope), double(m_toolRadius), slope);
     case ShapeKind::Flat:
         return mcTiltedUnderside::Flat(double(m_toolRadius), slope);
+    case ShapeKind::TaperedBall: {
+        // The cone on the sphere's tangent at the joint, carried down to the axis: the sphere lies
+        // above it.
+        const double tip = m_taperedBall.tip, joint = m_taperedBall.joint, cone = m_taperedBall.slope;
+        const double lowered = cone * joint - (tip - std::sqrt(std::max(0.0, tip * tip - joint * joint)));
+        return mcTiltedUnderside::LoweredCone(cone, double(m_toolRadius), std::max(0.0, lowered),
+                                              double(m_taperedBall(std::numeric_limits<float>::max())),
+                                              slope);
+    }
+    case ShapeKind::Engraving:
+        // The flank carried in over the flat to the axis.
+        return mcTiltedUnderside::LoweredCone(double(m_engraving.slope), double(m_toolRadius),
+                                              double(m_engraving.slope) * double(m_engraving.flat),
+                                              double(m_engraving(std::numeric_limits<float>::max())), slope);
     default:
         return {};
     }

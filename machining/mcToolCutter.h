@@ -49,7 +49,9 @@ struct mcCellWindow {
 // straight move whose tip rises by `slope` per unit of horizontal travel, u along the move from the
 // place nearest a point e2 (squared) off it.  Every float value SurfaceHeight gives stays under
 // them.  The ball (a half circle on a tilt), the cone (a hyperbola's branch on a tilt) and the flat
-// end (the tilt alone) have them; other shapes get none.
+// end (the tilt alone) have them, and the undersides that lie above a cone lowered by a height (the
+// engraving tool's and the tapered ball nose's) that cone's, raised by that height; other shapes get
+// none.
 class mcTiltedUnderside {
 public:
     mcTiltedUnderside() = default;
@@ -69,6 +71,18 @@ public:
         t.m_cone = k;
         t.m_stretch2 = k * k - slope * slope;
         t.m_top = t.m_stretch2 > 0.0 ? -slope / std::sqrt(t.m_stretch2) : 0.0;
+        return t;
+    }
+    // An underside that lies nowhere below the cone rising `coneSlope` from `lowered` below the
+    // tip, out to `radius`, and is `rimHeight` beyond it: the cone's bounds raised by `lowered`,
+    // and beyond the rim the tilt less the rim's height.  Its float rounding (a few units in the
+    // last place of the radius times the slope, and of the height) is taken into `lowered`.
+    static mcTiltedUnderside LoweredCone(double coneSlope, double radius, double lowered, double rimHeight,
+                                         double slope) {
+        mcTiltedUnderside t = Cone(coneSlope, radius, slope);
+        t.m_shape = Shape::LoweredCone;
+        t.m_lowered = lowered + 1e-5 * (1.0 + radius * coneSlope + rimHeight);
+        t.m_rimHeight = rimHeight;
         return t;
     }
     // A flat end: SurfaceHeight is 0 wherever it is asked.
@@ -94,12 +108,10 @@ public:
                    (reach2 - e2) * (m_slope * m_slope) <= r * r;
         }
         const double t = limit - Margin();
-        if (m_shape == Shape::Cone) {
-            if (m_stretch2 > 0.0)
-                return t >= 0.0 || e2 * m_stretch2 >= t * t;
-            const double steeper = std::fabs(m_slope) - m_cone;
-            return t >= 0.0 && (reach2 - e2) * (steeper * steeper) <= t * t;
-        }
+        if (m_shape == Shape::Cone)
+            return ConeStaysUnder(e2, reach2, t);
+        if (m_shape == Shape::LoweredCone)
+            return BeyondRimStaysUnder(e2, reach2, limit) && ConeStaysUnder(e2, reach2, t - m_lowered);
         return m_shape == Shape::Flat && t >= 0.0 && (reach2 - e2) * (m_slope * m_slope) <= t * t;
     }
 #if defined(__GNUC__)
@@ -123,6 +135,9 @@ public:
                 const double steeper = std::fabs(m_slope) - m_cone;
                 under = (t >= 0.0) & ((reach2 - e2) * (steeper * steeper) <= t * t);
             }
+        } else if (m_shape == Shape::LoweredCone) {
+            for (int k = 0; k < 4; ++k)
+                under[k] = StaysUnder(e2[k], reach2, limit[k]) ? -1 : 0;
         } else if (m_shape == Shape::Flat) {
             const Four t = limit - Margin();
             under = (t >= 0.0) & ((reach2 - e2) * (m_slope * m_slope) <= t * t);
@@ -155,13 +170,37 @@ public:
             const double u = std::clamp(top, lo, hi);
             return -m_cone * std::sqrt(u * u + e2) - u * m_slope + Margin();
         }
+        if (m_shape == Shape::LoweredCone) {
+            const double top = m_stretch2 > 0.0 ? m_top * std::sqrt(e2) : (m_slope > 0.0 ? lo : hi);
+            const double u = std::clamp(top, lo, hi);
+            double best = -m_cone * std::sqrt(u * u + e2) - u * m_slope + m_lowered;
+            if (std::max(lo * lo, hi * hi) + e2 > m_radius * m_radius)
+                best = std::max(best, std::max(-lo * m_slope, -hi * m_slope) - m_rimHeight);
+            return best + Margin();
+        }
         if (m_shape == Shape::Flat)
             return std::max(-lo * m_slope, -hi * m_slope) + Margin();
         return std::numeric_limits<double>::infinity();
     }
 
 private:
-    enum class Shape { None, Ball, Cone, Flat };
+    enum class Shape { None, Ball, Cone, Flat, LoweredCone };
+    // The cone's StaysUnder, with t the limit less the margin.
+    bool ConeStaysUnder(double e2, double reach2, double t) const {
+        if (m_stretch2 > 0.0)
+            return t >= 0.0 || e2 * m_stretch2 >= t * t;
+        const double steeper = std::fabs(m_slope) - m_cone;
+        return t >= 0.0 && (reach2 - e2) * (steeper * steeper) <= t * t;
+    }
+    // Beyond the rim of an underside that stops rising there, g is the tilt less the rim's height:
+    // whether that stays under `limit` wherever u * u + e2 <= reach2 (true within the rim), and at
+    // u = 0 for a place beyond the reach.
+    bool BeyondRimStaysUnder(double e2, double reach2, double limit) const {
+        if (!(std::max(reach2, e2) > m_radius * m_radius))
+            return true;
+        const double t = limit + m_rimHeight - Margin();
+        return t >= 0.0 && (reach2 - e2) * (m_slope * m_slope) <= t * t;
+    }
     // The ball's SurfaceHeight rounds the squared distance, R^2 and their difference to float, a
     // few units in the last place of R^2 at most, before the root: near the rim the root moves by
     // up to the root of that, R * sqrt(4 * 2^-24) < 5e-4 R.  Twice that covers it and the double
@@ -176,9 +215,11 @@ private:
     Shape m_shape = Shape::None;
     double m_radius = 0.0; // the tool's, in grid units
     double m_slope = 0.0;
-    double m_cone = 0.0;     // the cone's slope, a hair flatter than the tool's
-    double m_stretch2 = 1.0; // the ball: 1 + slope^2; the cone: k^2 - slope^2
-    double m_top = 0.0;      // where g peaks on a unit circle (ball), per unit of |e| (cone)
+    double m_cone = 0.0;      // the cone's slope, a hair flatter than the tool's
+    double m_lowered = 0.0;   // how far below the tip the cone starts, its rounding taken in
+    double m_rimHeight = 0.0; // the lowered cone's underside's height beyond the radius
+    double m_stretch2 = 1.0;  // the ball: 1 + slope^2; the cone: k^2 - slope^2
+    double m_top = 0.0;       // where g peaks on a unit circle (ball), per unit of |e| (cone)
 };
 
 // The underside of a radiused end mill, a torus about the axis: flat out to `flat`, then a

@@ -321,7 +321,8 @@ struct SpanGuard {
 // excess cannot beat the worst so far.  Tiles, blocks and samples that could not beat it
 // even at their nearest to the move and the move's lowest within their reach, or by the bounds the
 // cutter has in closed form for its surface on the move's tilt (the ball's, the cone's and the flat
-// end's), are passed over.  Answers at most `worst`.
+// end's, and a lowered cone's for the engraving tool and the tapered ball nose), are passed over.
+// Answers at most `worst`.
 MC_AVX2_CLONES double DeepestCut(const SpanGuard& g, const gePoint3& a, const gePoint3& b, double worst,
                                  double& at) {
     const double dx = b.x - a.x, dy = b.y - a.y;

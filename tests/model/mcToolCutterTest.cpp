@@ -1078,7 +1078,8 @@ TEST(mcToolCutter, BandOfALongLevelMoveLiesOnTheSweptSurface) {
 
 // The bounds on the tilted underside hold every float value SurfaceHeight gives, right up to the
 // rim and beyond it, and come within their margin of the greatest for the ball, the cone (V-bits)
-// and the flat end (the end mill); other shapes have none.
+// and the flat end (the end mill), within the cone's lowering more for the engraving tool and the
+// tapered ball nose; other shapes have none.
 TEST(mcToolCutter, TiltedUndersideBoundsEverySurfaceHeight) {
     const std::vector<ToolKind> kinds = EveryToolKindAndBalls({0.5, 3.175, 25.0});
     const double slopes[] = {0.0, 0.3, -1.7, 5.0, -40.0};
@@ -1089,8 +1090,15 @@ TEST(mcToolCutter, TiltedUndersideBoundsEverySurfaceHeight) {
         mcToolCutter cutter(*tool);
         ASSERT_TRUE(cutter.PrepareCutting(grid, nullptr, true, 0.0f));
         const double radius = cutter.GetToolRadius(), reach2 = cutter.GetSearchRadiusSquared();
-        const bool bounded =
-            kind.name.rfind("ball", 0) == 0 || kind.name.rfind("v-bit", 0) == 0 || kind.name == "end mill 6";
+        // The engraving tool's and the tapered ball nose's bounds are a cone's, lowered to pass
+        // under the flat or the sphere: they come within that height of the greatest (mm; the
+        // flat's radius of 0.25 times the slope of 1, and the sphere's radius of 1 on a cone at 45
+        // degrees, its tangent from where they meet down to the axis).
+        const double lowered = kind.name == "engraving"            ? 0.25
+                               : kind.name == "radiused engraving" ? std::sqrt(2.0) - 1.0
+                                                                   : 0.0;
+        const bool bounded = kind.name.rfind("ball", 0) == 0 || kind.name.rfind("v-bit", 0) == 0 ||
+                             kind.name == "end mill 6" || lowered > 0.0;
         for (const double slope : slopes) {
             const mcTiltedUnderside tilt = cutter.TiltedUnderside(slope);
             for (int k = 0; k <= 42; ++k) {
@@ -1113,7 +1121,7 @@ TEST(mcToolCutter, TiltedUndersideBoundsEverySurfaceHeight) {
                     const double bound = tilt.Highest(e2, stretch[0], stretch[1]);
                     EXPECT_GE(bound, most);
                     if (bounded) {
-                        EXPECT_LE(bound - most, 2e-3 * radius);
+                        EXPECT_LE(bound - most, 2e-3 * radius + lowered);
                     } else {
                         EXPECT_EQ(bound, std::numeric_limits<double>::infinity());
                     }
