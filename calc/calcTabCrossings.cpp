@@ -84,11 +84,19 @@ gePoint2 PointAlong(const std::vector<CrossingSample>& line, double length, bool
 
 // Lines `2 * radius` long across the polyline, centred on it, at points from `from` to `to` along
 // it no farther apart than `step` (from <= to; on a closed one they may lie beyond its ends by up
-// to its length).  Where it turns, across both ways it runs.
+// to its length).  Where it turns, across both ways it runs.  At a vertex within half a step of
+// the stretch where it turns by more than a step over the radius, across every way from the one
+// to the other at no wider angles: the tab's shaping keeps its top at a corner across the way
+// halfway round, and a cutter standing there at the top leaves all round it at the top.  Samples
+// rarely fall on the vertex itself.
 std::vector<std::pair<gePoint2, gePoint2>> AcrossAlong(const std::vector<CrossingSample>& line, double from,
                                                        double to, double step, double radius, bool closed) {
     std::vector<std::pair<gePoint2, gePoint2>> across;
     const double nudge = 1e-3 * step;
+    const auto acrossWay = [&](const gePoint2& p, const geVector2& way) {
+        const geVector2 side(-way.y * radius, way.x * radius);
+        across.push_back({p - side, p + side});
+    };
     const int pieces = std::max(1, int(std::ceil((to - from) / step)));
     for (int k = 0; k <= pieces; ++k) {
         const double at = from + (to - from) * k / pieces;
@@ -97,10 +105,37 @@ std::vector<std::pair<gePoint2, gePoint2>> AcrossAlong(const std::vector<Crossin
              {PointAlong(line, at - nudge, closed), PointAlong(line, at + nudge, closed)}) {
             const geVector2 way = q - p;
             const double length = way.Length();
-            if (!(length > 0.0))
-                continue;
-            const geVector2 side(-way.y / length * radius, way.x / length * radius);
-            across.push_back({p - side, p + side});
+            if (length > 0.0)
+                acrossWay(p, way / length);
+        }
+    }
+    const double total = line.back().length;
+    const double widest = step / radius;
+    for (size_t i = 0; i < line.size(); ++i) {
+        // A vertex once (the polyline repeats the joints of its pieces, and a closed one its start).
+        if ((i > 0 && !(line[i].length > line[i - 1].length)) || (closed && i + 1 == line.size()))
+            continue;
+        const double at = line[i].length;
+        bool within = false;
+        for (const double shift : {-total, 0.0, total})
+            within = within || ((closed || shift == 0.0) && at + shift >= from - 0.5 * step &&
+                                at + shift <= to + 0.5 * step);
+        if (!within)
+            continue;
+        const gePoint2& p = line[i].at;
+        geVector2 in = p - PointAlong(line, at - nudge, closed),
+                  out = PointAlong(line, at + nudge, closed) - p;
+        if (!(in.Length() > 0.0) || !(out.Length() > 0.0))
+            continue;
+        in = in / in.Length();
+        out = out / out.Length();
+        const double turn = std::atan2(CrossZ(in, out), Dot(in, out));
+        if (!(std::fabs(turn) > widest))
+            continue;
+        const int ways = int(std::ceil(std::fabs(turn) / widest));
+        for (int k = 0; k <= ways; ++k) {
+            const double angle = turn * k / ways, c = std::cos(angle), s = std::sin(angle);
+            acrossWay(p, geVector2(in.x * c - in.y * s, in.x * s + in.y * c));
         }
     }
     return across;

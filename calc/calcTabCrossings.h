@@ -22,10 +22,11 @@ struct calcTabCrossings {
 // `halfTab`: for 3D tabs, half the length a tab is laid at (0 for flat tabs).  The tabs' shaping
 // ramps a 3D crossing over half a laid tab less the cutter's radius at each end, inside it; where
 // the path comes at a slant towards a tab, its cutter reaches across the tab's cut at the tab's
-// top (its middle, or the stretch between the middles of tabs laid over each other) soon after
-// it first comes within reach of the tab, on the ramp.  Such a stretch reaches a ramp beyond the
-// samples whose cutter reaches across the top, so that its ramps stay clear of it, unless the
-// longer stretch would take the path whole or be refused.  A stretch refused as found too (a path
-// within reach of tabs all round) is laid over each top it crosses and its ramps alone.
+// top (its middle, or the stretch between the middles of tabs laid over each other; where the
+// tab's path turns there, across it every way round the turn) soon after it first comes within
+// reach of the tab, on the ramp.  Such a stretch reaches a ramp beyond the samples whose cutter
+// reaches across the top, so that its ramps stay clear of it, unless the longer stretch would
+// take the path whole or be refused.  A stretch refused as found too (a path within reach of tabs
+// all round) is laid over each top it crosses and its ramps alone.
 calcTabCrossings calcLayTabCrossings(zdContourGroup& paths, const zdContourGroup& laid, double radius,
                                      double thickness, double halfTab);

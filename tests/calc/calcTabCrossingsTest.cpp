@@ -9,6 +9,7 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <vector>
 
 namespace calcTabCrossingsTest {
 
@@ -113,25 +114,35 @@ struct IslandCase {
     bool square;
     double island;           // the island path's radius
     double x = 0.0, y = 0.0; // its centre; the hole's is the origin
+    bool corners = false;    // the square hole's tabs at its corners, not its sides' middles
 };
 } // namespace
 
 // The path round an island inside the path round a hole, a cutter of radius 3: the island path
 // runs within reach of the hole path all round, and within reach of one of the hole path's four 3D
-// tabs (at the sides' middles of a square hole) or another all round too.  A crossing laid as
-// found would take it whole and is refused.  The island path keeps the top of each tab it crosses
-// all the same, and is still cut through between them.  Round a small island the crossings with
-// their ramps run into each other all round: they ramp more steeply, between the tops, and keep
-// each top whole however far off the crossing's middle the island path passes the tab's.
+// tabs (at the sides' middles of a square hole, or its corners) or another all round too.  A
+// crossing laid as found would take it whole and is refused.  The island path keeps the top of
+// each tab it crosses all the same, and is still cut through between them.  Round a small island
+// the crossings with their ramps run into each other all round: they ramp more steeply, between
+// the tops, and keep each top whole however far off the crossing's middle the island path passes
+// the tab's.  A tab at a corner keeps its top across the corner's bisector, which an island path
+// reaches short of the lines square to the sides there.
 TEST(calcTabCrossings, APathWithinReachOfTabsAllRoundKeepsTheTopsOfThe3dTabsItCrosses) {
-    const double angles[] = {0.0, 0.5 * std::numbers::pi, std::numbers::pi, 1.5 * std::numbers::pi};
     for (const IslandCase& c :
          {IslandCase{"round hole, wide island", 16.0, false, 15.0},
           IslandCase{"round hole, narrower island", 16.0, false, 14.0},
           IslandCase{"square hole, small island", 8.5, true, 6.0},
           IslandCase{"square hole, small island off centre", 8.5, true, 6.0, 1.2, 1.2},
-          IslandCase{"square hole, smaller island off centre", 8.5, true, 5.0, 1.5, 0.9}}) {
+          IslandCase{"square hole, smaller island off centre", 8.5, true, 5.0, 1.5, 0.9},
+          IslandCase{"square hole, tabs at its corners", 8.8, true, 6.6, 0.0, 0.0, true},
+          IslandCase{"square hole, tabs at its corners, island off centre", 8.8, true, 6.6, 0.4, -0.3,
+                     true}}) {
         SCOPED_TRACE(c.name);
+        // The tabs' middles: at these angles, this far from the origin.
+        const double turn = c.corners ? 0.25 * std::numbers::pi : 0.0;
+        const double angles[] = {turn, turn + 0.5 * std::numbers::pi, turn + std::numbers::pi,
+                                 turn + 1.5 * std::numbers::pi};
+        const double middle = c.corners ? c.hole * std::numbers::sqrt2 : c.hole;
         zdContourGroup paths(true);
         paths.AddTail(c.square ? SquarePath(c.hole).release()
                                : zdContour::CreateCircle(0.0, 0.0, c.hole, kTol, 0.0).release());
@@ -140,7 +151,7 @@ TEST(calcTabCrossings, APathWithinReachOfTabsAllRoundKeepsTheTopsOfThe3dTabsItCr
         ASSERT_TRUE(laid);
         zdContour* holePath = laid->Contours().front();
         for (const double a : angles)
-            ASSERT_TRUE(holePath->CreateTab(gePoint2(c.hole * std::cos(a), c.hole * std::sin(a)), kLaidLength,
+            ASSERT_TRUE(holePath->CreateTab(gePoint2(middle * std::cos(a), middle * std::sin(a)), kLaidLength,
                                             kThickness, kLaidLength))
                 << a;
         ASSERT_TRUE(holePath->AddZMovesToTabs(false));
@@ -151,19 +162,27 @@ TEST(calcTabCrossings, APathWithinReachOfTabsAllRoundKeepsTheTopsOfThe3dTabsItCr
         zdContour* islandPath = paths.Contours().back();
         ASSERT_TRUE(islandPath->AddZMovesToTabs(true, kLaidLength, kRadius));
         // Every point of the island path whose cutter reaches the line across the hole path's cut
-        // at a tab's middle (radially, a cutter's radius each side of the hole path) runs at the
-        // tab's top.
+        // at a tab's middle (radially, a cutter's radius each side of the hole path; at a corner,
+        // along its bisector) runs at the tab's top.  Arcs left at the bottom are walked along
+        // their facets, not their chords, which would keep off the hole path.
         int reaching = 0;
         bool cutThrough = false;
-        islandPath->ForEachSpan([&](const zdSpan& span) {
-            const gePoint3 a = span.StartPoint3D(), b = span.EndPoint3D();
+        std::vector<gePoint3> walk;
+        islandPath->PolygonizeWith(
+            [&](const gePoint3& p, zdPointPosition, const zdSpan*, zdSpanType) {
+                walk.push_back(p);
+                return true;
+            },
+            false, kTol);
+        for (size_t k = 1; k < walk.size(); ++k) {
+            const gePoint3 a = walk[k - 1], b = walk[k];
             for (int i = 0; i <= 50; ++i) {
                 const double t = i / 50.0;
                 const gePoint3 p(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t);
                 cutThrough = cutThrough || p.z < 1e-9;
                 for (const double angle : angles) {
                     const double along = std::clamp(p.x * std::cos(angle) + p.y * std::sin(angle),
-                                                    c.hole - kRadius, c.hole + kRadius);
+                                                    middle - kRadius, middle + kRadius);
                     if (std::hypot(p.x - along * std::cos(angle), p.y - along * std::sin(angle)) < kRadius) {
                         ++reaching;
                         EXPECT_NEAR(p.z, kThickness, 1e-9)
@@ -171,7 +190,7 @@ TEST(calcTabCrossings, APathWithinReachOfTabsAllRoundKeepsTheTopsOfThe3dTabsItCr
                     }
                 }
             }
-        });
+        }
         EXPECT_GT(reaching, 0);
         EXPECT_TRUE(cutThrough) << "the island path is tab all round";
     }
