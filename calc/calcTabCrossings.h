@@ -4,13 +4,20 @@
 // another, shapes close together, the two sides of a narrow slot).  Such stretches become tabs of
 // the crossing path too, so that a path keeps to the tab's top wherever it crosses a tab, another
 // path's or its own further along.
+#include "geometry/gePoint2.h"
+
+#include <vector>
+
 class zdContourGroup;
 
-// What laying the crossings came to: the stretches laid, and the tabs' tops (or flat tabs'
-// stretches) crossed where no crossing could be laid, which the crossing path cuts into.
+// What laying the crossings came to: the stretches laid, and where the tabs' tops (or flat tabs'
+// stretches) are crossed and no crossing could be laid, so that the crossing path cuts into them,
+// the middles of the tabs crossed, on their laid paths, each once.  Tabs laid over each other are
+// one run of tabs: of a 3D run, the middles of its first and last tab are told; of a flat one,
+// the run's middle.
 struct calcTabCrossings {
     int laid = 0;
-    int refused = 0;
+    std::vector<gePoint2> refused;
 };
 
 // `laid`: copies of `paths`, one for one and in the same order, with their own tabs laid and

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <numbers>
 #include <vector>
@@ -158,7 +159,7 @@ TEST(calcTabCrossings, APathWithinReachOfTabsAllRoundKeepsTheTopsOfThe3dTabsItCr
         const calcTabCrossings crossings =
             calcLayTabCrossings(paths, *laid, kRadius, kThickness, 0.5 * kLaidLength);
         EXPECT_GT(crossings.laid, 0);
-        EXPECT_EQ(crossings.refused, 0);
+        EXPECT_TRUE(crossings.refused.empty());
         zdContour* islandPath = paths.Contours().back();
         ASSERT_TRUE(islandPath->AddZMovesToTabs(true, kLaidLength, kRadius));
         // Every point of the island path whose cutter reaches the line across the hole path's cut
@@ -196,29 +197,45 @@ TEST(calcTabCrossings, APathWithinReachOfTabsAllRoundKeepsTheTopsOfThe3dTabsItCr
     }
 }
 
-// The path round an island of radius 4 inside the path round a hole of radius 8 with four 3D tabs
-// 10 long, a cutter of radius 3: the island path's cutter reaches across one tab's middle or
-// another on all but 0.3 of every quarter of it.  No crossing leaves it room to cut through: none
-// is laid, and the tops left to the cutter are counted.
-TEST(calcTabCrossings, APathTheTopsOfTabsCoverAlmostWholeIsLeftAndTheTopsAreCounted) {
+// The path round an island of radius 4 inside the path round a hole of radius 8 with four tabs
+// 10 long, a cutter of radius 3: the island path's cutter reaches across one 3D tab's middle or
+// another on all but 0.3 of every quarter of it, and runs within reach of the flat tabs all round.
+// No crossing leaves it room to cut through: none is laid, and the middles of the tabs it cuts
+// into are told, those four and not the tab of a path far off.
+TEST(calcTabCrossings, APathTheTopsOfTabsCoverAlmostWholeIsLeftAndTheTabsItCutsIntoAreTold) {
     constexpr double kHoleTab = 10.0;
-    zdContourGroup paths(true);
-    paths.AddTail(zdContour::CreateCircle(0.0, 0.0, 8.0, kTol, 0.0).release());
-    paths.AddTail(zdContour::CreateCircle(0.0, 0.0, 4.0, kTol, 0.0).release());
-    const std::unique_ptr<zdContourGroup> laid = paths.Clone();
-    ASSERT_TRUE(laid);
-    zdContour* holePath = laid->Contours().front();
-    for (const double a : {0.0, 0.5 * std::numbers::pi, std::numbers::pi, 1.5 * std::numbers::pi})
-        ASSERT_TRUE(holePath->CreateTab(gePoint2(8.0 * std::cos(a), 8.0 * std::sin(a)), kHoleTab, kThickness,
-                                        kHoleTab))
-            << a;
-    ASSERT_TRUE(holePath->AddZMovesToTabs(false));
-    const calcTabCrossings crossings = calcLayTabCrossings(paths, *laid, kRadius, kThickness, 0.5 * kHoleTab);
-    EXPECT_EQ(crossings.laid, 0);
-    EXPECT_GT(crossings.refused, 0);
-    bool tabbed = false;
-    paths.Contours().back()->ForEachSpan([&](const zdSpan& span) { tabbed = tabbed || span.IsTabType(); });
-    EXPECT_FALSE(tabbed);
+    for (const bool tabs3d : {true, false}) {
+        SCOPED_TRACE(tabs3d ? "3D tabs" : "flat tabs");
+        zdContourGroup paths(true);
+        paths.AddTail(zdContour::CreateCircle(0.0, 0.0, 8.0, kTol, 0.0).release());
+        paths.AddTail(zdContour::CreateCircle(0.0, 0.0, 4.0, kTol, 0.0).release());
+        paths.AddTail(zdContour::CreateCircle(50.0, 0.0, 8.0, kTol, 0.0).release());
+        const std::unique_ptr<zdContourGroup> laid = paths.Clone();
+        ASSERT_TRUE(laid);
+        std::vector<gePoint2> middles;
+        for (const double a : {0.0, 0.5 * std::numbers::pi, std::numbers::pi, 1.5 * std::numbers::pi})
+            middles.emplace_back(8.0 * std::cos(a), 8.0 * std::sin(a));
+        zdContour* holePath = laid->Contours().front();
+        for (const gePoint2& middle : middles)
+            ASSERT_TRUE(holePath->CreateTab(middle, kHoleTab, kThickness, kHoleTab));
+        ASSERT_TRUE(holePath->AddZMovesToTabs(false));
+        zdContour* farPath = laid->Contours().back();
+        ASSERT_TRUE(farPath->CreateTab(gePoint2(42.0, 0.0), kHoleTab, kThickness, kHoleTab));
+        ASSERT_TRUE(farPath->AddZMovesToTabs(false));
+        const calcTabCrossings crossings =
+            calcLayTabCrossings(paths, *laid, kRadius, kThickness, tabs3d ? 0.5 * kHoleTab : 0.0);
+        EXPECT_EQ(crossings.laid, 0);
+        ASSERT_EQ(crossings.refused.size(), middles.size());
+        for (const gePoint2& middle : middles)
+            EXPECT_TRUE(std::any_of(crossings.refused.begin(), crossings.refused.end(),
+                                    [&](const gePoint2& told) { return (told - middle).Length() < 0.01; }))
+                << "the tab at " << middle.x << ", " << middle.y << " is not told";
+        bool tabbed = false;
+        (*std::next(paths.Contours().begin()))->ForEachSpan([&](const zdSpan& span) {
+            tabbed = tabbed || span.IsTabType();
+        });
+        EXPECT_FALSE(tabbed);
+    }
 }
 
 } // namespace calcTabCrossingsTest
