@@ -1973,7 +1973,10 @@ TEST(calcGougeProperty, ProfilesKeepTheTopOf3dTabs) {
 // 131: 868).  A tab at a corner whose path arc another tab's end had cut into, the piece a
 // straight tab line nearer the corner than the arc (seed 131: 632).  A hole's tabs that the
 // island's path, too short for the island's own tabs, cut through where the crossing over them
-// was refused (seed 283: 838).  Jobs that failed on the
+// was refused (seed 283: 838).  A hole's corner tab whose top, across the corner's bisector, the
+// island's path reached short of the lines square to the hole path's sides, the only ones the
+// crossings looked across: no top was found and the crossing, laid as found, was refused (seed
+// 353: 553).  Jobs that failed on the
 // fix's intermediate versions: 686; seed 137: 841; seed 139: 708; seed 149: 811.
 TEST(calcGougeProperty, ProfilesKeepTheTopOf3dTabsAtCornersAndOnArcs) {
     Failures failures;
@@ -2000,6 +2003,7 @@ TEST(calcGougeProperty, ProfilesKeepTheTopOf3dTabsAtCornersAndOnArcs) {
                                           {131, 868},
                                           {137, 841},
                                           {283, 838},
+                                          {353, 553},
                                           {139, 22},
                                           {139, 708},
                                           {149, 681},
@@ -2176,7 +2180,10 @@ void PrintRampsAndLeads(const ProfileJob& spec) {
 // itself, measuring the tab off its middle (seed 13: 501).  A spiral ramp that reached a corner
 // tab's height partway round the corner's arc, all its laps one run to the check, which took the
 // tail of that first lap for the arc and measured the tab near its end, within reach of the
-// tab's own slope down, which leaves the same there without the ramp (seed 311: 759).
+// tab's own slope down, which leaves the same there without the ramp (seed 311: 759).  A linear
+// ramp on a lead-in raised over a tab nearby, which ended at the tab's top where the lead joins
+// the contour: the pass sloped from there down to its level along the contour's first span, and
+// the next pass cut the wedge beside it more than a step deep (seed 463: 84).
 TEST(calcGougeProperty, ProfilesWithRampsAndLeadsKeepThePartAndItsTabs) {
     Failures failures;
     for (const int index : JobIndices({78})) {
@@ -2187,8 +2194,13 @@ TEST(calcGougeProperty, ProfilesWithRampsAndLeadsKeepThePartAndItsTabs) {
         CheckProfile(index, spec, failures);
     }
     if (OnlyCase() < 0 && PropertySeed() == 0)
-        for (const auto& [seed, index] :
-             {std::pair<unsigned, int>{7, 77}, {7, 600}, {7, 794}, {13, 501}, {13, 985}, {311, 759}})
+        for (const auto& [seed, index] : {std::pair<unsigned, int>{7, 77},
+                                          {7, 600},
+                                          {7, 794},
+                                          {13, 501},
+                                          {13, 985},
+                                          {311, 759},
+                                          {463, 84}})
             CheckProfile(index, RandomRampedProfileJob(index, seed), failures);
     EXPECT_TRUE(failures.Empty()) << failures.Report();
     if (CaseCount() != kCiCases)
