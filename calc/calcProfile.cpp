@@ -378,8 +378,9 @@ PathOutcome MakePaths(const zdContourGroup& source, const calcProfileRequest& re
 }
 
 // Tabs as asked for, or the reason they cannot be (the id of the message), "" when fine.
+// `cutInto`: the middles of tabs other paths cut into where no crossing could keep them.
 const char* LayTabs(zdContourGroup& paths, double offset, const calcProfileRequest& request, double radius,
-                    QString& text) {
+                    QString& text, std::vector<gePoint2>& cutInto) {
     const mcProfileParameterData& record = *request.record;
     if (!request.tabTransfer || !request.tabTransfer->SourceHasTabs()) {
         text = QString::fromUtf8(kNoTabsText);
@@ -425,7 +426,8 @@ const char* LayTabs(zdContourGroup& paths, double offset, const calcProfileReque
         path->AddZMovesToTabs(record.Use3dTabs, searchWidth, radius);
     // A tab that another path cuts through, where no crossing could keep its top, is lost as
     // surely as one refused on its own path.
-    if (!transferred || crossings.refused > 0) {
+    cutInto = std::move(crossings.refused);
+    if (!transferred || !cutInto.empty()) {
         text = QString::fromUtf8(kTabsNotTransferredText);
         return kCalcTabsNotTransferredId;
     }
@@ -529,7 +531,7 @@ calcProfileResult CalculateOnePass(const zdContourGroup& contours, const calcPro
         if (tabs.Cancelled())
             return Cancelled(result);
         QString text;
-        const char* problem = LayTabs(*path.paths, path.offset, request, radius, text);
+        const char* problem = LayTabs(*path.paths, path.offset, request, radius, text, result.tabsCutInto);
         if (zdProgress::CancelPressed())
             return Cancelled(result);
         if (*problem && !AskToGoOn(request, problem, text)) {
@@ -714,6 +716,8 @@ calcProfileResult CalculateProfileToolpath(const zdContourGroup& contours,
                                    request.leads, request.sequencing);
             if (result.preview && pass.preview)
                 result.preview->AppendGroup(std::move(pass.preview));
+            result.tabsCutInto.insert(result.tabsCutInto.end(), pass.tabsCutInto.begin(),
+                                      pass.tabsCutInto.end());
             result.leadsClipped = result.leadsClipped || pass.leadsClipped;
             result.toolpath = std::move(composite);
         }

@@ -17,6 +17,7 @@
 // Cost: one or two Voronoi diagrams of the contours and their offset walks, one move build.
 #include "calc/calcCutter.h"
 #include "calc/calcInlayOffsets.h"
+#include "geometry/gePoint2.h"
 #include "machining/mcCompositeToolpath.h"
 #include "machining/mcToolpathPosData.h"
 #include "offset/zdVoronoiDiagram.h"
@@ -99,6 +100,10 @@ struct calcProfileResult {
     bool leadsClipped = false;
     const char* messageId = "";     // why there is no toolpath
     std::vector<std::string> notes; // ids of what was told besides
+    // Where a path runs over another tab (or its own farther along) and no crossing could keep the
+    // tab's top (a flat tab's stretch), so that the path cuts into it: the tabs' middles on their
+    // paths (calcTabCrossings::refused), told with kCalcTabsNotTransferredId.
+    std::vector<gePoint2> tabsCutInto;
 };
 
 // A tool that the corner sharpening applies to (V-bits and engraving tools, not on the vector,

@@ -26,12 +26,14 @@ constexpr double kCrossingMaxShare = 0.9;
 // its ends by any path, and round a turn of up to about a right angle within two reaches.
 constexpr double kOwnTabPathReaches = 2.0;
 
-// A tab span of one of the laid paths, with its box and where it lies along its path.
+// A tab span of one of the laid paths, with its box, where it lies along its path and the run of
+// tab spans it belongs to.
 struct CrossingTab {
     const zdSpan* span = nullptr;
     geBox2 box;
     size_t owner = 0;
     double from = 0.0, to = 0.0; // lengths along the path from its start
+    size_t run = 0;
 };
 
 // The top a 3D tab keeps on one laid path: the lines across the cut, a cutter's width long, at
@@ -42,7 +44,14 @@ struct CrossingTop {
     geBox2 box;
     size_t owner = 0;
     double from = 0.0, to = 0.0; // the run's lengths along the path from its start
+    size_t run = 0;
 };
+
+// Adds `run` to `runs` unless it is there.
+void AddRun(std::vector<size_t>& runs, size_t run) {
+    if (std::find(runs.begin(), runs.end(), run) == runs.end())
+        runs.push_back(run);
+}
 
 // Length along a path of `total` from `at` to the stretch [from, to], the shorter way round a
 // closed path.
@@ -84,11 +93,19 @@ gePoint2 PointAlong(const std::vector<CrossingSample>& line, double length, bool
 
 // Lines `2 * radius` long across the polyline, centred on it, at points from `from` to `to` along
 // it no farther apart than `step` (from <= to; on a closed one they may lie beyond its ends by up
-// to its length).  Where it turns, across both ways it runs.
+// to its length).  Where it turns, across both ways it runs.  At a vertex within half a step of
+// the stretch where it turns by more than a step over the radius, across every way from the one
+// to the other at no wider angles: the tab's shaping keeps its top at a corner across the way
+// halfway round, and a cutter standing there at the top leaves all round it at the top.  Samples
+// rarely fall on the vertex itself.
 std::vector<std::pair<gePoint2, gePoint2>> AcrossAlong(const std::vector<CrossingSample>& line, double from,
                                                        double to, double step, double radius, bool closed) {
     std::vector<std::pair<gePoint2, gePoint2>> across;
     const double nudge = 1e-3 * step;
+    const auto acrossWay = [&](const gePoint2& p, const geVector2& way) {
+        const geVector2 side(-way.y * radius, way.x * radius);
+        across.push_back({p - side, p + side});
+    };
     const int pieces = std::max(1, int(std::ceil((to - from) / step)));
     for (int k = 0; k <= pieces; ++k) {
         const double at = from + (to - from) * k / pieces;
@@ -97,10 +114,37 @@ std::vector<std::pair<gePoint2, gePoint2>> AcrossAlong(const std::vector<Crossin
              {PointAlong(line, at - nudge, closed), PointAlong(line, at + nudge, closed)}) {
             const geVector2 way = q - p;
             const double length = way.Length();
-            if (!(length > 0.0))
-                continue;
-            const geVector2 side(-way.y / length * radius, way.x / length * radius);
-            across.push_back({p - side, p + side});
+            if (length > 0.0)
+                acrossWay(p, way / length);
+        }
+    }
+    const double total = line.back().length;
+    const double widest = step / radius;
+    for (size_t i = 0; i < line.size(); ++i) {
+        // A vertex once (the polyline repeats the joints of its pieces, and a closed one its start).
+        if ((i > 0 && !(line[i].length > line[i - 1].length)) || (closed && i + 1 == line.size()))
+            continue;
+        const double at = line[i].length;
+        bool within = false;
+        for (const double shift : {-total, 0.0, total})
+            within = within || ((closed || shift == 0.0) && at + shift >= from - 0.5 * step &&
+                                at + shift <= to + 0.5 * step);
+        if (!within)
+            continue;
+        const gePoint2& p = line[i].at;
+        geVector2 in = p - PointAlong(line, at - nudge, closed),
+                  out = PointAlong(line, at + nudge, closed) - p;
+        if (!(in.Length() > 0.0) || !(out.Length() > 0.0))
+            continue;
+        in = in / in.Length();
+        out = out / out.Length();
+        const double turn = std::atan2(CrossZ(in, out), Dot(in, out));
+        if (!(std::fabs(turn) > widest))
+            continue;
+        const int ways = int(std::ceil(std::fabs(turn) / widest));
+        for (int k = 0; k <= ways; ++k) {
+            const double angle = turn * k / ways, c = std::cos(angle), s = std::sin(angle);
+            acrossWay(p, geVector2(in.x * c - in.y * s, in.x * s + in.y * c));
         }
     }
     return across;
@@ -147,6 +191,9 @@ calcTabCrossings calcLayTabCrossings(zdContourGroup& paths, const zdContourGroup
     const double step = kCrossingSampleShare * radius;
     std::vector<CrossingTab> tabs;
     std::vector<CrossingTop> tops;
+    // Each run's middles, told where a path cuts into the run: a 3D run's top's ends (the middles
+    // of its first and last tab), a flat run's middle.
+    std::vector<std::vector<gePoint2>> middles;
     size_t owner = 0;
     for (const zdContour* c : laid.Contours()) {
         // Every span's box and stretch along the path, in the plane, and the path as a polyline.
@@ -189,24 +236,41 @@ calcTabCrossings calcLayTabCrossings(zdContourGroup& paths, const zdContourGroup
         }
         const bool wraps =
             c->IsClosed() && runs.size() > 1 && runs.front().first == 0 && runs.back().second == n - 1;
+        const size_t firstRun = middles.size();
         for (size_t r = 0; r < runs.size(); ++r) {
             double from = spans[runs[r].first].from, to = spans[runs[r].second].to;
             if (wraps && r == 0)
                 from = spans[runs.back().first].from - walked;
             if (wraps && r + 1 == runs.size())
                 to = walked + spans[runs.front().second].to;
+            // The run over the start is the first run again.
+            const bool again = wraps && r > 0 && r + 1 == runs.size();
+            const size_t run = again ? firstRun : middles.size();
             for (size_t k = runs[r].first; k <= runs[r].second; ++k) {
                 spans[k].from = from;
                 spans[k].to = to;
+                spans[k].run = run;
                 tabs.push_back(spans[k]);
             }
-            if (halfTab > 0.0 && !line.empty()) {
+            const double middle = 0.5 * (from + to);
+            if (!again)
+                middles.emplace_back();
+            if (line.empty())
+                continue;
+            if (!(halfTab > 0.0)) {
+                if (!again)
+                    middles.back().push_back(PointAlong(line, middle, c->IsClosed()));
+            } else {
                 // Each tab reaches half its length each side of its middle.
-                const double middle = 0.5 * (from + to);
                 const double topFrom = std::min(from + halfTab, middle),
                              topTo = std::max(to - halfTab, middle);
+                if (!again) {
+                    middles.back().push_back(PointAlong(line, topFrom, c->IsClosed()));
+                    if (topTo - topFrom > c->Tolerance())
+                        middles.back().push_back(PointAlong(line, topTo, c->IsClosed()));
+                }
                 CrossingTop top{
-                    AcrossAlong(line, topFrom, topTo, step, radius, c->IsClosed()), {}, owner, from, to};
+                    AcrossAlong(line, topFrom, topTo, step, radius, c->IsClosed()), {}, owner, from, to, run};
                 for (const auto& [a, b] : top.across)
                     top.box.Merge(a), top.box.Merge(b);
                 top.box.Expand(radius + step + c->Tolerance());
@@ -217,6 +281,11 @@ calcTabCrossings calcLayTabCrossings(zdContourGroup& paths, const zdContourGroup
     }
     if (tabs.empty())
         return result;
+    std::vector<bool> refusedRuns(middles.size(), false);
+    const auto refuse = [&](const std::vector<size_t>& runs) {
+        for (const size_t run : runs)
+            refusedRuns[run] = true;
+    };
     int& laidCount = result.laid;
     size_t index = 0;
     for (zdContour* path : paths.Contours()) {
@@ -250,46 +319,57 @@ calcTabCrossings calcLayTabCrossings(zdContourGroup& paths, const zdContourGroup
         const double topReach = radius + 0.5 * step + path->Tolerance();
         // Stretches of samples within reach of a tab, as lengths along the path, with the runs of
         // samples among them within reach of a 3D tab's top (one for each top crossed, unless
-        // tops lie within reach of each other).
+        // tops lie within reach of each other), and the tab runs each crosses.
+        struct Top {
+            double from = 0.0, to = 0.0;
+            std::vector<size_t> runs;
+        };
         struct Stretch {
             double from = 0.0, to = 0.0;
-            std::vector<std::pair<double, double>> tops;
+            std::vector<size_t> runs;
+            std::vector<Top> tops;
         };
         std::vector<Stretch> stretches;
         bool open = false, onTop = false;
+        std::vector<size_t> crossedRuns, topRuns;
         for (const CrossingSample& sample : samples) {
-            bool crossing = false;
+            crossedRuns.clear();
             for (const CrossingTab* tab : near) {
                 if (!tab->box.IsInsideOrOn(sample.at, 0.0) ||
-                    !crossed(tab->owner, tab->from, tab->to, sample.length))
+                    !crossed(tab->owner, tab->from, tab->to, sample.length) ||
+                    std::find(crossedRuns.begin(), crossedRuns.end(), tab->run) != crossedRuns.end())
                     continue;
                 double t = 0.0;
                 gePoint2 closest;
-                if (tab->span->ClosestDistSq(sample.at, &t, &closest, path->Tolerance()) < reach * reach) {
-                    crossing = true;
-                    break;
-                }
+                if (tab->span->ClosestDistSq(sample.at, &t, &closest, path->Tolerance()) < reach * reach)
+                    crossedRuns.push_back(tab->run);
             }
+            const bool crossing = !crossedRuns.empty();
             if (crossing && !open)
-                stretches.push_back({sample.length, sample.length, {}});
-            bool top = false;
+                stretches.push_back({sample.length, sample.length, {}, {}});
+            topRuns.clear();
             if (crossing) {
                 Stretch& stretch = stretches.back();
                 stretch.to = sample.length;
-                top = std::any_of(nearTops.begin(), nearTops.end(), [&](const CrossingTop* t) {
-                    return t->box.IsInsideOrOn(sample.at, 0.0) &&
-                           crossed(t->owner, t->from, t->to, sample.length) &&
-                           std::any_of(t->across.begin(), t->across.end(), [&](const auto& line) {
-                               return DistanceToSegment(sample.at, line) < topReach;
-                           });
-                });
-                if (top && open && onTop)
-                    stretch.tops.back().second = sample.length;
-                else if (top)
-                    stretch.tops.push_back({sample.length, sample.length});
+                for (const size_t run : crossedRuns)
+                    AddRun(stretch.runs, run);
+                for (const CrossingTop* t : nearTops)
+                    if (t->box.IsInsideOrOn(sample.at, 0.0) &&
+                        crossed(t->owner, t->from, t->to, sample.length) &&
+                        std::any_of(t->across.begin(), t->across.end(), [&](const auto& line) {
+                            return DistanceToSegment(sample.at, line) < topReach;
+                        }))
+                        topRuns.push_back(t->run);
+                if (!topRuns.empty()) {
+                    if (!(open && onTop))
+                        stretch.tops.push_back({sample.length, sample.length, {}});
+                    stretch.tops.back().to = sample.length;
+                    for (const size_t run : topRuns)
+                        AddRun(stretch.tops.back().runs, run);
+                }
             }
             open = crossing;
-            onTop = top;
+            onTop = !topRuns.empty();
         }
         if (stretches.empty())
             continue;
@@ -299,14 +379,19 @@ calcTabCrossings calcLayTabCrossings(zdContourGroup& paths, const zdContourGroup
             Stretch& front = stretches.front();
             const Stretch& back = stretches.back();
             front.from = back.from - total;
-            std::vector<std::pair<double, double>> tops;
-            for (const auto& [a, b] : back.tops)
-                tops.push_back({a - total, b - total});
+            for (const size_t run : back.runs)
+                AddRun(front.runs, run);
+            std::vector<Top> tops;
+            for (const Top& top : back.tops)
+                tops.push_back({top.from - total, top.to - total, top.runs});
             // A run of top samples over the start is one run.
-            const bool joined = !tops.empty() && !front.tops.empty() && tops.back().second >= 0.0 &&
-                                front.tops.front().first <= 0.0;
-            if (joined)
-                tops.back().second = front.tops.front().second;
+            const bool joined = !tops.empty() && !front.tops.empty() && tops.back().to >= 0.0 &&
+                                front.tops.front().from <= 0.0;
+            if (joined) {
+                tops.back().to = front.tops.front().to;
+                for (const size_t run : front.tops.front().runs)
+                    AddRun(tops.back().runs, run);
+            }
             tops.insert(tops.end(), front.tops.begin() + (joined ? 1 : 0), front.tops.end());
             front.tops = std::move(tops);
             stretches.pop_back();
@@ -363,8 +448,8 @@ calcTabCrossings calcLayTabCrossings(zdContourGroup& paths, const zdContourGroup
             // the ramps between the tops are made steeper, to fit.
             bool laidHere = false;
             if (!stretch.tops.empty()) {
-                const double topFrom = stretch.tops.front().first - ramp - step,
-                             topTo = stretch.tops.back().second + ramp + step;
+                const double topFrom = stretch.tops.front().from - ramp - step,
+                             topTo = stretch.tops.back().to + ramp + step;
                 const auto [wideFrom, wideTo] = clamped(std::min(from, topFrom), std::max(to, topTo));
                 if (wideFrom < from || wideTo > to)
                     laidHere = layOrLeave(wideFrom, wideTo);
@@ -375,18 +460,22 @@ calcTabCrossings calcLayTabCrossings(zdContourGroup& paths, const zdContourGroup
                 // the last top and the first are neighbours.
                 const bool allRound = circular && to - from >= total;
                 const double lowest = allRound ? -1e300 : from, highest = allRound ? 1e300 : to;
-                std::vector<std::pair<double, double>> tops;
-                for (const auto& [a, b] : stretch.tops) {
+                std::vector<Top> tops;
+                for (const Top& top : stretch.tops) {
                     const auto [topA, topB] =
-                        clamped(std::max(lowest, a - step), std::min(highest, b + step));
-                    if (!tops.empty() && topA - tops.back().second < 2.0 * step)
-                        tops.back().second = std::max(tops.back().second, topB);
-                    else
-                        tops.push_back({topA, topB});
+                        clamped(std::max(lowest, top.from - step), std::min(highest, top.to + step));
+                    if (!tops.empty() && topA - tops.back().to < 2.0 * step) {
+                        tops.back().to = std::max(tops.back().to, topB);
+                        for (const size_t run : top.runs)
+                            AddRun(tops.back().runs, run);
+                    } else {
+                        tops.push_back({topA, topB, top.runs});
+                    }
                 }
-                if (allRound && tops.size() > 1 &&
-                    tops.front().first + total - tops.back().second < 2.0 * step) {
-                    tops.front().first = tops.back().first - total;
+                if (allRound && tops.size() > 1 && tops.front().from + total - tops.back().to < 2.0 * step) {
+                    tops.front().from = tops.back().from - total;
+                    for (const size_t run : tops.back().runs)
+                        AddRun(tops.front().runs, run);
                     tops.pop_back();
                 }
                 // The pieces round the tops with a tab's own ramps, and the tops each takes.
@@ -396,8 +485,8 @@ calcTabCrossings calcLayTabCrossings(zdContourGroup& paths, const zdContourGroup
                 };
                 std::vector<Piece> pieces;
                 for (size_t k = 0; k < tops.size(); ++k) {
-                    const auto [pieceFrom, pieceTo] = clamped(std::max(lowest, tops[k].first - ramp),
-                                                              std::min(highest, tops[k].second + ramp));
+                    const auto [pieceFrom, pieceTo] =
+                        clamped(std::max(lowest, tops[k].from - ramp), std::min(highest, tops[k].to + ramp));
                     if (!pieces.empty() && pieceFrom <= pieces.back().to) {
                         pieces.back().to = std::max(pieces.back().to, pieceTo);
                         pieces.back().lastTop = k;
@@ -418,30 +507,33 @@ calcTabCrossings calcLayTabCrossings(zdContourGroup& paths, const zdContourGroup
                         for (size_t k = piece.firstTop; k <= piece.lastTop; ++k) {
                             double gap = 1e300;
                             if (k > 0 || allRound)
-                                gap = std::min(gap, tops[k].first - (k > 0 ? tops[k - 1].second
-                                                                           : tops.back().second - total));
+                                gap = std::min(gap, tops[k].from -
+                                                        (k > 0 ? tops[k - 1].to : tops.back().to - total));
                             if (k + 1 < tops.size() || allRound)
-                                gap = std::min(gap, (k + 1 < tops.size() ? tops[k + 1].first
-                                                                         : tops.front().first + total) -
-                                                        tops[k].second);
+                                gap = std::min(gap, (k + 1 < tops.size() ? tops[k + 1].from
+                                                                         : tops.front().from + total) -
+                                                        tops[k].to);
                             if (tops.size() == 1 && allRound)
-                                gap = total - (tops[k].second - tops[k].first);
+                                gap = total - (tops[k].to - tops[k].from);
                             const double steep = std::min(ramp, 0.5 * (gap - step));
-                            if (steep > 0.0 && layWithRamps(tops[k].first, tops[k].second, steep))
+                            if (steep > 0.0 && layWithRamps(tops[k].from, tops[k].to, steep))
                                 ++laidCount;
                             else
-                                ++result.refused;
+                                refuse(tops[k].runs);
                         }
                     }
                 }
             } else {
                 laidHere = lay(*path, from, to);
                 if (!laidHere)
-                    ++result.refused;
+                    refuse(stretch.runs);
             }
             if (laidHere)
                 ++laidCount;
         }
     }
+    for (size_t run = 0; run < middles.size(); ++run)
+        if (refusedRuns[run])
+            result.refused.insert(result.refused.end(), middles[run].begin(), middles[run].end());
     return result;
 }

@@ -403,8 +403,12 @@ bool mcProfileMoveBuilder::OnPoint(PassState& state, const gePoint3& p, zdPointP
     if (state.stopped || m_out.Failed())
         return false;
     if (state.skipLeadIns && span->IsLeadInType()) {
+        // The ramp walked the lead-in; a raised one left the tool at the tab's top where it
+        // joins the contour, which the pass then drops from in place as after a lead walked.
         state.last = p;
         state.hasLast = true;
+        if (position == zdPointPosition::Last)
+            state.lastSpan = span;
         return true;
     }
     if (!state.hasLast) {

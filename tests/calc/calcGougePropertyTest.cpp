@@ -708,10 +708,11 @@ public:
         kind.worstMM = std::max(kind.worstMM, amountMM);
     }
     void Count() { ++m_cases; }
-    // Tabs the program refused and said so.
-    void Refuse(int tabs) { m_refusedTabs += tabs, ++m_refusingJobs; }
+    // Tabs the program refused and said so, `cutInto` of them cut into by another path.
+    void Refuse(int tabs, int cutInto) { m_refusedTabs += tabs, m_cutIntoTabs += cutInto, ++m_refusingJobs; }
     std::string Refusals() const {
-        return std::to_string(m_refusedTabs) + " tabs refused and reported in " +
+        return std::to_string(m_refusedTabs) + " tabs refused and reported (" +
+               std::to_string(m_cutIntoTabs) + " of them cut into by another path) in " +
                std::to_string(m_refusingJobs) + " of " + std::to_string(m_cases) + " jobs";
     }
     std::string Report() const {
@@ -734,7 +735,7 @@ private:
     std::vector<std::string> m_lines;
     std::map<std::string, Kind> m_kinds;
     int m_cases = 0;
-    int m_refusedTabs = 0, m_refusingJobs = 0;
+    int m_refusedTabs = 0, m_cutIntoTabs = 0, m_refusingJobs = 0;
 };
 
 double InMM(const Job& job, double length) {
@@ -1183,6 +1184,23 @@ public:
     }
     // The tabs the last transfer refused.
     const std::vector<gePoint2>& Refused() const { return m_refused; }
+    // The tab whose middle lies at `middle` on one of the paths the tabs were last laid on (within
+    // `tolerance` of it): of that path's vector's tabs, the nearest; none off every path.
+    std::optional<gePoint2> TabWithMiddle(const gePoint2& middle, double tolerance) const {
+        std::optional<gePoint2> best;
+        double distance = 1e300;
+        for (const auto& [id, path] : m_paths) {
+            const auto vector = m_vectors.find(id);
+            if (vector == m_vectors.end() || DistanceTo(*path, middle) > tolerance)
+                continue;
+            for (const auto& tab : vector->second->Tabs()) {
+                const gePoint2 point = tab->Position(vector->second->GetContour());
+                if (const double d = (point - middle).Length(); d < distance)
+                    distance = d, best = point;
+            }
+        }
+        return best;
+    }
     // The contour of the vector a tab's point lies on, and the path of those the tabs were last
     // laid on that lies nearest it (null without).
     const zdContour* VectorOf(const gePoint2& point) const {
@@ -1711,7 +1729,22 @@ void CheckProfile(int index, const ProfileJob& spec, Failures& failures) {
     request.diagnostics = &sink;
     failures.Count();
     calcProfileResult result = CalculateProfileToolpath(*shape.contours, request);
-    const std::vector<gePoint2> refused = tabs.Refused();
+    // The tabs refused on their own paths, and those another path cuts into where no crossing
+    // could keep them, told by their middles on their paths.
+    std::vector<gePoint2> refused = tabs.Refused();
+    for (const gePoint2& middle : result.tabsCutInto) {
+        if (OnlyCase() >= 0)
+            printf("tab cut into, its middle at %.4f %.4f\n", middle.x, middle.y);
+        if (const std::optional<gePoint2> tab =
+                tabs.TabWithMiddle(middle, 2.0 * record.Tolerance + job.U(kCheckSlackMM))) {
+            if (std::find(refused.begin(), refused.end(), *tab) == refused.end())
+                refused.push_back(*tab);
+        } else {
+            std::ostringstream text;
+            text << "cut-into tab told at " << middle.x << ", " << middle.y << ", off every path";
+            failures.Add(index, job, shape, text.str());
+        }
+    }
     if (OnlyCase() >= 0)
         for (const gePoint2& at : refused)
             printf("tab refused at %.4f %.4f\n", at.x, at.y);
@@ -1719,7 +1752,7 @@ void CheckProfile(int index, const ProfileJob& spec, Failures& failures) {
         if (std::find(sink.asked.begin(), sink.asked.end(), kCalcTabsNotTransferredId) == sink.asked.end() &&
             std::string(result.messageId) != kCalcTabsNotTransferredId)
             failures.Add(index, job, shape, "refused tabs not reported");
-        failures.Refuse(int(refused.size()));
+        failures.Refuse(int(refused.size()), int(refused.size() - tabs.Refused().size()));
     }
     // A path too short for its tabs (a hole the cutter nearly fills): each tab takes its length
     // and a cutter's width of the path (its top reaches a radius beyond where the cutter crosses
@@ -1940,7 +1973,10 @@ TEST(calcGougeProperty, ProfilesKeepTheTopOf3dTabs) {
 // 131: 868).  A tab at a corner whose path arc another tab's end had cut into, the piece a
 // straight tab line nearer the corner than the arc (seed 131: 632).  A hole's tabs that the
 // island's path, too short for the island's own tabs, cut through where the crossing over them
-// was refused (seed 283: 838).  Jobs that failed on the
+// was refused (seed 283: 838).  A hole's corner tab whose top, across the corner's bisector, the
+// island's path reached short of the lines square to the hole path's sides, the only ones the
+// crossings looked across: no top was found and the crossing, laid as found, was refused (seed
+// 353: 553).  Jobs that failed on the
 // fix's intermediate versions: 686; seed 137: 841; seed 139: 708; seed 149: 811.
 TEST(calcGougeProperty, ProfilesKeepTheTopOf3dTabsAtCornersAndOnArcs) {
     Failures failures;
@@ -1967,6 +2003,7 @@ TEST(calcGougeProperty, ProfilesKeepTheTopOf3dTabsAtCornersAndOnArcs) {
                                           {131, 868},
                                           {137, 841},
                                           {283, 838},
+                                          {353, 553},
                                           {139, 22},
                                           {139, 708},
                                           {149, 681},
@@ -2143,7 +2180,10 @@ void PrintRampsAndLeads(const ProfileJob& spec) {
 // itself, measuring the tab off its middle (seed 13: 501).  A spiral ramp that reached a corner
 // tab's height partway round the corner's arc, all its laps one run to the check, which took the
 // tail of that first lap for the arc and measured the tab near its end, within reach of the
-// tab's own slope down, which leaves the same there without the ramp (seed 311: 759).
+// tab's own slope down, which leaves the same there without the ramp (seed 311: 759).  A linear
+// ramp on a lead-in raised over a tab nearby, which ended at the tab's top where the lead joins
+// the contour: the pass sloped from there down to its level along the contour's first span, and
+// the next pass cut the wedge beside it more than a step deep (seed 463: 84).
 TEST(calcGougeProperty, ProfilesWithRampsAndLeadsKeepThePartAndItsTabs) {
     Failures failures;
     for (const int index : JobIndices({78})) {
@@ -2154,8 +2194,13 @@ TEST(calcGougeProperty, ProfilesWithRampsAndLeadsKeepThePartAndItsTabs) {
         CheckProfile(index, spec, failures);
     }
     if (OnlyCase() < 0 && PropertySeed() == 0)
-        for (const auto& [seed, index] :
-             {std::pair<unsigned, int>{7, 77}, {7, 600}, {7, 794}, {13, 501}, {13, 985}, {311, 759}})
+        for (const auto& [seed, index] : {std::pair<unsigned, int>{7, 77},
+                                          {7, 600},
+                                          {7, 794},
+                                          {13, 501},
+                                          {13, 985},
+                                          {311, 759},
+                                          {463, 84}})
             CheckProfile(index, RandomRampedProfileJob(index, seed), failures);
     EXPECT_TRUE(failures.Empty()) << failures.Report();
     if (CaseCount() != kCiCases)

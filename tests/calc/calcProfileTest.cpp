@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -463,6 +464,7 @@ TEST_F(ProfileCalc, APathCrossingAnotherPathsTabKeepsToTheTabsTop) {
         EXPECT_GE(grid.HeightAt(73.1, 50.0), top - 0.05);
         // Away from the tab both paths cut to the bottom.
         EXPECT_NEAR(grid.HeightAt(73.1, 20.0), surface - 6.0, 1e-3);
+        EXPECT_TRUE(result.tabsCutInto.empty());
     }
 }
 
@@ -513,14 +515,16 @@ TEST_F(ProfileCalc, APathCrossingItsOwnTabElsewhereKeepsToTheTabsTop) {
 // A part with a hole of radius 11 round an island of radius 1, cut outside by a cutter of 6: the
 // island's path (radius 4) runs within reach of the hole's path (radius 8) and its four tabs all
 // round, and no crossing leaves it room to cut through.  The tabs it cuts through are lost: the
-// user is asked whether to go on, and without asking nothing is made.
+// user is asked whether to go on, and without asking nothing is made.  The result names them by
+// their middles.
 TEST_F(ProfileCalc, TabsAnotherPathCutsThroughAreToldOf) {
     auto mill = CalcEndMill(6.0, 6.0);
     zdContourGroup part(true);
     part.AddTail(Rectangles({{40, 20, 100, 80}})->Contours().front()->Clone().release());
     part.AddTail(zdContour::CreateCircle(70.0, 50.0, 11.0, 0.001, 0.0).release());
     part.AddTail(zdContour::CreateCircle(70.0, 50.0, 1.0, 0.001, 0.0).release());
-    const TabsOnPathsAt tabs({{78.0, 50.0}, {70.0, 58.0}, {62.0, 50.0}, {70.0, 42.0}});
+    const std::vector<gePoint2> middles{{78.0, 50.0}, {70.0, 58.0}, {62.0, 50.0}, {70.0, 42.0}};
+    const TabsOnPathsAt tabs(middles);
     for (const auto& [tabs3d, interactive] :
          {std::pair{false, false}, std::pair{true, false}, std::pair{false, true}, std::pair{true, true}}) {
         SCOPED_TRACE(tabs3d ? "3D tabs" : "flat tabs");
@@ -540,6 +544,11 @@ TEST_F(ProfileCalc, TabsAnotherPathCutsThroughAreToldOf) {
         if (!interactive) {
             EXPECT_STREQ(result.messageId, kCalcTabsNotTransferredId);
         }
+        EXPECT_EQ(result.tabsCutInto.size(), middles.size());
+        for (const gePoint2& middle : middles)
+            EXPECT_TRUE(std::any_of(result.tabsCutInto.begin(), result.tabsCutInto.end(),
+                                    [&](const gePoint2& told) { return (told - middle).Length() < 0.01; }))
+                << "the tab at " << middle.x << ", " << middle.y << " is not told";
     }
 }
 

@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <memory>
 #include <numbers>
+#include <vector>
 
 namespace calcTabCrossingsTest {
 
@@ -113,25 +115,35 @@ struct IslandCase {
     bool square;
     double island;           // the island path's radius
     double x = 0.0, y = 0.0; // its centre; the hole's is the origin
+    bool corners = false;    // the square hole's tabs at its corners, not its sides' middles
 };
 } // namespace
 
 // The path round an island inside the path round a hole, a cutter of radius 3: the island path
 // runs within reach of the hole path all round, and within reach of one of the hole path's four 3D
-// tabs (at the sides' middles of a square hole) or another all round too.  A crossing laid as
-// found would take it whole and is refused.  The island path keeps the top of each tab it crosses
-// all the same, and is still cut through between them.  Round a small island the crossings with
-// their ramps run into each other all round: they ramp more steeply, between the tops, and keep
-// each top whole however far off the crossing's middle the island path passes the tab's.
+// tabs (at the sides' middles of a square hole, or its corners) or another all round too.  A
+// crossing laid as found would take it whole and is refused.  The island path keeps the top of
+// each tab it crosses all the same, and is still cut through between them.  Round a small island
+// the crossings with their ramps run into each other all round: they ramp more steeply, between
+// the tops, and keep each top whole however far off the crossing's middle the island path passes
+// the tab's.  A tab at a corner keeps its top across the corner's bisector, which an island path
+// reaches short of the lines square to the sides there.
 TEST(calcTabCrossings, APathWithinReachOfTabsAllRoundKeepsTheTopsOfThe3dTabsItCrosses) {
-    const double angles[] = {0.0, 0.5 * std::numbers::pi, std::numbers::pi, 1.5 * std::numbers::pi};
     for (const IslandCase& c :
          {IslandCase{"round hole, wide island", 16.0, false, 15.0},
           IslandCase{"round hole, narrower island", 16.0, false, 14.0},
           IslandCase{"square hole, small island", 8.5, true, 6.0},
           IslandCase{"square hole, small island off centre", 8.5, true, 6.0, 1.2, 1.2},
-          IslandCase{"square hole, smaller island off centre", 8.5, true, 5.0, 1.5, 0.9}}) {
+          IslandCase{"square hole, smaller island off centre", 8.5, true, 5.0, 1.5, 0.9},
+          IslandCase{"square hole, tabs at its corners", 8.8, true, 6.6, 0.0, 0.0, true},
+          IslandCase{"square hole, tabs at its corners, island off centre", 8.8, true, 6.6, 0.4, -0.3,
+                     true}}) {
         SCOPED_TRACE(c.name);
+        // The tabs' middles: at these angles, this far from the origin.
+        const double turn = c.corners ? 0.25 * std::numbers::pi : 0.0;
+        const double angles[] = {turn, turn + 0.5 * std::numbers::pi, turn + std::numbers::pi,
+                                 turn + 1.5 * std::numbers::pi};
+        const double middle = c.corners ? c.hole * std::numbers::sqrt2 : c.hole;
         zdContourGroup paths(true);
         paths.AddTail(c.square ? SquarePath(c.hole).release()
                                : zdContour::CreateCircle(0.0, 0.0, c.hole, kTol, 0.0).release());
@@ -140,30 +152,38 @@ TEST(calcTabCrossings, APathWithinReachOfTabsAllRoundKeepsTheTopsOfThe3dTabsItCr
         ASSERT_TRUE(laid);
         zdContour* holePath = laid->Contours().front();
         for (const double a : angles)
-            ASSERT_TRUE(holePath->CreateTab(gePoint2(c.hole * std::cos(a), c.hole * std::sin(a)), kLaidLength,
+            ASSERT_TRUE(holePath->CreateTab(gePoint2(middle * std::cos(a), middle * std::sin(a)), kLaidLength,
                                             kThickness, kLaidLength))
                 << a;
         ASSERT_TRUE(holePath->AddZMovesToTabs(false));
         const calcTabCrossings crossings =
             calcLayTabCrossings(paths, *laid, kRadius, kThickness, 0.5 * kLaidLength);
         EXPECT_GT(crossings.laid, 0);
-        EXPECT_EQ(crossings.refused, 0);
+        EXPECT_TRUE(crossings.refused.empty());
         zdContour* islandPath = paths.Contours().back();
         ASSERT_TRUE(islandPath->AddZMovesToTabs(true, kLaidLength, kRadius));
         // Every point of the island path whose cutter reaches the line across the hole path's cut
-        // at a tab's middle (radially, a cutter's radius each side of the hole path) runs at the
-        // tab's top.
+        // at a tab's middle (radially, a cutter's radius each side of the hole path; at a corner,
+        // along its bisector) runs at the tab's top.  Arcs left at the bottom are walked along
+        // their facets, not their chords, which would keep off the hole path.
         int reaching = 0;
         bool cutThrough = false;
-        islandPath->ForEachSpan([&](const zdSpan& span) {
-            const gePoint3 a = span.StartPoint3D(), b = span.EndPoint3D();
+        std::vector<gePoint3> walk;
+        islandPath->PolygonizeWith(
+            [&](const gePoint3& p, zdPointPosition, const zdSpan*, zdSpanType) {
+                walk.push_back(p);
+                return true;
+            },
+            false, kTol);
+        for (size_t k = 1; k < walk.size(); ++k) {
+            const gePoint3 a = walk[k - 1], b = walk[k];
             for (int i = 0; i <= 50; ++i) {
                 const double t = i / 50.0;
                 const gePoint3 p(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t);
                 cutThrough = cutThrough || p.z < 1e-9;
                 for (const double angle : angles) {
                     const double along = std::clamp(p.x * std::cos(angle) + p.y * std::sin(angle),
-                                                    c.hole - kRadius, c.hole + kRadius);
+                                                    middle - kRadius, middle + kRadius);
                     if (std::hypot(p.x - along * std::cos(angle), p.y - along * std::sin(angle)) < kRadius) {
                         ++reaching;
                         EXPECT_NEAR(p.z, kThickness, 1e-9)
@@ -171,35 +191,51 @@ TEST(calcTabCrossings, APathWithinReachOfTabsAllRoundKeepsTheTopsOfThe3dTabsItCr
                     }
                 }
             }
-        });
+        }
         EXPECT_GT(reaching, 0);
         EXPECT_TRUE(cutThrough) << "the island path is tab all round";
     }
 }
 
-// The path round an island of radius 4 inside the path round a hole of radius 8 with four 3D tabs
-// 10 long, a cutter of radius 3: the island path's cutter reaches across one tab's middle or
-// another on all but 0.3 of every quarter of it.  No crossing leaves it room to cut through: none
-// is laid, and the tops left to the cutter are counted.
-TEST(calcTabCrossings, APathTheTopsOfTabsCoverAlmostWholeIsLeftAndTheTopsAreCounted) {
+// The path round an island of radius 4 inside the path round a hole of radius 8 with four tabs
+// 10 long, a cutter of radius 3: the island path's cutter reaches across one 3D tab's middle or
+// another on all but 0.3 of every quarter of it, and runs within reach of the flat tabs all round.
+// No crossing leaves it room to cut through: none is laid, and the middles of the tabs it cuts
+// into are told, those four and not the tab of a path far off.
+TEST(calcTabCrossings, APathTheTopsOfTabsCoverAlmostWholeIsLeftAndTheTabsItCutsIntoAreTold) {
     constexpr double kHoleTab = 10.0;
-    zdContourGroup paths(true);
-    paths.AddTail(zdContour::CreateCircle(0.0, 0.0, 8.0, kTol, 0.0).release());
-    paths.AddTail(zdContour::CreateCircle(0.0, 0.0, 4.0, kTol, 0.0).release());
-    const std::unique_ptr<zdContourGroup> laid = paths.Clone();
-    ASSERT_TRUE(laid);
-    zdContour* holePath = laid->Contours().front();
-    for (const double a : {0.0, 0.5 * std::numbers::pi, std::numbers::pi, 1.5 * std::numbers::pi})
-        ASSERT_TRUE(holePath->CreateTab(gePoint2(8.0 * std::cos(a), 8.0 * std::sin(a)), kHoleTab, kThickness,
-                                        kHoleTab))
-            << a;
-    ASSERT_TRUE(holePath->AddZMovesToTabs(false));
-    const calcTabCrossings crossings = calcLayTabCrossings(paths, *laid, kRadius, kThickness, 0.5 * kHoleTab);
-    EXPECT_EQ(crossings.laid, 0);
-    EXPECT_GT(crossings.refused, 0);
-    bool tabbed = false;
-    paths.Contours().back()->ForEachSpan([&](const zdSpan& span) { tabbed = tabbed || span.IsTabType(); });
-    EXPECT_FALSE(tabbed);
+    for (const bool tabs3d : {true, false}) {
+        SCOPED_TRACE(tabs3d ? "3D tabs" : "flat tabs");
+        zdContourGroup paths(true);
+        paths.AddTail(zdContour::CreateCircle(0.0, 0.0, 8.0, kTol, 0.0).release());
+        paths.AddTail(zdContour::CreateCircle(0.0, 0.0, 4.0, kTol, 0.0).release());
+        paths.AddTail(zdContour::CreateCircle(50.0, 0.0, 8.0, kTol, 0.0).release());
+        const std::unique_ptr<zdContourGroup> laid = paths.Clone();
+        ASSERT_TRUE(laid);
+        std::vector<gePoint2> middles;
+        for (const double a : {0.0, 0.5 * std::numbers::pi, std::numbers::pi, 1.5 * std::numbers::pi})
+            middles.emplace_back(8.0 * std::cos(a), 8.0 * std::sin(a));
+        zdContour* holePath = laid->Contours().front();
+        for (const gePoint2& middle : middles)
+            ASSERT_TRUE(holePath->CreateTab(middle, kHoleTab, kThickness, kHoleTab));
+        ASSERT_TRUE(holePath->AddZMovesToTabs(false));
+        zdContour* farPath = laid->Contours().back();
+        ASSERT_TRUE(farPath->CreateTab(gePoint2(42.0, 0.0), kHoleTab, kThickness, kHoleTab));
+        ASSERT_TRUE(farPath->AddZMovesToTabs(false));
+        const calcTabCrossings crossings =
+            calcLayTabCrossings(paths, *laid, kRadius, kThickness, tabs3d ? 0.5 * kHoleTab : 0.0);
+        EXPECT_EQ(crossings.laid, 0);
+        ASSERT_EQ(crossings.refused.size(), middles.size());
+        for (const gePoint2& middle : middles)
+            EXPECT_TRUE(std::any_of(crossings.refused.begin(), crossings.refused.end(),
+                                    [&](const gePoint2& told) { return (told - middle).Length() < 0.01; }))
+                << "the tab at " << middle.x << ", " << middle.y << " is not told";
+        bool tabbed = false;
+        (*std::next(paths.Contours().begin()))->ForEachSpan([&](const zdSpan& span) {
+            tabbed = tabbed || span.IsTabType();
+        });
+        EXPECT_FALSE(tabbed);
+    }
 }
 
 } // namespace calcTabCrossingsTest

@@ -270,6 +270,43 @@ TEST(mcProfileMoveBuilder, LeadNearAnotherContoursTabRisesOverIt) {
     }
 }
 
+// The lead above, raised to the tab's top (-3), carrying a linear ramp down from the pass before.
+// The ramp ends at the tab's top where the lead joins the square; the pass drops from there in
+// place, as after a lead walked.  Run on from there sloping down to its level along the square's
+// first side, it left a wedge the next pass cut more than a step deep beside that side.
+TEST(mcProfileMoveBuilder, RampOnARaisedLeadDropsToThePassWhereTheLeadJoins) {
+    auto tabbed = MakeRectangle(0, 0, 100, 50);
+    ASSERT_TRUE(tabbed->CreateTab({50, 0}, 15.0, 3.0, 0.01));
+    ASSERT_TRUE(tabbed->AddZMovesToTabs(false));
+    auto led = std::make_unique<zdContour>(0, 0.001);
+    led->AppendSpan(
+        std::make_unique<zdLineSpan>(gePoint3(50, -2, 0), gePoint3(50, -10, 0), zdSpanType::LeadInLine));
+    const gePoint3 square[] = {{50, -10, 0}, {60, -10, 0}, {60, -20, 0},
+                               {40, -20, 0}, {40, -10, 0}, {50, -10, 0}};
+    for (int i = 0; i + 1 < 6; ++i)
+        led->AppendSpan(std::make_unique<zdLineSpan>(square[i], square[i + 1]));
+    zdContourGroup group;
+    group.AddTail(tabbed.release());
+    group.AddTail(led.release());
+    mcProfilePassPlan plan = Plan({-2, -4, -6});
+    plan.toolRadius = 3.0;
+    mcRampingData ramp = Ramp(RAMP_LINEAR, 10.0);
+    ramp.RampOnLeadIn = true;
+    const auto moves = Build(group, plan, ramp);
+    int alongSquare = 0;
+    for (const auto& m : moves) {
+        if ((m.kind != kMoveFeed && m.kind != kMovePlunge) || !(DistXY(m.start, m.end) > 0.0) ||
+            m.start.y > -10.0 + 1e-4 || m.end.y > -10.0 + 1e-4)
+            continue;
+        ++alongSquare;
+        EXPECT_FLOAT_EQ(m.start.z, m.end.z)
+            << "from " << m.start.x << ", " << m.start.y << " to " << m.end.x << ", " << m.end.y;
+    }
+    EXPECT_GT(alongSquare, 0);
+    // The ramps ran on the lead, the last one down to the tab's top.
+    EXPECT_NEAR(LowestNear(moves, {50, -2}, 0.5), -3.0, 1e-4);
+}
+
 // A contour shorter than the shortest ramp (1 mm) gets none: a spiral's pass, which is its ramp
 // elsewhere, is then walked at its level after the plunge, so that the next pass is one step deep
 // all round the contour and not only where the plunges were.
