@@ -104,35 +104,11 @@ float mcToolCutter::DropOntoMesh(const mcCutPoint& p, bool outsideCounts) const 
         }
         return v;
     }
-    if (m_searchCells <= 1)
-        return ProbeFourPoints(p, outsideCounts);
+    // The window holds every sample within the search radius however small it is: a shallow grid
+    // narrows the search under a cell, where a large tool still rests on a sample beside its axis.
     mcCellWindow window;
     if (!GetCellWindow(i, j, m_searchCells, window))
         return centre;
     const float touch = GetLowestTouch(p.x, p.y, centre, window, m_searchRadiusSquared);
     return touch == kCutterNoHeight ? centre : touch;
-}
-
-float mcToolCutter::ProbeFourPoints(const mcCutPoint& p, bool outsideCounts) const {
-    if (!m_grid)
-        return kCutterNoHeight;
-    const float originZ = m_grid->GetFrame().originZ;
-    float result = m_grid->GetHeightAt(p.x, p.y);
-    if (result == kCutterNoHeight) {
-        if (!outsideCounts)
-            return kCutterNoHeight;
-        result = m_outsideHeight;
-    } else {
-        result += originZ;
-    }
-    constexpr float kProbeRadiusFraction = 0.99f;
-    const float r = m_toolRadius;
-    const float f = SurfaceHeight((kProbeRadiusFraction * r) * (kProbeRadiusFraction * r));
-    const float offsets[4][2] = {{0, r}, {r, 0}, {0, -r}, {-r, 0}};
-    for (const auto& o : offsets) {
-        const float h = m_grid->GetHeightAt(double(p.x) + o[0], double(p.y) + o[1]);
-        if (h != kCutterNoHeight)
-            result = std::max(result, h + originZ - f);
-    }
-    return result;
 }
