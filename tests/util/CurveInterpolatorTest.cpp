@@ -55,14 +55,17 @@ TEST(utCurveInterpolator, StraightProfileAlongXGivesTheDocumentedTable) {
     const utCurveInterpolator table(Polyline({{0, 0}, {10, 5}}), false, 0.5, true);
     ASSERT_TRUE(table.HasTable());
     EXPECT_EQ(table.GetCount(), 100); // 4 x 20 = 80, raised to 100
-    EXPECT_EQ(table.GetStep(), 0.1f);
+    // The entries stand from 0 to the far end: entry k at 10k / 99, holding 5k / 99.
+    EXPECT_EQ(table.GetStep(), float(10.0 / 99.0));
     EXPECT_EQ(table.GetLength(), 10.0f);
-    // The end point's index 100 is clamped to 99, so entry k holds 5k / 99.
     for (int k = 0; k < 100; ++k)
         EXPECT_NEAR(table.GetValues()[k], 5.0 * k / 99.0, 1e-5) << k;
     for (int k = 100; k < 103; ++k)
         EXPECT_EQ(table.GetValues()[k], table.GetValues()[99]);
-    EXPECT_NEAR(table.GetValue(4.0f), 2.0202f, 1e-4);
+    // The line itself anywhere along it: with its end put on the last entry, one step short of
+    // it, the table read 2.0202 here.
+    for (float x : {0.0f, 0.05f, 4.0f, 7.77f, 9.95f, 10.0f})
+        EXPECT_NEAR(table.GetValue(x), 0.5f * x, 1e-5) << x;
 }
 
 TEST(utCurveInterpolator, StraightProfileAlongYGivesTheDocumentedTable) {
@@ -70,10 +73,11 @@ TEST(utCurveInterpolator, StraightProfileAlongYGivesTheDocumentedTable) {
     ASSERT_TRUE(table.HasTable());
     EXPECT_EQ(table.GetLength(), 5.0f);
     EXPECT_EQ(table.GetCount(), 100);
-    EXPECT_EQ(table.GetStep(), 0.05f);
+    EXPECT_EQ(table.GetStep(), float(5.0 / 99.0));
     for (int k = 0; k < 100; ++k)
         EXPECT_NEAR(table.GetValues()[k], 10.0 * k / 99.0, 1e-5) << k;
-    EXPECT_NEAR(table.GetValue(2.0f), 4.04f, 1e-3);
+    for (float y : {0.0f, 2.0f, 4.99f, 5.0f})
+        EXPECT_NEAR(table.GetValue(y), 2.0f * y, 1e-5) << y;
 }
 
 TEST(utCurveInterpolator, AlongYTheProfileMustStartAtHeightZero) {
@@ -211,7 +215,7 @@ TEST(utCurveInterpolator, RangeScaleAndClone) {
     ASSERT_NE(copy, nullptr);
     table.Scale(25.4);
     EXPECT_FLOAT_EQ(table.GetLength(), 254.0f);
-    EXPECT_FLOAT_EQ(table.GetStep(), 2.54f);
+    EXPECT_FLOAT_EQ(table.GetStep(), float(254.0 / 99.0));
     table.GetRange(lo, hi);
     EXPECT_FLOAT_EQ(lo, 25.4f);
     EXPECT_FLOAT_EQ(hi, 127.0f);
