@@ -146,8 +146,16 @@ void utCurveInterpolator::Build(const utCurveFacetter& curve, bool alongY, doubl
                 const int i1 = int(std::clamp(std::floor(u / stepD + kEntrySlack), -1.0, double(count - 1)));
                 for (int i = i0; i <= i1; ++i)
                     write(i, vL + std::clamp((i * stepD - uL) / (u - uL), 0.0, 1.0) * (v - vL));
+            } else if (std::fabs(u - uL) < kShortestStep) {
+                // A vertical step: the envelope of its ends at the entries either side of it, so
+                // that between them the table does not lean across the step (a table of heights
+                // stays at or below the step's foot, a table of radii at or beyond its ledge).
+                const double w = lowerEnvelope ? std::min(v, vL) : std::max(v, vL);
+                const double at = std::clamp(u / stepD, 0.0, double(count - 1));
+                write(int(std::floor(at)), w);
+                write(int(std::ceil(at)), w);
             } else {
-                // A vertical or backward step: the envelope of its ends at the entries of both.
+                // A backward step: the envelope of its ends at the entries of both.
                 const double w = lowerEnvelope ? std::min(v, vL) : std::max(v, vL);
                 write(indexOf(uL), w);
                 write(indexOf(u), w);

@@ -125,6 +125,28 @@ TEST(utCurveInterpolator, EnvelopesWhereTheCurvePassesAPositionTwice) {
     }
 }
 
+// Between two entries a table reads the chord of their values: a vertical step between them, its
+// envelope on the entry past it too, keeps a lower envelope at or below the curve up to the step
+// and an upper one at or beyond it; with the step's far side on the next entry, the chord leaned
+// across the step and a form tool's height read 0.2 mm above its foot just short of the step.
+TEST(utCurveInterpolator, AVerticalStepHoldsItsEnvelopeOnTheEntriesEitherSide) {
+    // Up a step at x = 1.01, between the entries at 40 x 3 / 119 and 41 x 3 / 119.
+    const utCurveInterpolator lower(Polyline({{0, 0}, {1.01, 0}, {1.01, 1}, {3, 1}}), false, 0.1, true);
+    ASSERT_TRUE(lower.HasTable());
+    ASSERT_EQ(lower.GetCount(), 120);
+    for (int k = 0; k <= 3000; ++k) {
+        const float x = float(k * 0.001);
+        EXPECT_LE(lower.GetValue(x), (x < 1.01f ? 0.0 : 1.0) + 1e-5) << x;
+    }
+    // A ledge at y = 0.505 out to x = 2, along y: its radius from the entry below it on.
+    const utCurveInterpolator upper(Polyline({{0, 0}, {1, 0.505}, {2, 0.505}, {2, 3}}), true, 0.1, false);
+    ASSERT_TRUE(upper.HasTable());
+    for (int k = 0; k <= 3000; ++k) {
+        const float y = float(k * 0.001);
+        EXPECT_GE(upper.GetValue(y), (y < 0.505f ? y / 0.505 : 2.0) - 1e-5) << y;
+    }
+}
+
 TEST(utCurveInterpolator, ALongBackwardStepMarksOnlyItsEnds) {
     // A backward step is written at the entries of its two ends only, whatever its length.
     const utCurveInterpolator upper(Polyline({{0, 0}, {10, 10}, {0, 10}}), false, 0.1, false);
