@@ -127,15 +127,15 @@ bool mcToolCutter::PrepareCutting(mcHeightGrid& grid, mcCutListener* listener, b
         top = std::max(top, grid.GetMaterialTop());
         m_lowestLevel = std::min(m_lowestLevel, grid.GetMaterialTop() - grid.GetMaterialThickness());
     }
+    SampleShape();
     const float span = top - m_lowestSurface;
     if (span > kCutterMinSpan) {
-        const float r = m_tool.GetProfileRadius(span, inMM);
+        const float r = ReachBelow(span);
         if (r < radius && r > kCutterMinSpan) {
             m_searchCells = CellsOf(r, m_cellSize);
             m_searchRadiusSquared = double(r) * r;
         }
     }
-    SampleShape();
     m_ringSamples.clear();
     if (2.0f * radius < kRingSampleMaxCells * m_cellSize)
         BuildRingSamples();
@@ -265,6 +265,30 @@ void mcToolCutter::SampleShape() {
             m_shapeRisesOutwards = false;
         previous = m_shapeTable[size_t(k)];
     }
+}
+
+namespace {
+// Halvings of the tool's radius in finding a reach: far past float's precision.
+constexpr int kReachHalvings = 40;
+// A found reach grows by this share, past the rounding of the surface's float arithmetic.
+constexpr float kReachSlack = 1e-5f;
+} // namespace
+
+float mcToolCutter::ReachBelow(float depth) const {
+    if (m_shapeKind == ShapeKind::Sampled)
+        return m_tool.GetProfileRadius(depth, m_inMM);
+    // The closed-form undersides rise outwards: the nearest distance at which the surface reaches
+    // the depth, by halving, a hair farther for the float rounding of the surface.
+    float lo = 0.0f, hi = m_toolRadius;
+    if (!(SurfaceHeight(hi * hi) >= depth))
+        return m_toolRadius;
+    for (int k = 0; k < kReachHalvings; ++k) {
+        const float mid = 0.5f * (lo + hi);
+        if (!(mid > lo && mid < hi))
+            break;
+        (SurfaceHeight(mid * mid) >= depth ? hi : lo) = mid;
+    }
+    return std::min(m_toolRadius, hi * (1.0f + kReachSlack));
 }
 
 float mcToolCutter::StampRadius(float depth) const {

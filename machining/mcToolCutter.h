@@ -329,8 +329,9 @@ public:
     // when `outsideCounts`.  Small tools (under 8 cells across) also test ring samples of their
     // shape on the surface between the samples.
     float DropOntoMesh(const mcCutPoint& p, bool outsideCounts) const;
-    // The cheap form: the height under the axis and four points a radius away.
-    float ProbeFourPoints(const mcCutPoint& p, bool outsideCounts) const;
+    // The tip height at which the tool over (x, y) rests on the defined points within its radius,
+    // whatever lies under its axis (a hole in the grid there too); kNoHeight when none is there.
+    float RestOnDefinedPoints(double x, double y) const;
     // [column - n, column + n] x [row - n, row + n] clipped to the grid; false when wholly outside.
     bool GetCellWindow(int column, int row, int n, mcCellWindow& window) const;
 
@@ -404,6 +405,11 @@ private:
     void BeginLowering();
     // The cutting radius of a stamp `depth` below the top (0 when not below it).
     float StampRadius(float depth) const;
+    // How far from the axis the tool's underside stays below `depth` above its tip: a sample
+    // farther out cannot lift a tool resting `depth` below it.  The closed-form undersides answer
+    // from their own surface (the profile's table, facetted in chords inside a curved underside,
+    // falls short of it); sampled ones from the profile's widest radius at the depth.
+    float ReachBelow(float depth) const;
     // A stamp's radius, its square and its window's half-width in cells: one for all the stamps
     // of a level move.
     struct StampSize {

@@ -104,8 +104,8 @@ float mcToolCutter::DropOntoMesh(const mcCutPoint& p, bool outsideCounts) const 
         }
         return v;
     }
-    if (m_searchCells <= 1)
-        return ProbeFourPoints(p, outsideCounts);
+    // The window holds every sample within the search radius however small it is: a shallow grid
+    // narrows the search under a cell, where a large tool still rests on a sample beside its axis.
     mcCellWindow window;
     if (!GetCellWindow(i, j, m_searchCells, window))
         return centre;
@@ -113,26 +113,15 @@ float mcToolCutter::DropOntoMesh(const mcCutPoint& p, bool outsideCounts) const 
     return touch == kCutterNoHeight ? centre : touch;
 }
 
-float mcToolCutter::ProbeFourPoints(const mcCutPoint& p, bool outsideCounts) const {
-    if (!m_grid)
+float mcToolCutter::RestOnDefinedPoints(double x, double y) const {
+    if (!m_grid || !(m_cellSize > 0.0f))
         return kCutterNoHeight;
-    const float originZ = m_grid->GetFrame().originZ;
-    float result = m_grid->GetHeightAt(p.x, p.y);
-    if (result == kCutterNoHeight) {
-        if (!outsideCounts)
-            return kCutterNoHeight;
-        result = m_outsideHeight;
-    } else {
-        result += originZ;
-    }
-    constexpr float kProbeRadiusFraction = 0.99f;
-    const float r = m_toolRadius;
-    const float f = SurfaceHeight((kProbeRadiusFraction * r) * (kProbeRadiusFraction * r));
-    const float offsets[4][2] = {{0, r}, {r, 0}, {0, -r}, {-r, 0}};
-    for (const auto& o : offsets) {
-        const float h = m_grid->GetHeightAt(double(p.x) + o[0], double(p.y) + o[1]);
-        if (h != kCutterNoHeight)
-            result = std::max(result, h + originZ - f);
-    }
-    return result;
+    const Frame f = CurrentFrame();
+    const int i = FloorToCell((x - f.frame.originX) / f.frame.cellX);
+    const int j = FloorToCell((y - f.frame.originY) / f.frame.cellY);
+    // The whole radius: with nothing under the axis the tip may go below the grid's lowest point.
+    mcCellWindow window;
+    if (!GetCellWindow(i, j, CellsOf(m_toolRadius, m_cellSize), window))
+        return kCutterNoHeight;
+    return GetLowestTouch(x, y, kCutterNoHeight, window, double(m_toolRadius) * m_toolRadius);
 }

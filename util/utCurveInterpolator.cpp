@@ -22,6 +22,8 @@ constexpr float kVerticalLength = 1e-6f;
 constexpr double kShortestStep = 1e-5;
 // Entries per tolerance of the sampled length.
 constexpr int kEntriesPerTolerance = 4;
+// An entry this share of a step beyond a piece's end still takes the piece's end value.
+constexpr double kEntrySlack = 1e-9;
 
 std::unique_ptr<float[]> AllocateTable(int count) {
     return std::unique_ptr<float[]>(
@@ -110,14 +112,16 @@ void utCurveInterpolator::Build(const utCurveFacetter& curve, bool alongY, doubl
 
     const double entries = kEntriesPerTolerance * std::floor(length / tol + 0.5);
     const int count = std::max(int(entries), kMinCount);
-    const float step = float(length / count);
+    // The first entry stands at 0, the last at the curve's far end.
+    const double stepD = length / (count - 1);
+    const float step = float(stepD);
     std::unique_ptr<float[]> values = AllocateTable(count);
     if (!values)
         return;
     std::fill_n(values.get(), count, kUnset);
 
     auto indexOf = [&](double u) {
-        double r = u / step + 0.5;
+        double r = u / stepD + 0.5;
         if (!(r >= 0.0))
             r = 0.0;
         return int(std::min(r, double(count - 1)));
@@ -135,22 +139,26 @@ void utCurveInterpolator::Build(const utCurveFacetter& curve, bool alongY, doubl
         if (position == 0 && havePrevious)
             return true; // a segment start repeats the previous segment's end
         if (havePrevious) {
-            if (u - uL < step) {
-                double w;
-                if (u - uL >= kShortestStep)
-                    w = (v + vL) / 2.0;
-                else // a vertical or backward step
-                    w = lowerEnvelope ? std::min(v, vL) : std::max(v, vL);
+            if (u - uL >= kShortestStep && std::isfinite(u) && std::isfinite(uL)) {
+                // A piece forwards gives each entry it spans its own value there: a straight
+                // piece's entries lie on it.
+                const int i0 = int(std::clamp(std::ceil(uL / stepD - kEntrySlack), 0.0, double(count)));
+                const int i1 = int(std::clamp(std::floor(u / stepD + kEntrySlack), -1.0, double(count - 1)));
+                for (int i = i0; i <= i1; ++i)
+                    write(i, vL + std::clamp((i * stepD - uL) / (u - uL), 0.0, 1.0) * (v - vL));
+            } else if (std::fabs(u - uL) < kShortestStep) {
+                // A vertical step: the envelope of its ends at the entries either side of it, so
+                // that between them the table does not lean across the step (a table of heights
+                // stays at or below the step's foot, a table of radii at or beyond its ledge).
+                const double w = lowerEnvelope ? std::min(v, vL) : std::max(v, vL);
+                const double at = std::clamp(u / stepD, 0.0, double(count - 1));
+                write(int(std::floor(at)), w);
+                write(int(std::ceil(at)), w);
+            } else {
+                // A backward step: the envelope of its ends at the entries of both.
+                const double w = lowerEnvelope ? std::min(v, vL) : std::max(v, vL);
                 write(indexOf(uL), w);
                 write(indexOf(u), w);
-            } else {
-                const int i0 = indexOf(uL);
-                const int i1 = indexOf(u);
-                const int n = std::abs(i1 - i0);
-                const int direction = i1 < i0 ? -1 : 1;
-                const double slope = n ? (v - vL) / n : 0.0;
-                for (int k = 0; k <= n; ++k)
-                    write(i0 + k * direction, vL + k * slope);
             }
         }
         uL = u;
@@ -161,11 +169,15 @@ void utCurveInterpolator::Build(const utCurveFacetter& curve, bool alongY, doubl
     if (!fed)
         return;
 
-    // Entries past the last one the curve reached take its value.
+    // Entries past the last one the curve reached take its value, and an entry between pieces
+    // that none spanned (by rounding) the one before it.
     int last = count - 1;
     while (last > 0 && values[last] == kUnset)
         --last;
     std::fill(values.get() + last + 1, values.get() + count, values[last]);
+    for (int i = 1; i < last; ++i)
+        if (values[i] == kUnset && values[i - 1] != kUnset)
+            values[i] = values[i - 1];
     std::fill_n(values.get() + count, kSpareEntries, values[count - 1]);
 
     m_length = float(length);

@@ -31,9 +31,12 @@ public:
     // Empty: no table.
     utCurveInterpolator();
     // Samples `curve` along x (value y) or, with `alongY`, along y (value x; the curve must then
-    // start at height 0), at about a quarter of `tol` per entry.  Where the curve passes a
-    // position more than once the entry keeps the smallest value with `lowerEnvelope`, else the
-    // largest.  An empty, unfacettable or degenerate curve, or tol <= 0, leaves no table.
+    // start at height 0), at about a quarter of `tol` per entry, the first at 0 and the last at
+    // the curve's far end.  Each entry holds the facetted curve's value at its position; where the
+    // curve passes a position more than once the entry keeps the smallest value with
+    // `lowerEnvelope`, else the largest.  A vertical step of the curve marks the entries either
+    // side of it, a backward one only the entries nearest its two ends.  An empty, unfacettable or degenerate
+    // curve, or tol <= 0, leaves no table.
     utCurveInterpolator(const utCurveFacetter& curve, bool alongY, double tol, bool lowerEnvelope);
     ~utCurveInterpolator() override;
     // Whether the constructor would make a table of `curve` (memory permitting), at the cost

@@ -29,6 +29,7 @@
 #include "CalcJobSupport.h"
 #include "CalcPostSupport.h"
 #include "GougeChecker.h"
+#include "support/ShippedPosts.h"
 
 #include "calc/calc3dMachining.h"
 #include "machining/mcBallNoseTool.h"
@@ -838,47 +839,76 @@ GougeTool ErodedTool(const std::function<double(double)>& height, const std::vec
 
 // The checker's shape of the job's tool, eroded by `tolerance` all round (a hair more across,
 // kEdgeSlackMM): where it stays clear of what must stay, the tool itself comes no closer to it
-// than the tolerance in any direction.  The eroded tool's tip lies `lift` above the tool's.
+// than the tolerance in any direction.  The eroded tool's tip lies `lift` above the tool's.  Every
+// tool but the form tool is convex, flat, round and conical faces under a cylinder: eroding it
+// moves each face inwards by the tolerance, which shrinks a round face about its centre (down to
+// nothing) and keeps the cone's angle, so the eroded tool is one of the same kind in closed form.
 GougeTool CheckTool(const Case& c, const mcTool& tool, double tolerance, double& lift) {
-    const double r = tool.GetRadius(c.inMM) - tolerance - c.U(kEdgeSlackMM);
-    const double slope = 1.0 / std::tan(c.angle / 2.0 * std::numbers::pi / 180.0);
+    const double radius = tool.GetRadius(c.inMM);
+    const double r = radius - tolerance - c.U(kEdgeSlackMM);
+    const double half = c.angle / 2.0 * std::numbers::pi / 180.0;
+    const double slope = 1.0 / std::tan(half);
     lift = tolerance;
+    // A flank moved inwards by the tolerance across it rises by this.
+    const double flankLift = tolerance / std::sin(half);
     switch (c.toolKind) {
     case ToolKind::EndMill:
         return {r, r, 0.0};
     case ToolKind::BallNose:
         return {r, 0.0, 0.0, true};
     case ToolKind::RadiusedEndMill: {
+        // The corner's centre stays where it is, at the tool's radius less the corner's (the
+        // radius less the edge slack), its radius less the tolerance.
+        const double corner =
+            std::min<double>(static_cast<const mcRadiusedEndMillTool&>(tool).CornerRadius(), radius);
         GougeTool g{r, r, 0.0};
-        g.corner = std::max(
-            0.0,
-            std::min<double>(static_cast<const mcRadiusedEndMillTool&>(tool).CornerRadius(), r) - tolerance);
+        g.corner = std::max(0.0, corner - tolerance);
         return g;
     }
     case ToolKind::Engraving:
-        // The flanks move up by the tolerance across them; the flat, by less.
-        lift = tolerance * std::sqrt(1 + slope * slope);
-        return {r, std::max(0.0, tool.GetFlatRadius(c.inMM) - tolerance), slope};
-    case ToolKind::VBit:
-        lift = tolerance * std::sqrt(1 + slope * slope);
-        return {r, 0.0, slope};
+    case ToolKind::VBit: {
+        // The flat rises by the tolerance, the flanks by more: the flat shrinks to where they meet,
+        // and where it vanishes the tip is the flanks' own.
+        const double flat = c.toolKind == ToolKind::VBit ? 0.0 : tool.GetFlatRadius(c.inMM);
+        lift = std::max(tolerance, flankLift - flat * slope);
+        return {r, std::max(0.0, flat - (flankLift - tolerance) / slope), slope};
+    }
     case ToolKind::TaperedBall: {
-        // A ball of the tip radius, met by the cone where the cone touches it.
-        const double radius = tool.GetRadius(c.inMM), tip = std::min(c.tipRadius, radius);
-        const double half = c.angle / 2.0 * std::numbers::pi / 180.0;
-        const double meetR = tip * std::cos(half), meetZ = tip * (1 - std::sin(half));
-        return ErodedTool(
-            [&](double d) {
-                return d <= meetR ? tip - std::sqrt(std::max(0.0, tip * tip - d * d))
-                                  : meetZ + (d - meetR) * slope;
-            },
-            {}, radius, tolerance, c.U(kEdgeSlackMM), lift);
+        // The tip's ball shrinks about its centre and the cone stays tangent to it; a ball smaller
+        // than the tolerance vanishes and leaves the cone's own point.
+        const double tip = std::min(c.tipRadius, radius), eroded = std::max(0.0, tip - tolerance);
+        lift = tip >= tolerance ? tolerance : tip + (tolerance - tip) / std::sin(half);
+        const double meetR = eroded * std::cos(half), meetZ = eroded * (1 - std::sin(half));
+        // Sampled finely: between samples the profile lies above the ball by less than a
+        // millionth of a millimetre.
+        constexpr int kSamples = 16384;
+        GougeTool g;
+        g.radius = r;
+        g.profileStep = r / kSamples;
+        g.profile.resize(kSamples + 1);
+        for (int k = 0; k <= kSamples; ++k) {
+            const double d = k * g.profileStep;
+            g.profile[size_t(k)] = d <= meetR ? eroded - std::sqrt(std::max(0.0, eroded * eroded - d * d))
+                                              : meetZ + (d - meetR) * slope;
+        }
+        return g;
     }
     case ToolKind::Form:
-        return ErodedTool([&](double d) { return FormHeight(c.formProfile, d); }, c.formProfile,
-                          tool.GetRadius(c.inMM), tolerance, c.U(kEdgeSlackMM), lift);
+        return ErodedTool([&](double d) { return FormHeight(c.formProfile, d); }, c.formProfile, radius,
+                          tolerance, c.U(kEdgeSlackMM), lift);
     }
     return {};
+}
+
+// How far the post `file` and the interpreter reading its program back round a coordinate, in the
+// post's units; a failure when it is not shipped or gives no decimals.
+double PostRounding(const std::string& file) {
+    static const std::vector<ShippedPost> posts = ShippedPosts();
+    for (const ShippedPost& post : posts)
+        if (post.file == file && post.decimals >= 0)
+            return ReadBackRounding(post);
+    ADD_FAILURE() << file << " is not shipped or gives no decimals";
+    return 0.0;
 }
 
 // ---- The checks -----------------------------------------------------------------------------------
@@ -1124,15 +1154,19 @@ void ThreeDProperty::Check(int index, const Case& c, Failures& failures) {
         return;
     }
     ++failures.made;
-    const std::vector<Rs274Motion> motions =
-        Written(*result.toolpath, c.inMM ? "LinuxCNC_mm.pp" : "LinuxCNC_inch.pp");
+    const char* const postFile = c.inMM ? "LinuxCNC_mm.pp" : "LinuxCNC_inch.pp";
+    const std::vector<Rs274Motion> motions = Written(*result.toolpath, postFile);
     if (motions.empty()) {
         failures.Add(index, c, "post: nothing written or read back");
         return;
     }
-    const double slack = c.U(kCheckSlackMM);
+    // Each coordinate read back lies up to `rounding` off the program's: across, the tool stands
+    // up to the square root of 2 times that off, granted by eroding the checker's tool by that
+    // more; along Z, granted as slack.
+    const double rounding = PostRounding(postFile);
+    const double slack = c.U(kCheckSlackMM) + rounding;
     double lift = 0.0;
-    const GougeTool cutter = CheckTool(c, *tool, tolerance, lift);
+    const GougeTool cutter = CheckTool(c, *tool, tolerance + std::sqrt(2.0) * rounding, lift);
     const double r = tool->GetRadius(c.inMM);
     // The grid's cells stand on the model's samples and reach past the block by what may be cut.
     const double margin = r + std::max(0.0, c.boundaryOffset) + c.U(3.0);

@@ -621,12 +621,6 @@ const ShippedPost* ArclessPost(const Job& job) {
     return nullptr;
 }
 
-// How far the decimals the post-processor without arcs writes, and those the interpreter reads
-// them back with, may move a written point in X, Y or Z, job units.
-double WrittenRounding(const ShippedPost& post) {
-    return 0.5 * std::pow(10.0, -std::min(post.decimals, Rs274Runner::kCanonicalDecimals));
-}
-
 // The toolpath written through the post-processor without arcs and read back by LinuxCNC's
 // interpreter: each arc comes as the lines of its pieces, at the decimals the post writes.  Empty,
 // with `error` set, when either step gives nothing.
@@ -925,7 +919,7 @@ void CheckPocket(int index, const PocketCase& pocket, Failures& failures) {
         return;
     }
     GougeGrid cut = MakeGrid(job, *shape.contours);
-    check(cut, motions, std::sqrt(2.0) * WrittenRounding(*post), ", written without arcs");
+    check(cut, motions, std::sqrt(2.0) * ReadBackRounding(*post), ", written without arcs");
 }
 
 void RunPockets(bool raster, Failures& failures) {

@@ -18,6 +18,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace mcToolTest {
@@ -144,6 +145,53 @@ TEST(mcTool, CopyIntoInchesKeepsIdentityAndScalesEveryLength) {
     // Both ask the same question in the same units and answer alike.
     EXPECT_NEAR(inch->GetDepthAtRadius(0.1f, false), mm.GetDepthAtRadius(0.1f, false), 1e-6);
     EXPECT_NEAR(inch->GetDepthAtRadius(2.0f, true), mm.GetDepthAtRadius(2.0f, true), 1e-4);
+}
+
+// The sampled tables of straight flanks lie on them from the tip out to the radius: with the
+// profile's far end put on the table's last entry, a step short of it, the engraving tool's cone
+// read 0.1 % too steep (0.009 mm at 2.99 mm on a 6 mm 30 degree tool with a 1 mm tip), and each
+// flank's ends snapped to the nearest entries moved it by up to half a step.
+TEST(mcTool, SampledProfileOfAStraightFlankLiesOnIt) {
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<mcTool>()> make;
+        double radius, flat, slope; // the flank rises `slope` per unit from `flat` out to `radius`
+        bool inMM;
+    };
+    const double steep = 1.0 / std::tan(15.0 * M_PI / 180.0), right = 1.0;
+    const Case cases[] = {
+        {"engraving 6 mm, 30 deg, 1 mm tip",
+         [] { return std::make_unique<mcEngravingTool>(30.0, 1.0, MMData(6)); }, 3.0, 0.5, steep, true},
+        {"engraving 10 mm, 90 deg, 0.3 mm tip",
+         [] { return std::make_unique<mcEngravingTool>(90.0, 0.3, MMData(10)); }, 5.0, 0.15, right, true},
+        {"V-bit 6 mm, 30 deg", [] { return std::make_unique<mcVBitTool>(30.0, MMData(6)); }, 3.0, 0.0, steep,
+         true},
+        {"engraving 1/4 inch, 30 deg, 0.04 inch tip",
+         [] {
+             mcToolData inch = MMData(0.25);
+             inch.InMM = false;
+             return std::make_unique<mcEngravingTool>(30.0, 0.04, inch);
+         },
+         0.125, 0.02, steep, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<mcTool> tool = c.make();
+        const double top = (c.radius - c.flat) * c.slope;
+        // The tables' entries, a quarter of the sampling step apart: across a kink (the flat's
+        // edge, the rim) a table reads the chord between the entries either side.
+        const double entry = (c.inMM ? 0.01 : 0.0004) / 4.0;
+        for (int k = 0; k <= 1000; ++k) {
+            const double d = c.radius * k / 1000.0;
+            if (std::fabs(d - c.flat) < 2.0 * entry || c.radius - d < 2.0 * entry)
+                continue;
+            const double h = std::max(0.0, d - c.flat) * c.slope;
+            // Float look-ups of heights up to 11 mm: a few millionths.
+            EXPECT_NEAR(tool->GetProfileHeight(float(d), c.inMM), h, 4e-6 * (1.0 + top)) << "at " << d;
+            if (d > c.flat)
+                EXPECT_NEAR(tool->GetProfileRadius(float(h), c.inMM), d, 4e-6 * (1.0 + top)) << "at " << h;
+        }
+    }
 }
 
 TEST(mcTool, LookupsBeyondTheProfileHaveNoValueButFallBack) {

@@ -389,6 +389,66 @@ TEST(mcToolCutter, DropOntoMeshRestsOnTheTaperedBallAtItsTrueHeight) {
         {0.1, 0.25, 0.35, 0.42, 0.46, 0.48, 0.49, 0.495, 0.5, 0.52, 0.6, 1.0, 2.0, 2.9, 2.99});
 }
 
+// ---- a shallow grid ------------------------------------------------------------------------------
+
+// A grid whose heights span less than a large tool's underside rises within a cell of its axis: the
+// search for samples under the tool shrinks to where the underside stays below the span.
+struct ShallowCase {
+    const char* name;
+    std::function<std::unique_ptr<mcTool>()> make;
+    std::function<double(double)> height; // the exact underside at a distance from the axis
+};
+std::vector<ShallowCase> ShallowCases() {
+    const double half = 30.0 * M_PI / 180.0;
+    return {{"ball nose 8", [] { return std::make_unique<mcBallNoseTool>(MMData(8)); },
+             [](double d) { return 4.0 - std::sqrt(16.0 - d * d); }},
+            {"tapered ball 8, 60 deg, tip 3.5",
+             [] { return std::make_unique<mcRadiusedEngravingTool>(60.0, 3.5, MMData(8)); },
+             [half](double d) { return TaperedBallHeight(4.0, 3.5, half, d); }}};
+}
+
+// Searched under a cell, the drop still rests on the sample beside the axis: it used to read only
+// the grid under the axis and four points a radius away, and went down through the sample.
+TEST(mcToolCutter, DropOntoAShallowGridRestsOnTheSampleBesideTheAxis) {
+    for (const ShallowCase& c : ShallowCases()) {
+        SCOPED_TRACE(c.name);
+        // 1 mm cells: the tools are 8 cells across, wide enough to search without rings.
+        cmMeshModel grid = FlatGrid(40, 40, 1.0f, 0.0f);
+        grid.SetHeight(20, 20, 0.1f);
+        const std::unique_ptr<mcTool> tool = c.make();
+        mcToolCutter cutter(*tool);
+        ASSERT_TRUE(cutter.PrepareCutting(grid, nullptr, true, 0.0f));
+        ASSERT_LT(std::sqrt(cutter.GetSearchRadiusSquared()), 1.0);
+        const double d = 0.35 * std::sqrt(2.0);
+        EXPECT_NEAR(cutter.DropOntoMesh({20.35f, 20.35f, 0.0f}, false), 0.1 - c.height(d), 2e-6);
+    }
+}
+
+// The search reaches as far as the underside stays below the span: the profile's table, its
+// chords inside the curved underside, fell short of it by 0.02 mm, and a drop just inside the
+// reach missed the sample that holds the tool up.
+TEST(mcToolCutter, DropOntoAShallowGridSearchesAsFarAsTheUndersideReaches) {
+    for (const ShallowCase& c : ShallowCases()) {
+        SCOPED_TRACE(c.name);
+        cmMeshModel grid = FlatGrid(160, 160, 0.25f, 0.0f);
+        grid.SetHeight(80, 80, 0.1f); // at (20, 20)
+        const std::unique_ptr<mcTool> tool = c.make();
+        mcToolCutter cutter(*tool);
+        ASSERT_TRUE(cutter.PrepareCutting(grid, nullptr, true, 0.0f));
+        // Where the underside rises to the span, by halving on the exact one.
+        double lo = 0.0, hi = 4.0;
+        for (int k = 0; k < 60; ++k)
+            (c.height(0.5 * (lo + hi)) >= 0.1 ? hi : lo) = 0.5 * (lo + hi);
+        EXPECT_GE(std::sqrt(cutter.GetSearchRadiusSquared()), lo);
+        EXPECT_LE(std::sqrt(cutter.GetSearchRadiusSquared()), lo * (1.0 + 1e-4));
+        for (double inside : {0.002, 0.01, 0.03}) {
+            const double d = lo - inside;
+            EXPECT_NEAR(cutter.DropOntoMesh({float(20.0 - d), 20.0f, 0.0f}, false), 0.1 - c.height(d), 2e-6)
+                << inside << " inside the reach";
+        }
+    }
+}
+
 // ---- the engraving tool --------------------------------------------------------------------------
 
 // The exact underside of an engraving tool of radius r, flat tip radius `flat` and cone half-angle

@@ -2,12 +2,16 @@
 // The post-processor definitions shipped in data/PostP, each with the units and the decimals it
 // writes X to, read from the definition itself: a post added or changed is tested as it ships.
 // Needs GRAVIX_SHIPPED_DATA_DIR (every test program has it).
+#include "Rs274Runner.h"
+
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -43,4 +47,14 @@ inline std::vector<ShippedPost> ShippedPosts() {
         posts.push_back(std::move(post));
     }
     return posts;
+}
+
+// How far a coordinate the post writes and the interpreter reads back may lie from the program's
+// own, in the post's units: half of the post's last decimal, and where the interpreter prints
+// fewer decimals, half of its last one as well.
+inline double ReadBackRounding(const ShippedPost& post) {
+    const double written = 0.5 * std::pow(10.0, -post.decimals);
+    return post.decimals > Rs274Runner::kCanonicalDecimals
+               ? written + 0.5 * std::pow(10.0, -Rs274Runner::kCanonicalDecimals)
+               : written;
 }

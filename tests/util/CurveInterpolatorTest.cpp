@@ -55,14 +55,17 @@ TEST(utCurveInterpolator, StraightProfileAlongXGivesTheDocumentedTable) {
     const utCurveInterpolator table(Polyline({{0, 0}, {10, 5}}), false, 0.5, true);
     ASSERT_TRUE(table.HasTable());
     EXPECT_EQ(table.GetCount(), 100); // 4 x 20 = 80, raised to 100
-    EXPECT_EQ(table.GetStep(), 0.1f);
+    // The entries stand from 0 to the far end: entry k at 10k / 99, holding 5k / 99.
+    EXPECT_EQ(table.GetStep(), float(10.0 / 99.0));
     EXPECT_EQ(table.GetLength(), 10.0f);
-    // The end point's index 100 is clamped to 99, so entry k holds 5k / 99.
     for (int k = 0; k < 100; ++k)
         EXPECT_NEAR(table.GetValues()[k], 5.0 * k / 99.0, 1e-5) << k;
     for (int k = 100; k < 103; ++k)
         EXPECT_EQ(table.GetValues()[k], table.GetValues()[99]);
-    EXPECT_NEAR(table.GetValue(4.0f), 2.0202f, 1e-4);
+    // The line itself anywhere along it: with its end put on the last entry, one step short of
+    // it, the table read 2.0202 here.
+    for (float x : {0.0f, 0.05f, 4.0f, 7.77f, 9.95f, 10.0f})
+        EXPECT_NEAR(table.GetValue(x), 0.5f * x, 1e-5) << x;
 }
 
 TEST(utCurveInterpolator, StraightProfileAlongYGivesTheDocumentedTable) {
@@ -70,10 +73,11 @@ TEST(utCurveInterpolator, StraightProfileAlongYGivesTheDocumentedTable) {
     ASSERT_TRUE(table.HasTable());
     EXPECT_EQ(table.GetLength(), 5.0f);
     EXPECT_EQ(table.GetCount(), 100);
-    EXPECT_EQ(table.GetStep(), 0.05f);
+    EXPECT_EQ(table.GetStep(), float(5.0 / 99.0));
     for (int k = 0; k < 100; ++k)
         EXPECT_NEAR(table.GetValues()[k], 10.0 * k / 99.0, 1e-5) << k;
-    EXPECT_NEAR(table.GetValue(2.0f), 4.04f, 1e-3);
+    for (float y : {0.0f, 2.0f, 4.99f, 5.0f})
+        EXPECT_NEAR(table.GetValue(y), 2.0f * y, 1e-5) << y;
 }
 
 TEST(utCurveInterpolator, AlongYTheProfileMustStartAtHeightZero) {
@@ -118,6 +122,28 @@ TEST(utCurveInterpolator, EnvelopesWhereTheCurvePassesAPositionTwice) {
     for (float x : {0.5f, 2.5f, 5.0f, 7.5f, 9.5f}) {
         EXPECT_NEAR(lower.GetValue(x), x, 0.05) << x;
         EXPECT_NEAR(upper.GetValue(x), 10.0f, 1e-5) << x;
+    }
+}
+
+// Between two entries a table reads the chord of their values: a vertical step between them, its
+// envelope on the entry past it too, keeps a lower envelope at or below the curve up to the step
+// and an upper one at or beyond it; with the step's far side on the next entry, the chord leaned
+// across the step and a form tool's height read 0.2 mm above its foot just short of the step.
+TEST(utCurveInterpolator, AVerticalStepHoldsItsEnvelopeOnTheEntriesEitherSide) {
+    // Up a step at x = 1.01, between the entries at 40 x 3 / 119 and 41 x 3 / 119.
+    const utCurveInterpolator lower(Polyline({{0, 0}, {1.01, 0}, {1.01, 1}, {3, 1}}), false, 0.1, true);
+    ASSERT_TRUE(lower.HasTable());
+    ASSERT_EQ(lower.GetCount(), 120);
+    for (int k = 0; k <= 3000; ++k) {
+        const float x = float(k * 0.001);
+        EXPECT_LE(lower.GetValue(x), (x < 1.01f ? 0.0 : 1.0) + 1e-5) << x;
+    }
+    // A ledge at y = 0.505 out to x = 2, along y: its radius from the entry below it on.
+    const utCurveInterpolator upper(Polyline({{0, 0}, {1, 0.505}, {2, 0.505}, {2, 3}}), true, 0.1, false);
+    ASSERT_TRUE(upper.HasTable());
+    for (int k = 0; k <= 3000; ++k) {
+        const float y = float(k * 0.001);
+        EXPECT_GE(upper.GetValue(y), (y < 0.505f ? y / 0.505 : 2.0) - 1e-5) << y;
     }
 }
 
@@ -211,7 +237,7 @@ TEST(utCurveInterpolator, RangeScaleAndClone) {
     ASSERT_NE(copy, nullptr);
     table.Scale(25.4);
     EXPECT_FLOAT_EQ(table.GetLength(), 254.0f);
-    EXPECT_FLOAT_EQ(table.GetStep(), 2.54f);
+    EXPECT_FLOAT_EQ(table.GetStep(), float(254.0 / 99.0));
     table.GetRange(lo, hi);
     EXPECT_FLOAT_EQ(lo, 25.4f);
     EXPECT_FLOAT_EQ(hi, 127.0f);
