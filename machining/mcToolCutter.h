@@ -329,9 +329,6 @@ public:
     // when `outsideCounts`.  Small tools (under 8 cells across) also test ring samples of their
     // shape on the surface between the samples.
     float DropOntoMesh(const mcCutPoint& p, bool outsideCounts) const;
-    // The tip height at which the tool over (x, y) rests on the defined points within its radius,
-    // whatever lies under its axis (a hole in the grid there too); kNoHeight when none is there.
-    float RestOnDefinedPoints(double x, double y) const;
     // [column - n, column + n] x [row - n, row + n] clipped to the grid; false when wholly outside.
     bool GetCellWindow(int column, int row, int n, mcCellWindow& window) const;
 

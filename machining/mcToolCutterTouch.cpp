@@ -112,16 +112,3 @@ float mcToolCutter::DropOntoMesh(const mcCutPoint& p, bool outsideCounts) const 
     const float touch = GetLowestTouch(p.x, p.y, centre, window, m_searchRadiusSquared);
     return touch == kCutterNoHeight ? centre : touch;
 }
-
-float mcToolCutter::RestOnDefinedPoints(double x, double y) const {
-    if (!m_grid || !(m_cellSize > 0.0f))
-        return kCutterNoHeight;
-    const Frame f = CurrentFrame();
-    const int i = FloorToCell((x - f.frame.originX) / f.frame.cellX);
-    const int j = FloorToCell((y - f.frame.originY) / f.frame.cellY);
-    // The whole radius: with nothing under the axis the tip may go below the grid's lowest point.
-    mcCellWindow window;
-    if (!GetCellWindow(i, j, CellsOf(m_toolRadius, m_cellSize), window))
-        return kCutterNoHeight;
-    return GetLowestTouch(x, y, kCutterNoHeight, window, double(m_toolRadius) * m_toolRadius);
-}

@@ -971,19 +971,7 @@ std::unique_ptr<zdContour> mcToolpathProjector::Drape(const gePoint3* points, in
         const double reach = std::max(0.0, radius - kDropRimHair * (far + 2.0 * radius));
         const SpanGuard guard{*m_cutter,      m_drop,           f, m_grid->GetHeightArray(), reach * reach,
                               m_surfaceRises, options.tolerance};
-        // Over a hole in the grid a drop finds no surface, but the tool still rests on the points
-        // around the hole: a span across it is split at that rest instead of left cutting them.
-        const auto dropped = [&](const gePoint2& q, double depth, double& z) {
-            if (sample(q, depth, z))
-                return true;
-            if (!m_setup.everywhere && !m_box.IsInsideOrOn(q, 0.0))
-                return false;
-            const float rest = m_cutter->RestOnDefinedPoints(q.x, q.y);
-            if (rest == utFloatGrid::kNoHeight)
-                return false;
-            z = std::max(double(rest) + options.offset + depth, options.floorZ);
-            return true;
-        };
+        const auto dropped = [&](const gePoint2& q, double depth, double& z) { return sample(q, depth, z); };
         KeepSpansOnTheSamples(kept, m_keptDepths, guard, options.offset, dropped, m_middles);
     }
     // A level first span at the lift height only climbs back down: drop it.

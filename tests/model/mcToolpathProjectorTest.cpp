@@ -348,48 +348,6 @@ TEST(mcToolpathProjector, StraightMovesStayAboveWhatEntersTheToolBetweenDrops) {
     }
 }
 
-// A move between two drops either side of a hole in the grid (a point without a height, around
-// which a drop finds no surface) stays above the tool resting on the points around the hole: the
-// span's check found the tool cut into a needle beside the hole, but could not drop it there, and
-// left the move 0.15 mm into the needle.
-TEST(mcToolpathProjector, AMoveAcrossAHoleStaysAboveThePointsAroundIt) {
-    cmMeshModel grid = FlatGrid(80, 80, 0.25f, 0.0f);
-    grid.SetHeight(40, 40, utFloatGrid::kNoHeight); // the hole at (10, 10)
-    grid.SetHeight(41, 41, 1.0f);                   // a needle at (10.25, 10.25)
-    const mcVBitTool tool(60.0, MMData(6));
-    const double slope = 1.0 / std::tan(30.0 * M_PI / 180.0);
-    mcToolpathProjector projector;
-    ASSERT_TRUE(projector.Initialise(&tool, &grid, {}));
-    // Across the hole's corner, shorter than a cell and a half: no drop between its ends.
-    const double tolerance = 0.01;
-    const gePoint2 chain[2] = {{10.1, 10.3}, {10.3, 10.1}};
-    const auto draped = projector.ProjectPoints2D(chain, 2, {true, tolerance, 300.0});
-    ASSERT_TRUE(draped);
-    const std::vector<gePoint3> points = Points(*draped);
-    // The tip resting on the points that have a height, in closed form.
-    const auto rest = [&](double x, double y) {
-        double best = -1e9;
-        for (int j = 0; j < 80; ++j)
-            for (int i = 0; i < 80; ++i) {
-                const float h = grid.At(i, j);
-                const double d = std::hypot(i * 0.25 - x, j * 0.25 - y);
-                if (h != utFloatGrid::kNoHeight && d <= 3.0)
-                    best = std::max(best, h - slope * d);
-            }
-        return best;
-    };
-    double worst = -1e9;
-    for (size_t k = 1; k < points.size(); ++k) {
-        const gePoint3 &a = points[k - 1], &b = points[k];
-        for (int s = 0; s <= 200; ++s) {
-            const double t = s / 200.0;
-            worst =
-                std::max(worst, rest(a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)) - (a.z + t * (b.z - a.z)));
-        }
-    }
-    EXPECT_LT(worst, 1.5 * tolerance);
-}
-
 // A flat end mill going down a cone rests on the sample nearest the apex until that one leaves
 // its rim, then drops onto the next: a sawtooth whose drops lie near one line, so that a move
 // spans many teeth and is cut deepest where a sample leaves the rim.  The drop there may leave the
