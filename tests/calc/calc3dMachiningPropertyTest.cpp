@@ -486,17 +486,13 @@ Mesh MakeMesh(std::mt19937& random, double width, double height, double base, do
 }
 
 // The mesh rasterised (the higher surface wins, as seen from above) into a grid of nx x ny samples
-// `cell` apart, defined cells at `fill` (kNoHeight: void where no triangle lies).  The program
-// samples a triangle at the middle of each cell; the triangles move by half a cell so that the
-// grid's samples (at whole cells) stand on the mesh as drawn.
+// `cell` apart, defined cells at `fill` (kNoHeight: void where no triangle lies): the program's
+// own rasterising, whose samples stand on the mesh as drawn.
 cmMeshModel Rasterised(const Mesh& mesh, int nx, int ny, double cell, float fill) {
     cmMeshModel grid(nx, ny, nx * cell, ny * cell);
     grid.FillHeights(fill);
-    const gePoint3 half(cell / 2, cell / 2, 0);
     for (const Triangle& t : mesh)
-        grid.AddTriangle({t[0].x + half.x, t[0].y + half.y, t[0].z},
-                         {t[1].x + half.x, t[1].y + half.y, t[1].z},
-                         {t[2].x + half.x, t[2].y + half.y, t[2].z}, true);
+        grid.AddTriangle(t[0], t[1], t[2], true);
     return grid;
 }
 
