@@ -650,10 +650,12 @@ void RefineBulges(std::vector<gePoint3>& points, std::vector<double>& depths, do
 // end's footprint between two drops, a cone rides a sawtooth.  Each span between two draped points
 // is checked against every sample under the tool along it; where the tool would go below one by
 // more than the tolerance, the tool is dropped at the deepest place and both halves are checked
-// again, up to a depth.  `depths` is NaN at lifts; `offset` is added to every draped Z.
+// again, up to a depth.  Where the deepest place is off the model (the axis over a void the drops
+// stepped across), the tool is lifted to `liftZ` over the stretch off it, as the drape lifts over a
+// void it samples.  `depths` is NaN at lifts; `offset` is added to every draped Z.
 template <typename Sample, typename Middles>
 void KeepSpansOnTheSamples(std::vector<gePoint3>& points, std::vector<double>& depths, const SpanGuard& guard,
-                           double offset, const Sample& sample, Middles& middles) {
+                           double offset, double liftZ, const Sample& sample, Middles& middles) {
     const size_t n = points.size();
     // Dropped at the deepest place, a span halves (or better) at most this many times.
     constexpr int kMostSplits = 8;
@@ -666,6 +668,51 @@ void KeepSpansOnTheSamples(std::vector<gePoint3>& points, std::vector<double>& d
     // The tip's height at a point: its draped Z less the offset and depth (a floor only raises it).
     const auto tip = [&](const gePoint3& p, double depth) {
         return gePoint3(p.x, p.y, p.z - offset - depth);
+    };
+    // The span a..b off the model at `at` (0 to 1 along): the last and first places on the model
+    // either side of it, found in steps of an eighth of a cell, are dropped onto and joined by a
+    // lift; the spans from a and to b are checked again.
+    const double step = guard.frame.AverageCellSize() / 8.0;
+    const auto liftOverVoid = [&](const auto& check, const gePoint3& a, double depthA, const gePoint3& b,
+                                  double depthB, double at, int splits) {
+        const double length = std::hypot(b.x - a.x, b.y - a.y);
+        const double dt = length > step ? step / length : 1.0;
+        // The place on the model nearest `at` going by `dt` (a or b when none is nearer).
+        const auto onModel = [&](double dt, gePoint3& p, double& depth, bool& end) {
+            for (double t = at + dt; t > 0.0 && t < 1.0; t += dt) {
+                const gePoint2 q(a.x + t * (b.x - a.x), a.y + t * (b.y - a.y));
+                depth = depthA + t * (depthB - depthA);
+                double z = 0.0;
+                if (sample(q, depth, z)) {
+                    p = gePoint3(q.x, q.y, z);
+                    end = false;
+                    return;
+                }
+            }
+            end = true;
+        };
+        gePoint3 before = a, after = b;
+        double depthBefore = depthA, depthAfter = depthB;
+        bool atA = true, atB = true;
+        onModel(-dt, before, depthBefore, atA);
+        if (atA)
+            before = a, depthBefore = depthA;
+        onModel(dt, after, depthAfter, atB);
+        if (atB)
+            after = b, depthAfter = depthB;
+        constexpr double kLift = std::numeric_limits<double>::quiet_NaN();
+        if (!atA) {
+            if (splits > 1)
+                check(check, a, depthA, before, depthBefore, splits - 1);
+            middles.push_back({span, before, depthBefore});
+        }
+        middles.push_back({span, gePoint3(before.x, before.y, liftZ), kLift});
+        middles.push_back({span, gePoint3(after.x, after.y, liftZ), kLift});
+        if (!atB) {
+            middles.push_back({span, after, depthAfter});
+            if (splits > 1)
+                check(check, after, depthAfter, b, depthB, splits - 1);
+        }
     };
     const auto check = [&](const auto& self, const gePoint3& a, double depthA, const gePoint3& b,
                            double depthB, int splits) -> void {
@@ -683,8 +730,13 @@ void KeepSpansOnTheSamples(std::vector<gePoint3>& points, std::vector<double>& d
             depth = depthA + t * (depthB - depthA);
             return sample(m, depth, z) && z > a.z + t * (b.z - a.z) + guard.tolerance;
         };
-        if (!rises(at) && !rises(at + kNudge) && !rises(at - kNudge) && !rises(0.5))
+        if (!rises(at) && !rises(at + kNudge) && !rises(at - kNudge) && !rises(0.5)) {
+            const double t = std::clamp(at, kFromEnds, 1.0 - kFromEnds);
+            if (!sample(gePoint2(a.x + t * (b.x - a.x), a.y + t * (b.y - a.y)),
+                        depthA + t * (depthB - depthA), z))
+                liftOverVoid(self, a, depthA, b, depthB, t, splits);
             return;
+        }
         const gePoint3 middle(m.x, m.y, z);
         if (splits > 1)
             self(self, a, depthA, middle, depth, splits - 1);
@@ -972,7 +1024,7 @@ std::unique_ptr<zdContour> mcToolpathProjector::Drape(const gePoint3* points, in
         const SpanGuard guard{*m_cutter,      m_drop,           f, m_grid->GetHeightArray(), reach * reach,
                               m_surfaceRises, options.tolerance};
         const auto dropped = [&](const gePoint2& q, double depth, double& z) { return sample(q, depth, z); };
-        KeepSpansOnTheSamples(kept, m_keptDepths, guard, options.offset, dropped, m_middles);
+        KeepSpansOnTheSamples(kept, m_keptDepths, guard, options.offset, options.liftZ, dropped, m_middles);
     }
     // A level first span at the lift height only climbs back down: drop it.
     if (kept.size() >= 2 && std::fabs(kept[0].z - kept[1].z) < 1e-4 &&

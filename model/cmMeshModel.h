@@ -185,10 +185,11 @@ public:
     // the cached lowest height, or the centre over a shorter span); +Z on a flat cell.  False on
     // the border or at an undefined cell.
     bool GetNormalAt(int col, int row, geVector3& normal, bool normalise) const;
-    // Rasterises the triangle (job coordinates, absolute heights) at the cell centres inside it
-    // (edges within 0.005 of the cell sizes count): undefined cells take its height, others only
-    // a higher (`keepHigher`) or lower one.  Cost: the triangle's box of cells.  A degenerate
-    // triangle adds nothing (true); false only without heights.
+    // Rasterises the triangle (job coordinates, absolute heights) at the samples inside it, each
+    // where it stands (origin + i * cell; edges within 0.005 of the cell sizes count): undefined
+    // samples take its height, others only a higher (`keepHigher`) or lower one.  Cost: the
+    // triangle's box of cells.  A degenerate triangle adds nothing (true); false only without
+    // heights.
     bool AddTriangle(const gePoint3& p1, const gePoint3& p2, const gePoint3& p3, bool keepHigher);
     // Keeps the islands above `level` that do not touch the border and sets every other cell to
     // `value`; false, grid unchanged, when fewer than 10 island cells remain or memory runs out.

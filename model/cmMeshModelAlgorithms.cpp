@@ -319,10 +319,12 @@ bool cmMeshModel::AddTriangle(const gePoint3& p1, const gePoint3& p2, const gePo
     bool changed = false;
     for (int j = r0; j <= r1; ++j)
         for (int i = c0; i <= c1; ++i) {
-            const gePoint3 centre((i + 0.5) * m_cellX, (j + 0.5) * m_cellY, 0.0);
+            // The sample itself, where every reader of the grid places it (not the middle of the
+            // span to the next one).
+            const gePoint3 sample(i * double(m_cellX), j * double(m_cellY), 0.0);
             gePoint3 hit;
-            if (!IsPointInTriangle(q1, q2, q3, centre, tolerance) ||
-                !plane.Intersect(centre, geVector3(0.0, 0.0, 1.0), hit, true))
+            if (!IsPointInTriangle(q1, q2, q3, sample, tolerance) ||
+                !plane.Intersect(sample, geVector3(0.0, 0.0, 1.0), hit, true))
                 continue;
             const float z = float(std::clamp(hit.z, minZ, maxZ));
             float& cell = At(i, j);

@@ -33,6 +33,7 @@
 
 #include "calc/calc3dMachining.h"
 #include "machining/mcBallNoseTool.h"
+#include "machining/mcCutter.h"
 #include "machining/mcEndMillTool.h"
 #include "machining/mcEngravingTool.h"
 #include "machining/mcFormTool.h"
@@ -487,17 +488,13 @@ Mesh MakeMesh(std::mt19937& random, double width, double height, double base, do
 }
 
 // The mesh rasterised (the higher surface wins, as seen from above) into a grid of nx x ny samples
-// `cell` apart, defined cells at `fill` (kNoHeight: void where no triangle lies).  The program
-// samples a triangle at the middle of each cell; the triangles move by half a cell so that the
-// grid's samples (at whole cells) stand on the mesh as drawn.
+// `cell` apart, defined cells at `fill` (kNoHeight: void where no triangle lies): the program's
+// own rasterising, whose samples stand on the mesh as drawn.
 cmMeshModel Rasterised(const Mesh& mesh, int nx, int ny, double cell, float fill) {
     cmMeshModel grid(nx, ny, nx * cell, ny * cell);
     grid.FillHeights(fill);
-    const gePoint3 half(cell / 2, cell / 2, 0);
     for (const Triangle& t : mesh)
-        grid.AddTriangle({t[0].x + half.x, t[0].y + half.y, t[0].z},
-                         {t[1].x + half.x, t[1].y + half.y, t[1].z},
-                         {t[2].x + half.x, t[2].y + half.y, t[2].z}, true);
+        grid.AddTriangle(t[0], t[1], t[2], true);
     return grid;
 }
 
@@ -1138,16 +1135,33 @@ void ThreeDProperty::Check(int index, const Case& c, Failures& failures) {
             printf("no toolpath: %s\n", result.messageId);
         // Roughing rightly makes nothing where the model leaves nothing to cut; finishing always
         // has a surface to follow, unless the tool fits nowhere in the boundary (shrunk by a
-        // negative offset) or nowhere inside the boundary (grown by its offset) has the model a
-        // height (components placed elsewhere, void around them).
+        // negative offset) or its axis passes over no model.  The axis keeps the first pass's
+        // inset (the tool's width at the cut depth) inside the boundary grown by its offset, its
+        // passes lie a stepover apart, and it is lifted wherever a sample of the cell under it is
+        // undefined: it surely meets the model where a square of defined samples more than a
+        // stepover and two cells a side lies that far inside (components placed elsewhere, void
+        // around them, slivers of a model along the boundary pass no such test).
         std::vector<gePoint2> region = c.boundary;
         if (region.empty())
             region = {{0, 0}, {c.width, 0}, {c.width, c.height}, {0, c.height}};
-        const double reach = c.boundaryOffset;
+        const double inset = mcCutter::ForJob(*tool, job)
+                                 .RadiusAtDepth(std::min(c.U(1.0), c.data.Stepdown), mcDepthWidth::KindRule);
+        const int half = int(std::ceil(c.data.Stepover / 2 / c.cell)) + 2;
+        const double reach = c.boundaryOffset - inset - (half + 1) * c.cell;
+        // Defined samples in the rectangle of columns 0..i-1 and rows 0..j-1.
+        std::vector<int> defined(size_t(c.nx + 1) * size_t(c.ny + 1), 0);
+        auto sum = [&](int i, int j) -> int& { return defined[size_t(j) * size_t(c.nx + 1) + size_t(i)]; };
+        for (int j = 0; j < c.ny; ++j)
+            for (int i = 0; i < c.nx; ++i)
+                sum(i + 1, j + 1) =
+                    sum(i, j + 1) + sum(i + 1, j) - sum(i, j) +
+                    int(c.heights[size_t(j) * size_t(c.nx) + size_t(i)] != utFloatGrid::kNoHeight);
         bool anyHeight = false;
-        for (int j = 0; j < c.ny && !anyHeight; ++j)
-            for (int i = 0; i < c.nx && !anyHeight; ++i)
-                anyHeight = c.heights[size_t(j) * size_t(c.nx) + size_t(i)] != utFloatGrid::kNoHeight &&
+        for (int j = half; j + half < c.ny && !anyHeight; ++j)
+            for (int i = half; i + half < c.nx && !anyHeight; ++i)
+                anyHeight = sum(i + half + 1, j + half + 1) - sum(i - half, j + half + 1) -
+                                    sum(i + half + 1, j - half) + sum(i - half, j - half) ==
+                                (2 * half + 1) * (2 * half + 1) &&
                             SignedDistance(region, i * c.cell, j * c.cell) <= reach;
         if (!roughing && std::string(result.messageId) != "PocketNothingToCut" && anyHeight)
             failures.Add(index, c, std::string("none: ") + result.messageId);

@@ -58,6 +58,28 @@ TEST(cmDistortedInstanceNode, TheEnvelopeScalesHeightsWithItsMeanLinearScale) {
     }
 }
 
+// An envelope left as it was keeps the surface where the component stands: a slope rising along
+// both axes reads its own heights through the node, where rasterising half a cell off moved it by
+// half the resolution along each.
+TEST(cmDistortedInstanceNode, AnUntouchedEnvelopeKeepsTheSurfaceWhereItStands) {
+    for (const double resolution : {0.5, 0.25}) {
+        SCOPED_TRACE(resolution);
+        cmModelTree tree;
+        // 20 x 20 samples 0.5 apart, at height x + 2y.
+        std::unique_ptr<cmModelNode> model = FlatModel(10.0, 10.0, 0.0f, 20);
+        cmMeshModel& grid = *model->GetModel();
+        for (int j = 0; j < 20; ++j)
+            for (int i = 0; i < 20; ++i)
+                grid.SetHeight(i, j, float(0.5 * i + 1.0 * j));
+        const GUID id = AddModel(tree, std::move(model));
+        const cmDistortedInstanceNode* node =
+            Distort(tree, *PlaceInstance(tree, id, IdentityMatrix2D()), resolution);
+        ASSERT_NE(node->GetDistortedGrid(), nullptr);
+        for (const gePoint2 p : {gePoint2(2.0, 3.0), gePoint2(4.5, 7.25), gePoint2(7.75, 1.5)})
+            EXPECT_NEAR(HeightAt(*node, p.x, p.y), p.x + 2.0 * p.y, 1e-3) << p.x << ", " << p.y;
+    }
+}
+
 TEST(cmDistortedInstanceNode, ACellWithAnUndefinedCornerGivesAtMostTheTriangleWithoutIt) {
     // One 5 x 5 cell: P0 (0, 0), P1 (5, 0), P2 (5, 5), P3 (0, 5).  (4, 1) lies in P0 P1 P2 only,
     // (1, 4) in P0 P2 P3 only.

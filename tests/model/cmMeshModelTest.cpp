@@ -1024,27 +1024,44 @@ TEST(cmMeshModel, PointInTriangleCountsEdgesAndCornersOnly) {
     EXPECT_FALSE(IsPointInTriangle(a, b, gePoint3(8, 0, 0), gePoint3(1, 0, 0), 1e-9)); // degenerate
 }
 
-TEST(cmMeshModel, AddTriangleFillsTheCellCentresInside) {
+TEST(cmMeshModel, AddTriangleFillsTheSamplesInsideWhereTheyStand) {
+    // Sample (i, j) stands at origin + (i, j) cells, as the grid's readers place it.
     cmMeshModel grid(10, 10, 10.0, 10.0);
     grid.SetOrigin(100.0f, 200.0f, 5.0f);
-    // Half of the square at absolute height 6, i.e. 1 above origin z.
+    // Half of the square at absolute height 6, i.e. 1 above origin z; the samples on the long edge
+    // count.
     ASSERT_TRUE(grid.AddTriangle({100, 200, 6}, {110, 200, 6}, {100, 210, 6}, true));
     for (int j = 0; j < 10; ++j)
         for (int i = 0; i < 10; ++i)
-            EXPECT_EQ(grid.At(i, j), i + j <= 9 ? 1.0f : kNo) << i << "," << j;
+            EXPECT_EQ(grid.At(i, j), i + j <= 10 ? 1.0f : kNo) << i << "," << j;
 
     // A sloping triangle over the rest keeps the higher or the lower height as asked.
     ASSERT_TRUE(grid.AddTriangle({100, 200, 5}, {110, 200, 15}, {110, 210, 15}, true));
-    EXPECT_EQ(grid.At(0, 0), 1.0f);       // the slope is 0.5 there, lower
-    EXPECT_FLOAT_EQ(grid.At(9, 0), 9.5f); // was 1
-    EXPECT_FLOAT_EQ(grid.At(9, 9), 9.5f); // was undefined
+    EXPECT_EQ(grid.At(0, 0), 1.0f);       // the slope is 0 there, lower
+    EXPECT_FLOAT_EQ(grid.At(9, 0), 9.0f); // was 1
+    EXPECT_FLOAT_EQ(grid.At(9, 9), 9.0f); // was undefined
+    EXPECT_FLOAT_EQ(grid.At(6, 3), 6.0f); // was 1
     ASSERT_TRUE(grid.AddTriangle({100, 200, 5}, {110, 200, 15}, {110, 210, 15}, false));
-    EXPECT_FLOAT_EQ(grid.At(0, 0), 0.5f);
+    EXPECT_FLOAT_EQ(grid.At(0, 0), 0.0f);
+    EXPECT_FLOAT_EQ(grid.At(2, 1), 2.0f);
 
     // Collinear points add nothing.
     cmMeshModel before = std::move(*grid.Clone(true));
     EXPECT_TRUE(grid.AddTriangle({100, 200, 0}, {105, 205, 9}, {110, 210, 3}, true));
     EXPECT_EQ(std::memcmp(grid.Heights(), before.Heights(), sizeof(float) * 100), 0);
+
+    // A triangle smaller than a cell around sample (3, 7) fills that sample alone, at the
+    // triangle's height there; one between samples fills none.
+    cmMeshModel small(10, 10, 10.0, 10.0);
+    small.SetOrigin(100.0f, 200.0f, 5.0f);
+    ASSERT_TRUE(small.AddTriangle({102.6, 206.6, 6}, {103.4, 206.6, 6}, {103, 207.4, 8}, true));
+    ASSERT_TRUE(small.AddTriangle({104.2, 202.2, 6}, {104.8, 202.2, 6}, {104.5, 202.8, 6}, true));
+    for (int j = 0; j < 10; ++j)
+        for (int i = 0; i < 10; ++i)
+            if (i == 3 && j == 7)
+                EXPECT_FLOAT_EQ(small.At(i, j), 2.0f); // halfway up to the apex
+            else
+                EXPECT_EQ(small.At(i, j), kNo) << i << "," << j;
 }
 
 TEST(cmMeshModel, RemoveWasteKeepsInnerIslands) {

@@ -348,6 +348,52 @@ TEST(mcToolpathProjector, StraightMovesStayAboveWhatEntersTheToolBetweenDrops) {
     }
 }
 
+// Where the axis crosses a void (the cells by an undefined sample) between two drops, no drop
+// there finds a surface: the tool is lifted over the void rather than moved straight across it.
+// A needle leaves the rim while the axis crosses the void's corner: the move from the drop resting
+// on it down to the next went straight into it, 2.5 deep.  Either way along, every move stays above
+// the tool's resting height on the samples (the void as the floor) within the tolerance.  The tool
+// spans more than eight cells, so that it rests on the samples alone (no rings between them).
+TEST(mcToolpathProjector, AMoveWhoseAxisCrossesAVoidBetweenDropsStaysAboveTheSamples) {
+    struct Case {
+        const char* name;
+        gePoint2 from, to;
+    };
+    // The void: x and y 9.75 to 10.25, which the axis crosses from x 10.2 to 10.25 only (0.4 to
+    // 0.6 of the way), between drops at the ends; the needle at (8, 8) leaves the rim (radius
+    // 2.846) halfway.
+    const gePoint2 a(10.1, 9.65), b(10.35, 9.9);
+    for (const Case& c : {Case{"off the needle", a, b}, Case{"onto the needle", b, a}}) {
+        SCOPED_TRACE(c.name);
+        cmMeshModel grid = FlatGrid(96, 80, 0.25f, 0.0f);
+        grid.SetHeight(32, 32, 5.0f);
+        grid.SetHeight(40, 40, utFloatGrid::kNoHeight);
+        const mcEndMillTool tool(MMData(2 * 2.846));
+        mcToolpathProjector projector;
+        ASSERT_TRUE(projector.Initialise(&tool, &grid, {}));
+        mcToolCutter cutter(tool);
+        ASSERT_TRUE(cutter.PrepareCutting(grid, nullptr, true, 0.0f));
+        const double tolerance = 0.01;
+        const gePoint2 chain[2] = {c.from, c.to};
+        const auto draped = projector.ProjectPoints2D(chain, 2, {true, tolerance, 300.0});
+        ASSERT_TRUE(draped);
+        const std::vector<gePoint3> points = Points(*draped);
+        double worst = -1e30;
+        for (size_t k = 1; k < points.size(); ++k) {
+            const gePoint3 &p = points[k - 1], &q = points[k];
+            for (int s = 0; s <= 400; ++s) {
+                const double t = s / 400.0, z = p.z + t * (q.z - p.z);
+                const mcCutPoint at{float(p.x + t * (q.x - p.x)), float(p.y + t * (q.y - p.y)), 0.0f};
+                worst = std::max(worst, cutter.DropOntoMesh(at, true) - z);
+            }
+        }
+        EXPECT_LT(worst, 1.5 * tolerance);
+        // It starts on the needle (or ends there) and ends on the floor (or starts there).
+        EXPECT_NEAR((c.from == a ? points.front() : points.back()).z, 5.0, 1e-4);
+        EXPECT_NEAR((c.from == a ? points.back() : points.front()).z, 0.0, 1e-4);
+    }
+}
+
 // A flat end mill going down a cone rests on the sample nearest the apex until that one leaves
 // its rim, then drops onto the next: a sawtooth whose drops lie near one line, so that a move
 // spans many teeth and is cut deepest where a sample leaves the rim.  The drop there may leave the
