@@ -13,13 +13,16 @@
 // drops against the samples under the tool along it, and its extra drops where one would cut, are
 // its own extra work.  BM_ProjectorDrapesLinesWithTool drapes the same lines with the other tool
 // shapes of the same 6 mm diameter, its first argument the tool (1: end mill, 2: end mill with a
-// 1 mm corner radius, 3: 90 degree V-bit), its second the direction as above; it has no yardstick
-// and times the projector's whole work, the check of its straight moves included.
+// 1 mm corner radius, 3: 90 degree V-bit, 4: form tool of a round nose 1.5 mm high, whose surface
+// rises ever faster, 5: form tool of a cove 1.5 mm high, steep at the tip, whose surface does not),
+// its second the direction as above; it has no yardstick and times the projector's whole work,
+// the check of its straight moves included.
 // BM_ThinningAStraightMove times the thinning of one long straight move against the plain
 // point-by-point measure.
 #include "geometry/zdContour.h"
 #include "machining/mcBallNoseTool.h"
 #include "machining/mcEndMillTool.h"
+#include "machining/mcFormTool.h"
 #include "machining/mcHeightGrid.h"
 #include "machining/mcRadiusedEndMillTool.h"
 #include "machining/mcToolpathProjector.h"
@@ -187,6 +190,20 @@ void BM_ProjectorDrapesLinesWithTool(benchmark::State& state) {
     case 2:
         tool = std::make_unique<mcRadiusedEndMillTool>(1.0, BallData());
         break;
+    case 4:
+    case 5: {
+        // A quarter of an ellipse 3 mm out and 1.5 mm up in 12 straight pieces.
+        const bool cove = state.range(0) == 5;
+        zdContour profile(0.001);
+        profile.AppendPoint(0.0, 0.0);
+        for (int k = 1; k <= 12; ++k) {
+            const double a = M_PI / 2 * k / 12;
+            profile.LineTo(cove ? gePoint3(kRadius * (1.0 - std::cos(a)), 1.5 * std::sin(a), 0.0)
+                                : gePoint3(kRadius * std::sin(a), 1.5 * (1.0 - std::cos(a)), 0.0));
+        }
+        tool = std::make_unique<mcFormTool>(&profile, BallData());
+        break;
+    }
     default:
         tool = std::make_unique<mcVBitTool>(90.0, BallData());
         break;
@@ -263,7 +280,7 @@ void BM_ThinningAStraightMove(benchmark::State& state) {
 BENCHMARK(BM_ThinningAStraightMove)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProjectorDrapesLines)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProjectorDrapesLinesWithTool)
-    ->ArgsProduct({{1, 2, 3}, {0, 1, 2}})
+    ->ArgsProduct({{1, 2, 3, 4, 5}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainDropCutter)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProjectorInitialises)->Unit(benchmark::kMillisecond);
