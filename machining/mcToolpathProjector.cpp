@@ -321,13 +321,21 @@ struct SpanGuard {
 // the piece's nearer end (the distance is convex along the move), and the surface with it at least
 // at its gentlest rise over the piece's distances.  So the excess lies under a line through the
 // nearer end's surface, highest at an end of the piece (where the surface may fall: the surface
-// taken as 0).  `lift` is the sample's height less the tip at its foot.  A piece narrower than the
+// taken as 0).  The sample stands `top` high, `s` along the move whose tip starts at `az` and rises
+// `rise` per unit along.  A piece narrower than the
 // tolerance's thousandth over the steepest the excess changes (the surface's and the tilt's) is
 // done once its middle is measured: nothing in it stands more than that above.  Raises `worst` to
 // the greatest found and sets `at` there (share of the move of `length`, the foot `s` along it).
-template <typename Excess>
-void SearchByHalving(const SpanGuard& g, double e2, double lo, double hi, double lift, double rise,
-                     const Excess& excess, double& worst, double& at, double s, double length) {
+// Not inlined: the tools that rise ever faster never come here, and their search keeps its registers.
+[[gnu::noinline]] void SearchByHalving(const SpanGuard& g, double top, double az, double s, double rise,
+                                       double e2, double lo, double hi, double length, double& worst,
+                                       double& at) {
+    // The excess at u along the move from the sample's foot `s` along it (the tip at `az` at the
+    // move's start), as DeepestCut measures it.
+    const auto excess = [&](double u) {
+        return top - g.cutter.SurfaceHeight(float(u * u + e2)) - (az + (s + u) * rise);
+    };
+    const double lift = top - az - s * rise;
     // Depth of halving: the narrowest piece is 2^-kDeepest of the stretch.
     constexpr int kDeepest = 48;
     struct Piece {
@@ -390,9 +398,11 @@ void SearchByHalving(const SpanGuard& g, double e2, double lo, double hi, double
 // SearchByHalving).  Tiles, blocks and samples that could not beat it even at their nearest to the
 // move and the move's lowest within their reach, or by the bounds the cutter has in closed form for
 // its surface on the move's tilt (the ball's, the cone's and the flat end's), are passed over.
-// Answers at most `worst`.
-MC_AVX2_CLONES double DeepestCut(const SpanGuard& g, const gePoint3& a, const gePoint3& b, double worst,
-                                 double& at) {
+// Answers at most `worst`.  `kEverFaster` is g.everFaster, fixed per instance so that the tools
+// that rise ever faster keep their search as it was.
+template <bool kEverFaster>
+[[gnu::always_inline]] inline double DeepestCutOf(const SpanGuard& g, const gePoint3& a, const gePoint3& b,
+                                                  double worst, double& at) {
     const double dx = b.x - a.x, dy = b.y - a.y;
     const double length = std::hypot(dx, dy);
     if (!(length > 0.0) || !(g.reach2 > 0.0))
@@ -474,14 +484,14 @@ MC_AVX2_CLONES double DeepestCut(const SpanGuard& g, const gePoint3& a, const ge
             return;
         if (base + tilt.Highest(e2, lo, hi) + sums <= worst)
             return;
+        if constexpr (!kEverFaster) {
+            SearchByHalving(g, top, a.z, s, rise, e2, lo, hi, length, worst, at);
+            return;
+        }
         // The excess at u along the move from the sample's foot.
         const auto excess = [&](double u) {
             return top - g.cutter.SurfaceHeight(float(u * u + e2)) - (a.z + (s + u) * rise);
         };
-        if (!g.everFaster) {
-            SearchByHalving(g, e2, lo, hi, top - a.z - s * rise, rise, excess, worst, at, s, length);
-            return;
-        }
         const double middle = 0.5 * (lo + hi), vLo = excess(lo), vHi = excess(hi), vMiddle = excess(middle);
         // A concave excess lies below each half's chord extended over the other half: most samples
         // are done with here.
@@ -587,6 +597,21 @@ MC_AVX2_CLONES double DeepestCut(const SpanGuard& g, const gePoint3& a, const ge
         }
     }
     return worst;
+}
+
+// Each search in a function of its own: the two in one cost the ever-faster tools' search about
+// 8% more time.
+MC_AVX2_CLONES double DeepestCutRisingEverFaster(const SpanGuard& g, const gePoint3& a, const gePoint3& b,
+                                                 double worst, double& at) {
+    return DeepestCutOf<true>(g, a, b, worst, at);
+}
+MC_AVX2_CLONES double DeepestCutByHalving(const SpanGuard& g, const gePoint3& a, const gePoint3& b,
+                                          double worst, double& at) {
+    return DeepestCutOf<false>(g, a, b, worst, at);
+}
+double DeepestCut(const SpanGuard& g, const gePoint3& a, const gePoint3& b, double worst, double& at) {
+    return g.everFaster ? DeepestCutRisingEverFaster(g, a, b, worst, at)
+                        : DeepestCutByHalving(g, a, b, worst, at);
 }
 
 // Splices the middles (in chain order) into the chain and its depths, each after the first point
