@@ -2,6 +2,8 @@
 // and the display outlines.
 #include "machining/mcToolCutter.h"
 
+#include "geometry/BulgePolyline.h"
+
 #include "machining/mcEngravingTool.h"
 #include "machining/mcRadiusedEndMillTool.h"
 #include "machining/mcRadiusedEngravingTool.h"
@@ -11,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <limits>
@@ -159,6 +162,10 @@ bool mcToolCutter::PrepareCuttingLike(const mcToolCutter& other, mcCutListener* 
     m_toolRadius = other.m_toolRadius;
     m_shapeKind = other.m_shapeKind;
     m_shapeRisesOutwards = other.m_shapeRisesOutwards;
+    m_shapeConvex = other.m_shapeConvex;
+    m_shapeSteepest = other.m_shapeSteepest;
+    m_shapeTableRises = other.m_shapeTableRises;
+    m_gentlest = other.m_gentlest;
     m_coneSlope = other.m_coneSlope;
     m_corner = other.m_corner;
     m_taperedBall = other.m_taperedBall;
@@ -191,6 +198,10 @@ void mcToolCutter::ReleaseSimulationData() {
 void mcToolCutter::SampleShape() {
     const float radius = m_toolRadius;
     m_shapeRisesOutwards = true;
+    m_shapeConvex = true;
+    m_shapeTableRises = true;
+    m_shapeSteepest = 0.0;
+    m_gentlest.clear();
     switch (m_tool.GetType()) {
     case END_MILL:
         m_shapeKind = ShapeKind::Flat;
@@ -261,10 +272,130 @@ void mcToolCutter::SampleShape() {
         const float h =
             radius > 0.0f ? m_tool.GetProfileHeight(radius * float(k) / kShapeSamples, m_inMM) : 0.0f;
         m_shapeTable[size_t(k)] = h == kToolNoValue ? previous : h;
-        if (m_shapeTable[size_t(k)] < previous)
-            m_shapeRisesOutwards = false;
         previous = m_shapeTable[size_t(k)];
     }
+    KeepTableUnderProfile();
+    MeasureSampledShape();
+}
+
+void mcToolCutter::KeepTableUnderProfile() {
+    const BulgePolyline* profile = m_tool.GetProfile();
+    std::vector<gePoint2> points;
+    const double tol = m_tool.InMM() ? kOutlineToleranceMM : kOutlineToleranceMM / kCutterMMPerInch;
+    if (!profile || !profile->GetPoints(points, tol) || points.size() < 2 || !(m_toolRadius > 0.0f))
+        return;
+    const double scale = m_tool.InMM() == m_inMM ? 1.0 : (m_inMM ? kCutterMMPerInch : 1.0 / kCutterMMPerInch);
+    for (gePoint2& p : points)
+        p = gePoint2(p.x * scale, p.y * scale);
+    // The profile's lowest height at distance x, where it passes x (+infinity where it does not).
+    const auto lowest = [&](double x) {
+        double low = std::numeric_limits<double>::infinity();
+        for (size_t k = 1; k < points.size(); ++k) {
+            const gePoint2 &a = points[k - 1], &b = points[k];
+            if (x < std::min(a.x, b.x) || x > std::max(a.x, b.x))
+                continue;
+            low =
+                std::min(low, a.x == b.x ? std::min(a.y, b.y) : a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x));
+        }
+        return low;
+    };
+    std::vector<float>& t = m_shapeTable;
+    const bool rose = std::is_sorted(t.begin(), t.end());
+    const double step = double(m_toolRadius) / kShapeSamples;
+    // Only a table above the profile by more than its rounding is lowered: a straight or gently
+    // curved profile keeps its table as sampled.
+    const auto slack = [](double y) { return 1e-6 * (1.0 + std::fabs(y)); };
+    for (int k = 0; k <= kShapeSamples; ++k)
+        if (const double low = lowest(step * k); double(t[size_t(k)]) > low + slack(low))
+            t[size_t(k)] = float(low);
+    // Within a cell the table is the chord of its two ends: where the profile turns up more
+    // steeply inside it (a step, a ledge's edge), the chord stands above the profile's corner.
+    // The outer end is lowered to bring the chord through the corner (its slack above it, which
+    // the inner end never exceeds where the profile rises), which only lowers the next cell's
+    // chord.
+    std::vector<gePoint2> corners(points);
+    std::sort(corners.begin(), corners.end(), [](const gePoint2& a, const gePoint2& b) { return a.x < b.x; });
+    size_t c = 0;
+    for (int k = 0; k < kShapeSamples; ++k) {
+        const double x0 = step * k, x1 = step * (k + 1);
+        for (; c < corners.size() && corners[c].x <= x0; ++c) {
+        }
+        for (size_t v = c; v < corners.size() && corners[v].x < x1; ++v) {
+            const double f = (corners[v].x - x0) / step;
+            const double t0 = t[size_t(k)], t1 = t[size_t(k) + 1];
+            const double chord = t0 + f * (t1 - t0);
+            const double limit = corners[v].y + slack(corners[v].y);
+            if (chord > limit && f > 0.0)
+                t[size_t(k) + 1] = float(std::min(t1, t0 + (limit - t0) / f));
+        }
+    }
+    // An entry lowered by less than the slack may dip below the one before it: a table that rose
+    // keeps rising, its earlier entries lowered to the dip.
+    if (rose)
+        for (size_t k = t.size() - 1; k > 0; --k)
+            t[k - 1] = std::min(t[k - 1], t[k]);
+}
+
+void mcToolCutter::MeasureSampledShape() {
+    const std::vector<float>& t = m_shapeTable;
+    double highest = 0.0, steepest = 0.0;
+    m_shapeTableRises = std::is_sorted(t.begin(), t.end());
+    m_shapeRisesOutwards = m_shapeTableRises && !t.empty() && t[0] >= 0.0f;
+    for (size_t k = 0; k < t.size(); ++k) {
+        highest = std::max(highest, std::fabs(double(t[k])));
+        if (k > 0)
+            steepest = std::max(steepest, std::fabs(double(t[k]) - double(t[k - 1])));
+    }
+    m_shapeSteepest = m_toolRadius > 0.0f ? steepest * kShapeSamples / double(m_toolRadius) : 0.0;
+    // Convex: no entry stands above the lower hull of the entries by more than a few roundings.
+    std::vector<size_t> hull;
+    const auto turnsLeft = [&](size_t a, size_t b, size_t c) {
+        return double(b - a) * (double(t[c]) - double(t[a])) - (double(t[b]) - double(t[a])) * double(c - a) >
+               0.0;
+    };
+    for (size_t k = 0; k < t.size(); ++k) {
+        while (hull.size() >= 2 && !turnsLeft(hull[hull.size() - 2], hull.back(), k))
+            hull.pop_back();
+        hull.push_back(k);
+    }
+    const double slack = 1e-6 * (1.0 + highest);
+    bool convex = m_shapeTableRises;
+    for (size_t h = 1; convex && h < hull.size(); ++h) {
+        const size_t a = hull[h - 1], b = hull[h];
+        for (size_t k = a + 1; convex && k < b; ++k) {
+            const double chord = double(t[a]) + (double(t[b]) - double(t[a])) * double(k - a) / double(b - a);
+            convex = double(t[k]) - chord <= slack;
+        }
+    }
+    m_shapeConvex = convex;
+    // The gentlest rise of every run of 2^level cells from each cell, a level at a time.
+    m_gentlest.clear();
+    if (convex || !(m_toolRadius > 0.0f))
+        return;
+    std::vector<float> rises(static_cast<size_t>(kShapeSamples));
+    for (size_t k = 0; k < rises.size(); ++k)
+        rises[k] = std::max(0.0f, t[k + 1] - t[k]);
+    m_gentlest.push_back(std::move(rises));
+    for (size_t run = 2; run <= size_t(kShapeSamples); run *= 2) {
+        const std::vector<float>& below = m_gentlest.back();
+        std::vector<float> level(size_t(kShapeSamples) - run + 1);
+        for (size_t k = 0; k < level.size(); ++k)
+            level[k] = std::min(below[k], below[k + run / 2]);
+        m_gentlest.push_back(std::move(level));
+    }
+}
+
+double mcToolCutter::SurfaceGentlestRise(double d0, double d1) const {
+    if (m_gentlest.empty() || !(d1 < double(m_toolRadius)) || !(d0 <= d1))
+        return 0.0;
+    const double perCell = double(kShapeSamples) / double(m_toolRadius);
+    const int k0 = std::clamp(int(std::max(0.0, d0) * perCell), 0, kShapeSamples - 1);
+    const int k1 = std::clamp(int(d1 * perCell), k0, kShapeSamples - 1);
+    const int level = std::bit_width(unsigned(k1 - k0 + 1)) - 1;
+    const std::vector<float>& runs = m_gentlest[size_t(level)];
+    const float gentlest = std::min(runs[size_t(k0)], runs[size_t(k1 - (1 << level) + 1)]);
+    // The table's rises are per cell; the float interpolation rounds by a few units in the last place.
+    return double(gentlest) * perCell * (1.0 - 1e-5);
 }
 
 namespace {

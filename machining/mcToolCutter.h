@@ -5,7 +5,8 @@
 // working state: the grid, step and search radii, and the tool's shape in the grid's unit, so
 // that no cut asks the tool again per cell: in closed form for flat, ball, V (cone), radiused
 // (torus), tapered ball (sphere and cone) and engraving (flat and cone) undersides, otherwise
-// sampled once from the tool's profile.
+// sampled once from the tool's profile, the samples' chords kept from standing above its corners
+// (a step, a ledge), where they would hold the tool too low.
 //
 // A grid point (i, j) stands at (origin x + i * cell x, origin y + j * cell y); points without a
 // height (kNoHeight) are never lowered or touched.  Cutting lowers a point to the tool surface
@@ -341,6 +342,20 @@ public:
     // Inline: the accelerated drops pay for it per cell that could win, and a call there costs
     // them their registers.
     float SurfaceHeight(float d2) const;
+    // Whether the surface rises ever faster away from the axis (never falls, and convex in the
+    // distance to within a few roundings of its height), so that along any straight line its
+    // height is convex.  Every closed-form shape does; a sampled profile with a cove, a step or a
+    // ledge does not.
+    bool SurfaceRisesEverFaster() const { return m_shapeConvex; }
+    // Whether a sampled surface's table never falls away from the axis (true for the closed forms).
+    bool SurfaceTableRises() const { return m_shapeTableRises; }
+    // The sampled surface's steepest rise per unit of distance from the axis (grid units); 0 for
+    // the closed-form shapes, which rise ever faster and need no such bound.
+    double SurfaceSteepest() const { return m_shapeSteepest; }
+    // The sampled surface's gentlest rise per unit of distance between distances d0 and d1 from
+    // the axis (grid units), for a surface that does not rise ever faster; 0 otherwise, or where
+    // the range reaches the rim.
+    double SurfaceGentlestRise(double d0, double d1) const;
     // Bounds on the tool's underside tilted by `slope` (see mcTiltedUnderside).
     mcTiltedUnderside TiltedUnderside(double slope) const;
     // Set by PrepareCutting.
@@ -444,6 +459,11 @@ private:
     void MarkChanged(bool& changed);
     float CutBand(const mcCutPoint& from, const mcCutPoint& to, bool cutStart, float top);
     void SampleShape();
+    // Lowers the sampled table where it stands above the tool's drawn profile: at its entries and
+    // at the profile's corners between them.
+    void KeepTableUnderProfile();
+    // The sampled table's steepest rise and whether it rises ever faster.
+    void MeasureSampledShape();
 
     const mcTool& m_tool;
     mcHeightGrid* m_grid = nullptr;
@@ -464,6 +484,12 @@ private:
 
     ShapeKind m_shapeKind = ShapeKind::Sampled;
     bool m_shapeRisesOutwards = true;
+    bool m_shapeConvex = true;
+    bool m_shapeTableRises = true; // m_shapeRisesOutwards also asks the tip to stand at 0 or higher
+    double m_shapeSteepest = 0.0;
+    // The table's gentlest rise per cell over runs of 2^level cells from each, per level; empty
+    // where the surface rises ever faster.
+    std::vector<std::vector<float>> m_gentlest;
     float m_coneSlope = 0.0f;
     mcCornerSurface m_corner;           // grid units
     mcTaperedBallSurface m_taperedBall; // grid units

@@ -310,7 +310,83 @@ struct SpanGuard {
     double reach2; // the squared radius of the samples the tool rests on (a hair short of the drops')
     bool rises;    // whether the tool's surface never falls away from the axis
     double tolerance;
+    bool everFaster; // whether it rises ever faster (mcToolCutter::SurfaceRisesEverFaster)
+    double steepest; // its steepest rise per unit of distance, where it does not
 };
+
+// The greatest excess of one sample over [lo, hi] along a move, for a surface that does not rise
+// ever faster: its excess along the move may have several peaks, so the stretch is halved, depth
+// first, while a piece's bound can beat the worst so far.  Each piece lies on one side of the
+// sample's foot, where its distance from the axis grows away from the foot: at least as fast as at
+// the piece's nearer end (the distance is convex along the move), and the surface with it at least
+// at its gentlest rise over the piece's distances.  So the excess lies under a line through the
+// nearer end's surface, highest at an end of the piece (where the surface may fall: the surface
+// taken as 0).  The sample stands `top` high, `s` along the move whose tip starts at `az` and rises
+// `rise` per unit along.  A piece narrower than the
+// tolerance's thousandth over the steepest the excess changes (the surface's and the tilt's) is
+// done once its middle is measured: nothing in it stands more than that above.  Raises `worst` to
+// the greatest found and sets `at` there (share of the move of `length`, the foot `s` along it).
+// Not inlined: the tools that rise ever faster never come here, and their search keeps its registers.
+[[gnu::noinline]] void SearchByHalving(const SpanGuard& g, double top, double az, double s, double rise,
+                                       double e2, double lo, double hi, double length, double& worst,
+                                       double& at) {
+    // The excess at u along the move from the sample's foot `s` along it (the tip at `az` at the
+    // move's start), as DeepestCut measures it.
+    const auto excess = [&](double u) {
+        return top - g.cutter.SurfaceHeight(float(u * u + e2)) - (az + (s + u) * rise);
+    };
+    const double lift = top - az - s * rise;
+    // Depth of halving: the narrowest piece is 2^-kDeepest of the stretch.
+    constexpr int kDeepest = 48;
+    struct Piece {
+        double from, to;
+        int depth;
+    };
+    Piece pieces[kDeepest + 3];
+    int count = 0;
+    double best = excess(lo), bestU = lo;
+    if (const double v = excess(hi); v > best)
+        best = v, bestU = hi;
+    if (lo < 0.0 && hi > 0.0) {
+        if (const double v = excess(0.0); v > best)
+            best = v, bestU = 0.0;
+        pieces[count++] = {0.0, hi, 0};
+        pieces[count++] = {lo, 0.0, 0};
+    } else {
+        pieces[count++] = {lo, hi, 0};
+    }
+    const double narrowest = 1e-3 * g.tolerance / (g.steepest + std::fabs(rise));
+    while (count > 0) {
+        const Piece p = pieces[--count];
+        const bool after = p.from >= 0.0;
+        const double near = after ? p.from : p.to, far = after ? p.to : p.from;
+        double surface = 0.0, climb = 0.0;
+        if (g.rises) {
+            const double dNear2 = near * near + e2;
+            surface = double(g.cutter.SurfaceHeight(float(dNear2)));
+            if (dNear2 > 0.0) {
+                const double dNear = std::sqrt(dNear2), dFar = std::sqrt(far * far + e2);
+                climb = g.cutter.SurfaceGentlestRise(dNear, dFar) * std::fabs(near) / dNear;
+            }
+        }
+        const double bound =
+            std::max(lift - surface - near * rise,
+                     lift - surface - climb * (std::fabs(far) - std::fabs(near)) - far * rise);
+        if (bound <= std::max(worst, best))
+            continue;
+        const double middle = 0.5 * (p.from + p.to);
+        if (const double v = excess(middle); v > best)
+            best = v, bestU = middle;
+        if (!(p.to - p.from > narrowest) || p.depth >= kDeepest)
+            continue;
+        pieces[count++] = {middle, p.to, p.depth + 1};
+        pieces[count++] = {p.from, middle, p.depth + 1};
+    }
+    if (best > worst) {
+        worst = best;
+        at = (s + bestU) / length;
+    }
+}
 
 // How far the tool, its tip moving straight from a to b (absolute tip heights), goes below resting
 // on the grid's samples under it, at its worst, and where (0 to 1 along).  Each sample's limit on the
@@ -318,13 +394,16 @@ struct SpanGuard {
 // that rise ever faster away from the axis (the distance is convex along a line), and so is its
 // excess over the straight tip: its greatest is found by golden-section search over the stretch
 // where the sample lies under the tool, left early once the chords of its bracket show that the
-// excess cannot beat the worst so far.  Tiles, blocks and samples that could not beat it
-// even at their nearest to the move and the move's lowest within their reach, or by the bounds the
-// cutter has in closed form for its surface on the move's tilt (the ball's, the cone's and the flat
-// end's, and a lowered cone's for the engraving tool and the tapered ball nose), are passed over.
-// Answers at most `worst`.
-MC_AVX2_CLONES double DeepestCut(const SpanGuard& g, const gePoint3& a, const gePoint3& b, double worst,
-                                 double& at) {
+// excess cannot beat the worst so far; other surfaces (a cove, a step, a ledge) by halving it (see
+// SearchByHalving).  Tiles, blocks and samples that could not beat it even at their nearest to the
+// move and the move's lowest within their reach, or by the bounds the cutter has in closed form for
+// its surface on the move's tilt (the ball's, the cone's and the flat end's, and a lowered cone's
+// for the engraving tool and the tapered ball nose), are passed over.  Answers at most `worst`.
+// `kEverFaster` is g.everFaster, fixed per instance so that the tools that rise ever faster keep
+// their search as it was.
+template <bool kEverFaster>
+[[gnu::always_inline]] inline double DeepestCutOf(const SpanGuard& g, const gePoint3& a, const gePoint3& b,
+                                                  double worst, double& at) {
     const double dx = b.x - a.x, dy = b.y - a.y;
     const double length = std::hypot(dx, dy);
     if (!(length > 0.0) || !(g.reach2 > 0.0))
@@ -406,6 +485,10 @@ MC_AVX2_CLONES double DeepestCut(const SpanGuard& g, const gePoint3& a, const ge
             return;
         if (base + tilt.Highest(e2, lo, hi) + sums <= worst)
             return;
+        if constexpr (!kEverFaster) {
+            SearchByHalving(g, top, a.z, s, rise, e2, lo, hi, length, worst, at);
+            return;
+        }
         // The excess at u along the move from the sample's foot.
         const auto excess = [&](double u) {
             return top - g.cutter.SurfaceHeight(float(u * u + e2)) - (a.z + (s + u) * rise);
@@ -515,6 +598,21 @@ MC_AVX2_CLONES double DeepestCut(const SpanGuard& g, const gePoint3& a, const ge
         }
     }
     return worst;
+}
+
+// Each search in a function of its own: the two in one cost the ever-faster tools' search about
+// 8% more time.
+MC_AVX2_CLONES double DeepestCutRisingEverFaster(const SpanGuard& g, const gePoint3& a, const gePoint3& b,
+                                                 double worst, double& at) {
+    return DeepestCutOf<true>(g, a, b, worst, at);
+}
+MC_AVX2_CLONES double DeepestCutByHalving(const SpanGuard& g, const gePoint3& a, const gePoint3& b,
+                                          double worst, double& at) {
+    return DeepestCutOf<false>(g, a, b, worst, at);
+}
+double DeepestCut(const SpanGuard& g, const gePoint3& a, const gePoint3& b, double worst, double& at) {
+    return g.everFaster ? DeepestCutRisingEverFaster(g, a, b, worst, at)
+                        : DeepestCutByHalving(g, a, b, worst, at);
 }
 
 // Splices the middles (in chain order) into the chain and its depths, each after the first point
@@ -838,8 +936,9 @@ bool mcToolpathProjector::Initialise(const mcTool* tool, mcHeightGrid* grid, con
         } else {
             m_drop.Prepare(*m_cutter, *grid);
             // Whether the tool's surface never falls away from its axis, so that a sample's
-            // nearest distance bounds how high it can hold the tool.
-            m_surfaceRises = true;
+            // nearest distance bounds how high it can hold the tool: a sampled table's every
+            // entry, and the surface as the cutter rounds it.
+            m_surfaceRises = m_cutter->SurfaceTableRises();
             const double reach2 = m_cutter->GetSearchRadiusSquared();
             constexpr int kSteps = 1024;
             for (int k = 1; m_surfaceRises && k <= kSteps; ++k)
@@ -1021,8 +1120,15 @@ std::unique_ptr<zdContour> mcToolpathProjector::Drape(const gePoint3* points, in
                            std::max({std::fabs(m_box.min.y), std::fabs(m_box.max.y)});
         const double radius = std::sqrt(m_cutter->GetSearchRadiusSquared());
         const double reach = std::max(0.0, radius - kDropRimHair * (far + 2.0 * radius));
-        const SpanGuard guard{*m_cutter,      m_drop,           f, m_grid->GetHeightArray(), reach * reach,
-                              m_surfaceRises, options.tolerance};
+        const SpanGuard guard{*m_cutter,
+                              m_drop,
+                              f,
+                              m_grid->GetHeightArray(),
+                              reach * reach,
+                              m_surfaceRises,
+                              options.tolerance,
+                              m_cutter->SurfaceRisesEverFaster(),
+                              m_cutter->SurfaceSteepest()};
         const auto dropped = [&](const gePoint2& q, double depth, double& z) { return sample(q, depth, z); };
         KeepSpansOnTheSamples(kept, m_keptDepths, guard, options.offset, options.liftZ, dropped, m_middles);
     }

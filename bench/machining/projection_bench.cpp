@@ -14,14 +14,17 @@
 // its own extra work.  BM_ProjectorDrapesLinesWithTool drapes the same lines with the other tool
 // shapes of the same 6 mm diameter, its first argument the tool (1: end mill, 2: end mill with a
 // 1 mm corner radius, 3: 90 degree V-bit, 4: 30 degree tapered ball nose with a 0.5 mm tip radius,
-// 5: 60 degree engraving tool with a 0.5 mm flat), its second the direction as above; it has no
-// yardstick and times the projector's whole work, the check of its straight moves included.
+// 5: 60 degree engraving tool with a 0.5 mm flat, 6: form tool of a round nose 1.5 mm high, whose
+// surface rises ever faster, 7: form tool of a cove 1.5 mm high, steep at the tip, whose surface
+// does not), its second the direction as above; it has no yardstick and times the projector's
+// whole work, the check of its straight moves included.
 // BM_ThinningAStraightMove times the thinning of one long straight move against the plain
 // point-by-point measure.
 #include "geometry/zdContour.h"
 #include "machining/mcBallNoseTool.h"
 #include "machining/mcEndMillTool.h"
 #include "machining/mcEngravingTool.h"
+#include "machining/mcFormTool.h"
 #include "machining/mcHeightGrid.h"
 #include "machining/mcRadiusedEndMillTool.h"
 #include "machining/mcRadiusedEngravingTool.h"
@@ -179,7 +182,8 @@ void BM_ProjectorDrapesLines(benchmark::State& state) {
 }
 
 // The lines draped with another tool of the ball's diameter (argument 0: 1 end mill, 2 radiused end
-// mill, 3 V-bit, 4 tapered ball nose, 5 engraving tool; argument 1: the direction).
+// mill, 3 V-bit, 4 tapered ball nose, 5 engraving tool, 6 round-nose and 7 cove form tools;
+// argument 1: the direction).
 void BM_ProjectorDrapesLinesWithTool(benchmark::State& state) {
     ReliefGrid& grid = Relief();
     std::unique_ptr<mcTool> tool;
@@ -196,6 +200,20 @@ void BM_ProjectorDrapesLinesWithTool(benchmark::State& state) {
     case 5:
         tool = std::make_unique<mcEngravingTool>(60.0, 0.5, BallData());
         break;
+    case 6:
+    case 7: {
+        // A quarter of an ellipse 3 mm out and 1.5 mm up in 12 straight pieces.
+        const bool cove = state.range(0) == 7;
+        zdContour profile(0.001);
+        profile.AppendPoint(0.0, 0.0);
+        for (int k = 1; k <= 12; ++k) {
+            const double a = M_PI / 2 * k / 12;
+            profile.LineTo(cove ? gePoint3(kRadius * (1.0 - std::cos(a)), 1.5 * std::sin(a), 0.0)
+                                : gePoint3(kRadius * std::sin(a), 1.5 * (1.0 - std::cos(a)), 0.0));
+        }
+        tool = std::make_unique<mcFormTool>(&profile, BallData());
+        break;
+    }
     default:
         tool = std::make_unique<mcVBitTool>(90.0, BallData());
         break;
@@ -272,7 +290,7 @@ void BM_ThinningAStraightMove(benchmark::State& state) {
 BENCHMARK(BM_ThinningAStraightMove)->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProjectorDrapesLines)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProjectorDrapesLinesWithTool)
-    ->ArgsProduct({{1, 2, 3, 4, 5}, {0, 1, 2}})
+    ->ArgsProduct({{1, 2, 3, 4, 5, 6, 7}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainDropCutter)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ProjectorInitialises)->Unit(benchmark::kMillisecond);

@@ -135,6 +135,7 @@ struct Case {
     ModelKind modelKind = ModelKind::Primitives;
     // False: the job as first drawn, before the later kinds entered the draw.
     bool widened = true;
+    unsigned seed = 0;        // the other seed it was drawn with (0: none)
     std::string settingsText; // the later settings, for the report
     double tolerance3d = 0.0; // the 3D default tolerance of the job (units); 0: as it stands
     double flatTolerance = 0.0;
@@ -650,7 +651,7 @@ double FormHeight(const std::vector<gePoint2>& profile, double d) {
 // The job's later kinds and settings, from a stream of their own: a job keeps what the first draw
 // gave it wherever this leaves it alone.
 void Widen(Case& c, int index) {
-    std::mt19937 random = PropertyJobRandom(950u + unsigned(c.strategy), index);
+    std::mt19937 random = PropertyJobRandom(950u + unsigned(c.strategy), index, c.seed);
     std::ostringstream text;
     const double r = c.data.ToolDia / 2;
     switch (random() % 7) {
@@ -719,12 +720,14 @@ void Widen(Case& c, int index) {
     c.settingsText = text.str();
 }
 
-// Job `index` of the strategy; `widened` false: as first drawn, without the later kinds.
-Case MakeCase(Strategy strategy, int index, bool widened) {
-    std::mt19937 random = PropertyJobRandom(900u + unsigned(strategy), index);
+// Job `index` of the strategy drawn with the other seed `seed` (0: none); `widened` false: as first
+// drawn, without the later kinds.
+Case MakeCase(Strategy strategy, int index, bool widened, unsigned seed) {
+    std::mt19937 random = PropertyJobRandom(900u + unsigned(strategy), index, seed);
     Case c;
     c.strategy = strategy;
     c.widened = widened;
+    c.seed = seed;
     c.inMM = random() % 2 == 0;
     c.zOrigin = random() % 2 == 0 ? Z_TOP : Z_BOTTOM;
     // Blocks both under and over the 75 mm of the small-block tolerance.
@@ -916,10 +919,12 @@ struct Failures {
     // `depth`: how far past what must stay, in the job's tolerances (0: not a cut).
     void Add(int index, const Case& c, const std::string& what, double depth = 0.0) {
         std::ostringstream text;
-        text << "job " << index << (c.widened ? "" : " as first drawn") << " (" << ToolName(c.toolKind)
-             << ", " << ModelName(c.modelKind) << ", " << (c.inMM ? "mm" : "inch")
-             << (c.zOrigin == Z_TOP ? ", Z top" : ", Z table") << (c.boundary.empty() ? "" : ", boundary")
-             << "): " << what;
+        text << "job " << index << (c.widened ? "" : " as first drawn");
+        if (c.seed != PropertySeed())
+            text << " of seed " << c.seed;
+        text << " (" << ToolName(c.toolKind) << ", " << ModelName(c.modelKind) << ", "
+             << (c.inMM ? "mm" : "inch") << (c.zOrigin == Z_TOP ? ", Z top" : ", Z table")
+             << (c.boundary.empty() ? "" : ", boundary") << "): " << what;
         lines.push_back(text.str());
         std::string kind = what.substr(0, what.find(':'));
         if (depth > 0.0)
@@ -970,7 +975,13 @@ protected:
         SetAppInMM(m_savedInMM);
         SetDefaultToolpathTolerance(m_saved3dToleranceMM, true, false, kTolerance3d);
     }
+    // A job drawn with another seed.
+    struct SeededJob {
+        unsigned seed;
+        int index;
+    };
     void Run(Strategy strategy, std::initializer_list<int> formerFailures = {},
+             std::initializer_list<SeededJob> seededFailures = {},
              std::initializer_list<int> knownFailures = {});
     void Check(int index, const Case& c, Failures& failures);
 
@@ -1340,23 +1351,33 @@ void ThreeDProperty::Check(int index, const Case& c, Failures& failures) {
 }
 
 // The first CaseCount() jobs, the jobs that once failed in a larger run (each a reproducer of
-// the fault it was mended on), and the jobs that still fail for a known cause not mended yet:
-// those are checked and reported as known, without failing the test.
+// the fault it was mended on: as first drawn, or with the other seed of that run), and the jobs
+// that still fail for a known cause not mended yet: those are checked and reported as known,
+// without failing the test.
 void ThreeDProperty::Run(Strategy strategy, std::initializer_list<int> formerFailures,
+                         std::initializer_list<SeededJob> seededFailures,
                          std::initializer_list<int> knownFailures) {
     // Each former failure runs as it was drawn when it failed.
-    std::vector<std::pair<int, bool>> indices;
+    struct Job {
+        int index;
+        bool widened;
+        unsigned seed;
+    };
+    std::vector<Job> jobs;
     for (int index = 0; index < CaseCount(); ++index)
-        indices.emplace_back(index, !FirstDrawn());
+        jobs.push_back({index, !FirstDrawn(), PropertySeed()});
     for (int index : formerFailures)
-        indices.emplace_back(index, false);
+        jobs.push_back({index, false, PropertySeed()});
     if (OnlyCase() >= CaseCount())
-        indices.emplace_back(OnlyCase(), !FirstDrawn());
+        jobs.push_back({OnlyCase(), !FirstDrawn(), PropertySeed()});
+    if (OnlyCase() < 0)
+        for (const SeededJob& job : seededFailures)
+            jobs.push_back({job.index, true, job.seed});
     Failures failures;
-    for (const auto& [index, widened] : indices) {
-        if (OnlyCase() >= 0 && index != OnlyCase())
+    for (const Job& job : jobs) {
+        if (OnlyCase() >= 0 && job.index != OnlyCase())
             continue;
-        Check(index, MakeCase(strategy, index, widened), failures);
+        Check(job.index, MakeCase(strategy, job.index, job.widened, job.seed), failures);
     }
     const std::set<int> known(knownFailures);
     std::vector<int> unexpected;
@@ -1385,10 +1406,10 @@ TEST_F(ThreeDProperty, ZLevelOffsetRoughingKeepsTheAllowance) {
     Run(Strategy::ZLevelOffset, {16});
 }
 TEST_F(ThreeDProperty, OffsetFinishingStaysOnTheModel) {
-    Run(Strategy::FinishOffset, {2});
+    Run(Strategy::FinishOffset, {2}, {{419, 189}, {419, 278}});
 }
 TEST_F(ThreeDProperty, RasterFinishingStaysOnTheModel) {
-    Run(Strategy::FinishRaster, {17, 96});
+    Run(Strategy::FinishRaster, {17, 96}, {{311, 160}, {409, 5}, {409, 135}});
 }
 
 } // namespace calc3dMachiningPropertyTest

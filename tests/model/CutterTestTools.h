@@ -1,10 +1,12 @@
 #pragma once
 // Tools of every kind for the cutting and simulation tests, in millimetres.
+#include "geometry/zdContour.h"
 #include "machining/mcBallNoseTool.h"
 #include "machining/mcDiamondDragTool.h"
 #include "machining/mcDrillTool.h"
 #include "machining/mcEndMillTool.h"
 #include "machining/mcEngravingTool.h"
+#include "machining/mcFormTool.h"
 #include "machining/mcRadiusedEndMillTool.h"
 #include "machining/mcRadiusedEngravingTool.h"
 #include "machining/mcVBitTool.h"
@@ -58,6 +60,15 @@ inline std::vector<ToolKind> EveryToolKindAndBalls(std::initializer_list<double>
         kinds.push_back({(std::ostringstream() << "ball nose " << diameter).str(),
                          [diameter] { return std::make_unique<mcBallNoseTool>(MMData(diameter)); }});
     return kinds;
+}
+
+// A form tool of `diameter` (mm) whose profile runs straight through `points` from the tip (0, 0).
+inline std::unique_ptr<mcFormTool> FormTool(const std::vector<gePoint2>& points, double diameter) {
+    zdContour profile(0.001);
+    profile.AppendPoint(0.0, 0.0);
+    for (const gePoint2& p : points)
+        profile.LineTo(gePoint3(p.x, p.y, 0.0));
+    return std::make_unique<mcFormTool>(&profile, MMData(diameter));
 }
 
 // A flat block of heights `top` over nx x ny cells of `cell` mm from (0, 0).

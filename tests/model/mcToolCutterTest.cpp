@@ -63,6 +63,44 @@ TEST(mcToolCutter, FloorToCellIsTheClampedFloor) {
     }
 }
 
+// A form tool's sampled surface never stands above its drawn profile (the lowest of it where it
+// has several heights), finely from the axis to the rim: steps, a ledge's edge and a steep wall at
+// the rim lie between the samples.  The chord of two samples stood above such a corner by up to
+// the step's height, and the tool rested that much too low on a sample there.
+TEST(mcToolCutter, ASampledProfileNeverStandsAboveItsCorners) {
+    const struct {
+        const char* name;
+        std::vector<gePoint2> profile;
+    } tools[] = {
+        {"step", {{0.3013, 0.3}, {0.3013, 1.2}, {2.0, 1.4}, {3.0, 2.5}}},
+        {"ledge", {{0.8011, 0.8}, {1.6007, 0.9}, {1.6007, 1.8}, {3.0, 2.0}}},
+        {"wall at the rim", {{1.5, 0.1}, {2.5, 0.6}, {2.9537, 1.36}, {3.0, 4.88}}},
+    };
+    cmMeshModel grid = FlatGrid(40, 40, 0.25f, 0.0f);
+    for (const auto& kind : tools) {
+        const std::unique_ptr<mcFormTool> tool = FormTool(kind.profile, 6.0);
+        mcToolCutter cutter(*tool);
+        ASSERT_TRUE(cutter.PrepareCutting(grid, nullptr, true, 0.0f)) << kind.name;
+        std::vector<gePoint2> points{{0.0, 0.0}};
+        points.insert(points.end(), kind.profile.begin(), kind.profile.end());
+        double worst = -1e300, worstAt = 0.0;
+        for (int s = 0; s <= 30000; ++s) {
+            const double d = 3.0 * s / 30000;
+            double lowest = 1e300;
+            for (size_t k = 1; k < points.size(); ++k) {
+                const gePoint2 &a = points[k - 1], &b = points[k];
+                if (d >= a.x && d <= b.x)
+                    lowest = std::min(lowest, b.x > a.x ? a.y + (b.y - a.y) * (d - a.x) / (b.x - a.x)
+                                                        : std::min(a.y, b.y));
+            }
+            const double above = cutter.SurfaceHeight(float(d * d)) - lowest;
+            if (above > worst)
+                worst = above, worstAt = d;
+        }
+        EXPECT_LT(worst, 1e-4) << kind.name << " at " << worstAt;
+    }
+}
+
 TEST(mcToolCutter, TipAtTheTopCutsNothing) {
     cmMeshModel grid = FlatGrid(20, 20, 1.0f, 0.0f);
     mcEndMillTool tool(MMData(6));

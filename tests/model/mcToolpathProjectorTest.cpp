@@ -547,7 +547,12 @@ TEST(mcToolpathProjector, ASampleOnTheFootprintsRimHidesNoCutOnTheMove) {
                 for (int s = 0; s <= 200; ++s) {
                     const double t = s / 200.0, z = a.z + t * (b.z - a.z);
                     const mcCutPoint q{float(a.x + t * (b.x - a.x)), float(a.y + t * (b.y - a.y)), 0.0f};
-                    const double under = cutter.DropOntoMesh(q, false) - z;
+                    mcCellWindow window;
+                    const double under =
+                        cutter.GetCellWindow(int(q.x / 0.25f), int(q.y / 0.25f), cutter.GetSearchCells(),
+                                             window)
+                            ? cutter.GetLowestTouch(q.x, q.y, utFloatGrid::kNoHeight, window, 2.99 * 2.99) - z
+                            : -1e300;
                     if (under > worst)
                         worst = under, worstAt = gePoint2(q.x, q.y);
                 }
@@ -599,6 +604,73 @@ TEST(mcToolpathProjector, AnEngravingToolRestsOnANeedleByItsTrueShape) {
     for (size_t k = 0; k < deepest.size(); ++k) {
         EXPECT_GT(deepest[k], -1.0) << "line " << k; // the needle was under the tool
         EXPECT_LT(deepest[k], tolerance + 1e-4) << "line " << k;
+    }
+}
+
+// Form tools whose surface does not rise ever faster away from the axis, draped past a needle and
+// along and across the edge of a plateau, at many angles and offsets: every point of their moves
+// stays above where the tool rests on the samples (the cutter's own search, finely along each
+// move), to within the tolerance.  A cove is steep at the tip and flat at the rim; a step has a
+// narrow tip below a shoulder, a ledge a shoulder halfway out.  A move's check took each sample's
+// excess over it to have one peak along the move, and passed over a sample that a shoulder or the
+// narrow tip cuts.  The last hundredth of a millimetre inside the rim is left out: there the rest
+// steps up by the rim's full height, which a move between two drops only approaches.
+TEST(mcToolpathProjector, FormToolsOfCovesAndStepsRestOnNeedlesAndEdges) {
+    const double tolerance = 0.01;
+    std::vector<gePoint2> cove;
+    for (int k = 1; k <= 12; ++k) {
+        const double a = M_PI / 2 * k / 12;
+        cove.emplace_back(3.0 * (1.0 - std::cos(a)), 1.5 * std::sin(a));
+    }
+    const struct {
+        const char* name;
+        std::vector<gePoint2> profile;
+    } tools[] = {
+        {"cove", cove},
+        {"step", {{0.3, 0.3}, {0.3, 1.2}, {2.0, 1.4}, {3.0, 2.5}}},
+        {"ledge", {{0.8, 0.8}, {1.6, 0.9}, {1.6, 1.8}, {3.0, 2.0}}},
+    };
+    cmMeshModel grid = FlatGrid(120, 120, 0.25f, 0.0f);
+    for (int j = 0; j < 120; ++j)
+        for (int i = 64; i < 120; ++i)
+            grid.SetHeight(i, j, 2.0f); // the plateau, its edge at x = 16
+    grid.SetHeight(32, 60, 3.0f);       // the needle at (8, 15)
+    for (const auto& kind : tools) {
+        const std::unique_ptr<mcFormTool> tool = FormTool(kind.profile, 6.0);
+        mcToolCutter cutter(*tool);
+        ASSERT_TRUE(cutter.PrepareCutting(grid, nullptr, true, 0.0f)) << kind.name;
+        EXPECT_FALSE(cutter.SurfaceRisesEverFaster()) << kind.name;
+        mcToolpathProjector projector;
+        ASSERT_TRUE(projector.Initialise(tool.get(), &grid, {})) << kind.name;
+        double worst = -1e300;
+        gePoint2 worstAt;
+        for (int line = 0; line < 40; ++line) {
+            const double angle = line * 0.41, shift = (line % 9 - 4) * 0.37;
+            const double cx = line % 2 ? 8.0 : 16.0, cy = 15.0, dx = 7.0 * std::cos(angle),
+                         dy = 7.0 * std::sin(angle);
+            const gePoint2 chain[2] = {
+                {cx - dx - shift * std::sin(angle), cy - dy + shift * std::cos(angle)},
+                {cx + dx - shift * std::sin(angle), cy + dy + shift * std::cos(angle)}};
+            const auto draped = projector.ProjectPoints2D(chain, 2, {true, tolerance, 300.0});
+            ASSERT_TRUE(draped) << kind.name;
+            const std::vector<gePoint3> points = Points(*draped);
+            for (size_t k = 1; k < points.size(); ++k) {
+                const gePoint3 &a = points[k - 1], &b = points[k];
+                for (int s = 0; s <= 200; ++s) {
+                    const double t = s / 200.0, z = a.z + t * (b.z - a.z);
+                    const mcCutPoint q{float(a.x + t * (b.x - a.x)), float(a.y + t * (b.y - a.y)), 0.0f};
+                    mcCellWindow window;
+                    const double under =
+                        cutter.GetCellWindow(int(q.x / 0.25f), int(q.y / 0.25f), cutter.GetSearchCells(),
+                                             window)
+                            ? cutter.GetLowestTouch(q.x, q.y, utFloatGrid::kNoHeight, window, 2.99 * 2.99) - z
+                            : -1e300;
+                    if (under > worst)
+                        worst = under, worstAt = gePoint2(q.x, q.y);
+                }
+            }
+        }
+        EXPECT_LT(worst, tolerance * 1.01) << kind.name << " at " << worstAt.x << ", " << worstAt.y;
     }
 }
 
