@@ -151,9 +151,11 @@ std::unique_ptr<mcContourGroupToolpath> MakeCarvingToolpath(const zdContourGroup
     // Without the job's block the heights lie on an empty block of the job's units.
     mcMaterialBlock noBlock;
     noBlock.SetInMM(request.job.InMM(), false);
-    return std::make_unique<mcContourGroupToolpath>(
-        record.Name, calcToolCopy(*request.carveCutter), depths, true, false, request.posData, noRamps,
-        &paths, nullptr, request.block ? *request.block : noBlock, record.Tolerance);
+    mcArcPieceRule arcs;
+    arcs.tolerance = record.Tolerance;
+    return std::make_unique<mcContourGroupToolpath>(record.Name, calcToolCopy(*request.carveCutter), depths,
+                                                    true, false, request.posData, noRamps, &paths, nullptr,
+                                                    request.block ? *request.block : noBlock, arcs);
 }
 
 mcRampingData FlatRamping(const mcPocketParameterData& flat) {

@@ -23,6 +23,7 @@
 #include "machining/mcTPO_ToolpathOrderer.h"
 #include "machining/mcTabFormData.h"
 #include "machining/mcTool.h"
+#include "machining/mcToolpathBuild.h"
 #include "machining/mcToolpathDepths.h"
 #include "offset/ops/zdContourGroupOffsetting.h"
 #include "util/utDiagnostics.h"
@@ -567,7 +568,7 @@ calcProfileResult CalculateOnePass(const zdContourGroup& contours, const calcPro
     args.group = path.paths.get();
     args.reorderStartPoints = !record.KeepStartPoints && !fluting &&
                               !(request.leads && (request.leads->DoLeadIn || request.leads->DoLeadOut));
-    args.arcTolerance = defaultTolerance;
+    args.arcTolerance = WallArcTolerance(job);
     args.singleRamp = fluting;
     const bool reorderCuts = !path.sort && record.ProfileSide == PROFILE_ON;
     mcProfileBuildResult built;

@@ -217,14 +217,22 @@ void mcContourGroupMoveBuilder::RampOnto(const zdContour& c, const mcMovePoint& 
     m_out.ZigZag(*portion, count, drop, length, arcs);
 }
 
+double mcContourGroupMoveBuilder::ArcTolerance(const zdContour& c) const {
+    if (m_plan.wallTolerance > 0.0 && m_plan.wallTolerance < m_plan.tolerance && m_plan.isWall &&
+        m_plan.isWall(c))
+        return m_plan.wallTolerance;
+    return m_plan.tolerance;
+}
+
 void mcContourGroupMoveBuilder::CutSpans(const zdContour& c, float level) {
     auto endOf = [&](const gePoint3& p) {
         return mcMovePoint{float(p.x), float(p.y), float(p.z + level), m_out.Current().a};
     };
+    const double arcTolerance = ArcTolerance(c);
     for (zdSpanPosition pos = c.GetHeadPosition(); pos && !m_out.Failed();) {
         const zdSpan* span = c.GetNext(pos);
         if (span->IsArcType()) {
-            CutArc(*static_cast<const zdArcSpan*>(span), endOf(span->EndPoint3D()), level);
+            CutArc(*static_cast<const zdArcSpan*>(span), endOf(span->EndPoint3D()), level, arcTolerance);
         } else if (span->IsPointType()) {
             continue;
         } else if (span->Type() == zdSpanType::PlungeLine) {
@@ -245,19 +253,20 @@ void mcContourGroupMoveBuilder::CutSpans(const zdContour& c, float level) {
     }
 }
 
-void mcContourGroupMoveBuilder::CutArc(const zdArcSpan& arc, const mcMovePoint& end, float level) {
+void mcContourGroupMoveBuilder::CutArc(const zdArcSpan& arc, const mcMovePoint& end, float level,
+                                       double tolerance) {
     if (m_plan.partSide == mcPartSide::None) {
-        m_out.AppendArcSpan(arc, end, m_plan.tolerance);
+        m_out.AppendArcSpan(arc, end, tolerance);
         return;
     }
     const zdFacetSide side = mcPieceSideOf(arc, m_plan.partSide);
-    const mcArcResult written = m_out.AppendArc(arc, end, m_plan.tolerance, level, side);
+    const mcArcResult written = m_out.AppendArc(arc, end, tolerance, level, side);
     if (written != mcArcResult::Straight)
         return;
     // Too flat for an arc record: its chord would stray toward a part about its centre by the
     // arc's sagitta, its tangents' corners stay off it.
     if (side == zdFacetSide::Outside)
-        for (const gePoint2& q : arc.FacetPoints(m_plan.tolerance, side))
+        for (const gePoint2& q : arc.FacetPoints(tolerance, side))
             m_out.Line(kMoveFeed, mcMovePoint{float(q.x), float(q.y), end.z, end.a});
     m_out.Line(kMoveFeed, end);
 }

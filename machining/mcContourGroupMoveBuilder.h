@@ -5,6 +5,7 @@
 #include "machining/mcMoveBuilder.h"
 #include "machining/mcRampingData.h"
 
+#include <functional>
 #include <vector>
 
 class zdContour;
@@ -25,6 +26,11 @@ struct mcContourPassPlan {
     // Arcs divided into pieces stray at most the tolerance away from this side, never toward it;
     // None: chords with their ends on the arc.
     mcPartSide partSide = mcPartSide::None;
+    // The contours `isWall` picks run along the part's walls: the pieces of their arcs stray at
+    // most wallTolerance (job units) where that is finer, for what they leave standing is the
+    // part's size; the others only need to meet their neighbouring passes.
+    double wallTolerance = 0.0;
+    std::function<bool(const zdContour&)> isWall;
 };
 
 // A drop (job units) below which no ramp is made.
@@ -55,8 +61,10 @@ private:
     bool ReportCut();
     void RampOnto(const zdContour& c, const mcMovePoint& target, float level, float previous);
     void CutSpans(const zdContour& c, float level);
-    // An arc span at `level`, its pieces kept off the plan's part side.
-    void CutArc(const zdArcSpan& arc, const mcMovePoint& end, float level);
+    // An arc span at `level`, its pieces kept off the plan's part side within `tolerance`.
+    void CutArc(const zdArcSpan& arc, const mcMovePoint& end, float level, double tolerance);
+    // How far the pieces of c's arcs may stray: the wall tolerance along the walls.
+    double ArcTolerance(const zdContour& c) const;
 
     mcMoveBuilder& m_out;
     const mcContourPassPlan& m_plan;

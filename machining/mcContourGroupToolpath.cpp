@@ -19,20 +19,18 @@ mcContourGroupToolpath::mcContourGroupToolpath(const QString& name, std::unique_
                                                bool groupPerLevel, const mcToolpathPosData& posData,
                                                const mcRampingData& ramping, const zdContourGroup* group,
                                                std::unique_ptr<zeEntityGroup> entityGroup,
-                                               const mcMaterialBlock& material, double arcTolerance,
-                                               mcPartSide partSide)
+                                               const mcMaterialBlock& material, const mcArcPieceRule& arcs)
     : mcToolpath(name, std::move(tool), posData, std::move(entityGroup)), m_levelsFirst(levelsFirst),
       m_groupPerLevel(groupPerLevel) {
     m_depths.CopyFrom(depths);
     if (group && !group->IsEmpty())
-        BuildMoves(*group, ramping, material, arcTolerance, partSide);
+        BuildMoves(*group, ramping, material, arcs);
 }
 
 mcContourGroupToolpath::~mcContourGroupToolpath() = default;
 
 void mcContourGroupToolpath::BuildMoves(const zdContourGroup& group, const mcRampingData& ramping,
-                                        const mcMaterialBlock& material, double arcTolerance,
-                                        mcPartSide partSide) {
+                                        const mcMaterialBlock& material, const mcArcPieceRule& arcs) {
     const mcTool* tool = GetTool();
     if (!tool) {
         m_buildError = QStringLiteral("The toolpath has no tool");
@@ -47,9 +45,11 @@ void mcContourGroupToolpath::BuildMoves(const zdContourGroup& group, const mcRam
                  : m_groupPerLevel ? mcPassOrder::LevelFirst
                                    : mcPassOrder::RunFirst;
     plan.tolerance = BuildTolerance(*tool, pos);
-    if (arcTolerance > 0.0 && arcTolerance < plan.tolerance)
-        plan.tolerance = arcTolerance;
-    plan.partSide = partSide;
+    if (arcs.tolerance > 0.0 && arcs.tolerance < plan.tolerance)
+        plan.tolerance = arcs.tolerance;
+    plan.partSide = arcs.partSide;
+    plan.wallTolerance = arcs.wallTolerance;
+    plan.isWall = arcs.isWall;
 
     mcMoveBlock block;
     if (BuildMoveBlock(

@@ -12,10 +12,25 @@
 #include "machining/mcToolpathDepths.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 
+class zdContour;
 class zdContourGroup;
 class zeEntityGroup;
+
+// How the pieces of the contours' arcs (what a post-processor without arcs writes) are built.
+struct mcArcPieceRule {
+    // > 0 (job units): the arcs are followed at most this far off, where the tool's own build
+    // tolerance is coarser (a carving's arcs beside the part).
+    double tolerance = 0.0;
+    // The side of every contour's direction the part lies on, which the pieces keep off.
+    mcPartSide partSide = mcPartSide::None;
+    // > 0 (job units): the contours isWall picks, the passes along the part's walls, follow
+    // their arcs at most this far off where that is finer still.
+    double wallTolerance = 0.0;
+    std::function<bool(const zdContour&)> isWall;
+};
 
 class mcContourGroupToolpath : public mcToolpath {
     GX_DECLARE_SERIAL(mcContourGroupToolpath)
@@ -28,14 +43,13 @@ public:
     // ramping record are only read.  A build that fails leaves the toolpath without moves and
     // says why in BuildError.  The job's material block (borrowed while the moves are built)
     // places the depths and the gaps of the position data.
-    // arcTolerance (job units, 0: none): arcs are followed at most this far off, where the tool's
-    // own build tolerance is coarser (a carving's arcs beside the part).  partSide: the side of
-    // every contour's direction the part lies on, which the pieces of its arcs keep off.
+    // `arcs`: how the pieces of the arcs are built (by default chords on the arcs at the tool's
+    // own build tolerance).
     mcContourGroupToolpath(const QString& name, std::unique_ptr<mcTool> tool, const mcToolpathDepths& depths,
                            bool levelsFirst, bool groupPerLevel, const mcToolpathPosData& posData,
                            const mcRampingData& ramping, const zdContourGroup* group,
                            std::unique_ptr<zeEntityGroup> entityGroup, const mcMaterialBlock& material,
-                           double arcTolerance = 0.0, mcPartSide partSide = mcPartSide::None);
+                           const mcArcPieceRule& arcs = {});
     ~mcContourGroupToolpath() override;
 
     void Serialize(Archive& ar) override;
@@ -51,7 +65,7 @@ public:
 
 private:
     void BuildMoves(const zdContourGroup& group, const mcRampingData& ramping,
-                    const mcMaterialBlock& material, double arcTolerance, mcPartSide partSide);
+                    const mcMaterialBlock& material, const mcArcPieceRule& arcs);
 
     mcToolpathDepths m_depths;
     bool m_levelsFirst = false;

@@ -11,6 +11,7 @@
 #include "machining/mcProfileEnums.h"
 #include "machining/mcRampingData.h"
 #include "machining/mcTool.h"
+#include "machining/mcToolpathBuild.h"
 #include "machining/mcToolpathDepths.h"
 #include "machining/zdPassDepthPlanner.h"
 #include "offset/zdArcCentres.h"
@@ -32,6 +33,15 @@ constexpr bool kBandOnFirstRing = false;
 constexpr bool kUseBand = true;
 // The narrowest band a pass is given, as a share of the clearance radius.
 constexpr double kMinBandShare = 0.01;
+
+// The passes along the walls and islands carry this tag through the sorting and the simplified
+// copy to the move build, which holds the pieces of their arcs to the wall tolerance.
+constexpr int kWallTag = -2;
+
+void MarkWalls(zdContourGroup& group) {
+    for (zdContour* c : group.Contours())
+        c->SetTag(kWallTag);
+}
 
 // Engraving may set its own stepover; otherwise the tool's.
 double PocketStepover(const mcPocketParameterData& record, const mcCutter& tool) {
@@ -102,7 +112,7 @@ double mcPocketGenerator::ClearanceRadius(const mcCutter& tool) const {
 }
 
 std::unique_ptr<zdContourGroup> mcPocketGenerator::Rings(double firstOffset, double stepover, double depth,
-                                                         int count, double clearanceRadius,
+                                                         int count, double clearanceRadius, bool alongWalls,
                                                          mcPocketResult& result) const {
     if (count != 1 && !(stepover > 0.0)) {
         result.status = mcPocketStatus::NoStepover;
@@ -120,8 +130,19 @@ std::unique_ptr<zdContourGroup> mcPocketGenerator::Rings(double firstOffset, dou
     const double band =
         std::max(clearanceRadius - (1.0 - kZdOffsetBandStepFraction) * stepover - m_in.record->Tolerance,
                  kMinBandShare * clearanceRadius);
-    std::unique_ptr<zdContourGroup> rings = creator.CreateOffsets(firstOffset, stepover, depth, count, band,
+    // Along the walls, the first pass is walked on its own to be told from the rest, which go on
+    // from it as one walk would.
+    const int first = alongWalls ? 1 : count;
+    std::unique_ptr<zdContourGroup> rings = creator.CreateOffsets(firstOffset, stepover, depth, first, band,
                                                                   kBandOnFirstRing, kUseBand, m_in.diagram);
+    if (rings && alongWalls) {
+        MarkWalls(*rings);
+        if (count != 1 && !creator.IsAborted())
+            if (std::unique_ptr<zdContourGroup> rest =
+                    creator.CreateOffsets(firstOffset + stepover, stepover, depth, count <= 0 ? 0 : count - 1,
+                                          band, true, kUseBand, m_in.diagram))
+                rings->AppendGroup(std::move(rest));
+    }
     if (creator.IsAborted()) {
         result.status = mcPocketStatus::Cancelled;
         return nullptr;
@@ -221,13 +242,18 @@ mcPocketGenerator::MakeToolpath(const mcCutter& tool, const mcToolpathDepths& de
     const bool partOnLeft = m_in.partWithin != (m_in.record->CutDirection == CONVENTIONAL_DIRECTION);
     // The pieces a post-processor without arcs writes for an arc keep off the walls: on the side
     // away from them, where they stray from the next ring as a simplified copy does.
-    double arcTolerance = m_in.arcTolerance > 0.0 ? std::min(m_in.arcTolerance, ringStray) : ringStray;
-    if (!std::isfinite(arcTolerance))
-        arcTolerance = 0.0;
+    mcArcPieceRule arcs;
+    arcs.tolerance = m_in.arcTolerance > 0.0 ? std::min(m_in.arcTolerance, ringStray) : ringStray;
+    if (!std::isfinite(arcs.tolerance))
+        arcs.tolerance = 0.0;
+    arcs.partSide = partOnLeft ? mcPartSide::Left : mcPartSide::Right;
+    // What the passes along the walls and islands leave standing is the part's size: their pieces
+    // keep within the record's tolerance, and no farther off than a profile's.
+    arcs.wallTolerance = std::min(m_in.record->Tolerance, WallArcTolerance(m_in.job));
+    arcs.isWall = [](const zdContour& c) { return c.Tag() == kWallTag; };
     return std::make_unique<mcContourGroupToolpath>(
         m_in.record->Name, tool.Tool().Clone(tool.Tool().InMM()), depths, true, groupPerLevel, m_in.posData,
-        m_in.ramping ? *m_in.ramping : noRamps, &group, nullptr, Material(), arcTolerance,
-        partOnLeft ? mcPartSide::Left : mcPartSide::Right);
+        m_in.ramping ? *m_in.ramping : noRamps, &group, nullptr, Material(), arcs);
 }
 
 mcPocketResult mcPocketGenerator::CreatePocketToolpath() {
@@ -256,7 +282,7 @@ mcPocketResult mcPocketGenerator::CreateOffsetPocket() {
     std::unique_ptr<zdContourGroup> rings;
     {
         const zdProgress::Stage offsetting("Offsetting the pocket", 0, 70);
-        rings = Rings(first, stepover, 0.0, 0, ClearanceRadius(tool), result);
+        rings = Rings(first, stepover, 0.0, 0, ClearanceRadius(tool), true, result);
     }
     if (!rings)
         return result;
@@ -288,13 +314,14 @@ mcPocketResult mcPocketGenerator::CreateBandPocket(double width) {
     std::unique_ptr<zdContourGroup> rings;
     {
         const zdProgress::Stage offsetting("Offsetting the pocket", 0, 70);
-        rings = Rings(first, stepover, 0.0, count, clearance, result);
+        rings = Rings(first, stepover, 0.0, count, clearance, false, result);
         if (!rings)
             return result;
         // The band's inner edge, unless the last ring already runs along it.
         if (width - (first + (count - 1) * stepover) > record.Tolerance) {
             mcPocketResult edgeResult;
-            if (std::unique_ptr<zdContourGroup> edge = Rings(width, 0.0, 0.0, 1, clearance, edgeResult))
+            if (std::unique_ptr<zdContourGroup> edge =
+                    Rings(width, 0.0, 0.0, 1, clearance, false, edgeResult))
                 rings->AppendGroup(std::move(edge));
             else if (edgeResult.status == mcPocketStatus::Cancelled)
                 return edgeResult;
@@ -326,7 +353,7 @@ mcPocketResult mcPocketGenerator::CreateShapedPocket() {
             return result;
         }
         std::unique_ptr<zdContourGroup> rings =
-            Rings(pass.firstOffset, pass.stepover, pass.depth, 0, clearance, result);
+            Rings(pass.firstOffset, pass.stepover, pass.depth, 0, clearance, false, result);
         if (!rings) {
             result.boundary.reset();
             return result;
@@ -427,6 +454,10 @@ mcPocketResult mcPocketGenerator::CreateRasterPocket(double extraOffset) {
         if (record.CutDirection == CONVENTIONAL_DIRECTION)
             profileRings->Reverse();
     }
+    // The outline and the profile pass run along the walls; the lines have no arcs.
+    for (std::unique_ptr<zdContourGroup>* along : {&outline, &profileRings})
+        if (*along)
+            MarkWalls(**along);
     auto group = std::make_unique<zdContourGroup>();
     auto append = [&](std::unique_ptr<zdContourGroup>& part) {
         if (part && !part->IsEmpty())
@@ -493,7 +524,7 @@ mcPocketResult mcPocketGenerator::CreateTwoToolPocket(const mcCutter& largeTool)
     if (!PassDepths(small, depths, result))
         return result;
     std::unique_ptr<zdContourGroup> rings =
-        Rings(first, stepover, 0.0, count, ClearanceRadius(small), result);
+        Rings(first, stepover, 0.0, count, ClearanceRadius(small), true, result);
     if (!rings)
         return result;
     rings = Finish(std::move(rings), stepover);

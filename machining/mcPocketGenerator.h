@@ -67,7 +67,9 @@ struct mcPocketInputs {
     const mcMaterialBlock* material = nullptr;
     bool wantBoundary = false; // return a copy of the contours the toolpath follows
     // > 0 (job units): the toolpath's arcs are followed at most this far off where a
-    // post-processor writes them as lines (the default: the tool's own tolerance).
+    // post-processor writes them as lines (the default: the tool's own tolerance).  The passes
+    // along the walls and islands keep within the record's tolerance and the wall tolerance of
+    // mcToolpathBuild.h as well.
     double arcTolerance = 0.0;
     // The part lies inside the region, beyond the pocket's innermost ring (the faces a prism's
     // level bands stop at), not beyond its walls: the pieces of the arcs keep off that side.
@@ -126,9 +128,12 @@ private:
     };
     // The common checks; nothing with the status set when they fail.
     std::optional<Start> Begin(mcPocketResult& result) const;
-    // Rings of the offset walk, bounded and checked; null with the status set on failure.
+    // Rings of the offset walk, bounded and checked; null with the status set on failure.  With
+    // alongWalls the first pass, along the walls and islands, is marked to be cut to the wall
+    // tolerance.
     std::unique_ptr<zdContourGroup> Rings(double firstOffset, double stepover, double depth, int count,
-                                          double clearanceRadius, mcPocketResult& result) const;
+                                          double clearanceRadius, bool alongWalls,
+                                          mcPocketResult& result) const;
     // Rings that clear the whole region stop short of the centres of its arcs where no axis leads
     // (a round lobe beyond a neck, a circle): a plunge at each centre the tool fits at and the
     // rings do not pass over.

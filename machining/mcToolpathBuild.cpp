@@ -11,6 +11,10 @@
 #include <algorithm>
 #include <optional>
 
+double WallArcTolerance(const utJobContext& job) {
+    return job.ByUnits(kWallArcToleranceMM, kWallArcToleranceMM / 25.4);
+}
+
 double BuildTolerance(const mcTool& tool, const mcToolpathPosData& pos) {
     const double radius = tool.GetRadius(pos.InMM);
     return std::max(kToolRadiusToleranceShare * radius, MoveTolerance(utJobContext::InUnits(pos.InMM)));

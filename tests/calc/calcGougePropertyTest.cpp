@@ -1,9 +1,10 @@
 // Random jobs of every operation, cut into the gouge checker's independent height grid: letters,
 // shapes with holes and shapes inside them, touching shapes and arcs, in millimetres and inches,
 // with Z zero on the material's top and on the table.  Every job is checked for cuts into what must
-// stay, for material left where the tool fits, and for the tabs that hold the part.  Some pocket
-// jobs are also written through the shipped post-processor without arcs and read back by
-// LinuxCNC's interpreter; some profile jobs are cut as the lines such a post writes for arcs.
+// stay, for material left where the tool fits, and for the tabs that hold the part; pockets also
+// for material standing proud of their walls beyond the tolerance.  Some pocket jobs are also
+// written through the shipped post-processor without arcs and read back by LinuxCNC's
+// interpreter; some profile jobs are cut as the lines such a post writes for arcs.
 //
 // Each job has its own seed, from its operation and index.  GRAVIX_GOUGE_CASES (a number) runs that
 // many jobs of each operation instead of the few that keep CI fast; scripts/gouge-property-run.sh
@@ -518,6 +519,34 @@ public:
         return m_clearance[Index(i, j)];
     }
     double MaxClearance() const { return *std::max_element(m_clearance.begin(), m_clearance.end()); }
+    // Samples the walls the pass along them reaches: at each cell inside the region nearer a wall
+    // than `ring` (how far that pass keeps the tool's axis off the walls), the distance to the
+    // nearest wall when the tool there, its axis `ring` off the wall on the line through the
+    // cell, keeps that far off every other wall too; -1 at every other cell (and in corners the
+    // tool cannot reach into).
+    void SampleWalls(double ring) {
+        m_wall.assign(m_clearance.size(), -1.0f);
+        for (int j = 0; j < m_grid->CellsY(); ++j)
+            for (int i = 0; i < m_grid->CellsX(); ++i) {
+                const double d = m_clearance[Index(i, j)];
+                if (!(d > 0.0 && d < ring))
+                    continue;
+                const gePoint2 p(m_grid->CellX(i), m_grid->CellY(j));
+                const gePoint2 q = Nearest(p);
+                const double away = (p - q).Length();
+                if (!(away > 0.0))
+                    continue;
+                const gePoint2 axis(q.x + (p.x - q.x) * ring / away, q.y + (p.y - q.y) * ring / away);
+                if (SignedClearance(axis) >= ring - kFieldTol)
+                    m_wall[Index(i, j)] = float(d);
+            }
+    }
+    // The sampled wall distance at a cell centre (-1: none).
+    double WallAt(double x, double y) const {
+        const int i = int(std::floor((x - m_grid->CellX(0)) / m_grid->Cell() + 0.5));
+        const int j = int(std::floor((y - m_grid->CellY(0)) / m_grid->Cell() + 0.5));
+        return m_wall[Index(i, j)];
+    }
 
 private:
     // A span as a line, or an arc about its centre turning `sweep` radians from a.
@@ -535,22 +564,32 @@ private:
                 return afterA >= 0 && beforeB >= 0;
             return !(afterA < 0 && beforeB < 0);
         }
-        double DistSq(const gePoint2& p) const {
+        double DistSq(const gePoint2& p) const { return (p - Nearest(p)).LengthSq(); }
+        gePoint2 Nearest(const gePoint2& p) const {
             if (radius > 0.0) {
-                if (InSector(p)) {
-                    const double d = (p - centre).Length() - radius;
-                    return d * d;
-                }
-                return std::min((p - a).LengthSq(), (p - b).LengthSq());
+                const double out = (p - centre).Length();
+                if (InSector(p) && out > 0.0)
+                    return gePoint2(centre.x + (p.x - centre.x) * radius / out,
+                                    centre.y + (p.y - centre.y) * radius / out);
+                return (p - a).LengthSq() <= (p - b).LengthSq() ? a : b;
             }
             const geVector2 ab = b - a;
             const double len = ab.LengthSq();
             const double t =
                 len > 0 ? std::clamp(((p - a).x * ab.x + (p - a).y * ab.y) / len, 0.0, 1.0) : 0.0;
-            const gePoint2 q(a.x + ab.x * t, a.y + ab.y * t);
-            return (p - q).LengthSq();
+            return gePoint2(a.x + ab.x * t, a.y + ab.y * t);
         }
     };
+    gePoint2 Nearest(const gePoint2& p) const {
+        gePoint2 best = p;
+        double bestSq = 1e300;
+        for (const Piece& piece : m_pieces) {
+            const gePoint2 q = piece.Nearest(p);
+            if (const double sq = (p - q).LengthSq(); sq < bestSq)
+                bestSq = sq, best = q;
+        }
+        return best;
+    }
     static constexpr int kStrips = 512;
     size_t Index(int i, int j) const { return size_t(j) * size_t(m_grid->CellsX()) + size_t(i); }
     int Strip(double y) const { return std::clamp(int((y - m_y0) / m_strip), 0, kStrips); }
@@ -561,6 +600,7 @@ private:
     double m_y0 = 0.0, m_strip = 1.0;
     const GougeGrid* m_grid = nullptr;
     std::vector<float> m_clearance;
+    std::vector<float> m_wall;
 };
 
 // The shape's box and a margin beyond which no tool of these jobs reaches.
@@ -848,6 +888,11 @@ void CheckPocket(int index, const PocketCase& pocket, Failures& failures) {
         return;
     }
     const GougeTool cutter = ball ? GougeTool::BallNose(data.ToolDia) : GougeTool::EndMill(data.ToolDia);
+    // The pass along the walls keeps the tool's axis as far off them as its edge reaches at the
+    // pocket's top: a ball nose shallower than its radius less than the radius.
+    const double ring =
+        ball && record.CutDepth < r ? std::sqrt(r * r - (r - record.CutDepth) * (r - record.CutDepth)) : r;
+    region.SampleWalls(ring);
     double step = 0.0;
     if (record.DoRamping)
         for (int k = 0; k < result.toolpath->GetMemberCount(); ++k)
@@ -903,6 +948,34 @@ void CheckPocket(int index, const PocketCase& pocket, Failures& failures) {
                             [&](double, double) { return floor; }, cusp + tol + reach.Cell());
         if (left.cells)
             failures.Add(index, job, shape, At("material left", left, job) + how, InMM(job, left.excess));
+        // Along the walls that pass reaches nothing stands proud of them by more than the
+        // tolerance: each cell there is cut as low as the tool's edge would cut it with its axis
+        // that much farther off the wall.  Reported by the least the axis must have stood off its
+        // place to leave the cell as high as it is (an end mill that missed it: the cell's distance
+        // from the wall).
+        const double allow = record.Tolerance + written + job.U(kCheckSlackMM);
+        const auto strayFor = [&](double d, double height) {
+            double lo = 0.0, hi = cutter.radius;
+            for (int k = 0; k < 50; ++k)
+                (cutter.EdgeHeight(0.5 * (lo + hi)) <= height ? lo : hi) = 0.5 * (lo + hi);
+            return lo - (ring - d);
+        };
+        GougeGrid::Worst proud;
+        for (int j = 0; j < cut.CellsY(); ++j)
+            for (int i = 0; i < cut.CellsX(); ++i) {
+                const double x = cut.CellX(i), y = cut.CellY(j), d = region.WallAt(x, y);
+                if (d <= allow || ring - d + allow >= cutter.radius)
+                    continue;
+                const double height = cut.HeightAt(x, y);
+                if (height <= floor + cutter.EdgeHeight(ring - d + allow) + job.U(kCheckSlackMM))
+                    continue;
+                ++proud.cells;
+                if (const double stray = strayFor(d, height - floor); stray > proud.excess)
+                    proud = {proud.cells, stray, x, y};
+            }
+        if (proud.cells)
+            failures.Add(index, job, shape, At("proud of the wall", proud, job) + how,
+                         InMM(job, proud.excess));
     };
     check(grid, ToolpathMotions(*result.toolpath), 0.0, "");
     if (!pocket.arcsAsLines)

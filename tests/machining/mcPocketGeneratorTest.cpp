@@ -470,26 +470,38 @@ struct Midways {
     gePoint2 firstUncut;
 };
 
+// The direction of the k-th of kMidwayRays rays, half a step off the axes.
+geVector2 Ray(int k) {
+    const double angle = 2 * std::numbers::pi * (k + 0.5) / kMidwayRays;
+    return geVector2(std::cos(angle), std::sin(angle));
+}
+
+// How far from `centre` the ray along u crosses the passes, nearest first.
+std::vector<double> RayCrossings(const std::vector<PocketSegment>& passes, const gePoint2& centre,
+                                 const geVector2& u) {
+    std::vector<double> crossings;
+    for (const PocketSegment& s : passes) {
+        // centre + t u = a + w (b - a)
+        const geVector2 d = s.b - s.a, e = s.a - centre;
+        const double den = u.x * d.y - u.y * d.x;
+        if (std::fabs(den) < 1e-15)
+            continue;
+        const double t = (e.x * d.y - e.y * d.x) / den, w = (e.x * u.y - e.y * u.x) / den;
+        if (t > 0 && w >= 0 && w <= 1)
+            crossings.push_back(t);
+    }
+    std::sort(crossings.begin(), crossings.end());
+    return crossings;
+}
+
 Midways MidwaysBetweenPasses(const std::vector<PocketSegment>& passes, const gePoint2& centre, double r) {
     SegmentGrid near(0, 0, 50, 50, r);
     for (const PocketSegment& s : passes)
         near.Add(s.a, s.b);
     Midways found;
     for (int k = 0; k < kMidwayRays; ++k) {
-        const double angle = 2 * std::numbers::pi * (k + 0.5) / kMidwayRays;
-        const geVector2 u(std::cos(angle), std::sin(angle));
-        std::vector<double> crossings;
-        for (const PocketSegment& s : passes) {
-            // centre + t u = a + w (b - a)
-            const geVector2 d = s.b - s.a, e = s.a - centre;
-            const double den = u.x * d.y - u.y * d.x;
-            if (std::fabs(den) < 1e-15)
-                continue;
-            const double t = (e.x * d.y - e.y * d.x) / den, w = (e.x * u.y - e.y * u.x) / den;
-            if (t > 0 && w >= 0 && w <= 1)
-                crossings.push_back(t);
-        }
-        std::sort(crossings.begin(), crossings.end());
+        const geVector2 u = Ray(k);
+        const std::vector<double> crossings = RayCrossings(passes, centre, u);
         for (size_t i = 1; i < crossings.size(); ++i, ++found.tested) {
             const gePoint2 midway = centre + u * (0.5 * (crossings[i - 1] + crossings[i]));
             if (!near.Within(midway, r) && found.uncut++ == 0)
@@ -566,40 +578,64 @@ private:
 // rings where one's pieces bent away from the other's vertices.  On rays from the circle's
 // centre, the point midway between two neighbouring crossings of the final level's feeds lies
 // within the cutter's radius of one.
-TEST_P(ArcRingsOfACloseStep, WrittenAsLinesLeaveNothingStandingBetweenNeighbouringPasses) {
-    const ArcRingCase& c = GetParam();
-    const gePoint2 centre(25, 25);
-    // The shape's contours are replaced by true circles below.
-    Job job(c.island ? Rectangle100x50() : Disc());
+// The disc's centre, and of the island in a square.
+const gePoint2 kRoundCentre(25, 25);
+constexpr double kRoundIslandRadius = 8.0;
+constexpr double kRoundRimRadius = 25.0;
+
+// The job's contours made true circles: the disc's rim, or a round island in a 50 mm square.
+void UseRoundContours(Job& job, bool island) {
     auto contours = std::make_unique<zdContourGroup>();
-    if (c.island) {
+    if (island) {
         auto square = std::make_unique<zdContour>(kTolerance);
         square->AppendPoint(0.0, 0.0);
         for (const gePoint2& corner : {gePoint2(50, 0), gePoint2(50, 50), gePoint2(0, 50), gePoint2(0, 0)})
             square->LineTo(gePoint3(corner, 0.0));
         contours->AddTail(std::move(square));
-        contours->AddTail(zdContour::CreateCircle(centre.x, centre.y, 8.0, kTolerance, 0.0));
+        contours->AddTail(
+            zdContour::CreateCircle(kRoundCentre.x, kRoundCentre.y, kRoundIslandRadius, kTolerance, 0.0));
     } else {
-        contours->AddTail(zdContour::CreateCircle(centre.x, centre.y, 25.0, kTolerance, 0.0));
+        contours->AddTail(
+            zdContour::CreateCircle(kRoundCentre.x, kRoundCentre.y, kRoundRimRadius, kTolerance, 0.0));
     }
     job.UseContoursWithArcs(std::move(contours));
+}
+
+// The feeds of the deepest level, arcs as the pieces a post-processor without arcs writes, and
+// how many arc records that level holds.
+struct FloorFeeds {
+    std::vector<PocketSegment> segments;
+    int arcs = 0;
+};
+
+FloorFeeds FloorFeedsOf(const mcToolpath& toolpath) {
+    const std::vector<CutSegment> cuts = CutsOf(toolpath);
+    double floorZ = 1e300;
+    for (const CutSegment& s : cuts)
+        floorZ = std::min({floorZ, s.za, s.zb});
+    FloorFeeds feeds;
+    for (const DecodedMove& m :
+         DecodeMoves(toolpath.GetMoveData(), size_t(toolpath.GetMoveByteCount()), true))
+        feeds.arcs += m.kind == kMoveArc && m.start.z == float(floorZ);
+    for (const CutSegment& s : cuts)
+        if (s.za == floorZ && s.zb == floorZ)
+            feeds.segments.push_back({s.a, s.b});
+    return feeds;
+}
+
+TEST_P(ArcRingsOfACloseStep, WrittenAsLinesLeaveNothingStandingBetweenNeighbouringPasses) {
+    const ArcRingCase& c = GetParam();
+    const gePoint2 centre = kRoundCentre;
+    // The shape's contours are replaced by true circles.
+    Job job(c.island ? Rectangle100x50() : Disc());
+    UseRoundContours(job, c.island);
     ASSERT_FALSE(job.diagram->IsFailed());
     mcEndMillTool mill(Mill(c.diameter, kCutDepth, c.stepOverShare));
     const mcPocketResult result = mcPocketGenerator(job.Inputs(&mill)).CreateOffsetPocket();
     ASSERT_EQ(result.status, mcPocketStatus::Done) << result.MessageId();
-    const std::vector<CutSegment> cuts = CutsOf(*result.toolpath);
-    double floorZ = 1e300;
-    int arcs = 0;
-    for (const CutSegment& s : cuts)
-        floorZ = std::min({floorZ, s.za, s.zb});
-    for (const DecodedMove& m :
-         DecodeMoves(result.toolpath->GetMoveData(), size_t(result.toolpath->GetMoveByteCount()), true))
-        arcs += m.kind == kMoveArc && m.start.z == float(floorZ);
-    EXPECT_GE(arcs, 3) << "arcs on three rings or more";
-    std::vector<PocketSegment> floor;
-    for (const CutSegment& s : cuts)
-        if (s.za == floorZ && s.zb == floorZ)
-            floor.push_back({s.a, s.b});
+    const FloorFeeds feeds = FloorFeedsOf(*result.toolpath);
+    EXPECT_GE(feeds.arcs, 3) << "arcs on three rings or more";
+    const std::vector<PocketSegment>& floor = feeds.segments;
     const Midways midways = MidwaysBetweenPasses(floor, centre, c.diameter / 2);
     EXPECT_GE(midways.tested, 2 * kMidwayRays) << "three rings or more";
     EXPECT_EQ(midways.uncut, 0) << "first point left standing (" << midways.firstUncut.x << ", "
@@ -612,6 +648,65 @@ INSTANTIATE_TEST_SUITE_P(
                       ArcRingCase{"DiscTwoMillimetresAtTwoThousandthsUnder", false, 2.0, 0.998},
                       ArcRingCase{"IslandSixMillimetresAtAThousandthUnder", true, 6.0, 0.999}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A round pocket's rim or a round island, cleared by a 12 mm end mill (its own build tolerance
+// 0.06 mm) at a record's tolerance of 0.01 mm.
+struct RoundWallCase {
+    const char* name;
+    bool island;
+    Strategy strategy;
+};
+
+class RoundWallsWrittenAsLines : public ::testing::TestWithParam<RoundWallCase> {
+protected:
+    void SetUp() override { SetTestMaterial(true); }
+
+private:
+    AppJobGuard m_job;
+};
+
+// The pieces a post-processor without arcs writes for a ring's arcs lie off the walls: chords
+// inside a round rim, the corners of tangents round a round island.  Along the walls they strayed
+// the tool's own tolerance, a hundredth of its radius, and left that much material standing
+// proud of the wall: a recess for an inlay came out too small.  On rays from the circle's centre,
+// the floor's feeds reach the place of the ring along the wall within the record's tolerance.
+TEST_P(RoundWallsWrittenAsLines, ReachTheWallWithinTheTolerance) {
+    const RoundWallCase& c = GetParam();
+    Job job(c.island ? Rectangle100x50() : Disc());
+    UseRoundContours(job, c.island);
+    ASSERT_FALSE(job.diagram->IsFailed());
+    job.record.DoRasterClearance = c.strategy == Strategy::Raster;
+    job.record.ProfilePassType = mcPocketParameterData::PROFILE_LAST;
+    constexpr double kDiameter = 12.0;
+    mcEndMillTool mill(Mill(kDiameter, kCutDepth, 0.4));
+    const mcPocketResult result = mcPocketGenerator(job.Inputs(&mill)).CreatePocketToolpath();
+    ASSERT_EQ(result.status, mcPocketStatus::Done) << result.MessageId();
+    const FloorFeeds feeds = FloorFeedsOf(*result.toolpath);
+    EXPECT_GE(feeds.arcs, 1) << "the wall's ring holds arcs";
+    const double ring = c.island ? kRoundIslandRadius + kDiameter / 2 : kRoundRimRadius - kDiameter / 2;
+    int crossed = 0;
+    double worst = -1e300, worstAngle = 0.0;
+    for (int k = 0; k < kMidwayRays; ++k) {
+        const std::vector<double> crossings = RayCrossings(feeds.segments, kRoundCentre, Ray(k));
+        if (crossings.empty())
+            continue;
+        ++crossed;
+        // How far short of the ring's place the feed nearest the wall stays.
+        const double shortBy = c.island ? crossings.front() - ring : ring - crossings.back();
+        if (shortBy > worst)
+            worst = shortBy, worstAngle = 360.0 * (k + 0.5) / kMidwayRays;
+    }
+    EXPECT_EQ(crossed, kMidwayRays);
+    // The stored moves are floats.
+    EXPECT_LE(worst, kTolerance + 1e-5) << "at " << worstAngle << " degrees";
+}
+
+INSTANTIATE_TEST_SUITE_P(EndMill12, RoundWallsWrittenAsLines,
+                         ::testing::Values(RoundWallCase{"RimOffset", false, Strategy::Offset},
+                                           RoundWallCase{"IslandOffset", true, Strategy::Offset},
+                                           RoundWallCase{"RimRaster", false, Strategy::Raster},
+                                           RoundWallCase{"IslandRaster", true, Strategy::Raster}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A step-over of 0 with "until nothing is left" used to be handed on to the offset walk.
 TEST_F(PocketGeneratorTest, NonPositiveStepsAreRefusedWithAReason) {
