@@ -26,15 +26,22 @@ bool luaScriptSection::AddLine(const char* text) {
 }
 
 QByteArray luaScriptSection::BuildSource() const {
-    // Never more padding than a section that may run has (a stored start line is any number).
-    QByteArray source(std::clamp(m_startLine, 1, kMaxScriptSectionStartLine) - 1, '\n');
+    // Never more padding than a section that may run has (a section built in memory may start
+    // anywhere).  One allocation: the padding is up to a megabyte.
+    const qsizetype padding = std::clamp(m_startLine, 1, kMaxScriptSectionStartLine) - 1;
+    qsizetype size = padding;
     for (const QByteArray& line : m_lines)
-        source += line + '\n';
+        size += line.size() + 1;
+    QByteArray source;
+    source.reserve(size);
+    source.append(padding, '\n');
+    for (const QByteArray& line : m_lines)
+        source.append(line).append('\n');
     return source;
 }
 
 bool luaScriptSection::Run(luaScriptState* state) const {
-    if (!state || m_lines.empty() || m_startLine < 1 || m_startLine > kMaxScriptSectionStartLine)
+    if (!state || m_lines.empty() || !luaScriptStartLineIsValid(m_startLine))
         return false;
     if (!state->RestrictLibraries())
         return false;
@@ -57,6 +64,10 @@ void luaScriptSection::Serialize(Archive& ar) {
     }
     ar.ReadVersion(kSectionVersion, "luaScriptSection::Serialize");
     const int32_t startLine = ar.Read<int32_t>();
+    // A section that may not run is refused here, not stored to fail later.
+    if (!luaScriptStartLineIsValid(startLine))
+        throw ArchiveError("luaScriptSection::Serialize - start line " + std::to_string(startLine) +
+                           " is not between 1 and " + std::to_string(kMaxScriptSectionStartLine));
     const int32_t count = ar.ReadBoundedCount(kMinArchivedLineBytes);
     std::vector<QByteArray> lines;
     lines.reserve(size_t(count));

@@ -6,8 +6,9 @@
 // These scripts arrive with downloaded files and run when the user saves or applies them, so
 // they run with the restricted library set (luaSandbox.h), from memory.
 //
-// Archive record: int32 version (1), int32 start line, int32 line count, then per line an int32
-// byte count including the terminating zero and the bytes with that zero.
+// Archive record: int32 version (1), int32 start line (1 to kMaxScriptSectionStartLine), int32
+// line count, then per line an int32 byte count including the terminating zero and the bytes with
+// that zero.
 #include "platform/SerialObject.h"
 
 #include <QByteArray>
@@ -17,8 +18,14 @@
 class luaScriptState;
 
 // Sections that claim to start further down than this are refused: the line offset is made of
-// blank lines in memory.
-inline constexpr int kMaxScriptSectionStartLine = 10'000'000;
+// blank lines in memory, a byte each, and no post-processor or template file comes near a million
+// lines.
+inline constexpr int kMaxScriptSectionStartLine = 1'000'000;
+
+// Whether a section starting at `startLine` may run (and be read from an archive).
+constexpr bool luaScriptStartLineIsValid(int startLine) {
+    return startLine >= 1 && startLine <= kMaxScriptSectionStartLine;
+}
 
 class luaScriptSection : public SerialObject {
     GX_DECLARE_SERIAL(luaScriptSection)

@@ -5,6 +5,8 @@
 #include "support/ByteFixture.h"
 
 #include <QDir>
+#include <cstring>
+#include <string>
 
 namespace luaScriptSectionTest {
 
@@ -136,6 +138,40 @@ TEST(luaScriptSectionArchive, MalformedLinesAreArchiveErrors) {
         section.AddLine("kept");
         EXPECT_THROW(Load(section, c.record), ArchiveError);
         EXPECT_EQ(Lines(section), std::vector<QByteArray>{"kept"});
+    }
+}
+
+// A stored start line a section may not run with is refused when read, before its padding of
+// blank lines is ever built (a 67-byte record claiming line 12 million built ten megabytes of
+// padding at each use; found by the fuzzer).
+TEST(luaScriptSectionArchive, StartLineOutOfRangeIsAnArchiveError) {
+    const auto record = [](int32_t startLine) {
+        QByteArray bytes = kTwoLineRecord;
+        std::memcpy(bytes.data() + 4, &startLine, sizeof startLine);
+        return bytes;
+    };
+    for (const int32_t startLine :
+         {INT32_MIN, -1, 0, kMaxScriptSectionStartLine + 1, 12'206'915, INT32_MAX}) {
+        SCOPED_TRACE(startLine);
+        luaScriptSection section;
+        section.AddLine("kept");
+        try {
+            Load(section, record(startLine));
+            ADD_FAILURE() << "no exception";
+        } catch (const ArchiveError& error) {
+            EXPECT_EQ(std::string(error.what()), "luaScriptSection::Serialize - start line " +
+                                                     std::to_string(startLine) + " is not between 1 and " +
+                                                     std::to_string(kMaxScriptSectionStartLine));
+        }
+        EXPECT_EQ(Lines(section), std::vector<QByteArray>{"kept"});
+        EXPECT_EQ(section.GetStartLine(), 1);
+    }
+    for (const int32_t startLine : {1, kMaxScriptSectionStartLine}) {
+        SCOPED_TRACE(startLine);
+        luaScriptSection section;
+        Load(section, record(startLine));
+        EXPECT_EQ(section.GetStartLine(), startLine);
+        EXPECT_EQ(section.BuildSource(), QByteArray(startLine - 1, '\n') + "a\n\n");
     }
 }
 
