@@ -188,8 +188,9 @@ TEST(mcTool, SampledProfileOfAStraightFlankLiesOnIt) {
             const double h = std::max(0.0, d - c.flat) * c.slope;
             // Float look-ups of heights up to 11 mm: a few millionths.
             EXPECT_NEAR(tool->GetProfileHeight(float(d), c.inMM), h, 4e-6 * (1.0 + top)) << "at " << d;
-            if (d > c.flat)
+            if (d > c.flat) {
                 EXPECT_NEAR(tool->GetProfileRadius(float(h), c.inMM), d, 4e-6 * (1.0 + top)) << "at " << h;
+            }
         }
     }
 }
