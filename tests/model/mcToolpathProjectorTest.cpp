@@ -494,6 +494,26 @@ TEST(mcToolpathProjector, ARadiusedEndMillRestsOnANeedleByItsTrueCorner) {
     }
 }
 
+// How far the moves of a draped chain go below where `cutter` rests (on a grid of 0.25 mm cells,
+// within 2.99 mm of its axis), finely along each move: raises `worst` and sets `worstAt` there.
+void DeepestBelowTheRest(const std::vector<gePoint3>& points, const mcToolCutter& cutter, double& worst,
+                         gePoint2& worstAt) {
+    for (size_t k = 1; k < points.size(); ++k) {
+        const gePoint3 &a = points[k - 1], &b = points[k];
+        for (int s = 0; s <= 200; ++s) {
+            const double t = s / 200.0, z = a.z + t * (b.z - a.z);
+            const mcCutPoint q{float(a.x + t * (b.x - a.x)), float(a.y + t * (b.y - a.y)), 0.0f};
+            mcCellWindow window;
+            const double under =
+                cutter.GetCellWindow(int(q.x / 0.25f), int(q.y / 0.25f), cutter.GetSearchCells(), window)
+                    ? cutter.GetLowestTouch(q.x, q.y, utFloatGrid::kNoHeight, window, 2.99 * 2.99) - z
+                    : -1e300;
+            if (under > worst)
+                worst = under, worstAt = gePoint2(q.x, q.y);
+        }
+    }
+}
+
 // Where a sample stands on the rim of the tool's footprint, the drop (in float) and the check of a
 // move (in double) may disagree on whether the tool covers it: the check must not find its deepest
 // cut on such a sample, where no drop lifts the tool, and so pass over a real cut elsewhere on the
@@ -541,22 +561,7 @@ TEST(mcToolpathProjector, ASampleOnTheFootprintsRimHidesNoCutOnTheMove) {
                 {cx + dx - shift * std::sin(angle), cy + dy + shift * std::cos(angle)}};
             const auto draped = projector.ProjectPoints2D(chain, 2, {true, tolerance, 300.0});
             ASSERT_TRUE(draped);
-            const std::vector<gePoint3> points = Points(*draped);
-            for (size_t k = 1; k < points.size(); ++k) {
-                const gePoint3 &a = points[k - 1], &b = points[k];
-                for (int s = 0; s <= 200; ++s) {
-                    const double t = s / 200.0, z = a.z + t * (b.z - a.z);
-                    const mcCutPoint q{float(a.x + t * (b.x - a.x)), float(a.y + t * (b.y - a.y)), 0.0f};
-                    mcCellWindow window;
-                    const double under =
-                        cutter.GetCellWindow(int(q.x / 0.25f), int(q.y / 0.25f), cutter.GetSearchCells(),
-                                             window)
-                            ? cutter.GetLowestTouch(q.x, q.y, utFloatGrid::kNoHeight, window, 2.99 * 2.99) - z
-                            : -1e300;
-                    if (under > worst)
-                        worst = under, worstAt = gePoint2(q.x, q.y);
-                }
-            }
+            DeepestBelowTheRest(Points(*draped), cutter, worst, worstAt);
         }
         EXPECT_LT(worst, 1.5 * tolerance)
             << "end mill " << diameter << " at " << worstAt.x << ", " << worstAt.y;
@@ -653,22 +658,7 @@ TEST(mcToolpathProjector, FormToolsOfCovesAndStepsRestOnNeedlesAndEdges) {
                 {cx + dx - shift * std::sin(angle), cy + dy + shift * std::cos(angle)}};
             const auto draped = projector.ProjectPoints2D(chain, 2, {true, tolerance, 300.0});
             ASSERT_TRUE(draped) << kind.name;
-            const std::vector<gePoint3> points = Points(*draped);
-            for (size_t k = 1; k < points.size(); ++k) {
-                const gePoint3 &a = points[k - 1], &b = points[k];
-                for (int s = 0; s <= 200; ++s) {
-                    const double t = s / 200.0, z = a.z + t * (b.z - a.z);
-                    const mcCutPoint q{float(a.x + t * (b.x - a.x)), float(a.y + t * (b.y - a.y)), 0.0f};
-                    mcCellWindow window;
-                    const double under =
-                        cutter.GetCellWindow(int(q.x / 0.25f), int(q.y / 0.25f), cutter.GetSearchCells(),
-                                             window)
-                            ? cutter.GetLowestTouch(q.x, q.y, utFloatGrid::kNoHeight, window, 2.99 * 2.99) - z
-                            : -1e300;
-                    if (under > worst)
-                        worst = under, worstAt = gePoint2(q.x, q.y);
-                }
-            }
+            DeepestBelowTheRest(Points(*draped), cutter, worst, worstAt);
         }
         EXPECT_LT(worst, tolerance * 1.01) << kind.name << " at " << worstAt.x << ", " << worstAt.y;
     }
