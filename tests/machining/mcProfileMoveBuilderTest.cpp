@@ -244,13 +244,16 @@ TEST(mcProfileMoveBuilder, WholeLengthRampFromATabAtTheStartCutsEveryLevel) {
     }
 }
 
-// A lead that runs up to another contour's path reaches into that path's slot: over a tab of it
-// the lead rises to the tab's top, as it does near a tab of its own contour.
-TEST(mcProfileMoveBuilder, LeadNearAnotherContoursTabRisesOverIt) {
+// A rectangle with a tab at the middle of its lower side.
+std::unique_ptr<zdContour> TabbedRectangle() {
     auto tabbed = MakeRectangle(0, 0, 100, 50);
-    ASSERT_TRUE(tabbed->CreateTab({50, 0}, 15.0, 3.0, 0.01));
-    ASSERT_TRUE(tabbed->AddZMovesToTabs(false));
-    // A square below, its lead-in coming from just below the tab.
+    EXPECT_TRUE(tabbed->CreateTab({50, 0}, 15.0, 3.0, 0.01));
+    EXPECT_TRUE(tabbed->AddZMovesToTabs(false));
+    return tabbed;
+}
+
+// A square below that rectangle, its lead-in coming from just below the tab.
+std::unique_ptr<zdContour> SquareLedFromBelowTheTab() {
     auto led = std::make_unique<zdContour>(0, 0.001);
     led->AppendSpan(
         std::make_unique<zdLineSpan>(gePoint3(50, -2, 0), gePoint3(50, -10, 0), zdSpanType::LeadInLine));
@@ -258,6 +261,14 @@ TEST(mcProfileMoveBuilder, LeadNearAnotherContoursTabRisesOverIt) {
                                {40, -20, 0}, {40, -10, 0}, {50, -10, 0}};
     for (int i = 0; i + 1 < 6; ++i)
         led->AppendSpan(std::make_unique<zdLineSpan>(square[i], square[i + 1]));
+    return led;
+}
+
+// A lead that runs up to another contour's path reaches into that path's slot: over a tab of it
+// the lead rises to the tab's top, as it does near a tab of its own contour.
+TEST(mcProfileMoveBuilder, LeadNearAnotherContoursTabRisesOverIt) {
+    auto tabbed = TabbedRectangle();
+    auto led = SquareLedFromBelowTheTab();
     for (const bool ledFirst : {false, true}) {
         SCOPED_TRACE(ledFirst ? "led contour first" : "tabbed contour first");
         zdContourGroup group;
@@ -275,16 +286,8 @@ TEST(mcProfileMoveBuilder, LeadNearAnotherContoursTabRisesOverIt) {
 // place, as after a lead walked.  Run on from there sloping down to its level along the square's
 // first side, it left a wedge the next pass cut more than a step deep beside that side.
 TEST(mcProfileMoveBuilder, RampOnARaisedLeadDropsToThePassWhereTheLeadJoins) {
-    auto tabbed = MakeRectangle(0, 0, 100, 50);
-    ASSERT_TRUE(tabbed->CreateTab({50, 0}, 15.0, 3.0, 0.01));
-    ASSERT_TRUE(tabbed->AddZMovesToTabs(false));
-    auto led = std::make_unique<zdContour>(0, 0.001);
-    led->AppendSpan(
-        std::make_unique<zdLineSpan>(gePoint3(50, -2, 0), gePoint3(50, -10, 0), zdSpanType::LeadInLine));
-    const gePoint3 square[] = {{50, -10, 0}, {60, -10, 0}, {60, -20, 0},
-                               {40, -20, 0}, {40, -10, 0}, {50, -10, 0}};
-    for (int i = 0; i + 1 < 6; ++i)
-        led->AppendSpan(std::make_unique<zdLineSpan>(square[i], square[i + 1]));
+    auto tabbed = TabbedRectangle();
+    auto led = SquareLedFromBelowTheTab();
     zdContourGroup group;
     group.AddTail(tabbed.release());
     group.AddTail(led.release());
