@@ -49,6 +49,18 @@ bool IsTabsOnly(const zdContour& c) {
     return !c.IsEmpty();
 }
 
+// Whether `at` is where the contour's leading lead-in spans join the contour itself.
+bool IsAtLeadInJoin(const zdContour& c, const gePoint2& at, double tolerance) {
+    const zdSpan* last = nullptr;
+    for (zdSpanPosition pos = c.GetHeadPosition(); pos;) {
+        const zdSpan* span = c.GetNext(pos);
+        if (!span || !span->IsLeadInType())
+            break;
+        last = span;
+    }
+    return last && at.IsCoincident(last->EndPoint3D().XY(), tolerance);
+}
+
 } // namespace
 
 mcProfileMoveBuilder::mcProfileMoveBuilder(mcMoveBuilder& out, const mcProfilePassPlan& plan,
@@ -220,7 +232,11 @@ bool mcProfileMoveBuilder::Ramp(zdContour& c, float target, float depth, PassSta
     ramp.rampHeight = state.previous - state.level;
     // Arcs stay arcs (helices) where the output writes arcs; facets keep the walk's tolerance.
     Walk(c, ramp, WalkTolerance(), m_plan.arcTolerance > 0.0);
-    state.skipLeadIns = onLeadIn;
+    // The pass walks on from the ramp's end: past the lead-in where the ramp ended on its join.
+    // A ramp over the whole length ends where the path does, after any lead-out, and the pass
+    // then walks the lead-in too.
+    const mcMovePoint& end = m_out.Current();
+    state.skipLeadIns = onLeadIn && IsAtLeadInJoin(c, gePoint2(end.x, end.y), m_out.Frame().moveTolerance);
     if (c.IsClosed() && !mcStartsWithLeadIn(c))
         MoveStartToRampEnd(c);
     return true;

@@ -310,6 +310,38 @@ TEST(mcProfileMoveBuilder, RampOnARaisedLeadDropsToThePassWhereTheLeadJoins) {
     EXPECT_NEAR(LowestNear(moves, {50, -2}, 0.5), -3.0, 1e-4);
 }
 
+// A ramp on the lead-in over the whole length runs down the lead-in, round the contour and back
+// out along the lead-out, ending where the lead-in starts.  The last pass walked on from there as
+// if the ramp had ended where the lead-in joins the contour: it left the lead-in out and went
+// straight from the lead's start to the contour's first corner at the full depth (through a round
+// part, an arc from a point off its circle).  Every move from the lead's start at the last level
+// runs along the lead.
+TEST(mcProfileMoveBuilder, WholeLengthRampOnALeadInEndsOnTheLeadOutAndTheLastPassWalksTheLeadIn) {
+    auto contour = std::make_unique<zdContour>(0, 0.001);
+    contour->AppendSpan(
+        std::make_unique<zdLineSpan>(gePoint3(50, -20, 0), gePoint3(50, 0, 0), zdSpanType::LeadInLine));
+    const gePoint3 rectangle[] = {{50, 0, 0}, {100, 0, 0}, {100, 50, 0}, {0, 50, 0}, {0, 0, 0}, {50, 0, 0}};
+    for (int i = 0; i + 1 < 6; ++i)
+        contour->AppendSpan(std::make_unique<zdLineSpan>(rectangle[i], rectangle[i + 1]));
+    contour->AppendSpan(
+        std::make_unique<zdLineSpan>(gePoint3(50, 0, 0), gePoint3(50, -20, 0), zdSpanType::LeadOutLine));
+    zdContourGroup group;
+    group.AddTail(contour.release());
+    mcRampingData ramp = Ramp(RAMP_LINEAR, 0.0);
+    ramp.RampOnLeadIn = true;
+    const auto moves = Build(group, Plan({-3, -6}), ramp);
+    int fromLeadStart = 0;
+    for (const auto& m : moves) {
+        if ((m.kind != kMoveFeed && m.kind != kMovePlunge) || m.start.z > -6.0 + 1e-4 ||
+            DistXY(m.start, gePoint3(50, -20, 0)) > 1e-3 || !(DistXY(m.start, m.end) > 0.0))
+            continue;
+        ++fromLeadStart;
+        EXPECT_NEAR(m.end.x, 50.0, 1e-4) << "to " << m.end.x << ", " << m.end.y;
+    }
+    EXPECT_EQ(fromLeadStart, 1);
+    EXPECT_NEAR(LengthAt(moves, -6.0f), 20.0 + 300.0 + 20.0, 1e-3);
+}
+
 // A contour shorter than the shortest ramp (1 mm) gets none: a spiral's pass, which is its ramp
 // elsewhere, is then walked at its level after the plunge, so that the next pass is one step deep
 // all round the contour and not only where the plunges were.
