@@ -2250,7 +2250,10 @@ void PrintRampsAndLeads(const ProfileJob& spec) {
 // tab's own slope down, which leaves the same there without the ramp (seed 311: 759).  A linear
 // ramp on a lead-in raised over a tab nearby, which ended at the tab's top where the lead joins
 // the contour: the pass sloped from there down to its level along the contour's first span, and
-// the next pass cut the wedge beside it more than a step deep (seed 463: 84).
+// the next pass cut the wedge beside it more than a step deep (seed 463: 84).  A linear ramp on
+// the lead-in over the whole length of a circle with a lead-out along the lead-in, which ended
+// back at the lead's start: the last pass left the lead-in out and cut from there to the circle at
+// the full depth (seed 467: 870).
 TEST(calcGougeProperty, ProfilesWithRampsAndLeadsKeepThePartAndItsTabs) {
     Failures failures;
     for (const int index : JobIndices({78})) {
@@ -2267,7 +2270,8 @@ TEST(calcGougeProperty, ProfilesWithRampsAndLeadsKeepThePartAndItsTabs) {
                                           {13, 501},
                                           {13, 985},
                                           {311, 759},
-                                          {463, 84}})
+                                          {463, 84},
+                                          {467, 870}})
             CheckProfile(index, RandomRampedProfileJob(index, seed), failures);
     EXPECT_TRUE(failures.Empty()) << failures.Report();
     if (CaseCount() != kCiCases)
