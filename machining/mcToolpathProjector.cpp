@@ -301,6 +301,9 @@ MC_AVX_TARGET size_t FirstMisfitOfFour(const gePoint3* p, size_t anchor, size_t 
 // about 2^-24 of the coordinates and a few of the radius), twice over.
 constexpr double kDropRimHair = 4.0 * 0x1p-24;
 
+// The depth a drape keeps for a lift off the model.
+constexpr double kLiftDepth = std::numeric_limits<double>::quiet_NaN();
+
 // The samples of a height grid under a cutter, for checking a straight move of the tool.
 struct SpanGuard {
     const mcToolCutter& cutter;
@@ -798,14 +801,13 @@ void KeepSpansOnTheSamples(std::vector<gePoint3>& points, std::vector<double>& d
         onModel(dt, after, depthAfter, atB);
         if (atB)
             after = b, depthAfter = depthB;
-        constexpr double kLift = std::numeric_limits<double>::quiet_NaN();
         if (!atA) {
             if (splits > 1)
                 check(check, a, depthA, before, depthBefore, splits - 1);
             middles.push_back({span, before, depthBefore});
         }
-        middles.push_back({span, gePoint3(before.x, before.y, liftZ), kLift});
-        middles.push_back({span, gePoint3(after.x, after.y, liftZ), kLift});
+        middles.push_back({span, gePoint3(before.x, before.y, liftZ), kLiftDepth});
+        middles.push_back({span, gePoint3(after.x, after.y, liftZ), kLiftDepth});
         if (!atB) {
             middles.push_back({span, after, depthAfter});
             if (splits > 1)
@@ -1021,7 +1023,6 @@ std::unique_ptr<zdContour> mcToolpathProjector::Drape(const gePoint3* points, in
     depths.clear();
     out.reserve(size_t(count) * 2);
     depths.reserve(size_t(count) * 2);
-    constexpr double kLift = std::numeric_limits<double>::quiet_NaN();
     bool lastOn = false;
     gePoint2 lastOnXY;
     // The draped Z of a sample, or false when it is off the model.
@@ -1041,7 +1042,7 @@ std::unique_ptr<zdContour> mcToolpathProjector::Drape(const gePoint3* points, in
         if (sample(q, depth, z)) {
             if (!lastOn && !out.empty()) {
                 out.emplace_back(q.x, q.y, options.liftZ);
-                depths.push_back(kLift);
+                depths.push_back(kLiftDepth);
             }
             out.emplace_back(q.x, q.y, z);
             depths.push_back(depth);
@@ -1049,7 +1050,7 @@ std::unique_ptr<zdContour> mcToolpathProjector::Drape(const gePoint3* points, in
             lastOnXY = q;
         } else if (lastOn) {
             out.emplace_back(lastOnXY.x, lastOnXY.y, options.liftZ);
-            depths.push_back(kLift);
+            depths.push_back(kLiftDepth);
             lastOn = false;
         }
     };
@@ -1064,7 +1065,7 @@ std::unique_ptr<zdContour> mcToolpathProjector::Drape(const gePoint3* points, in
             lastOnXY = q;
         } else {
             out.emplace_back(q.x, q.y, options.liftZ);
-            depths.push_back(kLift);
+            depths.push_back(kLiftDepth);
         }
     }
     for (int k = 1; k < count; ++k) {
@@ -1110,7 +1111,7 @@ std::unique_ptr<zdContour> mcToolpathProjector::Drape(const gePoint3* points, in
         for (const gePoint3& p : kept) {
             while (at < out.size() && !(out[at].x == p.x && out[at].y == p.y && out[at].z == p.z))
                 ++at;
-            m_keptDepths.push_back(at < out.size() ? depths[at] : kLift);
+            m_keptDepths.push_back(at < out.size() ? depths[at] : kLiftDepth);
         }
         // A drop reads the samples within the radius in float, from its axis rounded to float:
         // a sample a hair inside the rim may be left out.  The check reaches that hair less, so
