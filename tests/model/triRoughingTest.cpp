@@ -312,6 +312,18 @@ TEST(triZLevelRoughing, AModelAboveTheFirstLevelEverywhereGivesNothing) {
 }
 
 // A seven-pointed star over a 76 x 63.6 mm block, its notches 139 degrees open.
+// The block the star jobs cut and the flat model 3 mm under its top that fills it.
+struct StarJob {
+    mcMaterialBlock block;
+    StarJob() { block.Setup(true, 76, 63.6, 13.3, BLC, gePoint2(0, 0), Z_TOP); }
+    cmMeshModel FlatModel() const {
+        cmMeshModel grid = FlatGrid(190, 159, 0.4f, 0.0f);
+        grid.SetOrigin(0, 0, float(block.GetBox().min.z));
+        grid.FillHeights(13.3f - 3.0f);
+        return grid;
+    }
+};
+
 std::vector<gePoint2> SevenPointedStar() {
     return {{73.121460, 35.183322}, {63.073215, 44.850549}, {61.780052, 58.734000}, {47.956931, 56.905382},
             {36.296137, 64.550537}, {29.107234, 52.603062}, {15.859625, 48.252963}, {20.718329, 35.183322},
@@ -343,11 +355,9 @@ std::unique_ptr<zdContourGroup> OffsetOutline(const std::vector<gePoint2>& polyg
 // with an engraving tool 3.1 mm across: every feed move, sampled along it, keeps the tool's whole
 // footprint within the offset and the radius of the star, to the tolerance.
 TEST(triZLevelRoughing, TheToolReachesNoFartherThanItsRadiusPastAStarsNotches) {
-    mcMaterialBlock block;
-    block.Setup(true, 76, 63.6, 13.3, BLC, gePoint2(0, 0), Z_TOP);
-    cmMeshModel grid = FlatGrid(190, 159, 0.4f, 0.0f);
-    grid.SetOrigin(0, 0, float(block.GetBox().min.z));
-    grid.FillHeights(13.3f - 3.0f);
+    const StarJob job;
+    const mcMaterialBlock& block = job.block;
+    cmMeshModel grid = job.FlatModel();
     const std::vector<gePoint2> star = SevenPointedStar();
     const double offset = 2.97255;
     const std::unique_ptr<zdContourGroup> boundary = OffsetOutline(star, offset);
@@ -406,11 +416,9 @@ TEST(triZLevelRoughing, TheToolReachesNoFartherThanItsRadiusPastAStarsNotches) {
 // the shrunk boundary.  Every line's end and every draped point stays within the offset of the
 // star, to the tolerance.
 TEST(triRasterRoughing, LinesStayWithinABoundaryShrunkAtItsNotches) {
-    mcMaterialBlock block;
-    block.Setup(true, 76, 63.6, 13.3, BLC, gePoint2(0, 0), Z_TOP);
-    cmMeshModel grid = FlatGrid(190, 159, 0.4f, 0.0f);
-    grid.SetOrigin(0, 0, float(block.GetBox().min.z));
-    grid.FillHeights(13.3f - 3.0f);
+    const StarJob job;
+    const mcMaterialBlock& block = job.block;
+    cmMeshModel grid = job.FlatModel();
     const std::vector<gePoint2> star = SevenPointedStar();
     const double offset = -1.2, tolerance = 0.01;
     const std::unique_ptr<zdContourGroup> boundary = OffsetOutline(star, offset);
