@@ -1420,7 +1420,10 @@ public:
         return best;
     }
     // The stretch round sample `at` of `runIndex` that stays within reach of p, walked sample by
-    // sample each way (round the end of a closed run): its middle and its count of samples.
+    // sample each way (round the end of a closed run): its middle by the length walked and its
+    // count of samples.  Each piece of the moves has at least one sample, so where a path arc
+    // comes in pieces shorter than the step and of unequal length (a post's lines for it) the
+    // samples crowd unevenly: their middle by count lies off the arc's middle.
     std::pair<size_t, size_t> Stretch(size_t runIndex, size_t at, const gePoint2& p, double reach) const {
         const std::pair<int, size_t> best{int(runIndex), at};
         const std::vector<Sample>& run = m_runs[runIndex];
@@ -1446,13 +1449,30 @@ public:
                 ++counts[forward];
             }
         }
-        size_t nearest = best.second;
-        const bool forward = counts[1] >= counts[0];
-        for (size_t k = 0, shift = (std::max(counts[0], counts[1]) - std::min(counts[0], counts[1])) / 2;
-             k < shift; ++k)
-            if (const std::optional<size_t> next = step(nearest, forward))
-                nearest = *next;
-        return {nearest, counts[0] + counts[1]};
+        // The length walked from sample k to the next one forward (round the end of a closed run
+        // from its last sample, the same point as its first).
+        const auto gap = [&](size_t k, size_t next) {
+            return next > k ? run[next].length - run[k].length : run[1].length - run[0].length;
+        };
+        size_t first = best.second;
+        for (size_t k = 0; k < counts[0]; ++k)
+            first = *step(first, false);
+        double length = 0.0;
+        for (size_t k = 0, at = first; k < counts[0] + counts[1]; ++k) {
+            const size_t next = *step(at, true);
+            length += gap(at, next);
+            at = next;
+        }
+        size_t middle = first;
+        for (double walked = 0.0; walked < 0.5 * length;) {
+            const size_t next = *step(middle, true);
+            const double piece = gap(middle, next);
+            if (walked + piece - 0.5 * length > 0.5 * length - walked)
+                break;
+            walked += piece;
+            middle = next;
+        }
+        return {middle, counts[0] + counts[1]};
     }
     const Sample& At(std::pair<int, size_t> where) const { return m_runs[size_t(where.first)][where.second]; }
     // Whether the ray from `from` along `way` (unit length) crosses a run within `reach` of
@@ -2043,8 +2063,10 @@ TEST(calcGougeProperty, ProfilesKeepTheTopOf3dTabs) {
 // was refused (seed 283: 838).  A hole's corner tab whose top, across the corner's bisector, the
 // island's path reached short of the lines square to the hole path's sides, the only ones the
 // crossings looked across: no top was found and the crossing, laid as found, was refused (seed
-// 353: 553).  Jobs that failed on the
-// fix's intermediate versions: 686; seed 137: 841; seed 139: 708; seed 149: 811.
+// 353: 553).  A tab at a step's corner whose path arc the post's lines gave in pieces of unequal
+// length, which the check once centred by its count of samples, two to four degrees off the
+// arc's middle, within reach of the ramp up to the top (seed 471: 77; seed 487: 231).  Jobs that failed on
+// the fix's intermediate versions: 686; seed 137: 841; seed 139: 708; seed 149: 811.
 TEST(calcGougeProperty, ProfilesKeepTheTopOf3dTabsAtCornersAndOnArcs) {
     Failures failures;
     for (const int index : JobIndices({249, 421, 657, 686, 919})) {
@@ -2074,7 +2096,9 @@ TEST(calcGougeProperty, ProfilesKeepTheTopOf3dTabsAtCornersAndOnArcs) {
                                           {139, 22},
                                           {139, 708},
                                           {149, 681},
-                                          {149, 811}})
+                                          {149, 811},
+                                          {471, 77},
+                                          {487, 231}})
             CheckProfile(index, RandomProfileJob(true, index, seed, true), failures);
     EXPECT_TRUE(failures.Empty()) << failures.Report();
     if (CaseCount() != kCiCases)
