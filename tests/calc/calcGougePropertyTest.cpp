@@ -1513,25 +1513,6 @@ public:
         }
         return bestDistance < start - slack ? best : run[where.second].at;
     }
-    // The height above the bottom that a triangle of `height` and base `base` along the path, its
-    // peak at `peak`, leaves at the peak under a cutter of `radius`: the lowest of the triangle
-    // wherever the cutter's axis passes within its radius of the peak.
-    double TriangleLeftAtPeak(std::pair<int, size_t> peak, double radius, double base, double height) const {
-        const std::vector<Sample>& run = m_runs[size_t(peak.first)];
-        const Sample& top = run[peak.second];
-        const double total = run.back().length;
-        const bool closed = Closed(run);
-        double lowest = height;
-        for (const Sample& q : run) {
-            if ((q.at - top.at).Length() > radius)
-                continue;
-            double along = std::fabs(q.length - top.length);
-            if (closed)
-                along = std::min(along, total - along);
-            lowest = std::min(lowest, height * std::max(0.0, 1.0 - 2.0 * along / base));
-        }
-        return lowest;
-    }
 
 private:
     static bool Closed(const std::vector<Sample>& run) {
