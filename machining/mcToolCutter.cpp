@@ -438,6 +438,8 @@ mcTiltedUnderside mcToolCutter::TiltedUnderside(double slope) const {
         return mcTiltedUnderside::Cone(double(m_coneSlope), double(m_toolRadius), slope);
     case ShapeKind::Flat:
         return mcTiltedUnderside::Flat(double(m_toolRadius), slope);
+    case ShapeKind::Corner:
+        return mcTiltedUnderside::Corner(double(m_corner.flat), double(m_corner.corner), slope);
     case ShapeKind::TaperedBall: {
         // The cone on the sphere's tangent at the joint, carried down to the axis: the sphere lies
         // above it.

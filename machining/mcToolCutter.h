@@ -49,8 +49,9 @@ struct mcCellWindow {
 // Upper bounds on g(u) = -SurfaceHeight(u * u + e2) - u * slope, the tool's underside seen from a
 // straight move whose tip rises by `slope` per unit of horizontal travel, u along the move from the
 // place nearest a point e2 (squared) off it.  Every float value SurfaceHeight gives stays under
-// them.  The ball (a half circle on a tilt), the cone (a hyperbola's branch on a tilt) and the flat
-// end (the tilt alone) have them, and the undersides that lie above a cone lowered by a height (the
+// them.  The ball (a half circle on a tilt), the cone (a hyperbola's branch on a tilt), the flat
+// end (the tilt alone) and the radiused end mill's torus (the ball of its corner swept over the
+// disc of its flat) have them, and the undersides that lie above a cone lowered by a height (the
 // engraving tool's and the tapered ball nose's) that cone's, raised by that height; other shapes get
 // none.
 class mcTiltedUnderside {
@@ -86,6 +87,39 @@ public:
         t.m_rimHeight = rimHeight;
         return t;
     }
+    // A radiused end mill's underside (mcCornerSurface): flat out to `flat`, then a quarter circle
+    // of radius `corner` up to the rim, and the corner's height beyond it.  The torus is the ball of
+    // the corner swept over the disc of the flat, so g(u) is the greatest, over the disc's points x
+    // (along and across the move), of the ball's sqrt(c^2 - (u + x_a)^2 - (|e| - x_p)^2) - c -
+    // u * slope; by Cauchy-Schwarz on each part, for any t it is at most the plane of tilt t under
+    // the tilted sweep, flat * sqrt(t^2 + slope^2) + c * sqrt(1 + slope^2 + t^2) - c - t * |e|, and
+    // equal to it where that plane touches the sweep (above |e|).  A few planes, their tilts spread
+    // over the quarter turn, bound every e.  A tilt so steep that its planes' squares could overflow
+    // gets none.
+    static mcTiltedUnderside Corner(double flat, double corner, double slope) {
+        mcTiltedUnderside t;
+        if (!(std::fabs(slope) < 1e100))
+            return t;
+        t.m_shape = Shape::Corner;
+        t.m_radius = flat + corner;
+        t.m_flat = flat;
+        t.m_rimHeight = corner;
+        t.m_slope = slope;
+        t.m_stretch2 = 1.0 + slope * slope;
+        t.m_cornerMargin = 1e-3 * std::sqrt(corner * t.m_radius) + 1e-6 * t.m_radius +
+                           1e-9 * (1.0 + t.m_radius * (1.0 + std::fabs(slope)));
+        // Scaled by the stretch, the tilts touch the sweep at about the same places on any slope.
+        const double stretch = std::sqrt(t.m_stretch2);
+        t.m_stretch = stretch;
+        for (int k = 0; k < kCornerPlanes; ++k) {
+            const double tilt = stretch * kCornerPlaneTilts[k];
+            t.m_planeTilt[k] = tilt;
+            t.m_planeTilt2[k] = tilt * tilt;
+            t.m_planeTop[k] = flat * std::sqrt(tilt * tilt + slope * slope) +
+                              corner * std::sqrt(t.m_stretch2 + tilt * tilt) - corner;
+        }
+        return t;
+    }
     // A flat end: SurfaceHeight is 0 wherever it is asked.
     static mcTiltedUnderside Flat(double radius, double slope) {
         mcTiltedUnderside t;
@@ -101,7 +135,8 @@ public:
     // most sqrt(R^2 - e2) * sqrt(1 + slope^2) - R on the circle (Cauchy-Schwarz) and |u * slope| - R
     // beyond it.  The cone's (slope k) is at most -|e| * sqrt(k^2 - slope^2), its top, where the
     // tilt is gentler than the flank, and at most (|slope| - k) |u| otherwise.  The flat end's is
-    // at most |slope| * sqrt(reach2 - e2).
+    // at most |slope| * sqrt(reach2 - e2).  The torus's is under one of its planes, and beyond the rim
+    // the tilt less the corner's height.
     bool StaysUnder(double e2, double reach2, double limit) const {
         if (m_shape == Shape::Ball) {
             const double r = limit + m_radius - Margin();
@@ -113,6 +148,8 @@ public:
             return ConeStaysUnder(e2, reach2, t);
         if (m_shape == Shape::LoweredCone)
             return BeyondRimStaysUnder(e2, reach2, limit) && ConeStaysUnder(e2, reach2, t - m_lowered);
+        if (m_shape == Shape::Corner)
+            return BeyondRimStaysUnder(e2, reach2, limit) && CornerStaysUnder(e2, t);
         return m_shape == Shape::Flat && t >= 0.0 && (reach2 - e2) * (m_slope * m_slope) <= t * t;
     }
 #if defined(__GNUC__)
@@ -139,6 +176,17 @@ public:
         } else if (m_shape == Shape::LoweredCone) {
             for (int k = 0; k < 4; ++k)
                 under[k] = StaysUnder(e2[k], reach2, limit[k]) ? -1 : 0;
+        } else if (m_shape == Shape::Corner) {
+            const Four t = limit - Margin();
+            for (int k = 0; k < kCornerPlanes; ++k) {
+                const Four over = m_planeTop[k] - t;
+                under |= (over <= 0.0) | (m_planeTilt2[k] * e2 >= over * over);
+            }
+            // BeyondRimStaysUnder, lane by lane.
+            const double rim2 = m_radius * m_radius;
+            const Four rimT = limit + m_rimHeight - Margin();
+            const FourMask inside = reach2 > rim2 ? FourMask{} : ~(e2 > rim2);
+            under &= inside | ((rimT >= 0.0) & ((reach2 - e2) * (m_slope * m_slope) <= rimT * rimT));
         } else if (m_shape == Shape::Flat) {
             const Four t = limit - Margin();
             under = (t >= 0.0) & ((reach2 - e2) * (m_slope * m_slope) <= t * t);
@@ -149,7 +197,8 @@ public:
     // The greatest of g over u in [lo, hi] (+infinity without a bound).  The ball's: on the circle,
     // its top u = -slope * q / sqrt(1 + slope^2) clamped into the stretch; beyond it, a line.  The
     // cone's g is concave: its top u = -slope * |e| / sqrt(k^2 - slope^2) (or the low end of the
-    // stretch for a tilt steeper than the flank) clamped into it.  The flat end's: at an end.
+    // stretch for a tilt steeper than the flank) clamped into it.  The flat end's: at an end.  The
+    // torus's: within the rim the lower of its planes' and CornerHighest's, beyond it a line.
     double Highest(double e2, double lo, double hi) const {
         if (!(lo <= hi))
             return std::numeric_limits<double>::infinity();
@@ -179,13 +228,82 @@ public:
                 best = std::max(best, std::max(-lo * m_slope, -hi * m_slope) - m_rimHeight);
             return best + Margin();
         }
+        if (m_shape == Shape::Corner) {
+            double best = -std::numeric_limits<double>::infinity();
+            const double rim2 = m_radius * m_radius;
+            // On the rim and beyond it a line; the rim's own points belong to both.
+            if (std::max(lo * lo, hi * hi) + e2 >= rim2)
+                best = std::max(-lo * m_slope, -hi * m_slope) - m_rimHeight;
+            if (e2 < rim2) {
+                const double inside = std::sqrt(rim2 - e2);
+                const double from = std::max(lo, -inside), to = std::min(hi, inside);
+                if (from <= to)
+                    best = std::max(best, CornerHighest(e2, from, to));
+            }
+            return best + Margin();
+        }
         if (m_shape == Shape::Flat)
             return std::max(-lo * m_slope, -hi * m_slope) + Margin();
         return std::numeric_limits<double>::infinity();
     }
 
 private:
-    enum class Shape { None, Ball, Cone, Flat, LoweredCone };
+    enum class Shape { None, Ball, Cone, Flat, LoweredCone, Corner };
+    // The torus's planes: tan(k * pi / 16), times the stretch.
+    static constexpr int kCornerPlanes = 8;
+    static constexpr double kCornerPlaneTilts[kCornerPlanes] = {
+        0.0, 0.198912367379658, 0.41421356237309503, 0.6681786379192989,
+        1.0, 1.496605762665489, 2.414213562373095,   5.027339492125846};
+    // The torus's StaysUnder within the rim, with t the limit less the margin: under one of the
+    // planes, by squares (t_k |e| >= top_k - t).
+    bool CornerStaysUnder(double e2, double t) const {
+        for (int k = 0; k < kCornerPlanes; ++k) {
+            const double over = m_planeTop[k] - t;
+            if (over <= 0.0 || m_planeTilt2[k] * e2 >= over * over)
+                return true;
+        }
+        return false;
+    }
+    // The greatest of the exact torus's g over [from, to], within the rim (without the margin).
+    // The lowest plane at |e| bounds it; better, g is concave there, so it lies under its tangent
+    // at any place.  The tangent is taken at the top of g, clamped into the stretch: where the plane
+    // touching the sweep above |e| touches it.  With z = t / sqrt(1 + slope^2 + t^2) for its tilt t,
+    // that plane touches above |e| = z * (flat * stretch / sqrt(slope^2 + z^2) + c), which rises ever
+    // more slowly from 0 to the rim as z goes from 0 to 1, and the top of g lies at u = -slope *
+    // sqrt(1 - z^2) * (c / stretch + flat / sqrt(slope^2 + z^2)).  Newton's steps towards that z
+    // from below it stay below it; wherever they end, the tangent bounds g.
+    double CornerHighest(double e2, double from, double to) const {
+        const double e = std::sqrt(e2);
+        double bound = m_planeTop[0] - m_planeTilt[0] * e;
+        for (int k = 1; k < kCornerPlanes; ++k)
+            bound = std::min(bound, m_planeTop[k] - m_planeTilt[k] * e);
+        const double c = m_rimHeight, s2 = m_slope * m_slope;
+        double top = 0.0; // a level move's g is highest nearest the sample
+        if (s2 > 0.0) {
+            // |e|(z) is at most z * (flat * stretch / |slope| + c) and flat * stretch + c * z.
+            const double flat = m_flat * m_stretch;
+            const double below = std::max(e / (flat / std::fabs(m_slope) + c), (e - flat) / c);
+            double z = below;
+            for (int step = 0; step < kCornerSteps; ++step) {
+                const double r2 = s2 + z * z, r = std::sqrt(r2);
+                z = std::clamp(z - (z * (flat / r + c) - e) / (flat * s2 / (r2 * r) + c), below, 1.0);
+            }
+            top = -m_slope * std::sqrt(1.0 - z * z) * (c / m_stretch + m_flat / std::sqrt(s2 + z * z));
+        }
+        const double u = std::clamp(top, from, to);
+        const double d = std::sqrt(u * u + e2);
+        const double reach = std::clamp(d - m_flat, 0.0, c);
+        const double root = std::sqrt((c - reach) * (c + reach));
+        if (reach > 0.0 && !(root > 0.0))
+            return bound; // on the rim, where the tangent stands upright
+        const double rate = (reach > 0.0 ? -(reach / root) * (u / d) : 0.0) - m_slope;
+        const double tangent = root - c - u * m_slope + std::max(rate * (from - u), rate * (to - u));
+        // The tangent's double rounding, relative to the heights it spans.
+        return std::min(bound, tangent + 1e-12 * (m_radius + std::fabs(rate) * (to - from)));
+    }
+    // Newton's steps towards the place where the plane touching the torus's sweep above a sample
+    // touches it.
+    static constexpr int kCornerSteps = 3;
     // The cone's StaysUnder, with t the limit less the margin.
     bool ConeStaysUnder(double e2, double reach2, double t) const {
         if (m_stretch2 > 0.0)
@@ -206,10 +324,15 @@ private:
     // few units in the last place of R^2 at most, before the root: near the rim the root moves by
     // up to the root of that, R * sqrt(4 * 2^-24) < 5e-4 R.  Twice that covers it and the double
     // sums here.  The cone's and the flat end's rounding is in their slopes; these cover the double
-    // sums of the tilt and the root.
+    // sums of the tilt and the root.  The torus's SurfaceHeight rounds the squared distance, its root
+    // and the flat's subtraction (moving t = d - flat by (1.5 R + c) 2^-24 at most) and the corner's
+    // (c - t)(c + t) before its root: that root moves by at most sqrt(2 c dt + 3 c^2 2^-24) <
+    // 7e-4 sqrt(c R), and its own rounding and the last subtraction by a few units of c.
     double Margin() const {
         if (m_shape == Shape::Ball)
             return 1e-3 * m_radius;
+        if (m_shape == Shape::Corner)
+            return m_cornerMargin;
         return 1e-9 * (1.0 + m_radius * (m_cone + std::fabs(m_slope)));
     }
 
@@ -218,9 +341,16 @@ private:
     double m_slope = 0.0;
     double m_cone = 0.0;      // the cone's slope, a hair flatter than the tool's
     double m_lowered = 0.0;   // how far below the tip the cone starts, its rounding taken in
-    double m_rimHeight = 0.0; // the lowered cone's underside's height beyond the radius
+    double m_rimHeight = 0.0; // the lowered cone's underside's height beyond the radius; the corner's
     double m_stretch2 = 1.0;  // the ball: 1 + slope^2; the cone: k^2 - slope^2
     double m_top = 0.0;       // where g peaks on a unit circle (ball), per unit of |e| (cone)
+    double m_flat = 0.0;      // the torus's flat radius
+    double m_stretch = 1.0;   // the torus's sqrt(1 + slope^2)
+    double m_cornerMargin = 0.0;
+    // The torus's planes: each one's tilt, its square and its height above the axis.
+    double m_planeTilt[kCornerPlanes] = {};
+    double m_planeTilt2[kCornerPlanes] = {};
+    double m_planeTop[kCornerPlanes] = {};
 };
 
 // The underside of a radiused end mill, a torus about the axis: flat out to `flat`, then a

@@ -1174,12 +1174,25 @@ TEST(mcToolCutter, BandOfALongLevelMoveLiesOnTheSweptSurface) {
     }
 }
 
+// Radiused end mills from a sliver of a corner to one nearly as large as the radius, besides the
+// kinds every test has.
+std::vector<ToolKind> WithRadiusedEndMills(std::vector<ToolKind> kinds) {
+    kinds.push_back({"radiused end mill 4.6, corner 0.3",
+                     [] { return std::make_unique<mcRadiusedEndMillTool>(0.3, MMData(4.6)); }});
+    kinds.push_back({"radiused end mill 6, corner 2.9",
+                     [] { return std::make_unique<mcRadiusedEndMillTool>(2.9, MMData(6)); }});
+    kinds.push_back({"radiused end mill 25, corner 0.01",
+                     [] { return std::make_unique<mcRadiusedEndMillTool>(0.01, MMData(25)); }});
+    return kinds;
+}
+
 // The bounds on the tilted underside hold every float value SurfaceHeight gives, right up to the
 // rim and beyond it, and come within their margin of the greatest for the ball, the cone (V-bits)
 // and the flat end (the end mill), within the cone's lowering more for the engraving tool and the
-// tapered ball nose; other shapes have none.
+// tapered ball nose, and within twice the ball's for the radiused end mill's torus (a few of
+// Newton's steps find its top); other shapes have none.
 TEST(mcToolCutter, TiltedUndersideBoundsEverySurfaceHeight) {
-    const std::vector<ToolKind> kinds = EveryToolKindAndBalls({0.5, 3.175, 25.0});
+    const std::vector<ToolKind> kinds = WithRadiusedEndMills(EveryToolKindAndBalls({0.5, 3.175, 25.0}));
     const double slopes[] = {0.0, 0.3, -1.7, 5.0, -40.0};
     for (const ToolKind& kind : kinds) {
         SCOPED_TRACE(kind.name);
@@ -1195,8 +1208,9 @@ TEST(mcToolCutter, TiltedUndersideBoundsEverySurfaceHeight) {
         const double lowered = kind.name == "engraving"            ? 0.25
                                : kind.name == "radiused engraving" ? std::sqrt(2.0) - 1.0
                                                                    : 0.0;
+        const bool torus = kind.name.rfind("radiused end mill", 0) == 0;
         const bool bounded = kind.name.rfind("ball", 0) == 0 || kind.name.rfind("v-bit", 0) == 0 ||
-                             kind.name == "end mill 6" || lowered > 0.0;
+                             kind.name == "end mill 6" || lowered > 0.0 || torus;
         for (const double slope : slopes) {
             const mcTiltedUnderside tilt = cutter.TiltedUnderside(slope);
             for (int k = 0; k <= 42; ++k) {
@@ -1205,20 +1219,35 @@ TEST(mcToolCutter, TiltedUndersideBoundsEverySurfaceHeight) {
                 const auto g = [&](double u) {
                     return -double(cutter.SurfaceHeight(float(u * u + e2))) - u * slope;
                 };
-                const auto greatest = [&](double lo, double hi) {
+                // The greatest of 4001 samples, and `finer` the greatest of as many more between the
+                // best one's neighbours: a steep tilt's top on a small corner is too sharp for the
+                // first alone.
+                const auto greatest = [&](double lo, double hi, double* finer = nullptr) {
                     double best = -std::numeric_limits<double>::infinity();
+                    int at = 0;
                     for (int n = 0; n <= 4000; ++n)
-                        best = std::max(best, g(lo + (hi - lo) * n / 4000.0));
+                        if (const double v = g(lo + (hi - lo) * n / 4000.0); v > best)
+                            best = v, at = n;
+                    if (finer) {
+                        *finer = best;
+                        const double from = lo + (hi - lo) * std::max(at - 1, 0) / 4000.0;
+                        const double to = lo + (hi - lo) * std::min(at + 1, 4000) / 4000.0;
+                        for (int n = 0; n <= 4000; ++n)
+                            *finer = std::max(*finer, g(from + (to - from) * n / 4000.0));
+                    }
                     return best;
                 };
                 const double stretches[][2] = {{-half, half}, {-half, 0.3 * half}, {0.2 * half, 0.9 * half}};
                 for (const auto& stretch : stretches) {
                     SCOPED_TRACE(::testing::Message() << "slope " << slope << " e " << e << " stretch "
                                                       << stretch[0] << ".." << stretch[1]);
-                    const double most = greatest(stretch[0], stretch[1]);
+                    double finest = 0.0;
+                    const double most = greatest(stretch[0], stretch[1], &finest);
                     const double bound = tilt.Highest(e2, stretch[0], stretch[1]);
-                    EXPECT_GE(bound, most);
-                    if (bounded) {
+                    EXPECT_GE(bound, finest);
+                    if (torus) {
+                        EXPECT_LE(bound - finest, 4e-3 * radius);
+                    } else if (bounded) {
                         EXPECT_LE(bound - most, 2e-3 * radius + lowered);
                     } else {
                         EXPECT_EQ(bound, std::numeric_limits<double>::infinity());
@@ -1243,7 +1272,7 @@ TEST(mcToolCutter, TiltedUndersideBoundsEverySurfaceHeight) {
 // (found by bisection to adjacent doubles) and a unit in the last place either side of it, for
 // every shape with bounds and tilts both ways.
 TEST(mcToolCutter, TiltedUndersideFourLanesAnswerAsOne) {
-    const std::vector<ToolKind> kinds = EveryToolKindAndBalls({0.5, 25.0});
+    const std::vector<ToolKind> kinds = WithRadiusedEndMills(EveryToolKindAndBalls({0.5, 25.0}));
     std::mt19937 random(17);
     for (const ToolKind& kind : kinds) {
         SCOPED_TRACE(kind.name);
