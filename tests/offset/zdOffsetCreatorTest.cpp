@@ -812,6 +812,34 @@ TEST(zdOffsetCreator, BandedPassesOfRandomPolygonsCloseEveryRing) {
     EXPECT_GT(passes, 300);
 }
 
+// A circle drawn as four quarter arcs meets itself smoothly at their joints: the offset beside a
+// joint is the circle's too.  Taken for a corner of the chords, a joint's thin cell gets an arc
+// about the joint, up to the chords' sagitta inside the circle, and the arc about the centre that
+// goes on from its end leaves its circle.
+TEST(zdOffsetCreator, OffsetsOfAnIslandDrawnAsQuarterArcsKeepTheDistanceAtTheJoints) {
+    Shape s;
+    s.Add(Polygon(Rectangle(17.5, 16.4, 85.6, 84.5)));
+    s.Add(Circle(70.6, 30.9, 2.19));
+    auto d = Diagram(s.group);
+    ASSERT_FALSE(d->IsFailed());
+    zdOffsetCreator creator(true, kTol);
+    for (double r : {1.0, 5.0, 9.9, 13.0, 14.6718, 16.0}) {
+        auto g = creator.CreateOffset(r, false, d.get());
+        ASSERT_TRUE(g) << r;
+        // The rectangle's corners are sharp: every arc is the island's, on its circle.
+        for (const zdContour* ring : g->Contours())
+            ring->ForEachSpan([&](const zdSpan& span) {
+                const auto* arc = dynamic_cast<const zdArcSpan*>(&span);
+                if (!arc)
+                    return;
+                gePoint3 centre;
+                const double radius = arc->RadiusAndCentre(&centre);
+                EXPECT_NEAR(std::hypot(centre.x - 70.6, centre.y - 30.9), 0.0, 1e-7) << "offset " << r;
+                EXPECT_NEAR(radius, 2.19 + r, 1e-7) << "offset " << r;
+            });
+    }
+}
+
 namespace {
 
 // A V-bit's profile: depth = slope x radius, no flat.
