@@ -1123,11 +1123,18 @@ PocketCase CloseStepPocket(int index, unsigned seed = PropertySeed()) {
     return pocket;
 }
 
+// Former failures of runs with another seed (seed, job): an inch pocket round an island, whose
+// ring left the island's circle for the wall's offset and ran up the axis between them from the
+// diagram's own point; joined half way, the ring's arc moved off its circle by more than the
+// overlap (467, 22).
 TEST(calcGougeProperty, OffsetPocketsAtStepOversJustUnderTheToolsWidthLeaveNoThread) {
     Failures failures;
     for (const int index : JobIndices({}, kCiCloseStepCases))
         if (!Skip(index))
             CheckPocket(index, CloseStepPocket(index), failures);
+    if (OnlyCase() < 0 && PropertySeed() == 0)
+        for (const auto& [seed, index] : {std::pair<unsigned, int>{467, 22}})
+            CheckPocket(index, CloseStepPocket(index, seed), failures);
     EXPECT_TRUE(failures.Empty()) << failures.Report();
 }
 

@@ -840,6 +840,52 @@ TEST(zdOffsetCreator, OffsetsOfAnIslandDrawnAsQuarterArcsKeepTheDistanceAtTheJoi
     }
 }
 
+// Where a ring leaves an island's circle for a wall's offset and runs up the medial axis between
+// them, the offset arc ends on the true circle, while the axis starts at the diagram's own point,
+// beside the island's chords: the two lie apart along the wall by a share of the chords' sagitta.
+// The joint is the arc's end: moved half way to the axis, the arc would keep its bulge about
+// another centre and leave its circle by more than two passes a hair under the tool's width
+// overlap.  Every arc about the island stays on a circle about its centre.
+TEST(zdOffsetCreator, BandedRingsKeepTheirArcsAboutAnIslandsCentre) {
+    struct Case {
+        double cx, cy, radius; // the island
+        double first;          // the tool's radius: the passes step a ten-thousandth under its width
+    };
+    // Round islands of a few millimetres in a rectangle 68 across, near a corner, a wall, or
+    // farther off.
+    const Case cases[] = {
+        {70.6, 30.9, 2.19, 0.863}, {55.0, 24.0, 2.19, 0.863}, {30.0, 55.0, 3.5, 1.5}, {45.0, 24.0, 1.2, 0.6}};
+    int arcs = 0;
+    for (const Case& c : cases) {
+        Shape s;
+        s.Add(Polygon(Rectangle(17.5, 16.4, 85.6, 84.5)));
+        s.Add(Circle(c.cx, c.cy, c.radius));
+        auto d = Diagram(s.group);
+        ASSERT_FALSE(d->IsFailed());
+        zdOffsetCreator creator(true, kTol);
+        const double step = 0.9999 * 2.0 * c.first;
+        // The pocket's band: up the axis to a hundredth of a step, less the tolerance, below each pass.
+        const double band = std::max(c.first - 0.01 * step - kTol, 0.01 * c.first);
+        auto rings = creator.CreateOffsets(c.first, step, 0.0, 0, band, true, true, d.get());
+        ASSERT_TRUE(rings) << c.cx << ", " << c.cy;
+        for (const zdContour* ring : rings->Contours())
+            ring->ForEachSpan([&](const zdSpan& span) {
+                const auto* arc = dynamic_cast<const zdArcSpan*>(&span);
+                if (!arc)
+                    return;
+                gePoint3 centre;
+                const double r = arc->RadiusAndCentre(&centre);
+                // The arcs about the island's centre (the walls' corners are sharp).
+                if (std::hypot(centre.x - c.cx, centre.y - c.cy) > 0.05)
+                    return;
+                ++arcs;
+                EXPECT_NEAR(centre.x, c.cx, 1e-7) << "island at " << c.cx << ", " << c.cy << ", arc of " << r;
+                EXPECT_NEAR(centre.y, c.cy, 1e-7) << "island at " << c.cx << ", " << c.cy << ", arc of " << r;
+            });
+    }
+    EXPECT_GT(arcs, 20);
+}
+
 namespace {
 
 // A V-bit's profile: depth = slope x radius, no flat.
