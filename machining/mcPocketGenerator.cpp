@@ -147,12 +147,17 @@ std::unique_ptr<zdContourGroup> mcPocketGenerator::Rings(double firstOffset, dou
         result.status = mcPocketStatus::Cancelled;
         return nullptr;
     }
+    // A round hole a hair wider than the tool gets no ring where its chords stand nearer the centre
+    // than the tool's radius, but the tool fits the circle itself: its centre is still plunged.
+    if (count <= 0) {
+        if (!rings)
+            rings = std::make_unique<zdContourGroup>();
+        PlungeAtUncutArcCentres(*rings, firstOffset, depth);
+    }
     if (!rings || rings->IsEmpty()) {
         result.status = mcPocketStatus::Nothing;
         return nullptr;
     }
-    if (count <= 0)
-        PlungeAtUncutArcCentres(*rings, firstOffset, depth);
     return rings;
 }
 

@@ -168,6 +168,7 @@ bool zdOffsetCreator::EndVisit(zdVoronoiDiagram*) {
 void zdOffsetCreator::StartContour() {
     m_current = std::make_unique<zdContour>(m_nextTag++, m_tolerance);
     m_arcRun.valid = false;
+    m_endOnAxis = false;
     m_endsBeforeSkip.reset();
 }
 
@@ -529,9 +530,33 @@ bool zdOffsetCreator::BridgesFit(const gePoint3& end, const gePoint3& next) cons
     return gap <= kZdOffsetFitBridgeTolerances * m_tolerance && gap * gap <= 4.0 * d * m_tolerance;
 }
 
+// Where an offset piece meets a piece of the axis, the offset's end is fitted onto the true curves
+// and the axis's is the diagram's own point, apart by up to the tolerance (beside an arc's chords,
+// a share of their sagitta).  A contour joins its spans half way between their ends: an offset arc
+// whose end moved would keep its bulge about another centre and leave its circle, where the next
+// ring a hair under the tool's width away overlaps it by less.  The joint is the offset's end.
+bool zdOffsetCreator::JoinOffsetAt(const gePoint2& from, double z) {
+    const gePoint3 start = World(from, z);
+    if (!BreakAtGap(start))
+        return false;
+    const bool moveAxis = m_endOnAxis && !m_current->IsEmpty() && m_current->EndPoint3D() != start;
+    m_endOnAxis = false;
+    return !moveAxis || MoveLastEnd(from, z);
+}
+
+bool zdOffsetCreator::AddAxisLine(gePoint3 from, const gePoint3& to) {
+    m_arcRun.valid = false;
+    if (!BreakAtGap(from))
+        return false;
+    if (!m_endOnAxis && !m_current->IsEmpty() && m_current->IsAtEndPoint(from))
+        from = m_current->EndPoint3D();
+    m_endOnAxis = true;
+    return m_current->AddLine(from, to);
+}
+
 bool zdOffsetCreator::AddOffsetLine(const gePoint2& from, const gePoint2& to, double z) {
     m_arcRun.valid = false;
-    return BreakAtGap(World(from, z)) && m_current->AddLine(World(from, z), World(to, z));
+    return JoinOffsetAt(from, z) && m_current->AddLine(World(from, z), World(to, z));
 }
 
 bool zdOffsetCreator::AddOffsetArc(const gePoint2& from, const gePoint2& to, const gePoint2& centre,
@@ -546,7 +571,7 @@ bool zdOffsetCreator::AddOffsetArc(const gePoint2& from, const gePoint2& to, con
             return m_current->AddArc(World(m_arcRun.start, z), World(to, z), merged,
                                      radius / m_diagram->GetScale());
     }
-    if (!BreakAtGap(World(from, z)))
+    if (!JoinOffsetAt(from, z))
         return false;
     const double bulge = zdVoronoiEdgeGeometry::Bulge(from, to, centre, orientation);
     // A piece of more than a half turn is split by the contour: it cannot start a run.
@@ -579,8 +604,7 @@ bool zdOffsetCreator::EmitAxis(int edge, bool reversed, double from, double to, 
         const double zb = AxisZ(edge, b, to, single);
         if (Near(a, b, kZdOffsetSameAxisPoint) && std::fabs(za - zb) <= kZdOffsetSameAxisPoint)
             return true;
-        m_arcRun.valid = false;
-        return BreakAtGap(World(a, za)) && m_current->AddLine(World(a, za), World(b, zb));
+        return AddAxisLine(World(a, za), World(b, zb));
     }
     case zdBisectorKind::PointSegment:
     case zdBisectorKind::PointPoint:
@@ -663,7 +687,7 @@ bool zdOffsetCreator::EmitAxisLine(const gePoint2& a, double za, const gePoint2&
     m_arcRun.valid = false;
     if (Near(a, b, kZdOffsetSameAxisPoint))
         return !m_current->IsEmpty() || m_current->StartAt(World(a, za));
-    return BreakAtGap(World(a, za)) && m_current->AddLine(World(a, za), World(b, zb));
+    return AddAxisLine(World(a, za), World(b, zb));
 }
 
 // ---- Band walk (mode 2) -------------------------------------------------------------------------

@@ -165,6 +165,11 @@ private:
     bool AddOffsetArc(const gePoint2& from, const gePoint2& to, const gePoint2& centre, int orientation,
                       double z);
     bool AddOffsetLine(const gePoint2& from, const gePoint2& to, double z);
+    // Readies the current contour for an offset piece from `from` (kernel units): a gap beyond the
+    // tolerance breaks it, and a piece of the axis it ends with moves its end onto `from`.
+    bool JoinOffsetAt(const gePoint2& from, double z);
+    // A straight piece of the axis (world units); after an offset piece it starts where that ends.
+    bool AddAxisLine(gePoint3 from, const gePoint3& to);
     // Starts another contour when `from` (world units) lies beyond the tolerance from the current
     // contour's end; false aborts the walk.
     bool BreakAtGap(const gePoint3& from);
@@ -249,4 +254,6 @@ private:
         int orientation = 1;
         double z = 0.0;
     } m_arcRun;
+    // The current contour ends with a piece of the axis, at the diagram's own point.
+    bool m_endOnAxis = false;
 };

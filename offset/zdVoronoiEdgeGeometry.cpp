@@ -42,7 +42,7 @@ zdVoronoiEdgeGeometry::zdVoronoiEdgeGeometry(const zdVoronoiKernel& kernel) : m_
     if (arcs.empty())
         return;
     std::vector<int> circleAt(kernel.Points().size(), -1);
-    m_circleJoint.assign(kernel.Points().size(), 0);
+    m_circleJoint.assign(kernel.Points().size(), -1);
     for (const VSegment& s : kernel.Segments()) {
         if (s.arc < 0 || s.arc >= static_cast<int>(arcs.size()))
             continue;
@@ -50,7 +50,7 @@ zdVoronoiEdgeGeometry::zdVoronoiEdgeGeometry(const zdVoronoiKernel& kernel) : m_
             if (end < 0 || end >= static_cast<int>(circleAt.size()))
                 continue;
             if (circleAt[end] == m_circleOf[s.arc])
-                m_circleJoint[end] = 1;
+                m_circleJoint[end] = m_circleOf[s.arc];
             else if (circleAt[end] < 0)
                 circleAt[end] = m_circleOf[s.arc];
         }
@@ -93,7 +93,7 @@ void zdVoronoiEdgeGeometry::FindChordOnlyEnds() {
     m_endTurn.assign(points.size(), kUnknownTurn);
     for (int v = 0; v < static_cast<int>(points.size()); ++v) {
         const EndSides& at = sides[v];
-        if (joints[v] != 2 || at.in < 0 || at.out < 0 || m_circleJoint[v])
+        if (joints[v] != 2 || at.in < 0 || at.out < 0 || m_circleJoint[v] >= 0)
             continue;
         const VSegment& in = segments[at.in];
         const VSegment& out = segments[at.out];
@@ -281,7 +281,10 @@ int zdVoronoiEdgeGeometry::ArcOfSite(const zdSiteRef& site) const {
         return -1;
     switch (site.type) {
     case zdSiteType::Point:
-        return m_kernel.Points()[site.index].arc;
+        if (const int arc = m_kernel.Points()[site.index].arc; arc >= 0)
+            return arc;
+        // A joint of two arcs of one circle stands for that circle, as a vertex between its chords.
+        return site.index < static_cast<int>(m_circleJoint.size()) ? m_circleJoint[site.index] : -1;
     case zdSiteType::Segment:
         return m_kernel.Segments()[site.index].arc;
     case zdSiteType::Arc:
@@ -439,8 +442,17 @@ gePoint2 zdVoronoiEdgeGeometry::OffsetPointAt(int edge, double d, const zdSiteRe
         const geVector2 u = Unit(p - c.point);
         return c.point + geVector2(c.radius * u.x, c.radius * u.y);
     };
-    if (CircleOfSite(other) == CircleOfSite(site))
+    if (CircleOfSite(other) == CircleOfSite(site)) {
+        // A joint of two arcs of the circle takes no piece of its own: the thin cell the chords give
+        // it closes up, and the pieces on either side meet on its radius.
+        for (const zdSiteRef& s : {site, other})
+            if (s.type == zdSiteType::Point && m_kernel.Points()[s.index].arc < 0 && !mine.isLine) {
+                const VPoint& joint = m_kernel.Points()[s.index];
+                const geVector2 u = Unit(gePoint2(joint.x, joint.y) - mine.point);
+                return mine.point + geVector2(mine.radius * u.x, mine.radius * u.y);
+            }
         return project(mine);
+    }
 
     // Where the two true offset curves cross, nearest the diagram's point.
     const OffsetCurve theirs = CurveOf(edge, other, d, p);
@@ -544,7 +556,7 @@ int zdVoronoiEdgeGeometry::ArcEndBeyond(const zdSiteRef& site, const gePoint2& p
     const std::vector<VPoint>& points = m_kernel.Points();
     auto isArcEnd = [&](int end) {
         return points[end].arc != arc &&
-               !(end < static_cast<int>(m_circleJoint.size()) && m_circleJoint[end]);
+               !(end < static_cast<int>(m_circleJoint.size()) && m_circleJoint[end] >= 0);
     };
     const bool startIsEnd = isArcEnd(chord.start);
     const bool endIsEnd = isArcEnd(chord.end);

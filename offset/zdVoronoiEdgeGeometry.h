@@ -74,7 +74,8 @@ public:
 
     // The site on the traversal side: the right site when not reversed, else the left one.
     zdSiteRef TraversalSite(int edge, bool reversed) const;
-    // The input arc a site stands for, or -1.
+    // The input arc a site stands for (at a joint of two arcs of one circle, the circle's lowest arc),
+    // or -1.
     int ArcOfSite(const zdSiteRef& site) const;
     // The circle of a site's input arc: the lowest arc index with the same circle and orientation
     // (the arcs of one circle count as one), or -1.
@@ -139,8 +140,9 @@ private:
     bool HasCellBeside(int end, const zdSiteRef& chordSite, const gePoint2& p) const;
 
     const zdVoronoiKernel& m_kernel;
-    // By point index: the point joins two chords of one circle (no end of an arc there).
-    std::vector<char> m_circleJoint;
+    // By point index: the circle (its lowest arc) when the point joins two chords of it (no end of
+    // an arc there: a vertex within an arc, or where two arcs of the circle meet), else -1.
+    std::vector<int> m_circleJoint;
     // By point index: the two sides of an arc's end whose chords turn the other way from the true
     // curves there, so that the end's cell in the diagram is an artefact of the chords (both -1
     // elsewhere).  The true curves meet at a corner of the other side, or smoothly.

@@ -1071,9 +1071,10 @@ void RunSqueezedPockets(bool raster, Failures& failures) {
     // Former failures of runs with another seed (seed, job): a letter G in inches, a ball nose at a
     // step-over 0.0002 in under its width, whose second ring's simplified copy bent its chords the
     // tolerance inwards where the first ring kept its vertices: a thread the full depth stood
-    // between the two passes (271, 33).
+    // between the two passes (271, 33); round holes a hair wider than the tool, whose chords left
+    // no ring and so no plunge at the centre (491, 957).
     if (OnlyCase() < 0 && PropertySeed() == 0)
-        for (const auto& [seed, index] : {std::pair<unsigned, int>{271, 33}})
+        for (const auto& [seed, index] : {std::pair<unsigned, int>{271, 33}, {491, 957}})
             if (const PocketCase pocket = SqueezedPocket(index, seed); pocket.raster == raster)
                 CheckPocket(index, pocket, failures);
 }
@@ -1123,11 +1124,18 @@ PocketCase CloseStepPocket(int index, unsigned seed = PropertySeed()) {
     return pocket;
 }
 
+// Former failures of runs with another seed (seed, job): an inch pocket round an island, whose
+// ring left the island's circle for the wall's offset and ran up the axis between them from the
+// diagram's own point; joined half way, the ring's arc moved off its circle by more than the
+// overlap (467, 22).
 TEST(calcGougeProperty, OffsetPocketsAtStepOversJustUnderTheToolsWidthLeaveNoThread) {
     Failures failures;
     for (const int index : JobIndices({}, kCiCloseStepCases))
         if (!Skip(index))
             CheckPocket(index, CloseStepPocket(index), failures);
+    if (OnlyCase() < 0 && PropertySeed() == 0)
+        for (const auto& [seed, index] : {std::pair<unsigned, int>{467, 22}})
+            CheckPocket(index, CloseStepPocket(index, seed), failures);
     EXPECT_TRUE(failures.Empty()) << failures.Report();
 }
 

@@ -737,6 +737,40 @@ TEST_F(PocketGeneratorTest, ToolWiderThanThePocketGivesNothing) {
     EXPECT_EQ(mcPocketGenerator(job.Inputs(&mill)).CreatePocketToolpath().status, mcPocketStatus::Nothing);
 }
 
+// A round hole a hair wider than the tool, drawn as a true circle: its chords stand inside it by
+// their sagitta (a thousandth of a millimetre), nearer the centre than the tool's radius, and give
+// no ring, but the tool fits the circle itself: it plunges at the centre.  A tool wider than the
+// hole by more than the tolerance cuts nothing.
+TEST_F(PocketGeneratorTest, ARoundHoleAHairWiderThanTheToolIsPlungedAtItsCentre) {
+    struct Case {
+        double diameter;
+        bool plunged;
+    };
+    for (const Case c : {Case{8.98, true}, Case{8.9995, true}, Case{9.0, true}, Case{9.03, false}}) {
+        Job job(Rectangle100x50());
+        auto contours = std::make_unique<zdContourGroup>();
+        contours->AddTail(zdContour::CreateCircle(30.0, 20.0, 4.5, kTolerance, 0.0));
+        job.UseContoursWithArcs(std::move(contours));
+        mcEndMillTool mill(Mill(c.diameter, 3.0, 0.4));
+        const mcPocketResult result = mcPocketGenerator(job.Inputs(&mill)).CreatePocketToolpath();
+        if (!c.plunged) {
+            EXPECT_EQ(result.status, mcPocketStatus::Nothing) << c.diameter;
+            continue;
+        }
+        ASSERT_EQ(result.status, mcPocketStatus::Done) << c.diameter;
+        ASSERT_TRUE(result.toolpath) << c.diameter;
+        // Every cut keeps within the tolerance of the centre and one reaches the full depth.
+        double deepest = 0.0, farthest = 0.0;
+        for (const CutSegment& cut : CutsOf(*result.toolpath)) {
+            deepest = std::min({deepest, cut.za, cut.zb});
+            for (const gePoint2& p : {cut.a, cut.b})
+                farthest = std::max(farthest, std::hypot(p.x - 30.0, p.y - 20.0));
+        }
+        EXPECT_NEAR(deepest, -kCutDepth, 1e-9) << c.diameter;
+        EXPECT_LE(farthest, 4.5 - c.diameter / 2 + kTolerance) << c.diameter;
+    }
+}
+
 TEST_F(PocketGeneratorTest, MissingToolOrToleranceIsRefused) {
     Job job(Rectangle100x50());
     EXPECT_EQ(mcPocketGenerator(job.Inputs(nullptr)).CreatePocketToolpath().status, mcPocketStatus::NoTool);

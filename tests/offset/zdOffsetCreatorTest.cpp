@@ -812,6 +812,80 @@ TEST(zdOffsetCreator, BandedPassesOfRandomPolygonsCloseEveryRing) {
     EXPECT_GT(passes, 300);
 }
 
+// A circle drawn as four quarter arcs meets itself smoothly at their joints: the offset beside a
+// joint is the circle's too.  Taken for a corner of the chords, a joint's thin cell gets an arc
+// about the joint, up to the chords' sagitta inside the circle, and the arc about the centre that
+// goes on from its end leaves its circle.
+TEST(zdOffsetCreator, OffsetsOfAnIslandDrawnAsQuarterArcsKeepTheDistanceAtTheJoints) {
+    Shape s;
+    s.Add(Polygon(Rectangle(17.5, 16.4, 85.6, 84.5)));
+    s.Add(Circle(70.6, 30.9, 2.19));
+    auto d = Diagram(s.group);
+    ASSERT_FALSE(d->IsFailed());
+    zdOffsetCreator creator(true, kTol);
+    for (double r : {1.0, 5.0, 9.9, 13.0, 14.6718, 16.0}) {
+        auto g = creator.CreateOffset(r, false, d.get());
+        ASSERT_TRUE(g) << r;
+        // The rectangle's corners are sharp: every arc is the island's, on its circle.
+        for (const zdContour* ring : g->Contours())
+            ring->ForEachSpan([&](const zdSpan& span) {
+                const auto* arc = dynamic_cast<const zdArcSpan*>(&span);
+                if (!arc)
+                    return;
+                gePoint3 centre;
+                const double radius = arc->RadiusAndCentre(&centre);
+                EXPECT_NEAR(std::hypot(centre.x - 70.6, centre.y - 30.9), 0.0, 1e-7) << "offset " << r;
+                EXPECT_NEAR(radius, 2.19 + r, 1e-7) << "offset " << r;
+            });
+    }
+}
+
+// Where a ring leaves an island's circle for a wall's offset and runs up the medial axis between
+// them, the offset arc ends on the true circle, while the axis starts at the diagram's own point,
+// beside the island's chords: the two lie apart along the wall by a share of the chords' sagitta.
+// The joint is the arc's end: moved half way to the axis, the arc would keep its bulge about
+// another centre and leave its circle by more than two passes a hair under the tool's width
+// overlap.  Every arc about the island stays on a circle about its centre.
+TEST(zdOffsetCreator, BandedRingsKeepTheirArcsAboutAnIslandsCentre) {
+    struct Case {
+        double cx, cy, radius; // the island
+        double first;          // the tool's radius: the passes step a ten-thousandth under its width
+    };
+    // Round islands of a few millimetres in a rectangle 68 across, near a corner, a wall, or
+    // farther off.
+    const Case cases[] = {
+        {70.6, 30.9, 2.19, 0.863}, {55.0, 24.0, 2.19, 0.863}, {30.0, 55.0, 3.5, 1.5}, {45.0, 24.0, 1.2, 0.6}};
+    int arcs = 0;
+    for (const Case& c : cases) {
+        Shape s;
+        s.Add(Polygon(Rectangle(17.5, 16.4, 85.6, 84.5)));
+        s.Add(Circle(c.cx, c.cy, c.radius));
+        auto d = Diagram(s.group);
+        ASSERT_FALSE(d->IsFailed());
+        zdOffsetCreator creator(true, kTol);
+        const double step = 0.9999 * 2.0 * c.first;
+        // The pocket's band: up the axis to a hundredth of a step, less the tolerance, below each pass.
+        const double band = std::max(c.first - 0.01 * step - kTol, 0.01 * c.first);
+        auto rings = creator.CreateOffsets(c.first, step, 0.0, 0, band, true, true, d.get());
+        ASSERT_TRUE(rings) << c.cx << ", " << c.cy;
+        for (const zdContour* ring : rings->Contours())
+            ring->ForEachSpan([&](const zdSpan& span) {
+                const auto* arc = dynamic_cast<const zdArcSpan*>(&span);
+                if (!arc)
+                    return;
+                gePoint3 centre;
+                const double r = arc->RadiusAndCentre(&centre);
+                // The arcs about the island's centre (the walls' corners are sharp).
+                if (std::hypot(centre.x - c.cx, centre.y - c.cy) > 0.05)
+                    return;
+                ++arcs;
+                EXPECT_NEAR(centre.x, c.cx, 1e-7) << "island at " << c.cx << ", " << c.cy << ", arc of " << r;
+                EXPECT_NEAR(centre.y, c.cy, 1e-7) << "island at " << c.cx << ", " << c.cy << ", arc of " << r;
+            });
+    }
+    EXPECT_GT(arcs, 20);
+}
+
 namespace {
 
 // A V-bit's profile: depth = slope x radius, no flat.
