@@ -19,6 +19,9 @@ using namespace CutterTestTools;
 constexpr int kCells = 72;
 constexpr float kCell = 0.25f;
 constexpr float kOriginX = 3.0f, kOriginY = -2.0f, kOriginZ = 0.5f;
+// How much shallower (mm) the check may answer than the plain search: its golden-section search
+// ends within about 1e-6 of a sample's stretch (2.4e-7 seen here).
+constexpr double kShallower = 2e-6;
 
 // Surfaces of kCells x kCells samples: a smooth relief, needles on a floor, a relief with void
 // samples (alone and in patches) and terraces of random boxes.
@@ -213,9 +216,6 @@ std::vector<std::pair<gePoint3, gePoint3>> RandomMoves(const mcToolpathProjector
 // millimetre, or the tapered ball's and engraving tool's cone bound lowered as much, fails it.
 TEST(mcToolpathProjectorMoveCheck, AnswersAsThePlainSearchForEveryShape) {
     const double tolerance = 0.01;
-    // How much shallower the check may answer than the plain search: its golden-section search
-    // ends within about 1e-6 of a sample's stretch (2.4e-7 mm seen here).
-    const double shallower = 2e-6;
     // How much deeper than the plain search at the place it names: the rounding of that place.
     const double deeper = 1e-9;
     const char* const surfaces[] = {"relief", "spikes", "holes", "terraces"};
@@ -238,7 +238,7 @@ TEST(mcToolpathProjectorMoveCheck, AnswersAsThePlainSearchForEveryShape) {
                 const int steps = std::max(8, int(length / (kCell / 16.0)));
                 double plainAt = 0.0;
                 const double plain = PlainDeepest(grid, cutter, inner2, a, b, steps, plainAt);
-                for (const double start : {-1e9, tolerance, plain - 4.0 * shallower}) {
+                for (const double start : {-1e9, tolerance, plain - 4.0 * kShallower}) {
                     double at = -1.0;
                     const double answer = projector.DeepestCutAlongMove(a, b, start, tolerance, at);
                     ++compared;
@@ -246,7 +246,7 @@ TEST(mcToolpathProjectorMoveCheck, AnswersAsThePlainSearchForEveryShape) {
                                              ", " + std::to_string(a.z) + ") to (" + std::to_string(b.x) +
                                              ", " + std::to_string(b.y) + ", " + std::to_string(b.z) +
                                              ") from " + std::to_string(start);
-                    EXPECT_GE(answer, std::max(start, plain - shallower))
+                    EXPECT_GE(answer, std::max(start, plain - kShallower))
                         << move << ": plain " << plain << " at " << plainAt;
                     if (answer > start) {
                         ++cuts;
@@ -264,6 +264,54 @@ TEST(mcToolpathProjectorMoveCheck, AnswersAsThePlainSearchForEveryShape) {
     }
     // Most moves cut: the comparison is not of empty answers.
     EXPECT_GT(cuts, compared / 2);
+}
+
+// Moves past a lone needle at every offset from it, finely, out to the rim: where the bounds are
+// tightest (a plane of the torus's touches the tool's sweep above the needle; the rim, where float
+// rounding moves the surface most).  Started just short of the plain answer, the check still finds
+// the needle's cut.  The torus's or the ball's bound without its margin for that rounding fails it.
+TEST(mcToolpathProjectorMoveCheck, FindsANeedlePassedAtEveryOffset) {
+    const double tolerance = 0.01;
+    cmMeshModel grid = FlatGrid(kCells, kCells, kCell, -20.0f);
+    grid.SetOrigin(kOriginX, kOriginY, kOriginZ);
+    const int needle = kCells / 2;
+    grid.SetHeight(needle, needle, 0.0f);
+    const double nx = kOriginX + needle * double(kCell), ny = kOriginY + needle * double(kCell);
+    for (const ToolKind& kind : MoveCheckTools()) {
+        SCOPED_TRACE(kind.name);
+        const std::unique_ptr<mcTool> tool = kind.make();
+        mcToolpathProjector projector;
+        ASSERT_TRUE(projector.Initialise(tool.get(), &grid, {}));
+        mcToolCutter cutter(*tool);
+        ASSERT_TRUE(cutter.PrepareCutting(grid, nullptr, true, 0.0f));
+        const double reach = std::sqrt(cutter.GetSearchRadiusSquared() * (1.0 - 1e-5));
+        std::vector<double> offsets;
+        for (int k = 0; k < 200; ++k)
+            offsets.push_back(reach * k / 200.0);
+        for (int k = 0; k < 40; ++k)
+            offsets.push_back(reach * (1.0 - std::pow(10.0, -2.0 - 0.1 * k)));
+        for (const double slope : {0.0, 0.37, -2.5}) {
+            for (const double e : offsets) {
+                const gePoint3 a(nx - 4.0, ny + e, -5.0), b(nx + 3.0, ny + e, -5.0 + 7.0 * slope);
+                // The needle's excess finely along the move, at its foot and where it leaves the
+                // reach: the floor, 20 below, never competes.
+                double plain = -1e300;
+                const double half = std::sqrt(std::max(0.0, reach * reach - e * e));
+                std::vector<double> places = {4.0 / 7.0, (4.0 - half) / 7.0, (4.0 + half) / 7.0};
+                for (int k = 0; k <= 448; ++k)
+                    places.push_back(k / 448.0);
+                for (const double t : places) {
+                    double excess = 0.0;
+                    if (SampleExcess(grid, cutter, reach * reach, a, b, needle, needle, t, excess))
+                        plain = std::max(plain, excess);
+                }
+                double at = -1.0;
+                const double start = plain - 4.0 * kShallower;
+                const double answer = projector.DeepestCutAlongMove(a, b, start, tolerance, at);
+                EXPECT_GE(answer, plain - kShallower) << "offset " << e << ", slope " << slope;
+            }
+        }
+    }
 }
 
 } // namespace mcToolpathProjectorMoveCheckTest
