@@ -618,6 +618,27 @@ double DeepestCut(const SpanGuard& g, const gePoint3& a, const gePoint3& b, doub
                         : DeepestCutByHalving(g, a, b, worst, at);
 }
 
+// The check of a drape's straight moves over `grid`, whose box is `box`.  A drop reads the samples
+// within the radius in float, from its axis rounded to float: a sample a hair inside the rim may be
+// left out.  The check reaches that hair less, so that where it finds the tool too low a drop lifts
+// it (a sample it passes over grazes the rim by less than the hair).
+SpanGuard MoveGuard(const mcToolCutter& cutter, const mcDropAccelerator& drop, const mcHeightGrid& grid,
+                    const geBox2& box, bool rises, double tolerance) {
+    const double far = std::max({std::fabs(box.min.x), std::fabs(box.max.x)}) +
+                       std::max({std::fabs(box.min.y), std::fabs(box.max.y)});
+    const double radius = std::sqrt(cutter.GetSearchRadiusSquared());
+    const double reach = std::max(0.0, radius - kDropRimHair * (far + 2.0 * radius));
+    return {cutter,
+            drop,
+            grid.GetFrame(),
+            grid.GetHeightArray(),
+            reach * reach,
+            rises,
+            tolerance,
+            cutter.SurfaceRisesEverFaster(),
+            cutter.SurfaceSteepest()};
+}
+
 // Splices the middles (in chain order) into the chain and its depths, each after the first point
 // of its span, from the back.
 template <typename Middles>
@@ -952,6 +973,14 @@ bool mcToolpathProjector::Initialise(const mcTool* tool, mcHeightGrid* grid, con
     return true;
 }
 
+double mcToolpathProjector::DeepestCutAlongMove(const gePoint3& from, const gePoint3& to, double worst,
+                                                double tolerance, double& at) const {
+    if (!m_grid || !m_cutter)
+        return std::numeric_limits<double>::quiet_NaN();
+    return DeepestCut(MoveGuard(*m_cutter, m_drop, *m_grid, m_box, m_surfaceRises, tolerance), from, to,
+                      worst, at);
+}
+
 void mcToolpathProjector::Clear() {
     if (m_cutter)
         m_cutter->ReleaseSimulationData();
@@ -1113,23 +1142,8 @@ std::unique_ptr<zdContour> mcToolpathProjector::Drape(const gePoint3* points, in
                 ++at;
             m_keptDepths.push_back(at < out.size() ? depths[at] : kLiftDepth);
         }
-        // A drop reads the samples within the radius in float, from its axis rounded to float:
-        // a sample a hair inside the rim may be left out.  The check reaches that hair less, so
-        // that where it finds the tool too low a drop lifts it (a sample it passes over grazes
-        // the rim by less than the hair).
-        const double far = std::max({std::fabs(m_box.min.x), std::fabs(m_box.max.x)}) +
-                           std::max({std::fabs(m_box.min.y), std::fabs(m_box.max.y)});
-        const double radius = std::sqrt(m_cutter->GetSearchRadiusSquared());
-        const double reach = std::max(0.0, radius - kDropRimHair * (far + 2.0 * radius));
-        const SpanGuard guard{*m_cutter,
-                              m_drop,
-                              f,
-                              m_grid->GetHeightArray(),
-                              reach * reach,
-                              m_surfaceRises,
-                              options.tolerance,
-                              m_cutter->SurfaceRisesEverFaster(),
-                              m_cutter->SurfaceSteepest()};
+        const SpanGuard guard =
+            MoveGuard(*m_cutter, m_drop, *m_grid, m_box, m_surfaceRises, options.tolerance);
         const auto dropped = [&](const gePoint2& q, double depth, double& z) { return sample(q, depth, z); };
         KeepSpansOnTheSamples(kept, m_keptDepths, guard, options.offset, options.liftZ, dropped, m_middles);
     }

@@ -89,6 +89,13 @@ public:
 
     // The height under `q` relative to the grid's Z origin (kNoSurface where none).
     float HeightAt(const gePoint2& q, bool useToolShape) const;
+    // The check a drape makes of each straight move with the tool's shape: the deepest the tool, its
+    // tip moving straight from `from` to `to` (absolute heights), goes below resting on the grid's
+    // samples under it, where that is deeper than `worst` (`worst` otherwise), and where (0 to 1
+    // along, `at` untouched otherwise).  `tolerance` is the drape's: a surface that does not rise
+    // ever faster is searched to a thousandth of it.  NaN without the tool's shape.
+    double DeepestCutAlongMove(const gePoint3& from, const gePoint3& to, double worst, double tolerance,
+                               double& at) const;
     // True once the progress reporter asked to stop.
     bool WasCancelled() const { return m_cancelled; }
     // Samples read by the projections since Initialise.

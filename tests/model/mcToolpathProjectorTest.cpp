@@ -10,6 +10,7 @@
 #include "machining/mcGravixToContours.h"
 #include "machining/mcMaterialBlock.h"
 #include "machining/mcPocketGenerator.h"
+#include "machining/mcToolCutter.h"
 #include "machining/mcToolpath.h"
 #include "machining/mcToolpathPosData.h"
 #include "machining/mcToolpathProjectorPostProcessor.h"
