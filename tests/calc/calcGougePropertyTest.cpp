@@ -148,6 +148,10 @@ struct Shape {
 constexpr double kContourTol = 0.001;
 // Arcs are followed this closely by the region's inside test, job units.
 constexpr double kFieldTol = 1e-5;
+// How far the clearance at a tool's axis may fall short of the tool's reach for the tool to fit
+// there, job units: rounding only.  Where two walls close in at a slight angle, any larger slack
+// puts the place the tool fits that much divided by the angle farther along between them.
+constexpr double kFitSlack = 1e-9;
 
 std::unique_ptr<zdContour> Circle(double cx, double cy, double r) {
     return zdContour::CreateCircle(cx, cy, r, kContourTol, 0.0);
@@ -537,7 +541,7 @@ public:
                 if (!(away > 0.0))
                     continue;
                 const gePoint2 axis(q.x + (p.x - q.x) * ring / away, q.y + (p.y - q.y) * ring / away);
-                if (SignedClearance(axis) >= ring - kFieldTol)
+                if (SignedClearance(axis) >= ring - kFitSlack)
                     m_wall[Index(i, j)] = float(d);
             }
     }
@@ -1071,9 +1075,13 @@ void RunSqueezedPockets(bool raster, Failures& failures) {
     // Former failures of runs with another seed (seed, job): a letter G in inches, a ball nose at a
     // step-over 0.0002 in under its width, whose second ring's simplified copy bent its chords the
     // tolerance inwards where the first ring kept its vertices: a thread the full depth stood
-    // between the two passes (271, 33).
+    // between the two passes (271, 33); a letter M in inches whose middle strokes, a ball nose's
+    // width to within a thousandth of an inch, close in along their length: where the check took
+    // the tool to fit lay 0.023 in past the end of each stroke's pass, which ends where the tool
+    // fits, for a slack of 1e-5 in in the clearance at the axis (509, 786).
     if (OnlyCase() < 0 && PropertySeed() == 0)
-        for (const auto& [seed, index] : {std::pair<unsigned, int>{271, 33}})
+        for (const auto& [seed, index] :
+             {std::pair<unsigned, int>{271, 33}, std::pair<unsigned, int>{509, 786}})
             if (const PocketCase pocket = SqueezedPocket(index, seed); pocket.raster == raster)
                 CheckPocket(index, pocket, failures);
 }
