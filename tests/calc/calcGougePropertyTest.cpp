@@ -1922,9 +1922,12 @@ void CheckProfile(int index, const ProfileJob& spec, Failures& failures) {
                     across = out;
             }
             // Beyond the path the line across runs on square to the path where it meets it (at
-            // a sharp corner of the path, along its bisector) to the cut's far side.
+            // a sharp corner of the path, along its bisector) to the cut's far side.  The way is
+            // taken over no more of the path than the moves stray from it: over more, a corner
+            // the path turns just past the crossing would tilt the line towards its bisector and
+            // into the reach of the path's other side.
             const gePoint2 cross = apart > 0.5 * r ? tab + across * apart : top;
-            const geVector2 way = WayOfPath(tabs.PathOf(tab), cross, 0.25 * r);
+            const geVector2 way = WayOfPath(tabs.PathOf(tab), cross, 2.0 * tol);
             geVector2 beyond(-way.y, way.x);
             if (beyond.x * across.x + beyond.y * across.y < 0)
                 beyond = beyond * -1.0;
@@ -2002,7 +2005,11 @@ void RunProfiles(bool tabs3d, Failures& failures) {
     // reached (257, 784; 724 above).  An island's path within reach of a hole's tabs all round,
     // too short for its own tabs, whose crossings with their ramps ran into one that would have
     // taken it whole and was refused, cutting two of the hole's tabs through with no word: the
-    // crossings ramp more steeply between the tops (241, 908).
+    // crossings ramp more steeply between the tops (241, 908).  Letters D whose hole's path, too
+    // small to leave a core, turns a sharp corner 0.3 to 0.4 mm past where the cut crosses a tab
+    // on the hole's side: the line across, tilted towards the corner's bisector, left the tab's
+    // middle for the reach of the same path below the tabs, its ramp up to them or its start at
+    // the bottom (521, 923; 521, 667).
     if (tabs3d && OnlyCase() < 0 && PropertySeed() == 0)
         for (const auto& [seed, index] : {std::pair<unsigned, int>{7, 1428},
                                           {53, 266},
@@ -2013,7 +2020,9 @@ void RunProfiles(bool tabs3d, Failures& failures) {
                                           {241, 289},
                                           {241, 908},
                                           {257, 784},
-                                          {283, 255}})
+                                          {283, 255},
+                                          {521, 667},
+                                          {521, 923}})
             CheckProfile(index, RandomProfileJob(tabs3d, index, seed), failures);
 }
 
