@@ -148,6 +148,10 @@ struct Shape {
 constexpr double kContourTol = 0.001;
 // Arcs are followed this closely by the region's inside test, job units.
 constexpr double kFieldTol = 1e-5;
+// How far the clearance at a tool's axis may fall short of the tool's reach for the tool to fit
+// there, job units: rounding only.  Where two walls close in at a slight angle, any larger slack
+// puts the place the tool fits that much divided by the angle farther along between them.
+constexpr double kFitSlack = 1e-9;
 
 std::unique_ptr<zdContour> Circle(double cx, double cy, double r) {
     return zdContour::CreateCircle(cx, cy, r, kContourTol, 0.0);
@@ -537,7 +541,7 @@ public:
                 if (!(away > 0.0))
                     continue;
                 const gePoint2 axis(q.x + (p.x - q.x) * ring / away, q.y + (p.y - q.y) * ring / away);
-                if (SignedClearance(axis) >= ring - kFieldTol)
+                if (SignedClearance(axis) >= ring - kFitSlack)
                     m_wall[Index(i, j)] = float(d);
             }
     }
@@ -1072,9 +1076,14 @@ void RunSqueezedPockets(bool raster, Failures& failures) {
     // step-over 0.0002 in under its width, whose second ring's simplified copy bent its chords the
     // tolerance inwards where the first ring kept its vertices: a thread the full depth stood
     // between the two passes (271, 33); round holes a hair wider than the tool, whose chords left
-    // no ring and so no plunge at the centre (491, 957).
+    // no ring and so no plunge at the centre (491, 957); a letter M in inches whose middle strokes,
+    // a ball nose's width to within a thousandth of an inch, close in along their length: where the
+    // check took the tool to fit lay 0.023 in past the end of each stroke's pass, which ends where
+    // the tool fits, for a slack of 1e-5 in in the clearance at the axis (509, 786).
     if (OnlyCase() < 0 && PropertySeed() == 0)
-        for (const auto& [seed, index] : {std::pair<unsigned, int>{271, 33}, {491, 957}})
+        for (const auto& [seed, index] :
+             {std::pair<unsigned, int>{271, 33}, std::pair<unsigned, int>{491, 957},
+              std::pair<unsigned, int>{509, 786}})
             if (const PocketCase pocket = SqueezedPocket(index, seed); pocket.raster == raster)
                 CheckPocket(index, pocket, failures);
 }
@@ -1923,9 +1932,12 @@ void CheckProfile(int index, const ProfileJob& spec, Failures& failures) {
                     across = out;
             }
             // Beyond the path the line across runs on square to the path where it meets it (at
-            // a sharp corner of the path, along its bisector) to the cut's far side.
+            // a sharp corner of the path, along its bisector) to the cut's far side.  The way is
+            // taken over no more of the path than the moves stray from it: over more, a corner
+            // the path turns just past the crossing would tilt the line towards its bisector and
+            // into the reach of the path's other side.
             const gePoint2 cross = apart > 0.5 * r ? tab + across * apart : top;
-            const geVector2 way = WayOfPath(tabs.PathOf(tab), cross, 0.25 * r);
+            const geVector2 way = WayOfPath(tabs.PathOf(tab), cross, 2.0 * tol);
             geVector2 beyond(-way.y, way.x);
             if (beyond.x * across.x + beyond.y * across.y < 0)
                 beyond = beyond * -1.0;
@@ -2003,7 +2015,11 @@ void RunProfiles(bool tabs3d, Failures& failures) {
     // reached (257, 784; 724 above).  An island's path within reach of a hole's tabs all round,
     // too short for its own tabs, whose crossings with their ramps ran into one that would have
     // taken it whole and was refused, cutting two of the hole's tabs through with no word: the
-    // crossings ramp more steeply between the tops (241, 908).
+    // crossings ramp more steeply between the tops (241, 908).  Letters D whose hole's path, too
+    // small to leave a core, turns a sharp corner 0.3 to 0.4 mm past where the cut crosses a tab
+    // on the hole's side: the line across, tilted towards the corner's bisector, left the tab's
+    // middle for the reach of the same path below the tabs, its ramp up to them or its start at
+    // the bottom (521, 923; 521, 667).
     if (tabs3d && OnlyCase() < 0 && PropertySeed() == 0)
         for (const auto& [seed, index] : {std::pair<unsigned, int>{7, 1428},
                                           {53, 266},
@@ -2014,7 +2030,9 @@ void RunProfiles(bool tabs3d, Failures& failures) {
                                           {241, 289},
                                           {241, 908},
                                           {257, 784},
-                                          {283, 255}})
+                                          {283, 255},
+                                          {521, 667},
+                                          {521, 923}})
             CheckProfile(index, RandomProfileJob(tabs3d, index, seed), failures);
 }
 
