@@ -568,7 +568,7 @@ calcProfileResult CalculateOnePass(const zdContourGroup& contours, const calcPro
     args.group = path.paths.get();
     args.reorderStartPoints = !record.KeepStartPoints && !fluting &&
                               !(request.leads && (request.leads->DoLeadIn || request.leads->DoLeadOut));
-    args.arcTolerance = WallArcTolerance(job);
+    args.arcTolerance = WallArcTolerance(job, record.Tolerance);
     args.singleRamp = fluting;
     const bool reorderCuts = !path.sort && record.ProfileSide == PROFILE_ON;
     mcProfileBuildResult built;

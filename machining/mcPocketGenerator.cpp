@@ -254,7 +254,7 @@ mcPocketGenerator::MakeToolpath(const mcCutter& tool, const mcToolpathDepths& de
     arcs.partSide = partOnLeft ? mcPartSide::Left : mcPartSide::Right;
     // What the passes along the walls and islands leave standing is the part's size: their pieces
     // keep within the record's tolerance, and no farther off than a profile's.
-    arcs.wallTolerance = std::min(m_in.record->Tolerance, WallArcTolerance(m_in.job));
+    arcs.wallTolerance = WallArcTolerance(m_in.job, m_in.record->Tolerance);
     arcs.isWall = [](const zdContour& c) { return c.Tag() == kWallTag; };
     return std::make_unique<mcContourGroupToolpath>(
         m_in.record->Name, tool.Tool().Clone(tool.Tool().InMM()), depths, true, groupPerLevel, m_in.posData,

@@ -425,7 +425,47 @@ float mcToolCutter::ReachBelow(float depth) const {
 float mcToolCutter::StampRadius(float depth) const {
     if (!(depth > 0.0f))
         return 0.0f;
-    return std::min(m_tool.GetProfileRadius(depth, m_inMM), m_toolRadius);
+    if (m_shapeKind == ShapeKind::Sampled)
+        return std::min(m_tool.GetProfileRadius(depth, m_inMM), m_toolRadius);
+    return std::min(float(ClosedFormReach(double(depth))), m_toolRadius);
+}
+
+namespace {
+// How far from its lowest point a sphere of radius `r` rises `h` (r from its equator up).
+double SphereReach(double r, double h) {
+    return h < r ? std::sqrt(h * (2.0 * r - h)) : r;
+}
+} // namespace
+
+// The undersides' own inverses: the profile's radius table, chords inside a curved underside,
+// falls short of them (a 6 mm ball's reach 0.05 mm deep by 0.02 mm, 0.002 mm deep by 0.07).
+double mcToolCutter::ClosedFormReach(double depth) const {
+    const double radius = m_toolRadius;
+    switch (m_shapeKind) {
+    case ShapeKind::Flat:
+        return radius;
+    case ShapeKind::Ball:
+        return SphereReach(radius, depth);
+    case ShapeKind::Cone:
+        return m_coneSlope > 0.0f ? depth / double(m_coneSlope) : radius;
+    case ShapeKind::Corner:
+        return double(m_corner.flat) + SphereReach(double(m_corner.corner), depth);
+    case ShapeKind::TaperedBall: {
+        const double tip = m_taperedBall.tip, joint = m_taperedBall.joint, slope = m_taperedBall.slope;
+        const double jointHeight = tip - std::sqrt((tip - joint) * (tip + joint));
+        if (depth <= jointHeight)
+            return SphereReach(tip, depth);
+        return slope > 0.0 ? joint + (depth - jointHeight) / slope : radius;
+    }
+    case ShapeKind::Engraving:
+        return m_engraving.slope > 0.0f
+                   ? double(m_engraving.flat) +
+                         std::min(depth / double(m_engraving.slope), double(m_engraving.width))
+                   : radius;
+    case ShapeKind::Sampled:
+        break;
+    }
+    return radius;
 }
 
 mcTiltedUnderside mcToolCutter::TiltedUnderside(double slope) const {

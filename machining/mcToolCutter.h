@@ -545,8 +545,12 @@ private:
     // At the first change of a cut: the grid's cached range no longer holds (the rows lowered
     // are marked on the frame's marks).
     void BeginLowering();
-    // The cutting radius of a stamp `depth` below the top (0 when not below it).
+    // The cutting radius of a stamp `depth` below the top (0 when not below it): the closed-form
+    // undersides' exact reach, the sampled ones' profile radius.
     float StampRadius(float depth) const;
+    // How far from the axis a closed-form underside rises `depth` above its tip (past the tool's
+    // radius where it never does).
+    double ClosedFormReach(double depth) const;
     // How far from the axis the tool's underside stays below `depth` above its tip: a sample
     // farther out cannot lift a tool resting `depth` below it.  The closed-form undersides answer
     // from their own surface (the profile's table, facetted in chords inside a curved underside,

@@ -11,8 +11,9 @@
 #include <algorithm>
 #include <optional>
 
-double WallArcTolerance(const utJobContext& job) {
-    return job.ByUnits(kWallArcToleranceMM, kWallArcToleranceMM / 25.4);
+double WallArcTolerance(const utJobContext& job, double recordTolerance) {
+    const double wall = job.ByUnits(kWallArcToleranceMM, kWallArcToleranceMM / 25.4);
+    return recordTolerance > 0.0 ? std::min(recordTolerance, wall) : wall;
 }
 
 double BuildTolerance(const mcTool& tool, const mcToolpathPosData& pos) {

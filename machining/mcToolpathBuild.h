@@ -18,14 +18,16 @@ inline constexpr size_t kMinMoveBufferSize = 9;
 // Share of the tool radius used as the chord tolerance of arcs, Beziers and ramps.
 inline constexpr double kToolRadiusToleranceShare = 0.01;
 
-// The tolerance (mm) to which the passes along a part's walls follow its arcs, as arc records
-// and as the pieces a post-processor without arcs writes for them: a profile's passes, and a
-// pocket's along its walls and islands.  The pieces keep off the part, so what they stray
+// The coarsest tolerance (mm) to which the passes along a part's walls follow its arcs, as arc
+// records and as the pieces a post-processor without arcs writes for them: a profile's passes,
+// and a pocket's along its walls and islands.  The pieces keep off the part, so what they stray
 // stands on it: a profiled part comes out that much larger, a pocket that much smaller.
 inline constexpr double kWallArcToleranceMM = 0.01;
 
-// kWallArcToleranceMM in the job's units.
-double WallArcTolerance(const utJobContext& job);
+// The tolerance (job units) of those passes for a toolpath whose record asks `recordTolerance`:
+// the record's where it is finer, else kWallArcToleranceMM (also for a record's that is not
+// positive).
+double WallArcTolerance(const utJobContext& job, double recordTolerance);
 
 // 0.01 of the tool's radius in the position data's units, never below the move tolerance (a
 // zero radius would otherwise give no tolerance at all).

@@ -20,6 +20,7 @@
 #include "machining/mcBevelCarveParameterData.h"
 #include "machining/mcCompositeToolpath.h"
 #include "machining/mcContourGroupToolpath.h"
+#include "machining/mcCutter.h"
 #include "machining/mcDrillParameterData.h"
 #include "machining/mcDrillingToolpath.h"
 #include "machining/mcGravixParameterData.h"
@@ -111,11 +112,10 @@ public:
         toolpath->SetBool(QStringLiteral("InMM"), job.InMM());
         TolvaneCadDoc* document = seam ? seam->OpenDocument() : nullptr;
         if (options->CreatePreview && document) {
-            const mcTool& cutter = *tool->Cutter();
-            const double radius = cutter.GetRadius(job.InMM());
-            const double height = cutter.GetProfileHeight(float(options->StartDepth), job.InMM());
+            // The cut's width at the start depth, read as the profile form reads its preview's.
+            const mcCutter cutter = mcCutter::ForJob(*tool->Cutter(), job);
             TolvanePreviewParameters preview;
-            preview.toolWidth = 2.0 * std::min(radius, height);
+            preview.toolWidth = 2.0 * cutter.RadiusAtDepth(depth, mcDepthWidth::WidestAbove);
             preview.inMM = job.InMM();
             document->CreateToolpathPreview(group->Clone(), toolpath->GetId(), preview);
         }

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -549,6 +550,67 @@ TEST_F(ProfileCalc, TabsAnotherPathCutsThroughAreToldOf) {
             EXPECT_TRUE(std::any_of(result.tabsCutInto.begin(), result.tabsCutInto.end(),
                                     [&](const gePoint2& told) { return (told - middle).Length() < 0.01; }))
                 << "the tab at " << middle.x << ", " << middle.y << " is not told";
+    }
+}
+
+// The pieces a post-processor without arcs writes for a profile's arcs follow them within the
+// record's tolerance where it is finer than the walls' own 0.01 mm, and within that where it is
+// coarser: a circle of radius 20 profiled outside and inside by a 6 mm end mill.  Each written
+// point and the middle of each piece lie that close to the arc records' circle.
+TEST_F(ProfileCalc, ArcPiecesKeepWithinTheFinerOfTheRecordsAndTheWallsTolerance) {
+    const struct {
+        mcProfileSide side;
+        double tolerance;
+        double within;
+    } cases[] = {
+        {PROFILE_OUTSIDE, 0.001, 0.001},
+        {PROFILE_INSIDE, 0.001, 0.001},
+        {PROFILE_OUTSIDE, 0.05, 0.01},
+        {PROFILE_INSIDE, 0.05, 0.01},
+    };
+    auto mill = CalcEndMill(6.0, 6.0);
+    zdContourGroup part(true);
+    part.AddTail(zdContour::CreateCircle(70.0, 50.0, 20.0, 0.001, 0.0).release());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.side == PROFILE_OUTSIDE ? "outside" : "inside") + " at " +
+                     std::to_string(c.tolerance));
+        mcProfileParameterData record = Record(c.side, 3.0);
+        record.Tolerance = c.tolerance;
+        RecordingSink sink;
+        calcProfileResult result = CalculateProfileToolpath(part, Request(record, *mill, sink));
+        ASSERT_TRUE(result.toolpath) << result.messageId;
+        // The circle the arc records of the pass follow.
+        const std::vector<Rs274Motion> arcs = ToolpathMotions(*result.toolpath);
+        double floor = 1e300;
+        for (const Rs274Motion& m : arcs)
+            floor = std::min(floor, m.z);
+        double ring = 0.0;
+        gePoint2 centre;
+        int arcCount = 0;
+        for (const Rs274Motion& m : arcs)
+            if (m.kind == Rs274Motion::arc && m.z == floor) {
+                ++arcCount;
+                centre = gePoint2(m.cx, m.cy);
+                ring = std::hypot(m.x - m.cx, m.y - m.cy);
+            }
+        ASSERT_GE(arcCount, 1);
+        EXPECT_NEAR(ring, c.side == PROFILE_OUTSIDE ? 23.0 : 17.0, 0.002);
+        const auto off = [&](double x, double y) {
+            return std::fabs(std::hypot(x - centre.x, y - centre.y) - ring);
+        };
+        const std::vector<Rs274Motion> lines = ToolpathMotions(*result.toolpath, true);
+        int pieces = 0;
+        double worst = 0.0;
+        for (size_t i = 1; i < lines.size(); ++i) {
+            const Rs274Motion &a = lines[i - 1], &b = lines[i];
+            if (b.kind != Rs274Motion::feed || a.z != floor || b.z != floor)
+                continue;
+            ++pieces;
+            worst = std::max({worst, off(a.x, a.y), off(b.x, b.y), off((a.x + b.x) / 2, (a.y + b.y) / 2)});
+        }
+        EXPECT_GE(pieces, 40);
+        // The stored moves are floats.
+        EXPECT_LE(worst, c.within + 2e-5);
     }
 }
 

@@ -122,6 +122,36 @@ TEST(mcToolCutter, VBitOneMillimetreDeepCutsWithRadiusOne) {
     EXPECT_EQ(grid.At(23, 23), 0.0f);           // beyond the cutting radius
 }
 
+// A stamp of a closed-form underside cuts out to where the underside rises to the top: a cell
+// within that reach lies below the top after the cut.  The reach was read from the profile's
+// radius table, whose chords inside a ball fell up to 0.02 mm short at a shallow depth and left a
+// sliver standing.
+TEST(mcToolCutter, AClosedFormStampReachesWhereItsUndersideRisesToTheTop) {
+    constexpr float kDelta = 2e-4f;
+    for (const ToolKind& kind : EveryToolKindAndBalls({1.0, 12.7})) {
+        const std::unique_ptr<mcTool> tool = kind.make();
+        mcToolCutter cutter(*tool);
+        cmMeshModel grid = FlatGrid(80, 80, 0.25f, 0.0f);
+        ASSERT_TRUE(cutter.PrepareCutting(grid, nullptr, true, 0.0f)) << kind.name;
+        if (cutter.GetShapeKind() == mcToolCutter::ShapeKind::Sampled)
+            continue;
+        const float radius = cutter.GetToolRadius();
+        const float full = cutter.SurfaceHeight(radius * radius);
+        for (const float depth : {0.002f, 0.01f, 0.05f, 0.2f, 0.7f, 1.5f, 3.0f, 7.0f}) {
+            SCOPED_TRACE(kind.name + " at " + std::to_string(depth));
+            const float r = cutter.CutAtPoint({10.0f, 10.0f, -depth}, 0.0f);
+            ASSERT_LE(r, radius);
+            if (!(depth < full)) {
+                EXPECT_FLOAT_EQ(r, radius);
+                continue;
+            }
+            EXPECT_GE(cutter.SurfaceHeight((r + kDelta) * (r + kDelta)), depth) << "reach " << r;
+            const float inside = std::max(r - kDelta, 0.0f);
+            EXPECT_LE(cutter.SurfaceHeight(inside * inside), depth) << "reach " << r;
+        }
+    }
+}
+
 TEST(mcToolCutter, GridWithoutHeightsIsNotPrepared) {
     cmMeshModel grid(10, 10, 10.0, 10.0);
     mcBallNoseTool tool(MMData(6));

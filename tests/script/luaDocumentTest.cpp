@@ -8,6 +8,7 @@
 #include "cad/gxCadLayerManager.h"
 #include "cad/gxCadMarker.h"
 #include "cad/gxCadObjectGroup.h"
+#include "cad/gxCadToolpathPreview.h"
 #include "cad/gxGuideLine.h"
 #include "cad/gxGuideLineManager.h"
 #include "cad/gxSelectionList.h"
@@ -19,6 +20,8 @@
 
 #include <QFile>
 #include <QTemporaryDir>
+#include <cmath>
+#include <string>
 
 namespace luaDocumentTest {
 
@@ -845,6 +848,40 @@ TEST_F(DocumentScript, AnExternalToolpathIsHandedOverOnceAndAnEmptyGroupMakesNon
               QStringLiteral("uiImportedToolpathForm"));
     EXPECT_DOUBLE_EQ(made->GetDouble(QStringLiteral("StartDepth"), 0.0, false), 2.0);
     EXPECT_EQ(hooks.boxes.size(), 1u) << "only the result's";
+}
+
+// The preview of a script's toolpath is as wide as the cut at the start depth, whichever sign
+// the depth is given with: the whole end mill, and 2 tan 30 degrees per unit of depth for a 60 degree V-bit.
+TEST_F(DocumentScript, AnExternalToolpathsPreviewIsTheCutsWidthAtTheStartDepth) {
+    const struct {
+        const char* tool;
+        double startDepth;
+        double width;
+    } cases[] = {
+        {"Tool('Six', Tool.END_MILL); t.ToolDia = 6", 2.0, 6.0},
+        {"Tool('Six', Tool.END_MILL); t.ToolDia = 6", -2.0, 6.0},
+        {"Tool('V', Tool.VBIT); t.ToolDia = 20; t.VBit_Angle = 60", 2.0, 4.0 / std::sqrt(3.0)},
+        {"Tool('V', Tool.VBIT); t.ToolDia = 20; t.VBit_Angle = 60", -3.0, 6.0 / std::sqrt(3.0)},
+        {"Tool('V', Tool.VBIT); t.ToolDia = 20; t.VBit_Angle = 60", 30.0, 20.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.tool) + " at " + std::to_string(c.startDepth));
+        OpenJob();
+        seam.toolpaths.DeleteAllToolpaths();
+        const std::string statements =
+            std::string("local t = ") + c.tool +
+            "; local o = ExternalToolpathOptions(); o.StartDepth = " + std::to_string(c.startDepth) +
+            "; o.CreatePreview = true;" +
+            "local g = ContourGroup(true); g:AddTail(CreateCircle(50, 50, 20, 0, 0));"
+            "local e = ExternalToolpath('Engrave', t, ToolpathPosData(), o, g)";
+        ASSERT_EQ(Eval(statements.c_str(), "tostring(ToolpathManager():AddExternalToolpath(e))"),
+                  QStringLiteral("true"));
+        ASSERT_EQ(seam.toolpaths.GetCount(), 1);
+        const gxCadToolpathPreview* preview =
+            seam.document->FindToolpathPreview(seam.toolpaths.GetToolpath(0)->GetId());
+        ASSERT_NE(preview, nullptr);
+        EXPECT_NEAR(preview->GetToolWidth(), c.width, 0.01);
+    }
 }
 
 // A contour from (0,0) to (10,0) whose one arc gets the script's bulge b, and a description of
