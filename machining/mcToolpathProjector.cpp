@@ -1025,29 +1025,45 @@ std::unique_ptr<zdContour> mcToolpathProjector::Drape(const gePoint3* points, in
     depths.reserve(size_t(count) * 2);
     bool lastOn = false;
     gePoint2 lastOnXY;
-    // The draped Z of a sample, or false when it is off the model.
-    auto sample = [&](const gePoint2& q, double depth, double& z) {
+    // The last sample on the model: its depth and its Z before the floor raised it.
+    double lastDepth = 0.0, lastBare = 0.0;
+    // The draped Z of a sample, or false when it is off the model; `bare`: before the floor.
+    auto sample = [&](const gePoint2& q, double depth, double& z, double& bare) {
         if (!m_setup.everywhere && !m_box.IsInsideOrOn(q, 0.0))
             return false;
         const float h = HeightAt(q, options.useToolShape);
         if (h == kNoSurface)
             return false;
-        z = h + double(m_originZ) + options.offset + depth;
+        z = bare = h + double(m_originZ) + options.offset + depth;
         if (z < options.floorZ)
             z = options.floorZ;
         return z != kNoSurface;
     };
     auto visit = [&](const gePoint2& q, double depth) {
-        double z = 0.0;
-        if (sample(q, depth, z)) {
+        double z = 0.0, bare = 0.0;
+        if (sample(q, depth, z, bare)) {
             if (!lastOn && !out.empty()) {
                 out.emplace_back(q.x, q.y, options.liftZ);
                 depths.push_back(kLiftDepth);
+            } else if (lastOn && (lastBare < options.floorZ) != (bare < options.floorZ)) {
+                // The floor starts or ends between two samples: a straight move between them would
+                // cut the corner above it, by as much as the depth changes over a sample's step.
+                // The tool meets the floor where the drape runs into it between them.
+                const double s = (options.floorZ - lastBare) / (bare - lastBare);
+                const gePoint2 m(lastOnXY.x + s * (q.x - lastOnXY.x), lastOnXY.y + s * (q.y - lastOnXY.y));
+                const double middleDepth = lastDepth + s * (depth - lastDepth);
+                double mz = 0.0, mBare = 0.0;
+                if (s > 0.0 && s < 1.0 && sample(m, middleDepth, mz, mBare)) {
+                    out.emplace_back(m.x, m.y, mz);
+                    depths.push_back(middleDepth);
+                }
             }
             out.emplace_back(q.x, q.y, z);
             depths.push_back(depth);
             lastOn = true;
             lastOnXY = q;
+            lastDepth = depth;
+            lastBare = bare;
         } else if (lastOn) {
             out.emplace_back(lastOnXY.x, lastOnXY.y, options.liftZ);
             depths.push_back(kLiftDepth);
@@ -1058,11 +1074,12 @@ std::unique_ptr<zdContour> mcToolpathProjector::Drape(const gePoint3* points, in
     {
         const gePoint2 q(points[0].x, points[0].y);
         double z = 0.0;
-        if (sample(q, points[0].z, z)) {
+        if (sample(q, points[0].z, z, lastBare)) {
             out.emplace_back(q.x, q.y, z);
             depths.push_back(points[0].z);
             lastOn = true;
             lastOnXY = q;
+            lastDepth = points[0].z;
         } else {
             out.emplace_back(q.x, q.y, options.liftZ);
             depths.push_back(kLiftDepth);
@@ -1100,8 +1117,11 @@ std::unique_ptr<zdContour> mcToolpathProjector::Drape(const gePoint3* points, in
     if (options.useToolShape)
         RefineBulges(
             out, depths, options.tolerance,
-            [&](const gePoint2& q, double depth, double& z) { return sample(q, depth, z); }, m_across,
-            m_middles);
+            [&](const gePoint2& q, double depth, double& z) {
+                double bare = 0.0;
+                return sample(q, depth, z, bare);
+            },
+            m_across, m_middles);
     std::vector<gePoint3> kept = SimplifyPointChain(out, options.tolerance);
     if (options.useToolShape) {
         // The thinned chain's moves are the tool's: each is checked against the samples under it.
@@ -1130,7 +1150,10 @@ std::unique_ptr<zdContour> mcToolpathProjector::Drape(const gePoint3* points, in
                               options.tolerance,
                               m_cutter->SurfaceRisesEverFaster(),
                               m_cutter->SurfaceSteepest()};
-        const auto dropped = [&](const gePoint2& q, double depth, double& z) { return sample(q, depth, z); };
+        const auto dropped = [&](const gePoint2& q, double depth, double& z) {
+            double bare = 0.0;
+            return sample(q, depth, z, bare);
+        };
         KeepSpansOnTheSamples(kept, m_keptDepths, guard, options.offset, options.liftZ, dropped, m_middles);
     }
     // A level first span at the lift height only climbs back down: drop it.
