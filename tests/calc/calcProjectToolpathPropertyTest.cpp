@@ -15,8 +15,8 @@
 // floating), unless the model ends near it (the toolpath lifts there by design).  "Near": the
 // samples within the drape's sampling step and a cell of it, since the drape reads the surface
 // about a cell apart and moves straight between its reads.  Lifts run at the safe Z and must start
-// and end by an undefined sample or the grid's edge.  The tool's sides are not checked: they cut
-// into a slope as deep as its shape reaches below the tip.
+// and end by an undefined sample or the grid's edge; rapids stay above the block.  The tool's sides
+// are not checked: they cut into a slope as deep as its shape reaches below the tip.
 //
 // GRAVIX_PROJECT_CASES (a number) runs that many jobs of each kind instead of the few of CI;
 // GRAVIX_PROJECT_ONLY (an index) runs that job alone and prints it and the moves about its worst
@@ -398,7 +398,7 @@ std::unique_ptr<mcToolpath> ProjectProperty::Calculate(const Job& job, const mcT
     position.SafeZGap = float(c.U(5.0));
     position.StartZGap = float(c.U(2.0));
     position.HomeX = position.HomeY = position.HomeA = 0.0f;
-    position.HomeZ = float(c.U(20.0));
+    position.HomeZ = float(c.Top() + c.U(20.0));
     RecordingSink sink;
     const std::unique_ptr<zdContourGroup> shapes = Shapes(job);
     tolerance = job.tolerance;
@@ -648,6 +648,14 @@ void ProjectProperty::Check(int index, const Job& job, Failures& failures) {
     // Lifts off the model run at the safe Z, straight from where the drape left the model to where
     // it meets it again.
     const double liftZ = top + c.U(5.0);
+    // Rapids stay above the block: the projected toolpath goes down to the surface at the feed.
+    for (const Rs274Motion& m : motions)
+        if (m.kind == Rs274Motion::traverse && m.z < top - slack) {
+            std::ostringstream text;
+            text << "rapid: to " << m.x << ", " << m.y << ", " << m.z << ", below the block's top";
+            failures.Add(index, job, text.str());
+            break;
+        }
     const double step = c.cell / 4;
     for (const Piece& p : FeedPieces(motions, tolerance)) {
         const double length = std::hypot(p.b.x - p.a.x, p.b.y - p.a.y);
