@@ -15,8 +15,9 @@
 // floating), unless the model ends near it (the toolpath lifts there by design).  "Near": the
 // samples within the drape's sampling step and a cell of it, since the drape reads the surface
 // about a cell apart and moves straight between its reads.  Lifts run at the safe Z and must start
-// and end by an undefined sample or the grid's edge; rapids stay above the block.  The tool's sides
-// are not checked: they cut into a slope as deep as its shape reaches below the tip.
+// and end by an undefined sample or the grid's edge; rapids stay above the block.  The other way,
+// every flat cut over the model, away from where it ends, has a draped cut across it.  The tool's
+// sides are not checked: they cut into a slope as deep as its shape reaches below the tip.
 //
 // GRAVIX_PROJECT_CASES (a number) runs that many jobs of each kind instead of the few of CI;
 // GRAVIX_PROJECT_ONLY (an index) runs that job alone and prints it and the moves about its worst
@@ -613,7 +614,7 @@ void ProjectProperty::Check(int index, const Job& job, Failures& failures) {
         ++failures.keptFlat;
         return;
     }
-    const FlatCuts flatCuts(std::move(cuts), across, std::max(c.cell, 4 * across));
+    const FlatCuts flatCuts(cuts, across, std::max(c.cell, 4 * across));
     // The drape reads the surface a cell apart, at the sample of the cell under the point: the
     // surface under a move lies within a step and a cell of the move's points.
     const double near = 2.5 * c.cell + across;
@@ -626,7 +627,7 @@ void ProjectProperty::Check(int index, const Job& job, Failures& failures) {
             if (e > excess)
                 excess = e, x = px, y = py, z = pz;
         }
-    } below, floating, astray;
+    } below, floating, astray, missing;
     // The model's samples near (x, y): the lowest and highest defined, and whether any is
     // undefined or the grid ends there (the drape lifts off the model).
     auto nearby = [&](double x, double y, double& lo, double& hi) {
@@ -690,6 +691,21 @@ void ProjectProperty::Check(int index, const Job& job, Failures& failures) {
                 floating.Note(z - rest, x, y, z);
         }
     }
+    // The other way: the flat cuts over the model, away from where it ends, are all draped.
+    std::vector<Piece> draped;
+    for (const Piece& p : FeedPieces(motions, tolerance))
+        if (std::fabs(p.a.z - liftZ) > slack || std::fabs(p.b.z - liftZ) > slack)
+            draped.push_back(p);
+    const FlatCuts drapedCuts(std::move(draped), across, std::max(c.cell, 4 * across));
+    for (const Piece& p : cuts) {
+        const int n = std::max(1, int(std::ceil(std::hypot(p.b.x - p.a.x, p.b.y - p.a.y) / step)));
+        for (int k = 0; k <= n; ++k) {
+            const double x = p.a.x + (p.b.x - p.a.x) * k / n, y = p.a.y + (p.b.y - p.a.y) * k / n;
+            double lo = 0.0, hi = 0.0, zLo = 0.0, zHi = 0.0;
+            if (!nearby(x, y, lo, hi) && !drapedCuts.ZRange(x, y, zLo, zHi))
+                missing.Note(1.0, x, y, p.a.z + (p.b.z - p.a.z) * k / n);
+        }
+    }
     // Alone: the moves of both programs that start or end within a few cells of each worst place,
     // and the model's samples around it.
     auto around = [&](const char* what, const Worst& w) {
@@ -718,6 +734,7 @@ void ProjectProperty::Check(int index, const Job& job, Failures& failures) {
     around("cut below", below);
     around("float", floating);
     around("stray", astray);
+    around("missing cut", missing);
     auto report = [&](const char* what, const Worst& w, const char* unit) {
         if (!w.count)
             return;
@@ -731,10 +748,11 @@ void ProjectProperty::Check(int index, const Job& job, Failures& failures) {
     };
     report("below", below, " below the surface less the depth");
     report("floating", floating, " above the surface less the depth");
-    report("astray", astray, nullptr); // no flat cut within the tolerance across
+    report("astray", astray, nullptr);   // no flat cut within the tolerance across
+    report("missing", missing, nullptr); // a flat cut over the model with no draped one across
     if (only)
-        printf("%zu flat and %zu projected moves; below %d, floating %d, astray %d samples\n",
-               flatMotions.size(), motions.size(), below.count, floating.count, astray.count);
+        printf("%zu flat and %zu projected moves; below %d, floating %d, astray %d, missing %d samples\n",
+               flatMotions.size(), motions.size(), below.count, floating.count, astray.count, missing.count);
 }
 
 // The first CaseCount() jobs and the jobs that once failed in a larger run (drawn without the
