@@ -381,7 +381,13 @@ protected:
     std::unique_ptr<mcToolpath> Calculate(const Job& job, const mcTool& tool, mcHeightGrid* model,
                                           double& tolerance, std::string& why);
     void Check(int index, const Job& job, Failures& failures);
-    void Run(Kind kind, std::initializer_list<int> formerFailures = {});
+    // A job drawn with another seed.
+    struct SeededJob {
+        unsigned seed;
+        int index;
+    };
+    void Run(Kind kind, std::initializer_list<int> formerFailures = {},
+             std::initializer_list<SeededJob> seededFailures = {});
 
 private:
     mcMaterialBlock m_savedBlock;
@@ -615,8 +621,8 @@ void ProjectProperty::Check(int index, const Job& job, Failures& failures) {
         return;
     }
     const FlatCuts flatCuts(cuts, across, std::max(c.cell, 4 * across));
-    // The drape reads the surface a cell apart, at the sample of the cell under the point: the
-    // surface under a move lies within a step and a cell of the move's points.
+    // The drape reads the surface at samples up to a step and a half (a cell's length) apart, the
+    // sample of the cell under each: the cells it read for a move lie within that of its points.
     const double near = 2.5 * c.cell + across;
     const int reach = int(std::ceil(near / c.cell));
     struct Worst {
@@ -628,15 +634,18 @@ void ProjectProperty::Check(int index, const Job& job, Failures& failures) {
                 excess = e, x = px, y = py, z = pz;
         }
     } below, floating, astray, missing;
-    // The model's samples near (x, y): the lowest and highest defined, and whether any is
-    // undefined or the grid ends there (the drape lifts off the model).
+    // The model's samples near (x, y), each standing for the cell it is the lower corner of (the
+    // drape reads the sample of the cell under a point): the lowest and highest defined, and
+    // whether any is undefined or the grid ends there (the drape lifts off the model).
     auto nearby = [&](double x, double y, double& lo, double& hi) {
         lo = 1e300, hi = -1e300;
         bool offModel = false;
-        const int ci = int(std::lround(x / c.cell)), cj = int(std::lround(y / c.cell));
+        const int ci = int(std::floor(x / c.cell)), cj = int(std::floor(y / c.cell));
         for (int j = cj - reach; j <= cj + reach; ++j)
             for (int i = ci - reach; i <= ci + reach; ++i) {
-                if (std::hypot(i * c.cell - x, j * c.cell - y) > near)
+                const double dx = std::max({i * c.cell - x, 0.0, x - (i + 1) * c.cell}),
+                             dy = std::max({j * c.cell - y, 0.0, y - (j + 1) * c.cell});
+                if (std::hypot(dx, dy) > near)
                     continue;
                 if (i < 0 || j < 0 || i >= c.nx || j >= c.ny || height(i, j) == utFloatGrid::kNoHeight) {
                     offModel = true;
@@ -756,14 +765,18 @@ void ProjectProperty::Check(int index, const Job& job, Failures& failures) {
 }
 
 // The first CaseCount() jobs and the jobs that once failed in a larger run (drawn without the
-// extra seed), each a reproducer of the fault it was mended on, in the program or in the checker.
-void ProjectProperty::Run(Kind kind, std::initializer_list<int> formerFailures) {
+// extra seed, or with the one they failed with), each a reproducer of the fault it was mended on, in the
+// program or in the checker.
+void ProjectProperty::Run(Kind kind, std::initializer_list<int> formerFailures,
+                          std::initializer_list<SeededJob> seededFailures) {
     std::vector<std::pair<int, unsigned>> jobs;
     for (int index = 0; index < CaseCount(); ++index)
         jobs.emplace_back(index, PropertySeed());
     for (int index : formerFailures)
         if (index >= CaseCount() || PropertySeed() != 0)
             jobs.emplace_back(index, 0u);
+    for (const SeededJob& job : seededFailures)
+        jobs.emplace_back(job.index, job.seed);
     if (OnlyCase() >= 0)
         jobs = {{OnlyCase(), PropertySeed()}};
     Failures failures;
@@ -787,7 +800,7 @@ TEST_F(ProjectProperty, ProfilesInsideFollowTheModel) {
     Run(Kind::ProfileInside);
 }
 TEST_F(ProjectProperty, OffsetPocketsFollowTheModel) {
-    Run(Kind::OffsetPocket, {18});
+    Run(Kind::OffsetPocket, {18}, {{503, 248}});
 }
 TEST_F(ProjectProperty, RasterPocketsFollowTheModel) {
     Run(Kind::RasterPocket);
