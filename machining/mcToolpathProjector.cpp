@@ -26,6 +26,8 @@ namespace {
 
 // A turn sharper than about 42.3 degrees ends a run: |u + v|^2 of the two unit directions.
 constexpr double kStraightEnoughSquared = 3.48;
+// How many times the drape looks again for where it meets the floor between two samples.
+constexpr int kFloorRefinements = 4;
 // A span between samples is halved at most this many times where the tool bulges above it.
 constexpr int kMostHalvings = 6;
 
@@ -1039,24 +1041,40 @@ std::unique_ptr<zdContour> mcToolpathProjector::Drape(const gePoint3* points, in
             z = options.floorZ;
         return z != kNoSurface;
     };
+    // Where the floor starts or ends between two samples, a straight move between them would cut
+    // the corner above it, by as much as the depth changes over a sample's step: the tool meets the
+    // floor where the drape runs into it between them, found again on either side while the
+    // surface there differs from the samples'.
+    struct FloorSample {
+        gePoint2 at;
+        double depth, bare;
+    };
+    const auto meetFloor = [&](const auto& self, const FloorSample& a, const FloorSample& b,
+                               int left) -> void {
+        if (left <= 0 || (a.bare < options.floorZ) == (b.bare < options.floorZ))
+            return;
+        const double s = (options.floorZ - a.bare) / (b.bare - a.bare);
+        if (!(s > 0.0 && s < 1.0))
+            return;
+        FloorSample m{gePoint2(a.at.x + s * (b.at.x - a.at.x), a.at.y + s * (b.at.y - a.at.y)),
+                      a.depth + s * (b.depth - a.depth), 0.0};
+        double z = 0.0;
+        if (!sample(m.at, m.depth, z, m.bare))
+            return;
+        self(self, a, m, left - 1);
+        out.emplace_back(m.at.x, m.at.y, z);
+        depths.push_back(m.depth);
+        self(self, m, b, left - 1);
+    };
     auto visit = [&](const gePoint2& q, double depth) {
         double z = 0.0, bare = 0.0;
         if (sample(q, depth, z, bare)) {
             if (!lastOn && !out.empty()) {
                 out.emplace_back(q.x, q.y, options.liftZ);
                 depths.push_back(kLiftDepth);
-            } else if (lastOn && (lastBare < options.floorZ) != (bare < options.floorZ)) {
-                // The floor starts or ends between two samples: a straight move between them would
-                // cut the corner above it, by as much as the depth changes over a sample's step.
-                // The tool meets the floor where the drape runs into it between them.
-                const double s = (options.floorZ - lastBare) / (bare - lastBare);
-                const gePoint2 m(lastOnXY.x + s * (q.x - lastOnXY.x), lastOnXY.y + s * (q.y - lastOnXY.y));
-                const double middleDepth = lastDepth + s * (depth - lastDepth);
-                double mz = 0.0, mBare = 0.0;
-                if (s > 0.0 && s < 1.0 && sample(m, middleDepth, mz, mBare)) {
-                    out.emplace_back(m.x, m.y, mz);
-                    depths.push_back(middleDepth);
-                }
+            } else if (lastOn) {
+                meetFloor(meetFloor, FloorSample{lastOnXY, lastDepth, lastBare}, FloorSample{q, depth, bare},
+                          kFloorRefinements);
             }
             out.emplace_back(q.x, q.y, z);
             depths.push_back(depth);
