@@ -26,6 +26,8 @@ namespace {
 
 // A turn sharper than about 42.3 degrees ends a run: |u + v|^2 of the two unit directions.
 constexpr double kStraightEnoughSquared = 3.48;
+// How many times the drape looks again for where it meets the floor between two samples.
+constexpr int kFloorRefinements = 4;
 // A span between samples is halved at most this many times where the tool bulges above it.
 constexpr int kMostHalvings = 6;
 
@@ -1054,29 +1056,61 @@ std::unique_ptr<zdContour> mcToolpathProjector::Drape(const gePoint3* points, in
     depths.reserve(size_t(count) * 2);
     bool lastOn = false;
     gePoint2 lastOnXY;
-    // The draped Z of a sample, or false when it is off the model.
-    auto sample = [&](const gePoint2& q, double depth, double& z) {
+    // The last sample on the model: its depth and its Z before the floor raised it.
+    double lastDepth = 0.0, lastBare = 0.0;
+    // The draped Z of a sample, or false when it is off the model; `bare`: before the floor.
+    auto sample = [&](const gePoint2& q, double depth, double& z, double& bare) {
         if (!m_setup.everywhere && !m_box.IsInsideOrOn(q, 0.0))
             return false;
         const float h = HeightAt(q, options.useToolShape);
         if (h == kNoSurface)
             return false;
-        z = h + double(m_originZ) + options.offset + depth;
+        z = bare = h + double(m_originZ) + options.offset + depth;
         if (z < options.floorZ)
             z = options.floorZ;
         return z != kNoSurface;
     };
-    auto visit = [&](const gePoint2& q, double depth) {
+    // Where the floor starts or ends between two samples, a straight move between them would cut
+    // the corner above it, by as much as the depth changes over a sample's step: the tool meets the
+    // floor where the drape runs into it between them, found again on either side while the
+    // surface there differs from the samples'.
+    struct FloorSample {
+        gePoint2 at;
+        double depth, bare;
+    };
+    const auto meetFloor = [&](const auto& self, const FloorSample& a, const FloorSample& b,
+                               int left) -> void {
+        if (left <= 0 || (a.bare < options.floorZ) == (b.bare < options.floorZ))
+            return;
+        const double s = (options.floorZ - a.bare) / (b.bare - a.bare);
+        if (!(s > 0.0 && s < 1.0))
+            return;
+        FloorSample m{gePoint2(a.at.x + s * (b.at.x - a.at.x), a.at.y + s * (b.at.y - a.at.y)),
+                      a.depth + s * (b.depth - a.depth), 0.0};
         double z = 0.0;
-        if (sample(q, depth, z)) {
+        if (!sample(m.at, m.depth, z, m.bare))
+            return;
+        self(self, a, m, left - 1);
+        out.emplace_back(m.at.x, m.at.y, z);
+        depths.push_back(m.depth);
+        self(self, m, b, left - 1);
+    };
+    auto visit = [&](const gePoint2& q, double depth) {
+        double z = 0.0, bare = 0.0;
+        if (sample(q, depth, z, bare)) {
             if (!lastOn && !out.empty()) {
                 out.emplace_back(q.x, q.y, options.liftZ);
                 depths.push_back(kLiftDepth);
+            } else if (lastOn) {
+                meetFloor(meetFloor, FloorSample{lastOnXY, lastDepth, lastBare}, FloorSample{q, depth, bare},
+                          kFloorRefinements);
             }
             out.emplace_back(q.x, q.y, z);
             depths.push_back(depth);
             lastOn = true;
             lastOnXY = q;
+            lastDepth = depth;
+            lastBare = bare;
         } else if (lastOn) {
             out.emplace_back(lastOnXY.x, lastOnXY.y, options.liftZ);
             depths.push_back(kLiftDepth);
@@ -1087,11 +1121,12 @@ std::unique_ptr<zdContour> mcToolpathProjector::Drape(const gePoint3* points, in
     {
         const gePoint2 q(points[0].x, points[0].y);
         double z = 0.0;
-        if (sample(q, points[0].z, z)) {
+        if (sample(q, points[0].z, z, lastBare)) {
             out.emplace_back(q.x, q.y, z);
             depths.push_back(points[0].z);
             lastOn = true;
             lastOnXY = q;
+            lastDepth = points[0].z;
         } else {
             out.emplace_back(q.x, q.y, options.liftZ);
             depths.push_back(kLiftDepth);
@@ -1129,8 +1164,11 @@ std::unique_ptr<zdContour> mcToolpathProjector::Drape(const gePoint3* points, in
     if (options.useToolShape)
         RefineBulges(
             out, depths, options.tolerance,
-            [&](const gePoint2& q, double depth, double& z) { return sample(q, depth, z); }, m_across,
-            m_middles);
+            [&](const gePoint2& q, double depth, double& z) {
+                double bare = 0.0;
+                return sample(q, depth, z, bare);
+            },
+            m_across, m_middles);
     std::vector<gePoint3> kept = SimplifyPointChain(out, options.tolerance);
     if (options.useToolShape) {
         // The thinned chain's moves are the tool's: each is checked against the samples under it.
@@ -1144,7 +1182,10 @@ std::unique_ptr<zdContour> mcToolpathProjector::Drape(const gePoint3* points, in
         }
         const SpanGuard guard =
             MoveGuard(*m_cutter, m_drop, *m_grid, m_box, m_surfaceRises, options.tolerance);
-        const auto dropped = [&](const gePoint2& q, double depth, double& z) { return sample(q, depth, z); };
+        const auto dropped = [&](const gePoint2& q, double depth, double& z) {
+            double bare = 0.0;
+            return sample(q, depth, z, bare);
+        };
         KeepSpansOnTheSamples(kept, m_keptDepths, guard, options.offset, options.liftZ, dropped, m_middles);
     }
     // A level first span at the lift height only climbs back down: drop it.

@@ -84,6 +84,47 @@ TEST(mcToolpathProjector, DrapedZIsSurfacePlusDepthOffsetRaisedToTheFloor) {
     }
 }
 
+// A chain sloping into the floor, or up out of it, meets it where its depth reaches it, even
+// between two samples: moving straight from the last sample above the floor to the first on it
+// left the tool up to a quarter of its drop over a cell above where it should rest.  Where the
+// surface steps between the two samples, the point where the chain meets the floor is looked for
+// again beside the first one found (once, it stopped a fifth of a cell short).
+TEST(mcToolpathProjector, ASlopeIntoTheFloorMeetsItBetweenSamples) {
+    struct Case {
+        const char* name;
+        double fromDepth, toDepth, floorZ;
+        float step = 0.0f; // the surface rises by this from x 6 on
+    };
+    // The surface at 3; over 8 cells the depth changes by 4, half a unit a cell.
+    for (const Case& c :
+         {Case{"down into it midway between samples", 0, -4, 0.75}, Case{"up out of it", -4, 0, 0.75},
+          Case{"down, near a sample", 0, -4, 0.95}, Case{"at a sample", 0, -4, 1.0},
+          Case{"down, the surface stepping up where it is on the floor", 0, -4, 0.75, 0.2f}}) {
+        SCOPED_TRACE(c.name);
+        cmMeshModel grid = FlatGrid(10, 10, 1.0f, 3.0f);
+        for (int j = 0; j < 10; ++j)
+            for (int i = 6; i < 10; ++i)
+                grid.SetHeight(i, j, 3.0f + c.step);
+        Projection p(std::move(grid));
+        const gePoint3 chain[2] = {{1, 5, c.fromDepth}, {9, 5, c.toDepth}};
+        const auto draped = p.projector.ProjectPoints(chain, 2, {false, 0.01, 20.0, 0.0, c.floorZ});
+        ASSERT_TRUE(draped);
+        const std::vector<gePoint3> pts = Points(*draped);
+        ASSERT_GE(pts.size(), 2u);
+        double above = 0.0, below = 0.0;
+        for (size_t k = 1; k < pts.size(); ++k)
+            for (int i = 0; i <= 100; ++i) {
+                const gePoint3 q = pts[k - 1] + (pts[k] - pts[k - 1]) * (i / 100.0);
+                const double depth = c.fromDepth + (c.toDepth - c.fromDepth) * (q.x - 1) / 8;
+                const double surface = 3.0 + (std::floor(q.x) >= 6 ? c.step : 0.0f);
+                const double rest = std::max(c.floorZ, surface + depth);
+                above = std::max(above, q.z - rest), below = std::max(below, rest - q.z);
+            }
+        EXPECT_LE(above, 0.01) << "above where the tool should rest";
+        EXPECT_LE(below, 0.01) << "below it";
+    }
+}
+
 TEST(mcToolpathProjector, LeavingTheModelLiftsAndComesBackDown) {
     Projection p(FlatGrid(10, 10, 1.0f, 0.0f));
     const gePoint3 chain[4] = {{2, 3, 0}, {15, 3, 0}, {15, 7, 0}, {2, 7, 0}};
