@@ -1,8 +1,10 @@
 #pragma once
 // Calculated toolpaths written through a shipped post-processor and read back by LinuxCNC's rs274.
 #include "Rs274Runner.h"
+#include "ShippedPosts.h"
 #include "app/document/job/AppJob.h"
 
+#include "machining/mcMaterialBlock.h"
 #include "machining/mcPostPInfo.h"
 #include "machining/mcToolpath.h"
 #include "machining/mcToolpathOutputInfo.h"
@@ -14,7 +16,48 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
+
+// The toolpath written through a shipped post and read back by rs274, for the property tests that
+// gather failures rather than fail at once: the canonical moves, or none with `error` set when
+// either step gives nothing.
+inline std::vector<Rs274Motion> ReadBackThroughPost(mcToolpath& toolpath, const mcMaterialBlock& block,
+                                                    const ShippedPost& shipped, std::string& error) {
+    const QTemporaryDir dir;
+    if (!dir.isValid()) {
+        error = "no folder to write " + shipped.file + "'s program in";
+        return {};
+    }
+    mcPostPInfo post;
+    post.name = QString::fromStdString(shipped.file);
+    post.definitionPath = shipped.path;
+    const QString path = dir.filePath(QStringLiteral("cut.nc"));
+    std::vector<mcToolpathMoveSource*> list{&toolpath};
+    utParameterList parameters;
+    mcToolpathWriter writer({list, 0}, parameters, nullptr, nullptr, QString(), block);
+    mcToolpathOutputInfo info;
+    if (!writer.RunPostProcessor(path, post, false, info)) {
+        error = shipped.file + " wrote nothing";
+        return {};
+    }
+    QFile table(dir.filePath(QStringLiteral("tools.tbl")));
+    if (!table.open(QIODevice::WriteOnly) || table.write("T1 P1 Z0 D6\n") < 0) {
+        error = "no tool table";
+        return {};
+    }
+    table.close();
+    const Rs274Runner runner(dir.path(), table.fileName());
+    const Rs274Runner::Result result = runner.Run(path);
+    if (!result.accepted) {
+        error = "rs274 refused " + shipped.file + "'s program: " + result.messages.toStdString();
+        return {};
+    }
+    std::vector<Rs274Motion> motions = Rs274Runner::ParseCanonical(result.canonical);
+    if (motions.empty())
+        error = "nothing read back from " + shipped.file + "'s program";
+    return motions;
+}
 
 class PostedCut : public ::testing::Test {
 protected:

@@ -14,6 +14,7 @@
 // jobs it was mended on.
 #include "CalcJobSupport.h"
 #include "CalcMoveSupport.h"
+#include "CalcPostSupport.h"
 #include "GougeChecker.h"
 #include "MachiningFixture.h"
 #include "support/ShippedPosts.h"
@@ -670,38 +671,9 @@ const ShippedPost* ArclessPost(const Job& job) {
 // with `error` set, when either step gives nothing.
 std::vector<Rs274Motion> WrittenWithoutArcs(mcToolpath& toolpath, const Job& job, const ShippedPost& shipped,
                                             std::string& error) {
-    const QTemporaryDir dir;
-    if (!dir.isValid()) {
-        error = "post: no folder to write in";
-        return {};
-    }
-    mcPostPInfo post;
-    post.name = QString::fromStdString(shipped.file);
-    post.definitionPath = shipped.path;
-    const QString path = dir.filePath(QStringLiteral("cut.nc"));
-    std::vector<mcToolpathMoveSource*> list{&toolpath};
-    utParameterList parameters;
-    mcToolpathWriter writer({list, 0}, parameters, nullptr, nullptr, QString(), job.block);
-    mcToolpathOutputInfo info;
-    if (!writer.RunPostProcessor(path, post, false, info)) {
-        error = "post: " + shipped.file + " wrote nothing";
-        return {};
-    }
-    QFile table(dir.filePath(QStringLiteral("tools.tbl")));
-    if (!table.open(QIODevice::WriteOnly) || table.write("T1 P1 Z0 D6\n") < 0) {
-        error = "post: no tool table";
-        return {};
-    }
-    table.close();
-    const Rs274Runner runner(dir.path(), table.fileName());
-    const Rs274Runner::Result result = runner.Run(path);
-    if (!result.accepted) {
-        error = "post: rs274 refused " + shipped.file + "'s program: " + result.messages.toStdString();
-        return {};
-    }
-    std::vector<Rs274Motion> motions = Rs274Runner::ParseCanonical(result.canonical);
-    if (motions.empty())
-        error = "post: nothing read back from " + shipped.file + "'s program";
+    std::vector<Rs274Motion> motions = ReadBackThroughPost(toolpath, job.block, shipped, error);
+    if (!error.empty())
+        error = "post: " + error;
     if (std::any_of(motions.begin(), motions.end(),
                     [](const Rs274Motion& m) { return m.kind == Rs274Motion::arc; })) {
         error = "post: " + shipped.file + " wrote arcs";

@@ -13,6 +13,7 @@
 // instead of the few that keep CI fast and prints the figures; GRAVIX_TEXTURE_ONLY (an index) runs
 // that job alone and prints it.  GRAVIX_PROPERTY_SEED (a number other than 0) draws other jobs.
 #include "CalcJobSupport.h"
+#include "CalcPostSupport.h"
 #include "support/ShippedPosts.h"
 
 #include "calc/calcTexture.h"
@@ -505,35 +506,7 @@ std::vector<Rs274Motion> Written(mcToolpath& toolpath, const mcMaterialBlock& bl
         return {};
     }
     rounding = ReadBackRounding(*shipped);
-    const QTemporaryDir dir;
-    mcPostPInfo post;
-    post.name = QString::fromStdString(shipped->file);
-    post.definitionPath = shipped->path;
-    const QString path = dir.filePath(QStringLiteral("texture.nc"));
-    std::vector<mcToolpathMoveSource*> list{&toolpath};
-    utParameterList parameters;
-    mcToolpathWriter writer({list, 0}, parameters, nullptr, nullptr, QString(), block);
-    mcToolpathOutputInfo info;
-    if (!writer.RunPostProcessor(path, post, false, info)) {
-        error = file + " wrote nothing";
-        return {};
-    }
-    QFile table(dir.filePath(QStringLiteral("tools.tbl")));
-    if (!table.open(QIODevice::WriteOnly) || table.write("T1 P1 Z0 D6\n") < 0) {
-        error = "no tool table";
-        return {};
-    }
-    table.close();
-    const Rs274Runner runner(dir.path(), table.fileName());
-    const Rs274Runner::Result result = runner.Run(path);
-    if (!result.accepted) {
-        error = "rs274 refused " + file + "'s program: " + result.messages.toStdString();
-        return {};
-    }
-    std::vector<Rs274Motion> motions = Rs274Runner::ParseCanonical(result.canonical);
-    if (motions.empty())
-        error = "nothing read back from " + file + "'s program";
-    return motions;
+    return ReadBackThroughPost(toolpath, block, *shipped, error);
 }
 
 // The steepest a stroke's dip falls or rises along its length, per unit of its depth over its
