@@ -1079,11 +1079,13 @@ void RunSqueezedPockets(bool raster, Failures& failures) {
     // no ring and so no plunge at the centre (491, 957); a letter M in inches whose middle strokes,
     // a ball nose's width to within a thousandth of an inch, close in along their length: where the
     // check took the tool to fit lay 0.023 in past the end of each stroke's pass, which ends where
-    // the tool fits, for a slack of 1e-5 in in the clearance at the axis (509, 786).
+    // the tool fits, for a slack of 1e-5 in in the clearance at the axis (509, 786); a 9 mm circle
+    // and an end mill 0.003 mm narrower, raster, whose boundary at the tool's radius collapsed
+    // within the chords' sagitta and left no line and no plunge at the centre (523, 278).
     if (OnlyCase() < 0 && PropertySeed() == 0)
         for (const auto& [seed, index] :
              {std::pair<unsigned, int>{271, 33}, std::pair<unsigned, int>{491, 957},
-              std::pair<unsigned, int>{509, 786}})
+              std::pair<unsigned, int>{509, 786}, std::pair<unsigned, int>{523, 278}})
             if (const PocketCase pocket = SqueezedPocket(index, seed); pocket.raster == raster)
                 CheckPocket(index, pocket, failures);
 }
