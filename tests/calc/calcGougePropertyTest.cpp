@@ -1138,14 +1138,17 @@ PocketCase CloseStepPocket(int index, unsigned seed = PropertySeed()) {
 // Former failures of runs with another seed (seed, job): an inch pocket round an island, whose
 // ring left the island's circle for the wall's offset and ran up the axis between them from the
 // diagram's own point; joined half way, the ring's arc moved off its circle by more than the
-// overlap (467, 22).
+// overlap (467, 22); an inch ball nose round two round islands of four arcs each, whose rings took
+// the thin cells at the arcs' joints for corners and bent about the joints off the islands'
+// circles: a cell the full depth stood between two rings (523, 259).
 TEST(calcGougeProperty, OffsetPocketsAtStepOversJustUnderTheToolsWidthLeaveNoThread) {
     Failures failures;
     for (const int index : JobIndices({}, kCiCloseStepCases))
         if (!Skip(index))
             CheckPocket(index, CloseStepPocket(index), failures);
     if (OnlyCase() < 0 && PropertySeed() == 0)
-        for (const auto& [seed, index] : {std::pair<unsigned, int>{467, 22}})
+        for (const auto& [seed, index] :
+             {std::pair<unsigned, int>{467, 22}, std::pair<unsigned, int>{523, 259}})
             CheckPocket(index, CloseStepPocket(index, seed), failures);
     EXPECT_TRUE(failures.Empty()) << failures.Report();
 }
