@@ -152,7 +152,7 @@ std::unique_ptr<zdContourGroup> mcPocketGenerator::Rings(double firstOffset, dou
     if (count <= 0) {
         if (!rings)
             rings = std::make_unique<zdContourGroup>();
-        PlungeAtUncutArcCentres(*rings, firstOffset, depth);
+        PlungeAtUncutArcCentres(*rings, firstOffset, depth, nullptr);
     }
     if (!rings || rings->IsEmpty()) {
         result.status = mcPocketStatus::Nothing;
@@ -161,17 +161,30 @@ std::unique_ptr<zdContourGroup> mcPocketGenerator::Rings(double firstOffset, dou
     return rings;
 }
 
-void mcPocketGenerator::PlungeAtUncutArcCentres(zdContourGroup& rings, double firstOffset,
-                                                double depth) const {
+void mcPocketGenerator::PlungeAtUncutArcCentres(zdContourGroup& paths, double reach, double depth,
+                                                const zdContourGroup* filled) const {
     const double tolerance = m_in.record->Tolerance;
+    // Within the closed contours of `filled` by the crossing count, or on them.
+    const auto inFilled = [&](const gePoint2& at) {
+        if (!filled)
+            return false;
+        if (filled->DistanceTo(at, tolerance) <= tolerance)
+            return true;
+        bool inside = false;
+        for (const zdContour* c : filled->Contours())
+            if (c->IsClosed() && c->IsPointInside(at))
+                inside = !inside;
+        return inside;
+    };
     for (const zdArcCentre& centre : zdArcCentresInside(*m_in.diagram, tolerance)) {
         // Where the tool does not fit, or a path already passes over the centre, nothing is added:
         // a path that only comes near it may still leave its far side uncut.
-        if (centre.clearance < firstOffset - tolerance || rings.DistanceTo(centre.at, tolerance) <= tolerance)
+        if (centre.clearance < reach - tolerance || paths.DistanceTo(centre.at, tolerance) <= tolerance ||
+            inFilled(centre.at))
             continue;
         auto plunge = std::make_unique<zdContour>(tolerance);
         plunge->AppendPoint(centre.at.x, centre.at.y, -depth);
-        rings.AddTail(plunge.release());
+        paths.AddTail(plunge.release());
     }
 }
 
@@ -409,7 +422,11 @@ mcPocketResult mcPocketGenerator::CreateRasterPocket(double extraOffset) {
         return result;
     }
     const bool haveBoundary = boundary && !boundary->IsEmpty();
-    if (!haveBoundary && !withAllowance) {
+    // A round hole a hair wider than the tool has no boundary where its chords stand nearer the
+    // centre than the tool's reach, but the tool fits the circle itself: its centre is plunged.
+    auto plunges = std::make_unique<zdContourGroup>();
+    PlungeAtUncutArcCentres(*plunges, reach + extraOffset, 0.0, boundary.get());
+    if (!haveBoundary && !withAllowance && plunges->IsEmpty()) {
         result.status = mcPocketStatus::Nothing;
         return result;
     }
@@ -456,7 +473,8 @@ mcPocketResult mcPocketGenerator::CreateRasterPocket(double extraOffset) {
         } else {
             profileRings = std::move(boundary);
         }
-        if (record.CutDirection == CONVENTIONAL_DIRECTION)
+        // With no boundary but plunges, there is no profile to turn.
+        if (profileRings && record.CutDirection == CONVENTIONAL_DIRECTION)
             profileRings->Reverse();
     }
     // The outline and the profile pass run along the walls; the lines have no arcs.
@@ -477,6 +495,7 @@ mcPocketResult mcPocketGenerator::CreateRasterPocket(double extraOffset) {
         append(outline);
         append(profileRings);
     }
+    append(plunges);
     if (group->IsEmpty()) {
         result.status = mcPocketStatus::Nothing;
         return result;

@@ -134,10 +134,13 @@ private:
     std::unique_ptr<zdContourGroup> Rings(double firstOffset, double stepover, double depth, int count,
                                           double clearanceRadius, bool alongWalls,
                                           mcPocketResult& result) const;
-    // Rings that clear the whole region stop short of the centres of its arcs where no axis leads
-    // (a round lobe beyond a neck, a circle): a plunge at each centre the tool fits at and the
-    // rings do not pass over.
-    void PlungeAtUncutArcCentres(zdContourGroup& rings, double firstOffset, double depth) const;
+    // Passes that clear the whole region stop short of the centres of its arcs where no axis
+    // leads (a round lobe beyond a neck, a circle): a plunge appended to `paths` at each centre
+    // the tool fits at `reach` that no path passes over and that lies outside `filled`, the
+    // region the paths sweep whole (raster lines fill their boundary; null for offset rings,
+    // which sweep only their own track).
+    void PlungeAtUncutArcCentres(zdContourGroup& paths, double reach, double depth,
+                                 const zdContourGroup* filled) const;
     // How far each of two neighbouring rings a step apart may stray from its place, away from the
     // other, before a thread stands the full depth between their passes: half the passes' overlap.
     // Passes that do not overlap leave a thread whatever the rings: no bound (infinity).

@@ -1051,11 +1051,13 @@ void RunSqueezedPockets(bool raster, Failures& failures) {
     // no ring and so no plunge at the centre (491, 957); a letter M in inches whose middle strokes,
     // a ball nose's width to within a thousandth of an inch, close in along their length: where the
     // check took the tool to fit lay 0.023 in past the end of each stroke's pass, which ends where
-    // the tool fits, for a slack of 1e-5 in in the clearance at the axis (509, 786).
+    // the tool fits, for a slack of 1e-5 in in the clearance at the axis (509, 786); a 9 mm circle
+    // and an end mill 0.003 mm narrower, raster, whose boundary at the tool's radius collapsed
+    // within the chords' sagitta and left no line and no plunge at the centre (523, 278).
     if (OnlyCase() < 0 && PropertySeed() == 0)
         for (const auto& [seed, index] :
              {std::pair<unsigned, int>{271, 33}, std::pair<unsigned, int>{491, 957},
-              std::pair<unsigned, int>{509, 786}})
+              std::pair<unsigned, int>{509, 786}, std::pair<unsigned, int>{523, 278}})
             if (const PocketCase pocket = SqueezedPocket(index, seed); pocket.raster == raster)
                 CheckPocket(index, pocket, failures);
 }
@@ -1108,14 +1110,17 @@ PocketCase CloseStepPocket(int index, unsigned seed = PropertySeed()) {
 // Former failures of runs with another seed (seed, job): an inch pocket round an island, whose
 // ring left the island's circle for the wall's offset and ran up the axis between them from the
 // diagram's own point; joined half way, the ring's arc moved off its circle by more than the
-// overlap (467, 22).
+// overlap (467, 22); an inch ball nose round two round islands of four arcs each, whose rings took
+// the thin cells at the arcs' joints for corners and bent about the joints off the islands'
+// circles: a cell the full depth stood between two rings (523, 259).
 TEST(calcGougeProperty, OffsetPocketsAtStepOversJustUnderTheToolsWidthLeaveNoThread) {
     Failures failures;
     for (const int index : JobIndices({}, kCiCloseStepCases))
         if (!Skip(index))
             CheckPocket(index, CloseStepPocket(index), failures);
     if (OnlyCase() < 0 && PropertySeed() == 0)
-        for (const auto& [seed, index] : {std::pair<unsigned, int>{467, 22}})
+        for (const auto& [seed, index] :
+             {std::pair<unsigned, int>{467, 22}, std::pair<unsigned, int>{523, 259}})
             CheckPocket(index, CloseStepPocket(index, seed), failures);
     EXPECT_TRUE(failures.Empty()) << failures.Report();
 }

@@ -739,26 +739,66 @@ TEST_F(PocketGeneratorTest, ToolWiderThanThePocketGivesNothing) {
 
 // A round hole a hair wider than the tool, drawn as a true circle: its chords stand inside it by
 // their sagitta (a thousandth of a millimetre), nearer the centre than the tool's radius, and give
-// no ring, but the tool fits the circle itself: it plunges at the centre.  A tool wider than the
-// hole by more than the tolerance cuts nothing.
+// no ring and no raster boundary, but the tool fits the circle itself: it plunges at the centre,
+// with or without a profile pass, in either direction.  A tool wider than the hole by more than
+// the tolerance cuts nothing, and the raster lines of a hole well wider than the tool sweep its
+// centre: no plunge there.
 TEST_F(PocketGeneratorTest, ARoundHoleAHairWiderThanTheToolIsPlungedAtItsCentre) {
+    // Cut only at the centre (a plunge, or a ring round it within the tolerance), nothing cut, or
+    // cut by lines that sweep the centre with no plunge there.
+    enum class Expect { Centre, Nothing, NoPlunge };
     struct Case {
+        Strategy strategy;
+        enum mcPocketParameterData::ProfilePassType profile;
+        mcCutDirection direction;
         double diameter;
-        bool plunged;
+        Expect expect;
     };
-    for (const Case c : {Case{8.98, true}, Case{8.9995, true}, Case{9.0, true}, Case{9.03, false}}) {
+    const auto none = mcPocketParameterData::PROFILE_NONE, last = mcPocketParameterData::PROFILE_LAST;
+    const mcCutDirection climb = CLIMB_DIRECTION, conventional = CONVENTIONAL_DIRECTION;
+    const Case cases[] = {
+        {Strategy::Offset, last, climb, 8.98, Expect::Centre},
+        {Strategy::Offset, last, climb, 8.9995, Expect::Centre},
+        {Strategy::Offset, last, climb, 9.0, Expect::Centre},
+        {Strategy::Offset, last, climb, 9.03, Expect::Nothing},
+        {Strategy::Raster, none, climb, 8.9973, Expect::Centre},
+        {Strategy::Raster, none, climb, 8.9995, Expect::Centre},
+        {Strategy::Raster, none, climb, 9.0, Expect::Centre},
+        {Strategy::Raster, none, climb, 9.03, Expect::Nothing},
+        {Strategy::Raster, last, climb, 8.9973, Expect::Centre},
+        {Strategy::Raster, last, conventional, 8.9973, Expect::Centre},
+        {Strategy::Raster, last, climb, 9.03, Expect::Nothing},
+        {Strategy::Raster, none, climb, 3.0, Expect::NoPlunge},
+    };
+    for (const Case& c : cases) {
+        const std::string name = (c.strategy == Strategy::Raster ? "raster " : "offset ") +
+                                 std::to_string(int(c.profile)) + " " + std::to_string(int(c.direction)) +
+                                 " " + std::to_string(c.diameter);
         Job job(Rectangle100x50());
         auto contours = std::make_unique<zdContourGroup>();
         contours->AddTail(zdContour::CreateCircle(30.0, 20.0, 4.5, kTolerance, 0.0));
         job.UseContoursWithArcs(std::move(contours));
+        job.record.DoRasterClearance = c.strategy == Strategy::Raster;
+        job.record.ProfilePassType = c.profile;
+        job.record.CutDirection = c.direction;
         mcEndMillTool mill(Mill(c.diameter, 3.0, 0.4));
-        const mcPocketResult result = mcPocketGenerator(job.Inputs(&mill)).CreatePocketToolpath();
-        if (!c.plunged) {
-            EXPECT_EQ(result.status, mcPocketStatus::Nothing) << c.diameter;
+        mcPocketInputs in = job.Inputs(&mill);
+        in.wantBoundary = true;
+        const mcPocketResult result = mcPocketGenerator(in).CreatePocketToolpath();
+        if (c.expect == Expect::Nothing) {
+            EXPECT_EQ(result.status, mcPocketStatus::Nothing) << name;
             continue;
         }
-        ASSERT_EQ(result.status, mcPocketStatus::Done) << c.diameter;
-        ASSERT_TRUE(result.toolpath) << c.diameter;
+        EXPECT_EQ(result.status, mcPocketStatus::Done) << name;
+        if (!result.toolpath || !result.boundary)
+            continue;
+        int plunges = 0;
+        for (const zdContour* path : result.boundary->Contours())
+            plunges += path->IsSinglePoint() ? 1 : 0;
+        if (c.expect == Expect::NoPlunge) {
+            EXPECT_EQ(plunges, 0) << name;
+            continue;
+        }
         // Every cut keeps within the tolerance of the centre and one reaches the full depth.
         double deepest = 0.0, farthest = 0.0;
         for (const CutSegment& cut : CutsOf(*result.toolpath)) {
@@ -766,8 +806,8 @@ TEST_F(PocketGeneratorTest, ARoundHoleAHairWiderThanTheToolIsPlungedAtItsCentre)
             for (const gePoint2& p : {cut.a, cut.b})
                 farthest = std::max(farthest, std::hypot(p.x - 30.0, p.y - 20.0));
         }
-        EXPECT_NEAR(deepest, -kCutDepth, 1e-9) << c.diameter;
-        EXPECT_LE(farthest, 4.5 - c.diameter / 2 + kTolerance) << c.diameter;
+        EXPECT_NEAR(deepest, -kCutDepth, 1e-9) << name;
+        EXPECT_LE(farthest, 4.5 - c.diameter / 2 + kTolerance) << name;
     }
 }
 
