@@ -635,12 +635,24 @@ public:
     // the tabs already laid it would cover a closed contour whole.
     // part (may be null): the outline this contour cuts round; tab lines over arcs keep off it,
     // and off its sharp corners the tab is centred where the line square to it through `point`
-    // meets the contour (along the bisector of a corner rounded within the tolerance).
+    // meets the contour (along the bisector of a corner rounded within the tolerance); a point
+    // within the tolerance of a sharp corner is at that corner (TabCornerAt).
     // keepRadius (job units, 0: none): the tab is for a 3D tab cut by a cutter of that radius,
     // laid long enough for its top and ramps (AddZMovesToTabs) where the path turns back
     // towards it, with steeper ramps where those would cover a closed contour whole.
     bool CreateTab(const gePoint2& point, double length, double thickness, double maxDistance,
                    const zdContour* part = nullptr, double keepRadius = 0.0);
+    // The sharp corner of `part` (a vertex where it turns by more than 5 degrees) within
+    // `tolerance` of `point`: a tab picked there is laid as if picked on it (CreateTab, at the
+    // path's tolerance).  None elsewhere.
+    static std::optional<gePoint2> TabCornerAt(const zdContour& part, const gePoint2& point,
+                                               double tolerance);
+    // Off the part's sharp corners, the way it runs at a tab's point (unit length), square to
+    // which CreateTab centres the tab: a vertex within `tolerance` counts, where the part barely
+    // turns the mean of both ways, on a corner rounded more tightly than `tolerance` (or at an end
+    // of its rounding) the corner's bisector.  None at a sharp corner or off the part.
+    static std::optional<geVector2> TabSquareWayAt(const zdContour& part, const gePoint2& point,
+                                                   double tolerance);
     // Makes the part of `span` between parameters a and b a tab.
     bool CreateTabOnSpan(zdSpan* span, double a, double b, double thickness, const zdContour* part = nullptr);
     // A straight span becomes one tab line, an arc one tab arc, a Bezier tab lines through its

@@ -231,22 +231,29 @@ zdContourCarriage MiddleOfArcRound(const zdContour& contour, const gePoint2& poi
     return middle;
 }
 
-// The way the part runs at `point` (unit length), square to which the cut across a tab picked
-// there runs: a span's own way; at a vertex where the part barely turns (kTurnCosine), the mean
-// of both ways; on a corner rounded more tightly than `tolerance`, or at an end of its rounding,
-// the way at the rounding's middle, the corner's bisector: the offset cannot tell such a corner
-// from a sharp one.  None where the point lies off the part or at a sharp corner.
-std::optional<geVector2> SquareWayOf(const zdContour& part, const gePoint2& point, double tolerance) {
+// Where a tab picked at `point` stands on the part.  Off the part's sharp corners, the way the
+// part runs there (unit length), square to which the cut across the tab runs: a span's own way;
+// at a vertex where the part barely turns (kTurnCosine), the mean of both ways; on a corner
+// rounded more tightly than `tolerance`, or at an end of its rounding, the way at the rounding's
+// middle, the corner's bisector: the offset cannot tell such a corner from a sharp one.  At a
+// sharp corner, the corner: a point within `tolerance` of a vertex is at it (the drawing cannot
+// tell them apart).  Neither where the point lies off the part.
+struct TabPlace {
+    std::optional<geVector2> way;
+    std::optional<gePoint2> corner;
+};
+
+TabPlace PlaceOnPart(const zdContour& part, const gePoint2& point, double tolerance) {
     const int count = part.Count();
     if (count == 0 || point.IsInvalid())
-        return std::nullopt;
+        return {};
     gePoint2 foot;
     int index = -1;
     double parameter = 0.0;
     part.FindClosestPoint(foot, point, &index, &parameter, part.Tolerance());
     const zdSpan* span = index >= 0 ? part.GetSpanByIndex(index) : nullptr;
     if (!span || foot.IsInvalid() || DistBetweenPointsSq(foot, point) > tolerance * tolerance)
-        return std::nullopt;
+        return {};
     const auto unit = [](geVector2 v) -> std::optional<geVector2> {
         const double length = v.Length();
         return length > 0.0 && std::isfinite(length) ? std::optional(geVector2(v.x / length, v.y / length))
@@ -271,7 +278,7 @@ std::optional<geVector2> SquareWayOf(const zdContour& part, const gePoint2& poin
         gePoint3 centre;
         return static_cast<const zdArcSpan&>(*of).RadiusAndCentre(&centre) < tolerance;
     };
-    // At a vertex, the span on its other side.
+    // At a vertex (the nearer end within the tolerance), the span on its other side.
     const bool closed = part.IsClosed() && !part.IsSinglePoint();
     const auto neighbour = [&](int by) -> const zdSpan* {
         int other = index + by;
@@ -279,19 +286,24 @@ std::optional<geVector2> SquareWayOf(const zdContour& part, const gePoint2& poin
             other = (other + count) % count;
         return other >= 0 && other < count && other != index ? part.GetSpanByIndex(other) : nullptr;
     };
-    const bool atStart = parameter <= kSpanEndParameter, atEnd = parameter >= 1.0 - kSpanEndParameter;
+    const double toStart = DistBetweenPointsSq(point, span->StartPoint2D());
+    const double toEnd = DistBetweenPointsSq(point, span->EndPoint2D());
+    const bool atStart = toStart <= tolerance * tolerance && toStart <= toEnd;
+    const bool atEnd = !atStart && toEnd <= tolerance * tolerance;
     const zdSpan* other = atStart ? neighbour(-1) : atEnd ? neighbour(1) : nullptr;
     if (rounding(span))
-        return wayOf(*span, std::nullopt);
+        return {wayOf(*span, std::nullopt), std::nullopt};
     if (rounding(other))
-        return wayOf(*other, std::nullopt);
-    const std::optional<geVector2> along = wayOf(*span, foot);
-    if (!along || !other)
-        return along;
+        return {wayOf(*other, std::nullopt), std::nullopt};
+    if (!other)
+        return {wayOf(*span, foot), std::nullopt};
+    const std::optional<geVector2> along = unit(atStart ? span->StartVector(true) : span->EndVector(true));
     const std::optional<geVector2> across = unit(atStart ? other->EndVector(true) : other->StartVector(true));
-    if (!across || along->x * across->x + along->y * across->y < kTurnCosine)
-        return std::nullopt;
-    return unit(geVector2(along->x + across->x, along->y + across->y));
+    if (!along || !across)
+        return {};
+    if (along->x * across->x + along->y * across->y < kTurnCosine)
+        return {std::nullopt, atStart ? span->StartPoint2D() : span->EndPoint2D()};
+    return {unit(geVector2(along->x + across->x, along->y + across->y)), std::nullopt};
 }
 
 // Where the line through `point` at right angles to `direction` (the cut across a tab picked
@@ -517,6 +529,16 @@ double zdContour::TabRampHeight(double f) {
     return 1.0 - 2.0 * (f - 0.5);
 }
 
+std::optional<gePoint2> zdContour::TabCornerAt(const zdContour& part, const gePoint2& point,
+                                               double tolerance) {
+    return PlaceOnPart(part, point, tolerance).corner;
+}
+
+std::optional<geVector2> zdContour::TabSquareWayAt(const zdContour& part, const gePoint2& point,
+                                                   double tolerance) {
+    return PlaceOnPart(part, point, tolerance).way;
+}
+
 bool zdContour::CreateTab(const gePoint2& point, double length, double thickness, double maxDistance,
                           const zdContour* part, double keepRadius) {
     // Tabs that together cover a whole closed contour would leave no stretch to cut through, and
@@ -561,23 +583,25 @@ bool zdContour::LayTab(const gePoint2& point, double length, double thickness, d
     if (IsEmpty() || point.IsInvalid() || !(length > 0.0) || !(thickness > 0.0))
         return false;
     const double contourLength = Length();
-    zdContourCarriage centre(this, point);
+    // A point picked at (within the tolerance of) a sharp corner of the part is laid as if on it.
+    const TabPlace place = part ? PlaceOnPart(*part, point, m_tolerance) : TabPlace{};
+    const gePoint2 picked = place.corner.value_or(point);
+    zdContourCarriage centre(this, picked);
     if (centre.IsInvalid())
         return false;
     const gePoint2 nearest = centre.Position(this);
-    if (nearest.IsInvalid() || DistBetweenPointsSq(nearest, point) > maxDistance * maxDistance)
+    if (nearest.IsInvalid() || DistBetweenPointsSq(nearest, picked) > maxDistance * maxDistance)
         return false;
     const double maxHalf = kMaxTabFractionOfLength * contourLength * 0.5;
     double half = std::min(length * 0.5, maxHalf);
     // Off the part's sharp corners the cut across the tab runs square to the part: round a
     // corner rounded more tightly than the tolerance, the path's distances from the point differ
     // by less than its own deviation, and its nearest point may lie anywhere round the corner.
-    const double nearestDistance = std::sqrt(DistBetweenPointsSq(nearest, point));
-    const std::optional<geVector2> way = part ? SquareWayOf(*part, point, m_tolerance) : std::nullopt;
+    const double nearestDistance = std::sqrt(DistBetweenPointsSq(nearest, picked));
     const zdContourCarriage across =
-        way ? AcrossFrom(*this, centre, point, *way, nearestDistance) : zdContourCarriage();
+        place.way ? AcrossFrom(*this, centre, picked, *place.way, nearestDistance) : zdContourCarriage();
     const zdContourCarriage corner =
-        across.IsInvalid() ? MiddleOfArcRound(*this, point, nearestDistance) : zdContourCarriage();
+        across.IsInvalid() ? MiddleOfArcRound(*this, picked, nearestDistance) : zdContourCarriage();
     if (!across.IsInvalid())
         centre = across;
     else if (!corner.IsInvalid())

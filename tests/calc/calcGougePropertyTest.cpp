@@ -1173,75 +1173,27 @@ public:
         }
         return all;
     }
-    // Whether a tab's point is a sharp corner of its contour, where the path's whole arc round it,
-    // not one point of the path, is nearest to it.
-    bool AtSharpCorner(const gePoint2& point) const {
-        for (const auto& [id, vector] : m_vectors) {
-            std::vector<const zdSpan*> spans;
-            const zdContour* contour = vector->GetContour();
-            for (zdSpanPosition pos = contour->GetHeadPosition(); pos;)
-                spans.push_back(contour->GetNext(pos));
-            for (size_t k = 0; k < spans.size(); ++k) {
-                const zdSpan* before = spans[(k + spans.size() - 1) % spans.size()];
-                const geVector2 in = before->EndVector(true), out = spans[k]->StartVector(true);
-                if ((spans[k]->StartPoint2D() - point).Length() < 1e-7 &&
-                    in.x * out.x + in.y * out.y < 0.9999)
-                    return true;
-            }
-        }
-        return false;
-    }
-    // The direction square to the contour at a tab's point off its sharp corners (unit length):
-    // at a vertex where it barely turns, square to the mean of both ways; on a corner rounded
-    // more tightly than `tolerance`, or at an end of its rounding, along the corner's bisector.
-    // The cut across such a tab runs that way: where the path turns within its tolerance of the
-    // tab's distance, its distances from the point differ by less than its own deviation, and its
-    // nearest point may lie anywhere round the turn.
-    std::optional<geVector2> SquareTo(const gePoint2& point, double tolerance) const {
-        if (AtSharpCorner(point))
+    // The sharp corner of its contour a tab's point is at, as the profile lays the tab (within
+    // the path's tolerance of it): the path's whole arc round the corner, not one point of the
+    // path, is nearest to it.  None off the sharp corners.
+    std::optional<gePoint2> CornerAt(const gePoint2& point) const {
+        const auto [vector, path] = OwnVectorAndPath(point);
+        if (!vector || !path)
             return std::nullopt;
-        for (const auto& [id, vector] : m_vectors) {
-            const zdContour* contour = vector->GetContour();
-            gePoint2 foot;
-            int index = -1;
-            double parameter = 0;
-            contour->FindClosestPoint(foot, point, &index, &parameter, contour->Tolerance());
-            const zdSpan* span = index >= 0 ? contour->GetSpanByIndex(index) : nullptr;
-            if (!span || foot.IsInvalid() || (foot - point).Length() > 1e-7)
-                continue;
-            const int count = contour->Count();
-            const bool atStart = (point - span->StartPoint2D()).Length() < 1e-7;
-            const bool atEnd = !atStart && (point - span->EndPoint2D()).Length() < 1e-7;
-            const zdSpan* other = atStart ? contour->GetSpanByIndex((index + count - 1) % count)
-                                  : atEnd ? contour->GetSpanByIndex((index + 1) % count)
-                                          : nullptr;
-            // A span's way at `at`, or at an arc's middle.
-            const auto wayOf = [](const zdSpan& of, std::optional<gePoint2> at) {
-                geVector2 way = of.EndPoint2D() - of.StartPoint2D();
-                if (const auto* arc = dynamic_cast<const zdArcSpan*>(&of)) {
-                    gePoint3 centre;
-                    arc->RadiusAndCentre(&centre);
-                    const geVector2 out = (at ? *at : arc->ArcMidPoint().XY()) - centre.XY();
-                    way = arc->Bulge() > 0 ? geVector2(-out.y, out.x) : geVector2(out.y, -out.x);
-                }
-                return way / way.Length();
-            };
-            const auto rounding = [&](const zdSpan* of) {
-                const auto* arc = dynamic_cast<const zdArcSpan*>(of);
-                gePoint3 centre;
-                return arc && arc->RadiusAndCentre(&centre) < tolerance;
-            };
-            geVector2 way = wayOf(*span, point);
-            if (rounding(span))
-                way = wayOf(*span, std::nullopt);
-            else if (rounding(other))
-                way = wayOf(*other, std::nullopt);
-            else if (other)
-                way = way + (atStart ? other->EndVector(true) : other->StartVector(true));
-            way = way / way.Length();
-            return geVector2(-way.y, way.x);
-        }
-        return std::nullopt;
+        return zdContour::TabCornerAt(*vector, point, path->Tolerance());
+    }
+    // The direction square to the contour at a tab's point off its sharp corners (unit length),
+    // as the profile lays the tab: at a vertex where it barely turns, square to the mean of both
+    // ways; on a corner rounded more tightly than the path's tolerance, or at an end of its
+    // rounding, along the corner's bisector.  The cut across such a tab runs that way: where the
+    // path turns within its tolerance of the tab's distance, its distances from the point differ
+    // by less than its own deviation, and its nearest point may lie anywhere round the turn.
+    std::optional<geVector2> SquareTo(const gePoint2& point) const {
+        const auto [vector, path] = OwnVectorAndPath(point);
+        if (!vector || !path)
+            return std::nullopt;
+        const std::optional<geVector2> way = zdContour::TabSquareWayAt(*vector, point, path->Tolerance());
+        return way ? std::optional(geVector2(-way->y, way->x)) : std::nullopt;
     }
     // The tabs the last transfer refused.
     const std::vector<gePoint2>& Refused() const { return m_refused; }
@@ -1264,6 +1216,23 @@ public:
     }
     // The contour of the vector a tab's point lies on, and the path of those the tabs were last
     // laid on that lies nearest it (null without).
+    // The contour of the vector with a tab at `point`, and of the paths laid from it the one
+    // nearest the point (nulls without).
+    std::pair<const zdContour*, const zdContour*> OwnVectorAndPath(const gePoint2& point) const {
+        for (const auto& [id, vector] : m_vectors)
+            for (const auto& tab : vector->Tabs()) {
+                if (tab->Position(vector->GetContour()) != point)
+                    continue;
+                const zdContour* best = nullptr;
+                double distance = 1e300;
+                const auto [from, to] = m_paths.equal_range(id);
+                for (auto it = from; it != to; ++it)
+                    if (const double d = DistanceTo(*it->second, point); d < distance)
+                        distance = d, best = it->second.get();
+                return {vector->GetContour(), best};
+            }
+        return {nullptr, nullptr};
+    }
     const zdContour* VectorOf(const gePoint2& point) const {
         const zdContour* best = nullptr;
         double distance = 1e300;
@@ -1673,17 +1642,22 @@ std::vector<gePoint2> FlatTabTop(const VectorTabs& tabs, const gePoint2& tab, do
     const bool closed = path->IsClosed();
     // The middle: off a sharp corner where the line square to the part through the tab's point
     // meets the path, else the middle of the samples round the corner within the tolerance of
-    // the nearest distance (the facets of the path's arc keep to a tenth of it).
+    // the nearest distance (the facets of the path's arc keep to a tenth of it), measured from
+    // the corner itself.
+    const std::optional<gePoint2> corner = tabs.CornerAt(tab);
+    const gePoint2 picked = corner.value_or(tab);
     size_t middle = 0;
     double nearest = 1e300;
     for (size_t k = 0; k < n; ++k)
-        if (const double d = (line[k].first - tab).Length(); d < nearest)
+        if (const double d = (line[k].first - picked).Length(); d < nearest)
             nearest = d, middle = k;
     const size_t nearestAt = middle;
-    if (tabs.AtSharpCorner(tab)) {
+    if (corner) {
         // The run of samples within, walked each way from the nearest (round the start of a
         // closed path), by the lengths walked: the samples need not lie evenly.
-        const auto within = [&](size_t k) { return (line[k].first - tab).Length() <= nearest + tolerance; };
+        const auto within = [&](size_t k) {
+            return (line[k].first - picked).Length() <= nearest + tolerance;
+        };
         double first = line[middle].second, last = first;
         for (size_t k = middle, count = 0; count < n && within(k); ++count) {
             first = line[k].second - (line[k].second > line[middle].second ? total : 0.0);
@@ -1704,7 +1678,7 @@ std::vector<gePoint2> FlatTabTop(const VectorTabs& tabs, const gePoint2& tab, do
         for (size_t k = 0; k < n; ++k)
             if (const double d = std::fabs(line[k].second - at); d < best)
                 best = d, middle = k;
-    } else if (const std::optional<geVector2> square = tabs.SquareTo(tab, tolerance)) {
+    } else if (const std::optional<geVector2> square = tabs.SquareTo(tab)) {
         // Where that line misses the path (a tab beside the corner of a hole, whose path turns
         // sharply short of it), the nearest point.
         double best = tolerance + step;
@@ -1719,7 +1693,7 @@ std::vector<gePoint2> FlatTabTop(const VectorTabs& tabs, const gePoint2& tab, do
     // the path (a hole's corner rounded more tightly than the cutter), the tab may be centred on
     // the turn instead: the top is what stands either way.
     std::vector<double> centres{line[middle].second};
-    if (!tabs.AtSharpCorner(tab) && middle != nearestAt)
+    if (!corner && middle != nearestAt)
         centres.push_back(line[nearestAt].second);
     const auto along = [&](double length, double centre) {
         const double d = std::fabs(length - centre);
@@ -1886,26 +1860,28 @@ void CheckProfile(int index, const ProfileJob& spec, Failures& failures) {
             if (std::find(refused.begin(), refused.end(), tab) != refused.end() ||
                 std::find(tooShort.begin(), tooShort.end(), tab) != tooShort.end())
                 continue;
-            // At a sharp corner the tab is centred on the middle of the path's arc round it, whose
-            // facets (tab lines over arcs, a post's lines for them) stray from it by up to the
-            // tolerance: the middle of the stretch within that of the nearest distance.
-            const double slack = tabs.AtSharpCorner(tab) ? record.Tolerance : 0.05 * record.Tolerance;
-            const auto peak = plan.Nearest(tab, slack);
+            // At a sharp corner (the tab's point within the path's tolerance of it) the tab is
+            // centred on the middle of the path's arc round the corner, whose facets (tab lines
+            // over arcs, a post's lines for them) stray from it by up to the tolerance: the middle
+            // of the stretch within that of the nearest distance from the corner.
+            const std::optional<gePoint2> corner = tabs.CornerAt(tab);
+            const gePoint2 at = corner.value_or(tab);
+            const double slack = corner ? record.Tolerance : 0.05 * record.Tolerance;
+            const auto peak = plan.Nearest(at, slack);
             if (peak.first < 0) {
                 failures.Add(index, job, shape, "3D tab without a pass at its height", InMM(job, held));
                 continue;
             }
-            const gePoint2 top = plan.Foot(peak, tab, 0.05 * record.Tolerance);
-            const double apart = (top - tab).Length();
-            geVector2 across = apart > 0.5 * r ? (top - tab) / apart : geVector2(0, 0);
+            const gePoint2 top = plan.Foot(peak, at, 0.05 * record.Tolerance);
+            const double apart = (top - at).Length();
+            geVector2 across = apart > 0.5 * r ? (top - at) / apart : geVector2(0, 0);
             // Off a sharp corner the cut runs square to the contour, where the path crosses that
             // line within the tolerance of the tab's distance; elsewhere (a step's corner holding
             // the path off) the tab lies at the path's nearest point.
-            if (const std::optional<geVector2> square = tabs.SquareTo(tab, record.Tolerance);
-                square && apart > 0.5 * r) {
+            if (const std::optional<geVector2> square = tabs.SquareTo(tab); square && apart > 0.5 * r) {
                 const geVector2 out =
                     square->x * across.x + square->y * across.y > 0 ? *square : *square * -1.0;
-                if (plan.MeetsRay(tab, out, apart + record.Tolerance))
+                if (plan.MeetsRay(at, out, apart + record.Tolerance))
                     across = out;
             }
             // Beyond the path the line across runs on square to the path where it meets it (at
@@ -1913,7 +1889,7 @@ void CheckProfile(int index, const ProfileJob& spec, Failures& failures) {
             // taken over no more of the path than the moves stray from it: over more, a corner
             // the path turns just past the crossing would tilt the line towards its bisector and
             // into the reach of the path's other side.
-            const gePoint2 cross = apart > 0.5 * r ? tab + across * apart : top;
+            const gePoint2 cross = apart > 0.5 * r ? at + across * apart : top;
             const geVector2 way = WayOfPath(tabs.PathOf(tab), cross, 2.0 * tol);
             geVector2 beyond(-way.y, way.x);
             if (beyond.x * across.x + beyond.y * across.y < 0)
@@ -1922,7 +1898,7 @@ void CheckProfile(int index, const ProfileJob& spec, Failures& failures) {
             gePoint2 where = top;
             for (double s = 0.3 * r; s <= 1.7 * r + 1e-9; s += 0.05 * r) {
                 const gePoint2 q = apart <= 0.5 * r ? top
-                                   : s <= r         ? tab + across * s
+                                   : s <= r         ? at + across * s
                                                     : cross + beyond * (s - r);
                 const double h = GougeGrid::LowestAt(motions, cutter, q.x, q.y, job.Surface());
                 if (h < lowest)
@@ -1996,7 +1972,10 @@ void RunProfiles(bool tabs3d, Failures& failures) {
     // small to leave a core, turns a sharp corner 0.3 to 0.4 mm past where the cut crosses a tab
     // on the hole's side: the line across, tilted towards the corner's bisector, left the tab's
     // middle for the reach of the same path below the tabs, its ramp up to them or its start at
-    // the bottom (521, 923; 521, 667).
+    // the bottom (521, 923; 521, 667).  A tab laid 0.9 um short of a step's convex corner, within
+    // the tolerance of it and so at it: the path's arc round the corner, measured from the tab's
+    // point, kept to its distance on a last sliver only, and the tab, centred on the sliver at the
+    // arc's end, had its top cut across the corner's bisector by the ramp beyond the arc (523, 519).
     if (tabs3d && OnlyCase() < 0 && PropertySeed() == 0)
         for (const auto& [seed, index] : {std::pair<unsigned, int>{7, 1428},
                                           {53, 266},
@@ -2009,7 +1988,8 @@ void RunProfiles(bool tabs3d, Failures& failures) {
                                           {257, 784},
                                           {283, 255},
                                           {521, 667},
-                                          {521, 923}})
+                                          {521, 923},
+                                          {523, 519}})
             CheckProfile(index, RandomProfileJob(tabs3d, index, seed), failures);
 }
 

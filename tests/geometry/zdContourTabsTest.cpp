@@ -141,25 +141,25 @@ TEST(zdContourTabs, TabAtACornerCoversBothSides) {
     ExpectPoint(tabs[1].end, 100.0, 5.0, -10.0);
 }
 
-// A path 5 outside the square 0..100: its corners are quarter arcs about the square's corners.
-// splitCorner: the arc round (100, 0) comes in two pieces, of 30 and 60 degrees.
-std::unique_ptr<zdContour> PathRoundASquare(bool splitCorner = false) {
+// A path 5 outside the square 0..side: its corners are quarter arcs about the square's corners.
+// splitCorner: the arc round (side, 0) comes in two pieces, of 30 and 60 degrees.
+std::unique_ptr<zdContour> PathRoundASquare(bool splitCorner = false, double side = 100.0) {
     const double b = std::tan(std::numbers::pi / 8.0);
     auto c = std::make_unique<zdContour>(kTol);
     c->AppendPoint(0.0, -5.0, -10.0);
-    c->LineTo(100.0, -5.0);
+    c->LineTo(side, -5.0);
     if (splitCorner) {
-        c->ArcTo(gePoint3(100.0 + 5.0 * std::cos(-std::numbers::pi / 3),
-                          5.0 * std::sin(-std::numbers::pi / 3), -10.0),
+        c->ArcTo(gePoint3(side + 5.0 * std::cos(-std::numbers::pi / 3), 5.0 * std::sin(-std::numbers::pi / 3),
+                          -10.0),
                  std::tan(std::numbers::pi / 24.0));
-        c->ArcTo(gePoint3(105.0, 0.0, -10.0), std::tan(std::numbers::pi / 12.0));
+        c->ArcTo(gePoint3(side + 5.0, 0.0, -10.0), std::tan(std::numbers::pi / 12.0));
     } else {
-        c->ArcTo(gePoint3(105.0, 0.0, -10.0), b);
+        c->ArcTo(gePoint3(side + 5.0, 0.0, -10.0), b);
     }
-    c->LineTo(105.0, 100.0);
-    c->ArcTo(gePoint3(100.0, 105.0, -10.0), b);
-    c->LineTo(0.0, 105.0);
-    c->ArcTo(gePoint3(-5.0, 100.0, -10.0), b);
+    c->LineTo(side + 5.0, side);
+    c->ArcTo(gePoint3(side, side + 5.0, -10.0), b);
+    c->LineTo(0.0, side + 5.0);
+    c->ArcTo(gePoint3(-5.0, side, -10.0), b);
     c->LineTo(-5.0, 0.0);
     c->ArcTo(gePoint3(0.0, -5.0, -10.0), b);
     return c;
@@ -191,6 +191,35 @@ TEST(zdContourTabs, TabAtAPartCornerIsCentredOnThePathsArcRoundIt) {
             EXPECT_NEAR(peak->z, -7.0, split ? along * 2 * 3.0 / 20.0 : 1e-9);
         }
     }
+}
+
+// A tab picked within the tolerance of the part's corner (on either side, the drawing cannot tell
+// it from the corner) is at that corner: centred on the middle of the path's arc round it, whole
+// or in pieces, as if picked on the corner, not at the arc's end nor on the one piece whose ends
+// keep to the picked point's distance.
+TEST(zdContourTabs, TabPickedWithinTheToleranceOfAPartCornerIsCentredOnThePathsArcRoundIt) {
+    struct Case {
+        double side;    // of the part, a square from (0, 0)
+        geVector2 away; // the picked point from the corner (side, 0)
+    };
+    // Within a ten-thousandth of a side of its end, and beyond one on the shorter sides.
+    for (const Case& k :
+         {Case{100.0, {-0.09 * kTol, 0.0}}, Case{100.0, {0.0, 0.5 * kTol}}, Case{100.0, {-0.9 * kTol, 0.0}},
+          Case{20.0, {-0.9 * kTol, 0.0}}, Case{20.0, {0.0, 0.5 * kTol}}})
+        for (const bool split : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (split ? "the arc in two pieces" : "one arc") << ", side "
+                                            << k.side << ", off " << k.away.x << ", " << k.away.y);
+            const auto part = Square(k.side);
+            auto c = PathRoundASquare(split, k.side);
+            ASSERT_TRUE(c->CreateTab(gePoint2(k.side, 0.0) + k.away, 20.0, 3.0, 6.0, part.get(), 2.0));
+            ASSERT_TRUE(c->AddZMovesToTabs(true, 20.0, 2.0));
+            const auto tabs = Tabs(*c);
+            ASSERT_FALSE(tabs.empty());
+            // Symmetric about the corner's diagonal.
+            const gePoint3 start = tabs.front().start, end = tabs.back().end;
+            EXPECT_NEAR(start.x - k.side, -end.y, 1e-6);
+            EXPECT_NEAR(-start.y, end.x - k.side, 1e-6);
+        }
 }
 
 // An offset's arc round a corner comes back as a quarter turn and a sliver of a degree between
