@@ -812,7 +812,7 @@ TEST_F(ProjectProperty, FlutesFollowTheModel) {
     Run(Kind::Fluting, {8});
 }
 TEST_F(ProjectProperty, TexturesFollowTheModel) {
-    Run(Kind::Texture);
+    Run(Kind::Texture, {}, {{569, 96}});
 }
 
 } // namespace calcProjectToolpathPropertyTest
