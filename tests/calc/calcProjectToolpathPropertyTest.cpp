@@ -806,13 +806,13 @@ void ProjectProperty::Run(Kind kind, std::initializer_list<int> formerFailures,
 }
 
 TEST_F(ProjectProperty, ProfilesOnTheVectorFollowTheModel) {
-    Run(Kind::ProfileOn, {180});
+    Run(Kind::ProfileOn, {180}, {{571, 100}});
 }
 TEST_F(ProjectProperty, ProfilesOutsideFollowTheModel) {
     Run(Kind::ProfileOutside, {}, {{569, 29}});
 }
 TEST_F(ProjectProperty, ProfilesInsideFollowTheModel) {
-    Run(Kind::ProfileInside);
+    Run(Kind::ProfileInside, {}, {{571, 182}});
 }
 TEST_F(ProjectProperty, OffsetPocketsFollowTheModel) {
     Run(Kind::OffsetPocket, {18}, {{503, 248}});
