@@ -26,8 +26,10 @@ namespace {
 
 // A turn sharper than about 42.3 degrees ends a run: |u + v|^2 of the two unit directions.
 constexpr double kStraightEnoughSquared = 3.48;
-// How many times the drape looks again for where it meets the floor between two samples.
-constexpr int kFloorRefinements = 4;
+// How many times at most the drape looks again for where it meets the floor between two samples.
+constexpr int kFloorRefinements = 24;
+// Each look lands at least this share of the span from either end of it.
+constexpr double kFloorLookShare = 0.25;
 // A span between samples is halved at most this many times where the tool bulges above it.
 constexpr int kMostHalvings = 6;
 
@@ -1072,19 +1074,25 @@ std::unique_ptr<zdContour> mcToolpathProjector::Drape(const gePoint3* points, in
     };
     // Where the floor starts or ends between two samples, a straight move between them would cut
     // the corner above it, by as much as the depth changes over a sample's step: the tool meets the
-    // floor where the drape runs into it between them, found again on either side while the
-    // surface there differs from the samples'.
+    // floor where the drape runs into it between them, looked for again on the side it crosses
+    // until the sample above the floor is within the tolerance of it: the straight move from that
+    // sample down to the floor floats no higher.  Each look goes where the depth's change meets the
+    // floor, but at least a share of the span from either end: where the surface steps down between
+    // the samples (a pit's edge), that point lies beside the sample above and crept on by a few
+    // hundredths of the span a look, leaving the tool above the floor over the pit.
     struct FloorSample {
         gePoint2 at;
         double depth, bare;
     };
     const auto meetFloor = [&](const auto& self, const FloorSample& a, const FloorSample& b,
                                int left) -> void {
-        if (left <= 0 || (a.bare < options.floorZ) == (b.bare < options.floorZ))
+        if (left <= 0 || (a.bare < options.floorZ) == (b.bare < options.floorZ) ||
+            std::max(a.bare, b.bare) - options.floorZ <= options.tolerance)
             return;
-        const double s = (options.floorZ - a.bare) / (b.bare - a.bare);
+        double s = (options.floorZ - a.bare) / (b.bare - a.bare);
         if (!(s > 0.0 && s < 1.0))
             return;
+        s = std::clamp(s, kFloorLookShare, 1.0 - kFloorLookShare);
         FloorSample m{gePoint2(a.at.x + s * (b.at.x - a.at.x), a.at.y + s * (b.at.y - a.at.y)),
                       a.depth + s * (b.depth - a.depth), 0.0};
         double z = 0.0;

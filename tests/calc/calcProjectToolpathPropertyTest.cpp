@@ -601,17 +601,32 @@ void ProjectProperty::Check(int index, const Job& job, Failures& failures) {
                          failures);
     auto height = [&](int i, int j) { return c.heights[size_t(j) * size_t(c.nx) + size_t(i)]; };
     if (!Draped(*projected)) {
-        // Nothing of the toolpath lies on the model (the drape reads the sample of the cell under
-        // each point): the operation keeps the flat toolpath.
+        // Nothing of the toolpath lies on the model as the drape reads it: at samples along each
+        // move less than a step and a half (a cell's length) apart and at its ends, each reading the
+        // cell under it.  A cut that runs over the model for longer than that met a sample there; a
+        // shorter stretch (across a corner of the model) may lie between two, as a draped one may.
+        const double longest = 1.5 * c.cell + 2 * slack, fine = c.cell / 8;
+        double run = -1.0; // along the cut over the model so far, below 0 off it
+        const Piece* previous = nullptr;
         for (const Piece& p : cuts) {
-            const int n =
-                std::max(1, int(std::ceil(std::hypot(p.b.x - p.a.x, p.b.y - p.a.y) / (c.cell / 4))));
-            for (int k = 0; k <= n; ++k) {
+            const double length = std::hypot(p.b.x - p.a.x, p.b.y - p.a.y);
+            const bool goesOn = previous && p.a.x == previous->b.x && p.a.y == previous->b.y;
+            if (!goesOn)
+                run = -1.0;
+            previous = &p;
+            const int n = std::max(1, int(std::ceil(length / fine)));
+            for (int k = goesOn ? 1 : 0; k <= n; ++k) {
                 const double x = p.a.x + (p.b.x - p.a.x) * k / n, y = p.a.y + (p.b.y - p.a.y) * k / n;
                 const int i = int(std::floor(x / c.cell)), j = int(std::floor(y / c.cell));
-                if (i >= 0 && j >= 0 && i < c.nx && j < c.ny && height(i, j) != utFloatGrid::kNoHeight) {
+                if (i < 0 || j < 0 || i >= c.nx || j >= c.ny || height(i, j) == utFloatGrid::kNoHeight) {
+                    run = -1.0;
+                    continue;
+                }
+                run = run < 0.0 ? 0.0 : run + length / n;
+                if (run > longest) {
                     std::ostringstream text;
-                    text << "flat: kept flat though it runs over the model at " << x << ", " << y;
+                    text << "flat: kept flat though it runs over the model for " << run << " to " << x << ", "
+                         << y;
                     failures.Add(index, job, text.str());
                     return;
                 }
@@ -791,13 +806,13 @@ void ProjectProperty::Run(Kind kind, std::initializer_list<int> formerFailures,
 }
 
 TEST_F(ProjectProperty, ProfilesOnTheVectorFollowTheModel) {
-    Run(Kind::ProfileOn, {180});
+    Run(Kind::ProfileOn, {180}, {{571, 100}});
 }
 TEST_F(ProjectProperty, ProfilesOutsideFollowTheModel) {
-    Run(Kind::ProfileOutside);
+    Run(Kind::ProfileOutside, {}, {{569, 29}});
 }
 TEST_F(ProjectProperty, ProfilesInsideFollowTheModel) {
-    Run(Kind::ProfileInside);
+    Run(Kind::ProfileInside, {}, {{571, 182}});
 }
 TEST_F(ProjectProperty, OffsetPocketsFollowTheModel) {
     Run(Kind::OffsetPocket, {18}, {{503, 248}});
@@ -812,7 +827,7 @@ TEST_F(ProjectProperty, FlutesFollowTheModel) {
     Run(Kind::Fluting, {8});
 }
 TEST_F(ProjectProperty, TexturesFollowTheModel) {
-    Run(Kind::Texture);
+    Run(Kind::Texture, {}, {{569, 96}});
 }
 
 } // namespace calcProjectToolpathPropertyTest

@@ -88,18 +88,22 @@ TEST(mcToolpathProjector, DrapedZIsSurfacePlusDepthOffsetRaisedToTheFloor) {
 // between two samples: moving straight from the last sample above the floor to the first on it
 // left the tool up to a quarter of its drop over a cell above where it should rest.  Where the
 // surface steps between the two samples, the point where the chain meets the floor is looked for
-// again beside the first one found (once, it stopped a fifth of a cell short).
+// again beside the first one found (once, it stopped a fifth of a cell short).  Where it steps down
+// into a pit just past where the chain meets the floor, the looks crept towards that point from the
+// sample above and left the tool 0.04 above the floor over the pit, four times the tolerance.
 TEST(mcToolpathProjector, ASlopeIntoTheFloorMeetsItBetweenSamples) {
     struct Case {
         const char* name;
         double fromDepth, toDepth, floorZ;
-        float step = 0.0f; // the surface rises by this from x 6 on
+        float step = 0.0f; // the surface rises (or falls) by this from x 6 on
     };
     // The surface at 3; over 8 cells the depth changes by 4, half a unit a cell.
     for (const Case& c :
          {Case{"down into it midway between samples", 0, -4, 0.75}, Case{"up out of it", -4, 0, 0.75},
           Case{"down, near a sample", 0, -4, 0.95}, Case{"at a sample", 0, -4, 1.0},
-          Case{"down, the surface stepping up where it is on the floor", 0, -4, 0.75, 0.2f}}) {
+          Case{"down, the surface stepping up where it is on the floor", 0, -4, 0.75, 0.2f},
+          Case{"down, the surface stepping down into a pit just past where it meets it", 0, -4, 0.55,
+               -2.0f}}) {
         SCOPED_TRACE(c.name);
         cmMeshModel grid = FlatGrid(10, 10, 1.0f, 3.0f);
         for (int j = 0; j < 10; ++j)
