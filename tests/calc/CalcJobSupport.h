@@ -122,6 +122,18 @@ inline std::unique_ptr<zdContourGroup> Rectangles(const std::vector<std::array<d
     return group;
 }
 
+// A "D": a straight back from (x, y) up h, the bowl a half circle of radius h / 2 after a straight
+// of length a; its tolerance 0.001.
+inline std::unique_ptr<zdContour> DOutline(double x, double y, double a, double h) {
+    auto c = std::make_unique<zdContour>(0.001);
+    c->AppendPoint(x, y);
+    c->LineTo(gePoint3(x + a, y, 0));
+    c->ArcTo(gePoint2(x + a, y + h), 1.0);
+    c->LineTo(gePoint3(x, y + h, 0));
+    c->LineTo(gePoint3(x, y, 0));
+    return c;
+}
+
 // A cut depth against the 10 mm block at one Z origin, and whether the calculation must ask
 // before cutting through.  Nine millimetres never asks, whatever the Z origin (the table rule
 // asked with Z zero at the centre); twelve always does.

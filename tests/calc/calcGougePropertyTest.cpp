@@ -178,18 +178,6 @@ std::unique_ptr<zdContour> RoundedRectangle(double x0, double y0, double x1, dou
     return c;
 }
 
-// A "D": a straight back from (x, y) up h, the bowl a half circle of radius h / 2 after a straight
-// of length a.
-std::unique_ptr<zdContour> DOutline(double x, double y, double a, double h) {
-    auto c = std::make_unique<zdContour>(kContourTol);
-    c->AppendPoint(x, y);
-    c->LineTo(gePoint3(x + a, y, 0));
-    c->ArcTo(gePoint2(x + a, y + h), 1.0);
-    c->LineTo(gePoint3(x, y + h, 0));
-    c->LineTo(gePoint3(x, y, 0));
-    return c;
-}
-
 Shape MakeShape(ShapeKind kind, std::mt19937& random, const Job& job) {
     Shape shape;
     shape.kind = kind;

@@ -144,18 +144,6 @@ std::unique_ptr<zdContour> Star(double cx, double cy, int points, double outer, 
     return Polygon(corners);
 }
 
-// A "D": a straight back from (x, y) up h, its bowl a half circle of radius h / 2 after a straight
-// of length a.
-std::unique_ptr<zdContour> DOutline(double x, double y, double a, double h) {
-    auto c = std::make_unique<zdContour>(0.001);
-    c->AppendPoint(x, y);
-    c->LineTo(gePoint3(x + a, y, 0));
-    c->ArcTo(gePoint2(x + a, y + h), 1.0);
-    c->LineTo(gePoint3(x, y + h, 0));
-    c->LineTo(gePoint3(x, y, 0));
-    return c;
-}
-
 // Open polylines, closed shapes and a point for a pattern.
 void AddPattern(zdContourGroup& out, std::mt19937& random) {
     const int count = 1 + int(random() % 5);
