@@ -1169,14 +1169,13 @@ std::unique_ptr<zdContour> mcToolpathProjector::Drape(const gePoint3* points, in
         out.push_back(out.front()); // a single point stays a (zero-length) contour of it
     if (out.size() < 2)
         return nullptr;
+    // A sample's draped Z alone, for the refinements of the chain.
+    const auto dropped = [&](const gePoint2& q, double depth, double& z) {
+        double bare = 0.0;
+        return sample(q, depth, z, bare);
+    };
     if (options.useToolShape)
-        RefineBulges(
-            out, depths, options.tolerance,
-            [&](const gePoint2& q, double depth, double& z) {
-                double bare = 0.0;
-                return sample(q, depth, z, bare);
-            },
-            m_across, m_middles);
+        RefineBulges(out, depths, options.tolerance, dropped, m_across, m_middles);
     std::vector<gePoint3> kept = SimplifyPointChain(out, options.tolerance);
     if (options.useToolShape) {
         // The thinned chain's moves are the tool's: each is checked against the samples under it.
@@ -1190,10 +1189,6 @@ std::unique_ptr<zdContour> mcToolpathProjector::Drape(const gePoint3* points, in
         }
         const SpanGuard guard =
             MoveGuard(*m_cutter, m_drop, *m_grid, m_box, m_surfaceRises, options.tolerance);
-        const auto dropped = [&](const gePoint2& q, double depth, double& z) {
-            double bare = 0.0;
-            return sample(q, depth, z, bare);
-        };
         KeepSpansOnTheSamples(kept, m_keptDepths, guard, options.offset, options.liftZ, dropped, m_middles);
     }
     // A level first span at the lift height only climbs back down: drop it.
