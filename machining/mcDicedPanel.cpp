@@ -235,9 +235,14 @@ mcDicedPanel::Clip mcDicedPanel::ClipSegment(const mcToolpathMove& from, const m
     return clip;
 }
 
-bool mcDicedPanel::EmitClipped(const mcToolpathMove& move, const Clip& clip) {
-    if (!clip.entered && !clip.exits)
-        return false;
+bool mcDicedPanel::EmitClipped(const mcToolpathMove& move, Clip clip) {
+    if (!clip.entered && !clip.exits) {
+        // In the box up to the clipping's tolerance (an end off its edge by a rounding): inside,
+        // the move goes on whole; from outside, the tool reaches its start first.
+        if (m_phase == kInside)
+            return PassInside(move);
+        clip.entered = true;
+    }
     const double safeZ = SafeZ();
     if (clip.entered) {
         if (safeZ - kTileSafeZTolerance > m_lastOutput.z && !RetractToSafeZ(m_lastOutput))

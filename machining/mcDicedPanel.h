@@ -91,7 +91,7 @@ private:
     bool FirstMove(const mcToolpathMove& move);
     bool PassInside(const mcToolpathMove& move);
     Clip ClipSegment(const mcToolpathMove& from, const mcToolpathMove& to) const;
-    bool EmitClipped(const mcToolpathMove& move, const Clip& clip);
+    bool EmitClipped(const mcToolpathMove& move, Clip clip);
     bool RetractToSafeZ(const mcToolpathMove& from);
     bool MoveToAtSafeZ(const gePoint3& target);
     bool Send(const mcToolpathMove& move);

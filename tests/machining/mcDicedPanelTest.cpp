@@ -126,6 +126,36 @@ TEST_F(DicedPanelTest, TheFirstMoveStartsAtHome) {
     EXPECT_EQ(sent.back(), (Sent{K::feed, 760, 100, -1}));
 }
 
+// Regression: a move that ends off the clip box's edge by a rounding (a 3D raster pass along a
+// tile's edge), or starts off it so after the path left the tile, is neither wholly inside nor
+// cut at the edge; the tile refused it and the whole save failed.
+TEST_F(DicedPanelTest, AMoveOffTheEdgeByARoundingIsCutWhole) {
+    constexpr double kOff = 1e-9;
+    struct Case {
+        const char* name;
+        std::vector<mcToolpathMove> moves;
+    };
+    const Case cases[] = {
+        {"ends below the bottom edge",
+         {MakeMove(K::rapid, 700, 100, kSafeZ), MakeMove(K::plunge, 700, 100, -3),
+          MakeMove(K::feed, 700, -kOff, -3), MakeMove(K::feed, 800, 100, -3)}},
+        {"ends left of the left edge",
+         {MakeMove(K::rapid, 700, 100, kSafeZ), MakeMove(K::plunge, 700, 100, -3),
+          MakeMove(K::feed, 600 - kOff, 100, -3), MakeMove(K::feed, 800, 100, -3)}},
+        {"starts below the bottom edge after leaving",
+         {MakeMove(K::rapid, 700, 100, kSafeZ), MakeMove(K::plunge, 700, 100, -3),
+          MakeMove(K::feed, 700, -5, -3), MakeMove(K::feed, 700, -kOff, -3),
+          MakeMove(K::feed, 800, 100, -3)}},
+    };
+    for (const Case& c : cases) {
+        const auto sent = Run(c.moves);
+        ASSERT_FALSE(sent.empty()) << c.name;
+        EXPECT_EQ(sent.back(), (Sent{K::feed, 800, 100, -3})) << c.name;
+        for (const Sent& s : sent)
+            EXPECT_TRUE(panel.GetClipBox().IsInsideOrOn(gePoint2(s.x, s.y), 1e-6)) << c.name << ": " << s;
+    }
+}
+
 TEST_F(DicedPanelTest, EveryRunRestartsFromHome) {
     const std::vector<mcToolpathMove> moves = {MakeMove(K::rapid, 700, 100, kSafeZ),
                                                MakeMove(K::plunge, 700, 100, -3),
