@@ -183,8 +183,7 @@ bool mcDicedPanel::FirstMove(const mcToolpathMove& move) {
         return true;
     case mcMoveKind::feed:
     case mcMoveKind::plunge: {
-        if (move.kind == mcMoveKind::plunge && !EndInClipBox(move))
-            return true;
+        // A plunge is clipped as a feed: a ramp's legs are plunges that slope across the tile.
         Clip clip = ClipSegment(m_previousInput, move);
         if (!clip.touches)
             return true;

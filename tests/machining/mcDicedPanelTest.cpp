@@ -114,6 +114,22 @@ TEST_F(DicedPanelTest, ARampIsSentWholeFromItsStart) {
     }
 }
 
+// Regression: ramps come as sloping plunges; a toolpath's first leg that crossed the tile but ended
+// beyond it was dropped as if it were a plunge outside, and the tile came in later, straight down
+// to a deeper leg.
+TEST_F(DicedPanelTest, ARampLegCrossingTheTileIsCutAcrossIt) {
+    const auto at = [](double fromZ, double toZ, double share) { return fromZ + share * (toZ - fromZ); };
+    const auto sent = Run({MakeMove(K::rapid, 500, 100, kSafeZ), MakeMove(K::plunge, 500, 100, 0),
+                           MakeMove(K::plunge, 1100, 100, -3), MakeMove(K::plunge, 500, 100, -6)});
+    EXPECT_EQ(sent, (std::vector<Sent>{{K::rapid, 600, 100, kSafeZ},
+                                       {K::plunge, 600, 100, at(0, -3, 100.0 / 600.0)},
+                                       {K::plunge, 1000, 100, at(0, -3, 500.0 / 600.0)},
+                                       {K::retract, 1000, 100, kSafeZ},
+                                       {K::plunge, 1000, 100, at(-3, -6, 100.0 / 600.0)},
+                                       {K::plunge, 600, 100, at(-3, -6, 500.0 / 600.0)},
+                                       {K::retract, 600, 100, kSafeZ}}));
+}
+
 // Regression: the first move was clipped from a cleared (0, 0, 0) instead of the home point,
 // inventing a cut from the tile's edge.
 TEST_F(DicedPanelTest, TheFirstMoveStartsAtHome) {
