@@ -3,18 +3,19 @@
 # random jobs than the CI run, with the count of failed jobs per class and the first failures.
 # Prisms are written through all eight shipped posts and read back by LinuxCNC's interpreter, so they
 # run a fifth of the jobs (each job is eight files); arcs run three tenths (eight posts each).  3D
-# roughing and finishing run every strategy over random models through LinuxCNC's post.
+# roughing and finishing run every strategy over random models through LinuxCNC's post.  Tiles
+# run three tenths of the jobs: each job is saved untiled and in tiles through two posts.
 #
 #   scripts/gouge-property-run.sh [jobs per class, default 1000] [build folder, default build]
 #                                 [seed of other jobs than the recorded ones, default none]
-#                                 [classes to run, default all: gouge inlay fluting prism arcs 3d]
+#                                 [classes to run, default all: gouge inlay fluting prism arcs 3d tiles]
 set -euo pipefail
 cases="${1:-1000}"
 build="${2:-build}"
 if [[ -n "${3:-}" ]]; then
     export GRAVIX_PROPERTY_SEED="$3"
 fi
-classes="${4:-gouge inlay fluting prism arcs 3d}"
+classes="${4:-gouge inlay fluting prism arcs 3d tiles}"
 here="$(cd "$(dirname "$0")/.." && pwd)"
 calc="$here/$build/tests/calc/test_calc"
 machining="$here/$build/tests/machining/test_machining"
@@ -58,8 +59,12 @@ for class in $classes; do
     3d)
         GRAVIX_3D_CASES="$cases" run "3D roughing and finishing: $cases jobs per strategy" "$calc" "ThreeDProperty.*"
         ;;
+    tiles)
+        GRAVIX_TILE_CASES="$((cases * 3 / 10))" run "tiles: $((cases * 3 / 10)) jobs x 2 posts" "$calc" \
+            "calcTileProperty.*"
+        ;;
     *)
-        echo "unknown class: $class (gouge inlay fluting prism arcs 3d)" >&2
+        echo "unknown class: $class (gouge inlay fluting prism arcs 3d tiles)" >&2
         exit 2
         ;;
     esac
