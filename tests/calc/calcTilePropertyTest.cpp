@@ -1059,6 +1059,9 @@ const ShippedPost* FindPost(const std::vector<ShippedPost>& posts, const std::st
     return nullptr;
 }
 
+// Former failures (seed 0): a linear ramp on a lead-in (100) and a spiral ramp's first lap (111),
+// plunges sloping through the tile and ending beyond it, left out of the tile; a 3D raster pass
+// ending on a tile's edge off it by a rounding, refused by the tile, so the save failed (184).
 TEST(calcTileProperty, EveryTileCutsItsPartOfTheUntiledProgramAndNothingElse) {
     if (!Rs274Runner(QDir::tempPath(), QString()).Available())
         GTEST_SKIP() << "rs274 not found: install linuxcnc-uspace";
