@@ -1012,16 +1012,20 @@ TEST(mcBandedToolCutter, BandsShrinkInTheOrderTheThreadsTakeThem) {
 }
 
 // A long batch cut in bands: Cancel, whether the caller's hook answers it or a background run's
-// flag carries it, stops every band between its moves, well before the batch's end (forty
+// flag carries it, stops every band between its moves, well before the batch's end (four hundred
 // passes over a sheet, each deeper; the last is never reached), and the cut says it was stopped.
+// Cancel is first seen at the caller's first poll, a poll period after the start, so each band
+// must take many poll periods to cut whole: an optimised build cuts forty such passes in one.
 TEST(mcBandedToolCutter, CancelStopsTheBandsBetweenTheirMoves) {
-    constexpr int kCells = 1000, kPasses = 40;
-    constexpr float kCell = 0.1f;
+    constexpr int kCells = 1000, kPasses = 400;
+    constexpr float kCell = 0.1f, kPassDepth = 0.1f;
     mcEndMillTool tool(MMData(6));
     std::vector<mcCutMove> moves;
-    for (int pass = 1; pass <= kPasses; ++pass)
+    for (int pass = 1; pass <= kPasses; ++pass) {
+        const float z = -kPassDepth * float(pass);
         for (float y = 0.0f; y <= kCells * kCell; y += 1.0f)
-            moves.push_back({{-4.0f, y, -float(pass)}, {kCells * kCell + 4.0f, y, -float(pass)}, true});
+            moves.push_back({{-4.0f, y, z}, {kCells * kCell + 4.0f, y, z}, true});
+    }
     using Clock = std::chrono::steady_clock;
     struct Case {
         const char* name;
@@ -1053,7 +1057,7 @@ TEST(mcBandedToolCutter, CancelStopsTheBandsBetweenTheirMoves) {
         std::printf("[ cancel   ] %s: the bands stopped %.3f s after the press\n", c.name, seconds);
         EXPECT_FALSE(cut);
         EXPECT_LT(seconds, 2.0);
-        EXPECT_EQ(CountBelow(grid, -float(kPasses) + 0.5f), 0) << "the last pass was cut";
+        EXPECT_EQ(CountBelow(grid, -kPassDepth * (float(kPasses) - 0.5f)), 0) << "the last pass was cut";
     }
 }
 
