@@ -2,6 +2,7 @@
 
 #include "geometry/geBox2.h"
 #include "geometry/gePointFunctions.h"
+#include "geometry/utIntersect.h"
 #include "geometry/zdArcSpan.h"
 #include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
@@ -585,6 +586,122 @@ ClipperLib::Paths LobesOf(ClipperLib::Path path, bool* costly) {
     return lobes;
 }
 
+// One span of a restored ring, as the crossing check reads it.
+struct RingSpan {
+    gePoint2 a, b;
+    double bulge = 0.0; // 0: a line
+    gePoint2 centre;
+    double radius = 0.0;
+    geBox2 box;
+};
+
+// Whether q, a point of the span's circle or line, lies on the span away from its ends by more
+// than `slack`.  Restored arcs sweep at most a quarter turn: a point of the circle is on the arc
+// when it lies on the arc's side of the chord.
+bool WithinSpan(const RingSpan& s, const gePoint2& q, double slack) {
+    if (DistBetweenPointsSq(q, s.a) <= slack * slack || DistBetweenPointsSq(q, s.b) <= slack * slack)
+        return false;
+    const double cross = (s.b.x - s.a.x) * (q.y - s.a.y) - (s.b.y - s.a.y) * (q.x - s.a.x);
+    if (s.bulge != 0.0)
+        return s.bulge > 0.0 ? cross < 0.0 : cross > 0.0;
+    const double along = (q.x - s.a.x) * (s.b.x - s.a.x) + (q.y - s.a.y) * (s.b.y - s.a.y);
+    return along > 0.0 && along < DistBetweenPointsSq(s.a, s.b);
+}
+
+// Whether the arc `arc` and the span `other` cross away from their ends.
+bool ArcCrosses(const RingSpan& arc, const RingSpan& other, double slack) {
+    gePoint2 hits[2];
+    int count = 0;
+    if (other.bulge != 0.0) {
+        // Arcs of one circle (consecutive pieces of a restored run) follow each other, never cross.
+        if (DistBetweenPointsSq(arc.centre, other.centre) <= slack * slack &&
+            std::fabs(arc.radius - other.radius) <= slack)
+            return false;
+        double x1, y1, x2, y2;
+        if (!utIntersectCircles(arc.centre.x, arc.centre.y, arc.radius, other.centre.x, other.centre.y,
+                                other.radius, &x1, &y1, &x2, &y2))
+            return false;
+        hits[count++] = {x1, y1};
+        hits[count++] = {x2, y2};
+    } else {
+        // The line a + t (b - a) meets the circle where |a - c + t d|^2 = r^2.
+        const double dx = other.b.x - other.a.x, dy = other.b.y - other.a.y;
+        const double fx = other.a.x - arc.centre.x, fy = other.a.y - arc.centre.y;
+        const double qa = dx * dx + dy * dy, qb = 2.0 * (fx * dx + fy * dy);
+        const double qc = fx * fx + fy * fy - arc.radius * arc.radius;
+        const double disc = qb * qb - 4.0 * qa * qc;
+        if (!(qa > 0.0) || !(disc > 0.0))
+            return false;
+        for (const double t : {(-qb - std::sqrt(disc)) / (2.0 * qa), (-qb + std::sqrt(disc)) / (2.0 * qa)})
+            hits[count++] = {other.a.x + t * dx, other.a.y + t * dy};
+    }
+    for (int k = 0; k < count; ++k)
+        if (WithinSpan(arc, hits[k], slack) && WithinSpan(other, hits[k], slack))
+            return true;
+    return false;
+}
+
+// Whether a restored arc of the rings crosses another span of them.  Clipper's union gives rings
+// that neither cross themselves nor each other, but an arc put back over a run of its chords
+// bulges past them by up to the chords' depth: where two rings (or two sides of one) pass within
+// that of each other, as the round corners of two outlines closing a gap narrower than twice the
+// distance by less than the depth, their arcs cross.  Such a result is no region: the diagrams,
+// which close the gap, take the offset instead.  Crossings within `slack` of a span's end are
+// shared vertices.
+bool RestoredArcsCross(const std::vector<std::unique_ptr<zdContour>>& rings, double slack) {
+    std::vector<RingSpan> spans;
+    bool anyArc = false;
+    for (const std::unique_ptr<zdContour>& ring : rings) {
+        if (!ring)
+            continue;
+        ring->ForEachSpan([&](const zdSpan& s) {
+            RingSpan r;
+            r.a = s.StartPoint2D();
+            r.b = s.EndPoint2D();
+            r.box = geBox2(r.a, r.b);
+            if (s.Type() == zdSpanType::Arc) {
+                r.bulge = static_cast<const zdArcSpan&>(s).Bulge();
+                gePoint3 centre;
+                r.radius = RadiusAndCentreFromBulge(s.StartPoint(), s.EndPoint(), r.bulge, &centre);
+                r.centre = centre.XY();
+                // The arc stands off its chord by its sagitta at most.
+                const double sagitta = 0.5 * std::fabs(r.bulge) * std::sqrt(DistBetweenPointsSq(r.a, r.b));
+                r.box.Expand(sagitta);
+                anyArc = anyArc || r.radius > 0.0;
+                if (!(r.radius > 0.0))
+                    r.bulge = 0.0;
+            }
+            spans.push_back(r);
+        });
+    }
+    if (!anyArc)
+        return false;
+    // Sweep along x: each span meets the spans whose boxes start before its own ends.
+    std::vector<size_t> order(spans.size());
+    for (size_t k = 0; k < order.size(); ++k)
+        order[k] = k;
+    std::sort(order.begin(), order.end(),
+              [&](size_t i, size_t j) { return spans[i].box.min.x < spans[j].box.min.x; });
+    std::vector<size_t> active;
+    for (const size_t k : order) {
+        const RingSpan& s = spans[k];
+        size_t kept = 0;
+        for (const size_t j : active) {
+            const RingSpan& t = spans[j];
+            if (t.box.max.x < s.box.min.x)
+                continue;
+            active[kept++] = j;
+            if (t.box.max.y < s.box.min.y || s.box.max.y < t.box.min.y)
+                continue;
+            if ((s.bulge != 0.0 && ArcCrosses(s, t, slack)) || (t.bulge != 0.0 && ArcCrosses(t, s, slack)))
+                return true;
+        }
+        active.resize(kept);
+        active.push_back(k);
+    }
+    return false;
+}
+
 } // namespace
 
 // One span of the oriented source: a line (bulge 0) or an arc.
@@ -924,6 +1041,7 @@ zdPolygonGroupOffset::Result zdPolygonGroupOffset::Offset(double distance, int t
 
     const double reach = std::fabs(distance) + m.tol;
     const double onDistance = std::fabs(distance) + bias;
+    const double slack = kBiasGridSteps / m.scale;
     const size_t items = m.corners.size() + m.arcs.size();
     ItemGrid grid(m.box, reach, items);
     grid.Build(items, [&](size_t i) {
@@ -963,6 +1081,7 @@ zdPolygonGroupOffset::Result zdPolygonGroupOffset::Offset(double distance, int t
             }
             out.rings.push_back(ring->IsClosed() ? std::move(ring) : nullptr);
         }
+        out.failed = RestoredArcsCross(out.rings, slack);
     };
     utTaskPool::Options pool;
     pool.threads = threads;

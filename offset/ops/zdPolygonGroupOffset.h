@@ -23,7 +23,8 @@
 // Cost: the facetting once per side (outwards, inwards), linear in the facet vertices, and each
 // contour's lobes, a union of its facets, O((n + k) log n) for k crossings; each
 // distance then the raw rings, linear, their union, O((n + k) log n) for k crossings, and the arc
-// restoration, linear in the result vertices through a grid of the source's corners and arcs.
+// restoration, linear in the result vertices through a grid of the source's corners and arcs, and
+// a sweep of the restored spans for arcs crossing another span (about 3% of an offset of islands).
 // Clipper's own offset sends every concave join back through its source vertex; at distances of
 // many facet lengths those spikes cross by the million (1,600 facets of one arc offset past its
 // centre: 2.6 million pairs, seconds of sweep).  Here joins within a smooth run of facets whose
@@ -66,7 +67,9 @@ public:
                   // facets of an arc past its centre that their spikes cross by the million, or
                   // the rings' beams hold too many edges (Clipper's sweep grows with their
                   // square: the diagrams' work)
-        Failed,   // not ready, or a ring could not be built
+        Failed,   // not ready, a ring could not be built, or a restored arc crosses another span
+                  // (round corners closing a gap by less than the chords' depth: the chords pass
+                  // each other, the arcs do not)
         // The progress report (zdProgress) asked to abandon the work.
         Cancelled,
     };

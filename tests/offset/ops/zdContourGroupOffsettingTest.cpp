@@ -4,11 +4,13 @@
 #include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
 #include "geometry/zdSpan.h"
+#include "offset/zdSelfCrossing.h"
 #include "util/utUuid.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 namespace zdContourGroupOffsettingTest {
 
@@ -163,6 +165,62 @@ TEST(zdContourGroupOffsetting, OpenJaggedPolylineAndClosedLetterTogether) {
     EXPECT_EQ(open, 1) << "the pieces of the open band rejoin into one offset";
     EXPECT_EQ(r->Count(), 3);
 }
+
+// Two unit squares whose facing corners lie a hair less than twice the distance apart: the round
+// corners of their offsets overlap by less than the depth of the polygon offset's chords, so the
+// chords pass each other but the arcs put back on them cross.  The offset is one region about
+// both (outlines grown), or one hole about both (holes in a frame, offset inwards), its rings
+// crossing neither themselves nor each other.
+struct FacingCornersCase {
+    const char* name;
+    double overlap; // how much nearer the corners are than twice the distance, mm
+    double turn;    // the second square's direction from the first's corner, off the diagonal
+    bool holes;
+    int rings;
+};
+
+const FacingCornersCase kFacingCorners[] = {
+    {"OutlinesOnTheDiagonal", 0.001, 0.0, false, 1},  {"OutlinesAHairApart", 0.0001, 0.0, false, 1},
+    {"OutlinesOffTheDiagonal", 0.002, 0.3, false, 1}, {"HolesOnTheDiagonal", 0.001, 0.0, true, 2},
+    {"HolesOffTheDiagonal", 0.002, 0.3, true, 2},
+};
+
+class FacingCorners : public ::testing::TestWithParam<FacingCornersCase> {};
+
+TEST_P(FacingCorners, MergeWithoutCrossing) {
+    const FacingCornersCase& c = GetParam();
+    const double distance = 0.5;
+    const double gap = 2.0 * distance - c.overlap;
+    const double dx = 1.0 + gap * std::cos(0.25 * M_PI + c.turn);
+    const double dy = 1.0 + gap * std::sin(0.25 * M_PI + c.turn);
+    // A square of `size` from (x, y), anticlockwise, or clockwise as a hole.
+    auto squareAt = [](double x, double y, double size, bool hole) {
+        auto q = std::make_unique<zdContour>(0.001);
+        q->AppendPoint(x, y);
+        q->LineTo(x + size, y);
+        q->LineTo(x + size, y + size);
+        q->LineTo(x, y + size);
+        q->LineTo(x, y);
+        if (hole)
+            q->Reverse();
+        return q;
+    };
+    zdContourGroup group(true);
+    if (c.holes)
+        group.AddTail(squareAt(-4.0, -4.0, 10.0, false).release());
+    group.AddTail(squareAt(0.0, 0.0, 1.0, c.holes).release());
+    group.AddTail(squareAt(dx, dy, 1.0, c.holes).release());
+    const zdGroupOffsetResult r =
+        zdContourGroupOffsetting(group).OffsetWithOptions(Options(c.holes ? -distance : distance));
+    ASSERT_TRUE(r.contours);
+    EXPECT_EQ(r.contours->Count(), c.rings);
+    EXPECT_EQ(zdSelfCrossing::FirstCrossing(*r.contours, 1e-6), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FacingCorners, ::testing::ValuesIn(kFacingCorners),
+                         [](const ::testing::TestParamInfo<FacingCornersCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST(zdContourGroupOffsetting, EmptyGroupGivesNull) {
     zdContourGroup g(true);
