@@ -72,16 +72,19 @@ inline std::unique_ptr<mcFormTool> FormTool(const std::vector<gePoint2>& points,
     return std::make_unique<mcFormTool>(&profile, MMData(diameter));
 }
 
-// Form tools 6 mm across whose undersides do not rise ever faster: a cove, steep at the tip and flat
-// at the rim; a step, a narrow tip below a shoulder; a ledge, a shoulder halfway out; a ridge that
-// falls past its crest; a dip that falls and rises again.
+// Form tools 6 mm across whose undersides do not rise ever faster: a round nose (a quarter ellipse
+// in straight pieces); a cove, steep at the tip and flat at the rim; a step, a narrow tip below a
+// shoulder; a ledge, a shoulder halfway out; a ridge that falls past its crest; a dip that falls and
+// rises again.
 inline std::vector<ToolKind> FormToolKinds() {
-    std::vector<gePoint2> cove;
+    std::vector<gePoint2> roundNose, cove;
     for (int k = 1; k <= 12; ++k) {
         const double a = M_PI / 2 * k / 12;
+        roundNose.emplace_back(3.0 * std::sin(a), 1.5 * (1.0 - std::cos(a)));
         cove.emplace_back(3.0 * (1.0 - std::cos(a)), 1.5 * std::sin(a));
     }
     return {
+        {"form round nose", [roundNose] { return FormTool(roundNose, 6.0); }},
         {"form cove", [cove] { return FormTool(cove, 6.0); }},
         {"form step",
          [] {
