@@ -154,16 +154,17 @@ bool mcDropAccelerator::Prepare(const mcToolCutter& cutter, const mcHeightGrid& 
     }
     using Shape = mcToolCutter::ShapeKind;
     const Shape shape = cutter.GetShapeKind();
-    m_bounded = shape != Shape::Sampled && !cutter.UsesRingSamples() && cutter.GetSearchCells() > 1;
+    m_bounded = cutter.SurfaceNeverBelowTip() && !cutter.UsesRingSamples() && cutter.GetSearchCells() > 1;
     if (!m_bounded)
         return false;
     const float r2 = float(cutter.GetSearchRadiusSquared());
     m_bucketsPerArea = r2 > 0.0f ? float(kBuckets) / r2 : 0.0f;
     m_surfaceBelow.resize(kBuckets + 2);
     for (int k = 0; k <= kBuckets + 1; ++k) {
-        // The bucket's start, a hair nearer than any squared distance that falls in it, and the
-        // height a hair lower, so that no rounding of the tool's own surface falls below it.
-        const float s = cutter.SurfaceHeight(float(double(k) * r2 / kBuckets * (1.0 - 1e-5)));
+        // The lowest the surface comes from the bucket's start on (a hair nearer than any squared
+        // distance that falls in it), a hair lower, so that no rounding of the tool's own surface
+        // falls below it: a bound for the bucket and every one farther out.
+        const float s = cutter.SurfaceLowestFrom(float(double(k) * r2 / kBuckets * (1.0 - 1e-5)));
         m_surfaceBelow[size_t(k)] = std::max(0.0f, s - 1e-6f * (1.0f + s));
     }
     // Columns along lines are bounded by splitting the surface into across and down, which holds

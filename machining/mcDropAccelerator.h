@@ -3,13 +3,15 @@
 // without visiting every cell under the tool.  The highest height is kept per square tile, per
 // block of 4 x 4 cells and per strip of 4 cells of a row; each is read only while the height it
 // could lift the tool to (its highest cell at its nearest point to the axis, the tool's surface
-// taken from a table that never lies above it) beats the best touch found so far, and only a
-// cell that passes the same test pays for the tool's exact surface.  The search starts from the
-// cells around the last drop's contact and visits tiles from the most promising, so along a path
-// the first guess mostly stands and few cells are read.  Exact for the cutter's closed-form
-// surfaces, which rise away from the axis (ball nose, end mill, V-bit, radiused end mill, tapered
-// ball nose, engraving tool); sampled ones, small tools touching by ring samples and points off
-// the grid go to the cutter itself.  The grid must not change between Prepare and the last Drop.
+// taken from a table of the lowest it comes at that distance or farther out) beats the best touch
+// found so far, and only a cell that passes the same test pays for the tool's exact surface.  The
+// search starts from the cells around the last drop's contact and visits tiles from the most
+// promising, so along a path the first guess mostly stands and few cells are read.  Exact for
+// every surface that never dips below its tip: the closed forms, which rise away from the axis
+// (ball nose, end mill, V-bit, radiused end mill, tapered ball nose, engraving tool), and sampled
+// ones that may fall again (a form tool's cove or ledge); small tools touching by ring samples,
+// surfaces below their tip and points off the grid go to the cutter itself.  The grid must not
+// change between Prepare and the last Drop.
 // Along a line of constant Y (a raster, from its second drop on) the drops share their rows: for a
 // ball nose, an end mill or a radiused end mill the surface at squared distances a across plus q
 // down never lies below the surface at a plus the surface at q (it is convex in the squared
@@ -115,7 +117,8 @@ private:
         double dx2; // squared distance across to the tile's nearest column
         int tx, ty;
     };
-    // The tool's surface height at the start of d2's bucket: never above SurfaceHeight(d2).
+    // The lowest the tool's surface comes from the start of d2's bucket on: never above
+    // SurfaceHeight(d2) or the surface farther out.
     float SurfaceBelow(float d2) const {
         const float k = d2 * m_bucketsPerArea;
         return m_surfaceBelow[k < float(kBuckets + 1) ? size_t(k) : size_t(kBuckets + 1)];

@@ -171,6 +171,8 @@ bool mcToolCutter::PrepareCuttingLike(const mcToolCutter& other, mcCutListener* 
     m_taperedBall = other.m_taperedBall;
     m_engraving = other.m_engraving;
     m_shapeTable = other.m_shapeTable;
+    m_shapeLowestOutwards = other.m_shapeLowestOutwards;
+    m_shapeRounding = other.m_shapeRounding;
     return true;
 }
 
@@ -347,6 +349,12 @@ void mcToolCutter::MeasureSampledShape() {
             steepest = std::max(steepest, std::fabs(double(t[k]) - double(t[k - 1])));
     }
     m_shapeSteepest = m_toolRadius > 0.0f ? steepest * kShapeSamples / double(m_toolRadius) : 0.0;
+    m_shapeLowestOutwards.assign(t.size() + 1, std::numeric_limits<float>::infinity());
+    for (size_t k = t.size(); k-- > 0;)
+        m_shapeLowestOutwards[k] = std::min(t[k], m_shapeLowestOutwards[k + 1]);
+    // T[k] + f (T[k + 1] - T[k]) in float: the difference, the product and the sum each round by
+    // half a unit in the last place of the largest entry at most.
+    m_shapeRounding = float(1e-6 * (1.0 + highest));
     // Convex: no entry stands above the lower hull of the entries by more than a few roundings.
     std::vector<size_t> hull;
     const auto turnsLeft = [&](size_t a, size_t b, size_t c) {
@@ -383,6 +391,26 @@ void mcToolCutter::MeasureSampledShape() {
             level[k] = std::min(below[k], below[k + run / 2]);
         m_gentlest.push_back(std::move(level));
     }
+}
+
+float mcToolCutter::SurfaceLowestFrom(float d2) const {
+    const float here = SurfaceHeight(d2);
+    if (m_shapeKind != ShapeKind::Sampled || !(m_toolRadius > 0.0f))
+        return here;
+    // Formed as SurfaceHeight forms it, the place in the table only grows with d2.  Past the rim
+    // every distance gives the last entry, as here.
+    const float u = std::sqrt(d2) * (float(kShapeSamples) / m_toolRadius);
+    if (!(u < float(kShapeSamples)))
+        return here;
+    // Farther out within this entry's span the height runs straight towards the next entry; beyond
+    // it, between the entries farther out.
+    return std::min(here, m_shapeLowestOutwards[size_t(u) + 1]) - m_shapeRounding;
+}
+
+bool mcToolCutter::SurfaceNeverBelowTip() const {
+    // Between two entries at 0 or above the interpolation stays at 0 or above.
+    return m_shapeKind != ShapeKind::Sampled ||
+           (!m_shapeLowestOutwards.empty() && m_shapeLowestOutwards[0] >= 0.0f);
 }
 
 double mcToolCutter::SurfaceGentlestRise(double d0, double d1) const {

@@ -479,6 +479,13 @@ public:
     bool SurfaceRisesEverFaster() const { return m_shapeConvex; }
     // Whether a sampled surface's table never falls away from the axis (true for the closed forms).
     bool SurfaceTableRises() const { return m_shapeTableRises; }
+    // The lowest height SurfaceHeight gives at squared distance `d2` or farther out: a sampled
+    // surface may fall again (a ridge past its crest), and its bound stands above none of them; the
+    // closed forms rise away from the axis and answer their height at `d2`, which may stand above
+    // those farther out by their own rounding (callers allow for it).
+    float SurfaceLowestFrom(float d2) const;
+    // Whether SurfaceHeight never gives a height below the tip's (0).
+    bool SurfaceNeverBelowTip() const;
     // The sampled surface's steepest rise per unit of distance from the axis (grid units); 0 for
     // the closed-form shapes, which rise ever faster and need no such bound.
     double SurfaceSteepest() const { return m_shapeSteepest; }
@@ -629,6 +636,10 @@ private:
     mcTaperedBallSurface m_taperedBall; // grid units
     mcEngravingSurface m_engraving;     // grid units
     std::vector<float> m_shapeTable;    // surface height at d = k * radius / kShapeSamples
+    // The lowest of the table's entries from k out to the rim, and +infinity past it; and how far
+    // the table's float interpolation may land below the entries it runs between.
+    std::vector<float> m_shapeLowestOutwards;
+    float m_shapeRounding = 0.0f;
 
     void BuildRingSamples();
     std::vector<mcCutPoint> m_ringSamples; // offsets from the axis, z = surface height; may be empty

@@ -12,6 +12,7 @@
 #include "machining/mcVBitTool.h"
 #include "model/cmMeshModel.h"
 
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -69,6 +70,39 @@ inline std::unique_ptr<mcFormTool> FormTool(const std::vector<gePoint2>& points,
     for (const gePoint2& p : points)
         profile.LineTo(gePoint3(p.x, p.y, 0.0));
     return std::make_unique<mcFormTool>(&profile, MMData(diameter));
+}
+
+// Form tools 6 mm across whose undersides do not rise ever faster: a round nose (a quarter ellipse
+// in straight pieces); a cove, steep at the tip and flat at the rim; a step, a narrow tip below a
+// shoulder; a ledge, a shoulder halfway out; a ridge that falls past its crest; a dip that falls and
+// rises again.
+inline std::vector<ToolKind> FormToolKinds() {
+    std::vector<gePoint2> roundNose, cove;
+    for (int k = 1; k <= 12; ++k) {
+        const double a = M_PI / 2 * k / 12;
+        roundNose.emplace_back(3.0 * std::sin(a), 1.5 * (1.0 - std::cos(a)));
+        cove.emplace_back(3.0 * (1.0 - std::cos(a)), 1.5 * std::sin(a));
+    }
+    return {
+        {"form round nose", [roundNose] { return FormTool(roundNose, 6.0); }},
+        {"form cove", [cove] { return FormTool(cove, 6.0); }},
+        {"form step",
+         [] {
+             return FormTool({{0.3, 0.3}, {0.3, 1.2}, {2.0, 1.4}, {3.0, 2.5}}, 6.0);
+         }},
+        {"form ledge",
+         [] {
+             return FormTool({{0.8, 0.8}, {1.6, 0.9}, {1.6, 1.8}, {3.0, 2.0}}, 6.0);
+         }},
+        {"form ridge",
+         [] {
+             return FormTool({{1.2, 1.0}, {3.0, 0.4}}, 6.0);
+         }},
+        {"form dip",
+         [] {
+             return FormTool({{0.5, 0.8}, {1.5, 0.3}, {3.0, 1.5}}, 6.0);
+         }},
+    };
 }
 
 // A flat block of heights `top` over nx x ny cells of `cell` mm from (0, 0).

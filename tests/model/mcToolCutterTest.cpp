@@ -101,6 +101,41 @@ TEST(mcToolCutter, ASampledProfileNeverStandsAboveItsCorners) {
     }
 }
 
+// The lowest the surface comes from a squared distance outwards stands above no height
+// SurfaceHeight gives there or farther out (finely from the axis to past the rim), for every tool
+// kind and the form tools whose undersides fall again (a ridge, a dip), and lies within a
+// thousandth of a millimetre of the lowest of them, so that it still bounds the drop's cells
+// closely.  The height at the distance alone stands above a ridge's surface beyond its crest.
+TEST(mcToolCutter, SurfaceLowestFromBoundsTheSurfaceFartherOut) {
+    std::vector<ToolKind> kinds = EveryToolKind();
+    for (ToolKind& kind : FormToolKinds())
+        kinds.push_back(std::move(kind));
+    cmMeshModel grid = FlatGrid(40, 40, 0.2f, 0.0f);
+    constexpr int kSteps = 40000;
+    for (const ToolKind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        const std::unique_ptr<mcTool> tool = kind.make();
+        mcToolCutter cutter(*tool);
+        ASSERT_TRUE(cutter.PrepareCutting(grid, nullptr, true, 0.0f));
+        const double reach2 = 1.05 * double(cutter.GetToolRadius()) * cutter.GetToolRadius();
+        std::vector<float> d2(kSteps + 1), lowest(kSteps + 2, std::numeric_limits<float>::infinity());
+        for (int k = 0; k <= kSteps; ++k)
+            d2[size_t(k)] = float(reach2 * k / kSteps);
+        for (int k = kSteps; k >= 0; --k)
+            lowest[size_t(k)] = std::min(cutter.SurfaceHeight(d2[size_t(k)]), lowest[size_t(k) + 1]);
+        int above = 0, loose = 0;
+        float firstAbove = 0.0f;
+        for (int k = 0; k <= kSteps; ++k) {
+            const float bound = cutter.SurfaceLowestFrom(d2[size_t(k)]);
+            if (bound > lowest[size_t(k)] && above++ == 0)
+                firstAbove = d2[size_t(k)];
+            loose += bound < lowest[size_t(k)] - 1e-3f;
+        }
+        EXPECT_EQ(above, 0) << "first at squared distance " << firstAbove;
+        EXPECT_EQ(loose, 0);
+    }
+}
+
 TEST(mcToolCutter, TipAtTheTopCutsNothing) {
     cmMeshModel grid = FlatGrid(20, 20, 1.0f, 0.0f);
     mcEndMillTool tool(MMData(6));

@@ -740,10 +740,14 @@ std::vector<ToolKind> ExactUndersides() {
     };
 }
 
-// Every tool kind, balls of the given diameters and the exact undersides above.
+// Every tool kind, balls of the given diameters, the exact undersides above and form tools, whose
+// sampled undersides may fall again farther out (a ridge, a dip): a table that bounds the surface
+// by its height at the nearest distance alone lets the drop pass over the cell the ridge rests on.
 std::vector<ToolKind> DropToolKinds(std::initializer_list<double> balls) {
     std::vector<ToolKind> kinds = EveryToolKindAndBalls(balls);
     for (ToolKind& kind : ExactUndersides())
+        kinds.push_back(std::move(kind));
+    for (ToolKind& kind : FormToolKinds())
         kinds.push_back(std::move(kind));
     return kinds;
 }
