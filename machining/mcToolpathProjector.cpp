@@ -30,6 +30,9 @@ constexpr double kStraightEnoughSquared = 3.48;
 constexpr int kFloorRefinements = 24;
 // Each look lands at least this share of the span from either end of it.
 constexpr double kFloorLookShare = 0.25;
+// The looks stop once the sample above the floor lies within this share of the tolerance of it:
+// the thinning that follows may move the chain by the whole tolerance again.
+constexpr double kFloorNearShare = 0.01;
 // A span between samples is halved at most this many times where the tool bulges above it.
 constexpr int kMostHalvings = 6;
 
@@ -1075,11 +1078,12 @@ std::unique_ptr<zdContour> mcToolpathProjector::Drape(const gePoint3* points, in
     // Where the floor starts or ends between two samples, a straight move between them would cut
     // the corner above it, by as much as the depth changes over a sample's step: the tool meets the
     // floor where the drape runs into it between them, looked for again on the side it crosses
-    // until the sample above the floor is within the tolerance of it: the straight move from that
-    // sample down to the floor floats no higher.  Each look goes where the depth's change meets the
-    // floor, but at least a share of the span from either end: where the surface steps down between
-    // the samples (a pit's edge), that point lies beside the sample above and crept on by a few
-    // hundredths of the span a look, leaving the tool above the floor over the pit.
+    // until the sample above the floor is within a hundredth of the tolerance of it: the straight
+    // move from that sample down to the floor floats no higher, and the thinning's chord over both
+    // (which may lie the tolerance off them) hardly more.  Each look goes where the depth's change
+    // meets the floor, but at least a share of the span from either end: where the surface steps
+    // down between the samples (a pit's edge), that point lies beside the sample above and crept on
+    // by a few hundredths of the span a look, leaving the tool above the floor over the pit.
     struct FloorSample {
         gePoint2 at;
         double depth, bare;
@@ -1087,7 +1091,7 @@ std::unique_ptr<zdContour> mcToolpathProjector::Drape(const gePoint3* points, in
     const auto meetFloor = [&](const auto& self, const FloorSample& a, const FloorSample& b,
                                int left) -> void {
         if (left <= 0 || (a.bare < options.floorZ) == (b.bare < options.floorZ) ||
-            std::max(a.bare, b.bare) - options.floorZ <= options.tolerance)
+            std::max(a.bare, b.bare) - options.floorZ <= kFloorNearShare * options.tolerance)
             return;
         double s = (options.floorZ - a.bare) / (b.bare - a.bare);
         if (!(s > 0.0 && s < 1.0))

@@ -101,7 +101,9 @@ struct Case {
     bool conventional = false;
     std::vector<gePoint2> boundary; // empty: the material rectangle
     double U(double mm) const { return inMM ? mm : mm / 25.4; }
-    double Bottom() const { return zOrigin == Z_TOP ? -thickness : 0.0; }
+    double Bottom() const {
+        return zOrigin == Z_TOP ? -thickness : zOrigin == Z_CENTRE ? -thickness / 2 : 0.0;
+    }
     double Top() const { return Bottom() + thickness; }
 };
 

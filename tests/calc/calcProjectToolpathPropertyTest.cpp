@@ -1,10 +1,11 @@
 // Random 2D toolpaths projected onto random 3D models: profiles on, outside and inside shapes,
 // pockets (offset and raster), V-carvings and flutes over circles, rectangles and stars, some
 // running off the model, on the models and with the tools of the 3D machining property test (in
-// mm and inches, Z zero on the top or on the table).  Each job is calculated flat and projected;
-// the projected toolpath is written through LinuxCNC's post-processor, the flat one through the
-// post without arcs (its arcs as the pieces the toolpath keeps for such posts, which are what the
-// projection drapes), and both are read back by LinuxCNC's interpreter.
+// mm and inches, Z zero on the top, half way or on the table, the XY datum at any corner or the
+// centre), some with tiny tools, profiles some with ramps and leads.  Each job is calculated flat
+// and projected; the projected toolpath is written through LinuxCNC's post-processor, the flat
+// one through the post without arcs (its arcs as the pieces the toolpath keeps for such posts,
+// which are what the projection drapes), and both are read back by LinuxCNC's interpreter.
 //
 // The projection drapes the tool's axis over the bare surface: every cutting point goes its flat
 // depth below the material top below the surface under it, and no lower than the block's bottom.
@@ -37,8 +38,11 @@
 #include "machining/mcContourGroupToolpath.h"
 #include "machining/mcFlutingParameterData.h"
 #include "machining/mcGravixParameterData.h"
+#include "machining/mcLeadInOutData.h"
+#include "machining/mcMaterialBlock.h"
 #include "machining/mcPocketParameterData.h"
 #include "machining/mcProfileParameterData.h"
+#include "machining/mcRampingData.h"
 #include "machining/mcTextureParameterData.h"
 #include "util/utRandom.h"
 
@@ -49,9 +53,11 @@
 #include <cstdlib>
 #include <map>
 #include <numbers>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 namespace calcProjectToolpathPropertyTest {
 
@@ -87,6 +93,10 @@ const char* KindName(Kind k) {
     return names[int(k)];
 }
 
+const char* ZOriginName(int zOrigin) {
+    return zOrigin == Z_TOP ? "top" : zOrigin == Z_CENTRE ? "centre" : "table";
+}
+
 // One job: the model and tool of a 3D job, shapes over it and the 2D operation's settings.
 struct Job {
     Case c;
@@ -97,12 +107,81 @@ struct Job {
     double rasterAngle = 0.0;
     int fluteType = 0;
     double rampRatio = 1.0;
+    // The block's XY datum and where its lower-left corner lies: the shapes, the model and the
+    // program are the job's own moved by it; the checks move the program back.
+    int xyOrigin = BLC;
+    gePoint2 corner{0, 0};
+    std::optional<mcRampingData> ramping; // profiles
+    std::optional<mcLeadInOutData> leads; // profiles
     std::string text;
 };
 
+// The later kinds of job, from a stream of their own: a job keeps what the first draw gave it
+// wherever this leaves it alone.
+void Widen(Job& job, int index, unsigned seed) {
+    std::mt19937 random = PropertyJobRandom(990u + unsigned(job.kind), index, seed);
+    Case& c = job.c;
+    std::ostringstream text;
+    // The datum at another corner of the block or at its centre: negative coordinates.
+    if (random() % 4 == 0) {
+        job.xyOrigin = int(1 + random() % 4);
+        mcMaterialBlock block;
+        block.Setup(c.inMM, c.width, c.height, c.thickness, job.xyOrigin, gePoint2(0, 0), c.zOrigin);
+        job.corner = block.BlcFromOrigin(c.width, c.height, gePoint2(0, 0));
+        text << "; XY datum " << job.xyOrigin;
+    }
+    // Z zero half way through the block.
+    if (random() % 6 == 0) {
+        c.zOrigin = Z_CENTRE;
+        text << "; Z centre";
+    }
+    // A tiny tool, cutting shallow as one does with it.
+    if (random() % 8 == 0) {
+        const double diameter = c.U(Uniform(random, 0.4, 1.2));
+        c.data.ToolDia = diameter;
+        c.data.Stepdown = Uniform(random, 0.3, 1.0) * diameter;
+        c.data.Stepover = Uniform(random, 0.3, 0.6) * diameter;
+        c.flatDiameter = Uniform(random, 0.1, 0.5) * diameter;
+        c.corner = Uniform(random, 0.1, 0.5) * diameter;
+        c.tipRadius = Uniform(random, 0.05, 0.6) * diameter / 2;
+        job.depth = std::min(job.depth, Uniform(random, 0.5, 2.0) * c.data.Stepdown);
+        text << "; tiny tool " << diameter << ", depth " << job.depth;
+    }
+    const bool profile =
+        job.kind == Kind::ProfileOn || job.kind == Kind::ProfileOutside || job.kind == Kind::ProfileInside;
+    if (profile && random() % 3 == 0) {
+        mcRampingData& r = job.ramping.emplace(utJobContext::InUnits(c.inMM));
+        r.DoRamping = true;
+        r.RampType = mcRampType(random() % 3);
+        r.RampConstraint = mcRampConstraint(random() % 2);
+        r.RampDistance = c.U(Uniform(random, 1.0, 40.0));
+        r.RampAngle = Uniform(random, 2.0, 45.0);
+        r.RampMaxAngleDist = c.U(Uniform(random, 1.0, 40.0));
+        r.RampOnLeadIn = random() % 2;
+        text << "; ramp type " << r.RampType << " constraint " << r.RampConstraint << " distance "
+             << r.RampDistance << " angle " << r.RampAngle << " up to " << r.RampMaxAngleDist
+             << (r.RampOnLeadIn ? " on the lead-in" : "");
+    }
+    if (profile && random() % 3 == 0) {
+        mcLeadInOutData& l = job.leads.emplace(utJobContext::InUnits(c.inMM));
+        l.DoLeadIn = random() % 4 != 0;
+        l.DoLeadOut = random() % 2;
+        l.LeadType = mcLeadType(random() % 2);
+        l.LeadLength = c.U(Uniform(random, 0.5, 15.0));
+        l.LinearLeadAngle = Uniform(random, 10.0, 90.0);
+        l.CircularLeadRadius = c.U(Uniform(random, 0.5, 15.0));
+        l.OvercutDistance = random() % 2 ? 0.0 : c.U(Uniform(random, 0.0, 5.0));
+        text << "; leads in " << l.DoLeadIn << " out " << l.DoLeadOut << " type " << l.LeadType << " length "
+             << l.LeadLength << " angle " << l.LinearLeadAngle << " radius " << l.CircularLeadRadius
+             << " overcut " << l.OvercutDistance;
+    }
+    job.text += text.str();
+}
+
 // Job `index` of the kind: the model and tool of the 3D raster finishing job of the same index
-// (a conical tool for V-carving, a ball nose for the form tool), shapes from a stream of its own.
-Job MakeJob(Kind kind, int index, unsigned seed) {
+// (a conical tool for V-carving, a ball nose for the form tool), shapes from a stream of its own;
+// `widened` false: as first drawn, without the later kinds.
+Job MakeJob(Kind kind, int index, unsigned seed, bool widened) {
     Job job;
     job.kind = kind;
     job.c = MakeCase(Strategy::FinishRaster, index, true, seed);
@@ -161,21 +240,24 @@ Job MakeJob(Kind kind, int index, unsigned seed) {
     job.rampRatio = Uniform(random, 0.1, 1.0);
     text << "depth " << job.depth << " from " << job.startDepth << ", tolerance " << job.tolerance;
     job.text = text.str();
+    if (widened)
+        Widen(job, index, seed);
     return job;
 }
 
 std::unique_ptr<zdContourGroup> Shapes(const Job& job) {
     auto group = std::make_unique<zdContourGroup>(true);
     const double tol = job.c.U(0.001);
+    const gePoint2& o = job.corner;
     for (const auto& [x, y, r] : job.circles)
-        group->AddTail(zdContour::CreateCircle(x, y, r, tol, 0.0));
+        group->AddTail(zdContour::CreateCircle(o.x + x, o.y + y, r, tol, 0.0));
     for (const std::vector<gePoint2>& polygon : job.polygons) {
         auto contour = std::make_unique<zdContour>(tol);
-        contour->AppendPoint(polygon.front().x, polygon.front().y);
+        contour->AppendPoint(o.x + polygon.front().x, o.y + polygon.front().y);
         const bool closed = job.kind != Kind::Fluting;
         for (size_t k = 1; k < polygon.size() + (closed ? 1 : 0); ++k) {
             const gePoint2& p = polygon[k % polygon.size()];
-            contour->LineTo(gePoint3(p.x, p.y, 0));
+            contour->LineTo(gePoint3(o.x + p.x, o.y + p.y, 0));
         }
         group->AddTail(contour.release());
     }
@@ -299,8 +381,7 @@ struct Failures {
         if (job.c.seed != PropertySeed())
             text << " of seed " << job.c.seed;
         text << " (" << ToolName(job.c.toolKind) << ", " << ModelName(job.c.modelKind) << ", "
-             << (job.c.inMM ? "mm" : "inch") << (job.c.zOrigin == Z_TOP ? ", Z top" : ", Z table")
-             << "): " << what;
+             << (job.c.inMM ? "mm" : "inch") << ", Z " << ZOriginName(job.c.zOrigin) << "): " << what;
         lines.push_back(text.str());
         kinds[what.substr(0, what.find(':'))].insert(index);
         failedJobs.insert(index);
@@ -362,6 +443,17 @@ void CheckFlatTexture(int index, const Job& job, const std::vector<Piece>& cuts,
              << farAt.y;
         failures.Add(index, job, text.str());
     }
+}
+
+// Read-back motions moved so that the block's lower-left corner lies at the origin, where the
+// job's shapes and model samples are drawn.
+std::vector<Rs274Motion> InBlockFrame(std::vector<Rs274Motion> motions, const gePoint2& corner) {
+    for (Rs274Motion& m : motions) {
+        m.x -= corner.x, m.y -= corner.y;
+        m.cx -= corner.x, m.cy -= corner.y;
+        m.midX -= corner.x, m.midY -= corner.y;
+    }
+    return motions;
 }
 
 class ProjectProperty : public PostedCut {
@@ -428,6 +520,8 @@ std::unique_ptr<mcToolpath> ProjectProperty::Calculate(const Job& job, const mcT
         request.posData = position;
         request.cutter = calcResolveCutter(&tool, units);
         request.record = &record;
+        request.ramping = job.ramping ? &*job.ramping : nullptr;
+        request.leads = job.leads ? &*job.leads : nullptr;
         request.model = model;
         request.diagnostics = &sink;
         calcProfileResult result = CalculateProfileToolpath(*shapes, request);
@@ -536,12 +630,13 @@ std::unique_ptr<mcToolpath> ProjectProperty::Calculate(const Job& job, const mcT
 void ProjectProperty::Check(int index, const Job& job, Failures& failures) {
     const Case& c = job.c;
     const bool only = OnlyCase() >= 0;
-    GetAppMaterialBlock().Setup(c.inMM, c.width, c.height, c.thickness, BLC, gePoint2(0, 0), c.zOrigin);
+    GetAppMaterialBlock().Setup(c.inMM, c.width, c.height, c.thickness, job.xyOrigin, gePoint2(0, 0),
+                                c.zOrigin);
     SetAppInMM(c.inMM);
     SetDefaultToolpathTolerance(c.tolerance3d > 0 ? c.tolerance3d : c.U(m_saved3dToleranceMM), c.inMM, false,
                                 kTolerance3d);
     cmMeshModel model(c.nx, c.ny, c.width, c.height);
-    model.SetOrigin(0, 0, float(c.Bottom()));
+    model.SetOrigin(float(job.corner.x), float(job.corner.y), float(c.Bottom()));
     for (int j = 0; j < c.ny; ++j)
         for (int i = 0; i < c.nx; ++i)
             model.SetHeight(i, j, c.heights[size_t(j) * size_t(c.nx) + size_t(i)]);
@@ -550,7 +645,7 @@ void ProjectProperty::Check(int index, const Job& job, Failures& failures) {
         printf("%s job %d: %s, block %g x %g x %g, cells %g (%d x %d), Z %s\n%s model: %s\ntool %s dia %g "
                "step down %g over %g angle %g flat %g corner %g tip %g\n%s\n",
                KindName(job.kind), index, c.inMM ? "mm" : "inch", c.width, c.height, c.thickness, c.cell,
-               c.nx, c.ny, c.zOrigin == Z_TOP ? "top" : "table", ModelName(c.modelKind), c.modelText.c_str(),
+               c.nx, c.ny, ZOriginName(c.zOrigin), ModelName(c.modelKind), c.modelText.c_str(),
                ToolName(c.toolKind), c.data.ToolDia, c.data.Stepdown, c.data.Stepover, c.angle,
                c.flatDiameter, c.corner, c.tipRadius, job.text.c_str());
     ++failures.jobs;
@@ -580,8 +675,8 @@ void ProjectProperty::Check(int index, const Job& job, Failures& failures) {
     // for such posts, which are what the projection drapes (the arcs themselves may lie up to the
     // toolpath's own arc tolerance off them).
     const char* const flatPostFile = c.inMM ? "Generic_GCode_mm.pp" : "Generic_GCode_inch.pp";
-    const std::vector<Rs274Motion> flatMotions = Written(*flat, flatPostFile);
-    const std::vector<Rs274Motion> motions = Written(*projected, postFile);
+    const std::vector<Rs274Motion> flatMotions = InBlockFrame(Written(*flat, flatPostFile), job.corner);
+    const std::vector<Rs274Motion> motions = InBlockFrame(Written(*projected, postFile), job.corner);
     if (flatMotions.empty() || motions.empty()) {
         failures.Add(index, job, "post: nothing written or read back");
         return;
@@ -780,23 +875,24 @@ void ProjectProperty::Check(int index, const Job& job, Failures& failures) {
 }
 
 // The first CaseCount() jobs and the jobs that once failed in a larger run (drawn without the
-// extra seed, or with the one they failed with), each a reproducer of the fault it was mended on, in the
-// program or in the checker.
+// extra seed, or with the one they failed with, and without the later kinds), each a reproducer of the fault
+// it was mended on, in the program or in the checker.
 void ProjectProperty::Run(Kind kind, std::initializer_list<int> formerFailures,
                           std::initializer_list<SeededJob> seededFailures) {
-    std::vector<std::pair<int, unsigned>> jobs;
+    // Index, seed and whether the later kinds are drawn: the former failures are drawn as they
+    // failed, before those kinds entered the draw.
+    std::vector<std::tuple<int, unsigned, bool>> jobs;
     for (int index = 0; index < CaseCount(); ++index)
-        jobs.emplace_back(index, PropertySeed());
+        jobs.emplace_back(index, PropertySeed(), true);
     for (int index : formerFailures)
-        if (index >= CaseCount() || PropertySeed() != 0)
-            jobs.emplace_back(index, 0u);
+        jobs.emplace_back(index, 0u, false);
     for (const SeededJob& job : seededFailures)
-        jobs.emplace_back(job.index, job.seed);
+        jobs.emplace_back(job.index, job.seed, false);
     if (OnlyCase() >= 0)
-        jobs = {{OnlyCase(), PropertySeed()}};
+        jobs = {{OnlyCase(), PropertySeed(), true}};
     Failures failures;
-    for (const auto& [index, seed] : jobs)
-        Check(index, MakeJob(kind, index, seed), failures);
+    for (const auto& [index, seed, widened] : jobs)
+        Check(index, MakeJob(kind, index, seed, widened), failures);
     const bool large = CaseCount() != kCiCases || OnlyCase() >= 0;
     if (large)
         printf("%s: %s\n", KindName(kind), failures.Report(failures.lines.size()).c_str());

@@ -1,8 +1,9 @@
 // Random texture jobs written through a shipped post-processor and read back by LinuxCNC's
-// interpreter: in millimetres and inches, Z zero on the top or on the table, over rectangles,
-// circles, letters, stars with islands and several regions (or the whole block), with and without
-// a boundary offset and a start depth, random stroke settings and spreads, every allowed kind of
-// tool, and some jobs that cut the selected vectors themselves as the pattern.  From the moves read
+// interpreter: in millimetres and inches, Z zero on the top, half way or on the table, the XY
+// datum at any corner or the centre, over rectangles, circles, letters, stars with islands and
+// several regions (or the whole block), with and without a boundary offset and a start depth,
+// random stroke settings and spreads, every allowed kind of tool, and some jobs that cut the
+// selected vectors themselves as the pattern.  From the moves read
 // back: every cut stays inside the boundary (inset by its offset) or on the pattern's vectors, no
 // cut goes below the start depth by more than the nominal depth, every stroke begins and ends at
 // the start depth and dips no steeper than its shape allows, rapids run at the safe Z (or straight
@@ -92,6 +93,10 @@ const char* AreaName(AreaKind k) {
 struct TextureJob {
     bool inMM = true;
     int zOrigin = Z_TOP;
+    // The block's XY datum and where its lower-left corner lies: the selection is drawn with the
+    // block's corner at the origin and moved by it; the checks move the program back.
+    int xyOrigin = BLC;
+    gePoint2 corner{0, 0};
     AreaKind area = AreaKind::Block;
     std::unique_ptr<zdContourGroup> selection; // job units; null: none
     mcTextureParameterData record{utJobContext::Millimetres()};
@@ -105,11 +110,14 @@ struct TextureJob {
         std::ostringstream text;
         const mcTextureParameterData& r = record;
         text << AreaName(area) << ", " << (inMM ? "mm" : "inch")
-             << (zOrigin == Z_TOP ? ", Z top" : ", Z table") << ", " << ToolName(tool) << " " << diameter
-             << ", " << post << "; length " << r.Length.GetValue() << " x" << r.Length.MinRatio()
-             << ", depth " << r.Depth.GetValue() << " x" << r.Depth.MinRatio() << ", stepover "
-             << r.Stepover.GetValue() << " +" << r.Stepover.MaxRatio() << ", overlap " << r.Overlap.GetValue()
-             << " x" << r.Overlap.MinRatio() << ", angle " << r.Angle.GetValue() << ", start " << r.StartDepth
+             << (zOrigin == Z_TOP      ? ", Z top"
+                 : zOrigin == Z_CENTRE ? ", Z centre"
+                                       : ", Z table")
+             << ", XY datum " << xyOrigin << ", " << ToolName(tool) << " " << diameter << ", " << post
+             << "; length " << r.Length.GetValue() << " x" << r.Length.MinRatio() << ", depth "
+             << r.Depth.GetValue() << " x" << r.Depth.MinRatio() << ", stepover " << r.Stepover.GetValue()
+             << " +" << r.Stepover.MaxRatio() << ", overlap " << r.Overlap.GetValue() << " x"
+             << r.Overlap.MinRatio() << ", angle " << r.Angle.GetValue() << ", start " << r.StartDepth
              << ", offset " << r.BoundaryOffsetDist;
         return text.str();
     }
@@ -327,6 +335,22 @@ TextureJob RandomJob(int index, unsigned seed) {
         for (zdContour* c : job.selection->Contours())
             c->Transform(ScalingMatrix2D(geVector2(1.0 / 25.4, 1.0 / 25.4)));
     }
+    // The later kinds, from a stream of their own: a job keeps what the first draw gave it wherever
+    // this leaves it alone.  The datum at another corner or the centre (negative coordinates), Z
+    // zero half way through the block.
+    std::mt19937 later = PropertyJobRandom(1601, index, seed);
+    if (later() % 4 == 0) {
+        job.xyOrigin = int(1 + later() % 4);
+        mcMaterialBlock block;
+        block.Setup(job.inMM, job.U(kBlockWidthMM), job.U(kBlockHeightMM), job.U(kBlockThicknessMM),
+                    job.xyOrigin, gePoint2(0, 0), job.zOrigin);
+        job.corner = block.BlcFromOrigin(job.U(kBlockWidthMM), job.U(kBlockHeightMM), gePoint2(0, 0));
+        if (job.selection)
+            for (zdContour* c : job.selection->Contours())
+                c->Transform(TranslationMatrix2D(geVector2(job.corner.x, job.corner.y)));
+    }
+    if (later() % 6 == 0)
+        job.zOrigin = Z_CENTRE;
     return job;
 }
 
@@ -521,7 +545,7 @@ Outcome Check(const TextureJob& job) {
     const auto fault = [&](const std::string& text) { outcome.faults.push_back(text); };
     const utJobContext units = utJobContext::InUnits(job.inMM);
     mcMaterialBlock block;
-    block.Setup(job.inMM, job.U(kBlockWidthMM), job.U(kBlockHeightMM), job.U(kBlockThicknessMM), BLC,
+    block.Setup(job.inMM, job.U(kBlockWidthMM), job.U(kBlockHeightMM), job.U(kBlockThicknessMM), job.xyOrigin,
                 gePoint2(0, 0), job.zOrigin);
     mcToolpathPosData pos(units);
     pos.InMM = job.inMM;
@@ -561,6 +585,8 @@ Outcome Check(const TextureJob& job) {
                 points.push_back(c->StartPoint2D());
             else
                 c->GetPolygon(points, fine);
+            for (gePoint2& p : points)
+                p = gePoint2(p.x - job.corner.x, p.y - job.corner.y);
             if (r.SelectionIsPattern) {
                 for (size_t k = 0; k < points.size(); ++k)
                     patternSegments.push_back({points[k], points[std::min(k + 1, points.size() - 1)]});
@@ -619,7 +645,12 @@ Outcome Check(const TextureJob& job) {
     outcome.made = true;
     double rounding = 0.0;
     std::string error;
-    const std::vector<Rs274Motion> motions = Written(*result.toolpath, block, job.post, rounding, error);
+    std::vector<Rs274Motion> motions = Written(*result.toolpath, block, job.post, rounding, error);
+    for (Rs274Motion& m : motions) {
+        m.x -= job.corner.x, m.y -= job.corner.y;
+        m.cx -= job.corner.x, m.cy -= job.corner.y;
+        m.midX -= job.corner.x, m.midY -= job.corner.y;
+    }
     if (motions.empty()) {
         fault("post: " + error);
         return outcome;

@@ -91,6 +91,9 @@ TEST(mcToolpathProjector, DrapedZIsSurfacePlusDepthOffsetRaisedToTheFloor) {
 // again beside the first one found (once, it stopped a fifth of a cell short).  Where it steps down
 // into a pit just past where the chain meets the floor, the looks crept towards that point from the
 // sample above and left the tool 0.04 above the floor over the pit, four times the tolerance.
+// Where the chain slopes in gently, the looks stopped at a sample as far above the floor as the
+// tolerance, and the thinning, free to move the chain by the tolerance again, took a chord over
+// both that floated 0.012 above the floor.
 TEST(mcToolpathProjector, ASlopeIntoTheFloorMeetsItBetweenSamples) {
     struct Case {
         const char* name;
@@ -102,8 +105,8 @@ TEST(mcToolpathProjector, ASlopeIntoTheFloorMeetsItBetweenSamples) {
          {Case{"down into it midway between samples", 0, -4, 0.75}, Case{"up out of it", -4, 0, 0.75},
           Case{"down, near a sample", 0, -4, 0.95}, Case{"at a sample", 0, -4, 1.0},
           Case{"down, the surface stepping up where it is on the floor", 0, -4, 0.75, 0.2f},
-          Case{"down, the surface stepping down into a pit just past where it meets it", 0, -4, 0.55,
-               -2.0f}}) {
+          Case{"down, the surface stepping down into a pit just past where it meets it", 0, -4, 0.55, -2.0f},
+          Case{"down gently, the sample above it within the tolerance of it", 0, -0.1, 2.95416}}) {
         SCOPED_TRACE(c.name);
         cmMeshModel grid = FlatGrid(10, 10, 1.0f, 3.0f);
         for (int j = 0; j < 10; ++j)
