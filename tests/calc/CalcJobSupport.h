@@ -22,6 +22,22 @@
 #include <string>
 #include <vector>
 
+// Tool data for a random job in millimetre figures, in the job's units: any job with `inMM` and
+// `U(mm)` (millimetres in the job's units).
+template <class RandomJob>
+mcToolData RandomJobToolData(const RandomJob& job, double diameterMM, double stepdownMM,
+                             double stepoverShare) {
+    mcToolData data;
+    data.InMM = job.inMM;
+    data.ToolDia = job.U(diameterMM);
+    data.Stepdown = job.U(stepdownMM);
+    data.Stepover = stepoverShare * data.ToolDia;
+    data.FeedRate = job.U(1000.0);
+    data.PlungeRate = job.U(500.0);
+    data.ToolNumber = 1;
+    return data;
+}
+
 class CalcJob {
 public:
     explicit CalcJob(int zOrigin = Z_TOP) : m_savedInMM(InMM()), m_savedBlock(GetAppMaterialBlock()) {

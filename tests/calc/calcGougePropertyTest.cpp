@@ -747,18 +747,6 @@ std::string At(const char* what, const GougeGrid::Worst& worst, const Job& job) 
     return text.str();
 }
 
-mcToolData ToolData(const Job& job, double diameterMM, double stepdownMM, double stepoverShare) {
-    mcToolData data;
-    data.InMM = job.inMM;
-    data.ToolDia = job.U(diameterMM);
-    data.Stepdown = job.U(stepdownMM);
-    data.Stepover = stepoverShare * data.ToolDia;
-    data.FeedRate = job.U(1000.0);
-    data.PlungeRate = job.U(500.0);
-    data.ToolNumber = 1;
-    return data;
-}
-
 ShapeKind RandomKind(std::mt19937& random) {
     return ShapeKind(random() % unsigned(ShapeKind::Count));
 }
@@ -974,7 +962,7 @@ void RunPockets(bool raster, Failures& failures) {
         // the cases must not change with it (these are drawn in the order GCC evaluated them).
         const double stepoverShare = Uniform(random, 0.3, 0.6);
         const double stepdown = Uniform(random, 2, 6);
-        pocket.data = ToolData(pocket.job, diameter, stepdown, stepoverShare);
+        pocket.data = RandomJobToolData(pocket.job, diameter, stepdown, stepoverShare);
         pocket.cutDepth = pocket.job.U(Uniform(random, 2, 8));
         pocket.raster = raster;
         pocket.rasterAngle = raster ? double(random() % 4) * 30.0 : 0.0;
@@ -1005,7 +993,7 @@ PocketCase SqueezedPocket(int index, unsigned seed = PropertySeed()) {
         MakeSqueezedShape(SqueezeKind(random() % unsigned(SqueezeKind::Count)), random, pocket.job, diameter);
     pocket.ball = random() % 4 == 0;
     const double share = random() % 2 ? Uniform(random, 0.8, 1.0) : Uniform(random, 0.3, 0.8);
-    pocket.data = ToolData(pocket.job, diameter, Uniform(random, 2, 6), share);
+    pocket.data = RandomJobToolData(pocket.job, diameter, Uniform(random, 2, 6), share);
     pocket.cutDepth = pocket.job.U(Uniform(random, 2, 15));
     pocket.raster = random() % 2 == 0;
     pocket.rasterAngle = pocket.raster ? Uniform(random, 0, 180) : 0.0;
@@ -1076,12 +1064,13 @@ PocketCase CloseStepPocket(int index, unsigned seed = PropertySeed()) {
     if (random() % 2) {
         pocket.shape = MakeShape(RandomKind(random), random, job);
         const double narrowestMM = job.inMM ? pocket.shape.narrowest : 25.4 * pocket.shape.narrowest;
-        pocket.data = ToolData(job, Uniform(random, 3.0, std::min(12.0, 0.8 * narrowestMM)), 4.0, 1.0);
+        pocket.data =
+            RandomJobToolData(job, Uniform(random, 3.0, std::min(12.0, 0.8 * narrowestMM)), 4.0, 1.0);
     } else {
         const double diameter = Uniform(random, 1.5, 10.0);
         const auto kind = SqueezeKind(1 + random() % (unsigned(SqueezeKind::Count) - 1));
         pocket.shape = MakeSqueezedShape(kind, random, job, diameter);
-        pocket.data = ToolData(job, diameter, 4.0, 1.0);
+        pocket.data = RandomJobToolData(job, diameter, 4.0, 1.0);
     }
     pocket.ball = random() % 4 == 0;
     pocket.data.Stepover = (1.0 - std::pow(10.0, Uniform(random, -4.0, -2.0))) * pocket.data.ToolDia;
@@ -1723,7 +1712,7 @@ void CheckProfile(int index, const ProfileJob& spec, Failures& failures) {
     const Job& job = spec.job;
     const Shape& shape = spec.shape;
     const mcProfileParameterData& record = spec.record;
-    const mcToolData data = ToolData(job, InMM(job, spec.diameter), InMM(job, spec.stepdown), 0.4);
+    const mcToolData data = RandomJobToolData(job, InMM(job, spec.diameter), InMM(job, spec.stepdown), 0.4);
     const mcEndMillTool tool(data);
     VectorTabs tabs;
     for (const zdContour* c : shape.contours->Contours())
@@ -2272,7 +2261,7 @@ TEST(calcGougeProperty, PocketsWithRampsCutNothingElse) {
             Uniform(random, 1.5, std::max(1.6, std::min(12.0, 0.8 * pocket.shape.narrowest * mm)));
         const double stepoverShare = Uniform(random, 0.3, 0.6);
         const double stepdown = Uniform(random, 1.5, 6);
-        pocket.data = ToolData(pocket.job, diameter, stepdown, stepoverShare);
+        pocket.data = RandomJobToolData(pocket.job, diameter, stepdown, stepoverShare);
         pocket.cutDepth = pocket.job.U(Uniform(random, 2, 12));
         pocket.raster = random() % 2 == 0;
         pocket.rasterAngle = Uniform(random, 0, 180);
@@ -2413,11 +2402,11 @@ void RunCarvings(bool flatTool, Failures& failures) {
         carve.shape = MakeShape(RandomKind(random), random, job);
         carve.angle = std::array{60.0, 90.0, 120.0}[random() % 3];
         const double vDiameter = Uniform(random, 6.0, 25.4);
-        carve.vData = ToolData(job, vDiameter, 50.0, Uniform(random, 0.05, 0.2));
+        carve.vData = RandomJobToolData(job, vDiameter, 50.0, Uniform(random, 0.05, 0.2));
         carve.flatBottom = flatTool || random() % 2 == 0;
         carve.flatDepth = carve.flatBottom ? job.U(Uniform(random, 1.0, 4.0)) : 0.0;
         carve.flatTool = flatTool;
-        carve.flatData = ToolData(job, Uniform(random, 2.0, 6.0), 3.0, 0.4);
+        carve.flatData = RandomJobToolData(job, Uniform(random, 2.0, 6.0), 3.0, 0.4);
         carve.flatRaster = random() % 2 == 0;
         CheckCarve(index, carve, failures);
     }
@@ -2447,11 +2436,11 @@ CarveCase SqueezedCarve(std::mt19937& random) {
     // One draw a statement, in the order GCC evaluates a call's arguments (the last first).
     const double vShare = Uniform(random, 0.05, 0.3);
     const double vStepdown = Uniform(random, 0.5, 6.0);
-    carve.vData = ToolData(job, vDiameter, vStepdown, vShare);
+    carve.vData = RandomJobToolData(job, vDiameter, vStepdown, vShare);
     const double flatDiameter = Uniform(random, 1.0, 8.0);
     const double flatShare = Uniform(random, 0.3, 0.7);
     const double flatStepdown = Uniform(random, 1.0, 6.0);
-    carve.flatData = ToolData(job, flatDiameter, flatStepdown, flatShare);
+    carve.flatData = RandomJobToolData(job, flatDiameter, flatStepdown, flatShare);
     carve.shape = random() % 4 == 0 ? MakeShape(RandomKind(random), random, job)
                                     : MakeSqueezedShape(SqueezeKind(random() % unsigned(SqueezeKind::Count)),
                                                         random, job, flatDiameter);
@@ -2538,7 +2527,7 @@ TEST(calcGougeProperty, DrillingCutsHolesAtTheCentresOnly) {
             shape.contours->AddTail(Circle(centre.x, centre.y, r).release());
             holes.emplace_back(centre, r);
         }
-        const mcToolData data = ToolData(job, diameter, Uniform(random, 1, 4), 0.4);
+        const mcToolData data = RandomJobToolData(job, diameter, Uniform(random, 1, 4), 0.4);
         const double pointAngle = 118.0;
         const mcDrillTool drill(data, pointAngle);
         mcDrillParameterData record{job.Context()};
@@ -2649,7 +2638,7 @@ FixtureJob LoadFixture(const std::string& name) {
 }
 
 mcToolData FixtureToolData(const FixtureJob& fixture, double diameter, double stepover) {
-    mcToolData data = ToolData(fixture.job, 1.0, 1.0, 1.0);
+    mcToolData data = RandomJobToolData(fixture.job, 1.0, 1.0, 1.0);
     data.ToolDia = diameter;
     data.Stepdown = fixture.Length("stepDown");
     data.Stepover = stepover;

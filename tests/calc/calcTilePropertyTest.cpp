@@ -21,6 +21,7 @@
 // draws other jobs.
 #include "CalcJobSupport.h"
 #include "Rs274Runner.h"
+#include "machining/mcMachiningTestSupport.h"
 #include "support/ShippedPosts.h"
 
 #include "calc/calc3dMachining.h"
@@ -126,18 +127,6 @@ struct TileJob {
         return text.str();
     }
 };
-
-mcToolData ToolData(const TileJob& job, double diameterMM, double stepdownMM, double stepoverShare) {
-    mcToolData data;
-    data.InMM = job.inMM;
-    data.ToolDia = job.U(diameterMM);
-    data.Stepdown = job.U(stepdownMM);
-    data.Stepover = stepoverShare * data.ToolDia;
-    data.FeedRate = job.U(1000.0);
-    data.PlungeRate = job.U(500.0);
-    data.ToolNumber = 1;
-    return data;
-}
 
 // A closed shape of lines and arcs about (cx, cy), at most `size` across (job units), with an id
 // (tabs find their vector by it).
@@ -268,7 +257,7 @@ std::string ProfileText(const mcProfileParameterData& r, const mcRampingData& ra
 std::unique_ptr<mcToolpath> MakeProfile(std::mt19937& random, TileJob& job) {
     const std::unique_ptr<zdContourGroup> shapes = RandomShapes(random, job);
     const double diameter = Uniform(random, 2, 8);
-    const mcEndMillTool tool(ToolData(job, diameter, Uniform(random, 2, 6), 0.4));
+    const mcEndMillTool tool(RandomJobToolData(job, diameter, Uniform(random, 2, 6), 0.4));
     mcProfileParameterData record{job.Context()};
     record.Name = QStringLiteral("Profile");
     record.ProfileSide = mcProfileSide(random() % 3);
@@ -311,7 +300,8 @@ std::unique_ptr<mcToolpath> MakeProfile(std::mt19937& random, TileJob& job) {
 std::unique_ptr<mcToolpath> MakePocket(std::mt19937& random, TileJob& job) {
     const std::unique_ptr<zdContourGroup> shapes = RandomShapes(random, job);
     const double diameter = Uniform(random, 2, 8);
-    const mcEndMillTool tool(ToolData(job, diameter, Uniform(random, 1.5, 6), Uniform(random, 0.3, 0.6)));
+    const mcEndMillTool tool(
+        RandomJobToolData(job, diameter, Uniform(random, 1.5, 6), Uniform(random, 0.3, 0.6)));
     mcPocketParameterData record{job.Context()};
     record.Name = QStringLiteral("Pocket");
     record.CutDepth = job.U(Uniform(random, 2, 10));
@@ -342,7 +332,7 @@ std::unique_ptr<mcToolpath> MakePocket(std::mt19937& random, TileJob& job) {
 std::unique_ptr<mcToolpath> MakeCarving(std::mt19937& random, TileJob& job) {
     const std::unique_ptr<zdContourGroup> shapes = RandomShapes(random, job);
     const double angle = std::array{60.0, 90.0, 120.0}[random() % 3];
-    const mcVBitTool vbit(angle, ToolData(job, Uniform(random, 6, 20), Uniform(random, 2, 6), 0.2));
+    const mcVBitTool vbit(angle, RandomJobToolData(job, Uniform(random, 6, 20), Uniform(random, 2, 6), 0.2));
     mcGravixParameterData record{job.Context()};
     record.Name = QStringLiteral("V-Carve");
     record.Tolerance = job.U(kToolpathToleranceMM);
@@ -379,7 +369,7 @@ std::unique_ptr<mcToolpath> MakeDrilling(std::mt19937& random, TileJob& job) {
         c->ArcTo(gePoint2(x + r, y), 1.0);
         holes->AddTail(c.release());
     }
-    const mcDrillTool drill(ToolData(job, diameter, Uniform(random, 1, 4), 0.4), 118.0);
+    const mcDrillTool drill(RandomJobToolData(job, diameter, Uniform(random, 1, 4), 0.4), 118.0);
     mcDrillParameterData record{job.Context()};
     record.Name = QStringLiteral("Drill");
     record.CutDepth = job.U(Uniform(random, 3, 12));
@@ -425,7 +415,8 @@ std::unique_ptr<mcToolpath> MakeFinishing(std::mt19937& random, TileJob& job) {
             model.SetHeight(i, j, float(z));
         }
     const double diameter = Uniform(random, 3, 8);
-    const mcToolData data = ToolData(job, diameter, Uniform(random, 1, 4), Uniform(random, 0.3, 0.6));
+    const mcToolData data =
+        RandomJobToolData(job, diameter, Uniform(random, 1, 4), Uniform(random, 0.3, 0.6));
     const std::unique_ptr<mcTool> tool = random() % 2
                                              ? std::unique_ptr<mcTool>(std::make_unique<mcBallNoseTool>(data))
                                              : std::unique_ptr<mcTool>(std::make_unique<mcEndMillTool>(data));
@@ -459,8 +450,8 @@ std::unique_ptr<mcToolpath> MakeFinishing(std::mt19937& random, TileJob& job) {
 std::unique_ptr<mcToolpathMoveSource> MakeHandMoves(std::mt19937& random, TileJob& job) {
     const double diameter = Uniform(random, 3, 8);
     const mcToolpathPosData position = job.Position();
-    auto moves = std::make_unique<mcMoveListSource>(QStringLiteral("Moves"), ToolData(job, diameter, 3, 0.4),
-                                                    position);
+    auto moves = std::make_unique<mcMoveListSource>(QStringLiteral("Moves"),
+                                                    RandomJobToolData(job, diameter, 3, 0.4), position);
     const double safeZ = job.SafeZ(), startZ = position.GetStartZ(0.0, job.block);
     const double margin = job.U(5);
     const auto inBlock = [&](double x, double y) {
@@ -1037,20 +1028,6 @@ void CheckJob(int index, TileJob& job, const ShippedPost& shipped, Failures& fai
             .Run(index, postName + " " + panel->GetName().toStdString(), failures);
     }
 }
-
-// Keeps the application's job (units, block) as it was around a tiled job.
-class AppJobGuard {
-public:
-    AppJobGuard() : m_inMM(InMM()), m_block(GetAppMaterialBlock()) {}
-    ~AppJobGuard() {
-        GetAppMaterialBlock() = m_block;
-        SetAppInMM(m_inMM);
-    }
-
-private:
-    bool m_inMM;
-    mcMaterialBlock m_block;
-};
 
 const ShippedPost* FindPost(const std::vector<ShippedPost>& posts, const std::string& file) {
     for (const ShippedPost& post : posts)
