@@ -16,8 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <numbers>
 #include <random>
 #include <string>
 #include <vector>
@@ -136,6 +138,26 @@ inline std::unique_ptr<zdContourGroup> Rectangles(const std::vector<std::array<d
         group->AddTail(c.release());
     }
     return group;
+}
+
+// An anticlockwise rectangle with corner arcs of radius rr (0: sharp); its tolerance 0.001.
+inline std::unique_ptr<zdContour> RoundedRectangle(double x0, double y0, double x1, double y1, double rr) {
+    auto c = std::make_unique<zdContour>(0.001);
+    const double b = std::tan(std::numbers::pi / 8.0); // a quarter circle's bulge
+    c->AppendPoint(x0 + rr, y0);
+    c->LineTo(gePoint3(x1 - rr, y0, 0));
+    if (rr > 0)
+        c->ArcTo(gePoint2(x1, y0 + rr), b);
+    c->LineTo(gePoint3(x1, y1 - rr, 0));
+    if (rr > 0)
+        c->ArcTo(gePoint2(x1 - rr, y1), b);
+    c->LineTo(gePoint3(x0 + rr, y1, 0));
+    if (rr > 0)
+        c->ArcTo(gePoint2(x0, y1 - rr), b);
+    c->LineTo(gePoint3(x0, y0 + rr, 0));
+    if (rr > 0)
+        c->ArcTo(gePoint2(x0 + rr, y0), b);
+    return c;
 }
 
 // A "D": a straight back from (x, y) up h, the bowl a half circle of radius h / 2 after a straight

@@ -158,26 +158,6 @@ std::unique_ptr<zdContour> Circle(double cx, double cy, double r) {
     return zdContour::CreateCircle(cx, cy, r, kContourTol, 0.0);
 }
 
-// Anticlockwise rectangle with corner arcs of radius rr (0: sharp).
-std::unique_ptr<zdContour> RoundedRectangle(double x0, double y0, double x1, double y1, double rr) {
-    auto c = std::make_unique<zdContour>(kContourTol);
-    const double b = std::tan(std::numbers::pi / 8.0); // a quarter circle's bulge
-    c->AppendPoint(x0 + rr, y0);
-    c->LineTo(gePoint3(x1 - rr, y0, 0));
-    if (rr > 0)
-        c->ArcTo(gePoint2(x1, y0 + rr), b);
-    c->LineTo(gePoint3(x1, y1 - rr, 0));
-    if (rr > 0)
-        c->ArcTo(gePoint2(x1 - rr, y1), b);
-    c->LineTo(gePoint3(x0 + rr, y1, 0));
-    if (rr > 0)
-        c->ArcTo(gePoint2(x0, y1 - rr), b);
-    c->LineTo(gePoint3(x0, y0 + rr, 0));
-    if (rr > 0)
-        c->ArcTo(gePoint2(x0 + rr, y0), b);
-    return c;
-}
-
 Shape MakeShape(ShapeKind kind, std::mt19937& random, const Job& job) {
     Shape shape;
     shape.kind = kind;

@@ -136,21 +136,7 @@ std::unique_ptr<zdContour> RandomOutline(std::mt19937& random, double cx, double
     switch (random() % 3) {
     case 0: { // a rectangle, its corners rounded or sharp
         const double rr = random() % 2 ? 0.0 : Uniform(random, 0.05, 0.3) * std::min(w, h);
-        const double x0 = cx - w / 2, y0 = cy - h / 2, x1 = cx + w / 2, y1 = cy + h / 2;
-        const double k = std::tan(std::numbers::pi / 8); // quarter circle bulge
-        c->AppendPoint(x0 + rr, y0);
-        c->LineTo(gePoint3(x1 - rr, y0, 0));
-        if (rr > 0)
-            c->ArcTo(gePoint2(x1, y0 + rr), k);
-        c->LineTo(gePoint3(x1, y1 - rr, 0));
-        if (rr > 0)
-            c->ArcTo(gePoint2(x1 - rr, y1), k);
-        c->LineTo(gePoint3(x0 + rr, y1, 0));
-        if (rr > 0)
-            c->ArcTo(gePoint2(x0, y1 - rr), k);
-        c->LineTo(gePoint3(x0, y0 + rr, 0));
-        if (rr > 0)
-            c->ArcTo(gePoint2(x0 + rr, y0), k);
+        c = RoundedRectangle(cx - w / 2, cy - h / 2, cx + w / 2, cy + h / 2, rr);
         break;
     }
     case 1: { // a circle of two half circles
