@@ -29,6 +29,24 @@
 namespace {
 
 constexpr const char* kRasterPathsInternalErrorText = "Internal Error occured while creating raster paths";
+constexpr const char* kZLevelFailedText =
+    "Z level roughing could not clear the level at Z = %1 (%2), so no roughing toolpath was made.";
+
+// One level's pass: its toolpath, or none where the tool fits nowhere on the level, or why the
+// level could not be worked out.
+struct ZLevelPass {
+    std::unique_ptr<mcContourGroupToolpath> toolpath;
+    const char* failure = nullptr;
+};
+
+// An offset that gave nothing: the area narrower than the distance (nothing fits) or a failure.
+const char* OffsetFailure(const zdGroupOffsetResult& result) {
+    if (result.contours && !result.contours->IsEmpty())
+        return nullptr;
+    const bool nothingFits =
+        result.status == zdGroupOffsetStatus::ZeroSize || result.status == zdGroupOffsetStatus::EmptySource;
+    return nothingFits ? nullptr : result.Reason();
+}
 
 // Cell corners (pixel units) as model XY, dropping the corners where a traced run goes on
 // straight (the tracer walks cell edge by cell edge).  Pixel i spans i..i+1 while sample i stands
@@ -71,10 +89,8 @@ bool AnythingBelow(const cmMeshModel& grid, double levelZ) {
     return false;
 }
 
-std::unique_ptr<mcContourGroupToolpath> CreateZLevelRasterPass(const zdContourGroup& area,
-                                                               const triStrategyInputs& in, double levelZ,
-                                                               double angle, triZLevelProfile profile,
-                                                               const mcToolpathPosData& position) {
+ZLevelPass CreateZLevelRasterPass(const zdContourGroup& area, const triStrategyInputs& in, double levelZ,
+                                  double angle, triZLevelProfile profile, const mcToolpathPosData& position) {
     const bool inMM = in.material->IsInMM();
     zdContourGroup inner(false);
     for (const zdContour* c : area.Contours())
@@ -83,15 +99,17 @@ std::unique_ptr<mcContourGroupToolpath> CreateZLevelRasterPass(const zdContourGr
     options.distance = -in.tool->GetRadius(inMM);
     options.inMM = inMM;
     options.tolerance = inMM ? kZdGroupOffsetToleranceMM : kZdGroupOffsetToleranceInch;
-    std::unique_ptr<zdContourGroup> profileGroup =
-        zdContourGroupOffsetting(inner).OffsetWithOptions(options).contours;
+    zdGroupOffsetResult offset = zdContourGroupOffsetting(inner).OffsetWithOptions(options);
+    if (const char* failure = OffsetFailure(offset))
+        return {nullptr, failure};
+    std::unique_ptr<zdContourGroup> profileGroup = std::move(offset.contours);
     if (!profileGroup || profileGroup->IsEmpty())
-        return nullptr;
+        return {};
     std::unique_ptr<zdContourGroup> lines =
         zrRasterFill(profileGroup.get(), triRasterFillTolerance(in.tolerance, inMM))
             .CreateRasterContours(in.tool->GetStepover(inMM), angle);
     if (!lines || lines->IsEmpty())
-        return nullptr;
+        return {};
     mcSequencingData sequencing;
     sequencing.SetPreset(mcSequencingData::kPresetAll);
     const gePoint3 start(position.HomeX, position.HomeY, position.HomeZ);
@@ -107,14 +125,12 @@ std::unique_ptr<mcContourGroupToolpath> CreateZLevelRasterPass(const zdContourGr
             contours->AppendGroup(std::move(profileGroup));
     }
     contours->OffsetInZ(levelZ);
-    return CreateSingleDepthToolpath(*contours, in.name, *in.tool, in.material->GetMaterialSurfaceZ(),
-                                     nullptr, position, true, *in.material);
+    return {CreateSingleDepthToolpath(*contours, in.name, *in.tool, in.material->GetMaterialSurfaceZ(),
+                                      nullptr, position, true, *in.material)};
 }
 
-std::unique_ptr<mcContourGroupToolpath> CreateZLevelOffsetPass(const zdContourGroup& area,
-                                                               const triStrategyInputs& in, double levelZ,
-                                                               double stepdown,
-                                                               const mcToolpathPosData& position) {
+ZLevelPass CreateZLevelOffsetPass(const zdContourGroup& area, const triStrategyInputs& in, double levelZ,
+                                  double stepdown, const mcToolpathPosData& position) {
     const bool inMM = in.material->IsInMM();
     const utJobContext job = utJobContext::InUnits(inMM);
     mcPocketParameterData record(job);
@@ -136,13 +152,17 @@ std::unique_ptr<mcContourGroupToolpath> CreateZLevelOffsetPass(const zdContourGr
         options.distance = -narrower;
         options.inMM = inMM;
         options.tolerance = inMM ? kZdGroupOffsetToleranceMM : kZdGroupOffsetToleranceInch;
-        copy = zdContourGroupOffsetting(*copy).OffsetWithOptions(options).contours;
+        zdGroupOffsetResult offset = zdContourGroupOffsetting(*copy).OffsetWithOptions(options);
+        if (const char* failure = OffsetFailure(offset))
+            return {nullptr, failure};
+        copy = std::move(offset.contours);
     }
     if (!copy || copy->IsEmpty())
-        return nullptr;
-    zdVoronoiDiagram diagram(copy.get(), {.job = job, .orient = true, .keepArcs = false});
+        return {};
+    zdVoronoiDiagram diagram(copy.get(),
+                             {.job = job, .orient = true, .keepArcs = false, .diagnostics = in.diagnostics});
     if (diagram.IsFailed())
-        return nullptr;
+        return {nullptr, "its area's diagram could not be built"};
     const mcRampingData ramping(job);
     mcSequencingData sequencing;
     sequencing.SetPreset(mcSequencingData::kPresetAll);
@@ -155,7 +175,18 @@ std::unique_ptr<mcContourGroupToolpath> CreateZLevelOffsetPass(const zdContourGr
     inputs.posData = position;
     inputs.job = job;
     inputs.material = in.material;
-    return mcPocketGenerator(inputs).CreatePocketToolpath().toolpath;
+    mcPocketResult pocket = mcPocketGenerator(inputs).CreatePocketToolpath();
+    if (pocket.toolpath)
+        return {std::move(pocket.toolpath)};
+    switch (pocket.status) {
+    case mcPocketStatus::Nothing:
+    case mcPocketStatus::Cancelled:
+        return {};
+    case mcPocketStatus::TooManyRings:
+        return {nullptr, "the step-over is too small for the level's area"};
+    default:
+        return {nullptr, "its pocket could not be made"};
+    }
 }
 
 } // namespace
@@ -252,20 +283,34 @@ std::unique_ptr<mcCompositeToolpath> CalculateZLevelRoughing(triReliefMachiningD
         }
         if (!area || area->IsEmpty())
             break;
-        std::unique_ptr<mcContourGroupToolpath> level;
+        ZLevelPass pass;
         switch (strategy) {
         case triZLevelStrategy::RasterX:
         case triZLevelStrategy::RasterY:
-            level = CreateZLevelRasterPass(
+            pass = CreateZLevelRasterPass(
                 *area, in, levelZ, strategy == triZLevelStrategy::RasterY ? 90.0 : 0.0, profile, position);
             break;
         case triZLevelStrategy::Offset:
-            level = CreateZLevelOffsetPass(*area, in, levelZ, stepdown, position);
+            pass = CreateZLevelOffsetPass(*area, in, levelZ, stepdown, position);
             break;
         }
+        std::unique_ptr<mcContourGroupToolpath> level = std::move(pass.toolpath);
         if (!level) {
             if (in.progress && in.progress->IsCancelled())
                 return nullptr;
+            // The areas only shrink with depth: where the tool fits nowhere on this level, it fits
+            // on none below.  A level that failed says nothing of those below, and roughing that
+            // stopped there would leave them uncut: no toolpath then, and the reason.
+            if (pass.failure) {
+                const QString z = QString::number(levelZ, 'f', inMM ? 3 : 4);
+                const QString reason = QString::fromUtf8(pass.failure);
+                utSinkOrLog(in.diagnostics)
+                    .Report({"ZLevelFailed",
+                             {z, reason},
+                             QString::fromUtf8(kZLevelFailedText).arg(z, reason),
+                             128});
+                return nullptr;
+            }
             break;
         }
         if (strategy == triZLevelStrategy::Offset || profile == triZLevelProfile::None) {

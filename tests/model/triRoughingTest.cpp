@@ -14,6 +14,7 @@
 #include "offset/ops/zdContourGroupOffsetting.h"
 #include "platform/Archive.h"
 #include "tests/support/PolygonDistance.h"
+#include "tests/support/RecordingSink.h"
 
 #include <gtest/gtest.h>
 
@@ -309,6 +310,37 @@ TEST(triZLevelRoughing, AModelAboveTheFirstLevelEverywhereGivesNothing) {
     mcEndMillTool tool(Data(6, 6));
     EXPECT_FALSE(CalculateZLevelRoughing(record, job.Inputs(tool, job.boundary.get()),
                                          triZLevelStrategy::RasterX, triZLevelProfile::Last));
+}
+
+// A level whose area cannot be worked out ends the roughing with no toolpath and the reason, rather
+// than with the levels above it alone, which would leave every deeper level uncut without a word.
+// The boundary is a bow tie, its sides crossing at (30, 20): the model lies below the first levels,
+// so their area is the boundary itself, which no pocket or offset takes; the first level is at
+// Z = -6 (Z zero on the top).
+TEST(triZLevelRoughing, ALevelThatCannotBeWorkedOutGivesNoToolpathAndSaysWhy) {
+    Job job(13);
+    zdContourGroup bowTie(true);
+    auto tie = std::make_unique<zdContour>(0.001);
+    tie->StartAt(gePoint3(5, 5, 0));
+    for (const gePoint3& p : {gePoint3(55, 35, 0), gePoint3(55, 5, 0), gePoint3(5, 35, 0), gePoint3(5, 5, 0)})
+        tie->LineTo(p);
+    bowTie.AddTail(std::move(tie));
+    mcEndMillTool tool(Data(6, 6));
+    struct Case {
+        const char* name;
+        triZLevelStrategy strategy;
+    };
+    for (const Case& c :
+         {Case{"offset", triZLevelStrategy::Offset}, Case{"raster", triZLevelStrategy::RasterX}}) {
+        SCOPED_TRACE(c.name);
+        triReliefMachiningData record(job.Setup(true));
+        RecordingSink sink;
+        triStrategyInputs in = job.Inputs(tool, &bowTie);
+        in.diagnostics = &sink;
+        EXPECT_FALSE(CalculateZLevelRoughing(record, in, c.strategy, triZLevelProfile::None));
+        ASSERT_TRUE(sink.Has("ZLevelFailed")) << sink.Ids().join(", ").toStdString();
+        EXPECT_TRUE(sink.Texts().last().contains("Z = -6.000")) << sink.Texts().last().toStdString();
+    }
 }
 
 // A seven-pointed star over a 76 x 63.6 mm block, its notches 139 degrees open.
