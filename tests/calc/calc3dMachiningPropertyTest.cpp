@@ -83,9 +83,7 @@ bool FirstDrawn() {
     return std::getenv("GRAVIX_3D_FIRST_DRAWN") != nullptr;
 }
 int OnlyCase() {
-    if (const char* text = std::getenv("GRAVIX_3D_ONLY"))
-        return std::atoi(text);
-    return -1;
+    return PropertyOnlyCase("GRAVIX_3D_ONLY");
 }
 
 // ---- The checks -----------------------------------------------------------------------------------

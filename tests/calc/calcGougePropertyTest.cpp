@@ -587,9 +587,7 @@ GougeGrid MakeGrid(const Job& job, const zdContourGroup& contours) {
 }
 
 int OnlyCase() {
-    if (const char* text = std::getenv("GRAVIX_GOUGE_ONLY"))
-        return std::atoi(text);
-    return -1;
+    return PropertyOnlyCase("GRAVIX_GOUGE_ONLY");
 }
 bool Skip(int index) {
     return OnlyCase() >= 0 && index != OnlyCase();

@@ -81,9 +81,7 @@ int CaseCount() {
 }
 
 int OnlyCase() {
-    if (const char* text = std::getenv("GRAVIX_INLAY_ONLY"))
-        return std::atoi(text);
-    return -1;
+    return PropertyOnlyCase("GRAVIX_INLAY_ONLY");
 }
 
 bool LongRun() {

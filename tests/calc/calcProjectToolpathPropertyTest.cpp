@@ -72,9 +72,7 @@ int CaseCount() {
     return PropertyCaseCount("GRAVIX_PROJECT_CASES", kCiCases);
 }
 int OnlyCase() {
-    if (const char* text = std::getenv("GRAVIX_PROJECT_ONLY"))
-        return std::atoi(text);
-    return -1;
+    return PropertyOnlyCase("GRAVIX_PROJECT_ONLY");
 }
 
 enum class Kind {

@@ -68,9 +68,7 @@ int CaseCount() {
     return PropertyCaseCount("GRAVIX_TEXTURE_CASES", kCiCases);
 }
 int OnlyCase() {
-    if (const char* text = std::getenv("GRAVIX_TEXTURE_ONLY"))
-        return std::atoi(text);
-    return -1;
+    return PropertyOnlyCase("GRAVIX_TEXTURE_ONLY");
 }
 
 double Uniform(std::mt19937& random, double lo, double hi) {

@@ -81,8 +81,7 @@ constexpr double kArcSagittaMM = 0.0005;
 constexpr double kSampleStepMM = 0.5;
 
 int OnlyCase() {
-    const char* only = std::getenv("GRAVIX_TILE_ONLY");
-    return only ? std::atoi(only) : -1;
+    return PropertyOnlyCase("GRAVIX_TILE_ONLY");
 }
 
 double Uniform(std::mt19937& random, double lo, double hi) {

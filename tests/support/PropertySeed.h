@@ -28,3 +28,9 @@ inline int PropertyCaseCount(const char* variable, int ciCases) {
             return n;
     return ciCases;
 }
+// The one job a run is narrowed to by `variable` (the failure reports name it), or -1: every job.
+inline int PropertyOnlyCase(const char* variable) {
+    if (const char* text = std::getenv(variable))
+        return std::atoi(text);
+    return -1;
+}
