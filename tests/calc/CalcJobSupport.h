@@ -140,9 +140,10 @@ inline std::unique_ptr<zdContourGroup> Rectangles(const std::vector<std::array<d
     return group;
 }
 
-// An anticlockwise rectangle with corner arcs of radius rr (0: sharp); its tolerance 0.001.
-inline std::unique_ptr<zdContour> RoundedRectangle(double x0, double y0, double x1, double y1, double rr) {
-    auto c = std::make_unique<zdContour>(0.001);
+// An anticlockwise rectangle with corner arcs of radius rr (0: sharp).
+inline std::unique_ptr<zdContour> RoundedRectangle(double x0, double y0, double x1, double y1, double rr,
+                                                   double tolerance = 0.001) {
+    auto c = std::make_unique<zdContour>(tolerance);
     const double b = std::tan(std::numbers::pi / 8.0); // a quarter circle's bulge
     c->AppendPoint(x0 + rr, y0);
     c->LineTo(gePoint3(x1 - rr, y0, 0));

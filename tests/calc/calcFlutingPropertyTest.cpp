@@ -87,22 +87,11 @@ std::unique_ptr<zdContour> Circle(std::mt19937& random, double scale) {
     return c;
 }
 
-std::unique_ptr<zdContour> RoundedRectangle(std::mt19937& random, double scale) {
+std::unique_ptr<zdContour> RandomRoundedRectangle(std::mt19937& random, double scale) {
     const double x0 = Uniform(random, 10, 40) * scale, y0 = Uniform(random, 10, 40) * scale;
     const double w = Uniform(random, 10, 50) * scale, h = Uniform(random, 10, 50) * scale;
     const double rr = Uniform(random, 0, 0.45) * std::min(w, h);
-    const double b = std::tan(std::numbers::pi / 8.0);
-    auto c = std::make_unique<zdContour>(0.001 * scale);
-    c->AppendPoint(x0 + rr, y0);
-    c->LineTo(gePoint2(x0 + w - rr, y0));
-    c->ArcTo(gePoint3(x0 + w, y0 + rr, 0), b);
-    c->LineTo(gePoint2(x0 + w, y0 + h - rr));
-    c->ArcTo(gePoint3(x0 + w - rr, y0 + h, 0), b);
-    c->LineTo(gePoint2(x0 + rr, y0 + h));
-    c->ArcTo(gePoint3(x0, y0 + h - rr, 0), b);
-    c->LineTo(gePoint2(x0, y0 + rr));
-    c->ArcTo(gePoint3(x0 + rr, y0, 0), b);
-    return c;
+    return RoundedRectangle(x0, y0, x0 + w, y0 + h, rr, 0.001 * scale);
 }
 
 FluteJob RandomJob(int index) {
@@ -125,7 +114,7 @@ FluteJob RandomJob(int index) {
         break;
     case 3:
         job.kind = "rounded rectangle";
-        job.vector = RoundedRectangle(random, scale);
+        job.vector = RandomRoundedRectangle(random, scale);
         break;
     default:
         job.kind = "line";

@@ -57,20 +57,6 @@ private:
     std::vector<gePoint2> m_picks;
 };
 
-// A rectangle with corners rounded by radius r, anticlockwise.
-std::unique_ptr<zdContour> RoundedRectangle(double x0, double y0, double x1, double y1, double r) {
-    auto c = std::make_unique<zdContour>(0, r / 1000.0);
-    c->AddLine(gePoint2(x0 + r, y0), gePoint2(x1 - r, y0));
-    c->ArcTo(gePoint2(x1, y0 + r), kZdQuarterCircleBulge);
-    c->LineTo(gePoint2(x1, y1 - r));
-    c->ArcTo(gePoint2(x1 - r, y1), kZdQuarterCircleBulge);
-    c->LineTo(gePoint2(x0 + r, y1));
-    c->ArcTo(gePoint2(x0, y1 - r), kZdQuarterCircleBulge);
-    c->LineTo(gePoint2(x0, y0 + r));
-    c->ArcTo(gePoint2(x0 + r, y0), kZdQuarterCircleBulge);
-    return c;
-}
-
 class ProfileArcs : public PostedCut, public ::testing::WithParamInterface<UnitsCase> {};
 
 // The part: the rectangle 50..90 x 30..50 mm with corners of radius 5, and a circle of radius 8
@@ -115,7 +101,7 @@ TEST_P(ProfileArcs, OutsideProfileWithTabsWritesItsArcsAsArcs) {
     RecordingSink sink;
     request.diagnostics = &sink;
     auto shapes = std::make_unique<zdContourGroup>(true);
-    shapes->AddTail(RoundedRectangle(u.U(50), u.U(30), u.U(90), u.U(50), u.U(5)));
+    shapes->AddTail(RoundedRectangle(u.U(50), u.U(30), u.U(90), u.U(50), u.U(5), u.U(5) / 1000.0));
     shapes->AddTail(zdContour::CreateCircle(u.U(120), u.U(40), u.U(8), u.U(0.001), 0.0));
     calcProfileResult result = CalculateProfileToolpath(*shapes, request);
     ASSERT_TRUE(result.toolpath) << result.messageId;
@@ -223,7 +209,7 @@ TEST_P(ProfileArcs, RampsAlongArcsStayArcs) {
         RecordingSink sink;
         request.diagnostics = &sink;
         auto shapes = std::make_unique<zdContourGroup>(true);
-        shapes->AddTail(RoundedRectangle(u.U(50), u.U(30), u.U(90), u.U(50), u.U(5)));
+        shapes->AddTail(RoundedRectangle(u.U(50), u.U(30), u.U(90), u.U(50), u.U(5), u.U(5) / 1000.0));
         shapes->AddTail(zdContour::CreateCircle(u.U(120), u.U(40), u.U(8), u.U(0.001), 0.0));
         calcProfileResult result = CalculateProfileToolpath(*shapes, request);
         ASSERT_TRUE(result.toolpath) << result.messageId;
@@ -298,7 +284,7 @@ TEST_F(MirroredProfile, ItsProgramRunsAlongTheMirrorImageArcByArc) {
     RecordingSink sink;
     request.diagnostics = &sink;
     zdContourGroup shapes(true);
-    shapes.AddTail(RoundedRectangle(50, 30, 90, 50, 5));
+    shapes.AddTail(RoundedRectangle(50, 30, 90, 50, 5, 5 / 1000.0));
     calcProfileResult result = CalculateProfileToolpath(shapes, request);
     ASSERT_TRUE(result.toolpath) << result.messageId;
     const std::vector<Rs274Motion> plain = Interpret(Post(*result.toolpath, "LinuxCNC_mm.pp"));
@@ -367,7 +353,7 @@ TEST_P(PocketArcs, ZigZagRampsAlongArcsStayArcs) {
     request.diagnostics = &sink;
     auto shapes = std::make_unique<zdContourGroup>(true);
     shapes->AddTail(zdContour::CreateCircle(u.U(60), u.U(50), u.U(22), u.U(0.001), 0.0));
-    shapes->AddTail(RoundedRectangle(u.U(100), u.U(30), u.U(160), u.U(70), u.U(10)));
+    shapes->AddTail(RoundedRectangle(u.U(100), u.U(30), u.U(160), u.U(70), u.U(10), u.U(10) / 1000.0));
     shapes->AddTail(zdContour::CreateCircle(u.U(130), u.U(50), u.U(6), u.U(0.001), 0.0));
     calcPocketResult result = CalculatePocketToolpath(*shapes, request);
     ASSERT_TRUE(result.toolpath) << result.messageId;
