@@ -27,7 +27,9 @@ struct Job {
     std::vector<std::exception_ptr> errors;
     std::mutex mutex;
     std::condition_variable finished;
-    size_t tickets = 0; // handed to workers and not yet done; guarded by mutex
+    // Handed to workers and not yet done: changed under mutex (the condition `finished` signals),
+    // read without it by a caller spinning for the end of the run.
+    std::atomic<size_t> tickets{0};
 
     // Runs the next task not yet taken; false when none is left or the job is cancelled.
     bool RunNext() {
@@ -46,6 +48,8 @@ struct Job {
 
     // A worker's share: tasks in index order until none is left or the job is cancelled.
     void Work();
+    // Spins until every ticket is done or `limit` has passed.
+    void SpinWhileTicketsOut(std::chrono::microseconds limit) const;
     // Takes back the tickets no worker has picked up yet, once no task is left to start: the
     // caller then waits only for the threads still running a task, not for a worker whose core
     // another process holds to wake up and find nothing to do.
@@ -53,6 +57,21 @@ struct Job {
 };
 
 thread_local bool t_onPoolWorker = false;
+
+// How long a calling thread that has taken tasks spins for the others' last ones before it sleeps:
+// they are about to end (the last tasks of a run are its small ones), and a sleeping caller is woken
+// by the last of them through the scheduler, which on a virtual machine costs tens of microseconds
+// per run (a halted processor brought back by the host).
+constexpr auto kCallerSpin = std::chrono::microseconds(500);
+
+// A spinning thread's pause between two looks: leaves the core's resources to a sibling thread.
+void SpinPause() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
 
 // The calling thread's polling of its run's hook while it takes tasks.
 class CallerPoll {
@@ -188,6 +207,12 @@ void Job::Work() {
         finished.notify_one();
 }
 
+void Job::SpinWhileTicketsOut(std::chrono::microseconds limit) const {
+    const auto until = std::chrono::steady_clock::now() + limit;
+    while (tickets.load(std::memory_order_acquire) != 0 && std::chrono::steady_clock::now() < until)
+        SpinPause();
+}
+
 void Job::WithdrawUnstarted() {
     const size_t withdrawn = PersistentWorkers::Instance().Withdraw(*this);
     const std::lock_guard<std::mutex> lock(mutex);
@@ -252,6 +277,7 @@ bool utTaskPool::Run(size_t count, const Task& task, const Options& options) {
         while (job.RunNext() && poll.Poll()) {
         }
         job.WithdrawUnstarted();
+        job.SpinWhileTicketsOut(kCallerSpin);
     }
     bool userCancelled = poll.UserCancelled();
     {

@@ -37,6 +37,8 @@ public:
         // The calling thread takes tasks too, polling keepWaiting between them, instead of only
         // waiting: for runs of short tasks, where waking the workers costs as much as the work.
         // Tasks on the calling thread see the cancel flag through zdProgress::WorkerScope as well.
+        // Once no task is left to start, it spins briefly for the other threads' last ones before
+        // it sleeps.
         bool callerTakesTasks = false;
     };
 

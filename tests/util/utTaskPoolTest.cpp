@@ -86,6 +86,35 @@ TEST(utTaskPool, ACallerTakingTasksCountsAsOneOfTheThreads) {
     EXPECT_LE(threads.size(), size_t(processors));
 }
 
+// The calling thread, its own tasks done, returns only once the other threads' last tasks have
+// ended, however long they take: a short one it catches spinning, a long one it sleeps for.
+TEST(utTaskPool, ACallerTakingTasksReturnsOnlyOnceTheOthersLastTasksEnd) {
+    for (int lastTaskMs : {0, 1, 30}) {
+        const std::thread::id caller = std::this_thread::get_id();
+        std::atomic<bool> otherStarted{false}, otherEnded{false};
+        utTaskPool::Options options;
+        options.threads = 2;
+        options.callerTakesTasks = true;
+        EXPECT_TRUE(utTaskPool::Run(
+            2,
+            [&](size_t, const std::atomic<bool>&) {
+                if (std::this_thread::get_id() == caller) {
+                    // Leaves the other task to the worker: ends once that one has begun.
+                    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                    while (!otherStarted && std::chrono::steady_clock::now() < giveUp)
+                        std::this_thread::yield();
+                    return;
+                }
+                otherStarted = true;
+                std::this_thread::sleep_for(std::chrono::milliseconds(lastTaskMs));
+                otherEnded = true;
+            },
+            options));
+        EXPECT_TRUE(otherStarted) << lastTaskMs << " ms";
+        EXPECT_TRUE(otherEnded) << lastTaskMs << " ms";
+    }
+}
+
 #ifdef __linux__
 // "All cores" means the processors the process may run on (taskset, a container's cpuset), not
 // every processor of the machine: more threads than those only take turns.
