@@ -221,9 +221,13 @@ TEST(utTaskPool, WithoutAHookTheBackgroundRunsCancelStopsIt) {
     }
 }
 
+// The pool grows to the most workers any run asks for; no test here asks for more than this.
+constexpr int kMostWorkersAnyTestAsks = 32;
+
 TEST(utTaskPool, LaterRunsReuseTheWorkerThreads) {
-    // More than any other test here asks for, so the first run has every worker take a task.
-    constexpr int kThreads = 16;
+    // As many as the pool can hold after any other test, so every worker takes a task in each run
+    // whichever tests ran before.
+    constexpr int kThreads = kMostWorkersAnyTestAsks;
     auto runOnEveryThread = [&] {
         // Each task waits for the others, so each of the threads takes exactly one.
         std::latch all(kThreads);
@@ -249,7 +253,7 @@ TEST(utTaskPool, LaterRunsReuseTheWorkerThreads) {
 // another run holds every worker, the queued share no worker has picked up is taken back instead
 // of keeping the caller until a worker is free (as when other processes hold the cores).
 TEST(utTaskPool, ACallerThatTookEveryTaskWaitsForNoIdleShare) {
-    constexpr int kHeld = 32; // more workers than any other test asks for: the pool holds no free one
+    constexpr int kHeld = kMostWorkersAnyTestAsks; // the pool then holds no free worker
     std::mutex mutex;
     std::condition_variable changed;
     int holding = 0;
