@@ -199,7 +199,12 @@ bool mcDicedPanel::FirstMove(const mcToolpathMove& move) {
 }
 
 bool mcDicedPanel::PassInside(const mcToolpathMove& move) {
-    if (m_lastOutput.kind == mcMoveKind::retract) {
+    // Where the toolpath's own retract left the tool (between pecks, below safe Z) it goes on as
+    // untiled; only a tool the tile put elsewhere comes back through safe Z.
+    const bool toolAtInput =
+        gePoint3(m_lastOutput.x, m_lastOutput.y, m_lastOutput.z)
+            .IsCoincident(gePoint3(m_previousInput.x, m_previousInput.y, m_previousInput.z), kTileSameXY);
+    if (m_lastOutput.kind == mcMoveKind::retract && !toolAtInput) {
         if (move.kind == mcMoveKind::rapid)
             return MoveToAtSafeZ(gePoint3(move.x, move.y, move.z));
         // Back down at the move's start, so that a feed or a ramp keeps its slope.

@@ -82,6 +82,19 @@ TEST_F(DicedPanelTest, WithTheShiftOnTheTileCornerBecomesTheOrigin) {
     EXPECT_EQ(sent[1], (Sent{K::rapid, 100, 100, kSafeZ}));
 }
 
+// A peck's retract ends below safe Z over its own hole: the next peck starts from there, as in
+// the untiled program, not from safe Z at the plunge feed.
+TEST_F(DicedPanelTest, APeckInsideTheTileKeepsItsRetractHeight) {
+    const auto sent = Run({MakeMove(K::rapid, 700, 100, kSafeZ), MakeMove(K::plunge, 700, 100, -2),
+                           MakeMove(K::retract, 700, 100, 1), MakeMove(K::plunge, 700, 100, -4),
+                           MakeMove(K::retract, 700, 100, kSafeZ)});
+    EXPECT_EQ(sent, (std::vector<Sent>{{K::rapid, 700, 100, kSafeZ},
+                                       {K::plunge, 700, 100, -2},
+                                       {K::retract, 700, 100, 1},
+                                       {K::plunge, 700, 100, -4},
+                                       {K::retract, 700, 100, kSafeZ}}));
+}
+
 TEST_F(DicedPanelTest, CountingSendsNothingAndSeesCuts) {
     MoveRecorder recorder;
     panel.SetOutput(mcDicedPanel::kSave, &recorder);
