@@ -633,6 +633,15 @@ const char* StoreToolpaths(CarvingToolpaths& paths, const calcGravixRequest& req
             return kCalcProjectionCancelledId;
         if (projected.toolpath)
             paths.carving = std::move(projected.toolpath);
+        // The flat tool clears the floor the draped carving leaves: it drapes with it.
+        if (paths.flat) {
+            calcProjection<mcCompositeToolpath> flat = ProjectCompositeOntoModel(
+                *paths.flat, request.model, flatRecord.Tolerance, *request.block, request.progress);
+            if (flat.cancelled)
+                return kCalcProjectionCancelledId;
+            if (flat.toolpath)
+                paths.flat = std::move(flat.toolpath);
+        }
     } else if (record.ProjectToolpath) {
         Tell(request, kCalcNoModelToProjectId, QString::fromUtf8(kCalcNoModelToProjectText), &result);
     }

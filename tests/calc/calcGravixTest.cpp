@@ -128,6 +128,32 @@ TEST_F(Carving, ProjectionCarvesBelowTheModelOrKeepsTheFlatCarvingAndSaysSo) {
     }
 }
 
+// The flat tool clears the floor the draped carving leaves: over the model its floor lies the flat
+// depth below the surface, as the carving's does; without one both stay below the top.
+TEST_F(Carving, ProjectionDrapesTheFlatAreaWithTheCarving) {
+    auto vbit = VBit(90.0, 20.0);
+    auto mill = CalcEndMill(3.0, 3.0);
+    record.ProjectToolpath = true;
+    record.DoFlatBottom = true;
+    record.FlatDepth = 2.0;
+    cmMeshModel level = CalcSlopedModel(6, 0.0); // the surface 4 below the top
+    for (cmMeshModel* model : {static_cast<cmMeshModel*>(nullptr), &level}) {
+        SCOPED_TRACE(model ? "over the model" : "without one");
+        RecordingSink sink;
+        calcGravixRequest request = Request(*vbit, sink, mill.get());
+        request.model = model;
+        calcGravixResult result = CalculateGravixToolpath(BoxRegion({50, 30, 90, 70}), request);
+        ASSERT_TRUE(result.carving);
+        ASSERT_TRUE(result.flatArea);
+        const double floor = model ? -6.0 : -2.0;
+        EXPECT_NEAR(CutBox(*result.carving, 1e9).minZ, floor, 0.05);
+        const CutExtent flat = CutBox(*result.flatArea, 1e9);
+        EXPECT_GT(flat.count, 10);
+        EXPECT_NEAR(flat.minZ, floor, 0.05);
+        EXPECT_NEAR(flat.maxZ, floor, 0.05);
+    }
+}
+
 // The carving preview is drawn with the tool's width at each point's depth: a 90 degree bit is
 // as wide as it is deep; points above the surface get no width.
 TEST(CarvingPreview, WidthsAreTheToolRadiusAtEachDepth) {
