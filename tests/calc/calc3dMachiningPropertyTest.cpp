@@ -773,7 +773,7 @@ TEST_F(ThreeDProperty, ZLevelRasterXRoughingKeepsTheAllowance) {
     Run(Strategy::ZLevelX, {10});
 }
 TEST_F(ThreeDProperty, ZLevelRasterYRoughingKeepsTheAllowance) {
-    Run(Strategy::ZLevelY, {18});
+    Run(Strategy::ZLevelY, {18}, {{599, 121}});
 }
 TEST_F(ThreeDProperty, ZLevelOffsetRoughingKeepsTheAllowance) {
     Run(Strategy::ZLevelOffset, {16});
