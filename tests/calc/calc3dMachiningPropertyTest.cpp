@@ -298,7 +298,7 @@ void CheckClearing(int index, const Case& c, const mcTool& tool, const Recording
             failures.Add(index, c, text.str());
             return;
         }
-        const double deepest = *std::min_element(ends.begin(), ends.end());
+        const double deepest = ends.empty() ? c.Top() : *std::min_element(ends.begin(), ends.end());
         if (deepest > deepestAllowed) {
             std::ostringstream text;
             text << "deepest: cut to " << deepest << ", the tool reaches " << lowest;
