@@ -108,7 +108,10 @@ ZLevelPass CreateZLevelRasterPass(const zdContourGroup& area, const triStrategyI
     std::unique_ptr<zdContourGroup> lines =
         zrRasterFill(profileGroup.get(), triRasterFillTolerance(in.tolerance, inMM))
             .CreateRasterContours(in.tool->GetStepover(inMM), angle);
-    if (!lines || lines->IsEmpty())
+    if (!lines)
+        lines = std::make_unique<zdContourGroup>(true);
+    // An area narrower than the step-over may lie between the lines; its profile still clears it.
+    if (lines->IsEmpty() && profile == triZLevelProfile::None)
         return {};
     mcSequencingData sequencing;
     sequencing.SetPreset(mcSequencingData::kPresetAll);

@@ -20,7 +20,9 @@
 // Each job is checked at the model's samples: finishing never cuts below the model, roughing never
 // brings the tool within the allowance of it, nothing is cut below the block's bottom off the
 // model, nothing is cut farther outside the boundary than its offset and the tool's radius, and no
-// rapid passes through material still standing.
+// rapid passes through material still standing.  Roughing also clears what its tool reaches: every
+// Z level at which the tool fits somewhere is cut, and with an end mill round every place it fits;
+// raster roughing cuts each layer and comes down to the lowest place its lines surely reach.
 //
 // GRAVIX_3D_CASES (a number) runs that many jobs of each strategy instead of the few of CI;
 // scripts/gouge-property-run.sh runs the large set.  GRAVIX_3D_ONLY (an index) runs that job alone
@@ -30,6 +32,7 @@
 #include "CalcJobSupport.h"
 #include "CalcPostSupport.h"
 #include "GougeChecker.h"
+#include "RoughingReach.h"
 #include "support/ShippedPosts.h"
 
 #include "calc/calc3dMachining.h"
@@ -49,6 +52,7 @@
 #include "model/cmMeshModel.h"
 #include "model/cmModelNode.h"
 #include "model/cmModelTree.h"
+#include "model/roughing/triRoughingStrategies.h"
 #include "offset/ops/zdContourGroupOffsetting.h"
 #include "tests/support/PolygonDistance.h"
 #include "util/utToolpathTolerances.h"
@@ -65,6 +69,7 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <tuple>
 
 namespace calc3dMachiningPropertyTest {
 
@@ -115,6 +120,8 @@ struct Failures {
         std::ostringstream text;
         text << failedJobs.size() << " failed jobs in " << jobs << " jobs (" << made << " made a toolpath, "
              << refused << " refused)";
+        if (levels)
+            text << "; " << levels << " levels the tool fits at, " << covered << " of them checked for cover";
         for (const auto& [kind, which] : kinds) {
             text << "; " << kind << ": " << which.size();
             if (worst.at(kind) > 0.0)
@@ -135,6 +142,7 @@ struct Failures {
     std::map<std::string, double> worst;
     std::set<int> failedJobs;
     int jobs = 0, made = 0, refused = 0;
+    int levels = 0, covered = 0; // roughing's levels (and layers) checked, and for an end mill's cover
 };
 
 class ThreeDProperty : public PostedCut {
@@ -158,7 +166,9 @@ protected:
     void Run(Strategy strategy, std::initializer_list<int> formerFailures = {},
              std::initializer_list<SeededJob> seededFailures = {},
              std::initializer_list<int> knownFailures = {});
-    void Check(int index, const Case& c, Failures& failures);
+    // `alter`: a change made to the moves read back before they are checked (a fault planted).
+    void Check(int index, const Case& c, Failures& failures,
+               const std::function<void(std::vector<Rs274Motion>&)>& alter = {});
 
 private:
     mcMaterialBlock m_savedBlock;
@@ -197,7 +207,189 @@ double RapidIntoMaterial(const GougeGrid& grid, const GougeTool& tool, const geP
     return worst;
 }
 
-void ThreeDProperty::Check(int index, const Case& c, Failures& failures) {
+// ---- What roughing leaves -------------------------------------------------------------------------
+
+// Whether the roughing's moves clear what its tool can reach, from the model's samples alone (the
+// limit kept at each, absolute) and the moves read back (null: no toolpath).  Every tool is taken as
+// its cylinder, which holds its shape: where the cylinder fits, the tool fits.
+//
+// Z levels lie a step-down apart from the block's top down to its bottom; the program cuts a level
+// where the cylinder fits beside the cells standing above it (the model grown by the allowance,
+// each sample's cell a square about it) and inside the boundary grown by its offset.  So wherever
+// the cylinder, widened by a margin, stands clear of every sample above a level and inside the
+// boundary, a move must end at that level.  With raster lines and no profile a level is only
+// surely crossed by a line where the clear place is a step-over wide.  For an end mill each such
+// centre must lie within the radius of a move at that level: there the raster lines a step-over
+// apart and the profile round the area, or the pocket's rings, pass within the radius of every
+// centre (without the profile, only of those a half step-over inside the area; the lines end at
+// its edge and may miss a sliver of it).  A ball nose's or a V-bit's tip clears only its own track
+// at a level: it is checked for the levels alone.
+//
+// Raster roughing drapes the tool grown by the allowance along lines a step-over apart, and cuts
+// layers a step-down apart down to its deepest point when that lies over 1.05 step-downs deep.
+// Where a cylinder of the radius and allowance stands clear of the samples (each grown by the
+// allowance) above a height over a disc a half step-over and a cell wider, a line crosses the disc
+// and the drape comes down to that height within the tolerance there: no deeper than the lowest
+// such height is the deepest cut, and every layer above it has a move ending at its height.
+void CheckClearing(int index, const Case& c, const mcTool& tool, const RecordingSink& sink,
+                   const std::vector<Rs274Motion>* motions, const std::vector<double>& limit,
+                   double tolerance, double allowance, double rounding, Failures& failures) {
+    const bool only = OnlyCase() >= 0;
+    const double r = tool.GetRadius(c.inMM), stepover = tool.GetStepover(c.inMM),
+                 stepdown = tool.GetStepdown(c.inMM);
+    const double offsetTolerance = c.inMM ? kZdGroupOffsetToleranceMM : kZdGroupOffsetToleranceInch;
+    const double slack = c.U(kCheckSlackMM) + rounding;
+    // The area is grown by the offset (and for Z levels by the radius), cut round the cells and
+    // shrunk by the radius: four steps at the offsetting's tolerance; its lines and profiles lie
+    // within the job's tolerance.
+    const double margin = 4 * offsetTolerance + tolerance + slack;
+    std::vector<gePoint2> region = c.boundary;
+    if (region.empty())
+        region = {{0, 0}, {c.width, 0}, {c.width, c.height}, {0, c.height}};
+    std::array<double, 4> extent{1e300, 1e300, -1e300, -1e300};
+    for (const gePoint2& p : region)
+        extent = {std::min(extent[0], p.x), std::min(extent[1], p.y), std::max(extent[2], p.x),
+                  std::max(extent[3], p.y)};
+    const RoughingReach reach(
+        c.nx, c.ny, c.cell,
+        [&](double x, double y) { return SignedDistance(region, x, y) - c.boundaryOffset; }, extent,
+        std::max(0.0, c.boundaryOffset) + r + allowance + stepover + 2 * c.cell);
+    // A move's end at height z, read back.
+    auto at = [&](double from, double to, double z) {
+        return std::fabs(from - z) <= slack && std::fabs(to - z) <= slack;
+    };
+    std::vector<double> ends; // the heights cutting moves end at
+    if (motions)
+        for (const Rs274Motion& m : *motions)
+            if (m.kind != Rs274Motion::traverse)
+                ends.push_back(m.z);
+    auto endsAt = [&](double z) {
+        return std::any_of(ends.begin(), ends.end(), [&](double e) { return at(e, e, z); });
+    };
+    const bool declined =
+        std::find(sink.reported.begin(), sink.reported.end(), "ZLevelFailed") != sink.reported.end();
+    if (declined) {
+        // A level that could not be worked out makes no toolpath, and says so.
+        ++failures.refused;
+        if (motions)
+            failures.Add(index, c, "declined: a toolpath and ZLevelFailed");
+        return;
+    }
+    if (c.strategy == Strategy::Raster) {
+        std::vector<double> grown(limit.size());
+        for (int j = 0; j < c.ny; ++j)
+            for (int i = 0; i < c.nx; ++i) {
+                const float h = c.heights[size_t(j) * size_t(c.nx) + size_t(i)];
+                grown[size_t(j) * size_t(c.nx) + size_t(i)] =
+                    c.Bottom() + (h == utFloatGrid::kNoHeight ? 0.0 : double(h)) + allowance;
+            }
+        // The lines are clipped to the boundary, and the drape lifts the tool off the model's edge.
+        const double wide = stepover / 2 + c.cell + margin;
+        const std::array<double, 4> box{wide, wide, (c.nx - 1) * c.cell - wide, (c.ny - 1) * c.cell - wide};
+        const double lowest = reach.Lowest(grown, r + allowance + wide, {.inset = wide, .box = &box});
+        const double deepestAllowed = lowest + tolerance + slack;
+        if (only)
+            printf("raster: the tool reaches %g\n", lowest);
+        if (!(deepestAllowed < c.Top()))
+            return;
+        if (!motions) {
+            std::ostringstream text;
+            text << "none: no toolpath, though the tool reaches " << lowest;
+            failures.Add(index, c, text.str());
+            return;
+        }
+        const double deepest = ends.empty() ? c.Top() : *std::min_element(ends.begin(), ends.end());
+        if (deepest > deepestAllowed) {
+            std::ostringstream text;
+            text << "deepest: cut to " << deepest << ", the tool reaches " << lowest;
+            failures.Add(index, c, text.str());
+        }
+        if (c.Top() - deepestAllowed <= 1.05 * stepdown + slack)
+            return;
+        int missing = 0, layers = 0;
+        double first = 0.0;
+        for (double z = c.Top() - stepdown; z > deepestAllowed + slack; z -= stepdown) {
+            ++layers;
+            ++failures.levels;
+            if (!endsAt(z) && missing++ == 0)
+                first = z;
+        }
+        if (missing) {
+            std::ostringstream text;
+            text << "levels: " << missing << " of " << layers << " layers uncut, the first at " << first;
+            failures.Add(index, c, text.str());
+        }
+        return;
+    }
+    const bool sparse = c.strategy != Strategy::ZLevelOffset && c.profile == int(triZLevelProfile::None);
+    const double wide = margin + (sparse ? stepover / 2 : 0.0);
+    // A sample's cell reaches 0.71 of a cell from it.
+    const double clear = r + 0.7072 * c.cell + wide;
+    // Only a cylinder over a sample (the model below the level there) takes material off at the
+    // level: where the model stands above the level everywhere, the program stops, and a centre
+    // off the block then cuts air.
+    const double touch = r - slack;
+    int missing = 0, levels = 0, uncutLevels = 0;
+    double first = 0.0;
+    std::ostringstream uncut;
+    for (double z = c.Top() - stepdown; z >= c.Bottom() + 0.001; z -= stepdown) {
+        const std::vector<char> fits = reach.Fits(limit, z - slack, clear, {.inset = wide, .touch = touch});
+        if (std::find(fits.begin(), fits.end(), 1) == fits.end())
+            break; // the areas only shrink with depth
+        ++levels;
+        ++failures.levels;
+        if (only)
+            printf("level %g: the tool fits at %td centres, %s\n", z, std::count(fits.begin(), fits.end(), 1),
+                   endsAt(z) ? "cut" : "uncut");
+        if (!motions) {
+            std::ostringstream text;
+            text << "none: no toolpath, though the tool fits at " << z;
+            failures.Add(index, c, text.str());
+            return;
+        }
+        if (!endsAt(z)) {
+            if (missing++ == 0)
+                first = z;
+            continue;
+        }
+        if (c.toolKind != ToolKind::EndMill)
+            continue;
+        ++failures.covered;
+        const std::vector<double> near =
+            reach.SquaredDistanceToMoves(*motions, motions->front().x, motions->front().y, motions->front().z,
+                                         [&](const Rs274Motion& m, double from) {
+                                             return m.kind != Rs274Motion::traverse && at(from, m.z, z);
+                                         });
+        // A lattice point marked lies within 0.71 + 0.13 of a cell of the axis.
+        const double within = (r + 0.84 * c.cell + tolerance + slack) / c.cell;
+        int count = 0;
+        gePoint2 where;
+        for (int j = 0; j < reach.CellsY(); ++j)
+            for (int i = 0; i < reach.CellsX(); ++i) {
+                const size_t k = reach.Index(i, j);
+                if (fits[k] && near[k] > within * within && count++ == 0)
+                    where = gePoint2(reach.X(i), reach.Y(j));
+            }
+        if (count && uncutLevels++ == 0)
+            uncut << "uncut: " << count << " centres at " << z << " (first at " << where.x << ", " << where.y
+                  << ")";
+    }
+    if (only)
+        printf("Z levels: the tool fits at %d, %d uncut, %d left partly\n", levels, missing, uncutLevels);
+    if (missing) {
+        std::ostringstream text;
+        text << "levels: " << missing << " of " << levels << " levels the tool fits at uncut, the first at "
+             << first;
+        failures.Add(index, c, text.str());
+    }
+    if (uncutLevels) {
+        uncut << " and " << uncutLevels - 1 << " more levels";
+        failures.Add(index, c, uncut.str());
+    }
+}
+
+void ThreeDProperty::Check(int index, const Case& c, Failures& failures,
+                           const std::function<void(std::vector<Rs274Motion>&)>& alter) {
     const bool only = OnlyCase() >= 0;
     GetAppMaterialBlock().Setup(c.inMM, c.width, c.height, c.thickness, BLC, gePoint2(0, 0), c.zOrigin);
     SetAppInMM(c.inMM);
@@ -306,6 +498,30 @@ void ThreeDProperty::Check(int index, const Case& c, Failures& failures) {
         if (resolved)
             result = CalculateFinishToolpath(*resolved, record, request);
     }
+    // What must stay at each sample: the model, grown for roughing by the allowance in every
+    // direction (undefined samples are the base for roughing, and the block's bottom for finishing,
+    // which lifts over them).
+    const double baseHeight = 0.0;
+    auto height = [&](int i, int j) {
+        const float h = c.heights[size_t(j) * size_t(c.nx) + size_t(i)];
+        return h == utFloatGrid::kNoHeight ? baseHeight : double(h);
+    };
+    std::vector<double> limit(size_t(c.nx) * size_t(c.ny));
+    const int reach = roughing ? int(std::floor(allowance / c.cell)) : 0;
+    for (int j = 0; j < c.ny; ++j)
+        for (int i = 0; i < c.nx; ++i) {
+            double best = -1e300;
+            for (int q = std::max(0, j - reach); q <= std::min(c.ny - 1, j + reach); ++q)
+                for (int p = std::max(0, i - reach); p <= std::min(c.nx - 1, i + reach); ++p) {
+                    const double dSq = ((p - i) * (p - i) + (q - j) * (q - j)) * c.cell * c.cell;
+                    if (roughing && dSq <= allowance * allowance)
+                        best = std::max(best, height(p, q) + std::sqrt(allowance * allowance - dSq));
+                    else if (!roughing && p == i && q == j)
+                        best = height(p, q);
+                }
+            // Above the block's top there is nothing to keep.
+            limit[size_t(j) * size_t(c.nx) + size_t(i)] = std::min(c.Top(), c.Bottom() + best);
+        }
     ++failures.jobs;
     // A V-bit and a form tool have no copy grown by the allowance: raster roughing refuses them.
     const bool refuse =
@@ -351,11 +567,15 @@ void ThreeDProperty::Check(int index, const Case& c, Failures& failures) {
                             SignedDistance(region, i * c.cell, j * c.cell) <= reach;
         if (!roughing && std::string(result.messageId) != "PocketNothingToCut" && anyHeight)
             failures.Add(index, c, std::string("none: ") + result.messageId);
+        if (roughing)
+            CheckClearing(index, c, *tool, sink, nullptr, limit, tolerance, allowance, 0.0, failures);
         return;
     }
     ++failures.made;
     const char* const postFile = c.inMM ? "LinuxCNC_mm.pp" : "LinuxCNC_inch.pp";
-    const std::vector<Rs274Motion> motions = Written(*result.toolpath, postFile);
+    std::vector<Rs274Motion> motions = Written(*result.toolpath, postFile);
+    if (alter)
+        alter(motions);
     if (motions.empty()) {
         failures.Add(index, c, "post: nothing written or read back");
         return;
@@ -393,30 +613,6 @@ void ThreeDProperty::Check(int index, const Case& c, Failures& failures) {
         text << "rapid: " << worstRapid << " into material at " << rapidAt.x << ", " << rapidAt.y;
         failures.Add(index, c, text.str(), worstRapid / tolerance);
     }
-    // What must stay at each sample: the model, grown for roughing by the allowance in every
-    // direction (undefined samples are the base for roughing, and the block's bottom for finishing,
-    // which lifts over them).
-    const double baseHeight = 0.0;
-    auto height = [&](int i, int j) {
-        const float h = c.heights[size_t(j) * size_t(c.nx) + size_t(i)];
-        return h == utFloatGrid::kNoHeight ? baseHeight : double(h);
-    };
-    std::vector<double> limit(size_t(c.nx) * size_t(c.ny));
-    const int reach = roughing ? int(std::floor(allowance / c.cell)) : 0;
-    for (int j = 0; j < c.ny; ++j)
-        for (int i = 0; i < c.nx; ++i) {
-            double best = -1e300;
-            for (int q = std::max(0, j - reach); q <= std::min(c.ny - 1, j + reach); ++q)
-                for (int p = std::max(0, i - reach); p <= std::min(c.nx - 1, i + reach); ++p) {
-                    const double dSq = ((p - i) * (p - i) + (q - j) * (q - j)) * c.cell * c.cell;
-                    if (roughing && dSq <= allowance * allowance)
-                        best = std::max(best, height(p, q) + std::sqrt(allowance * allowance - dSq));
-                    else if (!roughing && p == i && q == j)
-                        best = height(p, q);
-                }
-            // Above the block's top there is nothing to keep.
-            limit[size_t(j) * size_t(c.nx) + size_t(i)] = std::min(c.Top(), c.Bottom() + best);
-        }
     auto node = [&](double px, double py, int& i, int& j) {
         i = int(std::lround(px / c.cell)), j = int(std::lround(py / c.cell));
         return i >= 0 && j >= 0 && i < c.nx && j < c.ny;
@@ -472,6 +668,8 @@ void ThreeDProperty::Check(int index, const Case& c, Failures& failures) {
              << SignedDistance(region, outside.x, outside.y) - c.boundaryOffset - r << " past the limit)";
         failures.Add(index, c, text.str(), outside.excess / tolerance);
     }
+    if (roughing)
+        CheckClearing(index, c, *tool, sink, &motions, limit, tolerance, allowance, rounding, failures);
     if (only && gouge.cells) {
         // The moves that reach below the limit at the worst sample, and the model around it.
         int gi, gj;
@@ -575,7 +773,7 @@ TEST_F(ThreeDProperty, ZLevelRasterXRoughingKeepsTheAllowance) {
     Run(Strategy::ZLevelX, {10});
 }
 TEST_F(ThreeDProperty, ZLevelRasterYRoughingKeepsTheAllowance) {
-    Run(Strategy::ZLevelY, {18});
+    Run(Strategy::ZLevelY, {18}, {{599, 121}});
 }
 TEST_F(ThreeDProperty, ZLevelOffsetRoughingKeepsTheAllowance) {
     Run(Strategy::ZLevelOffset, {16});
@@ -585,6 +783,109 @@ TEST_F(ThreeDProperty, OffsetFinishingStaysOnTheModel) {
 }
 TEST_F(ThreeDProperty, RasterFinishingStaysOnTheModel) {
     Run(Strategy::FinishRaster, {17, 96}, {{311, 160}, {409, 5}, {409, 135}});
+}
+
+// A block 40 x 30 x 10 mm, Z zero on top, over a base 1 mm high with a box standing to the top in
+// its middle, roughed by a 6 mm end mill 2 mm a step down with an allowance of 0.3 mm: the tool
+// fits round the box at the levels -2, -4, -6 and -8 (the base grown by the allowance lies at
+// -8.7), and raster roughing's drape comes down to -8.7.
+Case BoxOnABase(Strategy strategy) {
+    Case c;
+    c.strategy = strategy;
+    c.width = 40, c.height = 30, c.thickness = 10, c.cell = 0.5;
+    c.nx = 80, c.ny = 60;
+    c.heights.assign(size_t(c.nx) * size_t(c.ny), 1.0f);
+    for (int j = 0; j < c.ny; ++j)
+        for (int i = 0; i < c.nx; ++i)
+            if (std::fabs(i * c.cell - 20) < 5 && std::fabs(j * c.cell - 15) < 4)
+                c.heights[size_t(j) * size_t(c.nx) + size_t(i)] = 10.0f;
+    c.modelText = "base 1; box 10 x 8 to the top";
+    c.data.InMM = true;
+    c.data.ToolDia = 6, c.data.Stepdown = 2, c.data.Stepover = 2.4;
+    c.data.FeedRate = 1500, c.data.PlungeRate = 500, c.data.ToolNumber = 1;
+    c.allowance = 0.3;
+    c.profile = int(triZLevelProfile::Last);
+    c.flatTolerance = 0.01;
+    return c;
+}
+
+// The moves that `select` picks, lifted above the block: what they cut is left standing.
+std::function<void(std::vector<Rs274Motion>&)> Lift(std::function<bool(const Rs274Motion&)> select) {
+    return [select](std::vector<Rs274Motion>& moves) {
+        for (Rs274Motion& m : moves)
+            if (m.kind != Rs274Motion::traverse && select(m))
+                m.z = 1.0;
+    };
+}
+
+// Roughing that leaves a level, the last levels, part of a level or the deepest pass uncut is
+// found; the same roughing left whole is not.
+TEST_F(ThreeDProperty, RoughingThatLeavesMaterialItReachesFails) {
+    auto atLevel = [](double z) { return [z](const Rs274Motion& m) { return std::fabs(m.z - z) < 1e-3; }; };
+    struct Planted {
+        Strategy strategy;
+        const char* what;
+        std::function<void(std::vector<Rs274Motion>&)> alter;
+        const char* found; // the kind of failure; null: none
+    };
+    const Planted cases[] = {
+        {Strategy::ZLevelY, "whole", {}, nullptr},
+        {Strategy::ZLevelY, "a level lifted", Lift(atLevel(-4)), "levels"},
+        {Strategy::ZLevelY, "the last two levels lifted", Lift([](const Rs274Motion& m) { return m.z < -5; }),
+         "levels"},
+        {Strategy::ZLevelY, "half a level lifted",
+         Lift([](const Rs274Motion& m) { return std::fabs(m.z + 6) < 1e-3 && m.x > 20; }), "uncut"},
+        {Strategy::ZLevelOffset, "whole", {}, nullptr},
+        {Strategy::ZLevelOffset, "the last level lifted", Lift(atLevel(-8)), "levels"},
+        {Strategy::Raster, "whole", {}, nullptr},
+        {Strategy::Raster, "a layer lifted", Lift(atLevel(-4)), "levels"},
+        {Strategy::Raster, "the drape below the last layer raised to it",
+         [](std::vector<Rs274Motion>& moves) {
+             for (Rs274Motion& m : moves)
+                 m.z = std::max(m.z, -8.0);
+         },
+         "deepest"},
+    };
+    for (const Planted& planted : cases) {
+        Failures failures;
+        Check(0, BoxOnABase(planted.strategy), failures, planted.alter);
+        EXPECT_EQ(failures.made, 1) << StrategyName(planted.strategy) << ", " << planted.what;
+        std::set<std::string> kinds;
+        for (const auto& [kind, jobs] : failures.kinds)
+            kinds.insert(kind);
+        const std::set<std::string> expected =
+            planted.found ? std::set<std::string>{planted.found} : std::set<std::string>{};
+        EXPECT_EQ(kinds, expected) << StrategyName(planted.strategy) << ", " << planted.what << ":\n"
+                                   << failures.Report();
+    }
+}
+
+// The distance transform against every seed measured one by one, on lattices with rows and
+// columns free of seeds and with none at all.
+TEST(RoughingReach, SeedDistanceIsExact) {
+    std::mt19937 random(7);
+    for (const auto& [nx, ny, share] : {std::tuple{1, 1, 2},
+                                        {9, 1, 3},
+                                        {1, 7, 3},
+                                        {23, 17, 40},
+                                        {31, 29, 2},
+                                        {16, 16, 1000},
+                                        {12, 14, 1}}) {
+        std::vector<char> seeds(size_t(nx) * size_t(ny), 0);
+        for (char& seed : seeds)
+            seed = random() % unsigned(share) == 0;
+        const std::vector<double> d = SquaredSeedDistance(seeds, nx, ny);
+        for (int j = 0; j < ny; ++j)
+            for (int i = 0; i < nx; ++i) {
+                double best = kFarSquared;
+                for (int q = 0; q < ny; ++q)
+                    for (int p = 0; p < nx; ++p)
+                        if (seeds[size_t(q) * size_t(nx) + size_t(p)])
+                            best = std::min(best, double((p - i) * (p - i) + (q - j) * (q - j)));
+                ASSERT_EQ(d[size_t(j) * size_t(nx) + size_t(i)], best)
+                    << nx << " x " << ny << " at " << i << ", " << j;
+            }
+    }
 }
 
 } // namespace calc3dMachiningPropertyTest

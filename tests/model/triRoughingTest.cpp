@@ -312,6 +312,37 @@ TEST(triZLevelRoughing, AModelAboveTheFirstLevelEverywhereGivesNothing) {
                                          triZLevelStrategy::RasterX, triZLevelProfile::Last));
 }
 
+// A round hole down to top - 13 in a model up to the top, its samples those within 4 mm of
+// (30, 20): an end mill 6 across fits in it with its centre within about half a millimetre of the
+// hole's centre, an area that raster lines 4 apart all miss.  The profile round the area still
+// clears it: each level down to top - 12 is cut, the profile first or last and the lines along X
+// or Y.  The level without lines once counted as one where the tool fits nowhere, and ended the
+// roughing with it and every level below uncut.
+TEST(triZLevelRoughing, AnAreaNoRasterLineCrossesIsClearedByItsProfile) {
+    Job job(13);
+    for (int j = 0; j < 40; ++j)
+        for (int i = 0; i < 60; ++i)
+            if (std::hypot(i - 30.0, j - 20.0) > 4.0)
+                job.grid.SetHeight(i, j, 20.0f);
+    mcToolData data = Data(6, 6);
+    data.Stepover = 4;
+    mcEndMillTool tool(data);
+    for (const triZLevelStrategy strategy : {triZLevelStrategy::RasterX, triZLevelStrategy::RasterY})
+        for (const triZLevelProfile profile : {triZLevelProfile::First, triZLevelProfile::Last}) {
+            SCOPED_TRACE(testing::Message() << "strategy " << int(strategy) << ", profile " << int(profile));
+            triReliefMachiningData record(job.Setup(true));
+            std::unique_ptr<mcCompositeToolpath> result =
+                CalculateZLevelRoughing(record, job.Inputs(tool, job.boundary.get()), strategy, profile);
+            ASSERT_TRUE(result);
+            std::set<double> levels;
+            for (const mcToolpathMove& m : Replay(*result, job.block))
+                if (m.kind == mcMoveKind::feed)
+                    levels.insert(std::round(m.z * 1000) / 1000);
+            EXPECT_TRUE(levels.count(-6.0) && levels.count(-12.0))
+                << "lowest cut " << LowestCut(Replay(*result, job.block));
+        }
+}
+
 // A level whose area cannot be worked out ends the roughing with no toolpath and the reason, rather
 // than with the levels above it alone, which would leave every deeper level uncut without a word.
 // The boundary is a bow tie, its sides crossing at (30, 20): the model lies below the first levels,
