@@ -134,6 +134,7 @@ sweep_openmp_registrations() {
 # Each libFuzzer target for <seconds> on its own corpus (build-fuzz/corpus/<target>, kept between
 # runs), started from its seeds and the tests' files, with a worker per core for the slow readers.
 # Prints each target's executions; a crash leaves its input in build-fuzz/crashes/.
+# GRAVIX_FUZZ_RANDOM_SEED=<n> repeats a run's mutations (libFuzzer's -seed).
 run_fuzzers() {   # <seconds>
   local seconds=$1 dir=build-fuzz
   mkdir -p "$dir/crashes"
@@ -161,7 +162,7 @@ run_fuzzers() {   # <seconds>
     # off, so libFuzzer's own, which runs again every input that allocated more than it freed
     # to look for a leak, would only cost time.
     if ! (cd "$dir/crashes" && GRAVIX_FUZZ_SEED="$PWD/../corpus/$name" ASAN_OPTIONS=detect_leaks=0 OMP_NUM_THREADS=1 \
-            "$PWD/../../$program" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 -detect_leaks=0 -print_final_stats=1 \
+            "$PWD/../../$program" ${GRAVIX_FUZZ_RANDOM_SEED:+-seed="$GRAVIX_FUZZ_RANDOM_SEED"} -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 -detect_leaks=0 -print_final_stats=1 \
             "${parallel[@]}" "$PWD/../../$corpus" > "$name.log" 2>&1); then
       echo "$name: crashed, see $dir/crashes/$name.log" >&2
       failed=1
