@@ -51,10 +51,11 @@ double DistanceSquared(const gePoint3& a, const gePoint3& b) {
     return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z);
 }
 
-// Whether a drape's span from `a` to `b` comes straight down from a lift at liftZ: a lift and the
-// sample it returns onto share their XY exactly, and a lift holds liftZ exactly.
-bool IsDescentFromLift(const gePoint3& a, const gePoint3& b, double liftZ) {
-    return a.z == liftZ && b.z < a.z && a.x == b.x && a.y == b.y;
+// Whether a drape's span from `a` to `b` comes straight down from a lift at liftZ: a lift holds
+// liftZ exactly, and the sample it returns onto shares its XY, or lies within `sameXY` of it where
+// the thinning kept a lift a hair away in its place (a chain starting just off the model's edge).
+bool IsDescentFromLift(const gePoint3& a, const gePoint3& b, double liftZ, double sameXY) {
+    return a.z == liftZ && b.z < a.z && std::hypot(b.x - a.x, b.y - a.y) <= sameXY;
 }
 
 // Spans this short (squared, job units) never turn: their direction is mostly rounding.
@@ -1214,7 +1215,8 @@ std::unique_ptr<zdContour> mcToolpathProjector::Drape(const gePoint3* points, in
     for (size_t i = 1; i < kept.size(); ++i) {
         if (DistanceSquared(kept[i], kept[i - 1]) <= 0.0)
             continue;
-        const bool plunge = options.plungeFromLifts && IsDescentFromLift(kept[i - 1], kept[i], options.liftZ);
+        const bool plunge = options.plungeFromLifts &&
+                            IsDescentFromLift(kept[i - 1], kept[i], options.liftZ, contour->Tolerance());
         if (!contour->LineTo(kept[i], plunge ? zdSpanType::PlungeLine : zdSpanType::NormalLine))
             return nullptr;
     }
