@@ -2,6 +2,7 @@
 
 #include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
+#include "geometry/zdSpanType.h"
 #include "machining/mcContourGroupToolpath.h"
 #include "machining/mcHeightGrid.h"
 #include "machining/mcMaterialBlock.h"
@@ -48,6 +49,13 @@ double DistanceSquaredToSegment(const gePoint3& p, const gePoint3& a, const gePo
 
 double DistanceSquared(const gePoint3& a, const gePoint3& b) {
     return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z);
+}
+
+// Whether a drape's span from `a` to `b` comes straight down from a lift at liftZ: a lift holds
+// liftZ exactly, and the sample it returns onto shares its XY, or lies within `sameXY` of it where
+// the thinning kept a lift a hair away in its place (a chain starting just off the model's edge).
+bool IsDescentFromLift(const gePoint3& a, const gePoint3& b, double liftZ, double sameXY) {
+    return a.z == liftZ && b.z < a.z && std::hypot(b.x - a.x, b.y - a.y) <= sameXY;
 }
 
 // Spans this short (squared, job units) never turn: their direction is mostly rounding.
@@ -1207,7 +1215,9 @@ std::unique_ptr<zdContour> mcToolpathProjector::Drape(const gePoint3* points, in
     for (size_t i = 1; i < kept.size(); ++i) {
         if (DistanceSquared(kept[i], kept[i - 1]) <= 0.0)
             continue;
-        if (!contour->LineTo(kept[i]))
+        const bool plunge = options.plungeFromLifts &&
+                            IsDescentFromLift(kept[i - 1], kept[i], options.liftZ, contour->Tolerance());
+        if (!contour->LineTo(kept[i], plunge ? zdSpanType::PlungeLine : zdSpanType::NormalLine))
             return nullptr;
     }
     if (contour->IsEmpty() && count > 1)

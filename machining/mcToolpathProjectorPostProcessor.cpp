@@ -14,6 +14,7 @@ mcToolpathProjectorPostProcessor::mcToolpathProjectorPostProcessor(const mcToolp
     m_drape.tolerance = options.tolerance;
     m_drape.liftZ = toolpath.GetPosData().GetSafeZ(material);
     m_drape.floorZ = material.IsEmpty() ? -1e30 : material.GetBox().min.z;
+    m_drape.plungeFromLifts = true;
 }
 
 mcToolpathProjectorPostProcessor::~mcToolpathProjectorPostProcessor() = default;

@@ -1,5 +1,6 @@
 #include "CalcJobSupport.h"
 #include "CalcMoveSupport.h"
+#include "CalcPostSupport.h"
 #include "GougeChecker.h"
 #include "app/document/job/AppJob.h"
 
@@ -672,6 +673,78 @@ TEST_F(ProfileCalc, ProjectionOverAModelCutsAtTheDepthBelowItsSurface) {
             model.GetOriginZ() + model.At(int(std::floor(p.x / 0.5)), int(std::floor(p.y / 0.5)));
         EXPECT_NEAR(p.z, surface - 2.0, record.Tolerance) << p.x << ", " << p.y;
     }
+}
+
+// Where the draped profile runs off the model it rises to the safe Z and comes back straight down
+// where it meets the model again, into the material: that descent is a plunge, written at the
+// plunge rate like the flat toolpath's plunges, while the cut along the surface keeps the feed rate.
+TEST_F(ProfileCalc, ProjectionComesBackOntoTheModelAtThePlungeRate) {
+    // A plateau for x < 100, 4 below the top at y = 0 and sloping down by 1 in 50 along Y; no
+    // model beyond.
+    cmMeshModel model(400, 200, 200.0, 100.0);
+    model.SetOrigin(0, 0, -10);
+    for (int j = 0; j < 200; ++j)
+        for (int i = 0; i < 400; ++i)
+            model.SetHeight(i, j, i < 200 ? float(6.0 - 0.02 * j * 0.5) : cmMeshModel::kNoHeight);
+    // The cut's depth below the plateau.
+    const auto cutZ = [](const gePoint3& p) { return -4.0 - 0.02 * p.y - 3.0; };
+    mcToolData data;
+    data.InMM = true;
+    data.ToolDia = 6.0;
+    data.Stepdown = 6.0;
+    data.Stepover = 2.4;
+    data.FeedRate = 1000.0;
+    data.PlungeRate = 500.0;
+    data.RateUnits = MM_MIN;
+    data.ToolNumber = 1;
+    const mcEndMillTool mill(data);
+    mcProfileParameterData record = Record(PROFILE_OUTSIDE, 3.0);
+    record.ProjectToolpath = true;
+    RecordingSink sink;
+    calcProfileRequest request = Request(record, mill, sink);
+    request.model = &model;
+    calcProfileResult result = CalculateProfileToolpath(*Rectangles({{60, 20, 140, 80}}), request);
+    ASSERT_TRUE(result.toolpath) << result.messageId;
+
+    // The moves straight down into the material: the link onto the cut's start and the return
+    // from the lift are both plunges.
+    int descents = 0;
+    const uint8_t* moves = result.toolpath->GetMoveData();
+    ASSERT_TRUE(moves);
+    for (mcMoveWalker walk(moves, size_t(result.toolpath->GetMoveByteCount()), mcMoveWalkOptions{});
+         !walk.AtEnd(); walk.Next()) {
+        const gePoint3 from = ReadRecordStart(walk.Current()), to = ReadRecordEnd(walk.Current());
+        if (std::hypot(to.x - from.x, to.y - from.y) > 1e-6 || !(to.z < from.z) || to.z > 0.0)
+            continue;
+        ++descents;
+        EXPECT_EQ(ReadRecordKind(walk.Current()), kMovePlunge) << "down to " << to.x << ", " << to.y;
+        EXPECT_NEAR(to.z, cutZ(to), record.Tolerance);
+    }
+    EXPECT_EQ(descents, 2);
+
+    // Read back from the program: straight down into the material at the plunge rate, every other
+    // cutting move (the slopes included) at the feed rate.
+    const std::vector<ShippedPost> posts = ShippedPosts();
+    const auto linuxCnc = std::find_if(posts.begin(), posts.end(),
+                                       [](const ShippedPost& post) { return post.file == "LinuxCNC_mm.pp"; });
+    ASSERT_NE(linuxCnc, posts.end());
+    std::string error;
+    const std::vector<Rs274Motion> motions =
+        ReadBackThroughPost(*result.toolpath, job.Block(), *linuxCnc, error);
+    ASSERT_FALSE(motions.empty()) << error;
+    int plunges = 0, slopes = 0;
+    for (size_t k = 1; k < motions.size(); ++k) {
+        const Rs274Motion &from = motions[k - 1], &to = motions[k];
+        if (to.kind == Rs274Motion::traverse || to.z >= 0.0)
+            continue;
+        const bool down = std::hypot(to.x - from.x, to.y - from.y) < 1e-3 && to.z < from.z - 1e-3;
+        plunges += down;
+        slopes += !down && std::fabs(to.z - from.z) > 0.1;
+        EXPECT_DOUBLE_EQ(to.feedRate, down ? 500.0 : 1000.0)
+            << (down ? "down to " : "cut to ") << to.x << ", " << to.y << ", " << to.z;
+    }
+    EXPECT_EQ(plunges, 2);
+    EXPECT_EQ(slopes, 1); // along the side at x = 57
 }
 
 // Cancel pressed once the projection onto the model has reported more than a fifth stops it at

@@ -3,6 +3,7 @@
 #include "CutterTestTools.h"
 #include "geometry/zdContour.h"
 #include "geometry/zdContourGroup.h"
+#include "geometry/zdSpanType.h"
 #include "machining/mcContourGroupToolpath.h"
 #include "machining/mcDiamondDragTool.h"
 #include "machining/mcDropAccelerator.h"
@@ -147,6 +148,47 @@ TEST(mcToolpathProjector, LeavingTheModelLiftsAndComesBackDown) {
     EXPECT_EQ(pts[3], gePoint3(9, 7, 20));
     EXPECT_EQ(pts[4], gePoint3(9, 7, 0));
     EXPECT_EQ(pts[5], gePoint3(2, 7, 0));
+}
+
+// A toolpath's chain comes straight back down from a lift as a plunge line (the moves cut it at the
+// plunge rate); the rise and the way across at the lift height stay plain lines, as does every span
+// of a drape that does not ask for plunges.
+TEST(mcToolpathProjector, TheDescentFromALiftIsAPlungeLine) {
+    using T = zdSpanType;
+    struct Case {
+        const char* name;
+        std::vector<gePoint3> chain;
+        bool plungeFromLifts;
+        std::vector<T> spans;
+    };
+    const std::vector<Case> cases = {
+        {"off the model and back",
+         {{2, 3, 0}, {15, 3, 0}, {15, 7, 0}, {2, 7, 0}},
+         true,
+         {T::NormalLine, T::NormalLine, T::NormalLine, T::PlungeLine, T::NormalLine}},
+        {"the same without plunges",
+         {{2, 3, 0}, {15, 3, 0}, {15, 7, 0}, {2, 7, 0}},
+         false,
+         {T::NormalLine, T::NormalLine, T::NormalLine, T::NormalLine, T::NormalLine}},
+        // The lift over the model's edge is thinned away: the chain's first point, a hair off the
+        // edge, is the lift the descent starts from.
+        {"starting a hair off the model's edge",
+         {{-3e-9, 5, 0}, {4e-10, 5, 0}, {5, 5, 0}},
+         true,
+         {T::PlungeLine, T::NormalLine}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Projection p(FlatGrid(10, 10, 1.0f, 0.0f));
+        mcDrapeOptions options{false, 0.01, 20.0};
+        options.plungeFromLifts = c.plungeFromLifts;
+        const auto draped = p.projector.ProjectPoints(c.chain.data(), int(c.chain.size()), options);
+        ASSERT_TRUE(draped);
+        std::vector<T> spans;
+        for (zdSpanPosition pos = draped->GetHeadPosition(); pos;)
+            spans.push_back(draped->GetNext(pos)->Type());
+        EXPECT_EQ(spans, c.spans);
+    }
 }
 
 // Every width the thinning measures at, so that each row checks them all alike.

@@ -52,13 +52,19 @@ Rs274Runner::Result Rs274Runner::Run(const QString& program) const {
 std::vector<Rs274Motion> Rs274Runner::ParseCanonical(const QString& text) {
     std::vector<Rs274Motion> motions;
     static const QRegularExpression call(
-        QStringLiteral("(STRAIGHT_TRAVERSE|STRAIGHT_FEED|ARC_FEED)\\(([^)]*)\\)"));
+        QStringLiteral("(STRAIGHT_TRAVERSE|STRAIGHT_FEED|ARC_FEED|SET_FEED_RATE)\\(([^)]*)\\)"));
+    double feedRate = 0.0;
     for (const QRegularExpressionMatch& match : call.globalMatch(text)) {
         const QStringList values = match.captured(2).split(QLatin1Char(','));
         std::vector<double> v;
         for (const QString& value : values)
             v.push_back(value.trimmed().toDouble());
         const QString name = match.captured(1);
+        if (name == QLatin1String("SET_FEED_RATE")) {
+            if (!v.empty())
+                feedRate = v[0];
+            continue;
+        }
         if (name == QLatin1String("ARC_FEED")) {
             if (v.size() < 6)
                 continue;
@@ -70,6 +76,7 @@ std::vector<Rs274Motion> Rs274Runner::ParseCanonical(const QString& text) {
                 {name == QLatin1String("STRAIGHT_FEED") ? Rs274Motion::feed : Rs274Motion::traverse, v[0],
                  v[1], v[2]});
         }
+        motions.back().feedRate = feedRate;
     }
     return motions;
 }

@@ -13,6 +13,7 @@ struct Rs274Motion {
     double cx = 0, cy = 0;
     int rotation = 0;          // arcs: turns, positive anticlockwise, negative clockwise
     double midX = 0, midY = 0; // for callers that expect arcs: the point halfway along
+    double feedRate = 0;       // the feed rate in force (program units per minute); 0 before any
 };
 
 class Rs274Runner {
@@ -36,7 +37,8 @@ public:
     // Interprets `program`, writing the canonical calls beside it (program + ".canon").
     Result Run(const QString& program) const;
 
-    // The STRAIGHT_TRAVERSE, STRAIGHT_FEED and ARC_FEED calls of canonical output, in order.
+    // The STRAIGHT_TRAVERSE, STRAIGHT_FEED and ARC_FEED calls of canonical output, in order, each
+    // with the rate of the SET_FEED_RATE call before it.
     static std::vector<Rs274Motion> ParseCanonical(const QString& text);
 
 private:
