@@ -279,11 +279,12 @@ TEST_F(CalculationInBackground, CancelPastAFifthStopsPrismCarving) {
     ASSERT_NE(form, nullptr);
     form->UseTool(std::make_unique<mcVBitTool>(90.0, TestCutterData(30.0, "V-Bit", 20.0)));
     form->UpdateControls();
-    Type(kIdStrategyCutDepth, QStringLiteral("2"));
-    CancelPastAFifth<uiBevelCarveForm>("prisms in 12,500 squares");
-    // And as the regions' toolpaths are put together and in order, after the carving (at the
-    // full prisms' depth, which asks nothing about truncating them).
+    // At the full prisms' depth, which asks nothing about truncating them: a shallower one asks
+    // once the carving is done, and a Cancel the GUI thread could only press after that (a loaded
+    // machine) would find the question already shown.
     Type(kIdStrategyCutDepth, QStringLiteral("2.5"));
+    CancelPastAFifth<uiBevelCarveForm>("prisms in 12,500 squares");
+    // And as the regions' toolpaths are put together and in order, after the carving.
     CancelIn<uiBevelCarveForm>("Ordering the regions", "prisms in 12,500 squares");
 }
 
