@@ -13,7 +13,6 @@
 #include <cmath>
 #include <functional>
 #include <limits>
-#include <numbers>
 #include <vector>
 
 namespace calc3dJobs {
@@ -171,15 +170,8 @@ public:
                         mark(x + (m.x - x) * k / n, y + (m.y - y) * k / n);
                 } else {
                     const double r = std::hypot(x - m.cx, y - m.cy);
-                    const double a0 = std::atan2(y - m.cy, x - m.cx);
-                    const double a1 = std::atan2(m.y - m.cy, m.x - m.cx);
-                    const bool ccw = m.rotation > 0;
-                    double sweep = a1 - a0;
-                    if (ccw && sweep <= 0)
-                        sweep += 2 * std::numbers::pi;
-                    if (!ccw && sweep >= 0)
-                        sweep -= 2 * std::numbers::pi;
-                    sweep += (ccw ? 1 : -1) * 2 * std::numbers::pi * (std::abs(m.rotation) - 1);
+                    const double a0 = m.StartAngleFrom(x, y);
+                    const double sweep = m.SweepFrom(x, y);
                     const int n = std::max(8, int(std::ceil(std::fabs(sweep) * r / step)));
                     for (int k = 0; k <= n; ++k)
                         mark(m.cx + r * std::cos(a0 + sweep * k / n),

@@ -126,15 +126,8 @@ void GougeGrid::Replay(const std::vector<Rs274Motion>& motions, const GougeTool&
             Segment(tool, x, y, z, m.x, m.y, m.z);
         } else {
             const double r = std::hypot(x - m.cx, y - m.cy);
-            const double a0 = std::atan2(y - m.cy, x - m.cx);
-            double a1 = std::atan2(m.y - m.cy, m.x - m.cx);
-            const bool ccw = m.rotation > 0;
-            double sweep = a1 - a0;
-            if (ccw && sweep <= 0)
-                sweep += 2 * std::numbers::pi;
-            if (!ccw && sweep >= 0)
-                sweep -= 2 * std::numbers::pi;
-            sweep += (ccw ? 1 : -1) * 2 * std::numbers::pi * (std::abs(m.rotation) - 1);
+            const double a0 = m.StartAngleFrom(x, y);
+            const double sweep = m.SweepFrom(x, y);
             // Pieces half a cell long at most, and chords within a two-thousandth of a cell of the
             // arc: a coarse grid must not read its own chords as a cut into what stays.
             const double chordStep = r > 0.0
@@ -211,15 +204,8 @@ double GougeGrid::LowestAt(const std::vector<Rs274Motion>& motions, const GougeT
                 x = m.x, y = m.y, z = m.z;
                 continue;
             }
-            const double a0 = std::atan2(y - m.cy, x - m.cx);
-            const double a1 = std::atan2(m.y - m.cy, m.x - m.cx);
-            const bool ccw = m.rotation > 0;
-            double sweep = a1 - a0;
-            if (ccw && sweep <= 0)
-                sweep += 2 * std::numbers::pi;
-            if (!ccw && sweep >= 0)
-                sweep -= 2 * std::numbers::pi;
-            sweep += (ccw ? 1 : -1) * 2 * std::numbers::pi * (std::abs(m.rotation) - 1);
+            const double a0 = m.StartAngleFrom(x, y);
+            const double sweep = m.SweepFrom(x, y);
             // Chords within 1e-6 of the arc.
             const double step = r > 1e-6 ? 2.0 * std::acos(std::max(0.0, 1.0 - 1e-6 / r)) : std::fabs(sweep);
             const int pieces = std::max(8, int(std::ceil(std::fabs(sweep) / std::max(step, 1e-9))));

@@ -6,6 +6,10 @@
 #include <QStandardPaths>
 #include <QStringList>
 
+#include <cmath>
+#include <cstdlib>
+#include <numbers>
+
 namespace {
 // An interpreter that has not finished by then has hung.
 constexpr int kRunTimeoutMs = 60000;
@@ -79,4 +83,18 @@ std::vector<Rs274Motion> Rs274Runner::ParseCanonical(const QString& text) {
         motions.back().feedRate = feedRate;
     }
     return motions;
+}
+
+double Rs274Motion::StartAngleFrom(double x, double y) const {
+    return std::atan2(y - cy, x - cx);
+}
+
+double Rs274Motion::SweepFrom(double x, double y) const {
+    const bool ccw = rotation > 0;
+    double sweep = std::atan2(this->y - cy, this->x - cx) - StartAngleFrom(x, y);
+    if (ccw && sweep <= 0)
+        sweep += 2 * std::numbers::pi;
+    if (!ccw && sweep >= 0)
+        sweep -= 2 * std::numbers::pi;
+    return sweep + (ccw ? 1 : -1) * 2 * std::numbers::pi * (std::abs(rotation) - 1);
 }

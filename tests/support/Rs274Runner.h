@@ -14,6 +14,11 @@ struct Rs274Motion {
     int rotation = 0;          // arcs: turns, positive anticlockwise, negative clockwise
     double midX = 0, midY = 0; // for callers that expect arcs: the point halfway along
     double feedRate = 0;       // the feed rate in force (program units per minute); 0 before any
+
+    // An arc's start angle about its centre, from the point (x, y) where it starts, and its signed
+    // sweep (positive anticlockwise), whole turns included.
+    double StartAngleFrom(double x, double y) const;
+    double SweepFrom(double x, double y) const;
 };
 
 class Rs274Runner {
