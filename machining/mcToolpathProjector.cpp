@@ -51,11 +51,12 @@ double DistanceSquared(const gePoint3& a, const gePoint3& b) {
     return (a.x - b.x) * (a.x - b.x) + (a.y - b.y) * (a.y - b.y) + (a.z - b.z) * (a.z - b.z);
 }
 
-// Whether a drape's span from `a` to `b` comes straight down from a lift at liftZ: a lift holds
-// liftZ exactly, and the sample it returns onto shares its XY, or lies within `sameXY` of it where
-// the thinning kept a lift a hair away in its place (a chain starting just off the model's edge).
-bool IsDescentFromLift(const gePoint3& a, const gePoint3& b, double liftZ, double sameXY) {
-    return a.z == liftZ && b.z < a.z && std::hypot(b.x - a.x, b.y - a.y) <= sameXY;
+// Whether a drape's span from `a` to `b` goes straight down: from a lift back onto the model, or
+// the toolpath's own step down between passes.  The end lies within `sameXY` of the start, as
+// where the thinning kept a lift a hair away in its place (a chain starting just off the model's
+// edge).
+bool IsStraightDescent(const gePoint3& a, const gePoint3& b, double sameXY) {
+    return b.z < a.z && std::hypot(b.x - a.x, b.y - a.y) <= sameXY;
 }
 
 // Spans this short (squared, job units) never turn: their direction is mostly rounding.
@@ -1215,8 +1216,8 @@ std::unique_ptr<zdContour> mcToolpathProjector::Drape(const gePoint3* points, in
     for (size_t i = 1; i < kept.size(); ++i) {
         if (DistanceSquared(kept[i], kept[i - 1]) <= 0.0)
             continue;
-        const bool plunge = options.plungeFromLifts &&
-                            IsDescentFromLift(kept[i - 1], kept[i], options.liftZ, contour->Tolerance());
+        const bool plunge =
+            options.plungeStraightDown && IsStraightDescent(kept[i - 1], kept[i], contour->Tolerance());
         if (!contour->LineTo(kept[i], plunge ? zdSpanType::PlungeLine : zdSpanType::NormalLine))
             return nullptr;
     }

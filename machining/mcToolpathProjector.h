@@ -49,9 +49,10 @@ struct mcDrapeOptions {
     double liftZ = 0.0;      // absolute Z of lifts off the model
     double offset = 0.0;     // added to every draped Z
     double floorZ = -1e30;   // no draped Z goes below this
-    // The straight descents from a lift back onto the model are plunge lines (cut at the plunge
-    // rate, as they go down into the material); otherwise every span is a plain line.
-    bool plungeFromLifts = false;
+    // The spans straight down (from a lift back onto the model, or between passes) are plunge
+    // lines (cut at the plunge rate, as they go down into the material); otherwise every span is
+    // a plain line.
+    bool plungeStraightDown = false;
 };
 
 class mcToolpathProjector {

@@ -14,7 +14,7 @@ mcToolpathProjectorPostProcessor::mcToolpathProjectorPostProcessor(const mcToolp
     m_drape.tolerance = options.tolerance;
     m_drape.liftZ = toolpath.GetPosData().GetSafeZ(material);
     m_drape.floorZ = material.IsEmpty() ? -1e30 : material.GetBox().min.z;
-    m_drape.plungeFromLifts = true;
+    m_drape.plungeStraightDown = true;
 }
 
 mcToolpathProjectorPostProcessor::~mcToolpathProjectorPostProcessor() = default;

@@ -1,8 +1,8 @@
 #pragma once
 // Gathers a 2D toolpath's cutting moves into chains (plunge to retract) and has each chain draped
-// by a toolpath projector; the contours made are the projected toolpath's.  Where a chain comes
-// back down onto the model from a lift, it plunges.  Arcs are refused (they arrive as their
-// chords).  Points gathered after the last retract are not projected.
+// by a toolpath projector; the contours made are the projected toolpath's.  Where a chain goes
+// straight down (back onto the model from a lift, or between passes), it plunges.  Arcs are refused (they
+// arrive as their chords).  Points gathered after the last retract are not projected.
 #include "geometry/gePoint3.h"
 #include "machining/mcToolpathOutput.h"
 #include "machining/mcToolpathProjector.h"

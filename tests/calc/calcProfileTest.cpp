@@ -677,8 +677,12 @@ TEST_F(ProfileCalc, ProjectionOverAModelCutsAtTheDepthBelowItsSurface) {
 
 // Where the draped profile runs off the model it rises to the safe Z and comes back straight down
 // where it meets the model again, into the material: that descent is a plunge, written at the
-// plunge rate like the flat toolpath's plunges, while the cut along the surface keeps the feed rate.
-TEST_F(ProfileCalc, ProjectionComesBackOntoTheModelAtThePlungeRate) {
+// plunge rate like the flat toolpath's plunges, and so is the step down between two passes, while
+// the cut along the surface keeps the feed rate.
+class ProjectedPasses : public ProfileCalc, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ProjectedPasses, ComeBackOntoTheModelAndStepDownAtThePlungeRate) {
+    const int passes = GetParam();
     // A plateau for x < 100, 4 below the top at y = 0 and sloping down by 1 in 50 along Y; no
     // model beyond.
     cmMeshModel model(400, 200, 200.0, 100.0);
@@ -686,12 +690,16 @@ TEST_F(ProfileCalc, ProjectionComesBackOntoTheModelAtThePlungeRate) {
     for (int j = 0; j < 200; ++j)
         for (int i = 0; i < 400; ++i)
             model.SetHeight(i, j, i < 200 ? float(6.0 - 0.02 * j * 0.5) : cmMeshModel::kNoHeight);
-    // The cut's depth below the plateau.
-    const auto cutZ = [](const gePoint3& p) { return -4.0 - 0.02 * p.y - 3.0; };
+    // How far a point lies above the plateau less a pass's depth (0 at one of them).
+    const double passDepth = 3.0 / passes;
+    const auto offPass = [passDepth](double y, double z) {
+        const double depth = -4.0 - 0.02 * y - z;
+        return std::fabs(depth - passDepth * std::round(depth / passDepth));
+    };
     mcToolData data;
     data.InMM = true;
     data.ToolDia = 6.0;
-    data.Stepdown = 6.0;
+    data.Stepdown = passDepth;
     data.Stepover = 2.4;
     data.FeedRate = 1000.0;
     data.PlungeRate = 500.0;
@@ -706,8 +714,8 @@ TEST_F(ProfileCalc, ProjectionComesBackOntoTheModelAtThePlungeRate) {
     calcProfileResult result = CalculateProfileToolpath(*Rectangles({{60, 20, 140, 80}}), request);
     ASSERT_TRUE(result.toolpath) << result.messageId;
 
-    // The moves straight down into the material: the link onto the cut's start and the return
-    // from the lift are both plunges.
+    // The moves straight down into the material: the link onto the cut's start, the returns from
+    // the lifts and the steps between passes are all plunges.
     int descents = 0;
     const uint8_t* moves = result.toolpath->GetMoveData();
     ASSERT_TRUE(moves);
@@ -718,9 +726,10 @@ TEST_F(ProfileCalc, ProjectionComesBackOntoTheModelAtThePlungeRate) {
             continue;
         ++descents;
         EXPECT_EQ(ReadRecordKind(walk.Current()), kMovePlunge) << "down to " << to.x << ", " << to.y;
-        EXPECT_NEAR(to.z, cutZ(to), record.Tolerance);
+        EXPECT_NEAR(offPass(to.y, to.z), 0.0, record.Tolerance);
     }
-    EXPECT_EQ(descents, 2);
+    // One pass: onto the start and back from its lift; two: each pass's return and a step between.
+    EXPECT_EQ(descents, passes == 1 ? 2 : 4);
 
     // Read back from the program: straight down into the material at the plunge rate, every other
     // cutting move (the slopes included) at the feed rate.
@@ -743,9 +752,11 @@ TEST_F(ProfileCalc, ProjectionComesBackOntoTheModelAtThePlungeRate) {
         EXPECT_DOUBLE_EQ(to.feedRate, down ? 500.0 : 1000.0)
             << (down ? "down to " : "cut to ") << to.x << ", " << to.y << ", " << to.z;
     }
-    EXPECT_EQ(plunges, 2);
-    EXPECT_EQ(slopes, 1); // along the side at x = 57
+    EXPECT_EQ(plunges, passes == 1 ? 2 : 4);
+    EXPECT_EQ(slopes, passes); // along the side at x = 57
 }
+
+INSTANTIATE_TEST_SUITE_P(Passes, ProjectedPasses, ::testing::Values(1, 2));
 
 // Cancel pressed once the projection onto the model has reported more than a fifth stops it at
 // once: no projected toolpath, neither a partial one nor the flat one in its place, for a single

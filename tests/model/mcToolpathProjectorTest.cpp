@@ -150,15 +150,15 @@ TEST(mcToolpathProjector, LeavingTheModelLiftsAndComesBackDown) {
     EXPECT_EQ(pts[5], gePoint3(2, 7, 0));
 }
 
-// A toolpath's chain comes straight back down from a lift as a plunge line (the moves cut it at the
-// plunge rate); the rise and the way across at the lift height stay plain lines, as does every span
-// of a drape that does not ask for plunges.
-TEST(mcToolpathProjector, TheDescentFromALiftIsAPlungeLine) {
+// A toolpath's chain comes straight back down from a lift, or steps down between passes, as a plunge
+// line (the moves cut it at the plunge rate); the rise and the way across at the lift height stay
+// plain lines, as does a slope and every span of a drape that does not ask for plunges.
+TEST(mcToolpathProjector, AStraightDescentIsAPlungeLine) {
     using T = zdSpanType;
     struct Case {
         const char* name;
         std::vector<gePoint3> chain;
-        bool plungeFromLifts;
+        bool plungeStraightDown;
         std::vector<T> spans;
     };
     const std::vector<Case> cases = {
@@ -176,12 +176,16 @@ TEST(mcToolpathProjector, TheDescentFromALiftIsAPlungeLine) {
          {{-3e-9, 5, 0}, {4e-10, 5, 0}, {5, 5, 0}},
          true,
          {T::PlungeLine, T::NormalLine}},
+        {"down between two passes, then a slope",
+         {{2, 3, -1}, {6, 3, -1}, {6, 3, -2}, {8, 3, -3}},
+         true,
+         {T::NormalLine, T::PlungeLine, T::NormalLine}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Projection p(FlatGrid(10, 10, 1.0f, 0.0f));
         mcDrapeOptions options{false, 0.01, 20.0};
-        options.plungeFromLifts = c.plungeFromLifts;
+        options.plungeStraightDown = c.plungeStraightDown;
         const auto draped = p.projector.ProjectPoints(c.chain.data(), int(c.chain.size()), options);
         ASSERT_TRUE(draped);
         std::vector<T> spans;
