@@ -40,10 +40,6 @@ namespace calc3dJobs {
 // seen by the program's float arithmetic on one side or the other of it.
 constexpr double kEdgeSlackMM = 0.001;
 
-inline double Uniform(std::mt19937& random, double lo, double hi) {
-    return std::uniform_real_distribution<double>(lo, hi)(random);
-}
-
 enum class Strategy { Raster, ZLevelX, ZLevelY, ZLevelOffset, FinishOffset, FinishRaster };
 
 inline const char* StrategyName(Strategy s) {

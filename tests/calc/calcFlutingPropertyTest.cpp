@@ -38,10 +38,6 @@ int CaseCount() {
     return PropertyCaseCount("GRAVIX_FLUTE_CASES", kCiCases);
 }
 
-double Uniform(std::mt19937& random, double lo, double hi) {
-    return std::uniform_real_distribution<double>(lo, hi)(random);
-}
-
 // One flute job: its units, vector and settings.
 struct FluteJob {
     bool inMM = true;

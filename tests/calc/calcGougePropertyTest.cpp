@@ -15,6 +15,7 @@
 #include "CalcJobSupport.h"
 #include "CalcMoveSupport.h"
 #include "CalcPostSupport.h"
+#include "CalcRandomDrilling.h"
 #include "GougeChecker.h"
 #include "MachiningFixture.h"
 #include "support/ShippedPosts.h"
@@ -122,10 +123,6 @@ Job MakeJob(std::mt19937& random) {
     job.block.Setup(job.inMM, job.U(120), job.U(100), job.U(kBlockThicknessMM), BLC, gePoint2(0, 0),
                     job.zOrigin);
     return job;
-}
-
-double Uniform(std::mt19937& random, double lo, double hi) {
-    return std::uniform_real_distribution<double>(lo, hi)(random);
 }
 
 // ---- Shapes -------------------------------------------------------------------------------------
@@ -2505,25 +2502,13 @@ TEST(calcGougeProperty, DrillingCutsHolesAtTheCentresOnly) {
             shape.contours->AddTail(Circle(centre.x, centre.y, r).release());
             holes.emplace_back(centre, r);
         }
-        const mcToolData data = RandomJobToolData(job, diameter, Uniform(random, 1, 4), 0.4);
-        const double pointAngle = 118.0;
-        const mcDrillTool drill(data, pointAngle);
-        mcDrillParameterData record{job.Context()};
-        record.Name = QStringLiteral("Drill");
-        record.CutDepth = job.U(Uniform(random, 3, 12));
-        record.DoPeckDrill = random() % 2 == 0;
-        record.PeckRetractGap = job.U(1.0);
-        calcDrillingRequest request;
-        request.job = job.Context();
-        request.block = &job.block;
-        request.posData = job.Position();
-        request.cutter = calcResolveCutter(&drill, request.job);
-        request.record = &record;
-        RecordingSink sink;
-        request.diagnostics = &sink;
+        const CalcRandomDrilling drilling(random, job, diameter);
+        const mcToolData& data = drilling.data;
+        const mcDrillParameterData& record = drilling.record;
+        const double pointAngle = CalcRandomDrilling::kPointAngle;
         failures.Count();
         Dump(shape);
-        calcDrillingResult result = CalculateDrillingToolpath(*shape.contours, request);
+        calcDrillingResult result = CalculateDrillingToolpath(*shape.contours, drilling.request);
         if (!result.toolpath) {
             failures.Add(index, job, shape, std::string("no toolpath: ") + result.messageId);
             continue;

@@ -88,10 +88,6 @@ bool LongRun() {
     return std::getenv("GRAVIX_INLAY_CASES") != nullptr;
 }
 
-double Uniform(std::mt19937& random, double lo, double hi) {
-    return std::uniform_real_distribution<double>(lo, hi)(random);
-}
-
 // ---- The job -----------------------------------------------------------------------------------
 
 struct Job {
@@ -526,15 +522,7 @@ struct Figures {
 };
 
 std::unique_ptr<mcEndMillTool> EndMill(const Job& job, double diameterMM, double stepdownMM, double share) {
-    mcToolData data;
-    data.InMM = job.inMM;
-    data.ToolDia = job.U(diameterMM);
-    data.Stepdown = job.U(stepdownMM);
-    data.Stepover = share * data.ToolDia;
-    data.FeedRate = job.U(1000.0);
-    data.PlungeRate = job.U(500.0);
-    data.ToolNumber = 1;
-    return std::make_unique<mcEndMillTool>(data);
+    return std::make_unique<mcEndMillTool>(RandomJobToolData(job, diameterMM, stepdownMM, share));
 }
 
 std::unique_ptr<mcToolpath> Insert(const Job& job, const zdContourGroup& outline, const mcTool& tool,

@@ -47,10 +47,6 @@ int CaseCount() {
     return PropertyCaseCount("GRAVIX_PRISM_CASES", kCiCases);
 }
 
-double Uniform(std::mt19937& random, double lo, double hi) {
-    return std::uniform_real_distribution<double>(lo, hi)(random);
-}
-
 struct PrismJob {
     std::unique_ptr<zdContourGroup> shape;
     double angle = 90.0;    // the V-bit's included angle

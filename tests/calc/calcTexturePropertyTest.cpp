@@ -71,10 +71,6 @@ int OnlyCase() {
     return PropertyOnlyCase("GRAVIX_TEXTURE_ONLY");
 }
 
-double Uniform(std::mt19937& random, double lo, double hi) {
-    return std::uniform_real_distribution<double>(lo, hi)(random);
-}
-
 enum class ToolKind { EndMill, RadiusedEndMill, VBit, BallNose, Engraving, Count };
 const char* ToolName(ToolKind k) {
     static const char* names[] = {"end mill", "radiused end mill", "V-bit", "ball nose", "engraving"};

@@ -20,6 +20,7 @@
 // GRAVIX_TILE_MOVES set every move read back too.  GRAVIX_PROPERTY_SEED (a number other than 0)
 // draws other jobs.
 #include "CalcJobSupport.h"
+#include "CalcRandomDrilling.h"
 #include "Rs274Runner.h"
 #include "machining/mcMachiningTestSupport.h"
 #include "support/ShippedPosts.h"
@@ -82,10 +83,6 @@ constexpr double kSampleStepMM = 0.5;
 
 int OnlyCase() {
     return PropertyOnlyCase("GRAVIX_TILE_ONLY");
-}
-
-double Uniform(std::mt19937& random, double lo, double hi) {
-    return std::uniform_real_distribution<double>(lo, hi)(random);
 }
 
 // ---- The job --------------------------------------------------------------------------------------
@@ -354,24 +351,11 @@ std::unique_ptr<mcToolpath> MakeDrilling(std::mt19937& random, TileJob& job) {
         c->ArcTo(gePoint2(x + r, y), 1.0);
         holes->AddTail(c.release());
     }
-    const mcDrillTool drill(RandomJobToolData(job, diameter, Uniform(random, 1, 4), 0.4), 118.0);
-    mcDrillParameterData record{job.Context()};
-    record.Name = QStringLiteral("Drill");
-    record.CutDepth = job.U(Uniform(random, 3, 12));
-    record.DoPeckDrill = random() % 2 == 0;
-    record.PeckRetractGap = job.U(1.0);
-    calcDrillingRequest request;
-    request.job = job.Context();
-    request.block = &job.block;
-    request.posData = job.Position();
-    request.cutter = calcResolveCutter(&drill, request.job);
-    request.record = &record;
-    RecordingSink sink;
-    request.diagnostics = &sink;
+    const CalcRandomDrilling drilling(random, job, diameter);
     std::ostringstream text;
-    text << "drilling " << count << " holes" << (record.DoPeckDrill ? ", pecking" : "");
+    text << "drilling " << count << " holes" << (drilling.record.DoPeckDrill ? ", pecking" : "");
     job.kinds.push_back(text.str());
-    return CalculateDrillingToolpath(*holes, request).toolpath;
+    return CalculateDrillingToolpath(*holes, drilling.request).toolpath;
 }
 
 // Finishing over a model of a few domes on a base, on 0.5 mm cells.

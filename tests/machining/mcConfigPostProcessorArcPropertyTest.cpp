@@ -33,10 +33,6 @@ int CaseCount() {
     return PropertyCaseCount("GRAVIX_ARC_CASES", kCiCases);
 }
 
-double Uniform(std::mt19937& random, double lo, double hi) {
-    return std::uniform_real_distribution<double>(lo, hi)(random);
-}
-
 // An arc as drawn, mm.
 struct DrawnArc {
     double cx, cy, radius;

@@ -34,3 +34,8 @@ inline int PropertyOnlyCase(const char* variable) {
         return std::atoi(text);
     return -1;
 }
+
+// A number drawn evenly from [lo, hi).
+inline double Uniform(std::mt19937& random, double lo, double hi) {
+    return std::uniform_real_distribution<double>(lo, hi)(random);
+}
