@@ -655,26 +655,36 @@ SpanGuard MoveGuard(const mcToolCutter& cutter, const mcDropAccelerator& drop, c
             cutter.SurfaceSteepest()};
 }
 
-// Splices the middles (in chain order) into the chain and its depths, each after the first point
-// of its span, from the back.
+// Splices the middles (in chain order) into the chain, its depths and the kinds of line into its
+// points, each after the first point of its span, from the back.  A middle splits its span and
+// takes its kind; a lift's (NaN depth) spans are plain lines.
 template <typename Middles>
-void SpliceMiddles(std::vector<gePoint3>& points, std::vector<double>& depths, const Middles& middles) {
+void SpliceMiddles(std::vector<gePoint3>& points, std::vector<double>& depths, std::vector<zdSpanType>& kinds,
+                   const Middles& middles) {
     if (middles.empty())
         return;
     const size_t n = points.size();
     size_t from = n, to = n + middles.size();
     points.resize(to);
     depths.resize(to);
+    kinds.resize(to);
+    zdSpanType spanKind = zdSpanType::NormalLine;
     for (size_t i = middles.size(); i-- > 0;) {
         const size_t after = middles[i].span + 1;
+        // The span's own end still stands where it was, unless a later middle of it moved it on.
+        if (after != from)
+            spanKind = kinds[after];
         std::move_backward(points.begin() + std::ptrdiff_t(after), points.begin() + std::ptrdiff_t(from),
                            points.begin() + std::ptrdiff_t(to));
         std::move_backward(depths.begin() + std::ptrdiff_t(after), depths.begin() + std::ptrdiff_t(from),
                            depths.begin() + std::ptrdiff_t(to));
+        std::move_backward(kinds.begin() + std::ptrdiff_t(after), kinds.begin() + std::ptrdiff_t(from),
+                           kinds.begin() + std::ptrdiff_t(to));
         to -= from - after;
         --to;
         points[to] = middles[i].point;
         depths[to] = middles[i].depth;
+        kinds[to] = std::isnan(middles[i].depth) ? zdSpanType::NormalLine : spanKind;
         from = after;
     }
 }
@@ -723,10 +733,10 @@ void RoughSpanLengths(const std::vector<gePoint3>& points, std::vector<double>& 
 // chain: a sample stands off the chord of its two neighbours.  The spans on either side of a bend
 // are halved while a middle stands off the chord by more than the tolerance, and the middles
 // kept.  Where the chain runs straight or bends gently nothing is sampled again.  `depths` is NaN
-// at lifts; the middles' are spliced in with them.
+// at lifts; the middles' are spliced in with them, and their kinds of line with `kinds`.
 template <typename Sample, typename Middles>
-void RefineBulges(std::vector<gePoint3>& points, std::vector<double>& depths, double tolerance,
-                  const Sample& sample, std::vector<double>& across, Middles& middles) {
+void RefineBulges(std::vector<gePoint3>& points, std::vector<double>& depths, std::vector<zdSpanType>& kinds,
+                  double tolerance, const Sample& sample, std::vector<double>& across, Middles& middles) {
     const size_t n = points.size();
     const auto draped = [&](size_t k) { return k < n && !std::isnan(depths[k]); };
     // Each span's rough length across, measured once: a bend reads the spans on either side of it.
@@ -780,7 +790,7 @@ void RefineBulges(std::vector<gePoint3>& points, std::vector<double>& depths, do
             split(split, points[k], depths[k], points[k + 1], depths[k + 1], kMostHalvings);
         }
     }
-    SpliceMiddles(points, depths, middles);
+    SpliceMiddles(points, depths, kinds, middles);
 }
 
 // The tool moves straight between draped samples, while the grid's samples under it can stand
@@ -790,10 +800,12 @@ void RefineBulges(std::vector<gePoint3>& points, std::vector<double>& depths, do
 // more than the tolerance, the tool is dropped at the deepest place and both halves are checked
 // again, up to a depth.  Where the deepest place is off the model (the axis over a void the drops
 // stepped across), the tool is lifted to `liftZ` over the stretch off it, as the drape lifts over a
-// void it samples.  `depths` is NaN at lifts; `offset` is added to every draped Z.
+// void it samples.  `depths` is NaN at lifts; `offset` is added to every draped Z.  The middles'
+// kinds of line go into `kinds` (see SpliceMiddles).
 template <typename Sample, typename Middles>
-void KeepSpansOnTheSamples(std::vector<gePoint3>& points, std::vector<double>& depths, const SpanGuard& guard,
-                           double offset, double liftZ, const Sample& sample, Middles& middles) {
+void KeepSpansOnTheSamples(std::vector<gePoint3>& points, std::vector<double>& depths,
+                           std::vector<zdSpanType>& kinds, const SpanGuard& guard, double offset,
+                           double liftZ, const Sample& sample, Middles& middles) {
     const size_t n = points.size();
     // Dropped at the deepest place, a span halves (or better) at most this many times.
     constexpr int kMostSplits = 8;
@@ -887,7 +899,7 @@ void KeepSpansOnTheSamples(std::vector<gePoint3>& points, std::vector<double>& d
         span = k;
         check(check, points[k], depths[k], points[k + 1], depths[k + 1], kMostSplits);
     }
-    SpliceMiddles(points, depths, middles);
+    SpliceMiddles(points, depths, kinds, middles);
 }
 
 } // namespace
@@ -904,16 +916,13 @@ mcThinningLanes WidestThinningLanes() {
 #endif
 }
 
-std::vector<gePoint3> SimplifyPointChain(const std::vector<gePoint3>& points, double tolerance,
-                                         mcThinningLanes lanes) {
-    std::vector<gePoint3> out;
-    if (points.empty())
-        return out;
-    lanes = std::min(lanes, WidestThinningLanes());
-    out.push_back(points.front());
+namespace {
+
+// SimplifyPointChain of p[0, n), n > 0, appended to `out`; `lanes` no wider than the processor runs.
+void AppendThinnedChain(const gePoint3* p, size_t n, double tolerance, mcThinningLanes lanes,
+                        std::vector<gePoint3>& out) {
+    out.push_back(p[0]);
     const double tolerance2 = tolerance * tolerance;
-    const gePoint3* p = points.data();
-    const size_t n = points.size();
     // Runs from the anchor to j, j + 1, ... are measured a batch at a time; at the first that does
     // not fit, the point before its end is kept and becomes the anchor.  While a bound on how far
     // the inner points stray proves that a run fits, its points are not measured again: a straight
@@ -945,7 +954,17 @@ std::vector<gePoint3> SimplifyPointChain(const std::vector<gePoint3>& points, do
         bound.Restart(lanes != mcThinningLanes::One);
     }
     if (n > 1)
-        out.push_back(points.back());
+        out.push_back(p[n - 1]);
+}
+
+} // namespace
+
+std::vector<gePoint3> SimplifyPointChain(const std::vector<gePoint3>& points, double tolerance,
+                                         mcThinningLanes lanes) {
+    std::vector<gePoint3> out;
+    if (!points.empty())
+        AppendThinnedChain(points.data(), points.size(), tolerance, std::min(lanes, WidestThinningLanes()),
+                           out);
     return out;
 }
 
@@ -1054,8 +1073,8 @@ bool mcToolpathProjector::CountSample() {
     return Report();
 }
 
-std::unique_ptr<zdContour> mcToolpathProjector::Drape(const gePoint3* points, int count,
-                                                      const mcDrapeOptions& options) {
+std::unique_ptr<zdContour> mcToolpathProjector::Drape(const gePoint3* points, const zdSpanType* spans,
+                                                      int count, const mcDrapeOptions& options) {
     if (!m_grid || count < 1 || !points || options.tolerance <= 0.0)
         return nullptr;
     if (options.useToolShape && !m_cutter)
@@ -1063,11 +1082,16 @@ std::unique_ptr<zdContour> mcToolpathProjector::Drape(const gePoint3* points, in
     const mcHeightGridFrame f = m_grid->GetFrame();
     const double step = f.AverageCellSize();
     std::vector<gePoint3>& out = m_draped;
-    std::vector<double>& depths = m_depths; // per point of out; NaN for a lift
+    std::vector<double>& depths = m_depths;   // per point of out; NaN for a lift
+    std::vector<zdSpanType>& kinds = m_kinds; // per point of out: the kind of line into it
     out.clear();
     depths.clear();
+    kinds.clear();
     out.reserve(size_t(count) * 2);
     depths.reserve(size_t(count) * 2);
+    kinds.reserve(size_t(count) * 2);
+    // The kind of line the move being sampled drapes to; lifts are plain lines.
+    zdSpanType moveKind = zdSpanType::NormalLine;
     bool lastOn = false;
     gePoint2 lastOnXY;
     // The last sample on the model: its depth and its Z before the floor raised it.
@@ -1114,6 +1138,7 @@ std::unique_ptr<zdContour> mcToolpathProjector::Drape(const gePoint3* points, in
         self(self, a, m, left - 1);
         out.emplace_back(m.at.x, m.at.y, z);
         depths.push_back(m.depth);
+        kinds.push_back(moveKind);
         self(self, m, b, left - 1);
     };
     auto visit = [&](const gePoint2& q, double depth) {
@@ -1122,12 +1147,14 @@ std::unique_ptr<zdContour> mcToolpathProjector::Drape(const gePoint3* points, in
             if (!lastOn && !out.empty()) {
                 out.emplace_back(q.x, q.y, options.liftZ);
                 depths.push_back(kLiftDepth);
+                kinds.push_back(zdSpanType::NormalLine);
             } else if (lastOn) {
                 meetFloor(meetFloor, FloorSample{lastOnXY, lastDepth, lastBare}, FloorSample{q, depth, bare},
                           kFloorRefinements);
             }
             out.emplace_back(q.x, q.y, z);
             depths.push_back(depth);
+            kinds.push_back(moveKind);
             lastOn = true;
             lastOnXY = q;
             lastDepth = depth;
@@ -1135,6 +1162,7 @@ std::unique_ptr<zdContour> mcToolpathProjector::Drape(const gePoint3* points, in
         } else if (lastOn) {
             out.emplace_back(lastOnXY.x, lastOnXY.y, options.liftZ);
             depths.push_back(kLiftDepth);
+            kinds.push_back(zdSpanType::NormalLine);
             lastOn = false;
         }
     };
@@ -1152,11 +1180,13 @@ std::unique_ptr<zdContour> mcToolpathProjector::Drape(const gePoint3* points, in
             out.emplace_back(q.x, q.y, options.liftZ);
             depths.push_back(kLiftDepth);
         }
+        kinds.push_back(zdSpanType::NormalLine);
     }
     for (int k = 1; k < count; ++k) {
         const gePoint3& a = points[k - 1];
         const gePoint3& b = points[k];
         const double length = std::hypot(b.x - a.x, b.y - a.y);
+        moveKind = spans ? spans[k] : zdSpanType::NormalLine;
         int n = 1;
         if (length > 1e-8) {
             n = int(length / step);
@@ -1178,8 +1208,10 @@ std::unique_ptr<zdContour> mcToolpathProjector::Drape(const gePoint3* points, in
         if (!AddProgress(gePoint2(a.x, a.y), gePoint2(b.x, b.y)))
             return nullptr;
     }
-    if (count == 1 && out.size() == 1)
+    if (count == 1 && out.size() == 1) {
         out.push_back(out.front()); // a single point stays a (zero-length) contour of it
+        kinds.push_back(zdSpanType::NormalLine);
+    }
     if (out.size() < 2)
         return nullptr;
     // A sample's draped Z alone, for the refinements of the chain.
@@ -1188,8 +1220,34 @@ std::unique_ptr<zdContour> mcToolpathProjector::Drape(const gePoint3* points, in
         return sample(q, depth, z, bare);
     };
     if (options.useToolShape)
-        RefineBulges(out, depths, options.tolerance, dropped, m_across, m_middles);
-    std::vector<gePoint3> kept = SimplifyPointChain(out, options.tolerance);
+        RefineBulges(out, depths, kinds, options.tolerance, dropped, m_across, m_middles);
+    // The contour's tolerance: a descent within it across goes straight down.
+    const double sameXY = m_setup.inMM ? 0.001 : 0.00004;
+    // A straight descent is a plunge line whatever move it comes from, and a span of no length is no
+    // line at all: neither ends a run of one kind of line, each goes with the span before it.
+    for (size_t k = 2; k < out.size(); ++k)
+        if (DistanceSquared(out[k], out[k - 1]) <= 0.0 ||
+            (options.plungeStraightDown && IsStraightDescent(out[k - 1], out[k], sameXY)))
+            kinds[k] = kinds[k - 1];
+    // Each run of one kind of line is thinned alone: its ends stay, so that no kept span joins a
+    // plunge to a cut.
+    std::vector<gePoint3> kept;
+    m_keptKinds.clear();
+    const mcThinningLanes lanes = WidestThinningLanes();
+    for (size_t first = 0, last = 1; first + 1 < out.size(); first = last++) {
+        while (last + 1 < out.size() && kinds[last + 1] == kinds[first + 1])
+            ++last;
+        // The run starts where the one before ended.
+        zdSpanType into = zdSpanType::NormalLine;
+        if (!kept.empty()) {
+            into = m_keptKinds.back();
+            kept.pop_back();
+            m_keptKinds.pop_back();
+        }
+        AppendThinnedChain(out.data() + first, last - first + 1, options.tolerance, lanes, kept);
+        m_keptKinds.push_back(into);
+        m_keptKinds.resize(kept.size(), kinds[first + 1]);
+    }
     if (options.useToolShape) {
         // The thinned chain's moves are the tool's: each is checked against the samples under it.
         // Its points are the chain's own, found in order with their depths.
@@ -1202,22 +1260,25 @@ std::unique_ptr<zdContour> mcToolpathProjector::Drape(const gePoint3* points, in
         }
         const SpanGuard guard =
             MoveGuard(*m_cutter, m_drop, *m_grid, m_box, m_surfaceRises, options.tolerance);
-        KeepSpansOnTheSamples(kept, m_keptDepths, guard, options.offset, options.liftZ, dropped, m_middles);
+        KeepSpansOnTheSamples(kept, m_keptDepths, m_keptKinds, guard, options.offset, options.liftZ, dropped,
+                              m_middles);
     }
     // A level first span at the lift height only climbs back down: drop it.
     if (kept.size() >= 2 && std::fabs(kept[0].z - kept[1].z) < 1e-4 &&
-        std::fabs(kept[0].z - options.liftZ) < 1e-4)
+        std::fabs(kept[0].z - options.liftZ) < 1e-4) {
         kept.erase(kept.begin());
+        m_keptKinds.erase(m_keptKinds.begin());
+    }
     if (kept.size() < 2 && count > 1)
         return nullptr;
-    auto contour = std::make_unique<zdContour>(m_setup.inMM ? 0.001 : 0.00004);
+    auto contour = std::make_unique<zdContour>(sameXY);
     if (!contour->StartAt(kept.front()))
         return nullptr;
     for (size_t i = 1; i < kept.size(); ++i) {
         if (DistanceSquared(kept[i], kept[i - 1]) <= 0.0)
             continue;
-        const bool plunge =
-            options.plungeStraightDown && IsStraightDescent(kept[i - 1], kept[i], contour->Tolerance());
+        const bool plunge = m_keptKinds[i] == zdSpanType::PlungeLine ||
+                            (options.plungeStraightDown && IsStraightDescent(kept[i - 1], kept[i], sameXY));
         if (!contour->LineTo(kept[i], plunge ? zdSpanType::PlungeLine : zdSpanType::NormalLine))
             return nullptr;
     }
@@ -1227,8 +1288,9 @@ std::unique_ptr<zdContour> mcToolpathProjector::Drape(const gePoint3* points, in
 }
 
 std::unique_ptr<zdContour> mcToolpathProjector::ProjectPoints(const gePoint3* points, int count,
-                                                              const mcDrapeOptions& options) {
-    return Drape(points, count, options);
+                                                              const mcDrapeOptions& options,
+                                                              const zdSpanType* spans) {
+    return Drape(points, spans, count, options);
 }
 
 std::unique_ptr<zdContour> mcToolpathProjector::ProjectPoints2D(const gePoint2* points, int count,
@@ -1239,7 +1301,7 @@ std::unique_ptr<zdContour> mcToolpathProjector::ProjectPoints2D(const gePoint2* 
     flat.reserve(size_t(count));
     for (int i = 0; i < count; ++i)
         flat.emplace_back(points[i].x, points[i].y, 0.0);
-    return Drape(flat.data(), count, options);
+    return Drape(flat.data(), nullptr, count, options);
 }
 
 std::unique_ptr<zdContourGroup> mcToolpathProjector::ProjectContourGroup(const zdContourGroup& group,

@@ -4,15 +4,17 @@
 // samples about one grid cell apart; each sample reads the bare surface under it or, with the
 // tool's shape, the lowest tip height at which the prepared cutter touches the grid.  Where the
 // path leaves the grid it is lifted to a given height; the chain is then thinned within the
-// projection tolerance, keeping every turn above about 42 degrees.  With the tool's shape, each
-// straight move of the thinned chain is then checked against every grid sample under the tool
-// along it, and the tool dropped again where the move would cut one by more than the tolerance.
+// projection tolerance, keeping every turn above about 42 degrees and every change between
+// plunging and cutting.  With the tool's shape, each straight move of the thinned chain is then
+// checked against every grid sample under the tool along it, and the tool dropped again where the
+// move would cut one by more than the tolerance.
 //
 // One projector per projection on the caller's stack: Initialise, project, Clear (or let it go).
 // All lengths are in the job's units; every projection answers null rather than reporting.
 #include "geometry/geBox2.h"
 #include "geometry/gePoint2.h"
 #include "geometry/gePoint3.h"
+#include "geometry/zdSpanType.h"
 #include "machining/mcDropAccelerator.h"
 
 #include <functional>
@@ -85,9 +87,11 @@ public:
     std::unique_ptr<zdContourGroup> ProjectContourGroup(const zdContourGroup& group,
                                                         const mcDrapeOptions& options);
     // Points whose z is the depth offset (0 at the surface, negative below); null for no points,
-    // a tolerance not above 0, fewer than two draped points or a cancel.
-    std::unique_ptr<zdContour> ProjectPoints(const gePoint3* points, int count,
-                                             const mcDrapeOptions& options);
+    // a tolerance not above 0, fewer than two draped points or a cancel.  `spans`, where given,
+    // holds per point the kind of line the move into it drapes to: every draped span of a
+    // PlungeLine move is a plunge line; the others are plain lines (but see plungeStraightDown).
+    std::unique_ptr<zdContour> ProjectPoints(const gePoint3* points, int count, const mcDrapeOptions& options,
+                                             const zdSpanType* spans = nullptr);
     std::unique_ptr<zdContour> ProjectPoints2D(const gePoint2* points, int count,
                                                const mcDrapeOptions& options);
 
@@ -114,7 +118,8 @@ public:
     static constexpr int kSamplesBetweenReports = 4096;
 
 private:
-    std::unique_ptr<zdContour> Drape(const gePoint3* points, int count, const mcDrapeOptions& options);
+    std::unique_ptr<zdContour> Drape(const gePoint3* points, const zdSpanType* spans, int count,
+                                     const mcDrapeOptions& options);
     float MeshHeightAt(const gePoint2& q) const;
     // Counts a drape's sample and reports again every kSamplesBetweenReports; false once cancelled.
     bool CountSample();
@@ -142,11 +147,13 @@ private:
         gePoint3 point;
         double depth;
     };
-    // A drape's working chain, its depths and span lengths, the depths of the thinned chain, and
-    // the middles it adds over bulges and where a move would cut into the model, kept from one
-    // drape to the next so that a projection of many chains allocates only while they grow.
+    // A drape's working chain, its depths, kinds of line and span lengths, the depths and kinds of
+    // the thinned chain, and the middles it adds over bulges and where a move would cut into the
+    // model, kept from one drape to the next so that a projection of many chains allocates only
+    // while they grow.
     std::vector<gePoint3> m_draped;
     std::vector<double> m_depths, m_across, m_keptDepths;
+    std::vector<zdSpanType> m_kinds, m_keptKinds;
     std::vector<Middle> m_middles;
 };
 

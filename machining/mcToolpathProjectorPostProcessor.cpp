@@ -29,6 +29,7 @@ bool mcToolpathProjectorPostProcessor::BeginOutput(mcToolpathOutputInfo*, mcTool
         return false;
     m_contours = std::make_unique<zdContourGroup>(true);
     m_points.clear();
+    m_spans.clear();
     return true;
 }
 
@@ -42,19 +43,24 @@ bool mcToolpathProjectorPostProcessor::OutputMove(const mcToolpathMove* move, bo
     const gePoint3 point(move->x, move->y, -m_material.CalcDepthFromAbsoluteZ(move->z));
     switch (move->kind) {
     case mcMoveKind::plunge:
-        if (m_options.atSurface)
+        if (m_options.atSurface) {
             m_points.clear();
+            m_spans.clear();
+        }
         [[fallthrough]];
     case mcMoveKind::feed:
         m_points.emplace_back(point.x, point.y, m_options.atSurface ? 0.0 : point.z);
+        m_spans.push_back(move->kind == mcMoveKind::plunge ? zdSpanType::PlungeLine : zdSpanType::NormalLine);
         return true;
     case mcMoveKind::retract:
         if (!m_points.empty()) {
             std::unique_ptr<zdContour> contour =
                 m_points.size() > 1 || !m_options.atSurface
-                    ? m_projector->ProjectPoints(m_points.data(), int(m_points.size()), m_drape)
+                    ? m_projector->ProjectPoints(m_points.data(), int(m_points.size()), m_drape,
+                                                 m_spans.data())
                     : nullptr;
             m_points.clear();
+            m_spans.clear();
             if (contour)
                 m_contours->AddTail(std::move(contour));
             else if (m_projector->WasCancelled())

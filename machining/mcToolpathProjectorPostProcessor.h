@@ -1,8 +1,9 @@
 #pragma once
 // Gathers a 2D toolpath's cutting moves into chains (plunge to retract) and has each chain draped
-// by a toolpath projector; the contours made are the projected toolpath's.  Where a chain goes
-// straight down (back onto the model from a lift, or between passes), it plunges.  Arcs are refused (they
-// arrive as their chords).  Points gathered after the last retract are not projected.
+// by a toolpath projector; the contours made are the projected toolpath's.  A plunge (a ramp's
+// sloping legs too) drapes to plunge lines, and so does every straight descent (back onto the
+// model from a lift); feeds drape to cuts.  Arcs are refused (they arrive as their chords).
+// Points gathered after the last retract are not projected.
 #include "geometry/gePoint3.h"
 #include "machining/mcToolpathOutput.h"
 #include "machining/mcToolpathProjector.h"
@@ -45,5 +46,6 @@ private:
     mcDrapeOptions m_drape;
     std::unique_ptr<zdContourGroup> m_contours;
     std::vector<gePoint3> m_points;
+    std::vector<zdSpanType> m_spans; // per point: the kind of line the move into it drapes to
     gePoint2 m_previous;
 };

@@ -10,7 +10,9 @@
 #include "calc/calcProjectToolpath.h"
 #include "machining/mcCompositeToolpath.h"
 #include "machining/mcFormTool.h"
+#include "machining/mcLeadInOutData.h"
 #include "machining/mcProfileParameterData.h"
+#include "machining/mcRampingData.h"
 #include "machining/mcVBitTool.h"
 #include "model/cmMeshModel.h"
 #include "support/CancelPastPercent.h"
@@ -757,6 +759,95 @@ TEST_P(ProjectedPasses, ComeBackOntoTheModelAndStepDownAtThePlungeRate) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Passes, ProjectedPasses, ::testing::Values(1, 2));
+
+struct RampCase {
+    const char* name;
+    mcRampType type;
+    bool onLeadIn;
+};
+
+// A ramp goes down into the material along the path at the plunge rate; draped over the model it
+// still does.  Over a plane every move of the flat program drapes to a straight line, so the
+// projected program cuts as far across at the plunge rate and at the feed rate as the flat one.
+class ProjectedRamps : public ProfileCalc, public ::testing::WithParamInterface<RampCase> {};
+
+TEST_P(ProjectedRamps, GoDownAtThePlungeRateAsTheFlatOnesDo) {
+    const RampCase& c = GetParam();
+    // A plane 4 below the top at y = 0, sloping down by 1 in 100 along Y.
+    cmMeshModel model(400, 200, 200.0, 100.0);
+    model.SetOrigin(0, 0, -10);
+    for (int j = 0; j < 200; ++j)
+        for (int i = 0; i < 400; ++i)
+            model.SetHeight(i, j, float(6.0 - 0.01 * j * 0.5));
+    mcToolData data;
+    data.InMM = true;
+    data.ToolDia = 6.0;
+    data.Stepdown = 1.5;
+    data.Stepover = 2.4;
+    data.FeedRate = 1000.0;
+    data.PlungeRate = 500.0;
+    data.RateUnits = MM_MIN;
+    data.ToolNumber = 1;
+    const mcEndMillTool mill(data);
+    mcRampingData ramping(utJobContext::Millimetres());
+    ramping.DoRamping = true;
+    ramping.RampType = c.type;
+    ramping.RampConstraint = CONSTRAIN_DISTANCE;
+    ramping.RampDistance = 25.0;
+    ramping.RampOnLeadIn = c.onLeadIn;
+    mcLeadInOutData leads(utJobContext::Millimetres());
+    leads.DoLeadIn = c.onLeadIn;
+    leads.LeadType = LINEAR_LEAD;
+    leads.LeadLength = 10.0;
+    leads.LinearLeadAngle = 45.0;
+    const std::vector<ShippedPost> posts = ShippedPosts();
+    const auto linuxCnc = std::find_if(posts.begin(), posts.end(),
+                                       [](const ShippedPost& post) { return post.file == "LinuxCNC_mm.pp"; });
+    ASSERT_NE(linuxCnc, posts.end());
+    // Across at the plunge rate and at the feed rate.
+    struct Lengths {
+        double plunging = 0.0, feeding = 0.0;
+    };
+    const auto cut = [&](bool projected) {
+        mcProfileParameterData record = Record(PROFILE_ON, 3.0);
+        record.ProjectToolpath = projected;
+        RecordingSink sink;
+        calcProfileRequest request = Request(record, mill, sink);
+        request.model = projected ? &model : nullptr;
+        request.ramping = &ramping;
+        request.leads = &leads;
+        calcProfileResult result = CalculateProfileToolpath(*Rectangles({{60, 20, 140, 80}}), request);
+        Lengths lengths;
+        EXPECT_TRUE(result.toolpath) << result.messageId;
+        if (!result.toolpath)
+            return lengths;
+        std::string error;
+        const std::vector<Rs274Motion> motions =
+            ReadBackThroughPost(*result.toolpath, job.Block(), *linuxCnc, error);
+        EXPECT_FALSE(motions.empty()) << error;
+        for (size_t k = 1; k < motions.size(); ++k) {
+            const Rs274Motion &from = motions[k - 1], &to = motions[k];
+            const double across = std::hypot(to.x - from.x, to.y - from.y);
+            if (to.kind == Rs274Motion::traverse || across < 1e-6)
+                continue;
+            EXPECT_TRUE(to.feedRate == 500.0 || to.feedRate == 1000.0) << to.feedRate;
+            (to.feedRate == 500.0 ? lengths.plunging : lengths.feeding) += across;
+        }
+        return lengths;
+    };
+    const Lengths flat = cut(false), projected = cut(true);
+    // The flat program ramps: along the contour, or along the lead-in when asked.
+    EXPECT_GT(flat.plunging, c.onLeadIn ? 9.0 : 25.0);
+    EXPECT_NEAR(projected.plunging, flat.plunging, 0.05);
+    EXPECT_NEAR(projected.feeding, flat.feeding, 0.05);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, ProjectedRamps,
+                         ::testing::Values(RampCase{"Linear", RAMP_LINEAR, false},
+                                           RampCase{"ZigZag", RAMP_ZIG_ZAG, false},
+                                           RampCase{"Spiral", RAMP_SPIRAL, false},
+                                           RampCase{"LinearOnTheLeadIn", RAMP_LINEAR, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Cancel pressed once the projection onto the model has reported more than a fifth stops it at
 // once: no projected toolpath, neither a partial one nor the flat one in its place, for a single

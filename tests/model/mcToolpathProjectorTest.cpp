@@ -152,41 +152,101 @@ TEST(mcToolpathProjector, LeavingTheModelLiftsAndComesBackDown) {
 
 // A toolpath's chain comes straight back down from a lift, or steps down between passes, as a plunge
 // line (the moves cut it at the plunge rate); the rise and the way across at the lift height stay
-// plain lines, as does a slope and every span of a drape that does not ask for plunges.
-TEST(mcToolpathProjector, AStraightDescentIsAPlungeLine) {
+// plain lines, as does a slope and every span of a drape that does not ask for plunges.  A move
+// given as a plunge (a ramp's sloping leg) drapes to plunge lines wherever it lies on the model, and
+// the thinning keeps the point where a plunge gives way to a cut, even in line.
+TEST(mcToolpathProjector, StraightDescentsAndPlungeMovesArePlungeLines) {
     using T = zdSpanType;
     struct Case {
         const char* name;
         std::vector<gePoint3> chain;
         bool plungeStraightDown;
+        std::vector<T> moves; // per point, the kind of the move into it; none: no kinds given
+        double floorZ;
         std::vector<T> spans;
     };
+    constexpr double kNoFloor = -1e30;
     const std::vector<Case> cases = {
         {"off the model and back",
          {{2, 3, 0}, {15, 3, 0}, {15, 7, 0}, {2, 7, 0}},
          true,
+         {},
+         kNoFloor,
          {T::NormalLine, T::NormalLine, T::NormalLine, T::PlungeLine, T::NormalLine}},
         {"the same without plunges",
          {{2, 3, 0}, {15, 3, 0}, {15, 7, 0}, {2, 7, 0}},
          false,
+         {},
+         kNoFloor,
          {T::NormalLine, T::NormalLine, T::NormalLine, T::NormalLine, T::NormalLine}},
         // The lift over the model's edge is thinned away: the chain's first point, a hair off the
         // edge, is the lift the descent starts from.
         {"starting a hair off the model's edge",
          {{-3e-9, 5, 0}, {4e-10, 5, 0}, {5, 5, 0}},
          true,
+         {},
+         kNoFloor,
          {T::PlungeLine, T::NormalLine}},
         {"down between two passes, then a slope",
          {{2, 3, -1}, {6, 3, -1}, {6, 3, -2}, {8, 3, -3}},
          true,
+         {},
+         kNoFloor,
          {T::NormalLine, T::PlungeLine, T::NormalLine}},
+        {"a ramp, then the cut",
+         {{2, 5, 0}, {6, 5, -1}, {9, 5, -1}},
+         true,
+         {T::PlungeLine, T::PlungeLine, T::NormalLine},
+         kNoFloor,
+         {T::PlungeLine, T::NormalLine}},
+        {"a ramp back along at the level, then the cut",
+         {{2, 5, 0}, {6, 5, -1}, {2, 5, -1}, {2, 8, -1}},
+         true,
+         {T::PlungeLine, T::PlungeLine, T::PlungeLine, T::NormalLine},
+         kNoFloor,
+         {T::PlungeLine, T::PlungeLine, T::NormalLine}},
+        {"a plunge and a cut in line",
+         {{2, 5, -1}, {5, 5, -1}, {9, 5, -1}},
+         true,
+         {T::PlungeLine, T::PlungeLine, T::NormalLine},
+         kNoFloor,
+         {T::PlungeLine, T::NormalLine}},
+        {"a cut and a plunge in line",
+         {{2, 5, -1}, {5, 5, -1}, {9, 5, -1}},
+         true,
+         {T::PlungeLine, T::NormalLine, T::PlungeLine},
+         kNoFloor,
+         {T::NormalLine, T::PlungeLine}},
+        // Off the model the ramp rises to the lift height and crosses it as plain lines.
+        {"a ramp running off the model and back",
+         {{4, 3, 0}, {15, 3, -1}, {15, 7, -1}, {4, 7, -2}},
+         true,
+         {T::PlungeLine, T::PlungeLine, T::PlungeLine, T::PlungeLine},
+         kNoFloor,
+         {T::PlungeLine, T::NormalLine, T::NormalLine, T::PlungeLine, T::PlungeLine}},
+        // The return from the lift and the step down below it go straight down in line: one plunge.
+        {"back onto the model's edge straight above a step down",
+         {{15, 5, -1}, {9, 5, -1}, {9, 5, -2}, {5, 5, -2}},
+         true,
+         {T::PlungeLine, T::NormalLine, T::PlungeLine, T::NormalLine},
+         kNoFloor,
+         {T::PlungeLine, T::NormalLine}},
+        // On the floor the step down has no length: the cut runs on across it in one line.
+        {"a step down onto the floor",
+         {{2, 5, -1}, {6, 5, -1}, {6, 5, -2}, {9, 5, -2}},
+         true,
+         {T::PlungeLine, T::NormalLine, T::PlungeLine, T::NormalLine},
+         -1.0,
+         {T::NormalLine}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Projection p(FlatGrid(10, 10, 1.0f, 0.0f));
         mcDrapeOptions options{false, 0.01, 20.0};
+        options.floorZ = c.floorZ;
         options.plungeStraightDown = c.plungeStraightDown;
-        const auto draped = p.projector.ProjectPoints(c.chain.data(), int(c.chain.size()), options);
+        const auto draped = p.projector.ProjectPoints(c.chain.data(), int(c.chain.size()), options,
+                                                      c.moves.empty() ? nullptr : c.moves.data());
         ASSERT_TRUE(draped);
         std::vector<T> spans;
         for (zdSpanPosition pos = draped->GetHeadPosition(); pos;)
