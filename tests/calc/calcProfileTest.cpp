@@ -849,6 +849,33 @@ INSTANTIATE_TEST_SUITE_P(Types, ProjectedRamps,
                                            RampCase{"LinearOnTheLeadIn", RAMP_LINEAR, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The question about cutting through is asked of the flat toolpath, before the projection; the
+// drape stops at the block's bottom, so a projection reaching it goes no deeper than a flat cut
+// to the full thickness, which is not asked about either.
+TEST_F(ProfileCalc, AProjectionDownToTheBottomStopsThereAndAsksNothing) {
+    // A plateau 2 above the bottom of the 10 thick block: 3 below it lies 1 under the bottom.
+    cmMeshModel model(400, 200, 200.0, 100.0);
+    model.SetOrigin(0, 0, -10);
+    for (int j = 0; j < 200; ++j)
+        for (int i = 0; i < 400; ++i)
+            model.SetHeight(i, j, 2.0f);
+    auto mill = CalcEndMill(6.0, 6.0);
+    for (bool interactive : {false, true}) {
+        SCOPED_TRACE(interactive ? "interactive" : "not interactive");
+        mcProfileParameterData record = Record(PROFILE_OUTSIDE, 3.0);
+        record.ProjectToolpath = true;
+        RecordingSink sink(IDCANCEL);
+        calcProfileRequest request = Request(record, *mill, sink, interactive);
+        request.model = &model;
+        calcProfileResult result = CalculateProfileToolpath(*Rectangles({{20, 20, 60, 60}}), request);
+        ASSERT_TRUE(result.toolpath) << result.messageId;
+        EXPECT_TRUE(sink.asked.empty());
+        const double lowest = result.toolpath->GetBounds().min.z;
+        EXPECT_NEAR(lowest, -10.0, 1e-5);
+        EXPECT_FALSE(calcCheckCutThrough(job.Block(), lowest).cutsThrough);
+    }
+}
+
 // Cancel pressed once the projection onto the model has reported more than a fifth stops it at
 // once: no projected toolpath, neither a partial one nor the flat one in its place, for a single
 // toolpath and for a composite alike.  Prints how long it went on after the press.
