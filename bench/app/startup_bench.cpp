@@ -9,7 +9,8 @@
 // file cache), and the table gives min and median of each.  Needs an X server.
 // Usage: bench_startup_gl [rounds] [other program ...]
 // Other programs (another build of gravix, say) run in the same rounds, each in a home of its
-// own, so that two builds are compared side by side under the same load.
+// own, so that two builds are compared side by side under the same load; for each, the median of
+// its round-by-round differences from the program is given too.
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -23,11 +24,14 @@
 #include <ctime>
 #include <memory>
 #include <optional>
+#include <random>
 #include <vector>
 
 namespace {
 constexpr int kDefaultRounds = 15;
 constexpr int kRunLimitMs = 60000; // a start that takes longer has failed
+constexpr int kResamples = 2000;
+constexpr unsigned kResampleSeed = 87;
 
 struct Run {
     double wallMs = 0;
@@ -96,11 +100,17 @@ private:
     QProcessEnvironment m_environment;
 };
 
-template <typename Field> double Median(QList<Run> runs, Field field) {
-    std::sort(runs.begin(), runs.end(), [&](const Run& a, const Run& b) { return field(a) < field(b); });
-    const qsizetype n = runs.size();
-    return n % 2 ? double(field(runs[n / 2]))
-                 : (double(field(runs[n / 2 - 1])) + double(field(runs[n / 2]))) / 2;
+double MedianOf(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+template <typename Field> double Median(const QList<Run>& runs, Field field) {
+    std::vector<double> values;
+    for (const Run& run : runs)
+        values.push_back(double(field(run)));
+    return MedianOf(std::move(values));
 }
 
 template <typename Field> double Least(const QList<Run>& runs, Field field) {
@@ -118,6 +128,35 @@ void PrintRow(const char* name, const QList<Run>& runs) {
     std::printf("%-22s %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %8.0f\n", name, Least(runs, cpu),
                 Median(runs, cpu), Least(runs, wall), Median(runs, wall), Least(runs, memory),
                 Median(runs, memory), Median(runs, objects));
+}
+
+// Another build against the program, round by round: the two ran in the same rounds, so each
+// round's difference leaves out most of the load that changes from one round to the next, which
+// the separate medians keep.  The interval holds the middle 95 % of the medians of resampled
+// rounds (a fixed seed: the same runs give the same interval).
+void PrintRoundByRound(const QString& name, const QList<Run>& runs, const QList<Run>& program) {
+    std::vector<double> differences;
+    int faster = 0;
+    for (qsizetype i = 0; i < runs.size() && i < program.size(); ++i) {
+        differences.push_back(runs[i].wallMs - program[i].wallMs);
+        faster += differences.back() < 0;
+    }
+    if (differences.empty())
+        return;
+    std::mt19937 random(kResampleSeed);
+    std::uniform_int_distribution<size_t> pick(0, differences.size() - 1);
+    std::vector<double> medians;
+    std::vector<double> resample(differences.size());
+    for (int i = 0; i < kResamples; ++i) {
+        for (double& value : resample)
+            value = differences[pick(random)];
+        medians.push_back(MedianOf(resample));
+    }
+    std::sort(medians.begin(), medians.end());
+    std::printf("%s - gravix, round by round: median %+.1f ms wall (95%% interval %+.1f to %+.1f), "
+                "faster in %d of %zu rounds\n",
+                qPrintable(name), MedianOf(differences), medians[size_t(kResamples * 0.025)],
+                medians[size_t(kResamples * 0.975)], faster, differences.size());
 }
 } // namespace
 
@@ -172,5 +211,7 @@ int main(int argc, char* argv[]) {
                     Median(contenders[i].runs, cpu) / Median(minimalRuns, cpu),
                     Median(contenders[i].runs, wall) / Median(minimalRuns, wall),
                     Median(contenders[i].runs, memory) / Median(minimalRuns, memory));
+    for (size_t i = 2; i < contenders.size(); ++i)
+        PrintRoundByRound(contenders[i].name, contenders[i].runs, contenders[1].runs);
     return 0;
 }
