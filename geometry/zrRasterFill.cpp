@@ -29,21 +29,41 @@ zrRasterFill::zrRasterFill(std::unique_ptr<zdContourGroup> region, double tol)
 
 zrRasterFill::~zrRasterFill() = default;
 
-bool zrRasterFill::LayLines(double spacing, double angleDegrees) {
+const char* zrRasterFillReason(zrRasterFillStatus status) {
+    switch (status) {
+    case zrRasterFillStatus::Done:
+    case zrRasterFillStatus::NoLines:
+        return "";
+    case zrRasterFillStatus::BadInput:
+        return "its raster's step-over, angle or tolerance is not a usable number";
+    case zrRasterFillStatus::TooManyLines:
+        return "its raster would need more lines than can be clipped to its area";
+    case zrRasterFillStatus::TooDetailed:
+        return "its area has more points than can be clipped to raster lines";
+    case zrRasterFillStatus::ClipFailed:
+        return "its raster lines could not be clipped to its area";
+    }
+    return "";
+}
+
+zrRasterFillResult zrRasterFill::CreateRasterContours(double spacing, double angleDegrees,
+                                                      utDiagnosticSink* diagnostics) {
     m_lines.clear();
     m_lineArray.clear();
-    if (!m_region || m_region->IsEmpty())
-        return false;
+    if (!m_region || m_region->IsEmpty() || m_box.IsInvalid())
+        return {nullptr, zrRasterFillStatus::NoLines};
+    if (!(spacing > 0.0) || !std::isfinite(spacing) || !std::isfinite(angleDegrees) || !(m_tolerance > 0.0) ||
+        !std::isfinite(m_tolerance))
+        return {nullptr, zrRasterFillStatus::BadInput};
+    // Every band has four corners and every other band goes into one operand of the clipping:
+    // more lines than this cannot be clipped, and laying them first could take gigabytes.
+    if (!(zrRasterLineCount(m_box, spacing) <= 2.0 * double(kZdContourGroupMaxWalkPoints / 4)))
+        return {nullptr, zrRasterFillStatus::TooManyLines};
     m_lines = zrLayRasterLines(m_box, spacing, angleDegrees);
     for (const auto& line : m_lines)
         m_lineArray.push_back(line.get());
-    return !m_lines.empty();
-}
-
-std::unique_ptr<zdContourGroup> zrRasterFill::CreateRasterContours(double spacing, double angleDegrees,
-                                                                   utDiagnosticSink* diagnostics) {
-    if (!LayLines(spacing, angleDegrees))
-        return nullptr;
+    if (m_lines.empty())
+        return {nullptr, zrRasterFillStatus::TooManyLines};
     try {
         gpcHeap arena(1000000, 0, 40, 1000);
         return Clip(spacing);
@@ -55,26 +75,36 @@ std::unique_ptr<zdContourGroup> zrRasterFill::CreateRasterContours(double spacin
                      MB_OK | MB_USERICON});
         m_lines.clear();
         m_lineArray.clear();
-        return nullptr;
+        return {nullptr, zrRasterFillStatus::ClipFailed};
     }
 }
 
-std::unique_ptr<zdContourGroup> zrRasterFill::Clip(double spacing) {
-    auto flagged = std::make_unique<zdContourGroup>(true);
-    auto unflagged = std::make_unique<zdContourGroup>(true);
+zrRasterFillResult zrRasterFill::Clip(double spacing) {
+    // The region is converted once for both operations; with its tolerance checked and not empty,
+    // only too many points give no polygon.
+    const gpcPolygonPtr region = ContourGroupToGpcPolygon(m_region, m_tolerance);
+    if (!region)
+        return {nullptr, zrRasterFillStatus::TooDetailed};
+    std::unique_ptr<zdContourGroup> bands[] = {std::make_unique<zdContourGroup>(true),
+                                               std::make_unique<zdContourGroup>(true)};
     for (const auto& line : m_lines) {
         std::unique_ptr<zdContour> band = line->CreateBandContour(m_tolerance);
         if (!band)
-            return nullptr;
-        (line->Flag() ? flagged : unflagged)->AddTail(std::move(band));
+            return {nullptr, zrRasterFillStatus::ClipFailed};
+        bands[line->Flag() ? 0 : 1]->AddTail(std::move(band));
     }
-    std::unique_ptr<zdContourGroup> pieces[] = {
-        ContourGroupBooleanOp(m_region, flagged.get(), kZdBooleanIntersection, m_tolerance),
-        ContourGroupBooleanOp(m_region, unflagged.get(), kZdBooleanIntersection, m_tolerance)};
-    flagged.reset();
-    unflagged.reset();
+    std::unique_ptr<zdContourGroup> pieces[2];
+    for (int k = 0; k < 2; ++k) {
+        if (bands[k]->IsEmpty())
+            continue; // a single line
+        const gpcPolygonPtr clip = ContourGroupToGpcPolygon(bands[k].get(), m_tolerance);
+        if (!clip)
+            return {nullptr, zrRasterFillStatus::TooManyLines};
+        bands[k].reset();
+        pieces[k] = PolygonBooleanOp(*region, *clip, kZdBooleanIntersection, m_tolerance);
+    }
     if (!pieces[0] && !pieces[1])
-        return nullptr;
+        return {nullptr, zrRasterFillStatus::NoLines};
 
     // A cut point lies on its boundary within the clipping grid's rounding.
     geBox2 extent = m_box;
@@ -87,25 +117,34 @@ std::unique_ptr<zdContourGroup> zrRasterFill::Clip(double spacing) {
     const double quantum = 2.0 / gpcGridScale(maxAbs, m_tolerance);
     const double boundaryDistSq = std::max(kZrOnBoundaryDistSq, quantum * quantum);
 
+    // A piece of the region lies in the band it was cut from; one that no band takes would be
+    // left uncut.  A sliver of no measurable area has no centre to place it by and holds nothing.
+    bool lost = false;
     for (auto& group : pieces) {
         if (!group)
             continue;
-        while (!group->IsEmpty())
-            GiveToLine(std::unique_ptr<zdContour>(group->RemoveHead()), boundaryDistSq, spacing);
+        while (!group->IsEmpty()) {
+            std::unique_ptr<zdContour> piece(group->RemoveHead());
+            const bool sliver = !(std::fabs(piece->GetSignedArea()) > m_tolerance * m_tolerance);
+            if (!GiveToLine(std::move(piece), boundaryDistSq, spacing) && !sliver)
+                lost = true;
+        }
     }
+    if (lost)
+        return {nullptr, zrRasterFillStatus::ClipFailed};
     LinkNeighbours();
     auto result = std::make_unique<zdContourGroup>(true);
     while (std::unique_ptr<zdContour> chain = NextChain())
         result->AddTail(std::move(chain));
     if (result->IsEmpty())
-        return nullptr;
-    return result;
+        return {nullptr, zrRasterFillStatus::NoLines};
+    return {std::move(result), zrRasterFillStatus::Done};
 }
 
-void zrRasterFill::GiveToLine(std::unique_ptr<zdContour> piece, double boundaryDistSq, double spacing) {
+bool zrRasterFill::GiveToLine(std::unique_ptr<zdContour> piece, double boundaryDistSq, double spacing) {
     const gePoint2 centre = piece->CentreOfGravity();
     if (centre.IsInvalid() || m_lineArray.empty())
-        return;
+        return false;
     // Only the bands round the centre's band can hold it; the first of them in line order that
     // does takes it.
     const zrRasterLineData& first = *m_lineArray.front();
@@ -115,9 +154,10 @@ void zrRasterFill::GiveToLine(std::unique_ptr<zdContour> piece, double boundaryD
     for (long i = std::max(0L, band - 1); i <= band + 1 && i < long(m_lineArray.size()); ++i) {
         if (m_lineArray[size_t(i)]->ContainsPiece(*piece)) {
             m_lineArray[size_t(i)]->AddPiece(std::move(piece), boundaryDistSq);
-            return;
+            return true;
         }
     }
+    return false;
 }
 
 void zrRasterFill::LinkNeighbours() {

@@ -7,7 +7,8 @@
 //
 // Cost: two polygon Booleans of the region with the bands (zdContourBoolean), then linear work in
 // the pieces and their cut edges (neighbouring bands are linked pairwise).  The clipping runs in
-// its own arena; its failures are reported in the program's message box and give no result.
+// its own arena.  A fill that failed says why, apart from one that has nothing to cut: a caller
+// that took a failure for an empty region would leave the region uncut without a word.
 #include "geometry/geBox2.h"
 #include "geometry/zrRasterLineData.h"
 
@@ -16,6 +17,27 @@
 
 class utDiagnosticSink;
 class zdContourGroup;
+
+enum class zrRasterFillStatus {
+    Done,
+    NoLines,      // an empty region, or one the bands meet nowhere: nothing to cut
+    BadInput,     // a spacing, angle or tolerance no raster can be laid at
+    TooManyLines, // the bands at this spacing take more points than the clipping does
+    TooDetailed,  // the region takes more points than the clipping does
+    ClipFailed,   // the clipping failed, or gave a piece that no band holds
+};
+
+// Message texts of the statuses: why the region has no raster ("" for Done and NoLines).
+const char* zrRasterFillReason(zrRasterFillStatus status);
+
+struct zrRasterFillResult {
+    std::unique_ptr<zdContourGroup> contours; // non-null exactly for Done
+    zrRasterFillStatus status = zrRasterFillStatus::NoLines;
+    bool Failed() const {
+        return status != zrRasterFillStatus::Done && status != zrRasterFillStatus::NoLines;
+    }
+    const char* Reason() const { return zrRasterFillReason(status); }
+};
 
 class zrRasterFill {
 public:
@@ -30,17 +52,16 @@ public:
     // The lines of the last call, with their pieces.
     const std::list<std::unique_ptr<zrRasterLineData>>& Lines() const { return m_lines; }
 
-    // spacing in the region's units (> 0); angle in degrees, anticlockwise from the x axis.  A
-    // new owning group of zig-zag contours, or null for an empty region or box, a spacing of 0 or
-    // less, a region the bands never meet, or a clipping error (reported).
-    // diagnostics: where a clipping error is reported; null: only logged.
-    std::unique_ptr<zdContourGroup> CreateRasterContours(double spacing, double angleDegrees,
-                                                         utDiagnosticSink* diagnostics = nullptr);
+    // spacing in the region's units (> 0, finite); angle in degrees, anticlockwise from the x
+    // axis.  A new owning group of zig-zag contours, or no contours and the status that says why.
+    // diagnostics: where an error the clipping throws is reported; null: only logged.
+    zrRasterFillResult CreateRasterContours(double spacing, double angleDegrees,
+                                            utDiagnosticSink* diagnostics = nullptr);
 
 private:
-    bool LayLines(double spacing, double angleDegrees);
-    std::unique_ptr<zdContourGroup> Clip(double spacing);
-    void GiveToLine(std::unique_ptr<zdContour> piece, double boundaryDistSq, double spacing);
+    zrRasterFillResult Clip(double spacing);
+    // False when no band round the piece's centre holds it.
+    bool GiveToLine(std::unique_ptr<zdContour> piece, double boundaryDistSq, double spacing);
     void LinkNeighbours();
     std::unique_ptr<zdContour> NextChain();
 
@@ -51,8 +72,3 @@ private:
     std::list<std::unique_ptr<zrRasterLineData>> m_lines;
     std::vector<zrRasterLineData*> m_lineArray; // the same lines, for lookup by band
 };
-
-// Lays the raster lines over a box (shared with the texture): spacing > 0, angle in degrees.
-// Empty when the box is empty or the spacing is not positive.
-std::list<std::unique_ptr<zrRasterLineData>> zrLayRasterLines(const geBox2& box, double spacing,
-                                                              double angleDegrees);

@@ -12,6 +12,11 @@ namespace {
 constexpr double kLineOverreach = 1.05;
 // Most lines a raster may have: a spacing tiny beside the region must not run away.
 constexpr double kMaxLines = 10000000.0;
+
+// Half the lines' length, and how far the first lies from the box's centre.
+double LineReach(const geBox2& box) {
+    return kLineOverreach * (box.Centre() - box.min).Length();
+}
 } // namespace
 
 zrRasterLineData::zrRasterLineData(const gePoint2& origin, const geVector2& direction, double length,
@@ -59,19 +64,23 @@ zrRasterBlock* zrRasterLineData::AddPiece(std::unique_ptr<zdContour> piece, doub
     return m_blocks.insert(where, std::move(block))->get();
 }
 
+double zrRasterLineCount(const geBox2& box, double spacing) {
+    return std::floor(2.0 * LineReach(box) / spacing) + 1.0;
+}
+
 std::list<std::unique_ptr<zrRasterLineData>> zrLayRasterLines(const geBox2& box, double spacing,
                                                               double angleDegrees) {
     std::list<std::unique_ptr<zrRasterLineData>> lines;
     if (box.IsInvalid() || !(spacing > 0.0) || !std::isfinite(angleDegrees))
         return lines;
+    const double count = zrRasterLineCount(box, spacing);
+    if (!(count <= kMaxLines))
+        return lines;
     const gePoint2 centre = box.Centre();
     const double theta = angleDegrees * kGeRadiansPerDegree;
     const geVector2 d(std::cos(theta), std::sin(theta));
     const geVector2 l(-d.y, d.x);
-    const double reach = kLineOverreach * (centre - box.min).Length();
-    const double count = std::floor(2.0 * reach / spacing) + 1.0;
-    if (!(count <= kMaxLines))
-        return lines;
+    const double reach = LineReach(box);
     const gePoint2 first = centre - l * reach - d * reach;
     for (int i = 0; i < int(count); ++i)
         lines.push_back(std::make_unique<zrRasterLineData>(first + l * (spacing * i), d, 2.0 * reach, spacing,

@@ -65,3 +65,5 @@ private:
 // Empty when the box is empty, the spacing is not positive or the lines would be absurdly many.
 std::list<std::unique_ptr<zrRasterLineData>> zrLayRasterLines(const geBox2& box, double spacing,
                                                               double angleDegrees);
+// How many lines zrLayRasterLines lays over a valid box at a positive spacing, before its limit.
+double zrRasterLineCount(const geBox2& box, double spacing);

@@ -440,10 +440,10 @@ mcPocketResult mcPocketGenerator::CreateRasterPocket(double extraOffset) {
             return result;
         }
         zrRasterFill fill(boundary.get(), kRasterToleranceFactor * record.Tolerance);
-        lines = fill.CreateRasterContours(stepover, record.RasterAngle);
+        lines = fill.CreateRasterContours(stepover, record.RasterAngle).contours;
         if (record.Do2ndRaster) {
             std::unique_ptr<zdContourGroup> second =
-                fill.CreateRasterContours(stepover, record.RasterAngle + 90.0);
+                fill.CreateRasterContours(stepover, record.RasterAngle + 90.0).contours;
             if (second && lines)
                 lines->AppendGroup(std::move(second));
             else if (second)

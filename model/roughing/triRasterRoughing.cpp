@@ -137,7 +137,8 @@ std::unique_ptr<zdContourGroup> CreateRasterRoughingPasses(triReliefMachiningDat
         if (in.progress)
             in.progress->SetPercent(5);
         lines = zrRasterFill(in.boundary, triRasterFillTolerance(in.tolerance, inMM))
-                    .CreateRasterContours(stepover, rasterAngle);
+                    .CreateRasterContours(stepover, rasterAngle)
+                    .contours;
     } else {
         const geBox2 gridBox(
             gePoint2(grid.GetOriginX(), grid.GetOriginY()),

@@ -105,9 +105,11 @@ ZLevelPass CreateZLevelRasterPass(const zdContourGroup& area, const triStrategyI
     std::unique_ptr<zdContourGroup> profileGroup = std::move(offset.contours);
     if (!profileGroup || profileGroup->IsEmpty())
         return {};
-    std::unique_ptr<zdContourGroup> lines =
-        zrRasterFill(profileGroup.get(), triRasterFillTolerance(in.tolerance, inMM))
-            .CreateRasterContours(in.tool->GetStepover(inMM), angle);
+    zrRasterFillResult fill = zrRasterFill(profileGroup.get(), triRasterFillTolerance(in.tolerance, inMM))
+                                  .CreateRasterContours(in.tool->GetStepover(inMM), angle);
+    if (fill.Failed())
+        return {nullptr, fill.Reason()};
+    std::unique_ptr<zdContourGroup> lines = std::move(fill.contours);
     if (!lines)
         lines = std::make_unique<zdContourGroup>(true);
     // An area narrower than the step-over may lie between the lines; its profile still clears it.

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <utility>
 
 namespace zrRasterFillTest {
 
@@ -130,7 +132,7 @@ struct RecordingHooks : utUiHooks {
 TEST(zrRasterFill, SquareIsOneZigZag) {
     auto square = RectGroup(0, 0, 10, 10);
     zrRasterFill fill(square.get(), kTol);
-    auto result = fill.CreateRasterContours(1.0, 0.0);
+    auto result = fill.CreateRasterContours(1.0, 0.0).contours;
     ASSERT_TRUE(result);
     ASSERT_EQ(result->Count(), 1);
     const BandFrame frame(fill);
@@ -158,7 +160,7 @@ TEST(zrRasterFill, LetterWithAnIslandAtThreeAngles) {
     for (const double angle : {0.0, 45.0, 90.0}) {
         SCOPED_TRACE(angle);
         zrRasterFill fill(letter.get(), kTol);
-        auto result = fill.CreateRasterContours(0.5, angle);
+        auto result = fill.CreateRasterContours(0.5, angle).contours;
         ASSERT_TRUE(result);
         const BandFrame frame(fill);
         double edgeLength = 0.0;
@@ -198,7 +200,7 @@ TEST(zrRasterFill, LetterWithAnIslandAtThreeAngles) {
 TEST(zrRasterFill, HoleSplitsTheBandsThroughIt) {
     auto ring = GroupOf({RectContour(0, 0, 10, 10, kTol).release(), RectContour(3, 3, 7, 7, kTol).release()});
     zrRasterFill fill(ring.get(), kTol);
-    auto result = fill.CreateRasterContours(1.0, 0.0);
+    auto result = fill.CreateRasterContours(1.0, 0.0).contours;
     ASSERT_TRUE(result);
     const BandFrame frame(fill);
     int twoPieceBands = 0;
@@ -217,25 +219,82 @@ TEST(zrRasterFill, HoleSplitsTheBandsThroughIt) {
         });
 }
 
+// Nothing to cut is no failure: the caller goes on without lines.
 TEST(zrRasterFill, NothingToFill) {
-    auto square = RectGroup(0, 0, 10, 10);
-    EXPECT_FALSE(zrRasterFill(square.get(), kTol).CreateRasterContours(0.0, 0.0));
-    EXPECT_FALSE(zrRasterFill(square.get(), kTol).CreateRasterContours(-1.0, 0.0));
     zdContourGroup empty(true);
-    EXPECT_FALSE(zrRasterFill(&empty, kTol).CreateRasterContours(1.0, 0.0));
-    EXPECT_FALSE(
-        zrRasterFill(static_cast<const zdContourGroup*>(nullptr), kTol).CreateRasterContours(1.0, 0.0));
     auto open = std::make_unique<zdContour>(-1, kTol);
     open->AppendPoint(0.0, 0.0);
     open->LineTo(10.0, 10.0);
     auto openGroup = GroupOf({open.release()});
-    EXPECT_FALSE(zrRasterFill(openGroup.get(), kTol).CreateRasterContours(1.0, 0.0));
+    const std::pair<const char*, const zdContourGroup*> cases[] = {
+        {"empty", &empty}, {"none", nullptr}, {"open", openGroup.get()}};
+    for (const auto& [name, region] : cases) {
+        SCOPED_TRACE(name);
+        const zrRasterFillResult result = zrRasterFill(region, kTol).CreateRasterContours(1.0, 0.0);
+        EXPECT_FALSE(result.contours);
+        EXPECT_EQ(result.status, zrRasterFillStatus::NoLines);
+        EXPECT_FALSE(result.Failed());
+        EXPECT_STREQ(result.Reason(), "");
+    }
+}
+
+// A region with something to cut that gets no lines says why: taken for an empty region, it
+// would be left uncut without a word.  A step-over 1e-5 over a 10 mm square takes about 1.5
+// million lines, more than the clipping takes; 1e-7 more than are ever laid.
+TEST(zrRasterFill, AFillThatCannotBeMadeSaysWhy) {
+    auto square = RectGroup(0, 0, 10, 10);
+    auto far = RectGroup(1e17, 1e17, 1e17 + 1e3, 1e17 + 1e3);
+    // Rings round a circle 2 m across, flattened to about 2200 points each at the tolerance:
+    // a thousand take more points than the clipping does.
+    auto rings = std::make_unique<zdContourGroup>(true);
+    for (int i = 0; i < 1000; ++i) {
+        auto ring = std::make_unique<zdContour>(-1, kTol);
+        const double r = 1000.0 + 0.5 * i;
+        ring->AppendPoint(-r, 0.0);
+        ring->ArcTo(gePoint2(r, 0.0), 1.0);
+        ring->ArcTo(gePoint2(-r, 0.0), 1.0);
+        rings->AddTail(std::move(ring));
+    }
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        const zdContourGroup* region;
+        double tolerance;
+        double spacing;
+        double angle;
+        zrRasterFillStatus status;
+    };
+    const Case cases[] = {
+        {"zero spacing", square.get(), kTol, 0.0, 0.0, zrRasterFillStatus::BadInput},
+        {"negative spacing", square.get(), kTol, -1.0, 0.0, zrRasterFillStatus::BadInput},
+        {"spacing not a number", square.get(), kTol, nan, 0.0, zrRasterFillStatus::BadInput},
+        {"infinite spacing", square.get(), kTol, inf, 0.0, zrRasterFillStatus::BadInput},
+        {"angle not a number", square.get(), kTol, 1.0, nan, zrRasterFillStatus::BadInput},
+        {"zero tolerance", square.get(), 0.0, 1.0, 0.0, zrRasterFillStatus::BadInput},
+        {"lines beyond the clipping", square.get(), kTol, 1e-5, 30.0, zrRasterFillStatus::TooManyLines},
+        {"lines beyond counting", square.get(), kTol, 1e-7, 0.0, zrRasterFillStatus::TooManyLines},
+        {"points beyond the clipping", rings.get(), kTol, 100.0, 0.0, zrRasterFillStatus::TooDetailed},
+        {"coordinates beyond the grid", far.get(), kTol, 100.0, 0.0, zrRasterFillStatus::ClipFailed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const zrRasterFillResult result =
+            zrRasterFill(c.region, c.tolerance).CreateRasterContours(c.spacing, c.angle);
+        EXPECT_FALSE(result.contours);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_TRUE(result.Failed());
+        EXPECT_STRNE(result.Reason(), "");
+    }
+    const zrRasterFillResult fine = zrRasterFill(square.get(), kTol).CreateRasterContours(1e-2, 30.0);
+    EXPECT_EQ(fine.status, zrRasterFillStatus::Done) << "some 1500 lines are clipped";
+    EXPECT_TRUE(fine.contours);
 }
 
 TEST(zrRasterFill, OwnedRegionAndASecondCallStartAfresh) {
     zrRasterFill fill(RectGroup(0, 0, 10, 10), kTol);
-    auto first = fill.CreateRasterContours(1.0, 0.0);
-    auto second = fill.CreateRasterContours(1.0, 0.0);
+    auto first = fill.CreateRasterContours(1.0, 0.0).contours;
+    auto second = fill.CreateRasterContours(1.0, 0.0).contours;
     ASSERT_TRUE(first);
     ASSERT_TRUE(second);
     EXPECT_EQ(first->GetHead()->Count(), second->GetHead()->Count());
@@ -247,8 +306,9 @@ TEST(zrRasterFill, ClippingErrorIsReported) {
     // Coordinates far beyond what the clipper's grid can hold at this tolerance.
     auto far = RectGroup(1e17, 1e17, 1e17 + 1e3, 1e17 + 1e3);
     RecordingSink sink;
-    EXPECT_FALSE(zrRasterFill(far.get(), kTol).CreateRasterContours(100.0, 0.0, &sink));
-    EXPECT_FALSE(zrRasterFill(far.get(), kTol).CreateRasterContours(100.0, 0.0)) << "no sink: only logged";
+    EXPECT_FALSE(zrRasterFill(far.get(), kTol).CreateRasterContours(100.0, 0.0, &sink).contours);
+    EXPECT_FALSE(zrRasterFill(far.get(), kTol).CreateRasterContours(100.0, 0.0).contours)
+        << "no sink: only logged";
     utSetUiHooks(previous);
     EXPECT_TRUE(hooks.texts.empty()) << "core code shows nothing";
     ASSERT_EQ(sink.reports.size(), 1u);

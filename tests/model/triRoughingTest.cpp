@@ -345,9 +345,11 @@ TEST(triZLevelRoughing, AnAreaNoRasterLineCrossesIsClearedByItsProfile) {
 
 // A level whose area cannot be worked out ends the roughing with no toolpath and the reason, rather
 // than with the levels above it alone, which would leave every deeper level uncut without a word.
-// The boundary is a bow tie, its sides crossing at (30, 20): the model lies below the first levels,
-// so their area is the boundary itself, which no pocket or offset takes; the first level is at
-// Z = -6 (Z zero on the top).
+// The model lies below the first levels, so their area is the boundary itself; the first level is
+// at Z = -6 (Z zero on the top).  A bow tie, its sides crossing at (30, 20), is a boundary no
+// pocket or offset takes.  The raster lines of the job's rectangle cannot be laid at a step-over
+// of 0, nor clipped at one that takes tens of millions of lines: a level whose lines failed was
+// once taken for one the lines all miss, and its profile alone made a toolpath.
 TEST(triZLevelRoughing, ALevelThatCannotBeWorkedOutGivesNoToolpathAndSaysWhy) {
     Job job(13);
     zdContourGroup bowTie(true);
@@ -356,21 +358,35 @@ TEST(triZLevelRoughing, ALevelThatCannotBeWorkedOutGivesNoToolpathAndSaysWhy) {
     for (const gePoint3& p : {gePoint3(55, 35, 0), gePoint3(55, 5, 0), gePoint3(5, 35, 0), gePoint3(5, 5, 0)})
         tie->LineTo(p);
     bowTie.AddTail(std::move(tie));
-    mcEndMillTool tool(Data(6, 6));
     struct Case {
         const char* name;
         triZLevelStrategy strategy;
+        const zdContourGroup* boundary;
+        double stepover;
+        triZLevelProfile profile;
+        const char* reason;
     };
-    for (const Case& c :
-         {Case{"offset", triZLevelStrategy::Offset}, Case{"raster", triZLevelStrategy::RasterX}}) {
+    const Case cases[] = {
+        {"offset", triZLevelStrategy::Offset, &bowTie, 3, triZLevelProfile::None, ""},
+        {"raster", triZLevelStrategy::RasterX, &bowTie, 3, triZLevelProfile::None, ""},
+        {"no step-over", triZLevelStrategy::RasterX, job.boundary.get(), 0, triZLevelProfile::Last,
+         "step-over"},
+        {"lines beyond counting", triZLevelStrategy::RasterY, job.boundary.get(), 1e-6,
+         triZLevelProfile::First, "more lines"},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        mcToolData data = Data(6, 6);
+        data.Stepover = c.stepover;
+        mcEndMillTool tool(data);
         triReliefMachiningData record(job.Setup(true));
         RecordingSink sink;
-        triStrategyInputs in = job.Inputs(tool, &bowTie);
+        triStrategyInputs in = job.Inputs(tool, c.boundary);
         in.diagnostics = &sink;
-        EXPECT_FALSE(CalculateZLevelRoughing(record, in, c.strategy, triZLevelProfile::None));
+        EXPECT_FALSE(CalculateZLevelRoughing(record, in, c.strategy, c.profile));
         ASSERT_TRUE(sink.Has("ZLevelFailed")) << sink.Ids().join(", ").toStdString();
         EXPECT_TRUE(sink.Texts().last().contains("Z = -6.000")) << sink.Texts().last().toStdString();
+        EXPECT_TRUE(sink.Texts().last().contains(c.reason)) << sink.Texts().last().toStdString();
     }
 }
 
