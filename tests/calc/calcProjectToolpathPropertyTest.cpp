@@ -18,7 +18,8 @@
 // samples within the drape's sampling step and a cell of it, since the drape reads the surface
 // about a cell apart and moves straight between its reads.  Lifts run at the safe Z and must start
 // and end by an undefined sample or the grid's edge; rapids stay above the block.  The other way,
-// every flat cut over the model, away from where it ends, has a draped cut across it.  The tool's
+// every flat cut over the model, away from where it ends, has a draped cut across it (a point cut
+// alone draped above the start height may be the end of the rapid down to it).  The tool's
 // sides are not checked: they cut into a slope as deep as its shape reaches below the tip.  A flat
 // area drapes as the carving does and is checked the same way; flat, no cut of either goes below
 // the flat bottom, and the flat area's floor lies on it: draped, on the surface less its depth.
@@ -910,6 +911,15 @@ bool ProjectProperty::CheckDrape(int index, const Job& job, const std::string& w
     for (const Piece& p : FeedPieces(motions, tolerance))
         if (std::fabs(p.a.z - liftZ) > slack || std::fabs(p.b.z - liftZ) > slack)
             draped.push_back(p);
+    // Where the model stands above the block, a draped point may lie above the start height: the
+    // tool goes down to it at the rapid rate, in the air above the block.  Such a point alone (a
+    // V-carving's plunge at a circle's centre) is cut by the rapid's end, not by a feed move.
+    for (size_t k = 1; k < motions.size(); ++k) {
+        const Rs274Motion &a = motions[k - 1], &b = motions[k];
+        if (b.kind == Rs274Motion::traverse && b.z < a.z && b.z > top + slack &&
+            std::hypot(b.x - a.x, b.y - a.y) < tolerance)
+            draped.push_back({gePoint3(b.x, b.y, b.z), gePoint3(b.x, b.y, b.z)});
+    }
     const FlatCuts drapedCuts(std::move(draped), across, std::max(c.cell, 4 * across));
     for (const Piece& p : cuts) {
         const int n = std::max(1, int(std::ceil(std::hypot(p.b.x - p.a.x, p.b.y - p.a.y) / step)));
@@ -1013,7 +1023,7 @@ TEST_F(ProjectProperty, RasterPocketsFollowTheModel) {
     Run(Kind::RasterPocket);
 }
 TEST_F(ProjectProperty, VCarvingsFollowTheModel) {
-    Run(Kind::VCarve, {9});
+    Run(Kind::VCarve, {9}, {{659, 860}});
 }
 TEST_F(ProjectProperty, FlutesFollowTheModel) {
     Run(Kind::Fluting, {8});
