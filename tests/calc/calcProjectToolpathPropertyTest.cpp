@@ -2,7 +2,8 @@
 // pockets (offset and raster), V-carvings and flutes over circles, rectangles and stars, some
 // running off the model, on the models and with the tools of the 3D machining property test (in
 // mm and inches, Z zero on the top, half way or on the table, the XY datum at any corner or the
-// centre), some with tiny tools, profiles some with ramps and leads.  Each job is calculated flat
+// centre), some with tiny tools, profiles some with ramps and leads, V-carvings some with a flat
+// bottom at the depth whose floor an end mill clears (offsets or raster).  Each job is calculated flat
 // and projected; the projected toolpath is written through LinuxCNC's post-processor, the flat
 // one through the post without arcs (its arcs as the pieces the toolpath keeps for such posts,
 // which are what the projection drapes), and both are read back by LinuxCNC's interpreter.
@@ -17,8 +18,11 @@
 // samples within the drape's sampling step and a cell of it, since the drape reads the surface
 // about a cell apart and moves straight between its reads.  Lifts run at the safe Z and must start
 // and end by an undefined sample or the grid's edge; rapids stay above the block.  The other way,
-// every flat cut over the model, away from where it ends, has a draped cut across it.  The tool's
-// sides are not checked: they cut into a slope as deep as its shape reaches below the tip.
+// every flat cut over the model, away from where it ends, has a draped cut across it (a point cut
+// alone draped above the start height may be the end of the rapid down to it).  The tool's
+// sides are not checked: they cut into a slope as deep as its shape reaches below the tip.  A flat
+// area drapes as the carving does and is checked the same way; flat, no cut of either goes below
+// the flat bottom, and the flat area's floor lies on it: draped, on the surface less its depth.
 //
 // GRAVIX_PROJECT_CASES (a number) runs that many jobs of each kind instead of the few of CI;
 // GRAVIX_PROJECT_ONLY (an index) runs that job alone and prints it and the moves about its worst
@@ -51,6 +55,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <numbers>
 #include <optional>
@@ -111,6 +116,11 @@ struct Job {
     gePoint2 corner{0, 0};
     std::optional<mcRampingData> ramping; // profiles
     std::optional<mcLeadInOutData> leads; // profiles
+    // V-carvings: a flat bottom at the depth, its floor cleared by this end mill, along offsets or
+    // raster lines at the angle.
+    std::optional<mcToolData> flatTool;
+    bool flatRaster = false;
+    double flatRasterAngle = 0.0;
     std::string text;
 };
 
@@ -172,6 +182,20 @@ void Widen(Job& job, int index, unsigned seed) {
         text << "; leads in " << l.DoLeadIn << " out " << l.DoLeadOut << " type " << l.LeadType << " length "
              << l.LeadLength << " angle " << l.LinearLeadAngle << " radius " << l.CircularLeadRadius
              << " overcut " << l.OvercutDistance;
+    }
+    // Every other V-carving with a flat bottom and a flat-area tool, the second job of CI among them.
+    if (job.kind == Kind::VCarve && index % 2 == 1) {
+        // One draw a statement: the order of a call's arguments is the compiler's.
+        const double diameter = Uniform(random, 1.0, 8.0);
+        const double stepdown = Uniform(random, 1.0, 6.0);
+        const double share = Uniform(random, 0.3, 0.7);
+        job.flatTool = RandomJobToolData(c, diameter, stepdown, share);
+        job.flatRaster = random() % 3 == 0;
+        job.flatRasterAngle = job.flatRaster ? Uniform(random, 0, 180) : 0.0;
+        text << "; flat bottom at " << job.depth << ", flat tool " << job.flatTool->ToolDia << " step down "
+             << job.flatTool->Stepdown << " over " << job.flatTool->Stepover;
+        if (job.flatRaster)
+            text << ", raster at " << job.flatRasterAngle;
     }
     job.text += text.str();
 }
@@ -387,7 +411,7 @@ struct Failures {
     std::string Report(size_t shown = 25) const {
         std::ostringstream text;
         text << failedJobs.size() << " failed jobs in " << jobs << " jobs (" << made << " projected, "
-             << keptFlat << " kept flat off the model)";
+             << keptFlat << " kept flat off the model, " << flatAreas << " with a flat area)";
         for (const auto& [kind, which] : kinds)
             text << "; " << kind << ": " << which.size();
         for (size_t i = 0; i < lines.size() && i < shown; ++i)
@@ -397,8 +421,42 @@ struct Failures {
     std::vector<std::string> lines;
     std::map<std::string, std::set<int>> kinds;
     std::set<int> failedJobs;
-    int jobs = 0, made = 0, keptFlat = 0;
+    int jobs = 0, made = 0, keptFlat = 0, flatAreas = 0;
 };
+
+// A V-carving's flat bottom: its start depth and flat depth below the top, no deeper than the bit's
+// cutting edge reaches.  No cut of the flat program goes below it; the flat area's cuts reach it.
+struct Floor {
+    double z = 0.0;
+    bool reached = false;
+};
+
+std::optional<Floor> FlatBottom(const Job& job, bool reached) {
+    if (!job.flatTool)
+        return std::nullopt;
+    const Case& c = job.c;
+    const double flat = c.toolKind == ToolKind::Engraving ? c.flatDiameter / 2 : 0.0;
+    const double edge = (c.data.ToolDia / 2 - flat) / std::tan(c.angle / 2 * std::numbers::pi / 180);
+    return Floor{c.Top() - job.startDepth - std::min(job.depth, edge), reached};
+}
+
+// The flat cuts against the flat bottom; `slack`: of the read-back.
+void CheckFloor(const std::vector<Piece>& cuts, const Floor& floor, double slack,
+                const std::function<void(const std::string&)>& fail) {
+    gePoint3 lowest(0, 0, 1e300);
+    for (const Piece& p : cuts)
+        for (const gePoint3& q : {p.a, p.b})
+            if (q.z < lowest.z)
+                lowest = q;
+    std::ostringstream text;
+    if (lowest.z < floor.z - slack)
+        text << "deep: a flat cut " << floor.z - lowest.z << " below the flat bottom at " << lowest.x << ", "
+             << lowest.y;
+    else if (floor.reached && lowest.z > floor.z + slack)
+        text << "shallow: the floor " << lowest.z - floor.z << " above the flat bottom";
+    if (!text.str().empty())
+        fail(text.str());
+}
 
 // The flat texture's cuts: every stroke is clipped to the shapes (it may cut inside any of them,
 // whichever way overlapping shapes make the region), and none goes deeper below the start depth than
@@ -454,6 +512,12 @@ std::vector<Rs274Motion> InBlockFrame(std::vector<Rs274Motion> motions, const ge
     return motions;
 }
 
+// A job's toolpaths: the cut, and a V-carving's flat area when its flat tool cleared one.
+struct Toolpaths {
+    std::unique_ptr<mcToolpath> cut;
+    std::unique_ptr<mcToolpath> flatArea;
+};
+
 class ProjectProperty : public PostedCut {
 protected:
     void SetUp() override {
@@ -467,10 +531,15 @@ protected:
         SetAppInMM(m_savedInMM);
         SetDefaultToolpathTolerance(m_saved3dToleranceMM, true, false, kTolerance3d);
     }
-    // The operation's toolpath, over the model or flat; `tolerance` is set to the projection's.
-    std::unique_ptr<mcToolpath> Calculate(const Job& job, const mcTool& tool, mcHeightGrid* model,
-                                          double& tolerance, std::string& why);
+    // The operation's toolpaths, over the model or flat; `tolerance` is set to the projection's.
+    Toolpaths Calculate(const Job& job, const mcTool& tool, mcHeightGrid* model, double& tolerance,
+                        std::string& why);
     void Check(int index, const Job& job, Failures& failures);
+    // Checks one of the job's toolpaths draped against the same flat (`which` names it in the
+    // failures); true when it was rightly kept flat off the model.
+    bool CheckDrape(int index, const Job& job, const std::string& which, mcToolpath& flat,
+                    mcToolpath& projected, double tolerance, const std::optional<Floor>& floor,
+                    Failures& failures);
     // A job drawn with another seed.
     struct SeededJob {
         unsigned seed;
@@ -485,9 +554,8 @@ private:
     double m_saved3dToleranceMM = 0.0;
 };
 
-std::unique_ptr<mcToolpath> ProjectProperty::Calculate(const Job& job, const mcTool& tool,
-                                                       mcHeightGrid* model, double& tolerance,
-                                                       std::string& why) {
+Toolpaths ProjectProperty::Calculate(const Job& job, const mcTool& tool, mcHeightGrid* model,
+                                     double& tolerance, std::string& why) {
     const Case& c = job.c;
     const utJobContext units = utJobContext::InUnits(c.inMM);
     mcToolpathPosData position(units);
@@ -524,7 +592,7 @@ std::unique_ptr<mcToolpath> ProjectProperty::Calculate(const Job& job, const mcT
         request.diagnostics = &sink;
         calcProfileResult result = CalculateProfileToolpath(*shapes, request);
         why = result.messageId;
-        return std::move(result.toolpath);
+        return {std::move(result.toolpath), nullptr};
     }
     case Kind::OffsetPocket:
     case Kind::RasterPocket: {
@@ -547,7 +615,7 @@ std::unique_ptr<mcToolpath> ProjectProperty::Calculate(const Job& job, const mcT
         request.diagnostics = &sink;
         calcPocketResult result = CalculatePocketToolpath(*shapes, request);
         why = result.messageId;
-        return std::move(result.toolpath);
+        return {std::move(result.toolpath), nullptr};
     }
     case Kind::VCarve: {
         mcGravixParameterData record(units);
@@ -555,13 +623,20 @@ std::unique_ptr<mcToolpath> ProjectProperty::Calculate(const Job& job, const mcT
         record.Tolerance = job.tolerance;
         record.StartDepth = job.startDepth;
         record.ProjectToolpath = model != nullptr;
+        record.DoFlatBottom = job.flatTool.has_value();
+        record.FlatDepth = job.flatTool ? job.depth : 0.0;
         mcPocketParameterData flatArea(units);
         flatArea.Tolerance = job.tolerance;
+        flatArea.DoRasterClearance = job.flatRaster;
+        flatArea.RasterAngle = job.flatRasterAngle;
+        const std::optional<mcEndMillTool> mill =
+            job.flatTool ? std::optional<mcEndMillTool>(std::in_place, *job.flatTool) : std::nullopt;
         calcGravixRequest request;
         request.job = units;
         request.block = &GetAppMaterialBlock();
         request.posData = position;
         request.carveCutter = calcResolveCutter(&tool, units);
+        request.flatCutter = calcResolveCutter(mill ? &*mill : nullptr, units);
         request.record = &record;
         request.flatArea = &flatArea;
         request.threads = 1;
@@ -575,7 +650,7 @@ std::unique_ptr<mcToolpath> ProjectProperty::Calculate(const Job& job, const mcT
         }
         calcGravixResult result = CalculateGravixToolpath(std::move(regions), request);
         why = result.messageId;
-        return std::move(result.carving);
+        return {std::move(result.carving), std::move(result.flatArea)};
     }
     case Kind::Fluting: {
         mcFlutingParameterData record(units);
@@ -596,7 +671,7 @@ std::unique_ptr<mcToolpath> ProjectProperty::Calculate(const Job& job, const mcT
         tolerance = units.DefaultToolpathTolerance(kTolerance3d);
         calcFlutingResult result = CalculateFlutingToolpath(*shapes, request);
         why = result.messageId;
-        return std::move(result.toolpath);
+        return {std::move(result.toolpath), nullptr};
     }
     case Kind::Texture: {
         // The strokes at the texture's defaults for the units, over the shapes as the boundary; the
@@ -619,10 +694,10 @@ std::unique_ptr<mcToolpath> ProjectProperty::Calculate(const Job& job, const mcT
         utSRand(7);
         calcTextureResult result = CalculateTextureToolpath(request);
         why = result.messageId;
-        return std::move(result.toolpath);
+        return {std::move(result.toolpath), nullptr};
     }
     }
-    return nullptr;
+    return {};
 }
 
 void ProjectProperty::Check(int index, const Job& job, Failures& failures) {
@@ -649,17 +724,17 @@ void ProjectProperty::Check(int index, const Job& job, Failures& failures) {
     ++failures.jobs;
     double tolerance = 0.0, flatTolerance = 0.0;
     std::string why, flatWhy;
-    const std::unique_ptr<mcToolpath> flat = Calculate(job, *tool, nullptr, flatTolerance, flatWhy);
-    const std::unique_ptr<mcToolpath> projected = Calculate(job, *tool, &model, tolerance, why);
-    if (!flat) {
+    const Toolpaths flat = Calculate(job, *tool, nullptr, flatTolerance, flatWhy);
+    const Toolpaths projected = Calculate(job, *tool, &model, tolerance, why);
+    if (!flat.cut) {
         // Nothing to project: the operation refuses the tool or the shapes alike either way.
-        if (projected)
+        if (projected.cut)
             failures.Add(index, job, "made: a projection without a flat toolpath");
         if (only)
             printf("no flat toolpath: %s\n", flatWhy.c_str());
         return;
     }
-    if (!projected) {
+    if (!projected.cut) {
         // Only where the whole toolpath lies off the model; shapes on it always leave some on it.
         if (only)
             printf("no projected toolpath: %s\n", why.c_str());
@@ -668,16 +743,38 @@ void ProjectProperty::Check(int index, const Job& job, Failures& failures) {
         return;
     }
     ++failures.made;
+    if (CheckDrape(index, job, "", *flat.cut, *projected.cut, tolerance, FlatBottom(job, false), failures))
+        ++failures.keptFlat;
+    // The flat area is cleared where the carving reached the flat depth: the same flat and draped.
+    if (!flat.flatArea != !projected.flatArea) {
+        failures.Add(index, job, flat.flatArea ? "flat area: none draped" : "flat area: draped only");
+        return;
+    }
+    if (!flat.flatArea)
+        return;
+    ++failures.flatAreas;
+    if (only)
+        printf("flat area:\n");
+    CheckDrape(index, job, "flat area ", *flat.flatArea, *projected.flatArea, tolerance,
+               FlatBottom(job, true), failures);
+}
+
+bool ProjectProperty::CheckDrape(int index, const Job& job, const std::string& which, mcToolpath& flat,
+                                 mcToolpath& projected, double tolerance, const std::optional<Floor>& floor,
+                                 Failures& failures) {
+    const Case& c = job.c;
+    const bool only = OnlyCase() >= 0;
+    auto fail = [&](const std::string& what) { failures.Add(index, job, which + what); };
     const char* const postFile = c.inMM ? "LinuxCNC_mm.pp" : "LinuxCNC_inch.pp";
     // The flat toolpath as a post without arcs writes it: its arcs as the pieces the toolpath keeps
     // for such posts, which are what the projection drapes (the arcs themselves may lie up to the
     // toolpath's own arc tolerance off them).
     const char* const flatPostFile = c.inMM ? "Generic_GCode_mm.pp" : "Generic_GCode_inch.pp";
-    const std::vector<Rs274Motion> flatMotions = InBlockFrame(Written(*flat, flatPostFile), job.corner);
-    const std::vector<Rs274Motion> motions = InBlockFrame(Written(*projected, postFile), job.corner);
+    const std::vector<Rs274Motion> flatMotions = InBlockFrame(Written(flat, flatPostFile), job.corner);
+    const std::vector<Rs274Motion> motions = InBlockFrame(Written(projected, postFile), job.corner);
     if (flatMotions.empty() || motions.empty()) {
-        failures.Add(index, job, "post: nothing written or read back");
-        return;
+        fail("post: nothing written or read back");
+        return false;
     }
     const double rounding = PostRounding(postFile);
     const double slack = c.U(kSlackMM) + rounding;
@@ -692,8 +789,10 @@ void ProjectProperty::Check(int index, const Job& job, Failures& failures) {
     if (job.kind == Kind::Texture)
         CheckFlatTexture(index, job, cuts, std::sqrt(2.0) * PostRounding(flatPostFile) + c.U(kSlackMM),
                          failures);
+    if (floor)
+        CheckFloor(cuts, *floor, PostRounding(flatPostFile) + c.U(kSlackMM), fail);
     auto height = [&](int i, int j) { return c.heights[size_t(j) * size_t(c.nx) + size_t(i)]; };
-    if (!Draped(*projected)) {
+    if (!Draped(projected)) {
         // Nothing of the toolpath lies on the model as the drape reads it: at samples along each
         // move less than a step and a half (a cell's length) apart and at its ends, each reading the
         // cell under it.  A cut that runs over the model for longer than that met a sample there; a
@@ -720,13 +819,12 @@ void ProjectProperty::Check(int index, const Job& job, Failures& failures) {
                     std::ostringstream text;
                     text << "flat: kept flat though it runs over the model for " << run << " to " << x << ", "
                          << y;
-                    failures.Add(index, job, text.str());
-                    return;
+                    fail(text.str());
+                    return false;
                 }
             }
         }
-        ++failures.keptFlat;
-        return;
+        return true;
     }
     const FlatCuts flatCuts(cuts, across, std::max(c.cell, 4 * across));
     // The drape reads the surface at samples up to a step and a half (a cell's length) apart, the
@@ -771,7 +869,7 @@ void ProjectProperty::Check(int index, const Job& job, Failures& failures) {
         if (m.kind == Rs274Motion::traverse && m.z < top - slack) {
             std::ostringstream text;
             text << "rapid: to " << m.x << ", " << m.y << ", " << m.z << ", below the block's top";
-            failures.Add(index, job, text.str());
+            fail(text.str());
             break;
         }
     const double step = c.cell / 4;
@@ -813,6 +911,15 @@ void ProjectProperty::Check(int index, const Job& job, Failures& failures) {
     for (const Piece& p : FeedPieces(motions, tolerance))
         if (std::fabs(p.a.z - liftZ) > slack || std::fabs(p.b.z - liftZ) > slack)
             draped.push_back(p);
+    // Where the model stands above the block, a draped point may lie above the start height: the
+    // tool goes down to it at the rapid rate, in the air above the block.  Such a point alone (a
+    // V-carving's plunge at a circle's centre) is cut by the rapid's end, not by a feed move.
+    for (size_t k = 1; k < motions.size(); ++k) {
+        const Rs274Motion &a = motions[k - 1], &b = motions[k];
+        if (b.kind == Rs274Motion::traverse && b.z < a.z && b.z > top + slack &&
+            std::hypot(b.x - a.x, b.y - a.y) < tolerance)
+            draped.push_back({gePoint3(b.x, b.y, b.z), gePoint3(b.x, b.y, b.z)});
+    }
     const FlatCuts drapedCuts(std::move(draped), across, std::max(c.cell, 4 * across));
     for (const Piece& p : cuts) {
         const int n = std::max(1, int(std::ceil(std::hypot(p.b.x - p.a.x, p.b.y - p.a.y) / step)));
@@ -861,7 +968,7 @@ void ProjectProperty::Check(int index, const Job& job, Failures& failures) {
             text << w.excess << unit << ", the worst";
         text << " at " << w.x << ", " << w.y << ", " << w.z << " (" << w.count << " samples, tolerance "
              << tolerance << ")";
-        failures.Add(index, job, text.str());
+        fail(text.str());
     };
     report("below", below, " below the surface less the depth");
     report("floating", floating, " above the surface less the depth");
@@ -870,6 +977,7 @@ void ProjectProperty::Check(int index, const Job& job, Failures& failures) {
     if (only)
         printf("%zu flat and %zu projected moves; below %d, floating %d, astray %d, missing %d samples\n",
                flatMotions.size(), motions.size(), below.count, floating.count, astray.count, missing.count);
+    return false;
 }
 
 // The first CaseCount() jobs and the jobs that once failed in a larger run (drawn without the
@@ -915,7 +1023,7 @@ TEST_F(ProjectProperty, RasterPocketsFollowTheModel) {
     Run(Kind::RasterPocket);
 }
 TEST_F(ProjectProperty, VCarvingsFollowTheModel) {
-    Run(Kind::VCarve, {9});
+    Run(Kind::VCarve, {9}, {{659, 860}});
 }
 TEST_F(ProjectProperty, FlutesFollowTheModel) {
     Run(Kind::Fluting, {8});
