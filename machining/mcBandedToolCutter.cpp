@@ -218,16 +218,17 @@ mcBandedToolCutter::PlanRowBands(const std::vector<mcCutMove>& moves, float top,
         const double taken = double(b + 1) * (2.0 * wanted - b) / 2.0;
         return taken / (double(wanted) * (wanted + 1) / 2.0);
     };
-    // Each band ends at the first row, at least the minimum height on and leaving that much below
-    // it, where the work so far reaches its share (found by bisection: this runs on the calling
-    // thread while the others wait).
+    // Each band ends at the first row, at least the minimum height on, where the work so far
+    // reaches its share (found by bisection: this runs on the calling thread while the others
+    // wait), but leaves the minimum height below it: a last share on fewer rows than that ends
+    // the band before early, rather than joining the two into a last band larger than either.
     std::vector<RowBand> bands;
     int first = 0;
     while (int(bands.size()) + 1 < wanted) {
         const double end = total * sharesUpTo(int(bands.size()));
         const int reached = int(std::lower_bound(workTo.begin(), workTo.end(), end) - workTo.begin());
-        const int last = std::max(first + minRows - 1, reached);
-        if (last > rows - 1 - minRows)
+        const int last = std::min(std::max(first + minRows - 1, reached), rows - 1 - minRows);
+        if (last < first + minRows - 1)
             break;
         bands.push_back({first, last});
         first = last + 1;

@@ -1103,6 +1103,41 @@ TEST(mcBandedToolCutter, BandsAreHeldToTheCutsWidthNotTheTools) {
     }
 }
 
+// Where the last share lies on fewer rows than the minimum band height, the band before it ends
+// early, leaving the last band that height: every band the plan wants is made, and the last one
+// is the smallest, not the last two shares in one.  A raster across every row (even work per
+// row) on 400 rows, bands at least 4 rows: the last share is about 3 rows, the one before 6.
+TEST(mcBandedToolCutter, ALastShareUnderTheMinimumHeightKeepsItsOwnBand) {
+    constexpr int kColumns = 40, kRows = 400, kThreads = 4, kMinRows = 4;
+    mcEndMillTool tool(MMData(1));
+    std::vector<mcCutMove> moves;
+    for (int k = 0; k < kColumns; ++k) {
+        const float x = 0.25f + 0.5f * float(k);
+        moves.push_back({{x, -2.0f, -1.0f}, {x, kRows * 0.5f + 2.0f, -1.0f}, true});
+    }
+    cmMeshModel single = FlatGrid(kColumns, kRows, 0.5f, 0.0f);
+    cmMeshModel banded = FlatGrid(kColumns, kRows, 0.5f, 0.0f);
+    mcBandedToolCutter many(tool, kThreads);
+    ASSERT_TRUE(many.PrepareCutting(banded, utJobContext::Millimetres()));
+    many.SetMinSweptCellsForBands(0.0);
+    many.SetMinBandRows(kMinRows);
+    const std::vector<mcBandedToolCutter::RowBand> bands = many.PlanRowBands(moves, 0.5f);
+    ASSERT_EQ(int(bands.size()), kThreads * mcBandedToolCutter::kBandsPerThread);
+    for (size_t b = 0; b < bands.size(); ++b) {
+        EXPECT_EQ(bands[b].firstRow, b > 0 ? bands[b - 1].lastRow + 1 : 0) << "band " << b;
+        EXPECT_GE(bands[b].lastRow - bands[b].firstRow + 1, kMinRows) << "band " << b;
+    }
+    EXPECT_EQ(bands.back().lastRow, kRows - 1);
+    EXPECT_EQ(bands.back().lastRow - bands.back().firstRow + 1, kMinRows);
+    mcToolCutter one(tool);
+    ASSERT_TRUE(one.PrepareCutting(single, nullptr, true, 0.0f));
+    for (const mcCutMove& m : moves)
+        one.CutMove(m.from, m.to, m.cutStart, 0.5f);
+    many.CutMoves(moves, 0.5f);
+    EXPECT_TRUE(SameHeights(single, banded));
+    EXPECT_GT(CountBelow(single, -0.5f), 0);
+}
+
 // A long batch cut in bands: Cancel, whether the caller's hook answers it or a background run's
 // flag carries it, stops every band between its moves, well before the batch's end (four hundred
 // passes over a sheet, each deeper; the last is never reached), and the cut says it was stopped.
