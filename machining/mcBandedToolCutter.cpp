@@ -185,21 +185,25 @@ mcBandedToolCutter::PlanRowBands(const std::vector<mcCutMove>& moves, float top,
         return {};
     const int wanted = int(m_cutters.size()) * kBandsPerThread;
     const mcHeightGridFrame frame = m_grid->GetFrame();
-    const double across =
-        2.0 * double(m_cutters.front()->GetToolRadius()) / std::min(frame.cellX, frame.cellY);
-    const int minRows = std::max(1, m_minBandRows > 0 ? m_minBandRows : int(std::min(across, double(rows))));
     // Each move's estimated cells spread evenly over the rows it reaches (added as differences).
     std::vector<double> workTo(size_t(rows) + 1, 0.0);
+    double widestCut = 0.0; // across, in rows
     for (size_t m = 0; m < moves.size(); ++m) {
         const RowBand reach = reaches[m];
-        const double cells = EstimateSweptCells(moves[m], top);
+        const float cutReach = CutReach(moves[m], top);
+        const double cells = SweptCells(moves[m], cutReach);
         if (reach.firstRow > reach.lastRow || !std::isfinite(cells))
             continue;
+        widestCut = std::max(widestCut, 2.0 * double(cutReach) / std::min(frame.cellX, frame.cellY));
         const double share = cells / double(reach.lastRow - reach.firstRow + 1);
         workTo[size_t(reach.firstRow)] += share;
         workTo[size_t(reach.lastRow) + 1] -= share;
     }
     workTo.pop_back();
+    // A band narrower than the cuts would replay each move in more bands; one held to the tool's
+    // width where the cuts are narrower (a V-bit part-way down) takes more than its share.
+    const int minRows =
+        std::max(1, m_minBandRows > 0 ? m_minBandRows : int(std::min(widestCut, double(rows))));
     double total = RunningWork(workTo);
     // No estimate: bands of equal height.
     if (!(total > 0.0) || !std::isfinite(total)) {
@@ -214,16 +218,17 @@ mcBandedToolCutter::PlanRowBands(const std::vector<mcCutMove>& moves, float top,
         const double taken = double(b + 1) * (2.0 * wanted - b) / 2.0;
         return taken / (double(wanted) * (wanted + 1) / 2.0);
     };
-    // Each band ends at the first row, at least the minimum height on and leaving that much below
-    // it, where the work so far reaches its share (found by bisection: this runs on the calling
-    // thread while the others wait).
+    // Each band ends at the first row, at least the minimum height on, where the work so far
+    // reaches its share (found by bisection: this runs on the calling thread while the others
+    // wait), but leaves the minimum height below it: a last share on fewer rows than that ends
+    // the band before early, rather than joining the two into a last band larger than either.
     std::vector<RowBand> bands;
     int first = 0;
     while (int(bands.size()) + 1 < wanted) {
         const double end = total * sharesUpTo(int(bands.size()));
         const int reached = int(std::lower_bound(workTo.begin(), workTo.end(), end) - workTo.begin());
-        const int last = std::max(first + minRows - 1, reached);
-        if (last > rows - 1 - minRows)
+        const int last = std::min(std::max(first + minRows - 1, reached), rows - 1 - minRows);
+        if (last < first + minRows - 1)
             break;
         bands.push_back({first, last});
         first = last + 1;
@@ -232,10 +237,10 @@ mcBandedToolCutter::PlanRowBands(const std::vector<mcCutMove>& moves, float top,
     return bands;
 }
 
-double mcBandedToolCutter::EstimateSweptCells(const mcCutMove& m, float top) const {
+double mcBandedToolCutter::SweptCells(const mcCutMove& m, float cutReach) const {
     const mcToolCutter& cutter = *m_cutters.front();
     const double cell = cutter.GetCellSize();
-    const double diameter = 2.0 * double(CutReach(m, top));
+    const double diameter = 2.0 * double(cutReach);
     const double length = std::hypot(double(m.to.x) - m.from.x, double(m.to.y) - m.from.y);
     return (length + diameter) * diameter / (cell * cell);
 }
@@ -246,7 +251,7 @@ double mcBandedToolCutter::EstimateSweptCells(const std::vector<mcCutMove>& move
         return 0.0;
     double cells = 0.0;
     for (const mcCutMove& m : moves)
-        cells += EstimateSweptCells(m, top);
+        cells += SweptCells(m, CutReach(m, top));
     return cells;
 }
 

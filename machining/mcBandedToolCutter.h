@@ -53,9 +53,9 @@ public:
     static constexpr int kBandsPerThread = 4;
     // The bands CutMoves splits `moves` (cut below `top`) into on every thread, in the order the
     // threads take them: consecutive, together every row of the grid, each at least the minimum
-    // band height (the tool's reach across, in rows, unless set) where the grid has the rows, band
-    // b of n taking about (n - b) / (1 + 2 + ... + n) of the estimated swept cells.  Empty before
-    // PrepareCutting.
+    // band height (the widest of the moves' cuts across, in rows, unless set) where the grid has
+    // the rows, band b of n taking about (n - b) / (1 + 2 + ... + n) of the estimated swept cells.
+    // Empty before PrepareCutting.
     std::vector<RowBand> PlanRowBands(const std::vector<mcCutMove>& moves, float top) const;
     void SetMinBandRows(int rows) { m_minBandRows = rows; }
 
@@ -81,7 +81,8 @@ private:
     // PlanRowBands with every move's ReachedRows in `reaches`.
     std::vector<RowBand> PlanRowBands(const std::vector<mcCutMove>& moves, float top,
                                       const std::vector<RowBand>& reaches) const;
-    double EstimateSweptCells(const mcCutMove& move, float top) const;
+    // The cells `move` sweeps at most with its cut reaching `cutReach` (grid units) either side.
+    double SweptCells(const mcCutMove& move, float cutReach) const;
     bool CutBands(const std::vector<mcCutMove>& moves, float top, const std::function<bool()>& keepGoing);
 
     std::vector<std::unique_ptr<mcToolCutter>> m_cutters; // one per thread

@@ -770,7 +770,8 @@ TEST(mcToolCutter, ChainsOfShortMovesEqualTheStampOracle) {
         }
 }
 
-// The bands a job is split into cover every row once, at least the minimum height each, and
+// The bands a job is split into cover every row once, at least the minimum height each (by
+// default the widest cut's width), and
 // narrower where the moves crowd; cut on three threads they leave what one cutter leaves, for
 // every tool kind, moves spread over the grid or crowded into a strip of it, and bands down to
 // one row (every move then reaches many of them).
@@ -778,10 +779,10 @@ TEST(mcToolCutter, CuttersOverDisjointRowBandsEqualOneCutter) {
     struct Case {
         const char* name;
         float yLow, yHigh; // where the moves' ends lie (mm; the grid spans 0 .. 25)
-        int minBandRows;   // 0: the tool's reach across
+        int minBandRows;   // 0: the widest cut's reach across
     };
     const Case cases[] = {
-        {"spread, bands of the tool's width", -4.0f, 29.0f, 0},
+        {"spread, bands of the widest cut's width", -4.0f, 29.0f, 0},
         {"spread, bands of one row", -4.0f, 29.0f, 1},
         {"crowded into a strip, bands of one row", 4.0f, 7.0f, 1},
         {"crowded into a strip, bands of three rows", 4.0f, 7.0f, 3},
@@ -813,7 +814,10 @@ TEST(mcToolCutter, CuttersOverDisjointRowBandsEqualOneCutter) {
             many.SetMinBandRows(c.minBandRows);
             ASSERT_EQ(many.ChooseBandCount(moves, 0.5f), 3);
             const std::vector<mcBandedToolCutter::RowBand> bands = many.PlanRowBands(moves, 0.5f);
-            const int minRows = c.minBandRows > 0 ? c.minBandRows : int(2.0 * tool->GetRadius(true) / 0.5);
+            float widestCut = 0.0f; // the moves' cuts across at their deepest, in mm
+            for (const mcCutMove& m : moves)
+                widestCut = std::max(widestCut, 2.0f * one.GetCutReach(std::min(m.from.z, m.to.z), 0.5f));
+            const int minRows = c.minBandRows > 0 ? c.minBandRows : int(widestCut / 0.5f);
             ASSERT_FALSE(bands.empty());
             EXPECT_LE(int(bands.size()), 3 * mcBandedToolCutter::kBandsPerThread);
             EXPECT_EQ(bands.back().lastRow, kRows - 1);
@@ -1037,6 +1041,94 @@ TEST(mcBandedToolCutter, BandsShrinkInTheOrderTheThreadsTakeThem) {
     for (size_t b = 1; b < heights.size(); ++b)
         EXPECT_LE(heights[b], heights[b - 1] + 2) << "band " << b;
     EXPECT_GE(heights.front(), 4 * heights.back());
+    mcToolCutter one(tool);
+    ASSERT_TRUE(one.PrepareCutting(single, nullptr, true, 0.0f));
+    for (const mcCutMove& m : moves)
+        one.CutMove(m.from, m.to, m.cutStart, 0.5f);
+    many.CutMoves(moves, 0.5f);
+    EXPECT_TRUE(SameHeights(single, banded));
+    EXPECT_GT(CountBelow(single, -0.5f), 0);
+}
+
+// A cut part-way down narrower than the tool (a V-bit, a ball nose) holds its bands to the cut's
+// width, not the tool's: over a raster of even work per row the plan makes every band it wants,
+// each at least the cut's width, the later ones narrower than the tool, and the banded cut leaves
+// what one cutter leaves.  Held to the tool's width, the last bands took more than their share
+// and the plan ran out of rows before its last bands.
+TEST(mcBandedToolCutter, BandsAreHeldToTheCutsWidthNotTheTools) {
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<mcTool>()> make;
+        float depth;
+    };
+    const Case cases[] = {
+        {"v-bit 90, 12 mm, 1 mm deep", [] { return std::make_unique<mcVBitTool>(90.0, MMData(12)); }, -1.0f},
+        {"ball nose 12 mm, 0.1 mm deep", [] { return std::make_unique<mcBallNoseTool>(MMData(12)); }, -0.1f},
+    };
+    constexpr int kColumns = 100, kRows = 4000, kThreads = 4;
+    constexpr float kCell = 0.1f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto tool = c.make();
+        std::vector<mcCutMove> moves;
+        for (float y = 1.0f; y < kRows * kCell - 1.0f; y += 0.5f)
+            moves.push_back({{-2.0f, y, c.depth}, {kColumns * kCell + 2.0f, y, c.depth}, true});
+        cmMeshModel single = FlatGrid(kColumns, kRows, kCell, 0.0f);
+        cmMeshModel banded = FlatGrid(kColumns, kRows, kCell, 0.0f);
+        mcToolCutter one(*tool);
+        ASSERT_TRUE(one.PrepareCutting(single, nullptr, true, 0.0f));
+        const int cutRows = int(2.0f * one.GetCutReach(c.depth, 0.0f) / kCell);
+        const int toolRows = int(2.0f * one.GetToolRadius() / kCell);
+        ASSERT_LT(2 * cutRows, toolRows) << "the cut is narrower than the tool";
+        mcBandedToolCutter many(*tool, kThreads);
+        ASSERT_TRUE(many.PrepareCutting(banded, utJobContext::Millimetres()));
+        many.SetMinSweptCellsForBands(0.0);
+        const std::vector<mcBandedToolCutter::RowBand> bands = many.PlanRowBands(moves, 0.0f);
+        ASSERT_EQ(int(bands.size()), kThreads * mcBandedToolCutter::kBandsPerThread);
+        int narrowest = kRows;
+        for (size_t b = 0; b < bands.size(); ++b) {
+            const int height = bands[b].lastRow - bands[b].firstRow + 1;
+            EXPECT_GE(height, cutRows) << "band " << b;
+            EXPECT_EQ(bands[b].firstRow, b > 0 ? bands[b - 1].lastRow + 1 : 0) << "band " << b;
+            narrowest = std::min(narrowest, height);
+        }
+        EXPECT_EQ(bands.back().lastRow, kRows - 1);
+        EXPECT_LT(narrowest, toolRows);
+        for (const mcCutMove& m : moves)
+            one.CutMove(m.from, m.to, m.cutStart, 0.0f);
+        ASSERT_EQ(many.ChooseBandCount(moves, 0.0f), kThreads);
+        many.CutMoves(moves, 0.0f);
+        EXPECT_TRUE(SameHeights(single, banded));
+        EXPECT_GT(CountBelow(single, c.depth * 0.9f), 0);
+    }
+}
+
+// Where the last share lies on fewer rows than the minimum band height, the band before it ends
+// early, leaving the last band that height: every band the plan wants is made, and the last one
+// is the smallest, not the last two shares in one.  A raster across every row (even work per
+// row) on 400 rows, bands at least 4 rows: the last share is about 3 rows, the one before 6.
+TEST(mcBandedToolCutter, ALastShareUnderTheMinimumHeightKeepsItsOwnBand) {
+    constexpr int kColumns = 40, kRows = 400, kThreads = 4, kMinRows = 4;
+    mcEndMillTool tool(MMData(1));
+    std::vector<mcCutMove> moves;
+    for (int k = 0; k < kColumns; ++k) {
+        const float x = 0.25f + 0.5f * float(k);
+        moves.push_back({{x, -2.0f, -1.0f}, {x, kRows * 0.5f + 2.0f, -1.0f}, true});
+    }
+    cmMeshModel single = FlatGrid(kColumns, kRows, 0.5f, 0.0f);
+    cmMeshModel banded = FlatGrid(kColumns, kRows, 0.5f, 0.0f);
+    mcBandedToolCutter many(tool, kThreads);
+    ASSERT_TRUE(many.PrepareCutting(banded, utJobContext::Millimetres()));
+    many.SetMinSweptCellsForBands(0.0);
+    many.SetMinBandRows(kMinRows);
+    const std::vector<mcBandedToolCutter::RowBand> bands = many.PlanRowBands(moves, 0.5f);
+    ASSERT_EQ(int(bands.size()), kThreads * mcBandedToolCutter::kBandsPerThread);
+    for (size_t b = 0; b < bands.size(); ++b) {
+        EXPECT_EQ(bands[b].firstRow, b > 0 ? bands[b - 1].lastRow + 1 : 0) << "band " << b;
+        EXPECT_GE(bands[b].lastRow - bands[b].firstRow + 1, kMinRows) << "band " << b;
+    }
+    EXPECT_EQ(bands.back().lastRow, kRows - 1);
+    EXPECT_EQ(bands.back().lastRow - bands.back().firstRow + 1, kMinRows);
     mcToolCutter one(tool);
     ASSERT_TRUE(one.PrepareCutting(single, nullptr, true, 0.0f));
     for (const mcCutMove& m : moves)
