@@ -133,6 +133,40 @@ TEST(triRasterRoughing, LinesCoverTheBoxAlternately) {
     EXPECT_FALSE(CreateRasterLinesOverBox(box, std::nan(""), 0, true, true)) << "NaN spacing";
 }
 
+// Raster roughing whose lines cannot be laid over its boundary makes no toolpath and says why; it
+// once said nothing, as for a boundary the lines all miss.
+TEST(triRasterRoughing, LinesThatCannotBeLaidGiveNoToolpathAndSayWhy) {
+    Job job(13);
+    struct Case {
+        const char* name;
+        double stepover;
+        double angle;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"no step-over", 0, 0, "step-over"},
+        {"angle not a number", 3, std::nan(""), "step-over, angle"},
+        {"lines beyond counting", 1e-6, 90, "more lines"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mcToolData data = Data(6, 6);
+        data.Stepover = c.stepover;
+        mcEndMillTool tool(data);
+        triReliefMachiningData record(job.Setup(true));
+        RecordingSink sink;
+        triStrategyInputs in = job.Inputs(tool, job.boundary.get());
+        in.diagnostics = &sink;
+        EXPECT_FALSE(CalculateRasterRoughing(record, in, c.angle));
+        ASSERT_TRUE(sink.Has("RasterRoughingFailed")) << sink.Ids().join(", ").toStdString();
+        EXPECT_TRUE(sink.Texts().last().contains(c.reason)) << sink.Texts().last().toStdString();
+    }
+    mcEndMillTool tool(Data(6, 6));
+    triReliefMachiningData record(job.Setup(true));
+    EXPECT_TRUE(CalculateRasterRoughing(record, job.Inputs(tool, job.boundary.get()), 0))
+        << "a usable raster";
+}
+
 TEST(triRasterRoughing, DeepModelsAreCutInLayersOfTheStepdown) {
     struct Case {
         double depth;
