@@ -72,6 +72,8 @@ const char* mcPocketMessageId(mcPocketStatus status) {
         return "PocketNothingToCut";
     case mcPocketStatus::NoMaterial:
         return "PocketNoMaterial";
+    case mcPocketStatus::RasterFailed:
+        return "PocketRasterFailed";
     }
     return "";
 }
@@ -439,15 +441,22 @@ mcPocketResult mcPocketGenerator::CreateRasterPocket(double extraOffset) {
             result.status = mcPocketStatus::TooManyRings;
             return result;
         }
+        // A fill that failed leaves the inside uncut: no toolpath then, rather than the outline alone.
         zrRasterFill fill(boundary.get(), kRasterToleranceFactor * record.Tolerance);
-        lines = fill.CreateRasterContours(stepover, record.RasterAngle).contours;
-        if (record.Do2ndRaster) {
-            std::unique_ptr<zdContourGroup> second =
-                fill.CreateRasterContours(stepover, record.RasterAngle + 90.0).contours;
-            if (second && lines)
-                lines->AppendGroup(std::move(second));
-            else if (second)
-                lines = std::move(second);
+        for (const double angle : {record.RasterAngle, record.RasterAngle + 90.0}) {
+            zrRasterFillResult raster = fill.CreateRasterContours(stepover, angle);
+            if (raster.Failed()) {
+                result.status = raster.status == zrRasterFillStatus::TooManyLines
+                                    ? mcPocketStatus::TooManyRings
+                                    : mcPocketStatus::RasterFailed;
+                return result;
+            }
+            if (raster.contours && lines)
+                lines->AppendGroup(std::move(raster.contours));
+            else if (raster.contours)
+                lines = std::move(raster.contours);
+            if (!record.Do2ndRaster)
+                break;
         }
     }
     // The lines run along the bands' edges and follow the outline only from one line to the next:

@@ -49,6 +49,7 @@ enum class mcPocketStatus {
     Cancelled,    // the offsetting was cancelled
     Nothing,      // the tool fits nowhere: nothing to cut
     NoMaterial,   // no material block given
+    RasterFailed, // the raster lines could not be made (an angle not a number, a clipping failure)
 };
 
 // Message ids of the statuses ("" for Done).

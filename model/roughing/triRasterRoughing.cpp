@@ -11,6 +11,7 @@
 #include "model/roughing/triReliefMachiningManager.h"
 #include "model/roughing/triRoughingStrategies.h"
 #include "model/roughing/triRoughingToolpaths.h"
+#include "util/utDiagnostics.h"
 #include "util/utProgressBar.h"
 #include "util/utToolpathTolerances.h"
 
@@ -19,6 +20,9 @@
 #include <numbers>
 
 namespace {
+
+constexpr const char* kRasterRoughingFailedText =
+    "Raster roughing could not lay its passes over the boundary (%1), so no roughing toolpath was made.";
 
 std::vector<gePoint3> ContourPoints(const zdContour& c) {
     std::vector<gePoint3> out;
@@ -136,9 +140,20 @@ std::unique_ptr<zdContourGroup> CreateRasterRoughingPasses(triReliefMachiningDat
     if (in.boundary) {
         if (in.progress)
             in.progress->SetPercent(5);
-        lines = zrRasterFill(in.boundary, triRasterFillTolerance(in.tolerance, inMM))
-                    .CreateRasterContours(stepover, rasterAngle)
-                    .contours;
+        zrRasterFillResult fill = zrRasterFill(in.boundary, triRasterFillTolerance(in.tolerance, inMM))
+                                      .CreateRasterContours(stepover, rasterAngle);
+        // A fill that failed is no boundary the lines all miss: the model would go unroughed
+        // without a word.
+        if (fill.Failed()) {
+            const QString reason = QString::fromUtf8(fill.Reason());
+            utSinkOrLog(in.diagnostics)
+                .Report({"RasterRoughingFailed",
+                         {reason},
+                         QString::fromUtf8(kRasterRoughingFailedText).arg(reason),
+                         128});
+            return nullptr;
+        }
+        lines = std::move(fill.contours);
     } else {
         const geBox2 gridBox(
             gePoint2(grid.GetOriginX(), grid.GetOriginY()),

@@ -6,8 +6,10 @@
 #include "geometry/geBox2.h"
 #include "geometry/geBox3.h"
 #include "geometry/gePoint3.h"
+#include "import/trace/imgIndexedImage.h"
 
 #include <QString>
+#include <cstdint>
 #include <memory>
 
 class cmMeshModel;
@@ -33,6 +35,8 @@ struct triStrategyInputs {
     gePoint3 homePoint; // unset: home at (0, 0, safe Z)
     utProgressBar* progress = nullptr;
     utDiagnosticSink* diagnostics = nullptr; // null: only logged
+    // The most grid cells a Z level is sliced over: the slicing image's own limit (tests give less).
+    int64_t sliceMaxCells = imgIndexedImage::kMaxPixels;
 };
 
 // Z-level clearing of each level.
@@ -71,9 +75,30 @@ std::unique_ptr<mcContourGroupToolpath>
 CalculateRasterRoughing(triReliefMachiningData& record, const triStrategyInputs& in, double rasterAngle);
 
 // ---- Z level ------------------------------------------------------------------------------------
+enum class triSliceStatus {
+    Done,
+    NothingAbove, // no cell stands above the level
+    TooLarge,     // the grid has more cells than can be sliced at once
+    TraceFailed,  // the cells' outlines could not be traced (memory ran out)
+};
+
+// Message texts of the statuses: why the level has no outline ("" for Done and NothingAbove).
+const char* triSliceReason(triSliceStatus status);
+
+struct triSliceResult {
+    std::unique_ptr<zdContourGroup> outlines; // non-null exactly for Done
+    triSliceStatus status = triSliceStatus::NothingAbove;
+    bool Failed() const { return status != triSliceStatus::Done && status != triSliceStatus::NothingAbove; }
+    const char* Reason() const { return triSliceReason(status); }
+};
+
 // The outlines of the cells whose surface stands above `levelZ` (absolute), each cell centred on
-// its sample, a single cell too; null when none stands above it.
-std::unique_ptr<zdContourGroup> SliceHeightGridAtLevel(const cmMeshModel& grid, float levelZ);
+// its sample, a single cell too; or no outlines and the status that says why.  A slice that failed
+// is told apart from one with nothing above the level: taken for that, the level's area would be
+// the whole boundary and the tool would cut through the model.  maxCells: the most grid cells
+// sliced (above the image's own limit, the image refuses them all the same).
+triSliceResult SliceHeightGridAtLevel(const cmMeshModel& grid, float levelZ,
+                                      int64_t maxCells = imgIndexedImage::kMaxPixels);
 // The levels from top - stepdown down while not below bottom + 0.001.
 std::vector<double> ZLevelHeights(double top, double bottom, double stepdown);
 std::unique_ptr<mcCompositeToolpath> CalculateZLevelRoughing(triReliefMachiningData& record,

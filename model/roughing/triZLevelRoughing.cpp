@@ -39,6 +39,15 @@ struct ZLevelPass {
     const char* failure = nullptr;
 };
 
+// A level that could not be worked out ends the roughing with no toolpath: the levels above it alone
+// would leave it and every deeper level uncut without a word.
+void ReportLevelFailure(utDiagnosticSink* diagnostics, double levelZ, bool inMM, const char* reason) {
+    const QString z = QString::number(levelZ, 'f', inMM ? 3 : 4);
+    const QString why = QString::fromUtf8(reason);
+    utSinkOrLog(diagnostics)
+        .Report({"ZLevelFailed", {z, why}, QString::fromUtf8(kZLevelFailedText).arg(z, why), 128});
+}
+
 // An offset that gave nothing: the area narrower than the distance (nothing fits) or a failure.
 const char* OffsetFailure(const zdGroupOffsetResult& result) {
     if (result.contours && !result.contours->IsEmpty())
@@ -196,15 +205,31 @@ ZLevelPass CreateZLevelOffsetPass(const zdContourGroup& area, const triStrategyI
 
 } // namespace
 
-std::unique_ptr<zdContourGroup> SliceHeightGridAtLevel(const cmMeshModel& grid, float levelZ) {
+const char* triSliceReason(triSliceStatus status) {
+    switch (status) {
+    case triSliceStatus::Done:
+    case triSliceStatus::NothingAbove:
+        return "";
+    case triSliceStatus::TooLarge:
+        return "the model's grid has more cells than a level can be sliced over";
+    case triSliceStatus::TraceFailed:
+        return "the model's outline at it could not be traced";
+    }
+    return "";
+}
+
+triSliceResult SliceHeightGridAtLevel(const cmMeshModel& grid, float levelZ, int64_t maxCells) {
     const int nx = grid.GetNX(), ny = grid.GetNY();
     if (nx <= 0 || ny <= 0)
-        return nullptr;
+        return {};
+    if (int64_t(nx) * ny > maxCells)
+        return {nullptr, triSliceStatus::TooLarge};
     imgIndexedImage image(nx, ny);
     if (!image.HasPixels())
-        return nullptr;
+        return {nullptr, int64_t(nx) * ny > imgIndexedImage::kMaxPixels ? triSliceStatus::TooLarge
+                                                                        : triSliceStatus::TraceFailed};
     image.Fill(0);
-    int set = 0;
+    int64_t set = 0;
     const float origin = grid.GetOriginZ();
     for (int j = 0; j < ny; ++j)
         for (int i = 0; i < nx; ++i) {
@@ -217,17 +242,24 @@ std::unique_ptr<zdContourGroup> SliceHeightGridAtLevel(const cmMeshModel& grid, 
     // Every cell above the level counts, one alone too: a peak or a needle one sample wide is
     // model as much as a wide island, and a level that left it out would cut through it.
     if (set == 0)
-        return nullptr;
+        return {};
     ImgBoundaryTracer tracer(image, false);
     const ImageBoundaryList boundaries = tracer.TraceColour(1, 0.5, nullptr);
+    // The tracer drops what it runs out of memory on.  The outlines, less their holes, enclose
+    // every cell above the level and no other: anything less is a slice with model left out.
+    double enclosed = 0.0;
     auto group = std::make_unique<zdContourGroup>(true);
     const bool inMM = true; // the tolerance of a cell outline is far below any cell
-    for (const auto& boundary : boundaries)
-        if (std::unique_ptr<zdContour> c = CellOutline(*boundary, grid, inMM))
-            group->AddTail(std::move(c));
-    if (group->IsEmpty())
-        return nullptr;
-    return group;
+    for (const auto& boundary : boundaries) {
+        std::unique_ptr<zdContour> c = CellOutline(*boundary, grid, inMM);
+        if (!c)
+            return {nullptr, triSliceStatus::TraceFailed};
+        enclosed += boundary->IsHole() ? -boundary->GetArea() : boundary->GetArea();
+        group->AddTail(std::move(c));
+    }
+    if (enclosed != double(set))
+        return {nullptr, triSliceStatus::TraceFailed};
+    return {std::move(group), triSliceStatus::Done};
 }
 
 std::vector<double> ZLevelHeights(double top, double bottom, double stepdown) {
@@ -270,11 +302,17 @@ std::unique_ptr<mcCompositeToolpath> CalculateZLevelRoughing(triReliefMachiningD
         }
         if (!AnythingBelow(*grid, levelZ))
             break;
+        const triSliceResult slice = SliceHeightGridAtLevel(*grid, float(levelZ), in.sliceMaxCells);
+        if (slice.Failed()) {
+            ReportLevelFailure(in.diagnostics, levelZ, inMM, slice.Reason());
+            return nullptr;
+        }
         std::unique_ptr<zdContourGroup> area;
-        if (std::unique_ptr<zdContourGroup> section = SliceHeightGridAtLevel(*grid, float(levelZ))) {
+        if (slice.outlines) {
             try {
                 gpcHeap arena(1000000, 0, 40, 1000);
-                area = zrGpcRegion(section.get(), clipTolerance).Apply(in.boundary, kZdBooleanDifference);
+                area =
+                    zrGpcRegion(slice.outlines.get(), clipTolerance).Apply(in.boundary, kZdBooleanDifference);
             } catch (const gpcError&) {
                 utSinkOrLog(in.diagnostics)
                     .Report({"RasterPathsInternalError",
@@ -307,13 +345,7 @@ std::unique_ptr<mcCompositeToolpath> CalculateZLevelRoughing(triReliefMachiningD
             // on none below.  A level that failed says nothing of those below, and roughing that
             // stopped there would leave them uncut: no toolpath then, and the reason.
             if (pass.failure) {
-                const QString z = QString::number(levelZ, 'f', inMM ? 3 : 4);
-                const QString reason = QString::fromUtf8(pass.failure);
-                utSinkOrLog(in.diagnostics)
-                    .Report({"ZLevelFailed",
-                             {z, reason},
-                             QString::fromUtf8(kZLevelFailedText).arg(z, reason),
-                             128});
+                ReportLevelFailure(in.diagnostics, levelZ, inMM, pass.failure);
                 return nullptr;
             }
             break;

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <limits>
 
 namespace mcPocketGeneratorTest {
 
@@ -729,6 +730,42 @@ TEST_F(PocketGeneratorTest, NonPositiveStepsAreRefusedWithAReason) {
         EXPECT_FALSE(result.toolpath);
         EXPECT_STRNE(result.MessageId(), "");
     }
+}
+
+// A raster pocket whose lines cannot be made (a script may set any angle) is refused: it once cut
+// its outline alone and left the inside standing without a word.
+TEST_F(PocketGeneratorTest, ARasterThatCannotBeMadeIsRefusedWithAReason) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        double angle;
+        bool second;
+        enum mcPocketParameterData::ProfilePassType profile;
+        mcPocketStatus status;
+    };
+    const Case cases[] = {
+        {"angle not a number", nan, false, mcPocketParameterData::PROFILE_NONE, mcPocketStatus::RasterFailed},
+        {"infinite angle, both ways", inf, true, mcPocketParameterData::PROFILE_LAST,
+         mcPocketStatus::RasterFailed},
+        {"negative infinite angle, profile first", -inf, false, mcPocketParameterData::PROFILE_FIRST,
+         mcPocketStatus::RasterFailed},
+        {"a usable angle", 30.0, true, mcPocketParameterData::PROFILE_LAST, mcPocketStatus::Done},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Job job(Rectangle100x50());
+        job.record.DoRasterClearance = true;
+        job.record.RasterAngle = c.angle;
+        job.record.Do2ndRaster = c.second;
+        job.record.ProfilePassType = c.profile;
+        mcEndMillTool mill(Mill(6.0, 3.0, 0.4));
+        mcPocketResult result = mcPocketGenerator(job.Inputs(&mill)).CreatePocketToolpath();
+        EXPECT_EQ(result.status, c.status) << result.MessageId();
+        EXPECT_EQ(bool(result.toolpath), c.status == mcPocketStatus::Done);
+        EXPECT_STREQ(result.MessageId(), mcPocketMessageId(c.status));
+    }
+    EXPECT_STREQ(mcPocketMessageId(mcPocketStatus::RasterFailed), "PocketRasterFailed");
 }
 
 TEST_F(PocketGeneratorTest, ToolWiderThanThePocketGivesNothing) {

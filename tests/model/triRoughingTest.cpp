@@ -23,6 +23,7 @@
 #include <functional>
 #include <numbers>
 #include <set>
+#include <string>
 
 namespace triRoughingTest {
 
@@ -130,6 +131,40 @@ TEST(triRasterRoughing, LinesCoverTheBoxAlternately) {
     // A spacing that would ask for more lines than an int holds, or for no number of lines at all.
     EXPECT_FALSE(CreateRasterLinesOverBox(box, 1e-9, 0, true, true)) << "a hundred thousand million lines";
     EXPECT_FALSE(CreateRasterLinesOverBox(box, std::nan(""), 0, true, true)) << "NaN spacing";
+}
+
+// Raster roughing whose lines cannot be laid over its boundary makes no toolpath and says why; it
+// once said nothing, as for a boundary the lines all miss.
+TEST(triRasterRoughing, LinesThatCannotBeLaidGiveNoToolpathAndSayWhy) {
+    Job job(13);
+    struct Case {
+        const char* name;
+        double stepover;
+        double angle;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"no step-over", 0, 0, "step-over"},
+        {"angle not a number", 3, std::nan(""), "step-over, angle"},
+        {"lines beyond counting", 1e-6, 90, "more lines"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        mcToolData data = Data(6, 6);
+        data.Stepover = c.stepover;
+        mcEndMillTool tool(data);
+        triReliefMachiningData record(job.Setup(true));
+        RecordingSink sink;
+        triStrategyInputs in = job.Inputs(tool, job.boundary.get());
+        in.diagnostics = &sink;
+        EXPECT_FALSE(CalculateRasterRoughing(record, in, c.angle));
+        ASSERT_TRUE(sink.Has("RasterRoughingFailed")) << sink.Ids().join(", ").toStdString();
+        EXPECT_TRUE(sink.Texts().last().contains(c.reason)) << sink.Texts().last().toStdString();
+    }
+    mcEndMillTool tool(Data(6, 6));
+    triReliefMachiningData record(job.Setup(true));
+    EXPECT_TRUE(CalculateRasterRoughing(record, job.Inputs(tool, job.boundary.get()), 0))
+        << "a usable raster";
 }
 
 TEST(triRasterRoughing, DeepModelsAreCutInLayersOfTheStepdown) {
@@ -534,7 +569,7 @@ TEST(triZLevelRoughing, SlicesOutlineTheCellsAboveTheLevel) {
     for (int j = 4; j < 8; ++j)
         for (int i = 2; i < 10; ++i)
             grid.SetHeight(i, j, 3.0f);
-    const auto slice = SliceHeightGridAtLevel(grid, 1.0f);
+    const auto slice = SliceHeightGridAtLevel(grid, 1.0f).outlines;
     ASSERT_TRUE(slice);
     ASSERT_EQ(slice->Count(), 1);
     const std::vector<gePoint3> p = Points(*slice->GetHead());
@@ -546,10 +581,13 @@ TEST(triZLevelRoughing, SlicesOutlineTheCellsAboveTheLevel) {
     // tool kept off the outline keeps half a cell off the samples on every side alike.
     EXPECT_EQ(box.min, gePoint2(0.75, 1.75));
     EXPECT_EQ(box.max, gePoint2(4.75, 3.75));
-    EXPECT_FALSE(SliceHeightGridAtLevel(grid, 3.0f)) << "cells at the level stay out";
+    const triSliceResult level = SliceHeightGridAtLevel(grid, 3.0f);
+    EXPECT_FALSE(level.outlines) << "cells at the level stay out";
+    EXPECT_EQ(level.status, triSliceStatus::NothingAbove);
+    EXPECT_FALSE(level.Failed());
     // A needle one sample wide is outlined as its own cell.
     grid.SetHeight(15, 15, 5.0f);
-    const auto needle = SliceHeightGridAtLevel(grid, 3.0f);
+    const auto needle = SliceHeightGridAtLevel(grid, 3.0f).outlines;
     ASSERT_TRUE(needle);
     ASSERT_EQ(needle->Count(), 1);
     geBox2 cell;
@@ -557,6 +595,66 @@ TEST(triZLevelRoughing, SlicesOutlineTheCellsAboveTheLevel) {
         cell.Merge(q.x, q.y);
     EXPECT_EQ(cell.min, gePoint2(7.25, 7.25));
     EXPECT_EQ(cell.max, gePoint2(7.75, 7.75));
+}
+
+// A grid with more cells than can be sliced has no outline at any level, which is not a level with
+// nothing above it: the slice says so, whether or not any cell stands above the level.
+TEST(triZLevelRoughing, AGridBeyondTheSliceSaysSo) {
+    cmMeshModel grid = FlatGrid(20, 10, 0.5f, 0.0f);
+    grid.SetHeight(4, 4, 3.0f);
+    struct Case {
+        const char* name;
+        float levelZ;
+        int64_t maxCells;
+        triSliceStatus status;
+    };
+    const Case cases[] = {
+        {"within", 1.0f, 200, triSliceStatus::Done},
+        {"within, nothing above", 4.0f, 200, triSliceStatus::NothingAbove},
+        {"beyond", 1.0f, 199, triSliceStatus::TooLarge},
+        {"beyond, nothing above", 4.0f, 199, triSliceStatus::TooLarge},
+        {"beyond the image", 1.0f, int64_t(1) << 40, triSliceStatus::Done},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const triSliceResult slice = SliceHeightGridAtLevel(grid, c.levelZ, c.maxCells);
+        EXPECT_EQ(slice.status, c.status);
+        EXPECT_EQ(bool(slice.outlines), c.status == triSliceStatus::Done);
+        EXPECT_EQ(slice.Failed(), c.status == triSliceStatus::TooLarge);
+        EXPECT_EQ(std::string(slice.Reason()).empty(), !slice.Failed());
+    }
+}
+
+// A level that cannot be sliced ends the roughing with no toolpath and the reason.  It was once
+// taken for a level with nothing above it: its area became the whole boundary, and the first level,
+// at Z = -6, was cut through the model standing up to the top round a hole (a gouge 6 deep).
+TEST(triZLevelRoughing, ALevelThatCannotBeSlicedGivesNoToolpathAndSaysWhy) {
+    Job job(13);
+    for (int j = 0; j < 40; ++j)
+        for (int i = 0; i < 60; ++i)
+            if (std::hypot(i - 30.0, j - 20.0) > 8.0)
+                job.grid.SetHeight(i, j, 20.0f);
+    const int64_t cells = int64_t(job.grid.GetNX()) * job.grid.GetNY();
+    mcEndMillTool tool(Data(6, 6));
+    for (const triZLevelStrategy strategy : {triZLevelStrategy::RasterX, triZLevelStrategy::Offset}) {
+        SCOPED_TRACE(int(strategy));
+        triReliefMachiningData record(job.Setup(true));
+        RecordingSink sink;
+        triStrategyInputs in = job.Inputs(tool, job.boundary.get());
+        in.diagnostics = &sink;
+        in.sliceMaxCells = cells;
+        std::unique_ptr<mcCompositeToolpath> sliced =
+            CalculateZLevelRoughing(record, in, strategy, triZLevelProfile::Last);
+        ASSERT_TRUE(sliced) << "the grid's own size is sliced";
+        EXPECT_GE(LowestCut(Replay(*sliced, job.block)), -12 - 1e-6);
+        in.sliceMaxCells = cells - 1;
+        std::unique_ptr<mcCompositeToolpath> refused =
+            CalculateZLevelRoughing(record, in, strategy, triZLevelProfile::Last);
+        EXPECT_FALSE(refused) << "lowest cut " << (refused ? LowestCut(Replay(*refused, job.block)) : 0.0);
+        ASSERT_TRUE(sink.Has("ZLevelFailed")) << sink.Ids().join(", ").toStdString();
+        EXPECT_TRUE(sink.Texts().last().contains("Z = -6.000")) << sink.Texts().last().toStdString();
+        EXPECT_TRUE(sink.Texts().last().contains("more cells")) << sink.Texts().last().toStdString();
+    }
 }
 
 // The records' stored forms: what older versions lack gets its documented value, keys outside
