@@ -210,16 +210,19 @@ void PScriptImporter::ConvertFile(const QString& path, const PScriptConvertOptio
         m_converterReason = converted.errorString();
         return;
     }
-    const QString tagged = work.FilePath(QStringLiteral("paths.txt"));
-    QFile taggedFile(tagged);
+    ReadConverterOutput(converted.readAll(), work.FilePath(QStringLiteral("paths.txt")));
+}
+
+bool PScriptImporter::ReadConverterOutput(const QByteArray& flattened, const QString& taggedPath) {
+    QFile taggedFile(taggedPath);
     if (!taggedFile.open(QIODevice::WriteOnly) ||
-        taggedFile.write(ioPstoeditToTaggedText(converted.readAll(), kConverterScale)) < 0) {
+        taggedFile.write(ioPstoeditToTaggedText(flattened, kConverterScale)) < 0) {
         m_status = kOutputNotReadable;
         m_converterReason = taggedFile.errorString();
-        return;
+        return false;
     }
     taggedFile.close();
-    ParseTaggedFile(tagged);
+    return ParseTaggedFile(taggedPath);
 }
 
 bool PScriptImporter::ParseTaggedFile(const QString& taggedPath) {

@@ -91,6 +91,10 @@ public:
     // reason when its files could not be handled; empty when nothing was said.
     const QString& GetConverterReason() const { return m_converterReason; }
 
+    // The converter's output (its flattened PostScript) translated into tagged path text at
+    // `taggedPath` and parsed: the in-process half of ConvertFile, which the fuzz target reads.
+    // False when the text cannot be written or does not parse (reported or in the reason).
+    bool ReadConverterOutput(const QByteArray& flattened, const QString& taggedPath);
     // Parses tagged path text; false on a reader fault or a bad path line (reported, with the
     // contours made so far kept).
     bool ParseTaggedText(utTokenFile& reader);

@@ -6,7 +6,6 @@
 #include "geometry/zdArcSpan.h"
 #include "geometry/zdContour.h"
 #include "import/odaAuditReport.h"
-#include "import/odaDwgImporter.h"
 #include "util/utPrivateWorkFolder.h"
 
 #include <QFile>
@@ -131,15 +130,25 @@ QString ioDwgReadBack::Check(const std::vector<uint8_t>& dwg, const ioExportDraw
     }
     file.close();
     odaDwgImporter importer;
+    const bool imported = importer.Import(path, ImportOptions(m_converterDir));
+    return Verdict(importer, imported, drawing);
+}
+
+odaImportOptions ioDwgReadBack::ImportOptions(const QString& converterDir) {
     odaImportOptions options;
-    options.converterDir = m_converterDir;
-    options.recover = true; // every finding of the converter and the reader is listed
-    if (!importer.Import(path, options) || !importer.GetLayerManager())
+    options.converterDir = converterDir;
+    options.recover = true;
+    return options;
+}
+
+QString ioDwgReadBack::Verdict(const odaDwgImporter& importer, bool imported,
+                               const ioExportDrawing& written) {
+    if (!imported || !importer.GetLayerManager())
         return importer.ErrorText().isEmpty() ? QStringLiteral("it could not be read") : importer.ErrorText();
     for (const odaAuditReport& report : importer.AuditReports())
         if (report.error)
             return QStringLiteral("the import found a fault: %1 %2, %3")
                 .arg(report.name, report.value, report.validation)
                 .trimmed();
-    return Compare(*importer.GetLayerManager(), drawing);
+    return Compare(*importer.GetLayerManager(), written);
 }

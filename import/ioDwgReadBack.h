@@ -7,6 +7,7 @@
 // prints 16 significant digits).  The import continues an open polyline with the next open one
 // that starts where it ends, so one contour read may stand for several polylines written.
 #include "import/ioExportDrawing.h"
+#include "import/odaDwgImporter.h"
 
 #include <QString>
 
@@ -26,6 +27,13 @@ public:
     QString Check(const std::vector<uint8_t>& dwg, const ioExportDrawing& drawing) const;
     // What differs between a drawing as read and the drawing written; empty when nothing does.
     static QString Compare(const gxCadLayerManager& read, const ioExportDrawing& written);
+    // How the bytes are read back: in recover mode, so that every finding of the converter and the
+    // reader is listed.
+    static odaImportOptions ImportOptions(const QString& converterDir);
+    // The verdict on the read-back import once it has run (`imported`: what it returned): empty
+    // when it read the drawing without a fault; otherwise why not.  The converter's DXF text is
+    // judged here in-process, so it is also what the fuzz target of the read-back reads.
+    static QString Verdict(const odaDwgImporter& importer, bool imported, const ioExportDrawing& written);
 
 private:
     QString m_converterDir;

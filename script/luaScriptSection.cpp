@@ -40,15 +40,24 @@ QByteArray luaScriptSection::BuildSource() const {
     return source;
 }
 
+bool luaScriptSection::MayRunIn(const luaScriptState* state) const {
+    return state && !m_lines.empty() && luaScriptStartLineIsValid(m_startLine);
+}
+
+QByteArray luaScriptSection::ChunkName() const {
+    return m_sourceName.isEmpty() ? QByteArray(kUnnamedSectionChunk) : '@' + utChar_LPCSTR(m_sourceName);
+}
+
 bool luaScriptSection::Run(luaScriptState* state) const {
-    if (!state || m_lines.empty() || !luaScriptStartLineIsValid(m_startLine))
+    if (!MayRunIn(state) || !state->RestrictLibraries())
         return false;
-    if (!state->RestrictLibraries())
-        return false;
-    const QByteArray chunkName =
-        m_sourceName.isEmpty() ? QByteArray(kUnnamedSectionChunk) : '@' + utChar_LPCSTR(m_sourceName);
-    const QString status = state->RunScriptText(BuildSource(), chunkName, QDir::tempPath());
+    const QString status = state->RunScriptText(BuildSource(), ChunkName(), QDir::tempPath());
     return status == QLatin1String(kScriptCallSucceeded);
+}
+
+bool luaScriptSection::Check(luaScriptState* state) const {
+    return MayRunIn(state) &&
+           state->CheckScriptText(BuildSource(), ChunkName()) == QLatin1String(kScriptCallSucceeded);
 }
 
 void luaScriptSection::Serialize(Archive& ar) {

@@ -50,6 +50,11 @@ public:
     // then shown why, naming the file's line).
     bool Run(luaScriptState* state) const;
 
+    // Compiles the lines in `state` as Run would, without running them: false when Run would
+    // refuse them or they do not compile (the runner has then shown why, naming the file's line).
+    // The state's libraries are left as they are: nothing runs.
+    bool Check(luaScriptState* state) const;
+
     // The text the lines run as: start line - 1 empty lines (at most the largest start line a
     // section may run with), then every line.
     QByteArray BuildSource() const;
@@ -57,6 +62,11 @@ public:
     void Serialize(Archive& ar) override;
 
 private:
+    // Whether the lines may run in `state` at all: a state, some lines, a valid start line.
+    bool MayRunIn(const luaScriptState* state) const;
+    // The name errors give the lines: their file's, or the section's.
+    QByteArray ChunkName() const;
+
     int m_startLine;
     std::vector<QByteArray> m_lines;
     QString m_sourceName;

@@ -229,9 +229,33 @@ QString luaScriptState::RunScriptText(const QByteArray& source, const QByteArray
 
 bool luaScriptState::RunChunk(const QByteArray& source, const QByteArray& chunkName) {
     const int top = lua_gettop(m_state.get());
-    const int status = luaL_loadbufferx(m_state.get(), source.constData(), size_t(source.size()),
-                                        chunkName.constData(), "t");
-    return FinishChunk(status, chunkName, top);
+    return FinishChunk(LoadText(source, chunkName), chunkName, top);
+}
+
+int luaScriptState::LoadText(const QByteArray& source, const QByteArray& chunkName) {
+    return luaL_loadbufferx(m_state.get(), source.constData(), size_t(source.size()), chunkName.constData(),
+                            "t");
+}
+
+void luaScriptState::ShowLoadError(int status, const QByteArray& chunkName) const {
+    QByteArray text = luaErrorValueText(m_state.get(), -1);
+    if (status == LUA_ERRSYNTAX)
+        text = luaSyntaxErrorText(chunkName, text);
+    ShowError(text);
+}
+
+QString luaScriptState::CheckScriptText(const QByteArray& source, const QByteArray& chunkName) {
+    if (!IsReady())
+        return QString::fromLatin1(kScriptEngineNotInitialised);
+    if (source.isEmpty())
+        return QString::fromLatin1(kInvalidLuaCommand);
+    lua_State* L = m_state.get();
+    const int top = lua_gettop(L);
+    const int status = LoadText(source, chunkName);
+    if (status != LUA_OK)
+        ShowLoadError(status, chunkName);
+    lua_settop(L, top);
+    return QString::fromLatin1(status == LUA_OK ? kScriptCallSucceeded : kScriptCallFailed);
 }
 
 QString luaScriptState::CheckScriptFile(const QString& path) {
@@ -243,12 +267,8 @@ QString luaScriptState::CheckScriptFile(const QString& path) {
     const int top = lua_gettop(L);
     const QByteArray narrowPath = utChar_LPCSTR(path);
     const int status = LoadFile(narrowPath);
-    if (status != LUA_OK) {
-        QByteArray text = luaErrorValueText(L, -1);
-        if (status == LUA_ERRSYNTAX)
-            text = luaSyntaxErrorText('@' + narrowPath, text);
-        ShowError(text);
-    }
+    if (status != LUA_OK)
+        ShowLoadError(status, '@' + narrowPath);
     lua_settop(L, top);
     return QString::fromLatin1(status == LUA_OK ? kScriptCallSucceeded : kScriptCallFailed);
 }

@@ -75,6 +75,10 @@ public:
     // cannot be loaded.  A status text: "Script Call Suceeded" when it loads.
     QString CheckScriptFile(const QString& path);
 
+    // Loads source text without running it, as RunScriptText would load it; shows why it cannot be
+    // loaded, naming `chunkName`.  A status text: "Script Call Suceeded" when it loads.
+    QString CheckScriptText(const QByteArray& source, const QByteArray& chunkName);
+
     // Runs a script file, then its `main` with the script's folder; a status text.
     QString RunScriptFile(const QString& path);
     // Runs a script text; with `callMain`, then its `main` with "CLIPBOARD_DATA".  Globals stay
@@ -125,6 +129,11 @@ private:
 
     bool IsReady() const { return m_state && m_interfaceRegistered; }
     int LoadFile(const QByteArray& path);
+    // Source text only: Lua does not check binary chunks.
+    int LoadText(const QByteArray& source, const QByteArray& chunkName);
+    // The message of a failed load (at the top of the stack), a syntax error in the program's
+    // wording.
+    void ShowLoadError(int status, const QByteArray& chunkName) const;
     // Loads source text and runs it without arguments; shows the error and gives false on failure.
     // The stack is left as it was, so a run from inside a call into the program is safe.
     bool RunChunk(const QByteArray& source, const QByteArray& chunkName);

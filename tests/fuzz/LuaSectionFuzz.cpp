@@ -1,11 +1,27 @@
 // Lua sections stored in project files and templates: any bytes give a section or an archive
-// error, and a section read builds its source.  Seed: a stored section of a few lines.
+// error, and a section read is compiled by the script engine as a run would compile it, but never
+// run: the compiler reaches no file and no process.  Seed: a stored section of a few lines.
 #include "FuzzSupport.h"
 #include "FuzzTarget.h"
 #include "platform/Archive.h"
+#include "script/TolvaneScriptInterface.h"
 #include "script/luaScriptSection.h"
+#include "script/luaScriptState.h"
+
+namespace LuaSectionFuzz {
+// One interpreter for the whole run: a check leaves nothing in it.
+luaScriptState& State() {
+    static TolvaneScriptInterface scriptInterface;
+    static luaScriptState state;
+    static const bool opened = state.Open() && state.RegisterInterface(&scriptInterface);
+    if (!opened)
+        GravixFuzzFail();
+    return state;
+}
+} // namespace LuaSectionFuzz
 
 GRAVIX_FUZZ_TARGET(LuaSection)(const uint8_t* data, size_t size) {
+    gravixfuzz::Hooks();
     luaScriptSection section;
     try {
         Archive ar(GravixFuzzBytes(data, size), Archive::Mode::Load);
@@ -13,7 +29,7 @@ GRAVIX_FUZZ_TARGET(LuaSection)(const uint8_t* data, size_t size) {
     } catch (const std::exception&) {
         return 0;
     }
-    section.BuildSource();
+    section.Check(&LuaSectionFuzz::State());
     return 0;
 }
 

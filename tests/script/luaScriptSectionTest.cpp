@@ -236,4 +236,49 @@ TEST_F(luaScriptTest, SectionRunRefusals) {
     EXPECT_TRUE(hooks.boxes.empty());
 }
 
+namespace {
+// A section of one line that starts at `startLine` of its file.
+luaScriptSection OneLineAt(int startLine, const char* line) {
+    luaScriptSection section(startLine);
+    section.AddLine(line);
+    return section;
+}
+} // namespace
+
+// A check compiles the lines and runs none of them: a top-level error() passes, a syntax error
+// fails naming the file's line, and a precompiled chunk is refused as Run refuses it.
+TEST_F(luaScriptTest, SectionCheckCompilesWithoutRunning) {
+    struct Case {
+        const char* name;
+        luaScriptSection section;
+        bool compiles;
+        const char* shown; // the start of the one message, or null for none
+    };
+    const Case cases[] = {
+        {"runs nothing", MakeSection({"error('ran')", "function main() return false end"}), true, nullptr},
+        {"syntax error", MakeSection({"function main()", nullptr, "  x = = 1", "end"}), false,
+         "File: SCRIPT section\n\nLine: 13\n\nError Message: unexpected symbol near '='"},
+        {"binary chunk", OneLineAt(1, "\x1bLua\x52"), false, "attempt to load a binary chunk"},
+        {"no lines", MakeSection({}), false, nullptr},
+        {"start line out of range", OneLineAt(0, "function main() return true end"), false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        hooks.boxes.clear();
+        EXPECT_EQ(c.section.Check(&state), c.compiles);
+        ASSERT_EQ(hooks.boxes.size(), c.shown ? 1u : 0u);
+        if (c.shown) {
+            EXPECT_TRUE(hooks.boxes[0].text.startsWith(QString::fromLatin1(c.shown)))
+                << hooks.boxes[0].text.toStdString();
+        }
+    }
+    EXPECT_FALSE(MakeSection({"function main() return true end"}).Check(nullptr));
+    luaScriptState closed;
+    EXPECT_FALSE(MakeSection({"function main() return true end"}).Check(&closed));
+    // Nothing ran and the libraries are as they were.
+    EXPECT_FALSE(state.IsRestricted());
+    EXPECT_EQ(Run("function main() return _G.main ~= nil and os.execute ~= nil end"),
+              QString::fromLatin1(kScriptCallSucceeded));
+}
+
 } // namespace luaScriptSectionTest
