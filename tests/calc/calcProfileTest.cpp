@@ -107,6 +107,20 @@ protected:
         record.Tolerance = 0.01;
         return record;
     }
+    // A 6 mm end mill whose feed (1000 mm/min) and plunge rate (500) differ, for the tests that
+    // read which moves were written at which rate.
+    static mcToolData FeedAndPlungeMill(double stepdown) {
+        mcToolData data;
+        data.InMM = true;
+        data.ToolDia = 6.0;
+        data.Stepdown = stepdown;
+        data.Stepover = 2.4;
+        data.FeedRate = 1000.0;
+        data.PlungeRate = 500.0;
+        data.RateUnits = MM_MIN;
+        data.ToolNumber = 1;
+        return data;
+    }
     CalcJob job;
 };
 
@@ -698,16 +712,7 @@ TEST_P(ProjectedPasses, ComeBackOntoTheModelAndStepDownAtThePlungeRate) {
         const double depth = -4.0 - 0.02 * y - z;
         return std::fabs(depth - passDepth * std::round(depth / passDepth));
     };
-    mcToolData data;
-    data.InMM = true;
-    data.ToolDia = 6.0;
-    data.Stepdown = passDepth;
-    data.Stepover = 2.4;
-    data.FeedRate = 1000.0;
-    data.PlungeRate = 500.0;
-    data.RateUnits = MM_MIN;
-    data.ToolNumber = 1;
-    const mcEndMillTool mill(data);
+    const mcEndMillTool mill(FeedAndPlungeMill(passDepth));
     mcProfileParameterData record = Record(PROFILE_OUTSIDE, 3.0);
     record.ProjectToolpath = true;
     RecordingSink sink;
@@ -779,16 +784,7 @@ TEST_P(ProjectedRamps, GoDownAtThePlungeRateAsTheFlatOnesDo) {
     for (int j = 0; j < 200; ++j)
         for (int i = 0; i < 400; ++i)
             model.SetHeight(i, j, float(6.0 - 0.01 * j * 0.5));
-    mcToolData data;
-    data.InMM = true;
-    data.ToolDia = 6.0;
-    data.Stepdown = 1.5;
-    data.Stepover = 2.4;
-    data.FeedRate = 1000.0;
-    data.PlungeRate = 500.0;
-    data.RateUnits = MM_MIN;
-    data.ToolNumber = 1;
-    const mcEndMillTool mill(data);
+    const mcEndMillTool mill(FeedAndPlungeMill(1.5));
     mcRampingData ramping(utJobContext::Millimetres());
     ramping.DoRamping = true;
     ramping.RampType = c.type;

@@ -1012,6 +1012,19 @@ TEST(mcBandedToolCutter, BandsFollowTheCutsWidthPartWayDown) {
         }
 }
 
+// `moves` cut below 0.5 by one cutter into `single` and by `many` into `banded` (the grid it was
+// prepared on) leave the same heights, and reach below -0.5.
+void ExpectBandsCutAsOneCutter(const mcTool& tool, const std::vector<mcCutMove>& moves,
+                               mcBandedToolCutter& many, cmMeshModel& single, const cmMeshModel& banded) {
+    mcToolCutter one(tool);
+    ASSERT_TRUE(one.PrepareCutting(single, nullptr, true, 0.0f));
+    for (const mcCutMove& m : moves)
+        one.CutMove(m.from, m.to, m.cutStart, 0.5f);
+    many.CutMoves(moves, 0.5f);
+    EXPECT_TRUE(SameHeights(single, banded));
+    EXPECT_GT(CountBelow(single, -0.5f), 0);
+}
+
 // The threads take the bands in order, the largest share of the work first and ever smaller ones
 // after, so that they finish together: over a raster of even work per row the bands shrink from
 // the first to the last, and the banded cut still leaves what one cutter leaves.
@@ -1041,13 +1054,7 @@ TEST(mcBandedToolCutter, BandsShrinkInTheOrderTheThreadsTakeThem) {
     for (size_t b = 1; b < heights.size(); ++b)
         EXPECT_LE(heights[b], heights[b - 1] + 2) << "band " << b;
     EXPECT_GE(heights.front(), 4 * heights.back());
-    mcToolCutter one(tool);
-    ASSERT_TRUE(one.PrepareCutting(single, nullptr, true, 0.0f));
-    for (const mcCutMove& m : moves)
-        one.CutMove(m.from, m.to, m.cutStart, 0.5f);
-    many.CutMoves(moves, 0.5f);
-    EXPECT_TRUE(SameHeights(single, banded));
-    EXPECT_GT(CountBelow(single, -0.5f), 0);
+    ExpectBandsCutAsOneCutter(tool, moves, many, single, banded);
 }
 
 // A cut part-way down narrower than the tool (a V-bit, a ball nose) holds its bands to the cut's
@@ -1129,13 +1136,7 @@ TEST(mcBandedToolCutter, ALastShareUnderTheMinimumHeightKeepsItsOwnBand) {
     }
     EXPECT_EQ(bands.back().lastRow, kRows - 1);
     EXPECT_EQ(bands.back().lastRow - bands.back().firstRow + 1, kMinRows);
-    mcToolCutter one(tool);
-    ASSERT_TRUE(one.PrepareCutting(single, nullptr, true, 0.0f));
-    for (const mcCutMove& m : moves)
-        one.CutMove(m.from, m.to, m.cutStart, 0.5f);
-    many.CutMoves(moves, 0.5f);
-    EXPECT_TRUE(SameHeights(single, banded));
-    EXPECT_GT(CountBelow(single, -0.5f), 0);
+    ExpectBandsCutAsOneCutter(tool, moves, many, single, banded);
 }
 
 // A long batch cut in bands: Cancel, whether the caller's hook answers it or a background run's
