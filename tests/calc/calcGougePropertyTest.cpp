@@ -1082,11 +1082,15 @@ void RunSqueezedPockets(bool raster, Failures& failures) {
     // check took the tool to fit lay 0.023 in past the end of each stroke's pass, which ends where
     // the tool fits, for a slack of 1e-5 in in the clearance at the axis (509, 786); a 9 mm circle
     // and an end mill 0.003 mm narrower, raster, whose boundary at the tool's radius collapsed
-    // within the chords' sagitta and left no line and no plunge at the centre (523, 278).
+    // within the chords' sagitta and left no line and no plunge at the centre (523, 278); two
+    // straight 9 mm slots and an end mill 0.0006 mm narrower, raster, whose boundary at the tool's
+    // radius lay within the arcs' chord depth of the largest clearance, taken for closed up and left
+    // out: the slots got no move (659, 895).
     if (OnlyCase() < 0 && PropertySeed() == 0)
         for (const auto& [seed, index] :
              {std::pair<unsigned, int>{271, 33}, std::pair<unsigned, int>{491, 957},
-              std::pair<unsigned, int>{509, 786}, std::pair<unsigned, int>{523, 278}})
+              std::pair<unsigned, int>{509, 786}, std::pair<unsigned, int>{523, 278},
+              std::pair<unsigned, int>{659, 895}})
             if (const PocketCase pocket = SqueezedPocket(index, seed); pocket.raster == raster)
                 CheckPocket(index, pocket, failures);
 }
