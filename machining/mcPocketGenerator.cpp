@@ -424,11 +424,24 @@ mcPocketResult mcPocketGenerator::CreateRasterPocket(double extraOffset) {
         return result;
     }
     const bool haveBoundary = boundary && !boundary->IsEmpty();
+    // Within the arcs' chord depth of the largest clearance the boundary has closed up onto the
+    // middle line and is left out, yet the tool may fit along that line: a slot a hair wider than
+    // the tool.  The offset pocket's ring there, a loop about the line, is cut instead.
+    std::unique_ptr<zdContourGroup> closedUp;
+    if (!haveBoundary && !withAllowance) {
+        mcPocketResult walk;
+        closedUp = Rings(reach + extraOffset, stepover, 0.0, 1, ClearanceRadius(tool), true, walk);
+        if (walk.status == mcPocketStatus::Cancelled) {
+            result.status = mcPocketStatus::Cancelled;
+            return result;
+        }
+    }
     // A round hole a hair wider than the tool has no boundary where its chords stand nearer the
     // centre than the tool's reach, but the tool fits the circle itself: its centre is plunged.
     auto plunges = std::make_unique<zdContourGroup>();
-    PlungeAtUncutArcCentres(*plunges, reach + extraOffset, 0.0, boundary.get());
-    if (!haveBoundary && !withAllowance && plunges->IsEmpty()) {
+    PlungeAtUncutArcCentres(*plunges, reach + extraOffset, 0.0,
+                            haveBoundary ? boundary.get() : closedUp.get());
+    if (!haveBoundary && !closedUp && !withAllowance && plunges->IsEmpty()) {
         result.status = mcPocketStatus::Nothing;
         return result;
     }
@@ -465,11 +478,12 @@ mcPocketResult mcPocketGenerator::CreateRasterPocket(double extraOffset) {
     // outline of the region the lines fill is therefore always cut; a profile pass without
     // allowance is that outline.
     std::unique_ptr<zdContourGroup> outline;
-    if (haveBoundary && (!profile || withAllowance)) {
+    if (haveBoundary && (!profile || withAllowance))
         outline = boundary->Clone();
-        if (record.CutDirection == CONVENTIONAL_DIRECTION)
-            outline->Reverse();
-    }
+    else if (closedUp)
+        outline = std::move(closedUp);
+    if (outline && record.CutDirection == CONVENTIONAL_DIRECTION)
+        outline->Reverse();
     std::unique_ptr<zdContourGroup> profileRings;
     if (profile) {
         if (withAllowance) {

@@ -34,10 +34,12 @@ run() {
 for class in $classes; do
     case "$class" in
     gouge)
-        for test in OffsetPockets RasterPockets ProfilesKeepThePartAndItsFlatTabs ProfilesKeepTheTopOf3dTabs \
+        for test in OffsetPockets RasterPockets PocketsRoundIslandsNearTheWallsAndOfThinLetters \
+            ProfilesKeepThePartAndItsFlatTabs ProfilesKeepTheTopOf3dTabs \
             ProfilesWithRampsAndLeadsKeepThePartAndItsTabs PocketsWithRampsCutNothingElse \
             VCarvingsFollowTheClearanceDepth VCarvingsWithAFlatAreaToolFollowTheClearanceDepth \
-            FlatAreaCarvingsOfLettersAndNecksKeepTheirWallsAndFloors DrillingCutsHolesAtTheCentresOnly; do
+            FlatAreaCarvingsOfLettersAndNecksKeepTheirWallsAndFloors FlatBottomCarvingsOfTheToolsWidth \
+            DrillingCutsHolesAtTheCentresOnly; do
             GRAVIX_GOUGE_CASES="$cases" run "$test: $cases jobs" "$calc" "calcGougeProperty.*$test*"
         done
         ;;

@@ -76,6 +76,8 @@ constexpr int kCiCases = 48;
 constexpr int kCiSqueezedCases = 24;
 // Jobs of the pockets at step-overs just under the tool's width in the CI run.
 constexpr int kCiCloseStepCases = 16;
+// Jobs of the shapes drawn about the tool's width in the CI run.
+constexpr int kCiFittedCases = 16;
 // One job in this many of the other pocket classes is also written through the post-processor
 // without arcs and read back: each costs a run of the interpreter.
 constexpr int kWrittenEvery = 8;
@@ -153,6 +155,20 @@ constexpr double kFitSlack = 1e-9;
 
 std::unique_ptr<zdContour> Circle(double cx, double cy, double r) {
     return zdContour::CreateCircle(cx, cy, r, kContourTol, 0.0);
+}
+
+// Contours drawn in mm turned into the job's units, each given an id of its own.
+void InJobUnitsWithIds(zdContourGroup& contours, const Job& job) {
+    if (!job.inMM) {
+        const geMatrix3 scale = ScalingMatrix2D(geVector2(1.0 / 25.4, 1.0 / 25.4));
+        for (zdContour* c : contours.Contours())
+            c->Transform(scale);
+    }
+    for (zdContour* c : contours.Contours()) {
+        GUID id;
+        utUuidCreate(&id);
+        c->SetUuid(id);
+    }
 }
 
 Shape MakeShape(ShapeKind kind, std::mt19937& random, const Job& job) {
@@ -237,17 +253,10 @@ Shape MakeShape(ShapeKind kind, std::mt19937& random, const Job& job) {
     case ShapeKind::Count:
         break;
     }
+    InJobUnitsWithIds(*shape.contours, job);
     if (!job.inMM) {
-        const geMatrix3 scale = ScalingMatrix2D(geVector2(1.0 / 25.4, 1.0 / 25.4));
-        for (zdContour* c : shape.contours->Contours())
-            c->Transform(scale);
         shape.narrowest /= 25.4;
         shape.gap /= 25.4;
-    }
-    for (zdContour* c : shape.contours->Contours()) {
-        GUID id;
-        utUuidCreate(&id);
-        c->SetUuid(id);
     }
     return shape;
 }
@@ -256,13 +265,19 @@ Shape MakeShape(ShapeKind kind, std::mt19937& random, const Job& job) {
 
 // Letters of a few faces (outlines followed by lines within 0.005 mm), and drawn shapes whose
 // parts narrow to necks and corners: where a step between passes, or the band one tool leaves to
-// another, meets a width of its own size.  `unit`: the size of the tools the job uses, mm.
+// another, meets a width of its own size.  `unit`: the size of the tools the job uses, mm; `band`:
+// how much wider than that each wall makes a dumbbell's neck and discs, mm (a V-bit's band along
+// the walls before its flat area starts).
 enum class SqueezeKind { Glyph, Dumbbell, Comb, Islands, Small, Count };
 
 const char* SqueezeName(SqueezeKind kind) {
     static const char* names[] = {"letter", "dumbbell", "comb", "islands", "small regions"};
     return names[int(kind)];
 }
+
+// The faces and letters drawn: strokes thick and thin, counters, bowls and crossings.
+const char* const kGlyphFaces[] = {"Liberation Sans", "Liberation Serif", "DejaVu Sans"};
+constexpr char16_t kGlyphLetters[] = u"ABDEGKMNOPQRSWXaegs8&%@";
 
 // The glyph's contours as lines, scaled to `height` and centred on (cx, cy), mm.
 void AddGlyph(zdContourGroup& out, const char* face, char16_t code, double height, double cx, double cy) {
@@ -292,7 +307,8 @@ void AddGlyph(zdContourGroup& out, const char* face, char16_t code, double heigh
     }
 }
 
-Shape MakeSqueezedShape(SqueezeKind kind, std::mt19937& random, const Job& job, double unit) {
+Shape MakeSqueezedShape(SqueezeKind kind, std::mt19937& random, const Job& job, double unit,
+                        double band = 0.0) {
     Shape shape;
     shape.name = SqueezeName(kind);
     shape.contours = std::make_unique<zdContourGroup>(true);
@@ -300,18 +316,17 @@ Shape MakeSqueezedShape(SqueezeKind kind, std::mt19937& random, const Job& job, 
     auto add = [&](std::unique_ptr<zdContour> c) { shape.contours->AddTail(c.release()); };
     switch (kind) {
     case SqueezeKind::Glyph: {
-        static const char* faces[] = {"Liberation Sans", "Liberation Serif", "DejaVu Sans"};
-        static const char16_t letters[] = u"ABDEGKMNOPQRSWXaegs8&%@";
-        const char* face = faces[random() % 3];
-        const char16_t code = letters[random() % (std::size(letters) - 1)];
+        const char* face = kGlyphFaces[random() % std::size(kGlyphFaces)];
+        const char16_t code = kGlyphLetters[random() % (std::size(kGlyphLetters) - 1)];
         shape.name = std::string("letter ") + char(code) + " of " + face;
         AddGlyph(*shape.contours, face, code, Uniform(random, 25, 75), cx, cy);
         break;
     }
     case SqueezeKind::Dumbbell: {
         // Two discs joined by a bar whose width lies about the tool's size.
-        const double r1 = Uniform(random, 0.6, 4.0) * unit + 2, r2 = Uniform(random, 0.6, 4.0) * unit + 2;
-        const double neck = std::min({Uniform(random, 0.5, 2.5) * unit, 1.6 * r1, 1.6 * r2});
+        const double r1 = Uniform(random, 0.6, 4.0) * unit + 2 + band,
+                     r2 = Uniform(random, 0.6, 4.0) * unit + 2 + band;
+        const double neck = std::min({Uniform(random, 0.5, 2.5) * unit + 2 * band, 1.6 * r1, 1.6 * r2});
         const double gap = Uniform(random, 0.2, 3.0) * unit + 2;
         const double x1 = cx - r1 - gap / 2, x2 = cx + r2 + gap / 2;
         // Where the bar meets each disc.
@@ -396,16 +411,79 @@ Shape MakeSqueezedShape(SqueezeKind kind, std::mt19937& random, const Job& job, 
     case SqueezeKind::Count:
         break;
     }
-    if (!job.inMM) {
-        const geMatrix3 scale = ScalingMatrix2D(geVector2(1.0 / 25.4, 1.0 / 25.4));
-        for (zdContour* c : shape.contours->Contours())
-            c->Transform(scale);
+    InJobUnitsWithIds(*shape.contours, job);
+    return shape;
+}
+
+// ---- Shapes of the tool's width -----------------------------------------------------------------
+
+// Shapes whose narrow places are drawn from the tool that must pass them rather than from a size
+// of their own: islands a gap off the walls and off each other, letters whose stems are a gap wide,
+// and dumbbells whose neck is.  A gap is `band` (mm) by each wall, what a V-bit takes off it before
+// its flat area starts (0 in a pocket), and between them a fifth to two and a half times `unit`,
+// the tool's width, mm: the tool fits some gaps and not others, and a pass meets necks narrower
+// than its step.
+enum class FitKind { IslandsNearTheWalls, ThinLetter, Neck, Count };
+// The kinds the squeezed pockets above lack: their necks already lie about the tool's width.
+constexpr unsigned kPocketFitKinds = 2;
+// A letter's stem as a share of the height it is drawn at: 0.12 to 0.13 in the faces drawn (a
+// serif face's hairlines are thinner).
+constexpr double kStemShare = 0.12;
+
+Shape MakeFittedShape(FitKind kind, std::mt19937& random, const Job& job, double unit, double band) {
+    const auto gap = [&] { return 2 * band + Uniform(random, 0.2, 2.5) * unit; };
+    if (kind == FitKind::Neck)
+        return MakeSqueezedShape(SqueezeKind::Dumbbell, random, job, unit, band);
+    Shape shape;
+    shape.contours = std::make_unique<zdContourGroup>(true);
+    const double cx = Uniform(random, 45, 55), cy = Uniform(random, 45, 55);
+    if (kind == FitKind::ThinLetter) {
+        const char* face = kGlyphFaces[random() % std::size(kGlyphFaces)];
+        const char16_t code = kGlyphLetters[random() % (std::size(kGlyphLetters) - 1)];
+        const double height = std::clamp(gap() / kStemShare, 8.0, 80.0);
+        shape.name =
+            std::string("letter ") + char(code) + " of " + face + " " + std::to_string(height) + " mm high";
+        AddGlyph(*shape.contours, face, code, height, cx, cy);
+    } else {
+        // A frame with a row of islands along its bottom wall from the left and another along its
+        // top wall from the right: each a gap off its wall and off the island before it, the first
+        // a gap off the side wall too.  An island that would come nearer another than a millimetre
+        // or leave the frame is left out.
+        shape.name = "islands near the walls";
+        const double w = Uniform(random, 45, 80), h = Uniform(random, 35, 70);
+        const double x0 = cx - w / 2, y0 = cy - h / 2, x1 = x0 + w, y1 = y0 + h;
+        shape.contours->AddTail(RoundedRectangle(x0, y0, x1, y1, Uniform(random, 0, 4)).release());
+        std::vector<geBox2> placed;
+        for (const bool bottom : {true, false}) {
+            double along = gap();
+            for (int k = 0; k < 4; ++k) {
+                const double size = Uniform(random, 0.5, 3.0) * unit + 1.0;
+                const bool square = random() % 2;
+                const double tall = square ? size : std::min(Uniform(random, 1.0, 2.5) * size, h / 2);
+                const double off = gap();
+                geBox2 box;
+                box.min =
+                    gePoint2(bottom ? x0 + along : x1 - along - size, bottom ? y0 + off : y1 - off - tall);
+                box.max = gePoint2(box.min.x + size, box.min.y + tall);
+                along += size + gap();
+                const bool inside =
+                    box.min.x > x0 + 1 && box.max.x < x1 - 1 && box.min.y > y0 + 1 && box.max.y < y1 - 1;
+                if (!inside || std::any_of(placed.begin(), placed.end(), [&](const geBox2& other) {
+                        return box.min.x < other.max.x + 1 && other.min.x < box.max.x + 1 &&
+                               box.min.y < other.max.y + 1 && other.min.y < box.max.y + 1;
+                    }))
+                    continue;
+                placed.push_back(box);
+                if (square && random() % 2)
+                    shape.contours->AddTail(
+                        Circle(box.min.x + size / 2, box.min.y + size / 2, size / 2).release());
+                else
+                    shape.contours->AddTail(
+                        RoundedRectangle(box.min.x, box.min.y, box.max.x, box.max.y, 0.0).release());
+            }
+        }
     }
-    for (zdContour* c : shape.contours->Contours()) {
-        GUID id;
-        utUuidCreate(&id);
-        c->SetUuid(id);
-    }
+    InJobUnitsWithIds(*shape.contours, job);
     return shape;
 }
 
@@ -1004,11 +1082,15 @@ void RunSqueezedPockets(bool raster, Failures& failures) {
     // check took the tool to fit lay 0.023 in past the end of each stroke's pass, which ends where
     // the tool fits, for a slack of 1e-5 in in the clearance at the axis (509, 786); a 9 mm circle
     // and an end mill 0.003 mm narrower, raster, whose boundary at the tool's radius collapsed
-    // within the chords' sagitta and left no line and no plunge at the centre (523, 278).
+    // within the chords' sagitta and left no line and no plunge at the centre (523, 278); two
+    // straight 9 mm slots and an end mill 0.0006 mm narrower, raster, whose boundary at the tool's
+    // radius lay within the arcs' chord depth of the largest clearance, taken for closed up and left
+    // out: the slots got no move (659, 895).
     if (OnlyCase() < 0 && PropertySeed() == 0)
         for (const auto& [seed, index] :
              {std::pair<unsigned, int>{271, 33}, std::pair<unsigned, int>{491, 957},
-              std::pair<unsigned, int>{509, 786}, std::pair<unsigned, int>{523, 278}})
+              std::pair<unsigned, int>{509, 786}, std::pair<unsigned, int>{523, 278},
+              std::pair<unsigned, int>{659, 895}})
             if (const PocketCase pocket = SqueezedPocket(index, seed); pocket.raster == raster)
                 CheckPocket(index, pocket, failures);
 }
@@ -1074,6 +1156,36 @@ TEST(calcGougeProperty, OffsetPocketsAtStepOversJustUnderTheToolsWidthLeaveNoThr
         for (const auto& [seed, index] :
              {std::pair<unsigned, int>{467, 22}, std::pair<unsigned, int>{523, 259}})
             CheckPocket(index, CloseStepPocket(index, seed), failures);
+    EXPECT_TRUE(failures.Empty()) << failures.Report();
+}
+
+// Pockets round islands a gap off the walls and off each other, and letters whose stems are a gap
+// wide, the gaps from a fifth of the tool's width to two and a half: offset and raster, step-overs
+// up to the tool's width, with and without the profile pass.
+PocketCase FittedPocket(int index) {
+    std::mt19937 random = PropertyJobRandom(1204, index);
+    PocketCase pocket;
+    pocket.job = MakeJob(random);
+    const double diameter = Uniform(random, 1.5, 10.0);
+    pocket.shape = MakeFittedShape(FitKind(random() % kPocketFitKinds), random, pocket.job, diameter, 0.0);
+    pocket.ball = random() % 4 == 0;
+    const double share = random() % 2 ? Uniform(random, 0.8, 1.0) : Uniform(random, 0.3, 0.8);
+    const double stepdown = Uniform(random, 2, 6);
+    pocket.data = RandomJobToolData(pocket.job, diameter, stepdown, share);
+    pocket.cutDepth = pocket.job.U(Uniform(random, 2, 15));
+    pocket.raster = random() % 2 == 0;
+    pocket.rasterAngle = pocket.raster ? Uniform(random, 0, 180) : 0.0;
+    pocket.profilePass = int(random() % 3);
+    pocket.shape.name += pocket.raster ? ", raster" : ", offset";
+    pocket.arcsAsLines = index % kWrittenEvery == kWrittenEvery - 1;
+    return pocket;
+}
+
+TEST(calcGougeProperty, PocketsRoundIslandsNearTheWallsAndOfThinLettersCutEveryPointTheToolFits) {
+    Failures failures;
+    for (const int index : JobIndices({}, kCiFittedCases))
+        if (!Skip(index))
+            CheckPocket(index, FittedPocket(index), failures);
     EXPECT_TRUE(failures.Empty()) << failures.Report();
 }
 
@@ -2478,6 +2590,48 @@ void RunSqueezedCarvings(Failures& failures) {
 TEST(calcGougeProperty, FlatAreaCarvingsOfLettersAndNecksKeepTheirWallsAndFloors) {
     Failures failures;
     RunSqueezedCarvings(failures);
+    EXPECT_TRUE(failures.Empty()) << failures.Report();
+}
+
+// Flat-bottomed carvings whose flat areas are drawn about the tool that clears them: islands, necks
+// and letters' stems the V-bit's band either side and a fifth to two and a half tool widths
+// between.  With a flat tool half the jobs, its width the measure; without, the V-bit clears the
+// floor itself and the measure is one to six of its steps.  Flat depths reach past the bit's
+// cutting edge, where the band is the bit's radius.
+CarveCase FittedCarve(int index) {
+    std::mt19937 random = PropertyJobRandom(1403, index);
+    CarveCase carve;
+    carve.job = MakeJob(random);
+    const Job& job = carve.job;
+    carve.angle = std::array{30.0, 60.0, 90.0, 120.0, 150.0}[random() % 5];
+    const double vDiameter = Uniform(random, 3.0, 16.0);
+    const double vShare = Uniform(random, 0.05, 0.3);
+    const double vStepdown = Uniform(random, 0.5, 6.0);
+    carve.vData = RandomJobToolData(job, vDiameter, vStepdown, vShare);
+    const double flatDiameter = Uniform(random, 1.0, 6.0);
+    const double flatShare = Uniform(random, 0.3, 0.7);
+    const double flatStepdown = Uniform(random, 1.0, 6.0);
+    carve.flatData = RandomJobToolData(job, flatDiameter, flatStepdown, flatShare);
+    carve.flatTool = random() % 2 == 0;
+    carve.flatBottom = true;
+    const double halfAngle = carve.angle / 2 * std::numbers::pi / 180;
+    const double edge = vDiameter / 2 / std::tan(halfAngle);
+    const double flatDepth = std::min(Uniform(random, 0.1, 1.3) * edge, 15.0);
+    carve.flatDepth = job.U(flatDepth);
+    const double band = std::min(flatDepth, edge) * std::tan(halfAngle);
+    const double unit = carve.flatTool ? flatDiameter : Uniform(random, 1.0, 6.0) * vShare * vDiameter;
+    carve.shape = MakeFittedShape(FitKind(random() % unsigned(FitKind::Count)), random, job, unit, band);
+    carve.shape.name += carve.flatTool ? ", flat tool" : ", no flat tool";
+    carve.flatRaster = random() % 2 == 0;
+    carve.flatRasterAngle = carve.flatRaster ? Uniform(random, 0, 180) : 0.0;
+    return carve;
+}
+
+TEST(calcGougeProperty, FlatBottomCarvingsOfTheToolsWidthKeepTheirWallsAndFloors) {
+    Failures failures;
+    for (const int index : JobIndices({}, kCiFittedCases))
+        if (!Skip(index))
+            CheckCarve(index, FittedCarve(index), failures);
     EXPECT_TRUE(failures.Empty()) << failures.Report();
 }
 

@@ -848,6 +848,69 @@ TEST_F(PocketGeneratorTest, ARoundHoleAHairWiderThanTheToolIsPlungedAtItsCentre)
     }
 }
 
+// A straight slot a hair wider than the tool: the tool fits only along the slot's axis, and the
+// raster boundary at the tool's radius, a sliver thinner than the tolerance, collapses; the offset
+// walk's first ring runs up the axis.  Either way the slot is cut to the full depth from one end of
+// its axis to the other and nowhere farther from the axis than the tool's slack; a tool wider than
+// the slot by more than the tolerance cuts nothing.
+TEST_F(PocketGeneratorTest, AStraightSlotAHairWiderThanTheToolIsCutAlongItsAxis) {
+    struct Case {
+        Strategy strategy;
+        enum mcPocketParameterData::ProfilePassType profile;
+        double diameter;
+        bool cut;
+    };
+    const auto none = mcPocketParameterData::PROFILE_NONE, first = mcPocketParameterData::PROFILE_FIRST,
+               last = mcPocketParameterData::PROFILE_LAST;
+    const Case cases[] = {
+        {Strategy::Offset, last, 8.98, true},    {Strategy::Offset, last, 8.9994, true},
+        {Strategy::Offset, last, 9.03, false},   {Strategy::Raster, none, 8.98, true},
+        {Strategy::Raster, none, 8.9994, true},  {Strategy::Raster, none, 9.03, false},
+        {Strategy::Raster, first, 8.9994, true}, {Strategy::Raster, last, 8.9994, true},
+        {Strategy::Raster, last, 9.03, false},
+    };
+    // The slot 9 wide across x, 27 long; its axis from (24.5, 14.5) to (24.5, 32.5).
+    constexpr double x0 = 20.0, x1 = 29.0, y0 = 10.0, y1 = 37.0, axisX = 24.5;
+    for (const Case& c : cases) {
+        const std::string name = (c.strategy == Strategy::Raster ? "raster " : "offset ") +
+                                 std::to_string(int(c.profile)) + " " + std::to_string(c.diameter);
+        Job job(Rectangle100x50());
+        auto slot = std::make_unique<zdContour>(kTolerance);
+        slot->AppendPoint(x0, y0);
+        for (const gePoint2& p : {gePoint2(x1, y0), gePoint2(x1, y1), gePoint2(x0, y1), gePoint2(x0, y0)})
+            slot->LineTo(gePoint3(p, 0.0));
+        auto contours = std::make_unique<zdContourGroup>();
+        contours->AddTail(slot.release());
+        job.UseContoursWithArcs(std::move(contours));
+        job.record.DoRasterClearance = c.strategy == Strategy::Raster;
+        job.record.RasterAngle = 52.6;
+        job.record.ProfilePassType = c.profile;
+        mcEndMillTool mill(Mill(c.diameter, 3.0, 0.9));
+        const mcPocketResult result = mcPocketGenerator(job.Inputs(&mill)).CreatePocketToolpath();
+        if (!c.cut) {
+            EXPECT_EQ(result.status, mcPocketStatus::Nothing) << name;
+            continue;
+        }
+        EXPECT_EQ(result.status, mcPocketStatus::Done) << name;
+        if (!result.toolpath)
+            continue;
+        // The full depth's reach along the axis, and how far any cut strays off it.
+        const double slack = 4.5 - c.diameter / 2 + kTolerance;
+        double lowest = 1e300, highest = -1e300, widest = 0.0;
+        for (const CutSegment& cut : CutsOf(*result.toolpath)) {
+            for (const gePoint2& p : {cut.a, cut.b})
+                widest = std::max(widest, std::fabs(p.x - axisX));
+            if (cut.za > -kCutDepth + 1e-6 || cut.zb > -kCutDepth + 1e-6)
+                continue;
+            lowest = std::min({lowest, cut.a.y, cut.b.y});
+            highest = std::max({highest, cut.a.y, cut.b.y});
+        }
+        EXPECT_LE(widest, slack) << name;
+        EXPECT_NEAR(lowest, y0 + 4.5, slack) << name;
+        EXPECT_NEAR(highest, y1 - 4.5, slack) << name;
+    }
+}
+
 TEST_F(PocketGeneratorTest, MissingToolOrToleranceIsRefused) {
     Job job(Rectangle100x50());
     EXPECT_EQ(mcPocketGenerator(job.Inputs(nullptr)).CreatePocketToolpath().status, mcPocketStatus::NoTool);
