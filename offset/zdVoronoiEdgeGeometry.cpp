@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 #include <numbers>
+#include <optional>
 #include <tuple>
 
 namespace {
@@ -458,14 +459,48 @@ gePoint2 zdVoronoiEdgeGeometry::OffsetPointAt(int edge, double d, const zdSiteRe
     const OffsetCurve theirs = CurveOf(edge, other, d, p);
     if (otherArc >= 0 && IsInsideArc(edge, other) && IsVanishingOffset(otherArc, d))
         return project(mine);
-    const gePoint2 fallback = project(mine);
-    std::vector<gePoint2> hits;
     // Curves that touch are taken to meet half way between them: never further apart than the
     // chords stand from their arcs, whatever the distance.
     const double tangent =
         std::max(std::min(kZdNearTangentFraction * d,
                           kZdNearTangentChords * m_kernel.GetArcTolerance() * m_kernel.GetScale()),
                  kZdNearTangentFloor);
+    const gePoint2 fallback = project(mine);
+    std::optional<gePoint2> best = NearestCrossing(mine, theirs, p, tangent, fallback);
+    // Past an arc's end a chord's curve is the circle about that end, chosen where the diagram's
+    // point lies; but the chords' bisector only follows the arc's within their sagitta, and beside
+    // a corner a hair past the end it can stray past the end's radius while the curves cross within
+    // the arc's sweep.  The curves the crossing itself lies by decide.
+    if (best) {
+        const OffsetCurve mineThere = CurveOf(edge, site, d, *best);
+        const OffsetCurve theirsThere = CurveOf(edge, other, d, *best);
+        if (!IsSameCurve(mineThere, mine) || !IsSameCurve(theirsThere, theirs)) {
+            auto liesBy = [&](const gePoint2& x) {
+                return IsSameCurve(CurveOf(edge, site, d, x), mineThere) &&
+                       IsSameCurve(CurveOf(edge, other, d, x), theirsThere);
+            };
+            if (const auto again =
+                    NearestCrossing(mineThere, theirsThere, p, tangent, project(mineThere), liesBy))
+                best = again;
+        }
+    }
+    // A crossing far from the diagram's point belongs to another part of the curves.
+    const double reach = std::max(0.5 * d, 1e-7);
+    if (!best || (*best - p).LengthSq() > reach * reach)
+        return fallback;
+    // Past the edge's end the curves' crossing is not on the offset; the diagram's own point is,
+    // within the chords' sagitta, and both pieces that meet here take it.
+    return IsNearerToNeighbour(edge, *best, d) ? p : *best;
+}
+
+// The crossing of two offset curves nearest p among those `accept` takes (all without it); none
+// where they neither cross nor touch within `tangent`.  `fallback` stands for the crossing of two
+// circles that are one.
+std::optional<gePoint2>
+zdVoronoiEdgeGeometry::NearestCrossing(const OffsetCurve& first, const OffsetCurve& second, const gePoint2& p,
+                                       double tangent, const gePoint2& fallback,
+                                       const std::function<bool(const gePoint2&)>& accept) {
+    std::vector<gePoint2> hits;
     auto lineCircle = [&](const OffsetCurve& line, const OffsetCurve& circle) {
         const geVector2 w = line.point - circle.point;
         const double bq = Dot(line.direction, w);
@@ -482,19 +517,20 @@ gePoint2 zdVoronoiEdgeGeometry::OffsetPointAt(int edge, double d, const zdSiteRe
         for (double t : {-bq - std::sqrt(disc), -bq + std::sqrt(disc)})
             hits.push_back(line.point + geVector2(t * line.direction.x, t * line.direction.y));
     };
-    if (mine.isLine && !theirs.isLine) {
-        lineCircle(mine, theirs);
-    } else if (!mine.isLine && theirs.isLine) {
-        lineCircle(theirs, mine);
-    } else if (!mine.isLine && !theirs.isLine) {
+    if (first.isLine && !second.isLine) {
+        lineCircle(first, second);
+    } else if (!first.isLine && second.isLine) {
+        lineCircle(second, first);
+    } else if (!first.isLine && !second.isLine) {
         // Measured from the smaller circle, in the same order whichever site asks: the pieces on
         // either side of the edge end at the same point.  From the centre of a nearly straight arc
         // (far off, with a huge radius) a near-tangent crossing is lost in rounding.
-        const bool mineSmaller = mine.radius != theirs.radius ? mine.radius < theirs.radius
-                                                              : std::tie(mine.point.x, mine.point.y) <
-                                                                    std::tie(theirs.point.x, theirs.point.y);
-        const OffsetCurve& small = mineSmaller ? mine : theirs;
-        const OffsetCurve& large = mineSmaller ? theirs : mine;
+        const bool firstSmaller =
+            first.radius != second.radius
+                ? first.radius < second.radius
+                : std::tie(first.point.x, first.point.y) < std::tie(second.point.x, second.point.y);
+        const OffsetCurve& small = firstSmaller ? first : second;
+        const OffsetCurve& large = firstSmaller ? second : first;
         const geVector2 between = large.point - small.point;
         const double dist = between.Length();
         if (dist <= tangent && large.radius - small.radius <= tangent) {
@@ -523,22 +559,23 @@ gePoint2 zdVoronoiEdgeGeometry::OffsetPointAt(int edge, double d, const zdSiteRe
             }
         }
     }
-    gePoint2 best = fallback;
+    std::optional<gePoint2> best;
     double bestSq = HUGE_VAL;
     for (const gePoint2& h : hits) {
+        if (accept && !accept(h))
+            continue;
         const double sq = (h - p).LengthSq();
         if (sq < bestSq) {
             bestSq = sq;
             best = h;
         }
     }
-    // A crossing far from the diagram's point belongs to another part of the curves.
-    const double reach = std::max(0.5 * d, 1e-7);
-    if (bestSq > reach * reach)
-        return fallback;
-    // Past the edge's end the curves' crossing is not on the offset; the diagram's own point is,
-    // within the chords' sagitta, and both pieces that meet here take it.
-    return IsNearerToNeighbour(edge, best, d) ? p : best;
+    return best;
+}
+
+bool zdVoronoiEdgeGeometry::IsSameCurve(const OffsetCurve& a, const OffsetCurve& b) {
+    return a.isLine == b.isLine && a.point == b.point && a.direction.x == b.direction.x &&
+           a.direction.y == b.direction.y && a.radius == b.radius;
 }
 
 bool zdVoronoiEdgeGeometry::IsVanishingOffset(int arc, double d) const {

@@ -14,6 +14,8 @@
 #include "offset/zdVoronoiRecords.h"
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <vector>
 
 class zdVoronoiKernel;
@@ -120,6 +122,11 @@ private:
         double radius = 0.0;
     };
     OffsetCurve CurveOf(int edge, const zdSiteRef& site, double d, const gePoint2& near) const;
+    static std::optional<gePoint2> NearestCrossing(const OffsetCurve& first, const OffsetCurve& second,
+                                                   const gePoint2& p, double tangent,
+                                                   const gePoint2& fallback,
+                                                   const std::function<bool(const gePoint2&)>& accept = {});
+    static bool IsSameCurve(const OffsetCurve& a, const OffsetCurve& b);
     // Whether the edge lies on the centre's side of the arc site.
     bool IsInsideArc(int edge, const zdSiteRef& site) const;
     bool ComputeInsideArc(int edge, const zdSiteRef& site) const;
