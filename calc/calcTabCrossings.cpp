@@ -440,21 +440,19 @@ calcTabCrossings calcLayTabCrossings(zdContourGroup& paths, const zdContourGroup
         };
         for (const Stretch& stretch : stretches) {
             const auto [from, to] = clamped(stretch.from - step, stretch.to + step);
-            // The ramps of a 3D crossing lie beyond the tops it crosses, unless that would take the
-            // path whole or be refused: then the stretch is laid as found.  Where that is refused
-            // too (a path within reach of tabs all round, whose crossings would close it or take
-            // it whole), each top crossed keeps its own stretch with its ramps: beyond them the
-            // crossed tab lies lower.  Where those run into each other and are refused as well,
-            // the ramps between the tops are made steeper, to fit.
+            // The ramps of a 3D crossing lie beyond the tops it crosses.  Where that is refused (a
+            // path within reach of tabs all round, whose crossings would close it or take it
+            // whole), each top crossed keeps its own stretch with its ramps: beyond them the
+            // crossed tab lies lower.  The stretch laid as found would do neither: a ramp ending
+            // short of a top's ramp runs under the top.  Where those stretches run into each other
+            // and are refused as well, the ramps between the tops are made steeper, to fit.
             bool laidHere = false;
             if (!stretch.tops.empty()) {
                 const double topFrom = stretch.tops.front().from - ramp - step,
                              topTo = stretch.tops.back().to + ramp + step;
                 const auto [wideFrom, wideTo] = clamped(std::min(from, topFrom), std::max(to, topTo));
-                if (wideFrom < from || wideTo > to)
-                    laidHere = layOrLeave(wideFrom, wideTo);
-                if (!laidHere)
-                    laidHere = lay(*path, from, to);
+                laidHere =
+                    wideFrom < from || wideTo > to ? layOrLeave(wideFrom, wideTo) : lay(*path, from, to);
                 // Each top with the samples' spacing each side, as far as the stretch goes; tops
                 // nearer each other than two spacings are one.  Round the whole of a closed path
                 // the last top and the first are neighbours.
@@ -485,8 +483,7 @@ calcTabCrossings calcLayTabCrossings(zdContourGroup& paths, const zdContourGroup
                 };
                 std::vector<Piece> pieces;
                 for (size_t k = 0; k < tops.size(); ++k) {
-                    const auto [pieceFrom, pieceTo] =
-                        clamped(std::max(lowest, tops[k].from - ramp), std::min(highest, tops[k].to + ramp));
+                    const auto [pieceFrom, pieceTo] = clamped(tops[k].from - ramp, tops[k].to + ramp);
                     if (!pieces.empty() && pieceFrom <= pieces.back().to) {
                         pieces.back().to = std::max(pieces.back().to, pieceTo);
                         pieces.back().lastTop = k;
@@ -495,10 +492,11 @@ calcTabCrossings calcLayTabCrossings(zdContourGroup& paths, const zdContourGroup
                     }
                 }
                 if (!laidHere) {
-                    const bool asFound =
+                    // One piece over the whole stretch is the crossing refused above.
+                    const bool refusedAbove =
                         pieces.size() == 1 && pieces.front().from <= from && pieces.front().to >= to;
                     for (const Piece& piece : pieces) {
-                        if (!asFound && layOrLeave(piece.from, piece.to)) {
+                        if (!refusedAbove && layOrLeave(piece.from, piece.to)) {
                             ++laidCount;
                             continue;
                         }

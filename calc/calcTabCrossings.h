@@ -32,8 +32,9 @@ struct calcTabCrossings {
 // top (its middle, or the stretch between the middles of tabs laid over each other; where the
 // tab's path turns there, across it every way round the turn) soon after it first comes within
 // reach of the tab, on the ramp.  Such a stretch reaches a ramp beyond the samples whose cutter
-// reaches across the top, so that its ramps stay clear of it, unless the longer stretch would
-// take the path whole or be refused.  A stretch refused as found too (a path within reach of tabs
-// all round) is laid over each top it crosses and its ramps alone.
+// reaches across the top, so that its ramps stay clear of it.  Where that longer stretch is
+// refused (a path within reach of tabs all round, or a crossing it would run into that closes
+// the path), each top it crosses is laid with its ramps alone: the stretch as found would ramp
+// under a top.
 calcTabCrossings calcLayTabCrossings(zdContourGroup& paths, const zdContourGroup& laid, double radius,
                                      double thickness, double halfTab);

@@ -2040,6 +2040,9 @@ void RunProfiles(bool tabs3d, Failures& failures) {
     // the tolerance of it and so at it: the path's arc round the corner, measured from the tab's
     // point, kept to its distance on a last sliver only, and the tab, centred on the sliver at the
     // arc's end, had its top cut across the corner's bisector by the ramp beyond the arc (523, 519).
+    // A square hole's tab off its side's middle, whose top the round island's path reached: the
+    // island path's crossing, ramping beyond the tops, would have closed it with its crossing at the
+    // hole's corner tab and was refused, and laid as found it ramped under the top (661, 242).
     if (tabs3d && OnlyCase() < 0 && PropertySeed() == 0)
         for (const auto& [seed, index] : {std::pair<unsigned, int>{7, 1428},
                                           {53, 266},
@@ -2053,7 +2056,8 @@ void RunProfiles(bool tabs3d, Failures& failures) {
                                           {283, 255},
                                           {521, 667},
                                           {521, 923},
-                                          {523, 519}})
+                                          {523, 519},
+                                          {661, 242}})
             CheckProfile(index, RandomProfileJob(tabs3d, index, seed), failures);
 }
 

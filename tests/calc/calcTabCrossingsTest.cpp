@@ -109,13 +109,20 @@ std::unique_ptr<zdContour> SquarePath(double half) {
     return c;
 }
 
+// A tab on the hole path: its middle, and the way across the hole path's cut there, outwards.
+struct HoleTab {
+    gePoint2 at;
+    geVector2 across;
+};
+
 struct IslandCase {
     const char* name;
     double hole; // the hole path's radius, or the half width of a square one
     bool square;
-    double island;           // the island path's radius
-    double x = 0.0, y = 0.0; // its centre; the hole's is the origin
-    bool corners = false;    // the square hole's tabs at its corners, not its sides' middles
+    double island;                  // the island path's radius
+    double x = 0.0, y = 0.0;        // its centre; the hole's is the origin
+    bool corners = false;           // the square hole's tabs at its corners, not its sides' middles
+    std::vector<HoleTab> tabs = {}; // else four, at the sides' middles or the corners
 };
 } // namespace
 
@@ -127,7 +134,10 @@ struct IslandCase {
 // the crossings with their ramps run into each other all round: they ramp more steeply, between
 // the tops, and keep each top whole however far off the crossing's middle the island path passes
 // the tab's.  A tab at a corner keeps its top across the corner's bisector, which an island path
-// reaches short of the lines square to the sides there.
+// reaches short of the lines square to the sides there.  Tabs off the sides' middles and at a
+// corner leave the island path out of reach between two crossings: the one over the sides' tabs,
+// ramping beyond their tops, would run into the other all round and is refused; laid as found,
+// it ramped under a top instead of keeping each top with its own ramps.
 TEST(calcTabCrossings, APathWithinReachOfTabsAllRoundKeepsTheTopsOfThe3dTabsItCrosses) {
     for (const IslandCase& c :
          {IslandCase{"round hole, wide island", 16.0, false, 15.0},
@@ -136,14 +146,29 @@ TEST(calcTabCrossings, APathWithinReachOfTabsAllRoundKeepsTheTopsOfThe3dTabsItCr
           IslandCase{"square hole, small island off centre", 8.5, true, 6.0, 1.2, 1.2},
           IslandCase{"square hole, smaller island off centre", 8.5, true, 5.0, 1.5, 0.9},
           IslandCase{"square hole, tabs at its corners", 8.8, true, 6.6, 0.0, 0.0, true},
-          IslandCase{"square hole, tabs at its corners, island off centre", 8.8, true, 6.6, 0.4, -0.3,
-                     true}}) {
+          IslandCase{"square hole, tabs at its corners, island off centre", 8.8, true, 6.6, 0.4, -0.3, true},
+          IslandCase{"square hole, tabs off its sides' middles and at a corner",
+                     9.4,
+                     true,
+                     6.6,
+                     0.0,
+                     0.0,
+                     false,
+                     {{gePoint2(-9.4, 3.5), geVector2(-1.0, 0.0)},
+                      {gePoint2(3.5, -9.4), geVector2(0.0, -1.0)},
+                      {gePoint2(9.4, 9.4), geVector2(std::numbers::sqrt2 / 2, std::numbers::sqrt2 / 2)}}}}) {
         SCOPED_TRACE(c.name);
-        // The tabs' middles: at these angles, this far from the origin.
-        const double turn = c.corners ? 0.25 * std::numbers::pi : 0.0;
-        const double angles[] = {turn, turn + 0.5 * std::numbers::pi, turn + std::numbers::pi,
-                                 turn + 1.5 * std::numbers::pi};
-        const double middle = c.corners ? c.hole * std::numbers::sqrt2 : c.hole;
+        std::vector<HoleTab> tabs = c.tabs;
+        if (tabs.empty()) {
+            // At these angles, this far from the origin.
+            const double turn = c.corners ? 0.25 * std::numbers::pi : 0.0;
+            const double middle = c.corners ? c.hole * std::numbers::sqrt2 : c.hole;
+            for (int k = 0; k < 4; ++k) {
+                const geVector2 way(std::cos(turn + 0.5 * k * std::numbers::pi),
+                                    std::sin(turn + 0.5 * k * std::numbers::pi));
+                tabs.push_back({gePoint2(0.0, 0.0) + way * middle, way});
+            }
+        }
         zdContourGroup paths(true);
         paths.AddTail(c.square ? SquarePath(c.hole).release()
                                : zdContour::CreateCircle(0.0, 0.0, c.hole, kTol, 0.0).release());
@@ -151,10 +176,9 @@ TEST(calcTabCrossings, APathWithinReachOfTabsAllRoundKeepsTheTopsOfThe3dTabsItCr
         const std::unique_ptr<zdContourGroup> laid = paths.Clone();
         ASSERT_TRUE(laid);
         zdContour* holePath = laid->Contours().front();
-        for (const double a : angles)
-            ASSERT_TRUE(holePath->CreateTab(gePoint2(middle * std::cos(a), middle * std::sin(a)), kLaidLength,
-                                            kThickness, kLaidLength))
-                << a;
+        for (const HoleTab& tab : tabs)
+            ASSERT_TRUE(holePath->CreateTab(tab.at, kLaidLength, kThickness, kLaidLength))
+                << tab.at.x << ", " << tab.at.y;
         ASSERT_TRUE(holePath->AddZMovesToTabs(false));
         const calcTabCrossings crossings =
             calcLayTabCrossings(paths, *laid, kRadius, kThickness, 0.5 * kLaidLength);
@@ -181,10 +205,11 @@ TEST(calcTabCrossings, APathWithinReachOfTabsAllRoundKeepsTheTopsOfThe3dTabsItCr
                 const double t = i / 50.0;
                 const gePoint3 p(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t);
                 cutThrough = cutThrough || p.z < 1e-9;
-                for (const double angle : angles) {
-                    const double along = std::clamp(p.x * std::cos(angle) + p.y * std::sin(angle),
-                                                    middle - kRadius, middle + kRadius);
-                    if (std::hypot(p.x - along * std::cos(angle), p.y - along * std::sin(angle)) < kRadius) {
+                for (const HoleTab& tab : tabs) {
+                    const geVector2 off = p.XY() - tab.at;
+                    const double along =
+                        std::clamp(off.x * tab.across.x + off.y * tab.across.y, -kRadius, kRadius);
+                    if ((off - tab.across * along).Length() < kRadius) {
                         ++reaching;
                         EXPECT_NEAR(p.z, kThickness, 1e-9)
                             << "cut below the tab's top at " << p.x << ", " << p.y;
