@@ -445,12 +445,18 @@ gePoint2 zdVoronoiEdgeGeometry::OffsetPointAt(int edge, double d, const zdSiteRe
     };
     if (CircleOfSite(other) == CircleOfSite(site)) {
         // A joint of two arcs of the circle takes no piece of its own: the thin cell the chords give
-        // it closes up, and the pieces on either side meet on its radius.
+        // it closes up, and the pieces on either side meet on its radius.  Where another site's
+        // cell cuts across the thin cell short of the distance, the point on the radius lies nearer
+        // that site than the distance: the offset turns off along that site's offset before the
+        // radius, and the diagram's own point, fitted onto the circle's offset, stands.
         for (const zdSiteRef& s : {site, other})
             if (s.type == zdSiteType::Point && m_kernel.Points()[s.index].arc < 0 && !mine.isLine) {
                 const VPoint& joint = m_kernel.Points()[s.index];
                 const geVector2 u = Unit(gePoint2(joint.x, joint.y) - mine.point);
-                return mine.point + geVector2(mine.radius * u.x, mine.radius * u.y);
+                const gePoint2 onRadius = mine.point + geVector2(mine.radius * u.x, mine.radius * u.y);
+                if (!IsNearerToNeighbour(edge, onRadius, d))
+                    return onRadius;
+                break;
             }
         return project(mine);
     }

@@ -2550,10 +2550,14 @@ struct SeededCarve {
     int index;
     unsigned propertySeed;
     unsigned generatorSeed; // 0: drawn as PropertyJobRandom draws
-    std::mt19937 Random() const {
-        return generatorSeed ? std::mt19937(generatorSeed) : PropertyJobRandom(1402, index, propertySeed);
+    // stream: the random stream of the jobs' kind.
+    std::mt19937 Random(unsigned stream) const {
+        return generatorSeed ? std::mt19937(generatorSeed) : PropertyJobRandom(stream, index, propertySeed);
     }
 };
+// The random streams of the squeezed and the fitted carvings.
+constexpr unsigned kSqueezedCarveStream = 1402;
+constexpr unsigned kFittedCarveStream = 1403;
 // 1299: a letter D and a 30 degree bit, every stroke 0.0003 mm narrower than the bit at the flat
 // depth, so the last pass's distance lay within the arcs' chord sagitta of the strokes' half width;
 // the walk's spurious crossings were joined straight across the arc's axis at the full depth.
@@ -2578,7 +2582,7 @@ void RunSqueezedCarvings(Failures& failures) {
     for (const int index : JobIndices({165, 240, 272, 292, 336, 642, 785, 888}, kCiSqueezedCases)) {
         if (Skip(index))
             continue;
-        std::mt19937 random = PropertyJobRandom(1402, index);
+        std::mt19937 random = PropertyJobRandom(kSqueezedCarveStream, index);
         CheckCarve(index, SqueezedCarve(random), failures);
     }
     if (PropertySeed() != 0)
@@ -2586,7 +2590,7 @@ void RunSqueezedCarvings(Failures& failures) {
     for (const SeededCarve& seeded : kSeededSqueezedCarves) {
         if (Skip(seeded.index))
             continue;
-        std::mt19937 random = seeded.Random();
+        std::mt19937 random = seeded.Random(kSqueezedCarveStream);
         CheckCarve(seeded.index, SqueezedCarve(random), failures);
     }
 }
@@ -2602,8 +2606,7 @@ TEST(calcGougeProperty, FlatAreaCarvingsOfLettersAndNecksKeepTheirWallsAndFloors
 // between.  With a flat tool half the jobs, its width the measure; without, the V-bit clears the
 // floor itself and the measure is one to six of its steps.  Flat depths reach past the bit's
 // cutting edge, where the band is the bit's radius.
-CarveCase FittedCarve(int index) {
-    std::mt19937 random = PropertyJobRandom(1403, index);
+CarveCase FittedCarve(std::mt19937 random) {
     CarveCase carve;
     carve.job = MakeJob(random);
     const Job& job = carve.job;
@@ -2631,11 +2634,21 @@ CarveCase FittedCarve(int index) {
     return carve;
 }
 
+// Former failures of runs with other seeds.  547: islands near the walls and a 60 degree bit with
+// no flat tool; the last pass round a round island ran on from where the square island's offset
+// crosses its ring down to the ring's point on the radius of a joint of its arcs, nearer the square
+// island than the bit's radius, and cut into its wall.
+constexpr SeededCarve kSeededFittedCarves[] = {{547, 659, 0}};
+
 TEST(calcGougeProperty, FlatBottomCarvingsOfTheToolsWidthKeepTheirWallsAndFloors) {
     Failures failures;
     for (const int index : JobIndices({}, kCiFittedCases))
         if (!Skip(index))
-            CheckCarve(index, FittedCarve(index), failures);
+            CheckCarve(index, FittedCarve(PropertyJobRandom(kFittedCarveStream, index)), failures);
+    if (PropertySeed() == 0)
+        for (const SeededCarve& seeded : kSeededFittedCarves)
+            if (!Skip(seeded.index))
+                CheckCarve(seeded.index, FittedCarve(seeded.Random(kFittedCarveStream)), failures);
     EXPECT_TRUE(failures.Empty()) << failures.Report();
 }
 

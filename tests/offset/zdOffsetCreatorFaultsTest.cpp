@@ -15,6 +15,7 @@
 #include <cmath>
 #include <initializer_list>
 #include <memory>
+#include <numbers>
 #include <vector>
 
 namespace zdOffsetCreatorFaultsTest {
@@ -454,6 +455,72 @@ TEST(zdOffsetCreator, SkippedPieceBeforeANeckEndsItsRingAtTheNeck) {
         EXPECT_FALSE(creator.WasCutShort());
         EXPECT_GE(ExpectPassesAtTheirDistances(g, *passes, distance / 3, tol), 3);
     }
+}
+
+namespace {
+
+// A circle of four quarter arcs, its joints at the left, bottom, right and top.
+std::unique_ptr<zdContour> QuarterArcCircle(const gePoint2& centre, double radius) {
+    auto c = std::make_unique<zdContour>(0, 0.001);
+    const double bulge = std::tan(std::numbers::pi / 8);
+    const gePoint2 top(centre.x, centre.y + radius), left(centre.x - radius, centre.y);
+    const gePoint2 bottom(centre.x, centre.y - radius), right(centre.x + radius, centre.y);
+    c->AddArc(top, left, bulge);
+    c->AddArc(left, bottom, bulge);
+    c->AddArc(bottom, right, bulge);
+    c->AddArc(right, top, bulge);
+    return c;
+}
+
+} // namespace
+
+// A round island of quarter arcs beside a square one, the distance from the round island's left
+// joint along its radius falling short of the square island's side by `shortBy`: the square
+// island's cell cuts across the thin cell the chords give the joint.  The offset point on the
+// joint's radius was taken for where the arcs' pieces meet, though it lies nearer the square island
+// than the distance: the ring round the round island ran from the crossing with the square island's
+// offset down to it and a V-bit's last pass at the full depth cut into the square island's wall.
+// With the round island above the square one and below it (the walk meets the cut side of the
+// thin cell from either end), plain offsets and offsets that follow the axis (every point at least
+// its depth from the outline).
+TEST(zdOffsetCreator, JointOfArcsCutAcrossByAnotherSiteKeepsItsDistance) {
+    constexpr double kDistance = 5.4, kRadius = 2.5;
+    for (double shortBy : {0.02, 0.05, 0.1})
+        for (double side : {1.0, -1.0})
+            for (bool followAxis : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "short by " << shortBy << ", side " << side
+                                                << (followAxis ? ", follows the axis" : ""));
+                // The square island's near side lies at y = 30; the joint at x = 25.4 looks at x = 20.
+                zdContourGroup g;
+                g.AddTail(Polygon({{0, 0}, {60, 0}, {60, 60}, {0, 60}}).release());
+                const double far = 30 - side * 10;
+                g.AddTail(Polygon({{10, std::min(far, 30.0)},
+                                   {30, std::min(far, 30.0)},
+                                   {30, std::max(far, 30.0)},
+                                   {10, std::max(far, 30.0)}})
+                              .release());
+                g.AddTail(
+                    QuarterArcCircle({20 + kDistance + kRadius, 30 + side * (kDistance - shortBy)}, kRadius)
+                        .release());
+                zdVoronoiDiagram d(&g, zdVoronoiDiagram::Options{.job = utJobContext::Millimetres(),
+                                                                 .orient = true,
+                                                                 .keepArcs = true});
+                ASSERT_FALSE(d.IsFailed());
+                zdOffsetCreator creator(true, kTol);
+                auto r = creator.CreateOffset(kDistance, followAxis, &d);
+                ASSERT_TRUE(r);
+                const std::vector<Side> sides = SidesOf(g);
+                double worst = 0.0;
+                gePoint2 at;
+                for (const Sample& s : SamplesOf(*r, 8)) {
+                    const double nearer = (followAxis ? -s.z : kDistance) - DistanceToSides(sides, s.p);
+                    if (nearer > worst) {
+                        worst = nearer;
+                        at = s.p;
+                    }
+                }
+                EXPECT_LE(worst, kTol) << "at " << at.x << ", " << at.y;
+            }
 }
 
 } // namespace zdOffsetCreatorFaultsTest
