@@ -2515,6 +2515,29 @@ TEST(calcGougeProperty, VCarvingsWithAFlatAreaToolFollowTheClearanceDepth) {
     EXPECT_TRUE(failures.Empty()) << failures.Report();
 }
 
+struct CarveTools {
+    double vDiameter;
+    double vShare; // the V-bit's step-over, a share of its diameter
+    double flatDiameter;
+};
+
+// A carving's V-bit angle, its V-bit (3 mm to `widestV` across) and its flat tool (1 mm to
+// `widestFlat`), drawn in that order, one draw a statement, in the order GCC evaluates a call's
+// arguments (the last first).
+CarveTools DrawCarveTools(CarveCase& carve, std::mt19937& random, double widestV, double widestFlat) {
+    const Job& job = carve.job;
+    carve.angle = std::array{30.0, 60.0, 90.0, 120.0, 150.0}[random() % 5];
+    const double vDiameter = Uniform(random, 3.0, widestV);
+    const double vShare = Uniform(random, 0.05, 0.3);
+    const double vStepdown = Uniform(random, 0.5, 6.0);
+    carve.vData = RandomJobToolData(job, vDiameter, vStepdown, vShare);
+    const double flatDiameter = Uniform(random, 1.0, widestFlat);
+    const double flatShare = Uniform(random, 0.3, 0.7);
+    const double flatStepdown = Uniform(random, 1.0, 6.0);
+    carve.flatData = RandomJobToolData(job, flatDiameter, flatStepdown, flatShare);
+    return {vDiameter, vShare, flatDiameter};
+}
+
 // Flat-area carvings where the V-bit's band and the flat tool meet: letters, necks, teeth and
 // islands about the flat tool's size; V angles from 30 to 150 degrees, bits up to an inch, several
 // passes down, flat depths beyond the bit's cutting edge, offset and raster flat areas.
@@ -2522,16 +2545,8 @@ CarveCase SqueezedCarve(std::mt19937& random) {
     CarveCase carve;
     carve.job = MakeJob(random);
     const Job& job = carve.job;
-    carve.angle = std::array{30.0, 60.0, 90.0, 120.0, 150.0}[random() % 5];
-    const double vDiameter = Uniform(random, 3.0, 25.4);
-    // One draw a statement, in the order GCC evaluates a call's arguments (the last first).
-    const double vShare = Uniform(random, 0.05, 0.3);
-    const double vStepdown = Uniform(random, 0.5, 6.0);
-    carve.vData = RandomJobToolData(job, vDiameter, vStepdown, vShare);
-    const double flatDiameter = Uniform(random, 1.0, 8.0);
-    const double flatShare = Uniform(random, 0.3, 0.7);
-    const double flatStepdown = Uniform(random, 1.0, 6.0);
-    carve.flatData = RandomJobToolData(job, flatDiameter, flatStepdown, flatShare);
+    const CarveTools tools = DrawCarveTools(carve, random, 25.4, 8.0);
+    const double vDiameter = tools.vDiameter, flatDiameter = tools.flatDiameter;
     carve.shape = random() % 4 == 0 ? MakeShape(RandomKind(random), random, job)
                                     : MakeSqueezedShape(SqueezeKind(random() % unsigned(SqueezeKind::Count)),
                                                         random, job, flatDiameter);
@@ -2610,15 +2625,8 @@ CarveCase FittedCarve(std::mt19937 random) {
     CarveCase carve;
     carve.job = MakeJob(random);
     const Job& job = carve.job;
-    carve.angle = std::array{30.0, 60.0, 90.0, 120.0, 150.0}[random() % 5];
-    const double vDiameter = Uniform(random, 3.0, 16.0);
-    const double vShare = Uniform(random, 0.05, 0.3);
-    const double vStepdown = Uniform(random, 0.5, 6.0);
-    carve.vData = RandomJobToolData(job, vDiameter, vStepdown, vShare);
-    const double flatDiameter = Uniform(random, 1.0, 6.0);
-    const double flatShare = Uniform(random, 0.3, 0.7);
-    const double flatStepdown = Uniform(random, 1.0, 6.0);
-    carve.flatData = RandomJobToolData(job, flatDiameter, flatStepdown, flatShare);
+    const CarveTools tools = DrawCarveTools(carve, random, 16.0, 6.0);
+    const double vDiameter = tools.vDiameter, vShare = tools.vShare, flatDiameter = tools.flatDiameter;
     carve.flatTool = random() % 2 == 0;
     carve.flatBottom = true;
     const double halfAngle = carve.angle / 2 * std::numbers::pi / 180;
