@@ -96,7 +96,7 @@ struct triSliceResult {
 // its sample, a single cell too; or no outlines and the status that says why.  A slice that failed
 // is told apart from one with nothing above the level: taken for that, the level's area would be
 // the whole boundary and the tool would cut through the model.  maxCells: the most grid cells
-// sliced (above the image's own limit, the image refuses them all the same).
+// sliced (never more than the image takes).
 triSliceResult SliceHeightGridAtLevel(const cmMeshModel& grid, float levelZ,
                                       int64_t maxCells = imgIndexedImage::kMaxPixels);
 // The levels from top - stepdown down while not below bottom + 0.001.

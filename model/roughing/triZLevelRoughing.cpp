@@ -24,6 +24,7 @@
 #include "util/utDiagnostics.h"
 #include "util/utProgressBar.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -222,12 +223,11 @@ triSliceResult SliceHeightGridAtLevel(const cmMeshModel& grid, float levelZ, int
     const int nx = grid.GetNX(), ny = grid.GetNY();
     if (nx <= 0 || ny <= 0)
         return {};
-    if (int64_t(nx) * ny > maxCells)
+    if (int64_t(nx) * ny > std::min(maxCells, imgIndexedImage::kMaxPixels))
         return {nullptr, triSliceStatus::TooLarge};
     imgIndexedImage image(nx, ny);
     if (!image.HasPixels())
-        return {nullptr, int64_t(nx) * ny > imgIndexedImage::kMaxPixels ? triSliceStatus::TooLarge
-                                                                        : triSliceStatus::TraceFailed};
+        return {nullptr, triSliceStatus::TraceFailed}; // within the limit: memory ran out
     image.Fill(0);
     int64_t set = 0;
     const float origin = grid.GetOriginZ();
